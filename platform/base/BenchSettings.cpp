@@ -1,0 +1,238 @@
+#include "platform/base/BenchSettings.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "platform/base/DeviceImage.h"
+
+namespace platform::bench {
+namespace {
+
+using Sections = std::map<std::string, std::map<std::string, std::string>>;
+
+std::string Lower(std::string_view s)
+{
+    std::string r(s);
+    for (auto& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
+std::string_view TrimView(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+struct Store {
+    std::mutex lock;
+    std::string path;
+    Sections values;
+    std::filesystem::file_time_type mtime{};
+    std::uintmax_t size = static_cast<std::uintmax_t>(-1);
+    std::chrono::steady_clock::time_point lastLook{};
+    std::uint64_t generation = 0;
+    bool looked = false;
+};
+
+Store& TheStore()
+{
+    static Store* s = new Store;
+    return *s;
+}
+
+std::string FilePath()
+{
+    const std::string& root = DeviceRoot();
+    return root.empty() ? std::string() : root + "/.platform/bench.ini";
+}
+
+// Caller holds the lock.
+void Refresh(Store& s, bool force)
+{
+    auto now = std::chrono::steady_clock::now();
+    std::string path = FilePath();
+    if (!force && s.looked && path == s.path && now - s.lastLook < std::chrono::milliseconds(5)) return;
+    s.lastLook = now;
+    s.looked = true;
+    std::error_code ec;
+    auto mtime = std::filesystem::last_write_time(path, ec);
+    std::uintmax_t size = ec ? static_cast<std::uintmax_t>(-1) : std::filesystem::file_size(path, ec);
+    if (ec) {
+        mtime = {};
+        size = static_cast<std::uintmax_t>(-1);
+    }
+    if (!force && path == s.path && mtime == s.mtime && size == s.size) return;
+    s.path = path;
+    s.mtime = mtime;
+    s.size = size;
+    Sections fresh;
+    if (!path.empty() && size != static_cast<std::uintmax_t>(-1)) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        fresh = Parse(text.str());
+    }
+    if (fresh != s.values) {
+        s.values = std::move(fresh);
+        ++s.generation;
+    }
+}
+
+}  // namespace
+
+Sections Parse(std::string_view text)
+{
+    Sections out;
+    std::string current;
+    while (!text.empty()) {
+        auto nl = text.find('\n');
+        std::string_view line = TrimView(text.substr(0, nl));
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[') {
+            auto close = line.find(']');
+            if (close == std::string_view::npos) continue;
+            current = Lower(TrimView(line.substr(1, close - 1)));
+            continue;
+        }
+        auto eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string key = Lower(TrimView(line.substr(0, eq)));
+        if (key.empty()) continue;
+        out[current][key] = std::string(TrimView(line.substr(eq + 1)));
+    }
+    return out;
+}
+
+std::string Get(std::string_view section, std::string_view key, std::string_view fallback)
+{
+    auto& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
+    Refresh(s, false);
+    auto sec = s.values.find(Lower(section));
+    if (sec == s.values.end()) return std::string(fallback);
+    auto it = sec->second.find(Lower(key));
+    return it == sec->second.end() ? std::string(fallback) : it->second;
+}
+
+bool Has(std::string_view section, std::string_view key)
+{
+    auto& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
+    Refresh(s, false);
+    auto sec = s.values.find(Lower(section));
+    return sec != s.values.end() && sec->second.count(Lower(key)) != 0;
+}
+
+std::map<std::string, std::string> Section(std::string_view section)
+{
+    auto& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
+    Refresh(s, false);
+    auto sec = s.values.find(Lower(section));
+    return sec == s.values.end() ? std::map<std::string, std::string>{} : sec->second;
+}
+
+long long GetInt(std::string_view section, std::string_view key, long long fallback)
+{
+    std::string v = Get(section, key);
+    if (v.empty()) return fallback;
+    char* end = nullptr;
+    long long r = std::strtoll(v.c_str(), &end, 0);
+    return end == v.c_str() ? fallback : r;
+}
+
+double GetDouble(std::string_view section, std::string_view key, double fallback)
+{
+    std::string v = Get(section, key);
+    if (v.empty()) return fallback;
+    char* end = nullptr;
+    double r = std::strtod(v.c_str(), &end);
+    return end == v.c_str() ? fallback : r;
+}
+
+bool GetBool(std::string_view section, std::string_view key, bool fallback)
+{
+    std::string v = Lower(Get(section, key));
+    if (v == "1" || v == "true" || v == "yes" || v == "on") return true;
+    if (v == "0" || v == "false" || v == "no" || v == "off") return false;
+    return fallback;
+}
+
+void Set(std::string_view section, std::string_view key, std::string_view value)
+{
+    auto& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
+    std::string path = FilePath();
+    if (path.empty()) return;
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream buf;
+        buf << in.rdbuf();
+        text = buf.str();
+    }
+    // Rewrite line by line: replace the key inside its section, else append it
+    // to the section, else append the section.
+    std::string wantSec = Lower(section);
+    std::string wantKey = Lower(key);
+    std::string out;
+    std::string current;
+    bool inSection = false, done = false, sawSection = false;
+    std::string_view rest(text);
+    auto emitNew = [&] { out += std::string(key) + " = " + std::string(value) + "\n"; };
+    while (!rest.empty()) {
+        auto nl = rest.find('\n');
+        std::string_view raw = rest.substr(0, nl);
+        rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+        std::string_view line = TrimView(raw);
+        if (!line.empty() && line.front() == '[') {
+            if (inSection && !done) {
+                emitNew();
+                done = true;
+            }
+            auto close = line.find(']');
+            current = close == std::string_view::npos ? std::string() : Lower(TrimView(line.substr(1, close - 1)));
+            inSection = current == wantSec;
+            sawSection = sawSection || inSection;
+        } else if (inSection && !done) {
+            auto eq = line.find('=');
+            if (eq != std::string_view::npos && Lower(TrimView(line.substr(0, eq))) == wantKey) {
+                emitNew();
+                done = true;
+                continue;
+            }
+        }
+        out.append(raw);
+        out.push_back('\n');
+    }
+    if (!done) {
+        if (!sawSection) out += "[" + std::string(section) + "]\n";
+        emitNew();
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    std::string tmp = path + ".tmp";
+    {
+        std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
+        o << out;
+    }
+    std::filesystem::rename(tmp, path, ec);
+    Refresh(s, true);
+}
+
+std::uint64_t Generation()
+{
+    auto& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
+    Refresh(s, false);
+    return s.generation;
+}
+
+}  // namespace platform::bench

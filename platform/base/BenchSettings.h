@@ -1,0 +1,37 @@
+// bench.ini: the simulated instrument's settings in the device image
+// (".platform/bench.ini"): specimen, noise, battery reading, card, wireless
+// networks, screen size, clock. INI text: "[section]" lines, "key = value" lines,
+// ';' or '#' starting a comment line. Keys and sections are case-insensitive.
+//
+// The file is re-read when it changes, so a running simulator follows what a
+// test or a person writes into it. Every read is cheap: the file is looked at
+// again at most every few milliseconds.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace platform::bench {
+
+std::string Get(std::string_view section, std::string_view key, std::string_view fallback = {});
+long long GetInt(std::string_view section, std::string_view key, long long fallback);
+double GetDouble(std::string_view section, std::string_view key, double fallback);
+bool GetBool(std::string_view section, std::string_view key, bool fallback);
+bool Has(std::string_view section, std::string_view key);
+// All keys of a section, lower-cased, in file order is not kept (sorted).
+std::map<std::string, std::string> Section(std::string_view section);
+
+// Writes one value back into bench.ini (keeping the rest of the file) and makes
+// it visible at once to this process; other processes see it on their next look.
+void Set(std::string_view section, std::string_view key, std::string_view value);
+
+// Incremented each time the settings were (re)loaded with different content.
+std::uint64_t Generation();
+
+// Parses INI text into section -> key -> value (lower-cased names). Exposed for
+// the fuzz target; never throws.
+std::map<std::string, std::map<std::string, std::string>> Parse(std::string_view text);
+
+}  // namespace platform::bench

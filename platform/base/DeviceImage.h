@@ -1,0 +1,18 @@
+// The device image: one host folder (R8_DEVICE_ROOT) that holds the CE roots
+// ("Flash Disk", "Storage Card", "Windows", ...) and the layer's own state in
+// ".platform/" (registry, locks, device key, bench.ini).
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Host path of the image root (UTF-8, no trailing slash). Taken from R8_DEVICE_ROOT
+// on first use; empty when the process has no image.
+const std::string& DeviceRoot();
+// Host path of the layer's state folder, "<root>/.platform" (created on demand).
+std::string PlatformStateDir();
+// Points the process at another image (the test harness makes one per test).
+void SetDeviceRoot(const std::string& hostPath);
+
+}  // namespace platform

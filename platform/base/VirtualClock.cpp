@@ -1,0 +1,144 @@
+#include "platform/base/VirtualClock.h"
+
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/base/BenchSettings.h"
+
+namespace platform::clock {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+struct State {
+    std::mutex lock;
+    bool started = false;
+    Steady::time_point real0;
+    double virt0 = 0;  // virtual ms since start at real0
+    double rate = 1;
+    std::uint64_t startTick = 0;
+    std::int64_t startUnixMs = 0;
+    std::uint64_t generation = ~0ull;
+};
+
+State& S()
+{
+    static State* s = new State;
+    return *s;
+}
+
+std::int64_t ParseStartTime(const std::string& text, std::int64_t fallback)
+{
+    if (text.empty()) return fallback;
+    int y, mo, d, h = 0, mi = 0, sec = 0;
+    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &sec) >= 3) {
+        std::tm tm{};
+        tm.tm_year = y - 1900;
+        tm.tm_mon = mo - 1;
+        tm.tm_mday = d;
+        tm.tm_hour = h;
+        tm.tm_min = mi;
+        tm.tm_sec = sec;
+        tm.tm_isdst = -1;
+        std::time_t t = std::mktime(&tm);
+        if (t != static_cast<std::time_t>(-1)) return static_cast<std::int64_t>(t) * 1000;
+    }
+    char* end = nullptr;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    return end != text.c_str() ? v * 1000 : fallback;
+}
+
+// Caller holds the lock. Returns virtual ms since start.
+double Advance(State& s)
+{
+    auto now = Steady::now();
+    if (!s.started) {
+        s.started = true;
+        s.real0 = now;
+        s.virt0 = 0;
+        auto realUnix = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+        s.startUnixMs = ParseStartTime(bench::Get("clock", "start_time"), realUnix);
+        // Like the device: the tick count is the uptime, which we start at the
+        // bench value (default: a small uptime, so nothing is near the wrap).
+        s.startTick = static_cast<std::uint64_t>(bench::GetInt("clock", "start_tick", 60000));
+    }
+    double virt = s.virt0 + std::chrono::duration<double, std::milli>(now - s.real0).count() * s.rate;
+    std::uint64_t gen = bench::Generation();
+    if (gen != s.generation) {
+        s.generation = gen;
+        double rate = bench::GetDouble("clock", "rate", 1.0);
+        if (!(rate > 0)) rate = 1.0;
+        if (rate != s.rate) {
+            s.virt0 = virt;
+            s.real0 = now;
+            s.rate = rate;
+        }
+    }
+    return virt;
+}
+
+}  // namespace
+
+std::uint64_t TickMs()
+{
+    auto& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    double v = Advance(s);
+    return s.startTick + static_cast<std::uint64_t>(v);
+}
+
+std::int64_t UnixTimeMs()
+{
+    auto& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    double v = Advance(s);
+    return s.startUnixMs + static_cast<std::int64_t>(v);
+}
+
+double Rate()
+{
+    auto& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    Advance(s);
+    return s.rate;
+}
+
+std::chrono::steady_clock::time_point RealDeadline(std::uint32_t ms)
+{
+    double rate = Rate();
+    return Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double, std::milli>(ms / rate));
+}
+
+void SleepMs(std::uint32_t ms)
+{
+    if (ms == 0) {
+        std::this_thread::yield();
+        return;
+    }
+    double target;
+    {
+        auto& s = S();
+        std::lock_guard<std::mutex> guard(s.lock);
+        target = Advance(s) + ms;
+    }
+    // Sleep in slices so a rate change in bench.ini takes effect mid-sleep.
+    while (true) {
+        double now, rate;
+        {
+            auto& s = S();
+            std::lock_guard<std::mutex> guard(s.lock);
+            now = Advance(s);
+            rate = s.rate;
+        }
+        if (now >= target) return;
+        double realMs = (target - now) / rate;
+        if (realMs > 100) realMs = 100;
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(realMs));
+    }
+}
+
+}  // namespace platform::clock

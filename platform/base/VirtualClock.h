@@ -1,0 +1,26 @@
+// The one process clock behind Sleep, GetTickCount, timers, wait timeouts, the
+// local and system time and the CRT time(). bench.ini [clock] sets it:
+//   rate       = 20                     virtual seconds per real second (default 1)
+//   start_tick = 4294967196             GetTickCount value at process start
+//   start_time = 2026-03-01 08:00:00    local wall time at process start (or unix seconds)
+// so that tests of 30 s ... 300 s behaviour run in a few real seconds. A rate
+// change while running continues from the current virtual time.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace platform::clock {
+
+// Virtual milliseconds since the process started plus start_tick (not wrapped).
+std::uint64_t TickMs();
+// Virtual wall-clock time, milliseconds since 1970-01-01 UTC.
+std::int64_t UnixTimeMs();
+// Sleeps for a span of virtual time; Sleep(0) yields.
+void SleepMs(std::uint32_t ms);
+// The real-time point at which `ms` virtual milliseconds from now will have
+// passed at the current rate (for condition waits).
+std::chrono::steady_clock::time_point RealDeadline(std::uint32_t ms);
+double Rate();
+
+}  // namespace platform::clock
