@@ -1,0 +1,66 @@
+#include "platform/devices/DeviceNames.h"
+
+#include <memory>
+
+#include "platform/base/KernelObject.h"
+#include "platform/base/LastError.h"
+#include "platform/devices/Backlight.h"
+#include "platform/devices/BatteryConverter.h"
+#include "platform/devices/ImageProcesses.h"
+#include "platform/devices/PowerSwitch.h"
+
+namespace platform::devices {
+namespace {
+
+char16_t Upper(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
+
+bool IsLetter(char16_t c)
+{
+    c = Upper(c);
+    return c >= u'A' && c <= u'Z';
+}
+
+struct Driver {
+    std::u16string_view name;
+    std::shared_ptr<KernelObject> (*open)();
+};
+
+// Every driver the instrument has. An open that returns NULL has set the last error.
+constexpr Driver kDrivers[] = {
+    {u"ADC1:", &BatteryConverter::Open},
+    {u"PKD1:", &PowerSwitch::Open},
+    {u"BKL1:", &Backlight::Open},
+};
+
+}  // namespace
+
+bool IsDeviceName(std::u16string_view path)
+{
+    return path.size() == 5 && IsLetter(path[0]) && IsLetter(path[1]) && IsLetter(path[2]) && path[3] >= u'0' &&
+           path[3] <= u'9' && path[4] == u':';
+}
+
+// The share mode is not looked at: several opens of one device are normal (the
+// launcher and a testing program hold "ADC1:" at once). Access rights are not
+// checked either; the drivers only offer what their callers use.
+HANDLE OpenDevice(std::u16string_view name, DWORD, DWORD)
+{
+    if (IsDeviceName(name)) {
+        std::u16string upper(name);
+        for (auto& c : upper) c = Upper(c);
+        for (const auto& driver : kDrivers) {
+            if (driver.name != upper) continue;
+            RegisterImageProcess();
+            std::shared_ptr<KernelObject> object = driver.open();
+            if (!object) return INVALID_HANDLE_VALUE;
+            return RegisterHandle(std::move(object));
+        }
+    }
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace platform::devices

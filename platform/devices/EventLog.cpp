@@ -1,0 +1,54 @@
+#include "platform/devices/EventLog.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+#include "platform/base/DeviceImage.h"
+
+namespace platform::devices {
+namespace {
+
+std::string ProgramName()
+{
+    std::ifstream comm("/proc/self/comm");
+    std::string name;
+    std::getline(comm, name);
+    for (auto& c : name)
+        if (c == ' ') c = '_';
+    return name.empty() ? std::string("?") : name;
+}
+
+}  // namespace
+
+std::string EventLogPath()
+{
+    std::string dir = PlatformStateDir();
+    return dir.empty() ? std::string() : dir + "/events.log";
+}
+
+void LogEvent(std::string_view event, std::string_view arguments)
+{
+    std::string path = EventLogPath();
+    if (path.empty()) return;
+    static const std::string program = ProgramName();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now().time_since_epoch())
+                  .count();
+    std::string line = std::to_string(ms) + " " + std::to_string(getpid()) + " " + program + " " + std::string(event);
+    if (!arguments.empty()) line += " " + std::string(arguments);
+    line += "\n";
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    ssize_t n;
+    do {
+        n = write(fd, line.data(), line.size());
+    } while (n < 0 && errno == EINTR);
+    close(fd);
+}
+
+}  // namespace platform::devices

@@ -1,0 +1,18 @@
+// The processes of one device image, so that switching the instrument off can end
+// all of them at once, as cutting the power does.
+//
+// A process joins by registering itself: a file ".platform/procs/<pid>" holding the
+// kernel's start time of that pid, so a recycled pid is never taken for a member.
+// Opening any device registers the process; the layer's program start registers it
+// too. Stale entries are skipped and removed by the next power-off.
+#pragma once
+
+namespace platform::devices {
+
+// Idempotent per image; cheap after the first call.
+void RegisterImageProcess();
+// Ends every other registered process of the image with SIGKILL, then this one
+// with _exit: no destructors, no ExitInstance, nothing flushed.
+[[noreturn]] void PowerOffImage();
+
+}  // namespace platform::devices
