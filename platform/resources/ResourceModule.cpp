@@ -1,0 +1,160 @@
+#include "platform/resources/ResourceModule.h"
+
+#include <dlfcn.h>
+#include <sys/auxv.h>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "platform/resources/ResourceScript.h"
+
+namespace platform::res {
+namespace {
+
+struct ModuleResources {
+    std::map<UINT, DialogTemplate> dialogs;
+    std::map<UINT, CString> strings;
+    std::map<std::pair<std::u16string, UINT>, std::string> data;
+};
+
+struct Registry {
+    std::mutex lock;
+    std::map<HINSTANCE, std::unique_ptr<ModuleResources>> modules;
+};
+
+Registry& State()
+{
+    static Registry* r = new Registry;  // outlives every static object that looks resources up
+    return *r;
+}
+
+const unsigned char g_layerModuleTag = 0;
+
+bool Merge(HINSTANCE module, std::string_view script, const std::map<std::string, std::string>& files,
+           std::string* error)
+{
+    ScriptError err;
+    auto parsed = ParseResourceScript(script, &err);
+    if (!parsed) {
+        *error = "line " + std::to_string(err.line) + ": " + err.message;
+        return false;
+    }
+    auto fresh = std::make_unique<ModuleResources>();
+    for (auto& [id, d] : parsed->dialogs) fresh->dialogs[id] = std::move(d);
+    for (auto& [id, s] : parsed->strings) fresh->strings[id] = std::move(s);
+    bool ok = true;
+    for (const auto& ref : parsed->files) {
+        auto it = files.find(ref.file);
+        if (it == files.end()) {
+            *error = "file " + ref.file + " was not embedded";
+            ok = false;
+            continue;
+        }
+        fresh->data[{ref.type.Str(), ref.id}] = it->second;
+    }
+    auto& r = State();
+    std::lock_guard<std::mutex> guard(r.lock);
+    auto& slot = r.modules[module];
+    if (!slot) {
+        slot = std::move(fresh);
+    } else {
+        // A module may register in parts (a library and its shared framework
+        // texts); a later part adds to and overrides the earlier ones.
+        for (auto& [k, v] : fresh->dialogs) slot->dialogs[k] = std::move(v);
+        for (auto& [k, v] : fresh->strings) slot->strings[k] = std::move(v);
+        for (auto& [k, v] : fresh->data) slot->data[k] = std::move(v);
+    }
+    return ok;
+}
+
+void RegisterEmbeddedImpl(HINSTANCE module, const char* scriptBegin, const char* scriptEnd,
+                          const EmbeddedFile* files, std::size_t fileCount)
+{
+    std::map<std::string, std::string> map;
+    for (std::size_t i = 0; i < fileCount; ++i)
+        map[files[i].name] = std::string(reinterpret_cast<const char*>(files[i].begin),
+                                         static_cast<std::size_t>(files[i].end - files[i].begin));
+    std::string error;
+    if (!Merge(module, std::string_view(scriptBegin, static_cast<std::size_t>(scriptEnd - scriptBegin)), map,
+               &error))
+        std::fprintf(stderr, "resources: %s\n", error.c_str());
+}
+
+ModuleResources* Find(HINSTANCE module)
+{
+    auto& r = State();
+    std::lock_guard<std::mutex> guard(r.lock);
+    auto it = r.modules.find(module);
+    return it == r.modules.end() ? nullptr : it->second.get();
+}
+
+}  // namespace
+
+HINSTANCE ModuleOf(const void* address)
+{
+    Dl_info info{};
+    if (address && dladdr(address, &info) && info.dli_fbase) return static_cast<HINSTANCE>(info.dli_fbase);
+    return ProgramModule();
+}
+
+HINSTANCE ProgramModule()
+{
+    static HINSTANCE program = [] {
+        Dl_info info{};
+        const void* phdr = reinterpret_cast<const void*>(getauxval(AT_PHDR));
+        if (phdr && dladdr(phdr, &info) && info.dli_fbase) return static_cast<HINSTANCE>(info.dli_fbase);
+        return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x10000));
+    }();
+    return program;
+}
+
+HINSTANCE LayerModule()
+{
+    return reinterpret_cast<HINSTANCE>(const_cast<unsigned char*>(&g_layerModuleTag));
+}
+
+void RegisterEmbedded(const void* anchorInModule, const char* scriptBegin, const char* scriptEnd,
+                      const EmbeddedFile* files, std::size_t fileCount)
+{
+    RegisterEmbeddedImpl(ModuleOf(anchorInModule), scriptBegin, scriptEnd, files, fileCount);
+}
+
+void RegisterEmbeddedAs(HINSTANCE module, const char* scriptBegin, const char* scriptEnd, const EmbeddedFile* files,
+                        std::size_t fileCount)
+{
+    RegisterEmbeddedImpl(module, scriptBegin, scriptEnd, files, fileCount);
+}
+
+bool RegisterScript(HINSTANCE module, std::string_view script, const std::map<std::string, std::string>& files,
+                    std::string* error)
+{
+    std::string dummy;
+    return Merge(module, script, files, error ? error : &dummy);
+}
+
+const DialogTemplate* FindDialogTemplate(HINSTANCE module, UINT id)
+{
+    ModuleResources* m = Find(module);
+    if (!m) return nullptr;
+    auto it = m->dialogs.find(id);
+    return it == m->dialogs.end() ? nullptr : &it->second;
+}
+
+const CString* FindStringResource(HINSTANCE module, UINT id)
+{
+    ModuleResources* m = Find(module);
+    if (!m) return nullptr;
+    auto it = m->strings.find(id);
+    return it == m->strings.end() ? nullptr : &it->second;
+}
+
+const std::string* FindData(HINSTANCE module, std::u16string_view type, UINT id)
+{
+    ModuleResources* m = Find(module);
+    if (!m) return nullptr;
+    auto it = m->data.find({std::u16string(type), id});
+    return it == m->data.end() ? nullptr : &it->second;
+}
+
+}  // namespace platform::res

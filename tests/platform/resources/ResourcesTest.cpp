@@ -1,0 +1,72 @@
+#include "platform/resources/Resources.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/base/LastError.h"
+
+namespace {
+
+std::string SourceFile(const std::string& relative)
+{
+    const char* root = std::getenv("R8_SOURCE_DIR");
+    std::ifstream in(std::string(root ? root : ".") + "/" + relative, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Bytes(HMODULE module, LPCTSTR type, UINT id)
+{
+    HRSRC r = FindResource(module, MAKEINTRESOURCE(id), type);
+    if (!r) return "<missing>";
+    const char* p = static_cast<const char*>(LockResource(LoadResource(module, r)));
+    return std::string(p, SizeofResource(module, r));
+}
+
+}  // namespace
+
+TEST(Resources, EmbeddedBlobsComeBackByteForByte)
+{
+    std::string lang = SourceFile("resources/restest/lang-zh.txt");
+    ASSERT_FALSE(lang.empty());
+    EXPECT_EQ(Bytes(nullptr, u"USER_DATA", 130), lang);
+    EXPECT_NE(lang.find("\r\n"), std::string::npos);
+    EXPECT_NE(lang.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(Bytes(AfxGetResourceHandle(), u"BIN", 141), SourceFile("resources/restest/blob.bin"));
+    EXPECT_EQ(Bytes(nullptr, u"BIN", 141).size(), 1027u);
+}
+
+TEST(Resources, MissingResourcesGiveNull)
+{
+    struct Case {
+        LPCTSTR type;
+        UINT id;
+        DWORD error;
+    } cases[] = {
+        {u"BIN", 142, ERROR_RESOURCE_NAME_NOT_FOUND},
+        {u"USER_DATA", 141, ERROR_RESOURCE_NAME_NOT_FOUND},
+        {RT_BITMAP, 141, ERROR_RESOURCE_NAME_NOT_FOUND},
+        {MAKEINTRESOURCE(99), 141, ERROR_RESOURCE_TYPE_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(FindResource(nullptr, MAKEINTRESOURCE(c.id), c.type), nullptr) << c.id;
+        EXPECT_EQ(GetLastError(), c.error);
+    }
+}
+
+TEST(Resources, StringsAndTemplatesOfTheProgram)
+{
+    TCHAR buf[8];
+    EXPECT_EQ(LoadString(nullptr, 57, buf, 8), 7);
+    EXPECT_EQ(std::u16string(buf), u"读取 \"x\"\n");
+    const auto* t = platform::res::FindDialogTemplate(platform::res::ProgramModule(), 110);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->items.size(), 5u);
+    const WORD order[] = {1097, 1, 2, 1152, 3};
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(t->items[i].id, order[i]);
+}
