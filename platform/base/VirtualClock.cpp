@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/base/BenchSettings.h"
+#include "platform/base/SystemTime.h"
 
 namespace platform::clock {
 namespace {
@@ -42,8 +43,8 @@ std::int64_t ParseStartTime(const std::string& text, std::int64_t fallback)
         tm.tm_min = mi;
         tm.tm_sec = sec;
         tm.tm_isdst = -1;
-        std::time_t t = std::mktime(&tm);
-        if (t != static_cast<std::time_t>(-1)) return static_cast<std::int64_t>(t) * 1000;
+        std::int64_t t = 0;
+        if (MakeLocal(tm, t)) return t * 1000;  // in the device's zone, [clock] timezone
     }
     char* end = nullptr;
     long long v = std::strtoll(text.c_str(), &end, 10);

@@ -3,6 +3,7 @@
 //   rate       = 20                     virtual seconds per real second (default 1)
 //   start_tick = 4294967196             GetTickCount value at process start
 //   start_time = 2026-03-01 08:00:00    local wall time at process start (or unix seconds)
+//   timezone   = CST-8                  the device's zone as a TZ value (default: the host's)
 // so that tests of 30 s ... 300 s behaviour run in a few real seconds. A rate
 // change while running continues from the current virtual time.
 #pragma once
