@@ -6,6 +6,7 @@
 #include "platform/base/LastError.h"
 #include "platform/devices/Backlight.h"
 #include "platform/devices/BatteryConverter.h"
+#include "platform/devices/FpgaDriver.h"
 #include "platform/devices/ImageProcesses.h"
 #include "platform/devices/PowerSwitch.h"
 
@@ -33,6 +34,7 @@ constexpr Driver kDrivers[] = {
     {u"ADC1:", &BatteryConverter::Open},
     {u"PKD1:", &PowerSwitch::Open},
     {u"BKL1:", &Backlight::Open},
+    {u"FPG1:", &FpgaDriver::Open},
 };
 
 }  // namespace

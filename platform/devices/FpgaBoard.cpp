@@ -1,0 +1,279 @@
+#include "platform/devices/FpgaBoard.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/base/BenchSettings.h"
+#include "platform/base/DeviceImage.h"
+#include "platform/base/VirtualClock.h"
+#include "platform/devices/EventLog.h"
+#include "platform/devices/SignalModel.h"
+#include "platform/threads/ThreadQueue.h"
+
+namespace platform::devices {
+namespace {
+
+std::string OwnerPath()
+{
+    std::string dir = PlatformStateDir();
+    return dir.empty() ? std::string() : dir + "/fpga.owner";
+}
+
+std::string StartTimeOf(long pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = stat.rfind(')');
+    if (close == std::string::npos) return {};
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 22 && (fields >> field); ++i)
+        if (i == 22) return field;
+    return {};
+}
+
+void WriteAtomically(const std::string& path, const std::string& text)
+{
+    std::string tmp = path + "." + std::to_string(getpid()) + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        out << text;
+        if (!out) return;
+    }
+    std::rename(tmp.c_str(), path.c_str());
+}
+
+}  // namespace
+
+double FpgaBoard::State::IntervalUs() const
+{
+    return SignalModel::IntervalOfCode(intervalCode);
+}
+
+double FpgaBoard::State::DelayUs() const
+{
+    return SignalModel::DelayOfWord(delay1);
+}
+
+int FpgaBoard::State::VoltageV() const
+{
+    static const int volts[] = {0, 65, 250, 500, 1000};
+    return voltageCode < 5 ? volts[voltageCode] : 0;
+}
+
+FpgaBoard& FpgaBoard::Instance()
+{
+    // Never destroyed: the capture thread runs until the process ends with _exit.
+    static FpgaBoard* board = [] {
+        auto* b = new FpgaBoard;
+        std::thread([b] { b->Run(); }).detach();
+        return b;
+    }();
+    return *board;
+}
+
+FpgaBoard::FpgaBoard() = default;
+
+void FpgaBoard::ClaimOwnership()
+{
+    std::string path = OwnerPath();
+    if (path.empty()) return;
+    WriteAtomically(path, std::to_string(getpid()) + " " + StartTimeOf(getpid()) + "\n");
+}
+
+bool FpgaBoard::OwnedHere()
+{
+    std::string path = OwnerPath();
+    if (path.empty()) return true;
+    std::ifstream in(path);
+    long pid = 0;
+    std::string start;
+    if (!(in >> pid >> start)) return true;
+    if (pid == getpid()) return true;
+    return StartTimeOf(pid) != start;  // the owner has ended
+}
+
+USHORT FpgaBoard::Read(DWORD offset)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    int channel = offset == kCh1Data ? 0 : offset == kCh2Data ? 1 : -1;
+    if (channel < 0) return 0;
+    auto& stream = m_stream[channel];
+    auto& pos = m_readPos[channel];
+    return pos < stream.size() ? stream[pos++] : USHORT{0};
+}
+
+void FpgaBoard::ArmLocked(int channel)
+{
+    m_armed[channel] = true;
+    m_stream[channel].clear();
+    m_readPos[channel] = 0;
+    m_armTick = clock::TickMs();
+}
+
+void FpgaBoard::Write(DWORD offset, USHORT value)
+{
+    m_log.Append(offset, value, GetCurrentThreadId());
+    std::lock_guard<std::mutex> guard(m_lock);
+    bool wake = false;
+    switch (offset) {
+    case kControl:
+        m_state.control = value;
+        if (value == 2) {
+            ArmLocked(0);
+            ArmLocked(1);
+            wake = true;
+        }
+        LogEvent(value == 2 ? "board-run" : "board-control", std::to_string(value));
+        break;
+    case kInterval: m_state.intervalCode = value; break;
+    case kReg08: m_state.reg08 = value; break;
+    case kLength: m_state.length = value; break;
+    case kDelay1Hi: m_delay1Hi = value; break;
+    case kDelay1Lo: m_state.delay1 = (static_cast<DWORD>(m_delay1Hi) << 16) | value; break;
+    case kDelay2Hi: m_delay2Hi = value; break;
+    case kDelay2Lo: m_state.delay2 = (static_cast<DWORD>(m_delay2Hi) << 16) | value; break;
+    case kMode: m_state.mode = value; break;
+    case kVoltage: m_state.voltageCode = value; break;
+    case kGain:
+        if (value <= 200)
+            m_state.gainA = value;
+        else
+            m_state.gainB = static_cast<USHORT>(value - 200);
+        break;
+    case kReg8C: m_state.reg8C = value; break;
+    case kCh1Reset:
+    case kCh2Reset:
+        if (value == 0) {
+            ArmLocked(offset == kCh1Reset ? 0 : 1);
+            wake = true;
+        }
+        break;
+    default: break;
+    }
+    PublishLocked();
+    if (wake) m_cv.notify_all();
+}
+
+void FpgaBoard::SetNotifyThread(DWORD threadId)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_notifyThread = threadId;
+}
+
+DWORD FpgaBoard::NotifyThread() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_notifyThread;
+}
+
+FpgaBoard::State FpgaBoard::Snapshot() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_state;
+}
+
+void FpgaBoard::Reset()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_state = State{};
+    m_delay1Hi = m_delay2Hi = 0;
+    for (int c = 0; c < 2; ++c) {
+        m_armed[c] = false;
+        m_stream[c].clear();
+        m_readPos[c] = 0;
+    }
+    m_captured = false;
+    m_notifyThread = 0;
+    m_missingText.clear();
+    m_missingLeft = 0;
+    m_published.clear();
+    m_log.Clear();
+    m_cv.notify_all();
+}
+
+void FpgaBoard::PublishLocked()
+{
+    std::ostringstream text;
+    const State& s = m_state;
+    text << "control = " << s.control << "\ninterval_code = " << s.intervalCode << "\nreg08 = " << s.reg08
+         << "\nlength = " << s.length << "\ndelay1 = " << s.delay1 << "\ndelay2 = " << s.delay2
+         << "\nmode = " << s.mode << "\nvoltage_code = " << s.voltageCode << "\ngain_a = " << s.gainA
+         << "\ngain_b = " << s.gainB << "\nreg8c = " << s.reg8C << "\n";
+    std::string now = text.str();
+    if (now == m_published) return;
+    m_published = now;
+    std::string dir = PlatformStateDir();
+    if (!dir.empty()) WriteAtomically(dir + "/board.state", now);
+}
+
+void FpgaBoard::CaptureLocked()
+{
+    ++m_state.frames;
+    Placement placement = SignalModel::CurrentPlacement();
+    std::uint64_t seed = static_cast<std::uint64_t>(bench::GetInt("acquisition", "seed", 1));
+    std::string missingText = bench::Get("acquisition", "missing_start_word", "0");
+    if (missingText != m_missingText) {
+        m_missingText = missingText;
+        m_missingLeft = bench::GetInt("acquisition", "missing_start_word", 0);
+    }
+    bool missing = m_missingLeft > 0;
+    if (missing) --m_missingLeft;
+    for (int c = 0; c < 2; ++c) {
+        Acquisition acquisition;
+        acquisition.intervalUs = m_state.IntervalUs();
+        acquisition.samples = m_state.Samples();
+        acquisition.delayUs = m_state.DelayUs();
+        acquisition.gain = c == 0 ? m_state.gainA : m_state.gainB;
+        acquisition.transmitting = m_state.voltageCode != 0;
+        std::vector<WORD> record = SignalModel::Record(placement, acquisition, c + 1, m_state.frames, seed);
+        auto& stream = m_stream[c];
+        stream.assign(2, 0);
+        stream.push_back(c == 1 && missing ? USHORT{0x1234} : kStartWord);
+        stream.push_back(static_cast<USHORT>(m_state.frames & 0xFFFF));
+        stream.insert(stream.end(), record.begin(), record.end());
+        stream.insert(stream.end(), 5, USHORT{0});
+        m_readPos[c] = 0;
+        m_armed[c] = false;
+    }
+    m_captured = true;
+    m_lastCaptureTick = clock::TickMs();
+}
+
+void FpgaBoard::Run()
+{
+    using namespace std::chrono_literals;
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+        if (!(m_state.control == 2 && m_armed[0] && m_armed[1])) {
+            m_cv.wait(lock);
+            continue;
+        }
+        long long period = std::max<long long>(bench::GetInt("acquisition", "frame_period_ms", 50), 1);
+        std::uint64_t due = std::max(m_armTick, m_captured ? m_lastCaptureTick : 0) + static_cast<std::uint64_t>(period);
+        std::uint64_t now = clock::TickMs();
+        if (now < due) {
+            m_cv.wait_until(lock, clock::RealDeadline(static_cast<std::uint32_t>(due - now)));
+            continue;
+        }
+        // Faults and a board that belongs to another process: look again shortly.
+        if (bench::GetBool("acquisition", "stop_frames", false) || !OwnedHere()) {
+            m_cv.wait_for(lock, 100ms);
+            continue;
+        }
+        CaptureLocked();
+        DWORD target = m_notifyThread;
+        lock.unlock();
+        if (target) PostThreadMessage(target, kSampleReadMessage, 0, 0);
+        lock.lock();
+    }
+}
+
+}  // namespace platform::devices

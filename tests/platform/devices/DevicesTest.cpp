@@ -1,0 +1,253 @@
+// The small drivers: name routing, the battery converter, the power switch and
+// the backlight.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/BenchSettings.h"
+#include "platform/base/DeviceImage.h"
+#include "platform/base/KernelObject.h"
+#include "platform/base/LastError.h"
+#include "platform/devices/Backlight.h"
+#include "platform/devices/DeviceNames.h"
+#include "platform/devices/ImageProcesses.h"
+#include "platform/testing/bench/BenchControl.h"
+#include "tests/support/TempImage.h"
+
+extern char** environ;
+
+namespace {
+
+using platform::devices::IsDeviceName;
+using platform::devices::OpenDevice;
+
+constexpr DWORD kGenericReadWrite = 0xC0000000u;
+
+// A child run of this test program: the role comes from the environment, so
+// the child does its part before any test (and any thread) starts.
+const bool g_childRole = [] {
+    const char* role = std::getenv("R8_DEVICES_CHILD");
+    if (!role) return false;
+    if (std::strcmp(role, "member") == 0) {
+        platform::devices::RegisterImageProcess();
+        for (;;) pause();
+    }
+    if (std::strcmp(role, "power-off") == 0) {
+        HANDLE h = OpenDevice(u"PKD1:", kGenericReadWrite, 0);
+        DWORD returned = 0;
+        DeviceIoControl(h, 0x22183C, nullptr, 0, nullptr, 0, &returned, nullptr);
+        _exit(3);  // only reached when the switch did not end the process
+    }
+    return false;
+}();
+
+pid_t SpawnChild(const std::string& role, const std::string& root)
+{
+    std::vector<std::string> env = {"R8_DEVICES_CHILD=" + role, "R8_DEVICE_ROOT=" + root};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "R8_DEVICE", 9) != 0) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    char* argv[] = {self.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
+    return pid;
+}
+
+// Waits for a child to end (generously; the wait is on the condition, not a sleep).
+bool WaitChild(pid_t pid, int* status, std::chrono::seconds limit = std::chrono::seconds(30))
+{
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (waitpid(pid, status, WNOHANG) == pid) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+TEST(DeviceNames, RecognisesOnlyThreeLettersDigitColon)
+{
+    struct Case {
+        std::u16string_view name;
+        bool device;
+    } cases[] = {
+        {u"ADC1:", true}, {u"fpg1:", true}, {u"Qvx1:", true}, {u"ADC1", false},   {u"ADC12:", false},
+        {u"AD1:", false}, {u"1DC1:", false}, {u"ADCx:", false}, {u"ADC1:\\", false}, {u"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsDeviceName(c.name), c.device) << std::string(c.name.begin(), c.name.end());
+}
+
+TEST(DeviceNames, UnknownAndAbsentDevicesFailWithFileNotFound)
+{
+    r8test::TempImage image;
+    image.SetBench("battery", "present", "0");
+    image.SetBench("power", "pkd_present", "0");
+    image.SetBench("power", "bkl_present", "0");
+    image.SetBench("acquisition", "present", "0");
+    for (auto name : {u"XYZ1:", u"ADC1:", u"PKD1:", u"BKL1:", u"FPG1:", u"QVX1:"}) {
+        SetLastError(0);
+        EXPECT_EQ(OpenDevice(name, kGenericReadWrite, 0), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    }
+}
+
+TEST(DeviceNames, SeveralOpensOfOneDeviceAndClosedHandleFailsAtOnce)
+{
+    r8test::TempImage image;
+    HANDLE a = OpenDevice(u"ADC1:", kGenericReadWrite, 0);
+    HANDLE b = OpenDevice(u"adc1:", kGenericReadWrite, 0);
+    ASSERT_NE(a, INVALID_HANDLE_VALUE);
+    ASSERT_NE(b, INVALID_HANDLE_VALUE);
+    EXPECT_NE(a, b);
+    ASSERT_TRUE(CloseHandle(a));
+    BYTE in[4] = {1, 0, 0, 0}, out[4] = {};
+    DWORD returned = 99;
+    EXPECT_FALSE(DeviceIoControl(a, 0x221000, in, 4, out, 4, &returned, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_TRUE(DeviceIoControl(b, 0x221000, in, 4, out, 4, &returned, nullptr));
+    CloseHandle(b);
+}
+
+int ReadBattery(HANDLE h)
+{
+    BYTE in[4] = {1, 0, 0, 0}, out[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    DWORD returned = 0;
+    if (!DeviceIoControl(h, 0x221000, in, 4, out, 4, &returned, nullptr) || returned != 4 || out[2] || out[3])
+        return -1;
+    return out[0] + 256 * out[1];
+}
+
+TEST(BatteryConverter, SteadySequenceAndLiveChanges)
+{
+    r8test::TempImage image;
+    HANDLE h = OpenDevice(u"ADC1:", kGenericReadWrite, 0);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ReadBattery(h), 500);  // default
+    platform::testing::SetBatteryReading(470);
+    EXPECT_EQ(ReadBattery(h), 470);
+    platform::testing::SetBatterySequence({520, 300, 40});
+    std::vector<int> got;
+    for (int i = 0; i < 5; ++i) got.push_back(ReadBattery(h));
+    EXPECT_EQ(got, (std::vector<int>{520, 300, 40, 40, 40}));  // the last repeats
+    platform::testing::SetBatterySequence({0x1F4, 600});       // a new script starts from its first value
+    EXPECT_EQ(ReadBattery(h), 500);
+    EXPECT_EQ(ReadBattery(h), 600);
+    CloseHandle(h);
+}
+
+TEST(BatteryConverter, NoiseStaysWithinItsBoundsAndVaries)
+{
+    r8test::TempImage image;
+    image.SetBench("battery", "raw", "480");
+    image.SetBench("battery", "noise", "3");
+    HANDLE h = OpenDevice(u"ADC1:", kGenericReadWrite, 0);
+    int lo = 1000, hi = 0;
+    for (int i = 0; i < 200; ++i) {
+        int v = ReadBattery(h);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    EXPECT_EQ(lo, 477);
+    EXPECT_EQ(hi, 483);
+    CloseHandle(h);
+}
+
+TEST(BatteryConverter, RefusesAnyOtherRequest)
+{
+    r8test::TempImage image;
+    HANDLE h = OpenDevice(u"ADC1:", kGenericReadWrite, 0);
+    BYTE good[4] = {1, 0, 0, 0}, bad[4] = {2, 0, 0, 0}, out[8] = {};
+    struct Case {
+        DWORD code;
+        BYTE* in;
+        DWORD inSize;
+        DWORD outSize;
+    } cases[] = {
+        {0x221004, good, 4, 4}, {0x221000, bad, 4, 4}, {0x221000, good, 3, 4},
+        {0x221000, good, 4, 2}, {0x221000, good, 4, 8}, {0x221000, nullptr, 0, 4},
+    };
+    for (const auto& c : cases) {
+        DWORD returned = 7;
+        SetLastError(0);
+        EXPECT_FALSE(DeviceIoControl(h, c.code, c.in, c.inSize, out, c.outSize, &returned, nullptr));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        EXPECT_EQ(returned, 0u);
+    }
+    CloseHandle(h);
+}
+
+TEST(PowerSwitch, RecordModeLogsAndContinues)
+{
+    r8test::TempImage image;
+    image.SetBench("power", "on_off", "record");
+    HANDLE h = OpenDevice(u"PKD1:", kGenericReadWrite, 0);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD returned = 5;
+    EXPECT_TRUE(DeviceIoControl(h, 0x22183C, nullptr, 0, nullptr, 0, &returned, nullptr));
+    EXPECT_NE(r8test::ReadHostFile(image.Host(".platform/events.log")).find(" power-off record"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(image.Host(".platform/power.off")));
+    EXPECT_FALSE(DeviceIoControl(h, 0x221000, nullptr, 0, nullptr, 0, &returned, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST(PowerSwitch, SwitchingOffEndsEveryProcessOfTheImage)
+{
+    r8test::TempImage image;
+    r8test::TempImage other;  // a process of another image must survive
+    pid_t bystander = SpawnChild("member", other.Root());
+    platform::SetDeviceRoot(image.Root());
+    pid_t member = SpawnChild("member", image.Root());
+    ASSERT_GT(member, 0);
+    ASSERT_GT(bystander, 0);
+    // The member has joined once its registration file exists.
+    auto registered = [&] {
+        return std::filesystem::exists(image.Host(".platform/procs/" + std::to_string(member)));
+    };
+    for (int i = 0; i < 6000 && !registered(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(registered());
+
+    pid_t switcher = SpawnChild("power-off", image.Root());
+    int status = 0;
+    ASSERT_TRUE(WaitChild(switcher, &status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(WaitChild(member, &status));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_TRUE(std::filesystem::exists(image.Host(".platform/power.off")));
+    EXPECT_EQ(waitpid(bystander, &status, WNOHANG), 0);  // still running
+    kill(bystander, SIGKILL);
+    waitpid(bystander, &status, 0);
+}
+
+TEST(Backlight, KeepsTheLastLevelAndRefusesOtherSizes)
+{
+    r8test::TempImage image;
+    HANDLE h = OpenDevice(u"BKL1:", kGenericReadWrite, 0);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(platform::devices::Backlight::Level(), -1);
+    DWORD returned = 0;
+    for (DWORD level : {100u, 40u}) {
+        DWORD in[2] = {level, level == 100};
+        EXPECT_TRUE(DeviceIoControl(h, 0x221828, in, 8, nullptr, 0, &returned, nullptr));
+        EXPECT_EQ(platform::devices::Backlight::Level(), static_cast<int>(level));
+    }
+    EXPECT_NE(r8test::ReadHostFile(image.Host(".platform/events.log")).find(" backlight 100 1"), std::string::npos);
+    DWORD in[2] = {50, 0};
+    EXPECT_FALSE(DeviceIoControl(h, 0x221828, in, 4, nullptr, 0, &returned, nullptr));
+    DWORD tooBright[2] = {101, 0};
+    EXPECT_FALSE(DeviceIoControl(h, 0x221828, tooBright, 8, nullptr, 0, &returned, nullptr));
+    EXPECT_EQ(platform::devices::Backlight::Level(), 40);
+    CloseHandle(h);
+}
+
+}  // namespace
