@@ -11,6 +11,11 @@
 // Lifecycle: created by CurrentQueue() on first use or by the thread classes when
 // they create a thread; ended with EndCurrentQueue() when the thread ends, after
 // which posting to it fails with ERROR_INVALID_THREAD_ID.
+//
+// Threading: Post, PostQuit and End may be called from any thread; Get, Peek,
+// WaitForMessage, SetHooks and RemoveWindowMessages belong to the owning thread.
+// WM_QUIT is a flag, not a queued entry: it is retrieved after the posted
+// messages and before paint and timers.
 #pragma once
 
 #include <chrono>
@@ -37,12 +42,17 @@ public:
     struct Hooks {
         // Waits for outside events (the Qt event loop) until `wake` is called or the
         // real-time deadline passes, processing them; processing may post here.
+        // A deadline already passed means: process what is pending, do not block.
+        // A `wake` that arrives before `wait` starts must still end that wait (the
+        // queue looks at its messages, then calls `wait`; a post may fall between).
         std::function<void(RealTime deadline)> wait;
-        // Wakes a thread blocked in `wait`; callable from any thread.
+        // Wakes a thread blocked in `wait`; callable from any thread, called after
+        // each post without the queue's lock held.
         std::function<void()> wake;
         // Makes a WM_PAINT or WM_TIMER when one is due and nothing is posted.
         // Returns false when none is due; sets *nextDue to the real time at which
-        // the next timer falls due (max() when none).
+        // the next timer falls due (max() when none). Called on the owning thread
+        // without the queue's lock held; the queue stamps MSG.time and MSG.pt.
         std::function<bool(MSG* msg, bool remove, RealTime* nextDue)> synthesize;
     };
 
@@ -55,11 +65,14 @@ public:
     // Queues WM_QUIT with the exit code; Get() then returns false.
     void PostQuit(int exitCode);
 
-    // GetMessage: waits for the next message; false for WM_QUIT.
-    bool Get(MSG* msg);
+    // GetMessage: waits for the next message; false for WM_QUIT (also once the
+    // queue has ended). The filter is GetMessage's: hwnd NULL = any message,
+    // (HWND)-1 = thread messages only, another value = that window exactly;
+    // filterMin = filterMax = 0 = any number. WM_QUIT passes every filter.
+    bool Get(MSG* msg, HWND hwnd = nullptr, UINT filterMin = 0, UINT filterMax = 0);
     // PeekMessage: PM_REMOVE or PM_NOREMOVE; never waits (the GUI thread's hook
     // still gets a chance to process pending outside events).
-    bool Peek(MSG* msg, UINT removeFlags);
+    bool Peek(MSG* msg, UINT removeFlags, HWND hwnd = nullptr, UINT filterMin = 0, UINT filterMax = 0);
     // Waits at most `timeoutMs` virtual milliseconds for a message to be available.
     bool WaitForMessage(DWORD timeoutMs);
 
@@ -72,13 +85,17 @@ public:
     bool Ended() const;
 
 private:
-    bool TakeLocked(MSG* msg, bool remove, RealTime* nextDue);
+    struct Filter;
+    bool Take(MSG* msg, bool remove, const Filter& filter, RealTime* nextDue);
+    // Blocks until something may have arrived or the deadline passes.
+    void WaitForActivity(RealTime deadline);
 
     const DWORD m_threadId;
     mutable std::mutex m_lock;
     std::condition_variable m_cv;
     std::deque<MSG> m_posted;
-    Hooks m_hooks;
+    // Replaced as a whole, so a poster can call `wake` after letting go of the lock.
+    std::shared_ptr<const Hooks> m_hooks;
     bool m_ended = false;
     bool m_quitPending = false;
     int m_quitCode = 0;

@@ -1,0 +1,314 @@
+#include "platform/threads/ThreadQueue.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/base/LastError.h"
+#include "platform/base/VirtualClock.h"
+#include "platform/threads/ThreadRecord.h"
+#include "platform/threads/VirtualWait.h"
+
+namespace platform {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// x in the low half, y in the high half, so a position is read in one piece.
+std::atomic<std::uint64_t> g_cursor{0};
+
+// What GetMessagePos and GetMessageTime answer: the last message this thread took.
+thread_local DWORD t_lastPos = 0;
+thread_local DWORD t_lastTime = 0;
+
+DWORD TickNow()
+{
+    return static_cast<DWORD>(clock::TickMs());
+}
+
+void Stamp(MSG* msg)
+{
+    msg->time = TickNow();
+    msg->pt = LastCursorPos();
+}
+
+void Remember(const MSG& msg)
+{
+    t_lastPos = static_cast<DWORD>(MAKELONG(static_cast<WORD>(msg.pt.x), static_cast<WORD>(msg.pt.y)));
+    t_lastTime = msg.time;
+}
+
+HWND ThreadMessagesOnly()
+{
+    return reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
+}
+
+}  // namespace
+
+struct ThreadQueue::Filter {
+    HWND hwnd = nullptr;
+    UINT min = 0;
+    UINT max = 0;
+
+    bool Accepts(const MSG& m) const
+    {
+        if (hwnd == ThreadMessagesOnly()) {
+            if (m.hwnd) return false;
+        } else if (hwnd && m.hwnd != hwnd) {
+            return false;
+        }
+        return (min == 0 && max == 0) || (m.message >= min && m.message <= max);
+    }
+    bool AnyNumber(UINT message) const { return (min == 0 && max == 0) || (message >= min && message <= max); }
+    bool Trivial() const { return !hwnd && min == 0 && max == 0; }
+};
+
+ThreadQueue::ThreadQueue(DWORD threadId) : m_threadId(threadId) {}
+
+bool ThreadQueue::Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MSG m{};
+    m.hwnd = hwnd;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    Stamp(&m);
+    std::shared_ptr<const Hooks> hooks;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_ended) return false;
+        m_posted.push_back(m);
+        hooks = m_hooks;
+    }
+    m_cv.notify_one();
+    if (hooks && hooks->wake) hooks->wake();
+    return true;
+}
+
+void ThreadQueue::PostQuit(int exitCode)
+{
+    std::shared_ptr<const Hooks> hooks;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_ended) return;
+        m_quitPending = true;
+        m_quitCode = exitCode;
+        hooks = m_hooks;
+    }
+    m_cv.notify_one();
+    if (hooks && hooks->wake) hooks->wake();
+}
+
+bool ThreadQueue::Take(MSG* msg, bool remove, const Filter& filter, RealTime* nextDue)
+{
+    *nextDue = RealTime::max();
+    std::shared_ptr<const Hooks> hooks;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto it = std::find_if(m_posted.begin(), m_posted.end(), [&](const MSG& m) { return filter.Accepts(m); });
+        if (it != m_posted.end()) {
+            *msg = *it;
+            if (remove) m_posted.erase(it);
+            return true;
+        }
+        if (m_quitPending || m_ended) {
+            *msg = MSG{};
+            msg->message = WM_QUIT;
+            msg->wParam = static_cast<WPARAM>(static_cast<std::intptr_t>(m_quitCode));
+            if (remove) m_quitPending = false;
+            Stamp(msg);
+            return true;
+        }
+        hooks = m_hooks;
+    }
+    if (!hooks || !hooks->synthesize) return false;
+    if (!filter.AnyNumber(WM_PAINT) && !filter.AnyNumber(WM_TIMER)) return false;
+    // With a filter, look first and take only what passes it.
+    const bool look = remove && !filter.Trivial();
+    if (!hooks->synthesize(msg, remove && !look, nextDue)) return false;
+    if (!filter.Accepts(*msg)) return false;
+    if (look && !hooks->synthesize(msg, true, nextDue)) return false;
+    Stamp(msg);
+    return true;
+}
+
+void ThreadQueue::WaitForActivity(RealTime deadline)
+{
+    std::shared_ptr<const Hooks> hooks;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        hooks = m_hooks;
+    }
+    if (hooks && hooks->wait) {
+        hooks->wait(deadline);
+        return;
+    }
+    std::unique_lock<std::mutex> lock(m_lock);
+    auto ready = [this] { return !m_posted.empty() || m_quitPending || m_ended; };
+    if (deadline == RealTime::max()) m_cv.wait(lock, ready);
+    else m_cv.wait_until(lock, deadline, ready);
+}
+
+bool ThreadQueue::Get(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
+{
+    const Filter filter{hwnd, filterMin, filterMax};
+    for (;;) {
+        RealTime nextDue;
+        if (Take(msg, true, filter, &nextDue)) {
+            Remember(*msg);
+            return msg->message != WM_QUIT;
+        }
+        // A timer's real due time moves when the clock rate changes: look again soon.
+        if (nextDue != RealTime::max()) nextDue = std::min(nextDue, Steady::now() + kWaitSlice);
+        WaitForActivity(nextDue);
+    }
+}
+
+bool ThreadQueue::Peek(MSG* msg, UINT removeFlags, HWND hwnd, UINT filterMin, UINT filterMax)
+{
+    const Filter filter{hwnd, filterMin, filterMax};
+    const bool remove = (removeFlags & PM_REMOVE) != 0;
+    RealTime nextDue;
+    bool found = Take(msg, remove, filter, &nextDue);
+    if (!found && HasHooks()) {
+        WaitForActivity(Steady::now());
+        found = Take(msg, remove, filter, &nextDue);
+    }
+    if (found && remove) Remember(*msg);
+    return found;
+}
+
+bool ThreadQueue::WaitForMessage(DWORD timeoutMs)
+{
+    const Filter any;
+    MSG m;
+    RealTime nextDue;
+    if (Take(&m, false, any, &nextDue)) return true;
+    if (timeoutMs == 0) return false;
+    const std::uint64_t end = timeoutMs == INFINITE ? ~0ull : clock::TickMs() + timeoutMs;
+    for (;;) {
+        const std::uint64_t now = clock::TickMs();
+        if (now >= end) return false;
+        RealTime deadline = nextDue;
+        if (timeoutMs != INFINITE) {
+            deadline = std::min(deadline, clock::RealDeadline(static_cast<std::uint32_t>(end - now)));
+            deadline = std::min(deadline, Steady::now() + kWaitSlice);
+        } else if (deadline != RealTime::max()) {
+            deadline = std::min(deadline, Steady::now() + kWaitSlice);
+        }
+        WaitForActivity(deadline);
+        if (Take(&m, false, any, &nextDue)) return true;
+    }
+}
+
+void ThreadQueue::RemoveWindowMessages(HWND hwnd)
+{
+    if (!hwnd) return;
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::erase_if(m_posted, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+}
+
+void ThreadQueue::SetHooks(Hooks hooks)
+{
+    auto shared = std::make_shared<const Hooks>(std::move(hooks));
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_hooks = std::move(shared);
+}
+
+bool ThreadQueue::HasHooks() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_hooks && m_hooks->wait;
+}
+
+void ThreadQueue::End()
+{
+    std::shared_ptr<const Hooks> hooks;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_ended = true;
+        m_posted.clear();
+        hooks = m_hooks;
+    }
+    m_cv.notify_all();
+    if (hooks && hooks->wake) hooks->wake();
+}
+
+bool ThreadQueue::Ended() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_ended;
+}
+
+ThreadQueue& CurrentQueue()
+{
+    return *CurrentThreadRecord().Queue();
+}
+
+std::shared_ptr<ThreadQueue> FindQueue(DWORD threadId)
+{
+    auto record = FindThreadRecord(threadId);
+    if (!record || record->Queue()->Ended()) return nullptr;
+    return record->Queue();
+}
+
+void EndCurrentQueue()
+{
+    CurrentQueue().End();
+}
+
+void SetLastCursorPos(POINT pt)
+{
+    g_cursor.store(static_cast<std::uint64_t>(static_cast<std::uint32_t>(pt.x)) |
+                   (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pt.y)) << 32));
+}
+
+POINT LastCursorPos()
+{
+    const std::uint64_t v = g_cursor.load();
+    POINT pt;
+    pt.x = static_cast<LONG>(static_cast<std::uint32_t>(v));
+    pt.y = static_cast<LONG>(static_cast<std::uint32_t>(v >> 32));
+    return pt;
+}
+
+}  // namespace platform
+
+BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
+{
+    return platform::CurrentQueue().Get(msg, hwnd, filterMin, filterMax) ? TRUE : FALSE;
+}
+
+BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags)
+{
+    return platform::CurrentQueue().Peek(msg, removeFlags, hwnd, filterMin, filterMax) ? TRUE : FALSE;
+}
+
+BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto queue = platform::FindQueue(threadId);
+    if (!queue || !queue->Post(nullptr, message, wParam, lParam)) {
+        SetLastError(ERROR_INVALID_THREAD_ID);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void PostQuitMessage(int exitCode)
+{
+    platform::CurrentQueue().PostQuit(exitCode);
+}
+
+DWORD GetCurrentThreadId()
+{
+    return platform::CurrentThreadRecord().Id();
+}
+
+DWORD GetMessagePos()
+{
+    return platform::t_lastPos;
+}
+
+LONG GetMessageTime()
+{
+    return static_cast<LONG>(platform::t_lastTime);
+}

@@ -1,0 +1,234 @@
+#include "platform/threads/ThreadRecord.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <unordered_map>
+
+#include "platform/base/LastError.h"
+#include "platform/threads/ThreadApi.h"
+#include "platform/threads/ThreadQueue.h"
+#include "platform/threads/VirtualWait.h"
+
+namespace platform {
+namespace {
+
+// Threads are never joined and may outlive main(): the table is never destroyed.
+struct Registry {
+    std::mutex lock;
+    std::unordered_map<DWORD, std::shared_ptr<ThreadRecord>> live;
+};
+
+Registry& Threads()
+{
+    static Registry* registry = new Registry;
+    return *registry;
+}
+
+DWORD NewThreadId()
+{
+    // Never 0 (which callers use for "no thread") and never reused.
+    static std::atomic<DWORD> next{0x100};
+    return next.fetch_add(4);
+}
+
+std::shared_ptr<ThreadRecord> NewRecord(DWORD suspendCount)
+{
+    auto record = std::make_shared<ThreadRecord>(NewThreadId(), suspendCount);
+    auto& r = Threads();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.live.emplace(record->Id(), record);
+    return record;
+}
+
+// The calling thread's record. A thread the layer started binds it before its
+// body runs; any other thread gets one on first use and finishes it when the
+// thread ends.
+struct CurrentBinding {
+    std::shared_ptr<ThreadRecord> record;
+    bool adopted = false;
+    ~CurrentBinding()
+    {
+        if (record && adopted) record->Finish();
+    }
+};
+thread_local CurrentBinding t_current;
+
+struct StartBlock {
+    std::shared_ptr<ThreadRecord> record;
+    std::function<DWORD()> body;
+};
+
+void* ThreadEntry(void* arg)
+{
+    std::shared_ptr<ThreadRecord> record;
+    {
+        std::unique_ptr<StartBlock> start(static_cast<StartBlock*>(arg));
+        record = start->record;
+        t_current.record = record;
+        record->WaitWhileSuspended();
+        start->body();
+    }
+    record->Finish();
+    return nullptr;
+}
+
+// Below this the sanitizers and the C library's own needs are not met; a smaller
+// request (the device's stacks were small) is raised to it.
+constexpr std::size_t kMinStack = 1u << 20;
+
+}  // namespace
+
+ThreadRecord::ThreadRecord(DWORD id, DWORD suspendCount)
+    : m_id(id), m_queue(std::make_shared<ThreadQueue>(id)), m_suspendCount(suspendCount),
+      m_priority(THREAD_PRIORITY_NORMAL)
+{
+}
+
+ThreadRecord::~ThreadRecord() = default;
+
+DWORD ThreadRecord::Wait(DWORD timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    return WaitVirtual(m_cv, lock, timeoutMs, [this] { return m_ended; }) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
+bool ThreadRecord::Ended() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_ended;
+}
+
+DWORD ThreadRecord::Resume()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    DWORD previous = m_suspendCount;
+    if (m_suspendCount > 0 && --m_suspendCount == 0) m_cv.notify_all();
+    return previous;
+}
+
+DWORD ThreadRecord::Suspend()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    const bool self = t_current.record.get() == this;
+    if (m_running && !self && !m_ended) {
+        // A running thread can only be stopped where it stands by asynchronous
+        // interruption, which the host does not offer safely; the system only
+        // ever suspends a thread at its creation.
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return static_cast<DWORD>(-1);
+    }
+    if (m_suspendCount >= MAXIMUM_SUSPEND_COUNT) {
+        SetLastError(ERROR_SIGNAL_REFRAINED);
+        return static_cast<DWORD>(-1);
+    }
+    DWORD previous = m_suspendCount++;
+    if (self) m_cv.wait(lock, [this] { return m_suspendCount == 0; });
+    return previous;
+}
+
+int ThreadRecord::Priority() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_priority;
+}
+
+void ThreadRecord::SetPriority(int priority)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_priority = priority;
+}
+
+CWinThread* ThreadRecord::Object() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_object;
+}
+
+void ThreadRecord::SetObject(CWinThread* thread)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_object = thread;
+}
+
+void ThreadRecord::WaitWhileSuspended()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_cv.wait(lock, [this] { return m_suspendCount == 0; });
+    m_running = true;
+}
+
+void ThreadRecord::Finish()
+{
+    // Queue first: whoever sees the thread ended must also see posting fail.
+    m_queue->End();
+    {
+        auto& r = Threads();
+        std::lock_guard<std::mutex> guard(r.lock);
+        auto it = r.live.find(m_id);
+        if (it != r.live.end() && it->second.get() == this) r.live.erase(it);
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_ended = true;
+    m_object = nullptr;
+    m_cv.notify_all();
+}
+
+ThreadRecord& CurrentThreadRecord()
+{
+    if (!t_current.record) {
+        t_current.record = NewRecord(0);
+        t_current.adopted = true;
+        t_current.record->WaitWhileSuspended();  // count 0: only marks it running
+    }
+    return *t_current.record;
+}
+
+std::shared_ptr<ThreadRecord> FindThreadRecord(DWORD id)
+{
+    auto& r = Threads();
+    std::lock_guard<std::mutex> guard(r.lock);
+    auto it = r.live.find(id);
+    return it == r.live.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<ThreadRecord> ThreadFromHandle(HANDLE handle)
+{
+    if (handle == GetCurrentThread()) {
+        CurrentThreadRecord();
+        return t_current.record;
+    }
+    auto record = LookupHandleAs<ThreadRecord>(handle);
+    if (!record) SetLastError(ERROR_INVALID_HANDLE);
+    return record;
+}
+
+HANDLE StartThread(std::function<DWORD()> body, UINT stackSize, DWORD flags, DWORD* threadId)
+{
+    auto record = NewRecord((flags & CREATE_SUSPENDED) ? 1 : 0);
+    HANDLE handle = RegisterHandle(record);
+    auto* start = new StartBlock{record, std::move(body)};
+
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    std::size_t size = 0;
+    pthread_attr_getstacksize(&attr, &size);
+    if (stackSize > size) pthread_attr_setstacksize(&attr, stackSize);
+    else if (size < kMinStack) pthread_attr_setstacksize(&attr, kMinStack);
+    pthread_t thread;
+    int rc = pthread_create(&thread, &attr, &ThreadEntry, start);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        delete start;
+        record->Finish();
+        CloseHandleEntry(handle);
+        SetLastError(rc == EAGAIN ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (threadId) *threadId = record->Id();
+    return handle;
+}
+
+}  // namespace platform
