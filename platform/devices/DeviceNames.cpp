@@ -9,6 +9,7 @@
 #include "platform/devices/FpgaDriver.h"
 #include "platform/devices/ImageProcesses.h"
 #include "platform/devices/PowerSwitch.h"
+#include "platform/devices/UsbFrontEnd.h"
 
 namespace platform::devices {
 namespace {
@@ -35,6 +36,7 @@ constexpr Driver kDrivers[] = {
     {u"PKD1:", &PowerSwitch::Open},
     {u"BKL1:", &Backlight::Open},
     {u"FPG1:", &FpgaDriver::Open},
+    {u"QVX1:", &UsbFrontEnd::Open},
 };
 
 }  // namespace
