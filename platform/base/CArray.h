@@ -16,11 +16,14 @@
 
 #include "platform/base/Exceptions.h"
 
-template <class TYPE, class ARG_TYPE = const TYPE&>
-class CArray {
+template <class TYPE, class ARG_TYPE = const TYPE&> class CArray
+{
 public:
     CArray() = default;
-    CArray(const CArray& other) { Guard([&] { m_data = other.m_data; }); }
+    CArray(const CArray& other)
+    {
+        Guard([&] { m_data = other.m_data; });
+    }
     CArray(CArray&&) noexcept = default;
     CArray& operator=(const CArray& other)
     {
@@ -62,7 +65,7 @@ public:
     void SetAtGrow(INT_PTR index, ARG_TYPE element)
     {
         if (index < 0) AfxThrowInvalidArgException();
-        TYPE copy(element);  // element may live in this array
+        TYPE copy(element); // element may live in this array
         if (index >= GetSize()) SetSize(index + 1);
         m_data[static_cast<std::size_t>(index)] = std::move(copy);
     }
@@ -116,8 +119,7 @@ private:
         if (index < 0 || index >= GetSize()) AfxThrowInvalidArgException();
         return static_cast<std::size_t>(index);
     }
-    template <class F>
-    static void Guard(F&& f)
+    template <class F> static void Guard(F&& f)
     {
         try {
             f();
@@ -131,5 +133,6 @@ private:
     std::vector<TYPE> m_data;
 };
 
-class CPtrArray : public CArray<void*, void*> {
+class CPtrArray : public CArray<void*, void*>
+{
 };

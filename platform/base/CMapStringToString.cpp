@@ -2,10 +2,10 @@
 
 #include "platform/base/Exceptions.h"
 
-namespace {
+namespace
+{
 
-template <class F>
-decltype(auto) Guard(F&& f)
+template <class F> decltype(auto) Guard(F&& f)
 {
     try {
         return f();
@@ -14,7 +14,7 @@ decltype(auto) Guard(F&& f)
     }
 }
 
-}  // namespace
+} // namespace
 
 BOOL CMapStringToString::Lookup(LPCTSTR key, CString& value) const
 {

@@ -7,7 +7,8 @@
 
 #include "platform/base/CString.h"
 
-class CMapStringToString {
+class CMapStringToString
+{
 public:
     explicit CMapStringToString(INT_PTR blockSize = 10) { (void)blockSize; }
     virtual ~CMapStringToString() = default;

@@ -4,13 +4,14 @@
 
 #include "platform/base/SystemTime.h"
 
-namespace {
+namespace
+{
 
 using platform::clock::CivilFromDays;
 using platform::clock::DaysFromCivil;
 using platform::clock::DaysInMonth;
 
-const std::int64_t kDay0 = DaysFromCivil(1899, 12, 30);  // day 0 of a DATE, as days since 1970
+const std::int64_t kDay0 = DaysFromCivil(1899, 12, 30); // day 0 of a DATE, as days since 1970
 
 bool ValidDate(int year, int month, int day)
 {
@@ -27,12 +28,13 @@ bool ValidTime(int hour, int minute, int second)
 // 1899-12-29 06:00, so the sign applies to the day part only.
 DATE Encode(int year, int month, int day, int hour, int minute, int second)
 {
-    double days = static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kDay0);
+    double days =
+        static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kDay0);
     double fraction = (hour * 3600 + minute * 60 + second) / 86400.0;
     return days >= 0 ? days + fraction : days - fraction;
 }
 
-}  // namespace
+} // namespace
 
 COleDateTime COleDateTime::GetCurrentTime()
 {

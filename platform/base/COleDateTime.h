@@ -7,7 +7,8 @@
 
 using DATE = double;
 
-class COleDateTime {
+class COleDateTime
+{
 public:
     enum DateTimeStatus { valid = 0, invalid = 1, null = 2, error = -1 };
 
@@ -35,7 +36,7 @@ public:
     int GetHour() const;
     int GetMinute() const;
     int GetSecond() const;
-    int GetDayOfWeek() const;  // 1 = Sunday
+    int GetDayOfWeek() const; // 1 = Sunday
 
     DATE m_dt = 0;
     DateTimeStatus m_status = valid;

@@ -5,5 +5,6 @@
 #include "platform/base/CArray.h"
 #include "platform/base/CString.h"
 
-class CStringArray : public CArray<CString, const CString&> {
+class CStringArray : public CArray<CString, const CString&>
+{
 };

@@ -66,9 +66,10 @@ POSITION CStringList::AddTail(const CString& text)
 void CStringList::AddTail(const CStringList* other)
 {
     if (!other) AfxThrowInvalidArgException();
-    INT_PTR n = other->m_count;  // adding a list to itself adds each element once
+    INT_PTR n = other->m_count; // adding a list to itself adds each element once
     Node* p = other->m_head;
-    for (INT_PTR i = 0; i < n; ++i, p = p->next) AddTail(p->value);
+    for (INT_PTR i = 0; i < n; ++i, p = p->next)
+        AddTail(p->value);
 }
 
 CString& CStringList::GetHead()
@@ -208,6 +209,7 @@ POSITION CStringList::FindIndex(INT_PTR index) const
 {
     if (index < 0 || index >= m_count) return nullptr;
     Node* p = m_head;
-    while (index-- > 0) p = p->next;
+    while (index-- > 0)
+        p = p->next;
     return p;
 }

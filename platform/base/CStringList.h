@@ -17,7 +17,8 @@ struct __POSITION {
 };
 using POSITION = __POSITION*;
 
-class CStringList {
+class CStringList
+{
 public:
     CStringList() = default;
     CStringList(const CStringList& other);

@@ -4,9 +4,10 @@
 
 #include "platform/base/Exceptions.h"
 
-namespace {
+namespace
+{
 
-constexpr const char16_t* kDays[] = {u"Sunday", u"Monday", u"Tuesday", u"Wednesday",
+constexpr const char16_t* kDays[] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                                      u"Thursday", u"Friday", u"Saturday"};
 constexpr const char16_t* kMonths[] = {u"January", u"February", u"March",     u"April",   u"May",      u"June",
                                        u"July",    u"August",   u"September", u"October", u"November", u"December"};
@@ -15,7 +16,8 @@ void Number(std::u16string& out, long long value, int digits)
 {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%0*lld", digits, value);
-    for (const char* p = buf; *p; ++p) out.push_back(static_cast<char16_t>(*p));
+    for (const char* p = buf; *p; ++p)
+        out.push_back(static_cast<char16_t>(*p));
 }
 
 void Abbrev(std::u16string& out, const char16_t* name)
@@ -38,26 +40,66 @@ bool Conversion(std::u16string& out, const std::tm& tm, char16_t c)
     int wday = (tm.tm_wday % 7 + 7) % 7;
     int mon = (tm.tm_mon % 12 + 12) % 12;
     switch (c) {
-    case u'a': Abbrev(out, kDays[wday]); break;
-    case u'A': out += kDays[wday]; break;
-    case u'b': Abbrev(out, kMonths[mon]); break;
-    case u'B': out += kMonths[mon]; break;
-    case u'c': Expand(out, tm, u"%m/%d/%y %H:%M:%S"); break;
-    case u'd': Number(out, tm.tm_mday, 2); break;
-    case u'H': Number(out, tm.tm_hour, 2); break;
-    case u'I': Number(out, tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12, 2); break;
-    case u'j': Number(out, tm.tm_yday + 1, 3); break;
-    case u'm': Number(out, tm.tm_mon + 1, 2); break;
-    case u'M': Number(out, tm.tm_min, 2); break;
-    case u'p': out += tm.tm_hour < 12 ? u"AM" : u"PM"; break;
-    case u'S': Number(out, tm.tm_sec, 2); break;
-    case u'U': Number(out, WeekNumber(tm, 0), 2); break;
-    case u'w': Number(out, wday, 1); break;
-    case u'W': Number(out, WeekNumber(tm, 1), 2); break;
-    case u'x': Expand(out, tm, u"%m/%d/%y"); break;
-    case u'X': Expand(out, tm, u"%H:%M:%S"); break;
-    case u'y': Number(out, (tm.tm_year + 1900) % 100, 2); break;
-    case u'Y': Number(out, tm.tm_year + 1900LL, 1); break;
+    case u'a':
+        Abbrev(out, kDays[wday]);
+        break;
+    case u'A':
+        out += kDays[wday];
+        break;
+    case u'b':
+        Abbrev(out, kMonths[mon]);
+        break;
+    case u'B':
+        out += kMonths[mon];
+        break;
+    case u'c':
+        Expand(out, tm, u"%m/%d/%y %H:%M:%S");
+        break;
+    case u'd':
+        Number(out, tm.tm_mday, 2);
+        break;
+    case u'H':
+        Number(out, tm.tm_hour, 2);
+        break;
+    case u'I':
+        Number(out, tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12, 2);
+        break;
+    case u'j':
+        Number(out, tm.tm_yday + 1, 3);
+        break;
+    case u'm':
+        Number(out, tm.tm_mon + 1, 2);
+        break;
+    case u'M':
+        Number(out, tm.tm_min, 2);
+        break;
+    case u'p':
+        out += tm.tm_hour < 12 ? u"AM" : u"PM";
+        break;
+    case u'S':
+        Number(out, tm.tm_sec, 2);
+        break;
+    case u'U':
+        Number(out, WeekNumber(tm, 0), 2);
+        break;
+    case u'w':
+        Number(out, wday, 1);
+        break;
+    case u'W':
+        Number(out, WeekNumber(tm, 1), 2);
+        break;
+    case u'x':
+        Expand(out, tm, u"%m/%d/%y");
+        break;
+    case u'X':
+        Expand(out, tm, u"%H:%M:%S");
+        break;
+    case u'y':
+        Number(out, (tm.tm_year + 1900) % 100, 2);
+        break;
+    case u'Y':
+        Number(out, tm.tm_year + 1900LL, 1);
+        break;
     case u'z': {
         long off = tm.tm_gmtoff;
         out.push_back(off < 0 ? u'-' : u'+');
@@ -66,10 +108,14 @@ bool Conversion(std::u16string& out, const std::tm& tm, char16_t c)
         break;
     }
     case u'Z':
-        for (const char* p = tm.tm_zone ? tm.tm_zone : ""; *p; ++p) out.push_back(static_cast<char16_t>(*p));
+        for (const char* p = tm.tm_zone ? tm.tm_zone : ""; *p; ++p)
+            out.push_back(static_cast<char16_t>(*p));
         break;
-    case u'%': out.push_back(u'%'); break;
-    default: return false;
+    case u'%':
+        out.push_back(u'%');
+        break;
+    default:
+        return false;
     }
     return true;
 }
@@ -90,9 +136,10 @@ void Expand(std::u16string& out, const std::tm& tm, std::u16string_view format)
     }
 }
 
-}  // namespace
+} // namespace
 
-namespace platform {
+namespace platform
+{
 
 CString FormatTm(const std::tm& tm, LPCTSTR format)
 {
@@ -101,7 +148,7 @@ CString FormatTm(const std::tm& tm, LPCTSTR format)
     return CString(std::move(out));
 }
 
-}  // namespace platform
+} // namespace platform
 
 CTimeSpan::CTimeSpan(LONG days, int hours, int minutes, int seconds)
     : m_span(static_cast<__time64_t>(days) * 86400 + static_cast<__time64_t>(hours) * 3600 +

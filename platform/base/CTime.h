@@ -8,7 +8,8 @@
 #include "platform/base/CString.h"
 #include "platform/base/SystemTime.h"
 
-class CTimeSpan {
+class CTimeSpan
+{
 public:
     CTimeSpan() = default;
     CTimeSpan(__time64_t span) : m_span(span) {}
@@ -42,7 +43,8 @@ private:
     __time64_t m_span = 0;
 };
 
-class CTime {
+class CTime
+{
 public:
     // The virtual clock's current time.
     static CTime GetCurrentTime();
@@ -68,7 +70,7 @@ public:
     int GetHour() const { return Local().tm_hour; }
     int GetMinute() const { return Local().tm_min; }
     int GetSecond() const { return Local().tm_sec; }
-    int GetDayOfWeek() const { return Local().tm_wday + 1; }  // 1 = Sunday
+    int GetDayOfWeek() const { return Local().tm_wday + 1; } // 1 = Sunday
     std::tm* GetLocalTm(std::tm* out) const;
     std::tm* GetGmtTm(std::tm* out) const;
     bool GetAsSystemTime(SYSTEMTIME& time) const;
@@ -104,7 +106,8 @@ private:
     __time64_t m_time = 0;
 };
 
-namespace platform {
+namespace platform
+{
 // strftime over a wide format with the rules of CTime::Format.
 CString FormatTm(const std::tm& tm, LPCTSTR format);
-}  // namespace platform
+} // namespace platform

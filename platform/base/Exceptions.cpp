@@ -9,7 +9,8 @@ IMPLEMENT_DYNAMIC(CMemoryException, CException)
 IMPLEMENT_DYNAMIC(CInvalidArgException, CException)
 IMPLEMENT_DYNAMIC(CUserException, CException)
 
-namespace {
+namespace
+{
 
 // Set by CException::operator new, taken by the constructor that runs right after it
 // on the same thread.
@@ -29,7 +30,7 @@ CString WithName(const char16_t* text, const CString& name)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 CException::CException(BOOL autoDelete)
 {
@@ -43,6 +44,11 @@ void* CException::operator new(std::size_t size)
     void* p = ::operator new(size);
     t_nextIsHeap = true;
     return p;
+}
+
+void CException::operator delete(void* p) noexcept
+{
+    ::operator delete(p);
 }
 
 void CException::Delete()
@@ -88,10 +94,10 @@ int CFileException::OsErrorToException(LONG osError)
         {ERROR_TOO_MANY_OPEN_FILES, tooManyOpenFiles},
         {ERROR_ACCESS_DENIED, accessDenied},
         {ERROR_INVALID_HANDLE, invalidFile},
-        {16, removeCurrentDir},  // ERROR_CURRENT_DIRECTORY
+        {16, removeCurrentDir}, // ERROR_CURRENT_DIRECTORY
         {ERROR_NO_MORE_FILES, directoryFull},
         {ERROR_WRITE_PROTECT, accessDenied},
-        {25, badSeek},  // ERROR_SEEK
+        {25, badSeek}, // ERROR_SEEK
         {ERROR_GEN_FAILURE, hardIO},
         {ERROR_SHARING_VIOLATION, sharingViolation},
         {ERROR_LOCK_VIOLATION, lockViolation},

@@ -14,7 +14,8 @@
 #include "platform/base/CString.h"
 #include "platform/base/Object.h"
 
-class CException : public CObject {
+class CException : public CObject
+{
     DECLARE_DYNAMIC(CException)
 public:
     explicit CException(BOOL autoDelete = TRUE);
@@ -22,7 +23,7 @@ public:
 
     // Marks the object being made as a heap object, so Delete() knows it may free it.
     static void* operator new(std::size_t size);
-    static void operator delete(void* p) noexcept { ::operator delete(p); }
+    static void operator delete(void* p) noexcept;
 
     // Frees a heap exception; does nothing for the shared memory exception or a
     // stack object.
@@ -40,7 +41,8 @@ protected:
     static BOOL CopyMessage(const CString& text, LPTSTR error, UINT maxError);
 };
 
-class CFileException : public CException {
+class CFileException : public CException
+{
     DECLARE_DYNAMIC(CFileException)
 public:
     enum {
@@ -71,11 +73,12 @@ public:
     CString GetMessageText() const override;
 
     int m_cause;
-    LONG m_lOsError;  // the Win32 code, -1 when none
+    LONG m_lOsError; // the Win32 code, -1 when none
     CString m_strFileName;
 };
 
-class CArchiveException : public CException {
+class CArchiveException : public CException
+{
     DECLARE_DYNAMIC(CArchiveException)
 public:
     enum {
@@ -98,21 +101,24 @@ public:
     CString m_strFileName;
 };
 
-class CMemoryException : public CException {
+class CMemoryException : public CException
+{
     DECLARE_DYNAMIC(CMemoryException)
 public:
     explicit CMemoryException(BOOL autoDelete = TRUE) : CException(autoDelete) {}
     CString GetMessageText() const override;
 };
 
-class CInvalidArgException : public CException {
+class CInvalidArgException : public CException
+{
     DECLARE_DYNAMIC(CInvalidArgException)
 public:
     CString GetMessageText() const override;
 };
 
 // Thrown by dialog data exchange after it has told the operator what is wrong.
-class CUserException : public CException {
+class CUserException : public CException
+{
     DECLARE_DYNAMIC(CUserException)
 };
 
@@ -130,13 +136,13 @@ class CUserException : public CException {
 //     CATCH_OUT_OF_MEMORY({ AfxMessageBox(...); return FALSE; })
 //
 // The framework exception is released before the handler runs.
-#define CATCH_OUT_OF_MEMORY(...)                        \
-    catch (CMemoryException * r8MemoryException)        \
-    {                                                   \
-        r8MemoryException->Delete();                    \
-        __VA_ARGS__                                     \
-    }                                                   \
-    catch (const std::bad_alloc&)                       \
-    {                                                   \
-        __VA_ARGS__                                     \
+#define CATCH_OUT_OF_MEMORY(...)                                                                                       \
+    catch (CMemoryException * r8MemoryException)                                                                       \
+    {                                                                                                                  \
+        r8MemoryException->Delete();                                                                                   \
+        __VA_ARGS__                                                                                                    \
+    }                                                                                                                  \
+    catch (const std::bad_alloc&)                                                                                      \
+    {                                                                                                                  \
+        __VA_ARGS__                                                                                                    \
     }

@@ -7,7 +7,8 @@
 
 #include "platform/base/Win32Types.h"
 
-class CPoint : public POINT {
+class CPoint : public POINT
+{
 public:
     CPoint() : POINT{0, 0} {}
     CPoint(int x0, int y0) : POINT{x0, y0} {}
@@ -49,7 +50,8 @@ public:
     friend bool operator==(const CPoint& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
 };
 
-class CSize : public SIZE {
+class CSize : public SIZE
+{
 public:
     CSize() : SIZE{0, 0} {}
     CSize(int cx0, int cy0) : SIZE{cx0, cy0} {}
@@ -75,7 +77,8 @@ public:
     friend bool operator==(const CSize& a, const SIZE& b) { return a.cx == b.cx && a.cy == b.cy; }
 };
 
-class CRect : public RECT {
+class CRect : public RECT
+{
 public:
     CRect() : RECT{0, 0, 0, 0} {}
     CRect(int l, int t, int r, int b) : RECT{l, t, r, b} {}

@@ -11,8 +11,10 @@
 #include "platform/base/CString.h"
 #include "platform/text/Codepage.h"
 
-namespace platform {
-namespace {
+namespace platform
+{
+namespace
+{
 
 // Bounds that no real format needs, so a hostile one cannot ask for gigabytes.
 constexpr int kMaxWidth = 4096;
@@ -21,12 +23,13 @@ constexpr int kMaxPrecision = 512;
 struct Spec {
     bool left = false, plus = false, space = false, alt = false, zero = false;
     int width = 0;
-    int precision = -1;  // -1: not given
+    int precision = -1; // -1: not given
     enum Size { Default, Char, Short, Long, LongLong, PtrSize, Wide } size = Default;
-    bool argsOk = true;  // false when a '*' found no integer argument
+    bool argsOk = true; // false when a '*' found no integer argument
 };
 
-class Args {
+class Args
+{
 public:
     Args(const FormatArg* args, std::size_t count) : m_args(args), m_count(count) {}
     // The next argument, or nullptr when the list is used up.
@@ -42,10 +45,17 @@ bool IntegerValue(const FormatArg* a, std::uint64_t& bits)
 {
     if (!a) return false;
     switch (a->kind) {
-    case FormatArg::Int: bits = static_cast<std::uint64_t>(a->i); return true;
-    case FormatArg::UInt: bits = a->u; return true;
-    case FormatArg::WideChar: bits = a->wc; return true;
-    default: return false;
+    case FormatArg::Int:
+        bits = static_cast<std::uint64_t>(a->i);
+        return true;
+    case FormatArg::UInt:
+        bits = a->u;
+        return true;
+    case FormatArg::WideChar:
+        bits = a->wc;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -58,7 +68,8 @@ locale_t CLocale()
 
 void Append(std::u16string& out, std::string_view ascii)
 {
-    for (char c : ascii) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    for (char c : ascii)
+        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
 }
 
 // Pads `body` to the width. `zeroAt` is where zero padding goes (after a sign or
@@ -82,11 +93,18 @@ void FormatInteger(std::u16string& out, const Spec& s, char16_t conv, std::uint6
 {
     int bitsWide = 32;
     switch (s.size) {
-    case Spec::Char: bitsWide = 8; break;
-    case Spec::Short: bitsWide = 16; break;
+    case Spec::Char:
+        bitsWide = 8;
+        break;
+    case Spec::Short:
+        bitsWide = 16;
+        break;
     case Spec::LongLong:
-    case Spec::PtrSize: bitsWide = 64; break;
-    default: break;
+    case Spec::PtrSize:
+        bitsWide = 64;
+        break;
+    default:
+        break;
     }
     std::uint64_t mask = bitsWide == 64 ? ~0ull : ((1ull << bitsWide) - 1);
     std::uint64_t magnitude = bits & mask;
@@ -110,9 +128,11 @@ void FormatInteger(std::u16string& out, const Spec& s, char16_t conv, std::uint6
     if (conv == u'o') base = 8;
 
     std::string digits;
-    for (std::uint64_t v = magnitude; v != 0; v /= base) digits.insert(digits.begin(), digitsOf[v % base]);
+    for (std::uint64_t v = magnitude; v != 0; v /= base)
+        digits.insert(digits.begin(), digitsOf[v % base]);
     int precision = s.precision < 0 ? 1 : s.precision;
-    if (static_cast<int>(digits.size()) < precision) digits.insert(0, static_cast<std::size_t>(precision) - digits.size(), '0');
+    if (static_cast<int>(digits.size()) < precision)
+        digits.insert(0, static_cast<std::size_t>(precision) - digits.size(), '0');
     if (base == 8 && s.alt && (digits.empty() || digits[0] != '0')) digits.insert(digits.begin(), '0');
 
     std::string prefix;
@@ -217,7 +237,8 @@ std::u16string WideText(const char16_t* text, int precision)
 {
     if (!text) return u"(null)";
     std::size_t n = 0;
-    while (text[n] && (precision < 0 || n < static_cast<std::size_t>(precision))) ++n;
+    while (text[n] && (precision < 0 || n < static_cast<std::size_t>(precision)))
+        ++n;
     return std::u16string(text, n);
 }
 
@@ -295,7 +316,7 @@ std::size_t ParseSpec(const char16_t* f, std::size_t i, Spec& s, Args& args, cha
         s.size = Spec::LongLong;
         i += 2;
     } else if (f[i] == u'l') {
-        s.size = Spec::Long;  // long is 32-bit on the device
+        s.size = Spec::Long; // long is 32-bit on the device
         ++i;
     } else if (f[i] == u'h' && f[i + 1] == u'h') {
         s.size = Spec::Char;
@@ -311,9 +332,23 @@ std::size_t ParseSpec(const char16_t* f, std::size_t i, Spec& s, Args& args, cha
     }
     conv = f[i];
     switch (conv) {
-    case u'd': case u'i': case u'u': case u'x': case u'X': case u'o':
-    case u'f': case u'e': case u'E': case u'g': case u'G':
-    case u'c': case u'C': case u's': case u'S': case u'p': case u'n':
+    case u'd':
+    case u'i':
+    case u'u':
+    case u'x':
+    case u'X':
+    case u'o':
+    case u'f':
+    case u'e':
+    case u'E':
+    case u'g':
+    case u'G':
+    case u'c':
+    case u'C':
+    case u's':
+    case u'S':
+    case u'p':
+    case u'n':
         return i + 1;
     default:
         return 0;
@@ -322,12 +357,17 @@ std::size_t ParseSpec(const char16_t* f, std::size_t i, Spec& s, Args& args, cha
 
 void Convert(std::u16string& out, Spec& s, char16_t conv, Args& args)
 {
-    if (conv == u'n') return;  // refused: it would write through an argument
+    if (conv == u'n') return; // refused: it would write through an argument
     const FormatArg* a = args.Next();
     if (!a || !s.argsOk) return;
 
     switch (conv) {
-    case u'd': case u'i': case u'u': case u'x': case u'X': case u'o': {
+    case u'd':
+    case u'i':
+    case u'u':
+    case u'x':
+    case u'X':
+    case u'o': {
         std::uint64_t bits = 0;
         if (IntegerValue(a, bits)) FormatInteger(out, s, conv, bits);
         return;
@@ -345,10 +385,15 @@ void Convert(std::u16string& out, Spec& s, char16_t conv, Args& args)
         FormatInteger(out, ps, u'X', bits);
         return;
     }
-    case u'f': case u'e': case u'E': case u'g': case u'G':
+    case u'f':
+    case u'e':
+    case u'E':
+    case u'g':
+    case u'G':
         if (a->kind == FormatArg::Double) FormatFloat(out, s, conv, a->d);
         return;
-    default: break;
+    default:
+        break;
     }
 
     // In the wide functions %c and %s are wide; h makes them 8-bit, l and w keep
@@ -375,7 +420,7 @@ void Convert(std::u16string& out, Spec& s, char16_t conv, Args& args)
         FormatText(out, s, WideText(a->ws, s.precision));
 }
 
-}  // namespace
+} // namespace
 
 std::u16string FormatWide(const char16_t* format, const FormatArg* args, std::size_t count)
 {
@@ -409,4 +454,4 @@ std::u16string FormatWide(const char16_t* format, const FormatArg* args, std::si
     return out;
 }
 
-}  // namespace platform
+} // namespace platform

@@ -9,16 +9,18 @@
 #include "platform/base/LastError.h"
 #include "platform/base/VirtualClock.h"
 
-namespace platform::clock {
-namespace {
+namespace platform::clock
+{
+namespace
+{
 
-constexpr std::int64_t kUnixEpochInFileTimeSeconds = 11644473600;  // 1601-01-01 .. 1970-01-01
-constexpr std::int64_t kTicksPerSecond = 10000000;                 // FILETIME ticks are 100 ns
+constexpr std::int64_t kUnixEpochInFileTimeSeconds = 11644473600; // 1601-01-01 .. 1970-01-01
+constexpr std::int64_t kTicksPerSecond = 10000000;                // FILETIME ticks are 100 ns
 
 struct Zone {
     std::mutex lock;
     std::uint64_t generation = ~0ull;
-    std::string applied;  // the bench value in force; "" = the host's zone
+    std::string applied; // the bench value in force; "" = the host's zone
     bool hostSaved = false;
     std::optional<std::string> hostTz;
 };
@@ -53,7 +55,7 @@ void FollowBench(Zone& z)
     z.applied = wanted;
 }
 
-}  // namespace
+} // namespace
 
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
 {
@@ -119,8 +121,8 @@ bool MakeLocal(std::tm& tm, std::int64_t& unixSeconds)
 
 FILETIME FileTimeFromUnix(std::int64_t seconds, std::uint32_t nanoseconds)
 {
-    std::uint64_t ticks = static_cast<std::uint64_t>((seconds + kUnixEpochInFileTimeSeconds) * kTicksPerSecond) +
-                          nanoseconds / 100;
+    std::uint64_t ticks =
+        static_cast<std::uint64_t>((seconds + kUnixEpochInFileTimeSeconds) * kTicksPerSecond) + nanoseconds / 100;
     return FILETIME{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
 }
 
@@ -131,9 +133,10 @@ void FileTimeToUnix(const FILETIME& fileTime, std::int64_t& seconds, std::uint32
     nanoseconds = static_cast<std::uint32_t>(ticks % kTicksPerSecond) * 100;
 }
 
-}  // namespace platform::clock
+} // namespace platform::clock
 
-namespace {
+namespace
+{
 
 using namespace platform::clock;
 
@@ -181,7 +184,7 @@ bool OffsetAt(std::int64_t unixSeconds, std::int64_t& offset)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 __time64_t _time64(__time64_t* result)
 {
@@ -222,7 +225,7 @@ BOOL FileTimeToSystemTime(const FILETIME* fileTime, LPSYSTEMTIME systemTime)
     }
     std::uint64_t ticks = Ticks(*fileTime);
     auto totalSeconds = static_cast<std::int64_t>(ticks / 10000000);
-    std::int64_t days = totalSeconds / 86400 + DaysFromCivil(1601, 1, 1);  // days since 1970
+    std::int64_t days = totalSeconds / 86400 + DaysFromCivil(1601, 1, 1); // days since 1970
     std::int64_t secOfDay = totalSeconds % 86400;
     std::int64_t year;
     unsigned month, day;

@@ -35,7 +35,8 @@ BOOL FileTimeToLocalFileTime(const FILETIME* fileTime, LPFILETIME localFileTime)
 BOOL LocalFileTimeToFileTime(const FILETIME* localFileTime, LPFILETIME fileTime);
 LONG CompareFileTime(const FILETIME* a, const FILETIME* b);
 
-namespace platform::clock {
+namespace platform::clock
+{
 
 // Broken-down local time in the device's zone; false when out of range.
 bool LocalTm(std::int64_t unixSeconds, std::tm& out);
@@ -54,4 +55,4 @@ FILETIME FileTimeFromUnix(std::int64_t seconds, std::uint32_t nanoseconds);
 // Seconds since 1970 (floor) and the remaining nanoseconds.
 void FileTimeToUnix(const FILETIME& fileTime, std::int64_t& seconds, std::uint32_t& nanoseconds);
 
-}  // namespace platform::clock
+} // namespace platform::clock

@@ -6,7 +6,8 @@
 #include <locale.h>
 #include <string>
 
-namespace {
+namespace
+{
 
 bool IsBlank(char16_t c)
 {
@@ -36,7 +37,8 @@ std::uint64_t ParseInteger(const char16_t* text, char16_t** end, int base, bool&
     const char16_t* p = text;
     if (end) *end = const_cast<char16_t*>(text);
     if (!p || (base != 0 && (base < 2 || base > 36))) return 0;
-    while (IsBlank(*p)) ++p;
+    while (IsBlank(*p))
+        ++p;
     if (*p == u'+' || *p == u'-') negative = *p++ == u'-';
     if ((base == 0 || base == 16) && p[0] == u'0' && (p[1] == u'x' || p[1] == u'X') && DigitValue(p[2]) < 16) {
         p += 2;
@@ -56,7 +58,7 @@ std::uint64_t ParseInteger(const char16_t* text, char16_t** end, int base, bool&
     }
     if (p == first) {
         negative = false;
-        return 0;  // nothing converted: *end stays at the start
+        return 0; // nothing converted: *end stays at the start
     }
     if (end) *end = const_cast<char16_t*>(p);
     return value;
@@ -68,7 +70,7 @@ locale_t CLocale()
     return loc;
 }
 
-}  // namespace
+} // namespace
 
 LONG wcstol(const char16_t* text, char16_t** end, int base)
 {
@@ -109,7 +111,8 @@ double wcstod(const char16_t* text, char16_t** end)
     if (end) *end = const_cast<char16_t*>(text);
     if (!text) return 0;
     const char16_t* p = text;
-    while (IsBlank(*p)) ++p;
+    while (IsBlank(*p))
+        ++p;
     std::string ascii;
     if (*p == u'+' || *p == u'-') ascii.push_back(static_cast<char>(*p++));
     std::size_t digits = 0;
@@ -131,8 +134,10 @@ double wcstod(const char16_t* text, char16_t** end)
         if (*q == u'+' || *q == u'-') ++q;
         if (*q >= u'0' && *q <= u'9') {
             ascii.push_back('e');
-            for (++p; p < q; ++p) ascii.push_back(static_cast<char>(*p));
-            while (*p >= u'0' && *p <= u'9') ascii.push_back(static_cast<char>(*p++));
+            for (++p; p < q; ++p)
+                ascii.push_back(static_cast<char>(*p));
+            while (*p >= u'0' && *p <= u'9')
+                ascii.push_back(static_cast<char>(*p++));
         }
     }
     if (end) *end = const_cast<char16_t*>(p);
@@ -148,14 +153,16 @@ std::size_t wcslen(const char16_t* s)
 {
     std::size_t n = 0;
     if (s)
-        while (s[n]) ++n;
+        while (s[n])
+            ++n;
     return n;
 }
 
 char16_t* wcscpy(char16_t* dst, const char16_t* src)
 {
     std::size_t i = 0;
-    for (; src[i]; ++i) dst[i] = src[i];
+    for (; src[i]; ++i)
+        dst[i] = src[i];
     dst[i] = 0;
     return dst;
 }
@@ -163,8 +170,10 @@ char16_t* wcscpy(char16_t* dst, const char16_t* src)
 char16_t* wcsncpy(char16_t* dst, const char16_t* src, std::size_t n)
 {
     std::size_t i = 0;
-    for (; i < n && src[i]; ++i) dst[i] = src[i];
-    for (; i < n; ++i) dst[i] = 0;
+    for (; i < n && src[i]; ++i)
+        dst[i] = src[i];
+    for (; i < n; ++i)
+        dst[i] = 0;
     return dst;
 }
 
@@ -178,7 +187,8 @@ char16_t* wcsncat(char16_t* dst, const char16_t* src, std::size_t n)
 {
     char16_t* d = dst + wcslen(dst);
     std::size_t i = 0;
-    for (; i < n && src[i]; ++i) d[i] = src[i];
+    for (; i < n && src[i]; ++i)
+        d[i] = src[i];
     d[i] = 0;
     return dst;
 }
@@ -245,7 +255,8 @@ const char16_t* wcsstr(const char16_t* s, const char16_t* sub)
     if (!*sub) return s;
     for (; *s; ++s) {
         std::size_t i = 0;
-        while (sub[i] && s[i] == sub[i]) ++i;
+        while (sub[i] && s[i] == sub[i])
+            ++i;
         if (!sub[i]) return s;
     }
     return nullptr;

@@ -48,25 +48,23 @@ char16_t* wcsrchr(char16_t* s, char16_t c);
 const char16_t* wcsstr(const char16_t* s, const char16_t* sub);
 char16_t* wcsstr(char16_t* s, const char16_t* sub);
 
-// The TCHAR names: TCHAR is the wide character.
-inline int _ttoi(const TCHAR* t) { return _wtoi(t); }
-inline LONG _ttol(const TCHAR* t) { return _wtol(t); }
-inline double _ttof(const TCHAR* t) { return _wtof(t); }
-inline double _tstof(const TCHAR* t) { return _wtof(t); }
-inline LONG _tcstol(const TCHAR* t, TCHAR** end, int base) { return wcstol(t, end, base); }
-inline ULONG _tcstoul(const TCHAR* t, TCHAR** end, int base) { return wcstoul(t, end, base); }
-inline double _tcstod(const TCHAR* t, TCHAR** end) { return wcstod(t, end); }
-inline std::size_t _tcslen(const TCHAR* s) { return wcslen(s); }
-inline TCHAR* _tcscpy(TCHAR* d, const TCHAR* s) { return wcscpy(d, s); }
-inline TCHAR* _tcsncpy(TCHAR* d, const TCHAR* s, std::size_t n) { return wcsncpy(d, s, n); }
-inline TCHAR* _tcscat(TCHAR* d, const TCHAR* s) { return wcscat(d, s); }
-inline int _tcscmp(const TCHAR* a, const TCHAR* b) { return wcscmp(a, b); }
-inline int _tcsncmp(const TCHAR* a, const TCHAR* b, std::size_t n) { return wcsncmp(a, b, n); }
-inline int _tcsicmp(const TCHAR* a, const TCHAR* b) { return _wcsicmp(a, b); }
-inline int _tcsnicmp(const TCHAR* a, const TCHAR* b, std::size_t n) { return _wcsnicmp(a, b, n); }
-inline const TCHAR* _tcschr(const TCHAR* s, TCHAR c) { return wcschr(s, c); }
-inline TCHAR* _tcschr(TCHAR* s, TCHAR c) { return wcschr(s, c); }
-inline const TCHAR* _tcsrchr(const TCHAR* s, TCHAR c) { return wcsrchr(s, c); }
-inline TCHAR* _tcsrchr(TCHAR* s, TCHAR c) { return wcsrchr(s, c); }
-inline const TCHAR* _tcsstr(const TCHAR* s, const TCHAR* sub) { return wcsstr(s, sub); }
-inline TCHAR* _tcsstr(TCHAR* s, const TCHAR* sub) { return wcsstr(s, sub); }
+// The TCHAR names: TCHAR is the wide character, so they are the wide functions.
+#define _ttoi _wtoi
+#define _ttol _wtol
+#define _ttof _wtof
+#define _tstof _wtof
+#define _tcstol wcstol
+#define _tcstoul wcstoul
+#define _tcstod wcstod
+#define _tcslen wcslen
+#define _tcscpy wcscpy
+#define _tcsncpy wcsncpy
+#define _tcscat wcscat
+#define _tcsncat wcsncat
+#define _tcscmp wcscmp
+#define _tcsncmp wcsncmp
+#define _tcsicmp _wcsicmp
+#define _tcsnicmp _wcsnicmp
+#define _tcschr wcschr
+#define _tcsrchr wcsrchr
+#define _tcsstr wcsstr
