@@ -9,7 +9,8 @@
 #include "platform/base/LastError.h"
 #include "platform/devices/EventLog.h"
 
-namespace platform::devices {
+namespace platform::devices
+{
 
 std::shared_ptr<KernelObject> Backlight::Open()
 {
@@ -51,4 +52,4 @@ int Backlight::Level()
     return level;
 }
 
-}  // namespace platform::devices
+} // namespace platform::devices

@@ -8,9 +8,11 @@
 
 #include "platform/base/KernelObject.h"
 
-namespace platform::devices {
+namespace platform::devices
+{
 
-class Backlight : public KernelObject {
+class Backlight : public KernelObject
+{
 public:
     static constexpr DWORD kIoctlSetLevel = 0x221828;
 
@@ -22,4 +24,4 @@ public:
     static int Level();
 };
 
-}  // namespace platform::devices
+} // namespace platform::devices

@@ -10,8 +10,10 @@
 #include "platform/base/BenchSettings.h"
 #include "platform/base/LastError.h"
 
-namespace platform::devices {
-namespace {
+namespace platform::devices
+{
+namespace
+{
 
 struct SequenceState {
     std::mutex lock;
@@ -52,7 +54,7 @@ std::uint64_t Mix(std::uint64_t x)
     return x ^ (x >> 31);
 }
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<KernelObject> BatteryConverter::Open()
 {
@@ -104,4 +106,4 @@ BOOL BatteryConverter::IoControl(DWORD code, void* in, DWORD inSize, void* out, 
     return TRUE;
 }
 
-}  // namespace platform::devices
+} // namespace platform::devices

@@ -14,9 +14,11 @@
 
 #include "platform/base/KernelObject.h"
 
-namespace platform::devices {
+namespace platform::devices
+{
 
-class BatteryConverter : public KernelObject {
+class BatteryConverter : public KernelObject
+{
 public:
     static constexpr DWORD kIoctlRead = 0x221000;
 
@@ -29,4 +31,4 @@ public:
     static WORD NextReading();
 };
 
-}  // namespace platform::devices
+} // namespace platform::devices

@@ -10,8 +10,10 @@
 #include "platform/base/BenchSettings.h"
 #include "platform/devices/EventLog.h"
 
-namespace platform::devices {
-namespace {
+namespace platform::devices
+{
+namespace
+{
 
 std::atomic<MainWindowPoster> g_poster{nullptr};
 
@@ -26,7 +28,7 @@ Seen& LastSeen()
     return *s;
 }
 
-}  // namespace
+} // namespace
 
 bool PollBatteryState()
 {
@@ -61,4 +63,4 @@ void SetMainWindowPoster(MainWindowPoster poster)
     });
 }
 
-}  // namespace platform::devices
+} // namespace platform::devices

@@ -12,7 +12,8 @@
 
 #include "platform/base/Win32Types.h"
 
-namespace platform::devices {
+namespace platform::devices
+{
 
 constexpr UINT kBatteryStateMessage = 0x2B0A;
 
@@ -23,4 +24,4 @@ void SetMainWindowPoster(MainWindowPoster poster);
 // tests need not wait for the watcher. Returns true when a message was posted.
 bool PollBatteryState();
 
-}  // namespace platform::devices
+} // namespace platform::devices

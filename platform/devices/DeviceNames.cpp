@@ -8,11 +8,15 @@
 #include "platform/devices/BatteryConverter.h"
 #include "platform/devices/FpgaDriver.h"
 #include "platform/devices/ImageProcesses.h"
+#include "platform/devices/NdisUioDriver.h"
 #include "platform/devices/PowerSwitch.h"
 #include "platform/devices/UsbFrontEnd.h"
+#include "platform/devices/WirelessServiceDriver.h"
 
-namespace platform::devices {
-namespace {
+namespace platform::devices
+{
+namespace
+{
 
 char16_t Upper(char16_t c)
 {
@@ -32,14 +36,12 @@ struct Driver {
 
 // Every driver the instrument has. An open that returns NULL has set the last error.
 constexpr Driver kDrivers[] = {
-    {u"ADC1:", &BatteryConverter::Open},
-    {u"PKD1:", &PowerSwitch::Open},
-    {u"BKL1:", &Backlight::Open},
-    {u"FPG1:", &FpgaDriver::Open},
-    {u"QVX1:", &UsbFrontEnd::Open},
+    {u"ADC1:", &BatteryConverter::Open}, {u"PKD1:", &PowerSwitch::Open}, {u"BKL1:", &Backlight::Open},
+    {u"FPG1:", &FpgaDriver::Open},       {u"QVX1:", &UsbFrontEnd::Open}, {u"ZCF1:", &WirelessServiceDriver::Open},
+    {u"UIO1:", &NdisUioDriver::Open},
 };
 
-}  // namespace
+} // namespace
 
 bool IsDeviceName(std::u16string_view path)
 {
@@ -54,7 +56,8 @@ HANDLE OpenDevice(std::u16string_view name, DWORD, DWORD)
 {
     if (IsDeviceName(name)) {
         std::u16string upper(name);
-        for (auto& c : upper) c = Upper(c);
+        for (auto& c : upper)
+            c = Upper(c);
         for (const auto& driver : kDrivers) {
             if (driver.name != upper) continue;
             RegisterImageProcess();
@@ -67,4 +70,4 @@ HANDLE OpenDevice(std::u16string_view name, DWORD, DWORD)
     return INVALID_HANDLE_VALUE;
 }
 
-}  // namespace platform::devices
+} // namespace platform::devices

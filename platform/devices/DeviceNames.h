@@ -7,7 +7,8 @@
 
 #include "platform/base/Win32Types.h"
 
-namespace platform::devices {
+namespace platform::devices
+{
 
 // True for "XXXn:" (case-insensitive letters, one digit, a colon, nothing else).
 bool IsDeviceName(std::u16string_view path);
@@ -16,4 +17,4 @@ bool IsDeviceName(std::u16string_view path);
 // (ERROR_FILE_NOT_FOUND for an unknown device, or the fault the bench injects).
 HANDLE OpenDevice(std::u16string_view name, DWORD access, DWORD share);
 
-}  // namespace platform::devices
+} // namespace platform::devices

@@ -10,8 +10,10 @@
 
 #include "platform/base/DeviceImage.h"
 
-namespace platform::devices {
-namespace {
+namespace platform::devices
+{
+namespace
+{
 
 std::string ProgramName()
 {
@@ -23,7 +25,7 @@ std::string ProgramName()
     return name.empty() ? std::string("?") : name;
 }
 
-}  // namespace
+} // namespace
 
 std::string EventLogPath()
 {
@@ -36,8 +38,7 @@ void LogEvent(std::string_view event, std::string_view arguments)
     std::string path = EventLogPath();
     if (path.empty()) return;
     static const std::string program = ProgramName();
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now().time_since_epoch())
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
                   .count();
     std::string line = std::to_string(ms) + " " + std::to_string(getpid()) + " " + program + " " + std::string(event);
     if (!arguments.empty()) line += " " + std::string(arguments);
@@ -51,4 +52,4 @@ void LogEvent(std::string_view event, std::string_view arguments)
     close(fd);
 }
 
-}  // namespace platform::devices
+} // namespace platform::devices

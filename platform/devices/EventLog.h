@@ -9,10 +9,11 @@
 #include <string>
 #include <string_view>
 
-namespace platform::devices {
+namespace platform::devices
+{
 
 void LogEvent(std::string_view event, std::string_view arguments = {});
 // Host path of the log of the current image ("" without an image).
 std::string EventLogPath();
 
-}  // namespace platform::devices
+} // namespace platform::devices

@@ -17,8 +17,10 @@
 #include "platform/devices/SignalModel.h"
 #include "platform/threads/ThreadQueue.h"
 
-namespace platform::devices {
-namespace {
+namespace platform::devices
+{
+namespace
+{
 
 std::string OwnerPath()
 {
@@ -50,7 +52,7 @@ void WriteAtomically(const std::string& path, const std::string& text)
     std::rename(tmp.c_str(), path.c_str());
 }
 
-}  // namespace
+} // namespace
 
 double FpgaBoard::State::IntervalUs() const
 {
@@ -97,7 +99,7 @@ bool FpgaBoard::OwnedHere()
     std::string start;
     if (!(in >> pid >> start)) return true;
     if (pid == getpid()) return true;
-    return StartTimeOf(pid) != start;  // the owner has ended
+    return StartTimeOf(pid) != start; // the owner has ended
 }
 
 USHORT FpgaBoard::Read(DWORD offset)
@@ -133,22 +135,42 @@ void FpgaBoard::Write(DWORD offset, USHORT value)
         }
         LogEvent(value == 2 ? "board-run" : "board-control", std::to_string(value));
         break;
-    case kInterval: m_state.intervalCode = value; break;
-    case kReg08: m_state.reg08 = value; break;
-    case kLength: m_state.length = value; break;
-    case kDelay1Hi: m_delay1Hi = value; break;
-    case kDelay1Lo: m_state.delay1 = (static_cast<DWORD>(m_delay1Hi) << 16) | value; break;
-    case kDelay2Hi: m_delay2Hi = value; break;
-    case kDelay2Lo: m_state.delay2 = (static_cast<DWORD>(m_delay2Hi) << 16) | value; break;
-    case kMode: m_state.mode = value; break;
-    case kVoltage: m_state.voltageCode = value; break;
+    case kInterval:
+        m_state.intervalCode = value;
+        break;
+    case kReg08:
+        m_state.reg08 = value;
+        break;
+    case kLength:
+        m_state.length = value;
+        break;
+    case kDelay1Hi:
+        m_delay1Hi = value;
+        break;
+    case kDelay1Lo:
+        m_state.delay1 = (static_cast<DWORD>(m_delay1Hi) << 16) | value;
+        break;
+    case kDelay2Hi:
+        m_delay2Hi = value;
+        break;
+    case kDelay2Lo:
+        m_state.delay2 = (static_cast<DWORD>(m_delay2Hi) << 16) | value;
+        break;
+    case kMode:
+        m_state.mode = value;
+        break;
+    case kVoltage:
+        m_state.voltageCode = value;
+        break;
     case kGain:
         if (value <= 200)
             m_state.gainA = value;
         else
             m_state.gainB = static_cast<USHORT>(value - 200);
         break;
-    case kReg8C: m_state.reg8C = value; break;
+    case kReg8C:
+        m_state.reg8C = value;
+        break;
     case kCh1Reset:
     case kCh2Reset:
         if (value == 0) {
@@ -156,7 +178,8 @@ void FpgaBoard::Write(DWORD offset, USHORT value)
             wake = true;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     PublishLocked();
     if (wake) m_cv.notify_all();
@@ -204,9 +227,9 @@ void FpgaBoard::PublishLocked()
     std::ostringstream text;
     const State& s = m_state;
     text << "control = " << s.control << "\ninterval_code = " << s.intervalCode << "\nreg08 = " << s.reg08
-         << "\nlength = " << s.length << "\ndelay1 = " << s.delay1 << "\ndelay2 = " << s.delay2
-         << "\nmode = " << s.mode << "\nvoltage_code = " << s.voltageCode << "\ngain_a = " << s.gainA
-         << "\ngain_b = " << s.gainB << "\nreg8c = " << s.reg8C << "\n";
+         << "\nlength = " << s.length << "\ndelay1 = " << s.delay1 << "\ndelay2 = " << s.delay2 << "\nmode = " << s.mode
+         << "\nvoltage_code = " << s.voltageCode << "\ngain_a = " << s.gainA << "\ngain_b = " << s.gainB
+         << "\nreg8c = " << s.reg8C << "\n";
     std::string now = text.str();
     if (now == m_published) return;
     m_published = now;
@@ -257,7 +280,8 @@ void FpgaBoard::Run()
             continue;
         }
         long long period = std::max<long long>(bench::GetInt("acquisition", "frame_period_ms", 50), 1);
-        std::uint64_t due = std::max(m_armTick, m_captured ? m_lastCaptureTick : 0) + static_cast<std::uint64_t>(period);
+        std::uint64_t due =
+            std::max(m_armTick, m_captured ? m_lastCaptureTick : 0) + static_cast<std::uint64_t>(period);
         std::uint64_t now = clock::TickMs();
         if (now < due) {
             m_cv.wait_until(lock, clock::RealDeadline(static_cast<std::uint32_t>(due - now)));
@@ -276,4 +300,4 @@ void FpgaBoard::Run()
     }
 }
 
-}  // namespace platform::devices
+} // namespace platform::devices

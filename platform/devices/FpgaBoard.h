@@ -40,9 +40,11 @@
 #include "platform/base/Win32Types.h"
 #include "platform/devices/RegisterLog.h"
 
-namespace platform::devices {
+namespace platform::devices
+{
 
-class FpgaBoard {
+class FpgaBoard
+{
 public:
     static constexpr DWORD kWindowSize = 640;
     static constexpr DWORD kControl = 0x000;
@@ -77,7 +79,7 @@ public:
         USHORT gainA = 0;
         USHORT gainB = 0;
         USHORT reg8C = 0;
-        std::uint32_t frames = 0;  // captures since the board was reset
+        std::uint32_t frames = 0; // captures since the board was reset
 
         int Samples() const { return length == 2 ? 4096 : 2048; }
         int WordsPerChannel() const { return Samples() + 7; }
@@ -130,4 +132,4 @@ private:
     RegisterLog m_log;
 };
 
-}  // namespace platform::devices
+} // namespace platform::devices

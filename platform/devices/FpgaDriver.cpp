@@ -8,7 +8,8 @@
 #include "platform/devices/EventLog.h"
 #include "platform/devices/FpgaBoard.h"
 
-namespace platform::devices {
+namespace platform::devices
+{
 
 std::shared_ptr<KernelObject> FpgaDriver::Open()
 {
@@ -43,4 +44,4 @@ void FpgaDriver::OnClose()
     if (m_threadId != 0 && board.NotifyThread() == m_threadId) board.SetNotifyThread(0);
 }
 
-}  // namespace platform::devices
+} // namespace platform::devices

@@ -10,9 +10,11 @@
 
 #include "platform/base/KernelObject.h"
 
-namespace platform::devices {
+namespace platform::devices
+{
 
-class FpgaDriver : public KernelObject {
+class FpgaDriver : public KernelObject
+{
 public:
     static std::shared_ptr<KernelObject> Open();
 
@@ -23,4 +25,4 @@ private:
     DWORD m_threadId = 0;
 };
 
-}  // namespace platform::devices
+} // namespace platform::devices

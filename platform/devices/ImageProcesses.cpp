@@ -11,8 +11,10 @@
 
 #include "platform/base/DeviceImage.h"
 
-namespace platform::devices {
-namespace {
+namespace platform::devices
+{
+namespace
+{
 
 // Field 22 of /proc/<pid>/stat; the command name (field 2) may hold spaces and
 // parentheses, so counting starts after its closing parenthesis.
@@ -35,7 +37,7 @@ std::string ProcsDir()
     return dir.empty() ? std::string() : dir + "/procs";
 }
 
-}  // namespace
+} // namespace
 
 void RegisterImageProcess()
 {
@@ -74,4 +76,4 @@ void PowerOffImage()
     _exit(0);
 }
 
-}  // namespace platform::devices
+} // namespace platform::devices

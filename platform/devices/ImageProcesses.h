@@ -7,7 +7,8 @@
 // too. Stale entries are skipped and removed by the next power-off.
 #pragma once
 
-namespace platform::devices {
+namespace platform::devices
+{
 
 // Idempotent per image; cheap after the first call.
 void RegisterImageProcess();
@@ -15,4 +16,4 @@ void RegisterImageProcess();
 // with _exit: no destructors, no ExitInstance, nothing flushed.
 [[noreturn]] void PowerOffImage();
 
-}  // namespace platform::devices
+} // namespace platform::devices

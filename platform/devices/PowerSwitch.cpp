@@ -8,7 +8,8 @@
 #include "platform/devices/EventLog.h"
 #include "platform/devices/ImageProcesses.h"
 
-namespace platform::devices {
+namespace platform::devices
+{
 
 std::shared_ptr<KernelObject> PowerSwitch::Open()
 {
@@ -34,4 +35,4 @@ BOOL PowerSwitch::IoControl(DWORD code, void*, DWORD inSize, void*, DWORD outSiz
     PowerOffImage();
 }
 
-}  // namespace platform::devices
+} // namespace platform::devices

@@ -10,9 +10,11 @@
 
 #include "platform/base/KernelObject.h"
 
-namespace platform::devices {
+namespace platform::devices
+{
 
-class PowerSwitch : public KernelObject {
+class PowerSwitch : public KernelObject
+{
 public:
     static constexpr DWORD kIoctlPowerOff = 0x22183C;
 
@@ -21,4 +23,4 @@ public:
     BOOL IoControl(DWORD code, void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned) override;
 };
 
-}  // namespace platform::devices
+} // namespace platform::devices

@@ -9,13 +9,14 @@
 #include "platform/base/LastError.h"
 #include "platform/devices/FpgaBoard.h"
 
-namespace {
+namespace
+{
 
 constexpr std::uintptr_t kBoardPhysical = 0x20000000;
 
 struct Range {
-    std::size_t size;    // reserved bytes
-    std::size_t window;  // bytes of the board's window bound here, 0 when none
+    std::size_t size;   // reserved bytes
+    std::size_t window; // bytes of the board's window bound here, 0 when none
 };
 
 struct Ranges {
@@ -42,7 +43,7 @@ long BoundOffset(const volatile USHORT* reg)
     return static_cast<long>(address - it->first);
 }
 
-}  // namespace
+} // namespace
 
 LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD protect)
 {
@@ -95,8 +96,9 @@ BOOL KernelIoControl(DWORD code, LPVOID in, DWORD inSize, LPVOID, DWORD, LPDWORD
     auto& r = TheRanges();
     std::lock_guard<std::mutex> guard(r.lock);
     auto it = r.byStart.find(reinterpret_cast<std::uintptr_t>(request->pvVirtual));
-    if (physical != kBoardPhysical || request->dwSize == 0 || request->dwSize > platform::devices::FpgaBoard::kWindowSize ||
-        it == r.byStart.end() || it->second.size < request->dwSize) {
+    if (physical != kBoardPhysical || request->dwSize == 0 ||
+        request->dwSize > platform::devices::FpgaBoard::kWindowSize || it == r.byStart.end() ||
+        it->second.size < request->dwSize) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }

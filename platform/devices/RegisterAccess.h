@@ -33,9 +33,9 @@
 // the virtual address is pointer-sized, so callers fill it by field name and pass
 // sizeof(MAP_PHYSICAL_REQUEST).
 struct MAP_PHYSICAL_REQUEST {
-    LPVOID pvVirtual;        // start of the range reserved with VirtualAlloc
-    DWORD dwPhysicalShr8;    // physical address >> 8
-    DWORD dwSize;            // bytes to map
+    LPVOID pvVirtual;     // start of the range reserved with VirtualAlloc
+    DWORD dwPhysicalShr8; // physical address >> 8
+    DWORD dwSize;         // bytes to map
 };
 
 // MEM_RESERVE (optionally with MEM_COMMIT) at an address of the system's choice.

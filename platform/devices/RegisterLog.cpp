@@ -1,6 +1,7 @@
 #include "platform/devices/RegisterLog.h"
 
-namespace platform::devices {
+namespace platform::devices
+{
 
 void RegisterLog::Append(DWORD offset, USHORT value, DWORD threadId)
 {
@@ -19,7 +20,8 @@ std::vector<RegisterWrite> RegisterLog::Snapshot() const
     std::lock_guard<std::mutex> guard(m_lock);
     std::vector<RegisterWrite> out;
     out.reserve(m_ring.size());
-    for (std::size_t i = 0; i < m_ring.size(); ++i) out.push_back(m_ring[(m_next + i) % m_ring.size()]);
+    for (std::size_t i = 0; i < m_ring.size(); ++i)
+        out.push_back(m_ring[(m_next + i) % m_ring.size()]);
     return out;
 }
 
@@ -30,4 +32,4 @@ void RegisterLog::Clear()
     m_next = 0;
 }
 
-}  // namespace platform::devices
+} // namespace platform::devices

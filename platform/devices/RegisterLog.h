@@ -10,16 +10,18 @@
 
 #include "platform/base/Win32Types.h"
 
-namespace platform::devices {
+namespace platform::devices
+{
 
 struct RegisterWrite {
-    std::uint64_t sequence;  // counts every write since the process started
+    std::uint64_t sequence; // counts every write since the process started
     DWORD offset;
     USHORT value;
     DWORD threadId;
 };
 
-class RegisterLog {
+class RegisterLog
+{
 public:
     static constexpr std::size_t kCapacity = 8192;
 
@@ -35,4 +37,4 @@ private:
     std::uint64_t m_sequence = 0;
 };
 
-}  // namespace platform::devices
+} // namespace platform::devices

@@ -7,8 +7,10 @@
 
 #include "platform/base/BenchSettings.h"
 
-namespace platform::devices {
-namespace {
+namespace platform::devices
+{
+namespace
+{
 
 std::uint64_t Mix(std::uint64_t x)
 {
@@ -20,7 +22,8 @@ std::uint64_t Mix(std::uint64_t x)
 
 // A small generator of our own, so the noise of a seed is the same with every
 // standard library.
-class Gaussian {
+class Gaussian
+{
 public:
     explicit Gaussian(std::uint64_t seed) : m_state(seed) {}
     double Next()
@@ -40,7 +43,7 @@ private:
     double Uniform()
     {
         m_state = Mix(m_state);
-        return (static_cast<double>(m_state >> 11) + 0.5) / 9007199254740992.0;  // (0, 1)
+        return (static_cast<double>(m_state >> 11) + 0.5) / 9007199254740992.0; // (0, 1)
     }
     std::uint64_t m_state;
     double m_spare = 0.0;
@@ -52,7 +55,7 @@ double Double(const std::string& section, const char* key, double fallback)
     return bench::GetDouble(section, key, bench::GetDouble("specimen", key, fallback));
 }
 
-}  // namespace
+} // namespace
 
 double Placement::ArrivalUs() const
 {
@@ -107,12 +110,12 @@ std::vector<WORD> SignalModel::Record(const Placement& placement, const Acquisit
                                       std::uint32_t frameCounter, std::uint64_t seed)
 {
     std::vector<WORD> record(static_cast<std::size_t>(std::max(acquisition.samples, 0)));
-    bool carries = placement.signal && acquisition.transmitting &&
-                   (placement.channels == 0 || placement.channels == channel);
+    bool carries =
+        placement.signal && acquisition.transmitting && (placement.channels == 0 || placement.channels == channel);
     double arrival = placement.ArrivalUs();
-    double omega = 2.0 * std::numbers::pi * placement.frequencyKhz / 1000.0;  // rad per µs
+    double omega = 2.0 * std::numbers::pi * placement.frequencyKhz / 1000.0; // rad per µs
     double periodUs = 1000.0 / placement.frequencyKhz;
-    double decay = placement.decayPeriods * periodUs / 3.0;  // e^-3 = 5 % after decay_periods periods
+    double decay = placement.decayPeriods * periodUs / 3.0; // e^-3 = 5 % after decay_periods periods
     // The first half-wave of sin(wt) e^(-t/D) peaks where tan(wt) = wD.
     double peakAt = std::atan(omega * decay) / omega;
     double norm = std::sin(omega * peakAt) * std::exp(-peakAt / decay);
@@ -125,10 +128,10 @@ std::vector<WORD> SignalModel::Record(const Placement& placement, const Acquisit
         if (carries && tau >= 0.0) s = a * std::sin(omega * tau) * std::exp(-tau / decay);
         double n = placement.noiseCounts > 0.0 ? placement.noiseCounts * noise.Next() : 0.0;
         double v = 2048.0 + std::round(s + n);
-        if (!std::isfinite(v)) v = s > 0.0 ? 4095.0 : 0.0;  // a level from bench.ini beyond any gain
+        if (!std::isfinite(v)) v = s > 0.0 ? 4095.0 : 0.0; // a level from bench.ini beyond any gain
         record[k] = static_cast<WORD>(std::clamp(v, 0.0, 4095.0));
     }
     return record;
 }
 
-}  // namespace platform::devices
+} // namespace platform::devices

@@ -22,7 +22,8 @@
 
 #include "platform/base/Win32Types.h"
 
-namespace platform::devices {
+namespace platform::devices
+{
 
 struct Placement {
     double zeroTimeUs = 10.0;
@@ -36,7 +37,7 @@ struct Placement {
     double decayPeriods = 3.0;
     bool inverted = false;
     bool signal = true;
-    int channels = 0;  // 0 both, 1 or 2 only that channel carries the signal
+    int channels = 0; // 0 both, 1 or 2 only that channel carries the signal
 
     double ArrivalUs() const;
 };
@@ -46,11 +47,12 @@ struct Acquisition {
     double intervalUs = 0.4;
     int samples = 2048;
     double delayUs = 0.0;
-    int gain = 26;       // the gain code of the channel recorded
-    bool transmitting = true;  // a transmit voltage other than 0 V
+    int gain = 26;            // the gain code of the channel recorded
+    bool transmitting = true; // a transmit voltage other than 0 V
 };
 
-class SignalModel {
+class SignalModel
+{
 public:
     // Interval in µs of an interval code 0..15 (codes past 15 read as 15).
     static double IntervalOfCode(int code);
@@ -68,4 +70,4 @@ public:
                                     std::uint32_t frameCounter, std::uint64_t seed);
 };
 
-}  // namespace platform::devices
+} // namespace platform::devices

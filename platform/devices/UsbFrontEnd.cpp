@@ -15,8 +15,10 @@
 #include "platform/devices/EventLog.h"
 #include "platform/devices/SignalModel.h"
 
-namespace platform::devices {
-namespace {
+namespace platform::devices
+{
+namespace
+{
 
 constexpr WORD kStartRegister = 0xA003;
 constexpr BYTE kStartValue = 0xF8;
@@ -29,7 +31,7 @@ struct UsbBoard {
     std::vector<std::pair<WORD, BYTE>> writes;
     bool started = false;
     std::uint64_t startTick = 0;
-    std::uint64_t cancels = 0;  // counts cancel requests that found a read pending
+    std::uint64_t cancels = 0; // counts cancel requests that found a read pending
     int pending = 0;
     std::uint32_t acquisitions = 0;
 };
@@ -52,7 +54,7 @@ std::string Hex(unsigned v)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<KernelObject> UsbFrontEnd::Open()
 {
@@ -69,7 +71,8 @@ BOOL UsbFrontEnd::IoControl(DWORD code, void* in, DWORD inSize, void* out, DWORD
     switch (code) {
     case kIoctlVendorRequest:
         return VendorRequest(static_cast<BYTE*>(in), inSize, static_cast<BYTE*>(out), outSize, returned);
-    case kIoctlReadSamples: return ReadSamples(in, inSize, out, outSize, returned);
+    case kIoctlReadSamples:
+        return ReadSamples(in, inSize, out, outSize, returned);
     case kIoctlCancelRead: {
         auto& b = Board();
         std::lock_guard<std::mutex> guard(b.lock);
@@ -87,7 +90,9 @@ BOOL UsbFrontEnd::IoControl(DWORD code, void* in, DWORD inSize, void* out, DWORD
         LogEvent("usb-reset");
         return TRUE;
     }
-    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
     }
 }
 
@@ -236,4 +241,4 @@ void UsbFrontEnd::ResetBoard()
     b.started = false;
 }
 
-}  // namespace platform::devices
+} // namespace platform::devices

@@ -31,9 +31,11 @@
 #define ERROR_OPERATION_ABORTED 995L
 #endif
 
-namespace platform::devices {
+namespace platform::devices
+{
 
-class UsbFrontEnd : public KernelObject {
+class UsbFrontEnd : public KernelObject
+{
 public:
     static constexpr DWORD kIoctlVendorRequest = 0x222108;
     static constexpr DWORD kIoctlReadSamples = 0x222111;
@@ -55,4 +57,4 @@ private:
     BOOL ReadSamples(const void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned);
 };
 
-}  // namespace platform::devices
+} // namespace platform::devices

@@ -12,8 +12,10 @@
 #include "platform/devices/FpgaBoard.h"
 #include "platform/devices/SignalModel.h"
 
-namespace platform::testing {
-namespace {
+namespace platform::testing
+{
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -41,7 +43,7 @@ std::string ImagePath(const std::string& relative)
     return DeviceRoot() + "/" + relative;
 }
 
-}  // namespace
+} // namespace
 
 void DefinePlacement(int index, const PlacementSpec& spec)
 {
@@ -74,7 +76,8 @@ void SetBatteryReading(int raw)
 void SetBatterySequence(const std::vector<int>& raws)
 {
     std::string text;
-    for (int r : raws) text += (text.empty() ? "" : ",") + std::to_string(r);
+    for (int r : raws)
+        text += (text.empty() ? "" : ",") + std::to_string(r);
     bench::Set("battery", "sequence", text);
 }
 
@@ -209,4 +212,4 @@ void ResetBoard()
     devices::FpgaBoard::Instance().Reset();
 }
 
-}  // namespace platform::testing
+} // namespace platform::testing

@@ -16,23 +16,24 @@
 
 #include "platform/devices/RegisterLog.h"
 
-namespace platform::testing {
+namespace platform::testing
+{
 
 // One position of the transducers on the specimen ([placement.N] in bench.ini).
 // Unset fields keep the [specimen] defaults.
 struct PlacementSpec {
-    std::optional<double> pathMm;
-    std::optional<double> velocityKmS;
-    std::optional<double> zeroTimeUs;
-    std::optional<double> arrivalUs;
-    std::optional<double> crackDepthMm;
-    std::optional<double> amplitudeDb;
-    std::optional<double> noiseCounts;
-    std::optional<double> frequencyKhz;
-    std::optional<double> decayPeriods;
-    std::optional<bool> inverted;
-    std::optional<bool> signal;
-    std::optional<int> channels;  // 1 or 2; unset = both
+    std::optional<double> pathMm{};
+    std::optional<double> velocityKmS{};
+    std::optional<double> zeroTimeUs{};
+    std::optional<double> arrivalUs{};
+    std::optional<double> crackDepthMm{};
+    std::optional<double> amplitudeDb{};
+    std::optional<double> noiseCounts{};
+    std::optional<double> frequencyKhz{};
+    std::optional<double> decayPeriods{};
+    std::optional<bool> inverted{};
+    std::optional<bool> signal{};
+    std::optional<int> channels{}; // 1 or 2; unset = both
 };
 
 void DefinePlacement(int index, const PlacementSpec& spec);
@@ -53,16 +54,16 @@ bool CardPresent();
 
 // A network the wireless adapter can see ([wifi.net.N]).
 struct NetworkSpec {
-    std::string ssid;
-    int privacy = 1;  // 1 open, 0 WEP, 4 TKIP, 6 AES
+    std::string ssid{};
+    int privacy = 1; // 1 open, 0 WEP, 4 TKIP, 6 AES
     int auth = 0;
     int infrastructure = 1;
     int rssi = -50;
-    std::string bssid;  // "02:00:00:00:00:01"; derived from the index when empty
-    std::string key;    // WEP text or 0x-hex, or the WPA pass phrase
-    int keyIndex = 1;   // WEP key index 1..4
-    std::string ip;     // the lease the network gives
-    std::string dhcpServer;
+    std::string bssid{}; // "02:00:00:00:00:01"; derived from the index when empty
+    std::string key{};   // WEP text or 0x-hex, or the WPA pass phrase
+    int keyIndex = 1;    // WEP key index 1..4
+    std::string ip{};    // the lease the network gives
+    std::string dhcpServer{};
 };
 void SetNetwork(int index, const NetworkSpec& spec);
 void RemoveNetwork(int index);
@@ -71,7 +72,7 @@ void RemoveNetwork(int index);
 void InjectMissingStartWord(int frames);
 void SetStopFrames(bool stop);
 void SetAcquisitionPresent(bool present);
-void SetNoiseOnly(bool noiseOnly);  // on the current placement
+void SetNoiseOnly(bool noiseOnly); // on the current placement
 void SetFramePeriod(int ms);
 
 // What the board holds now, as the image records it. Empty when the board of
@@ -99,4 +100,4 @@ void ClearRegisterLog();
 // The board back to power-on (stopped, registers 0, no notified thread).
 void ResetBoard();
 
-}  // namespace platform::testing
+} // namespace platform::testing

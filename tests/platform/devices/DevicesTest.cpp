@@ -25,7 +25,8 @@
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
 using platform::devices::IsDeviceName;
 using platform::devices::OpenDevice;
@@ -39,13 +40,14 @@ const bool g_childRole = [] {
     if (!role) return false;
     if (std::strcmp(role, "member") == 0) {
         platform::devices::RegisterImageProcess();
-        for (;;) pause();
+        for (;;)
+            pause();
     }
     if (std::strcmp(role, "power-off") == 0) {
         HANDLE h = OpenDevice(u"PKD1:", kGenericReadWrite, 0);
         DWORD returned = 0;
         DeviceIoControl(h, 0x22183C, nullptr, 0, nullptr, 0, &returned, nullptr);
-        _exit(3);  // only reached when the switch did not end the process
+        _exit(3); // only reached when the switch did not end the process
     }
     return false;
 }();
@@ -56,7 +58,8 @@ pid_t SpawnChild(const std::string& role, const std::string& root)
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "R8_DEVICE", 9) != 0) env.emplace_back(*e);
     std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
+    for (auto& e : env)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     char* argv[] = {self.data(), nullptr};
@@ -82,10 +85,11 @@ TEST(DeviceNames, RecognisesOnlyThreeLettersDigitColon)
         std::u16string_view name;
         bool device;
     } cases[] = {
-        {u"ADC1:", true}, {u"fpg1:", true}, {u"Qvx1:", true}, {u"ADC1", false},   {u"ADC12:", false},
+        {u"ADC1:", true}, {u"fpg1:", true},  {u"Qvx1:", true},  {u"ADC1", false},    {u"ADC12:", false},
         {u"AD1:", false}, {u"1DC1:", false}, {u"ADCx:", false}, {u"ADC1:\\", false}, {u"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(IsDeviceName(c.name), c.device) << std::string(c.name.begin(), c.name.end());
+    for (const auto& c : cases)
+        EXPECT_EQ(IsDeviceName(c.name), c.device) << std::string(c.name.begin(), c.name.end());
 }
 
 TEST(DeviceNames, UnknownAndAbsentDevicesFailWithFileNotFound)
@@ -133,14 +137,15 @@ TEST(BatteryConverter, SteadySequenceAndLiveChanges)
     r8test::TempImage image;
     HANDLE h = OpenDevice(u"ADC1:", kGenericReadWrite, 0);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(ReadBattery(h), 500);  // default
+    EXPECT_EQ(ReadBattery(h), 500); // default
     platform::testing::SetBatteryReading(470);
     EXPECT_EQ(ReadBattery(h), 470);
     platform::testing::SetBatterySequence({520, 300, 40});
     std::vector<int> got;
-    for (int i = 0; i < 5; ++i) got.push_back(ReadBattery(h));
-    EXPECT_EQ(got, (std::vector<int>{520, 300, 40, 40, 40}));  // the last repeats
-    platform::testing::SetBatterySequence({0x1F4, 600});       // a new script starts from its first value
+    for (int i = 0; i < 5; ++i)
+        got.push_back(ReadBattery(h));
+    EXPECT_EQ(got, (std::vector<int>{520, 300, 40, 40, 40})); // the last repeats
+    platform::testing::SetBatterySequence({0x1F4, 600});      // a new script starts from its first value
     EXPECT_EQ(ReadBattery(h), 500);
     EXPECT_EQ(ReadBattery(h), 600);
     CloseHandle(h);
@@ -174,7 +179,7 @@ TEST(BatteryConverter, RefusesAnyOtherRequest)
         DWORD inSize;
         DWORD outSize;
     } cases[] = {
-        {0x221004, good, 4, 4}, {0x221000, bad, 4, 4}, {0x221000, good, 3, 4},
+        {0x221004, good, 4, 4}, {0x221000, bad, 4, 4},  {0x221000, good, 3, 4},
         {0x221000, good, 4, 2}, {0x221000, good, 4, 8}, {0x221000, nullptr, 0, 4},
     };
     for (const auto& c : cases) {
@@ -204,17 +209,16 @@ TEST(PowerSwitch, RecordModeLogsAndContinues)
 TEST(PowerSwitch, SwitchingOffEndsEveryProcessOfTheImage)
 {
     r8test::TempImage image;
-    r8test::TempImage other;  // a process of another image must survive
+    r8test::TempImage other; // a process of another image must survive
     pid_t bystander = SpawnChild("member", other.Root());
     platform::SetDeviceRoot(image.Root());
     pid_t member = SpawnChild("member", image.Root());
     ASSERT_GT(member, 0);
     ASSERT_GT(bystander, 0);
     // The member has joined once its registration file exists.
-    auto registered = [&] {
-        return std::filesystem::exists(image.Host(".platform/procs/" + std::to_string(member)));
-    };
-    for (int i = 0; i < 6000 && !registered(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto registered = [&] { return std::filesystem::exists(image.Host(".platform/procs/" + std::to_string(member))); };
+    for (int i = 0; i < 6000 && !registered(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(registered());
 
     pid_t switcher = SpawnChild("power-off", image.Root());
@@ -224,7 +228,7 @@ TEST(PowerSwitch, SwitchingOffEndsEveryProcessOfTheImage)
     ASSERT_TRUE(WaitChild(member, &status));
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_TRUE(std::filesystem::exists(image.Host(".platform/power.off")));
-    EXPECT_EQ(waitpid(bystander, &status, WNOHANG), 0);  // still running
+    EXPECT_EQ(waitpid(bystander, &status, WNOHANG), 0); // still running
     kill(bystander, SIGKILL);
     waitpid(bystander, &status, 0);
 }
@@ -250,4 +254,4 @@ TEST(Backlight, KeepsTheLastLevelAndRefusesOtherSizes)
     CloseHandle(h);
 }
 
-}  // namespace
+} // namespace

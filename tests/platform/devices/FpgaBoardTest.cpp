@@ -17,13 +17,15 @@
 #include "platform/threads/ThreadQueue.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 using platform::devices::FpgaBoard;
 namespace bench = platform::testing;
 
 // What a program does to the board, encoded as the acquisition code encodes it.
-class BoardProgram {
+class BoardProgram
+{
 public:
     BoardProgram()
     {
@@ -41,8 +43,8 @@ public:
     void SetInterval(float interval)
     {
         m_interval = interval;
-        static const float exact[] = {0.05f, 0.1f, 0.2f, 0.4f, 0.8f, 1.6f, 3.2f, 6.4f, 12.8f, 25.6f, 51.2f, 102.4f,
-                                      204.8f, 409.6f};
+        static const float exact[] = {0.05f, 0.1f,  0.2f,  0.4f,  0.8f,   1.6f,   3.2f,
+                                      6.4f,  12.8f, 25.6f, 51.2f, 102.4f, 204.8f, 409.6f};
         if (std::fabs(static_cast<float>(static_cast<double>(interval) - 0.025)) < 0.001f) return Write(0x004, 1);
         for (int i = 0; i < 14; ++i)
             if (interval == exact[i]) return Write(0x004, static_cast<USHORT>(i + 2));
@@ -105,7 +107,8 @@ bool WaitFrames(std::uint32_t frames)
     return true;
 }
 
-class Board : public ::testing::Test {
+class Board : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -123,10 +126,10 @@ TEST_F(Board, IntervalCodesAsTheProgramEncodesThem)
 {
     struct Case {
         float interval;
-        double boardInterval;  // what the board then samples at
+        double boardInterval; // what the board then samples at
     } cases[] = {
-        {0.0255f, 0.025}, {0.025f, 0.025}, {0.05f, 0.05}, {0.4f, 0.4}, {409.6f, 409.6},
-        {0.3f, 409.6},  // not in the table: the register keeps the code last written
+        {0.0255f, 0.025},  {0.025f, 0.025}, {0.05f, 0.05},
+        {0.4f, 0.4},       {409.6f, 409.6}, {0.3f, 409.6}, // not in the table: the register keeps the code last written
         {0.0167f, 0.0167},
     };
     for (const auto& c : cases) {
@@ -171,7 +174,7 @@ TEST_F(Board, GainPairSetsChannelAThenB)
     auto state = FpgaBoard::Instance().Snapshot();
     EXPECT_EQ(state.gainA, 26);
     EXPECT_EQ(state.gainB, 26);
-    m_board.Write(0x088, 200);  // 200 still belongs to channel A
+    m_board.Write(0x088, 200); // 200 still belongs to channel A
     EXPECT_EQ(FpgaBoard::Instance().Snapshot().gainA, 200);
     EXPECT_EQ(FpgaBoard::Instance().Snapshot().gainB, 26);
 }
@@ -193,12 +196,14 @@ TEST_F(Board, FrameLayoutForBothLengths)
             EXPECT_EQ((*ch)[0], 0xA5A5);
             EXPECT_EQ((*ch)[1], frames & 0xFFFF);
             int n = c.words - 7;
-            for (int i = 2; i < n + 2; ++i) ASSERT_LE((*ch)[static_cast<std::size_t>(i)], 4095);
-            for (int i = n + 2; i < c.words; ++i) EXPECT_EQ((*ch)[static_cast<std::size_t>(i)], 0);
+            for (int i = 2; i < n + 2; ++i)
+                ASSERT_LE((*ch)[static_cast<std::size_t>(i)], 4095);
+            for (int i = n + 2; i < c.words; ++i)
+                EXPECT_EQ((*ch)[static_cast<std::size_t>(i)], 0);
         }
-        EXPECT_EQ(m_board.Read(0x20C), 0);  // past the end
+        EXPECT_EQ(m_board.Read(0x20C), 0); // past the end
         EXPECT_EQ(m_board.Read(0x214), 0);
-        EXPECT_EQ(m_board.Read(0x004), 0);  // not a data port
+        EXPECT_EQ(m_board.Read(0x004), 0); // not a data port
     }
 }
 
@@ -210,7 +215,7 @@ TEST_F(Board, OneFramePerRearmAndNoneAfterStop)
     // Without a re-arm nothing more comes, however long we wait (virtual time runs fast).
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(FpgaBoard::Instance().Snapshot().frames, 1u);
-    m_board.Write(0x208, 0);  // one channel alone is not enough
+    m_board.Write(0x208, 0); // one channel alone is not enough
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(FpgaBoard::Instance().Snapshot().frames, 1u);
     m_board.Write(0x210, 0);
@@ -218,7 +223,7 @@ TEST_F(Board, OneFramePerRearmAndNoneAfterStop)
     m_board.Stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(FpgaBoard::Instance().Snapshot().frames, 2u);
-    EXPECT_EQ(m_board.Read(0x20C), 0);  // the stop's resets discarded the frame
+    EXPECT_EQ(m_board.Read(0x20C), 0); // the stop's resets discarded the frame
 }
 
 TEST_F(Board, MissingStartWordOnChannelTwoForTheNextFrames)
@@ -323,4 +328,4 @@ TEST_F(Board, WithoutARegisteredThreadNothingIsPosted)
     CloseHandle(fpga);
 }
 
-}  // namespace
+} // namespace

@@ -9,7 +9,8 @@
 #include "platform/testing/bench/BenchControl.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 using platform::devices::Acquisition;
 using platform::devices::Placement;
@@ -76,12 +77,12 @@ TEST(SignalModel, OnsetLiesWherethePlacementPutsIt)
 TEST(SignalModel, ArrivalFollowsPathVelocityZeroTimeAndCrackDepth)
 {
     r8test::TempImage image;
-    Placement p = SignalModel::CurrentPlacement();  // the defaults: a sound specimen, 200 mm at 4.2 km/s
+    Placement p = SignalModel::CurrentPlacement(); // the defaults: a sound specimen, 200 mm at 4.2 km/s
     EXPECT_NEAR(p.ArrivalUs(), 10.0 + 200.0 / 4.2, 1e-9);
-    platform::testing::DefinePlacement(2, {.pathMm = 150.0, .velocityKmS = 3.0, .zeroTimeUs = 0.0,
-                                           .crackDepthMm = 100.0});
+    platform::testing::DefinePlacement(2,
+                                       {.pathMm = 150.0, .velocityKmS = 3.0, .zeroTimeUs = 0.0, .crackDepthMm = 100.0});
     platform::testing::SetPlacement(2);
-    EXPECT_NEAR(SignalModel::CurrentPlacement().ArrivalUs(), 250.0 / 3.0, 1e-9);  // sqrt(150² + 4·100²) = 250
+    EXPECT_NEAR(SignalModel::CurrentPlacement().ArrivalUs(), 250.0 / 3.0, 1e-9); // sqrt(150² + 4·100²) = 250
     // Zero calibration on the standard rod: arrival 35.2 µs, rod time 25.0 µs.
     platform::testing::DefinePlacement(3, {.arrivalUs = 35.2});
     platform::testing::SetPlacement(3);
@@ -94,7 +95,7 @@ TEST(SignalModel, ReportedLevelEqualsAmplitudeDbAtAnyGain)
     p.noiseCounts = 0.0;
     p.arrivalUs = 20.0;
     p.amplitudeDb = 130.0;
-    for (int gain : {30, 50, 70}) {  // peaks of 88 to 628 counts: rounding stays below 0.05 dB
+    for (int gain : {30, 50, 70}) { // peaks of 88 to 628 counts: rounding stays below 0.05 dB
         Acquisition acq;
         acq.intervalUs = 0.05;
         acq.gain = gain;
@@ -125,7 +126,7 @@ TEST(SignalModel, PhaseChannelsVoltageAndNoise)
     noisy.signal = false;
     noisy.noiseCounts = 4.0;
     auto a = SignalModel::Record(noisy, acq, 1, 7, 3);
-    EXPECT_EQ(a, SignalModel::Record(noisy, acq, 1, 7, 3));  // a run repeats exactly
+    EXPECT_EQ(a, SignalModel::Record(noisy, acq, 1, 7, 3)); // a run repeats exactly
     EXPECT_NE(a, SignalModel::Record(noisy, acq, 1, 8, 3));
     EXPECT_NE(a, SignalModel::Record(noisy, acq, 2, 7, 3));
     double sum = 0, sq = 0;
@@ -150,4 +151,4 @@ TEST(SignalModel, LoudSignalClipsToTwelveBits)
     EXPECT_EQ(*std::min_element(r.begin(), r.end()), 0);
 }
 
-}  // namespace
+} // namespace

@@ -12,11 +12,13 @@
 #include "platform/devices/UsbFrontEnd.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 using platform::devices::UsbFrontEnd;
 
-class Usb : public ::testing::Test {
+class Usb : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -31,8 +33,8 @@ protected:
     int Transfer(BYTE type, BYTE request, WORD value, WORD index, WORD length, DWORD* returned = nullptr)
     {
         std::vector<BYTE> buf(8u + length, 0);
-        BYTE setup[8] = {type, request, BYTE(value), BYTE(value >> 8), BYTE(index), BYTE(index >> 8),
-                         BYTE(length), BYTE(length >> 8)};
+        BYTE setup[8] = {type,        request,          BYTE(value),  BYTE(value >> 8),
+                         BYTE(index), BYTE(index >> 8), BYTE(length), BYTE(length >> 8)};
         std::memcpy(buf.data(), setup, 8);
         DWORD got = 0;
         DWORD n = static_cast<DWORD>(buf.size());
@@ -50,7 +52,7 @@ TEST_F(Usb, ControlTransfers)
 {
     m_image.SetBench("usb", "fw_version", "0x23");
     m_image.SetBench("usb", "debug", "7");
-    Outb(0xA00F, static_cast<signed char>(0x80));  // travels as wIndex 0xFF80: the low byte is the value
+    Outb(0xA00F, static_cast<signed char>(0x80)); // travels as wIndex 0xFF80: the low byte is the value
     DWORD returned = 9;
     EXPECT_EQ(Transfer(0x40, 1, 0xA00E, 0x0003, 0, &returned), 0);
     EXPECT_EQ(returned, 0u);
@@ -58,9 +60,9 @@ TEST_F(Usb, ControlTransfers)
         WORD value, index;
         int answer;
     } reads[] = {
-        {0xA00F, 0, 0x80}, {0xA00E, 0, 3}, {0x1234, 0, 0}, {0, 1, 0x23}, {0, 2, 7},
-        {7, 0x1205, 0x12},  // I2C write echoes the byte
-        {7, 4, 0x12},       // and reads it back
+        {0xA00F, 0, 0x80}, {0xA00E, 0, 3}, {0x1234, 0, 0},
+        {0, 1, 0x23},      {0, 2, 7},      {7, 0x1205, 0x12}, // I2C write echoes the byte
+        {7, 4, 0x12},                                         // and reads it back
     };
     for (const auto& c : reads) {
         EXPECT_EQ(Transfer(0xC0, 0, c.value, c.index, 1, &returned), c.answer) << c.value << "/" << c.index;
@@ -91,7 +93,8 @@ TEST_F(Usb, MalformedAndUnknownRequests)
 
 TEST_F(Usb, ReadAfterStartDeliversSamples)
 {
-    for (BYTE v : {0x80, 2, 4, 6, 8, 0}) Outb(0xE604, static_cast<signed char>(v));
+    for (BYTE v : {0x80, 2, 4, 6, 8, 0})
+        Outb(0xE604, static_cast<signed char>(v));
     Outb(0xA00E, 3);
     Outb(0xA00F, 0x5E);
     Outb(0xA004, 60);
@@ -102,7 +105,8 @@ TEST_F(Usb, ReadAfterStartDeliversSamples)
     DWORD returned = 0;
     ASSERT_TRUE(DeviceIoControl(m_h, 0x222111, zeros, 8, samples.data(), 4096, &returned, nullptr));
     EXPECT_EQ(returned, 4096u);
-    for (std::size_t i = 0; i < samples.size(); i += 2) ASSERT_LE(samples[i] | (samples[i + 1] << 8), 4095);
+    for (std::size_t i = 0; i < samples.size(); i += 2)
+        ASSERT_LE(samples[i] | (samples[i + 1] << 8), 4095);
     // The acquisition was used up: the next read waits for another start and times out.
     m_image.SetBench("usb", "read_timeout_ms", "30");
     EXPECT_FALSE(DeviceIoControl(m_h, 0x222111, zeros, 8, samples.data(), 4096, &returned, nullptr));
@@ -145,4 +149,4 @@ TEST_F(Usb, CancelEndsABlockedReadOnly)
     EXPECT_EQ(Transfer(0xC0, 0, 0xA00F, 0, 1), 0);
 }
 
-}  // namespace
+} // namespace

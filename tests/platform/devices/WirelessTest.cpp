@@ -1,0 +1,280 @@
+// The wireless adapter: keys, association, the lease and what "UIO1:" and the IP
+// helper then report.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/base/KernelObject.h"
+#include "platform/base/LastError.h"
+#include "platform/devices/DeviceNames.h"
+#include "platform/devices/WirelessApi.h"
+#include "platform/testing/bench/BenchControl.h"
+#include "tests/support/TempImage.h"
+
+namespace
+{
+
+namespace bench = platform::testing;
+
+std::string Hex(const BYTE* p, std::size_t n)
+{
+    std::string s;
+    char b[3];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::snprintf(b, sizeof b, "%02x", p[i]);
+        s += b;
+    }
+    return s;
+}
+
+// A configuration as the program's connect command builds it, masked for the service.
+WZC_WLAN_CONFIG Config(const std::string& ssid, ULONG privacy, const std::string& keyBytes, ULONG keyIndex,
+                       const char* passPhrase = nullptr)
+{
+    WZC_WLAN_CONFIG c{};
+    c.Length = sizeof c;
+    c.Ssid.SsidLength = static_cast<ULONG>(ssid.size());
+    std::memcpy(c.Ssid.Ssid, ssid.data(), ssid.size());
+    c.Privacy = privacy;
+    c.InfrastructureMode = 1;
+    if (passPhrase) {
+        WZCPassword2Key(&c, passPhrase);
+        c.dwCtlFlags = 0x13;
+    } else if (!keyBytes.empty()) {
+        c.KeyIndex = keyIndex;
+        c.KeyLength = static_cast<ULONG>(keyBytes.size());
+        std::memcpy(c.KeyMaterial, keyBytes.data(), keyBytes.size());
+        c.dwCtlFlags = 0x1;
+    }
+    for (int i = 0; i < 32; ++i)
+        c.KeyMaterial[i] ^= WZC_KEY_MATERIAL_MASK[(7 * i) % 13];
+    return c;
+}
+
+void SetPreferred(const std::vector<WZC_WLAN_CONFIG>& configs)
+{
+    std::vector<BYTE> block(sizeof(WZC_802_11_CONFIG_LIST) + configs.size() * sizeof(WZC_WLAN_CONFIG));
+    auto* list = reinterpret_cast<WZC_802_11_CONFIG_LIST*>(block.data());
+    list->NumberOfItems = static_cast<ULONG>(configs.size());
+    for (std::size_t i = 0; i < configs.size(); ++i)
+        list->Config[i] = configs[i];
+    INTF_ENTRY_EX entry{};
+    std::u16string name = u"RT28701";
+    entry.wszGuid = name.data();
+    entry.rdStSSIDList = RAW_DATA{static_cast<DWORD>(block.size()), block.data()};
+    DWORD out = 0;
+    ASSERT_EQ(WZCSetInterfaceEx(nullptr, INTF_PREFLIST, &entry, &out), 0u);
+}
+
+// The association as the status strip asks for it: the SSID, or "" when not associated.
+std::string AssociatedSsid()
+{
+    INTF_ENTRY_EX entry{};
+    std::u16string name = u"RT28701";
+    entry.wszGuid = name.data();
+    DWORD flags = 0;
+    if (WZCQueryInterfaceEx(nullptr, INTF_ALL, &entry, &flags) != 0) return "?";
+    std::string ssid;
+    bool bssid = (flags & INTF_BSSID) && entry.rdBSSID.dwDataLen == 6;
+    if (bssid && (flags & INTF_SSID)) {
+        auto* s = reinterpret_cast<NDIS_802_11_SSID*>(entry.rdSSID.pData);
+        ssid.assign(reinterpret_cast<char*>(s->Ssid), s->SsidLength);
+    }
+    WZCDeleteIntfObjEx(&entry);
+    return ssid;
+}
+
+class Wireless : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_image.SetBench("wifi", "associate_delay_ms", "0");
+        bench::SetNetwork(1, {.ssid = "Lab", .privacy = 1, .ip = "192.168.1.23", .dhcpServer = "192.168.1.1"});
+        bench::SetNetwork(2, {.ssid = "Site-WEP",
+                              .privacy = 0,
+                              .key = "abcde",
+                              .keyIndex = 1,
+                              .ip = "10.0.0.5",
+                              .dhcpServer = "10.0.0.1"});
+        bench::SetNetwork(3, {.ssid = "Site-Hex",
+                              .privacy = 0,
+                              .key = "0x0A1b2C3d4E",
+                              .keyIndex = 2,
+                              .ip = "10.0.1.5",
+                              .dhcpServer = "10.0.1.1"});
+        bench::SetNetwork(4, {.ssid = "Office",
+                              .privacy = 4,
+                              .auth = 4,
+                              .key = "qfw90817",
+                              .ip = "172.16.5.9",
+                              .dhcpServer = "172.16.5.1"});
+        bench::SetNetwork(5, {.ssid = "Other", .privacy = 1, .ip = "192.168.2.23", .dhcpServer = "192.168.1.1"});
+    }
+    r8test::TempImage m_image;
+};
+
+TEST(WirelessKeys, PassPhraseDerivationMatchesTheStandardVectors)
+{
+    WZC_WLAN_CONFIG c{};
+    std::memcpy(c.Ssid.Ssid, "IEEE", 4);
+    c.Ssid.SsidLength = 4;
+    WZCPassword2Key(&c, "password");
+    EXPECT_EQ(c.KeyLength, 32u);
+    EXPECT_EQ(Hex(c.KeyMaterial, 32), "f42c6fc52df0ebef9ebb4b90b38a5f902e83fe1b135a70e23aed762e9710a12e");
+    std::memcpy(c.Ssid.Ssid, "salt", 4);
+    WZCPassword2Key(&c, "password"); // RFC 6070, 4096 rounds: the first 20 bytes
+    EXPECT_EQ(Hex(c.KeyMaterial, 20), "4b007901b765489abead49d926f721d065a429c1");
+}
+
+TEST_F(Wireless, JoinsOnlyWithTheRightKey)
+{
+    struct Case {
+        const char* what;
+        WZC_WLAN_CONFIG config;
+        const char* joined;
+    } cases[] = {
+        {"open", Config("Lab", 1, "", 0), "Lab"},
+        {"WEP text 1/abcde", Config("Site-WEP", 0, "abcde", 0), "Site-WEP"},
+        {"WEP wrong index", Config("Site-WEP", 0, "abcde", 1), ""},
+        {"WEP wrong key", Config("Site-WEP", 0, "abcdf", 0), ""},
+        {"WEP hex 2/0x..", Config("Site-Hex", 0, std::string("\x0a\x1b\x2c\x3d\x4e", 5), 1), "Site-Hex"},
+        {"WPA phrase", Config("Office", 4, "", 0, "qfw90817"), "Office"},
+        {"WPA wrong phrase", Config("Office", 4, "", 0, "qfw90818"), ""},
+        {"WPA as open", Config("Office", 1, "", 0), ""},
+        {"not in range", Config("Nowhere", 1, "", 0), ""},
+    };
+    for (const auto& c : cases) {
+        SetPreferred({c.config});
+        EXPECT_EQ(AssociatedSsid(), c.joined) << c.what;
+    }
+    // The service tries the list in order: a failing first entry leaves the next to join.
+    SetPreferred({Config("Office", 4, "", 0, "wrongwrong"), Config("Site-WEP", 0, "abcde", 0)});
+    EXPECT_EQ(AssociatedSsid(), "Site-WEP");
+}
+
+TEST_F(Wireless, AssociationWaitsForTheDelayAndTheListIsKept)
+{
+    m_image.SetBench("wifi", "associate_delay_ms", "600000");
+    SetPreferred({Config("Lab", 1, "", 0), Config("Lab", 1, "", 0)});
+    EXPECT_EQ(AssociatedSsid(), "");
+    m_image.SetBench("wifi", "associate_delay_ms", "0");
+    EXPECT_EQ(AssociatedSsid(), "Lab");
+
+    INTF_ENTRY_EX entry{};
+    std::u16string name = u"RT28701";
+    entry.wszGuid = name.data();
+    DWORD flags = 0;
+    ASSERT_EQ(WZCQueryInterfaceEx(nullptr, INTF_ALL, &entry, &flags), 0u);
+    ASSERT_TRUE(flags & INTF_PREFLIST);
+    auto* preferred = reinterpret_cast<WZC_802_11_CONFIG_LIST*>(entry.rdStSSIDList.pData);
+    EXPECT_EQ(preferred->NumberOfItems, 2u); // duplicates stay
+    auto* visible = reinterpret_cast<WZC_802_11_CONFIG_LIST*>(entry.rdBSSIDList.pData);
+    EXPECT_EQ(visible->NumberOfItems, 5u);
+    EXPECT_EQ(visible->Config[3].Privacy, 4u);
+    EXPECT_EQ(visible->Config[3].Length, sizeof(WZC_WLAN_CONFIG));
+    WZCDeleteIntfObjEx(&entry);
+}
+
+TEST_F(Wireless, EnumerationFollowsTheBench)
+{
+    INTFS_KEY_TABLE table{};
+    ASSERT_EQ(WZCEnumInterfaces(nullptr, &table), 0u);
+    ASSERT_EQ(table.dwNumIntfs, 1u);
+    EXPECT_EQ(std::u16string(table.pIntfs[0].wszGuid), u"RT28701");
+    std::free(table.pIntfs);
+    m_image.SetBench("wifi", "enum_error", "1234");
+    EXPECT_EQ(WZCEnumInterfaces(nullptr, &table), 1234u);
+    m_image.SetBench("wifi", "enum_error", "0");
+    m_image.SetBench("wifi", "present", "0");
+    ASSERT_EQ(WZCEnumInterfaces(nullptr, &table), 0u);
+    EXPECT_EQ(table.dwNumIntfs, 0u);
+}
+
+// What the link test sees: binding name, media state, address and DHCP server.
+struct Link {
+    std::u16string name;
+    ULONG media = 99;
+    std::string ip, server;
+};
+
+Link LinkState()
+{
+    Link link;
+    HANDLE h = platform::devices::OpenDevice(u"UIO1:", 0xC0000000u, 0);
+    if (h == INVALID_HANDLE_VALUE) return link;
+    BYTE buf[1024] = {};
+    NDISUIO_QUERY_BINDING query{};
+    DWORD returned = 0;
+    if (DeviceIoControl(h, IOCTL_NDISUIO_QUERY_BINDING, &query, sizeof query, buf, sizeof buf, &returned, nullptr)) {
+        auto* record = reinterpret_cast<NDISUIO_QUERY_BINDING*>(buf);
+        link.name = reinterpret_cast<const char16_t*>(buf + record->DeviceNameOffset);
+        NIC_STATISTICS stats{};
+        stats.ptcDeviceName = link.name.c_str();
+        if (DeviceIoControl(h, IOCTL_NDISUIO_NIC_STATISTICS, nullptr, 0, &stats, sizeof stats, &returned, nullptr) &&
+            returned)
+            link.media = stats.MediaState;
+    }
+    CloseHandle(h);
+    ULONG size = 0;
+    if (GetAdaptersInfo(nullptr, &size) != ERROR_BUFFER_OVERFLOW) return link;
+    std::vector<BYTE> list(size);
+    auto* info = reinterpret_cast<IP_ADAPTER_INFO*>(list.data());
+    if (GetAdaptersInfo(info, &size) != 0) return link;
+    for (auto* a = info; a; a = a->Next)
+        if (std::u16string(a->AdapterName, a->AdapterName + std::strlen(a->AdapterName)) == link.name) {
+            link.ip = a->CurrentIpAddress->IpAddress.String;
+            link.server = a->DhcpServer.IpAddress.String;
+        }
+    return link;
+}
+
+TEST_F(Wireless, AddressAndMediaStateAfterJoining)
+{
+    Link before = LinkState();
+    EXPECT_EQ(before.name, u"RT28701");
+    EXPECT_EQ(before.media, 1u);
+    EXPECT_EQ(before.ip, "0.0.0.0");
+    EXPECT_EQ(before.server, "");
+    SetPreferred({Config("Lab", 1, "", 0)});
+    Link after = LinkState();
+    EXPECT_EQ(after.media, 0u);
+    EXPECT_EQ(after.ip, "192.168.1.23");
+    EXPECT_EQ(after.server, "192.168.1.1");
+    SetPreferred({Config("Other", 1, "", 0)}); // a lease from another /24 is still a lease
+    EXPECT_EQ(LinkState().ip, "192.168.2.23");
+}
+
+TEST_F(Wireless, BindingsAndRefusals)
+{
+    m_image.SetBench("wifi", "second_adapter", "1");
+    HANDLE h = platform::devices::OpenDevice(u"UIO1:", 0xC0000000u, 0);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    BYTE buf[1024];
+    DWORD returned = 0;
+    for (ULONG index : {0u, 1u}) {
+        NDISUIO_QUERY_BINDING query{index, 0, 0, 0, 0};
+        EXPECT_TRUE(
+            DeviceIoControl(h, IOCTL_NDISUIO_QUERY_BINDING, &query, sizeof query, buf, sizeof buf, &returned, nullptr));
+    }
+    NDISUIO_QUERY_BINDING past{2, 0, 0, 0, 0};
+    EXPECT_FALSE(
+        DeviceIoControl(h, IOCTL_NDISUIO_QUERY_BINDING, &past, sizeof past, buf, sizeof buf, &returned, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
+    NIC_STATISTICS stats{};
+    stats.ptcDeviceName = u"NOSUCH1";
+    EXPECT_FALSE(
+        DeviceIoControl(h, IOCTL_NDISUIO_NIC_STATISTICS, nullptr, 0, &stats, sizeof stats, &returned, nullptr));
+    CloseHandle(h);
+    ULONG size = sizeof(IP_ADAPTER_INFO);
+    std::vector<BYTE> one(size);
+    EXPECT_EQ(GetAdaptersInfo(reinterpret_cast<IP_ADAPTER_INFO*>(one.data()), &size),
+              static_cast<DWORD>(ERROR_BUFFER_OVERFLOW));
+    EXPECT_EQ(size, 2 * sizeof(IP_ADAPTER_INFO));
+    m_image.SetBench("wifi", "ndisuio", "0");
+    EXPECT_EQ(platform::devices::OpenDevice(u"UIO1:", 0xC0000000u, 0), INVALID_HANDLE_VALUE);
+}
+
+} // namespace
