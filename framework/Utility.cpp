@@ -1,0 +1,1 @@
+// Utility functions shared by the testing programs.
