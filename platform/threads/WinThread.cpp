@@ -55,7 +55,8 @@ BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize, LPSECURITY_A
     }
     // Always start held: the members below must be set before the thread looks at them.
     DWORD id = 0;
-    HANDLE h = platform::StartThread([this] { return ThreadMain(); }, nStackSize, dwCreateFlags | CREATE_SUSPENDED, &id);
+    HANDLE h =
+        platform::StartThread([this] { return ThreadMain(); }, nStackSize, dwCreateFlags | CREATE_SUSPENDED, &id);
     if (!h) return FALSE;
     m_hThread = h;
     m_nThreadID = id;

@@ -124,7 +124,8 @@ TEST(CWinThread, PostsBeforeResumeAndDuringInitArriveFirstAndInOrder)
     for (LPARAM i = 1; i <= 3; ++i) ASSERT_TRUE(t->PostThreadMessage(WM_SAMPLE_READ, 0, i));
     EXPECT_EQ(t->ResumeThread(), 1u);
     ASSERT_EQ(record.initStarted.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    for (LPARAM i : {LPARAM{4}, LPARAM{99}, LPARAM{5}}) ASSERT_TRUE(PostThreadMessage(t->m_nThreadID, WM_SAMPLE_READ, 0, i));
+    for (LPARAM i : {LPARAM{4}, LPARAM{99}, LPARAM{5}})
+        ASSERT_TRUE(PostThreadMessage(t->m_nThreadID, WM_SAMPLE_READ, 0, i));
     release.set_value();
     ASSERT_TRUE(t->PostThreadMessage(WM_SAMPLE_STOP, 0, 0));
 
