@@ -227,10 +227,11 @@ void ThreadQueue::End()
         std::lock_guard<std::mutex> guard(m_lock);
         m_ended = true;
         m_posted.clear();
-        hooks = m_hooks;
+        // Only the owning thread waits here, and it is the one ending: the hooks
+        // are not called again (at process end their event loop may be gone).
+        hooks = std::move(m_hooks);
     }
     m_cv.notify_all();
-    if (hooks && hooks->wake) hooks->wake();
 }
 
 bool ThreadQueue::Ended() const
