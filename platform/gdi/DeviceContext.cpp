@@ -1,0 +1,759 @@
+#include "platform/gdi/DeviceContext.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "platform/base/LastError.h"
+#include "platform/gdi/FontFace.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiQt.h"
+#include "platform/gdi/TextFormatter.h"
+
+namespace platform::gdi {
+namespace {
+
+// Binary raster operations: code - 1 is the truth table over (pen, destination) bits.
+inline QRgb Rop2(int rop, QRgb pen, QRgb dst)
+{
+    if (rop == R2_COPYPEN)
+        return pen | 0xFF000000u;
+    const unsigned t = static_cast<unsigned>(rop - 1);
+    const QRgb p = pen & 0xFFFFFFu, d = dst & 0xFFFFFFu;
+    QRgb r = 0;
+    if (t & 8)
+        r |= p & d;
+    if (t & 4)
+        r |= p & ~d;
+    if (t & 2)
+        r |= ~p & d;
+    if (t & 1)
+        r |= ~p & ~d;
+    return 0xFF000000u | (r & 0xFFFFFFu);
+}
+
+// Cosmetic pen styles: on/off runs in pixels, starting with "on".
+const std::vector<int>* StylePattern(UINT style)
+{
+    static const std::vector<int> dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3};
+    switch (style & 0x0F) {
+    case PS_DASH: return &dash;
+    case PS_DOT: return &dot;
+    case PS_DASHDOT: return &dashDot;
+    case PS_DASHDOTDOT: return &dashDotDot;
+    default: return nullptr;
+    }
+}
+
+QRect QRectOf(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+
+RECT Normalized(RECT r)
+{
+    if (r.left > r.right)
+        std::swap(r.left, r.right);
+    if (r.top > r.bottom)
+        std::swap(r.top, r.bottom);
+    return r;
+}
+
+struct DcTable {
+    std::mutex lock;
+    std::unordered_map<std::uintptr_t, std::unique_ptr<DeviceContext>> dcs;
+    void (*deletedHook)(HDC) = nullptr;
+};
+
+DcTable& TheDcTable()
+{
+    static DcTable* table = new DcTable;
+    return *table;
+}
+
+template <class T>
+Selected<T> SelectStock(int index, DWORD type)
+{
+    HGDIOBJ h = StockObject(index);
+    return {h, LookupObjectAs<T>(h, type)};
+}
+
+}  // namespace
+
+// ---- Table ------------------------------------------------------------------------------
+
+HDC RegisterDC(std::unique_ptr<DeviceContext> dc)
+{
+    const std::uintptr_t value = NextHandleValue();
+    HDC hdc = reinterpret_cast<HDC>(value);
+    dc->handle = hdc;
+    if (dc->kind == DeviceContext::Kind::Memory)
+        dc->Select(DefaultBitmap());
+    DcTable& t = TheDcTable();
+    std::lock_guard guard(t.lock);
+    t.dcs.emplace(value, std::move(dc));
+    return hdc;
+}
+
+DeviceContext* LookupDC(HDC hdc)
+{
+    DcTable& t = TheDcTable();
+    std::lock_guard guard(t.lock);
+    auto it = t.dcs.find(reinterpret_cast<std::uintptr_t>(hdc));
+    return it == t.dcs.end() ? nullptr : it->second.get();
+}
+
+bool DestroyDC(HDC hdc)
+{
+    DcTable& t = TheDcTable();
+    std::unique_ptr<DeviceContext> doomed;
+    void (*hook)(HDC) = nullptr;
+    {
+        std::lock_guard guard(t.lock);
+        auto it = t.dcs.find(reinterpret_cast<std::uintptr_t>(hdc));
+        if (it == t.dcs.end())
+            return false;
+        doomed = std::move(it->second);
+        t.dcs.erase(it);
+        hook = t.deletedHook;
+    }
+    if (hook)
+        hook(hdc);
+    return true;
+}
+
+void SetDcDeletedHook(void (*hook)(HDC))
+{
+    DcTable& t = TheDcTable();
+    std::lock_guard guard(t.lock);
+    t.deletedHook = hook;
+}
+
+// ---- State ------------------------------------------------------------------------------
+
+DeviceContext::DeviceContext(Kind k, HWND w, SurfaceKind sk) : kind(k), hwnd(w), surfaceKind(sk)
+{
+    state.pen = SelectStock<PenData>(BLACK_PEN, OBJ_PEN);
+    state.brush = SelectStock<BrushData>(WHITE_BRUSH, OBJ_BRUSH);
+    state.font = SelectStock<FontData>(SYSTEM_FONT, OBJ_FONT);
+}
+
+DeviceContext::~DeviceContext()
+{
+    if (state.bitmap.data && state.bitmap.data->selectedInto == handle)
+        state.bitmap.data->selectedInto = nullptr;
+}
+
+void DeviceContext::SetSurface(const WindowSurface& surface)
+{
+    SetClip(surface.image, surface.origin, surface.clip);
+}
+
+void DeviceContext::SetClip(QImage* image, QPoint origin, const QRegion& clip)
+{
+    m_image = image && !image->isNull() && image->depth() == 32 ? image : nullptr;
+    m_origin = origin;
+    m_clip.clear();
+    m_clipBounds = QRect();
+    if (!m_image)
+        return;
+    const QRegion visible = clip & QRegion(m_image->rect());
+    for (const QRect& r : visible)
+        m_clip.push_back(r);
+    m_clipBounds = visible.boundingRect();
+}
+
+void DeviceContext::UseBitmap(const Selected<BitmapData>& bitmap)
+{
+    if (state.bitmap.data && state.bitmap.data != bitmap.data && state.bitmap.data->selectedInto == handle)
+        state.bitmap.data->selectedInto = nullptr;
+    state.bitmap = bitmap;
+    if (bitmap.data && !bitmap.data->stock)
+        bitmap.data->selectedInto = handle;
+    QImage* image = bitmap.data ? &bitmap.data->image : nullptr;
+    SetClip(image, QPoint(0, 0), image ? QRegion(image->rect()) : QRegion());
+}
+
+HGDIOBJ DeviceContext::Select(HGDIOBJ object)
+{
+    auto data = LookupObject(object);
+    if (!data) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    HGDIOBJ previous = nullptr;
+    switch (data->type) {
+    case OBJ_PEN:
+        previous = state.pen.handle;
+        state.pen = {object, std::static_pointer_cast<PenData>(data)};
+        return previous;
+    case OBJ_BRUSH:
+        previous = state.brush.handle;
+        state.brush = {object, std::static_pointer_cast<BrushData>(data)};
+        return previous;
+    case OBJ_FONT:
+        previous = state.font.handle;
+        state.font = {object, std::static_pointer_cast<FontData>(data)};
+        return previous;
+    case OBJ_BITMAP: {
+        auto bitmap = std::static_pointer_cast<BitmapData>(data);
+        // Only memory DCs hold bitmaps, and a bitmap lives in one DC at a time.
+        if (kind != Kind::Memory || (bitmap->selectedInto && bitmap->selectedInto != handle))
+            return nullptr;
+        previous = state.bitmap.handle;
+        UseBitmap({object, bitmap});
+        return previous;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+HGDIOBJ DeviceContext::Current(UINT type) const
+{
+    switch (type) {
+    case OBJ_PEN: return state.pen.handle;
+    case OBJ_BRUSH: return state.brush.handle;
+    case OBJ_FONT: return state.font.handle;
+    case OBJ_BITMAP: return state.bitmap.handle;
+    default: return nullptr;
+    }
+}
+
+int DeviceContext::Save()
+{
+    m_saved.push_back(state);
+    return static_cast<int>(m_saved.size());
+}
+
+bool DeviceContext::Restore(int savedDC)
+{
+    const int depth = static_cast<int>(m_saved.size());
+    const int level = savedDC < 0 ? depth + 1 + savedDC : savedDC;
+    if (level < 1 || level > depth)
+        return false;
+    DcState restored = m_saved[level - 1];
+    m_saved.resize(level - 1);
+    if (kind == Kind::Memory && restored.bitmap.data != state.bitmap.data) {
+        if (restored.bitmap.data && restored.bitmap.data->selectedInto &&
+            restored.bitmap.data->selectedInto != handle)
+            restored.bitmap = {DefaultBitmap(), LookupObjectAs<BitmapData>(DefaultBitmap(), OBJ_BITMAP)};
+        UseBitmap(restored.bitmap);
+    }
+    state = restored;
+    return true;
+}
+
+std::shared_ptr<const FontFace> DeviceContext::Face()
+{
+    return state.font.data ? state.font.data->Face() : nullptr;
+}
+
+// ---- Pixels -------------------------------------------------------------------------------
+
+void DeviceContext::FillDevice(QRect r, QRgb color, int rop, const QRect* limit)
+{
+    if (!m_image || r.isEmpty())
+        return;
+    if (limit)
+        r &= *limit;
+    r.translate(m_origin);
+    r &= m_clipBounds;
+    if (r.isEmpty())
+        return;
+    uchar* bits = m_image->bits();
+    const qsizetype stride = m_image->bytesPerLine();
+    for (const QRect& c : m_clip) {
+        const QRect part = r & c;
+        if (part.isEmpty())
+            continue;
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
+            if (rop == R2_COPYPEN) {
+                std::fill(row + part.left(), row + part.right() + 1, color | 0xFF000000u);
+            } else {
+                for (int x = part.left(); x <= part.right(); ++x)
+                    row[x] = Rop2(rop, color, row[x]);
+            }
+        }
+    }
+}
+
+inline void DeviceContext::Plot(QRgb* bits, int x, int y, QRgb color, int rop)
+{
+    const int ix = x + m_origin.x(), iy = y + m_origin.y();
+    if (!m_clipBounds.contains(ix, iy))
+        return;
+    if (m_clip.size() > 1 &&
+        std::none_of(m_clip.begin(), m_clip.end(), [&](const QRect& c) { return c.contains(ix, iy); }))
+        return;
+    QRgb& px = bits[static_cast<qsizetype>(iy) * (m_image->bytesPerLine() / 4) + ix];
+    px = Rop2(rop, color, px);
+}
+
+void DeviceContext::ApplyMask(const QImage& mask, QPoint topLeft, QRgb color, int rop, const QRect* limit)
+{
+    if (!m_image)
+        return;
+    QRgb* bits = reinterpret_cast<QRgb*>(m_image->bits());
+    for (int my = 0; my < mask.height(); ++my) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(mask.constScanLine(my));
+        for (int mx = 0; mx < mask.width(); ++mx) {
+            // Coverage is thresholded: no pixel is ever blended.
+            if (qAlpha(row[mx]) < 128)
+                continue;
+            const int x = topLeft.x() + mx, y = topLeft.y() + my;
+            if (limit && !limit->contains(x, y))
+                continue;
+            Plot(bits, x, y, color, rop);
+        }
+    }
+}
+
+// ---- Lines ----------------------------------------------------------------------------------
+
+void DeviceContext::ThinLine(QPoint a, QPoint b)
+{
+    const PenData& pen = *state.pen.data;
+    if (!m_image || pen.IsNull())
+        return;
+    QRgb* bits = reinterpret_cast<QRgb*>(m_image->bits());
+    const QRgb color = PixelOf(pen.logPen.lopnColor);
+    const QRgb gap = PixelOf(state.bkColor);
+    const std::vector<int>* pattern = StylePattern(pen.logPen.lopnStyle);
+    int period = 0;
+    if (pattern)
+        for (int run : *pattern)
+            period += run;
+
+    // Bresenham stepping along the major axis; the end point is not drawn.
+    const int dx = std::abs(b.x() - a.x()), dy = std::abs(b.y() - a.y());
+    const int sx = a.x() < b.x() ? 1 : -1, sy = a.y() < b.y() ? 1 : -1;
+    const int steps = std::max(dx, dy);
+    int err = dx - dy;
+    int x = a.x(), y = a.y();
+    for (int i = 0; i < steps; ++i) {
+        if (!pattern) {
+            Plot(bits, x, y, color, state.rop2);
+        } else {
+            int pos = state.styleStep % period;
+            bool on = true;
+            for (int run : *pattern) {
+                if (pos < run)
+                    break;
+                pos -= run;
+                on = !on;
+            }
+            // Gaps of a styled line take the background colour in OPAQUE mode.
+            if (on)
+                Plot(bits, x, y, color, state.rop2);
+            else if (state.bkMode == OPAQUE)
+                Plot(bits, x, y, gap, state.rop2);
+            state.styleStep = (state.styleStep + 1) % period;
+        }
+        const int e2 = 2 * err;
+        if (e2 > -dy) {
+            err -= dy;
+            x += sx;
+        }
+        if (e2 < dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+void DeviceContext::WidePolyline(const std::vector<QPoint>& points)
+{
+    const PenData& pen = *state.pen.data;
+    if (!m_image || pen.IsNull() || points.size() < 2)
+        return;
+    const int w = pen.Width();
+    QRect bounds = QPolygon(QList<QPoint>(points.begin(), points.end())).boundingRect();
+    bounds.adjust(-w - 1, -w - 1, w + 1, w + 1);
+    bounds &= DeviceClipBounds();
+    if (bounds.isEmpty())
+        return;
+    QImage mask(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        // Pixel centres: a line through (x, y) covers pixel (x, y) symmetrically.
+        p.translate(-bounds.x() + 0.5, -bounds.y() + 0.5);
+        QPen qp(Qt::white);
+        qp.setWidth(w);
+        qp.setCapStyle(Qt::RoundCap);
+        qp.setJoinStyle(Qt::RoundJoin);
+        p.setPen(qp);
+        p.drawPolyline(QPolygon(QList<QPoint>(points.begin(), points.end())));
+    }
+    ApplyMask(mask, bounds.topLeft(), PixelOf(pen.logPen.lopnColor), state.rop2);
+}
+
+void DeviceContext::MoveTo(int x, int y)
+{
+    state.position = {x, y};
+    state.styleStep = 0;
+}
+
+void DeviceContext::LineTo(int x, int y)
+{
+    const QPoint from(state.position.x, state.position.y), to(x, y);
+    state.position = {x, y};
+    if (from == to)
+        return;
+    if (state.pen.data->Width() <= 1)
+        ThinLine(from, to);
+    else
+        WidePolyline({from, to});
+}
+
+void DeviceContext::Polyline(const POINT* points, int count)
+{
+    if (count < 2)
+        return;
+    if (state.pen.data->Width() > 1) {
+        std::vector<QPoint> pts;
+        pts.reserve(count);
+        for (int i = 0; i < count; ++i)
+            pts.emplace_back(points[i].x, points[i].y);
+        WidePolyline(pts);
+        return;
+    }
+    // Polyline neither uses nor moves the current position.
+    const int savedStep = state.styleStep;
+    state.styleStep = 0;
+    for (int i = 1; i < count; ++i)
+        ThinLine(QPoint(points[i - 1].x, points[i - 1].y), QPoint(points[i].x, points[i].y));
+    state.styleStep = savedStep;
+}
+
+// ---- Shapes --------------------------------------------------------------------------------
+
+void DeviceContext::Rectangle(RECT r)
+{
+    r = Normalized(r);
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    const PenData& pen = *state.pen.data;
+    const BrushData& brush = *state.brush.data;
+    const QRgb fill = PixelOf(brush.logBrush.lbColor);
+    if (pen.IsNull()) {
+        // Without a pen the filled area is one pixel narrower and shorter, as on the original.
+        if (!brush.IsNull())
+            FillDevice(QRect(r.left, r.top, r.right - r.left - 1, r.bottom - r.top - 1), fill, state.rop2);
+        return;
+    }
+    const int w = std::min<int>(pen.Width(), std::min(r.right - r.left, r.bottom - r.top));
+    if (!brush.IsNull())
+        FillDevice(QRect(r.left + w, r.top + w, r.right - r.left - 2 * w, r.bottom - r.top - 2 * w), fill,
+                   state.rop2);
+    if (pen.Width() <= 1) {
+        // The frame as one closed path of lines, so every border pixel is drawn exactly once.
+        const POINT saved = state.position;
+        MoveTo(r.left, r.top);
+        LineTo(r.right - 1, r.top);
+        LineTo(r.right - 1, r.bottom - 1);
+        LineTo(r.left, r.bottom - 1);
+        LineTo(r.left, r.top);
+        state.position = saved;
+        if (r.right - r.left == 1 || r.bottom - r.top == 1)
+            FillDevice(QRectOf(r), PixelOf(pen.logPen.lopnColor), state.rop2);
+        return;
+    }
+    // A wide pen lies inside the box.
+    const QRgb c = PixelOf(pen.logPen.lopnColor);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    FillDevice(QRect(r.left, r.top, width, w), c, state.rop2);
+    FillDevice(QRect(r.left, r.bottom - w, width, w), c, state.rop2);
+    FillDevice(QRect(r.left, r.top + w, w, height - 2 * w), c, state.rop2);
+    FillDevice(QRect(r.right - w, r.top + w, w, height - 2 * w), c, state.rop2);
+}
+
+void DeviceContext::Ellipse(RECT r)
+{
+    r = Normalized(r);
+    if (!m_image || r.right <= r.left || r.bottom <= r.top)
+        return;
+    const PenData& pen = *state.pen.data;
+    const BrushData& brush = *state.brush.data;
+    const int w = pen.IsNull() ? 0 : pen.Width();
+    RECT box = r;
+    if (pen.IsNull()) {
+        box.right -= 1;
+        box.bottom -= 1;
+    }
+    QRect bounds = QRectOf(box) & DeviceClipBounds();
+    if (bounds.isEmpty())
+        return;
+    // Our own sampling at pixel centres, so the ellipse is symmetric inside its box.
+    auto coverage = [&](const QRectF& e) {
+        QImage mask(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+        mask.fill(0);
+        if (e.width() <= 0 || e.height() <= 0)
+            return mask;
+        const double cx = e.center().x(), cy = e.center().y(), rx = e.width() / 2, ry = e.height() / 2;
+        for (int y = 0; y < mask.height(); ++y) {
+            const double dy = (bounds.y() + y + 0.5 - cy) / ry;
+            if (dy * dy > 1)
+                continue;
+            const double half = rx * std::sqrt(1 - dy * dy);
+            QRgb* row = reinterpret_cast<QRgb*>(mask.scanLine(y));
+            for (int x = 0; x < mask.width(); ++x)
+                if (std::abs(bounds.x() + x + 0.5 - cx) <= half)
+                    row[x] = 0xFFFFFFFFu;
+        }
+        return mask;
+    };
+    const QRectF outerRect(box.left, box.top, box.right - box.left, box.bottom - box.top);
+    const QImage outer = coverage(outerRect);
+    const QImage inner = w > 0 ? coverage(outerRect.adjusted(w, w, -w, -w)) : outer;
+    if (!brush.IsNull())
+        ApplyMask(inner, bounds.topLeft(), PixelOf(brush.logBrush.lbColor), state.rop2);
+    if (w > 0) {
+        QImage ring = outer;
+        for (int y = 0; y < ring.height(); ++y) {
+            QRgb* o = reinterpret_cast<QRgb*>(ring.scanLine(y));
+            const QRgb* i = reinterpret_cast<const QRgb*>(inner.constScanLine(y));
+            for (int x = 0; x < ring.width(); ++x)
+                if (qAlpha(i[x]) >= 128)
+                    o[x] = 0;
+        }
+        ApplyMask(ring, bounds.topLeft(), PixelOf(pen.logPen.lopnColor), state.rop2);
+    }
+}
+
+void DeviceContext::Fill(const RECT& r, COLORREF color)
+{
+    const RECT n = Normalized(r);
+    FillDevice(QRect(n.left, n.top, n.right - n.left, n.bottom - n.top), PixelOf(color), R2_COPYPEN);
+}
+
+void DeviceContext::Frame(const RECT& r, COLORREF color)
+{
+    const RECT n = Normalized(r);
+    const int w = n.right - n.left, h = n.bottom - n.top;
+    if (w <= 0 || h <= 0)
+        return;
+    const QRgb c = PixelOf(color);
+    FillDevice(QRect(n.left, n.top, w, 1), c, R2_COPYPEN);
+    FillDevice(QRect(n.left, n.bottom - 1, w, 1), c, R2_COPYPEN);
+    FillDevice(QRect(n.left, n.top, 1, h), c, R2_COPYPEN);
+    FillDevice(QRect(n.right - 1, n.top, 1, h), c, R2_COPYPEN);
+}
+
+void DeviceContext::FillRegion(const QRegion& region, COLORREF color)
+{
+    for (const QRect& r : region)
+        FillDevice(r, PixelOf(color), R2_COPYPEN);
+}
+
+void DeviceContext::Edge(RECT& r, UINT edge, UINT flags)
+{
+    // Each ring: (top-left colour, bottom-right colour); the bottom-right lines own the two
+    // far corners, so the light and dark lines meet as on the original's 3-D borders.
+    struct Ring {
+        UINT raised, sunken;
+        int raisedTopLeft, raisedBottomRight, sunkenTopLeft, sunkenBottomRight;
+    };
+    static const std::array<Ring, 2> rings = {{
+        {BDR_RAISEDOUTER, BDR_SUNKENOUTER, COLOR_3DLIGHT, COLOR_3DDKSHADOW, COLOR_3DSHADOW, COLOR_3DHILIGHT},
+        {BDR_RAISEDINNER, BDR_SUNKENINNER, COLOR_3DHILIGHT, COLOR_3DSHADOW, COLOR_3DDKSHADOW, COLOR_3DLIGHT},
+    }};
+    RECT cur = Normalized(r);
+    for (const Ring& ring : rings) {
+        int tl, br;
+        if (edge & ring.raised) {
+            tl = ring.raisedTopLeft;
+            br = ring.raisedBottomRight;
+        } else if (edge & ring.sunken) {
+            tl = ring.sunkenTopLeft;
+            br = ring.sunkenBottomRight;
+        } else {
+            continue;
+        }
+        const int w = cur.right - cur.left, h = cur.bottom - cur.top;
+        if (w <= 0 || h <= 0)
+            break;
+        const QRgb light = PixelOf(GetSysColor(tl)), dark = PixelOf(GetSysColor(br));
+        if (flags & BF_LEFT)
+            FillDevice(QRect(cur.left, cur.top, 1, h - 1), light, R2_COPYPEN);
+        if (flags & BF_TOP)
+            FillDevice(QRect(cur.left, cur.top, w - 1, 1), light, R2_COPYPEN);
+        if (flags & BF_RIGHT)
+            FillDevice(QRect(cur.right - 1, cur.top, 1, h), dark, R2_COPYPEN);
+        if (flags & BF_BOTTOM)
+            FillDevice(QRect(cur.left, cur.bottom - 1, w, 1), dark, R2_COPYPEN);
+        if (flags & BF_LEFT)
+            ++cur.left;
+        if (flags & BF_TOP)
+            ++cur.top;
+        if (flags & BF_RIGHT)
+            --cur.right;
+        if (flags & BF_BOTTOM)
+            --cur.bottom;
+    }
+    if ((flags & BF_MIDDLE) && cur.right > cur.left && cur.bottom > cur.top)
+        Fill(cur, GetSysColor(COLOR_BTNFACE));
+    if (flags & BF_ADJUST)
+        r = cur;
+}
+
+// ---- Text ----------------------------------------------------------------------------------
+
+void DeviceContext::DrawTextLine(int x, int y, std::u16string_view text, int underline, const QRect* limit)
+{
+    auto face = Face();
+    const TEXTMETRIC& tm = face->Metrics();
+    const std::vector<int> advances = face->Advances(text);
+    int width = 0;
+    for (int a : advances)
+        width += a;
+    if (state.bkMode == OPAQUE)
+        FillDevice(QRect(x, y, width, tm.tmHeight), PixelOf(state.bkColor), R2_COPYPEN, limit);
+    if (!m_image || text.empty())
+        return;
+    // Room for glyphs that reach past their advance (italic, synthetic bold).
+    const int margin = face->EmPixels();
+    QRect box(x - margin, y, width + 2 * margin, tm.tmHeight);
+    box &= DeviceClipBounds();
+    if (limit)
+        box &= *limit;
+    if (box.isEmpty())
+        return;
+    QImage mask(box.size(), QImage::Format_ARGB32_Premultiplied);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setRenderHint(QPainter::TextAntialiasing, false);
+        p.setPen(Qt::white);
+        face->Draw(p, x - box.x(), y - box.y(), text);
+        if (underline >= 0 && underline < static_cast<int>(advances.size())) {
+            int ux = x - box.x();
+            for (int i = 0; i < underline; ++i)
+                ux += advances[i];
+            p.fillRect(QRect(ux, y - box.y() + face->UnderlineOffset(), advances[underline],
+                             face->UnderlineThickness()),
+                       Qt::white);
+        }
+    }
+    ApplyMask(mask, box.topLeft(), PixelOf(state.textColor), R2_COPYPEN, limit);
+}
+
+bool DeviceContext::TextOut(int x, int y, std::u16string_view text)
+{
+    if (!Face())
+        return false;
+    DrawTextLine(x, y, text, -1, nullptr);
+    return true;
+}
+
+int DeviceContext::DrawText(std::u16string_view text, RECT& r, UINT format)
+{
+    auto face = Face();
+    if (!face)
+        return 0;
+    const int lineHeight = face->Metrics().tmHeight;
+    const int width = r.right - r.left;
+    const auto lines =
+        FormatText(text, format, width, [&](std::u16string_view s) { return face->Advances(s); });
+    const int total = static_cast<int>(lines.size()) * lineHeight;
+    if (format & DT_CALCRECT) {
+        int widest = 0;
+        for (const auto& l : lines)
+            widest = std::max(widest, l.width);
+        r.right = r.left + widest;
+        r.bottom = r.top + total;
+        return total;
+    }
+    int y = r.top;
+    const bool single = (format & DT_SINGLELINE) != 0;
+    // Vertical placement acts only on single-line text.
+    if (single && (format & DT_VCENTER))
+        y = r.top + (r.bottom - r.top - lineHeight) / 2;
+    else if (single && (format & DT_BOTTOM))
+        y = r.bottom - lineHeight;
+    const QRect limit(r.left, r.top, width, r.bottom - r.top);
+    for (const auto& line : lines) {
+        int x = r.left;
+        if (format & DT_CENTER)
+            x = r.left + (width - line.width) / 2;
+        else if (format & DT_RIGHT)
+            x = r.right - line.width;
+        DrawTextLine(x, y, line.text, line.underline, &limit);
+        y += lineHeight;
+    }
+    if (single && (format & (DT_VCENTER | DT_BOTTOM)))
+        return y - r.top;
+    return total;
+}
+
+bool DeviceContext::TextExtent(std::u16string_view text, SIZE& size)
+{
+    auto face = Face();
+    if (!face)
+        return false;
+    size.cx = face->TextWidth(text);
+    size.cy = face->Metrics().tmHeight;
+    return true;
+}
+
+bool DeviceContext::TextMetrics(TEXTMETRIC& tm)
+{
+    auto face = Face();
+    if (!face)
+        return false;
+    tm = face->Metrics();
+    return true;
+}
+
+// ---- Blits ---------------------------------------------------------------------------------
+
+bool DeviceContext::BitBlt(int x, int y, int w, int h, const DeviceContext& src, int sx, int sy)
+{
+    if (w <= 0 || h <= 0 || !m_image || !src.m_image)
+        return true;
+    // Only source pixels that exist are copied; the rest of the destination stays.
+    const QRect wanted(sx + src.m_origin.x(), sy + src.m_origin.y(), w, h);
+    const QRect available = wanted & src.m_image->rect();
+    if (available.isEmpty())
+        return true;
+    // A copy first, so blits within one image may overlap.
+    const QImage block = src.m_image->copy(available).convertToFormat(QImage::Format_RGB32);
+    const QPoint destTopLeft(x + (available.x() - wanted.x()) + m_origin.x(),
+                             y + (available.y() - wanted.y()) + m_origin.y());
+    const QRect dest(destTopLeft, available.size());
+    uchar* bits = m_image->bits();
+    const qsizetype stride = m_image->bytesPerLine();
+    for (const QRect& c : m_clip) {
+        const QRect part = dest & c;
+        if (part.isEmpty())
+            continue;
+        for (int row = part.top(); row <= part.bottom(); ++row) {
+            const QRgb* s = reinterpret_cast<const QRgb*>(block.constScanLine(row - dest.top())) +
+                            (part.left() - dest.left());
+            QRgb* d = reinterpret_cast<QRgb*>(bits + row * stride) + part.left();
+            for (int i = 0; i < part.width(); ++i)
+                d[i] = s[i] | 0xFF000000u;
+        }
+    }
+    return true;
+}
+
+void DeviceContext::DrawScaled(const QImage& image, const RECT& dest)
+{
+    if (!m_image || image.isNull() || m_clip.empty())
+        return;
+    const RECT n = Normalized(dest);
+    QRegion clip;
+    for (const QRect& c : m_clip)
+        clip += c;
+    QPainter p(m_image);
+    p.setClipRegion(clip);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(QRect(n.left + m_origin.x(), n.top + m_origin.y(), n.right - n.left, n.bottom - n.top), image);
+}
+
+}  // namespace platform::gdi

@@ -1,0 +1,379 @@
+#include "platform/gdi/FontFace.h"
+
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QtEndian>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/gdi/GdiObjectTable.h"
+#include "platform/gdi/GdiQt.h"
+
+namespace platform::gdi {
+namespace {
+
+struct SlotSource {
+    const char* family;          // the family registered from the files
+    std::array<const char*, 4> files;  // regular first; other styles of the same family after it
+};
+
+// Debian's packages: fonts-arphic-uming, fonts-wqy-microhei, fonts-liberation2.
+const std::array<SlotSource, 3> kSources = {{
+    {"AR PL UMing CN", {"truetype/arphic/uming.ttc"}},
+    {"WenQuanYi Micro Hei", {"truetype/wqy/wqy-microhei.ttc"}},
+    {"Liberation Sans",
+     {"truetype/liberation2/LiberationSans-Regular.ttf", "truetype/liberation2/LiberationSans-Bold.ttf",
+      "truetype/liberation2/LiberationSans-Italic.ttf", "truetype/liberation2/LiberationSans-BoldItalic.ttf"}},
+}};
+
+const std::array<const char*, 2> kFontRoots = {"/usr/share/fonts/", "/usr/local/share/fonts/"};
+
+struct SlotState {
+    bool ok = false;
+    QString family;
+    int unitsPerEm = 1000;
+    int winAscent = 800;
+    int winDescent = 200;
+    int avgCharWidth = 500;
+};
+
+struct Registry {
+    std::mutex lock;
+    bool attempted = false;
+    std::array<SlotState, 3> states;
+};
+
+Registry& TheRegistry()
+{
+    static Registry* registry = new Registry;
+    return *registry;
+}
+
+bool HaveGuiApp() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+// The file under the usual font roots: at the Debian path, else anywhere below a root.
+std::string FindFontFile(const char* relative)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const char* root : kFontRoots) {
+        fs::path p = fs::path(root) / relative;
+        if (fs::is_regular_file(p, ec))
+            return p.string();
+    }
+    const std::string name = fs::path(relative).filename().string();
+    for (const char* root : kFontRoots) {
+        for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            if (it->path().filename() == name && it->is_regular_file(ec))
+                return it->path().string();
+        }
+        ec.clear();
+    }
+    return {};
+}
+
+QFont MakeQFont(const QString& family, int em, const LOGFONT& lf)
+{
+    QFont f(family);
+    f.setPixelSize(std::max(1, em));
+    f.setWeight(lf.lfWeight >= FW_SEMIBOLD ? QFont::Bold : QFont::Normal);
+    f.setItalic(lf.lfItalic != 0);
+    f.setKerning(false);
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoFontMerging | QFont::PreferMatch));
+    // Explicit, so the host's fontconfig hinting settings do not move pixels.
+    f.setHintingPreference(QFont::PreferFullHinting);
+    return f;
+}
+
+void ReadWinMetrics(SlotState& s)
+{
+    LOGFONT lf{};
+    lf.lfWeight = FW_NORMAL;
+    QRawFont raw = QRawFont::fromFont(MakeQFont(s.family, 100, lf));
+    if (!raw.isValid())
+        return;
+    s.unitsPerEm = std::max(16, static_cast<int>(raw.unitsPerEm()));
+    const QByteArray os2 = raw.fontTable("OS/2");
+    const QByteArray hhea = raw.fontTable("hhea");
+    if (os2.size() >= 78) {
+        s.winAscent = qFromBigEndian<quint16>(os2.constData() + 74);
+        s.winDescent = qFromBigEndian<quint16>(os2.constData() + 76);
+        s.avgCharWidth = qFromBigEndian<qint16>(os2.constData() + 2);
+    } else if (hhea.size() >= 8) {
+        s.winAscent = qFromBigEndian<qint16>(hhea.constData() + 4);
+        s.winDescent = -qFromBigEndian<qint16>(hhea.constData() + 6);
+        s.avgCharWidth = s.unitsPerEm / 2;
+    }
+    if (s.winAscent + s.winDescent <= 0) {
+        s.winAscent = s.unitsPerEm * 8 / 10;
+        s.winDescent = s.unitsPerEm * 2 / 10;
+    }
+}
+
+// Registers once; later calls only report. Needs the GUI application.
+bool EnsureRegistered(Registry& r)
+{
+    if (r.attempted)
+        return std::any_of(r.states.begin(), r.states.end(), [](const SlotState& s) { return s.ok; });
+    if (!HaveGuiApp())
+        return false;
+    r.attempted = true;
+    bool any = false;
+    for (std::size_t i = 0; i < kSources.size(); ++i) {
+        SlotState& s = r.states[i];
+        const QString wanted = QString::fromLatin1(kSources[i].family);
+        for (const char* file : kSources[i].files) {
+            if (!file)
+                continue;
+            const std::string path = FindFontFile(file);
+            if (path.empty())
+                continue;
+            const int id = QFontDatabase::addApplicationFont(QString::fromStdString(path));
+            if (id < 0)
+                continue;
+            const QStringList families = QFontDatabase::applicationFontFamilies(id);
+            if (!s.ok && !families.isEmpty()) {
+                s.family = families.contains(wanted) ? wanted : families.front();
+                s.ok = true;
+            }
+        }
+        if (s.ok) {
+            ReadWinMetrics(s);
+            any = true;
+        } else {
+            qWarning("gdi: no font file for the %s face", kSources[i].family);
+        }
+    }
+    return any;
+}
+
+int ScaleRound(long long units, int em, int unitsPerEm)
+{
+    return static_cast<int>(std::lround(static_cast<double>(units) * em / unitsPerEm));
+}
+
+bool SameFace(const WCHAR* a, std::u16string_view b)
+{
+    std::size_t i = 0;
+    for (; i < LF_FACESIZE && a[i]; ++i) {
+        if (i >= b.size())
+            return false;
+        char16_t x = a[i], y = b[i];
+        if (x >= u'A' && x <= u'Z')
+            x = static_cast<char16_t>(x - u'A' + u'a');
+        if (y >= u'A' && y <= u'Z')
+            y = static_cast<char16_t>(y - u'A' + u'a');
+        if (x != y)
+            return false;
+    }
+    return i == b.size();
+}
+
+}  // namespace
+
+bool RegisterBundledFonts()
+{
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    return EnsureRegistered(r);
+}
+
+FaceSlot FontFace::SlotForFace(const WCHAR* faceName)
+{
+    if (SameFace(faceName, u"\u9ED1\u4F53") || SameFace(faceName, u"SimHei"))
+        return FaceSlot::Hei;
+    if (SameFace(faceName, u"Arial"))
+        return FaceSlot::Sans;
+    // "宋体", "SimSun", the empty name and every other face: the device's default face.
+    return FaceSlot::Song;
+}
+
+std::shared_ptr<const FontFace> FontFace::Realize(const LOGFONT& lf)
+{
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    if (!EnsureRegistered(r))
+        return nullptr;
+
+    std::vector<int> order = {static_cast<int>(SlotForFace(lf.lfFaceName)), 0, 1, 2};
+    std::vector<int> chain;
+    for (int s : order) {
+        if (r.states[s].ok && std::find(chain.begin(), chain.end(), s) == chain.end())
+            chain.push_back(s);
+    }
+    const SlotState& main = r.states[chain.front()];
+
+    // Absurd heights are clamped rather than overflowing the negation.
+    int height = std::clamp<LONG>(lf.lfHeight, -2000, 2000);
+    if (height == 0)
+        height = 16;
+    const int cell = main.winAscent + main.winDescent;
+    const int em = height < 0 ? -height : std::max(1, ScaleRound(height, main.unitsPerEm, cell));
+
+    auto face = std::make_shared<FontFace>();
+    face->m_lf = lf;
+    face->m_em = em;
+    for (int s : chain) {
+        QRawFont raw = QRawFont::fromFont(MakeQFont(r.states[s].family, em, lf));
+        if (raw.isValid())
+            face->m_faces.push_back(raw);
+    }
+    if (face->m_faces.empty())
+        return nullptr;
+
+    TEXTMETRIC& tm = face->m_tm;
+    tm.tmAscent = ScaleRound(main.winAscent, em, main.unitsPerEm);
+    tm.tmDescent = ScaleRound(main.winDescent, em, main.unitsPerEm);
+    if (height > 0) {
+        tm.tmHeight = height;
+        tm.tmAscent = std::min<LONG>(tm.tmAscent, height);
+        tm.tmDescent = height - tm.tmAscent;
+    } else {
+        tm.tmHeight = tm.tmAscent + tm.tmDescent;
+    }
+    tm.tmInternalLeading = std::max<LONG>(0, tm.tmHeight - em);
+    tm.tmExternalLeading = 0;
+    tm.tmAveCharWidth = std::max(1, ScaleRound(main.avgCharWidth, em, main.unitsPerEm));
+    tm.tmMaxCharWidth = static_cast<LONG>(std::ceil(face->m_faces.front().maxCharWidth()));
+    tm.tmWeight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
+    tm.tmDigitizedAspectX = 96;
+    tm.tmDigitizedAspectY = 96;
+    tm.tmFirstChar = 0x20;
+    tm.tmLastChar = 0xFFFC;
+    tm.tmDefaultChar = 0x1F;
+    tm.tmBreakChar = 0x20;
+    tm.tmItalic = lf.lfItalic;
+    tm.tmUnderlined = lf.lfUnderline;
+    tm.tmStruckOut = lf.lfStrikeOut;
+    // Variable pitch (bit 0 set means variable), outline, TrueType.
+    tm.tmPitchAndFamily = static_cast<BYTE>((lf.lfPitchAndFamily & 0xF0) | 0x07);
+    tm.tmCharSet = lf.lfCharSet;
+
+    const QRawFont& raw = face->m_faces.front();
+    face->m_lineThickness = std::max(1, static_cast<int>(std::lround(raw.lineThickness())));
+    face->m_underlineOffset =
+        std::min<int>(tm.tmHeight - 1, tm.tmAscent + std::max(1, static_cast<int>(std::lround(raw.underlinePosition()))));
+    face->m_strikeOffset = tm.tmAscent - std::max(1, static_cast<int>(std::lround(raw.xHeight() / 2)));
+    return face;
+}
+
+QFont FontFace::QtFont(const LOGFONT& lf)
+{
+    auto face = Realize(lf);
+    if (!face)
+        return QFont();
+    Registry& r = TheRegistry();
+    QString family;
+    {
+        std::lock_guard guard(r.lock);
+        family = r.states[static_cast<int>(SlotForFace(lf.lfFaceName))].family;
+        if (family.isEmpty())
+            family = face->m_faces.front().familyName();
+    }
+    QFont f = MakeQFont(family, face->m_em, lf);
+    f.setUnderline(lf.lfUnderline != 0);
+    f.setStrikeOut(lf.lfStrikeOut != 0);
+    return f;
+}
+
+const FontFace::Glyph& FontFace::GlyphFor(char32_t ch) const
+{
+    std::lock_guard guard(m_lock);
+    auto it = m_glyphs.find(ch);
+    if (it != m_glyphs.end())
+        return it->second;
+    Glyph g;
+    const QString s = QString::fromUcs4(&ch, 1);
+    for (std::size_t i = 0; i < m_faces.size(); ++i) {
+        if (!m_faces[i].supportsCharacter(ch))
+            continue;
+        const QList<quint32> indexes = m_faces[i].glyphIndexesForString(s);
+        if (indexes.isEmpty())
+            continue;
+        g.face = static_cast<int>(i);
+        g.index = indexes.front();
+        break;
+    }
+    if (g.face < 0 && ch >= 0x20) {
+        // The face's missing-glyph box, as the original shows an unknown character.
+        g.face = 0;
+        g.index = 0;
+    }
+    if (g.face >= 0) {
+        const QList<QPointF> adv = m_faces[g.face].advancesForGlyphIndexes(QList<quint32>{g.index});
+        g.advance = adv.isEmpty() ? 0 : static_cast<int>(std::lround(adv.front().x()));
+    }
+    return m_glyphs.emplace(ch, g).first->second;
+}
+
+std::vector<int> FontFace::Advances(std::u16string_view text) const
+{
+    std::vector<int> out(text.size(), 0);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t ch = text[i];
+        if (QChar::isHighSurrogate(text[i]) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1])) {
+            ch = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            out[i] = GlyphFor(ch).advance;
+            ++i;
+            continue;
+        }
+        out[i] = GlyphFor(ch).advance;
+    }
+    return out;
+}
+
+int FontFace::TextWidth(std::u16string_view text) const
+{
+    int w = 0;
+    for (int a : Advances(text))
+        w += a;
+    return w;
+}
+
+void FontFace::Draw(QPainter& painter, int x, int y, std::u16string_view text) const
+{
+    std::vector<QList<quint32>> glyphs(m_faces.size());
+    std::vector<QList<QPointF>> positions(m_faces.size());
+    int pen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t ch = text[i];
+        if (QChar::isHighSurrogate(text[i]) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1])) {
+            ch = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        const Glyph& g = GlyphFor(ch);
+        if (g.face >= 0) {
+            glyphs[g.face].append(g.index);
+            positions[g.face].append(QPointF(pen, 0));
+        }
+        pen += g.advance;
+    }
+    for (std::size_t f = 0; f < m_faces.size(); ++f) {
+        if (glyphs[f].isEmpty())
+            continue;
+        QGlyphRun run;
+        run.setRawFont(m_faces[f]);
+        run.setGlyphIndexes(glyphs[f]);
+        run.setPositions(positions[f]);
+        painter.drawGlyphRun(QPointF(x, y + m_tm.tmAscent), run);
+    }
+    if (m_lf.lfUnderline)
+        painter.fillRect(QRect(x, y + m_underlineOffset, pen, m_lineThickness), Qt::white);
+    if (m_lf.lfStrikeOut)
+        painter.fillRect(QRect(x, y + m_strikeOffset, pen, m_lineThickness), Qt::white);
+}
+
+std::shared_ptr<const FontFace> FontData::Face()
+{
+    std::lock_guard guard(m_lock);
+    if (!m_face)
+        m_face = FontFace::Realize(logFont);
+    return m_face;
+}
+
+}  // namespace platform::gdi

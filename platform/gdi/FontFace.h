@@ -1,0 +1,73 @@
+// Internal: a LOGFONT realised on one of the bundled faces, with the metrics the
+// way the original platform derives them from the face's tables, and text drawn
+// glyph by glyph at whole-pixel advances (no kerning, no anti-aliasing) so that
+// layouts are the same on every host.
+//
+// Heights: a negative lfHeight is the em size in pixels; a positive one is the cell
+// height (ascent + descent from the face's Windows metrics), so the em size is
+// lfHeight * unitsPerEm / (winAscent + winDescent), rounded, and tmHeight is
+// exactly lfHeight. 0 means a 16-pixel cell.
+//
+// Characters missing in the requested face are taken from the other bundled faces
+// (song, hei, sans, in that order) at the same em size.
+//
+// Needs the GUI application; used on the UI thread.
+#pragma once
+
+#include <QFont>
+#include <QRawFont>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gdi/GdiTypes.h"
+
+class QPainter;
+
+namespace platform::gdi {
+
+enum class FaceSlot { Song, Hei, Sans, Count };
+
+class FontFace {
+public:
+    // NULL when no GUI application exists or no bundled face could be registered.
+    static std::shared_ptr<const FontFace> Realize(const LOGFONT& lf);
+    // The Qt font matching what Realize draws (for Qt widgets).
+    static QFont QtFont(const LOGFONT& lf);
+    static FaceSlot SlotForFace(const WCHAR* faceName);
+
+    const TEXTMETRIC& Metrics() const { return m_tm; }
+    int EmPixels() const { return m_em; }
+    // Whole-pixel advance of one UTF-16 code unit sequence (surrogate pairs joined).
+    int TextWidth(std::u16string_view text) const;
+    // Advance of each code unit: the second unit of a surrogate pair advances 0.
+    std::vector<int> Advances(std::u16string_view text) const;
+    // Draws the text (white) into an ARGB32 mask with its cell's top-left at (x, y),
+    // plus the font's underline and strike-out.
+    void Draw(QPainter& painter, int x, int y, std::u16string_view text) const;
+    // Underline row below the cell top and its thickness.
+    int UnderlineOffset() const { return m_underlineOffset; }
+    int UnderlineThickness() const { return m_lineThickness; }
+
+private:
+    struct Glyph {
+        int face = -1;  // index into m_faces; -1 draws nothing
+        quint32 index = 0;
+        int advance = 0;
+    };
+    const Glyph& GlyphFor(char32_t ch) const;
+
+    LOGFONT m_lf{};
+    int m_em = 0;
+    TEXTMETRIC m_tm{};
+    int m_underlineOffset = 0;
+    int m_lineThickness = 1;
+    int m_strikeOffset = 0;
+    std::vector<QRawFont> m_faces;  // requested face first, then the fallbacks
+    mutable std::mutex m_lock;
+    mutable std::unordered_map<char32_t, Glyph> m_glyphs;
+};
+
+}  // namespace platform::gdi

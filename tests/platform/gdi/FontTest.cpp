@@ -1,0 +1,134 @@
+// Font heights, faces and glyph coverage of the three bundled faces.
+#include <gtest/gtest.h>
+
+#include "Canvas.h"
+#include "platform/gdi/GdiQt.h"
+
+using gditest::Canvas;
+
+namespace {
+
+struct FaceCase {
+    const char* name;
+    const char16_t* face;
+    const char* family;
+};
+
+const FaceCase kFaces[] = {
+    {"Song", u"\u5B8B\u4F53", "AR PL UMing CN"},
+    {"Hei", u"\u9ED1\u4F53", "WenQuanYi Micro Hei"},
+    {"Arial", u"Arial", "Liberation Sans"},
+};
+
+class FaceTest : public testing::TestWithParam<FaceCase> {};
+
+TEXTMETRIC MetricsOf(CFont& font)
+{
+    Canvas canvas(4, 4);
+    canvas.dc.SelectObject(&font);
+    TEXTMETRIC tm{};
+    EXPECT_TRUE(canvas.dc.GetTextMetrics(&tm));
+    canvas.dc.SelectStockObject(SYSTEM_FONT);
+    return tm;
+}
+
+TEST_P(FaceTest, ResolvesToTheBundledFamilyNotTheHostsChoice)
+{
+    CFont font;
+    font.CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, GetParam().face);
+    EXPECT_EQ(platform::gdi::QtFontOf(font).family().toStdString(), GetParam().family);
+}
+
+TEST_P(FaceTest, PositiveHeightIsTheCellHeight)
+{
+    for (LONG height : {15, 17, 22, 28, 30, 45}) {
+        CFont font;
+        font.CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, GetParam().face);
+        const TEXTMETRIC tm = MetricsOf(font);
+        EXPECT_EQ(tm.tmHeight, height) << height;
+        EXPECT_EQ(tm.tmAscent + tm.tmDescent, height) << height;
+        EXPECT_GT(tm.tmInternalLeading, 0) << height;
+    }
+}
+
+TEST_P(FaceTest, NegativeHeightIsTheCharacterHeight)
+{
+    for (LONG height : {13, 16, 22}) {
+        CFont font;
+        font.CreateFont(-height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, GetParam().face);
+        const TEXTMETRIC tm = MetricsOf(font);
+        EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, height) << height;
+    }
+}
+
+TEST_P(FaceTest, MeasuredGlyphsOfTheSystemTextsExist)
+{
+    CFont font;
+    font.CreateFont(22, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, GetParam().face);
+    for (const char16_t* text : {u"\u00B5", u"\u03BC", u"\u221E", u"\u2191", u"\u2193", u"\uFF1A", u"\u5F3A"}) {
+        Canvas canvas(40, 30);
+        canvas.dc.SelectObject(&font);
+        canvas.dc.TextOut(5, 2, text, 1);
+        const SIZE size = canvas.dc.GetTextExtent(text, 1);
+        canvas.dc.SelectStockObject(SYSTEM_FONT);
+        EXPECT_GT(size.cx, 0) << GetParam().name << " U+" << std::hex << static_cast<int>(text[0]);
+        EXPECT_GT(canvas.Count(), 4) << GetParam().name << " U+" << std::hex << static_cast<int>(text[0]);
+    }
+    // The ideographic space: a full-width blank.
+    Canvas canvas(40, 30);
+    canvas.dc.SelectObject(&font);
+    canvas.dc.SetBkMode(TRANSPARENT);
+    canvas.dc.TextOut(5, 2, u"\u3000", 1);
+    EXPECT_GT(canvas.dc.GetTextExtent(u"\u3000", 1).cx, 10);
+    canvas.dc.SelectStockObject(SYSTEM_FONT);
+    EXPECT_EQ(canvas.Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, FaceTest, testing::ValuesIn(kFaces),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(Fonts, PointFontNinetySixIsThirteenPixelCharacters)
+{
+    CFont font;
+    font.CreatePointFont(96, u"\u5B8B\u4F53");
+    const TEXTMETRIC tm = MetricsOf(font);
+    EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 13);
+}
+
+TEST(Fonts, BoldWeightsDrawHeavierThanNormal)
+{
+    auto ink = [](LONG weight, const char16_t* face) {
+        CFont font;
+        font.CreateFont(22, 0, 0, 0, weight, 0, 0, 0, 0, 0, 0, 0, 0, face);
+        Canvas canvas(120, 30);
+        canvas.dc.SelectObject(&font);
+        canvas.dc.TextOut(2, 2, u"\u6D4B\u8BD5AB", 4);
+        canvas.dc.SelectStockObject(SYSTEM_FONT);
+        return canvas.Count();
+    };
+    for (const FaceCase& f : kFaces) {
+        EXPECT_EQ(ink(FW_NORMAL, f.face), ink(FW_MEDIUM, f.face)) << f.name;
+        EXPECT_GT(ink(FW_SEMIBOLD, f.face), ink(FW_NORMAL, f.face)) << f.name;
+        EXPECT_EQ(ink(FW_BOLD, f.face), ink(FW_SEMIBOLD, f.face)) << f.name;
+    }
+}
+
+TEST(Fonts, UnknownFacesFallBackToTheSongFace)
+{
+    CFont font;
+    font.CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, u"Tahoma");
+    EXPECT_EQ(platform::gdi::QtFontOf(font).family().toStdString(), "AR PL UMing CN");
+}
+
+TEST(Fonts, ChineseTextInTheSansFaceComesFromTheFallbackFaces)
+{
+    CFont arial, song;
+    arial.CreateFont(22, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
+    Canvas canvas(60, 30);
+    canvas.dc.SelectObject(&arial);
+    canvas.dc.TextOut(2, 2, u"\u5F3A\u5EA6", 2);
+    canvas.dc.SelectStockObject(SYSTEM_FONT);
+    EXPECT_GT(canvas.Count(), 20);
+}
+
+}  // namespace
