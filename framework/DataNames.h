@@ -1,0 +1,35 @@
+// Names that become path components, data paths and fixed-width GBK fields.
+//
+// Every name that ends up in a path (project, component, curve file, crack name,
+// names read from data files and parameter files, typed names) goes through
+// these before it is used, and every fixed-width text field of a record is read
+// and written through the bounded pair below. The rules themselves live in the
+// platform's path layer and code-page layer; these are the program-side entry
+// points so that no caller builds a data path by concatenation. Each caller
+// decides its own fallback when a name is refused.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/base/CString.h"
+#include "platform/base/Win32Types.h"
+
+// TRUE when `name` is usable as exactly one path component of a data path: not
+// empty, not "." or "..", none of \ / : * ? " < > | or control characters, and
+// no blank or dot at either end.
+BOOL IsValidDataName(const CString& name);
+// The same check for a name held in a fixed-width GBK field (read up to the
+// field's width, converted to UTF-16 first).
+BOOL IsValidDataName(const char* field, std::size_t width);
+
+// `folder` + "\" + `name` when `name` passes IsValidDataName and `folder` lies
+// under a root of the device; FALSE otherwise (with the last error set, `path`
+// unchanged). The result can never leave `folder`.
+BOOL JoinDataPath(const CString& folder, const CString& name, CString& path);
+
+// Writes `text` into a fixed-width field as GBK: at most `width` bytes, never
+// half a double-byte character, NUL-padded when shorter (a full field has no
+// NUL). Returns the number of text bytes stored.
+std::size_t CopyToGbkField(char* field, std::size_t width, const CString& text);
+// Reads a fixed-width GBK field: up to its first NUL or its whole width.
+CString ReadGbkField(const char* field, std::size_t width);

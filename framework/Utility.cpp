@@ -1,1 +1,0 @@
-// Utility functions shared by the testing programs.

@@ -1,0 +1,6 @@
+// The utility module of the testing programs: one include for the free helper
+// functions, each theme in its own file.
+#pragma once
+
+#include "framework/DataNames.h"
+#include "framework/TextNumbers.h"
