@@ -33,7 +33,9 @@ TEST_P(GbkToFieldCases, KeepsWholeCharactersAndPadsWithNul)
     EXPECT_EQ(Bytes(field, c.stored), gbk.substr(0, c.stored));
     EXPECT_EQ(Bytes(field + c.stored, c.width - c.stored), std::string(c.width - c.stored, '\0'));
     EXPECT_EQ(field[c.width], 'x') << "wrote past the field";
-    if (c.terminate) EXPECT_LT(c.stored, c.width);
+    if (c.terminate) {
+        EXPECT_LT(c.stored, c.width);
+    }
 }
 
 const StoreCase kStoreCases[] = {
