@@ -3,4 +3,5 @@
 #pragma once
 
 #include "framework/DataNames.h"
+#include "framework/FileHelpers.h"
 #include "framework/TextNumbers.h"
