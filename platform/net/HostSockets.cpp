@@ -1,5 +1,6 @@
 #include "platform/net/HostSockets.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <climits>
