@@ -106,31 +106,32 @@ std::string WideToGbk(std::u16string_view text, bool* usedDefault)
 
 std::u16string GbkToWide(std::string_view bytes)
 {
-    std::u16string out;
-    out.reserve(bytes.size());
+    // Every GBK byte or pair gives at most one UTF-16 unit, so iconv can write
+    // straight into the result.
+    std::u16string out(bytes.size(), u'\0');
+    char* o = reinterpret_cast<char*>(out.data());
+    std::size_t oLeft = out.size() * 2;
     const char* in = bytes.data();
     std::size_t inLeft = bytes.size();
-    std::string wide;
-    auto flush = [&] {
-        std::size_t n = wide.size() / 2;
-        std::size_t base = out.size();
-        out.resize(base + n);
-        std::memcpy(out.data() + base, wide.data(), n * 2);
-        wide.clear();
-    };
-    while (!Run(FromGbk(), in, inLeft, wide)) {
-        flush();
+    Converter& c = FromGbk();
+    while (inLeft > 0) {
+        std::size_t r = iconv(c.get(), const_cast<char**>(&in), &inLeft, &o, &oLeft);
+        if (r != static_cast<std::size_t>(-1)) break;
+        c.Reset();
         auto lead = static_cast<unsigned char>(in[0]);
         std::size_t skip = 1;
         if (lead >= 0x81 && lead <= 0xFE && inLeft >= 2) {
             auto trail = static_cast<unsigned char>(in[1]);
             if ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFE)) skip = 2;
         }
-        out.push_back(u'?');
+        const char16_t question = u'?';
+        std::memcpy(o, &question, 2);
+        o += 2;
+        oLeft -= 2;
         in += skip;
         inLeft -= skip;
     }
-    flush();
+    out.resize(out.size() - oLeft / 2);
     return out;
 }
 
