@@ -138,9 +138,9 @@ CFont* CDC::GetCurrentFont() const { return Wrap<CFont>(::GetCurrentObject(m_hDC
 
 CBitmap* CDC::GetCurrentBitmap() const { return Wrap<CBitmap>(::GetCurrentObject(m_hDC, OBJ_BITMAP)); }
 
-POINT CDC::MoveTo(int x, int y)
+CPoint CDC::MoveTo(int x, int y)
 {
-    POINT previous{0, 0};
+    CPoint previous;
     ::MoveToEx(m_hDC, x, y, &previous);
     return previous;
 }
@@ -177,9 +177,9 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int srcX, int sr
     return ::BitBlt(m_hDC, x, y, width, height, src ? src->m_hDC : nullptr, srcX, srcY, rop);
 }
 
-SIZE CDC::GetTextExtent(LPCTSTR text, int length) const
+CSize CDC::GetTextExtent(LPCTSTR text, int length) const
 {
-    SIZE size{0, 0};
+    CSize size;
     ::GetTextExtentPoint32(m_hDC, text, length, &size);
     return size;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/base/CString.h"
+#include "platform/base/Geometry.h"
 #include "platform/base/Object.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Brush.h"
@@ -58,8 +59,8 @@ public:
     int GetROP2() const { return ::GetROP2(m_hDC); }
 
     // Lines exclude their end point and leave the current position there.
-    POINT MoveTo(int x, int y);
-    POINT MoveTo(POINT p) { return MoveTo(p.x, p.y); }
+    CPoint MoveTo(int x, int y);
+    CPoint MoveTo(POINT p) { return MoveTo(p.x, p.y); }
     BOOL LineTo(int x, int y) { return ::LineTo(m_hDC, x, y); }
     BOOL LineTo(POINT p) { return ::LineTo(m_hDC, p.x, p.y); }
     BOOL Polyline(const POINT* points, int count) { return ::Polyline(m_hDC, points, count); }
@@ -86,9 +87,9 @@ public:
     {
         return ::DrawText(m_hDC, text, text.GetLength(), rect, format);
     }
-    SIZE GetTextExtent(LPCTSTR text, int length) const;
-    SIZE GetTextExtent(const CString& text) const { return GetTextExtent(text, text.GetLength()); }
-    SIZE GetOutputTextExtent(const CString& text) const { return GetTextExtent(text, text.GetLength()); }
+    CSize GetTextExtent(LPCTSTR text, int length) const;
+    CSize GetTextExtent(const CString& text) const { return GetTextExtent(text, text.GetLength()); }
+    CSize GetOutputTextExtent(const CString& text) const { return GetTextExtent(text, text.GetLength()); }
     BOOL GetTextMetrics(LPTEXTMETRIC metrics) const { return ::GetTextMetrics(m_hDC, metrics); }
 
     HDC m_hDC = nullptr;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/base/LastError.h"
@@ -295,17 +296,26 @@ void DeviceContext::ApplyMask(const QImage& mask, QPoint topLeft, QRgb color, in
 {
     if (!m_image)
         return;
-    QRgb* bits = reinterpret_cast<QRgb*>(m_image->bits());
-    for (int my = 0; my < mask.height(); ++my) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(mask.constScanLine(my));
-        for (int mx = 0; mx < mask.width(); ++mx) {
-            // Coverage is thresholded: no pixel is ever blended.
-            if (qAlpha(row[mx]) < 128)
-                continue;
-            const int x = topLeft.x() + mx, y = topLeft.y() + my;
-            if (limit && !limit->contains(x, y))
-                continue;
-            Plot(bits, x, y, color, rop);
+    QRect area(topLeft, mask.size());
+    if (limit)
+        area &= *limit;
+    area.translate(m_origin);
+    area &= m_clipBounds;
+    if (area.isEmpty())
+        return;
+    uchar* bits = m_image->bits();
+    const qsizetype stride = m_image->bytesPerLine();
+    const QPoint maskOffset = topLeft + m_origin;
+    for (const QRect& c : m_clip) {
+        const QRect part = area & c;
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            const QRgb* m = reinterpret_cast<const QRgb*>(mask.constScanLine(y - maskOffset.y())) - maskOffset.x();
+            QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
+            for (int x = part.left(); x <= part.right(); ++x) {
+                // Coverage is thresholded: no pixel is ever blended.
+                if (qAlpha(m[x]) >= 128)
+                    row[x] = Rop2(rop, color, row[x]);
+            }
         }
     }
 }
@@ -720,8 +730,15 @@ bool DeviceContext::BitBlt(int x, int y, int w, int h, const DeviceContext& src,
     const QRect available = wanted & src.m_image->rect();
     if (available.isEmpty())
         return true;
-    // A copy first, so blits within one image may overlap.
-    const QImage block = src.m_image->copy(available).convertToFormat(QImage::Format_RGB32);
+    // Within one image the source is copied first, so overlapping blits read the original pixels.
+    QImage block;
+    const QImage* from = src.m_image;
+    QPoint fromTopLeft = available.topLeft();
+    if (src.m_image == m_image || src.m_image->format() != QImage::Format_RGB32) {
+        block = src.m_image->copy(available).convertToFormat(QImage::Format_RGB32);
+        from = &block;
+        fromTopLeft = QPoint(0, 0);
+    }
     const QPoint destTopLeft(x + (available.x() - wanted.x()) + m_origin.x(),
                              y + (available.y() - wanted.y()) + m_origin.y());
     const QRect dest(destTopLeft, available.size());
@@ -732,11 +749,11 @@ bool DeviceContext::BitBlt(int x, int y, int w, int h, const DeviceContext& src,
         if (part.isEmpty())
             continue;
         for (int row = part.top(); row <= part.bottom(); ++row) {
-            const QRgb* s = reinterpret_cast<const QRgb*>(block.constScanLine(row - dest.top())) +
-                            (part.left() - dest.left());
+            const QRgb* s = reinterpret_cast<const QRgb*>(from->constScanLine(fromTopLeft.y() + row - dest.top())) +
+                            fromTopLeft.x() + (part.left() - dest.left());
             QRgb* d = reinterpret_cast<QRgb*>(bits + row * stride) + part.left();
-            for (int i = 0; i < part.width(); ++i)
-                d[i] = s[i] | 0xFF000000u;
+            // Format_RGB32 pixels carry alpha 0xFF already.
+            std::memcpy(d, s, static_cast<std::size_t>(part.width()) * sizeof(QRgb));
         }
     }
     return true;

@@ -251,8 +251,9 @@ TEST(TextSample, ChineseTextInTheThreeFaces)
     canvas.dc.SelectStockObject(BLACK_PEN);
     EXPECT_GT(canvas.Count(RGB(0x45, 0x45, 0x46)), 2000);
     const char* dir = std::getenv("R8_BUILD_DIR");
-    if (dir)
+    if (dir) {
         EXPECT_TRUE(canvas.Image().save(QDir(QString::fromLocal8Bit(dir)).filePath("gdi-text-sample.png")));
+    }
 }
 
 }  // namespace
