@@ -8,8 +8,10 @@
 
 #include <QBuffer>
 
+#include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiQt.h"
+#include "platform/resources/ResourceModule.h"
 
 namespace {
 
@@ -149,6 +151,24 @@ TEST(Dib, PaletteIndexPastTheTableReadsBlack)
     ASSERT_FALSE(img.isNull());
     EXPECT_EQ(img.pixel(0, 0) & 0xFFFFFFu, 0x00FF00u);
     EXPECT_EQ(img.pixel(1, 0) & 0xFFFFFFu, 0u);
+}
+
+TEST(Dib, LoadBitmapReadsTheCurrentModulesBitmapResource)
+{
+    const Bytes b = MakeBmp(3, 2, 8, {0x102030, 0xFF0000, 0x00FF00, 0x0000FF, 0xABCDEF, 0x010203},
+                            {0, 1, 2, 3, 4, 5}, false, true);
+    std::string error;
+    ASSERT_TRUE(platform::res::RegisterScript(platform::res::ProgramModule(), "BITMAP 2017 \"battery.bmp\"\n",
+                                              {{"battery.bmp", std::string(b.begin(), b.end())}}, &error))
+        << error;
+    CBitmap battery;
+    ASSERT_TRUE(battery.LoadBitmap(2017));
+    const QImage img = platform::gdi::ImageOf(battery);
+    ASSERT_EQ(img.size(), QSize(3, 2));
+    EXPECT_EQ(img.pixel(1, 0) & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(img.pixel(2, 1) & 0xFFFFFFu, 0x010203u);
+    CBitmap missing;
+    EXPECT_FALSE(missing.LoadBitmap(2999));
 }
 
 TEST(Dib, PngDataKeepsItsAlphaForBlending)
