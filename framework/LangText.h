@@ -1,0 +1,48 @@
+// Language files and texts: every visible text of a testing program comes from
+// "lang_Ch.ini" or "lang_Eng.ini" in its folder, written at start-up from the
+// program's own resources (type "USER_DATA", 130 Chinese, 131 English) and only
+// read afterwards. Messages are "MSG_<n>" in section "MSG_CE"; dialog texts are
+// "IDD<dialog>_Title" and "IDD<dialog>_<control>" in section "String_CE".
+// Inside a message or control text "#换行符#" stands for a line break.
+//
+// The lookups keep no state and only read, so any thread may call them. Each
+// lookup reads the file anew from its first line.
+#pragma once
+
+#include "platform/base/CString.h"
+#include "platform/base/Win32Types.h"
+
+inline constexpr UINT IDR_LANG_CHINESE = 130;
+inline constexpr UINT IDR_LANG_ENGLISH = 131;
+inline constexpr const TCHAR* kLangFileChinese = u"lang_Ch.ini";
+inline constexpr const TCHAR* kLangFileEnglish = u"lang_Eng.ini";
+// The line-break sequence of the language files.
+inline constexpr const TCHAR* kLangLineBreak = u"#换行符#";
+
+// Writes resource `id` of type "USER_DATA" of the program's module to `path`,
+// byte for byte, replacing the file in one step. FALSE when the resource is
+// missing or the file cannot be written.
+BOOL ExtractResourceFile(UINT id, LPCTSTR path);
+
+// "MSG_<number>" of section "MSG_CE", line breaks replaced; "" when the file,
+// the section or the key is missing, or the value is empty. Values are not
+// trimmed: a one-space text stays one space.
+CString LoadLangMessage(int number, LPCTSTR langFile);
+// "IDD<dialog>_Title" as it stands (the line-break sequence is kept in titles).
+CString LoadLangTitle(int dialogId, LPCTSTR langFile);
+// "IDD<dialog>_<control>" with line breaks replaced.
+CString LoadLangControlText(int dialogId, int controlId, LPCTSTR langFile);
+
+// The same message from the program's built-in table (resource 131 for a file
+// named "lang_Eng.ini", 130 otherwise), line breaks replaced.
+CString LoadBuiltInLangMessage(int number, LPCTSTR langFile);
+
+// Every "#换行符#" becomes "\n".
+CString ReplaceLangLineBreaks(const CString& text);
+
+// Start-up: writes each language file of `programFolder` (ending in "\") that
+// is missing, the Chinese one first. With `restoreEmptyMsg253` (the strength
+// program) a file whose MSG_253 reads empty is written anew as well; any other
+// existing file is kept as the operator may have edited it. Failures are not
+// reported: start-up goes on with whatever files there are.
+void WriteLanguageFiles(const CString& programFolder, BOOL restoreEmptyMsg253);

@@ -1,0 +1,257 @@
+#include "framework/LangText.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/LangFormat.h"
+#include "platform/resources/Resources.h"
+#include "platform/text/Codepage.h"
+#include "tests/support/TempImage.h"
+
+namespace {
+
+std::string BuiltIn(UINT id)
+{
+    HMODULE module = AfxGetResourceHandle();
+    HRSRC found = FindResource(module, MAKEINTRESOURCE(id), u"USER_DATA");
+    if (!found) return std::string();
+    const char* data = static_cast<const char*>(LockResource(LoadResource(module, found)));
+    return std::string(data, SizeofResource(module, found));
+}
+
+// section -> key lines in order, from a table's bytes.
+std::map<std::u16string, std::vector<std::pair<std::u16string, std::u16string>>> Sections(const std::string& bytes)
+{
+    std::map<std::u16string, std::vector<std::pair<std::u16string, std::u16string>>> out;
+    std::u16string text = platform::text::GbkToWide(bytes);
+    std::u16string section;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find(u"\r\n", pos);
+        std::u16string line = text.substr(pos, end - pos);
+        pos = end + 2;
+        if (line.empty()) continue;
+        if (line[0] == u'[') {
+            section = line.substr(1, line.find(u']') - 1);
+            continue;
+        }
+        std::size_t eq = line.find(u'=');
+        out[section].emplace_back(line.substr(0, eq), line.substr(eq + 1));
+    }
+    return out;
+}
+
+std::map<std::u16string, std::u16string> FirstValues(const std::vector<std::pair<std::u16string, std::u16string>>& v)
+{
+    std::map<std::u16string, std::u16string> m;
+    for (auto& [k, val] : v) m.emplace(k, val);
+    return m;
+}
+
+TEST(LangTables, StrengthTablesHaveTheirKeysAndForm)
+{
+    const std::string zh = BuiltIn(IDR_LANG_CHINESE);
+    const std::string en = BuiltIn(IDR_LANG_ENGLISH);
+    ASSERT_FALSE(zh.empty());
+    ASSERT_FALSE(en.empty());
+    for (const std::string* t : {&zh, &en}) {
+        // GBK without loss, CR LF everywhere, a final CR LF, no byte-order mark.
+        bool lossy = false;
+        EXPECT_EQ(platform::text::WideToGbk(platform::text::GbkToWide(*t), &lossy), *t);
+        EXPECT_FALSE(lossy);
+        EXPECT_EQ(t->substr(t->size() - 2), "\r\n");
+        for (std::size_t i = 0; i < t->size(); ++i)
+            if ((*t)[i] == '\n') ASSERT_TRUE(i > 0 && (*t)[i - 1] == '\r');
+        EXPECT_EQ(t->rfind("[String_CE]\r\n", 0), 0u);
+        EXPECT_LT(t->find("[String_CE]"), t->find("[MSG_CE]"));
+    }
+    auto zs = Sections(zh), es = Sections(en);
+    EXPECT_EQ(zs[u"String_CE"].size(), 70u);
+    EXPECT_EQ(es[u"String_CE"].size(), 70u);
+    EXPECT_EQ(zs[u"MSG_CE"].size(), 134u);
+    EXPECT_EQ(es[u"MSG_CE"].size(), 152u);
+
+    auto zhStrings = FirstValues(zs[u"String_CE"]), enStrings = FirstValues(es[u"String_CE"]);
+    EXPECT_EQ(zhStrings.size(), 69u);  // IDD135_1026 stands twice
+    EXPECT_EQ(zhStrings.count(u"IDD134_1024"), 0u);
+    EXPECT_EQ(enStrings.count(u"IDD134_1024"), 1u);
+
+    // The message keys of the Chinese table, and the English additions.
+    std::set<int> zhKeys;
+    auto range = [&](int a, int b) {
+        for (int i = a; i <= b; ++i) zhKeys.insert(i);
+    };
+    range(1, 24), range(30, 37), range(40, 40), range(43, 45), range(48, 54), range(70, 70), range(72, 82);
+    range(87, 87), range(100, 108), range(110, 114), range(120, 120), range(122, 122), range(124, 125);
+    range(132, 133), range(140, 144), range(152, 159), range(200, 202), range(253, 294);
+    std::set<int> enKeys = zhKeys;
+    for (int i = 160; i <= 176; ++i) enKeys.insert(i);
+    enKeys.insert(252);
+    auto keysOf = [](const std::vector<std::pair<std::u16string, std::u16string>>& v) {
+        std::set<int> s;
+        for (auto& [k, val] : v) s.insert(std::stoi(CString(k.substr(4)).ToAnsi()));
+        return s;
+    };
+    EXPECT_EQ(keysOf(zs[u"MSG_CE"]), zhKeys);
+    EXPECT_EQ(keysOf(es[u"MSG_CE"]), enKeys);
+
+    auto zhMsg = FirstValues(zs[u"MSG_CE"]), enMsg = FirstValues(es[u"MSG_CE"]);
+    for (auto* m : {&zhMsg, &enMsg}) {
+        EXPECT_EQ((*m)[u"MSG_3"], u" ");
+        EXPECT_EQ((*m)[u"MSG_5"], u" ");
+        for (auto k : {u"MSG_11", u"MSG_23", u"MSG_81", u"MSG_82", u"MSG_105"}) EXPECT_EQ((*m)[k], u"") << CString(k).ToAnsi();
+        EXPECT_FALSE((*m)[u"MSG_253"].empty());
+    }
+    // Both languages take the same placeholders, all of them from the allowed set.
+    for (auto& [key, zhText] : zhMsg) {
+        std::vector<std::u16string> a, b;
+        EXPECT_TRUE(framework::lang::ParseConversions(zhText, a)) << CString(key).ToAnsi();
+        EXPECT_TRUE(framework::lang::ParseConversions(enMsg[key], b)) << CString(key).ToAnsi();
+        EXPECT_EQ(a, b) << CString(key).ToAnsi();
+    }
+}
+
+TEST(LangTables, QuotedTextsStandAsQuoted)
+{
+    struct Row {
+        const char16_t* key;
+        const char16_t* zh;
+        const char16_t* en;
+    };
+    const Row rows[] = {
+        {u"MSG_253", u"网络连接失败，请检测网络状态。", u"Network connection failed, please check the network status."},
+        {u"MSG_133", u"抱歉！%s错误，请重启仪器！错误代码：%d#换行符#",
+         u"Sorry! %s error,please reboot the detector!Error code:%d#换行符#"},
+        {u"MSG_49", u"复测起点:%03d - %02d", u"Retest from: %03d-%02d"},
+        {u"MSG_140", u" 是否确定退出程序？", u" Sure to exit?"},
+        {u"MSG_144", u"新零声时：%0.2fμs", u"Initial time: %0.2fμs"},
+        {u"MSG_72", u"测点#换行符#序号", u"No.#换行符#"},
+        {u"MSG_155", u"文件格式非机内数据格式,或文件已被破#换行符#坏！",
+         u"The file format is uncorrect,or the file has been corrupted!"},
+        {u"MSG_9", u"左移波形", u"Wave ←"},
+        {u"MSG_45", nullptr, u"The digital must be between 1 and 5000, please input again!"},
+        {u"MSG_277", u"上传文件总数:%d个，已完成文件%d个  %d%%", nullptr},
+        {u"IDD144_1011", u"推　定 　值:", u"Presume:"},
+        {u"IDD110_Title", u"提示信息", u"Message"},
+        {u"IDD146_1021", u"正在保存数据...", u"Saving..."},
+    };
+    auto zs = Sections(BuiltIn(IDR_LANG_CHINESE)), es = Sections(BuiltIn(IDR_LANG_ENGLISH));
+    auto zh = FirstValues(zs[u"MSG_CE"]), en = FirstValues(es[u"MSG_CE"]);
+    for (auto& kv : zs[u"String_CE"]) zh.emplace(kv);
+    for (auto& kv : es[u"String_CE"]) en.emplace(kv);
+    for (const auto& r : rows) {
+        if (r.zh) EXPECT_EQ(zh[r.key], std::u16string(r.zh)) << CString(r.key).ToAnsi();
+        if (r.en) EXPECT_EQ(en[r.key], std::u16string(r.en)) << CString(r.key).ToAnsi();
+    }
+    // The contact line of MSG_132 comes after a line break and names no number.
+    for (auto* m : {&zh, &en}) {
+        const std::u16string& t = (*m)[u"MSG_132"];
+        EXPECT_LT(t.find(u"%s"), t.find(u"%d"));
+        EXPECT_NE(t.find(u"#换行符#"), std::u16string::npos);
+        EXPECT_EQ(t.find_first_of(u"0123456789"), std::u16string::npos);
+    }
+}
+
+const TCHAR* kFolder = u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\";
+
+void WriteGbk(const r8test::TempImage& image, const std::string& relative, const char16_t* text)
+{
+    r8test::WriteHostFile(image.Host(relative), platform::text::WideToGbk(text));
+}
+
+TEST(LangText, WriteLanguageFiles_WritesMissingAndRestoresEmptyMsg253)
+{
+    r8test::TempImage image;
+    r8test::WriteHostFile(image.Host("Flash Disk/V8Uzoz/R8X00Strength/keep"), "");
+    WriteLanguageFiles(kFolder, TRUE);
+    const std::string zhFile = image.Host("Flash Disk/V8Uzoz/R8X00Strength/lang_Ch.ini");
+    const std::string enFile = image.Host("Flash Disk/V8Uzoz/R8X00Strength/lang_Eng.ini");
+    EXPECT_EQ(r8test::ReadHostFile(zhFile), BuiltIn(IDR_LANG_CHINESE));
+    EXPECT_EQ(r8test::ReadHostFile(enFile), BuiltIn(IDR_LANG_ENGLISH));
+
+    // An edited file stays while its MSG_253 has text.
+    const char16_t* edited = u"[MSG_CE]\r\nMSG_253=改过\r\n";
+    WriteGbk(image, "Flash Disk/V8Uzoz/R8X00Strength/lang_Ch.ini", edited);
+    WriteLanguageFiles(kFolder, TRUE);
+    EXPECT_EQ(r8test::ReadHostFile(zhFile), platform::text::WideToGbk(edited));
+
+    // Emptied: the strength program restores it, the other programs keep it.
+    WriteGbk(image, "Flash Disk/V8Uzoz/R8X00Strength/lang_Ch.ini", u"[MSG_CE]\r\nMSG_253=\r\n");
+    WriteLanguageFiles(kFolder, FALSE);
+    EXPECT_EQ(r8test::ReadHostFile(zhFile), "[MSG_CE]\r\nMSG_253=\r\n");
+    WriteLanguageFiles(kFolder, TRUE);
+    EXPECT_EQ(r8test::ReadHostFile(zhFile), BuiltIn(IDR_LANG_CHINESE));
+}
+
+TEST(LangText, ExtractResourceFile_ReportsFailure)
+{
+    r8test::TempImage image;
+    EXPECT_FALSE(ExtractResourceFile(999, u"\\Flash Disk\\x.ini"));
+    EXPECT_FALSE(ExtractResourceFile(IDR_LANG_CHINESE, u"\\Flash Disk\\no such folder\\x.ini"));
+    EXPECT_TRUE(ExtractResourceFile(IDR_LANG_CHINESE, u"\\Flash Disk\\x.ini"));
+}
+
+TEST(LangText, Lookups)
+{
+    r8test::TempImage image;
+    WriteGbk(image, "Flash Disk/l.ini",
+             u"[String_CE]\r\nIDD139_Title=复测#换行符#提示\r\nIDD139_1081=两行#换行符#文字#换行符#三\r\n\r\n"
+             u"[MSG_CE]\r\nMSG_1=甲#换行符#乙\r\nMSG_3= \r\nMSG_11=\r\nMSG_7=first\r\nMSG_7=second\r\n\r\n"
+             u"[MSG]\r\nMSG_9=hidden\r\n");
+    const TCHAR* file = u"\\Flash Disk\\l.ini";
+    struct Case {
+        int number;
+        const char16_t* expected;
+    };
+    const Case cases[] = {{1, u"甲\n乙"}, {3, u" "}, {11, u""}, {7, u"first"}, {9, u""}, {2, u""}};
+    for (const auto& c : cases) EXPECT_EQ(LoadLangMessage(c.number, file), c.expected) << c.number;
+    EXPECT_EQ(LoadLangMessage(1, u"\\Flash Disk\\missing.ini"), u"");
+    EXPECT_EQ(LoadLangMessage(1, u""), u"");
+    EXPECT_EQ(LoadLangMessage(1, nullptr), u"");
+    EXPECT_EQ(LoadLangTitle(139, file), u"复测#换行符#提示");
+    EXPECT_EQ(LoadLangControlText(139, 1081, file), u"两行\n文字\n三");
+    EXPECT_EQ(LoadLangControlText(139, 1, file), u"");
+}
+
+TEST(LangFormat, UsesTheFileOnlyWithTheCallersConversions)
+{
+    r8test::TempImage image;
+    struct Case {
+        const char16_t* fileText;  // MSG_49 of lang_Ch.ini
+        const char16_t* expected;
+    };
+    // Built-in MSG_49: "复测起点:%03d - %02d".
+    const Case cases[] = {
+        {u"起点%03d/%02d", u"起点007/03"},          // edited, same conversions
+        {u"起点%02d/%03d", u"复测起点:007 - 03"},   // other order of widths
+        {u"起点%s/%d", u"复测起点:007 - 03"},        // other kinds
+        {u"起点%n%d", u"复测起点:007 - 03"},         // never %n
+        {u"起点%*d%d", u"复测起点:007 - 03"},        // never *
+        {u"起点%03d", u"复测起点:007 - 03"},         // too few
+        {u"起点%03d%02d%d", u"复测起点:007 - 03"},   // too many
+        {u"100%% %03d-%02d", u"100% 007-03"},      // %% is a literal
+        {u"起点%", u"复测起点:007 - 03"},            // lone %
+        {u"", u"复测起点:007 - 03"},                 // emptied
+    };
+    for (const auto& c : cases) {
+        std::u16string file = u"[MSG_CE]\r\nMSG_49=";
+        file += c.fileText;
+        file += u"\r\n";
+        WriteGbk(image, "Flash Disk/V8Uzoz/R8X00Strength/lang_Ch.ini", file.c_str());
+        EXPECT_EQ(FormatLangMessage(49, u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\lang_Ch.ini", u"%03d%02d", 7, 3),
+                  c.expected)
+            << CString(c.fileText).ToAnsi();
+    }
+    // The English file falls back on the English table.
+    WriteGbk(image, "Flash Disk/V8Uzoz/R8X00Strength/lang_Eng.ini", u"[MSG_CE]\r\nMSG_154=Err %s\r\n");
+    EXPECT_EQ(FormatLangMessage(154, u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\lang_Eng.ini", u"%d", 5),
+              u"Failed to open file! Err=5");
+    // A call site whose own conversions do not fit its arguments gets the text unformatted.
+    EXPECT_EQ(FormatCheckedText(u"a%d", u"b%d", u"%d%d", 1), u"b%d");
+}
+
+}  // namespace
