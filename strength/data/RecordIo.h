@@ -1,0 +1,44 @@
+// Field helpers shared by the record readers and writers of the data files.
+//
+// Numbers go through the archive's operators (little-endian, end-of-file error
+// past the end). A fixed-width text or reserved block that meets the end of the
+// file is taken as far as it goes; the next number then raises the error.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/base/CString.h"
+#include "platform/base/Win32Types.h"
+
+class CArchive;
+
+namespace recordio {
+
+// Reads a text field of `width` bytes; bytes behind the first NUL are cleared,
+// bytes missing at the end of the file become NUL.
+void ReadText(CArchive& ar, char* field, std::size_t width);
+// Writes the text up to its first NUL (or the whole width) and NUL-pads it.
+void WriteText(CArchive& ar, const char* field, std::size_t width);
+void SkipBytes(CArchive& ar, std::size_t count);
+void WriteZeros(CArchive& ar, std::size_t count);
+
+// Bytes between the archive's read position and the end of its file.
+ULONGLONG BytesLeft(CArchive& ar);
+// Throws the archive's badIndex error: a count in the file cannot be right.
+[[noreturn]] void ThrowDamaged(CArchive& ar);
+
+// Copies a text field into another of any width: up to the first NUL, never
+// more than the destination holds, NUL-padded.
+void CopyText(char* dst, std::size_t dstWidth, const char* src, std::size_t srcWidth);
+// Stores a wide text as GBK, NUL-padded; a full field has no NUL.
+void SetText(char* field, std::size_t width, const CString& text);
+// The text of a field up to its first NUL or its width.
+CString GetText(const char* field, std::size_t width);
+// Compares two fields as texts.
+bool SameText(const char* a, std::size_t aWidth, const char* b, std::size_t bWidth);
+
+// float -> 16-bit integer with the fraction dropped, saturating at the type's
+// bounds (NaN gives 0).
+SHORT FloatToShort(float value);
+
+}  // namespace recordio

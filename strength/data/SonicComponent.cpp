@@ -1,0 +1,165 @@
+#include "strength/data/SonicComponent.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/files/Archive.h"
+#include "strength/data/RecordIo.h"
+#include "strength/data/SonicLayout.h"
+#include "strength/data/TestPara.h"
+
+using namespace recordio;
+
+CSonicComponent::CSonicComponent()
+    : m_nSpare0(0), m_szName{}, m_nPointCount(0), m_nPointsPerArea(0), m_fDistance(0.0f), m_nSampleLength(512),
+      m_nBufferLength(512), m_fInterval(0.32f), m_nVoltage(500), m_nSpare40(0), m_fZeroTime(0.0f), m_nAcqMode(0),
+      m_nChannel(0), m_nSpare52(0), m_nThreshold(256), m_nSpare56(0), m_nAcqFlag(100), m_nExtraParam(55),
+      m_fDistance2(0.0f), m_nSpare66(0), m_nAmplitudeMode(0)
+{
+    m_arrPoints.SetSize(1);
+}
+
+int CSonicComponent::StoredBufferLength() const
+{
+    if (m_nBufferLength == 0) return kDefaultBufferLength;
+    if (m_nBufferLength < 0) return kDefaultBufferLength;
+    return m_nBufferLength > kMaxBufferLength ? kMaxBufferLength : m_nBufferLength;
+}
+
+void CSonicComponent::Read(CArchive& ar, const CSonicLayout& layout)
+{
+    ar >> m_nSpare0;
+    ReadText(ar, m_szName, sizeof m_szName);
+    ar >> m_nPointCount >> m_nPointsPerArea >> m_fDistance >> m_nSampleLength >> m_nBufferLength;
+    if (m_nBufferLength == 0) m_nBufferLength = kDefaultBufferLength;
+    if (m_nBufferLength < m_nSampleLength) m_nSampleLength = m_nBufferLength;
+    ar >> m_fInterval >> m_nVoltage >> m_nSpare40 >> m_fZeroTime >> m_nAcqMode >> m_nChannel >> m_nSpare52 >>
+        m_nThreshold >> m_nSpare56 >> m_nAcqFlag >> m_nExtraParam;
+    if (layout.bSecondDistance) {
+        ar >> m_fDistance2 >> m_nSpare66;
+        SkipBytes(ar, 34);
+    } else {
+        SkipBytes(ar, 40);
+    }
+
+    // The counts decide the allocation: they must describe bytes that are there.
+    if (m_nPointCount < 0 || m_nBufferLength < 1 || m_nBufferLength > kMaxBufferLength) ThrowDamaged(ar);
+    ULONGLONG pointBytes = CSonicPoint::kRecordSize + 2ull * static_cast<ULONGLONG>(m_nBufferLength);
+    if (static_cast<ULONGLONG>(m_nPointCount) * pointBytes > BytesLeft(ar)) ThrowDamaged(ar);
+
+    m_arrPoints.SetSize(m_nPointCount);
+    for (int i = 0; i < m_nPointCount; ++i) {
+        CSonicPoint& point = m_arrPoints[i];
+        point.m_nSampleCount = m_nBufferLength;
+        point.Read(ar, layout);
+    }
+}
+
+void CSonicComponent::Write(CArchive& ar, const CSonicLayout& layout) const
+{
+    // A file must read back: its buffer length lies in 1..4096 (or is 0 for
+    // 512) and every point holds exactly that many samples.
+    SHORT bufferLength = m_nBufferLength == 0 ? 0 : static_cast<SHORT>(StoredBufferLength());
+    SHORT pointCount = m_nPointCount < 0 ? 0 : m_nPointCount;
+
+    ar << m_nSpare0;
+    WriteText(ar, m_szName, sizeof m_szName);
+    ar << pointCount << m_nPointsPerArea << m_fDistance << m_nSampleLength << bufferLength;
+    ar << m_fInterval << m_nVoltage << m_nSpare40 << m_fZeroTime << m_nAcqMode << m_nChannel << m_nSpare52
+       << m_nThreshold << m_nSpare56 << m_nAcqFlag << m_nExtraParam;
+    if (layout.bSecondDistance) {
+        ar << m_fDistance2 << m_nSpare66;
+        WriteZeros(ar, 34);
+    } else {
+        WriteZeros(ar, 40);
+    }
+    int samples = StoredBufferLength();
+    for (int i = 0; i < pointCount; ++i) m_arrPoints[i].Write(ar, layout, samples);
+}
+
+void CSonicComponent::ResetFromParams(const CTestPara& para)
+{
+    m_arrPoints.RemoveAll();
+    m_arrPoints.FreeExtra();
+
+    m_nSpare0 = 0;
+    CopyText(m_szName, sizeof m_szName, para.m_szComponent, sizeof para.m_szComponent);
+    m_nPointsPerArea = static_cast<SHORT>(para.m_nPointsPerArea);
+    m_fDistance = para.m_fDistance;
+    m_fDistance2 = para.m_fDistance2;
+    m_fInterval = para.m_fInterval;
+    m_nVoltage = para.m_nVoltage;
+    m_fZeroTime = para.m_fZeroTime;
+    m_nSampleLength = static_cast<SHORT>(para.m_nSampleLength);
+    m_nBufferLength = static_cast<SHORT>(para.m_nSampleLength);
+    m_nPointCount = 0;
+    m_nSpare40 = 0;
+    m_nAcqMode = 0;
+    m_nChannel = 0;
+    m_nAcqFlag = 100;
+    m_nThreshold = 256;
+    m_nSpare52 = 0;
+    m_nSpare56 = 0;
+    // The block's own value comes with ApplyToDocument.
+    m_nExtraParam = 55;
+    m_nAmplitudeMode = 1;
+}
+
+SHORT CSonicComponent::GetMinDelay() const
+{
+    SHORT least = 1000;
+    for (INT_PTR i = 0; i < m_arrPoints.GetSize(); ++i)
+        if (m_arrPoints[i].m_nDelay < least) least = m_arrPoints[i].m_nDelay;
+    return least;
+}
+
+WORD CSonicComponent::GetMinGain() const
+{
+    WORD least = 1000;
+    for (INT_PTR i = 0; i < m_arrPoints.GetSize(); ++i)
+        if (m_arrPoints[i].m_nGain < least) least = m_arrPoints[i].m_nGain;
+    return least;
+}
+
+void CSonicComponent::RenumberPoints()
+{
+    if (m_nPointsPerArea < 1) m_nPointsPerArea = 1;
+    for (INT_PTR n = 0; n < m_arrPoints.GetSize(); ++n)
+        m_arrPoints[n].SetName(static_cast<int>(n / m_nPointsPerArea + 1), static_cast<int>(n % m_nPointsPerArea + 1));
+}
+
+void CSonicComponent::NumberPointsInLine(float fStart, float fStep)
+{
+    for (INT_PTR n = 0; n < m_arrPoints.GetSize(); ++n) {
+        m_arrPoints[n].SetName(static_cast<int>(n + 1), 1);
+        m_arrPoints[n].m_fDistance = fStart + static_cast<float>(n) * fStep;
+    }
+}
+
+void CSonicComponent::NumberPointsInPairs(float fStart, float fStep, int nAscending)
+{
+    for (INT_PTR n = 0; n < m_arrPoints.GetSize(); ++n) {
+        m_arrPoints[n].SetName(static_cast<int>(n / 2 + 1), static_cast<int>(n % 2 + 1));
+        float offset = static_cast<float>(n / 2) * fStep;
+        m_arrPoints[n].m_fDistance = nAscending ? fStart + offset : fStart - offset;
+    }
+}
+
+float CSonicComponent::GetPointSpacing(int nLast) const
+{
+    INT_PTR count = m_arrPoints.GetSize();
+    if (count < 2) return 0.0f;
+    if (nLast == 1) return std::fabs(m_arrPoints[count - 1].m_fDistance - m_arrPoints[count - 2].m_fDistance);
+    return std::fabs(m_arrPoints[1].m_fDistance - m_arrPoints[0].m_fDistance);
+}
+
+void CSonicComponent::ClearManualPicks()
+{
+    for (INT_PTR i = 0; i < m_arrPoints.GetSize(); ++i) {
+        CSonicPoint& point = m_arrPoints[i];
+        if (point.m_bManualPick != 1) continue;
+        point.m_bManualPick = 0;
+        point.m_nOnset = point.m_nPickIndex;
+        point.m_nPeak = static_cast<SHORT>(point.m_nPickAmplitude);
+    }
+}

@@ -1,0 +1,69 @@
+// CSonicComponent: the sampling record of one component and its points.
+//
+// On disk 102 bytes followed by m_nPointCount points of m_nBufferLength samples
+// each. The reader checks every count against the bytes left in the file before
+// it allocates anything: a damaged count throws CArchiveException (badIndex).
+// Held by value in CSonicFile; copies are deep. UI thread only.
+#pragma once
+
+#include "platform/base/CArray.h"
+#include "platform/base/Win32Types.h"
+#include "strength/data/SonicPoint.h"
+
+class CArchive;
+class CTestPara;
+struct CSonicLayout;
+
+class CSonicComponent {
+public:
+    static constexpr int kRecordSize = 102;
+    // Bounds of the samples stored per point; a stored length of 0 means this.
+    static constexpr int kDefaultBufferLength = 512;
+    static constexpr int kMaxBufferLength = 4096;
+
+    CSonicComponent();
+
+    void Read(CArchive& ar, const CSonicLayout& layout);
+    void Write(CArchive& ar, const CSonicLayout& layout) const;
+
+    // Empties the component for a new measurement with the block's settings.
+    void ResetFromParams(const CTestPara& para);
+
+    // The buffer length as a file carries it for every point: 0 stands for 512,
+    // and a length outside 1..4096 is never written.
+    int StoredBufferLength() const;
+
+    SHORT GetMinDelay() const;
+    WORD GetMinGain() const;
+    void RenumberPoints();
+    void NumberPointsInLine(float fStart, float fStep);
+    void NumberPointsInPairs(float fStart, float fStep, int nAscending);
+    float GetPointSpacing(int nLast) const;
+    void ClearManualPicks();
+
+    WORD m_nSpare0;
+    char m_szName[20];
+    SHORT m_nPointCount;
+    SHORT m_nPointsPerArea;
+    float m_fDistance;     // mm
+    SHORT m_nSampleLength;
+    SHORT m_nBufferLength;
+    float m_fInterval;     // µs
+    WORD m_nVoltage;       // V
+    DWORD m_nSpare40;
+    float m_fZeroTime;     // µs
+    WORD m_nAcqMode;
+    WORD m_nChannel;
+    WORD m_nSpare52;
+    WORD m_nThreshold;     // ADC counts
+    WORD m_nSpare56;
+    WORD m_nAcqFlag;
+    WORD m_nExtraParam;
+    float m_fDistance2;    // mm; reserved bytes in the flaw and crack layouts
+    WORD m_nSpare66;       // reserved bytes in the flaw and crack layouts
+
+    CArray<CSonicPoint> m_arrPoints;
+    // Selector of the dB formula of the amplitudes: 1 for a component started
+    // here, else the header's value of the file it came from. Not stored here.
+    SHORT m_nAmplitudeMode;
+};

@@ -1,0 +1,38 @@
+// CSonicFile: the header with the sampling records of a data file.
+//
+// The layout given at construction decides the program's differences (magic,
+// stored second distances, number of components read). The strength program
+// keeps exactly one component. UI thread only.
+#pragma once
+
+#include "platform/base/CArray.h"
+#include "strength/data/ReadState.h"
+#include "strength/data/SonicComponent.h"
+#include "strength/data/SonicHeader.h"
+#include "strength/data/SonicLayout.h"
+
+class CArchive;
+
+class CSonicFile {
+public:
+    explicit CSonicFile(const CSonicLayout& layout = g_StrengthLayout);
+
+    // Reads the header and, when the layout allows the header's count, the
+    // components. A refused magic leaves state.m_nLoadError at 5 and reads on
+    // no further.
+    void Read(CArchive& ar, CReadState& state);
+    void Write(CArchive& ar);
+
+    void BackupComponent(int nIndex);
+    void RebuildBackup();
+    void ClearManualPicks();
+
+    const CSonicLayout& Layout() const { return *m_pLayout; }
+
+    CSonicHeader m_Header;
+    CArray<CSonicComponent> m_arrComponents;
+    CArray<CSonicComponent> m_arrBackup;
+
+private:
+    const CSonicLayout* m_pLayout;
+};

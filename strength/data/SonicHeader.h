@@ -1,0 +1,47 @@
+// CSonicHeader: the 1096-byte header of every data file of the testing programs.
+//
+// The reader sets the read state (refused magic, point slots of the test areas);
+// a refused magic stops it after the magic. UI thread only.
+#pragma once
+
+#include "platform/base/Win32Types.h"
+#include "strength/data/ReadState.h"
+#include "strength/data/SonicLayout.h"
+
+class CArchive;
+class CTestPara;
+
+class CSonicHeader {
+public:
+    static constexpr int kRecordSize = 1096;
+    static constexpr int kSpareTexts = 8;
+
+    explicit CSonicHeader(const CSonicLayout& layout = g_StrengthLayout);
+
+    void Read(CArchive& ar, const CSonicLayout& layout, CReadState& state);
+    // Sets the magic by the layout and the marker to 1, then writes.
+    void Write(CArchive& ar, const CSonicLayout& layout);
+
+    // The header of a new strength file, named and dated from the block.
+    void InitForNewFile(const CTestPara& para);
+
+    // TRUE when the magic is exactly the current strength magic: the strength
+    // part of such a file has version 2, of any other accepted file version 0.
+    BOOL IsCurrentStrengthMagic() const;
+
+    char m_szMagic[20];
+    WORD m_nFileType;        // 1 strength, 2 crack, 3 flaw
+    WORD m_nComponentCount;
+    char m_szProjectName[100];
+    // The last one carries the manufacturer text of a new component.
+    char m_szSpareTexts[kSpareTexts][100];
+    char m_szSpareText20[20];
+    char m_szDate[16];
+    char m_szDate2[16];
+    char m_szSpareText50[50];
+    char m_szSpareText20b[20];
+    char m_szSpareText20c[20];
+    WORD m_nBackupFlag;
+    WORD m_nAmplitudeMode;
+    WORD m_nMarker;
+};

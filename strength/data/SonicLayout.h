@@ -1,0 +1,35 @@
+// What differs between the data files of the three testing programs: the magic
+// a file is written with and the magics its reader accepts, whether the second
+// measuring distance is stored, and how many components a file may carry. The
+// record classes are shared; each program hands its layout to CSonicFile.
+#pragma once
+
+#include "platform/base/Win32Types.h"
+
+struct CSonicLayout {
+    // Magic and file type of a header built by the program.
+    const char* szInitialMagic;
+    WORD nInitialFileType;
+    // Magic written for every header; nullptr: by file type (3 the flaw
+    // magic, anything else the strength magic).
+    const char* szFixedMagic;
+    // A read magic is taken when its first seven characters are those of one of
+    // these (nullptr ends the list).
+    const char* szAccepted[3];
+    // The second-distance fields of component and point (and the component's
+    // last spare word) are stored; without them they are reserved bytes.
+    bool bSecondDistance;
+    // false: a file is read only when its header counts exactly one component.
+    bool bReadEveryComponent;
+};
+
+// Current magic of strength files, and the older one whose test areas hold five
+// point slots.
+inline constexpr char kStrengthMagic[] = "RAZADARIDOZE2.01";
+inline constexpr char kOldStrengthMagic[] = "QVXSTRENGTHV2.00";
+inline constexpr char kFlawMagic[] = "QVXFLAWV2.00";
+inline constexpr char kCrackMagic[] = "QVXSONICV2.10";
+
+extern const CSonicLayout g_StrengthLayout;
+extern const CSonicLayout g_FlawLayout;
+extern const CSonicLayout g_CrackLayout;

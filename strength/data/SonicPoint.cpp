@@ -1,0 +1,95 @@
+#include "strength/data/SonicPoint.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/files/Archive.h"
+#include "strength/data/RecordIo.h"
+#include "strength/data/SonicLayout.h"
+
+using namespace recordio;
+
+CSonicPoint::CSonicPoint()
+    : m_szName{}, m_fSoundTime(0.0f), m_fArrivalTime(0.0f), m_fAmplitude(0.0f), m_fFrequency(0.0f),
+      m_fDistance(200.0f), m_nValid(1), m_szNote{}, m_fDistance2(450.0f), m_bManualPick(0), m_nGain(1), m_nOnset(0),
+      m_nPeak(0), m_nPickIndex(0), m_nPickAmplitude(0), m_nBaseline(0), m_nDelay(0), m_nSampleCount(0), m_nSpare(0)
+{
+    std::strcpy(m_szName, "001-01");
+}
+
+void CSonicPoint::Read(CArchive& ar, const CSonicLayout& layout)
+{
+    ReadText(ar, m_szName, sizeof m_szName);
+    ar >> m_fSoundTime >> m_fArrivalTime >> m_fAmplitude >> m_fFrequency >> m_fDistance >> m_nValid;
+    ReadText(ar, m_szNote, sizeof m_szNote);
+    if (layout.bSecondDistance) {
+        ar >> m_fDistance2;
+        SkipBytes(ar, 36);
+    } else {
+        SkipBytes(ar, 40);
+    }
+    ar >> m_bManualPick >> m_nGain >> m_nOnset >> m_nPeak >> m_nPickIndex >> m_nPickAmplitude >> m_nBaseline >>
+        m_nDelay;
+    SkipBytes(ar, 10);
+
+    int count = m_nSampleCount < 0 ? 0 : m_nSampleCount;
+    m_arrSamples.SetSize(count);
+    for (int i = 0; i < count; ++i) ar >> m_arrSamples[i];
+}
+
+void CSonicPoint::Write(CArchive& ar, const CSonicLayout& layout, int nSamples) const
+{
+    WriteText(ar, m_szName, sizeof m_szName);
+    ar << m_fSoundTime << m_fArrivalTime << m_fAmplitude << m_fFrequency << m_fDistance << m_nValid;
+    WriteText(ar, m_szNote, sizeof m_szNote);
+    if (layout.bSecondDistance) {
+        ar << m_fDistance2;
+        WriteZeros(ar, 36);
+    } else {
+        WriteZeros(ar, 40);
+    }
+    ar << m_bManualPick << m_nGain << m_nOnset << m_nPeak << m_nPickIndex << m_nPickAmplitude << m_nBaseline
+       << m_nDelay;
+    WriteZeros(ar, 10);
+
+    INT_PTR own = m_arrSamples.GetSize();
+    for (int i = 0; i < nSamples; ++i) ar << (i < own ? m_arrSamples[i] : kBlankSample);
+}
+
+void CSonicPoint::Reset(int nSampleLength)
+{
+    if (nSampleLength < 0) nSampleLength = 0;
+    if (nSampleLength > 4096) nSampleLength = 4096;
+    std::memset(m_szName, 0, sizeof m_szName);
+    std::strcpy(m_szName, "000-00");
+    m_fSoundTime = m_fArrivalTime = m_fAmplitude = m_fFrequency = 0.0f;
+    m_fDistance = m_fDistance2 = 0.0f;
+    m_nValid = 0;
+    std::memset(m_szNote, 0, sizeof m_szNote);
+    m_bManualPick = 0;
+    m_nGain = 1;
+    m_nOnset = 0;
+    m_nPeak = 0;
+    m_nPickIndex = m_nPickAmplitude = 0;
+    m_nBaseline = m_nDelay = 0;
+    m_arrSamples.SetSize(nSampleLength);
+    for (int i = 0; i < nSampleLength; ++i) m_arrSamples[i] = kBlankSample;
+    m_nSampleCount = static_cast<SHORT>(nSampleLength);
+}
+
+void CSonicPoint::ClearSamples()
+{
+    m_arrSamples.RemoveAll();
+    m_arrSamples.FreeExtra();
+    m_nSampleCount = 0;
+}
+
+void CSonicPoint::SetName(int nArea, int nPoint)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%03d-%02d", nArea, nPoint);
+    std::memset(m_szName, 0, sizeof m_szName);
+    // An area number of five digits or more does not fit; the field keeps what
+    // fits and stays terminated.
+    std::strncpy(m_szName, text, sizeof m_szName - 1);
+}

@@ -1,0 +1,363 @@
+#include "strength/data/TestPara.h"
+
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "framework/DataNames.h"
+#include "platform/base/CTime.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/File.h"
+#include "strength/data/RecordIo.h"
+
+using namespace recordio;
+
+namespace {
+
+struct ModelEntry {
+    const char16_t* type;
+    WORD modelClass;
+};
+
+// Compared in this order; the first match decides.
+constexpr ModelEntry kModelTable[] = {
+    {u"Z870", 4},  {u"Z870A", 4},  {u"D860", 3},   {u"D860A", 3},   {u"D830", 3}, {u"V830A", 3},
+    {u"D8200", 3}, {u"D8200A", 3}, {u"V8100", 2},  {u"V8100A", 2},  {u"8200", 3}, {u"8300", 3},
+    {u"8600", 3},  {u"V8700", 4},
+};
+
+// The sampling intervals the settings offer: 0.025 x 2^k µs, k = 0..14.
+constexpr int kIntervalCount = 15;
+constexpr float kFirstInterval = 0.025f;
+
+constexpr WORD kSampleLengths[] = {512, 1024, 2048, 4096};
+
+// Writes or reads the image fields in file order, so that both directions share
+// one list of the layout.
+template <class Para, class Io> void TransferImage(Para& p, Io& io)
+{
+    io.Word(p.m_nStorage);
+    io.Text(p.m_szFolder);
+    io.Text(p.m_szProject);
+    io.Text(p.m_szComponent);
+    io.Word(p.m_nAreaCount);
+    io.Word(p.m_nPointsPerArea);
+    io.Float(p.m_fDistance);
+    io.Text(p.m_szDate);
+    io.Reserved(50);
+    io.Float(p.m_fInterval);
+    io.Word(p.m_nSampleLength);
+    io.Word(p.m_nVoltage);
+    io.Word(p.m_nTestMethod);
+    io.Word(p.m_bVelocityCorr);
+    io.Word(p.m_nReg08);
+    io.Float(p.m_fZeroTime);
+    io.Word(p.m_nChannel);
+    io.Float(p.m_fZeroTime1);
+    io.Float(p.m_fZeroTime2);
+    io.Float(p.m_fL1);
+    io.Float(p.m_fL2);
+    io.Float(p.m_fDistance2);
+    io.Reserved(32);
+    io.Word(p.m_nRule);
+    io.Text(p.m_szCurveFile);
+    io.Word(p.m_nAggregate);
+    io.Float(p.m_fCoefA);
+    io.Float(p.m_fCoefB);
+    io.Float(p.m_fCoefC);
+    io.Float(p.m_fCoefD);
+    io.Float(p.m_fVelocityFactor);
+    io.Word(p.m_nAngleIndex);
+    io.Word(p.m_nSurface);
+    io.Word(p.m_nGradeIndex);
+    io.Word(p.m_nOutlierFlag);
+    io.Float(p.m_fConfidence);
+    io.Word(p.m_nModelClass);
+    io.Word(p.m_nSpare426);
+    io.Word(p.m_nBaseline);
+    io.Word(p.m_nCementType);
+    io.Reserved(42);
+}
+
+class ImageWriter {
+public:
+    explicit ImageWriter(BYTE* out) : m_out(out) {}
+    void Word(WORD v)
+    {
+        m_out[m_pos++] = static_cast<BYTE>(v);
+        m_out[m_pos++] = static_cast<BYTE>(v >> 8);
+    }
+    void Float(float v)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        for (int i = 0; i < 4; ++i) m_out[m_pos++] = static_cast<BYTE>(bits >> (8 * i));
+    }
+    template <std::size_t N> void Text(const char (&field)[N])
+    {
+        const void* nul = std::memchr(field, 0, N);
+        std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : N;
+        std::memcpy(m_out + m_pos, field, length);
+        std::memset(m_out + m_pos + length, 0, N - length);
+        m_pos += N;
+    }
+    void Reserved(std::size_t n)
+    {
+        std::memset(m_out + m_pos, 0, n);
+        m_pos += n;
+    }
+    std::size_t Position() const { return m_pos; }
+
+private:
+    BYTE* m_out;
+    std::size_t m_pos = 0;
+};
+
+// A field is taken only when the image holds all of its bytes; from the first
+// field cut by the end on, the block keeps its values.
+class ImageReader {
+public:
+    ImageReader(const BYTE* data, std::size_t size) : m_data(data), m_size(size) {}
+    void Word(WORD& v)
+    {
+        if (!Take(2)) return;
+        v = static_cast<WORD>(m_data[m_pos - 2] | (m_data[m_pos - 1] << 8));
+    }
+    void Float(float& v)
+    {
+        if (!Take(4)) return;
+        std::uint32_t bits = 0;
+        for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(m_data[m_pos - 4 + i]) << (8 * i);
+        std::memcpy(&v, &bits, 4);
+    }
+    template <std::size_t N> void Text(char (&field)[N])
+    {
+        if (!Take(N)) return;
+        const BYTE* src = m_data + m_pos - N;
+        const void* nul = std::memchr(src, 0, N);
+        std::size_t length = nul ? static_cast<std::size_t>(static_cast<const BYTE*>(nul) - src) : N;
+        std::memcpy(field, src, length);
+        std::memset(field + length, 0, N - length);
+    }
+    void Reserved(std::size_t n) { Take(n); }
+
+private:
+    bool Take(std::size_t n)
+    {
+        if (m_stopped || m_size - m_pos < n) {
+            m_stopped = true;
+            return false;
+        }
+        m_pos += n;
+        return true;
+    }
+    const BYTE* m_data;
+    std::size_t m_size;
+    std::size_t m_pos = 0;
+    bool m_stopped = false;
+};
+
+template <class T> void KeepWithin(T& value, int lowest, int highest, T fallback)
+{
+    if (static_cast<int>(value) < lowest || static_cast<int>(value) > highest) value = fallback;
+}
+
+bool IsOfferedInterval(float interval)
+{
+    float offered = kFirstInterval;
+    for (int k = 0; k < kIntervalCount; ++k, offered *= 2.0f)
+        if (std::fabs(interval - offered) <= offered * 1e-4f) return true;
+    return false;
+}
+
+template <std::size_t N> void KeepValidName(char (&field)[N], const char* fallback)
+{
+    if (IsValidDataName(field, N)) return;
+    std::memset(field, 0, N);
+    std::memcpy(field, fallback, std::strlen(fallback));
+}
+
+template <std::size_t N> void SetAscii(char (&field)[N], const char* text)
+{
+    std::memset(field, 0, N);
+    std::memcpy(field, text, std::strlen(text));
+}
+
+}  // namespace
+
+CTestPara::CTestPara(const CString& strDeviceType)
+    : m_nStorage(0), m_szFolder{}, m_szProject{}, m_szComponent{}, m_nAreaCount(10), m_nPointsPerArea(3),
+      m_fDistance(200.0f), m_szDate{}, m_fInterval(0.4f), m_nSampleLength(2048), m_nVoltage(500), m_nTestMethod(0),
+      m_bVelocityCorr(0), m_nReg08(100), m_fZeroTime(10.0f), m_nChannel(1), m_fZeroTime1(10.0f),
+      m_fZeroTime2(10.0f), m_fL1(50.0f), m_fL2(50.0f), m_fDistance2(450.0f), m_nRule(0), m_szCurveFile{},
+      m_nAggregate(0), m_fCoefA(0.0056f), m_fCoefB(1.439f), m_fCoefC(1.769f), m_fCoefD(0.0f),
+      m_fVelocityFactor(1.0f), m_nAngleIndex(4), m_nSurface(0), m_nGradeIndex(7), m_nOutlierFlag(1),
+      m_fConfidence(0.95f), m_nModelClass(0), m_nSpare426(1), m_nBaseline(0), m_nCementType(0), m_nWaveJudge(0),
+      m_fDefaultRm(0.0f)
+{
+    SetAscii(m_szFolder, "Strength");
+    SetAscii(m_szProject, "SITE");
+    SetAscii(m_szComponent, "GJ-1");
+    SetText(m_szDate, sizeof m_szDate, u"2012年01月01日");
+    SetAscii(m_szCurveFile, "china.cve");
+    ApplyModelTable(strDeviceType);
+}
+
+CTestPara& CTestPara::operator=(const CTestPara& other)
+{
+    if (this == &other) return *this;
+    m_nStorage = other.m_nStorage;
+    std::memcpy(m_szFolder, other.m_szFolder, sizeof m_szFolder);
+    std::memcpy(m_szProject, other.m_szProject, sizeof m_szProject);
+    std::memcpy(m_szComponent, other.m_szComponent, sizeof m_szComponent);
+    m_nAreaCount = other.m_nAreaCount;
+    m_nPointsPerArea = other.m_nPointsPerArea;
+    m_fDistance = other.m_fDistance;
+    std::memcpy(m_szDate, other.m_szDate, sizeof m_szDate);
+    m_fInterval = other.m_fInterval;
+    m_nSampleLength = other.m_nSampleLength;
+    m_nVoltage = other.m_nVoltage;
+    m_nTestMethod = other.m_nTestMethod;
+    m_bVelocityCorr = other.m_bVelocityCorr;
+    m_nReg08 = other.m_nReg08;
+    m_fZeroTime = other.m_fZeroTime;
+    m_nChannel = other.m_nChannel;
+    m_fZeroTime1 = other.m_fZeroTime1;
+    m_fZeroTime2 = other.m_fZeroTime2;
+    m_fDistance2 = other.m_fDistance2;
+    m_nRule = other.m_nRule;
+    std::memcpy(m_szCurveFile, other.m_szCurveFile, sizeof m_szCurveFile);
+    m_nAggregate = other.m_nAggregate;
+    m_fCoefA = other.m_fCoefA;
+    m_fCoefB = other.m_fCoefB;
+    m_fCoefC = other.m_fCoefC;
+    m_fCoefD = other.m_fCoefD;
+    m_fVelocityFactor = other.m_fVelocityFactor;
+    m_nAngleIndex = other.m_nAngleIndex;
+    m_nSurface = other.m_nSurface;
+    m_nGradeIndex = other.m_nGradeIndex;
+    m_nOutlierFlag = other.m_nOutlierFlag;
+    m_fConfidence = other.m_fConfidence;
+    m_nCementType = other.m_nCementType;
+    m_fDefaultRm = other.m_fDefaultRm;
+    return *this;
+}
+
+void CTestPara::ApplyModelTable(const CString& strDeviceType)
+{
+    for (const ModelEntry& entry : kModelTable) {
+        if (strDeviceType == entry.type) {
+            m_nModelClass = entry.modelClass;
+            return;
+        }
+    }
+}
+
+void CTestPara::WriteImage(BYTE* image) const
+{
+    ImageWriter writer(image);
+    TransferImage(*this, writer);
+}
+
+void CTestPara::ReadImage(const BYTE* data, std::size_t size, WORD nStorageSel)
+{
+    ImageReader reader(data, size);
+    TransferImage(*this, reader);
+    m_nStorage = nStorageSel;
+    ClampNumbers();
+    ClampNames();
+}
+
+void CTestPara::ClampNumbers()
+{
+    bool lengthOffered = false;
+    for (WORD length : kSampleLengths) lengthOffered = lengthOffered || m_nSampleLength == length;
+    if (!lengthOffered) m_nSampleLength = 2048;
+    KeepWithin<WORD>(m_nPointsPerArea, 1, 16, 3);
+    KeepWithin<WORD>(m_nAreaCount, 1, 50, 10);
+    if (!IsOfferedInterval(m_fInterval)) m_fInterval = 0.4f;
+    KeepWithin<WORD>(m_nChannel, 1, 2, 1);
+    KeepWithin<WORD>(m_nRule, 0, 12, 0);
+    KeepWithin<WORD>(m_nAngleIndex, 0, 8, 4);
+    KeepWithin<WORD>(m_nSurface, 0, 2, 0);
+    KeepWithin<WORD>(m_nTestMethod, 0, 2, 0);
+    KeepWithin<WORD>(m_nGradeIndex, 0, 18, 7);
+    KeepWithin<WORD>(m_nAggregate, 0, 1, 0);
+    KeepWithin<WORD>(m_nCementType, 0, 1, 0);
+}
+
+void CTestPara::ClampNames()
+{
+    KeepValidName(m_szProject, "SITE");
+    KeepValidName(m_szComponent, "GJ-1");
+    KeepValidName(m_szCurveFile, "china.cve");
+}
+
+BOOL CTestPara::Load(LPCTSTR szPath, WORD nStorageSel)
+{
+    CFile file;
+    if (!file.Open(szPath, CFile::modeRead | CFile::shareDenyWrite)) return FALSE;
+    // What follows the image is never read.
+    BYTE image[kImageSize];
+    UINT got = 0;
+    try {
+        while (got < sizeof image) {
+            UINT n = file.Read(image + got, static_cast<UINT>(sizeof image - got));
+            if (n == 0) break;
+            got += n;
+        }
+        file.Close();
+    } catch (CException* e) {
+        e->Delete();
+        file.Abort();
+        return FALSE;
+    }
+    ReadImage(image, got, nStorageSel);
+    return TRUE;
+}
+
+BOOL CTestPara::Save(LPCTSTR szPath) const
+{
+    BYTE image[kImageSize];
+    WriteImage(image);
+    return ReplaceFileContents(szPath, std::string_view(reinterpret_cast<const char*>(image), sizeof image));
+}
+
+void CTestPara::Reset(WORD nStorageSel)
+{
+    WORD modelClass = m_nModelClass;
+    WORD baseline = m_nBaseline;
+    *this = CTestPara();
+    m_nStorage = nStorageSel;
+    std::memset(m_szComponent, 0, sizeof m_szComponent);
+    m_nSampleLength = 1024;
+    CTime today = CTime::GetCurrentTime();
+    CString date;
+    date.Format(u"%04d年%02d月%02d日", today.GetYear(), today.GetMonth(), today.GetDay());
+    SetText(m_szDate, sizeof m_szDate, date);
+    m_nModelClass = modelClass;
+    m_nBaseline = baseline;
+    m_fL1 = 50.0f;
+    m_fL2 = 50.0f;
+    m_nSpare426 = 1;
+}
+
+BOOL CTestPara::ParamsDiffer(const CTestPara& o) const
+{
+    bool same = SameText(m_szFolder, sizeof m_szFolder, o.m_szFolder, sizeof o.m_szFolder) &&
+                SameText(m_szProject, sizeof m_szProject, o.m_szProject, sizeof o.m_szProject) &&
+                SameText(m_szComponent, sizeof m_szComponent, o.m_szComponent, sizeof o.m_szComponent) &&
+                m_nAreaCount == o.m_nAreaCount && m_nPointsPerArea == o.m_nPointsPerArea &&
+                m_fDistance == o.m_fDistance && SameText(m_szDate, sizeof m_szDate, o.m_szDate, sizeof o.m_szDate) &&
+                m_fDistance2 == o.m_fDistance2 && m_fInterval == o.m_fInterval &&
+                m_nSampleLength == o.m_nSampleLength && m_nVoltage == o.m_nVoltage &&
+                m_nTestMethod == o.m_nTestMethod && m_nReg08 == o.m_nReg08 && m_fZeroTime == o.m_fZeroTime &&
+                m_nRule == o.m_nRule &&
+                SameText(m_szCurveFile, sizeof m_szCurveFile, o.m_szCurveFile, sizeof o.m_szCurveFile) &&
+                m_nAggregate == o.m_nAggregate && m_fCoefA == o.m_fCoefA && m_fCoefB == o.m_fCoefB &&
+                m_fCoefC == o.m_fCoefC && m_fCoefD == o.m_fCoefD && m_fVelocityFactor == o.m_fVelocityFactor &&
+                m_nAngleIndex == o.m_nAngleIndex && m_nSurface == o.m_nSurface && m_nGradeIndex == o.m_nGradeIndex &&
+                m_nOutlierFlag == o.m_nOutlierFlag && m_fConfidence == o.m_fConfidence &&
+                m_nCementType == o.m_nCementType;
+    return same ? FALSE : TRUE;
+}

@@ -1,0 +1,108 @@
+// CTestPara: the strength program's test parameter block (g_TestPara), stored as
+// its raw 474-byte little-endian image in "R8Strength.ini", no header, no text.
+//
+// Load reads the image field by field and then clamps every field that indexes
+// a table, divides or sizes a buffer back to its default when it is out of
+// range, and every name that would become a path component to its default when
+// it fails the name check. Save replaces the file atomically. The block has no
+// lock: the acquisition thread reads the sampling fields and writes the baseline
+// while the UI thread may change it.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/base/CString.h"
+#include "platform/base/Win32Types.h"
+
+class CProjectDoc;
+
+class CTestPara {
+public:
+    static constexpr int kImageSize = 474;
+    // Result of FetchFromDocument for a document whose settings cannot be
+    // taken: the caller refuses the file as damaged.
+    static constexpr int kFetchRefused = -1;
+
+    // The defaults; the model class from the device type text by the model
+    // table (left 0 when no entry matches).
+    explicit CTestPara(const CString& strDeviceType = CString());
+    CTestPara(const CTestPara&) = default;
+    // Copies the settings, not L1, L2, model class, spare word, baseline, wave
+    // judgement or reserved bytes.
+    CTestPara& operator=(const CTestPara& other);
+    void CopyFrom(const CTestPara& other) { *this = other; }
+
+    // 0 when the file cannot be opened (the block keeps its values). A short
+    // file leaves the fields behind its end as they were; a field cut by the
+    // end is not taken. The storage flag read is replaced by nStorageSel.
+    BOOL Load(LPCTSTR szPath, WORD nStorageSel = 0);
+    // FALSE when the file cannot be replaced (the old one stays); the caller
+    // shows "Write R8Strength.ini error!".
+    BOOL Save(LPCTSTR szPath) const;
+    void Reset(WORD nStorageSel = 0);
+    BOOL ParamsDiffer(const CTestPara& other) const;
+
+    // 1 when the settings were copied into the document, 0 when there is no
+    // document or no current component.
+    int ApplyToDocument(CProjectDoc* pDoc) const;
+    // 1 when the settings were taken from a loaded document, 0 when there is no
+    // document or no current component, kFetchRefused (block unchanged) when its
+    // counts cannot be used or neither its component name nor strFileTitle (the
+    // opened file's title) passes the name check.
+    int FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle);
+
+    void ApplyModelTable(const CString& strDeviceType);
+
+    // The raw image: fields in file order, little-endian, reserved bytes zero.
+    void WriteImage(BYTE* image) const;
+    // Takes the complete fields of the first `size` bytes, then clamps.
+    void ReadImage(const BYTE* data, std::size_t size, WORD nStorageSel);
+    // The load clamp of the numeric fields, and of the names.
+    void ClampNumbers();
+    void ClampNames();
+
+    WORD m_nStorage;           // 0 storage card, 1 flash disk
+    char m_szFolder[100];
+    char m_szProject[100];
+    char m_szComponent[20];
+    WORD m_nAreaCount;
+    WORD m_nPointsPerArea;
+    float m_fDistance;         // mm
+    char m_szDate[16];
+    float m_fInterval;         // µs
+    WORD m_nSampleLength;
+    WORD m_nVoltage;           // V
+    // The test method of the settings page (0 opposed, 1 surface, 2 corner);
+    // every component carries it as its m_nExtraParam.
+    WORD m_nTestMethod;
+    WORD m_bVelocityCorr;
+    WORD m_nReg08;
+    float m_fZeroTime;         // µs
+    WORD m_nChannel;           // 1 first, 2 second
+    float m_fZeroTime1;
+    float m_fZeroTime2;
+    float m_fL1;               // mm
+    float m_fL2;               // mm
+    float m_fDistance2;        // mm
+    WORD m_nRule;              // 0..12
+    char m_szCurveFile[20];
+    WORD m_nAggregate;         // under rule 12 the sand type
+    float m_fCoefA;
+    float m_fCoefB;
+    float m_fCoefC;
+    float m_fCoefD;
+    float m_fVelocityFactor;
+    WORD m_nAngleIndex;        // 0..8: 90, 60, 45, 30, 0, -30, -45, -60, -90 degrees
+    WORD m_nSurface;           // 0 side, 1 top, 2 bottom
+    WORD m_nGradeIndex;        // grade = index x 5 + 10
+    WORD m_nOutlierFlag;
+    float m_fConfidence;
+    WORD m_nModelClass;
+    WORD m_nSpare426;
+    WORD m_nBaseline;
+    WORD m_nCementType;        // rule 11
+
+    // Not stored in the image.
+    WORD m_nWaveJudge;         // first-wave judgement 0 old, 1 new
+    float m_fDefaultRm;        // mean rebound value offered for typed areas
+};

@@ -1,0 +1,147 @@
+// CTestPara::ApplyToDocument and FetchFromDocument: the settings the block and
+// the document share, copied into the document after the settings dialog and
+// taken back after a data file was opened.
+#include <cstring>
+
+#include "framework/DataNames.h"
+#include "strength/data/ProjectDoc.h"
+#include "strength/data/RecordIo.h"
+#include "strength/data/TestPara.h"
+
+using namespace recordio;
+
+int CTestPara::ApplyToDocument(CProjectDoc* pDoc) const
+{
+    if (!pDoc || pDoc->m_nCurComponent < 0) return 0;
+    CSonicComponent& component = pDoc->m_SonicFile.m_arrComponents[pDoc->m_nCurComponent];
+    CSonicHeader& header = pDoc->m_SonicFile.m_Header;
+    CCurveRecord& curve = pDoc->m_StrengthData.m_CurveRecord;
+    CStrengthComponent& strength = pDoc->m_StrengthData.m_Component;
+
+    CopyText(header.m_szProjectName, sizeof header.m_szProjectName, m_szProject, sizeof m_szProject);
+    CopyText(component.m_szName, sizeof component.m_szName, m_szComponent, sizeof m_szComponent);
+    CopyText(strength.m_szName, sizeof strength.m_szName, m_szComponent, sizeof m_szComponent);
+    component.m_nPointsPerArea = static_cast<SHORT>(m_nPointsPerArea);
+
+    bool distanceChanged = component.m_fDistance != m_fDistance;
+    if (distanceChanged) component.m_fDistance = m_fDistance;
+
+    component.m_fDistance2 = m_fDistance2;
+    CopyText(strength.m_szDate2, sizeof strength.m_szDate2, m_szDate, sizeof m_szDate);
+
+    component.m_fInterval = m_fInterval;
+    component.m_nSampleLength = static_cast<SHORT>(m_nSampleLength);
+    component.m_nBufferLength = static_cast<SHORT>(m_nSampleLength);
+    component.m_nVoltage = m_nVoltage;
+    component.m_nExtraParam = m_nTestMethod;
+    component.m_fZeroTime = m_fZeroTime;
+
+    strength.m_bVelocityCorr = m_bVelocityCorr;
+    strength.m_nL1 = FloatToShort(m_fL1);
+    strength.m_nL2 = FloatToShort(m_fL2);
+
+    for (int i = 0; i < component.m_nPointCount; ++i) {
+        CSonicPoint& point = component.m_arrPoints[i];
+        if (distanceChanged) point.m_fDistance = m_fDistance;
+        point.m_fDistance2 = m_fDistance2;
+        point.m_fSoundTime = point.m_fArrivalTime - m_fZeroTime;
+    }
+
+    // Every slot the area holds: with more than five points per area, leaving
+    // the later slots on the old zero time would mix two zero times in one
+    // velocity.
+    for (int i = 0; i < strength.m_nAreaCount; ++i) {
+        CTestArea& area = strength.m_arrAreas[i];
+        if (distanceChanged) area.m_fDistance = m_fDistance;
+        area.m_fDistance2 = m_fDistance2;
+        for (int k = 0; k < area.GetSlotCount(); ++k) area.m_pSoundTimes[k] = area.m_pArrivalTimes[k] - m_fZeroTime;
+    }
+
+    curve.m_nRule = static_cast<SHORT>(m_nRule);
+    CopyText(curve.m_szCurveFile, sizeof curve.m_szCurveFile, m_szCurveFile, sizeof m_szCurveFile);
+    curve.m_nAggregate = m_nAggregate;
+    curve.m_fCoefA = m_fCoefA;
+    curve.m_fCoefB = m_fCoefB;
+    curve.m_fCoefC = m_fCoefC;
+    curve.m_fCoefD = m_fCoefD;
+    strength.m_fVelocityFactor = m_fVelocityFactor;
+
+    SHORT angle;
+    if (CStrengthComponent::AngleOfIndex(m_nAngleIndex, angle)) strength.m_nAngle = strength.m_nAngle2 = angle;
+    strength.m_nSurface = static_cast<SHORT>(m_nSurface);
+    strength.m_nSurface2 = static_cast<SHORT>(m_nSurface);
+    strength.m_nGrade = static_cast<WORD>(m_nGradeIndex * 5 + 10);
+    curve.m_nOutlierLevel = m_nOutlierFlag;
+    curve.m_fConfidence = m_fConfidence;
+    return 1;
+}
+
+int CTestPara::FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle)
+{
+    if (!pDoc || pDoc->m_nCurComponent < 0) return 0;
+    const CSonicComponent& component = pDoc->m_SonicFile.m_arrComponents[pDoc->m_nCurComponent];
+    const CCurveRecord& curve = pDoc->m_StrengthData.m_CurveRecord;
+    const CStrengthComponent& strength = pDoc->m_StrengthData.m_Component;
+
+    // Everything is checked before anything is taken: a refused file leaves the
+    // block as it was.
+    int perArea = component.m_nPointsPerArea;
+    if (perArea < 1 || perArea > 16) return kFetchRefused;
+    int points = component.m_nPointCount;
+    int areas = points > 0 ? (points - 1) / perArea + 1 : 1;
+    if (points > 0 && strength.m_nAreaCount < areas) return kFetchRefused;
+
+    // The next save writes to the component name: a name that is no single path
+    // component gives way to the title of the file it came from.
+    char name[sizeof m_szComponent];
+    if (IsValidDataName(strength.m_szName, sizeof strength.m_szName)) {
+        CopyText(name, sizeof name, strength.m_szName, sizeof strength.m_szName);
+    } else {
+        if (!IsValidDataName(strFileTitle)) return kFetchRefused;
+        SetText(name, sizeof name, strFileTitle);
+        if (!IsValidDataName(name, sizeof name)) return kFetchRefused;
+    }
+
+    std::memcpy(m_szComponent, name, sizeof m_szComponent);
+    m_nAreaCount = static_cast<WORD>(areas);
+    m_nPointsPerArea = static_cast<WORD>(perArea);
+    m_fDistance = component.m_fDistance;
+    m_fDistance2 = component.m_fDistance2;
+
+    CopyText(m_szDate, sizeof m_szDate, strength.m_szDate2, sizeof strength.m_szDate2);
+    m_fInterval = component.m_fInterval;
+    m_nSampleLength = static_cast<WORD>(component.m_nSampleLength);
+    m_nVoltage = component.m_nVoltage;
+    m_nTestMethod = component.m_nExtraParam;
+    m_fZeroTime = component.m_fZeroTime;
+
+    m_bVelocityCorr = strength.m_bVelocityCorr;
+    m_fVelocityFactor = strength.m_fVelocityFactor;
+    m_fL1 = strength.m_nL1;
+    m_fL2 = strength.m_nL2;
+
+    m_nRule = static_cast<WORD>(curve.m_nRule);
+    // A curve name that fails the name check is kept: every calculation then
+    // finds no curve file to open.
+    CopyText(m_szCurveFile, sizeof m_szCurveFile, curve.m_szCurveFile, sizeof curve.m_szCurveFile);
+    m_nAggregate = curve.m_nAggregate;
+    m_fCoefA = curve.m_fCoefA;
+    m_fCoefB = curve.m_fCoefB;
+    m_fCoefC = curve.m_fCoefC;
+    m_fCoefD = curve.m_fCoefD;
+    m_nOutlierFlag = curve.m_nOutlierLevel;
+    m_fConfidence = curve.m_fConfidence;
+
+    int angleIndex = CStrengthComponent::IndexOfAngle(strength.m_nAngle);
+    if (angleIndex >= 0) m_nAngleIndex = static_cast<WORD>(angleIndex);
+    m_nSurface = static_cast<WORD>(strength.m_nSurface);
+    int gradeIndex = (static_cast<int>(strength.m_nGrade) - 10) / 5;
+    if (gradeIndex >= 0 && gradeIndex <= 18) m_nGradeIndex = static_cast<WORD>(gradeIndex);
+
+    // Values from a file index tables and size buffers just like those of the
+    // parameter file; the area count is the file's own and stays.
+    WORD areaCount = m_nAreaCount;
+    ClampNumbers();
+    m_nAreaCount = areaCount;
+    return 1;
+}
