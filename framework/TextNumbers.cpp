@@ -85,6 +85,11 @@ float TextToFloat(const CString& text)
     return static_cast<float>(ParseDouble(text.Str()));
 }
 
+double TextToDouble(const CString& text)
+{
+    return ParseDouble(text.Str());
+}
+
 CString FormatFloat(float value, int decimals)
 {
     CString format;

@@ -16,6 +16,8 @@ int TextToInt(const CString& text);
 // Decimal floating point as the C library reads it, stopping at the first other
 // character; 0 when nothing converts.
 float TextToFloat(const CString& text);
+// The same reading kept in double precision.
+double TextToDouble(const CString& text);
 // `value` with exactly `decimals` decimals (negative counts as 0).
 CString FormatFloat(float value, int decimals);
 

@@ -1,0 +1,326 @@
+#include "framework/SysPara.h"
+
+#include <array>
+#include <set>
+#include <string>
+
+#include "framework/FileHelpers.h"
+#include "framework/IniFile.h"
+#include "framework/TextNumbers.h"
+#include "platform/base/LastError.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/system/DataProtection.h"
+#include "platform/system/Registry.h"
+#include "platform/system/SystemInfo.h"
+
+namespace {
+
+constexpr const TCHAR* kHeaderLine = u"[System_Parameter]=******************";
+constexpr const TCHAR* kHeaderKey = u"[System_Parameter]";
+constexpr const TCHAR* kInstallKey = u"Install";
+constexpr const TCHAR* kDefaultWifiKeyValue = u"DefaultWifiKey";
+
+// One line of the file. Exactly one of the two fields is set.
+struct KeySpec {
+    const TCHAR* key;
+    int CSysPara::*number;
+    CString CSysPara::*text;
+    bool secret;
+    bool inShortLayout;
+};
+
+// The full layout in file order; the short layout is the same list without the
+// seven keys marked false.
+const std::array<KeySpec, 33> kKeys = {{
+    {u"m_nLanguage", &CSysPara::m_nLanguage, nullptr, false, true},
+    {u"m_nWaveLineWidth", &CSysPara::m_nWaveLineWidth, nullptr, false, true},
+    {u"m_nBtnPosition", &CSysPara::m_nBtnPosition, nullptr, false, true},
+    {u"m_nSysColor", &CSysPara::m_nSysColor, nullptr, false, true},
+    {u"m_bIsDisplayT", &CSysPara::m_bIsDisplayT, nullptr, false, true},
+    {u"m_bIsDisplayV", &CSysPara::m_bIsDisplayV, nullptr, false, true},
+    {u"m_bIsDisplayA", &CSysPara::m_bIsDisplayA, nullptr, false, true},
+    {u"m_bIsDisplayF", &CSysPara::m_bIsDisplayF, nullptr, false, true},
+    {u"m_bIsDisplayE", &CSysPara::m_bIsDisplayE, nullptr, false, true},
+    {u"strProduceCompany", nullptr, &CSysPara::strProduceCompany, false, true},
+    {u"strDeviceType", nullptr, &CSysPara::strDeviceType, false, true},
+    {u"strDeviceSerialNum", nullptr, &CSysPara::strDeviceSerialNum, false, true},
+    {u"strCertification", nullptr, &CSysPara::strCertification, false, true},
+    {u"strTestMan", nullptr, &CSysPara::strTestMan, false, true},
+    {u"strTestCard", nullptr, &CSysPara::strTestCard, false, true},
+    {u"nCertificateDateYear", &CSysPara::nCertificateDateYear, nullptr, false, true},
+    {u"nCertificateDateMonth", &CSysPara::nCertificateDateMonth, nullptr, false, true},
+    {u"nCertificateDateDay", &CSysPara::nCertificateDateDay, nullptr, false, true},
+    {u"nCertificateCycle", &CSysPara::nCertificateCycle, nullptr, false, true},
+    {u"nScreenBrightness", &CSysPara::nScreenBrightness, nullptr, false, true},
+    {u"strCertificateCode", nullptr, &CSysPara::strCertificateCode, false, true},
+    {u"m_bAutoUploadFile", &CSysPara::m_bAutoUploadFile, nullptr, false, true},
+    {u"m_nChannel", &CSysPara::m_nChannel, nullptr, false, true},
+    {u"m_nSecurityMode", &CSysPara::m_nSecurityMode, nullptr, false, true},
+    {u"m_strFtpAddress", nullptr, &CSysPara::m_strFtpAddress, false, false},
+    {u"m_strPassword", nullptr, &CSysPara::m_strPassword, true, true},
+    {u"m_strSSID", nullptr, &CSysPara::m_strSSID, false, true},
+    {u"m_strKeyWord", nullptr, &CSysPara::m_strKeyWord, false, false},
+    {u"m_bRemember", &CSysPara::m_bRemember, nullptr, false, false},
+    {u"m_nSelSystem", &CSysPara::m_nSelSystem, nullptr, false, false},
+    {u"bUpLoadByApp", &CSysPara::bUpLoadByApp, nullptr, false, false},
+    {u"m_strUserName", nullptr, &CSysPara::m_strUserName, false, false},
+    {u"m_strUserPwd", nullptr, &CSysPara::m_strUserPwd, true, false},
+}};
+
+bool Holds(CSysPara::Layout layout, const KeySpec& spec)
+{
+    return layout == CSysPara::FullLayout || spec.inShortLayout;
+}
+
+CString DecodeUtf16(const std::string& bytes)
+{
+    std::u16string text;
+    text.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                      (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    return CString(std::move(text));
+}
+
+std::string EncodeUtf16(const CString& text)
+{
+    std::string bytes;
+    bytes.reserve(text.Str().size() * 2);
+    for (char16_t c : text.Str()) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+CSysPara::CSysPara(Layout layout) : m_layout(layout)
+{
+    m_nScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+    m_nScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+    SetConstructionValues();
+}
+
+CSysPara::~CSysPara() = default;
+
+void CSysPara::SetConstructionValues()
+{
+    m_nLanguage = m_nWaveLineWidth = m_nBtnPosition = m_nSysColor = 0;
+    m_bIsDisplayT = m_bIsDisplayV = m_bIsDisplayA = 1;
+    m_bIsDisplayF = m_bIsDisplayE = 0;
+    m_bAutoUploadFile = 1;
+    m_nChannel = 0;
+    m_nSecurityMode = 3;
+    m_strPassword = GetDefaultWifiKey();
+}
+
+void CSysPara::ClearStoredFields()
+{
+    for (const KeySpec& spec : kKeys) {
+        if (!Holds(m_layout, spec)) continue;
+        if (spec.number)
+            this->*spec.number = 0;
+        else
+            (this->*spec.text).Empty();
+    }
+}
+
+CString CSysPara::GetDefaultWifiKey()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kInstallKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return CString();
+    CString value;
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueEx(key, kDefaultWifiKeyValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+        type == REG_SZ && size >= sizeof(TCHAR) && size <= 512) {
+        std::u16string buffer(size / sizeof(TCHAR), u'\0');
+        if (RegQueryValueEx(key, kDefaultWifiKeyValue, nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()),
+                            &size) == ERROR_SUCCESS) {
+            buffer.resize(std::min<std::size_t>(buffer.size(), size / sizeof(TCHAR)));
+            value = CString(buffer.c_str());  // up to the terminator
+        }
+    }
+    RegCloseKey(key);
+    return value;
+}
+
+void CSysPara::ReadValue(const CString& line, CString& key, CString& value)
+{
+    int eq = line.Find(u'=');
+    if (eq < 0) {
+        key = line;
+        value.Empty();
+        return;
+    }
+    key = line.Left(eq);
+    value = line.Mid(eq + 1);
+}
+
+int CSysPara::ReadInt(const CString& value)
+{
+    return TextToInt(value);
+}
+
+float CSysPara::ReadFloat(const CString& value)
+{
+    return TextToFloat(value);
+}
+
+double CSysPara::ReadDouble(const CString& value)
+{
+    return TextToDouble(value);
+}
+
+CString CSysPara::WriteValue(LPCTSTR key, const CString& value)
+{
+    return CString(key) + u"=" + value + u"\n";
+}
+
+CString CSysPara::WriteInt(LPCTSTR key, int value)
+{
+    return WriteValue(key, IntToText(value));
+}
+
+CString CSysPara::WriteFloat(LPCTSTR key, float value)
+{
+    CString text;
+    text.Format(u"%1.3f", static_cast<double>(value));
+    return WriteValue(key, text);
+}
+
+CString CSysPara::WriteDouble(LPCTSTR key, double value)
+{
+    CString text;
+    text.Format(u"%1.5f", value);
+    return WriteValue(key, text);
+}
+
+void CSysPara::LoadText(const CString& text)
+{
+    ClearStoredFields();
+    m_listOtherLines.RemoveAll();
+    std::set<std::u16string> seen;
+    const std::u16string& s = text.Str();
+    std::size_t pos = (!s.empty() && s[0] == u'\uFEFF') ? 1 : 0;
+    while (pos < s.size()) {
+        std::size_t lf = s.find(u'\n', pos);
+        std::size_t end = lf == std::u16string::npos ? s.size() : lf;
+        std::size_t next = lf == std::u16string::npos ? s.size() : lf + 1;
+        if (end > pos && lf != std::u16string::npos && s[end - 1] == u'\r') --end;
+        CString line(s.substr(pos, end - pos));
+        pos = next;
+        if (line.Find(u'=') < 0) continue;
+        CString key, value;
+        ReadValue(line, key, value);
+        if (key == kHeaderKey) continue;
+        const KeySpec* spec = nullptr;
+        for (const KeySpec& k : kKeys)
+            if (Holds(m_layout, k) && key == k.key) spec = &k;
+        if (!spec) {
+            m_listOtherLines.AddTail(line);
+            continue;
+        }
+        if (!seen.insert(key.Str()).second) continue;  // the first occurrence counts
+        if (spec->number) {
+            this->*spec->number = ReadInt(value);
+        } else if (spec->secret) {
+            CString clear;
+            this->*spec->text = UnprotectFromText(value, clear) ? clear : value;
+        } else {
+            this->*spec->text = value;
+        }
+    }
+}
+
+CString CSysPara::FormatFile() const
+{
+    CString text = CString(kHeaderLine) + u"\n";
+    for (const KeySpec& spec : kKeys) {
+        if (!Holds(m_layout, spec)) continue;
+        if (spec.number) {
+            text += WriteInt(spec.key, this->*spec.number);
+        } else if (spec.secret && !(this->*spec.text).IsEmpty()) {
+            CString sealed = ProtectToText(this->*spec.text);
+            if (sealed.IsEmpty()) return CString();  // never store a secret in clear
+            text += WriteValue(spec.key, sealed);
+        } else {
+            text += WriteValue(spec.key, this->*spec.text);
+        }
+    }
+    POSITION pos = m_listOtherLines.GetHeadPosition();
+    while (pos) text += m_listOtherLines.GetNext(pos) + u"\n";
+    return text;
+}
+
+BOOL CSysPara::Read()
+{
+    std::string bytes;
+    if (!ReadFileBytes(kSystemIniPath, bytes)) {
+        DWORD error = GetLastError();
+        // Only a file that is not there is replaced by the defaults: a file that
+        // exists but cannot be read now keeps identity, calibration and server
+        // settings for the next start.
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return FALSE;
+        ResetDefaults();
+        if (!ReadFileBytes(kSystemIniPath, bytes)) return FALSE;
+    }
+    LoadText(DecodeUtf16(bytes));
+    CreateFonts();
+    m_rcScreen = CRect(0, 0, m_nScreenWidth, m_nScreenHeight);
+    return TRUE;
+}
+
+BOOL CSysPara::Write()
+{
+    CString text = FormatFile();
+    if (text.IsEmpty()) {
+        OutputDebugString(u"CSysPara::Write: the credentials cannot be protected; the system INI is left as it was\n");
+        return FALSE;
+    }
+    if (!ReplaceFileContents(kSystemIniPath, EncodeUtf16(text), true)) {
+        OutputDebugString(u"CSysPara::Write: the system INI cannot be written\n");
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CSysPara::ResetDefaults()
+{
+    m_nLanguage = m_nWaveLineWidth = m_nBtnPosition = m_nSysColor = 0;
+    m_bIsDisplayT = m_bIsDisplayV = m_bIsDisplayA = 1;
+    m_bIsDisplayF = m_bIsDisplayE = 0;
+    strProduceCompany = u" ";
+    strDeviceType = u"D830";
+    strDeviceSerialNum = u"00000001";
+    strCertification = u"001";
+    strTestMan = u"TestMan";
+    strTestCard = u"TestManId";
+    nCertificateDateYear = 2012;
+    nCertificateDateMonth = 8;
+    nCertificateDateDay = 8;
+    nCertificateCycle = 1;
+    nScreenBrightness = 100;
+    strCertificateCode.Empty();
+    m_bAutoUploadFile = 1;
+    m_nChannel = 0;
+    m_nSecurityMode = 3;
+    m_strPassword = GetDefaultWifiKey();
+    m_strSSID.Empty();
+    // The server address, the key word, the login flags and the account keep
+    // their values.
+    return Write();
+}
+
+void CSysPara::CreateFonts()
+{
+    double scale = m_nScreenHeight / 480.0;
+    if (scale < 1.0) scale = 1.0;
+    const int heights[3] = {static_cast<int>(29 * scale), 30, 25};
+    CFont* fonts[3] = {&m_fontNet1, &m_fontNet2, &m_fontNet3};
+    for (int i = 0; i < 3; ++i) {
+        fonts[i]->DeleteObject();
+        fonts[i]->CreateFont(heights[i], 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 32, u"宋体");
+    }
+}

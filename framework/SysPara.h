@@ -1,0 +1,91 @@
+// CSysPara: the instrument-wide settings shared by the launcher and the three
+// testing programs, kept in the system INI "\Flash Disk\V8Uzoz\Z8Urerir\Z8Urerir.ini"
+// (UTF-16 little-endian, LF line ends, a header line, then "key=value" lines).
+//
+// The strength program holds the full layout (33 keys); the flaw and crack
+// programs and the launcher hold the short one (26 keys). Every program reads
+// the file by key, keeps the lines of keys it does not hold and writes them back
+// after its own, so each program's keys survive another's rewrite.
+//
+// Lifecycle: one global g_SysPara per program, built second of its globals (the
+// constructor needs nothing of the window system); start-up calls Read once;
+// the English-edition rule, ResetDefaults and the login dialog call Write.
+// Nothing rereads the file while the program runs. UI thread only. The four
+// programs do not lock the file against each other; each write replaces it in
+// one step.
+//
+// The WiFi key and the collection-server password are stored protected by the
+// platform's data protection; a stored value that does not unprotect is taken
+// as clear text of an older file and is stored protected at the next write.
+// Neither is ever logged.
+#pragma once
+
+#include "framework/SysDevicePara.h"
+#include "framework/SysNetPara.h"
+#include "platform/base/CString.h"
+#include "platform/base/CStringList.h"
+#include "platform/base/Geometry.h"
+#include "platform/gdi/Brush.h"
+#include "platform/gdi/Font.h"
+
+class CSysPara : public CSysDevicePara, public CSysNetPara {
+public:
+    enum Layout { FullLayout, ShortLayout };
+
+    explicit CSysPara(Layout layout = FullLayout);
+    virtual ~CSysPara();
+    CSysPara(const CSysPara&) = delete;
+    CSysPara& operator=(const CSysPara&) = delete;
+
+    // Loads the file. A missing file is first written with the defaults. Any
+    // other failure to read returns FALSE and leaves the fields as they are.
+    BOOL Read();
+    // Replaces the file: header, the layout's keys in table order, then the
+    // other programs' lines as last read. FALSE (file unchanged) on failure.
+    BOOL Write();
+    // The defaults of the table, then Write.
+    BOOL ResetDefaults();
+
+    Layout GetLayout() const { return m_layout; }
+    // The content Write would store, as text (for the tests).
+    CString FormatFile() const;
+    // Loads file content already read (for Read, the tests and the fuzz target).
+    void LoadText(const CString& text);
+
+    // Line operations of the file.
+    static void ReadValue(const CString& line, CString& key, CString& value);
+    static int ReadInt(const CString& value);
+    static float ReadFloat(const CString& value);
+    static double ReadDouble(const CString& value);
+    static CString WriteValue(LPCTSTR key, const CString& value);
+    static CString WriteInt(LPCTSTR key, int value);
+    static CString WriteFloat(LPCTSTR key, float value);
+    static CString WriteDouble(LPCTSTR key, double value);
+
+    // The installation's default WiFi key (HKLM "Install" "DefaultWifiKey",
+    // seeded by the image tool); "" when the installation has none.
+    static CString GetDefaultWifiKey();
+
+    // Run-time state, never stored.
+    int m_nScreenWidth = 0;
+    int m_nScreenHeight = 0;
+    CBrush m_brNetDialog;  // handed back by the network dialogs' colour handlers; never created
+    CBrush m_brNetControl;
+    CFont m_fontNet1;  // the login dialog's font
+    CFont m_fontNet2;
+    CFont m_fontNet3;
+    CRect m_rcScreen;
+    int m_bServerLogin = 0;
+    int m_bNoNetPrompt = 0;
+    CStringList m_listPlanCodes;
+    CString m_strPlanCode;
+    CString m_strEnteredPlanCode;
+    CStringList m_listOtherLines;  // lines of keys this program does not hold, as read
+
+private:
+    void SetConstructionValues();
+    void ClearStoredFields();
+    void CreateFonts();
+
+    Layout m_layout;
+};
