@@ -1,0 +1,133 @@
+#include "platform/system/Shell.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/DeviceImage.h"
+#include "platform/base/KernelObject.h"
+#include "platform/base/LastError.h"
+#include "platform/base/VirtualClock.h"
+#include "platform/devices/EventLog.h"
+#include "platform/system/ImagePath.h"
+#include "platform/system/StartedPrograms.h"
+#include "platform/text/Codepage.h"
+
+extern char** environ;
+
+namespace {
+
+struct ProcessState {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+};
+
+class ProcessObject : public platform::KernelObject {
+public:
+    explicit ProcessObject(std::shared_ptr<ProcessState> state) : m_state(std::move(state)) {}
+    DWORD Wait(DWORD timeoutMs) override
+    {
+        std::unique_lock<std::mutex> guard(m_state->lock);
+        auto isDone = [this] { return m_state->done; };
+        if (timeoutMs == INFINITE) {
+            m_state->ended.wait(guard, isDone);
+            return WAIT_OBJECT_0;
+        }
+        return m_state->ended.wait_until(guard, platform::clock::RealDeadline(timeoutMs), isDone) ? WAIT_OBJECT_0
+                                                                                                 : WAIT_TIMEOUT;
+    }
+
+private:
+    std::shared_ptr<ProcessState> m_state;
+};
+
+BOOL Fail(LPSHELLEXECUTEINFO info, DWORD error)
+{
+    if (info) info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(error <= 32 ? error : 0));
+    SetLastError(error);
+    return FALSE;
+}
+
+// This process's environment with the image and the program's CE path set anew.
+std::vector<std::string> ChildEnvironment(const std::string& cePath)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        if (std::strncmp(*e, "R8_DEVICE_ROOT=", 15) == 0 || std::strncmp(*e, "R8_CE_PATH=", 11) == 0) continue;
+        env.emplace_back(*e);
+    }
+    env.push_back("R8_DEVICE_ROOT=" + platform::DeviceRoot());
+    env.push_back("R8_CE_PATH=" + cePath);
+    return env;
+}
+
+}  // namespace
+
+BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info)
+{
+    if (!info || (info->cbSize != sizeof(SHELLEXECUTEINFO) && info->cbSize != SHELLEXECUTEINFO_DEVICE_SIZE))
+        return Fail(info, ERROR_INVALID_PARAMETER);
+    info->hProcess = nullptr;
+    if (info->lpVerb && *info->lpVerb && platform::imagepath::Fold(info->lpVerb) != u"OPEN")
+        return Fail(info, ERROR_NOT_SUPPORTED);
+    if (!info->lpFile || !*info->lpFile) return Fail(info, ERROR_FILE_NOT_FOUND);
+    auto resolved = platform::imagepath::ResolveFile(info->lpFile, false);
+    if (resolved.error != ERROR_SUCCESS)
+        return Fail(info, resolved.error == ERROR_ACCESS_DENIED ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
+    if (access(resolved.hostPath.c_str(), X_OK) != 0) return Fail(info, ERROR_ACCESS_DENIED);
+
+    std::u16string cePath = platform::imagepath::NormaliseCePath(info->lpFile);
+    std::string parameters = info->lpParameters ? platform::text::WideToUtf8(info->lpParameters) : std::string();
+    std::vector<char*> argv{resolved.hostPath.data()};
+    if (!parameters.empty()) argv.push_back(parameters.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = ChildEnvironment(platform::text::WideToUtf8(cePath));
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    // The child starts clean: no blocked signals, default actions (a crash
+    // handler or an ignored SIGPIPE of this process must not leak into it).
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    int err = posix_spawn(&pid, resolved.hostPath.c_str(), nullptr, &attr, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attr);
+    if (err != 0) return Fail(info, err == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+
+    std::string entry = platform::programs::Record(pid, cePath);
+    platform::devices::LogEvent("launch", platform::text::WideToUtf8(cePath));
+    auto state = std::make_shared<ProcessState>();
+    std::thread([pid, state, entry] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        platform::programs::Remove(entry);
+        std::lock_guard<std::mutex> guard(state->lock);
+        state->done = true;
+        state->ended.notify_all();
+    }).detach();
+
+    info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(33));
+    if (info->fMask & SEE_MASK_NOCLOSEPROCESS)
+        info->hProcess = platform::RegisterHandle(std::make_shared<ProcessObject>(state));
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}

@@ -1,0 +1,59 @@
+// Starting another program of the image: ShellExecuteEx with the "open" verb.
+//
+// lpFile is the CE path of an installed program (for example
+// "\Flash Disk\V8Uzoz\R8X00Flaw\R8X00Flaw.exe"), found case-insensitively, never
+// through a symbolic link.
+// The program starts as a new process of the same image through posix_spawn with
+// an argument vector, never a shell: argv[0] is the host path, argv[1] the whole
+// lpParameters text as one argument (none when it is NULL or empty). Its
+// environment is this process's with R8_DEVICE_ROOT (the image) and R8_CE_PATH
+// (lpFile with "\" separators), from which the child's GetModuleFileName(NULL)
+// answers. lpDirectory is ignored: CE has no current folder.
+//
+// TRUE with hInstApp > 32 and, with SEE_MASK_NOCLOSEPROCESS, hProcess: a handle
+// that WaitForSingleObject waits on until the program ends; closing it does not
+// touch the program. Every started program is reaped when it ends, whether anyone
+// waits or not, and is listed by the process snapshot (Toolhelp.h) while it runs.
+// Failure: FALSE with ERROR_FILE_NOT_FOUND for a missing program or folder,
+// ERROR_ACCESS_DENIED for a file that is not an executable regular file,
+// ERROR_NOT_SUPPORTED for a verb other than "open", ERROR_INVALID_PARAMETER for
+// a cbSize that is neither sizeof(SHELLEXECUTEINFO) nor the device's 60.
+#pragma once
+
+#include "platform/base/Win32Types.h"
+
+#define SEE_MASK_NOCLOSEPROCESS 0x00000040
+#define SEE_MASK_FLAG_NO_UI 0x00000400
+#ifndef SW_HIDE
+#define SW_HIDE 0
+#endif
+#ifndef SW_SHOWNORMAL
+#define SW_SHOWNORMAL 1
+#endif
+#ifndef SW_SHOW
+#define SW_SHOW 5
+#endif
+
+struct SHELLEXECUTEINFO {
+    DWORD cbSize;
+    ULONG fMask;
+    HWND hwnd;
+    LPCTSTR lpVerb;
+    LPCTSTR lpFile;
+    LPCTSTR lpParameters;
+    LPCTSTR lpDirectory;
+    int nShow;
+    HINSTANCE hInstApp;
+    LPVOID lpIDList;
+    LPCTSTR lpClass;
+    HKEY hkeyClass;
+    DWORD dwHotKey;
+    HANDLE hIcon;
+    HANDLE hProcess;
+};
+using LPSHELLEXECUTEINFO = SHELLEXECUTEINFO*;
+
+// The structure's size on the device, which programs may still pass.
+#define SHELLEXECUTEINFO_DEVICE_SIZE 60
+
+BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info);

@@ -1,0 +1,94 @@
+#include "platform/system/SystemInfo.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/base/BenchSettings.h"
+#include "platform/base/DeviceImage.h"
+#include "platform/text/Codepage.h"
+
+namespace {
+
+int ScreenSide(const char* key, int fallback)
+{
+    long long v = platform::bench::GetInt("screen", key, fallback);
+    return v > 0 && v <= 16384 ? static_cast<int>(v) : fallback;
+}
+
+// "MemTotal:  16318412 kB" -> bytes; 0 when the line is missing.
+SIZE_T MeminfoBytes(const std::string& text, const char* field)
+{
+    std::string key = std::string("\n") + field + ":";
+    std::string haystack = "\n" + text;
+    auto at = haystack.find(key);
+    if (at == std::string::npos) return 0;
+    std::istringstream in(haystack.substr(at + key.size()));
+    unsigned long long kb = 0;
+    in >> kb;
+    return static_cast<SIZE_T>(kb * 1024ull);
+}
+
+}  // namespace
+
+int GetSystemMetrics(int index)
+{
+    switch (index) {
+    case SM_CXSCREEN:
+        return ScreenSide("width", 640);
+    case SM_CYSCREEN:
+        return ScreenSide("height", 480);
+    default:
+        return 0;
+    }
+}
+
+void GlobalMemoryStatus(LPMEMORYSTATUS status)
+{
+    if (!status) return;
+    std::ifstream in("/proc/meminfo");
+    std::stringstream buf;
+    buf << in.rdbuf();
+    std::string text = buf.str();
+    status->dwLength = sizeof(MEMORYSTATUS);
+    status->dwTotalPhys = MeminfoBytes(text, "MemTotal");
+    status->dwAvailPhys = MeminfoBytes(text, "MemAvailable");
+    status->dwTotalPageFile = MeminfoBytes(text, "SwapTotal");
+    status->dwAvailPageFile = MeminfoBytes(text, "SwapFree");
+    status->dwTotalVirtual = status->dwTotalPhys + status->dwTotalPageFile;
+    status->dwAvailVirtual = status->dwAvailPhys + status->dwAvailPageFile;
+    status->dwMemoryLoad =
+        status->dwTotalPhys ? static_cast<DWORD>(100 - status->dwAvailPhys * 100 / status->dwTotalPhys) : 0;
+}
+
+void OutputDebugString(LPCTSTR text)
+{
+    if (!text) return;
+    platform::AppendDebugLog(platform::text::WideToUtf8(text));
+}
+
+namespace platform {
+
+void AppendDebugLog(std::string_view utf8)
+{
+    if (utf8.empty()) return;
+    std::string dir = PlatformStateDir();
+    if (dir.empty()) return;
+    int fd = open((dir + "/debug.log").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    std::size_t done = 0;
+    while (done < utf8.size()) {
+        ssize_t n = write(fd, utf8.data() + done, utf8.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    close(fd);
+}
+
+}  // namespace platform

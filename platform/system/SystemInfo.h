@@ -1,0 +1,44 @@
+// System facts and the debug output: the screen size the programs lay out for,
+// the memory figures, and OutputDebugString into the image's debug log.
+// All of it works during static initialisation, before any Qt object exists.
+#pragma once
+
+#include <string_view>
+
+#include "platform/base/Win32Types.h"
+
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+
+struct MEMORYSTATUS {
+    DWORD dwLength;
+    DWORD dwMemoryLoad;  // percent in use
+    SIZE_T dwTotalPhys;
+    SIZE_T dwAvailPhys;
+    SIZE_T dwTotalPageFile;
+    SIZE_T dwAvailPageFile;
+    SIZE_T dwTotalVirtual;
+    SIZE_T dwAvailVirtual;
+};
+using LPMEMORYSTATUS = MEMORYSTATUS*;
+
+// SM_CXSCREEN / SM_CYSCREEN: bench.ini [screen] width / height (640 x 480 when
+// absent or not a positive number), read at each call. Other indexes give 0.
+int GetSystemMetrics(int index);
+
+// From /proc/meminfo: physical = MemTotal / MemAvailable, page file = swap,
+// virtual = physical + swap. Bytes.
+void GlobalMemoryStatus(LPMEMORYSTATUS status);
+
+// Appends the text, as UTF-8 and exactly as given (no line end added), to the
+// image's ".platform/debug.log" with one write, so programs of the image can share
+// the log. Never shown on the screen; nothing is written without an image.
+void OutputDebugString(LPCTSTR text);
+
+namespace platform {
+
+// The same log for the layer's own notes and for console output the system
+// sends there. Never pass secrets.
+void AppendDebugLog(std::string_view utf8);
+
+}  // namespace platform
