@@ -1,0 +1,198 @@
+#include "platform/files/Archive.h"
+
+#include <cstring>
+#include <exception>
+
+namespace {
+
+// Smaller buffers would only make every value a call on the file.
+constexpr UINT kMinimumBuffer = 16;
+
+}  // namespace
+
+CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void* buffer)
+    : m_pFile(file), m_nMode(mode),
+      m_size(bufferSize < static_cast<int>(kMinimumBuffer) ? kMinimumBuffer : static_cast<UINT>(bufferSize)),
+      m_buffer(static_cast<BYTE*>(buffer)), m_uncaughtAtStart(std::uncaught_exceptions())
+{
+    if (!m_buffer) {
+        // Not touched until used: an 8 MiB buffer costs only what is written into it.
+        m_owned.reset(new BYTE[m_size]);
+        m_buffer = m_owned.get();
+    }
+}
+
+CArchive::~CArchive()
+{
+    if (!m_pFile) return;
+    if ((m_nMode & bNoFlushOnDelete) || std::uncaught_exceptions() > m_uncaughtAtStart) {
+        Abort();
+        return;
+    }
+    try {
+        Close();
+    } catch (CException* e) {
+        e->Delete();
+    }
+}
+
+void CArchive::Throw(int cause) const
+{
+    AfxThrowArchiveException(cause, m_pFile ? static_cast<LPCTSTR>(m_pFile->GetFilePath()) : nullptr);
+}
+
+UINT CArchive::Fill()
+{
+    // Keep what is unread at the front, then read as much as fits.
+    UINT left = m_max - m_cur;
+    if (left && m_cur) std::memmove(m_buffer, m_buffer + m_cur, left);
+    m_cur = 0;
+    m_max = left;
+    if (m_pFile) m_max += m_pFile->Read(m_buffer + left, m_size - left);
+    return m_max;
+}
+
+UINT CArchive::Read(void* buffer, UINT count)
+{
+    if (!IsLoading()) Throw(CArchiveException::writeOnly);
+    auto* out = static_cast<BYTE*>(buffer);
+    UINT done = 0;
+    while (done < count) {
+        if (m_cur == m_max && Fill() == 0) break;
+        UINT n = m_max - m_cur;
+        if (n > count - done) n = count - done;
+        std::memcpy(out + done, m_buffer + m_cur, n);
+        m_cur += n;
+        done += n;
+    }
+    return done;
+}
+
+void CArchive::Write(const void* buffer, UINT count)
+{
+    Put(buffer, count);
+}
+
+CArchive& CArchive::Put(const void* p, UINT n)
+{
+    if (IsLoading()) Throw(CArchiveException::readOnly);
+    const auto* in = static_cast<const BYTE*>(p);
+    while (n > 0) {
+        if (m_cur == m_size) {
+            m_pFile->Write(m_buffer, m_size);
+            m_cur = 0;
+        }
+        UINT k = m_size - m_cur < n ? m_size - m_cur : n;
+        std::memcpy(m_buffer + m_cur, in, k);
+        m_cur += k;
+        in += k;
+        n -= k;
+    }
+    // A full buffer goes out at once, so the file holds everything that filled one.
+    if (m_cur == m_size) {
+        m_pFile->Write(m_buffer, m_size);
+        m_cur = 0;
+    }
+    return *this;
+}
+
+CArchive& CArchive::PutLe(ULONGLONG v, int bytes)
+{
+    BYTE b[8];
+    for (int i = 0; i < bytes; ++i) b[i] = static_cast<BYTE>(v >> (8 * i));
+    return Put(b, static_cast<UINT>(bytes));
+}
+
+ULONGLONG CArchive::GetLe(int bytes)
+{
+    if (!IsLoading()) Throw(CArchiveException::writeOnly);
+    if (m_max - m_cur < static_cast<UINT>(bytes) && Fill() < static_cast<UINT>(bytes))
+        Throw(CArchiveException::endOfFile);
+    ULONGLONG v = 0;
+    for (int i = 0; i < bytes; ++i) v |= static_cast<ULONGLONG>(m_buffer[m_cur + i]) << (8 * i);
+    m_cur += static_cast<UINT>(bytes);
+    return v;
+}
+
+CArchive& CArchive::operator<<(float v)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    return PutLe(bits, 4);
+}
+
+CArchive& CArchive::operator<<(double v)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    return PutLe(bits, 8);
+}
+
+CArchive& CArchive::operator>>(BYTE& v)
+{
+    v = static_cast<BYTE>(GetLe(1));
+    return *this;
+}
+
+CArchive& CArchive::operator>>(WORD& v)
+{
+    v = static_cast<WORD>(GetLe(2));
+    return *this;
+}
+
+CArchive& CArchive::operator>>(SHORT& v)
+{
+    v = static_cast<SHORT>(static_cast<WORD>(GetLe(2)));
+    return *this;
+}
+
+CArchive& CArchive::operator>>(int& v)
+{
+    v = static_cast<int>(static_cast<DWORD>(GetLe(4)));
+    return *this;
+}
+
+CArchive& CArchive::operator>>(DWORD& v)
+{
+    v = static_cast<DWORD>(GetLe(4));
+    return *this;
+}
+
+CArchive& CArchive::operator>>(float& v)
+{
+    auto bits = static_cast<std::uint32_t>(GetLe(4));
+    std::memcpy(&v, &bits, 4);
+    return *this;
+}
+
+CArchive& CArchive::operator>>(double& v)
+{
+    std::uint64_t bits = GetLe(8);
+    std::memcpy(&v, &bits, 8);
+    return *this;
+}
+
+void CArchive::Flush()
+{
+    if (!m_pFile) return;
+    if (IsStoring()) {
+        if (m_cur) m_pFile->Write(m_buffer, m_cur);
+        m_cur = 0;
+    } else {
+        if (m_max > m_cur) m_pFile->Seek(-static_cast<LONGLONG>(m_max - m_cur), CFile::current);
+        m_cur = m_max = 0;
+    }
+}
+
+void CArchive::Close()
+{
+    if (!m_pFile) return;
+    Flush();
+    m_pFile = nullptr;
+}
+
+void CArchive::Abort()
+{
+    m_pFile = nullptr;
+    m_cur = m_max = 0;
+}

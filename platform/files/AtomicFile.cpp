@@ -1,0 +1,155 @@
+#include "platform/files/AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/base/LastError.h"
+#include "platform/files/CePath.h"
+#include "platform/files/CreationTime.h"
+#include "platform/files/ErrnoMap.h"
+#include "platform/files/ShareLock.h"
+#include "platform/files/StorageMedia.h"
+
+namespace platform::files {
+namespace {
+
+bool Fail(DWORD code)
+{
+    SetLastError(code);
+    return false;
+}
+
+void SyncFolder(const std::string& dir)
+{
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+AtomicFile::~AtomicFile()
+{
+    Discard();
+}
+
+bool AtomicFile::Begin(const std::string& hostTarget, bool ownerOnly)
+{
+    Discard();
+    static std::atomic<unsigned> counter{0};
+    std::string dir = ParentOf(hostTarget);
+    SweepStaleTemporaries(dir);
+    char name[64];
+    std::snprintf(name, sizeof name, "%.*s%d.%u", static_cast<int>(kTemporaryPrefix.size()), kTemporaryPrefix.data(),
+                  static_cast<int>(::getpid()), counter.fetch_add(1));
+    std::string temp = dir + "/" + name;
+
+    struct stat old {};
+    bool exists = ::stat(hostTarget.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ownerOnly ? 0600 : 0666);
+    if (fd < 0) return Fail(ErrnoToWin32ForPath(errno, temp));
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    if (ownerOnly)
+        ::fchmod(fd, 0600);
+    else if (exists)
+        ::fchmod(fd, old.st_mode & 07777);
+    RecordCreation(fd, exists ? ReadCreation(hostTarget) : NowStamp());
+    m_target = hostTarget;
+    m_temp = std::move(temp);
+    m_fd = fd;
+    return true;
+}
+
+bool AtomicFile::Commit()
+{
+    if (m_fd < 0) return Fail(ERROR_INVALID_HANDLE);
+    int err = 0;
+    if (::fsync(m_fd) != 0) err = errno;
+    if (!err && ::rename(m_temp.c_str(), m_target.c_str()) != 0) err = errno;
+    if (err) {
+        Discard();
+        return Fail(ErrnoToWin32ForPath(err, m_target));
+    }
+    ::close(m_fd);
+    m_fd = -1;
+    std::string dir = ParentOf(m_target);
+    SyncFolder(dir);
+    ForgetFolder(dir);
+    m_temp.clear();
+    return true;
+}
+
+void AtomicFile::Discard()
+{
+    if (m_fd < 0) return;
+    ::unlink(m_temp.c_str());
+    ::close(m_fd);
+    m_fd = -1;
+    m_temp.clear();
+}
+
+void SweepStaleTemporaries(const std::string& hostDir)
+{
+    DIR* d = ::opendir(hostDir.c_str());
+    if (!d) return;
+    while (dirent* e = ::readdir(d)) {
+        std::string_view name = e->d_name;
+        if (name.compare(0, kTemporaryPrefix.size(), kTemporaryPrefix) != 0) continue;
+        std::string path = hostDir + "/" + e->d_name;
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        // A writer that is alive holds its temporary locked.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
+}  // namespace platform::files
+
+BOOL ReplaceFileContents(LPCTSTR path, std::string_view bytes, bool ownerOnly)
+{
+    using namespace platform::files;
+    CeLocation loc;
+    if (!path || !ResolveCePath(path, loc)) return FALSE;
+    if (loc.IsAboveRoots() || loc.IsRootFolder() || loc.isDirectory) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (!RootWritable(loc.root)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    ShareLock share;
+    if (!share.Acquire(loc.key, 0x40000000u, 0)) return FALSE;
+    struct stat old {};
+    std::uint64_t released = ::stat(loc.host.c_str(), &old) == 0 ? static_cast<std::uint64_t>(old.st_size) : 0;
+    if (RoomFor(loc.root, bytes.size(), released) < bytes.size()) {
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
+    AtomicFile file;
+    if (!file.Begin(loc.host, ownerOnly)) return FALSE;
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(file.Fd(), p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            SetLastError(ErrnoToWin32(n < 0 ? errno : ENOSPC, true));
+            return FALSE;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (!file.Commit()) return FALSE;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}

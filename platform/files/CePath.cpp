@@ -1,0 +1,447 @@
+#include "platform/files/CePath.h"
+
+#include <QChar>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+#include <unordered_map>
+
+#include "platform/base/DeviceImage.h"
+#include "platform/base/LastError.h"
+#include "platform/text/Codepage.h"
+
+namespace platform::files {
+namespace {
+
+struct RootInfo {
+    std::u16string_view ce;
+    const char* host;
+    DWORD attributes;
+};
+
+// The flash disk, the card and the USB disk are mounted volumes on the device
+// (directory | temporary); "\Windows" is a folder of the object store.
+constexpr RootInfo kRoots[kRootCount] = {
+    {u"Flash Disk", "Flash Disk", 0x110},
+    {u"Windows", "Windows", 0x10},
+    {u"Storage Card", "Storage Card", 0x110},
+    {u"硬盘", "\xE7\xA1\xAC\xE7\x9B\x98", 0x110},
+};
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+bool SplitCePath(std::u16string_view path, std::vector<std::u16string_view>& parts)
+{
+    parts.clear();
+    std::size_t i = 0;
+    while (i < path.size()) {
+        while (i < path.size() && IsSeparator(path[i])) ++i;
+        std::size_t start = i;
+        while (i < path.size() && !IsSeparator(path[i])) ++i;
+        if (i > start) parts.push_back(path.substr(start, i - start));
+    }
+    return true;
+}
+
+struct Stamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+    timespec ctime{};
+    bool operator==(const Stamp& o) const
+    {
+        return dev == o.dev && ino == o.ino && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+               ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+Stamp StampOf(const struct stat& st)
+{
+    return Stamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+}
+
+// Folded name -> host name, per host folder. The folder's stamp catches most
+// changes; because folder times are coarse, a miss is always re-read and a hit
+// is checked with lstat before it is trusted.
+struct FolderCache {
+    Stamp stamp;
+    std::unordered_map<std::u16string, std::string> byFold;
+};
+
+struct Cache {
+    std::mutex lock;
+    std::unordered_map<std::string, FolderCache> folders;
+};
+
+Cache& TheCache()
+{
+    static Cache* c = new Cache;  // used until _exit
+    return *c;
+}
+
+constexpr std::size_t kCacheLimit = 512;
+
+void Load(const std::string& dir, const Stamp& stamp, FolderCache& c)
+{
+    c.stamp = stamp;
+    c.byFold.clear();
+    std::vector<FolderEntry> entries;
+    ListHostFolder(dir, entries);
+    for (auto& e : entries) c.byFold.emplace(FoldCase(e.name), std::move(e.hostName));
+}
+
+// The stored host name matching `name`, or "" when none exists.
+std::string Lookup(const std::string& dir, std::u16string_view name)
+{
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    std::u16string fold = FoldCase(name);
+    auto& cache = TheCache();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    if (cache.folders.size() > kCacheLimit) cache.folders.clear();
+    auto [it, added] = cache.folders.try_emplace(dir);
+    FolderCache& c = it->second;
+    bool fresh = false;
+    if (added || !(c.stamp == StampOf(st))) {
+        Load(dir, StampOf(st), c);
+        fresh = true;
+    }
+    for (;;) {
+        auto hit = c.byFold.find(fold);
+        if (hit != c.byFold.end()) {
+            struct stat est {};
+            if (fresh || ::lstat((dir + "/" + hit->second).c_str(), &est) == 0) return hit->second;
+        } else if (fresh) {
+            return {};
+        }
+        Load(dir, StampOf(st), c);
+        fresh = true;
+    }
+}
+
+bool ValidUtf8Name(const std::string& host, std::u16string& wide)
+{
+    wide = text::Utf8ToWide(host);
+    return text::WideToUtf8(wide) == host;
+}
+
+bool Fail(DWORD code)
+{
+    SetLastError(code);
+    return false;
+}
+
+std::string Utf8(std::u16string_view s) { return text::WideToUtf8(s); }
+
+bool IsInsideRoots(const std::string& real, const std::string& image)
+{
+    if (real.size() <= image.size() + 1 || real.compare(0, image.size(), image) != 0 || real[image.size()] != '/')
+        return false;
+    std::string_view rest(real);
+    rest.remove_prefix(image.size() + 1);
+    std::string_view first = rest.substr(0, rest.find('/'));
+    for (const auto& r : kRoots)
+        if (first == r.host) return true;
+    return false;
+}
+
+struct ImageRootCache {
+    std::mutex lock;
+    std::string given;
+    std::string real;
+};
+
+// Resolves the folder part: `parts` except the last `keepLast` components.
+bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLocation& out)
+{
+    out = CeLocation{};
+    std::string image = RealImageRoot();
+    if (image.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+    out.host = image;
+    out.entry = image;
+    out.ce = u"\\";
+    out.exists = true;
+    out.isDirectory = true;
+    if (count == 0) return true;
+
+    int root = kImageRoot;
+    std::u16string fold0 = FoldCase(parts[0]);
+    for (int i = 0; i < kRootCount; ++i)
+        if (FoldCase(kRoots[i].ce) == fold0) root = i;
+    if (root == kImageRoot) {
+        if (count > 1) return Fail(ERROR_PATH_NOT_FOUND);
+        // A name above the roots: it never exists and nothing can be made there.
+        out.host.clear();
+        out.ce += parts[0];
+        out.depth = 1;
+        out.exists = false;
+        out.isDirectory = false;
+        return true;
+    }
+    out.root = root;
+    out.host = image + "/" + kRoots[root].host;
+    out.entry = out.host;
+    out.ce += kRoots[root].ce;
+    struct stat st {};
+    out.exists = ::lstat(out.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    out.isDirectory = out.exists;
+    if (!out.exists && count > 1) return Fail(ERROR_PATH_NOT_FOUND);
+
+    for (std::size_t i = 1; i < count; ++i) {
+        if (!out.isDirectory) return Fail(ERROR_PATH_NOT_FOUND);
+        bool last = i + 1 == count;
+        std::string stored = Lookup(out.host, parts[i]);
+        out.depth = static_cast<int>(i);
+        if (stored.empty()) {
+            if (!last) return Fail(ERROR_PATH_NOT_FOUND);
+            out.host += "/" + Utf8(parts[i]);
+            out.entry = out.host;
+            out.ce += u"\\";
+            out.ce += parts[i];
+            out.exists = false;
+            out.isDirectory = false;
+            break;
+        }
+        std::string host = out.host + "/" + stored;
+        out.entry = host;
+        if (::lstat(host.c_str(), &st) != 0) {
+            if (!last) return Fail(ERROR_PATH_NOT_FOUND);
+            out.exists = false;
+        } else if (S_ISLNK(st.st_mode)) {
+            std::string real = FollowLinkInside(host);
+            if (real.empty() || ::stat(real.c_str(), &st) != 0) return Fail(ERROR_ACCESS_DENIED);
+            host = real;
+            out.exists = true;
+        } else {
+            out.exists = true;
+        }
+        out.host = host;
+        out.ce += u"\\";
+        std::u16string wide;
+        ValidUtf8Name(stored, wide);
+        out.ce += wide;
+        out.isDirectory = out.exists && S_ISDIR(st.st_mode);
+    }
+    if (out.host.size() > image.size()) out.key = out.host.substr(image.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+std::string RealImageRoot()
+{
+    static ImageRootCache* c = new ImageRootCache;
+    const std::string& given = DeviceRoot();
+    std::lock_guard<std::mutex> guard(c->lock);
+    if (given.empty()) return {};
+    if (given != c->given || c->real.empty()) {
+        c->given = given;
+        char buffer[PATH_MAX];
+        c->real = ::realpath(given.c_str(), buffer) ? std::string(buffer) : std::string();
+    }
+    return c->real;
+}
+
+std::u16string FoldCase(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t cp = text[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        char32_t f = QChar::toCaseFolded(cp);
+        if (f >= 0x10000) {
+            f -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (f >> 10));
+            out += static_cast<char16_t>(0xDC00 + (f & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(f);
+        }
+    }
+    return out;
+}
+
+bool IsValidCeComponent(std::u16string_view name, bool allowWildcards)
+{
+    if (name.empty() || name == u"." || name == u"..") return false;
+    std::size_t utf8 = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char16_t c = name[i];
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+        switch (c) {
+        case u'\\':
+        case u'/':
+        case u':':
+        case u'"':
+        case u'<':
+        case u'>':
+        case u'|': return false;
+        case u'*':
+        case u'?':
+            if (!allowWildcards) return false;
+            break;
+        default: break;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= name.size() || name[i + 1] < 0xDC00 || name[i + 1] > 0xDFFF) return false;
+            ++i;
+            utf8 += 4;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return false;
+        } else {
+            utf8 += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        }
+    }
+    return utf8 <= 255;
+}
+
+bool IsSafeDataName(std::u16string_view name)
+{
+    if (!IsValidCeComponent(name)) return false;
+    auto blankOrDot = [](char16_t c) { return c == u' ' || c == u'\u3000' || c == u'.'; };
+    return !blankOrDot(name.front()) && !blankOrDot(name.back());
+}
+
+bool ListHostFolder(const std::string& hostDir, std::vector<FolderEntry>& out)
+{
+    out.clear();
+    DIR* d = ::opendir(hostDir.c_str());
+    if (!d) return false;
+    std::map<std::string, std::u16string> sorted;
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == ".." || name.compare(0, kTemporaryPrefix.size(), kTemporaryPrefix) == 0) continue;
+        std::u16string wide;
+        if (!ValidUtf8Name(name, wide) || !IsValidCeComponent(wide)) continue;
+        sorted.emplace(std::move(name), std::move(wide));
+    }
+    ::closedir(d);
+    std::unordered_map<std::u16string, bool> seen;
+    for (auto& [host, wide] : sorted) {
+        if (!seen.emplace(FoldCase(wide), true).second) continue;  // a later case variant of an earlier name
+        out.push_back(FolderEntry{host, wide});
+    }
+    return true;
+}
+
+std::string FollowLinkInside(const std::string& hostLink)
+{
+    char buffer[PATH_MAX];
+    if (!::realpath(hostLink.c_str(), buffer)) return {};
+    std::string real(buffer);
+    return IsInsideRoots(real, RealImageRoot()) ? real : std::string();
+}
+
+void ForgetFolder(const std::string& hostDir)
+{
+    auto& cache = TheCache();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    cache.folders.erase(hostDir);
+}
+
+std::string ParentOf(const std::string& hostPath)
+{
+    auto slash = hostPath.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return hostPath.substr(0, slash);
+}
+
+bool ResolveCePath(std::u16string_view cePath, CeLocation& out)
+{
+    if (cePath.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+    std::vector<std::u16string_view> parts;
+    SplitCePath(cePath, parts);
+    for (auto p : parts)
+        if (!IsValidCeComponent(p)) return Fail(ERROR_INVALID_NAME);
+    return Walk(parts, parts.size(), out);
+}
+
+bool ResolveCeFolderAndPattern(std::u16string_view cePath, CeLocation& folder, std::u16string& pattern)
+{
+    if (cePath.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+    std::vector<std::u16string_view> parts;
+    SplitCePath(cePath, parts);
+    bool trailing = IsSeparator(cePath.back());
+    std::size_t folderCount = parts.empty() || trailing ? parts.size() : parts.size() - 1;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        if (!IsValidCeComponent(parts[i], i >= folderCount)) return Fail(ERROR_INVALID_NAME);
+    pattern = folderCount < parts.size() ? std::u16string(parts.back()) : std::u16string();
+    if (!Walk(parts, folderCount, folder)) return false;
+    if (!folder.exists || !folder.isDirectory) return Fail(ERROR_PATH_NOT_FOUND);
+    return true;
+}
+
+std::u16string_view RootName(int root)
+{
+    return root >= 0 && root < kRootCount ? kRoots[root].ce : std::u16string_view();
+}
+
+std::string RootHostPath(int root)
+{
+    std::string image = RealImageRoot();
+    if (image.empty() || root < 0 || root >= kRootCount) return {};
+    return image + "/" + kRoots[root].host;
+}
+
+DWORD RootAttributes(int root)
+{
+    return root >= 0 && root < kRootCount ? kRoots[root].attributes : 0x10;
+}
+
+bool RootPresent(int root)
+{
+    std::string host = RootHostPath(root);
+    struct stat st {};
+    return !host.empty() && ::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace platform::files
+
+BOOL JoinCePath(const CString& folder, const CString& name, CString& result)
+{
+    using namespace platform::files;
+    if (!IsSafeDataName(name.Str())) {
+        SetLastError(ERROR_INVALID_NAME);
+        return FALSE;
+    }
+    std::vector<std::u16string_view> parts;
+    SplitCePath(folder.Str(), parts);
+    for (auto p : parts)
+        if (!IsValidCeComponent(p)) {
+            SetLastError(ERROR_INVALID_NAME);
+            return FALSE;
+        }
+    bool underRoot = false;
+    if (!parts.empty())
+        for (int i = 0; i < kRootCount; ++i)
+            if (FoldCase(RootName(i)) == FoldCase(parts[0])) underRoot = true;
+    if (!underRoot) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    std::u16string joined;
+    for (auto p : parts) {
+        joined += u'\\';
+        joined += p;
+    }
+    joined += u'\\';
+    joined += name.Str();
+    // The name was checked as one component; check the whole again so that no
+    // later change of the rules lets a join climb out of its folder.
+    std::vector<std::u16string_view> check;
+    SplitCePath(joined, check);
+    if (check.size() != parts.size() + 1 || FoldCase(check[0]) != FoldCase(parts[0])) {
+        SetLastError(ERROR_INVALID_NAME);
+        return FALSE;
+    }
+    result = CString(joined);
+    return TRUE;
+}

@@ -1,0 +1,184 @@
+#include "platform/files/ShareLock.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/base/DeviceImage.h"
+#include "platform/base/LastError.h"
+
+#ifndef GENERIC_READ
+#define GENERIC_READ 0x80000000u
+#endif
+#ifndef GENERIC_WRITE
+#define GENERIC_WRITE 0x40000000u
+#endif
+#ifndef FILE_SHARE_READ
+#define FILE_SHARE_READ 0x00000001u
+#endif
+#ifndef FILE_SHARE_WRITE
+#define FILE_SHARE_WRITE 0x00000002u
+#endif
+
+namespace platform::files {
+namespace {
+
+enum Byte { kReads = 0, kWrites = 1, kDeniesRead = 2, kDeniesWrite = 3, kOpen = 4, kBytes = 5 };
+
+std::string LockDir()
+{
+    static std::mutex lock;
+    static std::string* made = new std::string;
+    static std::string* root = new std::string;
+    std::lock_guard<std::mutex> guard(lock);
+    const std::string& current = DeviceRoot();
+    if (current != *root || made->empty()) {
+        std::string state = PlatformStateDir();
+        if (state.empty()) return {};
+        ::mkdir((state + "/locks").c_str(), 0700);
+        ::mkdir((state + "/locks/share").c_str(), 0700);
+        *root = current;
+        *made = state + "/locks/share";
+    }
+    return *made;
+}
+
+std::string LockPath(const std::string& key)
+{
+    // FNV-1a over the relative host path: stable across processes.
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : key) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "/%016llx", static_cast<unsigned long long>(h));
+    std::string dir = LockDir();
+    return dir.empty() ? std::string() : dir + name;
+}
+
+// Opens the lock file and takes its guard; retries when the file was removed by
+// its last user between our open and our flock.
+int OpenGuarded(const std::string& path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return -1;
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        struct stat a {}, b {};
+        if (::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev)
+            return fd;
+        ::close(fd);
+    }
+    return -1;
+}
+
+bool Taken(int fd, int byte, int length = 1)
+{
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = byte;
+    fl.l_len = length;
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return true;
+    return fl.l_type != F_UNLCK;
+}
+
+bool Take(int fd, int byte)
+{
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = byte;
+    fl.l_len = 1;
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+// With the guard held: drop our own byte locks, remove the file when nobody
+// else uses it, close (which also drops the guard).
+void Leave(int fd, const std::string& path)
+{
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = kBytes;
+    ::fcntl(fd, F_OFD_SETLK, &fl);
+    if (!Taken(fd, 0, kBytes)) ::unlink(path.c_str());
+    ::close(fd);
+}
+
+}  // namespace
+
+ShareLock::~ShareLock()
+{
+    Release();
+}
+
+bool ShareLock::Acquire(const std::string& key, DWORD access, DWORD share)
+{
+    Release();
+    std::string path = LockPath(key);
+    int fd = path.empty() ? -1 : OpenGuarded(path);
+    if (fd < 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    bool reads = access & GENERIC_READ, writes = access & GENERIC_WRITE;
+    bool denyRead = !(share & FILE_SHARE_READ), denyWrite = !(share & FILE_SHARE_WRITE);
+    bool conflict = (reads && Taken(fd, kDeniesRead)) || (writes && Taken(fd, kDeniesWrite)) ||
+                    (denyRead && Taken(fd, kReads)) || (denyWrite && Taken(fd, kWrites));
+    bool ok = !conflict && Take(fd, kOpen) && (!reads || Take(fd, kReads)) && (!writes || Take(fd, kWrites)) &&
+              (!denyRead || Take(fd, kDeniesRead)) && (!denyWrite || Take(fd, kDeniesWrite));
+    if (!ok) {
+        Leave(fd, path);
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return false;
+    }
+    ::flock(fd, LOCK_UN);
+    m_fd = fd;
+    m_path = std::move(path);
+    return true;
+}
+
+void ShareLock::Release()
+{
+    if (m_fd < 0) return;
+    while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    Leave(m_fd, m_path);
+    m_fd = -1;
+    m_path.clear();
+}
+
+ShareGuard::ShareGuard(const std::string& key) : m_path(LockPath(key))
+{
+    if (!m_path.empty()) m_fd = OpenGuarded(m_path);
+}
+
+ShareGuard::~ShareGuard()
+{
+    if (m_fd >= 0) Leave(m_fd, m_path);
+}
+
+bool ShareGuard::AnyOpen() const
+{
+    return m_fd >= 0 && Taken(m_fd, 0, kBytes);
+}
+
+bool IsOpenAnywhere(const std::string& key)
+{
+    std::string path = LockPath(key);
+    int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool open = Taken(fd, 0, kBytes);
+    ::close(fd);
+    return open;
+}
+
+}  // namespace platform::files

@@ -1,0 +1,60 @@
+// Share modes between all handles of all processes of one device image.
+//
+// Each open handle holds an open-file-description lock file in
+// ".platform/locks/share/" named after the file (its host path relative to the
+// image), with shared byte locks saying what it does and what it denies:
+// byte 0 reads, 1 writes, 2 denies reading, 3 denies writing, 4 is open at all.
+// A new open checks the bytes that conflict with it while holding the file's
+// guard (flock on the same lock file), so checks and grants never interleave.
+// The kernel drops the locks of a process that dies, so a crashed holder never
+// blocks anyone. Within one process each handle has its own description, so the
+// same rules hold between two handles of one program.
+//
+// The lock file is removed by the last handle that leaves it; openers re-check
+// that the file they locked is still the one in the folder.
+#pragma once
+
+#include <string>
+
+#include "platform/base/Win32Types.h"
+
+namespace platform::files {
+
+class ShareLock {
+public:
+    ShareLock() = default;
+    ~ShareLock();
+    ShareLock(const ShareLock&) = delete;
+    ShareLock& operator=(const ShareLock&) = delete;
+
+    // `access` holds GENERIC_READ / GENERIC_WRITE, `share` FILE_SHARE_READ /
+    // FILE_SHARE_WRITE. FALSE with ERROR_SHARING_VIOLATION on a conflict.
+    bool Acquire(const std::string& key, DWORD access, DWORD share);
+    void Release();
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+    std::string m_path;
+};
+
+// Holds one file's guard so that nobody opens it meanwhile: used to delete or
+// rename a file only when no handle of any process has it open.
+class ShareGuard {
+public:
+    explicit ShareGuard(const std::string& key);
+    ~ShareGuard();
+    ShareGuard(const ShareGuard&) = delete;
+    ShareGuard& operator=(const ShareGuard&) = delete;
+
+    bool AnyOpen() const;
+
+private:
+    int m_fd = -1;
+    std::string m_path;
+};
+
+// Whether any handle of any process holds the file open (no guard taken).
+bool IsOpenAnywhere(const std::string& key);
+
+}  // namespace platform::files

@@ -1,0 +1,210 @@
+// CFile, CArchive and CStdioFile as the system's readers and writers use them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/base/LastError.h"
+#include "platform/files/Archive.h"
+#include "platform/files/File.h"
+#include "platform/files/FileApi.h"
+#include "platform/files/StdioFile.h"
+#include "tests/support/TempImage.h"
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> list)
+{
+    std::string s;
+    for (int b : list) s += static_cast<char>(b);
+    return s;
+}
+
+TEST(Archive, StoresLittleEndianValuesAndNothingElse)
+{
+    r8test::TempImage image;
+    {
+        CFile f(u"\\Flash Disk\\v.dat", CFile::modeCreate | CFile::modeWrite);
+        CArchive ar(&f, CArchive::store);
+        ar << static_cast<BYTE>(0xAB) << static_cast<WORD>(0x1234) << static_cast<SHORT>(-2) << 0x01020304
+           << static_cast<DWORD>(0xFFFFFFFE) << 1.5f << -2.0;
+        ar.Close();
+        f.Close();
+    }
+    std::string expected = Bytes({0xAB, 0x34, 0x12, 0xFE, 0xFF, 0x04, 0x03, 0x02, 0x01, 0xFE, 0xFF, 0xFF, 0xFF,
+                                  0x00, 0x00, 0xC0, 0x3F, 0, 0, 0, 0, 0, 0, 0x00, 0xC0});
+    EXPECT_EQ(r8test::ReadHostFile(image.Host("Flash Disk/v.dat")), expected);
+
+    CFile f(u"\\Flash Disk\\v.dat", CFile::modeRead);
+    CArchive ar(&f, CArchive::load);
+    BYTE b;
+    WORD w;
+    SHORT s;
+    int i;
+    DWORD d;
+    float fl;
+    double db;
+    ar >> b >> w >> s >> i >> d >> fl >> db;
+    EXPECT_EQ(b, 0xAB);
+    EXPECT_EQ(w, 0x1234);
+    EXPECT_EQ(s, -2);
+    EXPECT_EQ(i, 0x01020304);
+    EXPECT_EQ(d, 0xFFFFFFFEu);
+    EXPECT_EQ(fl, 1.5f);
+    EXPECT_EQ(db, -2.0);
+}
+
+TEST(Archive, ReadGivesShortCountButExtractionPastTheEndThrows)
+{
+    r8test::TempImage image;
+    r8test::WriteHostFile(image.Host("Flash Disk/short.dat"), Bytes({1, 0, 0, 0, 7, 8}));
+    CFile f(u"\\Flash Disk\\short.dat", CFile::modeRead);
+    CArchive ar(&f, CArchive::load);
+    int first = 0;
+    ar >> first;
+    EXPECT_EQ(first, 1);
+    BYTE rest[8] = {};
+    EXPECT_EQ(ar.Read(rest, 8), 2u);
+    EXPECT_EQ(rest[0], 7);
+    EXPECT_EQ(ar.Read(rest, 8), 0u);
+    DWORD more = 0;
+    try {
+        ar >> more;
+        ADD_FAILURE() << "no exception past the end";
+    } catch (CArchiveException* e) {
+        EXPECT_EQ(e->m_cause, CArchiveException::endOfFile);
+        e->Delete();
+    }
+}
+
+TEST(Archive, BigBufferReachesTheFileOnlyOnCloseOrWhenFull)
+{
+    r8test::TempImage image;
+    std::string host = image.Host("Flash Disk/strength.dat");
+    const std::string record(130522, 'r');
+    CFile f(u"\\Flash Disk\\strength.dat", CFile::modeCreate | CFile::modeReadWrite | CFile::shareDenyWrite);
+    {
+        CArchive ar(&f, CArchive::store, 0x800000);
+        ar.Write(record.data(), static_cast<UINT>(record.size()));
+        EXPECT_EQ(f.GetLength(), 0u);
+        ar.Close();
+        EXPECT_EQ(f.GetLength(), record.size());
+    }
+    {
+        CArchive ar(&f, CArchive::store, 4096);
+        ar.Write(record.data(), 5000);
+        EXPECT_EQ(f.GetLength(), record.size() + 4096);  // one full buffer went out
+        ar.Flush();
+        EXPECT_EQ(f.GetLength(), record.size() + 5000);
+    }
+    f.Close();
+    EXPECT_EQ(r8test::ReadHostFile(host).size(), record.size() + 5000);
+}
+
+TEST(Archive, LoadingCloseGivesUnusedBytesBack)
+{
+    r8test::TempImage image;
+    r8test::WriteHostFile(image.Host("Flash Disk/p.dat"), Bytes({1, 0, 2, 0, 3, 0}));
+    CFile f(u"\\Flash Disk\\p.dat", CFile::modeRead);
+    {
+        CArchive ar(&f, CArchive::load, 4096);
+        WORD w = 0;
+        ar >> w;
+        ar.Close();
+    }
+    EXPECT_EQ(f.GetPosition(), 2u);
+    BYTE b = 0;
+    EXPECT_EQ(f.Read(&b, 1), 1u);
+    EXPECT_EQ(b, 2);
+}
+
+TEST(CFile, OpenFailureFillsTheExceptionAndShortReadsDoNotThrow)
+{
+    r8test::TempImage image;
+    CFile f;
+    CFileException e;
+    EXPECT_FALSE(f.Open(u"\\Flash Disk\\none.set", CFile::modeRead, &e));
+    EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
+    EXPECT_EQ(e.m_lOsError, ERROR_FILE_NOT_FOUND);
+    try {
+        CFile g(u"\\Flash Disk\\no\\none.set", CFile::modeRead);
+        ADD_FAILURE();
+    } catch (CFileException* ex) {
+        EXPECT_EQ(ex->m_lOsError, ERROR_PATH_NOT_FOUND);
+        ex->Delete();
+    }
+    r8test::WriteHostFile(image.Host("Flash Disk/para.set"), "abc");
+    ASSERT_TRUE(f.Open(u"\\flash disk\\PARA.SET", CFile::modeRead | CFile::shareDenyNone));
+    char buf[10] = {};
+    EXPECT_EQ(f.Read(buf, 10), 3u);
+    EXPECT_EQ(f.Read(buf, 10), 0u);
+    EXPECT_EQ(f.GetFilePath(), CString(u"\\Flash Disk\\para.set"));
+    CFileStatus status;
+    ASSERT_TRUE(f.GetStatus(status));
+    EXPECT_EQ(status.m_size, 3u);
+    EXPECT_EQ(std::u16string(status.m_szFullName), u"\\Flash Disk\\para.set");
+    EXPECT_GT(status.m_ctime.GetTime(), 0);
+    ASSERT_TRUE(CFile::GetStatus(u"\\Flash Disk\\para.set", status));
+    EXPECT_EQ(status.m_attribute, FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_FALSE(CFile::GetStatus(u"\\Flash Disk\\gone.set", status));
+}
+
+TEST(CFile, ModesAndSharesAsTheProgramsUseThem)
+{
+    r8test::TempImage image;
+    r8test::WriteHostFile(image.Host("Flash Disk/d.dat"), "data");
+    CFile holder(u"\\Flash Disk\\d.dat", CFile::modeRead | CFile::shareDenyWrite);
+    CFileException e;
+    CFile writer;
+    EXPECT_FALSE(writer.Open(u"\\Flash Disk\\d.dat", CFile::modeWrite | CFile::shareDenyNone, &e));
+    EXPECT_EQ(e.m_cause, CFileException::sharingViolation);
+    EXPECT_EQ(e.m_lOsError, ERROR_SHARING_VIOLATION);
+    CFile reader;
+    EXPECT_TRUE(reader.Open(u"\\Flash Disk\\d.dat", CFile::modeRead | CFile::shareDenyNone));
+    reader.Close();
+    // Compatibility mode is exclusive.
+    CFile compat;
+    EXPECT_FALSE(compat.Open(u"\\Flash Disk\\d.dat", CFile::modeRead, &e));
+    holder.Close();
+    ASSERT_TRUE(writer.Open(u"\\Flash Disk\\d.dat", CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite));
+    writer.SeekToEnd();
+    writer.Write("+", 1);
+    writer.SetLength(3);
+    writer.Close();
+    EXPECT_EQ(r8test::ReadHostFile(image.Host("Flash Disk/d.dat")), "dat");
+}
+
+TEST(CStdioFile, TextIsGbkWithCrLf)
+{
+    r8test::TempImage image;
+    {
+        CStdioFile f(u"\\Flash Disk\\log.txt", CFile::modeCreate | CFile::modeWrite | CFile::typeText);
+        f.WriteString(u"未命名\n");
+        f.WriteString(u"μs µ\n");
+        f.WriteString(u"tail");
+    }
+    std::string expected = Bytes({0xCE, 0xB4, 0xC3, 0xFC, 0xC3, 0xFB, 0x0D, 0x0A, 0xA6, 0xCC, 's', ' ', '?', 0x0D,
+                                  0x0A, 't', 'a', 'i', 'l'});
+    EXPECT_EQ(r8test::ReadHostFile(image.Host("Flash Disk/log.txt")), expected);
+    {
+        CStdioFile f(u"\\Flash Disk\\log.txt", CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite);
+        f.SeekToEnd();
+        f.WriteString(u"\nappended\n");
+    }
+    CStdioFile f(u"\\Flash Disk\\log.txt", CFile::modeRead);
+    CString line;
+    std::vector<CString> lines;
+    while (f.ReadString(line)) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], CString(u"未命名"));
+    EXPECT_EQ(lines[1], CString(u"μs ?"));
+    EXPECT_EQ(lines[2], CString(u"tail"));
+    EXPECT_EQ(lines[3], CString(u"appended"));
+    f.SeekToBegin();
+    TCHAR buf[4];
+    ASSERT_NE(f.ReadString(buf, 4), nullptr);
+    EXPECT_EQ(std::u16string(buf), u"未命名");
+    ASSERT_NE(f.ReadString(buf, 4), nullptr);
+    EXPECT_EQ(std::u16string(buf), u"\n");
+}
+
+}  // namespace

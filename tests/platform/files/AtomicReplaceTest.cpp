@@ -1,0 +1,206 @@
+// Atomic replace: the old file survives a writer that dies, aborts or throws;
+// creation time and permission bits survive a re-save.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/base/LastError.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/File.h"
+#include "platform/files/FileApi.h"
+#include "platform/files/FindFile.h"
+#include "platform/files/WideStdio.h"
+#include "tests/support/TempImage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int HostEntries(const std::string& dir)
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++n;
+    return n;
+}
+
+FILETIME Created(const char16_t* path)
+{
+    WIN32_FIND_DATA fd{};
+    HANDLE h = FindFirstFile(path, &fd);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    FindClose(h);
+    return fd.ftCreationTime;
+}
+
+unsigned Mode(const std::string& host)
+{
+    struct stat st {};
+    ::stat(host.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+// The ways a truncating writer is opened by the system.
+enum class Writer { CFileCreate, CreateAlways, WfopenW };
+
+void StartWriter(Writer w, const char16_t* path, const std::string& bytes)
+{
+    switch (w) {
+    case Writer::CFileCreate: {
+        auto* f = new CFile(path, CFile::modeCreate | CFile::modeWrite);  // left open on purpose
+        f->Write(bytes.data(), static_cast<UINT>(bytes.size()));
+        break;
+    }
+    case Writer::CreateAlways: {
+        HANDLE h = CreateFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD n = 0;
+        WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+        break;
+    }
+    case Writer::WfopenW: {
+        FILE* f = _wfopen(path, u"wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        break;
+    }
+    }
+}
+
+class KilledWriter : public ::testing::TestWithParam<Writer> {};
+
+TEST_P(KilledWriter, LeavesTheOldFileWhole)
+{
+    r8test::TempImage image;
+    std::string host = image.Host("Flash Disk/myPara.set");
+    r8test::WriteHostFile(host, "old parameters");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        StartWriter(GetParam(), u"\\Flash Disk\\myPara.set", std::string(100000, 'n'));
+        char c = 'w';
+        (void)!write(ready[1], &c, 1);
+        for (;;) pause();
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(ready[0]);
+    close(ready[1]);
+
+    EXPECT_EQ(r8test::ReadHostFile(host), "old parameters");
+    // The dead writer's temporary is never listed, and the next writer sweeps it away.
+    WIN32_FIND_DATA fd{};
+    HANDLE find = FindFirstFile(u"\\Flash Disk\\*", &fd);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(std::u16string(fd.cFileName), u"myPara.set");
+    EXPECT_FALSE(FindNextFile(find, &fd));
+    FindClose(find);
+    ASSERT_TRUE(ReplaceFileContents(u"\\Flash Disk\\myPara.set", "new parameters"));
+    EXPECT_EQ(r8test::ReadHostFile(host), "new parameters");
+    EXPECT_EQ(HostEntries(image.Host("Flash Disk")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, KilledWriter,
+                         ::testing::Values(Writer::CFileCreate, Writer::CreateAlways, Writer::WfopenW));
+
+TEST(AtomicReplace, AbortAndExceptionKeepTheOldFile)
+{
+    r8test::TempImage image;
+    std::string host = image.Host("Flash Disk/a.dat");
+    r8test::WriteHostFile(host, "old");
+    {
+        CFile f(u"\\Flash Disk\\a.dat", CFile::modeCreate | CFile::modeWrite);
+        f.Write("new", 3);
+        f.Abort();
+    }
+    EXPECT_EQ(r8test::ReadHostFile(host), "old");
+    try {
+        CFile f(u"\\Flash Disk\\a.dat", CFile::modeCreate | CFile::modeWrite);
+        f.Write("half", 4);
+        AfxThrowFileException(CFileException::hardIO);
+    } catch (CFileException* e) {
+        e->Delete();
+    }
+    EXPECT_EQ(r8test::ReadHostFile(host), "old");
+    {
+        CFile f(u"\\Flash Disk\\a.dat", CFile::modeCreate | CFile::modeWrite);
+        f.Write("new", 3);
+        // Until the close, readers see the old content.
+        EXPECT_EQ(r8test::ReadHostFile(host), "old");
+    }
+    EXPECT_EQ(r8test::ReadHostFile(host), "new");
+}
+
+TEST(AtomicReplace, FailedWriteIsNeverCommitted)
+{
+    r8test::TempImage image;
+    std::string host = image.Host("Flash Disk/a.dat");
+    r8test::WriteHostFile(host, std::string(600, 'o'));
+    image.SetBench("storage", "flash_quota", "1K");
+    CFile f(u"\\Flash Disk\\a.dat", CFile::modeCreate | CFile::modeWrite);
+    std::string block(700, 'n');
+    f.Write(block.data(), 700);  // fits: the old 600 bytes go with the replace
+    try {
+        f.Write(block.data(), 700);
+        ADD_FAILURE() << "write past the quota did not throw";
+    } catch (CFileException* e) {
+        EXPECT_EQ(e->m_cause, CFileException::diskFull);
+        EXPECT_EQ(e->m_lOsError, ERROR_DISK_FULL);
+        e->Delete();
+    }
+    f.Close();
+    EXPECT_EQ(r8test::ReadHostFile(host), std::string(600, 'o'));
+}
+
+TEST(AtomicReplace, ResaveKeepsCreationTimeAndOwnerOnlyMode)
+{
+    r8test::TempImage image;
+    std::string host = image.Host("Flash Disk/R8Strength.ini");
+    ASSERT_TRUE(ReplaceFileContents(u"\\Flash Disk\\R8Strength.ini", "a=1", true));
+    EXPECT_EQ(Mode(host), 0600u);
+    FILETIME created = Created(u"\\Flash Disk\\R8Strength.ini");
+    ASSERT_TRUE(ReplaceFileContents(u"\\Flash Disk\\r8strength.ini", "a=2"));
+    {
+        CFile f(u"\\Flash Disk\\R8Strength.ini", CFile::modeCreate | CFile::modeWrite);
+        f.Write("a=3", 3);
+    }
+    FILE* w = _wfopen(u"\\Flash Disk\\R8Strength.ini", u"w");
+    ASSERT_NE(w, nullptr);
+    std::fputs("a=4\n", w);
+    ASSERT_EQ(std::fclose(w), 0);
+    EXPECT_EQ(r8test::ReadHostFile(host), "a=4\r\n");
+    EXPECT_EQ(Mode(host), 0600u);
+    FILETIME after = Created(u"\\Flash Disk\\R8Strength.ini");
+    EXPECT_EQ(after.dwLowDateTime, created.dwLowDateTime);
+    EXPECT_EQ(after.dwHighDateTime, created.dwHighDateTime);
+    // A plain file keeps whatever mode it had.
+    std::string other = image.Host("Flash Disk/plain.txt");
+    r8test::WriteHostFile(other, "x");
+    ::chmod(other.c_str(), 0640);
+    ASSERT_TRUE(ReplaceFileContents(u"\\Flash Disk\\plain.txt", "y"));
+    EXPECT_EQ(Mode(other), 0640u);
+}
+
+TEST(AtomicReplace, ReplaceRespectsSharingAndMedia)
+{
+    r8test::TempImage image;
+    r8test::WriteHostFile(image.Host("Flash Disk/x.ini"), "old");
+    HANDLE h = CreateFile(u"\\Flash Disk\\x.ini", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_FALSE(ReplaceFileContents(u"\\Flash Disk\\x.ini", "new"));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    CloseHandle(h);
+    image.SetBench("storage", "flash_writable", "0");
+    EXPECT_FALSE(ReplaceFileContents(u"\\Flash Disk\\x.ini", "new"));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(ReplaceFileContents(u"\\Flash Disk\\no\\x.ini", "new"));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(r8test::ReadHostFile(image.Host("Flash Disk/x.ini")), "old");
+}
+
+}  // namespace
