@@ -3,5 +3,8 @@
 #pragma once
 
 #include "framework/DataNames.h"
+#include "framework/DateText.h"
 #include "framework/FileHelpers.h"
+#include "framework/PathText.h"
+#include "framework/SystemFacts.h"
 #include "framework/TextNumbers.h"
