@@ -13,6 +13,14 @@ void CProjectDoc::Save(CArchive& ar)
     for (INT_PTR i = 0; i < component.m_arrAreas.GetSize(); ++i)
         if (component.m_arrAreas[i].GetSlotCount() < kMaxAreaSlots) component.m_arrAreas[i].ResizeSlots(kMaxAreaSlots);
 
+    // A strength file is always type 1 with one component and no backup: a
+    // header read with another type would otherwise be written under the flaw
+    // magic, and the program could not read its own file back.
+    CSonicHeader& header = m_SonicFile.m_Header;
+    header.m_nFileType = 1;
+    header.m_nComponentCount = 1;
+    header.m_nBackupFlag = 0;
+
     m_SonicFile.Write(ar);
     m_StrengthData.Write(ar);
 }

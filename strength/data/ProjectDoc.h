@@ -25,9 +25,10 @@ public:
 
     CProjectDoc();
 
-    // Writes header, component, curve record and strength record. Every test
-    // area is widened to 16 slots first, so that a document read from an
-    // old-magic file reads back as written under the current magic.
+    // Writes header, component, curve record and strength record as a file of
+    // type 1 with one component and no backup. Every test area is widened to 16
+    // slots first, so that a document read from an old-magic file reads back as
+    // written under the current magic.
     void Save(CArchive& ar);
     // TRUE when the strength part was read. FALSE when the magic was refused
     // (state.m_nLoadError 5) or the header does not count exactly one component;

@@ -1,0 +1,400 @@
+// The shared data-file records: header, sampling component and point, file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/text/Codepage.h"
+#include "strength/data/SonicFile.h"
+#include "tests/strength/data/RecordBytes.h"
+
+using namespace r8test;
+
+namespace {
+
+std::string Gbk(const char16_t* text)
+{
+    return platform::text::WideToGbk(text);
+}
+
+CSonicPoint MakePoint(int samples, WORD first)
+{
+    CSonicPoint point;
+    point.SetName(2, 3);
+    point.m_fSoundTime = 41.5f;
+    point.m_fArrivalTime = 51.5f;
+    point.m_fAmplitude = 77.25f;
+    point.m_fDistance = 150.0f;
+    point.m_fDistance2 = 333.0f;
+    point.m_nValid = 1;
+    point.m_bManualPick = 1;
+    point.m_nGain = 88;
+    point.m_nOnset = 321;
+    point.m_nPeak = -1234;
+    point.m_nPickIndex = 400;
+    point.m_nPickAmplitude = 99;
+    point.m_nBaseline = -32;
+    point.m_nDelay = 16;
+    point.m_arrSamples.SetSize(samples);
+    for (int i = 0; i < samples; ++i) point.m_arrSamples[i] = static_cast<WORD>(first + i);
+    point.m_nSampleCount = static_cast<SHORT>(samples);
+    return point;
+}
+
+CSonicComponent MakeComponent(int points, int samples)
+{
+    CSonicComponent component;
+    std::strcpy(component.m_szName, "GJ-9");
+    component.m_nPointsPerArea = 3;
+    component.m_fDistance = 250.0f;
+    component.m_nSampleLength = static_cast<SHORT>(samples);
+    component.m_nBufferLength = static_cast<SHORT>(samples);
+    component.m_fDistance2 = 460.0f;
+    component.m_nSpare66 = 7;
+    component.m_arrPoints.SetSize(points);
+    for (int i = 0; i < points; ++i) component.m_arrPoints[i] = MakePoint(samples, static_cast<WORD>(100 * i));
+    component.m_nPointCount = static_cast<SHORT>(points);
+    return component;
+}
+
+void ExpectSamePoint(const CSonicPoint& a, const CSonicPoint& b)
+{
+    EXPECT_STREQ(a.m_szName, b.m_szName);
+    EXPECT_EQ(a.m_fSoundTime, b.m_fSoundTime);
+    EXPECT_EQ(a.m_fArrivalTime, b.m_fArrivalTime);
+    EXPECT_EQ(a.m_fAmplitude, b.m_fAmplitude);
+    EXPECT_EQ(a.m_fDistance, b.m_fDistance);
+    EXPECT_EQ(a.m_nValid, b.m_nValid);
+    EXPECT_EQ(a.m_nPeak, b.m_nPeak);
+    EXPECT_EQ(a.m_nBaseline, b.m_nBaseline);
+    EXPECT_EQ(a.m_nDelay, b.m_nDelay);
+    ASSERT_EQ(a.m_arrSamples.GetSize(), b.m_arrSamples.GetSize());
+    for (INT_PTR i = 0; i < a.m_arrSamples.GetSize(); ++i) ASSERT_EQ(a.m_arrSamples[i], b.m_arrSamples[i]) << i;
+}
+
+}  // namespace
+
+TEST(SonicHeader, DefaultHeaderWritesItsFieldsAtTheirOffsets)
+{
+    TempImage image;
+    CSonicHeader header;
+    header.m_nMarker = 7;
+    std::strcpy(header.m_szSpareTexts[7], "maker");
+    std::string b = StoreBytes(image, [&](CArchive& ar) { header.Write(ar, g_StrengthLayout); });
+
+    ASSERT_EQ(b.size(), 1096u);
+    EXPECT_EQ(Text(b, 0, 20), "RAZADARIDOZE2.01");
+    EXPECT_EQ(U16(b, 20), 1u);
+    EXPECT_EQ(U16(b, 22), 0u);
+    EXPECT_EQ(Text(b, 824, 100), "maker");
+    EXPECT_EQ(Text(b, 944, 16), Gbk(u"2011年11月11日"));
+    EXPECT_EQ(Text(b, 960, 16), Gbk(u"2011年11月11日"));
+    EXPECT_EQ(U16(b, 1070), 1u) << "the marker is always written as 1";
+    EXPECT_TRUE(AllZero(b, 1072, 24));
+}
+
+TEST(SonicHeader, WrittenMagicFollowsTheLayoutAndFileType)
+{
+    struct Case {
+        const CSonicLayout* layout;
+        WORD type;
+        const char* magic;
+    } cases[] = {
+        {&g_StrengthLayout, 1, "RAZADARIDOZE2.01"}, {&g_StrengthLayout, 3, "QVXFLAWV2.00"},
+        {&g_StrengthLayout, 2, "RAZADARIDOZE2.01"}, {&g_FlawLayout, 3, "QVXFLAWV2.00"},
+        {&g_CrackLayout, 2, "QVXSONICV2.10"},       {&g_CrackLayout, 3, "QVXSONICV2.10"},
+    };
+    TempImage image;
+    for (const Case& c : cases) {
+        CSonicHeader header(*c.layout);
+        std::strcpy(header.m_szMagic, "SOMETHINGELSE");
+        header.m_nFileType = c.type;
+        std::string b = StoreBytes(image, [&](CArchive& ar) { header.Write(ar, *c.layout); });
+        EXPECT_EQ(Text(b, 0, 20), c.magic) << "type " << c.type;
+        EXPECT_TRUE(AllZero(b, std::string(c.magic).size(), 20 - std::string(c.magic).size()));
+    }
+}
+
+TEST(SonicHeader, ReaderJudgesTheMagicAndSetsTheReadState)
+{
+    struct Case {
+        const CSonicLayout* layout;
+        const char* magic;
+        int loadError;
+        int slots;
+    } cases[] = {
+        {&g_StrengthLayout, "RAZADARIDOZE2.01", 0, 16}, {&g_StrengthLayout, "QVXSTRENGTHV2.00", 0, 5},
+        {&g_StrengthLayout, "RAZADARxyz", 0, 16},       {&g_StrengthLayout, "QVXSTREnothing", 0, 16},
+        {&g_StrengthLayout, "QVXFLAWV2.00", 5, 16},     {&g_StrengthLayout, "QVXSONICV2.10", 5, 16},
+        {&g_StrengthLayout, "RAZADA", 5, 16},           {&g_FlawLayout, "QVXFLAWV2.00", 0, 16},
+        {&g_FlawLayout, "RAZADARIDOZE2.01", 5, 16},     {&g_CrackLayout, "QVXSONICV2.00", 0, 16},
+        {&g_CrackLayout, "QVXSTRENGTHV2.00", 5, 5},
+    };
+    TempImage image;
+    CSonicHeader source;
+    source.m_nComponentCount = 1;
+    source.m_nAmplitudeMode = 1;
+    std::string written = StoreBytes(image, [&](CArchive& ar) { source.Write(ar, g_StrengthLayout); });
+    for (const Case& c : cases) {
+        std::string b = written;
+        std::memset(b.data(), 0, 20);
+        std::memcpy(b.data(), c.magic, std::strlen(c.magic));
+        CSonicHeader header;
+        header.m_nComponentCount = 9;
+        CReadState state{c.loadError ? 0 : 5, 3};
+        LoadBytes(image, b, [&](CArchive& ar) { header.Read(ar, *c.layout, state); });
+        EXPECT_EQ(state.m_nLoadError, c.loadError) << c.magic;
+        EXPECT_EQ(state.m_nMaxAreaPoints, c.slots) << c.magic;
+        // A refused header reads nothing behind the magic.
+        EXPECT_EQ(header.m_nComponentCount, c.loadError ? 9 : 1) << c.magic;
+    }
+}
+
+TEST(SonicPoint, WritesItsFieldsAtTheirOffsetsAndTheSecondDistanceOnlyInTheStrengthLayout)
+{
+    TempImage image;
+    CSonicPoint point = MakePoint(3, 2000);
+    std::string b = StoreBytes(image, [&](CArchive& ar) { point.Write(ar, g_StrengthLayout, 3); });
+    ASSERT_EQ(b.size(), 104u + 2 * 3);
+    EXPECT_EQ(Text(b, 0, 8), "002-03");
+    EXPECT_EQ(F32(b, 8), 41.5f);
+    EXPECT_EQ(F32(b, 12), 51.5f);
+    EXPECT_EQ(F32(b, 16), 77.25f);
+    EXPECT_EQ(F32(b, 24), 150.0f);
+    EXPECT_EQ(S16(b, 28), 1);
+    EXPECT_EQ(F32(b, 38), 333.0f);
+    EXPECT_TRUE(AllZero(b, 42, 36));
+    EXPECT_EQ(U16(b, 78), 1u);
+    EXPECT_EQ(U16(b, 80), 88u);
+    EXPECT_EQ(U16(b, 82), 321u);
+    EXPECT_EQ(S16(b, 84), -1234);
+    EXPECT_EQ(U16(b, 86), 400u);
+    EXPECT_EQ(U16(b, 88), 99u);
+    EXPECT_EQ(S16(b, 90), -32);
+    EXPECT_EQ(S16(b, 92), 16);
+    EXPECT_TRUE(AllZero(b, 94, 10));
+    EXPECT_EQ(U16(b, 104), 2000u);
+    EXPECT_EQ(U16(b, 108), 2002u);
+
+    std::string flaw = StoreBytes(image, [&](CArchive& ar) { point.Write(ar, g_FlawLayout, 3); });
+    ASSERT_EQ(flaw.size(), b.size());
+    EXPECT_TRUE(AllZero(flaw, 38, 40));
+    EXPECT_EQ(flaw.substr(0, 38), b.substr(0, 38));
+    EXPECT_EQ(flaw.substr(78), b.substr(78));
+}
+
+TEST(SonicPoint, WriterPadsWithBlankSamplesOrCutsToTheGivenCount)
+{
+    struct Case {
+        int own;
+        int written;
+    } cases[] = {{3, 5}, {5, 3}, {0, 4}, {4, 4}};
+    TempImage image;
+    for (const Case& c : cases) {
+        CSonicPoint point = MakePoint(c.own, 10);
+        std::string b = StoreBytes(image, [&](CArchive& ar) { point.Write(ar, g_StrengthLayout, c.written); });
+        ASSERT_EQ(b.size(), 104u + 2u * c.written);
+        for (int i = 0; i < c.written; ++i)
+            EXPECT_EQ(U16(b, 104 + 2 * i), i < c.own ? 10u + i : 2047u) << c.own << "->" << c.written << " @" << i;
+    }
+}
+
+TEST(SonicPoint, ResetGivesBlankSamplesOfTheSampleLength)
+{
+    CSonicPoint point = MakePoint(3, 10);
+    point.Reset(1024);
+    EXPECT_STREQ(point.m_szName, "000-00");
+    EXPECT_EQ(point.m_nValid, 0);
+    EXPECT_EQ(point.m_fDistance, 0.0f);
+    EXPECT_EQ(point.m_nGain, 1);
+    ASSERT_EQ(point.m_arrSamples.GetSize(), 1024);
+    EXPECT_EQ(point.m_nSampleCount, 1024);
+    EXPECT_EQ(point.m_arrSamples[0], 2047);
+    EXPECT_EQ(point.m_arrSamples[1023], 2047);
+    point.ClearSamples();
+    EXPECT_EQ(point.m_arrSamples.GetSize(), 0);
+    EXPECT_EQ(point.m_nSampleCount, 0);
+}
+
+TEST(SonicPoint, NamesStayWithinTheirEightBytes)
+{
+    struct Case {
+        int area, point;
+        const char* name;
+    } cases[] = {{1, 1, "001-01"}, {12, 3, "012-03"}, {999, 16, "999-16"}, {10000, 1, "10000-0"}, {123456, 99, "123456-"}};
+    for (const Case& c : cases) {
+        CSonicPoint point;
+        point.SetName(c.area, c.point);
+        EXPECT_STREQ(point.m_szName, c.name);
+    }
+}
+
+TEST(SonicComponent, EmptyComponentIs102BytesWithItsFieldsAtTheirOffsets)
+{
+    TempImage image;
+    CSonicComponent component = MakeComponent(0, 512);
+    component.m_nSpare40 = 0xA1B2C3D4;
+    std::string b = StoreBytes(image, [&](CArchive& ar) { component.Write(ar, g_StrengthLayout); });
+    ASSERT_EQ(b.size(), 102u);
+    EXPECT_EQ(Text(b, 2, 20), "GJ-9");
+    EXPECT_EQ(S16(b, 22), 0);
+    EXPECT_EQ(S16(b, 24), 3);
+    EXPECT_EQ(F32(b, 26), 250.0f);
+    EXPECT_EQ(S16(b, 30), 512);
+    EXPECT_EQ(S16(b, 32), 512);
+    EXPECT_EQ(F32(b, 34), 0.32f);
+    EXPECT_EQ(U16(b, 38), 500u);
+    EXPECT_EQ(U32(b, 40), 0xA1B2C3D4u);
+    EXPECT_EQ(U16(b, 54), 256u);
+    EXPECT_EQ(U16(b, 58), 100u);
+    EXPECT_EQ(U16(b, 60), 55u);
+    EXPECT_EQ(F32(b, 62), 460.0f);
+    EXPECT_EQ(U16(b, 66), 7u);
+    EXPECT_TRUE(AllZero(b, 68, 34));
+
+    std::string crack = StoreBytes(image, [&](CArchive& ar) { component.Write(ar, g_CrackLayout); });
+    ASSERT_EQ(crack.size(), 102u);
+    EXPECT_TRUE(AllZero(crack, 62, 40));
+}
+
+TEST(SonicComponent, RoundTripKeepsEveryPointAndSample)
+{
+    TempImage image;
+    CSonicComponent component = MakeComponent(4, 700);
+    std::string b = StoreBytes(image, [&](CArchive& ar) { component.Write(ar, g_StrengthLayout); });
+    ASSERT_EQ(b.size(), 102u + 4u * (104 + 2 * 700));
+    CSonicComponent back;
+    LoadBytes(image, b, [&](CArchive& ar) { back.Read(ar, g_StrengthLayout); });
+    ASSERT_EQ(back.m_nPointCount, 4);
+    ASSERT_EQ(back.m_arrPoints.GetSize(), 4);
+    EXPECT_STREQ(back.m_szName, "GJ-9");
+    EXPECT_EQ(back.m_fDistance2, 460.0f);
+    for (int i = 0; i < 4; ++i) ExpectSamePoint(back.m_arrPoints[i], component.m_arrPoints[i]);
+    EXPECT_EQ(back.m_arrPoints[3].m_fDistance2, 333.0f);
+}
+
+TEST(SonicComponent, ReaderTakesBufferLengthZeroAs512AndCapsTheSampleLength)
+{
+    struct Case {
+        int sampleLength, bufferLength;
+        int readSample, readBuffer;
+    } cases[] = {{512, 0, 512, 512}, {512, 300, 300, 300}, {1024, 2048, 1024, 2048}, {4096, 0, 512, 512}};
+    TempImage image;
+    for (const Case& c : cases) {
+        CSonicComponent component = MakeComponent(2, c.bufferLength == 0 ? 512 : c.bufferLength);
+        component.m_nSampleLength = static_cast<SHORT>(c.sampleLength);
+        component.m_nBufferLength = static_cast<SHORT>(c.bufferLength);
+        std::string b = StoreBytes(image, [&](CArchive& ar) { component.Write(ar, g_StrengthLayout); });
+        EXPECT_EQ(S16(b, 32), c.bufferLength);
+        CSonicComponent back;
+        LoadBytes(image, b, [&](CArchive& ar) { back.Read(ar, g_StrengthLayout); });
+        EXPECT_EQ(back.m_nSampleLength, c.readSample);
+        EXPECT_EQ(back.m_nBufferLength, c.readBuffer);
+        EXPECT_EQ(back.m_arrPoints[1].m_arrSamples.GetSize(), c.readBuffer);
+        EXPECT_EQ(back.m_arrPoints[1].m_nSampleCount, c.readBuffer);
+    }
+}
+
+TEST(SonicComponent, WriterGivesEveryPointTheBufferLengthSoTheFileReadsBack)
+{
+    TempImage image;
+    CSonicComponent component = MakeComponent(3, 600);
+    component.m_arrPoints[0] = MakePoint(10, 1);   // fewer samples than the buffer
+    component.m_arrPoints[2] = MakePoint(900, 1);  // more
+    std::string b = StoreBytes(image, [&](CArchive& ar) { component.Write(ar, g_StrengthLayout); });
+    ASSERT_EQ(b.size(), 102u + 3u * (104 + 2 * 600));
+    CSonicComponent back;
+    LoadBytes(image, b, [&](CArchive& ar) { back.Read(ar, g_StrengthLayout); });
+    ASSERT_EQ(back.m_arrPoints.GetSize(), 3);
+    EXPECT_EQ(back.m_arrPoints[0].m_arrSamples[9], 10);
+    EXPECT_EQ(back.m_arrPoints[0].m_arrSamples[10], 2047);
+    EXPECT_EQ(back.m_arrPoints[2].m_arrSamples[599], 600);
+    EXPECT_EQ(back.m_arrPoints[2].m_arrSamples.GetSize(), 600);
+}
+
+TEST(SonicComponent, DamagedCountsAreRefusedBeforeAnythingIsAllocated)
+{
+    struct Case {
+        const char* what;
+        int pointCount;
+        int bufferLength;
+        int pointsPresent;
+    } cases[] = {
+        {"negative point count", -1, 512, 0},
+        {"negative buffer length", 1, -5, 1},
+        {"buffer length past 4096", 1, 5000, 1},
+        {"more points than bytes", 3, 512, 2},
+        {"huge point count", 32767, 4096, 0},
+    };
+    TempImage image;
+    CSonicComponent good = MakeComponent(2, 512);
+    std::string written = StoreBytes(image, [&](CArchive& ar) { good.Write(ar, g_StrengthLayout); });
+    for (const Case& c : cases) {
+        std::string b = written.substr(0, 102 + c.pointsPresent * (104 + 2 * 512));
+        PutU16(b, 22, static_cast<unsigned>(c.pointCount));
+        PutU16(b, 32, static_cast<unsigned>(c.bufferLength));
+        CSonicComponent back;
+        int cause = -1;
+        try {
+            LoadBytes(image, b, [&](CArchive& ar) { back.Read(ar, g_StrengthLayout); });
+        } catch (CArchiveException* e) {
+            cause = e->m_cause;
+            e->Delete();
+        }
+        EXPECT_EQ(cause, CArchiveException::badIndex) << c.what;
+        EXPECT_EQ(back.m_arrPoints.GetSize(), 1) << c.what << ": nothing allocated";
+    }
+}
+
+TEST(SonicComponent, CopiesAreDeep)
+{
+    CSonicComponent component = MakeComponent(2, 8);
+    CSonicComponent copy = component;
+    copy.m_arrPoints[1].m_arrSamples[3] = 4000;
+    copy.m_arrPoints.SetSize(1);
+    EXPECT_EQ(component.m_arrPoints.GetSize(), 2);
+    EXPECT_EQ(component.m_arrPoints[1].m_arrSamples[3], 103);
+}
+
+TEST(SonicComponent, RenumberingUsesTheNamingRule)
+{
+    CSonicComponent component = MakeComponent(7, 2);
+    component.m_nPointsPerArea = 3;
+    component.RenumberPoints();
+    EXPECT_STREQ(component.m_arrPoints[0].m_szName, "001-01");
+    EXPECT_STREQ(component.m_arrPoints[4].m_szName, "002-02");
+    EXPECT_STREQ(component.m_arrPoints[6].m_szName, "003-01");
+    component.NumberPointsInPairs(100.0f, 50.0f, 0);
+    EXPECT_STREQ(component.m_arrPoints[5].m_szName, "003-02");
+    EXPECT_EQ(component.m_arrPoints[5].m_fDistance, 0.0f);
+    component.NumberPointsInLine(10.0f, 5.0f);
+    EXPECT_STREQ(component.m_arrPoints[6].m_szName, "007-01");
+    EXPECT_EQ(component.GetPointSpacing(1), 5.0f);
+}
+
+TEST(SonicFile, StrengthReadsOnlyAFileOfOneComponentAndTheCrackLayoutReadsThemAll)
+{
+    struct Case {
+        const CSonicLayout* layout;
+        WORD count;
+        int componentsRead;
+    } cases[] = {{&g_StrengthLayout, 1, 1}, {&g_StrengthLayout, 0, 0}, {&g_StrengthLayout, 2, 0},
+                 {&g_CrackLayout, 2, 2},    {&g_CrackLayout, 0, 0}};
+    TempImage image;
+    for (const Case& c : cases) {
+        CSonicFile file(*c.layout);
+        file.m_Header.m_nComponentCount = c.count;
+        file.m_Header.m_nAmplitudeMode = 1;
+        file.m_arrComponents.SetSize(c.count > 0 ? c.count : 1);
+        for (int i = 0; i < c.count; ++i) file.m_arrComponents[i] = MakeComponent(i + 1, 16);
+        std::string b = StoreBytes(image, [&](CArchive& ar) { file.Write(ar); });
+        CSonicFile back(*c.layout);
+        CReadState state;
+        LoadBytes(image, b, [&](CArchive& ar) { back.Read(ar, state); });
+        EXPECT_EQ(state.m_nLoadError, 0);
+        int read = 0;
+        for (INT_PTR i = 0; i < back.m_arrComponents.GetSize(); ++i)
+            if (back.m_arrComponents[i].m_nPointCount > 0) ++read;
+        EXPECT_EQ(read, c.componentsRead) << "count " << c.count;
+        if (c.componentsRead > 0) EXPECT_EQ(back.m_arrComponents[0].m_nAmplitudeMode, 1);
+    }
+}

@@ -1,0 +1,376 @@
+// The test parameter block: its raw image, the load clamp, saving, and the
+// exchange with the document.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/text/Codepage.h"
+#include "strength/data/ProjectDoc.h"
+#include "strength/data/TestPara.h"
+#include "tests/strength/data/RecordBytes.h"
+
+using namespace r8test;
+
+namespace {
+
+const char16_t* kParaPath = u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\R8Strength.ini";
+const char* kParaHost = "Flash Disk/V8Uzoz/R8X00Strength/R8Strength.ini";
+
+std::string Image(const CTestPara& para)
+{
+    std::string b(CTestPara::kImageSize, '\0');
+    para.WriteImage(reinterpret_cast<BYTE*>(b.data()));
+    return b;
+}
+
+CTestPara FromImage(const std::string& b, CTestPara para = CTestPara())
+{
+    para.ReadImage(reinterpret_cast<const BYTE*>(b.data()), b.size(), 0);
+    return para;
+}
+
+void PutText(std::string& b, std::size_t off, std::size_t width, const std::string& text)
+{
+    std::memset(b.data() + off, 0, width);
+    std::memcpy(b.data() + off, text.data(), text.size());
+}
+
+// A document as a file would leave it: one component of `points` points in
+// areas of `perArea`, with `areas` test areas.
+void LoadedDoc(CProjectDoc& doc, int points, int perArea, int areas)
+{
+    doc.NewDocument(CTestPara());
+    CSonicComponent& component = doc.m_SonicFile.m_arrComponents[0];
+    component.m_nPointsPerArea = static_cast<SHORT>(perArea);
+    component.m_arrPoints.SetSize(points);
+    component.m_nPointCount = static_cast<SHORT>(points);
+    CStrengthComponent& strength = doc.m_StrengthData.m_Component;
+    for (int a = 0; a < areas; ++a) strength.m_arrAreas.Add(CTestArea(16));
+    strength.m_nAreaCount = static_cast<SHORT>(areas);
+}
+
+}  // namespace
+
+TEST(TestPara, DefaultImageHasEveryFieldAtItsOffset)
+{
+    CTestPara para(u"V8100");
+    std::string b = Image(para);
+    ASSERT_EQ(b.size(), 474u);
+    EXPECT_EQ(U16(b, 0), 0u);
+    EXPECT_EQ(Text(b, 2, 100), "Strength");
+    EXPECT_EQ(Text(b, 102, 100), "SITE");
+    EXPECT_EQ(Text(b, 202, 20), "GJ-1");
+    EXPECT_EQ(U16(b, 222), 10u);
+    EXPECT_EQ(U16(b, 224), 3u);
+    EXPECT_EQ(F32(b, 226), 200.0f);
+    EXPECT_EQ(Text(b, 230, 16), platform::text::WideToGbk(u"2012年01月01日"));
+    EXPECT_TRUE(AllZero(b, 246, 50));
+    EXPECT_EQ(F32(b, 296), 0.4f);
+    EXPECT_EQ(U16(b, 300), 2048u);
+    EXPECT_EQ(U16(b, 302), 500u);
+    EXPECT_EQ(U16(b, 304), 0u);
+    EXPECT_EQ(U16(b, 308), 100u);
+    EXPECT_EQ(F32(b, 310), 10.0f);
+    EXPECT_EQ(U16(b, 314), 1u);
+    EXPECT_EQ(F32(b, 324), 50.0f);
+    EXPECT_EQ(F32(b, 332), 450.0f);
+    EXPECT_TRUE(AllZero(b, 336, 32));
+    EXPECT_EQ(U16(b, 368), 0u);
+    EXPECT_EQ(Text(b, 370, 20), "china.cve");
+    EXPECT_EQ(F32(b, 392), 0.0056f);
+    EXPECT_EQ(F32(b, 396), 1.439f);
+    EXPECT_EQ(F32(b, 400), 1.769f);
+    EXPECT_EQ(F32(b, 408), 1.0f);
+    EXPECT_EQ(U16(b, 412), 4u);
+    EXPECT_EQ(U16(b, 416), 7u);
+    EXPECT_EQ(U16(b, 418), 1u);
+    EXPECT_EQ(F32(b, 420), 0.95f);
+    EXPECT_EQ(U16(b, 424), 2u);
+    EXPECT_EQ(U16(b, 426), 1u);
+    EXPECT_TRUE(AllZero(b, 432, 42));
+}
+
+TEST(TestPara, ModelClassComesFromTheDeviceType)
+{
+    struct Case {
+        const char16_t* type;
+        int modelClass;
+    } cases[] = {{u"Z870", 4}, {u"V8100", 2}, {u"8300", 3}, {u"D8200A", 3}, {u"V8700", 4}, {u"z870", 0}, {u"X1", 0}};
+    for (const Case& c : cases) EXPECT_EQ(CTestPara(c.type).m_nModelClass, c.modelClass);
+    CTestPara para(u"V8100");
+    para.ApplyModelTable(u"unknown");
+    EXPECT_EQ(para.m_nModelClass, 2) << "no match keeps the class";
+}
+
+TEST(TestPara, SaveWritesThe474ByteImageAndLoadReadsItBack)
+{
+    TempImage image;
+    std::filesystem::create_directories(image.Host("Flash Disk/V8Uzoz/R8X00Strength"));
+    CTestPara para;
+    std::string bridge = platform::text::WideToGbk(u"桥梁");
+    std::strcpy(para.m_szProject, bridge.c_str());
+    para.m_nRule = 12;
+    para.m_fInterval = 409.6f;
+    para.m_nSampleLength = 4096;
+    para.m_nPointsPerArea = 16;
+    para.m_nAreaCount = 50;
+    para.m_nBaseline = 0xFFE0;
+    para.m_nStorage = 1;
+    ASSERT_TRUE(para.Save(kParaPath));
+    std::string b = ReadHostFile(image.Host(kParaHost));
+    ASSERT_EQ(b, Image(para));
+
+    CTestPara back;
+    ASSERT_TRUE(back.Load(kParaPath, 0));
+    EXPECT_EQ(back.m_nStorage, 0) << "the storage flag comes from the running program";
+    EXPECT_EQ(std::string(back.m_szProject), bridge);
+    EXPECT_EQ(back.m_nRule, 12);
+    EXPECT_EQ(back.m_fInterval, 409.6f);
+    EXPECT_EQ(back.m_nSampleLength, 4096);
+    EXPECT_EQ(back.m_nPointsPerArea, 16);
+    EXPECT_EQ(back.m_nAreaCount, 50);
+    EXPECT_EQ(back.m_nBaseline, 0xFFE0);
+}
+
+TEST(TestPara, LoadFailsWithoutTouchingTheBlockAndSaveFailsWithoutAFolder)
+{
+    TempImage image;
+    CTestPara para;
+    para.m_nRule = 3;
+    EXPECT_FALSE(para.Load(kParaPath));
+    EXPECT_EQ(para.m_nRule, 3);
+    EXPECT_FALSE(para.Save(u"\\Flash Disk\\missing\\R8Strength.ini"));
+}
+
+TEST(TestPara, ShortFileLeavesTheFieldsBehindItsEnd)
+{
+    TempImage image;
+    CTestPara source;
+    std::strcpy(source.m_szFolder, "Other");
+    std::strcpy(source.m_szProject, "CUT");
+    source.m_nAreaCount = 20;
+    std::string b = Image(source).substr(0, 150);  // ends inside the project name
+    WriteHostFile(image.Host(kParaHost), b);
+    CTestPara para;
+    para.m_nAreaCount = 7;
+    ASSERT_TRUE(para.Load(kParaPath));
+    EXPECT_STREQ(para.m_szFolder, "Other");
+    EXPECT_STREQ(para.m_szProject, "SITE");
+    EXPECT_EQ(para.m_nAreaCount, 7);
+}
+
+TEST(TestPara, LoadClampsFieldsThatIndexDivideOrSize)
+{
+    struct Case {
+        const char* field;
+        std::size_t offset;
+        bool isFloat;
+        double stored;
+        double loaded;
+    } cases[] = {
+        {"sample length", 300, false, 3000, 2048},  {"sample length", 300, false, 512, 512},
+        {"sample length", 300, false, 0, 2048},     {"points per area", 224, false, 0, 3},
+        {"points per area", 224, false, 17, 3},     {"points per area", 224, false, 16, 16},
+        {"area count", 222, false, 0, 10},          {"area count", 222, false, 51, 10},
+        {"interval", 296, true, 0.3, 0.4},          {"interval", 296, true, 0.0, 0.4},
+        {"interval", 296, true, 0.025, 0.025},      {"interval", 296, true, 12.8, 12.8},
+        {"channel", 314, false, 0, 1},              {"channel", 314, false, 2, 2},
+        {"rule", 368, false, 13, 0},                {"rule", 368, false, 12, 12},
+        {"angle index", 412, false, 9, 4},          {"surface", 414, false, 3, 0},
+        {"test method", 304, false, 55, 0},         {"test method", 304, false, 2, 2},
+        {"grade index", 416, false, 19, 7},         {"grade index", 416, false, 18, 18},
+        {"aggregate", 390, false, 2, 0},            {"cement type", 430, false, 2, 0},
+    };
+    for (const Case& c : cases) {
+        std::string b = Image(CTestPara());
+        if (c.isFloat)
+            PutF32(b, c.offset, static_cast<float>(c.stored));
+        else
+            PutU16(b, c.offset, static_cast<unsigned>(c.stored));
+        std::string loaded = Image(FromImage(b));
+        double value = c.isFloat ? F32(loaded, c.offset) : U16(loaded, c.offset);
+        EXPECT_EQ(value, c.isFloat ? static_cast<float>(c.loaded) : c.loaded) << c.field << " " << c.stored;
+    }
+    std::string nan = Image(CTestPara());
+    PutU16(nan, 296, 0xFFFF);
+    PutU16(nan, 298, 0x7FFF);
+    EXPECT_EQ(FromImage(nan).m_fInterval, 0.4f);
+}
+
+TEST(TestPara, LoadReplacesNamesThatAreNoSinglePathComponent)
+{
+    struct Case {
+        std::size_t offset;
+        std::size_t width;
+        std::string stored;
+        std::string loaded;
+    } cases[] = {
+        {102, 100, "..\\..\\Windows", "SITE"}, {102, 100, "a/b", "SITE"},     {102, 100, "", "SITE"},
+        {102, 100, " lead", "SITE"},           {102, 100, "Site 2", "Site 2"}, {202, 20, "x\\y", "GJ-1"},
+        {202, 20, "", "GJ-1"},                 {202, 20, "KL:1", "GJ-1"},      {370, 20, "../x.cve", "china.cve"},
+        {370, 20, "SiChuan.cve", "SiChuan.cve"},
+    };
+    for (const Case& c : cases) {
+        std::string b = Image(CTestPara());
+        PutText(b, c.offset, c.width, c.stored);
+        EXPECT_EQ(Text(Image(FromImage(b)), c.offset, c.width), c.loaded) << c.stored;
+    }
+    // A full field has no NUL: it is read within its width.
+    std::string full = Image(CTestPara());
+    std::memset(full.data() + 202, 'A', 20);
+    std::memset(full.data() + 222, 'B', 2);
+    CTestPara para = FromImage(full);
+    EXPECT_EQ(std::string(para.m_szComponent, 20), std::string(20, 'A'));
+}
+
+TEST(TestPara, ResetGivesItsOwnDefaultsAndKeepsTheMachineFields)
+{
+    CTestPara para(u"Z870");
+    para.m_nBaseline = 40;
+    para.m_fL1 = 70.0f;
+    para.m_nSampleLength = 4096;
+    para.m_nRule = 5;
+    para.Reset(1);
+    EXPECT_EQ(para.m_nSampleLength, 1024);
+    EXPECT_EQ(para.m_szComponent[0], '\0');
+    EXPECT_EQ(para.m_nStorage, 1);
+    EXPECT_EQ(para.m_nRule, 0);
+    EXPECT_EQ(para.m_fL1, 50.0f);
+    EXPECT_EQ(para.m_nModelClass, 4);
+    EXPECT_EQ(para.m_nBaseline, 40);
+    CTime today = CTime::GetCurrentTime();
+    CString expected;
+    expected.Format(u"%04d年%02d月%02d日", today.GetYear(), today.GetMonth(), today.GetDay());
+    EXPECT_EQ(std::string(para.m_szDate), platform::text::WideToGbk(expected.Str()));
+}
+
+TEST(TestPara, AssignmentLeavesTheMachineFields)
+{
+    CTestPara a(u"Z870");
+    a.m_fL1 = 11.0f;
+    a.m_nBaseline = 3;
+    a.m_nWaveJudge = 1;
+    CTestPara b(u"V8100");
+    b.m_nRule = 9;
+    b.m_fConfidence = 0.9f;
+    a = b;
+    EXPECT_EQ(a.m_nRule, 9);
+    EXPECT_EQ(a.m_fConfidence, 0.9f);
+    EXPECT_EQ(a.m_fL1, 11.0f);
+    EXPECT_EQ(a.m_nBaseline, 3);
+    EXPECT_EQ(a.m_nWaveJudge, 1);
+    EXPECT_EQ(a.m_nModelClass, 4);
+    EXPECT_FALSE(a.ParamsDiffer(b));
+    b.m_fCoefD = 0.5f;
+    EXPECT_TRUE(a.ParamsDiffer(b));
+}
+
+TEST(TestPara, FetchTakesTheSettingsOfAnOpenedDocument)
+{
+    struct Case {
+        int points, perArea, areas;
+        int angle;
+        int grade;
+        int areaCount, angleIndex, gradeIndex;
+    } cases[] = {
+        {7, 3, 3, -45, 45, 3, 6, 7},  {0, 3, 0, 15, 105, 1, 4, 7}, {30, 3, 10, 90, 10, 10, 0, 0},
+        {6, 6, 1, 0, 100, 1, 4, 18},
+    };
+    for (const Case& c : cases) {
+        CProjectDoc doc;
+        LoadedDoc(doc, c.points, c.perArea, c.areas);
+        doc.m_StrengthData.m_Component.m_nAngle = static_cast<SHORT>(c.angle);
+        doc.m_StrengthData.m_Component.m_nGrade = static_cast<WORD>(c.grade);
+        std::strcpy(doc.m_StrengthData.m_Component.m_szName, "ZL-2");
+        CTestPara para;
+        ASSERT_EQ(para.FetchFromDocument(&doc, u"title"), 1) << c.points;
+        EXPECT_EQ(para.m_nAreaCount, c.areaCount) << c.points;
+        EXPECT_EQ(para.m_nPointsPerArea, c.perArea);
+        EXPECT_EQ(para.m_nAngleIndex, c.angleIndex) << c.angle;
+        EXPECT_EQ(para.m_nGradeIndex, c.gradeIndex) << c.grade;
+        EXPECT_STREQ(para.m_szComponent, "ZL-2");
+    }
+}
+
+TEST(TestPara, FetchRefusesDocumentsWhoseCountsOrNamesCannotBeUsed)
+{
+    struct Case {
+        const char* what;
+        int points, perArea, areas;
+        const char* name;
+        const char16_t* title;
+        int result;
+        const char* component;
+    } cases[] = {
+        {"no points per area", 3, 0, 3, "ZL-2", u"t", CTestPara::kFetchRefused, "GJ-1"},
+        {"17 points per area", 17, 17, 1, "ZL-2", u"t", CTestPara::kFetchRefused, "GJ-1"},
+        {"too few areas", 7, 3, 2, "ZL-2", u"t", CTestPara::kFetchRefused, "GJ-1"},
+        {"name with a separator", 3, 3, 1, "..\\ZL", u"ZL-7", 1, "ZL-7"},
+        {"name and title bad", 3, 3, 1, "a/b", u"..", CTestPara::kFetchRefused, "GJ-1"},
+        {"empty name, long title", 3, 3, 1, "", u"梁梁梁梁梁梁梁梁梁梁梁", 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        CProjectDoc doc;
+        LoadedDoc(doc, c.points, c.perArea, c.areas);
+        std::memset(doc.m_StrengthData.m_Component.m_szName, 0, 20);
+        std::strcpy(doc.m_StrengthData.m_Component.m_szName, c.name);
+        doc.m_SonicFile.m_arrComponents[0].m_fInterval = 0.8f;
+        CTestPara para;
+        EXPECT_EQ(para.FetchFromDocument(&doc, c.title), c.result) << c.what;
+        if (c.component) EXPECT_STREQ(para.m_szComponent, c.component) << c.what;
+        EXPECT_EQ(para.m_fInterval, c.result == 1 ? 0.8f : 0.4f) << c.what << ": block left alone when refused";
+    }
+    CTestPara para;
+    CProjectDoc doc;
+    doc.m_nCurComponent = -1;
+    EXPECT_EQ(para.FetchFromDocument(&doc, u"t"), 0);
+    EXPECT_EQ(para.FetchFromDocument(nullptr, u"t"), 0);
+}
+
+TEST(TestPara, FetchKeepsABadCurveNameButClampsTheFilesNumbers)
+{
+    CProjectDoc doc;
+    LoadedDoc(doc, 3, 3, 1);
+    std::strcpy(doc.m_StrengthData.m_CurveRecord.m_szCurveFile, "../evil.cve");
+    doc.m_SonicFile.m_arrComponents[0].m_nSampleLength = 3000;
+    doc.m_StrengthData.m_CurveRecord.m_nRule = 40;
+    CTestPara para;
+    ASSERT_EQ(para.FetchFromDocument(&doc, u"t"), 1);
+    EXPECT_STREQ(para.m_szCurveFile, "../evil.cve");
+    EXPECT_EQ(para.m_nSampleLength, 2048);
+    EXPECT_EQ(para.m_nRule, 0);
+}
+
+TEST(TestPara, ApplyRecomputesEverySoundTimeAndMovesDistancesOnlyWhenChanged)
+{
+    struct Case {
+        float distance;
+        float pointDistance;
+    } cases[] = {{200.0f, 123.0f}, {250.0f, 250.0f}};
+    for (const Case& c : cases) {
+        CProjectDoc doc;
+        LoadedDoc(doc, 8, 8, 1);
+        CSonicComponent& component = doc.m_SonicFile.m_arrComponents[0];
+        component.m_fDistance = 200.0f;
+        for (int n = 0; n < 8; ++n) {
+            component.m_arrPoints[n].m_fDistance = 123.0f;
+            component.m_arrPoints[n].m_fArrivalTime = 60.0f + n;
+        }
+        CTestArea& area = doc.m_StrengthData.m_Component.m_arrAreas[0];
+        for (int k = 0; k < 16; ++k) area.m_pArrivalTimes[k] = 60.0f + k;
+        CTestPara para;
+        para.m_fDistance = c.distance;
+        para.m_fZeroTime = 12.0f;
+        para.m_nPointsPerArea = 8;
+        para.m_nTestMethod = 2;
+        ASSERT_EQ(para.ApplyToDocument(&doc), 1);
+        EXPECT_EQ(component.m_arrPoints[7].m_fDistance, c.pointDistance);
+        EXPECT_EQ(component.m_arrPoints[7].m_fSoundTime, 55.0f);
+        EXPECT_EQ(area.m_pSoundTimes[7], 55.0f) << "slots past the fifth too";
+        EXPECT_EQ(area.m_pSoundTimes[15], 63.0f);
+        EXPECT_EQ(component.m_nExtraParam, 2);
+        EXPECT_EQ(doc.m_StrengthData.m_Component.m_nGrade, 45);
+    }
+}
