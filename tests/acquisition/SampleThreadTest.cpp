@@ -190,7 +190,7 @@ TEST_F(RegisterWindow, FrameOfBothChannelsAndAMissingStartWordResetsBoth)
         CSampleThread::AttachFrame(&frame, m_thread.m_pRawA);
         EXPECT_EQ(frame.dwHeader, FRAME_START_WORD | (frames << 16));
         EXPECT_EQ(frame.pSamples, m_thread.m_pRawA + 2);
-        m_thread.ClearChannels();
+        m_thread.Stop();  // no capture until the next case has programmed the board
     }
 }
 
