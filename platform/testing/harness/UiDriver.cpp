@@ -1,0 +1,329 @@
+#include "platform/testing/harness/UiDriver.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+#include "platform/text/Codepage.h"
+#include "platform/threads/ThreadQueue.h"
+#include "platform/ui/GuiThread.h"
+#include "platform/ui/ScreenWidget.h"
+#include "platform/ui/WindowApi.h"
+#include "platform/ui/WindowInternals.h"
+
+namespace platform::testing {
+
+// Defined with the session: pumps what is queued on the UI thread.
+void PumpPending();
+// Waits (off the UI thread) until the UI thread has dispatched something more,
+// or a short while has passed.
+void WaitForProgress();
+
+namespace {
+
+using ui::Window;
+using ui::WindowManager;
+
+bool OnGuiThread()
+{
+    return GetCurrentThreadId() == ui::GuiThreadId();
+}
+
+struct QtKey {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+QtKey QtKeyOf(int vk)
+{
+    if (vk >= VK_F1 && vk <= VK_F12) return {Qt::Key_F1 + (vk - VK_F1), Qt::NoModifier};
+    if (vk >= 'A' && vk <= 'Z') return {Qt::Key_A + (vk - 'A'), Qt::NoModifier};
+    if (vk >= '0' && vk <= '9') return {Qt::Key_0 + (vk - '0'), Qt::NoModifier};
+    switch (vk) {
+    case VK_F13: return {Qt::Key_F13, Qt::NoModifier};
+    case VK_F14: return {Qt::Key_F14, Qt::NoModifier};
+    case VK_LEFT: return {Qt::Key_Left, Qt::NoModifier};
+    case VK_RIGHT: return {Qt::Key_Right, Qt::NoModifier};
+    case VK_UP: return {Qt::Key_Up, Qt::NoModifier};
+    case VK_DOWN: return {Qt::Key_Down, Qt::NoModifier};
+    case VK_RETURN: return {Qt::Key_Return, Qt::NoModifier};
+    case VK_ESCAPE: return {Qt::Key_Escape, Qt::NoModifier};
+    case VK_BACK: return {Qt::Key_Backspace, Qt::NoModifier};
+    case VK_TAB: return {Qt::Key_Tab, Qt::NoModifier};
+    case VK_SHIFT: return {Qt::Key_Shift, Qt::NoModifier};
+    case VK_SPACE: return {Qt::Key_Space, Qt::NoModifier};
+    case VK_DELETE: return {Qt::Key_Delete, Qt::NoModifier};
+    case VK_HOME: return {Qt::Key_Home, Qt::NoModifier};
+    case VK_END: return {Qt::Key_End, Qt::NoModifier};
+    case VK_OEM_PERIOD: return {Qt::Key_Period, Qt::NoModifier};
+    case VK_OEM_MINUS: return {Qt::Key_Minus, Qt::NoModifier};
+    case VK_ADD: return {Qt::Key_Plus, Qt::KeypadModifier};
+    case VK_SUBTRACT: return {Qt::Key_Minus, Qt::KeypadModifier};
+    case VK_DECIMAL: return {Qt::Key_Period, Qt::KeypadModifier};
+    default: return {0, Qt::NoModifier};
+    }
+}
+
+void SendKey(int vk, bool down)
+{
+    QtKey k = QtKeyOf(vk);
+    if (!k.key) return;
+    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, k.key, k.modifiers);
+    QCoreApplication::sendEvent(reinterpret_cast<QObject*>(ui::ScreenWindow()), &e);
+}
+
+void SendMouse(QEvent::Type type, int x, int y)
+{
+    QPointF p(x, y);
+    Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, p, p, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(reinterpret_cast<QObject*>(ui::ScreenWindow()), &e);
+}
+
+CString WindowText(HWND h)
+{
+    int n = GetWindowTextLength(h);
+    std::u16string buf(static_cast<std::size_t>(n) + 1, u'\0');
+    int got = GetWindowText(h, buf.data(), n + 1);
+    buf.resize(static_cast<std::size_t>(std::max(got, 0)));
+    return CString(std::move(buf));
+}
+
+}  // namespace
+
+void UiDriver::OnUi(const std::function<void()>& fn)
+{
+    if (OnGuiThread()) {
+        fn();
+        return;
+    }
+    ui::RunOnGuiThread(fn);
+}
+
+void UiDriver::KeyDown(int vk)
+{
+    OnUi([&] { SendKey(vk, true); });
+    if (OnGuiThread()) PumpPending();
+}
+
+void UiDriver::KeyUp(int vk)
+{
+    OnUi([&] { SendKey(vk, false); });
+    if (OnGuiThread()) PumpPending();
+}
+
+void UiDriver::PressKey(int vk)
+{
+    KeyDown(vk);
+    // The release comes after the press was handled, as a finger's would.
+    OnUi([] {});
+    KeyUp(vk);
+}
+
+void UiDriver::TypeText(const CString& text)
+{
+    for (char16_t c : text.Str()) {
+        int vk = 0;
+        bool shift = false;
+        if (c >= u'a' && c <= u'z') vk = 'A' + (c - u'a');
+        else if (c >= u'A' && c <= u'Z') vk = c, shift = true;
+        else if (c >= u'0' && c <= u'9') vk = c;
+        else if (c == u' ') vk = VK_SPACE;
+        else if (c == u'.') vk = VK_OEM_PERIOD;
+        else if (c == u'-') vk = VK_OEM_MINUS;
+        if (!vk) {
+            OnUi([c] {
+                HWND focus = GetFocus();
+                if (focus) PostMessage(focus, WM_CHAR, c, 1);
+            });
+            if (OnGuiThread()) PumpPending();
+            continue;
+        }
+        if (shift) KeyDown(VK_SHIFT);
+        PressKey(vk);
+        if (shift) KeyUp(VK_SHIFT);
+    }
+}
+
+void UiDriver::StylusDown(int x, int y)
+{
+    OnUi([&] { SendMouse(QEvent::MouseButtonPress, x, y); });
+    if (OnGuiThread()) PumpPending();
+}
+
+void UiDriver::StylusMove(int x, int y)
+{
+    OnUi([&] { SendMouse(QEvent::MouseMove, x, y); });
+    if (OnGuiThread()) PumpPending();
+}
+
+void UiDriver::StylusUp(int x, int y)
+{
+    OnUi([&] { SendMouse(QEvent::MouseButtonRelease, x, y); });
+    if (OnGuiThread()) PumpPending();
+}
+
+void UiDriver::TapAt(int x, int y)
+{
+    StylusDown(x, y);
+    OnUi([] {});
+    StylusUp(x, y);
+}
+
+bool UiDriver::Tap(UINT idd, UINT id)
+{
+    HWND target = id ? FindControl(idd, id) : FindDialog(idd);
+    if (!target) return false;
+    CRect r;
+    OnUi([&] { GetWindowRect(target, &r); });
+    TapAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    return true;
+}
+
+HWND UiDriver::FindDialog(UINT idd)
+{
+    HWND found = nullptr;
+    OnUi([&] {
+        for (HWND h : WindowManager::Get().All()) {
+            Window* w = WindowManager::Get().Find(h);
+            if (w && w->templateId == idd && IsWindowVisible(h)) found = h;
+        }
+    });
+    return found;
+}
+
+HWND UiDriver::FindControl(UINT idd, UINT id)
+{
+    HWND dialog = FindDialog(idd);
+    HWND found = nullptr;
+    if (dialog) OnUi([&] { found = GetDlgItem(dialog, static_cast<int>(id)); });
+    return found;
+}
+
+bool UiDriver::WaitUntil(const std::function<bool()>& predicate, int timeoutMs, const char* what)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        bool ok = false;
+        OnUi([&] { ok = predicate(); });
+        if (ok) return true;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            Dump(what);
+            return false;
+        }
+        if (OnGuiThread()) {
+            PumpPending();
+            platform::CurrentQueue().WaitForMessage(10);
+        } else {
+            WaitForProgress();
+        }
+    }
+}
+
+HWND UiDriver::WaitForDialog(UINT idd, int timeoutMs)
+{
+    HWND found = nullptr;
+    WaitUntil([&] { return (found = FindDialog(idd)) != nullptr; }, timeoutMs, "dialog");
+    return found;
+}
+
+HWND UiDriver::WaitForMessageBox(const CString& textPart, int timeoutMs)
+{
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+            for (HWND h : WindowManager::Get().All()) {
+                Window* w = WindowManager::Get().Find(h);
+                if (!w || !w->messageBox || !IsWindowVisible(h)) continue;
+                for (HWND c : w->children)
+                    if (WindowText(c).Find(textPart) >= 0) found = h;
+            }
+            return found != nullptr;
+        },
+        timeoutMs, "message box");
+    return found;
+}
+
+CString UiDriver::Text(UINT idd, UINT id)
+{
+    HWND h = id ? FindControl(idd, id) : FindDialog(idd);
+    CString text;
+    if (h) OnUi([&] { text = WindowText(h); });
+    return text;
+}
+
+bool UiDriver::IsVisible(UINT idd, UINT id)
+{
+    HWND h = FindControl(idd, id);
+    bool v = false;
+    if (h) OnUi([&] { v = IsWindowVisible(h); });
+    return v;
+}
+
+bool UiDriver::IsEnabled(UINT idd, UINT id)
+{
+    HWND h = FindControl(idd, id);
+    bool v = false;
+    if (h) OnUi([&] { v = IsWindowEnabled(h); });
+    return v;
+}
+
+CRect UiDriver::WindowRect(UINT idd, UINT id)
+{
+    HWND h = id ? FindControl(idd, id) : FindDialog(idd);
+    CRect r;
+    if (h) OnUi([&] { GetWindowRect(h, &r); });
+    return r;
+}
+
+HWND UiDriver::FocusedControl()
+{
+    HWND h = nullptr;
+    OnUi([&] { h = GetFocus(); });
+    return h;
+}
+
+std::vector<WindowInfo> UiDriver::ListWindows()
+{
+    std::vector<WindowInfo> out;
+    OnUi([&] {
+        for (HWND h : WindowManager::Get().All()) {
+            Window* w = WindowManager::Get().Find(h);
+            if (!w) continue;
+            WindowInfo info{h, CString(w->cls->name), w->id, w->templateId, CString(w->text), CRect(),
+                            IsWindowVisible(h) != 0, IsWindowEnabled(h) != 0, GetParent(h)};
+            GetWindowRect(h, &info.rect);
+            out.push_back(info);
+        }
+    });
+    return out;
+}
+
+bool UiDriver::Screenshot(const std::string& path)
+{
+    bool ok = false;
+    OnUi([&] { ok = ui::SaveScreenshot(path); });
+    return ok;
+}
+
+void UiDriver::Dump(const char* what)
+{
+    std::string text = std::string("timed out waiting for ") + what + "; windows:\n";
+    for (const auto& w : ListWindows()) {
+        char line[256];
+        std::snprintf(line, sizeof line, "  %p %-18s id %-5u idd %-5u (%d,%d,%d,%d) %s %s \"", static_cast<void*>(w.hwnd),
+                      text::WideToUtf8(w.className.Str()).c_str(), w.id, w.templateId, w.rect.left, w.rect.top,
+                      w.rect.right, w.rect.bottom, w.visible ? "visible" : "hidden", w.enabled ? "enabled" : "disabled");
+        text += line + text::WideToUtf8(w.text.Str()) + "\"\n";
+    }
+    std::fputs(text.c_str(), stderr);
+    if (m_dumpFolder.empty()) return;
+    std::ofstream(m_dumpFolder + "/windows.txt") << text;
+    Screenshot(m_dumpFolder + "/timeout.png");
+}
+
+}  // namespace platform::testing

@@ -1,0 +1,78 @@
+// Drives the window system the way a person does: keypad keys, taps on controls,
+// typed text, and reads what the screen shows. Input always goes through the
+// real path: Qt events to the device screen, then the queue, pre-translation,
+// hit-testing and focus.
+//
+// Threading: every call may be made on the UI thread (the test body, between
+// dialogs; waits then run the message loop) or on a driver thread while the UI
+// thread runs a dialog (UiSession::Run); calls from the driver run their work on
+// the UI thread and wait for it. Waits never sleep as synchronisation: they look
+// again after every message the UI thread dispatches, and time out with a dump
+// of the windows and a screenshot in the image folder.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/base/CString.h"
+#include "platform/base/Geometry.h"
+#include "platform/ui/UiTypes.h"
+
+namespace platform::testing {
+
+struct WindowInfo {
+    HWND hwnd;
+    CString className;
+    UINT id;
+    UINT templateId;
+    CString text;
+    CRect rect;  // screen
+    bool visible;
+    bool enabled;
+    HWND parent;
+};
+
+class UiDriver {
+public:
+    // Where timeouts leave their dumps ("" for none).
+    void SetDumpFolder(std::string folder) { m_dumpFolder = std::move(folder); }
+
+    // ---- Input ----
+    void KeyDown(int vk);
+    void KeyUp(int vk);
+    void PressKey(int vk);
+    // Typed on the PC keyboard: letters, digits, space, '.', '-'; other
+    // characters arrive as WM_CHAR to the focus window.
+    void TypeText(const CString& text);
+    // A tap at the centre of control `id` of the topmost visible dialog made from
+    // template `idd` (id 0: the dialog itself); false when there is none.
+    bool Tap(UINT idd, UINT id);
+    void TapAt(int x, int y);
+    void StylusDown(int x, int y);
+    void StylusMove(int x, int y);
+    void StylusUp(int x, int y);
+
+    // ---- Observation ----
+    HWND FindDialog(UINT idd);
+    HWND FindControl(UINT idd, UINT id);
+    HWND WaitForDialog(UINT idd, int timeoutMs);
+    HWND WaitForMessageBox(const CString& textPart, int timeoutMs);
+    bool WaitUntil(const std::function<bool()>& predicate, int timeoutMs, const char* what = "condition");
+    CString Text(UINT idd, UINT id);
+    bool IsVisible(UINT idd, UINT id);
+    bool IsEnabled(UINT idd, UINT id);
+    CRect WindowRect(UINT idd, UINT id);
+    HWND FocusedControl();
+    std::vector<WindowInfo> ListWindows();
+    bool Screenshot(const std::string& path);
+
+    // Runs `fn` on the UI thread (directly when already there).
+    void OnUi(const std::function<void()>& fn);
+
+private:
+    void Dump(const char* what);
+    std::string m_dumpFolder;
+};
+
+}  // namespace platform::testing

@@ -1,0 +1,54 @@
+// The program entry of every program built on the layer (library r8_appmain):
+// the QApplication (xcb with a display, otherwise offscreen; linuxfb when asked),
+// the C locale for numbers, the device image, then the application object's
+// InitInstance / Run / ExitInstance (ExitInstance also when InitInstance gave
+// FALSE), and _exit with its code, so no static destructor runs while worker
+// threads are still alive.
+#include <QApplication>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "platform/base/DeviceImage.h"
+#include "platform/text/Codepage.h"
+#include "platform/ui/GuiThread.h"
+#include "platform/ui/WinApp.h"
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    auto* app = new QApplication(argc, argv);
+    (void)app;
+    // Qt may have taken the user's locale; numbers are read and written in "C".
+    std::setlocale(LC_NUMERIC, "C");
+    platform::DeviceRoot();
+    platform::ui::StartGui();
+
+    CWinApp* winApp = AfxGetApp();
+    if (!winApp) {
+        std::fprintf(stderr, "no application object\n");
+        std::fflush(nullptr);
+        _exit(1);
+    }
+    std::string arguments;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) arguments += ' ';
+        arguments += argv[i];
+    }
+    winApp->SetCommandLine(CString(platform::text::Utf8ToWide(arguments)));
+    static CString name;
+    if (!winApp->m_pszAppName) {
+        std::string base = program_invocation_short_name ? program_invocation_short_name : "";
+        auto dot = base.rfind('.');
+        if (dot != std::string::npos && dot > 0) base.resize(dot);
+        name = CString(platform::text::Utf8ToWide(base));
+        winApp->m_pszAppName = name;
+    }
+    int code = winApp->InitInstance() ? winApp->Run() : winApp->ExitInstance();
+    std::fflush(nullptr);
+    _exit(code);
+}

@@ -1,0 +1,319 @@
+#include "platform/ui/DataExchange.h"
+
+#include <cfloat>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/resources/ResourceModule.h"
+#include "platform/ui/LayerTexts.h"
+#include "platform/ui/WindowApi.h"
+#include "platform/ui/Wnd.h"
+
+namespace platform::ui {
+
+CString FormatFloat(double value, int digits)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*g", digits, value);
+    return CString(buf);
+}
+
+namespace {
+
+bool Blank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+std::string Narrow(const CString& text)
+{
+    std::string s;
+    for (char16_t c : text.Str()) s += (c < 128) ? static_cast<char>(c) : '\x7f';
+    return s;
+}
+
+}  // namespace
+
+bool ParseFloat(const CString& text, double* value)
+{
+    std::string s = Narrow(text);
+    std::size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    // Plain decimal notation only: the device's runtime read no "inf", "nan" or hex forms.
+    for (std::size_t j = i; j < s.size() && s[j] != ' ' && s[j] != '\t'; ++j)
+        if (!std::strchr("0123456789+-.eE", s[j])) return false;
+    char first = i < s.size() ? s[i] : '\0';
+    const char* begin = s.c_str() + i;
+    char* end = nullptr;
+    double d = std::strtod(begin, &end);
+    if (d == 0.0 && first != '0') return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end != '\0') return false;
+    *value = d;
+    return true;
+}
+
+bool ParseInteger(const CString& text, long long* value, bool allowSign)
+{
+    const std::u16string& s = text.Str();
+    std::size_t i = 0;
+    while (i < s.size() && Blank(s[i])) ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) {
+        if (!allowSign && s[i] == u'-') return false;
+        negative = s[i] == u'-';
+        ++i;
+    }
+    std::size_t digits = 0;
+    long long v = 0;
+    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
+        if (v > (LLONG_MAX - 9) / 10) return false;
+        v = v * 10 + (s[i] - u'0');
+        ++i;
+        ++digits;
+    }
+    while (i < s.size() && Blank(s[i])) ++i;
+    if (!digits || i != s.size()) return false;
+    *value = negative ? -v : v;
+    return true;
+}
+
+}  // namespace platform::ui
+
+using platform::ui::LayerText;
+
+CDataExchange::CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate)
+    : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd)
+{
+}
+
+HWND CDataExchange::PrepareCtrl(int nIDC)
+{
+    HWND h = ::GetDlgItem(m_pDlgWnd->GetSafeHwnd(), nIDC);
+    m_idLastControl = h;
+    m_bEditLastControl = FALSE;
+    return h;
+}
+
+HWND CDataExchange::PrepareEditCtrl(int nIDC)
+{
+    HWND h = PrepareCtrl(nIDC);
+    m_bEditLastControl = TRUE;
+    return h;
+}
+
+void CDataExchange::Fail()
+{
+    if (m_bSaveAndValidate && m_idLastControl) {
+        ::SetFocus(m_idLastControl);
+        if (m_bEditLastControl) ::SendMessage(m_idLastControl, EM_SETSEL, 0, -1);
+    }
+    throw Failure{};
+}
+
+namespace {
+
+CString ControlText(HWND h)
+{
+    int n = ::GetWindowTextLength(h);
+    std::u16string buf(static_cast<std::size_t>(n) + 1, u'\0');
+    int got = ::GetWindowText(h, buf.data(), n + 1);
+    buf.resize(static_cast<std::size_t>(got));
+    return CString(std::move(buf));
+}
+
+void ParseFailure(CDataExchange* pDX, UINT textId)
+{
+    ::MessageBox(nullptr, LayerText(textId), nullptr, MB_OK | MB_ICONEXCLAMATION);
+    pDX->Fail();
+}
+
+template <class T>
+void IntegerText(CDataExchange* pDX, int nIDC, T& value, long long lo, long long hi, bool allowSign)
+{
+    HWND h = pDX->PrepareEditCtrl(nIDC);
+    if (pDX->m_bSaveAndValidate) {
+        long long v = 0;
+        if (!platform::ui::ParseInteger(ControlText(h), &v, allowSign) || v < lo || v > hi)
+            ParseFailure(pDX, platform::ui::kTextParseInt);
+        value = static_cast<T>(v);
+    } else {
+        CString s;
+        if (allowSign)
+            s.Format(u"%lld", static_cast<long long>(value));
+        else
+            s.Format(u"%llu", static_cast<unsigned long long>(value));
+        ::SetWindowText(h, s);
+    }
+}
+
+template <class T>
+void RealText(CDataExchange* pDX, int nIDC, T& value, int digits, double limit)
+{
+    HWND h = pDX->PrepareEditCtrl(nIDC);
+    if (pDX->m_bSaveAndValidate) {
+        double d = 0;
+        if (!platform::ui::ParseFloat(ControlText(h), &d) || !(d >= -limit && d <= limit))
+            ParseFailure(pDX, platform::ui::kTextParseReal);
+        value = static_cast<T>(d);
+    } else {
+        ::SetWindowText(h, platform::ui::FormatFloat(static_cast<double>(value), digits));
+    }
+}
+
+void RangeFailure(CDataExchange* pDX, UINT textId, const CString& lo, const CString& hi)
+{
+    if (!pDX->m_bSaveAndValidate) return;
+    CString text = LayerText(textId);
+    text.Replace(u"%1", lo);
+    text.Replace(u"%2", hi);
+    ::MessageBox(nullptr, text, nullptr, MB_OK | MB_ICONEXCLAMATION);
+    pDX->Fail();
+}
+
+CString Number(long long v)
+{
+    CString s;
+    s.Format(u"%lld", v);
+    return s;
+}
+
+}  // namespace
+
+void DDX_Text(CDataExchange* pDX, int nIDC, CString& value)
+{
+    HWND h = pDX->PrepareEditCtrl(nIDC);
+    if (pDX->m_bSaveAndValidate)
+        value = ControlText(h);
+    else
+        ::SetWindowText(h, value);
+}
+
+void DDX_Text(CDataExchange* pDX, int nIDC, int& value)
+{
+    IntegerText(pDX, nIDC, value, INT_MIN, INT_MAX, true);
+}
+
+void DDX_Text(CDataExchange* pDX, int nIDC, short& value)
+{
+    IntegerText(pDX, nIDC, value, SHRT_MIN, SHRT_MAX, true);
+}
+
+void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value)
+{
+    IntegerText(pDX, nIDC, value, 0, UINT_MAX, false);
+}
+
+void DDX_Text(CDataExchange* pDX, int nIDC, long& value)
+{
+    IntegerText(pDX, nIDC, value, INT_MIN, INT_MAX, true);
+}
+
+void DDX_Text(CDataExchange* pDX, int nIDC, BYTE& value)
+{
+    IntegerText(pDX, nIDC, value, 0, 255, false);
+}
+
+void DDX_Text(CDataExchange* pDX, int nIDC, float& value)
+{
+    RealText(pDX, nIDC, value, FLT_DIG, FLT_MAX);
+}
+
+void DDX_Text(CDataExchange* pDX, int nIDC, double& value)
+{
+    RealText(pDX, nIDC, value, DBL_DIG, DBL_MAX);
+}
+
+void DDX_Check(CDataExchange* pDX, int nIDC, int& value)
+{
+    HWND h = pDX->PrepareCtrl(nIDC);
+    if (pDX->m_bSaveAndValidate)
+        value = static_cast<int>(::SendMessage(h, BM_GETCHECK, 0, 0));
+    else
+        ::SendMessage(h, BM_SETCHECK, static_cast<WPARAM>(value), 0);
+}
+
+void DDX_Radio(CDataExchange* pDX, int nIDC, int& value)
+{
+    // The group starts at nIDC and runs to the next WS_GROUP control.
+    HWND h = pDX->PrepareCtrl(nIDC);
+    if (pDX->m_bSaveAndValidate) value = -1;
+    int index = 0;
+    for (HWND c = h; c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+        if (c != h && (::GetWindowLong(c, GWL_STYLE) & WS_GROUP)) break;
+        if (::SendMessage(c, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) {
+            if (pDX->m_bSaveAndValidate) {
+                if (::SendMessage(c, BM_GETCHECK, 0, 0)) value = index;
+            } else {
+                ::SendMessage(c, BM_SETCHECK, index == value, 0);
+            }
+            ++index;
+        }
+    }
+}
+
+void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value)
+{
+    HWND h = pDX->PrepareCtrl(nIDC);
+    if (pDX->m_bSaveAndValidate) {
+        value = ControlText(h);
+    } else if (::SendMessage(h, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value.GetString())) ==
+               CB_ERR) {
+        ::SetWindowText(h, value);
+    }
+}
+
+void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index)
+{
+    HWND h = pDX->PrepareCtrl(nIDC);
+    if (pDX->m_bSaveAndValidate)
+        index = static_cast<int>(::SendMessage(h, CB_GETCURSEL, 0, 0));
+    else
+        ::SendMessage(h, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
+{
+    if (rControl.m_hWnd) return;  // subclassed once
+    HWND h = pDX->PrepareCtrl(nIDC);
+    if (!h || !rControl.SubclassWindow(h)) pDX->Fail();
+}
+
+void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal)
+{
+    if (value < minVal || value > maxVal) RangeFailure(pDX, platform::ui::kTextRangeInt, Number(minVal), Number(maxVal));
+}
+
+void DDV_MinMaxShort(CDataExchange* pDX, short value, short minVal, short maxVal)
+{
+    if (value < minVal || value > maxVal) RangeFailure(pDX, platform::ui::kTextRangeInt, Number(minVal), Number(maxVal));
+}
+
+void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT maxVal)
+{
+    if (value < minVal || value > maxVal) RangeFailure(pDX, platform::ui::kTextRangeInt, Number(minVal), Number(maxVal));
+}
+
+void DDV_MinMaxFloat(CDataExchange* pDX, float const& value, float minVal, float maxVal)
+{
+    if (value < minVal || value > maxVal)
+        RangeFailure(pDX, platform::ui::kTextRangeReal, platform::ui::FormatFloat(minVal, FLT_DIG),
+                     platform::ui::FormatFloat(maxVal, FLT_DIG));
+}
+
+void DDV_MinMaxDouble(CDataExchange* pDX, double const& value, double minVal, double maxVal)
+{
+    if (value < minVal || value > maxVal)
+        RangeFailure(pDX, platform::ui::kTextRangeReal, platform::ui::FormatFloat(minVal, DBL_DIG),
+                     platform::ui::FormatFloat(maxVal, DBL_DIG));
+}
+
+void DDV_MaxChars(CDataExchange* pDX, CString const& value, int nChars)
+{
+    if (pDX->m_bSaveAndValidate && value.GetLength() > nChars)
+        RangeFailure(pDX, platform::ui::kTextMaxChars, Number(nChars), CString());
+    else if (!pDX->m_bSaveAndValidate && pDX->m_idLastControl)
+        ::SendMessage(pDX->m_idLastControl, EM_LIMITTEXT, static_cast<WPARAM>(nChars), 0);
+}

@@ -1,0 +1,60 @@
+// Dialog data exchange as the original framework does it. Loading (FALSE) puts
+// members into controls; saving (TRUE) reads and checks them. A text that does
+// not parse, or a value out of its DDV range, shows the framework's message box,
+// puts the focus on the control (an edit gets its text selected) and makes
+// UpdateData return FALSE, so OnOK keeps the dialog open.
+//
+// Numbers use the C locale: floats "%.*g" with 6 significant digits (doubles 15);
+// parsing skips blanks, needs the whole text, and refuses a zero whose text does
+// not start with '0' ("", ".", "-0", ".0" fail; "0.0" passes).
+#pragma once
+
+#include "platform/base/CString.h"
+#include "platform/ui/UiTypes.h"
+
+class CWnd;
+
+class CDataExchange {
+public:
+    struct Failure {};
+
+    CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate);
+
+    BOOL m_bSaveAndValidate;
+    CWnd* m_pDlgWnd;
+    HWND m_idLastControl = nullptr;
+    BOOL m_bEditLastControl = FALSE;
+
+    HWND PrepareCtrl(int nIDC);
+    HWND PrepareEditCtrl(int nIDC);
+    // Focus back to the last control prepared, then abandons the exchange.
+    [[noreturn]] void Fail();
+};
+
+void DDX_Text(CDataExchange* pDX, int nIDC, CString& value);
+void DDX_Text(CDataExchange* pDX, int nIDC, int& value);
+void DDX_Text(CDataExchange* pDX, int nIDC, short& value);
+void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value);
+void DDX_Text(CDataExchange* pDX, int nIDC, long& value);
+void DDX_Text(CDataExchange* pDX, int nIDC, BYTE& value);
+void DDX_Text(CDataExchange* pDX, int nIDC, float& value);
+void DDX_Text(CDataExchange* pDX, int nIDC, double& value);
+void DDX_Check(CDataExchange* pDX, int nIDC, int& value);
+void DDX_Radio(CDataExchange* pDX, int nIDC, int& value);
+void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value);
+void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index);
+void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
+
+void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal);
+void DDV_MinMaxShort(CDataExchange* pDX, short value, short minVal, short maxVal);
+void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT maxVal);
+void DDV_MinMaxFloat(CDataExchange* pDX, float const& value, float minVal, float maxVal);
+void DDV_MinMaxDouble(CDataExchange* pDX, double const& value, double minVal, double maxVal);
+void DDV_MaxChars(CDataExchange* pDX, CString const& value, int nChars);
+
+namespace platform::ui {
+// The exchange's number rules, for the tests and the input dialogs.
+CString FormatFloat(double value, int digits);
+bool ParseFloat(const CString& text, double* value);
+bool ParseInteger(const CString& text, long long* value, bool allowSign);
+}  // namespace platform::ui

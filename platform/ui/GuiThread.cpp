@@ -1,0 +1,316 @@
+#include "platform/ui/GuiThread.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <mutex>
+#include <vector>
+
+#include "platform/base/DeviceImage.h"
+#include "platform/base/VirtualClock.h"
+#include "platform/devices/EventLog.h"
+#include "platform/gdi/GdiQt.h"
+#include "platform/gdi/WindowSurface.h"
+#include "platform/text/Codepage.h"
+#include "platform/threads/ThreadQueue.h"
+#include "platform/ui/MessagePump.h"
+#include "platform/ui/ScreenWidget.h"
+#include "platform/ui/UiMetrics.h"
+#include "platform/ui/WindowApi.h"
+#include "platform/ui/WindowInternals.h"
+#include "platform/ui/Wnd.h"
+
+namespace platform::ui {
+namespace {
+
+std::atomic<DWORD> g_guiThread{0};
+std::atomic<QAbstractEventDispatcher*> g_dispatcher{nullptr};
+ScreenWidget* g_widget = nullptr;
+
+struct ScreenState {
+    std::mutex lock;
+    QImage image;
+    bool dirty = true;
+    std::vector<HWND> pendingShots;
+    int sequence = 0;
+};
+
+ScreenState& Screen()
+{
+    static ScreenState* s = new ScreenState;
+    return *s;
+}
+
+std::chrono::steady_clock::time_point g_lastOutside;
+
+void RefreshScreen()
+{
+    auto& s = Screen();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (!s.dirty && !s.image.isNull()) return;
+    }
+    QImage composed = WindowManager::Get().Compose(ScreenSize());
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.image = composed;
+    s.dirty = false;
+}
+
+std::string ProgramName()
+{
+    std::string name = program_invocation_short_name ? program_invocation_short_name : "program";
+    auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
+void TakePendingScreenshots()
+{
+    auto& s = Screen();
+    std::vector<HWND> shots;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        shots.swap(s.pendingShots);
+    }
+    if (shots.empty() || !Offscreen() || DeviceRoot().empty()) return;
+    RefreshScreen();
+    std::string dir = DeviceRoot() + "/screenshots";
+    QDir().mkpath(QString::fromStdString(dir));
+    for (HWND h : shots) {
+        Window* w = WindowManager::Get().Find(h);
+        if (!w) continue;
+        std::string tag = w->messageBox ? "msgbox" : w->templateId ? std::to_string(w->templateId) : "window";
+        char name[64];
+        std::snprintf(name, sizeof name, "%04d", ++s.sequence);
+        std::string path = dir + "/" + name + "-" + ProgramName() + "-" + tag + ".png";
+        QImage copy;
+        {
+            std::lock_guard<std::mutex> guard(s.lock);
+            copy = s.image;
+        }
+        copy.save(QString::fromStdString(path), "PNG");
+    }
+}
+
+// ---- Queue hooks --------------------------------------------------------------------------------
+
+void Wait(ThreadQueue::RealTime deadline)
+{
+    auto now = std::chrono::steady_clock::now();
+    g_lastOutside = now;
+    if (deadline <= now) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
+    QTimer timer;
+    if (deadline != ThreadQueue::RealTime::max()) {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.start(static_cast<int>(std::min<long long>(ms, 3600 * 1000)));
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void Wake()
+{
+    if (QAbstractEventDispatcher* d = g_dispatcher.load()) d->wakeUp();
+}
+
+bool Synthesize(MSG* msg, bool remove, ThreadQueue::RealTime* nextDue)
+{
+    auto& wm = WindowManager::Get();
+    DWORD thread = GetCurrentThreadId();
+    *nextDue = ThreadQueue::RealTime::max();
+    if (HWND h = wm.NextToPaint(thread)) {
+        *msg = MSG{h, WM_PAINT, 0, 0, 0, {0, 0}};
+        return true;
+    }
+    // Idle: the screen is up to date now; screenshots of shown windows are due.
+    if (thread == g_guiThread.load()) {
+        RefreshScreen();
+        TakePendingScreenshots();
+    }
+    std::uint64_t now = clock::TickMs();
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    if (remove) {
+        if (wm.TakeDueTimer(thread, now, &hwnd, &id)) {
+            *msg = MSG{hwnd, WM_TIMER, id, 0, 0, {0, 0}};
+            return true;
+        }
+    } else if (wm.NextTimerTick(thread) <= now) {
+        *msg = MSG{nullptr, WM_TIMER, 0, 0, 0, {0, 0}};
+        return true;
+    }
+    std::uint64_t next = wm.NextTimerTick(thread);
+    if (next != std::numeric_limits<std::uint64_t>::max())
+        *nextDue = clock::RealDeadline(static_cast<std::uint32_t>(std::min<std::uint64_t>(next - now, 0x7FFFFFFF)));
+    return false;
+}
+
+// ---- Window surfaces for the drawing layer ---------------------------------------------------------
+
+class Surfaces : public gdi::WindowSurfaceHost {
+public:
+    HWND HandleOf(CWnd* wnd) override { return wnd ? wnd->GetSafeHwnd() : nullptr; }
+
+    bool Acquire(HWND hwnd, gdi::SurfaceKind kind, gdi::WindowSurface& surface, PAINTSTRUCT* ps) override
+    {
+        auto& wm = WindowManager::Get();
+        Window* w = wm.Find(hwnd);
+        if (!w || w->threadId != GetCurrentThreadId()) return false;
+        wm.PrepareSurface(w);
+        surface.image = &w->surface;
+        QRect client = wm.ClientInWindow(*w);
+        surface.origin = kind == gdi::SurfaceKind::Window ? QPoint(0, 0) : client.topLeft();
+        surface.clip = wm.VisibleInSurface(*w, kind != gdi::SurfaceKind::Window);
+        if (kind == gdi::SurfaceKind::Paint) {
+            QRegion update = w->update;
+            if (update.isEmpty()) update = QRegion(QRect(QPoint(0, 0), client.size()));
+            // What lies beneath shows where this window does not paint.
+            wm.UnderlayParent(w, update);
+            surface.clip &= update.translated(client.topLeft());
+            if (ps) {
+                QRect b = update.boundingRect();
+                ps->rcPaint = RECT{b.left(), b.top(), b.right() + 1, b.bottom() + 1};
+                ps->fErase = w->erase ? TRUE : FALSE;
+            }
+            w->update = QRegion();
+            w->erase = false;
+        }
+        return true;
+    }
+
+    void BeganPaint(HWND hwnd, PAINTSTRUCT* ps) override
+    {
+        if (ps && ps->fErase && SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps->hdc), 0))
+            ps->fErase = FALSE;
+    }
+
+    void Release(HWND, gdi::SurfaceKind) override { ScreenChanged(); }
+};
+
+}  // namespace
+
+ScreenWidget* ScreenWindow()
+{
+    return g_widget;
+}
+
+DWORD GuiThreadId()
+{
+    return g_guiThread.load();
+}
+
+bool HaveGui()
+{
+    return g_guiThread.load() != 0 && QCoreApplication::instance() != nullptr;
+}
+
+bool Offscreen()
+{
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+void StartGui()
+{
+    if (g_guiThread.load() == GetCurrentThreadId()) return;
+    g_guiThread.store(GetCurrentThreadId());
+    g_dispatcher.store(QAbstractEventDispatcher::instance(QThread::currentThread()));
+    gdi::RegisterBundledFonts();
+    static Surfaces surfaces;
+    gdi::SetWindowSurfaceHost(&surfaces);
+    RegisterBuiltinClasses();
+    InstallMessageHooks();
+    ThreadQueue::Hooks hooks;
+    hooks.wait = &Wait;
+    hooks.wake = &Wake;
+    hooks.synthesize = &Synthesize;
+    CurrentQueue().SetHooks(std::move(hooks));
+    if (!g_widget) {
+        g_widget = new ScreenWidget(ScreenSize());
+        g_widget->show();
+    }
+}
+
+void PostToGuiThread(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
+bool RunOnGuiThread(const std::function<void()>& fn)
+{
+    if (GetCurrentThreadId() == g_guiThread.load()) {
+        fn();
+        return true;
+    }
+    if (!HaveGui()) return false;
+    std::promise<void> done;
+    auto future = done.get_future();
+    PostToGuiThread([&] {
+        fn();
+        done.set_value();
+    });
+    future.wait();
+    return true;
+}
+
+void ScreenChanged()
+{
+    {
+        auto& s = Screen();
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.dirty = true;
+    }
+    if (g_widget && GetCurrentThreadId() == g_guiThread.load()) g_widget->update();
+}
+
+void WindowShown(HWND hwnd)
+{
+    Window* w = WindowManager::Get().Find(hwnd);
+    if (!w || (w->style & WS_CHILD)) return;
+    devices::LogEvent("window-shown", w->messageBox ? "msgbox" : std::to_string(w->templateId));
+    auto& s = Screen();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.pendingShots.push_back(hwnd);
+}
+
+void PaintNowDone()
+{
+    RefreshScreen();
+    if (g_widget) g_widget->repaint();
+}
+
+QImage ScreenImage()
+{
+    if (GetCurrentThreadId() == g_guiThread.load()) RefreshScreen();
+    auto& s = Screen();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.image;
+}
+
+bool SaveScreenshot(const std::string& path)
+{
+    QImage image = ScreenImage();
+    return !image.isNull() && image.save(QString::fromStdString(path), "PNG");
+}
+
+void ProcessOutsideEventsIfDue()
+{
+    if (GetCurrentThreadId() != g_guiThread.load()) return;
+    auto now = std::chrono::steady_clock::now();
+    if (now - g_lastOutside < std::chrono::milliseconds(20)) return;
+    g_lastOutside = now;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,35 @@
+// The UI thread: the thread that made the QApplication. StartGui installs on it
+// the queue hooks (its waits run the Qt event loop, WM_PAINT and WM_TIMER are
+// made when due), the device screen widget, the window surfaces for the drawing
+// layer and the bundled fonts. The layer's main() and the test harness call it.
+//
+// With no display (the offscreen platform) every top-level window shown is saved
+// as a PNG of the whole device screen in the image's screenshots/ folder, named
+// "NNNN-program-IDD.png" with a per-process sequence number.
+#pragma once
+
+#include <QImage>
+
+#include <functional>
+#include <string>
+
+#include "platform/ui/UiTypes.h"
+
+namespace platform::ui {
+
+void StartGui();
+// Runs `fn` on the UI thread without waiting (from any thread).
+void PostToGuiThread(std::function<void()> fn);
+// The device screen as last composed (any thread; on the UI thread it is brought
+// up to date first).
+QImage ScreenImage();
+bool SaveScreenshot(const std::string& path);
+// Lets pending outside events (input, calls from other threads) in while a loop
+// is busy with a stream of messages; cheap when called often.
+void ProcessOutsideEventsIfDue();
+bool Offscreen();
+// The device screen's Qt widget (for input injection by the test harness).
+class ScreenWidget;
+ScreenWidget* ScreenWindow();
+
+}  // namespace platform::ui

@@ -1,0 +1,145 @@
+#include "platform/ui/Input.h"
+
+#include <atomic>
+#include <cstdlib>
+
+#include "platform/base/VirtualClock.h"
+#include "platform/threads/ThreadQueue.h"
+#include "platform/ui/UiMetrics.h"
+#include "platform/ui/WindowApi.h"
+#include "platform/ui/WindowInternals.h"
+
+#include <Qt>
+
+namespace platform::ui {
+namespace {
+
+std::atomic<bool> g_keys[256];
+
+struct StylusState {
+    bool down = false;
+    HWND lastTapWindow = nullptr;
+    std::uint64_t lastTapTick = 0;
+    QPoint lastTapPoint;
+};
+
+StylusState& Stylus_()
+{
+    static StylusState s;
+    return s;
+}
+
+HWND KeyTarget()
+{
+    auto& wm = WindowManager::Get();
+    return wm.focus ? wm.focus : wm.active;
+}
+
+}  // namespace
+
+void SetKeyDown(int vk, bool down)
+{
+    if (vk > 0 && vk < 256) g_keys[vk].store(down);
+}
+
+int VirtualKeyOf(int key, bool keypad)
+{
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + (key - Qt::Key_F1);
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+    switch (key) {
+    case Qt::Key_F13:
+    case Qt::Key_Insert: return VK_F13;
+    case Qt::Key_F14:
+    case Qt::Key_Pause: return VK_F14;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Period: return keypad ? VK_DECIMAL : VK_OEM_PERIOD;
+    case Qt::Key_Minus: return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
+    case Qt::Key_Underscore: return VK_OEM_MINUS;
+    case Qt::Key_Greater: return VK_OEM_PERIOD;
+    case Qt::Key_Plus: return VK_ADD;
+    default: return 0;
+    }
+}
+
+void KeyInput(int vk, bool down)
+{
+    SetKeyDown(vk, down);
+    HWND target = KeyTarget();
+    if (!target) return;
+    // lParam 1 on both edges: the device's transition bits are read by no code.
+    PostMessage(target, down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(vk), 1);
+}
+
+void StylusInput(Stylus kind, QPoint screen)
+{
+    auto& wm = WindowManager::Get();
+    auto& st = Stylus_();
+    POINT pt{screen.x(), screen.y()};
+    SetLastCursorPos(pt);
+    if (kind == Stylus::Move && !st.down) return;
+    if (kind == Stylus::Down) st.down = true;
+    if (kind == Stylus::Up) st.down = false;
+    SetKeyDown(VK_LBUTTON, st.down);
+
+    HWND target = wm.capture ? wm.capture : wm.HitTest(screen);
+    if (!target) return;
+    Window* w = wm.Find(target);
+    if (!w) return;
+    QPoint client = screen - wm.ClientOriginOnScreen(*w);
+    if (!wm.capture && kind == Stylus::Down && !wm.ClientInWindow(*w).translated(-wm.ClientInWindow(*w).topLeft()).contains(client))
+        return;  // the frame takes no taps
+    LPARAM lParam = MAKELPARAM(static_cast<WORD>(client.x()), static_cast<WORD>(client.y()));
+    UINT message = WM_MOUSEMOVE;
+    WPARAM wParam = MK_LBUTTON;
+    if (kind == Stylus::Down) {
+        message = WM_LBUTTONDOWN;
+        std::uint64_t now = clock::TickMs();
+        // Two taps within 500 ms and 2 pixels are a double tap, for classes that ask.
+        if ((w->cls->style & CS_DBLCLKS) && st.lastTapWindow == target && now - st.lastTapTick <= kDoubleTapMs &&
+            std::abs(screen.x() - st.lastTapPoint.x()) <= kDoubleTapDistance &&
+            std::abs(screen.y() - st.lastTapPoint.y()) <= kDoubleTapDistance) {
+            message = WM_LBUTTONDBLCLK;
+            st.lastTapWindow = nullptr;
+        } else {
+            st.lastTapWindow = target;
+            st.lastTapTick = now;
+            st.lastTapPoint = screen;
+        }
+    } else if (kind == Stylus::Up) {
+        message = WM_LBUTTONUP;
+        wParam = 0;
+    }
+    PostMessage(target, message, wParam, lParam);
+}
+
+}  // namespace platform::ui
+
+SHORT GetKeyState(int vk)
+{
+    return (vk > 0 && vk < 256 && platform::ui::g_keys[vk].load()) ? static_cast<SHORT>(0x8000) : 0;
+}
+
+SHORT GetAsyncKeyState(int vk)
+{
+    return GetKeyState(vk);
+}
+
+void keybd_event(BYTE vk, BYTE, DWORD flags, ULONG_PTR)
+{
+    platform::ui::KeyInput(vk, !(flags & KEYEVENTF_KEYUP));
+}

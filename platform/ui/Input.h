@@ -1,0 +1,22 @@
+// Keypad and stylus input. The PC keyboard stands in for the keypad: F1..F12
+// give VK 112..123, Insert (or F13) gives 124 and Pause (or F14) gives 125; one
+// WM_KEYDOWN per press and one WM_KEYUP per release (auto-repeat is dropped),
+// lParam 1 for both, queued to the focus window, else the active window. The
+// left mouse button is the stylus: WM_LBUTTONDOWN, WM_MOUSEMOVE while down
+// (wParam MK_LBUTTON), WM_LBUTTONUP, in client coordinates of the capture window
+// or of the window under the point (WindowManager::HitTest).
+#pragma once
+
+#include <QPoint>
+
+#include "platform/ui/UiTypes.h"
+
+namespace platform::ui {
+
+// The virtual key of a Qt key, 0 for keys the device does not have.
+int VirtualKeyOf(int qtKey, bool keypad);
+void KeyInput(int vk, bool down);
+enum class Stylus { Down, Move, Up };
+void StylusInput(Stylus kind, QPoint screen);
+
+}  // namespace platform::ui

@@ -1,0 +1,48 @@
+// Internal calls shared by the window system's files.
+#pragma once
+
+#include <functional>
+
+#include "platform/ui/WindowManager.h"
+
+class CWnd;
+
+namespace platform::ui {
+
+// Calls the window's procedure on the calling thread: the permanent CWnd's
+// WindowProc when there is one, else the class procedure.
+LRESULT CallWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The CWnd being created on this thread: CreateWindowEx attaches it before the
+// first message, so WM_CREATE reaches its message map.
+CWnd*& CreatingWnd();
+void AttachPermanent(Window* w, CWnd* wnd);
+
+// The registered window classes ("Button", "Edit", ..., "#32770" and AfxRegisterWndClass's).
+const WindowClass* FindClass(const char16_t* name);
+void RegisterBuiltinClasses();
+
+// Paints `hwnd` (and its descendants) now and puts the result on the screen.
+void PaintNow(HWND hwnd, bool descendants);
+// Dispatch of a WM_PAINT: frame, then the window procedure, then validation.
+void DispatchPaint(HWND hwnd);
+
+// The GUI thread: the one that made the QApplication (0 before).
+DWORD GuiThreadId();
+bool HaveGui();
+// Runs `fn` on the GUI thread and waits for it (directly when already there).
+// FALSE when there is no GUI to run it.
+bool RunOnGuiThread(const std::function<void()>& fn);
+// A window was shown or the screen content changed.
+void WindowShown(HWND hwnd);
+void ScreenChanged();
+// After a synchronous paint: compose and show the screen now.
+void PaintNowDone();
+
+// Keyboard state kept from the stylus/keyboard input and keybd_event.
+void SetKeyDown(int vk, bool down);
+
+// The dialog-unit base of a font (cxChar, cyChar) as MapDialogRect uses it.
+SIZE DialogBaseUnits(HFONT font);
+
+}  // namespace platform::ui

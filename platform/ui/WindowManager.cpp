@@ -1,0 +1,493 @@
+#include "platform/ui/WindowManager.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiQt.h"
+#include "platform/gdi/WindowSurface.h"
+#include "platform/ui/UiMetrics.h"
+
+namespace platform::ui {
+
+WindowManager& WindowManager::Get()
+{
+    // Never destroyed: threads left running at exit may still ask about windows.
+    static WindowManager* manager = new WindowManager;
+    return *manager;
+}
+
+HWND WindowManager::Add(std::unique_ptr<Window> window)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    // Handles are never reused, so a stale HWND fails instead of reaching a newer window.
+    m_next += 4;
+    HWND hwnd = reinterpret_cast<HWND>(m_next);
+    window->hwnd = hwnd;
+    m_creation.push_back(hwnd);
+    m_windows[hwnd] = std::move(window);
+    return hwnd;
+}
+
+Window* WindowManager::Find(HWND hwnd) const
+{
+    if (!hwnd) return nullptr;
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_windows.find(hwnd);
+    return it == m_windows.end() ? nullptr : it->second.get();
+}
+
+DWORD WindowManager::OwnerThread(HWND hwnd) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_windows.find(hwnd);
+    return it == m_windows.end() ? 0 : it->second->threadId;
+}
+
+void WindowManager::Remove(HWND hwnd)
+{
+    std::unique_ptr<Window> dead;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto it = m_windows.find(hwnd);
+        if (it == m_windows.end()) return;
+        dead = std::move(it->second);
+        m_windows.erase(it);
+        m_creation.erase(std::remove(m_creation.begin(), m_creation.end(), hwnd), m_creation.end());
+    }
+    if (dead->region) DeleteObject(dead->region);
+    if (dead->ownedFont) DeleteObject(dead->ownedFont);
+    if (focus == hwnd) focus = nullptr;
+    if (capture == hwnd) capture = nullptr;
+    if (active == hwnd) active = nullptr;
+    ++m_generation;
+}
+
+std::vector<HWND> WindowManager::All() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_creation;
+}
+
+void WindowManager::Link(Window* w, bool onTop)
+{
+    if (w->style & WS_CHILD) {
+        Window* parent = Find(w->parent);
+        if (parent) {
+            parent->children.push_back(w->hwnd);
+            if (onTop)
+                parent->zorder.insert(parent->zorder.begin(), w->hwnd);
+            else
+                parent->zorder.push_back(w->hwnd);
+        }
+    } else {
+        // New top-level windows go on top of their band.
+        auto pos = m_topLevel.begin();
+        if (!(w->exStyle & WS_EX_TOPMOST))
+            while (pos != m_topLevel.end() && Find(*pos) && (Find(*pos)->exStyle & WS_EX_TOPMOST)) ++pos;
+        m_topLevel.insert(pos, w->hwnd);
+    }
+    ++m_generation;
+}
+
+void WindowManager::Unlink(Window* w)
+{
+    auto drop = [&](std::vector<HWND>& v) { v.erase(std::remove(v.begin(), v.end(), w->hwnd), v.end()); };
+    if (w->style & WS_CHILD) {
+        if (Window* parent = Find(w->parent)) {
+            drop(parent->children);
+            drop(parent->zorder);
+        }
+    } else {
+        drop(m_topLevel);
+    }
+    ++m_generation;
+}
+
+std::vector<HWND>* WindowManager::SiblingsOf(Window* w)
+{
+    if (w->style & WS_CHILD) {
+        Window* parent = Find(w->parent);
+        return parent ? &parent->zorder : nullptr;
+    }
+    return &m_topLevel;
+}
+
+void WindowManager::Restack(Window* w, HWND insertAfter)
+{
+    std::vector<HWND>* list = SiblingsOf(w);
+    if (!list) return;
+    list->erase(std::remove(list->begin(), list->end(), w->hwnd), list->end());
+    bool topLevel = !(w->style & WS_CHILD);
+    if (topLevel && insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
+    if (topLevel && insertAfter == HWND_NOTOPMOST) w->exStyle &= ~static_cast<DWORD>(WS_EX_TOPMOST);
+    auto isTopmost = [&](HWND h) {
+        Window* s = Find(h);
+        return topLevel && s && (s->exStyle & WS_EX_TOPMOST);
+    };
+    auto pos = list->begin();
+    if (insertAfter == HWND_BOTTOM) {
+        pos = list->end();
+    } else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
+        if (topLevel && !(w->exStyle & WS_EX_TOPMOST))
+            while (pos != list->end() && isTopmost(*pos)) ++pos;
+    } else {
+        auto it = std::find(list->begin(), list->end(), insertAfter);
+        pos = it == list->end() ? list->begin() : it + 1;
+    }
+    list->insert(pos, w->hwnd);
+    ++m_generation;
+}
+
+HWND WindowManager::TopLevelOf(HWND hwnd) const
+{
+    Window* w = Find(hwnd);
+    while (w && (w->style & WS_CHILD) && Find(w->parent)) w = Find(w->parent);
+    return w ? w->hwnd : nullptr;
+}
+
+bool WindowManager::IsDescendant(HWND ancestor, HWND hwnd) const
+{
+    for (Window* w = Find(hwnd); w && (w->style & WS_CHILD); w = Find(w->parent))
+        if (w->parent == ancestor) return true;
+    return false;
+}
+
+NonClient WindowManager::FrameOf(const Window& w)
+{
+    NonClient nc;
+    int border = 0;
+    if ((w.style & (WS_BORDER | WS_DLGFRAME)) || (w.exStyle & WS_EX_DLGMODALFRAME)) border = kBorderWidth;
+    border += (w.exStyle & WS_EX_CLIENTEDGE) ? kClientEdgeWidth : 0;
+    border += (w.exStyle & WS_EX_STATICEDGE) ? kStaticEdgeWidth : 0;
+    nc.left = nc.right = nc.top = nc.bottom = border;
+    if ((w.style & WS_CAPTION) == WS_CAPTION) {
+        nc.caption = kCaptionHeight;
+        nc.top += kCaptionHeight;
+    }
+    if (w.style & WS_VSCROLL) nc.right += kScrollBarWidth;
+    if (w.style & WS_HSCROLL) nc.bottom += kScrollBarWidth;
+    return nc;
+}
+
+QRect WindowManager::ClientInWindow(const Window& w) const
+{
+    NonClient nc = FrameOf(w);
+    int cw = std::max(0, w.rect.Width() - nc.left - nc.right);
+    int ch = std::max(0, w.rect.Height() - nc.top - nc.bottom);
+    return QRect(nc.left, nc.top, cw, ch);
+}
+
+QPoint WindowManager::WindowOriginOnScreen(const Window& w) const
+{
+    QPoint p(w.rect.left, w.rect.top);
+    if (w.style & WS_CHILD) {
+        if (Window* parent = Find(w.parent)) p += ClientOriginOnScreen(*parent);
+    }
+    return p;
+}
+
+QPoint WindowManager::ClientOriginOnScreen(const Window& w) const
+{
+    return WindowOriginOnScreen(w) + ClientInWindow(w).topLeft();
+}
+
+CRect WindowManager::WindowRectOnScreen(const Window& w) const
+{
+    QPoint o = WindowOriginOnScreen(w);
+    return CRect(o.x(), o.y(), o.x() + w.rect.Width(), o.y() + w.rect.Height());
+}
+
+bool WindowManager::IsVisible(const Window& w) const
+{
+    const Window* p = &w;
+    while (p) {
+        if (!(p->style & WS_VISIBLE)) return false;
+        if (!(p->style & WS_CHILD)) return true;
+        p = Find(p->parent);
+    }
+    return false;
+}
+
+bool WindowManager::IsEnabledForInput(const Window& w) const
+{
+    const Window* p = &w;
+    while (p) {
+        if (p->style & WS_DISABLED) return false;
+        if (!(p->style & WS_CHILD)) return true;
+        p = Find(p->parent);
+    }
+    return false;
+}
+
+namespace {
+
+bool InRegion(const Window& w, QPoint inWindow)
+{
+    if (!w.region) return true;
+    return gdi::RegionOf(w.region).contains(inWindow);
+}
+
+}  // namespace
+
+HWND WindowManager::HitTest(QPoint screen) const
+{
+    for (HWND top : m_topLevel) {
+        const Window* w = Find(top);
+        if (!w || !(w->style & WS_VISIBLE)) continue;
+        QPoint origin = WindowOriginOnScreen(*w);
+        QRect area(origin, QSize(w->rect.Width(), w->rect.Height()));
+        if (!area.contains(screen) || !InRegion(*w, screen - origin)) continue;
+        if (w->style & WS_DISABLED) return nullptr;
+        // Descend through the children under the point.
+        for (;;) {
+            QPoint client = ClientOriginOnScreen(*w);
+            if (!QRect(client, ClientInWindow(*w).size()).contains(screen)) break;
+            const Window* hit = nullptr;
+            for (HWND c : w->zorder) {
+                const Window* child = Find(c);
+                if (!child || !(child->style & WS_VISIBLE)) continue;
+                QPoint co = client + QPoint(child->rect.left, child->rect.top);
+                if (!QRect(co, QSize(child->rect.Width(), child->rect.Height())).contains(screen)) continue;
+                if (!InRegion(*child, screen - co)) continue;
+                hit = child;
+                break;
+            }
+            if (!hit || (hit->style & WS_DISABLED)) break;
+            w = hit;
+        }
+        return w->hwnd;
+    }
+    return nullptr;
+}
+
+void WindowManager::Invalidate(Window* w, const QRegion* clientArea, bool erase)
+{
+    QRect client(QPoint(0, 0), ClientInWindow(*w).size());
+    w->update += clientArea ? (*clientArea & client) : QRegion(client);
+    if (erase) w->erase = true;
+}
+
+void WindowManager::InvalidateTree(Window* w, bool erase)
+{
+    Invalidate(w, nullptr, erase);
+    w->frameDirty = true;
+    for (HWND c : w->children)
+        if (Window* child = Find(c)) InvalidateTree(child, erase);
+}
+
+HWND WindowManager::NextToPaint(DWORD threadId) const
+{
+    // Bottom of the stack first, each parent before its children.
+    std::vector<const Window*> stack;
+    for (auto it = m_topLevel.rbegin(); it != m_topLevel.rend(); ++it) {
+        const Window* top = Find(*it);
+        if (!top || !(top->style & WS_VISIBLE)) continue;
+        stack.assign(1, top);
+        while (!stack.empty()) {
+            const Window* w = stack.back();
+            stack.pop_back();
+            if (w->threadId == threadId && (!w->update.isEmpty() || w->frameDirty) && !w->destroying)
+                return w->hwnd;
+            for (HWND c : w->zorder) {
+                const Window* child = Find(c);
+                if (child && (child->style & WS_VISIBLE)) stack.push_back(child);
+            }
+        }
+    }
+    return nullptr;
+}
+
+void WindowManager::PrepareSurface(Window* w)
+{
+    QSize size(std::max(0, static_cast<int>(w->rect.Width())), std::max(0, static_cast<int>(w->rect.Height())));
+    if (w->surface.size() != size) {
+        w->surface = QImage(size.isEmpty() ? QSize(1, 1) : size, QImage::Format_RGB32);
+        w->surface.fill(gdi::PixelOf(GetSysColor(COLOR_BTNFACE)));
+        w->frameDirty = true;
+        Invalidate(w, nullptr, true);
+    }
+    if (w->frameDirty) DrawFrame(w);
+}
+
+void WindowManager::DrawFrame(Window* w)
+{
+    w->frameDirty = false;
+    NonClient nc = FrameOf(*w);
+    if (nc.left == 0 && nc.top == 0 && nc.right == 0 && nc.bottom == 0) return;
+    gdi::WindowSurface s;
+    s.image = &w->surface;
+    s.clip = QRegion(w->surface.rect());
+    HDC dc = gdi::CreateSurfaceDC(s);
+    CRect r(0, 0, w->rect.Width(), w->rect.Height());
+    HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME));
+    if ((w->style & (WS_BORDER | WS_DLGFRAME)) || (w->exStyle & WS_EX_DLGMODALFRAME)) {
+        FrameRect(dc, &r, frame);
+        r.DeflateRect(kBorderWidth, kBorderWidth);
+    }
+    if (nc.caption) {
+        CRect bar(r.left, r.top, r.right, r.top + nc.caption);
+        HBRUSH fill = CreateSolidBrush(GetSysColor(COLOR_ACTIVECAPTION));
+        FillRect(dc, &bar, fill);
+        DeleteObject(fill);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+        HGDIOBJ old = SelectObject(dc, CaptionFont());
+        CRect text = bar;
+        text.left += 4;
+        DrawText(dc, reinterpret_cast<LPCTSTR>(w->text.c_str()), -1, &text,
+                 DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        SelectObject(dc, old);
+        r.top += nc.caption;
+    }
+    if (w->exStyle & WS_EX_CLIENTEDGE) {
+        DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
+        r.DeflateRect(kClientEdgeWidth, kClientEdgeWidth);
+    }
+    if (w->exStyle & WS_EX_STATICEDGE) {
+        DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+        r.DeflateRect(kStaticEdgeWidth, kStaticEdgeWidth);
+    }
+    for (int bar = SB_HORZ; bar <= SB_VERT; ++bar) {
+        if (!(w->style & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL))) continue;
+        CRect track = r;
+        if (bar == SB_VERT) {
+            track.left = r.right - kScrollBarWidth;
+            if (w->style & WS_HSCROLL) track.bottom -= kScrollBarWidth;
+        } else {
+            track.top = r.bottom - kScrollBarWidth;
+            if (w->style & WS_VSCROLL) track.right -= kScrollBarWidth;
+        }
+        HBRUSH back = CreateSolidBrush(GetSysColor(COLOR_SCROLLBAR));
+        FillRect(dc, &track, back);
+        DeleteObject(back);
+        const SCROLLINFO& si = w->scroll[bar];
+        int range = si.nMax - si.nMin + 1;
+        int length = bar == SB_VERT ? track.Height() : track.Width();
+        if (range > 0 && length > 0) {
+            int page = si.nPage ? static_cast<int>(si.nPage) : 1;
+            int thumb = std::max(6, static_cast<int>(static_cast<long long>(length) * std::min(page, range) / range));
+            int travel = std::max(1, range - std::max(page - 1, 0) - 1);
+            int offset = static_cast<int>(static_cast<long long>(length - thumb) * (si.nPos - si.nMin) / travel);
+            offset = std::clamp(offset, 0, std::max(0, length - thumb));
+            CRect t = track;
+            if (bar == SB_VERT) {
+                t.top += offset;
+                t.bottom = t.top + thumb;
+            } else {
+                t.left += offset;
+                t.right = t.left + thumb;
+            }
+            HBRUSH fill = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
+            FillRect(dc, &t, fill);
+            DeleteObject(fill);
+        }
+    }
+    DeleteObject(frame);
+    DeleteDC(dc);
+}
+
+void WindowManager::UnderlayParent(Window* w, const QRegion& clientArea)
+{
+    if (!(w->style & WS_CHILD)) return;
+    Window* parent = Find(w->parent);
+    if (!parent || parent->surface.isNull()) return;
+    QPoint inParent = ClientInWindow(*parent).topLeft() + QPoint(w->rect.left, w->rect.top);
+    QPoint client = ClientInWindow(*w).topLeft();
+    QPainter p(&w->surface);
+    p.setClipRegion(clientArea.translated(client));
+    p.drawImage(-inParent, parent->surface);
+}
+
+QRegion WindowManager::VisibleInSurface(const Window& w, bool clientOnly) const
+{
+    QRegion area(QRect(QPoint(0, 0), QSize(w.rect.Width(), w.rect.Height())));
+    if (w.region) area &= gdi::RegionOf(w.region);
+    if (clientOnly) area &= ClientInWindow(w);
+    // Parents clip their children to their client areas.
+    QPoint offset(w.rect.left, w.rect.top);
+    const Window* c = &w;
+    while (c->style & WS_CHILD) {
+        const Window* parent = Find(c->parent);
+        if (!parent) break;
+        QRect pc = ClientInWindow(*parent);
+        area &= QRect(QPoint(0, 0), pc.size()).translated(-offset);
+        offset += pc.topLeft() + QPoint(parent->rect.left, parent->rect.top);
+        c = parent;
+    }
+    return area;
+}
+
+QImage WindowManager::Compose(QSize screen) const
+{
+    QImage out(screen, QImage::Format_RGB32);
+    out.fill(Qt::black);
+    QRegion clip(QRect(QPoint(0, 0), screen));
+    for (auto it = m_topLevel.rbegin(); it != m_topLevel.rend(); ++it) {
+        const Window* w = Find(*it);
+        if (!w || !(w->style & WS_VISIBLE)) continue;
+        ComposeWindow(out, *w, QPoint(w->rect.left, w->rect.top), clip);
+    }
+    return out;
+}
+
+void WindowManager::ComposeWindow(QImage& screen, const Window& w, QPoint origin, const QRegion& clip) const
+{
+    QRegion area = QRegion(QRect(origin, QSize(w.rect.Width(), w.rect.Height())));
+    if (w.region) area &= gdi::RegionOf(w.region).translated(origin);
+    area &= clip;
+    if (area.isEmpty()) return;
+    if (!w.surface.isNull()) {
+        QPainter p(&screen);
+        p.setClipRegion(area);
+        p.drawImage(origin, w.surface);
+    }
+    QRect client = ClientInWindow(w).translated(origin);
+    QRegion childClip = area & client;
+    for (auto it = w.zorder.rbegin(); it != w.zorder.rend(); ++it) {
+        const Window* child = Find(*it);
+        if (!child || !(child->style & WS_VISIBLE)) continue;
+        ComposeWindow(screen, *child, client.topLeft() + QPoint(child->rect.left, child->rect.top), childClip);
+    }
+}
+
+bool WindowManager::TakeDueTimer(DWORD threadId, std::uint64_t nowTick, HWND* hwnd, UINT_PTR* id)
+{
+    Window* best = nullptr;
+    UINT_PTR bestId = 0;
+    std::uint64_t bestTick = std::numeric_limits<std::uint64_t>::max();
+    for (HWND h : All()) {
+        Window* w = Find(h);
+        if (!w || w->threadId != threadId || w->destroying) continue;
+        for (auto& [tid, t] : w->timers) {
+            if (t.dueTick <= nowTick && t.dueTick < bestTick) {
+                best = w;
+                bestId = tid;
+                bestTick = t.dueTick;
+            }
+        }
+    }
+    if (!best) return false;
+    Timer& t = best->timers[bestId];
+    // One pending WM_TIMER per timer: the next one is counted from now, so a slow
+    // handler of a fast timer is not flooded.
+    t.dueTick = nowTick + std::max<UINT>(t.periodMs, 1);
+    *hwnd = best->hwnd;
+    *id = bestId;
+    return true;
+}
+
+std::uint64_t WindowManager::NextTimerTick(DWORD threadId) const
+{
+    std::uint64_t next = std::numeric_limits<std::uint64_t>::max();
+    for (HWND h : All()) {
+        Window* w = Find(h);
+        if (!w || w->threadId != threadId || w->destroying) continue;
+        for (const auto& [tid, t] : w->timers) next = std::min(next, t.dueTick);
+    }
+    return next;
+}
+
+}  // namespace platform::ui

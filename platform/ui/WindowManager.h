@@ -1,0 +1,175 @@
+// The window tree of the process: one record per HWND with its class, styles,
+// texts, geometry, children in creation order and in stacking order, timers,
+// update region and backing image. Internal to the window system.
+//
+// Geometry: a child's rectangle is in its parent's client coordinates, a
+// top-level window's (pop-ups, owned or not) in screen coordinates. Screen =
+// device pixels. The non-client frame follows the styles (see NonClient).
+//
+// Painting: every window draws into its own image; the screen is composed from
+// those images in stacking order (children above their parent, earlier
+// siblings above later ones), clipped to each parent's client area and to
+// window regions. So the order in which windows paint never matters, and a
+// child that does not erase shows what its parent drew beneath it.
+//
+// Threading: the table is guarded, so any thread may ask whether a window
+// exists and which thread owns it. Everything else is touched on the owning
+// thread only (the UI thread).
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QRegion>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/base/Geometry.h"
+#include "platform/ui/UiTypes.h"
+
+class CWnd;
+
+namespace platform::ui {
+
+// The per-window state of a class procedure (a button's check, an edit's text).
+struct ControlState {
+    virtual ~ControlState() = default;
+};
+
+struct WindowClass {
+    std::u16string name;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    HBRUSH background = nullptr;
+};
+
+struct Timer {
+    UINT periodMs = 0;
+    std::uint64_t dueTick = 0;  // virtual milliseconds
+};
+
+struct Window {
+    HWND hwnd = nullptr;
+    DWORD threadId = 0;
+    const WindowClass* cls = nullptr;
+    WNDPROC classProc = nullptr;
+    CWnd* permanent = nullptr;
+    CWnd* temporary = nullptr;  // FromHandle's wrapper when there is no permanent object
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    UINT id = 0;
+    std::u16string text;
+    HWND parent = nullptr;  // WS_CHILD windows
+    HWND owner = nullptr;   // top-level windows
+    CRect rect;             // parent client (child) or screen (top-level) coordinates
+    std::vector<HWND> children;  // creation order
+    std::vector<HWND> zorder;    // stacking order of the children, topmost first
+    HFONT font = nullptr;
+    HRGN region = nullptr;  // window coordinates, owned
+    HICON icons[2] = {nullptr, nullptr};
+    SCROLLINFO scroll[2] = {};
+    LONG_PTR userData = 0;
+    LRESULT dialogResult = 0;  // DWL_MSGRESULT
+    std::map<UINT_PTR, Timer> timers;
+    QImage surface;  // the whole window, non-client part included
+    QRegion update;  // client coordinates
+    bool erase = false;
+    bool frameDirty = true;
+    bool destroying = false;
+    UINT templateId = 0;        // the dialog template the window was made from
+    bool messageBox = false;    // made by MessageBox
+    UINT defId = 0;             // a dialog's default button set by DM_SETDEFID
+    HFONT ownedFont = nullptr;  // a dialog's template font, deleted with it
+    std::unique_ptr<ControlState> state;
+};
+
+struct NonClient {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int caption = 0;  // part of `top`
+};
+
+class WindowManager {
+public:
+    static WindowManager& Get();
+
+    // ---- Table ----
+    HWND Add(std::unique_ptr<Window> window);
+    Window* Find(HWND hwnd) const;
+    DWORD OwnerThread(HWND hwnd) const;
+    // Unlinks and deletes the record (the last step of destruction).
+    void Remove(HWND hwnd);
+    // Every live window in creation order (for the harness and screenshots).
+    std::vector<HWND> All() const;
+
+    // ---- Tree ----
+    // At the end of the creation order; a new child goes to the bottom of its
+    // siblings' stacking (so earlier siblings lie above later ones), a re-parented
+    // one (`onTop`) and a new top-level window to the top.
+    void Link(Window* w, bool onTop = false);
+    void Unlink(Window* w);
+    // Top-level windows, topmost first (WS_EX_TOPMOST band above the others).
+    const std::vector<HWND>& TopLevel() const { return m_topLevel; }
+    // Stacking list holding `w` (its parent's children or the top-level list).
+    std::vector<HWND>* SiblingsOf(Window* w);
+    void Restack(Window* w, HWND insertAfter);
+    HWND TopLevelOf(HWND hwnd) const;
+    bool IsDescendant(HWND ancestor, HWND hwnd) const;
+
+    // ---- Geometry ----
+    static NonClient FrameOf(const Window& w);
+    QRect ClientInWindow(const Window& w) const;     // client area in window coordinates
+    QPoint WindowOriginOnScreen(const Window& w) const;
+    QPoint ClientOriginOnScreen(const Window& w) const;
+    CRect WindowRectOnScreen(const Window& w) const;
+    bool IsVisible(const Window& w) const;  // with all ancestors
+    bool IsEnabledForInput(const Window& w) const;
+    // The window that takes a stylus event at a screen point, or NULL: topmost
+    // visible window containing it; a disabled child passes it to its parent; a
+    // window disabled as a whole (under a modal dialog) takes nothing.
+    HWND HitTest(QPoint screen) const;
+
+    // ---- Painting ----
+    void Invalidate(Window* w, const QRegion* clientArea, bool erase);
+    void InvalidateTree(Window* w, bool erase);
+    // A window of `threadId` that needs WM_PAINT (parents before children).
+    HWND NextToPaint(DWORD threadId) const;
+    // Makes the surface match the window size; draws the frame when needed.
+    void PrepareSurface(Window* w);
+    void DrawFrame(Window* w);
+    // Copies the parent's pixels under the window into its surface (before a
+    // paint that may not cover everything).
+    void UnderlayParent(Window* w, const QRegion& clientArea);
+    // Clip of the window's pixels in its own surface coordinates.
+    QRegion VisibleInSurface(const Window& w, bool clientOnly) const;
+    // Composes the device screen from the window images.
+    QImage Compose(QSize screen) const;
+    std::uint64_t Generation() const { return m_generation; }
+    void Touched() { ++m_generation; }
+
+    // ---- Focus, capture, activation (UI thread) ----
+    HWND focus = nullptr;
+    HWND capture = nullptr;
+    HWND active = nullptr;
+
+    // ---- Timers ----
+    // A timer due at or before `nowTick` (the earliest), re-armed from now; NULL when none.
+    bool TakeDueTimer(DWORD threadId, std::uint64_t nowTick, HWND* hwnd, UINT_PTR* id);
+    std::uint64_t NextTimerTick(DWORD threadId) const;  // UINT64_MAX when none
+
+private:
+    void ComposeWindow(QImage& screen, const Window& w, QPoint origin, const QRegion& clip) const;
+
+    mutable std::mutex m_lock;
+    std::unordered_map<HWND, std::unique_ptr<Window>> m_windows;
+    std::vector<HWND> m_creation;  // all windows, creation order
+    std::vector<HWND> m_topLevel;
+    std::uintptr_t m_next = 0x10000;
+    std::uint64_t m_generation = 0;
+};
+
+}  // namespace platform::ui

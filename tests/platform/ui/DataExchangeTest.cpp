@@ -1,0 +1,102 @@
+// Data exchange: the float format and parse rules, and a failed exchange that
+// keeps the dialog open with the framework's message box.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+
+#include "platform/testing/harness/UiSession.h"
+#include "platform/ui/DataExchange.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/WindowApi.h"
+
+using platform::ui::FormatFloat;
+using platform::ui::ParseFloat;
+
+TEST(DataExchange, FloatsFormatWithSixSignificantDigits)
+{
+    struct Case {
+        float value;
+        const char16_t* text;
+    } cases[] = {{200.0f, u"200"}, {123.4567f, u"123.457"}, {0.0286f, u"0.0286"}, {-1.5f, u"-1.5"},
+                 {1234567.0f, u"1.23457e+06"}, {0.0f, u"0"}};
+    for (const auto& c : cases) EXPECT_EQ(FormatFloat(c.value, FLT_DIG), c.text) << c.value;
+}
+
+TEST(DataExchange, FloatParseAcceptsOnlyWholeNumbers)
+{
+    struct Case {
+        const char16_t* text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {u"0.0", true, 0.0}, {u" 12.5 ", true, 12.5}, {u"-3", true, -3.0}, {u"1e3", true, 1000.0},
+        {u"", false, 0}, {u".", false, 0}, {u"-0", false, 0}, {u".0", false, 0}, {u"12a", false, 0},
+        {u"1 2", false, 0}, {u"inf", false, 0}, {u"0x10", false, 0}, {u"abc", false, 0},
+    };
+    for (const auto& c : cases) {
+        double v = -99;
+        EXPECT_EQ(ParseFloat(c.text, &v), c.ok) << CStringA(c.text).GetString();
+        if (c.ok) EXPECT_DOUBLE_EQ(v, c.value);
+    }
+}
+
+namespace {
+
+class DdxDlg : public CDialog {
+public:
+    DdxDlg() : CDialog(210) {}
+    float m_value = 123.4567f;
+    short m_count = 3;
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        DDX_Text(pDX, 1001, m_value);
+        DDX_Text(pDX, 1002, m_count);
+        DDV_MinMaxShort(pDX, m_count, 0, 100);
+    }
+};
+
+}  // namespace
+
+TEST(DataExchange, TextThatDoesNotParseKeepsTheDialogOpen)
+{
+    platform::testing::UiSession ui;
+    DdxDlg dlg;
+    struct Step {
+        const char16_t* value;
+        const char16_t* count;
+        const char16_t* complaint;  // the part of the message box text, or nullptr when OK closes
+        int focusId;
+    } steps[] = {
+        {u".", u"3", u"数字", 1001},
+        {u"-0", u"3", u"数字", 1001},
+        {u"2.5", u"70000", u"整数", 1002},
+        {u"2.5", u"101", u"0 和 100", 1002},
+        {u"2.5", u"7", nullptr, 0},
+    };
+    CString shown;
+    INT_PTR r = ui.Run([&] { return dlg.DoModal(); },
+                       [&](platform::testing::UiDriver& d) {
+                           HWND h = d.WaitForDialog(210, 5000);
+                           ASSERT_TRUE(h);
+                           shown = d.Text(210, 1001);
+                           for (const auto& s : steps) {
+                               d.OnUi([&] {
+                                   ::SetDlgItemText(h, 1001, s.value);
+                                   ::SetDlgItemText(h, 1002, s.count);
+                                   ::SetFocus(::GetDlgItem(h, 1001));
+                               });
+                               d.PressKey(VK_RETURN);
+                               if (!s.complaint) break;
+                               HWND box = d.WaitForMessageBox(s.complaint, 5000);
+                               ASSERT_TRUE(box) << CStringA(s.complaint).GetString();
+                               d.PressKey(VK_RETURN);
+                               ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(box); }, 5000, "box closed"));
+                               EXPECT_TRUE(d.FindDialog(210)) << "the dialog stays open";
+                               EXPECT_EQ(::GetDlgCtrlID(d.FocusedControl()), s.focusId);
+                           }
+                       });
+    EXPECT_EQ(shown, u"123.457");
+    EXPECT_EQ(r, IDOK);
+    EXPECT_FLOAT_EQ(dlg.m_value, 2.5f);
+    EXPECT_EQ(dlg.m_count, 7);
+}

@@ -1,0 +1,108 @@
+// IsDialogMessage: Enter and Esc reach the command handlers (also with a hidden
+// default button), Tab follows the template order.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/testing/harness/UiSession.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/WindowApi.h"
+
+namespace {
+
+class InputDlg : public CDialog {
+public:
+    InputDlg() : CDialog(202) {}
+    int confirmed = 0;
+    int cancelled = 0;
+    int other = 0;
+    void OnConfirm()
+    {
+        ++confirmed;
+        EndDialog(IDOK);
+    }
+    void OnSecond()
+    {
+        ++cancelled;
+        EndDialog(7);  // what the prompt's second button reports
+    }
+    void OnOther()
+    {
+        ++other;
+        EndDialog(1003);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(InputDlg, CDialog)
+    ON_BN_CLICKED(IDOK, OnConfirm)
+    ON_BN_CLICKED(IDCANCEL, OnSecond)
+    ON_BN_CLICKED(1003, OnOther)
+END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST(DialogKeys, EnterAndEscGoThroughTheCommandHandlers)
+{
+    struct Case {
+        int key;
+        bool focusOther;
+        INT_PTR result;
+        int confirmed, cancelled, other;
+    } cases[] = {
+        {VK_RETURN, false, IDOK, 1, 0, 0},  // OK is hidden: Enter still runs its handler
+        {VK_ESCAPE, false, 7, 0, 1, 0},     // Esc is a command, never a silent reject
+        {VK_RETURN, true, 1003, 0, 0, 1},   // Enter on a focused push button presses it
+    };
+    for (const auto& c : cases) {
+        platform::testing::UiSession ui;
+        InputDlg dlg;
+        INT_PTR r = ui.Run([&] { return dlg.DoModal(); },
+                           [&](platform::testing::UiDriver& d) {
+                               ASSERT_TRUE(d.WaitForDialog(202, 5000));
+                               EXPECT_FALSE(d.IsVisible(202, IDOK));
+                               if (c.focusOther) d.OnUi([&] { ::SetFocus(d.FindControl(202, 1003)); });
+                               d.PressKey(c.key);
+                           });
+        EXPECT_EQ(r, c.result) << c.key;
+        EXPECT_EQ(dlg.confirmed, c.confirmed);
+        EXPECT_EQ(dlg.cancelled, c.cancelled);
+        EXPECT_EQ(dlg.other, c.other);
+    }
+}
+
+TEST(DialogKeys, TabFollowsTemplateOrderAmongVisibleEnabledStops)
+{
+    platform::testing::UiSession ui;
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(203));
+    dlg.ShowWindow(SW_SHOW);
+    ui.PumpUntilIdle();
+    EXPECT_EQ(::GetDlgCtrlID(::GetFocus()), 10) << "OnInitDialog TRUE focuses the first tab stop";
+    std::vector<int> forward;
+    for (int i = 0; i < 4; ++i) {
+        ui.Driver().PressKey(VK_TAB);
+        ui.PumpUntilIdle();
+        forward.push_back(::GetDlgCtrlID(::GetFocus()));
+    }
+    EXPECT_EQ(forward, (std::vector<int>{12, 15, 1, 10}));
+    ui.Driver().KeyDown(VK_SHIFT);
+    ui.Driver().PressKey(VK_TAB);
+    ui.Driver().KeyUp(VK_SHIFT);
+    ui.PumpUntilIdle();
+    EXPECT_EQ(::GetDlgCtrlID(::GetFocus()), 1);
+}
+
+TEST(DialogKeys, CloseGivesCancel)
+{
+    platform::testing::UiSession ui;
+    InputDlg dlg;
+    INT_PTR r = ui.Run([&] { return dlg.DoModal(); },
+                       [&](platform::testing::UiDriver& d) {
+                           HWND h = d.WaitForDialog(202, 5000);
+                           ASSERT_TRUE(h);
+                           d.OnUi([&] { ::PostMessage(h, WM_CLOSE, 0, 0); });
+                       });
+    EXPECT_EQ(r, 7);
+    EXPECT_EQ(dlg.cancelled, 1);
+}

@@ -1,0 +1,138 @@
+// Windows: handles never reused, timers re-armed, hit-testing in stacking order,
+// disabled children passing taps to their parent, scroll clamping, and
+// UpdateWindow putting pixels on the screen at once.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "platform/base/LastError.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/testing/harness/UiSession.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/GuiThread.h"
+#include "platform/ui/WindowApi.h"
+#include "platform/ui/WindowClasses.h"
+
+namespace {
+
+class MainDlg : public CDialog {
+public:
+    MainDlg() : CDialog(240) {}
+    std::vector<int> commands;
+    int backgroundTaps = 0;
+    CPoint lastTap;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        commands.push_back(LOWORD(wParam));
+        return CDialog::OnCommand(wParam, lParam);
+    }
+    void OnLButtonDown(UINT, CPoint p)
+    {
+        ++backgroundTaps;
+        lastTap = p;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(MainDlg, CDialog)
+    ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+class RedWnd : public CWnd {
+public:
+    int timerHits = 0;
+    void OnPaint()
+    {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(m_hWnd, &ps);
+        RECT r;
+        ::GetClientRect(m_hWnd, &r);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        ::FillRect(dc, &r, red);
+        DeleteObject(red);
+        ::EndPaint(m_hWnd, &ps);
+    }
+    void OnTimer(UINT_PTR) { ++timerHits; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(RedWnd, CWnd)
+    ON_WM_PAINT()
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST(Window, TapsFollowStackingAndSkipDisabledChildren)
+{
+    platform::testing::UiSession ui;
+    MainDlg dlg;
+    ASSERT_TRUE(dlg.Create(240));
+    ui.PumpUntilIdle();
+    ASSERT_TRUE(ui.Driver().Tap(240, 1003));
+    ui.PumpUntilIdle();
+    EXPECT_EQ(dlg.commands, std::vector<int>{1003}) << "the earlier of two overlapping buttons lies on top";
+
+    CRect edit = ui.Driver().WindowRect(240, 1005);
+    ui.Driver().TapAt(edit.left + 3, edit.top + 3);
+    ui.PumpUntilIdle();
+    EXPECT_EQ(dlg.backgroundTaps, 1) << "a tap on a disabled edit goes to its parent";
+    CPoint expected(edit.left + 3, edit.top + 3);
+    dlg.ScreenToClient(&expected);
+    EXPECT_EQ(dlg.lastTap, expected);
+}
+
+TEST(Window, HandlesOfDestroyedWindowsFail)
+{
+    platform::testing::UiSession ui;
+    RedWnd w;
+    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), u"x", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    HWND h = w.GetSafeHwnd();
+    w.DestroyWindow();
+    SetLastError(0);
+    EXPECT_FALSE(::PostMessage(h, WM_USER, 0, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    RedWnd again;
+    ASSERT_TRUE(again.CreateEx(0, AfxRegisterWndClass(0), u"y", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    EXPECT_NE(again.GetSafeHwnd(), h) << "handles are never reused";
+}
+
+TEST(Window, SetTimerWithARunningIdReArms)
+{
+    platform::testing::UiSession ui;
+    RedWnd w;
+    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), u"t", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    w.SetTimer(1, 600000, nullptr);
+    w.SetTimer(1, 10, nullptr);
+    EXPECT_TRUE(ui.PumpUntil([&] { return w.timerHits >= 3; }, 5000));
+    w.KillTimer(1);
+}
+
+TEST(Window, ScrollPositionIsClampedToThePage)
+{
+    platform::testing::UiSession ui;
+    RedWnd w;
+    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), u"s", WS_POPUP | WS_VSCROLL, CRect(0, 0, 50, 50), nullptr, 0));
+    struct Case {
+        int pos, expected;
+    } cases[] = {{550, 501}, {-5, 0}, {200, 200}, {501, 501}};
+    for (const auto& c : cases) {
+        SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 600, 100, c.pos, 0};
+        w.SetScrollInfo(SB_VERT, &si);
+        EXPECT_EQ(w.GetScrollPos(SB_VERT), c.expected) << c.pos;
+    }
+    w.ModifyStyle(WS_VSCROLL, 0);
+    EXPECT_EQ(w.GetScrollPos(SB_VERT), 501) << "removing the bar keeps the information";
+}
+
+TEST(Window, UpdateWindowPutsPixelsOnTheScreenAtOnce)
+{
+    platform::testing::UiSession ui;
+    RedWnd w;
+    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), u"r", WS_POPUP | WS_VISIBLE, CRect(100, 100, 140, 120), nullptr, 0));
+    w.UpdateWindow();
+    // No message was dispatched: the screen already shows the paint.
+    QImage screen = platform::ui::ScreenImage();
+    EXPECT_EQ(screen.pixel(120, 110), qRgb(255, 0, 0));
+    EXPECT_NE(screen.pixel(150, 110), qRgb(255, 0, 0));
+}
