@@ -94,33 +94,30 @@ void Load(const std::string& dir, const Stamp& stamp, FolderCache& c)
     for (auto& e : entries) c.byFold.emplace(FoldCase(e.name), std::move(e.hostName));
 }
 
-// The stored host name matching `name`, or "" when none exists.
-std::string Lookup(const std::string& dir, std::u16string_view name)
+// The stored host name matching `name`, or "" when none exists. `dirStat` is the
+// folder's own stat, which the walk already has. `reload` forces a fresh read
+// (the caller found a cached name gone).
+std::string Lookup(const std::string& dir, const struct stat& dirStat, std::u16string_view name, bool reload,
+                   bool& fresh)
 {
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
     std::u16string fold = FoldCase(name);
     auto& cache = TheCache();
     std::lock_guard<std::mutex> guard(cache.lock);
     if (cache.folders.size() > kCacheLimit) cache.folders.clear();
     auto [it, added] = cache.folders.try_emplace(dir);
     FolderCache& c = it->second;
-    bool fresh = false;
-    if (added || !(c.stamp == StampOf(st))) {
-        Load(dir, StampOf(st), c);
+    fresh = false;
+    if (added || reload || !(c.stamp == StampOf(dirStat))) {
+        Load(dir, StampOf(dirStat), c);
         fresh = true;
     }
-    for (;;) {
-        auto hit = c.byFold.find(fold);
-        if (hit != c.byFold.end()) {
-            struct stat est {};
-            if (fresh || ::lstat((dir + "/" + hit->second).c_str(), &est) == 0) return hit->second;
-        } else if (fresh) {
-            return {};
-        }
-        Load(dir, StampOf(st), c);
+    auto hit = c.byFold.find(fold);
+    if (hit == c.byFold.end() && !fresh) {
+        Load(dir, StampOf(dirStat), c);
         fresh = true;
+        hit = c.byFold.find(fold);
     }
+    return hit == c.byFold.end() ? std::string() : hit->second;
 }
 
 bool ValidUtf8Name(const std::string& host, std::u16string& wide)
@@ -155,7 +152,7 @@ struct ImageRootCache {
     std::string real;
 };
 
-// Resolves the folder part: `parts` except the last `keepLast` components.
+// Resolves the first `count` components of `parts`.
 bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLocation& out)
 {
     out = CeLocation{};
@@ -163,7 +160,7 @@ bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLo
     if (image.empty()) return Fail(ERROR_PATH_NOT_FOUND);
     out.host = image;
     out.entry = image;
-    out.ce = u"\\";
+    out.ce.assign(1, u'\\');
     out.exists = true;
     out.isDirectory = true;
     if (count == 0) return true;
@@ -191,12 +188,26 @@ bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLo
     out.isDirectory = out.exists;
     if (!out.exists && count > 1) return Fail(ERROR_PATH_NOT_FOUND);
 
+    struct stat dirStat = st;
     for (std::size_t i = 1; i < count; ++i) {
         if (!out.isDirectory) return Fail(ERROR_PATH_NOT_FOUND);
         bool last = i + 1 == count;
-        std::string stored = Lookup(out.host, parts[i]);
         out.depth = static_cast<int>(i);
-        if (stored.empty()) {
+        bool fresh = false;
+        std::string stored = Lookup(out.host, dirStat, parts[i], false, fresh);
+        std::string host;
+        bool found = false;
+        while (!stored.empty()) {
+            host = out.host + "/" + stored;
+            if (::lstat(host.c_str(), &st) == 0) {
+                found = true;
+                break;
+            }
+            // A cached name that is gone: read the folder again, once.
+            if (fresh) break;
+            stored = Lookup(out.host, dirStat, parts[i], true, fresh);
+        }
+        if (!found) {
             if (!last) return Fail(ERROR_PATH_NOT_FOUND);
             out.host += "/" + Utf8(parts[i]);
             out.entry = out.host;
@@ -206,25 +217,20 @@ bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLo
             out.isDirectory = false;
             break;
         }
-        std::string host = out.host + "/" + stored;
         out.entry = host;
-        if (::lstat(host.c_str(), &st) != 0) {
-            if (!last) return Fail(ERROR_PATH_NOT_FOUND);
-            out.exists = false;
-        } else if (S_ISLNK(st.st_mode)) {
+        if (S_ISLNK(st.st_mode)) {
             std::string real = FollowLinkInside(host);
             if (real.empty() || ::stat(real.c_str(), &st) != 0) return Fail(ERROR_ACCESS_DENIED);
             host = real;
-            out.exists = true;
-        } else {
-            out.exists = true;
         }
+        out.exists = true;
         out.host = host;
         out.ce += u"\\";
         std::u16string wide;
         ValidUtf8Name(stored, wide);
         out.ce += wide;
-        out.isDirectory = out.exists && S_ISDIR(st.st_mode);
+        out.isDirectory = S_ISDIR(st.st_mode);
+        dirStat = st;
     }
     if (out.host.size() > image.size()) out.key = out.host.substr(image.size() + 1);
     return true;

@@ -30,11 +30,11 @@ CTime TimeFrom(const FILETIME& ft)
 
 }  // namespace
 
-CFile::CFile() : m_hFile(hFileNull), m_bCloseOnDelete(FALSE) {}
+CFile::CFile() : m_hFile(INVALID_HANDLE_VALUE), m_bCloseOnDelete(FALSE) {}
 
 CFile::CFile(HANDLE file) : m_hFile(file), m_bCloseOnDelete(FALSE) {}
 
-CFile::CFile(LPCTSTR path, UINT openFlags) : m_hFile(hFileNull), m_bCloseOnDelete(FALSE)
+CFile::CFile(LPCTSTR path, UINT openFlags) : m_hFile(INVALID_HANDLE_VALUE), m_bCloseOnDelete(FALSE)
 {
     CFileException error;
     if (!Open(path, openFlags, &error)) CFileException::ThrowOsError(error.m_lOsError, path);
@@ -42,7 +42,7 @@ CFile::CFile(LPCTSTR path, UINT openFlags) : m_hFile(hFileNull), m_bCloseOnDelet
 
 CFile::~CFile()
 {
-    if (m_hFile == hFileNull || !m_bCloseOnDelete) return;
+    if (m_hFile == INVALID_HANDLE_VALUE || !m_bCloseOnDelete) return;
     if (std::uncaught_exceptions() > m_uncaughtAtOpen) {
         Abort();
         return;
@@ -56,7 +56,7 @@ CFile::~CFile()
 
 BOOL CFile::Open(LPCTSTR path, UINT openFlags, CFileException* error)
 {
-    if (m_hFile != hFileNull) Abort();
+    if (m_hFile != INVALID_HANDLE_VALUE) Abort();
     DWORD access = 0;
     switch (openFlags & 3) {
     case modeRead: access = GENERIC_READ; break;
@@ -146,13 +146,13 @@ ULONGLONG CFile::GetPosition() const
 
 void CFile::Flush()
 {
-    if (m_hFile == hFileNull) return;
+    if (m_hFile == INVALID_HANDLE_VALUE) return;
     if (!FlushFileBuffers(m_hFile)) ThrowLastError();
 }
 
 void CFile::Close()
 {
-    if (m_hFile == hFileNull) return;
+    if (m_hFile == INVALID_HANDLE_VALUE) return;
     HANDLE h = m_hFile;
     Detach();
     if (!platform::files::CloseFileHandle(h)) ThrowLastError();
@@ -160,7 +160,7 @@ void CFile::Close()
 
 void CFile::Abort()
 {
-    if (m_hFile == hFileNull) return;
+    if (m_hFile == INVALID_HANDLE_VALUE) return;
     HANDLE h = m_hFile;
     Detach();
     platform::files::AbortFileHandle(h);
@@ -168,7 +168,7 @@ void CFile::Abort()
 
 void CFile::Detach()
 {
-    m_hFile = hFileNull;
+    m_hFile = INVALID_HANDLE_VALUE;
     m_bCloseOnDelete = FALSE;
 }
 

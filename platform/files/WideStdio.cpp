@@ -1,5 +1,6 @@
 #include "platform/files/WideStdio.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -25,7 +26,42 @@ struct Stream {
     std::uint64_t position = 0;
     int number = -1;
     DWORD lastError = 0;
+    // Read-ahead: the C library does not buffer these streams, so a getc would
+    // otherwise be a system call. Dropped on every write and size change.
+    std::string cache;
+    std::uint64_t cacheStart = 0;
 };
+
+constexpr std::size_t kReadAhead = 16384;
+
+bool CachedRead(Stream* s, std::uint64_t offset, char* buffer, std::size_t size, std::size_t& got)
+{
+    got = 0;
+    while (got < size) {
+        std::uint64_t at = offset + got;
+        if (at >= s->cacheStart && at < s->cacheStart + s->cache.size()) {
+            std::size_t from = static_cast<std::size_t>(at - s->cacheStart);
+            std::size_t n = std::min(size - got, s->cache.size() - from);
+            std::memcpy(buffer + got, s->cache.data() + from, n);
+            got += n;
+            continue;
+        }
+        if (size - got >= kReadAhead) {
+            std::size_t n = 0;
+            if (!s->file->ReadAt(at, buffer + got, size - got, n)) return false;
+            got += n;
+            break;
+        }
+        s->cache.resize(kReadAhead);
+        std::size_t n = 0;
+        bool ok = s->file->ReadAt(at, s->cache.data(), kReadAhead, n);
+        s->cache.resize(ok ? n : 0);
+        s->cacheStart = at;
+        if (!ok) return false;
+        if (n == 0) break;
+    }
+    return true;
+}
 
 struct Registry {
     std::mutex lock;
@@ -61,7 +97,7 @@ ssize_t StreamRead(void* cookie, char* buffer, size_t size)
     auto* s = static_cast<Stream*>(cookie);
     if (!s->text) {
         std::size_t got = 0;
-        if (!s->file->ReadAt(s->position, buffer, size, got)) return FailErrno(s);
+        if (!CachedRead(s, s->position, buffer, size, got)) return FailErrno(s);
         s->position += got;
         return static_cast<ssize_t>(got);
     }
@@ -70,7 +106,7 @@ ssize_t StreamRead(void* cookie, char* buffer, size_t size)
     std::size_t want = size < 4096 ? size : 4096;
     char raw[4097];
     std::size_t got = 0;
-    if (!s->file->ReadAt(s->position, raw, want + 1, got)) return FailErrno(s);
+    if (!CachedRead(s, s->position, raw, want + 1, got)) return FailErrno(s);
     bool atEnd = got < want + 1;
     std::size_t in = 0, out = 0;
     while (out < size && in < got) {
@@ -96,6 +132,7 @@ ssize_t StreamRead(void* cookie, char* buffer, size_t size)
 ssize_t StreamWrite(void* cookie, const char* buffer, size_t size)
 {
     auto* s = static_cast<Stream*>(cookie);
+    s->cache.clear();
     std::string translated;
     const char* data = buffer;
     std::size_t length = size;
@@ -351,7 +388,10 @@ int _chsize(int fd, long size)
         auto& r = TheRegistry();
         std::lock_guard<std::mutex> guard(r.lock);
         auto it = r.byNumber.find(fd);
-        if (it != r.byNumber.end()) file = it->second->file;
+        if (it != r.byNumber.end()) {
+            file = it->second->file;
+            it->second->cache.clear();
+        }
     }
     if (!file || size < 0) {
         errno = !file ? EBADF : EINVAL;

@@ -19,8 +19,9 @@
 //   a line longer than the buffer comes back in pieces exactly as on the device;
 //   NULL at end of file with nothing read.
 // - ftell and fseek use byte offsets of the file in both modes.
-// - The C library is told not to buffer these streams (the layer does), so
-//   ftell is exact and a stream read by another handle sees every fwrite at once.
+// - The C library is told not to buffer these streams, so ftell is exact and
+//   every fwrite reaches the file at once; the layer reads ahead (16 KiB) and
+//   drops what it read ahead on the stream's own writes and _chsize.
 // Failures set errno (ENOENT, EACCES, EEXIST, ENOSPC) and the last error.
 #pragma once
 

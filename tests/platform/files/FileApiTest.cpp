@@ -80,6 +80,19 @@ TEST(CreateFile, DispositionsFollowTheDevice)
     }
 }
 
+TEST(CreateFile, DeviceNamesReachTheDrivers)
+{
+    r8test::TempImage image;
+    HANDLE h = Open(u"adc1:", GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(Open(u"XYZ9:", GENERIC_READ, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    // Not a device name: a file name with ':' is refused.
+    EXPECT_EQ(Open(u"\\Flash Disk\\ADC1:", GENERIC_READ, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+}
+
 TEST(CreateFile, PointerSizeAndEndOfFile)
 {
     r8test::TempImage image;
