@@ -54,8 +54,8 @@ TEST(IniFile, LookUp_FollowsTheLineRules)
         bool found = true;
         std::u16string value = LookUp(c.file, false, c.section, c.key, found);
         EXPECT_EQ(found, c.found) << c.name;
-        if (c.value) EXPECT_EQ(value, std::u16string(c.value)) << c.name;
-        if (!c.value) EXPECT_EQ(value, std::u16string(257, u'x')) << c.name;
+        std::u16string expected = c.value ? std::u16string(c.value) : std::u16string(257, u'x');
+        EXPECT_EQ(value, expected) << c.name;
     }
 }
 

@@ -65,7 +65,9 @@ TEST(LangTables, StrengthTablesHaveTheirKeysAndForm)
         EXPECT_FALSE(lossy);
         EXPECT_EQ(t->substr(t->size() - 2), "\r\n");
         for (std::size_t i = 0; i < t->size(); ++i)
-            if ((*t)[i] == '\n') ASSERT_TRUE(i > 0 && (*t)[i - 1] == '\r');
+            if ((*t)[i] == '\n') {
+                ASSERT_TRUE(i > 0 && (*t)[i - 1] == '\r');
+            }
         EXPECT_EQ(t->rfind("[String_CE]\r\n", 0), 0u);
         EXPECT_LT(t->find("[String_CE]"), t->find("[MSG_CE]"));
     }
@@ -144,8 +146,12 @@ TEST(LangTables, QuotedTextsStandAsQuoted)
     for (auto& kv : zs[u"String_CE"]) zh.emplace(kv);
     for (auto& kv : es[u"String_CE"]) en.emplace(kv);
     for (const auto& r : rows) {
-        if (r.zh) EXPECT_EQ(zh[r.key], std::u16string(r.zh)) << CString(r.key).ToAnsi();
-        if (r.en) EXPECT_EQ(en[r.key], std::u16string(r.en)) << CString(r.key).ToAnsi();
+        if (r.zh) {
+            EXPECT_EQ(zh[r.key], std::u16string(r.zh)) << CString(r.key).ToAnsi();
+        }
+        if (r.en) {
+            EXPECT_EQ(en[r.key], std::u16string(r.en)) << CString(r.key).ToAnsi();
+        }
     }
     // The contact line of MSG_132 comes after a line break and names no number.
     for (auto* m : {&zh, &en}) {

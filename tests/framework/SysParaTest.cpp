@@ -80,7 +80,9 @@ TEST_F(SysParaTest, MissingFile_WritesTheDefaultsProtected)
         u"m_strFtpAddress=", u"", u"m_strSSID=", u"m_strKeyWord=", u"m_bRemember=0", u"m_nSelSystem=0",
         u"bUpLoadByApp=0", u"m_strUserName=", u"m_strUserPwd="};
     for (std::size_t i = 0; i < lines.size(); ++i)
-        if (i != 26) EXPECT_EQ(lines[i], expected[i]) << i;
+        if (i != 26) {
+            EXPECT_EQ(lines[i], expected[i]) << i;
+        }
     // The WiFi key never stands in clear.
     ASSERT_EQ(lines[26].rfind(u"m_strPassword=", 0), 0u);
     CString sealed(lines[26].substr(14)), clear;
