@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "framework/NumericHelpers.h"
 #include "platform/files/Archive.h"
 #include "strength/data/RecordIo.h"
 #include "strength/data/SonicLayout.h"
@@ -119,6 +120,14 @@ WORD CSonicComponent::GetMinGain() const
     for (INT_PTR i = 0; i < m_arrPoints.GetSize(); ++i)
         if (m_arrPoints[i].m_nGain < least) least = m_arrPoints[i].m_nGain;
     return least;
+}
+
+WORD CSonicComponent::GetGainForLoudest() const
+{
+    float loudest = 0.0f;
+    for (INT_PTR i = 0; i < m_arrPoints.GetSize(); ++i)
+        if (m_arrPoints[i].m_fAmplitude > loudest) loudest = m_arrPoints[i].m_fAmplitude;
+    return static_cast<WORD>(GainCodeForDecibels(loudest, 256.0f, m_nAmplitudeMode));
 }
 
 void CSonicComponent::RenumberPoints()

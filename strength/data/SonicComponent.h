@@ -35,6 +35,8 @@ public:
 
     SHORT GetMinDelay() const;
     WORD GetMinGain() const;
+    // The gain code at which the loudest point's amplitude reads as 256 counts.
+    WORD GetGainForLoudest() const;
     void RenumberPoints();
     void NumberPointsInLine(float fStart, float fStep);
     void NumberPointsInPairs(float fStart, float fStep, int nAscending);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "framework/DataNames.h"
-#include "platform/base/CTime.h"
+#include "framework/DateText.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/File.h"
 #include "strength/data/RecordIo.h"
@@ -331,9 +331,8 @@ void CTestPara::Reset(WORD nStorageSel)
     m_nStorage = nStorageSel;
     std::memset(m_szComponent, 0, sizeof m_szComponent);
     m_nSampleLength = 1024;
-    CTime today = CTime::GetCurrentTime();
     CString date;
-    date.Format(u"%04d年%02d月%02d日", today.GetYear(), today.GetMonth(), today.GetDay());
+    AdjustDateText(date, 0);
     SetText(m_szDate, sizeof m_szDate, date);
     m_nModelClass = modelClass;
     m_nBaseline = baseline;
