@@ -37,7 +37,8 @@ struct Image {
 void Store(CArchive& ar)
 {
     float v = 0.0f;
-    for (std::size_t n = 0; n + 2 < kFileSize; n += 4) ar << (v += 0.25f);
+    for (std::size_t n = 0; n + 2 < kFileSize; n += 4)
+        ar << (v += 0.25f);
     ar << static_cast<WORD>(0xABCD);
 }
 

@@ -40,7 +40,8 @@ struct Image {
             std::ofstream(hostPaths.back()) << "x";
             std::snprintf(name, sizeof name, "SITE%04d.QSW", i);
             std::u16string ce = u"\\flash disk\\r8data\\";
-            for (const char* p = name; *p; ++p) ce += static_cast<char16_t>(*p);
+            for (const char* p = name; *p; ++p)
+                ce += static_cast<char16_t>(*p);
             cePaths.push_back(ce);
         }
         platform::SetDeviceRoot(root);
@@ -72,7 +73,8 @@ void BM_ResolveCePath(benchmark::State& state)
     Image& image = TheImage();
     std::size_t i = 0;
     platform::files::CeLocation loc;
-    for (auto _ : state) benchmark::DoNotOptimize(platform::files::ResolveCePath(image.cePaths[i++ % kEntries], loc));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::files::ResolveCePath(image.cePaths[i++ % kEntries], loc));
 }
 BENCHMARK(BM_ResolveCePath)->Iterations(kOpens)->Unit(benchmark::kMicrosecond);
 

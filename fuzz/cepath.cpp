@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static Image image;
     std::u16string path;
-    for (std::size_t i = 0; i + 1 < size; i += 2) path += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    for (std::size_t i = 0; i + 1 < size; i += 2)
+        path += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
 
     platform::files::CeLocation loc;
     if (platform::files::ResolveCePath(path, loc)) {
@@ -63,8 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (loc.host.find("/../") != std::string::npos || loc.key.compare(0, 9, ".platform") == 0) std::abort();
     }
     std::u16string pattern;
-    if (platform::files::ResolveCeFolderAndPattern(path, loc, pattern) && !Inside(loc.host, image.real))
-        std::abort();
+    if (platform::files::ResolveCeFolderAndPattern(path, loc, pattern) && !Inside(loc.host, image.real)) std::abort();
     GetFileAttributes(path.c_str());
     WIN32_FIND_DATA fd;
     HANDLE h = FindFirstFile(path.c_str(), &fd);

@@ -37,10 +37,11 @@ constexpr int kBuffer = 260;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static Image image;
-    std::ofstream(image.file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                        static_cast<std::streamsize>(size));
+    std::ofstream(image.file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     std::u16string expected;
-    for (std::size_t i = 0; i + 1 < size; i += 2) expected += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    for (std::size_t i = 0; i + 1 < size; i += 2)
+        expected += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
 
     FILE* f = _wfopen(u"\\Flash Disk\\sys.ini", u"rb");
     if (!f) std::abort();

@@ -99,7 +99,8 @@ CArchive& CArchive::Put(const void* p, UINT n)
 CArchive& CArchive::PutLe(ULONGLONG v, int bytes)
 {
     BYTE b[8];
-    for (int i = 0; i < bytes; ++i) b[i] = static_cast<BYTE>(v >> (8 * i));
+    for (int i = 0; i < bytes; ++i)
+        b[i] = static_cast<BYTE>(v >> (8 * i));
     return Put(b, static_cast<UINT>(bytes));
 }
 
@@ -109,7 +110,8 @@ ULONGLONG CArchive::GetLe(int bytes)
     if (m_max - m_cur < static_cast<UINT>(bytes) && Fill() < static_cast<UINT>(bytes))
         Throw(CArchiveException::endOfFile);
     ULONGLONG v = 0;
-    for (int i = 0; i < bytes; ++i) v |= static_cast<ULONGLONG>(m_buffer[m_cur + i]) << (8 * i);
+    for (int i = 0; i < bytes; ++i)
+        v |= static_cast<ULONGLONG>(m_buffer[m_cur + i]) << (8 * i);
     m_cur += static_cast<UINT>(bytes);
     return v;
 }

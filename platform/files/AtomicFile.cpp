@@ -128,7 +128,8 @@ BOOL ReplaceFileContents(LPCTSTR path, std::string_view bytes, bool ownerOnly)
         return FALSE;
     }
     ShareLock share;
-    if (!share.Acquire(loc.key, 0x40000000u, 0)) return FALSE;
+    // The rewrite is atomic, so readers lose nothing: only a handle that denies writing stops it.
+    if (!share.Acquire(loc.key, 0x40000000u, 0x3u)) return FALSE;
     struct stat old {};
     std::uint64_t released = ::stat(loc.host.c_str(), &old) == 0 ? static_cast<std::uint64_t>(old.st_size) : 0;
     if (RoomFor(loc.root, bytes.size(), released) < bytes.size()) {

@@ -32,16 +32,21 @@ constexpr RootInfo kRoots[kRootCount] = {
     {u"硬盘", "\xE7\xA1\xAC\xE7\x9B\x98", 0x110},
 };
 
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+bool IsSeparator(char16_t c)
+{
+    return c == u'\\' || c == u'/';
+}
 
 bool SplitCePath(std::u16string_view path, std::vector<std::u16string_view>& parts)
 {
     parts.clear();
     std::size_t i = 0;
     while (i < path.size()) {
-        while (i < path.size() && IsSeparator(path[i])) ++i;
+        while (i < path.size() && IsSeparator(path[i]))
+            ++i;
         std::size_t start = i;
-        while (i < path.size() && !IsSeparator(path[i])) ++i;
+        while (i < path.size() && !IsSeparator(path[i]))
+            ++i;
         if (i > start) parts.push_back(path.substr(start, i - start));
     }
     return true;
@@ -91,7 +96,8 @@ void Load(const std::string& dir, const Stamp& stamp, FolderCache& c)
     c.byFold.clear();
     std::vector<FolderEntry> entries;
     ListHostFolder(dir, entries);
-    for (auto& e : entries) c.byFold.emplace(FoldCase(e.name), std::move(e.hostName));
+    for (auto& e : entries)
+        c.byFold.emplace(FoldCase(e.name), std::move(e.hostName));
 }
 
 // The stored host name matching `name`, or "" when none exists. `dirStat` is the
@@ -132,7 +138,10 @@ bool Fail(DWORD code)
     return false;
 }
 
-std::string Utf8(std::u16string_view s) { return text::WideToUtf8(s); }
+std::string Utf8(std::u16string_view s)
+{
+    return text::WideToUtf8(s);
+}
 
 bool IsInsideRoots(const std::string& real, const std::string& image)
 {
@@ -288,12 +297,14 @@ bool IsValidCeComponent(std::u16string_view name, bool allowWildcards)
         case u'"':
         case u'<':
         case u'>':
-        case u'|': return false;
+        case u'|':
+            return false;
         case u'*':
         case u'?':
             if (!allowWildcards) return false;
             break;
-        default: break;
+        default:
+            break;
         }
         if (c >= 0xD800 && c <= 0xDBFF) {
             if (i + 1 >= name.size() || name[i + 1] < 0xDC00 || name[i + 1] > 0xDFFF) return false;

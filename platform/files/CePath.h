@@ -29,15 +29,22 @@
 
 namespace platform::files {
 
-enum CeRootIndex : int { kImageRoot = -1, kFlashDisk = 0, kWindows = 1, kStorageCard = 2, kUsbDisk = 3, kRootCount = 4 };
+enum CeRootIndex : int {
+    kImageRoot = -1,
+    kFlashDisk = 0,
+    kWindows = 1,
+    kStorageCard = 2,
+    kUsbDisk = 3,
+    kRootCount = 4
+};
 
 struct CeLocation {
-    std::string host;    // host path of the entry, or of where a new entry would go ("" above the roots)
-    std::string entry;   // the same before following a link in the last component: what removal acts on
-    std::u16string ce;   // "\Root\Name": existing components in their stored case, new ones as given
-    std::string key;     // host path relative to the real image root: names the file for share locks
+    std::string host;   // host path of the entry, or of where a new entry would go ("" above the roots)
+    std::string entry;  // the same before following a link in the last component: what removal acts on
+    std::u16string ce;  // "\Root\Name": existing components in their stored case, new ones as given
+    std::string key;    // host path relative to the real image root: names the file for share locks
     int root = kImageRoot;
-    int depth = 0;       // components below the root folder; 0 names the root folder itself or "\"
+    int depth = 0;  // components below the root folder; 0 names the root folder itself or "\"
     bool exists = false;
     bool isDirectory = false;
 

@@ -34,7 +34,10 @@ CreationStamp Decode(const unsigned char* in)
     return CreationStamp{static_cast<std::int64_t>(a), static_cast<std::int64_t>(b)};
 }
 
-std::int64_t Ns(const statx_timestamp& t) { return t.tv_sec * 1000000000LL + t.tv_nsec; }
+std::int64_t Ns(const statx_timestamp& t)
+{
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
 
 CreationStamp Fallback(int dirfd, const char* path, int flags)
 {

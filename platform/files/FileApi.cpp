@@ -47,7 +47,8 @@ std::u16string_view View(LPCTSTR s)
 // The last component as written (for a rename that only changes case).
 std::u16string GivenLeaf(std::u16string_view path)
 {
-    while (!path.empty() && (path.back() == u'\\' || path.back() == u'/')) path.remove_suffix(1);
+    while (!path.empty() && (path.back() == u'\\' || path.back() == u'/'))
+        path.remove_suffix(1);
     auto cut = path.find_last_of(u"\\/");
     return std::u16string(cut == std::u16string_view::npos ? path : path.substr(cut + 1));
 }
@@ -140,8 +141,7 @@ void AbortFileHandle(HANDLE file)
 
 }  // namespace platform::files
 
-HANDLE CreateFile(LPCTSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
-                  DWORD, HANDLE)
+HANDLE CreateFile(LPCTSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE)
 {
     if (!path) return FailHandle(ERROR_PATH_NOT_FOUND);
 #ifdef R8_HAVE_DEVICES
@@ -195,7 +195,7 @@ HANDLE CreateFile(LPCTSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
     HANDLE h = platform::RegisterHandle(
         std::make_shared<FileObject>(std::move(setup), fd, std::move(atomic), std::move(lock)));
     SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
-                                                                                          : ERROR_SUCCESS);
+                                                                                         : ERROR_SUCCESS);
     return h;
 }
 
@@ -206,11 +206,10 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD metho
         SetLastError(ERROR_INVALID_HANDLE);
         return INVALID_SET_FILE_POINTER;
     }
-    std::int64_t move = distanceHigh ? static_cast<std::int64_t>((static_cast<std::uint64_t>(
-                                                                      static_cast<DWORD>(*distanceHigh))
-                                                                  << 32) |
-                                                                 static_cast<DWORD>(distance))
-                                     : distance;
+    std::int64_t move =
+        distanceHigh ? static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<DWORD>(*distanceHigh)) << 32) |
+                                                 static_cast<DWORD>(distance))
+                     : distance;
     std::uint64_t position = 0;
     if (!object->Seek(move, method, position)) return INVALID_SET_FILE_POINTER;
     if (distanceHigh) *distanceHigh = static_cast<LONG>(position >> 32);
@@ -341,7 +340,8 @@ BOOL CopyFile(LPCTSTR existing, LPCTSTR newName, BOOL failIfExists)
     DWORD error = 0;
     int in = OpenExisting(from.host, GENERIC_READ, error);
     if (in < 0) return Fail(error);
-    struct stat st {}, old {};
+    struct stat st {
+    }, old{};
     ::fstat(in, &st);
     auto size = static_cast<std::uint64_t>(st.st_size);
     std::uint64_t released = ::stat(to.host.c_str(), &old) == 0 ? static_cast<std::uint64_t>(old.st_size) : 0;
@@ -377,8 +377,7 @@ BOOL CreateDirectory(LPCTSTR path, LPSECURITY_ATTRIBUTES)
     if (loc.exists) return Fail(ERROR_ALREADY_EXISTS);
     if (loc.IsAboveRoots() || loc.IsRootFolder()) return Fail(ERROR_ACCESS_DENIED);
     if (!RootWritable(loc.root)) return Fail(ERROR_ACCESS_DENIED);
-    if (::mkdir(loc.host.c_str(), 0777) != 0)
-        return Fail(ErrnoToWin32ForPath(errno, loc.host, ExistsMeaning::Folder));
+    if (::mkdir(loc.host.c_str(), 0777) != 0) return Fail(ErrnoToWin32ForPath(errno, loc.host, ExistsMeaning::Folder));
     RecordCreation(loc.host, NowStamp());
     ForgetFolder(ParentOf(loc.host));
     SetLastError(ERROR_SUCCESS);
@@ -428,8 +427,7 @@ DWORD GetFileAttributes(LPCTSTR path)
     return attributes;
 }
 
-BOOL GetDiskFreeSpaceEx(LPCTSTR path, PULARGE_INTEGER availableToCaller, PULARGE_INTEGER total,
-                        PULARGE_INTEGER free)
+BOOL GetDiskFreeSpaceEx(LPCTSTR path, PULARGE_INTEGER availableToCaller, PULARGE_INTEGER total, PULARGE_INTEGER free)
 {
     CeLocation loc;
     if (!ResolveCePath(path ? View(path) : std::u16string_view(u"\\"), loc)) return FALSE;

@@ -85,8 +85,7 @@ DWORD GetFileAttributes(LPCTSTR path);
 
 // Per root, from the bench quota when one is set, else from the host file system.
 // NULL means "\". An absent root fails with ERROR_PATH_NOT_FOUND.
-BOOL GetDiskFreeSpaceEx(LPCTSTR path, PULARGE_INTEGER availableToCaller, PULARGE_INTEGER total,
-                        PULARGE_INTEGER free);
+BOOL GetDiskFreeSpaceEx(LPCTSTR path, PULARGE_INTEGER availableToCaller, PULARGE_INTEGER total, PULARGE_INTEGER free);
 
 // For NULL: the CE path of the running program, from R8_CE_PATH, which the run
 // command and ShellExecuteEx set when they start a program of the image. For a

@@ -153,15 +153,19 @@ bool FileObject::Seek(std::int64_t distance, DWORD method, std::uint64_t& positi
     if (m_closed) return Fail(ERROR_INVALID_HANDLE);
     std::int64_t base = 0;
     switch (method) {
-    case FILE_BEGIN: break;
-    case FILE_CURRENT: base = static_cast<std::int64_t>(m_position); break;
+    case FILE_BEGIN:
+        break;
+    case FILE_CURRENT:
+        base = static_cast<std::int64_t>(m_position);
+        break;
     case FILE_END: {
         struct stat st {};
         if (::fstat(m_fd, &st) != 0) return Fail(ErrnoToWin32(errno, true));
         base = st.st_size;
         break;
     }
-    default: return Fail(ERROR_INVALID_PARAMETER);
+    default:
+        return Fail(ERROR_INVALID_PARAMETER);
     }
     std::int64_t target = base + distance;
     if (target < 0) return Fail(ERROR_NEGATIVE_SEEK);

@@ -56,7 +56,8 @@ bool Glob(std::u16string_view p, std::u16string_view n)
             return false;
         }
     }
-    while (pi < p.size() && p[pi] == u'*') ++pi;
+    while (pi < p.size() && p[pi] == u'*')
+        ++pi;
     return pi == p.size();
 }
 
@@ -110,7 +111,8 @@ bool MatchCeWildcard(std::u16string_view pattern, std::u16string_view name)
 {
     std::u16string p = FoldCase(pattern), n = FoldCase(name);
     if (Glob(p, n)) return true;
-    return p.size() >= 2 && p.compare(p.size() - 2, 2, u".*") == 0 && Glob(std::u16string_view(p).substr(0, p.size() - 2), n);
+    return p.size() >= 2 && p.compare(p.size() - 2, 2, u".*") == 0 &&
+           Glob(std::u16string_view(p).substr(0, p.size() - 2), n);
 }
 
 }  // namespace platform::files

@@ -37,8 +37,7 @@ std::vector<std::string> Names(int dirfd)
     return names;
 }
 
-void Walk(int dirfd, dev_t dev, const std::string& prefix, int depth,
-          const std::function<void(const TreeItem&)>& visit)
+void Walk(int dirfd, dev_t dev, const std::string& prefix, int depth, const std::function<void(const TreeItem&)>& visit)
 {
     if (depth > kMaxDepth) return;
     for (const auto& name : Names(dirfd)) {
@@ -101,8 +100,8 @@ DWORD RemoveTree(const std::string& hostRoot, const std::string& hostPath)
     std::string leaf = hostPath.substr(hostPath.find_last_of('/') + 1);
     if (root.empty() || parent.empty()) return ERROR_PATH_NOT_FOUND;
     if (leaf.empty() || leaf == "." || leaf == ".." ||
-        !(parent == root || (parent.size() > root.size() && parent.compare(0, root.size(), root) == 0 &&
-                             parent[root.size()] == '/')))
+        !(parent == root ||
+          (parent.size() > root.size() && parent.compare(0, root.size(), root) == 0 && parent[root.size()] == '/')))
         return ERROR_ACCESS_DENIED;
     int dirfd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirfd < 0) return ErrnoToWin32ForPath(errno, parent);

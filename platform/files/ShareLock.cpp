@@ -70,7 +70,8 @@ int OpenGuarded(const std::string& path)
         if (fd < 0) return -1;
         while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
         }
-        struct stat a {}, b {};
+        struct stat a {
+        }, b{};
         if (::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev)
             return fd;
         ::close(fd);

@@ -15,18 +15,24 @@ namespace {
 const char* SwitchKey(int root)
 {
     switch (root) {
-    case kFlashDisk: return "flash_writable";
-    case kStorageCard: return "card_writable";
-    default: return nullptr;
+    case kFlashDisk:
+        return "flash_writable";
+    case kStorageCard:
+        return "card_writable";
+    default:
+        return nullptr;
     }
 }
 
 const char* QuotaKey(int root)
 {
     switch (root) {
-    case kFlashDisk: return "flash_quota";
-    case kStorageCard: return "card_quota";
-    default: return nullptr;
+    case kFlashDisk:
+        return "flash_quota";
+    case kStorageCard:
+        return "card_quota";
+    default:
+        return nullptr;
     }
 }
 
@@ -35,18 +41,30 @@ const char* QuotaKey(int root)
 std::optional<std::uint64_t> ParseByteCount(const char* text)
 {
     if (!text) return std::nullopt;
-    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
     if (!std::isdigit(static_cast<unsigned char>(*text))) return std::nullopt;
     char* end = nullptr;
     unsigned long long n = std::strtoull(text, &end, 10);
     std::uint64_t scale = 1;
     switch (std::toupper(static_cast<unsigned char>(*end))) {
-    case 'K': scale = 1ull << 10; ++end; break;
-    case 'M': scale = 1ull << 20; ++end; break;
-    case 'G': scale = 1ull << 30; ++end; break;
-    default: break;
+    case 'K':
+        scale = 1ull << 10;
+        ++end;
+        break;
+    case 'M':
+        scale = 1ull << 20;
+        ++end;
+        break;
+    case 'G':
+        scale = 1ull << 30;
+        ++end;
+        break;
+    default:
+        break;
     }
-    while (std::isspace(static_cast<unsigned char>(*end))) ++end;
+    while (std::isspace(static_cast<unsigned char>(*end)))
+        ++end;
     if (*end || n > UINT64_MAX / scale) return std::nullopt;
     return n * scale;
 }

@@ -227,17 +227,32 @@ bool ParseMode(const char16_t* mode, Mode& out)
     if (!mode) return false;
     bool plus = false;
     switch (mode[0]) {
-    case u'r': out.disposition = OPEN_EXISTING; break;
-    case u'w': out.disposition = CREATE_ALWAYS; break;
-    case u'a': out.disposition = OPEN_ALWAYS; out.append = true; break;
-    default: return false;
+    case u'r':
+        out.disposition = OPEN_EXISTING;
+        break;
+    case u'w':
+        out.disposition = CREATE_ALWAYS;
+        break;
+    case u'a':
+        out.disposition = OPEN_ALWAYS;
+        out.append = true;
+        break;
+    default:
+        return false;
     }
     for (const char16_t* p = mode + 1; *p; ++p) {
         switch (*p) {
-        case u'+': plus = true; break;
-        case u'b': out.text = false; break;
-        case u't': out.text = true; break;
-        default: return false;
+        case u'+':
+            plus = true;
+            break;
+        case u'b':
+            out.text = false;
+            break;
+        case u't':
+            out.text = true;
+            break;
+        default:
+            return false;
         }
     }
     out.access = plus ? (GENERIC_READ | GENERIC_WRITE) : mode[0] == u'r' ? GENERIC_READ : GENERIC_WRITE;

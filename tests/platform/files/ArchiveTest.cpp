@@ -15,7 +15,8 @@ namespace {
 std::string Bytes(std::initializer_list<int> list)
 {
     std::string s;
-    for (int b : list) s += static_cast<char>(b);
+    for (int b : list)
+        s += static_cast<char>(b);
     return s;
 }
 
@@ -31,7 +32,7 @@ TEST(Archive, StoresLittleEndianValuesAndNothingElse)
         f.Close();
     }
     std::string expected = Bytes({0xAB, 0x34, 0x12, 0xFE, 0xFF, 0x04, 0x03, 0x02, 0x01, 0xFE, 0xFF, 0xFF, 0xFF,
-                                  0x00, 0x00, 0xC0, 0x3F, 0, 0, 0, 0, 0, 0, 0x00, 0xC0});
+                                  0x00, 0x00, 0xC0, 0x3F, 0,    0,    0,    0,    0,    0,    0x00, 0xC0});
     EXPECT_EQ(r8test::ReadHostFile(image.Host("Flash Disk/v.dat")), expected);
 
     CFile f(u"\\Flash Disk\\v.dat", CFile::modeRead);
@@ -182,8 +183,8 @@ TEST(CStdioFile, TextIsGbkWithCrLf)
         f.WriteString(u"μs µ\n");
         f.WriteString(u"tail");
     }
-    std::string expected = Bytes({0xCE, 0xB4, 0xC3, 0xFC, 0xC3, 0xFB, 0x0D, 0x0A, 0xA6, 0xCC, 's', ' ', '?', 0x0D,
-                                  0x0A, 't', 'a', 'i', 'l'});
+    std::string expected = Bytes(
+        {0xCE, 0xB4, 0xC3, 0xFC, 0xC3, 0xFB, 0x0D, 0x0A, 0xA6, 0xCC, 's', ' ', '?', 0x0D, 0x0A, 't', 'a', 'i', 'l'});
     EXPECT_EQ(r8test::ReadHostFile(image.Host("Flash Disk/log.txt")), expected);
     {
         CStdioFile f(u"\\Flash Disk\\log.txt", CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite);
@@ -193,7 +194,8 @@ TEST(CStdioFile, TextIsGbkWithCrLf)
     CStdioFile f(u"\\Flash Disk\\log.txt", CFile::modeRead);
     CString line;
     std::vector<CString> lines;
-    while (f.ReadString(line)) lines.push_back(line);
+    while (f.ReadString(line))
+        lines.push_back(line);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], CString(u"未命名"));
     EXPECT_EQ(lines[1], CString(u"μs ?"));

@@ -23,7 +23,8 @@ namespace {
 int HostEntries(const std::string& dir)
 {
     int n = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++n;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir))
+        ++n;
     return n;
 }
 
@@ -83,7 +84,8 @@ TEST_P(KilledWriter, LeavesTheOldFileWhole)
         StartWriter(GetParam(), u"\\Flash Disk\\myPara.set", std::string(100000, 'n'));
         char c = 'w';
         (void)!write(ready[1], &c, 1);
-        for (;;) pause();
+        for (;;)
+            pause();
     }
     char c = 0;
     ASSERT_EQ(read(ready[0], &c, 1), 1);

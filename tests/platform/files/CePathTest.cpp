@@ -66,8 +66,12 @@ TEST_F(Mapping, ResolvesCaseSeparatorsAndRelativePaths)
         {u"\\Flash Disk\\a<b", nullptr, ERROR_INVALID_NAME},
         {u"\\Flash Disk\\a>b", nullptr, ERROR_INVALID_NAME},
         {u"\\Flash Disk\\a|b", nullptr, ERROR_INVALID_NAME},
-        {u"\\Flash Disk\\a\x01" u"b", nullptr, ERROR_INVALID_NAME},
-        {u"\\Flash Disk\\a\xD800" u"b", nullptr, ERROR_INVALID_NAME},
+        {u"\\Flash Disk\\a\x01"
+         u"b",
+         nullptr, ERROR_INVALID_NAME},
+        {u"\\Flash Disk\\a\xD800"
+         u"b",
+         nullptr, ERROR_INVALID_NAME},
         {u"\\Flash Disk\\Missing\\x.txt", nullptr, ERROR_PATH_NOT_FOUND},
         {u"\\Flash Disk\\StrBugLog.txt\\x", nullptr, ERROR_PATH_NOT_FOUND},
         {u"\\Nowhere\\x.txt", nullptr, ERROR_PATH_NOT_FOUND},
@@ -140,8 +144,8 @@ TEST_F(Mapping, LinksAreFollowedOnlyInsideTheRoots)
     CeLocation loc;
     ASSERT_TRUE(ResolveCePath(u"\\Flash Disk\\CARD\\a.dat", loc));
     EXPECT_EQ(loc.key, "Storage Card/R8Data/a.dat");
-    for (const char16_t* p : {u"\\Flash Disk\\out\\secret.txt", u"\\Flash Disk\\state\\bench.ini",
-                              u"\\Flash Disk\\dangling"}) {
+    for (const char16_t* p :
+         {u"\\Flash Disk\\out\\secret.txt", u"\\Flash Disk\\state\\bench.ini", u"\\Flash Disk\\dangling"}) {
         SCOPED_TRACE(::testing::PrintToString(std::u16string(p)));
         EXPECT_FALSE(ResolveCePath(p, loc));
         EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
@@ -177,8 +181,7 @@ TEST(MappingRoots, MountRootsReportTheirAttributesAndCannotBeRemoved)
     struct {
         const char16_t* path;
         DWORD attributes;
-    } const cases[] = {
-        {u"\\Flash Disk", 0x110}, {u"\\storage card\\", 0x110}, {u"\\WINDOWS", 0x10}, {u"\\", 0x10}};
+    } const cases[] = {{u"\\Flash Disk", 0x110}, {u"\\storage card\\", 0x110}, {u"\\WINDOWS", 0x10}, {u"\\", 0x10}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::u16string(c.path)));
         EXPECT_EQ(GetFileAttributes(c.path), c.attributes);

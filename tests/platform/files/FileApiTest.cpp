@@ -24,7 +24,8 @@ std::string ReadAll(HANDLE h)
     std::string out;
     char buf[256];
     DWORD n = 0;
-    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
+    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0)
+        out.append(buf, n);
     return out;
 }
 

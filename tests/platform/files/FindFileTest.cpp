@@ -19,7 +19,8 @@ std::vector<std::u16string> List(const char16_t* pattern)
     WIN32_FIND_DATA fd{};
     HANDLE h = FindFirstFile(pattern, &fd);
     if (h == INVALID_HANDLE_VALUE) return names;
-    do names.emplace_back(fd.cFileName);
+    do
+        names.emplace_back(fd.cFileName);
     while (FindNextFile(h, &fd));
     EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
     EXPECT_TRUE(FindClose(h));
@@ -33,11 +34,11 @@ TEST(Wildcard, CeRules)
         const char16_t* name;
         bool match;
     } const cases[] = {
-        {u"*.QSW", u"A.qsw", true},   {u"*.qsw", u"A.QSW", true},     {u"*.qsw", u"A.QSWX", false},
-        {u"*.*", u"README", true},    {u"*.*", u"a.b.c", true},       {u"*", u"x", true},
-        {u"SITE*", u"site2", true},   {u"SITE?", u"SITE", false},     {u"SITE?", u"SITE2", true},
-        {u"a*b*c", u"aXbYc", true},   {u"a*b*c", u"aXbY", false},     {u"*.QCW", u"测区.qcw", true},
-        {u"测*", u"测区", true},       {u"data.*", u"data", true},     {u"data.*", u"database", false},
+        {u"*.QSW", u"A.qsw", true}, {u"*.qsw", u"A.QSW", true}, {u"*.qsw", u"A.QSWX", false},
+        {u"*.*", u"README", true},  {u"*.*", u"a.b.c", true},   {u"*", u"x", true},
+        {u"SITE*", u"site2", true}, {u"SITE?", u"SITE", false}, {u"SITE?", u"SITE2", true},
+        {u"a*b*c", u"aXbYc", true}, {u"a*b*c", u"aXbY", false}, {u"*.QCW", u"测区.qcw", true},
+        {u"测*", u"测区", true},    {u"data.*", u"data", true}, {u"data.*", u"database", false},
         {u"ΣΟ*", u"σοφια", true},
     };
     for (const auto& c : cases) {

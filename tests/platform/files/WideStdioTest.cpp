@@ -34,10 +34,12 @@ TEST(WideCrt, BinaryLinesSplitExactlyLikeAFixedBuffer)
     ASSERT_NE(f, nullptr);
     char16_t buf[260];
     std::vector<std::u16string> pieces;
-    while (fgetws(buf, 260, f)) pieces.emplace_back(buf);
+    while (fgetws(buf, 260, f))
+        pieces.emplace_back(buf);
     EXPECT_TRUE(std::feof(f));
     ASSERT_EQ(pieces.size(), 4u);
-    EXPECT_EQ(pieces[0], u"\xFEFF" u"k=v\r\n");  // BOM and CR untouched in binary mode
+    EXPECT_EQ(pieces[0], u"\xFEFF"
+                         u"k=v\r\n");  // BOM and CR untouched in binary mode
     EXPECT_EQ(pieces[1].size(), 259u);
     EXPECT_EQ(pieces[1].back(), u'B');
     EXPECT_EQ(pieces[2].size(), 42u);  // the other 41 units and the LF
