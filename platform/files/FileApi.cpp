@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/base/LastError.h"
+#include "platform/devices/DeviceNames.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/CePath.h"
 #include "platform/files/CreationTime.h"
@@ -19,9 +20,6 @@
 #include "platform/files/ShareLock.h"
 #include "platform/files/StorageMedia.h"
 #include "platform/text/Codepage.h"
-#ifdef R8_HAVE_DEVICES
-#include "platform/devices/DeviceNames.h"
-#endif
 
 using namespace platform::files;
 
@@ -144,9 +142,7 @@ void AbortFileHandle(HANDLE file)
 HANDLE CreateFile(LPCTSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE)
 {
     if (!path) return FailHandle(ERROR_PATH_NOT_FOUND);
-#ifdef R8_HAVE_DEVICES
     if (platform::devices::IsDeviceName(path)) return platform::devices::OpenDevice(path, access, share);
-#endif
     if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) return FailHandle(ERROR_INVALID_PARAMETER);
     if (disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE)) return FailHandle(ERROR_INVALID_PARAMETER);
     CeLocation loc;

@@ -320,7 +320,7 @@ FILE* _wfopen(const char16_t* path, const char16_t* mode)
         DWORD error = GetLastError();
         AbortFileHandle(h);
         SetLastError(error);
-        errno = ENOMEM;
+        errno = Win32ToErrno(error);
     }
     return f;
 }
