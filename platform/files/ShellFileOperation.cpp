@@ -55,7 +55,9 @@ int SHFileOperation(LPSHFILEOPSTRUCT operation)
         }
     }
     for (const auto& t : targets) {
-        DWORD error = RemoveTree(RootHostPath(t.root), t.entry);
+        // The root the entry really lies in (a link on the way may lead to another one).
+        std::string root = RealImageRoot() + "/" + t.key.substr(0, t.key.find('/'));
+        DWORD error = RemoveTree(root, t.entry);
         if (error != ERROR_SUCCESS) {
             operation->fAnyOperationsAborted = TRUE;
             SetLastError(error);

@@ -284,6 +284,14 @@ TEST(FileOps, FolderDeleteIsRecursiveStaysInsideAndSparesOpenFiles)
     EXPECT_TRUE(fs::exists(image.Host("Flash Disk/R8Data")));
     EXPECT_EQ(r8test::ReadHostFile(outside + "/keep.txt"), "keep");
 
+    // Through a link into another root, only the linked folder's own contents go.
+    r8test::WriteHostFile(image.Host("Storage Card/R8Data/SITE3/3.dat"), "3");
+    fs::create_directory_symlink(image.Host("Storage Card/R8Data"), image.Host("Flash Disk/card"));
+    op.pFrom = u"\\Flash Disk\\card\\SITE3\0";
+    EXPECT_EQ(SHFileOperation(&op), 0);
+    EXPECT_FALSE(fs::exists(image.Host("Storage Card/R8Data/SITE3")));
+    EXPECT_TRUE(fs::exists(image.Host("Storage Card/R8Data")));
+
     for (const char16_t* refused : {u"\\Flash Disk\0", u"\\\0", u"\\Storage Card\0", u"\\Flash Disk\\*.*\0"}) {
         op.pFrom = refused;
         EXPECT_NE(SHFileOperation(&op), 0);
