@@ -1,0 +1,272 @@
+// The acquisition thread end to end: started as the main dialog starts it,
+// driven by the simulated board through the real message pumps, with a small
+// stand-in for the main dialog's frame handling (fill the shown point under the
+// frame lock, re-arm; a parameter change restarts sampling instead).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "acquisition/Sample.h"
+#include "acquisition/SampleMessages.h"
+#include "platform/devices/FpgaBoard.h"
+#include "platform/testing/bench/BenchControl.h"
+#include "platform/testing/harness/UiSession.h"
+#include "platform/ui/WindowApi.h"
+#include "platform/ui/Wnd.h"
+#include "platform/ui/WindowClasses.h"
+#include "strength/data/SonicComponent.h"
+#include "strength/data/SonicPoint.h"
+#include "strength/data/TestPara.h"
+
+namespace {
+
+namespace bench = platform::testing;
+using platform::devices::FpgaBoard;
+
+// The specimen: 200 mm at 4200 m/s behind a zero time of 10 µs.
+constexpr double kZeroTimeUs = 10.0;
+constexpr double kTransitUs = 200.0 / 4.2;
+
+struct FrameSeen {
+    SHORT status, onset, gain;
+    LONG delay;
+    WORD adjustDone;
+    float arrival, sound;
+    std::uint32_t boardFrames;  // captures of the board when the frame was handled
+};
+
+// What the main dialog does with WM_FRAME_READY while sampling. `next` decides
+// after each frame whether sampling goes on (re-arm) or restarts with new
+// parameters (the block changed, then WM_SAMPLE_START) or stops.
+class FrameDialog : public CWnd {
+public:
+    enum class Next { Rearm, Restart, Stop };
+
+    CSample* m_pSample = nullptr;
+    CRITICAL_SECTION* m_pFrameLock = nullptr;
+    int m_nState = 0;  // 0 idle, 1 sampling
+    CSonicPoint m_point;
+    std::vector<FrameSeen> m_frames;
+    int m_nBadParams = 0;
+    std::function<Next()> m_next = [] { return Next::Rearm; };
+
+    LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam)
+    {
+        if (wParam != 1 || lParam != 0) ++m_nBadParams;
+        if (m_nState == 0) return 0;
+        EnterCriticalSection(m_pFrameLock);
+        m_pSample->FillWaveRecord(m_point, 0, 0);
+        m_frames.push_back({m_pSample->m_nOnsetStatus, m_pSample->m_nOnset, m_pSample->GetGain(),
+                            m_pSample->GetDelay(), m_pSample->m_bAdjustDone, m_point.m_fArrivalTime,
+                            m_point.m_fSoundTime, FpgaBoard::Instance().Snapshot().frames});
+        LeaveCriticalSection(m_pFrameLock);
+        switch (m_next()) {
+        case Next::Rearm:
+            m_pSample->PostThreadMessage(WM_SAMPLE_REARM, 0, 0);
+            break;
+        case Next::Restart:
+            m_pSample->PostThreadMessage(WM_SAMPLE_START, 1, 1);
+            break;
+        case Next::Stop:
+            m_nState = 0;
+            m_pSample->PostThreadMessage(WM_SAMPLE_STOP, 1, 1);
+            break;
+        }
+        return 1;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(FrameDialog, CWnd)
+    ON_MESSAGE(WM_FRAME_READY, OnFrameReady)
+END_MESSAGE_MAP()
+
+// The thread lives as long as the process, so what it was handed does too.
+struct Handover {
+    CTestPara* pPara = new CTestPara;
+    CSonicComponent* pComponent = new CSonicComponent;
+    CRITICAL_SECTION* pFrameLock = [] {
+        auto* cs = new CRITICAL_SECTION;
+        InitializeCriticalSection(cs);
+        return cs;
+    }();
+};
+
+CSample* StartSampleThread(HWND hNotify, const Handover& h)
+{
+    auto* pSample = static_cast<CSample*>(
+        AfxBeginThread(RUNTIME_CLASS(CSample), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
+    if (pSample == nullptr) return nullptr;
+    pSample->m_hNotifyWnd = hNotify;
+    pSample->SetFrameLock(h.pFrameLock);
+    pSample->SetComponent(h.pComponent);
+    pSample->SetTestPara(h.pPara);
+    // The queue exists before the thread runs: a step posted now is not lost.
+    pSample->PostThreadMessage(WM_SAMPLE_THRESHOLD_UP, 0, 0);
+    pSample->ResumeThread();
+    return pSample;
+}
+
+// A burst the interval can time to a sample: 80 samples per period (31 kHz at
+// 0.4 µs), so the rise from one sample to the next stays below what the walk
+// back through the smoothed record calls quiet, and ringing for 160 µs as a
+// concrete specimen does, longer than the 4W = 51.2 µs of counted samples that
+// the 12.8 µs quiet windows ask for. (A 50 kHz burst is over within one sample
+// at 409.6 µs and rises only 7 counts a sample at 0.025 µs.)
+void PlaceTransducers(float interval, bool signal)
+{
+    const double periodUs = 80.0 * interval;
+    bench::PlacementSpec spec;
+    spec.pathMm = 200.0;
+    spec.velocityKmS = 4.2;
+    spec.zeroTimeUs = kZeroTimeUs;
+    spec.frequencyKhz = 1000.0 / periodUs;
+    spec.decayPeriods = std::max(3.0, 160.0 / periodUs);
+    spec.noiseCounts = 4.0;
+    spec.signal = signal;
+    bench::DefinePlacement(1, spec);
+    bench::SetPlacement(1);
+}
+
+void SetSampling(CTestPara* pPara, float interval, WORD samples)
+{
+    CSamplingBlockLock lock;
+    pPara->m_fInterval = interval;
+    pPara->m_nSampleLength = samples;
+    pPara->m_fZeroTime = static_cast<float>(kZeroTimeUs);
+    pPara->m_nChannel = 2;
+}
+
+TEST(SampleThread, ArrivalWithinOneSampleForEveryIntervalAndNoneInNoise)
+{
+    platform::testing::UiSession ui;
+    bench::ResetBoard();
+    bench::SetFramePeriod(5);
+    const float intervals[] = {0.025f, 0.05f, 0.1f, 0.2f, 0.4f, 0.8f, 1.6f, 3.2f,
+                               6.4f,   12.8f, 25.6f, 51.2f, 102.4f, 204.8f, 409.6f};
+    Handover handover;
+    SetSampling(handover.pPara, intervals[0], 4096);
+    PlaceTransducers(intervals[0], true);
+
+    FrameDialog dlg;
+    ASSERT_TRUE(dlg.CreateEx(0, AfxRegisterWndClass(0), u"main", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    CSample* pSample = StartSampleThread(dlg.GetSafeHwnd(), handover);
+    ASSERT_NE(pSample, nullptr);
+    dlg.m_pSample = pSample;
+    dlg.m_pFrameLock = handover.pFrameLock;
+
+    // One run per interval: until the automatic search has ended and three more
+    // frames came, then the next interval as a parameter change. Then noise only.
+    struct Run {
+        float interval;
+        bool signal;
+        std::size_t first, last;  // frames of the run
+    };
+    std::vector<Run> runs;
+    int nAfterDone = 0;
+    auto beginRun = [&](float interval, bool signal) {
+        runs.push_back({interval, signal, dlg.m_frames.size(), 0});
+        nAfterDone = 0;
+    };
+    bool bFinished = false;
+    dlg.m_next = [&] {
+        Run& run = runs.back();
+        const FrameSeen& f = dlg.m_frames.back();
+        const bool searchOver = run.signal ? f.adjustDone != 0 : dlg.m_frames.size() - run.first >= 32;
+        if (!searchOver || ++nAfterDone < 3) return FrameDialog::Next::Rearm;
+        run.last = dlg.m_frames.size();
+        if (!run.signal) {
+            bFinished = true;
+            return FrameDialog::Next::Stop;
+        }
+        const std::size_t k = runs.size();
+        if (k < std::size(intervals)) {
+            SetSampling(handover.pPara, intervals[k], 4096);
+            PlaceTransducers(intervals[k], true);
+            beginRun(intervals[k], true);
+        } else {
+            SetSampling(handover.pPara, 0.4f, 2048);
+            PlaceTransducers(0.4f, false);
+            beginRun(0.4f, false);
+        }
+        return FrameDialog::Next::Restart;
+    };
+
+    beginRun(intervals[0], true);
+    dlg.m_nState = 1;
+    pSample->PostThreadMessage(WM_SAMPLE_START, 1, 1);
+    ASSERT_TRUE(ui.PumpUntil([&] { return bFinished; }, 120000)) << runs.size() << " runs, " << dlg.m_frames.size()
+                                                                  << " frames";
+
+    EXPECT_EQ(dlg.m_nBadParams, 0) << "WM_FRAME_READY carries (1, 0)";
+    EXPECT_EQ(pSample->GetThreshold(), 224) << "the step posted before the thread ran";
+    for (std::size_t i = 1; i < dlg.m_frames.size(); ++i)
+        ASSERT_EQ(dlg.m_frames[i].boardFrames, dlg.m_frames[i - 1].boardFrames + 1)
+            << "one capture per handled frame, at frame " << i;
+
+    for (const Run& run : runs) {
+        ASSERT_GT(run.last, run.first);
+        if (run.signal) {
+            const FrameSeen& f = dlg.m_frames[run.last - 1];
+            EXPECT_EQ(f.status, 1) << run.interval;
+            EXPECT_LE(std::fabs(f.sound - kTransitUs), run.interval)
+                << "interval " << run.interval << ": sound time " << f.sound << " after " << run.last - run.first
+                << " frames, onset " << f.onset << ", delay " << f.delay << ", gain " << f.gain;
+        } else {
+            // Noise only: never an arrival, the gain climbs by 4 a frame (bounded
+            // at 200), and after 30 frames the search gives up with the delay at
+            // -q - 188.
+            for (std::size_t i = run.first; i < run.last; ++i) {
+                const FrameSeen& f = dlg.m_frames[i];
+                EXPECT_EQ(f.status, 0) << "frame " << i - run.first;
+                EXPECT_EQ(f.onset, 2048) << "frame " << i - run.first;
+                EXPECT_EQ(f.arrival, CSample::ArrivalTime(f.delay, 2048, 0.4f));
+            }
+            EXPECT_EQ(dlg.m_frames[run.first].gain, 30);
+            EXPECT_EQ(dlg.m_frames[run.first + 29].gain, 146);
+            EXPECT_EQ(dlg.m_frames[run.first + 29].delay, 0);
+            EXPECT_EQ(dlg.m_frames[run.first + 30].delay, -700);
+            EXPECT_EQ(dlg.m_frames.back().gain, 146);
+            EXPECT_EQ(dlg.m_frames.back().delay, -700);
+        }
+    }
+    EXPECT_EQ(handover.pComponent->m_nAcqMode, 2);
+    EXPECT_EQ(handover.pComponent->m_nChannel, 2);
+    dlg.DestroyWindow();
+}
+
+TEST(SampleThread, MissingDriverIsReportedThroughTheUiThreadAndStartUpGoesOn)
+{
+    platform::testing::UiSession ui;
+    bench::SetAcquisitionPresent(false);
+    bench::ClearRegisterLog();
+    Handover handover;
+    CSample* pSample = nullptr;
+    ui.Run(
+        [&] {
+            pSample = StartSampleThread(nullptr, handover);
+            return INT_PTR(0);
+        },
+        [&](platform::testing::UiDriver& d) {
+            HWND box = d.WaitForMessageBox(u"不能打开FPGA采集接口", 10000);
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(bench::RegisterLog().empty()) << "the thread waits for the answer";
+            CRect ok;
+            d.OnUi([&] { ::GetWindowRect(::GetDlgItem(box, IDOK), &ok); });
+            d.TapAt(ok.CenterPoint().x, ok.CenterPoint().y);
+            ASSERT_TRUE(d.WaitUntil(
+                [&] {
+                    for (const auto& w : bench::RegisterLog())
+                        if (w.offset == FPGA_REG_8C && pSample && w.threadId == pSample->m_nThreadID) return true;
+                    return false;
+                },
+                10000, "the board programmed after the box"));
+        });
+    ASSERT_NE(pSample, nullptr);
+    bench::SetAcquisitionPresent(true);
+}
+
+}  // namespace
