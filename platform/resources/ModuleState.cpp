@@ -24,6 +24,7 @@ thread_local AFX_MODULE_STATE* t_current = nullptr;
 
 AFX_MODULE_STATE* ModuleStateOf(HINSTANCE module)
 {
+    module = CanonicalModule(module);
     auto& s = AllStates();
     std::lock_guard<std::mutex> guard(s.lock);
     auto& slot = s.byModule[module];

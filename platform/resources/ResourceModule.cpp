@@ -21,6 +21,7 @@ struct ModuleResources {
 struct Registry {
     std::mutex lock;
     std::map<HINSTANCE, std::unique_ptr<ModuleResources>> modules;
+    std::map<HINSTANCE, HINSTANCE> aliases;
 };
 
 Registry& State()
@@ -85,11 +86,28 @@ ModuleResources* Find(HINSTANCE module)
 {
     auto& r = State();
     std::lock_guard<std::mutex> guard(r.lock);
+    if (auto a = r.aliases.find(module); a != r.aliases.end()) module = a->second;
     auto it = r.modules.find(module);
     return it == r.modules.end() ? nullptr : it->second.get();
 }
 
 }  // namespace
+
+void AliasModule(HINSTANCE alias, HINSTANCE module)
+{
+    if (!alias || alias == module) return;
+    auto& r = State();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.aliases[alias] = module;
+}
+
+HINSTANCE CanonicalModule(HINSTANCE handle)
+{
+    auto& r = State();
+    std::lock_guard<std::mutex> guard(r.lock);
+    auto a = r.aliases.find(handle);
+    return a == r.aliases.end() ? handle : a->second;
+}
 
 HINSTANCE ModuleOf(const void* address)
 {

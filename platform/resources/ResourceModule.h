@@ -33,6 +33,11 @@ HINSTANCE ModuleOf(const void* address);
 HINSTANCE ProgramModule();
 HINSTANCE LayerModule();
 
+// Another handle for the same module (the loader's handle of a library or of
+// the program): lookups by either find the module's resources.
+void AliasModule(HINSTANCE alias, HINSTANCE module);
+HINSTANCE CanonicalModule(HINSTANCE handle);
+
 // Registration by the generated code of a module. A script that does not parse,
 // or names a file that was not embedded, is reported on stderr; what parsed is kept.
 void RegisterEmbedded(const void* anchorInModule, const char* scriptBegin, const char* scriptEnd,

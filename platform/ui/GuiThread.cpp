@@ -24,6 +24,8 @@
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/ScreenWidget.h"
 #include "platform/ui/UiMetrics.h"
+#include "platform/system/Module.h"
+#include "platform/ui/WinApp.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowInternals.h"
 #include "platform/ui/Wnd.h"
@@ -225,6 +227,14 @@ void StartGui()
 {
     if (g_guiThread.load() == GetCurrentThreadId()) return;
     g_guiThread.store(GetCurrentThreadId());
+    // The loader's handle of the program names the program's resources too.
+    AFX_MODULE_STATE* program = AfxGetAppModuleState();
+    if (HMODULE self = GetModuleHandle(nullptr)) {
+        res::AliasModule(self, res::ProgramModule());
+        program->m_hCurrentInstanceHandle = self;
+        program->m_hCurrentResourceHandle = self;
+        if (program->m_pCurrentWinApp) program->m_pCurrentWinApp->m_hInstance = self;
+    }
     g_dispatcher.store(QAbstractEventDispatcher::instance(QThread::currentThread()));
     gdi::RegisterBundledFonts();
     static Surfaces surfaces;

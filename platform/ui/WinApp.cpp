@@ -97,11 +97,14 @@ LPCTSTR AfxGetAppName()
 
 namespace platform::ui {
 
-BOOL InitLibraryApp(HINSTANCE module)
+BOOL InitLibraryApp(HMODULE self, AFX_MODULE_STATE* state)
 {
-    AFX_MODULE_STATE* state = res::ModuleStateOf(module);
+    res::AliasModule(self, state->m_hCurrentInstanceHandle);
+    state->m_hCurrentInstanceHandle = self;
+    state->m_hCurrentResourceHandle = self;
     CWinApp* app = state->m_pCurrentWinApp;
     if (!app) return TRUE;
+    app->m_hInstance = self;
     AFX_MANAGE_STATE(state);
     if (app->InitInstance()) return TRUE;
     app->ExitInstance();

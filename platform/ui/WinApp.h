@@ -12,6 +12,8 @@
 #pragma once
 
 #include "platform/base/CString.h"
+#include "platform/resources/ModuleState.h"
+#include "platform/system/Module.h"
 #include "platform/threads/WinThread.h"
 #include "platform/ui/Wnd.h"
 
@@ -51,9 +53,21 @@ CWinApp* AfxGetApp();
 LPCTSTR AfxGetAppName();
 
 namespace platform::ui {
-// Runs a library's application object when the library has been loaded:
-// InitInstance, and ExitInstance when that failed. FALSE when it failed.
-BOOL InitLibraryApp(HINSTANCE module);
+// Runs a library's application object when the loader has loaded the library
+// (`self` is the loader's handle, `state` the library's own module state): the
+// handle becomes the library's instance and resource handle, then InitInstance
+// runs in the library's state, and ExitInstance when that failed. FALSE when it
+// failed (the load fails).
+BOOL InitLibraryApp(HMODULE self, AFX_MODULE_STATE* state);
 // The library is being unloaded: ExitInstance of its application object.
 void ExitLibraryApp(HINSTANCE module);
 }  // namespace platform::ui
+
+// In one source file of a library that has an application object: its init
+// function for LoadLibrary (see platform/system/Module.h).
+#define R8_LIBRARY_APPLICATION()                                                   \
+    static BOOL R8LibraryApplicationInit(HMODULE self)                             \
+    {                                                                              \
+        return ::platform::ui::InitLibraryApp(self, AfxGetStaticModuleState());    \
+    }                                                                              \
+    R8_MODULE_INIT(R8LibraryApplicationInit)

@@ -38,12 +38,12 @@ TEST(DialogUnits, TemplatesConvertWithTheirFontsBaseUnits)
         UINT idd;
         int points;
         SIZE base;  // as measured when this table was written: a font or metrics change shows here
-    } cases[] = {{200, 16, {0, 0}}, {201, 12, {0, 0}}};
+    } cases[] = {{200, 16, {11, 22}}, {201, 12, {8, 16}}};
     platform::testing::UiSession ui;
     for (const auto& c : cases) {
         SIZE base = MeasuredBase(c.points);
-        ASSERT_GT(base.cx, 0);
-        ASSERT_GT(base.cy, c.points);
+        EXPECT_EQ(base.cx, c.base.cx) << c.points;
+        EXPECT_EQ(base.cy, c.base.cy) << c.points;
         CDialog dlg;
         ASSERT_TRUE(dlg.Create(c.idd));
         CRect client;
@@ -59,8 +59,6 @@ TEST(DialogUnits, TemplatesConvertWithTheirFontsBaseUnits)
         RECT mapped{34, 39, 77, 59};
         dlg.MapDialogRect(&mapped);
         EXPECT_EQ(CRect(mapped), CRect(x(34), y(39), x(77), y(59)));
-        std::printf("template %u: %d pt base units %ld x %ld, client %d x %d\n", c.idd, c.points,
-                    static_cast<long>(base.cx), static_cast<long>(base.cy), client.Width(), client.Height());
     }
 }
 

@@ -1,0 +1,95 @@
+// Posted window messages through the whole UI-thread path: PostMessage, the
+// queue, the application's and the window chain's pre-translation, dispatch to
+// a message-map handler. One iteration is 10 000 messages. The second case
+// posts from a worker thread, so every message also crosses threads and wakes
+// the Qt event loop that waits for them.
+#include <benchmark/benchmark.h>
+
+#include <thread>
+
+#include "platform/testing/harness/UiSession.h"
+#include "platform/ui/MessagePump.h"
+#include "platform/ui/WinApp.h"
+#include "platform/ui/WindowApi.h"
+#include "platform/ui/WindowClasses.h"
+
+namespace {
+
+constexpr int kMessages = 10000;
+constexpr UINT kMessage = WM_USER + 1;
+
+class CountingApp : public CWinApp {
+public:
+    BOOL PreTranslateMessage(MSG* pMsg) override
+    {
+        if (pMsg->message == kMessage) ++seen;
+        return CWinApp::PreTranslateMessage(pMsg);
+    }
+    long seen = 0;
+};
+
+class Target : public CWnd {
+public:
+    LRESULT OnMessage(WPARAM, LPARAM)
+    {
+        ++handled;
+        return 0;
+    }
+    long handled = 0;
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Target, CWnd)
+    ON_MESSAGE(kMessage, OnMessage)
+END_MESSAGE_MAP()
+
+struct Setup {
+    Setup()
+    {
+        platform::testing::EnsureGui();
+        target.CreateEx(0, AfxRegisterWndClass(0), u"bench", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0);
+    }
+    CountingApp app;
+    Target target;
+};
+
+Setup& Shared()
+{
+    static Setup* s = new Setup;
+    return *s;
+}
+
+void PumpUntil(Target& t, long goal)
+{
+    while (t.handled < goal) AfxPumpMessage();
+}
+
+void BM_PostedMessagesSameThread(benchmark::State& state)
+{
+    Setup& s = Shared();
+    for (auto _ : state) {
+        long goal = s.target.handled + kMessages;
+        for (int i = 0; i < kMessages; ++i) ::PostMessage(s.target.GetSafeHwnd(), kMessage, i, 0);
+        PumpUntil(s.target, goal);
+    }
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_PostedMessagesSameThread)->Unit(benchmark::kMillisecond);
+
+void BM_PostedMessagesFromWorker(benchmark::State& state)
+{
+    Setup& s = Shared();
+    HWND hwnd = s.target.GetSafeHwnd();
+    for (auto _ : state) {
+        long goal = s.target.handled + kMessages;
+        std::thread worker([hwnd] {
+            for (int i = 0; i < kMessages; ++i) ::PostMessage(hwnd, kMessage, i, 0);
+        });
+        PumpUntil(s.target, goal);
+        worker.join();
+    }
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_PostedMessagesFromWorker)->Unit(benchmark::kMillisecond);
+
+}  // namespace
