@@ -57,10 +57,12 @@ float RoundHalfEven(float x, int n)
     if (x < 0)
         m = -m;
 
-    float r = static_cast<float>(m);
+    // The integer goes back through the decimal divisions in double and is narrowed
+    // once, so that 2360 -> 2.36 is the float nearest 2.36, as typed constants are.
+    double r = static_cast<double>(m);
     for (int i = 0; i <= n; ++i)
-        r = r / 10.0f;
-    return r;
+        r = r / 10.0;
+    return static_cast<float>(r);
 }
 
 void CalcMeanStdDev(int n, const float* values, float& mean, float& deviation, int first)
