@@ -14,6 +14,10 @@
 namespace platform::ui {
 namespace {
 
+// The keyboard as input arrives (GetAsyncKeyState) and as the thread has taken
+// its key messages (GetKeyState), so a character made from a queued key-down sees
+// the shift state of its own time, not a later one.
+std::atomic<bool> g_asyncKeys[256];
 std::atomic<bool> g_keys[256];
 
 struct StylusState {
@@ -39,7 +43,13 @@ HWND KeyTarget()
 
 void SetKeyDown(int vk, bool down)
 {
-    if (vk > 0 && vk < 256) g_keys[vk].store(down);
+    if (vk > 0 && vk < 256) g_asyncKeys[vk].store(down);
+}
+
+void NoteKeyMessage(const MSG* msg)
+{
+    if (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP) return;
+    if (msg->wParam > 0 && msg->wParam < 256) g_keys[msg->wParam].store(msg->message == WM_KEYDOWN);
 }
 
 int VirtualKeyOf(int key, bool keypad)
@@ -95,6 +105,7 @@ void StylusInput(Stylus kind, QPoint screen)
     if (kind == Stylus::Down) st.down = true;
     if (kind == Stylus::Up) st.down = false;
     SetKeyDown(VK_LBUTTON, st.down);
+    g_keys[VK_LBUTTON].store(st.down);
 
     HWND target = wm.capture ? wm.capture : wm.HitTest(screen);
     if (!target) return;
@@ -136,7 +147,7 @@ SHORT GetKeyState(int vk)
 
 SHORT GetAsyncKeyState(int vk)
 {
-    return GetKeyState(vk);
+    return (vk > 0 && vk < 256 && platform::ui::g_asyncKeys[vk].load()) ? static_cast<SHORT>(0x8000) : 0;
 }
 
 void keybd_event(BYTE vk, BYTE, DWORD flags, ULONG_PTR)

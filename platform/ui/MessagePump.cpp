@@ -121,6 +121,7 @@ namespace {
 
 BOOL ThreadWalk(CWinThread* thread, MSG* msg)
 {
+    NoteKeyMessage(msg);
     CWnd* main = thread ? thread->GetMainWnd() : nullptr;
     return WalkPreTranslateTree(main ? main->GetSafeHwnd() : nullptr, msg);
 }
@@ -172,6 +173,7 @@ CWinThread* AfxGetLoopThread()
 
 BOOL AfxPreTranslateMessage(MSG* msg)
 {
+    platform::ui::NoteKeyMessage(msg);
     if (CWinThread* thread = AfxGetLoopThread()) return thread->PreTranslateMessage(msg);
     return platform::ui::WalkPreTranslateTree(nullptr, msg);
 }

@@ -63,6 +63,7 @@ int CWinApp::Run()
 
 BOOL CWinApp::PreTranslateMessage(MSG* pMsg)
 {
+    platform::ui::NoteKeyMessage(pMsg);
     return CWinThread::PreTranslateMessage(pMsg);
 }
 

@@ -39,8 +39,10 @@ void ScreenChanged();
 // After a synchronous paint: compose and show the screen now.
 void PaintNowDone();
 
-// Keyboard state kept from the stylus/keyboard input and keybd_event.
+// Keyboard state kept from the stylus/keyboard input and keybd_event (as it
+// arrives), and from the key messages as the loops take them (GetKeyState).
 void SetKeyDown(int vk, bool down);
+void NoteKeyMessage(const MSG* msg);
 
 // The dialog-unit base of a font (cxChar, cyChar) as MapDialogRect uses it.
 SIZE DialogBaseUnits(HFONT font);
