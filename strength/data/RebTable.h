@@ -1,0 +1,72 @@
+// CRebTable: a two-dimensional float table of a regional curve file, with the
+// clamped linear-interpolation lookup that the rebound corrections use.
+//
+// Layout in a curve file: column count c, row count r (signed 32-bit), min, max
+// (f32), c column keys, then r rows of c floats, each led by its row key; 16 +
+// 4c(r + 1) bytes. The step (max - min)/(r - 1) is derived, never stored.
+//
+// A table belongs to the curve that loaded it (on the stack of one calculation);
+// UI thread only.
+#pragma once
+
+#include <vector>
+
+#include "platform/base/Object.h"
+#include "platform/base/Win32Types.h"
+
+class CArchive;
+
+class CRebTable : public CObject {
+    DECLARE_DYNCREATE(CRebTable)
+public:
+    // Limits of a table taken from a file: anything larger is a damaged file.
+    static constexpr int kMaxColumns = 64;
+    static constexpr int kMaxRows = 1024;
+
+    CRebTable();
+    ~CRebTable() override;
+
+    static int StoredSize(int nColumns, int nRows) { return 16 + 4 * nColumns * (nRows + 1); }
+
+    // Loading checks the counts (0 <= c <= 64 with c >= 2 when there are rows,
+    // 0 <= r <= 1024) and that the whole table lies in the file before anything
+    // is allocated; a failed check throws CArchiveException (badIndex) and a short
+    // file endOfFile, leaving the table as it was.
+    void Serialize(CArchive& ar);
+
+    // The entry of the column keyed `key` at x; see the .cpp for the rules.
+    float LookupCorrection(float x, float key) const;
+
+    void Clear();
+    void SetHeader(int nColumns, int nRows, float fMin, float fMax);
+    void SetKeys(const float* keys);
+    void SetRows(const float* values);
+    void InitRows();
+    void ClearRows();
+    void InsertRowBefore(int nRow);
+    void InsertRowAfter(int nRow);
+    void DeleteRow(int nRow);
+
+    int GetColumnCount() const { return m_nColumns; }
+    int GetRowCount() const { return m_nRows; }
+    float GetStep() const { return m_fStep; }
+    float GetMin() const { return m_fMin; }
+    float GetMax() const { return m_fMax; }
+    float GetKey(int nColumn) const { return m_arrKeys[static_cast<size_t>(nColumn)]; }
+    float GetValue(int nRow, int nColumn) const
+    {
+        return m_arrRows[static_cast<size_t>(nRow)][static_cast<size_t>(nColumn)];
+    }
+
+private:
+    void DeriveStep();
+    void Renumber(int nFromRow);
+
+    int m_nColumns;
+    int m_nRows;
+    float m_fStep;
+    float m_fMin;
+    float m_fMax;
+    std::vector<float> m_arrKeys;
+    std::vector<std::vector<float>> m_arrRows;
+};
