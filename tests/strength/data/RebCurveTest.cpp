@@ -242,9 +242,11 @@ TEST(RebCurveFile, RuleFileNames)
 TEST(InstalledCurves, EveryRuleLoadsWithThePublishedCorrections)
 {
     r8test::TempImage image;
-    const char* source = std::getenv("R8_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const std::string command = std::string("python3 '") + source + "/tools/make-curves.py' '" + image.Root() + "'";
+    // The source tree: from CTest's environment, else from where this file lies.
+    std::string source = std::getenv("R8_SOURCE_DIR") ? std::getenv("R8_SOURCE_DIR") : "";
+    if (source.empty())
+        source = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path().string();
+    const std::string command = "python3 '" + source + "/tools/make-curves.py' '" + image.Root() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     for (int rule = 0; rule <= 13; ++rule) {

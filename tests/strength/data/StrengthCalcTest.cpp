@@ -404,7 +404,7 @@ TEST(StrengthEstimate, EachRulesAcceptanceFormula)
         {12, nine, 1, 28.0f},             {3, ten, 0, 28.0f},
         {6, ten, 0, 28.0f},               {10, ten, 0, 28.0f},
         {42, ten, 0, 28.0f},
-        {11, twenty, 0, 28.0f},           // min(1.18 x (30.0 - 1.65 x 1.95), 1.18 x 28.0) = min(31.6, 33.04)
+        {11, twenty, 0, 31.6f},           // min(1.18 x (30.0 - 1.65 x 1.95), 1.18 x 28.0) = min(31.60, 33.04)
         {11, nine, 0, 28.0f},
     };
     for (const auto& c : cases) {
@@ -415,10 +415,7 @@ TEST(StrengthEstimate, EachRulesAcceptanceFormula)
             area.m_fStrength = area.m_fCorrStrength = s;
         }
         b.calc.CalcComponentEstimate(b.Comp());
-        if (c.rule == 11)
-            EXPECT_LE(b.Comp().m_fEstStrength, b.Comp().m_fEstByMin);
-        else
-            EXPECT_EQ(b.Comp().m_fEstStrength, c.expected) << "rule " << c.rule << ", " << c.strengths.size();
+        EXPECT_EQ(b.Comp().m_fEstStrength, c.expected) << "rule " << c.rule << ", " << c.strengths.size();
     }
 }
 
