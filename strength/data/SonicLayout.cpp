@@ -2,16 +2,16 @@
 
 // Both strength magics are read: the older one keeps its own first seven
 // characters, so it is listed beside the current one.
-const CSonicLayout g_StrengthLayout = {
+constinit const CSonicLayout g_StrengthLayout = {
     kStrengthMagic, 1, nullptr, {kStrengthMagic, kOldStrengthMagic, nullptr}, true, false,
 };
 
 // The flaw program builds its header with the crack magic and type 3; the writer
 // turns that into the flaw magic.
-const CSonicLayout g_FlawLayout = {
+constinit const CSonicLayout g_FlawLayout = {
     kCrackMagic, 3, nullptr, {kFlawMagic, nullptr, nullptr}, false, false,
 };
 
-const CSonicLayout g_CrackLayout = {
+constinit const CSonicLayout g_CrackLayout = {
     kCrackMagic, 2, kCrackMagic, {kCrackMagic, nullptr, nullptr}, false, true,
 };

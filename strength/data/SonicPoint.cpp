@@ -34,7 +34,17 @@ void CSonicPoint::Read(CArchive& ar, const CSonicLayout& layout)
 
     int count = m_nSampleCount < 0 ? 0 : m_nSampleCount;
     m_arrSamples.SetSize(count);
-    for (int i = 0; i < count; ++i) ar >> m_arrSamples[i];
+    // The waveform in one block: little-endian 16-bit samples, a block cut by
+    // the end of the file is the end-of-file error of any other number.
+    BYTE bytes[2 * 4096];
+    for (int done = 0; done < count;) {
+        int chunk = count - done < 4096 ? count - done : 4096;
+        UINT want = static_cast<UINT>(2 * chunk);
+        if (ar.Read(bytes, want) != want) AfxThrowArchiveException(CArchiveException::endOfFile);
+        WORD* out = m_arrSamples.GetData() + done;
+        for (int i = 0; i < chunk; ++i) out[i] = static_cast<WORD>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        done += chunk;
+    }
 }
 
 void CSonicPoint::Write(CArchive& ar, const CSonicLayout& layout, int nSamples) const
@@ -53,7 +63,17 @@ void CSonicPoint::Write(CArchive& ar, const CSonicLayout& layout, int nSamples) 
     WriteZeros(ar, 10);
 
     INT_PTR own = m_arrSamples.GetSize();
-    for (int i = 0; i < nSamples; ++i) ar << (i < own ? m_arrSamples[i] : kBlankSample);
+    BYTE bytes[2 * 4096];
+    for (int done = 0; done < nSamples;) {
+        int chunk = nSamples - done < 4096 ? nSamples - done : 4096;
+        for (int i = 0; i < chunk; ++i) {
+            WORD sample = done + i < own ? m_arrSamples[done + i] : kBlankSample;
+            bytes[2 * i] = static_cast<BYTE>(sample);
+            bytes[2 * i + 1] = static_cast<BYTE>(sample >> 8);
+        }
+        ar.Write(bytes, static_cast<UINT>(2 * chunk));
+        done += chunk;
+    }
 }
 
 void CSonicPoint::Reset(int nSampleLength)
@@ -91,5 +111,7 @@ void CSonicPoint::SetName(int nArea, int nPoint)
     std::memset(m_szName, 0, sizeof m_szName);
     // An area number of five digits or more does not fit; the field keeps what
     // fits and stays terminated.
-    std::strncpy(m_szName, text, sizeof m_szName - 1);
+    std::size_t length = std::strlen(text);
+    if (length > sizeof m_szName - 1) length = sizeof m_szName - 1;
+    std::memcpy(m_szName, text, length);
 }

@@ -395,6 +395,8 @@ TEST(SonicFile, StrengthReadsOnlyAFileOfOneComponentAndTheCrackLayoutReadsThemAl
         for (INT_PTR i = 0; i < back.m_arrComponents.GetSize(); ++i)
             if (back.m_arrComponents[i].m_nPointCount > 0) ++read;
         EXPECT_EQ(read, c.componentsRead) << "count " << c.count;
-        if (c.componentsRead > 0) EXPECT_EQ(back.m_arrComponents[0].m_nAmplitudeMode, 1);
+        if (c.componentsRead > 0) {
+            EXPECT_EQ(back.m_arrComponents[0].m_nAmplitudeMode, 1);
+        }
     }
 }

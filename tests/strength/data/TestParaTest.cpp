@@ -319,7 +319,9 @@ TEST(TestPara, FetchRefusesDocumentsWhoseCountsOrNamesCannotBeUsed)
         doc.m_SonicFile.m_arrComponents[0].m_fInterval = 0.8f;
         CTestPara para;
         EXPECT_EQ(para.FetchFromDocument(&doc, c.title), c.result) << c.what;
-        if (c.component) EXPECT_STREQ(para.m_szComponent, c.component) << c.what;
+        if (c.component) {
+            EXPECT_STREQ(para.m_szComponent, c.component) << c.what;
+        }
         EXPECT_EQ(para.m_fInterval, c.result == 1 ? 0.8f : 0.4f) << c.what << ": block left alone when refused";
     }
     CTestPara para;
