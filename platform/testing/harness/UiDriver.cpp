@@ -248,6 +248,56 @@ HWND UiDriver::WaitForMessageBox(const CString& textPart, int timeoutMs)
     return found;
 }
 
+bool UiDriver::Answer(int id)
+{
+    HWND button = nullptr;
+    OnUi([&] {
+        for (HWND h : WindowManager::Get().TopLevel()) {
+            Window* w = WindowManager::Get().Find(h);
+            if (w && w->messageBox && IsWindowVisible(h)) {
+                button = GetDlgItem(h, id);
+                break;
+            }
+        }
+    });
+    if (!button) return false;
+    CRect r;
+    OnUi([&] { GetWindowRect(button, &r); });
+    TapAt(r.CenterPoint().x, r.CenterPoint().y);
+    return true;
+}
+
+bool UiDriver::IsChecked(UINT idd, UINT id)
+{
+    HWND h = FindControl(idd, id);
+    bool v = false;
+    if (h) OnUi([&] { v = SendMessage(h, BM_GETCHECK, 0, 0) == BST_CHECKED; });
+    return v;
+}
+
+std::vector<CString> UiDriver::ComboItems(UINT idd, UINT id)
+{
+    HWND h = FindControl(idd, id);
+    std::vector<CString> items;
+    if (!h) return items;
+    OnUi([&] {
+        int n = static_cast<int>(SendMessage(h, CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < n; ++i) {
+            int len = static_cast<int>(SendMessage(h, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0));
+            std::u16string buf(static_cast<std::size_t>(std::max(len, 0)) + 1, u'\0');
+            SendMessage(h, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf.data()));
+            buf.resize(static_cast<std::size_t>(std::max(len, 0)));
+            items.emplace_back(std::move(buf));
+        }
+    });
+    return items;
+}
+
+CString UiDriver::ComboText(UINT idd, UINT id)
+{
+    return Text(idd, id);
+}
+
 CString UiDriver::Text(UINT idd, UINT id)
 {
     HWND h = id ? FindControl(idd, id) : FindDialog(idd);

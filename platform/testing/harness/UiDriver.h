@@ -58,10 +58,15 @@ public:
     HWND FindControl(UINT idd, UINT id);
     HWND WaitForDialog(UINT idd, int timeoutMs);
     HWND WaitForMessageBox(const CString& textPart, int timeoutMs);
+    // Taps button `id` (IDOK, IDYES, IDNO, ...) of the topmost visible message box.
+    bool Answer(int id);
     bool WaitUntil(const std::function<bool()>& predicate, int timeoutMs, const char* what = "condition");
     CString Text(UINT idd, UINT id);
     bool IsVisible(UINT idd, UINT id);
     bool IsEnabled(UINT idd, UINT id);
+    bool IsChecked(UINT idd, UINT id);
+    std::vector<CString> ComboItems(UINT idd, UINT id);
+    CString ComboText(UINT idd, UINT id);
     CRect WindowRect(UINT idd, UINT id);
     HWND FocusedControl();
     std::vector<WindowInfo> ListWindows();

@@ -117,9 +117,7 @@ TEST(ModalLoop, WorkerMessageBoxShowsWhileTheUiRunsADialog)
             bool enabled = false;
             d.OnUi([&] { enabled = ::IsWindowEnabled(dialog); });
             EXPECT_TRUE(enabled);
-            CRect ok;
-            d.OnUi([&] { ::GetWindowRect(::GetDlgItem(box, IDOK), &ok); });
-            d.TapAt(ok.CenterPoint().x, ok.CenterPoint().y);
+            EXPECT_TRUE(d.Answer(IDOK));
             EXPECT_TRUE(d.WaitUntil([&] { return answer.load() != -1; }, 5000, "worker answer"));
             d.PressKey(VK_ESCAPE);
         });
