@@ -7,17 +7,18 @@
 // processed the entry that became current in that call. The entry read ahead is
 // kept in a second record. Close (also run by the destructor) frees both.
 //
-// Not thread-safe; one search per object. No window is involved.
+// Not thread-safe; one search per object. It derives from the window class as
+// the framework's classes do, but never creates a window.
 #pragma once
 
 #include <memory>
 
 #include "platform/base/CString.h"
 #include "platform/base/CTime.h"
-#include "platform/base/Object.h"
+#include "platform/ui/Wnd.h"
 #include "platform/files/FindFile.h"
 
-class CFileFinder : public CObject {
+class CFileFinder : public CWnd {
 public:
     CFileFinder() = default;
     ~CFileFinder() override;

@@ -12,6 +12,8 @@
 #include "platform/base/CString.h"
 #include "platform/base/Win32Types.h"
 
+class CWnd;
+
 inline constexpr UINT IDR_LANG_CHINESE = 130;
 inline constexpr UINT IDR_LANG_ENGLISH = 131;
 inline constexpr const TCHAR* kLangFileChinese = u"lang_Ch.ini";
@@ -39,6 +41,11 @@ CString LoadBuiltInLangMessage(int number, LPCTSTR langFile);
 
 // Every "#换行符#" becomes "\n".
 CString ReplaceLangLineBreaks(const CString& text);
+
+// Sets the dialog's title from "IDD<dialog>_Title" and each child's text from
+// "IDD<dialog>_<control id>" where the file has a non-empty value; the others
+// keep their template texts. Reads the file once per child and once for the title.
+void ApplyLangToDialog(CWnd* dialog, int dialogId, LPCTSTR langFile);
 
 // Start-up: writes each language file of `programFolder` (ending in "\") that
 // is missing, the Chinese one first. With `restoreEmptyMsg253` (the strength

@@ -12,6 +12,7 @@
 #include "platform/system/DataProtection.h"
 #include "platform/system/Registry.h"
 #include "platform/system/SystemInfo.h"
+#include "platform/ui/WindowApi.h"
 
 namespace {
 
@@ -280,7 +281,9 @@ BOOL CSysPara::Write()
         return FALSE;
     }
     if (!ReplaceFileContents(kSystemIniPath, EncodeUtf16(text), true)) {
-        OutputDebugString(u"CSysPara::Write: the system INI cannot be written\n");
+        ::MessageBox(nullptr,
+                     m_nLanguage == 1 ? u"Failed to save the system parameters!" : u"系统参数保存失败!", nullptr,
+                     MB_OK | MB_ICONERROR);
         return FALSE;
     }
     return TRUE;

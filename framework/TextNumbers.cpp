@@ -1,11 +1,13 @@
 #include "framework/TextNumbers.h"
 
 #include <charconv>
+#include <cstdint>
 #include <climits>
 #include <cmath>
 #include <string>
 
 #include "platform/text/Field.h"
+#include "platform/ui/WindowApi.h"
 
 namespace {
 
@@ -178,4 +180,22 @@ std::vector<BYTE> HexTextToBytes(const CString& text)
     std::vector<BYTE> bytes;
     for (int i = 0; i + 1 < digits.GetLength(); i += 2) bytes.push_back(HexPairToByte(digits[i], digits[i + 1]));
     return bytes;
+}
+
+int HexTextToInt(const char* text)
+{
+    if (!text) return 0;
+    for (const char* p = text; *p; ++p)
+        if ((*p >= 'G' && *p <= 'Z') || (*p >= 'g' && *p <= 'z')) {
+            ::MessageBox(nullptr, u"请输入正确的16进制字符串!", u"输入错误", MB_OK | MB_ICONEXCLAMATION);
+            return -1;
+        }
+    // 32-bit arithmetic as on the device: a longer text wraps instead of overflowing.
+    std::uint32_t value = 0;
+    for (const char* p = text; *p; ++p) {
+        int digit = HexValue(static_cast<unsigned char>(*p));
+        if (digit < 0) return 0;
+        value = value * 16u + static_cast<std::uint32_t>(digit);
+    }
+    return static_cast<int>(value);
 }

@@ -42,3 +42,6 @@ void KeepHexDigits(CString& text);
 BYTE HexPairToByte(TCHAR high, TCHAR low);
 // Hex digits only, in pairs; a last unpaired digit is dropped.
 std::vector<BYTE> HexTextToBytes(const CString& text);
+// An 8-bit hexadecimal text as a number. A text with a letter G..Z or g..z is
+// refused with a message box and gives -1; any other non-hex character gives 0.
+int HexTextToInt(const char* text);

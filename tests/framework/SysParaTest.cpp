@@ -194,6 +194,15 @@ TEST_F(SysParaTest, UnreadableFileIsNeitherResetNorRewritten)
     EXPECT_EQ(r8test::ReadHostFile(m_image.Host(std::string(kIniHost) + "/inside")), "x");
 }
 
+TEST(SysParaNoFolder, WriteFailsWithoutTheFolderAndCreatesNothing)
+{
+    r8test::TempImage image;
+    CSysPara para;
+    EXPECT_FALSE(para.ResetDefaults());
+    EXPECT_FALSE(para.Read());
+    EXPECT_EQ(r8test::ReadHostFile(image.Host(kIniHost)), "");
+}
+
 TEST_F(SysParaTest, FirstFontFollowsTheScreenHeight)
 {
     const struct {

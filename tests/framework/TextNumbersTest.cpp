@@ -82,6 +82,14 @@ TEST(TextNumbers, HexHelpers)
     KeepHexDigits(text);
     EXPECT_EQ(text, u"ab9");
     EXPECT_EQ(HexTextToBytes(u"0a:ff 1"), (std::vector<BYTE>{0x0A, 0xFF}));
+    struct Case {
+        const char* text;
+        int value;
+    };
+    // Without a window system the refusal's message box answers at once.
+    const Case cases[] = {{"1A", 26}, {"ff", 255}, {"", 0}, {"1g", -1}, {"Z0", -1}, {"1-2", 0}, {"12 ", 0},
+                          {"FFFFFFFF", -1}, {"100000000", 0}};
+    for (const auto& c : cases) EXPECT_EQ(HexTextToInt(c.text), c.value) << c.text;
 }
 
 }  // namespace

@@ -1,0 +1,132 @@
+#include "framework/DialogHelpers.h"
+
+#include "framework/LangFormat.h"
+#include "platform/files/FileApi.h"
+#include "platform/files/FindFile.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/Font.h"
+#include "platform/system/SystemInfo.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/WindowApi.h"
+
+namespace {
+
+CString ClassOf(CWnd* wnd)
+{
+    TCHAR name[21] = {};
+    GetClassName(wnd->GetSafeHwnd(), name, 21);
+    return CString(name);
+}
+
+}  // namespace
+
+void ScaleDialogControls(CWnd* dialog, CFont* font, const CRect& target)
+{
+    if (!dialog || !font) return;
+    CRect window;
+    dialog->GetWindowRect(&window);
+    if (window.Width() <= 0 || window.Height() <= 0) return;
+    const double horizontal = static_cast<double>(target.Width()) / window.Width();
+    const double vertical = static_cast<double>(target.Height()) / window.Height();
+    LOGFONT lf{};
+    font->GetLogFont(&lf);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    for (CWnd* child = dialog->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+        CRect r;
+        child->GetWindowRect(&r);
+        CString cls = ClassOf(child);
+        CRect placed;
+        placed.top = static_cast<int>(r.top * vertical);
+        if (cls == u"ComboBox")
+            placed.bottom = placed.top + screenHeight - 88;
+        else if (cls == u"Button" || cls == u"Edit" || cls == u"static")
+            placed.bottom = placed.top + (lf.lfHeight * 4) / 3;
+        else
+            placed.bottom = static_cast<int>(r.bottom * vertical);
+        placed.left = static_cast<int>(r.left * horizontal);
+        placed.right = static_cast<int>(r.right * horizontal);
+        // Screen coordinates taken as positions in the dialog: the dialogs that
+        // use this lie at the screen's origin.
+        child->MoveWindow(&placed, TRUE);
+        child->SetFont(font, TRUE);
+    }
+    dialog->MoveWindow(&target, TRUE);
+}
+
+void ScaleControlsToScreen(CWnd* dialog, CFont* font)
+{
+    if (!dialog) return;
+    const double horizontal = GetSystemMetrics(SM_CXSCREEN) / 640.0;
+    const double vertical = GetSystemMetrics(SM_CYSCREEN) / 480.0;
+    for (CWnd* child = dialog->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+        CRect r;
+        child->GetWindowRect(&r);
+        CRect placed(static_cast<int>(r.left * horizontal), static_cast<int>(r.top * vertical),
+                     static_cast<int>(r.right * horizontal), static_cast<int>(r.bottom * vertical));
+        child->MoveWindow(&placed, TRUE);
+        if (font) child->SetFont(font, TRUE);
+    }
+}
+
+HBRUSH CommonCtlColor(CDC* dc, CWnd*, UINT ctlColor, COLORREF textColor, HBRUSH dialogBrush, HBRUSH,
+                      COLORREF backColor)
+{
+    if (!dc) return dialogBrush;
+    dc->SetTextColor(textColor);
+    switch (ctlColor) {
+        case CTLCOLOR_MSGBOX:
+        case CTLCOLOR_EDIT:
+        case CTLCOLOR_LISTBOX:
+        case CTLCOLOR_STATIC: dc->SetBkColor(backColor); break;
+        // Kept as the programs have always shown it: button texts on yellow.
+        case CTLCOLOR_BTN: dc->SetBkColor(RGB(255, 255, 0)); break;
+        default: break;
+    }
+    return dialogBrush;
+}
+
+HBRUSH CtlColorWithButtonBrush(CDC* dc, CWnd*, UINT ctlColor, HBRUSH dialogBrush, HBRUSH buttonBrush,
+                               COLORREF textColor, COLORREF backColor)
+{
+    if (!dc) return ctlColor == CTLCOLOR_BTN ? buttonBrush : dialogBrush;
+    dc->SetTextColor(textColor);
+    switch (ctlColor) {
+        case CTLCOLOR_MSGBOX:
+        case CTLCOLOR_EDIT:
+        case CTLCOLOR_LISTBOX:
+        case CTLCOLOR_STATIC: dc->SetBkColor(backColor); break;
+        case CTLCOLOR_BTN: return buttonBrush;
+        default: break;
+    }
+    return dialogBrush;
+}
+
+void SetDlgItemTexts(CWnd* dialog, const CString* texts, const UINT* ids, int count)
+{
+    if (!dialog || !texts || !ids) return;
+    for (int i = 0; i < count; ++i) dialog->SetDlgItemText(static_cast<int>(ids[i]), texts[i]);
+}
+
+void FillSubfolderList(const CString& folder, CComboBox* combo)
+{
+    if (!combo) return;
+    combo->ResetContent();
+    WIN32_FIND_DATA data{};
+    HANDLE find = FindFirstFile(folder + u"*", &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    int index = 0;
+    do {
+        CString name = data.cFileName;
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != u"." && name != u"..")
+            combo->InsertString(index++, name);
+    } while (FindNextFile(find, &data));
+    FindClose(find);
+}
+
+void ShowErrorMessage(int errorCode, LPCTSTR operation, int mode, LPCTSTR langFile)
+{
+    if (mode != 0 && mode != 1) return;
+    CString text =
+        FormatLangMessage(mode == 0 ? 132 : 133, langFile, u"%s%d", operation ? operation : u"", errorCode);
+    ::MessageBox(nullptr, text, nullptr, MB_OK);
+}
