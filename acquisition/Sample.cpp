@@ -93,7 +93,9 @@ CSample::~CSample() { delete[] m_pWave; }
 
 SamplingSnapshot CSample::ReadSamplingBlock()
 {
-    SamplingSnapshot s = m_snapshot;
+    // Without a block the defaults stand; m_snapshot belongs to the acquisition
+    // thread and is not read here, since the UI thread calls this too.
+    SamplingSnapshot s;
     if (m_pTestPara == nullptr) return s;
     CSamplingBlockLock lock;
     s.fInterval = m_pTestPara->m_fInterval;

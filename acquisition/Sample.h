@@ -122,7 +122,7 @@ public:
 
 protected:
     // The block's sampling fields, read under CSamplingBlockLock; the strength
-    // program's block has no trigger mode (0).
+    // program's block has no trigger mode (0). Called on both threads.
     virtual SamplingSnapshot ReadSamplingBlock();
     // Stores the baseline into the block (the caller holds the block lock).
     virtual void StoreBlockBaseline(SHORT nBaseline);
