@@ -1,0 +1,161 @@
+// The plot window's memory image: its rectangles, where traces put their
+// points, clamping, colour sets and the ticks and labels of an axis.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "acquisition/PlotWnd.h"
+#include "platform/gdi/GdiQt.h"
+#include "platform/resources/DialogStyles.h"
+#include "platform/testing/harness/UiSession.h"
+#include "platform/ui/WindowClasses.h"
+
+namespace {
+
+struct TestPlot : CPlotWnd {
+    explicit TestPlot(int scheme = 0) : CPlotWnd(scheme) {}
+    void Redraw() override {}
+    QImage Image() { return platform::gdi::ImageOf(static_cast<HBITMAP>(m_bmpMem.GetSafeHandle())); }
+};
+
+// A plot window whose client area is width x height (the static edge takes one
+// pixel on each side), on a parent popup.
+class PlotFixture : public ::testing::Test {
+protected:
+    void Make(TestPlot& plot, int width, int height, int margin)
+    {
+        ASSERT_TRUE(m_parent.CreateEx(0, AfxRegisterWndClass(0), u"p", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 480),
+                                      nullptr, 0));
+        plot.m_nMargin = static_cast<SHORT>(margin);
+        plot.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, width + 2, height + 2), &m_parent, 99);
+        ASSERT_EQ(plot.m_rcClient.Width(), width);
+        ASSERT_EQ(plot.m_rcClient.Height(), height);
+    }
+    void TearDown() override
+    {
+        if (m_parent.GetSafeHwnd()) m_parent.DestroyWindow();
+    }
+
+    // The topmost pixel of a colour: its x and y (-1, -1 when there is none).
+    static QPoint Topmost(const QImage& image, QRgb color)
+    {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if ((image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF)) return {x, y};
+        return {-1, -1};
+    }
+    static int Count(const QImage& image, QRect area, QRgb color)
+    {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if ((image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF)) ++n;
+        return n;
+    }
+
+    platform::testing::UiSession m_ui;
+    CWnd m_parent;
+};
+
+const QRgb kBlack = qRgb(0, 0, 0);
+const QRgb kWhite = qRgb(255, 255, 255);
+
+TEST_F(PlotFixture, RectanglesLeaveTheLabelStrip)
+{
+    TestPlot plot;
+    Make(plot, 400, 210, 1);
+    EXPECT_EQ(plot.m_rcPlot, CRect(1, 1, 400, 210));
+    EXPECT_EQ(plot.m_rcData, CRect(1, 1, 400, 189));
+    EXPECT_EQ(Count(plot.Image(), QRect(0, 0, 400, 210), kWhite), 400 * 210) << "the background fills the image";
+}
+
+TEST_F(PlotFixture, TracesPlaceTheirValues)
+{
+    TestPlot plot;
+    Make(plot, 600, 300, 0);
+    plot.m_dScaleY = 0.05;  // 4000 counts = 200 pixels
+    const int L = plot.m_rcData.left;
+    const int B = plot.m_rcData.bottom;
+    std::vector<float> values(2048, 0.0f);
+
+    // 256 values over 512 pixels: value i at x = L + 2i.
+    values[100] = 4000.0f;
+    plot.DrawTrace({RGB(0, 0, 0), 0, 512, 256, 1, 0, values.data()});
+    EXPECT_EQ(Topmost(plot.Image(), kBlack), QPoint(L + 200, B - 200));
+
+    // 2048 values over 512 pixels: values 0, 4, 8, ... at consecutive pixels;
+    // value 402 is skipped, however high.
+    plot.DrawBackground();
+    values[100] = 0.0f;
+    values[400] = 3000.0f;
+    values[402] = 4000.0f;
+    plot.DrawTraceDense({RGB(0, 0, 0), 0, 512, 2048, 1, 0, values.data()});
+    EXPECT_EQ(Topmost(plot.Image(), kBlack), QPoint(L + 100, B - 150));
+}
+
+TEST_F(PlotFixture, ValuesOutsideTheDataRectangleLieOnItsEdges)
+{
+    TestPlot plot;
+    Make(plot, 200, 210, 1);
+    plot.m_dScaleY = plot.m_rcData.Height() / 4096.0;
+    const float values[] = {-500.0f, -500.0f, 9000.0f, 9000.0f};
+    plot.DrawTrace({RGB(0, 0, 0), 0, 8, 4, 1, 0, values});
+    const QImage image = plot.Image();
+    const CRect& d = plot.m_rcData;
+    EXPECT_EQ(image.pixel(d.left, d.bottom) & 0xFFFFFF, kBlack & 0xFFFFFF);
+    EXPECT_EQ(image.pixel(d.left + 4, d.top) & 0xFFFFFF, kBlack & 0xFFFFFF);
+    EXPECT_EQ(Count(image, QRect(0, 0, 200, d.top), kBlack), 0) << "nothing above the data rectangle";
+    EXPECT_EQ(Count(image, QRect(0, d.bottom + 1, 200, 209 - d.bottom), kBlack), 0) << "nothing below it";
+}
+
+TEST_F(PlotFixture, EmptyTracesDrawNothing)
+{
+    TestPlot plot;
+    Make(plot, 100, 100, 0);
+    const float values[] = {100.0f, 200.0f};
+    plot.DrawTrace({RGB(0, 0, 0), 0, 50, 0, 1, 0, values});
+    plot.DrawTrace({RGB(0, 0, 0), 0, 50, 2, 1, 0, nullptr});
+    plot.DrawTraceDense({RGB(0, 0, 0), 0, 50, 0, 1, 0, values});
+    EXPECT_EQ(Count(plot.Image(), QRect(0, 0, 100, 100), kBlack), 0);
+}
+
+TEST_F(PlotFixture, ColourSchemeOneIsLightOnDark)
+{
+    TestPlot plot(1);
+    plot.m_clrBack = plot.m_clr[1];
+    Make(plot, 100, 100, 0);
+    EXPECT_EQ(plot.TraceColor(), RGB(255, 255, 255));
+    EXPECT_EQ(plot.CursorColor(), RGB(0, 0, 255));
+    EXPECT_EQ(plot.m_clrDefault[6], RGB(255, 255, 0));
+    plot.DrawBackground();
+    EXPECT_EQ(Count(plot.Image(), QRect(0, 0, 100, 100), kBlack), 100 * 100);
+}
+
+TEST_F(PlotFixture, AxisTicksAndLabels)
+{
+    for (bool unit : {false, true}) {
+        TestPlot plot;
+        Make(plot, 300, 120, 0);
+        plot.m_dScaleX = 50.0;  // one unit per division: labels 0.0, 1.0, 2.0, 3.0
+        CPlotAxis axis;
+        axis.ptStart = CPoint(20, 100);
+        axis.ptEnd = CPoint(220, 100);
+        if (unit) axis.strUnit = u"µs";
+        plot.DrawAxis(axis);
+        const QImage image = plot.Image();
+        for (int x = 20; x < 220; x += 10) {
+            const int length = (x - 20) % 50 == 0 ? 6 : 3;
+            EXPECT_EQ(image.pixel(x, 100 - length) & 0xFFFFFF, kBlack & 0xFFFFFF) << x;
+            EXPECT_EQ(image.pixel(x, 100 - length - 1) & 0xFFFFFF, kWhite & 0xFFFFFF) << x;
+            EXPECT_EQ(image.pixel(x, 101) & 0xFFFFFF, kWhite & 0xFFFFFF) << "ticks on one side only";
+        }
+        // Label boxes sit on the major ticks: 20 pixels high, one division wide.
+        for (int k = 0; k < 3; ++k)
+            EXPECT_GT(Count(image, QRect(20 + 50 * k, 74, 20, 20), kBlack), 0) << "label " << k;
+        // At 150 exactly 5 steps remain: enough for a label, but not with a unit text.
+        EXPECT_EQ(Count(image, QRect(170, 74, 16, 20), kBlack) > 0, !unit) << unit;
+        m_parent.DestroyWindow();
+    }
+}
+
+}  // namespace
