@@ -36,7 +36,9 @@ TEST(DataExchange, FloatParseAcceptsOnlyWholeNumbers)
     for (const auto& c : cases) {
         double v = -99;
         EXPECT_EQ(ParseFloat(c.text, &v), c.ok) << CStringA(c.text).GetString();
-        if (c.ok) EXPECT_DOUBLE_EQ(v, c.value);
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v, c.value);
+        }
     }
 }
 
