@@ -1,0 +1,40 @@
+// CGridInPlaceEdit: the editor the grid opens over a cell when its parent lets
+// GVN_BEGINLABELEDIT pass. Enter keeps the text, Esc drops it, losing the focus
+// keeps it; either way the grid is told once (GVN_ENDLABELEDIT).
+//
+// Lifecycle: made and owned by the grid. It never destroys itself inside its own
+// handlers: the grid hides it when the edit ends and destroys it from a message
+// it posts to itself.
+#pragma once
+
+#include "platform/ui/Edit.h"
+
+class CGridCtrl;
+
+class CGridInPlaceEdit : public CEdit {
+    DECLARE_DYNAMIC(CGridInPlaceEdit)
+public:
+    CGridInPlaceEdit(CGridCtrl* pGrid, int nRow, int nCol);
+
+    BOOL Create(const RECT& rect, CFont* pFont, LPCTSTR szText);
+    // Ends the edit once; later calls do nothing.
+    void EndEdit(BOOL bKeepText);
+    // Ends it without telling the grid (the grid closes it itself).
+    void Abandon() { m_bEnded = true; }
+    BOOL IsEnded() const { return m_bEnded; }
+    int GetRow() const { return m_nRow; }
+    int GetColumn() const { return m_nCol; }
+
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    void OnKillFocus(CWnd* pNewWnd);
+    UINT OnGetDlgCode();
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CGridCtrl* m_pGrid;
+    int m_nRow;
+    int m_nCol;
+    bool m_bEnded = false;
+};
