@@ -355,9 +355,9 @@ std::vector<WindowInfo> UiDriver::ListWindows()
 
 bool UiDriver::Screenshot(const std::string& path)
 {
-    bool ok = false;
-    OnUi([&] { ok = ui::SaveScreenshot(path); });
-    return ok;
+    // Off the UI thread the screen as last composed is saved without asking the
+    // UI thread, which may be blocked in a long call right now.
+    return ui::SaveScreenshot(path);
 }
 
 void UiDriver::Dump(const char* what)

@@ -70,6 +70,7 @@ public:
     CRect WindowRect(UINT idd, UINT id);
     HWND FocusedControl();
     std::vector<WindowInfo> ListWindows();
+    // The device screen as a PNG; callable while the UI thread is blocked.
     bool Screenshot(const std::string& path);
 
     // Runs `fn` on the UI thread (directly when already there).

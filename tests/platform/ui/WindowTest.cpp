@@ -5,9 +5,16 @@
 
 #include <QImage>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "platform/base/LastError.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiQt.h"
 #include "platform/testing/harness/UiSession.h"
+#include "platform/threads/ThreadQueue.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/WindowApi.h"
@@ -135,4 +142,79 @@ TEST(Window, UpdateWindowPutsPixelsOnTheScreenAtOnce)
     QImage screen = platform::ui::ScreenImage();
     EXPECT_EQ(screen.pixel(120, 110), qRgb(255, 0, 0));
     EXPECT_NE(screen.pixel(150, 110), qRgb(255, 0, 0));
+}
+
+namespace {
+
+class Responder : public CWnd {
+public:
+    DWORD handledOn = 0;
+    LRESULT OnAsk(WPARAM w, LPARAM l)
+    {
+        handledOn = GetCurrentThreadId();
+        return static_cast<LRESULT>(w * 10 + static_cast<WPARAM>(l));
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Responder, CWnd)
+    ON_MESSAGE(WM_USER + 5, OnAsk)
+END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST(Window, SendMessageFromAWorkerRunsOnTheWindowsThread)
+{
+    platform::testing::UiSession ui;
+    Responder w;
+    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), u"ask", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    std::atomic<LRESULT> answer{-1};
+    HWND h = w.GetSafeHwnd();
+    std::thread worker([&] { answer = ::SendMessage(h, WM_USER + 5, 4, 2); });
+    EXPECT_TRUE(ui.PumpUntil([&] { return answer.load() != -1; }, 5000));
+    worker.join();
+    EXPECT_EQ(answer.load(), 42);
+    EXPECT_EQ(w.handledOn, GetCurrentThreadId());
+}
+
+TEST(Window, ScreenshotDuringABlockingCallShowsTheUpdatedNotice)
+{
+    platform::testing::UiSession ui;
+    std::mutex lock;
+    std::condition_variable cv;
+    bool blocking = false, shot = false;
+    CRect noticeRect;
+    std::string path = ui.Image().Root() + "/during.png";
+    ui.Run(
+        [&] {
+            CDialog notice;
+            notice.Create(200);
+            notice.SetDlgItemText(1097, u"正在保存，请稍候");
+            notice.CenterWindow();
+            notice.ShowWindow(SW_SHOW);
+            notice.UpdateWindow();
+            notice.GetWindowRect(&noticeRect);
+            // The UI thread now blocks (a long save) without pumping.
+            std::unique_lock<std::mutex> guard(lock);
+            blocking = true;
+            cv.notify_all();
+            cv.wait_for(guard, std::chrono::seconds(10), [&] { return shot; });
+            return INT_PTR(0);
+        },
+        [&](platform::testing::UiDriver& d) {
+            std::unique_lock<std::mutex> guard(lock);
+            ASSERT_TRUE(cv.wait_for(guard, std::chrono::seconds(10), [&] { return blocking; }));
+            EXPECT_TRUE(d.Screenshot(path));
+            shot = true;
+            cv.notify_all();
+        });
+    QImage image(QString::fromStdString(path));
+    ASSERT_FALSE(image.isNull());
+    // The caption bar and the text are there although nothing was dispatched.
+    QRgb caption = platform::gdi::PixelOf(GetSysColor(COLOR_ACTIVECAPTION));
+    EXPECT_EQ(image.pixel(noticeRect.left + 5, noticeRect.top + 5), caption);
+    int dark = 0;
+    for (int y = noticeRect.top + 30; y < noticeRect.top + 90; ++y)
+        for (int x = noticeRect.left + 20; x < noticeRect.right - 20; ++x) dark += image.pixel(x, y) == qRgb(0, 0, 0);
+    EXPECT_GT(dark, 50);
 }
