@@ -3,7 +3,8 @@
 // the C locale for numbers, the device image, then the application object's
 // InitInstance / Run / ExitInstance (ExitInstance also when InitInstance gave
 // FALSE), and _exit with its code, so no static destructor runs while worker
-// threads are still alive.
+// threads are still alive. The process joins its image's processes (so a
+// power-off ends it) and the battery-state line posts to its main window.
 #include <QApplication>
 
 #include <clocale>
@@ -13,9 +14,30 @@
 #include <unistd.h>
 
 #include "platform/base/DeviceImage.h"
+#include "platform/devices/BatteryStateNotifier.h"
+#include "platform/devices/ImageProcesses.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/WinApp.h"
+#include "platform/ui/WindowInternals.h"
+
+namespace {
+
+CWinApp* g_programApp = nullptr;
+
+// Called from the battery watcher's thread: the main window is looked at on the
+// UI thread, where it is set and cleared. FALSE while there is none.
+BOOL PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    BOOL posted = FALSE;
+    platform::ui::RunOnGuiThread([&] {
+        CWnd* main = g_programApp ? g_programApp->GetMainWnd() : nullptr;
+        if (main && main->GetSafeHwnd()) posted = main->PostMessage(message, wParam, lParam);
+    });
+    return posted;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -34,6 +56,9 @@ int main(int argc, char** argv)
         std::fflush(nullptr);
         _exit(1);
     }
+    platform::devices::RegisterImageProcess();
+    g_programApp = winApp;
+    platform::devices::SetMainWindowPoster(PostToMainWindow);
     std::string arguments;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) arguments += ' ';

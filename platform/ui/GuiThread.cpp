@@ -144,13 +144,8 @@ bool Synthesize(MSG* msg, bool remove, ThreadQueue::RealTime* nextDue)
     std::uint64_t now = clock::TickMs();
     HWND hwnd = nullptr;
     UINT_PTR id = 0;
-    if (remove) {
-        if (wm.TakeDueTimer(thread, now, &hwnd, &id)) {
-            *msg = MSG{hwnd, WM_TIMER, id, 0, 0, {0, 0}};
-            return true;
-        }
-    } else if (wm.NextTimerTick(thread) <= now) {
-        *msg = MSG{nullptr, WM_TIMER, 0, 0, 0, {0, 0}};
+    if (wm.TakeDueTimer(thread, now, &hwnd, &id, remove)) {
+        *msg = MSG{hwnd, WM_TIMER, id, 0, 0, {0, 0}};
         return true;
     }
     std::uint64_t next = wm.NextTimerTick(thread);

@@ -100,7 +100,9 @@ namespace platform::ui {
 
 BOOL InitLibraryApp(HMODULE self, AFX_MODULE_STATE* state)
 {
-    res::AliasModule(self, state->m_hCurrentInstanceHandle);
+    // The state outlives an unload: a library loaded again at the same address
+    // finds the handle of its last load here, itself only an alias of the module.
+    res::AliasModule(self, res::CanonicalModule(state->m_hCurrentInstanceHandle));
     state->m_hCurrentInstanceHandle = self;
     state->m_hCurrentResourceHandle = self;
     CWinApp* app = state->m_pCurrentWinApp;

@@ -453,7 +453,7 @@ void WindowManager::ComposeWindow(QImage& screen, const Window& w, QPoint origin
     }
 }
 
-bool WindowManager::TakeDueTimer(DWORD threadId, std::uint64_t nowTick, HWND* hwnd, UINT_PTR* id)
+bool WindowManager::TakeDueTimer(DWORD threadId, std::uint64_t nowTick, HWND* hwnd, UINT_PTR* id, bool rearm)
 {
     Window* best = nullptr;
     UINT_PTR bestId = 0;
@@ -470,12 +470,13 @@ bool WindowManager::TakeDueTimer(DWORD threadId, std::uint64_t nowTick, HWND* hw
         }
     }
     if (!best) return false;
+    *hwnd = best->hwnd;
+    *id = bestId;
+    if (!rearm) return true;
     Timer& t = best->timers[bestId];
     // One pending WM_TIMER per timer: the next one is counted from now, so a slow
     // handler of a fast timer is not flooded.
     t.dueTick = nowTick + std::max<UINT>(t.periodMs, 1);
-    *hwnd = best->hwnd;
-    *id = bestId;
     return true;
 }
 

@@ -157,8 +157,9 @@ public:
     HWND active = nullptr;
 
     // ---- Timers ----
-    // A timer due at or before `nowTick` (the earliest), re-armed from now; NULL when none.
-    bool TakeDueTimer(DWORD threadId, std::uint64_t nowTick, HWND* hwnd, UINT_PTR* id);
+    // The earliest timer due at or before `nowTick`; with `rearm` it is counted
+    // again from now (taken), without it only looked at. False when none is due.
+    bool TakeDueTimer(DWORD threadId, std::uint64_t nowTick, HWND* hwnd, UINT_PTR* id, bool rearm = true);
     std::uint64_t NextTimerTick(DWORD threadId) const;  // UINT64_MAX when none
 
 private:
