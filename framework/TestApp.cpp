@@ -1,0 +1,192 @@
+#include "framework/TestApp.h"
+
+#include <array>
+
+#include "framework/LangText.h"
+#include "framework/PromptDlg.h"
+#include "framework/SysPara.h"
+#include "framework/SystemFacts.h"
+#include "framework/TextNumbers.h"
+#include "framework/UiState.h"
+#include "platform/base/KernelObject.h"
+#include "platform/base/LastError.h"
+#include "platform/files/FileApi.h"
+#include "platform/resources/ModuleState.h"
+#include "platform/system/Module.h"
+#include "platform/system/NamedMutex.h"
+#include "platform/ui/MessageBoxApi.h"
+
+extern CSysPara g_SysPara;
+
+IMPLEMENT_DYNAMIC(CTestApp, CWinApp)
+
+namespace {
+
+// The keypad's codes in the order its keys sit: each code is swapped with its
+// partner; 120 (F9) keeps its place.
+constexpr std::array<std::pair<WPARAM, WPARAM>, 12> kKeypadSwap = {{
+    {112, 124}, {113, 123}, {114, 122}, {115, 121}, {116, 118}, {117, 119},
+    {118, 116}, {119, 117}, {121, 115}, {122, 114}, {123, 113}, {124, 112},
+}};
+
+// Key-down codes after the swap that become the keys the dialogs know.
+constexpr std::array<std::pair<WPARAM, WPARAM>, 7> kKeyDownKeys = {{
+    {116, VK_UP}, {117, VK_LEFT}, {118, VK_DOWN}, {119, VK_RIGHT},
+    {121, VK_ESCAPE}, {122, VK_BACK}, {123, VK_TAB},
+}};
+
+constexpr WPARAM kClickKey = 120;  // F9: a stylus press and release on the focused control
+constexpr WPARAM kPowerKey = 125;  // F14
+constexpr DWORD kPowerOffCode = 0x22183C;
+
+bool IsKeyMessage(UINT message)
+{
+    return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+}
+
+}  // namespace
+
+CTestApp::CTestApp(const TestProgram& program) : m_program(program) {}
+
+CTestApp::~CTestApp() = default;
+
+BOOL CTestApp::InitInstance()
+{
+    // 1. One instance per device image; a second start leaves at once and
+    // touches nothing.
+    SetLastError(ERROR_SUCCESS);
+    m_hMutex = CreateMutex(nullptr, FALSE, m_program.mutexName);
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        if (m_hMutex) CloseHandle(m_hMutex);
+        m_hMutex = nullptr;
+        return FALSE;
+    }
+    m_bStarted = true;
+
+    // 2. The crash handler, for the programs that keep a log.
+    if (m_program.crashHandler) {
+        auto registerHandler = reinterpret_cast<PFN_REGISTER_CRASH_HANDLER>(
+            GetProcAddress(LoadLibrary(u"coredll.dll"), MAKEINTRESOURCE(R8_CRASH_HANDLER_ORDINAL)));
+        if (registerHandler) registerHandler(1, m_program.crashHandler);
+    }
+
+    // 3. The launcher passes the battery level; taken as it converts, unchecked
+    // (the indicator ignores levels it does not know).
+    m_nStartBatteryLevel = 5;
+    if (m_lpCmdLine && *m_lpCmdLine) m_nStartBatteryLevel = TextToInt(CString(m_lpCmdLine));
+
+    // 4.
+    InitializeCriticalSection(&m_csFrame);
+
+    // 5. A missing library has shown its message; the program runs without it.
+    BindHelperLibraries();
+
+    // 6.
+    WriteLanguageFiles(CString(m_program.programFolder), m_program.restoreEmptyLangFile);
+
+    // 7. Without the system parameters the constructors' values stay.
+    LoadSystemSettings();
+
+    // 8 to 12: the program's parameters, data storage, component and document.
+    if (m_program.prepareParameters) m_program.prepareParameters();
+
+    // 13. The program ends when its main dialog closes.
+    if (m_program.runMainDialog) m_program.runMainDialog(*this);
+    return FALSE;
+}
+
+BOOL CTestApp::LoadSystemSettings()
+{
+    if (!g_SysPara.Read()) return FALSE;
+    // An English interface never uploads by itself, and the English edition
+    // always starts in English.
+    if (IsEnglishEdition() || g_SysPara.m_nLanguage == 1) {
+        g_SysPara.m_nLanguage = 1;
+        g_SysPara.m_bAutoUploadFile = 0;
+        g_SysPara.Write();
+    }
+    g_UiState.m_nColorScheme = static_cast<SHORT>(g_SysPara.m_nSysColor);
+    g_UiState.m_nGridScheme = static_cast<SHORT>(g_SysPara.m_nSysColor);
+    g_UiState.m_nLineWidth = static_cast<SHORT>(g_SysPara.m_nWaveLineWidth);
+    g_UiState.ApplyColorScheme();
+    g_UiState.SetLanguage(g_SysPara.m_nLanguage);
+    return TRUE;
+}
+
+int CTestApp::ExitInstance()
+{
+    if (m_bStarted) {
+        if (m_program.saveUserParameters) m_program.saveUserParameters();
+        DeleteCriticalSection(&m_csFrame);
+        if (m_hMutex) {
+            CloseHandle(m_hMutex);
+            m_hMutex = nullptr;
+        }
+        m_bStarted = false;
+    }
+    return CWinApp::ExitInstance();
+}
+
+void CTestApp::RemapKeypadKey(MSG* pMsg)
+{
+    // Characters share the codes ('p' is 112): only key messages carry keypad codes.
+    if (!pMsg || !IsKeyMessage(pMsg->message)) return;
+    for (const auto& [in, out] : kKeypadSwap) {
+        if (pMsg->wParam == in) {
+            pMsg->wParam = out;
+            return;
+        }
+    }
+}
+
+BOOL CTestApp::PreTranslateMessage(MSG* pMsg)
+{
+    RemapKeypadKey(pMsg);
+    if (pMsg->message == WM_KEYDOWN) {
+        if (pMsg->wParam == kClickKey) {
+            // The key's lParam (1) becomes the point (1, 0) inside the focused control.
+            pMsg->message = WM_LBUTTONDOWN;
+        } else if (pMsg->wParam == kPowerKey) {
+            if (CWnd* main = GetMainWnd()) main->PostMessage(WM_POWER_OFF_REQUEST, 0, 0);
+        } else {
+            for (const auto& [code, key] : kKeyDownKeys) {
+                if (pMsg->wParam == code) {
+                    pMsg->wParam = key;
+                    break;
+                }
+            }
+        }
+    } else if (pMsg->message == WM_KEYUP && pMsg->wParam == kClickKey) {
+        pMsg->message = WM_LBUTTONUP;
+    }
+    return CWinApp::PreTranslateMessage(pMsg);
+}
+
+int ShowPromptBox(CString text, CString caption, int style)
+{
+    (void)caption;  // the box carries its own title from the language file
+    // A library's code may call this: the box's template is the program's.
+    HINSTANCE saved = AfxGetResourceHandle();
+    AfxSetResourceHandle(AfxGetAppModuleState()->m_hCurrentInstanceHandle);
+    CPromptDlg dlg;
+    g_UiState.m_nPromptMode = static_cast<SHORT>(style == MB_YESNO ? 0 : style == MB_OK ? 1 : style);
+    g_UiState.m_strPromptText = text;
+    const int result = dlg.DoModal() == IDOK ? IDYES : IDNO;
+    AfxSetResourceHandle(saved);
+    return result;
+}
+
+void PowerOffDevice()
+{
+    HANDLE power = CreateFile(u"PKD1:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (power == INVALID_HANDLE_VALUE) {
+        // The program's application object names the text.
+        CWinApp* app = AfxGetAppModuleState()->m_pCurrentWinApp;
+        if (app && app->IsKindOf(RUNTIME_CLASS(CTestApp)))
+            AfxMessageBox(static_cast<CTestApp*>(app)->GetProgram().powerSwitchError, MB_OK);
+        return;
+    }
+    // The switch cuts the power; the handle is not needed afterwards.
+    DWORD returned = 0;
+    DeviceIoControl(power, kPowerOffCode, nullptr, 0, nullptr, 0, &returned, nullptr);
+}

@@ -1,0 +1,71 @@
+// CTestApp: the application object of each testing program, `theApp`, built
+// last of the program's globals (after the document, g_SysPara, g_UiState and
+// the parameter block). Its whole life is one modal run of the main dialog:
+//
+//   InitInstance: single instance (named mutex = the program's file name; a
+//     second start ends at once and writes nothing), crash handler, battery
+//     level from the command line, frame lock, helper libraries, language
+//     files, system parameters, the program's parameters, main dialog. Always
+//     FALSE, so the layer then calls ExitInstance and ends the process.
+//   ExitInstance: user parameters saved, frame lock deleted, mutex closed; all
+//     skipped for a refused second instance.
+//   PreTranslateMessage: every message of every loop of the program passes here
+//     first; the keypad's function keys become the keys and clicks the dialogs
+//     understand (RemapKeypadKey, then the key-down table).
+//
+// UI thread only, except m_csFrame, which the acquisition thread takes too.
+#pragma once
+
+#include "framework/TestProgram.h"
+#include "platform/base/CString.h"
+#include "platform/threads/CriticalSection.h"
+#include "platform/ui/WinApp.h"
+
+// Posted to the main window by the keypad's power key (F14).
+#define WM_POWER_OFF_REQUEST 0x478
+
+class CTestApp : public CWinApp {
+    DECLARE_DYNAMIC(CTestApp)
+public:
+    explicit CTestApp(const TestProgram& program);
+    ~CTestApp() override;
+
+    BOOL InitInstance() override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    int ExitInstance() override;
+
+    // The keypad's codes 112..124 swapped into the order the dialogs expect
+    // (120 stays); key messages only, every other message passes unchanged.
+    static void RemapKeypadKey(MSG* pMsg);
+    // Reads the system parameters and applies them to the UI state; FALSE when
+    // they cannot be read (the UI state keeps its values).
+    BOOL LoadSystemSettings();
+    // Loads the file browser and the keyboard; FALSE (after its message) when
+    // one is missing. Start-up goes on either way.
+    BOOL BindHelperLibraries();
+
+    const TestProgram& GetProgram() const { return m_program; }
+
+    int m_nStartBatteryLevel = 5;  // 0 empty .. 5 full, from the launcher
+    CRITICAL_SECTION m_csFrame{};  // the newest frame, between acquisition thread and main dialog
+    HMODULE m_hFolderPaneDll = nullptr;
+    HMODULE m_hKeyboardDll = nullptr;
+    HANDLE m_hMutex = nullptr;
+
+private:
+    const TestProgram m_program;
+    // Set once the single-instance check has passed; ExitInstance saves and
+    // releases only then.
+    bool m_bStarted = false;
+};
+
+extern CTestApp theApp;
+
+// A message box in the manner of the platform's: style 4 (yes/no) shows
+// CPromptDlg mode 0, style 0 (OK) mode 1, any other style is taken as the mode.
+// 6 when the box ended with its first button, else 7. The caption is not shown.
+// Switches to the program's resources for the call, so a library may call it.
+int ShowPromptBox(CString text, CString caption, int style);
+// Switches the instrument off through the power switch "PKD1:"; a message box
+// when the switch cannot be opened.
+void PowerOffDevice();
