@@ -1,0 +1,94 @@
+// The input pad's checks and reformatting by input kind, in both languages, with
+// the texts the operator reads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "keyboard/InputCheck.h"
+
+namespace
+{
+
+KeyboardParam Block(int kind, int limit, int language)
+{
+    KeyboardParam p;
+    std::memset(&p, 0, sizeof(p));
+    p.nInputKind = kind;
+    p.nLimit = limit;
+    p.nLanguage = language;
+    return p;
+}
+
+KeyboardParam Decimal(int limit, float low, float high, int language = 0)
+{
+    KeyboardParam p = Block(INPUT_SIGNED_DECIMAL, limit, language);
+    p.SetRange(CValueRange(low, high));
+    return p;
+}
+
+KeyboardParam Integer(int kind, int low, int high, int language = 0)
+{
+    KeyboardParam p = Block(kind, 0, language);
+    p.SetRange(CValueRange(low, high));
+    return p;
+}
+
+struct Case {
+    const char* name;
+    KeyboardParam param;
+    const char16_t* text;
+    bool passes;
+    const char16_t* shown;   // the text afterwards
+    const char16_t* warning; // message and detail
+};
+
+} // namespace
+
+TEST(InputCheck, KindsLanguagesAndTexts)
+{
+    const Case cases[] = {
+        {"ten bytes: five Chinese characters pass", Block(0, 10, 0), u"五个中文字", true, u"五个中文字", u""},
+        {"six Chinese characters are twelve bytes", Block(0, 10, 0), u"六个中文字符", false, u"六个中文字符",
+         u"输入字符串过长(长度应不超过10个英文，或者5个中文)"},
+        {"too long, English", Block(0, 4, 1), u"abcde", false, u"abcde",
+         u"The Input String is too long(it should be shorter than 4 charactors)"},
+        {"leading blank", Block(0, 10, 0), u" ab", false, u" ab", u"首字符不能为空格"},
+        {"leading blank, English", Block(0, 10, 1), u" ab", false, u" ab", u"The firse charactor can not be a space"},
+        {"empty text", Block(0, 10, 0), u"", false, u"", u"输入不可为空"},
+        {"empty number, English", Decimal(2, 0, 100, 1), u"", false, u"", u"The Input can't be empty"},
+        {"too many decimals: rewritten, decimals text", Decimal(2, 0.0f, 100.0f), u"100.004", false, u"100.00",
+         u"小数位超过许可范围(小数位不应超过2)"},
+        {"the rewritten value passes", Decimal(2, 0.0f, 100.0f), u"100.00", true, u"100.00", u""},
+        {"out of range: range directly after the text", Decimal(1, 0.0f, 10.0f), u"12", false, u"12.0",
+         u"输入结果超过许可范围0.0-10.0"},
+        {"out of range, English", Decimal(2, -1.5f, 1.5f, 1), u"-2", false, u"-2.00",
+         u"The Input Number is out of range-1.50-1.50"},
+        {"decimals text replaces the range text", Decimal(1, 0.0f, 10.0f), u"12.25", false, u"12.2",
+         u"小数位超过许可范围(小数位不应超过1)"},
+        {"the float comparison: 100.0000001 rounds to 100", Decimal(3, 0.0f, 100.0f), u"100.0000001", false, u"100.000",
+         u"小数位超过许可范围(小数位不应超过3)"},
+        {"fewer decimals pass and are filled", Decimal(2, 0.0f, 10.0f), u"3.1", true, u"3.10", u""},
+        {"not finite is out of range", Decimal(2, -1000.0f, 1000.0f), u"1e999", false, u"inf",
+         u"输入结果超过许可范围-1000.00-1000.00"},
+        {"integer out of range", Integer(3, -5, 5), u"-6", false, u"-6", u"输入结果超过许可范围(-5-5)"},
+        {"leading zeros go", Integer(3, -5, 5), u"005", true, u"5", u""},
+        {"integer, English", Integer(4, 0, 9, 1), u"10", false, u"10", u"The Input Number is out of range(0-9)"},
+        {"64-bit value beyond the int range", Integer(4, 0, 2147483647), u"2147483648", false, u"2147483648",
+         u"输入结果超过许可范围(0-2147483647)"},
+        {"more digits than 64 bits hold: out of range, text kept", Integer(4, 0, 100), u"99999999999999999999", false,
+         u"99999999999999999999", u"输入结果超过许可范围(0-100)"},
+        {"the most negative 64-bit value still reads", Integer(3, -5, 5), u"-9223372036854775808", false,
+         u"-9223372036854775808", u"输入结果超过许可范围(-5-5)"},
+        {"unknown kind never passes and says nothing", Block(7, 0, 0), u"12", false, u"12", u""},
+        {"unknown language: empty texts", Block(0, 10, 2), u"", false, u"", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CString text = c.text;
+        CString warning = u"stale";
+        EXPECT_EQ(CheckPadInput(c.param, text, warning) != FALSE, c.passes);
+        EXPECT_EQ(text, CString(c.shown));
+        EXPECT_EQ(warning, CString(c.warning));
+    }
+}
