@@ -1,0 +1,503 @@
+#include "network/UploadManager.h"
+
+#include <mutex>
+
+#include "framework/SysPara.h"
+#include "network/Md5.h"
+#include "network/protocol/ProtocolCodec.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/SystemTime.h"  // _time64 on the virtual clock
+#include "platform/files/File.h"
+#include "platform/threads/Clock.h"
+#include "platform/threads/ThreadApi.h"
+
+// The program's system parameters (defined by the program, read here for the
+// language and the device serial number).
+extern CSysPara g_SysPara;
+
+namespace {
+
+constexpr DWORD kSecond = 1000;
+constexpr int kLoginPauses = 31;        // plan fetch: server login, web login, plan list
+constexpr int kKeeperLoginPauses = 30;  // keeper: server login after a reconnect
+constexpr int kWorkerPollMs = 200;
+constexpr int kReconnectDelayLimit = 15;
+
+// The manager's status texts of UploadStatus -2 ... 8, padded for the summary.
+struct PaddedText {
+    const TCHAR* text;
+    int blanks;
+};
+constexpr PaddedText kSummaryTexts[11] = {{u"正在排队", 12},      {u"正在上传", 0},      {u"上传成功", 12},
+                                          {u"数据类型不正确", 2}, {u"CRC校验失败", 6},   {u"文件已经存在", 5},
+                                          {u"用户信息错误", 5},   {u"计划编号错误", 5},  {u"坐标数据错误", 5},
+                                          {u"本次传输失败", 5},   {u"已传采集服务器", 2}};
+
+void WipeSecret(std::string& secret)
+{
+    volatile char* p = secret.data();
+    for (std::size_t i = 0; i < secret.size(); ++i) p[i] = 0;
+    secret.clear();
+}
+
+}  // namespace
+
+CUploadManager* GetUploadManager(const BYTE deviceAddress[5])
+{
+    static std::mutex lock;
+    static CUploadManager* manager = nullptr;  // lives until the process ends
+    std::lock_guard<std::mutex> hold(lock);
+    if (!manager) manager = new CUploadManager(deviceAddress);
+    return manager;
+}
+
+CUploadManager::CUploadManager(const BYTE deviceAddress[5])
+{
+    for (int i = 0; i < 11; ++i) {
+        m_astrStatusText[i] = CString(kSummaryTexts[i].text) + CString(u' ', kSummaryTexts[i].blanks);
+    }
+    InitializeCriticalSection(&m_csUploadTasks);
+    InitializeCriticalSection(&m_csAccount);
+    m_tLastHeartbeat = m_tLastReceive = _time64(nullptr);
+    SetDeviceAddress(deviceAddress);
+    PrepareCollectClient();
+    m_hWorkerThread = CreateThread(nullptr, 0, &CUploadManager::UploadWorkerThread, this, CREATE_SUSPENDED, nullptr);
+    if (m_hWorkerThread) ResumeThread(m_hWorkerThread);
+    m_bReady = 1;
+}
+
+CUploadManager::~CUploadManager()
+{
+    Shutdown();
+    delete m_pClient;
+    m_pClient = nullptr;
+    EnterCriticalSection(&m_csAccount);
+    WipeSecret(m_strLastPassword);
+    LeaveCriticalSection(&m_csAccount);
+    DeleteCriticalSection(&m_csAccount);
+    DeleteCriticalSection(&m_csUploadTasks);
+}
+
+void CUploadManager::Shutdown()
+{
+    if (m_bStopping.exchange(TRUE)) return;
+    if (m_pClient) m_pClient->RequestClose();
+    for (HANDLE* thread : {&m_hWorkerThread, &m_hKeeperThread}) {
+        if (*thread) {
+            WaitForSingleObject(*thread, INFINITE);
+            CloseHandle(*thread);
+            *thread = nullptr;
+        }
+    }
+    if (m_pClient) m_pClient->Stop();
+}
+
+void CUploadManager::SetDeviceAddress(const BYTE address[5])
+{
+    std::copy(address, address + 5, m_abyDeviceAddress);
+    if (m_pClient) std::copy(address, address + 5, m_pClient->m_abyDeviceAddress);
+}
+
+void CUploadManager::SetFrameTypeByte(BYTE type)
+{
+    g_byFrameType = type;
+}
+
+int CUploadManager::AddUploadFile(CUploadFileInfo info, int front)
+{
+    if (info.m_strPlanCode.IsEmpty()) return -3;
+    auto task = std::make_unique<CUploadTask>();
+    {
+        CFile file;
+        if (!file.Open(info.m_strPath, CFile::modeRead | CFile::shareDenyNone)) return -2;
+        task->m_byBlockUnits = info.m_byBlockUnits;
+        task->m_byFlagA = info.m_byFlagA;
+        task->m_strExtra = info.m_strExtra;
+        try {
+            task->m_nFileLength = static_cast<DWORD>(file.GetLength());
+        } catch (CException* e) {
+            e->Delete();
+            file.Abort();
+            return -2;
+        }
+        file.Abort();
+    }
+    // The name is cut from the wide path: a GBK trail byte can look like a backslash.
+    const CString& path = info.m_strPath;
+    int cut = path.ReverseFind(u'\\');
+    if (cut < 0) cut = path.ReverseFind(u'/');
+    task->m_strFileName = CCollectClient::ToMultiByte(path.Mid(cut + 1));
+    task->m_strFileKey = CCollectClient::ToMultiByte(Md5OfFile(path));
+    task->m_byFlagE = static_cast<BYTE>(info.m_nFlagE);
+    task->m_dValueB = info.m_dValueB;
+    task->m_dValueA = info.m_dValueA;
+    task->m_strFileTime = info.m_strFileTime;
+    task->m_strDeviceSerial = CCollectClient::ToMultiByte(g_SysPara.strDeviceSerialNum);
+    task->m_strFileTitle = info.m_strFileTitle;
+    task->m_strPlanCode = info.m_strPlanCode;
+    task->m_byFlagD = info.m_byFlagD;
+    task->m_byFlagC = info.m_byFlagC;
+    task->m_byFlagB = 1;
+    task->m_strPath = info.m_strPath;
+    return QueueUploadTask(std::move(task), front);
+}
+
+int CUploadManager::QueueUploadTask(std::unique_ptr<CUploadTask> task, int front)
+{
+    const CString path = task->m_strPath;
+    const CStringA key = task->m_strFileKey;
+    EnterCriticalSection(&m_csUploadTasks);
+    for (const auto& queued : m_listTasks) {
+        if (queued->m_strPath == path) {
+            LeaveCriticalSection(&m_csUploadTasks);
+            return -1;
+        }
+    }
+    if (front == 0) {
+        m_listTasks.insert(m_listTasks.begin(), std::move(task));
+    } else {
+        m_listTasks.push_back(std::move(task));
+    }
+    LeaveCriticalSection(&m_csUploadTasks);
+
+    auto entry = std::make_unique<CUploadStatusEntry>();
+    entry->m_strKey = key;
+    entry->m_nStatus = -2;
+    EnterCriticalSection(&m_pClient->m_csStatusMap);
+    m_pClient->m_mapStatus[CCollectClient::ToMultiByte(path).Str()] = std::move(entry);
+    LeaveCriticalSection(&m_pClient->m_csStatusMap);
+    return 0;
+}
+
+BOOL CUploadManager::AllUploadsDone()
+{
+    if (g_SysPara.m_nLanguage == 1) return TRUE;
+    BOOL done = TRUE;
+    EnterCriticalSection(&m_pClient->m_csStatusMap);
+    for (const auto& [path, entry] : m_pClient->m_mapStatus) {
+        if (entry->m_nStatus < 0) {
+            done = FALSE;
+            break;
+        }
+    }
+    LeaveCriticalSection(&m_pClient->m_csStatusMap);
+    return done;
+}
+
+void CUploadManager::GetUploadStatus(CString& text, int& protocolState, int& serverLoginState)
+{
+    text = CCollectClient::GetStatusText();
+    protocolState = CProtocolCodec::GetProtocolState();
+    serverLoginState = g_nServerLoginState;
+}
+
+void CUploadManager::BuildUploadSummary(CString& text, int& total, int& succeeded, int& finished)
+{
+    EnterCriticalSection(&m_pClient->m_csStatusMap);
+    total = static_cast<int>(m_pClient->m_mapStatus.size());
+    text.Format(u"本次传输总文件数：%d\r\n", total);
+    succeeded = finished = 0;
+    for (int status = -2; status <= 8; ++status) {
+        if (status == -1) continue;
+        int n = 0;
+        for (const auto& [path, entry] : m_pClient->m_mapStatus) {
+            if (entry->m_nStatus == status) ++n;
+        }
+        text.AppendFormat(u"%s：%d\r\n", m_astrStatusText[status + 2].GetString(), n);
+        if (status == 0 || status == 8) succeeded += n;
+        if (status >= 0) finished += n;
+    }
+    const CUploadStatusEntry* uploading = nullptr;
+    for (const auto& [path, entry] : m_pClient->m_mapStatus) {
+        if (entry->m_nStatus == -1) {
+            uploading = entry.get();
+            break;
+        }
+    }
+    if (uploading) {
+        text.AppendFormat(u"正在上传:%d,进度:%.1f", 1, static_cast<double>(uploading->m_fProgress));
+        text += u"%";
+    } else {
+        text.AppendFormat(u"%s：%d\r\n", m_astrStatusText[1].GetString(), 0);
+    }
+    LeaveCriticalSection(&m_pClient->m_csStatusMap);
+}
+
+void CUploadManager::PurgeFinishedUploads()
+{
+    EnterCriticalSection(&m_pClient->m_csStatusMap);
+    std::erase_if(m_pClient->m_mapStatus, [](const auto& item) { return item.second->m_nStatus >= 0; });
+    LeaveCriticalSection(&m_pClient->m_csStatusMap);
+}
+
+int CUploadManager::RunUploadTask(const CString& path, CUploadTask& task)
+{
+    g_strCurrentFileKey.Empty();
+    return m_pClient->UploadOneFile(path, task, TRUE);
+}
+
+DWORD CUploadManager::UploadWorkerThread(LPVOID parameter)
+{
+    auto* manager = static_cast<CUploadManager*>(parameter);
+    while (!manager->m_bStopping) {
+        manager->WorkerPass();
+        Sleep(kWorkerPollMs);
+    }
+    return 0;
+}
+
+void CUploadManager::WorkerPass()
+{
+    std::unique_ptr<CUploadTask> taken;
+    EnterCriticalSection(&m_csUploadTasks);
+    if (!m_listTasks.empty()) {
+        taken = std::move(m_listTasks.back());
+        m_listTasks.pop_back();
+    }
+    LeaveCriticalSection(&m_csUploadTasks);
+    if (!taken) return;
+
+    CUploadTask copy = *taken;
+    const int result = RunUploadTask(copy.m_strPath, copy);
+    if (result != 0) {
+        // Back at the head: a failing file is tried again before any other.
+        EnterCriticalSection(&m_csUploadTasks);
+        m_listTasks.push_back(std::move(taken));
+        LeaveCriticalSection(&m_csUploadTasks);
+    }
+}
+
+// ---- Link upkeep and plan fetch ------------------------------------------------
+
+int CUploadManager::NextReconnectDelay(int delay)
+{
+    delay *= 2;
+    return delay > kReconnectDelayLimit ? 2 : delay;
+}
+
+BOOL CUploadManager::WaitPauses(int pauses, DWORD ms, const std::function<bool()>& done)
+{
+    for (int i = 0; i < pauses && !done(); ++i) {
+        if (m_bStopping) return FALSE;
+        Sleep(ms);
+    }
+    return done() ? TRUE : FALSE;
+}
+
+void CUploadManager::PrepareCollectClient()
+{
+    if (!m_pClient) m_pClient = new CCollectClient;
+    m_nHeartbeatInterval = 60;
+    std::copy(m_abyDeviceAddress, m_abyDeviceAddress + 5, m_pClient->m_abyDeviceAddress);
+    m_pClient->m_nHeartbeatInterval = m_nHeartbeatInterval;
+    m_pClient->m_tLastHeartbeat = m_tLastHeartbeat.load();
+    m_pClient->m_tLastReceive = m_tLastReceive.load();
+    m_pClient->m_byRequestSequence = m_byHeartbeatSequence;
+}
+
+BOOL CUploadManager::ReconnectCollectClient()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_pClient->LinkMutex());
+    m_pClient->m_nState = CSocketLink::StateNone;
+    PrepareCollectClient();
+    m_pClient->Stop();
+    m_pClient->Create(1, 4096);
+    const BOOL connected = m_pClient->Connect(m_strServerAddress, static_cast<UINT>(m_nServerPort));
+    if (connected) m_tLastHeartbeat = m_tLastReceive = _time64(nullptr);
+    return connected;
+}
+
+BOOL CUploadManager::LoginCollectServer()
+{
+    if (!m_pClient) return FALSE;
+    std::copy(m_abyDeviceAddress, m_abyDeviceAddress + 5, m_pClient->m_abyDeviceAddress);
+    m_pClient->SendServerLogin();
+    m_pClient->m_tLastReceive = _time64(nullptr);
+    if (!m_bKeeperStarted.exchange(TRUE)) {
+        m_hKeeperThread =
+            CreateThread(nullptr, 0, &CUploadManager::ConnectionKeeperThread, this, CREATE_SUSPENDED, nullptr);
+        if (m_hKeeperThread) ResumeThread(m_hKeeperThread);
+    }
+    return TRUE;
+}
+
+DWORD CUploadManager::ConnectionKeeperThread(LPVOID parameter)
+{
+    auto* manager = static_cast<CUploadManager*>(parameter);
+    while (!manager->m_bStopping) manager->KeeperPass();
+    return 0;
+}
+
+void CUploadManager::KeeperPass()
+{
+    CCollectClient& client = *m_pClient;
+    const int connectsSeen = client.GetConnectCount();
+    const std::int64_t now = _time64(nullptr);
+    WaitPauses(10, 100, [&client] { return !client.IsSendQueueEmpty(); });
+    if (m_bStopping) return;
+
+    auto guarded = [&client](const std::function<void()>& step) {
+        // A step that throws marks the link broken and the pass goes on.
+        try {
+            step();
+        } catch (CException* e) {
+            e->Delete();
+            client.MarkLinkBroken();
+        } catch (const std::exception&) {
+            client.MarkLinkBroken();
+        }
+    };
+    bool stopped = false;
+    guarded([&] {
+        const bool silent = now - client.m_tLastReceive > 3 * static_cast<std::int64_t>(m_nHeartbeatInterval);
+        if (client.m_nState == CSocketLink::StateConnected && !silent) return;
+        {
+            // Another thread (the plan fetch) may have reconnected since this pass
+            // looked at the link; then the new link is kept.
+            std::lock_guard<std::recursive_mutex> hold(client.LinkMutex());
+            if (!silent && client.GetConnectCount() != connectsSeen && client.m_nState == CSocketLink::StateConnected)
+                return;
+        }
+        stopped = !RestoreLink();
+    });
+    if (stopped || m_bStopping) return;
+    guarded([&] { client.DrainSendQueue(); });
+    guarded([&] { SendHeartbeat(); });
+}
+
+BOOL CUploadManager::RestoreLink()
+{
+    CProtocolCodec::SetProtocolState(-1);
+    g_nServerLoginState = -1;
+    for (;;) {
+        CCollectClient::SetStatusText(u"正在重新连接......");
+        int delay = 1;
+        while (!ReconnectCollectClient()) {
+            delay = NextReconnectDelay(delay);
+            CCollectClient::SetStatusText(u"正在重新连接......");
+            if (m_bStopping) return FALSE;
+            Sleep(static_cast<DWORD>(delay) * kSecond);
+        }
+        g_nServerLoginState = -1;
+        LoginCollectServer();
+        if (!WaitPauses(kKeeperLoginPauses, kSecond, [] { return g_nServerLoginState >= 0; })) {
+            if (m_bStopping) return FALSE;
+            continue;
+        }
+        CCollectClient::SetStatusText(u"登录采集服务器成功......");
+        RepeatWsLogin();
+        return !m_bStopping;
+    }
+}
+
+void CUploadManager::RepeatWsLogin()
+{
+    EnterCriticalSection(&m_csAccount);
+    const bool known = !m_strLastUser.empty();
+    std::string user = m_strLastUser;
+    std::string password = m_strLastPassword;
+    LeaveCriticalSection(&m_csAccount);
+    if (!known) return;
+
+    CProtocolCodec::SetProtocolState(-1);
+    m_pClient->SendWsLogin(CStringA(user), CStringA(password), TRUE);
+    WipeSecret(password);
+    CCollectClient& client = *m_pClient;
+    WaitPauses(kLoginPauses, kSecond, [&client] {
+        return CProtocolCodec::GetProtocolState() >= 0 || g_nWsLoginError == CProtocolCodec::kWsLoginRefused ||
+               client.m_nState != CSocketLink::StateConnected;
+    });
+    const bool accepted =
+        CProtocolCodec::GetProtocolState() >= 0 || g_nWsLoginError == CProtocolCodec::kWsLoginRefused;
+    if (m_bStopping) return;
+    if (!accepted) {
+        // No answer (or the link went meanwhile): the next pass reconnects.
+        m_pClient->MarkLinkBroken();
+    }
+    // A refused account stays refused until the operator fetches plans again.
+}
+
+void CUploadManager::SendHeartbeat()
+{
+    CCollectClient& client = *m_pClient;
+    if (_time64(nullptr) - client.m_tLastHeartbeat <= m_nHeartbeatInterval) return;
+    m_byHeartbeatSequence = 0;
+    CProtocolCodec codec;
+    codec.m_bySequence = m_byHeartbeatSequence;
+    std::vector<BYTE> frame;
+    codec.BuildServerLogin(frame, m_abyDeviceAddress, 1, 0);
+    m_byHeartbeatSequence = codec.m_bySequence;
+    if (client.m_nState != CSocketLink::StateConnected) return;
+    const int sent = client.Send(frame.data(), static_cast<int>(frame.size()));
+    if (sent < static_cast<int>(frame.size())) client.MarkLinkBroken();
+    CCollectClient::SetStatusText(u"正在发送心跳......");
+    // One interval on, not to now: a late pass catches up.
+    client.m_tLastHeartbeat += m_nHeartbeatInterval;
+}
+
+int CUploadManager::FetchPlanList(const CStringA& user, const CStringA& password, const CStringA& keyword)
+{
+    CCollectClient& client = *m_pClient;
+    {
+        std::lock_guard<std::recursive_mutex> hold(client.LinkMutex());
+        if (client.m_nState < CSocketLink::StateConnected || g_nServerLoginState == -2) {
+            client.Stop();
+            g_nServerLoginState = -1;
+            CProtocolCodec::SetProtocolState(-1);
+            client.Create(1, 4096);
+            if (!client.Connect(m_strServerAddress, static_cast<UINT>(m_nServerPort)) &&
+                client.m_nLastError != WSAEISCONN) {
+                return FetchNoConnection;
+            }
+        }
+    }
+    auto linkDown = [&client] { return client.m_nState < CSocketLink::StateConnected; };
+    if (linkDown()) return FetchServerLogin;
+
+    if (g_nServerLoginState < 0) LoginCollectServer();
+    if (!WaitPauses(kLoginPauses, kSecond, [] { return g_nServerLoginState >= 0; })) return FetchServerLogin;
+
+    auto refused = [] { return g_nWsLoginError == CProtocolCodec::kWsLoginRefused; };
+    if (linkDown()) return FetchWsLogin;
+    CProtocolCodec::SetProtocolState(-1);
+    client.SendWsLogin(user, password);
+    WaitPauses(kLoginPauses, kSecond, [&] { return CProtocolCodec::GetProtocolState() >= 0 || refused(); });
+    if (refused()) return -CProtocolCodec::kWsLoginRefused;
+    if (CProtocolCodec::GetProtocolState() < 0) return FetchWsLogin;
+
+    auto requestPlans = [&] {
+        CProtocolCodec::SetProtocolState(0);
+        g_strPlanListResult.Empty();
+        g_strPlanListText.Empty();
+        g_strPlanListTextUtf8.Empty();
+        client.RequestPlanList(keyword);
+        return WaitPauses(kLoginPauses, kSecond, [] { return !g_strPlanListResult.IsEmpty(); });
+    };
+    auto remember = [&] {
+        EnterCriticalSection(&m_csAccount);
+        WipeSecret(m_strLastPassword);
+        m_strLastUser = user.Str();
+        m_strLastPassword = password.Str();
+        LeaveCriticalSection(&m_csAccount);
+    };
+    if (linkDown()) return FetchPlanListFailed;
+    if (!requestPlans()) return FetchPlanListFailed;
+    if (g_strPlanListResult.BeginsWith("get")) {
+        remember();
+        return 0;
+    }
+
+    // The first list said "-1": log in again and ask once more.
+    if (m_bReady) {
+        if (linkDown()) return FetchWsLogin;
+        g_strWsLoginResult.Empty();
+        client.SendWsLogin(user, password);
+        WaitPauses(kLoginPauses, kSecond, [&] { return !g_strWsLoginResult.IsEmpty() || refused(); });
+        if (refused()) return -CProtocolCodec::kWsLoginRefused;
+        if (g_strWsLoginResult.IsEmpty()) return FetchWsLogin;
+    }
+    if (linkDown()) return FetchPlanListFailed;
+    if (!requestPlans()) return FetchPlanListFailed;
+    remember();
+    return 0;
+}

@@ -1,0 +1,305 @@
+#include "network/protocol/CollectClient.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "framework/DateText.h"
+#include "framework/IniFile.h"
+#include "network/protocol/ProtocolCodec.h"
+#include "platform/base/SystemTime.h"  // _time64 on the virtual clock
+#include "platform/files/File.h"
+#include "platform/text/Codepage.h"
+#include "platform/threads/Clock.h"
+
+namespace {
+
+// The texts of UploadStatus -2 ... 8, as they go into "upload.ini".
+const TCHAR* const kStatusTexts[11] = {u"正在排队", u"正在上传", u"上传成功", u"数据类型不正确",
+                                       u"CRC校验失败", u"文件已经存在", u"用户信息错误", u"计划编号错误",
+                                       u"坐标数据错误", u"本次传输失败", u"已传采集服务器"};
+
+std::mutex& StatusTextLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+CString& UploadStatusLine()
+{
+    // "准备就绪" and 293 blanks, as the status line starts.
+    static auto* line = new CString(CString(u"准备就绪") + CString(u' ', 293));
+    return *line;
+}
+
+std::mutex& ResultFileLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+std::mutex& MessageHandlerLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+NetworkMessageHandler& MessageHandler()
+{
+    static auto* handler = new NetworkMessageHandler;
+    return *handler;
+}
+
+}  // namespace
+
+CReplyText& g_strPlanListText = *new CReplyText;
+CReplyText& g_strPlanListTextUtf8 = *new CReplyText;
+std::atomic<int> g_nPlanListMode{0};
+CReplyText& g_strCurrentFileKey = *new CReplyText;
+
+void SetNetworkMessageHandler(NetworkMessageHandler handler)
+{
+    std::lock_guard<std::mutex> hold(MessageHandlerLock());
+    MessageHandler() = std::move(handler);
+}
+
+CCollectClient::CCollectClient()
+{
+    InitializeCriticalSection(&m_csStatusMap);
+    InitializeCriticalSection(&m_csSendQueue);
+    m_tLastReceive = _time64(nullptr);
+}
+
+CCollectClient::~CCollectClient()
+{
+    RequestClose();
+    Stop();
+    DeleteCriticalSection(&m_csSendQueue);
+    DeleteCriticalSection(&m_csStatusMap);
+}
+
+CProtocolCodec CCollectClient::MakeCodec()
+{
+    CProtocolCodec codec;
+    codec.m_bySequence = m_byRequestSequence++;
+    return codec;
+}
+
+BOOL CCollectClient::Pause(DWORD ms)
+{
+    if (m_bClosing) return FALSE;
+    Sleep(ms);
+    return !m_bClosing;
+}
+
+void CCollectClient::ShowWorkerMessage(const CString& text)
+{
+    NetworkMessageHandler handler;
+    {
+        std::lock_guard<std::mutex> hold(MessageHandlerLock());
+        handler = MessageHandler();
+    }
+    if (handler) {
+        handler(text);
+    } else {
+        std::fprintf(stderr, "%s\n", platform::text::WideToUtf8(text.Str()).c_str());
+    }
+}
+
+void CCollectClient::SendServerLogin()
+{
+    CProtocolCodec codec = MakeCodec();
+    std::vector<BYTE> frame;
+    codec.BuildServerLogin(frame, m_abyDeviceAddress, 1, 1);
+    Send(frame.data(), static_cast<int>(frame.size()));
+    SetStatusText(u"正在登录采集服务器......");
+}
+
+void CCollectClient::SendWsLogin(const CStringA& user, const CStringA& password, BOOL direct)
+{
+    g_nWsLoginError = 0;
+    if (g_nServerLoginState < 0) return;
+    CProtocolCodec codec = MakeCodec();
+    std::vector<BYTE> frame;
+    codec.BuildWsLogin(frame, m_abyDeviceAddress, user, password);
+    if (direct) {
+        Send(frame.data(), static_cast<int>(frame.size()));
+        std::fill(frame.begin(), frame.end(), 0);
+    } else {
+        QueueFrame(std::move(frame));
+    }
+    SetStatusText(u"正在登录webservice......");
+}
+
+void CCollectClient::RequestPlanList(const CStringA& keyword)
+{
+    if (CProtocolCodec::GetProtocolState() < 0) return;
+    CProtocolCodec codec = MakeCodec();
+    std::vector<BYTE> frame;
+    codec.BuildPlanListRequest(frame, m_abyDeviceAddress, g_strWsAnswer.Get(), keyword);
+    QueueFrame(std::move(frame));
+    SetStatusText(u"正在获取计划列表......");
+}
+
+void CCollectClient::QueueFrame(std::vector<BYTE> frame)
+{
+    auto item = std::make_unique<CSendQueueItem>();
+    item->m_buffer = std::move(frame);
+    item->m_dwCreated = GetTickCount();
+    EnterCriticalSection(&m_csSendQueue);
+    m_listSendQueue.push_back(std::move(item));
+    LeaveCriticalSection(&m_csSendQueue);
+}
+
+BOOL CCollectClient::IsSendQueueEmpty()
+{
+    EnterCriticalSection(&m_csSendQueue);
+    const BOOL empty = m_listSendQueue.empty();
+    LeaveCriticalSection(&m_csSendQueue);
+    return empty;
+}
+
+void CCollectClient::DrainSendQueue()
+{
+    for (;;) {
+        if (m_nState != StateConnected) return;
+        EnterCriticalSection(&m_csSendQueue);
+        if (m_listSendQueue.empty()) {
+            LeaveCriticalSection(&m_csSendQueue);
+            return;
+        }
+        CSendQueueItem& item = *m_listSendQueue.front();
+        const int sent = Send(item.m_buffer.data(), static_cast<int>(item.m_buffer.size()));
+        if (sent < 0) {
+            LeaveCriticalSection(&m_csSendQueue);
+            return;
+        }
+        m_tLastReceive = _time64(nullptr);
+        // A queued web login holds the password: wipe it before the memory goes.
+        std::fill(item.m_buffer.begin(), item.m_buffer.end(), 0);
+        m_listSendQueue.pop_front();
+        LeaveCriticalSection(&m_csSendQueue);
+    }
+}
+
+void CCollectClient::MarkLinkBroken()
+{
+    g_nServerLoginState = -2;
+    CProtocolCodec::SetProtocolState(-1);
+}
+
+void CCollectClient::SetStatusText(const CString& text)
+{
+    if (text.GetLength() >= 256) return;
+    std::lock_guard<std::mutex> hold(StatusTextLock());
+    UploadStatusLine() = text;
+}
+
+CString CCollectClient::GetStatusText()
+{
+    std::lock_guard<std::mutex> hold(StatusTextLock());
+    return UploadStatusLine();
+}
+
+CStringA CCollectClient::ToMultiByte(const CString& text)
+{
+    return CStringA(platform::text::WideToGbk(text.Str()));
+}
+
+const TCHAR* CCollectClient::StatusText(int status)
+{
+    if (status < -2 || status > 8) return nullptr;
+    return kStatusTexts[status + 2];
+}
+
+void CCollectClient::ProcessReplies()
+{
+    std::vector<BYTE> frame;
+    while (PopFrame(frame)) {
+        const std::int64_t now = _time64(nullptr);
+        m_tLastReceive = now;
+        m_tLastHeartbeat = now;
+        CProtocolCodec codec;
+        CReplyKeyStatus record;
+        const int result = codec.ParseReply(frame.data(), static_cast<int>(frame.size()), record);
+        switch (result) {
+        case 0:
+            m_dwLastFrameTick = GetTickCount();
+            break;
+        case CProtocolCodec::kWsLoginRefused:
+            g_nWsLoginError = CProtocolCodec::kWsLoginRefused;
+            SetStatusText(u"用户名或密码错误");
+            break;
+        case CProtocolCodec::kPlanListArrived:
+            SetStatusText(u"获取计划列表成功");
+            g_strPlanListText.Set(g_strPlanListReply.Get());
+            g_strPlanListTextUtf8.Set(g_strPlanListReplyUtf8.Get());
+            g_nPlanListMode = g_nPlanListReplyMode.load();
+            break;
+        case CProtocolCodec::kEndSessionAnswer:
+        case CProtocolCodec::kTransferResult:
+            OnTransferResult(record.m_strKey, static_cast<signed char>(record.m_byStatus));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void CCollectClient::OnTransferResult(const CStringA& key, int status)
+{
+    std::string path;
+    EnterCriticalSection(&m_csStatusMap);
+    for (auto& [mapKey, candidate] : m_mapStatus) {
+        if (candidate->m_strKey.Str().compare(0, 32, key.Str(), 0, 32) != 0) continue;
+        if (candidate->m_nStatus != -1 && candidate->m_nStatus != 8) continue;
+        if (candidate->m_fProgress < 99.0f) continue;
+        path = mapKey;
+        break;
+    }
+    LeaveCriticalSection(&m_csStatusMap);
+    if (path.empty()) return;
+
+    // The result file has its own lock: the status map is not held while the
+    // file is rewritten, so the status icons and the worker never wait on the disk.
+    {
+        std::lock_guard<std::mutex> hold(ResultFileLock());
+        WriteResultLine(path, status);
+    }
+    EnterCriticalSection(&m_csStatusMap);
+    auto found = m_mapStatus.find(path);
+    if (found != m_mapStatus.end()) found->second->m_nStatus = status;
+    LeaveCriticalSection(&m_csStatusMap);
+}
+
+void CCollectClient::WriteResultLine(const std::string& ansiPath, int status)
+{
+    // The map key is the ANSI path; it is split as wide text so that a GBK
+    // trail byte 0x5C is never taken for a backslash.
+    const CString widePath(platform::text::GbkToWide(ansiPath));
+    const int slash = widePath.ReverseFind(u'\\');
+    const CString folder = slash >= 0 ? widePath.Left(slash) : CString();
+    const CString fileName = slash >= 0 ? widePath.Mid(slash + 1) : widePath;
+
+    CString value;
+    if (const TCHAR* text = StatusText(status)) {
+        value = GetLocalTimeText() + u"##" + text;
+    } else {
+        value = u"未知错误";
+    }
+    // "/upload.ini" for a path without a folder names no place inside a root of
+    // the device, so that result line is lost, as on the device.
+    const CString resultFile = folder + u"/upload.ini";
+    CFileStatus fileStatus;
+    if (!CFile::GetStatus(resultFile, fileStatus)) {
+        CFile create;
+        if (create.Open(resultFile, CFile::modeCreate | CFile::modeWrite)) {
+            try {
+                create.Close();
+            } catch (CException* e) {
+                e->Delete();
+            }
+        }
+    }
+    // Refuses names with CR or LF; the line is lost then, the status still taken.
+    WriteIniValue(u"result", fileName, value, resultFile);
+}

@@ -1,0 +1,140 @@
+// CCollectClient: the socket link specialised for the collection-server
+// protocol. It builds the requests and either sends them at once or queues them
+// for the connection keeper, turns every received reply into the reply state
+// that the waiting operations poll, keeps the per-file upload status entries,
+// writes "upload.ini" when the server reports a file's result, and publishes the
+// one-line status text. UploadOneFile is the upload procedure of one file.
+//
+// Lifecycle: the upload manager makes the one client of the program and keeps it
+// until the end (tests make and end their own through the manager).
+//
+// Threads: the receive thread runs ProcessReplies and OnTransferResult; the
+// upload worker runs UploadOneFile; the UI thread (plan fetch) queues the web
+// login and plan requests; the keeper sends the server login, drains the send
+// queue and sends heartbeats. Locks: m_csSendQueue (send queue), m_csStatusMap
+// (status map and every entry), the status-text lock (g_strUploadStatus), the
+// result-file lock (every write of "upload.ini"; the status map is not held then).
+//
+// Waits poll the reply state once a second on the virtual clock and have no
+// limit, except that they all end once RequestClose was called.
+//
+// Secrets: user name and password go to the server in the web-service login as
+// the peer expects; frames, request buffers and credentials are never logged,
+// and the temporary copies of the password are wiped once the frame is built.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "network/SocketLink.h"
+#include "network/UploadStatusEntry.h"
+#include "network/UploadTask.h"
+#include "network/protocol/ProtocolCodec.h"
+#include "network/protocol/ReplyState.h"
+#include "platform/base/CString.h"
+#include "platform/threads/CriticalSection.h"
+
+class CFile;
+
+// One frame waiting for the keeper.
+struct CSendQueueItem {
+    std::vector<BYTE> m_buffer;
+    DWORD m_dwCreated = 0;  // tick count when queued
+};
+
+// The client's own process-wide values.
+extern CReplyText& g_strPlanListText;      // last plan-list text, ANSI code page
+extern CReplyText& g_strPlanListTextUtf8;  // the same as it arrived (UTF-8): what the plan dialogs parse
+extern std::atomic<int> g_nPlanListMode;   // 0 JSON array of plans, 1 plain text with "planNo" values
+extern CReplyText& g_strCurrentFileKey;    // key of the file being uploaded
+
+// Where the worker's message boxes ("pmd5 error", "内存不足！") go: the program
+// installs a handler that shows them through its UI thread. Without one they go
+// to the standard error stream.
+using NetworkMessageHandler = std::function<void(const CString& text)>;
+void SetNetworkMessageHandler(NetworkMessageHandler handler);
+
+class CCollectClient : public CSocketLink {
+public:
+    CCollectClient();
+    ~CCollectClient() override;
+
+    // ---- Requests (Parts of the exchange that the manager and keeper drive) ----
+    void SendServerLogin();
+    // Needs g_nServerLoginState >= 0. Queued for the keeper, or sent at once with
+    // `direct` (the keeper's own re-login after a reconnect). Clears g_nWsLoginError.
+    void SendWsLogin(const CStringA& user, const CStringA& password, BOOL direct = FALSE);
+    // Needs protocol state >= 0; queued.
+    void RequestPlanList(const CStringA& keyword);
+    void QueueFrame(std::vector<BYTE> frame);
+    // The keeper's step: sends queued frames in order while the link is up. A
+    // frame whose send fails stays first in the queue.
+    void DrainSendQueue();
+    BOOL IsSendQueueEmpty();
+    void MarkLinkBroken();
+
+    // ---- The upload procedure (worker thread) ----
+    // 0 uploaded and the session ended; -1 the file cannot be opened or the end of
+    // session failed; -2 out of memory; -3 the file key is empty.
+    int UploadOneFile(const CString& path, CUploadTask& task, BOOL discard);
+    CStringA GetFileKey(const CStringA& ansiPath);
+    int RequestFsidAndWait(CUploadTask& task, BOOL force);
+    void RequestFsid(CUploadTask& task);
+    // 0 the server holds the whole file, -1 it lacks blocks or does not know the
+    // file, -2 no answer in time, -3 empty key.
+    int QueryTransferResult(const CStringA& key);
+    int QueryUntilAnswered(const CStringA& key, CUploadTask& task);
+    BOOL NeedsNewFsid() const;
+    int SendFileData(CFile& file, ULONGLONG length, const CStringA& ansiPath, int blockSize,
+                     std::vector<BYTE>& block, CProtocolCodec& codec);
+    int EndSession(CUploadTask& task);
+    int FinishUpload(CUploadTask& task);
+    // FALSE only when the client is closing.
+    BOOL WaitUntilConnected();
+    BOOL WaitForServerLogin();
+
+    // ---- Replies (receive thread) ----
+    void ProcessReplies();
+    void OnTransferResult(const CStringA& key, int status);
+
+    // ---- Status ----
+    static void SetStatusText(const CString& text);
+    static CString GetStatusText();
+    // The text in the ANSI code page, whole (the frames cut counted texts to 255
+    // bytes themselves; status-map keys are never cut).
+    static CStringA ToMultiByte(const CString& text);
+    static const TCHAR* StatusText(int status);  // nullptr outside -2 ... 8
+
+    // Ends every wait of this client; used when the program (or a test) closes.
+    void RequestClose() { m_bClosing = TRUE; }
+    BOOL IsClosing() const { return m_bClosing; }
+
+    std::atomic<std::int64_t> m_tLastHeartbeat{0};
+    std::atomic<std::int64_t> m_tLastReceive{0};
+    std::atomic<int> m_nHeartbeatInterval{20};
+    BYTE m_abyDeviceAddress[5] = {0, 0, 0, 1, 0};
+    std::atomic<BYTE> m_byRequestSequence{0};
+    std::map<std::string, std::unique_ptr<CUploadStatusEntry>> m_mapStatus;  // by the ANSI path
+    CRITICAL_SECTION m_csStatusMap;
+    CString m_strCurrentPath;
+    std::atomic<DWORD> m_dwLastFrameTick{0};
+
+protected:
+    void OnReceive() override { ProcessReplies(); }
+
+private:
+    CProtocolCodec MakeCodec();
+    void WriteResultLine(const std::string& ansiPath, int status);
+    void ShowWorkerMessage(const CString& text);
+    // Pauses `ms` of virtual time unless the client is closing; FALSE when closing.
+    BOOL Pause(DWORD ms);
+
+    std::deque<std::unique_ptr<CSendQueueItem>> m_listSendQueue;
+    CRITICAL_SECTION m_csSendQueue;
+    std::atomic<BOOL> m_bClosing{FALSE};
+};

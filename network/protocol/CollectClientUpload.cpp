@@ -1,0 +1,305 @@
+// The upload procedure of one file: key, file id, resume query, the missing
+// blocks, end of session. Runs on the upload worker thread only.
+#include <algorithm>
+#include <new>
+
+#include "network/Md5.h"
+#include "network/protocol/CollectClient.h"
+#include "network/protocol/ProtocolCodec.h"
+#include "platform/base/Exceptions.h"
+#include "platform/files/File.h"
+#include "platform/threads/Clock.h"
+
+namespace {
+
+constexpr DWORD kSecond = 1000;
+constexpr int kFsidPauses = 32;
+constexpr int kResumePauses = 62;
+constexpr int kResumeInTimePauses = 59;  // an answer seen later counts as none
+constexpr int kEndSessionPauses = 30;
+constexpr int kFsidRoundsBeforeResend = 10;
+
+}  // namespace
+
+BOOL CCollectClient::WaitUntilConnected()
+{
+    while (m_nState != StateConnected) {
+        if (!Pause(300)) return FALSE;
+    }
+    return !m_bClosing;
+}
+
+BOOL CCollectClient::WaitForServerLogin()
+{
+    while (g_nServerLoginState < 0) {
+        if (!Pause(kSecond)) return FALSE;
+        SetStatusText(u"正在等待登录采集服务器......");
+    }
+    return !m_bClosing;
+}
+
+CStringA CCollectClient::GetFileKey(const CStringA& ansiPath)
+{
+    EnterCriticalSection(&m_csStatusMap);
+    auto found = m_mapStatus.find(ansiPath.Str());
+    if (found == m_mapStatus.end()) {
+        LeaveCriticalSection(&m_csStatusMap);
+        SetStatusText(u"正在计算文件MD5值......");
+        const CStringA key = ToMultiByte(Md5OfFile(m_strCurrentPath));
+        EnterCriticalSection(&m_csStatusMap);
+        auto& entry = m_mapStatus[ansiPath.Str()];
+        if (!entry) entry = std::make_unique<CUploadStatusEntry>();
+        entry->m_strKey = key;
+        entry->m_nStatus = -1;
+        LeaveCriticalSection(&m_csStatusMap);
+        return key;
+    }
+    found->second->m_nStatus = -1;
+    CStringA key = found->second->m_strKey;
+    LeaveCriticalSection(&m_csStatusMap);
+    if (key.IsEmpty()) {
+        key = ToMultiByte(Md5OfFile(m_strCurrentPath));
+        EnterCriticalSection(&m_csStatusMap);
+        auto again = m_mapStatus.find(ansiPath.Str());
+        if (again != m_mapStatus.end()) again->second->m_strKey = key;
+        LeaveCriticalSection(&m_csStatusMap);
+    }
+    return key;
+}
+
+void CCollectClient::RequestFsid(CUploadTask& task)
+{
+    if (!WaitUntilConnected()) return;
+    if (CProtocolCodec::GetProtocolState() < 0) return;
+    CProtocolCodec codec = MakeCodec();
+    std::vector<BYTE> frame;
+    codec.BuildFsidRequest(frame, m_abyDeviceAddress, task);
+    QueueFrame(std::move(frame));
+    SetStatusText(u"正在获取FSID......");
+}
+
+int CCollectClient::RequestFsidAndWait(CUploadTask& task, BOOL force)
+{
+    task.m_strFileKey = GetFileKey(ToMultiByte(m_strCurrentPath));
+    int rounds = 0;
+    for (;;) {
+        ++rounds;
+        if (force || rounds > kFsidRoundsBeforeResend || g_strCurrentFileKey.Get() != task.m_strFileKey) {
+            g_strCurrentFileKey.Set(task.m_strFileKey);
+            WaitForServerLogin();
+            WaitUntilConnected();
+            g_strFsidResult.Empty();
+            RequestFsid(task);
+            rounds = 0;
+        }
+        auto answered = [] { return !g_strFsidResult.IsEmpty() || CProtocolCodec::GetProtocolState() == 2; };
+        if (!(CProtocolCodec::GetProtocolState() >= 2 && !g_strFsidResult.IsEmpty())) {
+            for (int pause = 0; pause < kFsidPauses && !answered(); ++pause) {
+                if (!Pause(kSecond)) return 0;
+                SetStatusText(u"正在等待获取FSID......");
+            }
+        }
+        if (answered() || m_bClosing) return 0;
+        g_strCurrentFileKey.Empty();
+        if (!Pause(100)) return 0;
+    }
+}
+
+int CCollectClient::QueryTransferResult(const CStringA& key)
+{
+    if (key.IsEmpty()) {
+        ShowWorkerMessage(u"pmd5 error");
+        return -3;
+    }
+    if (CProtocolCodec::GetProtocolState() < 0) return -2;
+    g_pResumeInfo.Discard();
+    CProtocolCodec codec = MakeCodec();
+    std::vector<BYTE> frame;
+    codec.BuildResultQuery(frame, m_abyDeviceAddress, key);
+    QueueFrame(std::move(frame));
+    SetStatusText(u"正在获取文件传输结果......");
+
+    int pauses = 0;
+    while (!g_pResumeInfo.Get() && pauses < kResumePauses) {
+        if (!Pause(kSecond)) return -2;
+        ++pauses;
+        SetStatusText(u"正在等待获取文件传输结果......");
+    }
+    const bool inTime = g_pResumeInfo.Get() && pauses <= kResumeInTimePauses;
+    Pause(300);
+    if (!inTime) return -2;
+    const ResumeList info = g_pResumeInfo.Get();
+    if (!info) return -2;
+    return (*info)[0] == 0 ? 0 : -1;
+}
+
+BOOL CCollectClient::NeedsNewFsid() const
+{
+    const ResumeList info = g_pResumeInfo.Get();
+    return !info || (*info)[0] == -1;
+}
+
+int CCollectClient::QueryUntilAnswered(const CStringA& key, CUploadTask& task)
+{
+    int result;
+    do {
+        if (!WaitUntilConnected()) return -2;
+        if (g_strCurrentFileKey.IsEmpty()) g_strCurrentFileKey.Set(key);
+        result = QueryTransferResult(g_strCurrentFileKey.Get());
+        if (result != -3 && NeedsNewFsid()) {
+            RequestFsidAndWait(task, TRUE);
+            if (!WaitUntilConnected()) return -2;
+            if (g_strCurrentFileKey.IsEmpty()) g_strCurrentFileKey.Set(key);
+            result = QueryTransferResult(g_strCurrentFileKey.Get());
+        }
+    } while (result == -2 && !m_bClosing);
+    return result;
+}
+
+int CCollectClient::SendFileData(CFile& file, ULONGLONG length, const CStringA& ansiPath, int blockSize,
+                                 std::vector<BYTE>& block, CProtocolCodec& codec)
+{
+    const ResumeList info = g_pResumeInfo.Get();  // kept alive while the list is walked
+    const long long total = (static_cast<long long>(length) - 1) / blockSize + 1;
+    std::size_t next = 1;
+    int sent = 0;
+    for (long long b = 0; static_cast<ULONGLONG>(b) * blockSize < length; ++b) {
+        if (!info) break;
+        const SHORT count = (*info)[0];
+        const bool wanted = count == -1 || (next <= static_cast<std::size_t>(count > 0 ? count : 0) &&
+                                            next < info->size() && (*info)[next] == b);
+        if (!wanted) continue;
+        ++next;
+
+        const ULONGLONG offset = static_cast<ULONGLONG>(b) * blockSize;
+        const UINT want = static_cast<UINT>(std::min<ULONGLONG>(blockSize, length - offset));
+        UINT got = 0;
+        try {
+            file.Seek(static_cast<LONGLONG>(offset), CFile::begin);
+            got = file.Read(block.data(), want);
+        } catch (CException* e) {
+            e->Delete();
+            got = 0;
+        }
+        // A file that shrank since its key was taken sends what is left; the
+        // server's digest check then refuses the result.
+        std::vector<BYTE> frame;
+        codec.BuildFileChunk(frame, m_abyDeviceAddress, g_strCurrentFileKey.Get(),
+                             static_cast<BYTE>(codec.m_nBlockUnits), static_cast<SHORT>(b), static_cast<SHORT>(got),
+                             block.data());
+        for (;;) {
+            if (!WaitUntilConnected()) return sent;
+            if (Send(frame.data(), static_cast<int>(frame.size())) >= 0) break;
+            if (!Pause(kSecond)) return sent;
+        }
+        ++sent;
+
+        const float progress = static_cast<float>(static_cast<double>(b + 1) / (static_cast<double>(total) * 0.01));
+        EnterCriticalSection(&m_csStatusMap);
+        auto& entry = m_mapStatus[ansiPath.Str()];
+        if (!entry) {
+            entry = std::make_unique<CUploadStatusEntry>();
+            entry->m_strKey = g_strCurrentFileKey.Get();
+            entry->m_nStatus = -1;
+        }
+        entry->m_fProgress = progress;
+        LeaveCriticalSection(&m_csStatusMap);
+
+        CString status;
+        status.Format(u"已发送%.02f", static_cast<double>(progress));
+        SetStatusText(status + u"%......");
+        Pause(50);
+    }
+    return sent;
+}
+
+int CCollectClient::EndSession(CUploadTask& task)
+{
+    if (g_strCurrentFileKey.IsEmpty()) g_strCurrentFileKey.Set(task.m_strFileKey);
+    const std::string& key = task.m_strFileKey.Str();
+    for (;;) {
+        g_strEndSessionKey.Empty();
+        g_strEndSessionResult.Empty();
+        if (!WaitUntilConnected()) return -1;
+        CProtocolCodec codec = MakeCodec();
+        std::vector<BYTE> frame;
+        codec.BuildEndSession(frame, m_abyDeviceAddress, g_strCurrentFileKey.Get());
+        if (Send(frame.data(), static_cast<int>(frame.size())) == -1) {
+            MarkLinkBroken();
+            return -1;
+        }
+        bool answered = false;
+        for (int pause = 0; pause < kEndSessionPauses; ++pause) {
+            if (g_strEndSessionKey.Get().Str().starts_with(key)) {
+                answered = true;
+                break;
+            }
+            if (!Pause(kSecond)) return -1;
+        }
+        if (answered || g_strEndSessionKey.Get().Str().starts_with(key)) break;
+    }
+    SetStatusText(u"正在结束会话......");
+    return g_strEndSessionResult.BeginsWith("error") ? -1 : 0;
+}
+
+int CCollectClient::FinishUpload(CUploadTask& task)
+{
+    Pause(500);
+    const int result = EndSession(task);
+    Pause(500);
+    CString status;
+    status.Format(u"%s文件已传输到采集服务器......", m_strCurrentPath.GetString());
+    SetStatusText(status);
+    return result;
+}
+
+int CCollectClient::UploadOneFile(const CString& path, CUploadTask& task, BOOL discard)
+{
+    for (;;) {
+        if (m_bClosing) return -1;
+        m_strCurrentPath = path;
+        RequestFsidAndWait(task, FALSE);
+        const CStringA ansiPath = ToMultiByte(path);
+        g_strCurrentFileKey.Set(task.m_strFileKey);
+
+        CFile file;
+        if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return -1;
+        ULONGLONG length = 0;
+        std::vector<BYTE> block;
+        CProtocolCodec codec;
+        try {
+            length = file.GetLength();
+            block.resize(static_cast<std::size_t>(codec.m_nBlockUnits) * 256);
+        } catch (const std::bad_alloc&) {
+            file.Abort();
+            ShowWorkerMessage(u"内存不足！");
+            return -2;
+        } catch (CException* e) {
+            e->Delete();
+            file.Abort();
+            return -1;
+        }
+        if (discard) g_pResumeInfo.Discard();
+
+        const int result = QueryUntilAnswered(task.m_strFileKey, task);
+        if (result == 0) {
+            EnterCriticalSection(&m_csStatusMap);
+            auto found = m_mapStatus.find(ansiPath.Str());
+            if (found != m_mapStatus.end()) found->second->m_fProgress = 100.0f;
+            LeaveCriticalSection(&m_csStatusMap);
+            file.Abort();
+            return FinishUpload(task);
+        }
+        if (result == -3) {
+            file.Abort();
+            return -3;
+        }
+        if (m_bClosing) {
+            file.Abort();
+            return -1;
+        }
+        SendFileData(file, length, ansiPath, static_cast<int>(block.size()), block, codec);
+        file.Abort();
+        discard = FALSE;
+    }
+}

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "network/protocol/CollectClient.h"
+#include "platform/text/Codepage.h"
+#include "tests/network/CollectServer.h"
+#include "tests/network/FrameBytes.h"
+#include "tests/network/RawPeer.h"
+#include "tests/support/TempImage.h"
+
+using namespace r8test;
+
+namespace {
+
+const std::string kKey = "00112233445566778899AABBCCDDEEFF";
+
+class CollectClient : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetReplyState();
+        std::filesystem::create_directories(m_image.Host("Flash Disk/data"));
+    }
+    void TearDown() override { ResetReplyState(); }
+
+    void AddEntry(const std::u16string& path, int status, float progress, const std::string& key = kKey)
+    {
+        auto entry = std::make_unique<CUploadStatusEntry>();
+        entry->m_strKey = key.c_str();
+        entry->m_nStatus = status;
+        entry->m_fProgress = progress;
+        EnterCriticalSection(&m_client.m_csStatusMap);
+        m_client.m_mapStatus[CCollectClient::ToMultiByte(CString(path)).Str()] = std::move(entry);
+        LeaveCriticalSection(&m_client.m_csStatusMap);
+    }
+    int Status(const std::u16string& path)
+    {
+        EnterCriticalSection(&m_client.m_csStatusMap);
+        const int status = m_client.m_mapStatus.at(CCollectClient::ToMultiByte(CString(path)).Str())->m_nStatus;
+        LeaveCriticalSection(&m_client.m_csStatusMap);
+        return status;
+    }
+    std::string Ini()
+    {
+        return platform::text::WideToUtf8(
+            platform::text::GbkToWide(ReadHostFile(m_image.Host("Flash Disk/data/upload.ini"))));
+    }
+
+    TempImage m_image;
+    CCollectClient m_client;
+};
+
+const std::string kStamp = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d##";
+
+TEST_F(CollectClient, TransferResultsAreWrittenWithTheirTexts)
+{
+    const struct {
+        int status;
+        const char* text;  // as a regular expression after the key
+    } cases[] = {
+        {8, "已传采集服务器"}, {0, "上传成功"},   {1, "数据类型不正确"}, {2, "CRC校验失败"},
+        {3, "文件已经存在"},   {7, "本次传输失败"}, {9, nullptr},       {-3, nullptr},
+    };
+    for (const auto& c : cases) {
+        AddEntry(u"\\Flash Disk\\data\\F.QSW", -1, 100.0f);
+        m_client.OnTransferResult(kKey.c_str(), c.status);
+        EXPECT_EQ(Status(u"\\Flash Disk\\data\\F.QSW"), c.status);
+        const std::string value = c.text ? kStamp + c.text : std::string("未知错误");
+        EXPECT_TRUE(std::regex_match(Ini(), std::regex("\r\n\r\n\\[result\\]\r\nF\\.QSW=" + value + "\r\n"))) << Ini();
+    }
+}
+
+TEST_F(CollectClient, TheEndAnswerIsReplacedByTheFinalResult)
+{
+    AddEntry(u"\\Flash Disk\\data\\F.QSW", -1, 100.0f);
+    AddEntry(u"\\Flash Disk\\data\\G.QSW", -1, 100.0f, "FFEEDDCCBBAA99887766554433221100");
+    m_client.OnTransferResult(kKey.c_str(), 8);
+    m_client.OnTransferResult(kKey.c_str(), 0);
+    const std::string after = Ini();
+    EXPECT_TRUE(std::regex_match(after, std::regex("\r\n\r\n\\[result\\]\r\nF\\.QSW=" + kStamp + "上传成功\r\n"))) << after;
+    // A later result for a finished file changes nothing.
+    m_client.OnTransferResult(kKey.c_str(), 4);
+    EXPECT_EQ(Ini(), after);
+    EXPECT_EQ(Status(u"\\Flash Disk\\data\\F.QSW"), 0);
+    EXPECT_EQ(Status(u"\\Flash Disk\\data\\G.QSW"), -1);
+}
+
+TEST_F(CollectClient, UnfinishedOrUnknownFilesAreLeftAlone)
+{
+    AddEntry(u"\\Flash Disk\\data\\F.QSW", -1, 98.9f);
+    AddEntry(u"\\Flash Disk\\data\\Q.QSW", -2, 100.0f, "FFEEDDCCBBAA99887766554433221100");
+    m_client.OnTransferResult(kKey.c_str(), 0);
+    m_client.OnTransferResult("FFEEDDCCBBAA99887766554433221100", 0);
+    m_client.OnTransferResult("0000000000000000000000000000000X", 0);
+    EXPECT_EQ(Status(u"\\Flash Disk\\data\\F.QSW"), -1);
+    EXPECT_EQ(Status(u"\\Flash Disk\\data\\Q.QSW"), -2);
+    EXPECT_EQ(ReadHostFile(m_image.Host("Flash Disk/data/upload.ini")), "");
+}
+
+TEST_F(CollectClient, NamesThatCannotBeWrittenStillTakeTheStatus)
+{
+    // No folder: "/upload.ini" names no place on the device, so nothing is written.
+    AddEntry(u"F.QSW", -1, 100.0f);
+    m_client.OnTransferResult(kKey.c_str(), 0);
+    EXPECT_EQ(Status(u"F.QSW"), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_image.Host("upload.ini")));
+    // A line break in the name would add lines to the file.
+    AddEntry(u"\\Flash Disk\\data\\A\r\nB=x.QSW", -1, 100.0f, "FFEEDDCCBBAA99887766554433221100");
+    m_client.OnTransferResult("FFEEDDCCBBAA99887766554433221100", 3);
+    EXPECT_EQ(Status(u"\\Flash Disk\\data\\A\r\nB=x.QSW"), 3);
+    EXPECT_EQ(Ini().find("B=x"), std::string::npos);
+}
+
+TEST_F(CollectClient, StatusLineTakesShortTextsOnly)
+{
+    CCollectClient::SetStatusText(u"短");
+    CCollectClient::SetStatusText(CString(u'x', 256));
+    EXPECT_EQ(CCollectClient::GetStatusText().Str(), u"短");
+    CCollectClient::SetStatusText(CString(u'y', 255));
+    EXPECT_EQ(CCollectClient::GetStatusText().GetLength(), 255);
+}
+
+TEST_F(CollectClient, RepliesOnTheLinkUpdateTheState)
+{
+    RawPeer peer;
+    ASSERT_TRUE(m_client.Create(1, 4096));
+    ASSERT_TRUE(m_client.Connect(u"127.0.0.1", peer.Port()));
+    ASSERT_TRUE(peer.Accept());
+    peer.Send(ReplyFrame(0x01, 0x01, std::string(1, '\0')) + ReplyFrame(0xFE, 0x00, Counted("-1")));
+    ASSERT_TRUE(CollectServer::WaitUntil([] { return g_nWsLoginError == 0xFE00; }));
+    EXPECT_EQ(g_nServerLoginState.load(), 0);
+    EXPECT_EQ(CCollectClient::GetStatusText().Str(), u"用户名或密码错误");
+
+    const std::string plans = "[{\"planNo\":\"A\"}]";
+    peer.Send(ReplyFrame(0xFE, 0x01, "\x01" + Le32(static_cast<std::uint32_t>(plans.size())) + plans));
+    ASSERT_TRUE(CollectServer::WaitUntil([&] { return std::string(g_strPlanListTextUtf8.Get()) == plans; }));
+    EXPECT_EQ(g_nPlanListMode.load(), 1);
+    EXPECT_EQ(CCollectClient::GetStatusText().Str(), u"获取计划列表成功");
+    m_client.Stop();
+}
+
+}  // namespace

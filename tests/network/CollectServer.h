@@ -1,0 +1,170 @@
+// A collection server for the tests, written from the protocol alone on the
+// host's sockets (no WinSock names, none of the program's codec): it listens on
+// 127.0.0.1, checks every frame it receives (start and end bytes, both lengths,
+// header bytes, frame type, device address, control byte, checksum, every field
+// and the frame's exact length), answers the server login, heartbeats, the
+// web-service login, plan lists, file ids, resume queries, data blocks, the end
+// of session and the transfer result, remembers per file key the blocks it holds
+// across connections, lists missing blocks in ascending order, and checks each
+// finished file against its MD5 key (OpenSSL's digest).
+//
+// It misbehaves on command: drop the link after N received bytes, refuse the
+// web-service login, stay silent to a message kind, answer a message kind late
+// (virtual time), send garbage between frames, forget files.
+//
+// Threads: one accept thread and one thread per connection; every setting and
+// observation is guarded by one mutex, so tests may call anything at any time.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace r8test {
+
+// Message kinds, named by function and tag.
+enum class Msg : int {
+    ServerLogin = 0x0101,
+    Heartbeat = 0x0100,
+    WsLogin = 0xFE00,
+    PlanList = 0xFE01,
+    FileId = 0xFE22,
+    Data = 0xFE23,
+    Resume = 0xFE24,
+    EndSession = 0xFE25,
+};
+
+struct ServerFile {
+    std::string key;
+    std::uint32_t length = 0;
+    int blockCount = 0;
+    std::string name, title, planCode, serial, time;
+    std::map<int, std::string> blocks;  // block index -> bytes
+    bool verified = false;             // all blocks held and the digest matched the key
+    std::string content;               // the file as assembled once verified
+    int dataFrames = 0;                // data blocks received, duplicates included
+    std::vector<int> order;            // block indices in the order they arrived
+    int fileIdRequests = 0;
+};
+
+class CollectServer {
+public:
+    struct Account {
+        std::string user = "operator";
+        std::string password = "secret";
+        std::string token = "TOKEN-7";
+    };
+
+    CollectServer();
+    ~CollectServer();
+    CollectServer(const CollectServer&) = delete;
+    CollectServer& operator=(const CollectServer&) = delete;
+
+    std::uint16_t Port() const { return m_port; }
+    // Closes every connection and stops accepting; Resume listens again on the same port.
+    void Pause();
+    void Resume();
+    // Cuts every open connection at once.
+    void CutAll();
+
+    // ---- Settings ----
+    void SetAccount(const Account& account);
+    void SetExpectedHeader(std::uint8_t frameType, const std::string& address5);
+    // Plan-list answers: each request takes the next scripted one; the last stays.
+    void SetPlanLists(std::vector<std::pair<std::uint8_t, std::string>> answers);
+    // Forces the web-service answer text ("-1", "" ...); std::nullopt-like "\x01" clears it.
+    void SetWsAnswer(const std::string& answer);
+    void ClearWsAnswer();
+    // Answers `count` messages of a kind after `virtualMs` (the program's clock); count -1: all.
+    void SetDelay(Msg kind, std::uint32_t virtualMs, int count = -1);
+    // No answer to `count` messages of a kind (count -1: all).
+    void SetSilent(Msg kind, int count = -1);
+    // Closes the connection (current or next) after it received `bytes` more bytes; once.
+    void DropAfter(long bytes);
+    void SetGarbage(bool on);
+    // The transfer-result status sent after a good end of session (default 0).
+    void SetTransferStatus(int status);
+    // The next `count` ends of session for this key answer with result "error".
+    void FailEndSession(const std::string& key, int count);
+    // Files the server forgets: their resume answer is -1 until a new file id.
+    void ForgetFiles();
+    // The next `count` resume queries are answered with -1 (file unknown).
+    void AnswerUnknown(int count);
+
+    // ---- Observations ----
+    int Count(Msg kind) const;
+    int Connections() const;
+    std::vector<std::string> Errors() const;
+    bool HasFile(const std::string& key) const;
+    ServerFile File(const std::string& key) const;
+    std::vector<std::string> VerifiedKeys() const;
+    // Keys in the order their sessions ended well (a key once per good end).
+    std::vector<std::string> Completed() const;
+    // Times (program's virtual clock, ms) at which connections were accepted.
+    std::vector<std::uint64_t> AcceptTimes() const;
+    std::vector<std::string> Passwords() const;  // as received in web logins
+
+    // Polls `condition` until it holds or `limit` of real time passed.
+    static bool WaitUntil(const std::function<bool()>& condition,
+                          std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+private:
+    struct Connection;
+    void AcceptLoop();
+    void Serve(std::shared_ptr<Connection> connection);
+    bool ReadFrame(Connection& c, std::string& frame);
+    bool ReadExactly(Connection& c, char* buffer, std::size_t n);
+    bool Handle(Connection& c, const std::string& frame);
+    void Answer(Connection& c, Msg kind, const std::vector<std::string>& frames);
+    std::string Frame(std::uint8_t function, std::uint8_t tag, const std::string& fields);
+    void Error(const std::string& text);
+    bool TakeSilent(Msg kind);
+    std::uint32_t TakeDelay(Msg kind);
+    void Listen();
+
+    mutable std::mutex m_lock;
+    int m_listen = -1;
+    std::uint16_t m_port = 0;
+    bool m_stopping = false;
+    bool m_paused = false;
+    std::thread m_acceptThread;
+    std::vector<std::shared_ptr<Connection>> m_connections;
+    std::vector<std::thread> m_threads;
+
+    Account m_account;
+    std::uint8_t m_frameType = 0x21;
+    std::string m_address = std::string("\x00\x00\x00\x01\x00", 5);
+    std::vector<std::pair<std::uint8_t, std::string>> m_planLists;
+    std::size_t m_planListIndex = 0;
+    bool m_forceWsAnswer = false;
+    std::string m_wsAnswer;
+    std::map<Msg, std::pair<std::uint32_t, int>> m_delays;
+    std::map<Msg, int> m_silent;
+    long m_dropAfter = -1;
+    bool m_garbage = false;
+    int m_transferStatus = 0;
+    std::map<std::string, int> m_endSessionFailures;
+    std::uint8_t m_sequence = 0;
+    std::uint32_t m_garbageSeed = 12345;
+
+    std::map<Msg, int> m_counts;
+    int m_accepted = 0;
+    std::vector<std::string> m_errors;
+    std::map<std::string, ServerFile> m_files;
+    std::set<std::string> m_forgotten;
+    int m_answerUnknown = 0;
+    std::vector<std::string> m_completed;
+    std::vector<std::uint64_t> m_acceptTimes;
+    std::vector<std::string> m_passwords;
+};
+
+}  // namespace r8test

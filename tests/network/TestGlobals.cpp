@@ -1,0 +1,4 @@
+// The program's globals that the network code reads.
+#include "framework/SysPara.h"
+
+CSysPara g_SysPara;

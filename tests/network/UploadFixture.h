@@ -1,0 +1,138 @@
+// A device image, the tests' collection server and a fresh upload manager on
+// the virtual clock, with helpers to write data files and read what became of
+// them. One manager at a time: the reply state is process-wide.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "framework/SysPara.h"
+#include "network/UploadManager.h"
+#include "network/protocol/ProtocolCodec.h"
+#include "platform/base/VirtualClock.h"
+#include "platform/text/Codepage.h"
+#include "tests/network/CollectServer.h"
+#include "tests/network/FrameBytes.h"
+#include "tests/support/TempImage.h"
+
+extern CSysPara g_SysPara;
+
+namespace r8test {
+
+class UploadFixture : public testing::Test {
+protected:
+    // Virtual seconds per real second: the 30 ... 180 s waits take a fraction of a second.
+    virtual const char* ClockRate() const { return "50"; }
+
+    void SetUp() override
+    {
+        m_image.SetBench("clock", "rate", ClockRate());
+        ResetReplyState();
+        g_SysPara.m_nLanguage = 0;
+        g_SysPara.strDeviceSerialNum = u"00000001";
+        m_server.SetExpectedHeader(0x21, kDeviceAddress);
+        m_server.SetPlanLists({{0, kPlans}});
+        const BYTE address[5] = {0x00, 0x00, 0x00, 0x01, 0x00};
+        m_manager = std::make_unique<CUploadManager>(address);
+        m_manager->SetFrameTypeByte(0x21);
+        m_manager->m_strServerAddress = u"127.0.0.1";
+        m_manager->m_nServerPort = m_server.Port();
+        std::filesystem::create_directories(m_image.Host("Flash Disk/R8Data/R8Strength/proj"));
+    }
+
+    void TearDown() override
+    {
+        m_manager.reset();
+        ResetReplyState();
+        m_image.SetBench("clock", "rate", "1");
+        for (const std::string& error : m_server.Errors()) ADD_FAILURE() << "server saw: " << error;
+    }
+
+    int Login() { return m_manager->FetchPlanList("operator", "secret", "keyword"); }
+
+    // Writes a data file of `size` seeded bytes into the project folder; returns its bytes.
+    std::string WriteDataFile(const std::string& name, std::size_t size, unsigned seed,
+                              const std::string& folder = "proj")
+    {
+        std::mt19937 random(seed);
+        std::string bytes(size, '\0');
+        for (char& b : bytes) b = static_cast<char>(random());
+        std::filesystem::create_directories(m_image.Host("Flash Disk/R8Data/R8Strength/" + folder));
+        WriteHostFile(m_image.Host("Flash Disk/R8Data/R8Strength/" + folder + "/" + name), bytes);
+        return bytes;
+    }
+
+    static CString CePath(const std::string& name, const std::string& folder = "proj")
+    {
+        return CString(platform::text::Utf8ToWide("\\Flash Disk\\R8Data\\R8Strength\\" + folder + "\\" + name));
+    }
+
+    static CUploadFileInfo Info(const std::string& name, const std::string& folder = "proj")
+    {
+        CUploadFileInfo info;
+        info.m_strFileTime = "20240315093007";
+        info.m_strFileTitle = name.substr(0, name.rfind('.')).c_str();
+        info.m_strPlanCode = "P-01";
+        info.m_strPath = CePath(name, folder);
+        return info;
+    }
+
+    int Queue(const std::string& name, const std::string& folder = "proj")
+    {
+        return m_manager->AddUploadFile(Info(name, folder), 0);
+    }
+
+    int StatusOf(const std::string& name, const std::string& folder = "proj", float* progress = nullptr)
+    {
+        CCollectClient& client = *m_manager->m_pClient;
+        EnterCriticalSection(&client.m_csStatusMap);
+        auto found = client.m_mapStatus.find(CCollectClient::ToMultiByte(CePath(name, folder)).Str());
+        const int status = found == client.m_mapStatus.end() ? -100 : found->second->m_nStatus;
+        if (progress && found != client.m_mapStatus.end()) *progress = found->second->m_fProgress;
+        LeaveCriticalSection(&client.m_csStatusMap);
+        return status;
+    }
+
+    // Waits until the server holds the file intact and the client recorded success.
+    bool WaitUploaded(const std::string& name, const std::string& bytes, const std::string& folder = "proj",
+                      std::chrono::milliseconds limit = std::chrono::seconds(60))
+    {
+        const std::string key = Md5Key(bytes);
+        return CollectServer::WaitUntil(
+            [&] { return m_server.File(key).verified && StatusOf(name, folder) == 0; }, limit);
+    }
+
+    static std::string Md5Key(const std::string& bytes)
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr);
+        static const char* hex = "0123456789ABCDEF";
+        std::string text;
+        for (unsigned i = 0; i < size; ++i) {
+            text.push_back(hex[digest[i] >> 4]);
+            text.push_back(hex[digest[i] & 15]);
+        }
+        return text;
+    }
+
+    // The upload.ini of a project folder as UTF-8 text ("" when missing).
+    std::string UploadIni(const std::string& folder = "proj")
+    {
+        const std::string gbk = ReadHostFile(m_image.Host("Flash Disk/R8Data/R8Strength/" + folder + "/upload.ini"));
+        return platform::text::WideToUtf8(platform::text::GbkToWide(gbk));
+    }
+
+    static constexpr const char* kPlans = "[{\"planNo\":\"P-01\",\"planName\":\"\xE6\xB5\x8B\xE8\xAF\x95\"}]";
+
+    TempImage m_image;
+    CollectServer m_server;
+    std::unique_ptr<CUploadManager> m_manager;
+};
+
+}  // namespace r8test

@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "tests/network/RawPeer.h"
+#include "tests/network/UploadFixture.h"
+
+using namespace r8test;
+
+namespace {
+
+std::uint64_t Now()
+{
+    return platform::clock::TickMs();
+}
+
+// ---- Plan fetch and its result codes ---------------------------------------------
+
+class PlanFetch : public UploadFixture {};
+
+TEST_F(PlanFetch, AcceptedAccountGetsThePlanList)
+{
+    EXPECT_EQ(Login(), 0);
+    EXPECT_EQ(std::string(g_strPlanListTextUtf8.Get()), kPlans);
+    EXPECT_EQ(std::string(g_strPlanListText.Get()),
+              platform::text::WideToGbk(platform::text::Utf8ToWide(kPlans)));
+    EXPECT_EQ(g_nPlanListMode.load(), 0);
+    EXPECT_EQ(g_nServerLoginState.load(), 0);
+    EXPECT_EQ(m_server.Count(Msg::ServerLogin), 1);
+    EXPECT_EQ(m_server.Count(Msg::WsLogin), 1);
+    EXPECT_EQ(m_server.Count(Msg::PlanList), 1);
+}
+
+TEST_F(PlanFetch, EachFailingStageHasItsCode)
+{
+    const struct {
+        const char* name;
+        Msg silent;
+        int code;
+    } cases[] = {
+        {"server login unanswered", Msg::ServerLogin, CUploadManager::FetchServerLogin},
+        {"web login unanswered", Msg::WsLogin, CUploadManager::FetchWsLogin},
+        {"plan list unanswered", Msg::PlanList, CUploadManager::FetchPlanListFailed},
+    };
+    for (const auto& c : cases) {
+        m_manager.reset();
+        ResetReplyState();
+        const BYTE address[5] = {0x00, 0x00, 0x00, 0x01, 0x00};
+        m_manager = std::make_unique<CUploadManager>(address);
+        m_manager->m_strServerAddress = u"127.0.0.1";
+        m_manager->m_nServerPort = m_server.Port();
+        m_server.SetSilent(c.silent, -1);
+        const std::uint64_t start = Now();
+        EXPECT_EQ(Login(), c.code) << c.name;
+        // 31 one-second pauses on the virtual clock.
+        EXPECT_GE(Now() - start, 30000u) << c.name;
+        m_server.SetSilent(c.silent, 0);
+    }
+}
+
+TEST_F(PlanFetch, NoServerGivesMinusOne)
+{
+    m_manager->m_nServerPort = RawPeer::UnusedPort();
+    EXPECT_EQ(Login(), CUploadManager::FetchNoConnection);
+}
+
+TEST_F(PlanFetch, RefusedAccountGivesTheRefusalAtOnce)
+{
+    const struct {
+        const char* password;
+        const char* forced;
+    } cases[] = {{"wrong", nullptr}, {"secret", "-1"}, {"secret", ""}};
+    for (const auto& c : cases) {
+        if (c.forced) {
+            m_server.SetWsAnswer(c.forced);
+        } else {
+            m_server.ClearWsAnswer();
+        }
+        const std::uint64_t start = Now();
+        EXPECT_EQ(m_manager->FetchPlanList("operator", c.password, "kw"), -0xFE00) << c.password;
+        EXPECT_LT(Now() - start, 3000u) << "a refusal is seen within the next pause";
+        EXPECT_EQ(std::string(CCollectClient::GetStatusText().ToAnsi()),
+                  platform::text::WideToGbk(u"用户名或密码错误"));
+    }
+}
+
+TEST_F(PlanFetch, ARefusedListIsAskedForOnceMore)
+{
+    m_server.SetPlanLists({{0, "-1"}, {0, kPlans}});
+    EXPECT_EQ(Login(), 0);
+    EXPECT_EQ(m_server.Count(Msg::WsLogin), 2);
+    EXPECT_EQ(m_server.Count(Msg::PlanList), 2);
+    EXPECT_EQ(std::string(g_strPlanListTextUtf8.Get()), kPlans);
+
+    // The second answer is taken whatever it says.
+    m_server.SetPlanLists({{1, "-1"}});
+    EXPECT_EQ(Login(), 0);
+    EXPECT_EQ(std::string(g_strPlanListResult.Get()), "error");
+}
+
+// ---- Queueing ---------------------------------------------------------------------
+
+class Queueing : public UploadFixture {};
+
+TEST_F(Queueing, AddUploadFileResults)
+{
+    CUploadFileInfo noPlan = Info("missing.QSW");
+    noPlan.m_strPlanCode = "";
+    EXPECT_EQ(m_manager->AddUploadFile(noPlan, 0), -3);
+    EXPECT_EQ(Queue("missing.QSW"), -2);
+
+    // Without a login the worker holds the first file; the second stays queued.
+    WriteDataFile("A.QSW", 100, 1);
+    WriteDataFile("B.QSW", 100, 2);
+    EXPECT_EQ(Queue("A.QSW"), 0);
+    EXPECT_EQ(Queue("B.QSW"), 0);
+    EXPECT_EQ(StatusOf("B.QSW"), -2);
+    EXPECT_EQ(Queue("B.QSW"), -1);
+    EXPECT_FALSE(m_manager->AllUploadsDone());
+    g_SysPara.m_nLanguage = 1;
+    EXPECT_TRUE(m_manager->AllUploadsDone());
+    g_SysPara.m_nLanguage = 0;
+}
+
+TEST_F(Queueing, SummaryWithoutEntries)
+{
+    CString text;
+    int total = -1, succeeded = -1, finished = -1;
+    m_manager->BuildUploadSummary(text, total, succeeded, finished);
+    const std::u16string expected = u"本次传输总文件数：0\r\n"
+                                    u"正在排队            ：0\r\n"
+                                    u"上传成功            ：0\r\n"
+                                    u"数据类型不正确  ：0\r\n"
+                                    u"CRC校验失败      ：0\r\n"
+                                    u"文件已经存在     ：0\r\n"
+                                    u"用户信息错误     ：0\r\n"
+                                    u"计划编号错误     ：0\r\n"
+                                    u"坐标数据错误     ：0\r\n"
+                                    u"本次传输失败     ：0\r\n"
+                                    u"已传采集服务器  ：0\r\n"
+                                    u"正在上传：0\r\n";
+    EXPECT_EQ(text.Str(), expected);
+    EXPECT_EQ(total, 0);
+    EXPECT_EQ(succeeded, 0);
+    EXPECT_EQ(finished, 0);
+    EXPECT_TRUE(m_manager->AllUploadsDone());
+}
+
+// ---- Uploads ------------------------------------------------------------------------
+
+class Upload : public UploadFixture {};
+
+TEST_F(Upload, AQueuedFileArrivesWholeWithItsResultRecorded)
+{
+    ASSERT_EQ(Login(), 0);
+    const std::string bytes = WriteDataFile("GJ-1.QSW", 3 * 4096 + 123, 11);
+    ASSERT_EQ(Queue("GJ-1.QSW"), 0);
+    ASSERT_TRUE(WaitUploaded("GJ-1.QSW", bytes));
+
+    const ServerFile file = m_server.File(Md5Key(bytes));
+    EXPECT_EQ(file.content, bytes);
+    EXPECT_EQ(file.blockCount, 4);
+    EXPECT_EQ(file.order, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(file.blocks.at(0).size(), 4096u);
+    EXPECT_EQ(file.blocks.at(3).size(), 123u);
+    EXPECT_EQ(file.name, "GJ-1.QSW");
+    EXPECT_EQ(file.title, "GJ-1");
+    EXPECT_EQ(file.planCode, "P-01");
+    EXPECT_EQ(file.serial, "00000001");
+    EXPECT_EQ(file.time, "20240315093007");
+
+    ASSERT_TRUE(CollectServer::WaitUntil([&] { return UploadIni().find("上传成功") != std::string::npos; }));
+    const std::regex line("\r\n\r\n\\[result\\]\r\nGJ-1\\.QSW=\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d##上传成功\r\n");
+    EXPECT_TRUE(std::regex_match(UploadIni(), line)) << UploadIni();
+    float progress = 0;
+    EXPECT_EQ(StatusOf("GJ-1.QSW", "proj", &progress), 0);
+    EXPECT_GE(progress, 99.0f);
+    EXPECT_TRUE(m_manager->AllUploadsDone());
+
+    CString text;
+    int total, succeeded, finished;
+    m_manager->BuildUploadSummary(text, total, succeeded, finished);
+    EXPECT_EQ(total, 1);
+    EXPECT_EQ(succeeded, 1);
+    EXPECT_EQ(finished, 1);
+    m_manager->PurgeFinishedUploads();
+    m_manager->BuildUploadSummary(text, total, succeeded, finished);
+    EXPECT_EQ(total, 0);
+    // Once finished, the same path may be queued again and starts as queued.
+    EXPECT_EQ(Queue("GJ-1.QSW"), 0);
+}
+
+TEST_F(Upload, BlockBoundaries)
+{
+    ASSERT_EQ(Login(), 0);
+    const struct {
+        const char* name;
+        std::size_t size;
+        int frames;
+    } cases[] = {{"EMPTY.QSW", 0, 0}, {"ONE.QSW", 1, 1}, {"EXACT.QSW", 2 * 4096, 2}, {"OVER.QSW", 2 * 4096 + 1, 3}};
+    unsigned seed = 100;
+    for (const auto& c : cases) {
+        const std::string bytes = WriteDataFile(c.name, c.size, seed++);
+        ASSERT_EQ(Queue(c.name), 0);
+        ASSERT_TRUE(WaitUploaded(c.name, bytes)) << c.name;
+        const ServerFile file = m_server.File(Md5Key(bytes));
+        EXPECT_EQ(file.dataFrames, c.frames) << c.name;
+        EXPECT_EQ(file.content, bytes) << c.name;
+    }
+}
+
+TEST_F(Upload, FilesGoInQueueOrderAndAFailingOneHoldsTheRest)
+{
+    ASSERT_EQ(Login(), 0);
+    const std::string a = WriteDataFile("A.QSW", 5000, 1);
+    const std::string b = WriteDataFile("B.QSW", 6000, 2);
+    const std::string c = WriteDataFile("C.QSW", 7000, 3);
+    m_server.FailEndSession(Md5Key(b), 2);
+    // Queued while the worker is busy with nothing else: A first, then B, then C.
+    ASSERT_EQ(Queue("A.QSW"), 0);
+    ASSERT_EQ(Queue("B.QSW"), 0);
+    ASSERT_EQ(Queue("C.QSW"), 0);
+    ASSERT_TRUE(WaitUploaded("C.QSW", c));
+    EXPECT_EQ(m_server.Completed(), (std::vector<std::string>{Md5Key(a), Md5Key(b), Md5Key(c)}));
+    EXPECT_EQ(m_server.Count(Msg::EndSession), 5);
+    EXPECT_EQ(StatusOf("A.QSW"), 0);
+    EXPECT_EQ(StatusOf("B.QSW"), 0);
+}
+
+TEST_F(Upload, ACutLinkResumesWhereTheServerLeftOff)
+{
+    ASSERT_EQ(Login(), 0);
+    const std::string bytes = WriteDataFile("CUT.QSW", 20 * 4096, 5);
+    // About eight blocks in, the link drops in the middle of a frame.
+    m_server.DropAfter(8 * 4150 + 1000);
+    ASSERT_EQ(Queue("CUT.QSW"), 0);
+    ASSERT_TRUE(WaitUploaded("CUT.QSW", bytes));
+    const ServerFile file = m_server.File(Md5Key(bytes));
+    EXPECT_EQ(file.content, bytes);
+    EXPECT_GE(m_server.Connections(), 2);
+    // Only what the server lacked was sent again.
+    EXPECT_LE(file.dataFrames, 21);
+    // The keeper logged in to the web service again by itself.
+    EXPECT_GE(m_server.Count(Msg::WsLogin), 2);
+}
+
+TEST_F(Upload, AFileTheServerHoldsAlreadySendsNoData)
+{
+    ASSERT_EQ(Login(), 0);
+    const std::string bytes = WriteDataFile("FIRST.QSW", 9000, 8);
+    ASSERT_EQ(Queue("FIRST.QSW"), 0);
+    ASSERT_TRUE(WaitUploaded("FIRST.QSW", bytes));
+    WriteHostFile(m_image.Host("Flash Disk/R8Data/R8Strength/proj/COPY.QSW"), bytes);
+    ASSERT_EQ(Queue("COPY.QSW"), 0);
+    ASSERT_TRUE(WaitUploaded("COPY.QSW", bytes));
+    EXPECT_EQ(m_server.File(Md5Key(bytes)).dataFrames, 3);
+    float progress = 0;
+    StatusOf("COPY.QSW", "proj", &progress);
+    EXPECT_EQ(progress, 100.0f);
+}
+
+TEST_F(Upload, AnUnknownFileGetsANewIdAndEveryBlock)
+{
+    ASSERT_EQ(Login(), 0);
+    const std::string bytes = WriteDataFile("NEW.QSW", 5 * 4096, 9);
+    m_server.AnswerUnknown(2);
+    ASSERT_EQ(Queue("NEW.QSW"), 0);
+    ASSERT_TRUE(WaitUploaded("NEW.QSW", bytes));
+    const ServerFile file = m_server.File(Md5Key(bytes));
+    EXPECT_EQ(file.fileIdRequests, 2);
+    EXPECT_EQ(file.order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST_F(Upload, GarbageBetweenFramesIsSkipped)
+{
+    m_server.SetGarbage(true);
+    ASSERT_EQ(Login(), 0);
+    const std::string bytes = WriteDataFile("NOISE.QSW", 3 * 4096, 12);
+    ASSERT_EQ(Queue("NOISE.QSW"), 0);
+    ASSERT_TRUE(WaitUploaded("NOISE.QSW", bytes));
+    EXPECT_EQ(m_server.File(Md5Key(bytes)).content, bytes);
+}
+
+TEST_F(Upload, AResumeAnswerAfterTheFiftyNinthSecondCountsAsNone)
+{
+    ASSERT_EQ(Login(), 0);
+    const struct {
+        const char* name;
+        std::uint32_t delayMs;
+        int queries;
+    } cases[] = {{"LATE.QSW", 61000, 3}, {"SLOW.QSW", 30000, 2}};
+    unsigned seed = 40;
+    for (const auto& c : cases) {
+        const int before = m_server.Count(Msg::Resume);
+        const std::string bytes = WriteDataFile(c.name, 4096, seed++);
+        m_server.SetDelay(Msg::Resume, c.delayMs, 1);
+        ASSERT_EQ(Queue(c.name), 0);
+        ASSERT_TRUE(WaitUploaded(c.name, bytes)) << c.name;
+        EXPECT_EQ(m_server.Count(Msg::Resume) - before, c.queries) << c.name;
+    }
+}
+
+TEST_F(Upload, ALateFileIdIsAskedForAgain)
+{
+    ASSERT_EQ(Login(), 0);
+    const std::string bytes = WriteDataFile("FSID.QSW", 100, 41);
+    m_server.SetSilent(Msg::FileId, 1);
+    const std::uint64_t start = Now();
+    ASSERT_EQ(Queue("FSID.QSW"), 0);
+    ASSERT_TRUE(WaitUploaded("FSID.QSW", bytes));
+    EXPECT_EQ(m_server.Count(Msg::FileId), 2);
+    EXPECT_GE(Now() - start, 32000u);
+}
+
+// ---- Link upkeep ------------------------------------------------------------------
+
+class Keeper : public UploadFixture {
+protected:
+    const char* ClockRate() const override { return "100"; }
+};
+
+TEST_F(Keeper, ASilentServerIsLeftAfterThreeMinutes)
+{
+    m_server.SetSilent(Msg::Heartbeat, -1);
+    ASSERT_EQ(Login(), 0);
+    ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Connections() >= 2; }, std::chrono::seconds(30)));
+    const std::vector<std::uint64_t> accepted = m_server.AcceptTimes();
+    // Heartbeats went out at about 60 and 120 s; the link was dropped after 180 s of silence.
+    EXPECT_GE(m_server.Count(Msg::Heartbeat), 2);
+    const std::uint64_t gap = accepted[1] - accepted[0];
+    EXPECT_GE(gap, 180000u);
+    EXPECT_LE(gap, 190000u);
+    // After the reconnect the server and web-service logins are repeated.
+    ASSERT_TRUE(CollectServer::WaitUntil([] { return CProtocolCodec::GetProtocolState() == 0; }));
+    EXPECT_EQ(m_server.Count(Msg::ServerLogin), 2);
+    EXPECT_EQ(m_server.Count(Msg::WsLogin), 2);
+}
+
+TEST_F(Keeper, HeartbeatsKeepAnAnsweringLink)
+{
+    ASSERT_EQ(Login(), 0);
+    ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Count(Msg::Heartbeat) >= 3; }, std::chrono::seconds(30)));
+    EXPECT_EQ(m_server.Connections(), 1);
+}
+
+// A slower clock here: each attempt's own real time must stay small against a second.
+class KeeperPace : public UploadFixture {
+protected:
+    const char* ClockRate() const override { return "20"; }
+};
+
+TEST_F(KeeperPace, ReconnectsArePacedTwoFourEightSeconds)
+{
+    int delay = 1;
+    std::vector<int> pauses;
+    for (int i = 0; i < 7; ++i) pauses.push_back(delay = CUploadManager::NextReconnectDelay(delay));
+    EXPECT_EQ(pauses, (std::vector<int>{2, 4, 8, 2, 4, 8, 2}));
+
+    ASSERT_EQ(Login(), 0);
+    const std::uint64_t cut = Now();
+    m_server.Pause();
+    // Attempts at d, d + 2, 6, 14, 16, 20, 28 ... s after the cut, where d (up to
+    // about 1.5 s) is the keeper's notice; the server is back at 18 s.
+    ASSERT_TRUE(CollectServer::WaitUntil([&] { return Now() >= cut + 18000; }));
+    m_server.Resume();
+    ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Connections() >= 2; }, std::chrono::seconds(30)));
+    const std::uint64_t back = m_server.AcceptTimes()[1] - cut;
+    EXPECT_GE(back, 19900u);
+    EXPECT_LE(back, 22000u);
+    ASSERT_TRUE(CollectServer::WaitUntil([] { return CProtocolCodec::GetProtocolState() == 0; }));
+}
+
+TEST_F(Keeper, WithoutAnAccountTheProtocolStateStaysReset)
+{
+    // Log in to the server only (as the keeper does), without any plan fetch.
+    ASSERT_TRUE(m_manager->ReconnectCollectClient());
+    ASSERT_TRUE(m_manager->LoginCollectServer());
+    ASSERT_TRUE(CollectServer::WaitUntil([] { return g_nServerLoginState == 0; }));
+    m_server.CutAll();
+    ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Count(Msg::ServerLogin) >= 2; }));
+    EXPECT_EQ(m_server.Count(Msg::WsLogin), 0);
+    EXPECT_EQ(CProtocolCodec::GetProtocolState(), -1);
+}
+
+}  // namespace
