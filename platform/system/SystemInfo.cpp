@@ -43,6 +43,21 @@ int GetSystemMetrics(int index)
         return ScreenSide("width", 640);
     case SM_CYSCREEN:
         return ScreenSide("height", 480);
+    // The window frames the window system draws: 1-pixel borders, 2-pixel
+    // client edges, a 24-pixel caption and 13-pixel scroll bars.
+    case SM_CYCAPTION:
+        return 24;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL:
+        return 13;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+        return 1;
+    case SM_CXEDGE:
+    case SM_CYEDGE:
+        return 2;
     default:
         return 0;
     }

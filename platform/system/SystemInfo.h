@@ -9,6 +9,15 @@
 
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
+#define SM_CXVSCROLL 2
+#define SM_CYHSCROLL 3
+#define SM_CYCAPTION 4
+#define SM_CXBORDER 5
+#define SM_CYBORDER 6
+#define SM_CYVSCROLL 20
+#define SM_CXHSCROLL 21
+#define SM_CXEDGE 45
+#define SM_CYEDGE 46
 
 struct MEMORYSTATUS {
     DWORD dwLength;
@@ -23,7 +32,8 @@ struct MEMORYSTATUS {
 using LPMEMORYSTATUS = MEMORYSTATUS*;
 
 // SM_CXSCREEN / SM_CYSCREEN: bench.ini [screen] width / height (640 x 480 when
-// absent or not a positive number), read at each call. Other indexes give 0.
+// absent or not a positive number), read at each call; the frame metrics match
+// what the window system draws. Other indexes give 0.
 int GetSystemMetrics(int index);
 
 // From /proc/meminfo: physical = MemTotal / MemAvailable, page file = swap,
