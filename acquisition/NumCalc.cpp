@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "acquisition/CoefTables.h"
 #include "acquisition/LambdaTable.h"
 
 CNumCalc::CNumCalc()
@@ -207,4 +208,30 @@ float CNumCalc::LookupLambda(int n, int column) const
                                g_LambdaTable[i][column]);
     }
     return g_LambdaTable[kLambdaRows - 1][column];
+}
+
+float CNumCalc::LookupCoef(const float (*table)[2], int rows, int n) const
+{
+    float value = static_cast<float>(n);
+    if (value < table[0][0])
+        value = table[0][0];
+    if (value > table[rows - 1][0])
+        value = table[rows - 1][0];
+    for (int i = 0; i < rows; ++i) {
+        if (std::fabs(static_cast<double>(value - table[i][0])) < 0.0001)
+            return table[i][1];
+        if (table[i][0] > value)
+            return Interpolate(value, table[i - 1][0], table[i - 1][1], table[i][0], table[i][1]);
+    }
+    return table[rows - 1][1];
+}
+
+float CNumCalc::LookupCoefB(int n) const
+{
+    return LookupCoef(g_CoefTableB, kCoefRowsB, n);
+}
+
+float CNumCalc::LookupCoefC(int n) const
+{
+    return LookupCoef(g_CoefTableC, kCoefRowsC, n);
 }

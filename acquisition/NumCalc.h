@@ -38,6 +38,9 @@ public:
     // Coefficient of the lambda table for n values, interpolated between rows;
     // n clamped to 20..280, column clamped to 1..3.
     float LookupLambda(int n, int column) const;
+    // Coefficients of the two critical-value tables, n clamped to 20..1000 and 20..500.
+    float LookupCoefB(int n) const;
+    float LookupCoefC(int n) const;
 
     float m_fA;
     float m_fB;
@@ -49,4 +52,7 @@ public:
     float m_fMeanRelError;
     double m_dSpan;
     UINT m_nSamples;
+
+private:
+    float LookupCoef(const float (*table)[2], int rows, int n) const;
 };
