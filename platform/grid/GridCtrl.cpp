@@ -14,7 +14,6 @@ IMPLEMENT_DYNCREATE(CGridCtrl, CWnd)
 
 namespace {
 
-constexpr UINT WM_GRID_DESTROY_EDITOR = WM_USER + 0x7F00;
 constexpr TCHAR kGridClassName[] = u"GridCtrl";
 constexpr DWORD kGridStateBits = GVIS_FOCUSED | GVIS_SELECTED | GVIS_FIXED | GVIS_FIXEDROW | GVIS_FIXEDCOL;
 
@@ -51,7 +50,7 @@ BEGIN_MESSAGE_MAP(CGridCtrl, CWnd)
     ON_WM_DESTROY()
     ON_MESSAGE(WM_SETFONT, OnSetFont)
     ON_MESSAGE(WM_GETFONT, OnGetFont)
-    ON_MESSAGE(WM_GRID_DESTROY_EDITOR, OnDestroyEditor)
+    ON_MESSAGE(kEditEndedMessage, OnEditEnded)
 END_MESSAGE_MAP()
 
 CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols)
@@ -80,7 +79,6 @@ CGridCtrl::~CGridCtrl()
     m_life.reset();
     if (m_hWnd) DestroyWindow();
     m_pEditor.reset();
-    m_endedEditors.clear();
 }
 
 BOOL CGridCtrl::Create(const RECT& rect, CWnd* pParentWnd, UINT nID, DWORD dwStyle)
@@ -887,6 +885,9 @@ BOOL CGridCtrl::IsEditing() const
 void CGridCtrl::EndEditing(BOOL bKeepText)
 {
     if (IsEditing()) m_pEditor->EndEdit(bKeepText);
+    // Outside the editor's handlers the end is taken at once, so the parent hears
+    // of it before whatever ended it.
+    OnEditEnded(0, 0);
 }
 
 void CGridCtrl::OnEditCell(int nRow, int nCol)
@@ -909,36 +910,25 @@ void CGridCtrl::CloseEditor()
 {
     if (!m_pEditor) return;
     m_pEditor->Abandon();
-    RetireEditor();
+    if (m_hWnd && ::GetFocus() == m_pEditor->GetSafeHwnd()) SetFocus();
+    m_pEditor.reset();
 }
 
-void CGridCtrl::RetireEditor()
+LRESULT CGridCtrl::OnEditEnded(WPARAM, LPARAM)
 {
-    if (!m_pEditor) return;
-    if (m_pEditor->GetSafeHwnd()) {
-        if (::GetFocus() == m_pEditor->GetSafeHwnd() && m_hWnd) SetFocus();
-        m_pEditor->ShowWindow(SW_HIDE);
-    }
-    m_endedEditors.push_back(std::move(m_pEditor));
-    if (m_hWnd) PostMessage(WM_GRID_DESTROY_EDITOR);
-}
+    if (!m_pEditor || !m_pEditor->IsEnded()) return 0;
+    const int row = m_pEditor->GetRow(), col = m_pEditor->GetColumn();
+    const CString text = m_pEditor->GetResult();
+    const BOOL keep = m_pEditor->KeepsText();
+    m_pEditor.reset();
 
-void CGridCtrl::OnInPlaceEditEnded(int nRow, int nCol, const CString& text, BOOL bKeep)
-{
-    // Called from the editor's own handler: it is hidden now and destroyed later.
-    RetireEditor();
-    const CString old = GetItemText(nRow, nCol);
-    if (bKeep) SetItemText(nRow, nCol, text);
+    const CString old = GetItemText(row, col);
+    if (keep) SetItemText(row, col, text);
     std::weak_ptr<int> life = m_life;
     HWND self = m_hWnd;
-    LRESULT result = SendMessageToParent(nRow, nCol, GVN_ENDLABELEDIT);
-    if (Gone(life, self)) return;
-    if (bKeep && result < 0) SetItemText(nRow, nCol, old);
-}
-
-LRESULT CGridCtrl::OnDestroyEditor(WPARAM, LPARAM)
-{
-    m_endedEditors.clear();
+    LRESULT result = SendMessageToParent(row, col, GVN_ENDLABELEDIT);
+    if (Gone(life, self)) return 0;
+    if (keep && result < 0) SetItemText(row, col, old);
     return 0;
 }
 

@@ -28,7 +28,8 @@
 // WM_DRAWITEM and WM_MEASUREITEM for owner-drawn menu items) and may replace
 // OnEraseBkgnd; GetDefaultCell gives the four default cells to colour.
 //
-// Threading: UI thread only. The grid keeps WM_USER + 0x7F00 for itself.
+// Threading: UI thread only. The grid keeps WM_USER + 0x7F00 for itself (its
+// editor posts it when an edit ends).
 #pragma once
 
 #include <memory>
@@ -193,6 +194,7 @@ protected:
 private:
     friend class CGridInPlaceEdit;
     using Row = std::vector<std::unique_ptr<CGridCellBase>>;
+    static constexpr UINT kEditEndedMessage = WM_USER + 0x7F00;
 
     void SetCellKindBits(int nRow, int nCol);
     void UpdateFixedBits();
@@ -210,10 +212,9 @@ private:
     bool NotifySelection(int nRow, int nCol);
     // Ends an open editor without notifications (the grid's structure changes).
     void CloseEditor();
-    // Hides the editor and hands it to the posted destruction.
-    void RetireEditor();
-    void OnInPlaceEditEnded(int nRow, int nCol, const CString& text, BOOL bKeep);
-    LRESULT OnDestroyEditor(WPARAM wParam, LPARAM lParam);
+    // The editor ended: its text goes into the cell, GVN_ENDLABELEDIT, then it is
+    // destroyed. Posted by the editor, so it never runs inside the editor's handlers.
+    LRESULT OnEditEnded(WPARAM wParam, LPARAM lParam);
     void CancelPress();
 
     std::vector<Row> m_rows;
@@ -247,7 +248,6 @@ private:
     bool m_bPrepareEdit = false;
 
     std::unique_ptr<CGridInPlaceEdit> m_pEditor;
-    std::vector<std::unique_ptr<CGridInPlaceEdit>> m_endedEditors;
     // Expires with the grid: after a notification, a local copy of it tells
     // whether the handler deleted the grid, without touching the grid.
     std::shared_ptr<int> m_life = std::make_shared<int>(0);

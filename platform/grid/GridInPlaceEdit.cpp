@@ -1,6 +1,7 @@
 #include "platform/grid/GridInPlaceEdit.h"
 
 #include "platform/grid/GridCtrl.h"
+#include "platform/ui/WindowApi.h"
 
 IMPLEMENT_DYNAMIC(CGridInPlaceEdit, CEdit)
 
@@ -28,10 +29,11 @@ void CGridInPlaceEdit::EndEdit(BOOL bKeepText)
 {
     if (m_bEnded) return;
     m_bEnded = true;
-    CString text;
-    GetWindowText(text);
-    // The grid hides this window and takes the focus back before the parent hears of it.
-    m_pGrid->OnInPlaceEditEnded(m_nRow, m_nCol, text, bKeepText);
+    m_bKeep = bKeepText;
+    GetWindowText(m_strResult);
+    if (::GetFocus() == m_hWnd) m_pGrid->SetFocus();
+    ShowWindow(SW_HIDE);
+    m_pGrid->PostMessage(CGridCtrl::kEditEndedMessage);
 }
 
 void CGridInPlaceEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)

@@ -1,10 +1,11 @@
 // CGridInPlaceEdit: the editor the grid opens over a cell when its parent lets
 // GVN_BEGINLABELEDIT pass. Enter keeps the text, Esc drops it, losing the focus
-// keeps it; either way the grid is told once (GVN_ENDLABELEDIT).
+// keeps it; either way the edit ends once.
 //
-// Lifecycle: made and owned by the grid. It never destroys itself inside its own
-// handlers: the grid hides it when the edit ends and destroys it from a message
-// it posts to itself.
+// Lifecycle: made and owned by the grid. When the edit ends it hides itself,
+// gives the focus back to the grid and posts the grid a message; the grid then
+// takes the text, destroys the editor and tells its parent. So no grid code, and
+// no deletion, runs inside the editor's own handlers.
 #pragma once
 
 #include "platform/ui/Edit.h"
@@ -22,6 +23,9 @@ public:
     // Ends it without telling the grid (the grid closes it itself).
     void Abandon() { m_bEnded = true; }
     BOOL IsEnded() const { return m_bEnded; }
+    // What the edit ended with (valid once ended).
+    const CString& GetResult() const { return m_strResult; }
+    BOOL KeepsText() const { return m_bKeep; }
     int GetRow() const { return m_nRow; }
     int GetColumn() const { return m_nCol; }
 
@@ -37,4 +41,6 @@ private:
     int m_nRow;
     int m_nCol;
     bool m_bEnded = false;
+    BOOL m_bKeep = FALSE;
+    CString m_strResult;
 };

@@ -141,10 +141,34 @@ TEST(GridNotifications, ArrowKeysMoveTheFocusWithSelectionNotifications)
     }
 }
 
-TEST(GridNotifications, BeginEditRefusedLeavesNoEditorAndAllowedOpensOne)
+TEST(GridNotifications, BeginEditRefusedLeavesNoEditor)
 {
-    for (LRESULT answer : {1, 0}) {
-        SCOPED_TRACE(answer);
+    platform::testing::UiSession ui;
+    gridtest::Host host;
+    ASSERT_TRUE(host.Make());
+    CGridCtrl grid;
+    ASSERT_TRUE(grid.Create(CRect(10, 10, 390, 290), &host, kGridId));
+    gridtest::Fill(grid, 6, 4);
+    host.react = [](const Note& n, LRESULT* result) {
+        if (n.code == GVN_BEGINLABELEDIT) *result = 1;
+    };
+    grid.SetFocusCell(2, 1);
+    gridtest::TapCell(ui, grid, 2, 1);
+    ASSERT_EQ(host.notes.back(), (Note{GVN_BEGINLABELEDIT, 2, 1}));
+    EXPECT_FALSE(grid.IsEditing());
+    EXPECT_EQ(::GetWindow(grid.GetSafeHwnd(), GW_CHILD), nullptr) << "a refused edit makes no window";
+    EXPECT_EQ(grid.GetItemText(2, 1), CString(u"2,1"));
+}
+
+TEST(GridNotifications, AllowedEditEndsOnceWithEnterOrEsc)
+{
+    const struct {
+        int key;
+        LRESULT endAnswer;
+        const char16_t* text;
+    } cases[] = {{VK_RETURN, 0, u"77"}, {VK_ESCAPE, 0, u"2,1"}, {VK_RETURN, -1, u"2,1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << ", answer " << c.endAnswer);
         platform::testing::UiSession ui;
         gridtest::Host host;
         ASSERT_TRUE(host.Make());
@@ -152,26 +176,27 @@ TEST(GridNotifications, BeginEditRefusedLeavesNoEditorAndAllowedOpensOne)
         ASSERT_TRUE(grid.Create(CRect(10, 10, 390, 290), &host, kGridId));
         gridtest::Fill(grid, 6, 4);
         host.react = [&](const Note& n, LRESULT* result) {
-            if (n.code == GVN_BEGINLABELEDIT) *result = answer;
+            if (n.code == GVN_ENDLABELEDIT) *result = c.endAnswer;
         };
         grid.SetFocusCell(2, 1);
         gridtest::TapCell(ui, grid, 2, 1);
-        HWND editor = ::GetWindow(grid.GetSafeHwnd(), GW_CHILD);
-        if (answer) {
-            EXPECT_FALSE(grid.IsEditing());
-            EXPECT_EQ(editor, nullptr) << "a refused edit makes no window";
-            EXPECT_EQ(grid.GetItemText(2, 1), CString(u"2,1"));
-            continue;
-        }
         ASSERT_TRUE(grid.IsEditing());
+        HWND editor = ::GetWindow(grid.GetSafeHwnd(), GW_CHILD);
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(::GetFocus(), editor);
+        CRect cell, over;
+        grid.GetCellRect(2, 1, cell);
+        ::GetWindowRect(editor, over);
+        grid.ScreenToClient(over);
+        EXPECT_EQ(over.TopLeft(), cell.TopLeft()) << "the editor lies over its cell";
+
         ui.Driver().TypeText(u"77");
-        ui.Driver().PressKey(VK_RETURN);
+        ui.Driver().PressKey(c.key);
         ui.PumpUntilIdle();
         EXPECT_FALSE(grid.IsEditing());
-        EXPECT_EQ(grid.GetItemText(2, 1), CString(u"77"));
-        EXPECT_EQ(host.notes.back(), (Note{GVN_ENDLABELEDIT, 2, 1}));
+        EXPECT_EQ(grid.GetItemText(2, 1), CString(c.text));
+        const std::vector<Note> expected = {{NM_CLICK, 2, 1}, {GVN_BEGINLABELEDIT, 2, 1}, {GVN_ENDLABELEDIT, 2, 1}};
+        EXPECT_EQ(host.notes, expected);
         EXPECT_EQ(::GetWindow(grid.GetSafeHwnd(), GW_CHILD), nullptr) << "the ended editor is destroyed";
         EXPECT_EQ(::GetFocus(), grid.GetSafeHwnd());
     }

@@ -73,7 +73,9 @@ TEST(GridScroll, SetScrollPosMovesTheFirstVisibleRow)
         CRect rect;
         ASSERT_TRUE(s.grid.GetCellRect(c.firstRow, 1, rect));
         EXPECT_EQ(rect.top, kRowHeight) << "the first visible row sits under the header";
-        if (c.firstRow > 1) EXPECT_FALSE(s.grid.IsCellVisible(c.firstRow - 1, 1));
+        if (c.firstRow > 1) {
+            EXPECT_FALSE(s.grid.IsCellVisible(c.firstRow - 1, 1));
+        }
         EXPECT_EQ(s.RowTappedBelowHeader(), c.firstRow);
     }
     EXPECT_TRUE(s.grid.IsCellVisible(kRows - 1, 1)) << "at the end the last row shows";
