@@ -170,6 +170,38 @@ TEST(GridDrawing, NoDrawingIntoAnEmptyRectangle)
     EXPECT_FALSE(orphan.Draw(&canvas.dc, 0, 0, CRect(0, 0, 10, 10), TRUE)) << "a cell without a grid";
 }
 
+TEST(GridDrawing, SortArrowStandsAtTheRightOfItsTitle)
+{
+    platform::testing::UiSession ui;
+    CRect ink[2];
+    QImage shape[2];
+    for (BOOL ascending : {TRUE, FALSE}) {
+        CGridCtrl grid;
+        grid.SetGridLines(GVL_NONE);
+        gridtest::Fill(grid, 2, 3);
+        grid.SetItemText(0, 1, u"");
+        grid.SetItemText(0, 2, u"");
+        grid.SetSortColumn(1);
+        grid.SetSortAscending(ascending);
+        Canvas canvas(120, 40);
+        ASSERT_TRUE(grid.GetCell(0, 1)->Draw(&canvas.dc, 0, 1, CRect(0, 0, 119, 39), FALSE));
+        ink[ascending] = canvas.Ink();
+        shape[ascending] = canvas.Image().copy(ink[ascending].left, ink[ascending].top, ink[ascending].Width(),
+                                               ink[ascending].Height());
+        Canvas other(120, 40);
+        ASSERT_TRUE(grid.GetCell(0, 2)->Draw(&other.dc, 0, 2, CRect(0, 0, 119, 39), FALSE));
+        EXPECT_TRUE(other.Ink().IsRectEmpty()) << "only the sort column's title has the arrow";
+    }
+    for (const CRect& r : ink) {
+        EXPECT_GT(r.left, 60);
+        EXPECT_LE(r.right, 119);
+        // The lower edge 2 pixels above the bottom (its white highlight does not show on white).
+        EXPECT_EQ(r.bottom, 39 - 2 + 1);
+    }
+    EXPECT_EQ(ink[0], ink[1]);
+    EXPECT_EQ(shape[0], shape[1].mirrored(false, true)) << "down for descending, up for ascending";
+}
+
 namespace {
 
 constexpr COLORREF kFixedRow = RGB(200, 0, 0);
