@@ -1,0 +1,27 @@
+// The strength program's log "\flash disk\StrBugLog.txt" and its crash dump.
+// The log only grows: each entry opens the file, appends a time stamp
+// "[%m/%d   %H:%M:%S] " (local time) followed by the entry's text as it is (the
+// text carries its own line ends), and closes it again, so every entry is on the
+// disk once written. The crash handler is the log's only user; it runs in the
+// platform's reporting child after a fatal signal (see platform/system's crash
+// handler), never on a live UI thread.
+#pragma once
+
+#include "platform/base/CString.h"
+#include "platform/base/Win32Types.h"
+#include "platform/system/CrashHandler.h"
+
+inline constexpr LPCTSTR kBugLogPath = u"\\flash disk\\StrBugLog.txt";
+
+// TRUE when the entry was written; FALSE when the file cannot be opened or written.
+BOOL WriteBugLog(const CString& text);
+
+// The callback registered at start-up with ordinal 2546 of "coredll.dll". Writes
+// the start line, the failing thread's return addresses innermost first ("0x%x"
+// style, full width), then the end line. Returns 1.
+int CrashDumpHandler(PVOID crashInformation);
+
+using PFN_GET_THREAD_CALL_STACK = ULONG (*)(HANDLE, ULONG, CallSnapshot*, DWORD, DWORD);
+// The dump itself with the given stack walker, in chunks of 256 frames for as long
+// as a chunk comes back full. Returns the number of frames written.
+ULONG WriteCallStackDump(PFN_GET_THREAD_CALL_STACK getThreadCallStack);

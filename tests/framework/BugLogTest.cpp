@@ -1,0 +1,164 @@
+// The strength program's log: entry stamps, appending, the dump's chunks of 256
+// frames, and a real crash of a child process leaving its stack in the log.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/BugLog.h"
+#include "platform/system/Module.h"
+#include "tests/support/TempImage.h"
+
+extern char** environ;
+
+namespace
+{
+
+const char kStart[] = "-----------core dump start-----------\r\n\r\n";
+const char kEnd[] = "-----------core dump end-----------\r\n\r\n";
+const std::regex kStamp(R"(\[\d\d/\d\d   \d\d:\d\d:\d\d\] )");
+
+std::string LogBytes(const r8test::TempImage& image)
+{
+    return r8test::ReadHostFile(image.Host("Flash Disk/StrBugLog.txt"));
+}
+
+// Entries of the log without their stamps; every entry must start with one.
+std::vector<std::string> Entries(const std::string& log)
+{
+    std::vector<std::string> entries;
+    std::size_t pos = 0;
+    std::smatch m;
+    while (pos < log.size()) {
+        std::string rest = log.substr(pos);
+        EXPECT_TRUE(std::regex_search(rest, m, kStamp, std::regex_constants::match_continuous)) << rest.substr(0, 40);
+        if (m.empty()) break;
+        std::size_t next = rest.find('[', m.length());
+        entries.push_back(rest.substr(m.length(), next == std::string::npos ? std::string::npos : next - m.length()));
+        pos += next == std::string::npos ? rest.size() : next;
+    }
+    return entries;
+}
+
+std::vector<DWORD_PTR> g_stack;
+std::vector<std::pair<ULONG, DWORD>> g_calls;
+
+ULONG FakeWalker(HANDLE, ULONG maxFrames, CallSnapshot* frames, DWORD flags, DWORD skip)
+{
+    g_calls.emplace_back(maxFrames, skip);
+    EXPECT_EQ(flags, 0u);
+    ULONG n = 0;
+    for (std::size_t i = skip; i < g_stack.size() && n < maxFrames; ++i)
+        frames[n++].dwReturnAddr = g_stack[i];
+    return n;
+}
+
+TEST(BugLog, EntryStartsWithTheStampAndKeepsItsTextLiterally)
+{
+    r8test::TempImage image;
+    ASSERT_TRUE(WriteBugLog(u"50% done %d %s\r\n"));
+    ASSERT_TRUE(WriteBugLog(CString(u'x', 300)));
+    std::vector<std::string> entries = Entries(LogBytes(image));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0], "50% done %d %s\r\n");
+    EXPECT_EQ(entries[1], std::string(300, 'x'));
+}
+
+TEST(BugLog, DumpAsksInChunksOf256WhileAChunkComesBackFull)
+{
+    struct Case {
+        std::size_t frames;
+        std::vector<DWORD> skips;
+    };
+    const Case cases[] = {
+        {0, {0}}, {1, {0}}, {255, {0}}, {256, {0, 256}}, {300, {0, 256}}, {512, {0, 256, 512}}, {513, {0, 256, 512}},
+    };
+    for (const Case& c : cases) {
+        r8test::TempImage image;
+        g_stack.clear();
+        g_calls.clear();
+        for (std::size_t i = 0; i < c.frames; ++i)
+            g_stack.push_back(static_cast<DWORD_PTR>(0x7f12a0000000ull + i * 0x10));
+        EXPECT_EQ(WriteCallStackDump(&FakeWalker), c.frames);
+        std::vector<DWORD> skips;
+        for (auto& call : g_calls) {
+            EXPECT_EQ(call.first, 256u);
+            skips.push_back(call.second);
+        }
+        EXPECT_EQ(skips, c.skips) << c.frames;
+        std::vector<std::string> entries = Entries(LogBytes(image));
+        ASSERT_EQ(entries.size(), c.frames + 2);
+        EXPECT_EQ(entries.front(), kStart);
+        EXPECT_EQ(entries.back(), kEnd);
+        for (std::size_t i = 0; i < c.frames; ++i) {
+            std::ostringstream expected;
+            expected << "0x" << std::hex << (0x7f12a0000000ull + i * 0x10) << "\r\n";
+            EXPECT_EQ(entries[i + 1], expected.str());
+        }
+    }
+}
+
+TEST(BugLog, DumpsAppendAndTheLogNeverShrinks)
+{
+    r8test::TempImage image;
+    g_stack = {0x1234, 0xabcdef};
+    WriteCallStackDump(&FakeWalker);
+    std::string first = LogBytes(image);
+    WriteCallStackDump(&FakeWalker);
+    std::string both = LogBytes(image);
+    ASSERT_EQ(both.size(), 2 * first.size());
+    EXPECT_EQ(both.substr(0, first.size()), first);
+    EXPECT_EQ(Entries(both).size(), 8u);
+}
+
+// Runs only as the child of CrashWritesTheStackIntoTheLog.
+int Recurse(int depth)
+{
+    if (depth == 0) std::abort();
+    volatile int keep = Recurse(depth - 1);
+    return keep + 1;
+}
+
+TEST(BugLogCrashChild, Crash)
+{
+    if (!std::getenv("R8_BUGLOG_CRASH_CHILD")) GTEST_SKIP() << "runs as a child only";
+    auto reg = reinterpret_cast<PFN_REGISTER_CRASH_HANDLER>(
+        GetProcAddress(LoadLibrary(u"coredll.dll"), MAKEINTRESOURCE(R8_CRASH_HANDLER_ORDINAL)));
+    ASSERT_NE(reg, nullptr);
+    ASSERT_TRUE(reg(1, &CrashDumpHandler));
+    Recurse(300);
+}
+
+TEST(BugLog, CrashWritesTheStackIntoTheLog)
+{
+    r8test::TempImage image;
+    ::setenv("R8_BUGLOG_CRASH_CHILD", "1", 1);
+    std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=BugLogCrashChild.Crash";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ);
+    ::unsetenv("R8_BUGLOG_CRASH_CHILD");
+    ASSERT_EQ(rc, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+
+    std::vector<std::string> entries = Entries(LogBytes(image));
+    ASSERT_GE(entries.size(), 302u); // 300 levels of recursion, more frames around them
+    EXPECT_EQ(entries.front(), kStart);
+    EXPECT_EQ(entries.back(), kEnd);
+    const std::regex address("0x[0-9a-f]+\r\n");
+    for (std::size_t i = 1; i + 1 < entries.size(); ++i)
+        EXPECT_TRUE(std::regex_match(entries[i], address)) << i;
+}
+
+} // namespace
