@@ -242,6 +242,16 @@ protected:
 
 }  // namespace
 
+TEST(FolderPaneLibrary, WritableByOthersIsNotLoaded)
+{
+    platform::testing::UiSession ui;
+    Install(ui.Image().Root());
+    const std::string file = ui.Image().Root() + "/Flash Disk/V8Uzoz/V8Uzidar/FolderPane.dll";
+    chmod(file.c_str(), 0775);
+    EXPECT_EQ(LoadLibrary(kLibrary), nullptr);
+    EXPECT_EQ(GetLastError(), 126u);
+}
+
 TEST_F(FolderPaneTest, SetFolderCtrlListsTheProjectsOfTheRoot)
 {
     MakeData();
@@ -376,7 +386,9 @@ TEST_F(FolderPaneTest, DeleteAsksAndReportsAHeldFile)
         EXPECT_EQ(Exists(c.path), !c.gone);
         ASSERT_EQ(g_calls.size(), c.boxes);
         EXPECT_EQ(g_calls[0].rfind("box 4 ", 0), 0u) << g_calls[0];
-        if (c.boxes > 1) EXPECT_EQ(g_calls[1], "box 0 文件正在使用，无法删除。");
+        if (c.boxes > 1) {
+            EXPECT_EQ(g_calls[1], "box 0 文件正在使用，无法删除。");
+        }
     }
 }
 
@@ -447,7 +459,11 @@ TEST_F(FolderPaneTest, UploadStateFromTheProjectsIni)
              Gbk(u"[result]\r\nb.QFW=20261214##已传至服务器\r\na.QFW=1\r\nA.qfw=x\r\n"));
     SetCurrent(u"P1\\");
     Browse([this](UiDriver& d) {
-        ui.Driver().Screenshot(ui.Image().Screenshots() + "/folderpane.png");
+        // Children paint when the queue is empty; the picture is taken after that.
+        d.OnUi([&] {
+            ui.PumpUntilIdle();
+            EXPECT_TRUE(ui.Driver().Screenshot(ui.Image().Screenshots() + "/folderpane.png"));
+        });
         std::vector<CString> rows;
         d.OnUi([&] {
             const HWND list = d.FindControl(IDD_FOLDERPANE, IDC_FP_FILES);
