@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -98,7 +99,8 @@ std::deque<int> g_boxAnswers;
 int g_check = 1;
 int g_login = 1;
 int g_uploadResult = 0;
-int g_connected = 1;
+// Changed by the driver thread while the browser's timer reads it.
+std::atomic<int> g_connected{1};
 
 int MessageBoxCallback(CString text, CString, int style)
 {
@@ -145,7 +147,8 @@ protected:
     {
         g_calls.clear();
         g_boxAnswers.clear();
-        g_check = g_login = g_connected = 1;
+        g_check = g_login = 1;
+        g_connected = 1;
         g_uploadResult = 0;
         Install(ui.Image().Root());
         ASSERT_TRUE(pane.Load()) << GetLastError();
@@ -428,6 +431,9 @@ TEST_F(FolderPaneTest, UploadCallsTheProgramInOrder)
     g_connected = 0;
     Browse([](UiDriver& d) {
         EXPECT_EQ(d.Text(IDD_FOLDERPANE, IDC_FP_CONNECTION), CString(u"网络未连接"));
+        g_connected = 1;
+        EXPECT_TRUE(d.WaitUntil([&] { return d.Text(IDD_FOLDERPANE, IDC_FP_CONNECTION) == CString(u"网络已连接"); },
+                                5000, "the indicator's next look"));
         ASSERT_TRUE(d.Tap(IDD_FOLDERPANE, IDC_FP_PROGRESS));
         ASSERT_TRUE(d.Tap(IDD_FOLDERPANE, IDC_FP_WIFI));
         d.PressKey(VK_ESCAPE);
