@@ -57,16 +57,21 @@ void CBatteryMonitor::LoadBatteryThresholds(const float thresholds[6])
     ReadBatteryThresholdFile();
 }
 
-void CBatteryMonitor::ReadBatteryThresholdFile()
+int CBatteryMonitor::ParseThresholdText(const CString& text, short values[6])
 {
     CStringArray fields;
-    SplitString(ReadTextFile(kBatteryThresholdFile), u",", fields);
-    short values[6];
+    SplitString(text, u",", fields);
     int count = 0;
     for (int i = 0; i < fields.GetSize() && count < 6; ++i) {
         if (ParseThreshold(fields[i], values[count])) ++count;
     }
-    if (count == 6) {
+    return count;
+}
+
+void CBatteryMonitor::ReadBatteryThresholdFile()
+{
+    short values[6];
+    if (ParseThresholdText(ReadTextFile(kBatteryThresholdFile), values) == 6) {
         for (int i = 0; i < 6; ++i)
             m_nThresholds[i] = values[i];
         return;

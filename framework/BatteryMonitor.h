@@ -40,6 +40,9 @@ public:
     // T[i] := the float truncated (values outside 0..32767 keep 1000), then the file.
     void LoadBatteryThresholds(const float thresholds[6]);
     void ReadBatteryThresholdFile();
+    // The first six valid fields of the file's text (empty fields skipped; a field
+    // that is not a finite decimal number within 0..32767 counts as missing).
+    static int ParseThresholdText(const CString& text, short values[6]);
     // 0, or -1 after the message box "不能打开ADC1" (no thread then).
     int OpenBatteryAdc();
     void CloseAdc();
