@@ -100,33 +100,18 @@ void CMd5::Transform(const BYTE block[64])
                (static_cast<DWORD>(block[4 * i + 2]) << 16) | (static_cast<DWORD>(block[4 * i + 3]) << 24);
     }
     DWORD a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
-    for (int step = 0; step < 64; ++step) {
-        DWORD f;
-        int g;
-        switch (step / 16) {
-        case 0:
-            f = (b & c) | (~b & d);
-            g = step;
-            break;
-        case 1:
-            f = (d & b) | (~d & c);
-            g = (5 * step + 1) & 15;
-            break;
-        case 2:
-            f = b ^ c ^ d;
-            g = (3 * step + 5) & 15;
-            break;
-        default:
-            f = c ^ (b | ~d);
-            g = (7 * step) & 15;
-            break;
-        }
-        const DWORD rotated = RotateLeft(a + f + kSine[step] + x[g], kShift[step]);
+    // One step: a = b + ((a + f(b, c, d) + x[g] + K[step]) <<< s), then the words rotate.
+    auto step = [&](DWORD f, int g, int i) {
+        const DWORD rotated = RotateLeft(a + f + kSine[i] + x[g], kShift[i]);
         a = d;
         d = c;
         c = b;
         b = b + rotated;
-    }
+    };
+    for (int i = 0; i < 16; ++i) step((b & c) | (~b & d), i, i);
+    for (int i = 16; i < 32; ++i) step((d & b) | (~d & c), (5 * i + 1) & 15, i);
+    for (int i = 32; i < 48; ++i) step(b ^ c ^ d, (3 * i + 5) & 15, i);
+    for (int i = 48; i < 64; ++i) step(c ^ (b | ~d), (7 * i) & 15, i);
     m_state[0] += a;
     m_state[1] += b;
     m_state[2] += c;

@@ -367,8 +367,8 @@ int CProtocolCodec::ParseReply(const BYTE* data, int length, CReplyKeyStatus& re
         return kWsLoginRefused;
     }
     case 0x01: {
-        BYTE mode;
-        DWORD count;
+        BYTE mode = 0;
+        DWORD count = 0;
         std::string utf8;
         if (!in.U8(mode) || !in.U32(count) || !in.Bytes(utf8, count)) return -1;
         const std::string ansi = platform::text::WideToGbk(platform::text::Utf8ToWide(utf8));
@@ -380,15 +380,15 @@ int CProtocolCodec::ParseReply(const BYTE* data, int length, CReplyKeyStatus& re
         return kPlanListArrived;
     }
     case 0x22: {
-        BYTE fileId;
+        BYTE fileId = 0;
         if (!in.U8(fileId)) return -1;
         g_strFsidResult.Set("get");
         SetProtocolState(2);
         return 0;
     }
     case 0x24: {
-        BYTE units;
-        SHORT count;
+        BYTE units = 0;
+        SHORT count = 0;
         if (!in.U8(units) || !in.I16(count)) return -1;
         // -1 (file unknown) <= n, and n indices must lie inside the frame.
         if (count < -1 || count > in.Left() / 2) return -1;
@@ -396,8 +396,8 @@ int CProtocolCodec::ParseReply(const BYTE* data, int length, CReplyKeyStatus& re
         list->reserve(static_cast<std::size_t>(count > 0 ? count : 0) + 1);
         list->push_back(count);
         for (int i = 0; i < count; ++i) {
-            SHORT index;
-            in.I16(index);
+            SHORT index = 0;
+            in.I16(index);  // within the frame: the count was checked against what is left
             list->push_back(index);
         }
         g_pResumeInfo.Set(std::move(list));
@@ -406,7 +406,7 @@ int CProtocolCodec::ParseReply(const BYTE* data, int length, CReplyKeyStatus& re
     }
     case 0x25: {
         std::string key;
-        BYTE result;
+        BYTE result = 0;
         if (!in.Key(key) || !in.U8(result)) return -1;
         g_strEndSessionKey.Set(CStringA(key));
         record.m_strKey = CStringA(key);
@@ -416,7 +416,7 @@ int CProtocolCodec::ParseReply(const BYTE* data, int length, CReplyKeyStatus& re
     }
     case 0x26: {
         std::string key;
-        BYTE status;
+        BYTE status = 0;
         if (!in.Key(key) || !in.U8(status)) return -1;
         record.m_strKey = CStringA(key);
         record.m_byStatus = status;

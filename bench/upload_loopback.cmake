@@ -1,0 +1,5 @@
+# Needs the tests' collection server (built with the tests).
+if(TARGET r8_collect_server)
+  r8_add_bench(bench_upload_loopback SOURCES ${CMAKE_CURRENT_LIST_DIR}/upload_loopback.cpp
+               LIBS r8_network r8_collect_server)
+endif()
