@@ -286,8 +286,7 @@ std::vector<CString> UiDriver::ComboItems(UINT idd, UINT id)
             int len = static_cast<int>(SendMessage(h, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0));
             std::u16string buf(static_cast<std::size_t>(std::max(len, 0)) + 1, u'\0');
             SendMessage(h, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf.data()));
-            buf.resize(static_cast<std::size_t>(std::max(len, 0)));
-            items.emplace_back(std::move(buf));
+            items.emplace_back(buf.c_str(), std::max(len, 0));
         }
     });
     return items;
