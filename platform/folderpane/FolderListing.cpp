@@ -7,15 +7,16 @@
 #include "platform/files/FindFile.h"
 #include "platform/text/Codepage.h"
 
-namespace folderpane {
+namespace folderpane
+{
 
-namespace {
+namespace
+{
 
 constexpr int kIniLineChars = 259;
 
 // Every entry of `pattern` in listing order, with its attributes.
-template <typename Visit>
-void ForEachEntry(const CString& pattern, Visit visit)
+template <typename Visit> void ForEachEntry(const CString& pattern, Visit visit)
 {
     WIN32_FIND_DATA data;
     HANDLE find = FindFirstFile(pattern, &data);
@@ -29,17 +30,18 @@ void ForEachEntry(const CString& pattern, Visit visit)
 std::string ReadWholeFile(const CString& path)
 {
     std::string bytes;
-    HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                             nullptr);
+    HANDLE file =
+        CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return bytes;
     char chunk[4096];
     DWORD got = 0;
-    while (ReadFile(file, chunk, sizeof(chunk), &got, nullptr) && got > 0) bytes.append(chunk, got);
+    while (ReadFile(file, chunk, sizeof(chunk), &got, nullptr) && got > 0)
+        bytes.append(chunk, got);
     CloseHandle(file);
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 CString WithSeparator(const CString& folder)
 {
@@ -148,4 +150,4 @@ bool NamesFile(const CString& listed, const CString& wanted)
     return dot > 0 && listed.Left(dot).CompareNoCase(wanted) == 0;
 }
 
-}  // namespace folderpane
+} // namespace folderpane

@@ -13,13 +13,14 @@
 #include "platform/base/CString.h"
 #include "platform/base/Win32Types.h"
 
-namespace folderpane {
+namespace folderpane
+{
 
 struct FileEntry {
-    CString name;       // with its extension
+    CString name; // with its extension
     FILETIME written{};
     ULONGLONG size = 0;
-    CString upload;     // empty: not uploaded; else the state text to show
+    CString upload; // empty: not uploaded; else the state text to show
 };
 
 // The root with exactly one trailing "\".
@@ -54,4 +55,4 @@ Preselection ResolvePreselection(const CString& root, const CString& current);
 // its extension, case-insensitive.
 bool NamesFile(const CString& listed, const CString& wanted);
 
-}  // namespace folderpane
+} // namespace folderpane

@@ -20,7 +20,8 @@
 
 #define FOLDERPANE_API extern "C" __attribute__((visibility("default")))
 
-namespace {
+namespace
+{
 
 // The chosen path handed to the program, valid until the next call.
 std::string g_chosen;
@@ -41,7 +42,8 @@ std::string TakeBenchInstruction()
 
 char* ActOnBench(const FolderPaneParam& param, const std::string& next)
 {
-    const CString root = folderpane::WithSeparator(CString(platform::text::GbkToWide(param.pszRoot ? param.pszRoot : "")));
+    const CString root =
+        folderpane::WithSeparator(CString(platform::text::GbkToWide(param.pszRoot ? param.pszRoot : "")));
     if (next.rfind("open:", 0) == 0) {
         const CString path = root + CString(platform::text::Utf8ToWide(next.substr(5)));
         platform::devices::LogEvent("folderpane", "open " + platform::text::WideToUtf8(path.Str()));
@@ -53,15 +55,14 @@ char* ActOnBench(const FolderPaneParam& param, const std::string& next)
         if (param.pfnUpload && !(param.pfnNetworkCheck && param.pfnNetworkCheck() == 0) &&
             !(param.pfnLogin && param.pfnLogin() == 0))
             outcome = std::to_string(param.pfnUpload(path, CString()));
-        platform::devices::LogEvent("folderpane",
-                                    "upload " + platform::text::WideToUtf8(path.Str()) + " " + outcome);
+        platform::devices::LogEvent("folderpane", "upload " + platform::text::WideToUtf8(path.Str()) + " " + outcome);
         return nullptr;
     }
     platform::devices::LogEvent("folderpane", next == "cancel" ? "cancel" : "cancel unknown " + next);
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 FOLDERPANE_API char* FolderPane_ShowManager(FolderPaneParam* param)
 {

@@ -9,7 +9,8 @@
 
 #include "platform/ui/WinApp.h"
 
-class CFolderPaneApp : public CWinApp {
+class CFolderPaneApp : public CWinApp
+{
 public:
     CFolderPaneApp();
 

@@ -9,7 +9,8 @@
 #include "platform/text/Codepage.h"
 #include "platform/ui/MessageMap.h"
 
-namespace {
+namespace
+{
 
 constexpr UINT_PTR kConnectionTimer = 1;
 constexpr UINT kConnectionPeriodMs = 1000;
@@ -23,10 +24,14 @@ struct Caption {
     const char16_t* english;
 };
 constexpr Caption kCaptions[] = {
-    {IDC_FP_TITLE, u"文件管理", u"File Manager"}, {IDC_FP_PROJECTS_LABEL, u"工程", u"Projects"},
-    {IDC_FP_FILES_LABEL, u"文件", u"Files"},      {IDOK, u"打开", u"Open"},
-    {IDCANCEL, u"取消", u"Cancel"},               {IDC_FP_DELETE, u"删除", u"Delete"},
-    {IDC_FP_UPLOAD, u"上传", u"Upload"},          {IDC_FP_PROGRESS, u"进度", u"Progress"},
+    {IDC_FP_TITLE, u"文件管理", u"File Manager"},
+    {IDC_FP_PROJECTS_LABEL, u"工程", u"Projects"},
+    {IDC_FP_FILES_LABEL, u"文件", u"Files"},
+    {IDOK, u"打开", u"Open"},
+    {IDCANCEL, u"取消", u"Cancel"},
+    {IDC_FP_DELETE, u"删除", u"Delete"},
+    {IDC_FP_UPLOAD, u"上传", u"Upload"},
+    {IDC_FP_PROGRESS, u"进度", u"Progress"},
 };
 
 CString Gbk(LPCSTR text)
@@ -34,7 +39,7 @@ CString Gbk(LPCSTR text)
     return text ? CString(platform::text::GbkToWide(text)) : CString();
 }
 
-}  // namespace
+} // namespace
 
 BEGIN_MESSAGE_MAP(CFolderPaneDlg, CDialog)
 ON_WM_CTLCOLOR()
@@ -56,7 +61,8 @@ CFolderPaneDlg::CFolderPaneDlg(const FolderPaneParam& param)
 BOOL CFolderPaneDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    for (const Caption& c : kCaptions) SetDlgItemText(c.id, Text(c.chinese, c.english));
+    for (const Caption& c : kCaptions)
+        SetDlgItemText(c.id, Text(c.chinese, c.english));
     Layout();
 
     const struct {
@@ -68,7 +74,8 @@ BOOL CFolderPaneDlg::OnInitDialog()
         {IDC_FP_WIFI, m_param.pfnWifi != nullptr},
         {IDC_FP_CONNECTION, m_param.pfnConnection != nullptr},
     };
-    for (const auto& n : network) GetDlgItem(n.id)->ShowWindow(n.given ? SW_SHOW : SW_HIDE);
+    for (const auto& n : network)
+        GetDlgItem(n.id)->ShowWindow(n.given ? SW_SHOW : SW_HIDE);
     if (m_param.pfnConnection) {
         RefreshConnection();
         SetTimer(kConnectionTimer, kConnectionPeriodMs, nullptr);
@@ -105,8 +112,7 @@ bool CFolderPaneDlg::FillProjects(const CString& select)
     int found = -1;
     for (size_t i = 0; i < m_projectNames.size(); ++i) {
         list->AddString(m_projectNames[i]);
-        if (found < 0 && !select.IsEmpty() && m_projectNames[i].CompareNoCase(select) == 0)
-            found = static_cast<int>(i);
+        if (found < 0 && !select.IsEmpty() && m_projectNames[i].CompareNoCase(select) == 0) found = static_cast<int>(i);
     }
     list->SetCurSel(found >= 0 ? found : (m_projectNames.empty() ? -1 : 0));
     return found >= 0;
@@ -125,8 +131,8 @@ void CFolderPaneDlg::FillFiles(CString select)
         FileTimeToLocalFileTime(&e.written, &local);
         FileTimeToSystemTime(&local, &t);
         CString row;
-        row.Format(u"%s  %04d-%02d-%02d %02d:%02d  %llu  %s", e.name.GetString(), t.wYear, t.wMonth, t.wDay,
-                   t.wHour, t.wMinute, e.size, e.upload.GetString());
+        row.Format(u"%s  %04d-%02d-%02d %02d:%02d  %llu  %s", e.name.GetString(), t.wYear, t.wMonth, t.wDay, t.wHour,
+                   t.wMinute, e.size, e.upload.GetString());
         list->AddString(row.TrimRight());
         if (chosen < 0 && folderpane::NamesFile(e.name, select)) chosen = static_cast<int>(i);
     }

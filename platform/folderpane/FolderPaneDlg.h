@@ -16,7 +16,8 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ListBox.h"
 
-class CFolderPaneDlg : public CDialog {
+class CFolderPaneDlg : public CDialog
+{
 public:
     explicit CFolderPaneDlg(const FolderPaneParam& param);
 

@@ -32,24 +32,24 @@ using PFN_FOLDERPANE_UPLOAD = int (*)(CString path, CString extra);
 #define FOLDERPANE_BOX_YES 6
 
 struct FolderPaneParam {
-    LPCSTR pszRoot;         // data root, with its trailing "\"
-    LPCSTR pszCurrent;      // preselection: absolute, or relative to the root; "x\" a project only
-    LPCSTR pszFilter;       // "*.QSW", "*.QFW", "*.QCW"
-    CFont* pFont;           // font of every control
-    INT nLanguage;          // 0 Chinese, 1 English
+    LPCSTR pszRoot;    // data root, with its trailing "\"
+    LPCSTR pszCurrent; // preselection: absolute, or relative to the root; "x\" a project only
+    LPCSTR pszFilter;  // "*.QSW", "*.QFW", "*.QCW"
+    CFont* pFont;      // font of every control
+    INT nLanguage;     // 0 Chinese, 1 English
     INT nReserved5;
     PFN_FOLDERPANE_MESSAGEBOX pfnMessageBox;
-    HBRUSH hbrDialog;       // background of the dialog and of its statics and buttons
-    HBRUSH hbrEdit;         // background of the lists
-    COLORREF crText;        // text colour of every control
-    COLORREF crEditBack;    // text background in the lists
+    HBRUSH hbrDialog;    // background of the dialog and of its statics and buttons
+    HBRUSH hbrEdit;      // background of the lists
+    COLORREF crText;     // text colour of every control
+    COLORREF crEditBack; // text background in the lists
     INT nReserved11;
-    PFN_FOLDERPANE_CALLBACK pfnLogin;          // 1 when a plan code is chosen afterwards
+    PFN_FOLDERPANE_CALLBACK pfnLogin; // 1 when a plan code is chosen afterwards
     PFN_FOLDERPANE_UPLOAD pfnUpload;
-    PFN_FOLDERPANE_CALLBACK pfnConnection;     // 1 while connected
-    PFN_FOLDERPANE_CALLBACK pfnProgress;       // shows the upload progress
-    PFN_FOLDERPANE_CALLBACK pfnWifi;           // runs the WiFi settings
-    PFN_FOLDERPANE_CALLBACK pfnNetworkCheck;   // 1 when network and server login are usable
+    PFN_FOLDERPANE_CALLBACK pfnConnection;   // 1 while connected
+    PFN_FOLDERPANE_CALLBACK pfnProgress;     // shows the upload progress
+    PFN_FOLDERPANE_CALLBACK pfnWifi;         // runs the WiFi settings
+    PFN_FOLDERPANE_CALLBACK pfnNetworkCheck; // 1 when network and server login are usable
     INT nReserved18;
     INT nReserved19;
 };

@@ -33,7 +33,8 @@
 namespace fs = std::filesystem;
 using platform::testing::UiDriver;
 
-namespace {
+namespace
+{
 
 constexpr const char16_t* kLibrary = u"\\Flash Disk\\V8Uzoz\\V8Uzidar\\FolderPane.dll";
 constexpr const char16_t* kRoot = u"\\Flash Disk\\R8Data\\R8Flaw\\";
@@ -45,7 +46,8 @@ void Install(const std::string& root)
 {
     const fs::path folder = fs::path(root) / "Flash Disk" / "V8Uzoz" / "V8Uzidar";
     fs::create_directories(folder);
-    for (fs::path p = folder; p != fs::path(root); p = p.parent_path()) chmod(p.c_str(), 0755);
+    for (fs::path p = folder; p != fs::path(root); p = p.parent_path())
+        chmod(p.c_str(), 0755);
     fs::copy_file(R8_FOLDERPANE_LIBRARY, folder / "FolderPane.dll", fs::copy_options::overwrite_existing);
     chmod((folder / "FolderPane.dll").c_str(), 0755);
 }
@@ -60,7 +62,8 @@ struct FolderPane {
         module = LoadLibrary(kLibrary);
         if (!module) return false;
         Show = reinterpret_cast<PFN_FOLDERPANE_SHOWMANAGER>(GetProcAddress(module, "FolderPane_ShowManager"));
-        SetFolderCtrl = reinterpret_cast<PFN_FOLDERPANE_SETFOLDERCTRL>(GetProcAddress(module, "FolderPane_SetFolderCtrl"));
+        SetFolderCtrl =
+            reinterpret_cast<PFN_FOLDERPANE_SETFOLDERCTRL>(GetProcAddress(module, "FolderPane_SetFolderCtrl"));
         return Show && SetFolderCtrl;
     }
     ~FolderPane()
@@ -141,7 +144,8 @@ int WifiCallback()
     return 1;
 }
 
-class FolderPaneTest : public ::testing::Test {
+class FolderPaneTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -230,7 +234,8 @@ protected:
 
     static void Keys(UiDriver& d, std::initializer_list<int> keys)
     {
-        for (int vk : keys) d.PressKey(vk);
+        for (int vk : keys)
+            d.PressKey(vk);
     }
 
     platform::testing::UiSession ui;
@@ -243,7 +248,7 @@ protected:
     FolderPaneParam param{};
 };
 
-}  // namespace
+} // namespace
 
 TEST(FolderPaneLibrary, WritableByOthersIsNotLoaded)
 {
@@ -295,9 +300,7 @@ TEST_F(FolderPaneTest, KeypadChoosesAProjectAndAFile)
     MakeData();
     // First project preselected; F5 down to the second, F2 into the files, F5 onto
     // the first file, F2 to Open, F9 presses it.
-    const std::string chosen = Browse([](UiDriver& d) {
-        Keys(d, {VK_F5, VK_F2, VK_F5, VK_F2, VK_F9});
-    });
+    const std::string chosen = Browse([](UiDriver& d) { Keys(d, {VK_F5, VK_F2, VK_F5, VK_F2, VK_F9}); });
     EXPECT_EQ(chosen, Gbk(CString(kRoot) + kTrailProject + u"\\d.QFW"));
 }
 
@@ -329,8 +332,8 @@ TEST_F(FolderPaneTest, PreselectionFollowsTheCurrentFile)
     struct Case {
         const char* name;
         CString current;
-        int project;  // index in listing order
-        int file;     // index among the project's data files, -1 none
+        int project; // index in listing order
+        int file;    // index among the project's data files, -1 none
     };
     const Case cases[] = {
         {"relative, title without extension", CString(kTrailProject) + u"\\d", 1, 0},
@@ -379,8 +382,8 @@ TEST_F(FolderPaneTest, DeleteAsksAndReportsAHeldFile)
         g_calls.clear();
         g_boxAnswers = c.answers;
         SetCurrent(c.current);
-        HANDLE held = c.hold ? CreateFile(c.path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
-                             : INVALID_HANDLE_VALUE;
+        HANDLE held =
+            c.hold ? CreateFile(c.path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr) : INVALID_HANDLE_VALUE;
         Browse([](UiDriver& d) {
             ASSERT_TRUE(d.Tap(IDD_FOLDERPANE, IDC_FP_DELETE));
             d.PressKey(VK_ESCAPE);
