@@ -71,7 +71,9 @@ FOLDERPANE_API char* FolderPane_ShowManager(FolderPaneParam* param)
     const std::string next = TakeBenchInstruction();
     if (!next.empty()) return ActOnBench(*param, next);
 
-    CFolderPaneDlg browser(*param);
+    // The library's application object has no main window: the program's active
+    // window owns the browser, so it takes no input until the browser closes.
+    CFolderPaneDlg browser(*param, CWnd::GetActiveWindow());
     if (browser.DoModal() != IDOK) return nullptr;
     return Hand(browser.m_strChosen);
 }

@@ -52,8 +52,8 @@ ON_BN_CLICKED(IDC_FP_PROGRESS, OnProgress)
 ON_BN_CLICKED(IDC_FP_WIFI, OnWifi)
 END_MESSAGE_MAP()
 
-CFolderPaneDlg::CFolderPaneDlg(const FolderPaneParam& param)
-    : CDialog(IDD_FOLDERPANE), m_param(param), m_root(folderpane::WithSeparator(Gbk(param.pszRoot))),
+CFolderPaneDlg::CFolderPaneDlg(const FolderPaneParam& param, CWnd* parent)
+    : CDialog(IDD_FOLDERPANE, parent), m_param(param), m_root(folderpane::WithSeparator(Gbk(param.pszRoot))),
       m_filter(Gbk(param.pszFilter))
 {
 }

@@ -19,7 +19,8 @@
 class CFolderPaneDlg : public CDialog
 {
 public:
-    explicit CFolderPaneDlg(const FolderPaneParam& param);
+    // `parent`: the program's window, disabled while the browser runs.
+    CFolderPaneDlg(const FolderPaneParam& param, CWnd* parent);
 
     // The chosen file's full CE path after IDOK.
     CString m_strChosen;

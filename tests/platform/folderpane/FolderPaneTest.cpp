@@ -304,6 +304,25 @@ TEST_F(FolderPaneTest, KeypadChoosesAProjectAndAFile)
     EXPECT_EQ(chosen, Gbk(CString(kRoot) + kTrailProject + u"\\d.QFW"));
 }
 
+TEST_F(FolderPaneTest, TheProgramsWindowTakesNoInputWhileBrowsing)
+{
+    MakeData();
+    CDialog program(400);
+    ASSERT_TRUE(program.Create(400));
+    program.ShowWindow(SW_SHOW);
+    program.SetActiveWindow();
+    ui.PumpUntilIdle();
+    const HWND hwnd = program.GetSafeHwnd();
+    Browse([&](UiDriver& d) {
+        bool enabled = true;
+        d.OnUi([&] { enabled = ::IsWindowEnabled(hwnd); });
+        EXPECT_FALSE(enabled);
+        d.PressKey(VK_F4);
+    });
+    EXPECT_TRUE(::IsWindowEnabled(hwnd));
+    program.DestroyWindow();
+}
+
 TEST_F(FolderPaneTest, StylusOpensTheChosenFileAndCancelGivesNull)
 {
     MakeData();
