@@ -14,6 +14,7 @@
 #include "platform/base/DeviceImage.h"
 #include "platform/base/VirtualClock.h"
 #include "platform/devices/EventLog.h"
+#include "platform/devices/ImageProcesses.h"
 #include "platform/devices/SignalModel.h"
 #include "platform/threads/ThreadQueue.h"
 
@@ -28,18 +29,6 @@ std::string OwnerPath()
     return dir.empty() ? std::string() : dir + "/fpga.owner";
 }
 
-std::string StartTimeOf(long pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto close = stat.rfind(')');
-    if (close == std::string::npos) return {};
-    std::istringstream fields(stat.substr(close + 1));
-    std::string field;
-    for (int i = 3; i <= 22 && (fields >> field); ++i)
-        if (i == 22) return field;
-    return {};
-}
 
 void WriteAtomically(const std::string& path, const std::string& text)
 {
@@ -87,7 +76,7 @@ void FpgaBoard::ClaimOwnership()
 {
     std::string path = OwnerPath();
     if (path.empty()) return;
-    WriteAtomically(path, std::to_string(getpid()) + " " + StartTimeOf(getpid()) + "\n");
+    WriteAtomically(path, std::to_string(getpid()) + " " + ProcessStartTime(getpid()) + "\n");
 }
 
 bool FpgaBoard::OwnedHere()
@@ -99,7 +88,7 @@ bool FpgaBoard::OwnedHere()
     std::string start;
     if (!(in >> pid >> start)) return true;
     if (pid == getpid()) return true;
-    return StartTimeOf(pid) != start; // the owner has ended
+    return ProcessStartTime(pid) != start; // the owner has ended
 }
 
 USHORT FpgaBoard::Read(DWORD offset)

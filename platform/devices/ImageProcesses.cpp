@@ -16,9 +16,17 @@ namespace platform::devices
 namespace
 {
 
-// Field 22 of /proc/<pid>/stat; the command name (field 2) may hold spaces and
-// parentheses, so counting starts after its closing parenthesis.
-std::string StartTime(long pid)
+std::string ProcsDir()
+{
+    std::string dir = PlatformStateDir();
+    return dir.empty() ? std::string() : dir + "/procs";
+}
+
+} // namespace
+
+// The command name (field 2) may hold spaces and parentheses, so counting starts
+// after its closing parenthesis.
+std::string ProcessStartTime(long pid)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -31,14 +39,6 @@ std::string StartTime(long pid)
     return {};
 }
 
-std::string ProcsDir()
-{
-    std::string dir = PlatformStateDir();
-    return dir.empty() ? std::string() : dir + "/procs";
-}
-
-} // namespace
-
 void RegisterImageProcess()
 {
     static std::mutex lock;
@@ -49,7 +49,7 @@ void RegisterImageProcess()
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     std::ofstream out(dir + "/" + std::to_string(getpid()), std::ios::trunc);
-    out << StartTime(getpid()) << "\n";
+    out << ProcessStartTime(getpid()) << "\n";
     if (out.good()) registeredIn = dir;
 }
 
@@ -67,7 +67,7 @@ void PowerOffImage()
             std::ifstream in(entry.path());
             std::string recorded;
             std::getline(in, recorded);
-            std::string now = StartTime(pid);
+            std::string now = ProcessStartTime(pid);
             if (pid != self && !now.empty() && now == recorded) kill(static_cast<pid_t>(pid), SIGKILL);
             std::error_code rm;
             std::filesystem::remove(entry.path(), rm);

@@ -7,8 +7,14 @@
 // too. Stale entries are skipped and removed by the next power-off.
 #pragma once
 
+#include <string>
+
 namespace platform::devices
 {
+
+// The kernel's start time of a process (field 22 of /proc/<pid>/stat), empty when
+// the process does not exist. Together with the pid it names one process for good.
+std::string ProcessStartTime(long pid);
 
 // Idempotent per image; cheap after the first call.
 void RegisterImageProcess();

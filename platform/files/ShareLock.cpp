@@ -10,19 +10,8 @@
 
 #include "platform/base/DeviceImage.h"
 #include "platform/base/LastError.h"
+#include "platform/files/FileApi.h"
 
-#ifndef GENERIC_READ
-#define GENERIC_READ 0x80000000u
-#endif
-#ifndef GENERIC_WRITE
-#define GENERIC_WRITE 0x40000000u
-#endif
-#ifndef FILE_SHARE_READ
-#define FILE_SHARE_READ 0x00000001u
-#endif
-#ifndef FILE_SHARE_WRITE
-#define FILE_SHARE_WRITE 0x00000002u
-#endif
 
 namespace platform::files {
 namespace {
