@@ -27,6 +27,7 @@
 #include "platform/text/Codepage.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/MessageBoxApi.h"
 #include "platform/ui/WindowApi.h"
 #include "tests/support/TempImage.h"
 
@@ -133,9 +134,12 @@ int ConnectionCallback()
 {
     return g_connected;
 }
+bool g_progressBox = false;
+std::atomic<int> g_progressBoxAnswer{0}; // read by the driver thread
 int ProgressCallback()
 {
     g_calls.push_back("progress");
+    if (g_progressBox) g_progressBoxAnswer = AfxMessageBox(u"上传完成", MB_OK);
     return 1;
 }
 int WifiCallback()
@@ -154,6 +158,8 @@ protected:
         g_check = g_login = 1;
         g_connected = 1;
         g_uploadResult = 0;
+        g_progressBox = false;
+        g_progressBoxAnswer = 0;
         Install(ui.Image().Root());
         ASSERT_TRUE(pane.Load()) << GetLastError();
         rootGbk = Gbk(kRoot);
@@ -341,7 +347,13 @@ TEST_F(FolderPaneTest, StylusOpensTheChosenFileAndCancelGivesNull)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Browse(c.close), "<null>");
+        // Closed by the key itself, not by the harness tidying up after the script.
+        EXPECT_EQ(Browse([&](UiDriver& d) {
+                      c.close(d);
+                      ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(IDD_FOLDERPANE) == nullptr; }, 5000,
+                                              "the browser to close"));
+                  }),
+                  "<null>");
     }
 }
 
@@ -461,6 +473,21 @@ TEST_F(FolderPaneTest, UploadCallsTheProgramInOrder)
         d.PressKey(VK_ESCAPE);
     });
     EXPECT_EQ(g_calls, (std::vector<std::string>{"progress", "wifi"}));
+}
+
+TEST_F(FolderPaneTest, DialogsOfTheCallbacksTakeTheKeypadTable)
+{
+    MakeData();
+    WithNetwork();
+    g_progressBox = true;
+    Browse([](UiDriver& d) {
+        ASSERT_TRUE(d.Tap(IDD_FOLDERPANE, IDC_FP_PROGRESS));
+        ASSERT_TRUE(d.WaitForMessageBox(u"上传完成", 5000));
+        d.PressKey(VK_F4); // Esc closes a box that has only OK
+        ASSERT_TRUE(d.WaitUntil([] { return g_progressBoxAnswer == IDOK; }, 5000, "the box's answer"));
+        d.PressKey(VK_F4);
+    });
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"progress"}));
 }
 
 TEST_F(FolderPaneTest, NetworkCommandsOnlyWithTheirCallbacksAndEnglishCaptions)
