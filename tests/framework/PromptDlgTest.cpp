@@ -100,7 +100,9 @@ TEST(PromptDlg, ModesShowTheirButtonsInEachLanguage)
         EXPECT_TRUE(s.firstVisible) << what;
         EXPECT_EQ(s.first, c.first) << what;
         EXPECT_EQ(s.secondVisible, c.second != nullptr) << what;
-        if (c.second) EXPECT_EQ(s.second, c.second) << what;
+        if (c.second) {
+            EXPECT_EQ(s.second, c.second) << what;
+        }
         EXPECT_FALSE(s.checkVisible) << what;
         EXPECT_FALSE(s.thirdVisible) << what;
     }
