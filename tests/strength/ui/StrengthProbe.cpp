@@ -6,7 +6,9 @@
 // dialog, writes what the program shows and holds into R8_PROBE_OUT (key=value
 // lines, UTF-8, replaced in one step), optionally shows a message box through
 // ShowPromptBox (R8_PROBE_PROMPT = its style) and answers it, waits for the file
-// R8_PROBE_HOLD when given, and leaves with the keypad's Esc (F4).
+// R8_PROBE_HOLD when given, and leaves with the keypad's Esc (F4). The report
+// is written once the main dialog's screenshot is on disk, so the image is
+// still from then until the probe is driven again.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -69,6 +71,17 @@ void Drive()
         WriteReport(Env("R8_PROBE_OUT"), report + "main-dialog=0\n");
         return;
     }
+    // The layer saves the shown dialog's screenshot once the screen is up to
+    // date; after that the program touches no file until it is driven again.
+    const std::filesystem::path shots = Env("R8_DEVICE_ROOT") + "/screenshots";
+    d.WaitUntil(
+        [&] {
+            std::error_code ec;
+            for (const auto& entry : std::filesystem::directory_iterator(shots, ec))
+                if (entry.path().filename().string().ends_with("-102.png")) return true;
+            return false;
+        },
+        60000, "main dialog screenshot");
     d.OnUi([&] {
         CWnd* main = AfxGetMainWnd();
         CRect rect;
