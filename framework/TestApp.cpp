@@ -77,6 +77,7 @@ BOOL CTestApp::InitInstance()
 
     // 4.
     InitializeCriticalSection(&m_csFrame);
+    InitializeCriticalSection(&m_csSecond);
 
     // 5. A missing library has shown its message; the program runs without it.
     BindHelperLibraries();
@@ -118,6 +119,7 @@ int CTestApp::ExitInstance()
     if (m_bStarted) {
         if (m_program.saveUserParameters) m_program.saveUserParameters();
         DeleteCriticalSection(&m_csFrame);
+        DeleteCriticalSection(&m_csSecond);
         if (m_hMutex) {
             CloseHandle(m_hMutex);
             m_hMutex = nullptr;

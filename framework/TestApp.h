@@ -48,6 +48,7 @@ public:
 
     int m_nStartBatteryLevel = 5;  // 0 empty .. 5 full, from the launcher
     CRITICAL_SECTION m_csFrame{};  // the newest frame, between acquisition thread and main dialog
+    CRITICAL_SECTION m_csSecond{}; // made and deleted with the frame lock; nothing takes it
     HMODULE m_hFolderPaneDll = nullptr;
     HMODULE m_hKeyboardDll = nullptr;
     HANDLE m_hMutex = nullptr;

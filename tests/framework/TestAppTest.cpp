@@ -148,8 +148,10 @@ TEST(TestAppKeypad, F9ClicksTheFocusedControl)
         // The key's own parameters travel on: the press lands at (1, 0) of the control.
         EXPECT_EQ(probe.dlg.seen[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
         EXPECT_EQ(probe.dlg.seen[0].wParam, static_cast<WPARAM>(VK_F9));
+        EXPECT_EQ(probe.dlg.seen[0].lParam, 1);
         EXPECT_EQ(probe.dlg.seen[1].message, static_cast<UINT>(WM_LBUTTONUP));
         EXPECT_EQ(probe.dlg.seen[1].wParam, static_cast<WPARAM>(VK_F9));
+        EXPECT_EQ(probe.dlg.seen[1].lParam, 1);
         EXPECT_EQ(probe.dlg.commands, std::vector<UINT>{id});
     }
 }

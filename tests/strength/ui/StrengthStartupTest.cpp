@@ -210,7 +210,8 @@ std::map<std::string, std::string> Snapshot(const std::string& root)
 TEST(StrengthStartup, SecondInstanceEndsAtOnceAndWritesNothing)
 {
     ProgramImage image;
-    const std::string hold = image.Host("../") + fs::path(image.Host("")).parent_path().filename().string() + ".hold";
+    // Beside the image, so that creating it changes nothing inside.
+    const std::string hold = image.Image().Root() + ".hold";
     pid_t first = image.Start("4", {"R8_PROBE_HOLD=" + hold});
     ASSERT_TRUE(image.WaitForReport());
     EXPECT_EQ(image.ReadReport()["main-dialog"], "1");
