@@ -33,9 +33,9 @@ bool ParseConversions(std::u16string_view text, std::vector<std::u16string>& con
                                      text[end] == u'L' || text[end] == u'w'))
             ++end;
         if (end >= text.size()) return false;
-        std::u16string_view spec = text.substr(i, end - i + 1);
-        if (std::find(kAllowed.begin(), kAllowed.end(), spec) == kAllowed.end()) return false;
-        conversions.emplace_back(spec);
+        std::u16string_view token = text.substr(i, end - i + 1);
+        if (std::find(kAllowed.begin(), kAllowed.end(), token) == kAllowed.end()) return false;
+        conversions.emplace_back(token);
         i = end;
     }
     return true;

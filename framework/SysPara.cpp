@@ -68,9 +68,9 @@ const std::array<KeySpec, 33> kKeys = {{
     {u"m_strUserPwd", nullptr, &CSysPara::m_strUserPwd, true, false},
 }};
 
-bool Holds(CSysPara::Layout layout, const KeySpec& spec)
+bool Holds(CSysPara::Layout layout, const KeySpec& entry)
 {
-    return layout == CSysPara::FullLayout || spec.inShortLayout;
+    return layout == CSysPara::FullLayout || entry.inShortLayout;
 }
 
 CString DecodeUtf16(const std::string& bytes)
@@ -118,12 +118,12 @@ void CSysPara::SetConstructionValues()
 
 void CSysPara::ClearStoredFields()
 {
-    for (const KeySpec& spec : kKeys) {
-        if (!Holds(m_layout, spec)) continue;
-        if (spec.number)
-            this->*spec.number = 0;
+    for (const KeySpec& entry : kKeys) {
+        if (!Holds(m_layout, entry)) continue;
+        if (entry.number)
+            this->*entry.number = 0;
         else
-            (this->*spec.text).Empty();
+            (this->*entry.text).Empty();
     }
 }
 
@@ -216,21 +216,21 @@ void CSysPara::LoadText(const CString& text)
         CString key, value;
         ReadValue(line, key, value);
         if (key == kHeaderKey) continue;
-        const KeySpec* spec = nullptr;
+        const KeySpec* entry = nullptr;
         for (const KeySpec& k : kKeys)
-            if (Holds(m_layout, k) && key == k.key) spec = &k;
-        if (!spec) {
+            if (Holds(m_layout, k) && key == k.key) entry = &k;
+        if (!entry) {
             m_listOtherLines.AddTail(line);
             continue;
         }
         if (!seen.insert(key.Str()).second) continue;  // the first occurrence counts
-        if (spec->number) {
-            this->*spec->number = ReadInt(value);
-        } else if (spec->secret) {
+        if (entry->number) {
+            this->*entry->number = ReadInt(value);
+        } else if (entry->secret) {
             CString clear;
-            this->*spec->text = UnprotectFromText(value, clear) ? clear : value;
+            this->*entry->text = UnprotectFromText(value, clear) ? clear : value;
         } else {
-            this->*spec->text = value;
+            this->*entry->text = value;
         }
     }
 }
@@ -238,16 +238,16 @@ void CSysPara::LoadText(const CString& text)
 CString CSysPara::FormatFile() const
 {
     CString text = CString(kHeaderLine) + u"\n";
-    for (const KeySpec& spec : kKeys) {
-        if (!Holds(m_layout, spec)) continue;
-        if (spec.number) {
-            text += WriteInt(spec.key, this->*spec.number);
-        } else if (spec.secret && !(this->*spec.text).IsEmpty()) {
-            CString sealed = ProtectToText(this->*spec.text);
+    for (const KeySpec& entry : kKeys) {
+        if (!Holds(m_layout, entry)) continue;
+        if (entry.number) {
+            text += WriteInt(entry.key, this->*entry.number);
+        } else if (entry.secret && !(this->*entry.text).IsEmpty()) {
+            CString sealed = ProtectToText(this->*entry.text);
             if (sealed.IsEmpty()) return CString();  // never store a secret in clear
-            text += WriteValue(spec.key, sealed);
+            text += WriteValue(entry.key, sealed);
         } else {
-            text += WriteValue(spec.key, this->*spec.text);
+            text += WriteValue(entry.key, this->*entry.text);
         }
     }
     POSITION pos = m_listOtherLines.GetHeadPosition();

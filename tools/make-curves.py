@@ -13,16 +13,16 @@ spare int32, formula switch int32, a, b, c (float32), note (50 bytes), then four
 max (float32), c column keys, r rows of c floats led by the row key.
 
 Sources of the tables:
-- angle and surface: the published corrections of the national technical specification
+- angle and surface: the published corrections of the national technical standard
   for testing concrete strength by the rebound method (rebound value corrections for a
   test angle off the horizontal, and for the casting top and bottom surfaces), at the
   published rows; values between rows are interpolated to 0.1 by the lookup, as the
-  specification directs, and values outside the rows take the end rows;
-- conversion: the specification's national curve f = 0.034488 R^1.94 10^(-0.0173 d), at
+  standard directs, and values outside the rows take the end rows;
+- conversion: the standard's national curve f = 0.034488 R^1.94 10^(-0.0173 d), at
   the published grid (R 20.0 to 60.0 in steps of 0.2, d 0.0 to 6.0 mm in steps of 0.5),
   each value to 0.1 MPa; strengths outside 10.0 .. 60.0 MPa are not defined there and are
   stored as 0;
-- pumping: the corrections of pumped concrete of the specification's earlier edition, by
+- pumping: the corrections of pumped concrete of the standard's earlier edition, by
   converted strength and carbonation depth.
 No regional conversion or pumping table is published with the regional rules here: the
 regional files carry the national ones, and are marked ILLUSTRATIVE below.

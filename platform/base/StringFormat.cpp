@@ -20,7 +20,7 @@ namespace
 constexpr int kMaxWidth = 4096;
 constexpr int kMaxPrecision = 512;
 
-struct Spec {
+struct ConvSpec {
     bool left = false, plus = false, space = false, alt = false, zero = false;
     int width = 0;
     int precision = -1; // -1: not given
@@ -74,7 +74,7 @@ void Append(std::u16string& out, std::string_view ascii)
 
 // Pads `body` to the width. `zeroAt` is where zero padding goes (after a sign or
 // 0x prefix); npos means the conversion pads with blanks only.
-void Emit(std::u16string& out, const Spec& s, std::u16string body, std::size_t zeroAt)
+void Emit(std::u16string& out, const ConvSpec& s, std::u16string body, std::size_t zeroAt)
 {
     auto len = static_cast<int>(body.size());
     if (len < s.width) {
@@ -89,18 +89,18 @@ void Emit(std::u16string& out, const Spec& s, std::u16string body, std::size_t z
     out += body;
 }
 
-void FormatInteger(std::u16string& out, const Spec& s, char16_t conv, std::uint64_t bits)
+void FormatInteger(std::u16string& out, const ConvSpec& s, char16_t conv, std::uint64_t bits)
 {
     int bitsWide = 32;
     switch (s.size) {
-    case Spec::Char:
+    case ConvSpec::Char:
         bitsWide = 8;
         break;
-    case Spec::Short:
+    case ConvSpec::Short:
         bitsWide = 16;
         break;
-    case Spec::LongLong:
-    case Spec::PtrSize:
+    case ConvSpec::LongLong:
+    case ConvSpec::PtrSize:
         bitsWide = 64;
         break;
     default:
@@ -160,7 +160,7 @@ void WidenExponent(std::string& text)
     if (digits < 3) text.insert(e + 2, 3 - digits, '0');
 }
 
-void FormatFloat(std::u16string& out, const Spec& s, char16_t conv, double value)
+void FormatFloat(std::u16string& out, const ConvSpec& s, char16_t conv, double value)
 {
     bool upper = conv == u'E' || conv == u'G';
     std::string sign;
@@ -209,7 +209,7 @@ void FormatFloat(std::u16string& out, const Spec& s, char16_t conv, double value
     Emit(out, s, std::move(body), sign.size());
 }
 
-void FormatText(std::u16string& out, const Spec& s, std::u16string text)
+void FormatText(std::u16string& out, const ConvSpec& s, std::u16string text)
 {
     // The device's CRT pads text with zeros too when asked to.
     Emit(out, s, std::move(text), 0);
@@ -244,7 +244,7 @@ std::u16string WideText(const char16_t* text, int precision)
 
 // Parses one conversion starting after '%'. Returns the index after it, or 0 when
 // the sequence is not a conversion (it is then copied as it stands).
-std::size_t ParseSpec(const char16_t* f, std::size_t i, Spec& s, Args& args, char16_t& conv)
+std::size_t ParseSpec(const char16_t* f, std::size_t i, ConvSpec& s, Args& args, char16_t& conv)
 {
     for (;; ++i) {
         char16_t c = f[i];
@@ -304,28 +304,28 @@ std::size_t ParseSpec(const char16_t* f, std::size_t i, Spec& s, Args& args, cha
     if (s.precision > kMaxPrecision) s.precision = kMaxPrecision;
 
     if (f[i] == u'I' && f[i + 1] == u'6' && f[i + 2] == u'4') {
-        s.size = Spec::LongLong;
+        s.size = ConvSpec::LongLong;
         i += 3;
     } else if (f[i] == u'I' && f[i + 1] == u'3' && f[i + 2] == u'2') {
-        s.size = Spec::Long;
+        s.size = ConvSpec::Long;
         i += 3;
     } else if (f[i] == u'I') {
-        s.size = Spec::PtrSize;
+        s.size = ConvSpec::PtrSize;
         ++i;
     } else if (f[i] == u'l' && f[i + 1] == u'l') {
-        s.size = Spec::LongLong;
+        s.size = ConvSpec::LongLong;
         i += 2;
     } else if (f[i] == u'l') {
-        s.size = Spec::Long; // long is 32-bit on the device
+        s.size = ConvSpec::Long; // long is 32-bit on the device
         ++i;
     } else if (f[i] == u'h' && f[i + 1] == u'h') {
-        s.size = Spec::Char;
+        s.size = ConvSpec::Char;
         i += 2;
     } else if (f[i] == u'h') {
-        s.size = Spec::Short;
+        s.size = ConvSpec::Short;
         ++i;
     } else if (f[i] == u'w') {
-        s.size = Spec::Wide;
+        s.size = ConvSpec::Wide;
         ++i;
     } else if (f[i] == u'L') {
         ++i;
@@ -355,7 +355,7 @@ std::size_t ParseSpec(const char16_t* f, std::size_t i, Spec& s, Args& args, cha
     }
 }
 
-void Convert(std::u16string& out, Spec& s, char16_t conv, Args& args)
+void Convert(std::u16string& out, ConvSpec& s, char16_t conv, Args& args)
 {
     if (conv == u'n') return; // refused: it would write through an argument
     const FormatArg* a = args.Next();
@@ -378,8 +378,8 @@ void Convert(std::u16string& out, Spec& s, char16_t conv, Args& args)
             bits = reinterpret_cast<std::uintptr_t>(a->p);
         else if (!IntegerValue(a, bits))
             return;
-        Spec ps = s;
-        ps.size = Spec::PtrSize;
+        ConvSpec ps = s;
+        ps.size = ConvSpec::PtrSize;
         ps.precision = static_cast<int>(sizeof(void*) * 2);
         ps.alt = false;
         FormatInteger(out, ps, u'X', bits);
@@ -398,8 +398,8 @@ void Convert(std::u16string& out, Spec& s, char16_t conv, Args& args)
 
     // In the wide functions %c and %s are wide; h makes them 8-bit, l and w keep
     // them wide, and %C, %S are the 8-bit forms.
-    bool narrow = (conv == u'C' || conv == u'S') ? s.size != Spec::Long && s.size != Spec::Wide
-                                                 : s.size == Spec::Short || s.size == Spec::Char;
+    bool narrow = (conv == u'C' || conv == u'S') ? s.size != ConvSpec::Long && s.size != ConvSpec::Wide
+                                                 : s.size == ConvSpec::Short || s.size == ConvSpec::Char;
     if (conv == u'c' || conv == u'C') {
         std::uint64_t bits = 0;
         if (!IntegerValue(a, bits)) return;
@@ -437,10 +437,10 @@ std::u16string FormatWide(const char16_t* format, const FormatArg* args, std::si
             i += 2;
             continue;
         }
-        Spec spec;
+        ConvSpec parsed;
         char16_t conv = 0;
         Args before = list;
-        std::size_t end = ParseSpec(format, i + 1, spec, list, conv);
+        std::size_t end = ParseSpec(format, i + 1, parsed, list, conv);
         if (end == 0) {
             // Not a conversion this engine knows: the text stays as written and
             // takes no argument.
@@ -448,7 +448,7 @@ std::u16string FormatWide(const char16_t* format, const FormatArg* args, std::si
             out.push_back(format[i++]);
             continue;
         }
-        Convert(out, spec, conv, list);
+        Convert(out, parsed, conv, list);
         i = end;
     }
     return out;

@@ -119,15 +119,15 @@ CSample* StartSampleThread(HWND hNotify, const Handover& h)
 void PlaceTransducers(float interval, bool signal)
 {
     const double periodUs = 80.0 * interval;
-    bench::PlacementSpec spec;
-    spec.pathMm = 200.0;
-    spec.velocityKmS = 4.2;
-    spec.zeroTimeUs = kZeroTimeUs;
-    spec.frequencyKhz = 1000.0 / periodUs;
-    spec.decayPeriods = std::max(3.0, 160.0 / periodUs);
-    spec.noiseCounts = 4.0;
-    spec.signal = signal;
-    bench::DefinePlacement(1, spec);
+    bench::PlacementSpec placement;
+    placement.pathMm = 200.0;
+    placement.velocityKmS = 4.2;
+    placement.zeroTimeUs = kZeroTimeUs;
+    placement.frequencyKhz = 1000.0 / periodUs;
+    placement.decayPeriods = std::max(3.0, 160.0 / periodUs);
+    placement.noiseCounts = 4.0;
+    placement.signal = signal;
+    bench::DefinePlacement(1, placement);
     bench::SetPlacement(1);
 }
 

@@ -45,21 +45,21 @@ std::string ImagePath(const std::string& relative)
 
 } // namespace
 
-void DefinePlacement(int index, const PlacementSpec& spec)
+void DefinePlacement(int index, const PlacementSpec& placement)
 {
     std::string s = PlacementSection(index);
-    SetOptional(s, "path_mm", spec.pathMm);
-    SetOptional(s, "velocity_km_s", spec.velocityKmS);
-    SetOptional(s, "zero_time_us", spec.zeroTimeUs);
-    SetOptional(s, "arrival_us", spec.arrivalUs);
-    SetOptional(s, "crack_depth_mm", spec.crackDepthMm);
-    SetOptional(s, "amplitude_db", spec.amplitudeDb);
-    SetOptional(s, "noise_counts", spec.noiseCounts);
-    SetOptional(s, "frequency_khz", spec.frequencyKhz);
-    SetOptional(s, "decay_periods", spec.decayPeriods);
-    if (spec.inverted) bench::Set(s, "inverted", *spec.inverted ? "1" : "0");
-    if (spec.signal) bench::Set(s, "signal", *spec.signal ? "1" : "0");
-    if (spec.channels) bench::Set(s, "channels", std::to_string(*spec.channels));
+    SetOptional(s, "path_mm", placement.pathMm);
+    SetOptional(s, "velocity_km_s", placement.velocityKmS);
+    SetOptional(s, "zero_time_us", placement.zeroTimeUs);
+    SetOptional(s, "arrival_us", placement.arrivalUs);
+    SetOptional(s, "crack_depth_mm", placement.crackDepthMm);
+    SetOptional(s, "amplitude_db", placement.amplitudeDb);
+    SetOptional(s, "noise_counts", placement.noiseCounts);
+    SetOptional(s, "frequency_khz", placement.frequencyKhz);
+    SetOptional(s, "decay_periods", placement.decayPeriods);
+    if (placement.inverted) bench::Set(s, "inverted", *placement.inverted ? "1" : "0");
+    if (placement.signal) bench::Set(s, "signal", *placement.signal ? "1" : "0");
+    if (placement.channels) bench::Set(s, "channels", std::to_string(*placement.channels));
 }
 
 void SetPlacement(int index)
@@ -119,19 +119,19 @@ bool CardPresent()
     return fs::is_directory(ImagePath("Storage Card"), ec);
 }
 
-void SetNetwork(int index, const NetworkSpec& spec)
+void SetNetwork(int index, const NetworkSpec& network)
 {
     std::string s = "wifi.net." + std::to_string(index);
-    bench::Set(s, "ssid", spec.ssid);
-    bench::Set(s, "privacy", std::to_string(spec.privacy));
-    bench::Set(s, "auth", std::to_string(spec.auth));
-    bench::Set(s, "infrastructure", std::to_string(spec.infrastructure));
-    bench::Set(s, "rssi", std::to_string(spec.rssi));
-    bench::Set(s, "bssid", spec.bssid);
-    bench::Set(s, "key", spec.key);
-    bench::Set(s, "key_index", std::to_string(spec.keyIndex));
-    bench::Set(s, "ip", spec.ip);
-    bench::Set(s, "dhcp_server", spec.dhcpServer);
+    bench::Set(s, "ssid", network.ssid);
+    bench::Set(s, "privacy", std::to_string(network.privacy));
+    bench::Set(s, "auth", std::to_string(network.auth));
+    bench::Set(s, "infrastructure", std::to_string(network.infrastructure));
+    bench::Set(s, "rssi", std::to_string(network.rssi));
+    bench::Set(s, "bssid", network.bssid);
+    bench::Set(s, "key", network.key);
+    bench::Set(s, "key_index", std::to_string(network.keyIndex));
+    bench::Set(s, "ip", network.ip);
+    bench::Set(s, "dhcp_server", network.dhcpServer);
 }
 
 void RemoveNetwork(int index)

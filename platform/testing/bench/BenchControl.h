@@ -36,7 +36,7 @@ struct PlacementSpec {
     std::optional<int> channels{}; // 1 or 2; unset = both
 };
 
-void DefinePlacement(int index, const PlacementSpec& spec);
+void DefinePlacement(int index, const PlacementSpec& placement);
 // Moves the transducers to placement `index`: the next capture uses it.
 void SetPlacement(int index);
 
@@ -65,7 +65,7 @@ struct NetworkSpec {
     std::string ip{};    // the lease the network gives
     std::string dhcpServer{};
 };
-void SetNetwork(int index, const NetworkSpec& spec);
+void SetNetwork(int index, const NetworkSpec& network);
 void RemoveNetwork(int index);
 
 // Faults of the acquisition board.
