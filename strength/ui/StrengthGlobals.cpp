@@ -2,6 +2,7 @@
 // document, the system parameters, the UI state (whose device type the
 // parameter block reads), the parameter block, then the application object.
 // They are built before main() and live as long as the process.
+#include "framework/BugLog.h"
 #include "framework/SysPara.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
@@ -15,7 +16,7 @@ const TestProgram kStrengthProgram = {
     u"R8X00Strength.exe",
     kStrengthProgramFolder,
     TRUE,     // a language file whose MSG_253 is empty is written anew
-    nullptr,  // crash handler
+    &CrashDumpHandler,  // the call stack goes into the strength log
     u"不能打开PKD1！",
     PrepareStrengthParameters,
     RunStrengthMainDialog,
