@@ -13,13 +13,15 @@
 #include "network/Md5.h"
 #include "platform/base/DeviceImage.h"
 
-namespace {
+namespace
+{
 
 std::string RandomBytes(std::size_t size)
 {
     std::mt19937 random(1321);
     std::string bytes(size, '\0');
-    for (char& b : bytes) b = static_cast<char>(random());
+    for (char& b : bytes)
+        b = static_cast<char>(random());
     return bytes;
 }
 
@@ -60,7 +62,8 @@ void BM_Md5OfFile(benchmark::State& state)
     platform::SetDeviceRoot(root);
     const std::string data = RandomBytes(2 * 1024 * 1024);
     std::ofstream(root + "/Flash Disk/big.QSW", std::ios::binary) << data;
-    for (auto _ : state) benchmark::DoNotOptimize(Md5OfFile(u"\\Flash Disk\\big.QSW"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Md5OfFile(u"\\Flash Disk\\big.QSW"));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
     std::filesystem::remove_all(root);
 }
@@ -69,4 +72,4 @@ BENCHMARK(BM_OurMd5)->Arg(1024)->Arg(64 * 1024)->Arg(2 * 1024 * 1024);
 BENCHMARK(BM_OpenSslMd5)->Arg(1024)->Arg(64 * 1024)->Arg(2 * 1024 * 1024);
 BENCHMARK(BM_Md5OfFile);
 
-}  // namespace
+} // namespace

@@ -25,7 +25,8 @@
 
 CSysPara g_SysPara;
 
-namespace {
+namespace
+{
 
 void BM_Upload2MbOverLoopback(benchmark::State& state)
 {
@@ -55,7 +56,8 @@ void BM_Upload2MbOverLoopback(benchmark::State& state)
 
     std::mt19937 random(2);
     std::string data(2 * 1024 * 1024, '\0');
-    for (char& b : data) b = static_cast<char>(random());
+    for (char& b : data)
+        b = static_cast<char>(random());
     CUploadFileInfo info;
     info.m_strFileTime = "20240315093007";
     info.m_strFileTitle = "BIG";
@@ -70,8 +72,8 @@ void BM_Upload2MbOverLoopback(benchmark::State& state)
             state.SkipWithError("not queued");
             break;
         }
-        const bool done = r8test::CollectServer::WaitUntil(
-            [&] { return manager->AllUploadsDone(); }, std::chrono::seconds(120));
+        const bool done =
+            r8test::CollectServer::WaitUntil([&] { return manager->AllUploadsDone(); }, std::chrono::seconds(120));
         if (!done) {
             state.SkipWithError("upload did not finish");
             break;
@@ -86,4 +88,4 @@ void BM_Upload2MbOverLoopback(benchmark::State& state)
 
 BENCHMARK(BM_Upload2MbOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-}  // namespace
+} // namespace

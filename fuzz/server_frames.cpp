@@ -13,7 +13,8 @@
 #include "network/protocol/ProtocolCodec.h"
 #include "network/protocol/ReplyState.h"
 
-namespace {
+namespace
+{
 
 void Parse(const BYTE* data, int size)
 {
@@ -29,7 +30,7 @@ void Parse(const BYTE* data, int size)
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

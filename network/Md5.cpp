@@ -5,15 +5,15 @@
 #include "platform/base/Exceptions.h"
 #include "platform/files/File.h"
 
-namespace {
+namespace
+{
 
 constexpr DWORD kInitialState[4] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
 
 // Per-step shift amounts and sine-derived constants of the four rounds.
-constexpr int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-                            5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
-                            4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                            6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+constexpr int kShift[64] = {7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 5,  9,  14, 20, 5,  9,
+                            14, 20, 5,  9,  14, 20, 5,  9,  14, 20, 4,  11, 16, 23, 4,  11, 16, 23, 4,  11, 16, 23,
+                            4,  11, 16, 23, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21};
 
 constexpr DWORD kSine[64] = {
     0xd76aa478u, 0xe8c7b756u, 0x242070dbu, 0xc1bdceeeu, 0xf57c0fafu, 0x4787c62au, 0xa8304613u, 0xfd469501u,
@@ -30,7 +30,7 @@ inline DWORD RotateLeft(DWORD x, int n)
     return (x << n) | (x >> (32 - n));
 }
 
-}  // namespace
+} // namespace
 
 CMd5::CMd5()
 {
@@ -50,8 +50,8 @@ void CMd5::Update(const void* data, std::size_t count)
     std::size_t held = (m_count[0] >> 3) & 0x3F;
 
     // The bit count is 64 bits wide and wraps, as RFC 1321 has it.
-    const std::uint64_t bits = ((static_cast<std::uint64_t>(m_count[1]) << 32) | m_count[0]) +
-                               (static_cast<std::uint64_t>(count) << 3);
+    const std::uint64_t bits =
+        ((static_cast<std::uint64_t>(m_count[1]) << 32) | m_count[0]) + (static_cast<std::uint64_t>(count) << 3);
     m_count[0] = static_cast<DWORD>(bits);
     m_count[1] = static_cast<DWORD>(bits >> 32);
 
@@ -60,7 +60,8 @@ void CMd5::Update(const void* data, std::size_t count)
     if (count >= room) {
         std::memcpy(m_buffer + held, input, room);
         Transform(m_buffer);
-        for (i = room; i + 63 < count; i += 64) Transform(input + i);
+        for (i = room; i + 63 < count; i += 64)
+            Transform(input + i);
         held = 0;
     }
     if (count > i) std::memcpy(m_buffer + held, input + i, count - i);
@@ -108,10 +109,14 @@ void CMd5::Transform(const BYTE block[64])
         c = b;
         b = b + rotated;
     };
-    for (int i = 0; i < 16; ++i) step((b & c) | (~b & d), i, i);
-    for (int i = 16; i < 32; ++i) step((d & b) | (~d & c), (5 * i + 1) & 15, i);
-    for (int i = 32; i < 48; ++i) step(b ^ c ^ d, (3 * i + 5) & 15, i);
-    for (int i = 48; i < 64; ++i) step(c ^ (b | ~d), (7 * i) & 15, i);
+    for (int i = 0; i < 16; ++i)
+        step((b & c) | (~b & d), i, i);
+    for (int i = 16; i < 32; ++i)
+        step((d & b) | (~d & c), (5 * i + 1) & 15, i);
+    for (int i = 32; i < 48; ++i)
+        step(b ^ c ^ d, (3 * i + 5) & 15, i);
+    for (int i = 48; i < 64; ++i)
+        step(c ^ (b | ~d), (7 * i) & 15, i);
     m_state[0] += a;
     m_state[1] += b;
     m_state[2] += c;

@@ -11,7 +11,8 @@
 #include "platform/base/CString.h"
 #include "platform/base/Win32Types.h"
 
-class CMd5 {
+class CMd5
+{
 public:
     CMd5();
     virtual ~CMd5() = default;
@@ -26,7 +27,7 @@ public:
 private:
     void Transform(const BYTE block[64]);
 
-    DWORD m_count[2];  // bits hashed so far, low word first
+    DWORD m_count[2]; // bits hashed so far, low word first
     DWORD m_state[4];
     BYTE m_buffer[64];
 };

@@ -2,15 +2,16 @@
 
 #include <mutex>
 
-namespace {
+namespace
+{
 
 std::mutex& ReceiveQueueLock()
 {
-    static auto* lock = new std::mutex;  // shared by every link, lives for the process
+    static auto* lock = new std::mutex; // shared by every link, lives for the process
     return *lock;
 }
 
-}  // namespace
+} // namespace
 
 void CReceiveQueue::Append(ReceivedFrame frame)
 {

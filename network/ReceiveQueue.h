@@ -9,11 +9,12 @@
 #include "platform/base/Win32Types.h"
 
 struct ReceivedFrame {
-    std::vector<BYTE> m_buffer;  // the whole frame, L + 8 bytes
-    int m_nReadPos = 0;          // bytes already handed out by a partial read
+    std::vector<BYTE> m_buffer; // the whole frame, L + 8 bytes
+    int m_nReadPos = 0;         // bytes already handed out by a partial read
 };
 
-class CReceiveQueue {
+class CReceiveQueue
+{
 public:
     void Append(ReceivedFrame frame);
     // Takes the oldest frame out; FALSE when the queue is empty.

@@ -8,7 +8,8 @@
 #include "platform/threads/ThreadApi.h"
 #include "platform/threads/ThreadQueue.h"
 
-namespace {
+namespace
+{
 
 constexpr int kFirstRead = 17;
 constexpr int kLastStartOffset = 11;
@@ -27,7 +28,7 @@ int StartWinSock()
     return result;
 }
 
-}  // namespace
+} // namespace
 
 CSocketLink::CSocketLink()
 {
@@ -273,7 +274,7 @@ BOOL CSocketLink::ReceiveFrame(const std::function<int(BYTE*, int)>& receive, st
         const int start = FindFrameStart(head, kFirstRead);
         if (start >= 0) {
             const int total = (head[start + 1] | (head[start + 2] << 8)) + 8;
-            const int have = kFirstRead - start;  // L >= 11 makes total >= 19 > have
+            const int have = kFirstRead - start; // L >= 11 makes total >= 19 > have
             frame.assign(total, 0);
             std::memcpy(frame.data(), head + start, static_cast<std::size_t>(have));
             int got = have;
@@ -282,7 +283,8 @@ BOOL CSocketLink::ReceiveFrame(const std::function<int(BYTE*, int)>& receive, st
         // No start among the first 12 offsets: keep from the next 'H' that was
         // not tried yet.
         int keep = kLastStartOffset + 1;
-        while (keep < kFirstRead && head[keep] != 'H') ++keep;
+        while (keep < kFirstRead && head[keep] != 'H')
+            ++keep;
         held = kFirstRead - keep;
         std::memmove(head, head + keep, static_cast<std::size_t>(held));
     }

@@ -32,7 +32,8 @@
 #include "platform/base/CString.h"
 #include "platform/net/WinSock.h"
 
-class CSocketLink {
+class CSocketLink
+{
 public:
     enum LinkState { StateNone = 0, StateClosing = 1, StateCreated = 2, StateConnected = 3, StateListening = 4 };
 
@@ -80,7 +81,7 @@ public:
     sockaddr_in m_addrPeer{};
     int m_nAddrLen = sizeof(sockaddr_in);
     std::atomic<BOOL> m_bPeerKnown{FALSE};
-    std::atomic<int> m_nReceiveLoop{0};  // 0 stopped, 2 running, 1 ending
+    std::atomic<int> m_nReceiveLoop{0}; // 0 stopped, 2 running, 1 ending
     std::atomic<int> m_nLastError{0};
     int m_nBufferSize = 16024;
     CReceiveQueue m_queueReceived;

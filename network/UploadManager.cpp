@@ -6,7 +6,7 @@
 #include "network/Md5.h"
 #include "network/protocol/ProtocolCodec.h"
 #include "platform/base/Exceptions.h"
-#include "platform/base/SystemTime.h"  // _time64 on the virtual clock
+#include "platform/base/SystemTime.h" // _time64 on the virtual clock
 #include "platform/files/File.h"
 #include "platform/threads/Clock.h"
 #include "platform/threads/ThreadApi.h"
@@ -15,11 +15,12 @@
 // language and the device serial number).
 extern CSysPara g_SysPara;
 
-namespace {
+namespace
+{
 
 constexpr DWORD kSecond = 1000;
-constexpr int kLoginPauses = 31;        // plan fetch: server login, web login, plan list
-constexpr int kKeeperLoginPauses = 30;  // keeper: server login after a reconnect
+constexpr int kLoginPauses = 31;       // plan fetch: server login, web login, plan list
+constexpr int kKeeperLoginPauses = 30; // keeper: server login after a reconnect
 constexpr int kWorkerPollMs = 200;
 constexpr int kReconnectDelayLimit = 15;
 
@@ -33,19 +34,18 @@ constexpr PaddedText kSummaryTexts[11] = {{u"正在排队", 12},      {u"正在�
                                           {u"用户信息错误", 5},   {u"计划编号错误", 5},  {u"坐标数据错误", 5},
                                           {u"本次传输失败", 5},   {u"已传采集服务器", 2}};
 
-void WipeSecret(std::string& secret)
+void WipeString(std::string& secret)
 {
-    volatile char* p = secret.data();
-    for (std::size_t i = 0; i < secret.size(); ++i) p[i] = 0;
+    WipeSecret(secret.data(), secret.size());
     secret.clear();
 }
 
-}  // namespace
+} // namespace
 
 CUploadManager* GetUploadManager(const BYTE deviceAddress[5])
 {
     static std::mutex lock;
-    static CUploadManager* manager = nullptr;  // lives until the process ends
+    static CUploadManager* manager = nullptr; // lives until the process ends
     std::lock_guard<std::mutex> hold(lock);
     if (!manager) manager = new CUploadManager(deviceAddress);
     return manager;
@@ -72,7 +72,7 @@ CUploadManager::~CUploadManager()
     delete m_pClient;
     m_pClient = nullptr;
     EnterCriticalSection(&m_csAccount);
-    WipeSecret(m_strLastPassword);
+    WipeString(m_strLastPassword);
     LeaveCriticalSection(&m_csAccount);
     DeleteCriticalSection(&m_csAccount);
     DeleteCriticalSection(&m_csUploadTasks);
@@ -324,7 +324,8 @@ BOOL CUploadManager::LoginCollectServer()
 DWORD CUploadManager::ConnectionKeeperThread(LPVOID parameter)
 {
     auto* manager = static_cast<CUploadManager*>(parameter);
-    while (!manager->m_bStopping) manager->KeeperPass();
+    while (!manager->m_bStopping)
+        manager->KeeperPass();
     return 0;
 }
 
@@ -394,21 +395,22 @@ void CUploadManager::RepeatWsLogin()
 {
     EnterCriticalSection(&m_csAccount);
     const bool known = !m_strLastUser.empty();
-    std::string user = m_strLastUser;
-    std::string password = m_strLastPassword;
+    const CStringA user(m_strLastUser);
+    CStringA password(m_strLastPassword);
     LeaveCriticalSection(&m_csAccount);
-    if (!known) return;
-
+    if (!known) {
+        WipeSecret(password);
+        return;
+    }
     CProtocolCodec::SetProtocolState(-1);
-    m_pClient->SendWsLogin(CStringA(user), CStringA(password), TRUE);
+    m_pClient->SendWsLogin(user, password, TRUE);
     WipeSecret(password);
     CCollectClient& client = *m_pClient;
     WaitPauses(kLoginPauses, kSecond, [&client] {
         return CProtocolCodec::GetProtocolState() >= 0 || g_nWsLoginError == CProtocolCodec::kWsLoginRefused ||
                client.m_nState != CSocketLink::StateConnected;
     });
-    const bool accepted =
-        CProtocolCodec::GetProtocolState() >= 0 || g_nWsLoginError == CProtocolCodec::kWsLoginRefused;
+    const bool accepted = CProtocolCodec::GetProtocolState() >= 0 || g_nWsLoginError == CProtocolCodec::kWsLoginRefused;
     if (m_bStopping) return;
     if (!accepted) {
         // No answer (or the link went meanwhile): the next pass reconnects.
@@ -475,7 +477,7 @@ int CUploadManager::FetchPlanList(const CStringA& user, const CStringA& password
     };
     auto remember = [&] {
         EnterCriticalSection(&m_csAccount);
-        WipeSecret(m_strLastPassword);
+        WipeString(m_strLastPassword);
         m_strLastUser = user.Str();
         m_strLastPassword = password.Str();
         LeaveCriticalSection(&m_csAccount);

@@ -34,7 +34,8 @@
 #include "platform/base/CString.h"
 #include "platform/threads/CriticalSection.h"
 
-class CUploadManager {
+class CUploadManager
+{
 public:
     // FetchPlanList results besides 0 and -0xFE00 (account refused).
     enum { FetchNoConnection = -1, FetchServerLogin = -2, FetchWsLogin = -3, FetchPlanListFailed = -4 };
@@ -75,11 +76,11 @@ public:
     HANDLE m_hKeeperThread = nullptr;
     std::atomic<std::int64_t> m_tLastHeartbeat{0};
     std::atomic<std::int64_t> m_tLastReceive{0};
-    CString m_strServerAddress;  // written by the login dialog
+    CString m_strServerAddress; // written by the login dialog
     int m_nServerPort = 0;
     int m_nHeartbeatInterval = 60;
     BYTE m_byHeartbeatSequence = 0;
-    std::vector<std::unique_ptr<CUploadTask>> m_listTasks;  // the last element is the head
+    std::vector<std::unique_ptr<CUploadTask>> m_listTasks; // the last element is the head
     CString m_astrStatusText[11];
     HANDLE m_hWorkerThread = nullptr;
     BYTE m_abyDeviceAddress[5] = {};
@@ -99,7 +100,7 @@ private:
     CRITICAL_SECTION m_csUploadTasks;
     std::atomic<BOOL> m_bStopping{FALSE};
     std::atomic<BOOL> m_bKeeperStarted{FALSE};
-    std::string m_strLastUser;  // the account of the last successful FetchPlanList
+    std::string m_strLastUser; // the account of the last successful FetchPlanList
     std::string m_strLastPassword;
     CRITICAL_SECTION m_csAccount;
 };

@@ -8,9 +8,10 @@
 
 #include "platform/base/CString.h"
 
-class CUploadStatusEntry {
+class CUploadStatusEntry
+{
 public:
-    CStringA m_strKey;         // the file's MD5 key
-    float m_fProgress = 0.0f;  // percent
+    CStringA m_strKey;        // the file's MD5 key
+    float m_fProgress = 0.0f; // percent
     int m_nStatus = -2;
 };

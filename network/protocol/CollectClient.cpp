@@ -1,21 +1,22 @@
 #include "network/protocol/CollectClient.h"
 
-#include <cstdio>
 #include <mutex>
 
 #include "framework/DateText.h"
 #include "framework/IniFile.h"
 #include "network/protocol/ProtocolCodec.h"
-#include "platform/base/SystemTime.h"  // _time64 on the virtual clock
+#include "platform/base/SystemTime.h" // _time64 on the virtual clock
 #include "platform/files/File.h"
 #include "platform/text/Codepage.h"
 #include "platform/threads/Clock.h"
+#include "platform/ui/MessageBoxApi.h"
 
-namespace {
+namespace
+{
 
 // The texts of UploadStatus -2 ... 8, as they go into "upload.ini".
-const TCHAR* const kStatusTexts[11] = {u"正在排队", u"正在上传", u"上传成功", u"数据类型不正确",
-                                       u"CRC校验失败", u"文件已经存在", u"用户信息错误", u"计划编号错误",
+const TCHAR* const kStatusTexts[11] = {u"正在排队",     u"正在上传",     u"上传成功",      u"数据类型不正确",
+                                       u"CRC校验失败",  u"文件已经存在", u"用户信息错误",  u"计划编号错误",
                                        u"坐标数据错误", u"本次传输失败", u"已传采集服务器"};
 
 std::mutex& StatusTextLock()
@@ -37,29 +38,16 @@ std::mutex& ResultFileLock()
     return *lock;
 }
 
-std::mutex& MessageHandlerLock()
-{
-    static auto* lock = new std::mutex;
-    return *lock;
-}
-
-NetworkMessageHandler& MessageHandler()
-{
-    static auto* handler = new NetworkMessageHandler;
-    return *handler;
-}
-
-}  // namespace
+} // namespace
 
 CReplyText& g_strPlanListText = *new CReplyText;
 CReplyText& g_strPlanListTextUtf8 = *new CReplyText;
 std::atomic<int> g_nPlanListMode{0};
 CReplyText& g_strCurrentFileKey = *new CReplyText;
 
-void SetNetworkMessageHandler(NetworkMessageHandler handler)
+CSendQueueItem::~CSendQueueItem()
 {
-    std::lock_guard<std::mutex> hold(MessageHandlerLock());
-    MessageHandler() = std::move(handler);
+    WipeSecret(m_buffer.data(), m_buffer.size());
 }
 
 CCollectClient::CCollectClient()
@@ -93,16 +81,8 @@ BOOL CCollectClient::Pause(DWORD ms)
 
 void CCollectClient::ShowWorkerMessage(const CString& text)
 {
-    NetworkMessageHandler handler;
-    {
-        std::lock_guard<std::mutex> hold(MessageHandlerLock());
-        handler = MessageHandler();
-    }
-    if (handler) {
-        handler(text);
-    } else {
-        std::fprintf(stderr, "%s\n", platform::text::WideToUtf8(text.Str()).c_str());
-    }
+    // Shown by the UI thread; this thread waits for the OK.
+    AfxMessageBox(text, MB_OK);
 }
 
 void CCollectClient::SendServerLogin()
@@ -123,7 +103,7 @@ void CCollectClient::SendWsLogin(const CStringA& user, const CStringA& password,
     codec.BuildWsLogin(frame, m_abyDeviceAddress, user, password);
     if (direct) {
         Send(frame.data(), static_cast<int>(frame.size()));
-        std::fill(frame.begin(), frame.end(), 0);
+        WipeSecret(frame.data(), frame.size());
     } else {
         QueueFrame(std::move(frame));
     }
@@ -174,8 +154,6 @@ void CCollectClient::DrainSendQueue()
             return;
         }
         m_tLastReceive = _time64(nullptr);
-        // A queued web login holds the password: wipe it before the memory goes.
-        std::fill(item.m_buffer.begin(), item.m_buffer.end(), 0);
         m_listSendQueue.pop_front();
         LeaveCriticalSection(&m_csSendQueue);
     }

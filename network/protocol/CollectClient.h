@@ -25,7 +25,6 @@
 
 #include <atomic>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,25 +40,26 @@
 
 class CFile;
 
-// One frame waiting for the keeper.
+// One frame waiting for the keeper. A web-service login holds the password, so
+// every frame is overwritten before its memory is given back.
 struct CSendQueueItem {
+    CSendQueueItem() = default;
+    CSendQueueItem(const CSendQueueItem&) = delete;
+    CSendQueueItem& operator=(const CSendQueueItem&) = delete;
+    ~CSendQueueItem();
+
     std::vector<BYTE> m_buffer;
-    DWORD m_dwCreated = 0;  // tick count when queued
+    DWORD m_dwCreated = 0; // tick count when queued
 };
 
 // The client's own process-wide values.
-extern CReplyText& g_strPlanListText;      // last plan-list text, ANSI code page
-extern CReplyText& g_strPlanListTextUtf8;  // the same as it arrived (UTF-8): what the plan dialogs parse
-extern std::atomic<int> g_nPlanListMode;   // 0 JSON array of plans, 1 plain text with "planNo" values
-extern CReplyText& g_strCurrentFileKey;    // key of the file being uploaded
+extern CReplyText& g_strPlanListText;     // last plan-list text, ANSI code page
+extern CReplyText& g_strPlanListTextUtf8; // the same as it arrived (UTF-8): what the plan dialogs parse
+extern std::atomic<int> g_nPlanListMode;  // 0 JSON array of plans, 1 plain text with "planNo" values
+extern CReplyText& g_strCurrentFileKey;   // key of the file being uploaded
 
-// Where the worker's message boxes ("pmd5 error", "内存不足！") go: the program
-// installs a handler that shows them through its UI thread. Without one they go
-// to the standard error stream.
-using NetworkMessageHandler = std::function<void(const CString& text)>;
-void SetNetworkMessageHandler(NetworkMessageHandler handler);
-
-class CCollectClient : public CSocketLink {
+class CCollectClient : public CSocketLink
+{
 public:
     CCollectClient();
     ~CCollectClient() override;
@@ -90,8 +90,8 @@ public:
     int QueryTransferResult(const CStringA& key);
     int QueryUntilAnswered(const CStringA& key, CUploadTask& task);
     BOOL NeedsNewFsid() const;
-    int SendFileData(CFile& file, ULONGLONG length, const CStringA& ansiPath, int blockSize,
-                     std::vector<BYTE>& block, CProtocolCodec& codec);
+    int SendFileData(CFile& file, ULONGLONG length, const CStringA& ansiPath, int blockSize, std::vector<BYTE>& block,
+                     CProtocolCodec& codec);
     int EndSession(CUploadTask& task);
     int FinishUpload(CUploadTask& task);
     // FALSE only when the client is closing.
@@ -108,7 +108,7 @@ public:
     // The text in the ANSI code page, whole (the frames cut counted texts to 255
     // bytes themselves; status-map keys are never cut).
     static CStringA ToMultiByte(const CString& text);
-    static const TCHAR* StatusText(int status);  // nullptr outside -2 ... 8
+    static const TCHAR* StatusText(int status); // nullptr outside -2 ... 8
 
     // Ends every wait of this client; used when the program (or a test) closes.
     void RequestClose() { m_bClosing = TRUE; }
@@ -119,7 +119,7 @@ public:
     std::atomic<int> m_nHeartbeatInterval{20};
     BYTE m_abyDeviceAddress[5] = {0, 0, 0, 1, 0};
     std::atomic<BYTE> m_byRequestSequence{0};
-    std::map<std::string, std::unique_ptr<CUploadStatusEntry>> m_mapStatus;  // by the ANSI path
+    std::map<std::string, std::unique_ptr<CUploadStatusEntry>> m_mapStatus; // by the ANSI path
     CRITICAL_SECTION m_csStatusMap;
     CString m_strCurrentPath;
     std::atomic<DWORD> m_dwLastFrameTick{0};

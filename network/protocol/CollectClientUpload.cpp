@@ -10,16 +10,17 @@
 #include "platform/files/File.h"
 #include "platform/threads/Clock.h"
 
-namespace {
+namespace
+{
 
 constexpr DWORD kSecond = 1000;
 constexpr int kFsidPauses = 32;
 constexpr int kResumePauses = 62;
-constexpr int kResumeInTimePauses = 59;  // an answer seen later counts as none
+constexpr int kResumeInTimePauses = 59; // an answer seen later counts as none
 constexpr int kEndSessionPauses = 30;
 constexpr int kFsidRoundsBeforeResend = 10;
 
-}  // namespace
+} // namespace
 
 BOOL CCollectClient::WaitUntilConnected()
 {
@@ -159,7 +160,7 @@ int CCollectClient::QueryUntilAnswered(const CStringA& key, CUploadTask& task)
 int CCollectClient::SendFileData(CFile& file, ULONGLONG length, const CStringA& ansiPath, int blockSize,
                                  std::vector<BYTE>& block, CProtocolCodec& codec)
 {
-    const ResumeList info = g_pResumeInfo.Get();  // kept alive while the list is walked
+    const ResumeList info = g_pResumeInfo.Get(); // kept alive while the list is walked
     const long long total = (static_cast<long long>(length) - 1) / blockSize + 1;
     std::size_t next = 1;
     int sent = 0;

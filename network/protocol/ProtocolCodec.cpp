@@ -9,7 +9,8 @@
 #include "platform/text/Codepage.h"
 #include "platform/threads/CriticalSection.h"
 
-namespace {
+namespace
+{
 
 constexpr BYTE kFrameMark = 'H';
 constexpr BYTE kFrameEnd = 'T';
@@ -20,7 +21,7 @@ constexpr int kKeyLength = 32;
 CRITICAL_SECTION& ProtocolStateLock()
 {
     static CRITICAL_SECTION* lock = [] {
-        auto* section = new CRITICAL_SECTION;  // lives for the process
+        auto* section = new CRITICAL_SECTION; // lives for the process
         InitializeCriticalSection(section);
         return section;
     }();
@@ -42,29 +43,34 @@ void PutU16(std::vector<BYTE>& f, WORD v)
 
 void PutU32(std::vector<BYTE>& f, DWORD v)
 {
-    for (int i = 0; i < 4; ++i) f.push_back(static_cast<BYTE>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        f.push_back(static_cast<BYTE>(v >> (8 * i)));
 }
 
 void PutF64(std::vector<BYTE>& f, double v)
 {
     std::uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
-    for (int i = 0; i < 8; ++i) f.push_back(static_cast<BYTE>(bits >> (8 * i)));
+    for (int i = 0; i < 8; ++i)
+        f.push_back(static_cast<BYTE>(bits >> (8 * i)));
 }
 
 void PutCounted(std::vector<BYTE>& f, const CStringA& text)
 {
     // A longer text would wrap its one-byte count and shift every later field.
-    const CStringA cut = CutGbk(text, 255);
-    f.push_back(static_cast<BYTE>(cut.GetLength()));
-    f.insert(f.end(), cut.Str().begin(), cut.Str().end());
+    // Written straight from the caller's text: no copy of a password is left behind.
+    const std::string& s = text.Str();
+    const int n = GbkCutLength(s, 255);
+    f.push_back(static_cast<BYTE>(n));
+    f.insert(f.end(), s.begin(), s.begin() + n);
 }
 
 void PutKey(std::vector<BYTE>& f, const CStringA& key)
 {
     // Exactly 32 bytes whatever the caller holds; a short key is padded with NULs.
     const std::string& k = key.Str();
-    for (int i = 0; i < kKeyLength; ++i) f.push_back(i < static_cast<int>(k.size()) ? static_cast<BYTE>(k[i]) : 0);
+    for (int i = 0; i < kKeyLength; ++i)
+        f.push_back(i < static_cast<int>(k.size()) ? static_cast<BYTE>(k[i]) : 0);
 }
 
 int TimeField(const std::string& time, int first, int count)
@@ -78,7 +84,8 @@ int TimeField(const std::string& time, int first, int count)
 }
 
 // Reads fields of one body and refuses to step past its end.
-class CBodyReader {
+class CBodyReader
+{
 public:
     CBodyReader(const BYTE* body, int length) : m_p(body), m_left(length) {}
 
@@ -130,7 +137,7 @@ private:
     int m_left;
 };
 
-}  // namespace
+} // namespace
 
 BYTE ToBcd(int value)
 {
@@ -148,10 +155,9 @@ CStringA Substring(const CStringA& text, int first, int count)
     return CStringA(text.GetString() + first, count);
 }
 
-CStringA CutGbk(const CStringA& text, int limit)
+int GbkCutLength(const std::string& s, int limit)
 {
-    const std::string& s = text.Str();
-    if (static_cast<int>(s.size()) <= limit) return text;
+    if (static_cast<int>(s.size()) <= limit) return static_cast<int>(s.size());
     int end = 0;
     while (end < static_cast<int>(s.size())) {
         const BYTE lead = static_cast<BYTE>(s[end]);
@@ -159,7 +165,26 @@ CStringA CutGbk(const CStringA& text, int limit)
         if (end + step > limit) break;
         end += step;
     }
-    return CStringA(s.substr(0, static_cast<std::size_t>(end)));
+    return end;
+}
+
+CStringA CutGbk(const CStringA& text, int limit)
+{
+    return CStringA(text.Str().substr(0, static_cast<std::size_t>(GbkCutLength(text.Str(), limit))));
+}
+
+void WipeSecret(void* data, std::size_t size)
+{
+    volatile BYTE* p = static_cast<volatile BYTE*>(data);
+    for (std::size_t i = 0; i < size; ++i)
+        p[i] = 0;
+}
+
+void WipeSecret(CStringA& text)
+{
+    const int length = text.GetLength();
+    WipeSecret(text.GetBuffer(length), static_cast<std::size_t>(length));
+    text.ReleaseBuffer(0);
 }
 
 int CProtocolCodec::GetProtocolState()
@@ -192,12 +217,14 @@ void CProtocolCodec::FinishFrame(std::vector<BYTE>& frame, std::size_t start)
     frame[start + 1] = frame[start + 3] = static_cast<BYTE>(l);
     frame[start + 2] = frame[start + 4] = static_cast<BYTE>(l >> 8);
     BYTE sum = 0;
-    for (std::size_t i = start + 6; i < frame.size(); ++i) sum = static_cast<BYTE>(sum + frame[i]);
+    for (std::size_t i = start + 6; i < frame.size(); ++i)
+        sum = static_cast<BYTE>(sum + frame[i]);
     frame.push_back(sum);
     frame.push_back(kFrameEnd);
 }
 
-namespace {
+namespace
+{
 
 std::size_t PutHeader(std::vector<BYTE>& frame, const BYTE address[5])
 {
@@ -208,7 +235,7 @@ std::size_t PutHeader(std::vector<BYTE>& frame, const BYTE address[5])
     return start;
 }
 
-}  // namespace
+} // namespace
 
 int CProtocolCodec::BuildServerLogin(std::vector<BYTE>& frame, const BYTE address[5], BYTE flagLink, BYTE flagLogin)
 {
@@ -225,6 +252,9 @@ int CProtocolCodec::BuildServerLogin(std::vector<BYTE>& frame, const BYTE addres
 int CProtocolCodec::BuildWsLogin(std::vector<BYTE>& frame, const BYTE address[5], const CStringA& user,
                                  const CStringA& password)
 {
+    // Room for the whole frame first: a vector that grows would leave a copy of
+    // the password in the memory it gives back.
+    frame.reserve(frame.size() + 16 + 3 + 2 + static_cast<std::size_t>(user.GetLength() + password.GetLength()));
     const std::size_t start = PutHeader(frame, address);
     BeginFrame(frame, kFunctionService, 0x00);
     PutCounted(frame, user);
@@ -336,7 +366,8 @@ int CProtocolCodec::ParseReply(const BYTE* data, int length, CReplyKeyStatus& re
     const BYTE* frame = data + start;
     const int l = frame[1] | (frame[2] << 8);
     BYTE sum = 0;
-    for (int i = 6; i < 6 + l; ++i) sum = static_cast<BYTE>(sum + frame[i]);
+    for (int i = 6; i < 6 + l; ++i)
+        sum = static_cast<BYTE>(sum + frame[i]);
     if (sum != frame[6 + l]) return -1;
 
     const BYTE* body = frame + kHeaderSize;
@@ -397,7 +428,7 @@ int CProtocolCodec::ParseReply(const BYTE* data, int length, CReplyKeyStatus& re
         list->push_back(count);
         for (int i = 0; i < count; ++i) {
             SHORT index = 0;
-            in.I16(index);  // within the frame: the count was checked against what is left
+            in.I16(index); // within the frame: the count was checked against what is left
             list->push_back(index);
         }
         g_pResumeInfo.Set(std::move(list));

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "platform/base/CString.h"
@@ -24,11 +25,12 @@ class CUploadTask;
 
 // The reply record of an end-of-session answer or a transfer result.
 struct CReplyKeyStatus {
-    CStringA m_strKey;  // 32 characters
+    CStringA m_strKey; // 32 characters
     BYTE m_byStatus = 0;
 };
 
-class CProtocolCodec {
+class CProtocolCodec
+{
 public:
     // Result codes of ParseReply besides -1 (no valid frame) and 0.
     static constexpr int kWsLoginRefused = 0xFE00;
@@ -37,7 +39,7 @@ public:
     static constexpr int kTransferResult = 0xFE26;
 
     static constexpr int kHeaderSize = 14;
-    static constexpr int kMinFrameLength = 11;  // L of a body holding just function, control and tag
+    static constexpr int kMinFrameLength = 11; // L of a body holding just function, control and tag
 
     CProtocolCodec() = default;
 
@@ -68,7 +70,7 @@ public:
     static void SetProtocolState(int state);
 
     BYTE m_bySequence = 0;
-    int m_nBlockUnits = 16;  // file blocks of 16 x 256 = 4096 bytes
+    int m_nBlockUnits = 16; // file blocks of 16 x 256 = 4096 bytes
 
 private:
     void BeginFrame(std::vector<BYTE>& frame, BYTE function, BYTE tag);
@@ -81,3 +83,8 @@ BYTE ToBcd(int value);
 CStringA Substring(const CStringA& text, int first, int count);
 // The text cut to at most `limit` bytes without splitting a GBK character.
 CStringA CutGbk(const CStringA& text, int limit);
+// How many leading bytes of `text` that cut keeps.
+int GbkCutLength(const std::string& text, int limit);
+// Overwrites memory that held a secret before it is given back.
+void WipeSecret(void* data, std::size_t size);
+void WipeSecret(CStringA& text);

@@ -4,16 +4,17 @@
 
 #include "network/protocol/ProtocolCodec.h"
 
-namespace {
+namespace
+{
 
 // One lock for every reply text: the texts are short and their writers rare.
 std::mutex& ReplyTextLock()
 {
-    static auto* lock = new std::mutex;  // never destroyed: late threads may still use it
+    static auto* lock = new std::mutex; // never destroyed: late threads may still use it
     return *lock;
 }
 
-}  // namespace
+} // namespace
 
 std::atomic<int> g_nServerLoginState{-1};
 std::atomic<BYTE> g_byFrameType{0xFF};

@@ -13,11 +13,13 @@
 
 using namespace r8test;
 
-namespace {
+namespace
+{
 
 const std::string kKey = "00112233445566778899AABBCCDDEEFF";
 
-class CollectClient : public testing::Test {
+class CollectClient : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -59,10 +61,10 @@ TEST_F(CollectClient, TransferResultsAreWrittenWithTheirTexts)
 {
     const struct {
         int status;
-        const char* text;  // as a regular expression after the key
+        const char* text; // as a regular expression after the key
     } cases[] = {
-        {8, "已传采集服务器"}, {0, "上传成功"},   {1, "数据类型不正确"}, {2, "CRC校验失败"},
-        {3, "文件已经存在"},   {7, "本次传输失败"}, {9, nullptr},       {-3, nullptr},
+        {8, "已传采集服务器"}, {0, "上传成功"},     {1, "数据类型不正确"}, {2, "CRC校验失败"},
+        {3, "文件已经存在"},   {7, "本次传输失败"}, {9, nullptr},          {-3, nullptr},
     };
     for (const auto& c : cases) {
         AddEntry(u"\\Flash Disk\\data\\F.QSW", -1, 100.0f);
@@ -80,7 +82,8 @@ TEST_F(CollectClient, TheEndAnswerIsReplacedByTheFinalResult)
     m_client.OnTransferResult(kKey.c_str(), 8);
     m_client.OnTransferResult(kKey.c_str(), 0);
     const std::string after = Ini();
-    EXPECT_TRUE(std::regex_match(after, std::regex("\r\n\r\n\\[result\\]\r\nF\\.QSW=" + kStamp + "上传成功\r\n"))) << after;
+    EXPECT_TRUE(std::regex_match(after, std::regex("\r\n\r\n\\[result\\]\r\nF\\.QSW=" + kStamp + "上传成功\r\n")))
+        << after;
     // A later result for a finished file changes nothing.
     m_client.OnTransferResult(kKey.c_str(), 4);
     EXPECT_EQ(Ini(), after);
@@ -142,4 +145,4 @@ TEST_F(CollectClient, RepliesOnTheLinkUpdateTheState)
     m_client.Stop();
 }
 
-}  // namespace
+} // namespace

@@ -13,15 +13,17 @@
 
 #include "platform/base/VirtualClock.h"
 
-namespace r8test {
+namespace r8test
+{
 
 struct CollectServer::Connection {
     int fd = -1;
     long received = 0;
-    long dropAt = -1;  // cut when `received` reaches it
+    long dropAt = -1; // cut when `received` reaches it
 };
 
-namespace {
+namespace
+{
 
 constexpr int kBlockSize = 4096;
 
@@ -38,7 +40,8 @@ std::string U16(std::uint16_t v)
 std::string U32(std::uint32_t v)
 {
     std::string s;
-    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i)
+        s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
     return s;
 }
 
@@ -74,7 +77,8 @@ struct Fields {
     {
         std::uint32_t v = 0;
         if (!Need(4)) return 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[p + i])) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[p + i])) << (8 * i);
         p += 4;
         return v;
     }
@@ -82,7 +86,8 @@ struct Fields {
     {
         std::uint64_t bits = 0;
         if (!Need(8)) return 0;
-        for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(s[p + i])) << (8 * i);
+        for (int i = 0; i < 8; ++i)
+            bits |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(s[p + i])) << (8 * i);
         p += 8;
         double v;
         std::memcpy(&v, &bits, sizeof v);
@@ -142,7 +147,7 @@ std::vector<int> Missing(const ServerFile& f)
     return missing;
 }
 
-}  // namespace
+} // namespace
 
 CollectServer::CollectServer()
 {
@@ -160,7 +165,8 @@ CollectServer::~CollectServer()
             ::close(m_listen);
         }
         m_listen = -1;
-        for (auto& c : m_connections) ::shutdown(c->fd, SHUT_RDWR);
+        for (auto& c : m_connections)
+            ::shutdown(c->fd, SHUT_RDWR);
     }
     m_acceptThread.join();
     std::vector<std::thread> threads;
@@ -168,7 +174,8 @@ CollectServer::~CollectServer()
         std::lock_guard<std::mutex> hold(m_lock);
         threads.swap(m_threads);
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
 }
 
 void CollectServer::Listen()
@@ -182,7 +189,7 @@ void CollectServer::Listen()
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 16) != 0) {
         ::close(fd);
-        m_errors.push_back("cannot listen");  // the caller holds the lock, or nobody runs yet
+        m_errors.push_back("cannot listen"); // the caller holds the lock, or nobody runs yet
         return;
     }
     socklen_t len = sizeof a;
@@ -202,7 +209,8 @@ void CollectServer::Pause()
         ::close(m_listen);
     }
     m_listen = -1;
-    for (auto& c : m_connections) ::shutdown(c->fd, SHUT_RDWR);
+    for (auto& c : m_connections)
+        ::shutdown(c->fd, SHUT_RDWR);
 }
 
 void CollectServer::Resume()
@@ -216,7 +224,8 @@ void CollectServer::Resume()
 void CollectServer::CutAll()
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    for (auto& c : m_connections) ::shutdown(c->fd, SHUT_RDWR);
+    for (auto& c : m_connections)
+        ::shutdown(c->fd, SHUT_RDWR);
 }
 
 void CollectServer::AcceptLoop()
@@ -275,7 +284,7 @@ bool CollectServer::ReadExactly(Connection& c, char* buffer, std::size_t n)
             if (c.dropAt >= 0) {
                 if (c.received >= c.dropAt) {
                     c.dropAt = -1;
-                    return false;  // the cut asked for: the connection ends here
+                    return false; // the cut asked for: the connection ends here
                 }
                 want = std::min<std::size_t>(want, static_cast<std::size_t>(c.dropAt - c.received));
             }
@@ -309,15 +318,22 @@ bool CollectServer::ReadFrame(Connection& c, std::string& frame)
     if (!ReadExactly(c, frame.data() + 6, static_cast<std::size_t>(l1) + 2)) return false;
     const auto* f = reinterpret_cast<const std::uint8_t*>(frame.data());
     std::uint8_t sum = 0;
-    for (int i = 6; i < 6 + l1; ++i) sum = static_cast<std::uint8_t>(sum + f[i]);
+    for (int i = 6; i < 6 + l1; ++i)
+        sum = static_cast<std::uint8_t>(sum + f[i]);
     std::lock_guard<std::mutex> hold(m_lock);
     std::string problem;
-    if (f[6] != 0x01 || f[7] != 0x01) problem = "bad header bytes";
-    else if (f[8] != m_frameType) problem = "bad frame type";
-    else if (frame.compare(9, 5, m_address) != 0) problem = "bad device address";
-    else if (f[6 + l1] != sum) problem = "bad checksum";
-    else if (f[7 + l1] != 'T') problem = "bad end byte";
-    else if ((f[15] & 0xF0) != 0xD0) problem = "bad control byte";
+    if (f[6] != 0x01 || f[7] != 0x01)
+        problem = "bad header bytes";
+    else if (f[8] != m_frameType)
+        problem = "bad frame type";
+    else if (frame.compare(9, 5, m_address) != 0)
+        problem = "bad device address";
+    else if (f[6 + l1] != sum)
+        problem = "bad checksum";
+    else if (f[7 + l1] != 'T')
+        problem = "bad end byte";
+    else if ((f[15] & 0xF0) != 0xD0)
+        problem = "bad control byte";
     if (!problem.empty()) {
         m_errors.push_back(problem);
         return false;
@@ -328,11 +344,13 @@ bool CollectServer::ReadFrame(Connection& c, std::string& frame)
 std::string CollectServer::Frame(std::uint8_t function, std::uint8_t tag, const std::string& fields)
 {
     ++m_sequence;
-    const std::string body = U8(function) + U8(static_cast<std::uint8_t>(0xD0 | (m_sequence & 0x0F))) + U8(tag) + fields;
+    const std::string body =
+        U8(function) + U8(static_cast<std::uint8_t>(0xD0 | (m_sequence & 0x0F))) + U8(tag) + fields;
     const std::uint16_t l = static_cast<std::uint16_t>(body.size() + 8);
     std::string f = "H" + U16(l) + U16(l) + "H" + U8(1) + U8(1) + U8(m_frameType) + m_address + body;
     std::uint8_t sum = 0;
-    for (std::size_t i = 6; i < f.size(); ++i) sum = static_cast<std::uint8_t>(sum + static_cast<std::uint8_t>(f[i]));
+    for (std::size_t i = 6; i < f.size(); ++i)
+        sum = static_cast<std::uint8_t>(sum + static_cast<std::uint8_t>(f[i]));
     return f + U8(sum) + "T";
 }
 
@@ -424,8 +442,8 @@ bool CollectServer::Handle(Connection& c, const std::string& frame)
             list = m_planLists[std::min(m_planListIndex, m_planLists.size() - 1)];
             ++m_planListIndex;
         }
-        answers.push_back(Frame(0xFE, 0x01, U8(list.first) + U32(static_cast<std::uint32_t>(list.second.size())) +
-                                                list.second));
+        answers.push_back(
+            Frame(0xFE, 0x01, U8(list.first) + U32(static_cast<std::uint32_t>(list.second.size())) + list.second));
         break;
     }
     case Msg::FileId: {
@@ -479,15 +497,15 @@ bool CollectServer::Handle(Connection& c, const std::string& frame)
         auto found = m_files.find(key);
         if (found == m_files.end() || m_forgotten.count(key)) return fail("data for an unknown file");
         ServerFile& f = found->second;
-        const int expected = std::min<std::int64_t>(kBlockSize, static_cast<std::int64_t>(f.length) - index * kBlockSize);
-        if (index < 0 || index >= DataBlocksOf(f.length) || length != expected)
-            return fail("data block out of place");
+        const int expected =
+            std::min<std::int64_t>(kBlockSize, static_cast<std::int64_t>(f.length) - index * kBlockSize);
+        if (index < 0 || index >= DataBlocksOf(f.length) || length != expected) return fail("data block out of place");
         auto held = f.blocks.find(index);
         if (held != f.blocks.end() && held->second != data) return fail("data block changed");
         f.blocks[index] = data;
         f.order.push_back(index);
         ++f.dataFrames;
-        return true;  // data blocks have no answer
+        return true; // data blocks have no answer
     }
     case Msg::Resume: {
         const std::string key = in.Bytes(32);
@@ -500,7 +518,8 @@ bool CollectServer::Handle(Connection& c, const std::string& frame)
         } else {
             const std::vector<int> missing = Missing(found->second);
             fields += U16(static_cast<std::uint16_t>(missing.size()));
-            for (int b : missing) fields += U16(static_cast<std::uint16_t>(b));
+            for (int b : missing)
+                fields += U16(static_cast<std::uint16_t>(b));
         }
         answers.push_back(Frame(0xFE, 0x24, fields));
         break;
@@ -515,7 +534,8 @@ bool CollectServer::Handle(Connection& c, const std::string& frame)
         if (found != m_files.end() && Missing(found->second).empty()) {
             ServerFile& f = found->second;
             std::string content;
-            for (const auto& [index, bytes] : f.blocks) content += bytes;
+            for (const auto& [index, bytes] : f.blocks)
+                content += bytes;
             if (Md5Hex(content) == key) {
                 f.verified = true;
                 f.content = content;
@@ -614,7 +634,8 @@ void CollectServer::FailEndSession(const std::string& key, int count)
 void CollectServer::ForgetFiles()
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    for (const auto& [key, file] : m_files) m_forgotten.insert(key);
+    for (const auto& [key, file] : m_files)
+        m_forgotten.insert(key);
 }
 
 void CollectServer::AnswerUnknown(int count)
@@ -693,4 +714,4 @@ bool CollectServer::WaitUntil(const std::function<bool()>& condition, std::chron
     return true;
 }
 
-}  // namespace r8test
+} // namespace r8test

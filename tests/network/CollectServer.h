@@ -29,7 +29,8 @@
 #include <thread>
 #include <vector>
 
-namespace r8test {
+namespace r8test
+{
 
 // Message kinds, named by function and tag.
 enum class Msg : int {
@@ -48,7 +49,7 @@ struct ServerFile {
     std::uint32_t length = 0;
     int blockCount = 0;
     std::string name, title, planCode, serial, time;
-    std::map<int, std::string> blocks;  // block index -> bytes
+    std::map<int, std::string> blocks; // block index -> bytes
     bool verified = false;             // all blocks held and the digest matched the key
     std::string content;               // the file as assembled once verified
     int dataFrames = 0;                // data blocks received, duplicates included
@@ -56,7 +57,8 @@ struct ServerFile {
     int fileIdRequests = 0;
 };
 
-class CollectServer {
+class CollectServer
+{
 public:
     struct Account {
         std::string user = "operator";
@@ -111,7 +113,7 @@ public:
     std::vector<std::string> Completed() const;
     // Times (program's virtual clock, ms) at which connections were accepted.
     std::vector<std::uint64_t> AcceptTimes() const;
-    std::vector<std::string> Passwords() const;  // as received in web logins
+    std::vector<std::string> Passwords() const; // as received in web logins
 
     // Polls `condition` until it holds or `limit` of real time passed.
     static bool WaitUntil(const std::function<bool()>& condition,
@@ -167,4 +169,4 @@ private:
     std::vector<std::string> m_passwords;
 };
 
-}  // namespace r8test
+} // namespace r8test

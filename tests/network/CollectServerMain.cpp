@@ -53,8 +53,10 @@ int main(int argc, char** argv)
     std::string line;
     while (std::getline(std::cin, line)) {
     }
-    for (const std::string& key : server.VerifiedKeys()) std::printf("verified %s\n", key.c_str());
-    for (const std::string& error : server.Errors()) std::printf("error %s\n", error.c_str());
+    for (const std::string& key : server.VerifiedKeys())
+        std::printf("verified %s\n", key.c_str());
+    for (const std::string& error : server.Errors())
+        std::printf("error %s\n", error.c_str());
     std::printf("end\n");
     std::fflush(stdout);
     return 0;

@@ -15,9 +15,11 @@ extern char** environ;
 
 using namespace r8test;
 
-namespace {
+namespace
+{
 
-class ServerProgram : public UploadFixture {
+class ServerProgram : public UploadFixture
+{
 protected:
     // Starts the program; returns its port (0 on failure).
     int Start(std::vector<std::string> options)
@@ -33,7 +35,8 @@ protected:
         std::vector<std::string> args{R8_COLLECT_SERVER};
         args.insert(args.end(), options.begin(), options.end());
         std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         const int spawned = posix_spawn(&m_pid, R8_COLLECT_SERVER, &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -53,7 +56,8 @@ protected:
         close(m_input);
         std::string report;
         char line[512];
-        while (std::fgets(line, sizeof line, m_output)) report += line;
+        while (std::fgets(line, sizeof line, m_output))
+            report += line;
         std::fclose(m_output);
         int status = 0;
         waitpid(m_pid, &status, 0);
@@ -79,4 +83,4 @@ TEST_F(ServerProgram, AnUploadThroughTheProgramArrivesIntact)
     EXPECT_EQ(report, "verified " + Md5Key(bytes) + "\nend\n");
 }
 
-}  // namespace
+} // namespace

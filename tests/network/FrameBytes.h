@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace r8test {
+namespace r8test
+{
 
 inline const std::string kDeviceAddress("\x00\x00\x00\x01\x00", 5);
 
@@ -32,12 +33,13 @@ inline std::string Counted(const std::string& text)
 inline std::string ReplyFrame(std::uint8_t function, std::uint8_t tag, const std::string& fields,
                               std::uint8_t control = 0xD1, std::uint8_t type = 0x21)
 {
-    const std::string body = std::string{static_cast<char>(function), static_cast<char>(control),
-                                         static_cast<char>(tag)} + fields;
+    const std::string body =
+        std::string{static_cast<char>(function), static_cast<char>(control), static_cast<char>(tag)} + fields;
     const int l = static_cast<int>(body.size()) + 8;
     std::string f = "H" + Le16(l) + Le16(l) + "H" + std::string{1, 1, static_cast<char>(type)} + kDeviceAddress + body;
     std::uint8_t sum = 0;
-    for (std::size_t i = 6; i < f.size(); ++i) sum = static_cast<std::uint8_t>(sum + static_cast<std::uint8_t>(f[i]));
+    for (std::size_t i = 6; i < f.size(); ++i)
+        sum = static_cast<std::uint8_t>(sum + static_cast<std::uint8_t>(f[i]));
     return f + static_cast<char>(sum) + "T";
 }
 
@@ -47,7 +49,8 @@ inline std::vector<unsigned char> Bytes(const std::string& s)
 }
 
 // Reads the fields of a frame the program built, after function, control and tag.
-class FieldReader {
+class FieldReader
+{
 public:
     explicit FieldReader(const std::vector<unsigned char>& frame)
         : m_frame(frame), m_at(17), m_end(frame.size() >= 2 ? frame.size() - 2 : 0)
@@ -92,4 +95,4 @@ private:
     bool m_ok = true;
 };
 
-}  // namespace r8test
+} // namespace r8test

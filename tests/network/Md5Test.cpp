@@ -9,7 +9,8 @@
 #include "platform/text/Codepage.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 std::string Utf8(const CString& text)
 {
@@ -47,7 +48,8 @@ const struct {
 
 TEST(Md5, TextsOfTheTestSuite)
 {
-    for (const auto& c : kSuite) EXPECT_EQ(Utf8(Md5OfText(c.message)), c.digest) << c.message;
+    for (const auto& c : kSuite)
+        EXPECT_EQ(Utf8(Md5OfText(c.message)), c.digest) << c.message;
 }
 
 TEST(Md5, FilesOfTheTestSuite)
@@ -63,7 +65,8 @@ TEST(Md5, PiecesOfAnySizeGiveTheSameDigest)
 {
     std::mt19937 random(7);
     std::string data(5000, '\0');
-    for (char& b : data) b = static_cast<char>(random());
+    for (char& b : data)
+        b = static_cast<char>(random());
     const std::string expected = OpenSslMd5(data);
     for (std::size_t piece : {1u, 3u, 55u, 56u, 63u, 64u, 65u, 127u, 1000u, 5000u}) {
         CMd5 md5;
@@ -78,10 +81,11 @@ TEST(Md5, RandomFilesMatchOpenSsl)
 {
     r8test::TempImage image;
     std::mt19937 random(1321);
-    for (std::size_t size : {0u, 1u, 55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 1023u, 1024u, 1025u, 4096u, 4097u,
-                             100000u, 1048577u}) {
+    for (std::size_t size :
+         {0u, 1u, 55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 1023u, 1024u, 1025u, 4096u, 4097u, 100000u, 1048577u}) {
         std::string data(size, '\0');
-        for (char& b : data) b = static_cast<char>(random());
+        for (char& b : data)
+            b = static_cast<char>(random());
         r8test::WriteHostFile(image.Host("Flash Disk/r.bin"), data);
         EXPECT_EQ(Utf8(Md5OfFile(u"\\Flash Disk\\r.bin")), OpenSslMd5(data)) << size;
     }
@@ -95,4 +99,4 @@ TEST(Md5, NoFileGivesNoKey)
     EXPECT_TRUE(Md5OfFile(u"\\Nowhere\\x").IsEmpty());
 }
 
-}  // namespace
+} // namespace

@@ -10,12 +10,14 @@
 
 using namespace r8test;
 
-namespace {
+namespace
+{
 
 const BYTE kAddress[5] = {0x00, 0x00, 0x00, 0x01, 0x00};
 const std::string kKey = "0123456789ABCDEF0123456789ABCDEF";
 
-class ProtocolCodec : public testing::Test {
+class ProtocolCodec : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -56,7 +58,7 @@ TEST_F(ProtocolCodec, HeartbeatIsTwentyBytesWithTheLinkFunction)
     codec.m_bySequence = 0;
     std::vector<BYTE> frame;
     ASSERT_EQ(codec.BuildServerLogin(frame, kAddress, 1, 0), 0);
-    const std::vector<BYTE> expected = {'H', 0x0C, 0x00, 0x0C, 0x00, 'H', 0x01, 0x01, 0x21, 0x00,
+    const std::vector<BYTE> expected = {'H',  0x0C, 0x00, 0x0C, 0x00, 'H',  0x01, 0x01, 0x21, 0x00,
                                         0x00, 0x00, 0x01, 0x00, 0x01, 0xD1, 0x00, 0x00, 0xF6, 'T'};
     EXPECT_EQ(frame, expected);
     EXPECT_EQ(codec.m_bySequence, 1);
@@ -113,7 +115,8 @@ TEST_F(ProtocolCodec, EveryFrameHasMatchingLengthsChecksumAndEnd)
         EXPECT_EQ(f[5], 'H');
         EXPECT_EQ(f.back(), 'T');
         BYTE sum = 0;
-        for (int i = 6; i < 6 + l; ++i) sum = static_cast<BYTE>(sum + f[i]);
+        for (int i = 6; i < 6 + l; ++i)
+            sum = static_cast<BYTE>(sum + f[i]);
         EXPECT_EQ(f[6 + l], sum);
         EXPECT_EQ(CProtocolCodec::FindFrame(f.data(), static_cast<int>(f.size())), 0);
     }
@@ -187,7 +190,8 @@ TEST_F(ProtocolCodec, LongTextsAreCutAtACharacterBoundaryAndTheFrameGrows)
 {
     // 200 two-byte characters: 400 bytes of GBK, cut to 127 characters.
     std::string plan;
-    for (int i = 0; i < 200; ++i) plan += "\xBC\xC6";
+    for (int i = 0; i < 200; ++i)
+        plan += "\xBC\xC6";
     CUploadTask task = MakeTask(10);
     task.m_strPlanCode = plan.c_str();
     task.m_strFileTitle = std::string(300, 'T').c_str();
@@ -203,8 +207,9 @@ TEST_F(ProtocolCodec, LongTextsAreCutAtACharacterBoundaryAndTheFrameGrows)
     FieldReader in(frame);
     in.Text(32);
     EXPECT_EQ(in.Counted(), std::string(255, 'W'));
-    for (int i = 0; i < 7; ++i) in.U8();
-    in.U8();  // the second byte of the block count
+    for (int i = 0; i < 7; ++i)
+        in.U8();
+    in.U8(); // the second byte of the block count
     EXPECT_EQ(in.Counted(), plan.substr(0, 254));
     EXPECT_EQ(in.Counted(), std::string(255, 'T'));
     in.U32();
@@ -271,16 +276,17 @@ TEST_F(ProtocolCodec, PlanListKeepsTheUtf8TextBesideTheAnsiOne)
 {
     // U+4E57 is 0x81 0x5C in GBK: a trail byte that reads as a backslash.
     const std::string utf8 = "[{\"planNo\":\"P1\",\"name\":\"\xE4\xB9\x97\"}]";
-    EXPECT_EQ(Parse(ReplyFrame(0xFE, 0x01, std::string(1, '\0') + Le32(static_cast<std::uint32_t>(utf8.size())) + utf8)),
-              CProtocolCodec::kPlanListArrived);
+    EXPECT_EQ(
+        Parse(ReplyFrame(0xFE, 0x01, std::string(1, '\0') + Le32(static_cast<std::uint32_t>(utf8.size())) + utf8)),
+        CProtocolCodec::kPlanListArrived);
     EXPECT_EQ(std::string(g_strPlanListReplyUtf8.Get()), utf8);
     EXPECT_EQ(std::string(g_strPlanListReply.Get()), "[{\"planNo\":\"P1\",\"name\":\"\x81\x5C\"}]");
     EXPECT_EQ(std::string(g_strPlanListResult.Get()), "get");
     EXPECT_EQ(CProtocolCodec::GetProtocolState(), 1);
 
     const std::string refused = "-1 no plans";
-    EXPECT_EQ(Parse(ReplyFrame(0xFE, 0x01, std::string(1, '\1') + Le32(static_cast<std::uint32_t>(refused.size())) +
-                                               refused)),
+    EXPECT_EQ(Parse(ReplyFrame(0xFE, 0x01,
+                               std::string(1, '\1') + Le32(static_cast<std::uint32_t>(refused.size())) + refused)),
               CProtocolCodec::kPlanListArrived);
     EXPECT_EQ(std::string(g_strPlanListResult.Get()), "error");
     EXPECT_EQ(g_nPlanListReplyMode.load(), 1);
@@ -331,7 +337,8 @@ TEST_F(ProtocolCodec, MalformedFramesChangeNothing)
     std::string tooShort = "H" + Le16(10) + Le16(10) + "H" + std::string{1, 1, 0x21} + kDeviceAddress + "\xFE\xD1";
     {
         std::uint8_t sum = 0;
-        for (std::size_t i = 6; i < tooShort.size(); ++i) sum = static_cast<std::uint8_t>(sum + tooShort[i]);
+        for (std::size_t i = 6; i < tooShort.size(); ++i)
+            sum = static_cast<std::uint8_t>(sum + tooShort[i]);
         tooShort += std::string(1, static_cast<char>(sum)) + "T";
     }
     const struct {
@@ -380,7 +387,8 @@ TEST(ProtocolHelpers, BcdAndTextPieces)
         int value;
         BYTE bcd;
     } cases[] = {{0, 0x00}, {7, 0x07}, {10, 0x10}, {59, 0x59}, {99, 0x99}, {20, 0x20}};
-    for (const auto& c : cases) EXPECT_EQ(ToBcd(c.value), c.bcd) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(ToBcd(c.value), c.bcd) << c.value;
     EXPECT_EQ(std::string(Substring("abcdef", 2, 3)), "cde");
     EXPECT_EQ(std::string(Substring("abcdef", 4, 10)), "ef");
     EXPECT_EQ(std::string(Substring("abcdef", 9, 1)), "");
@@ -389,4 +397,4 @@ TEST(ProtocolHelpers, BcdAndTextPieces)
     EXPECT_EQ(std::string(CutGbk("a\xBC\xC6\xBB\xAE", 5)), "a\xBC\xC6\xBB\xAE");
 }
 
-}  // namespace
+} // namespace

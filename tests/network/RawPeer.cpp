@@ -11,9 +11,11 @@
 #include <chrono>
 #include <thread>
 
-namespace r8test {
+namespace r8test
+{
 
-namespace {
+namespace
+{
 
 int ListenOnLoopback(std::uint16_t& port)
 {
@@ -29,7 +31,7 @@ int ListenOnLoopback(std::uint16_t& port)
     return fd;
 }
 
-}  // namespace
+} // namespace
 
 RawPeer::RawPeer()
 {
@@ -100,4 +102,4 @@ std::uint16_t RawPeer::UnusedPort()
     return port;
 }
 
-}  // namespace r8test
+} // namespace r8test

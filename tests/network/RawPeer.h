@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
-namespace r8test {
+namespace r8test
+{
 
-class RawPeer {
+class RawPeer
+{
 public:
     RawPeer();
     ~RawPeer();
@@ -34,4 +36,4 @@ private:
     std::uint16_t m_port = 0;
 };
 
-}  // namespace r8test
+} // namespace r8test

@@ -13,9 +13,11 @@
 
 using namespace r8test;
 
-namespace {
+namespace
+{
 
-class ProbeLink : public CSocketLink {
+class ProbeLink : public CSocketLink
+{
 public:
     std::atomic<int> receives{0};
     std::atomic<int> closes{0};
@@ -42,7 +44,8 @@ std::string Popped(CSocketLink& link)
     return std::string(frame.begin(), frame.end());
 }
 
-class SocketLink : public testing::Test {
+class SocketLink : public testing::Test
+{
 protected:
     void Connect(ProbeLink& link)
     {
@@ -88,8 +91,14 @@ TEST_F(SocketLink, GarbageBeforeAFrameIsDropped)
 {
     // A false start with L below 11 must not be taken for a frame either.
     const std::string falseStart = std::string("H") + Le16(4) + Le16(4) + "H";
-    const std::string cases[] = {"abc", std::string(11, 'z'), std::string(12, 'z'), std::string(16, 'z'),
-                                 std::string(17, 'z'), std::string(40, '\x01'), falseStart, "HabcdH" + falseStart};
+    const std::string cases[] = {"abc",
+                                 std::string(11, 'z'),
+                                 std::string(12, 'z'),
+                                 std::string(16, 'z'),
+                                 std::string(17, 'z'),
+                                 std::string(40, '\x01'),
+                                 falseStart,
+                                 "HabcdH" + falseStart};
     ProbeLink link;
     Connect(link);
     int expected = 0;
@@ -146,7 +155,8 @@ TEST_F(SocketLink, SendDeliversEveryByte)
     ProbeLink link;
     Connect(link);
     std::string data(10000, '\0');
-    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7);
     EXPECT_EQ(link.Send(data.data(), 10000), 10000);
     EXPECT_EQ(m_peer.Receive(10000), data);
     link.Stop();
@@ -159,7 +169,8 @@ TEST_F(SocketLink, FramesOfTwoThreadsNeverInterleave)
     const int perThread = 40;
     auto sender = [&link](char fill) {
         const std::string frame = Frame(std::string(200, fill)) + std::string(60000, fill);
-        for (int i = 0; i < perThread; ++i) link.Send(frame.data(), static_cast<int>(frame.size()));
+        for (int i = 0; i < perThread; ++i)
+            link.Send(frame.data(), static_cast<int>(frame.size()));
     };
     std::thread a(sender, 'a');
     std::thread b(sender, 'b');
@@ -248,7 +259,8 @@ TEST(FrameCutter, FramesComeOutWholeWhateverThePieces)
 TEST(FrameCutter, AStreamThatEndsOrFailsMidFrameGivesNoFrame)
 {
     const std::string f = Frame("cut short");
-    for (std::size_t keep : {std::size_t{0}, std::size_t{5}, std::size_t{16}, std::size_t{17}, std::size_t{18}, f.size() - 1}) {
+    for (std::size_t keep :
+         {std::size_t{0}, std::size_t{5}, std::size_t{16}, std::size_t{17}, std::size_t{18}, f.size() - 1}) {
         std::size_t at = 0;
         auto source = [&](BYTE* to, int n) {
             const int take = std::min<int>(n, static_cast<int>(keep - at));
@@ -262,4 +274,4 @@ TEST(FrameCutter, AStreamThatEndsOrFailsMidFrameGivesNoFrame)
     }
 }
 
-}  // namespace
+} // namespace

@@ -22,9 +22,11 @@
 
 extern CSysPara g_SysPara;
 
-namespace r8test {
+namespace r8test
+{
 
-class UploadFixture : public testing::Test {
+class UploadFixture : public testing::Test
+{
 protected:
     // Virtual seconds per real second: the 30 ... 180 s waits take a fraction of a second.
     virtual const char* ClockRate() const { return "50"; }
@@ -50,7 +52,8 @@ protected:
         m_manager.reset();
         ResetReplyState();
         m_image.SetBench("clock", "rate", "1");
-        for (const std::string& error : m_server.Errors()) ADD_FAILURE() << "server saw: " << error;
+        for (const std::string& error : m_server.Errors())
+            ADD_FAILURE() << "server saw: " << error;
     }
 
     int Login() { return m_manager->FetchPlanList("operator", "secret", "keyword"); }
@@ -61,7 +64,8 @@ protected:
     {
         std::mt19937 random(seed);
         std::string bytes(size, '\0');
-        for (char& b : bytes) b = static_cast<char>(random());
+        for (char& b : bytes)
+            b = static_cast<char>(random());
         std::filesystem::create_directories(m_image.Host("Flash Disk/R8Data/R8Strength/" + folder));
         WriteHostFile(m_image.Host("Flash Disk/R8Data/R8Strength/" + folder + "/" + name), bytes);
         return bytes;
@@ -103,8 +107,8 @@ protected:
                       std::chrono::milliseconds limit = std::chrono::seconds(60))
     {
         const std::string key = Md5Key(bytes);
-        return CollectServer::WaitUntil(
-            [&] { return m_server.File(key).verified && StatusOf(name, folder) == 0; }, limit);
+        return CollectServer::WaitUntil([&] { return m_server.File(key).verified && StatusOf(name, folder) == 0; },
+                                        limit);
     }
 
     static std::string Md5Key(const std::string& bytes)
@@ -135,4 +139,4 @@ protected:
     std::unique_ptr<CUploadManager> m_manager;
 };
 
-}  // namespace r8test
+} // namespace r8test

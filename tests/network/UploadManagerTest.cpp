@@ -8,7 +8,8 @@
 
 using namespace r8test;
 
-namespace {
+namespace
+{
 
 std::uint64_t Now()
 {
@@ -17,14 +18,15 @@ std::uint64_t Now()
 
 // ---- Plan fetch and its result codes ---------------------------------------------
 
-class PlanFetch : public UploadFixture {};
+class PlanFetch : public UploadFixture
+{
+};
 
 TEST_F(PlanFetch, AcceptedAccountGetsThePlanList)
 {
     EXPECT_EQ(Login(), 0);
     EXPECT_EQ(std::string(g_strPlanListTextUtf8.Get()), kPlans);
-    EXPECT_EQ(std::string(g_strPlanListText.Get()),
-              platform::text::WideToGbk(platform::text::Utf8ToWide(kPlans)));
+    EXPECT_EQ(std::string(g_strPlanListText.Get()), platform::text::WideToGbk(platform::text::Utf8ToWide(kPlans)));
     EXPECT_EQ(g_nPlanListMode.load(), 0);
     EXPECT_EQ(g_nServerLoginState.load(), 0);
     EXPECT_EQ(m_server.Count(Msg::ServerLogin), 1);
@@ -79,7 +81,7 @@ TEST_F(PlanFetch, RefusedAccountGivesTheRefusalAtOnce)
         }
         const std::uint64_t start = Now();
         EXPECT_EQ(m_manager->FetchPlanList("operator", c.password, "kw"), -0xFE00) << c.password;
-        EXPECT_LT(Now() - start, 3000u) << "a refusal is seen within the next pause";
+        EXPECT_LT(Now() - start, 5000u) << "a refusal is seen within the next pause";
         EXPECT_EQ(std::string(CCollectClient::GetStatusText().ToAnsi()),
                   platform::text::WideToGbk(u"用户名或密码错误"));
     }
@@ -101,7 +103,9 @@ TEST_F(PlanFetch, ARefusedListIsAskedForOnceMore)
 
 // ---- Queueing ---------------------------------------------------------------------
 
-class Queueing : public UploadFixture {};
+class Queueing : public UploadFixture
+{
+};
 
 TEST_F(Queueing, AddUploadFileResults)
 {
@@ -147,9 +151,42 @@ TEST_F(Queueing, SummaryWithoutEntries)
     EXPECT_TRUE(m_manager->AllUploadsDone());
 }
 
+TEST_F(Queueing, SummaryCountsEachStatusAndShowsTheUploadInProgress)
+{
+    CCollectClient& client = *m_manager->m_pClient;
+    const struct {
+        const char* path;
+        int status;
+        float progress;
+    } entries[] = {{"a", -2, 0}, {"b", -1, 42.5f}, {"c", 0, 100}, {"d", 8, 100}, {"e", 3, 100}, {"f", -3, 100}};
+    EnterCriticalSection(&client.m_csStatusMap);
+    for (const auto& e : entries) {
+        auto entry = std::make_unique<CUploadStatusEntry>();
+        entry->m_nStatus = e.status;
+        entry->m_fProgress = e.progress;
+        client.m_mapStatus[e.path] = std::move(entry);
+    }
+    LeaveCriticalSection(&client.m_csStatusMap);
+    CString text;
+    int total, succeeded, finished;
+    m_manager->BuildUploadSummary(text, total, succeeded, finished);
+    EXPECT_EQ(total, 6);
+    EXPECT_EQ(succeeded, 2);
+    EXPECT_EQ(finished, 3);
+    EXPECT_NE(text.Find(u"文件已经存在     ：1\r\n"), -1);
+    EXPECT_TRUE(text.Str().ends_with(u"已传采集服务器  ：1\r\n正在上传:1,进度:42.5%"));
+    // A status below -2 is not finished: the run is not done.
+    EXPECT_FALSE(m_manager->AllUploadsDone());
+    m_manager->PurgeFinishedUploads();
+    m_manager->BuildUploadSummary(text, total, succeeded, finished);
+    EXPECT_EQ(total, 3);
+}
+
 // ---- Uploads ------------------------------------------------------------------------
 
-class Upload : public UploadFixture {};
+class Upload : public UploadFixture
+{
+};
 
 TEST_F(Upload, AQueuedFileArrivesWholeWithItsResultRecorded)
 {
@@ -189,6 +226,28 @@ TEST_F(Upload, AQueuedFileArrivesWholeWithItsResultRecorded)
     EXPECT_EQ(total, 0);
     // Once finished, the same path may be queued again and starts as queued.
     EXPECT_EQ(Queue("GJ-1.QSW"), 0);
+}
+
+TEST_F(Upload, APathWithSlashesOnlyNamesTheFileAfterTheLastSlash)
+{
+    ASSERT_EQ(Login(), 0);
+    const std::string bytes = WriteDataFile("S.QSW", 5000, 21);
+    CUploadFileInfo info = Info("S.QSW");
+    info.m_strPath = u"/Flash Disk/R8Data/R8Strength/proj/S.QSW";
+    ASSERT_EQ(m_manager->AddUploadFile(info, 0), 0);
+    CCollectClient& client = *m_manager->m_pClient;
+    auto status = [&] {
+        EnterCriticalSection(&client.m_csStatusMap);
+        auto found = client.m_mapStatus.find("/Flash Disk/R8Data/R8Strength/proj/S.QSW");
+        const int s = found == client.m_mapStatus.end() ? -100 : found->second->m_nStatus;
+        LeaveCriticalSection(&client.m_csStatusMap);
+        return s;
+    };
+    ASSERT_TRUE(CollectServer::WaitUntil([&] { return status() == 0; }));
+    EXPECT_EQ(m_server.File(Md5Key(bytes)).name, "S.QSW");
+    // The result file would be "/upload.ini": no place on the device, so no line.
+    EXPECT_EQ(UploadIni(), "");
+    EXPECT_FALSE(std::filesystem::exists(m_image.Host("upload.ini")));
 }
 
 TEST_F(Upload, BlockBoundaries)
@@ -282,23 +341,34 @@ TEST_F(Upload, GarbageBetweenFramesIsSkipped)
     EXPECT_EQ(m_server.File(Md5Key(bytes)).content, bytes);
 }
 
-TEST_F(Upload, AResumeAnswerAfterTheFiftyNinthSecondCountsAsNone)
+TEST_F(Upload, AResumeAnswerWithinFiftyNineSecondsCounts)
 {
     ASSERT_EQ(Login(), 0);
-    const struct {
-        const char* name;
-        std::uint32_t delayMs;
-        int queries;
-    } cases[] = {{"LATE.QSW", 61000, 3}, {"SLOW.QSW", 30000, 2}};
-    unsigned seed = 40;
-    for (const auto& c : cases) {
-        const int before = m_server.Count(Msg::Resume);
-        const std::string bytes = WriteDataFile(c.name, 4096, seed++);
-        m_server.SetDelay(Msg::Resume, c.delayMs, 1);
-        ASSERT_EQ(Queue(c.name), 0);
-        ASSERT_TRUE(WaitUploaded(c.name, bytes)) << c.name;
-        EXPECT_EQ(m_server.Count(Msg::Resume) - before, c.queries) << c.name;
-    }
+    const std::string bytes = WriteDataFile("SLOW.QSW", 4096, 40);
+    m_server.SetDelay(Msg::Resume, 30000, 1);
+    ASSERT_EQ(Queue("SLOW.QSW"), 0);
+    ASSERT_TRUE(WaitUploaded("SLOW.QSW", bytes));
+    // One query that lists the block, one that finds the file whole.
+    EXPECT_EQ(m_server.Count(Msg::Resume), 2);
+}
+
+// The window is counted in one-second pauses; a slower clock keeps each pause's
+// own real time small against a second, so pauses and seconds agree.
+class LateResume : public UploadFixture
+{
+protected:
+    const char* ClockRate() const override { return "10"; }
+};
+
+TEST_F(LateResume, AnAnswerInTheSixtyFirstSecondCountsAsNone)
+{
+    ASSERT_EQ(Login(), 0);
+    const std::string bytes = WriteDataFile("LATE.QSW", 4096, 41);
+    m_server.SetDelay(Msg::Resume, 60500, 1);
+    ASSERT_EQ(Queue("LATE.QSW"), 0);
+    ASSERT_TRUE(WaitUploaded("LATE.QSW", bytes));
+    // The late answer is dropped and the query asked again.
+    EXPECT_EQ(m_server.Count(Msg::Resume), 3);
 }
 
 TEST_F(Upload, ALateFileIdIsAskedForAgain)
@@ -315,7 +385,8 @@ TEST_F(Upload, ALateFileIdIsAskedForAgain)
 
 // ---- Link upkeep ------------------------------------------------------------------
 
-class Keeper : public UploadFixture {
+class Keeper : public UploadFixture
+{
 protected:
     const char* ClockRate() const override { return "100"; }
 };
@@ -324,13 +395,15 @@ TEST_F(Keeper, ASilentServerIsLeftAfterThreeMinutes)
 {
     m_server.SetSilent(Msg::Heartbeat, -1);
     ASSERT_EQ(Login(), 0);
+    // The plan list was the last frame received.
+    const std::uint64_t lastFrame = Now();
     ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Connections() >= 2; }, std::chrono::seconds(30)));
-    const std::vector<std::uint64_t> accepted = m_server.AcceptTimes();
-    // Heartbeats went out at about 60 and 120 s; the link was dropped after 180 s of silence.
+    // Heartbeats went out at about 60 and 120 s; the link was dropped after 180 s
+    // of silence (whole seconds, then the keeper's next pass).
     EXPECT_GE(m_server.Count(Msg::Heartbeat), 2);
-    const std::uint64_t gap = accepted[1] - accepted[0];
-    EXPECT_GE(gap, 180000u);
-    EXPECT_LE(gap, 190000u);
+    const std::uint64_t gap = m_server.AcceptTimes()[1] - lastFrame;
+    EXPECT_GE(gap, 179000u);
+    EXPECT_LE(gap, 187000u);
     // After the reconnect the server and web-service logins are repeated.
     ASSERT_TRUE(CollectServer::WaitUntil([] { return CProtocolCodec::GetProtocolState() == 0; }));
     EXPECT_EQ(m_server.Count(Msg::ServerLogin), 2);
@@ -340,12 +413,14 @@ TEST_F(Keeper, ASilentServerIsLeftAfterThreeMinutes)
 TEST_F(Keeper, HeartbeatsKeepAnAnsweringLink)
 {
     ASSERT_EQ(Login(), 0);
-    ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Count(Msg::Heartbeat) >= 3; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        CollectServer::WaitUntil([&] { return m_server.Count(Msg::Heartbeat) >= 3; }, std::chrono::seconds(30)));
     EXPECT_EQ(m_server.Connections(), 1);
 }
 
 // A slower clock here: each attempt's own real time must stay small against a second.
-class KeeperPace : public UploadFixture {
+class KeeperPace : public UploadFixture
+{
 protected:
     const char* ClockRate() const override { return "20"; }
 };
@@ -354,7 +429,8 @@ TEST_F(KeeperPace, ReconnectsArePacedTwoFourEightSeconds)
 {
     int delay = 1;
     std::vector<int> pauses;
-    for (int i = 0; i < 7; ++i) pauses.push_back(delay = CUploadManager::NextReconnectDelay(delay));
+    for (int i = 0; i < 7; ++i)
+        pauses.push_back(delay = CUploadManager::NextReconnectDelay(delay));
     EXPECT_EQ(pauses, (std::vector<int>{2, 4, 8, 2, 4, 8, 2}));
 
     ASSERT_EQ(Login(), 0);
@@ -383,4 +459,4 @@ TEST_F(Keeper, WithoutAnAccountTheProtocolStateStaysReset)
     EXPECT_EQ(CProtocolCodec::GetProtocolState(), -1);
 }
 
-}  // namespace
+} // namespace

@@ -12,9 +12,11 @@
 
 using namespace r8test;
 
-namespace {
+namespace
+{
 
-class UploadSoak : public UploadFixture {
+class UploadSoak : public UploadFixture
+{
 protected:
     const char* ClockRate() const override { return "500"; }
 };
@@ -40,13 +42,15 @@ TEST_F(UploadSoak, TwoHundredUploadsSurviveRandomCuts)
         item.bytes = WriteDataFile(item.name, size, 1000 + static_cast<unsigned>(i), item.folder);
         items.push_back(item);
     }
-    for (const Item& item : items) ASSERT_EQ(Queue(item.name, item.folder), 0) << item.name;
+    for (const Item& item : items)
+        ASSERT_EQ(Queue(item.name, item.folder), 0) << item.name;
 
     // Cut the link at a random byte each time the last cut has been used and
     // the link is back, until all cuts are spent.
     int cuts = 0;
     std::set<std::string> keys;
-    for (const Item& item : items) keys.insert(Md5Key(item.bytes));
+    for (const Item& item : items)
+        keys.insert(Md5Key(item.bytes));
     auto finished = [&] {
         // The cheap test first: the status map is only walked once the server has every file.
         if (m_server.VerifiedKeys().size() < keys.size()) return false;
@@ -81,10 +85,11 @@ TEST_F(UploadSoak, TwoHundredUploadsSurviveRandomCuts)
     for (int f = 0; f < 4; ++f) {
         const std::string ini = UploadIni("p" + std::to_string(f));
         int lines = 0;
-        for (std::size_t at = ini.find("##上传成功\r\n"); at != std::string::npos; at = ini.find("##上传成功\r\n", at + 1))
+        for (std::size_t at = ini.find("##上传成功\r\n"); at != std::string::npos;
+             at = ini.find("##上传成功\r\n", at + 1))
             ++lines;
         EXPECT_EQ(lines, kFiles / 4) << ini;
     }
 }
 
-}  // namespace
+} // namespace
