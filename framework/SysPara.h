@@ -65,6 +65,9 @@ public:
     // The installation's default WiFi key (HKLM "Install" "DefaultWifiKey",
     // seeded by the image tool); "" when the installation has none.
     static CString GetDefaultWifiKey();
+    // The program's current language file (the UI state's), through which the
+    // network dialogs and the server client load their texts.
+    CString GetLangFilePath() const;
 
     // Run-time state, never stored.
     int m_nScreenWidth = 0;
