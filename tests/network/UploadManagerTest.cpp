@@ -447,6 +447,19 @@ TEST_F(KeeperPace, ReconnectsArePacedTwoFourEightSeconds)
     ASSERT_TRUE(CollectServer::WaitUntil([] { return CProtocolCodec::GetProtocolState() == 0; }));
 }
 
+TEST_F(Keeper, APlanFetchAndTheKeeperReconnectWithoutBreakingEachOther)
+{
+    ASSERT_EQ(Login(), 0);
+    for (int round = 0; round < 5; ++round) {
+        // Both the keeper and the fetch see the link gone and reconnect at once.
+        m_server.CutAll();
+        EXPECT_EQ(Login(), 0) << round;
+    }
+    const std::string bytes = WriteDataFile("AFTER.QSW", 6000, 31);
+    ASSERT_EQ(Queue("AFTER.QSW"), 0);
+    ASSERT_TRUE(WaitUploaded("AFTER.QSW", bytes));
+}
+
 TEST_F(Keeper, WithoutAnAccountTheProtocolStateStaysReset)
 {
     // Log in to the server only (as the keeper does), without any plan fetch.
