@@ -8,6 +8,11 @@
 
 #include "platform/base/Win32Types.h"
 
+// Button panel -> main dialog while measuring: count the next point blank.
+#ifndef WM_ACCEPT_POINT
+#define WM_ACCEPT_POINT 0x6BF
+#endif
+
 class CButtonPanel;
 class CSample;
 class CWaveView;
@@ -25,6 +30,15 @@ public:
     virtual CButtonPanel* GetButtonPanel() = 0;
     // Refills the readout block the waveform view reads.
     virtual void UpdateWaveInfo() = 0;
+    // Mode 0 rebuilds the result grid for the current component; nothing
+    // without one.
+    virtual void FillGrid(int nMode) = 0;
+    // Point n (from 1, within the point count) into the waveform view; nothing
+    // without a current component.
+    virtual void ShowPoint(int nPoint) = 0;
+    // The current component's point count; -1 when the document has no current
+    // component (its index is negative).
+    virtual int GetCurrentPointCount() = 0;
 };
 
 // The application's main window as a main screen; NULL when there is none or
