@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/LangText.h"
+#include "framework/TestApp.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/system/SystemInfo.h"
 
@@ -56,10 +57,23 @@ CUiState::CUiState(LPCTSTR programFolder) : m_strProgramFolder(programFolder)
     ApplyColorScheme();
     m_fWaveZoom = 1.0f;
     m_nMaxAreaPoints = 16;
+
+    m_pFolderPaneParam = new FolderPaneParam{};
+    m_pFolderPaneParam->pszRoot = "\\Storage Card\\R8Data\\R8Strength\\";
+    m_pFolderPaneParam->pszCurrent = "Strength\\SITE\\GJ-1.QSW";
+    m_pFolderPaneParam->pszFilter = "*.QSW";
+    m_pFolderPaneParam->pFont = &m_fonts[2];
+    m_pFolderPaneParam->nLanguage = m_nLanguage;
+    m_pFolderPaneParam->pfnMessageBox = ShowPromptBox;
+    m_pFolderPaneParam->hbrDialog = static_cast<HBRUSH>(m_brBack.GetSafeHandle());
+    m_pFolderPaneParam->hbrEdit = static_cast<HBRUSH>(m_brBack2.GetSafeHandle());
+    m_pFolderPaneParam->crText = m_crText;
+    m_pFolderPaneParam->crEditBack = m_crBack;
 }
 
 CUiState::~CUiState()
 {
+    delete m_pFolderPaneParam;
     m_brBack.DeleteObject();
     m_brBack2.DeleteObject();
     for (CFont& font : m_fonts) font.DeleteObject();

@@ -15,6 +15,7 @@
 #include "platform/base/CString.h"
 #include "platform/base/Geometry.h"
 #include "platform/base/Win32Types.h"
+#include "platform/folderpane/FolderPaneParam.h"
 #include "platform/gdi/Brush.h"
 #include "platform/gdi/Font.h"
 
@@ -109,6 +110,11 @@ public:
     CRect m_rcChoose;
 
     SHORT m_nMaxAreaPoints = 16;  // point slots per test area (5 after an old file)
+
+    // The file browser's block, made by the constructor and kept for the life of
+    // the program; the main dialog refills it before each use. Its initial texts
+    // are the strength program's.
+    FolderPaneParam* m_pFolderPaneParam = nullptr;
 };
 
 extern CUiState g_UiState;
