@@ -1,16 +1,458 @@
-// Component files, file browser, settings and exit commands.
-// Placeholder bodies until the file code lands.
-#include "strength/ui/StrengthDlg.h"
+// Component files, file browser, settings and exit commands of the main dialog.
+//
+// Every path to a component is built through the path join under the strength
+// root (StrengthPaths.h); a name the join refuses is a file that cannot be
+// created. Saving is an atomic replace: the old file stays until the new one is
+// complete. The storage (card or flash disk) is decided again at every save.
+#include <cstring>
+#include <string>
 
-BOOL CStrengthDlg::SaveComponentFile() { return FALSE; }
-BOOL CStrengthDlg::CompleteComponent() { return TRUE; }
-BOOL CStrengthDlg::CheckDiskSpace() { return FALSE; }
-BOOL CStrengthDlg::HasFreeSpace(LPCTSTR, ULONGLONG) { return FALSE; }
-BOOL CStrengthDlg::OpenDataFile() { return FALSE; }
-void CStrengthDlg::FillFolderPaneParam() {}
-void CStrengthDlg::ChooseDataFile() {}
-BOOL CStrengthDlg::DeleteDirectory(LPCTSTR) { return FALSE; }
-int CStrengthDlg::ShowMessage(const CString&) { return 0; }
-void CStrengthDlg::OnFile() {}
-void CStrengthDlg::OnExit() { CDialog::OnCancel(); }
-void CStrengthDlg::OnParam() {}
+#include "framework/DataNames.h"
+#include "framework/FileHelpers.h"
+#include "framework/LangFormat.h"
+#include "framework/LangText.h"
+#include "framework/PathText.h"
+#include "framework/PromptDlg.h"
+#include "framework/SaveingDlg.h"
+#include "framework/SysPara.h"
+#include "framework/SystemFacts.h"
+#include "framework/TestApp.h"
+#include "framework/UiState.h"
+#include "acquisition/Sample.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/LastError.h"
+#include "platform/files/Archive.h"
+#include "platform/files/CePath.h"
+#include "platform/files/File.h"
+#include "platform/files/FileApi.h"
+#include "platform/files/ShellFileOperation.h"
+#include "platform/threads/CriticalSection.h"
+#include "platform/text/Codepage.h"
+#include "platform/ui/MessageBoxApi.h"
+#include "strength/data/ProjectDoc.h"
+#include "strength/data/TestPara.h"
+#include "strength/ui/StrengthDlg.h"
+#include "strength/ui/StrengthPaths.h"
+#include "strength/ui/StrengthStartup.h"
+
+extern CProjectDoc g_ProjectDoc;
+extern CSysPara g_SysPara;
+extern CTestPara g_TestPara;
+
+namespace {
+
+// Free space a save needs on each drive.
+constexpr ULONGLONG kCardSpaceNeeded = 52428800;    // 50 MiB
+constexpr ULONGLONG kFlashSpaceNeeded = 157286400;  // 150 MiB
+constexpr int kArchiveBufferSize = 0x800000;        // 8 MiB
+
+// The save failures the system shows in its own words rather than from the
+// language file follow the system language or the edition, not the UI language.
+bool EnglishSaveTexts()
+{
+    return g_SysPara.m_nLanguage == 1 || IsEnglishEdition();
+}
+
+CString ComponentName()
+{
+    return ReadGbkField(g_TestPara.m_szComponent, sizeof g_TestPara.m_szComponent);
+}
+
+CString ProjectName()
+{
+    return ReadGbkField(g_TestPara.m_szProject, sizeof g_TestPara.m_szProject);
+}
+
+// A heap copy of the text as GBK, NUL-terminated, for the browser's block.
+char* NewGbkText(const CString& text)
+{
+    std::string bytes = platform::text::WideToGbk(text.Str());
+    char* copy = new char[bytes.size() + 1];
+    std::memcpy(copy, bytes.c_str(), bytes.size() + 1);
+    return copy;
+}
+
+BOOL MakeFolder(const CString& folder)
+{
+    if (FolderExists(folder)) return TRUE;
+    return CreateDirectory(folder, nullptr) || FolderExists(folder);
+}
+
+// The frame lock while the document's arrays change: the acquisition thread
+// reads the current component under it.
+class CFrameLock {
+public:
+    CFrameLock() { EnterCriticalSection(&theApp.m_csFrame); }
+    ~CFrameLock() { LeaveCriticalSection(&theApp.m_csFrame); }
+    CFrameLock(const CFrameLock&) = delete;
+    CFrameLock& operator=(const CFrameLock&) = delete;
+};
+
+// TRUE when the CE path names an existing folder that is reached without a
+// symbolic link on any component: the staging folder is emptied with
+// everything in it, so a link on the way must not carry the deletion elsewhere.
+bool ReachedWithoutLinks(const CString& path)
+{
+    using namespace platform::files;
+    const std::u16string& text = path.Str();
+    std::size_t start = 0;
+    while (start < text.size() && (text[start] == u'\\' || text[start] == u'/')) ++start;
+    bool any = false;
+    for (std::size_t cut = start; cut <= text.size(); ++cut) {
+        if (cut < text.size() && text[cut] != u'\\' && text[cut] != u'/') continue;
+        if (cut == start) return false;
+        CeLocation location;
+        if (!ResolveCePath(std::u16string_view(text).substr(0, cut), location) || !location.exists ||
+            !location.isDirectory || location.entry != location.host)
+            return false;
+        any = true;
+        start = cut + 1;
+    }
+    return any;
+}
+
+}  // namespace
+
+// ---- saving ----
+
+BOOL CStrengthDlg::HasFreeSpace(LPCTSTR lpszRoot, ULONGLONG nBytes)
+{
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceEx(lpszRoot, &available, nullptr, nullptr)) return FALSE;
+    return available.QuadPart >= nBytes;
+}
+
+BOOL CStrengthDlg::CheckDiskSpace()
+{
+    // A card that is in takes the data, so the choice is made again at every save.
+    const CString cardData = GetStorageDataRoot(0);
+    const BOOL card = MakeFolder(cardData);
+    g_TestPara.m_nStorage = card ? 0 : 1;
+    const BOOL enough = card ? HasFreeSpace(GetStorageDrive(0), kCardSpaceNeeded)
+                             : HasFreeSpace(GetStorageDrive(1), kFlashSpaceNeeded);
+    if (!enough) ShowMessage(LoadLangMessage(159, g_UiState.m_strLangFile));
+    return enough;
+}
+
+BOOL CStrengthDlg::SaveComponentFile()
+{
+    if (!CheckDiskSpace()) return FALSE;
+
+    const CString component = ComponentName();
+    g_UiState.m_strComponentName = component + kComponentExtension;
+    if (g_UiState.m_strComponentName.GetLength() < 5) return FALSE;
+
+    const bool english = EnglishSaveTexts();
+    const WORD storage = g_TestPara.m_nStorage;
+    CString projectFolder, path;
+    if (!MakeProjectFolder(storage, ProjectName(), projectFolder) ||
+        !MakeComponentPath(storage, ProjectName(), component, path)) {
+        ShowMessage(english ? u"OpenFileFailed!" : u"打开文件失败!");
+        return FALSE;
+    }
+
+    if (!MakeFolder(GetStorageDataRoot(storage)) || !MakeFolder(GetStrengthRoot(storage))) {
+        ShowMessage(LoadLangMessage(156, g_UiState.m_strLangFile));
+        return FALSE;
+    }
+    if (!MakeFolder(projectFolder)) {
+        ShowMessage(LoadLangMessage(157, g_UiState.m_strLangFile));
+        return FALSE;
+    }
+
+    auto showNotice = [this](bool show) {
+        if (!m_pSavingNotice || !m_pSavingNotice->GetSafeHwnd()) return;
+        if (show)
+            m_pSavingNotice->ShowNow();
+        else
+            m_pSavingNotice->ShowWindow(SW_HIDE);
+    };
+    showNotice(true);
+
+    // modeCreate without modeNoTruncate replaces the file atomically: until the
+    // close has made the new content the file, the previous version stays.
+    CFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
+        ShowMessage(english ? u"OpenFileFailed!" : u"打开文件失败!");
+        showNotice(false);
+        return FALSE;
+    }
+    CString failure;
+    try {
+        CArchive archive(&file, CArchive::store, kArchiveBufferSize);
+        g_ProjectDoc.Save(archive);
+        archive.Close();
+        file.Close();
+    } catch (CMemoryException* e) {
+        e->Delete();
+        failure = english ? u"Memory Exception occurred!" : u"内存异常!";
+    } catch (CException* e) {
+        // A file or archive error while writing, or a new content that could
+        // not be made the file at the close.
+        e->Delete();
+        failure = LoadLangMessage(158, g_UiState.m_strLangFile);
+    }
+    if (!failure.IsEmpty()) {
+        file.Abort();
+        ShowMessage(failure);
+        showNotice(false);
+        return FALSE;
+    }
+    g_UiState.m_bModified = 0;
+    showNotice(false);
+    return TRUE;
+}
+
+BOOL CStrengthDlg::CompleteComponent()
+{
+    const int index = g_ProjectDoc.m_nCurComponent;
+    auto& components = g_ProjectDoc.m_SonicFile.m_arrComponents;
+    if (index < 0 || index >= components.GetSize()) return TRUE;
+    CSonicComponent& component = components[index];
+    CStrengthComponent& strength = g_ProjectDoc.m_StrengthData.m_Component;
+
+    const int n = component.m_nPointCount > 0 ? component.m_nPointCount : 0;
+    const int p = g_TestPara.m_nPointsPerArea > 0 ? g_TestPara.m_nPointsPerArea : 1;
+    // Truncating division: a component without points counts one area.
+    const int areas = (n - 1) / p + 1;
+    const int missing = areas * p - n;
+    if (missing <= 0 && g_UiState.m_bModified == 0) return TRUE;
+
+    {
+        CFrameLock lock;
+        // A component opened from a file saved in the middle of an area may hold
+        // fewer points than it is about to count: the array grows first.
+        const int total = areas * p;
+        const int held = static_cast<int>(component.m_arrPoints.GetSize());
+        if (held < total) {
+            component.m_arrPoints.SetSize(total);
+            for (int i = held; i < total; ++i) {
+                CSonicPoint& point = component.m_arrPoints[i];
+                point.Reset(component.m_nBufferLength);
+                point.SetName(i / p + 1, i % p + 1);
+            }
+        }
+        for (int i = n; i < total; ++i) {
+            component.m_arrPoints[i].m_fDistance = g_TestPara.m_fDistance;
+            component.m_arrPoints[i].m_fDistance2 = g_TestPara.m_fDistance2;
+        }
+        component.m_nPointCount = static_cast<SHORT>(total);
+        for (INT_PTR a = strength.m_arrAreas.GetSize(); a < areas; ++a) {
+            CTestArea area;
+            area.m_nAreaNo = static_cast<WORD>(a + 1);
+            strength.m_arrAreas.Add(area);
+        }
+        strength.m_nAreaCount = static_cast<SHORT>(areas);
+    }
+
+    // No component name: every save is a silent no-op, and that is no failure.
+    if (ComponentName().IsEmpty()) return TRUE;
+    return SaveComponentFile();
+}
+
+// ---- opening ----
+
+BOOL CStrengthDlg::OpenDataFile()
+{
+    const CString selected = g_UiState.m_strSelectedFile;
+    auto refuse = [this](const CString& message) {
+        ShowMessage(message);
+        // A clean new document: nothing half-read stays behind.
+        {
+            CFrameLock lock;
+            g_ProjectDoc.NewDocument(g_TestPara);
+        }
+        ResetDisplay();
+        return FALSE;
+    };
+    const CString damaged = LoadLangMessage(155, g_UiState.m_strLangFile);
+
+    // The next save goes to the folder the file came from: a folder name that
+    // cannot be that project is refused like a damaged file.
+    if (!IsStorableProjectName(GetFileNameOfPath(GetFolderOfPath(selected)))) return refuse(damaged);
+
+    CFile file;
+    CFileException error;
+    if (!file.Open(selected, CFile::modeRead | CFile::shareDenyWrite, &error)) {
+        const int code = error.m_lOsError >= 0 ? static_cast<int>(error.m_lOsError) : static_cast<int>(GetLastError());
+        return refuse(FormatLangMessage(154, g_UiState.m_strLangFile, u"%d", code));
+    }
+
+    BOOL loaded = FALSE;
+    int fetched = 0;
+    {
+        CFrameLock lock;
+        try {
+            g_ProjectDoc.NewDocument(g_TestPara);
+            CReadState state;
+            CArchive archive(&file, CArchive::load, kArchiveBufferSize);
+            loaded = g_ProjectDoc.Load(archive, state);
+            archive.Close();
+            file.Close();
+            g_UiState.m_nLoadError = state.m_nLoadError;
+            g_UiState.m_nMaxAreaPoints = state.m_nMaxAreaPoints;
+        } catch (CException* e) {
+            // A file cut short, a damaged count, a size that cannot be allocated.
+            e->Delete();
+            loaded = FALSE;
+        }
+        if (loaded) fetched = g_TestPara.FetchFromDocument(&g_ProjectDoc, GetFileTitleOfPath(selected));
+    }
+    if (file.m_hFile != CFile::hFileNull) file.Abort();
+    if (!loaded || fetched == CTestPara::kFetchRefused) return refuse(damaged);
+
+    if (!g_TestPara.Save(kStrengthParaFile)) AfxMessageBox(u"Write R8Strength.ini error!", MB_OK);
+    g_UiState.m_bDataTaken = 1;
+    g_UiState.m_bFileLoaded = 1;
+    SelectCurrentComponent();
+    if (fetched == 0 || !m_pComponent) return FALSE;
+    g_UiState.m_nPointCounter = m_pComponent->m_nPointCount;
+    return TRUE;
+}
+
+void CStrengthDlg::FillFolderPaneParam()
+{
+    FolderPaneParam* param = g_UiState.m_pFolderPaneParam;
+    if (!param) return;
+    delete[] m_pszBrowserRoot;
+    delete[] m_pszBrowserFile;
+    m_pszBrowserRoot = NewGbkText(GetStrengthRoot(g_TestPara.m_nStorage));
+    m_pszBrowserFile = NewGbkText(ProjectName() + u"\\" + theApp.m_myPara.lasttOpendFile);
+
+    // The filter and the font stay as the UI state made them.
+    param->pszRoot = m_pszBrowserRoot;
+    param->pszCurrent = m_pszBrowserFile;
+    param->nLanguage = g_UiState.m_nLanguage;
+    param->nReserved5 = 0;
+    param->pfnMessageBox = ShowPromptBox;
+    param->hbrDialog = static_cast<HBRUSH>(g_UiState.m_brBack.GetSafeHandle());
+    param->hbrEdit = static_cast<HBRUSH>(g_UiState.m_brBack2.GetSafeHandle());
+    param->crText = g_UiState.m_crText;
+    param->crEditBack = g_UiState.m_crBack;
+    param->nReserved11 = 0;
+    // The network functions of the browser come with the upload screens; until
+    // then the browser offers none, as with the English interface.
+    param->pfnLogin = nullptr;
+    param->pfnUpload = nullptr;
+    param->pfnConnection = nullptr;
+    param->pfnProgress = nullptr;
+    param->pfnWifi = nullptr;
+    param->pfnNetworkCheck = nullptr;
+    param->nReserved18 = 0;
+    param->nReserved19 = 0;
+}
+
+void CStrengthDlg::ChooseDataFile()
+{
+    // The current component's file is held against writers while the browser
+    // runs, so that the browser cannot delete the file the program works on.
+    CFile held;
+    if (!g_UiState.m_strComponentName.IsEmpty()) {
+        CString folder, path;
+        if (MakeProjectFolder(g_TestPara.m_nStorage, ProjectName(), folder) &&
+            JoinDataPath(folder, g_UiState.m_strComponentName, path) && PathExists(path))
+            held.Open(path, CFile::modeRead | CFile::shareDenyWrite);
+    }
+    g_UiState.m_strSelectedFile = theApp.ShowFolderPane(g_UiState.m_pFolderPaneParam);
+    if (held.m_hFile != CFile::hFileNull) held.Abort();
+}
+
+void CStrengthDlg::OnFile()
+{
+    FillFolderPaneParam();
+    ChooseDataFile();
+    const CString selected = g_UiState.m_strSelectedFile;
+    if (selected.IsEmpty()) return;
+
+    // A component whose save failed stays: the chosen file is not opened.
+    if (g_UiState.m_bDataTaken && !CompleteComponent()) return;
+
+    const CString folder = GetFolderOfPath(selected);
+    const CString fileName = GetFileNameOfPath(selected);
+    const CString project = GetFileNameOfPath(folder);
+    g_UiState.m_strSelectedFolder = folder;
+    g_UiState.m_strComponentName = fileName;
+
+    // The project field and the user parameters take only a name that can be
+    // the project folder of the next save; OpenDataFile refuses the others.
+    if (IsStorableProjectName(project)) {
+        CMyPara& user = theApp.m_myPara;
+        user.lastOpendProject = project;
+        const int dot = fileName.Find(u'.');
+        user.lasttOpendFile = dot < 0 ? CString() : fileName.Left(dot);
+        user.writeToFile();
+        CopyToGbkField(g_TestPara.m_szProject, sizeof g_TestPara.m_szProject, project);
+    }
+
+    ResetDisplay();
+    OpenDataFile();
+    RefreshDisplay(2, 1);
+    UpdateButtons();
+}
+
+// ---- settings and exit ----
+
+void CStrengthDlg::OnParam()
+{
+    g_UiState.m_bZeroRequested = 0;
+    // The settings dialog comes with the settings screens; until then the
+    // command opens nothing and the steps after it find no request.
+    if (g_UiState.m_bZeroRequested) StartZeroSampling();
+    if (g_UiState.m_bResetRequested) {
+        g_UiState.m_nMaxAreaPoints = 16;
+        g_UiState.m_bResetRequested = 0;
+        g_UiState.m_fZeroRodTime = 0.0f;
+        if (g_UiState.m_bDataTaken) CompleteComponent();
+        g_TestPara.Reset(static_cast<WORD>(g_UiState.m_nStorageSel));
+        ResetDisplay();
+        if (!g_TestPara.Save(kStrengthParaFile)) AfxMessageBox(u"Write R8Strength.ini error!", MB_OK);
+        g_TestPara.ApplyToDocument(&g_ProjectDoc);
+    }
+    UpdateButtons();
+}
+
+void CStrengthDlg::OnExit()
+{
+    // While measuring the button reads "Search": the gain and delay search again.
+    if (g_UiState.m_nSampleState != 0) {
+        if (m_pSample) m_pSample->RequestAutoReset();
+        return;
+    }
+    g_UiState.m_nPromptMode = 0;
+    g_UiState.m_strPromptText = LoadLangMessage(140, g_UiState.m_strLangFile);
+    CPromptDlg ask;
+    if (ask.DoModal() != IDOK) return;
+    // A failed save keeps the program open with the component; the next Exit asks again.
+    if (g_UiState.m_bDataTaken && !CompleteComponent()) return;
+    // The pending-upload question comes with the upload screens.
+    CDialog::OnCancel();
+}
+
+// ---- helpers ----
+
+BOOL CStrengthDlg::DeleteDirectory(LPCTSTR lpszPath)
+{
+    if (!lpszPath) return FALSE;
+    CString path(lpszPath);
+    while (!path.IsEmpty() && (path.Right(1) == u"\\" || path.Right(1) == u"/")) path = path.Left(path.GetLength() - 1);
+    if (!PathExists(path)) return FALSE;
+    // Only the fixed staging folder, reached without a link, is ever emptied.
+    if (path.CompareNoCase(kUploadStagingFolder) != 0 || !ReachedWithoutLinks(path)) return FALSE;
+
+    std::u16string from = path.Str();
+    from.push_back(u'\0');  // the list ends with a second NUL
+    SHFILEOPSTRUCT operation{};
+    operation.hwnd = nullptr;
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = from.c_str();
+    operation.fFlags = FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_SILENT;
+    return SHFileOperation(&operation) == 0;
+}
+
+int CStrengthDlg::ShowMessage(const CString& strText)
+{
+    g_UiState.m_nPromptMode = 1;
+    g_UiState.m_strPromptText = strText;
+    CPromptDlg dlg;
+    return static_cast<int>(dlg.DoModal());
+}

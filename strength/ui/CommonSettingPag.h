@@ -1,0 +1,89 @@
+// CCommonSettingPag: the page of the strength program's general settings
+// (dialog 135): project box and component name, test areas, points per area,
+// the distances and the corner legs. It loads its fields from g_TestPara and
+// tells the main dialog's Save command whether a component file exists.
+//
+// Lifecycle: one page for the whole run. The main dialog constructs it and
+// creates its window as a hidden child of itself when it opens; the settings
+// dialog borrows it while it is open (SetParent) and gives it back hidden.
+// UI thread only.
+//
+// Built so far: the project box, the component field and the numeric fields,
+// their loading (FillProjectList), the data-taken locks and ComponentExists.
+// The method, surface, angle and grade pickers, the New buttons and the
+// advanced settings come with the settings dialog.
+#pragma once
+
+#include "platform/base/CString.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/PropertyPage.h"
+#include "platform/ui/Static.h"
+
+class CDC;
+
+class CCommonSettingPag : public CPropertyPage {
+    DECLARE_DYNAMIC(CCommonSettingPag)
+public:
+    enum { IDD = 135 };
+    enum {
+        IDC_PROJECT = 1019,
+        IDC_NEW_PROJECT = 1021,
+        IDC_NEW_COMPONENT = 1022,
+        IDC_COMPONENT = 1023,
+        IDC_ADVANCED = 1024,
+        IDC_METHOD_PICTURE = 1030,
+        IDC_AREA_COUNT = 1125,
+        IDC_DISTANCE = 1126,
+        IDC_POINT_COUNT = 1127,
+        IDC_METHOD = 1128,
+        IDC_L1 = 1129,
+        IDC_L2 = 1130,
+        IDC_SURFACE = 1131,
+        IDC_ANGLE = 1132,
+        IDC_GRADE = 1133,
+        IDC_DEFAULT_RM = 1134,
+        IDC_DISTANCE2 = 1135,
+    };
+
+    CCommonSettingPag();
+    ~CCommonSettingPag() override;
+
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    BOOL OnInitDialog() override;
+
+    // The project box filled with the project folders of the current storage,
+    // the shown project selected (appended when no folder begins with it), and
+    // every field loaded from g_TestPara.
+    void FillProjectList();
+    // Locks the project box, areas, points and distance while data is taken.
+    void EnableControls();
+    // TRUE when the component's file exists in the project typed in the project
+    // box (the `project` argument is the caller's copy of that text and is not
+    // used). With bShow an existing file also shows MSG_111. A name that cannot
+    // be a path component names no file: FALSE.
+    BOOL ComponentExists(const CString& project, const CString& component, BOOL bShow);
+    // The project box's edit text.
+    CString GetProjectText() const;
+
+    SHORT m_nAreaCount = 10;
+    SHORT m_nPointCount = 10;
+    float m_fDistance = 200.0f;
+    float m_fDistance2 = 450.0f;
+    CButton m_btnNewProject;
+    CButton m_btnNewComponent;
+    CStatic m_picMethod;
+    float m_fL1 = 50.0f;
+    float m_fL2 = 50.0f;
+    float m_fDefaultRm = 0.0f;
+    CComboBox m_cbProject;
+    CString m_strComponent = u"GJ-1";
+    CEdit m_editMethod;
+
+protected:
+    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+
+    DECLARE_MESSAGE_MAP()
+};
