@@ -132,7 +132,7 @@ protected:
     UiSession ui;
 };
 
-TEST_F(BindingTest, StartUpLoadsWhatItMayAndSaysWhatIsMissing)
+TEST(Binding, StartUpLoadsWhatItMayAndSaysWhatIsMissing)
 {
     struct Case {
         const char* name;
