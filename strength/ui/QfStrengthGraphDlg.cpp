@@ -1,0 +1,207 @@
+#include "strength/ui/QfStrengthGraphDlg.h"
+
+#include "framework/DataNames.h"
+#include "framework/DialogHelpers.h"
+#include "framework/LangText.h"
+#include "framework/UiState.h"
+#include "platform/gdi/Brush.h"
+#include "platform/gdi/PaintDC.h"
+#include "platform/ui/DataExchange.h"
+#include "strength/data/ProjectDoc.h"
+#include "strength/data/TestPara.h"
+
+extern CProjectDoc g_ProjectDoc;
+extern CTestPara g_TestPara;
+
+IMPLEMENT_DYNAMIC(CQfStrengthGraphDlg, CDialog)
+
+BEGIN_MESSAGE_MAP(CQfStrengthGraphDlg, CDialog)
+ON_WM_CREATE()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+namespace {
+
+// The test methods by index, in the two interface languages. They are the
+// entries of the settings screens' method list, which shows the same words.
+const TCHAR* const kMethodsCh[3] = {u"对测", u"平测", u"角测"};
+const TCHAR* const kMethodsEn[3] = {u"Oppo", u"Surface", u"Corner"};
+
+// Right end of the value texts, in screen pixels.
+constexpr int kValueRight = 638;
+// The picture's bottom edge lies this far above the first label.
+constexpr int kPictureGap = 25;
+
+}  // namespace
+
+CQfStrengthGraphDlg::CQfStrengthGraphDlg(CWnd* pParent) : CDialog(IDD, pParent)
+{
+    m_crBack = g_UiState.m_nColorScheme == 1 ? RGB(0, 0, 0) : RGB(255, 255, 255);
+    m_strTexts[10] = u"0.0";
+    m_strTexts[11] = u"0.0";
+    m_strTexts[12] = u"0.0";
+    m_strTexts[13] = u"0.00";
+    const UINT labels[][2] = {
+        {0, IDC_PROJECT_LABEL},   {1, IDC_COMPONENT_LABEL}, {2, IDC_METHOD_LABEL},
+        {3, IDC_DISTANCE_LABEL},  {4, IDC_DISTANCE2_LABEL}, {10, IDC_ESTIMATE_LABEL},
+        {11, IDC_MINIMUM_LABEL},  {12, IDC_MEAN_LABEL},     {13, IDC_STDDEV_LABEL},
+    };
+    for (const auto& l : labels) m_nLabelIds[l[0]] = l[1];
+    // A drawing that is missing from the resources leaves its slot empty and
+    // the picture blank.
+    for (int i = 0; i < 3; ++i) m_bmpMethods[i].LoadBitmap(kMethodBitmaps[i]);
+}
+
+CQfStrengthGraphDlg::~CQfStrengthGraphDlg()
+{
+    if (m_dcMem.GetSafeHdc()) {
+        if (m_pOldBitmap) m_dcMem.SelectObject(m_pOldBitmap);
+        m_dcMem.DeleteDC();
+    }
+    m_bmpMem.DeleteObject();
+    for (CBitmap& bitmap : m_bmpMethods) bitmap.DeleteObject();
+}
+
+void CQfStrengthGraphDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_PICTURE, m_picture);
+}
+
+BOOL CQfStrengthGraphDlg::PreCreateWindow(CREATESTRUCT& cs)
+{
+    cs.style &= ~WS_VSCROLL;
+    return CDialog::PreCreateWindow(cs);
+}
+
+int CQfStrengthGraphDlg::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    return CDialog::OnCreate(lpCreateStruct);
+}
+
+BOOL CQfStrengthGraphDlg::PreTranslateMessage(MSG* pMsg)
+{
+    return CDialog::PreTranslateMessage(pMsg);
+}
+
+BOOL CQfStrengthGraphDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    ApplyLangToDialog(this, IDD, g_UiState.m_strLangFile);
+    ScaleDialogControls(this, &g_UiState.m_fonts[2], g_UiState.m_rcGraphPane);
+
+    CRect label, picture;
+    GetDlgItem(IDC_PROJECT_LABEL)->GetWindowRect(&label);
+    ScreenToClient(&label);
+    m_picture.GetWindowRect(&picture);
+    ScreenToClient(&picture);
+    picture.OffsetRect(0, label.top - kPictureGap - picture.bottom);
+    m_picture.MoveWindow(&picture, TRUE);
+
+    GetClientRect(&m_rcClient);
+    CDC* pDC = GetDC();
+    m_dcMem.CreateCompatibleDC(pDC);
+    m_bmpMem.CreateCompatibleBitmap(pDC, m_rcClient.Width(), m_rcClient.Height());
+    ReleaseDC(pDC);
+    m_pOldBitmap = m_dcMem.SelectObject(&m_bmpMem);
+    if (m_rcClient.Width() < 0 || m_rcClient.Height() < 0) return FALSE;
+    Refresh();
+    return TRUE;
+}
+
+void CQfStrengthGraphDlg::Refresh()
+{
+    if (!m_dcMem.GetSafeHdc()) return;
+    DrawFrame();
+    FormatTexts();
+    DrawTexts();
+    Invalidate(FALSE);
+}
+
+void CQfStrengthGraphDlg::DrawFrame()
+{
+    m_dcMem.FillSolidRect(&m_rcClient, m_crBack);
+    m_dcMem.FrameRect(&m_rcClient, &g_UiState.m_brBack);
+    m_dcMem.MoveTo(0, 270);
+    m_dcMem.LineTo(m_rcClient.right, 270);
+}
+
+void CQfStrengthGraphDlg::FormatTexts()
+{
+    if (g_ProjectDoc.m_nCurComponent < 0) return;
+    m_pStrengthComp = &g_ProjectDoc.m_StrengthData.m_Component;
+
+    m_strTexts[0] = ReadGbkField(g_TestPara.m_szProject, sizeof g_TestPara.m_szProject);
+    if (m_pComponent) m_strTexts[1] = ReadGbkField(m_pComponent->m_szName, sizeof m_pComponent->m_szName);
+    const int method = g_TestPara.m_nTestMethod;
+    // An index outside the list (a damaged parameter file) names no method and
+    // shows no drawing.
+    const bool known = method >= 0 && method < 3;
+    m_strTexts[2] = known ? (g_UiState.m_nLanguage == 0 ? kMethodsCh[method] : kMethodsEn[method]) : u"";
+    m_strTexts[3].Format(u"%.0f mm", static_cast<double>(g_TestPara.m_fDistance));
+    m_strTexts[4].Format(u"%.0f mm", static_cast<double>(g_TestPara.m_fDistance2));
+
+    const HBITMAP bitmap = known ? static_cast<HBITMAP>(m_bmpMethods[method].GetSafeHandle()) : nullptr;
+    if (m_picture.GetSafeHwnd()) m_picture.SetBitmap(bitmap);
+}
+
+void CQfStrengthGraphDlg::DrawValue(int index, COLORREF color)
+{
+    CWnd* label = GetDlgItem(static_cast<int>(m_nLabelIds[index]));
+    if (!label) return;
+    CRect rect;
+    label->GetWindowRect(&rect);
+    rect.left = rect.right;
+    rect.right = kValueRight;
+    ScreenToClient(&rect);
+    m_dcMem.SetTextColor(color);
+    m_dcMem.DrawText(m_strTexts[index], &rect, m_nTextFormat);
+}
+
+void CQfStrengthGraphDlg::DrawTexts()
+{
+    const bool twoDistances = g_ProjectDoc.m_StrengthData.m_CurveRecord.m_nRule == 11;
+    CWnd* distance = GetDlgItem(IDC_DISTANCE_LABEL);
+    CWnd* distance2 = GetDlgItem(IDC_DISTANCE2_LABEL);
+    if (distance && distance2) {
+        // The same two captions in both interface languages.
+        distance->SetWindowText(twoDistances ? u"测试距离1:" : u"测试距离:");
+        CRect rect;
+        distance->GetWindowRect(&rect);
+        ScreenToClient(&rect);
+        rect.right = rect.left + (twoDistances ? 107 : 97);
+        distance->MoveWindow(&rect, TRUE);
+        distance2->ShowWindow(twoDistances ? SW_SHOW : SW_HIDE);
+    }
+
+    CFont* oldFont = m_dcMem.SelectObject(&g_UiState.m_fonts[3]);
+    const int oldMode = m_dcMem.SetBkMode(TRANSPARENT);
+    const int rows = twoDistances ? 5 : 4;
+    for (int i = 0; i < rows; ++i) DrawValue(i, g_UiState.m_crText);
+    // Black as on the device; on the dark scheme's black page the scheme's text
+    // colour instead, so that the values stay readable.
+    const COLORREF results = m_crBack == RGB(0, 0, 0) ? g_UiState.m_crText : RGB(0, 0, 0);
+    for (int i = 10; i <= 13; ++i) DrawValue(i, results);
+    m_dcMem.SetBkMode(oldMode);
+    m_dcMem.SelectObject(oldFont);
+}
+
+void CQfStrengthGraphDlg::OnPaint()
+{
+    CPaintDC dc(this);
+    if (m_dcMem.GetSafeHdc()) dc.BitBlt(0, 0, m_rcClient.Width(), m_rcClient.Height(), &m_dcMem, 0, 0, SRCCOPY);
+}
+
+BOOL CQfStrengthGraphDlg::OnEraseBkgnd(CDC*)
+{
+    return TRUE;
+}
+
+HBRUSH CQfStrengthGraphDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
+{
+    CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
+    return CommonCtlColor(pDC, pWnd, nCtlColor, g_UiState.m_crText, g_UiState.m_brBack, g_UiState.m_brBack2,
+                          g_UiState.m_crBack);
+}
