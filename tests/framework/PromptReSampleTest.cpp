@@ -105,8 +105,8 @@ TEST(PromptReSample, TextsByCaseInBothLanguages)
         SetComponent(c.pointCount);
         Texts t;
         // The dialog runs also when it stopped filling early.
-        const std::string shot = "retest-" + std::to_string(&c - cases) + ".png";
-        EXPECT_EQ(Ask(session, t, VK_RETURN, shot.c_str()), IDOK) << c.what;
+        const char* shot = &c == cases ? "retest-start.png" : &c == cases + 4 ? "retest-end.png" : nullptr;
+        EXPECT_EQ(Ask(session, t, VK_RETURN, shot), IDOK) << c.what;
         EXPECT_EQ(t.title, c.language ? u"Retest" : u"复测提示") << c.what;
         EXPECT_EQ(t.label, c.language ? u"Message" : u"提示信息") << c.what;
         EXPECT_EQ(t.question, c.question) << c.what << " " << c.language;
