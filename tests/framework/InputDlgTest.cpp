@@ -301,7 +301,9 @@ TEST_F(InputDlgTest, ChecksRefuseInTheirOrderAndReopenTheField)
         KeyboardShown during, after;
         UINT focus = 0;
         const INT_PTR r = Run([&](UiDriver& d, CInputDlg& dlg) {
-            if (c.component) ASSERT_TRUE(WaitKeyboard(d, true));
+            if (c.component) {
+                ASSERT_TRUE(WaitKeyboard(d, true));
+            }
             Type(d, dlg, c.typed);
             Confirm(d);
             ASSERT_TRUE(d.WaitForDialog(kPromptIdd, 5000));
@@ -438,7 +440,9 @@ TEST_F(InputDlgTest, ModesAndRulesDecideFocusKeyboardAndFields)
             CString caption, distanceLabel, secondText, reboundText, carbonationText, distanceText;
         } s;
         const INT_PTR r = Run([&](UiDriver& d, CInputDlg&) {
-            if (c.keyboard) ASSERT_TRUE(WaitKeyboard(d, true));
+            if (c.keyboard) {
+                ASSERT_TRUE(WaitKeyboard(d, true));
+            }
             constexpr UINT idd = CInputDlg::IDD;
             s.focus = FocusedField(d);
             s.kb = Keyboard(d);
