@@ -92,13 +92,7 @@ BOOL CQfStrengthGraphDlg::OnInitDialog()
     ApplyLangToDialog(this, IDD, g_UiState.m_strLangFile);
     ScaleDialogControls(this, &g_UiState.m_fonts[2], g_UiState.m_rcGraphPane);
 
-    CRect label, picture;
-    GetDlgItem(IDC_PROJECT_LABEL)->GetWindowRect(&label);
-    ScreenToClient(&label);
-    m_picture.GetWindowRect(&picture);
-    ScreenToClient(&picture);
-    picture.OffsetRect(0, label.top - kPictureGap - picture.bottom);
-    m_picture.MoveWindow(&picture, TRUE);
+    AlignPicture();
 
     GetClientRect(&m_rcClient);
     CDC* pDC = GetDC();
@@ -144,7 +138,25 @@ void CQfStrengthGraphDlg::FormatTexts()
     m_strTexts[4].Format(u"%.0f mm", static_cast<double>(g_TestPara.m_fDistance2));
 
     const HBITMAP bitmap = known ? static_cast<HBITMAP>(m_bmpMethods[method].GetSafeHandle()) : nullptr;
-    if (m_picture.GetSafeHwnd()) m_picture.SetBitmap(bitmap);
+    if (m_picture.GetSafeHwnd()) {
+        m_picture.SetBitmap(bitmap);
+        // The picture takes the drawing's size from its top-left corner; it
+        // keeps its bottom edge above the first label all the same.
+        AlignPicture();
+    }
+}
+
+void CQfStrengthGraphDlg::AlignPicture()
+{
+    CWnd* label = GetDlgItem(IDC_PROJECT_LABEL);
+    if (!label || !m_picture.GetSafeHwnd()) return;
+    CRect first, picture;
+    label->GetWindowRect(&first);
+    ScreenToClient(&first);
+    m_picture.GetWindowRect(&picture);
+    ScreenToClient(&picture);
+    picture.OffsetRect(0, first.top - kPictureGap - picture.bottom);
+    m_picture.MoveWindow(&picture, TRUE);
 }
 
 void CQfStrengthGraphDlg::DrawValue(int index, COLORREF color)

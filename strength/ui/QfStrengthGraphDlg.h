@@ -81,5 +81,7 @@ private:
     // Draws text `index` beside its label, from the label's right edge to x 638
     // of the screen.
     void DrawValue(int index, COLORREF color);
+    // The picture's bottom edge 25 pixels above the first label.
+    void AlignPicture();
     CBitmap* m_pOldBitmap = nullptr;
 };
