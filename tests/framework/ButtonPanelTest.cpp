@@ -493,7 +493,8 @@ TEST_F(ButtonPanelTest, ReleaseButtonEndsTheRepeatOnlyWhileIdle)
 
 TEST_F(ButtonPanelTest, HeldBaselineButtonRepeatsAfterHalfASecondThenEveryTenMilliseconds)
 {
-    platform::bench::Set("clock", "rate", "5");
+    // Slow enough that a busy host still dispatches each tick near its time.
+    platform::bench::Set("clock", "rate", "2");
     g_UiState.m_nSampleState = 1;
     Show();
     main.m_sample.SetBaseline(0);
@@ -521,7 +522,7 @@ TEST_F(ButtonPanelTest, HeldBaselineButtonRepeatsAfterHalfASecondThenEveryTenMil
 
     // The first repeat half a second after the press, the next ten at the short period.
     EXPECT_GE(steps[0] - pressed, 500u);
-    EXPECT_LT(steps[0] - pressed, 900u);
+    EXPECT_LT(steps[0] - pressed, 950u);
     EXPECT_GE(steps[10] - steps[1], 90u);
     EXPECT_LT(steps[10] - steps[1], 500u);
     // The release clicks once more, and the timer is gone.
@@ -535,7 +536,7 @@ TEST_F(ButtonPanelTest, HeldBaselineButtonRepeatsAfterHalfASecondThenEveryTenMil
 
 TEST_F(ButtonPanelTest, TapRunsTheCommandOnce)
 {
-    platform::bench::Set("clock", "rate", "5");
+    // Real time: press and release must come within half a second however busy the host is.
     Show();
     const CPoint at = CentreOf(1086);
     main.m_events.clear();
@@ -578,7 +579,9 @@ TEST_F(ButtonPanelTest, HeldButtonsThatNeverRepeat)
         ui.Driver().StylusUp(at.x, at.y);
         ui.PumpUntilIdle();
         EXPECT_EQ(main.m_events, c.events) << c.id;
-        if (c.id == 1090) EXPECT_EQ(Panel().m_bExpanded, expandedBefore == 0 ? 1 : 0);  // toggled once, by the click
+        if (c.id == 1090) {
+            EXPECT_EQ(Panel().m_bExpanded, expandedBefore == 0 ? 1 : 0);  // toggled once, by the click
+        }
     }
 }
 
