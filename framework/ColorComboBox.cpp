@@ -6,7 +6,7 @@
 IMPLEMENT_DYNAMIC(CColorComboBox, CComboBox)
 
 BEGIN_MESSAGE_MAP(CColorComboBox, CComboBox)
-    ON_WM_CTLCOLOR()
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 HBRUSH CColorComboBox::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)

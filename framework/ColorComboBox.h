@@ -11,7 +11,8 @@
 
 class CDC;
 
-class CColorComboBox : public CComboBox {
+class CColorComboBox : public CComboBox
+{
     DECLARE_DYNAMIC(CColorComboBox)
 public:
     CColorComboBox() = default;

@@ -16,7 +16,8 @@
 
 class CDC;
 
-class CPromptReSample : public CDialog {
+class CPromptReSample : public CDialog
+{
     DECLARE_DYNAMIC(CPromptReSample)
 public:
     enum { IDD = 139 };

@@ -18,7 +18,8 @@
 
 class CDC;
 
-class CSaveingDlg : public CDialog {
+class CSaveingDlg : public CDialog
+{
     DECLARE_DYNAMIC(CSaveingDlg)
 public:
     enum { IDD = 146 };

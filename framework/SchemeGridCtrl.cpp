@@ -7,10 +7,10 @@
 IMPLEMENT_DYNCREATE(CSchemeGridCtrl, CGridCtrl)
 
 BEGIN_MESSAGE_MAP(CSchemeGridCtrl, CGridCtrl)
-    ON_WM_ERASEBKGND()
-    ON_WM_CONTEXTMENU()
-    ON_WM_DRAWITEM()
-    ON_WM_MEASUREITEM()
+ON_WM_ERASEBKGND()
+ON_WM_CONTEXTMENU()
+ON_WM_DRAWITEM()
+ON_WM_MEASUREITEM()
 END_MESSAGE_MAP()
 
 CSchemeGridCtrl::CSchemeGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols)

@@ -18,7 +18,8 @@
 
 #include "platform/grid/GridCtrl.h"
 
-class CSchemeGridCtrl : public CGridCtrl {
+class CSchemeGridCtrl : public CGridCtrl
+{
     DECLARE_DYNCREATE(CSchemeGridCtrl)
 public:
     explicit CSchemeGridCtrl(int nRows = 0, int nCols = 0, int nFixedRows = 0, int nFixedCols = 0);

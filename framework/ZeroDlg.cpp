@@ -62,8 +62,10 @@ BOOL CZeroDlg::PreTranslateMessage(MSG* pMsg)
         CString text;
         edit->GetWindowText(text);
         // The keyboard lets a lone "." through; the float exchange would refuse it.
-        if (text == u".") m_fStdTime = 0.0f;
-        else UpdateData(TRUE);
+        if (text == u".")
+            m_fStdTime = 0.0f;
+        else
+            UpdateData(TRUE);
         g_UiState.m_fZeroRodTime = m_fStdTime;
         CString shown;
         shown.Format(u"%.1f", static_cast<double>(m_fStdTime));

@@ -19,14 +19,15 @@
 
 class CDC;
 
-class CZeroDlg : public CDialog {
+class CZeroDlg : public CDialog
+{
     DECLARE_DYNAMIC(CZeroDlg)
 public:
     enum { IDD = 141 };
     enum { IDC_STD_TIME = 1079, IDC_SKETCH = 1004, IDB_FACE_TO_FACE = 142, IDB_WITH_ROD = 143 };
     // Keyboard input for the time: decimal number, two decimal places, 0..1000 µs.
     enum { kInputKind = 2, kDecimals = 2 };
-    static constexpr float kMaxZeroTime = 100.0f;  // µs; a larger zero time is taken as a fault
+    static constexpr float kMaxZeroTime = 100.0f; // µs; a larger zero time is taken as a fault
 
     explicit CZeroDlg(CWnd* pParent = nullptr);
 
@@ -43,10 +44,10 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
     void OnOK() override;
 
-    float m_fStdTime;  // µs, exchanged with the time field
+    float m_fStdTime; // µs, exchanged with the time field
     CButton m_btnOK;
     CButton m_btnCancel;
-    CBitmap m_bmpSketch[5];  // 142 and 143; the other three stay empty
+    CBitmap m_bmpSketch[5]; // 142 and 143; the other three stay empty
     CStatic m_picSketch;
 
 protected:

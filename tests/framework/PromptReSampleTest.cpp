@@ -22,7 +22,8 @@
 extern CProjectDoc g_ProjectDoc;
 extern CTestPara g_TestPara;
 
-namespace {
+namespace
+{
 
 using platform::testing::UiDriver;
 using smalltest::Session;
@@ -69,7 +70,7 @@ TEST(PromptReSample, TextsByCaseInBothLanguages)
         int language;
         int retesting;
         int perArea, areas, counter;
-        int pointCount;  // -1: no current component
+        int pointCount; // -1: no current component
         int fileLoaded;
         const TCHAR* question;
         const TCHAR* point;
@@ -133,7 +134,7 @@ TEST(PromptReSample, EditedMessagesWithOtherConversionsFallBackOnTheBuiltInTexts
     g_UiState.m_nPointCounter = 4;
     Texts t;
     EXPECT_EQ(Ask(session, t, VK_ESCAPE), IDCANCEL);
-    EXPECT_EQ(t.question, u"Retest now?");  // a text without conversions is taken as edited
+    EXPECT_EQ(t.question, u"Retest now?"); // a text without conversions is taken as edited
     EXPECT_EQ(t.point, u"Retest from: 002-02");
     EXPECT_EQ(t.instruction, u"Couple both transducers with grease\non the two sides of the component\n"
                              u"at test area 2, point 2.");
@@ -202,4 +203,4 @@ TEST(SaveingDlg, ShownAndPaintedBeforeTheBlockingWrite)
     }
 }
 
-}  // namespace
+} // namespace

@@ -15,13 +15,15 @@
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/WindowClasses.h"
 
-namespace {
+namespace
+{
 
 using smalltest::Session;
 
 // A pop-up parent that counts the context menus reaching it and answers every
 // control-colour question with red on yellow.
-class Host : public CWnd {
+class Host : public CWnd
+{
 public:
     int contextMenus = 0;
     CBrush yellow{RGB(255, 255, 0)};
@@ -41,8 +43,8 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(Host, CWnd)
-    ON_WM_CONTEXTMENU()
-    ON_WM_CTLCOLOR()
+ON_WM_CONTEXTMENU()
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 void UseScheme(int scheme)
@@ -61,8 +63,10 @@ void Shape(CGridCtrl& grid, Host& host)
     grid.SetColumnCount(2);
     grid.SetFixedRowCount(1);
     grid.SetFixedColumnCount(1);
-    for (int r = 0; r < 3; ++r) grid.SetRowHeight(r, 30);
-    for (int c = 0; c < 2; ++c) grid.SetColumnWidth(c, 60);
+    for (int r = 0; r < 3; ++r)
+        grid.SetRowHeight(r, 30);
+    for (int c = 0; c < 2; ++c)
+        grid.SetColumnWidth(c, 60);
 }
 
 COLORREF ScreenAt(CWnd& wnd, int x, int y)
@@ -84,13 +88,13 @@ constexpr COLORREF kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0);
 TEST(SchemeGridCtrl, HeadersKeepTheSchemeOfTheirBuildingAndTheOutsideFollowsEachPaint)
 {
     struct Case {
-        int built;    // scheme while the grid is built
-        int painted;  // scheme at the paint
+        int built;   // scheme while the grid is built
+        int painted; // scheme at the paint
         COLORREF headerText, headerBack, outside;
     } cases[] = {
         {0, 0, 0x000000, 0xFFF5F5, kWhite},
         {1, 1, 0xFFFFFF, 0x001616, kBlack},
-        {0, 1, 0x000000, 0xFFF5F5, kBlack},  // headers of scheme 0, the outside already dark
+        {0, 1, 0x000000, 0xFFF5F5, kBlack}, // headers of scheme 0, the outside already dark
         {1, 0, 0xFFFFFF, 0x001616, kWhite},
     };
     for (const Case& c : cases) {
@@ -126,7 +130,7 @@ TEST(SchemeGridCtrl, HeadersKeepTheSchemeOfTheirBuildingAndTheOutsideFollowsEach
 TEST(SchemeGridCtrl, ContextMenuMessageHasNoEffect)
 {
     struct Case {
-        bool scheme;  // the framework's grid, else the bare grid
+        bool scheme; // the framework's grid, else the bare grid
         int reachesParent;
     } cases[] = {{true, 0}, {false, 1}};
     for (const Case& c : cases) {
@@ -166,7 +170,7 @@ TEST(SchemeGridCtrl, OwnerDrawnMenuItems)
     struct Case {
         UINT type;
         UINT state;
-        COLORREF fill;  // green: untouched
+        COLORREF fill; // green: untouched
         COLORREF text;
         bool font;
     } cases[] = {
@@ -174,7 +178,7 @@ TEST(SchemeGridCtrl, OwnerDrawnMenuItems)
         {ODT_MENU, ODS_SELECTED, RGB(30, 50, 250), kBlack, true},
         {ODT_MENU, ODS_GRAYED, kWhite, RGB(100, 100, 100), true},
         {ODT_MENU, ODS_SELECTED | ODS_GRAYED, RGB(30, 50, 250), RGB(100, 100, 100), true},
-        {ODT_BUTTON, ODS_SELECTED, RGB(0, 128, 0), RGB(1, 2, 3), false},  // left to the default handling
+        {ODT_BUTTON, ODS_SELECTED, RGB(0, 128, 0), RGB(1, 2, 3), false}, // left to the default handling
     };
     for (const Case& c : cases) {
         Canvas canvas(100, 40);
@@ -234,4 +238,4 @@ TEST(ColorComboBox, PartsTakeTheirColours)
     }
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,8 @@
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
 
-namespace smalltest {
+namespace smalltest
+{
 
 constexpr const TCHAR* kFolder = u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\";
 
@@ -45,7 +46,7 @@ struct Session {
     platform::testing::UiSession ui;
 };
 
-}  // namespace smalltest
+} // namespace smalltest
 
 inline void PrintTo(const CString& text, std::ostream* out)
 {

@@ -20,7 +20,8 @@
 #include "keyboard/KeyboardResource.h"
 #include "platform/ui/WindowApi.h"
 
-namespace {
+namespace
+{
 
 using platform::testing::UiDriver;
 using smalltest::Session;
@@ -30,18 +31,15 @@ TEST(ZeroDlg, ZeroTimeFromTheRodsArrival)
     struct Case {
         LONG delay;
         int onset;
-        float interval;  // µs
-        float rod;       // µs
-        float zeroTime;  // µs
+        float interval; // µs
+        float rod;      // µs
+        float zeroTime; // µs
         BOOL accepted;
     } cases[] = {
         // At 0.025 µs the integer part of interval x 100 would be 2 and give 20.0.
-        {0, 1000, 0.025f, 0.0f, 25.0f, TRUE},
-        {400, 600, 0.025f, 20.0f, 5.0f, TRUE},
-        {100, 300, 0.1f, 10.0f, 30.0f, TRUE},
-        {0, 4000, 0.025f, 0.0f, 100.0f, TRUE},   // the limit itself is taken
-        {4000, 100, 0.025f, 0.0f, 102.5f, FALSE},
-        {0, 10, 0.4f, 5.0f, -1.0f, TRUE},         // below zero is taken as it is
+        {0, 1000, 0.025f, 0.0f, 25.0f, TRUE},     {400, 600, 0.025f, 20.0f, 5.0f, TRUE},
+        {100, 300, 0.1f, 10.0f, 30.0f, TRUE},     {0, 4000, 0.025f, 0.0f, 100.0f, TRUE}, // the limit itself is taken
+        {4000, 100, 0.025f, 0.0f, 102.5f, FALSE}, {0, 10, 0.4f, 5.0f, -1.0f, TRUE},      // below zero is taken as it is
         {10, 20, 409.6f, 0.0f, 12288.0f, FALSE},
     };
     for (const Case& c : cases) {
@@ -58,7 +56,8 @@ void InstallHelperLibraries(const std::string& root)
     namespace fs = std::filesystem;
     const fs::path folder = fs::path(root) / "Flash Disk" / "V8Uzoz" / "V8Uzidar";
     fs::create_directories(folder);
-    for (fs::path p = folder; p != fs::path(root); p = p.parent_path()) chmod(p.c_str(), 0755);
+    for (fs::path p = folder; p != fs::path(root); p = p.parent_path())
+        chmod(p.c_str(), 0755);
     fs::copy_file(R8_FOLDERPANE_LIBRARY, folder / "FolderPane.dll", fs::copy_options::overwrite_existing);
     fs::copy_file(R8_KEYBOARD_LIBRARY, folder / "KeyBoard.dll", fs::copy_options::overwrite_existing);
     chmod((folder / "FolderPane.dll").c_str(), 0755);
@@ -122,8 +121,7 @@ Seen Look(UiDriver& d, CZeroDlg& dlg)
     d.OnUi([&] {
         dlg.GetDlgItemText(CZeroDlg::IDC_STD_TIME, s.edit);
         s.rodSketch = dlg.m_picSketch.GetBitmap() == static_cast<HBITMAP>(dlg.m_bmpSketch[1]);
-        EXPECT_EQ(dlg.m_picSketch.GetBitmap(),
-                  static_cast<HBITMAP>(dlg.m_bmpSketch[s.rodSketch ? 1 : 0]));
+        EXPECT_EQ(dlg.m_picSketch.GetBitmap(), static_cast<HBITMAP>(dlg.m_bmpSketch[s.rodSketch ? 1 : 0]));
         s.uiValue = g_UiState.m_fZeroRodTime;
     });
     return s;
@@ -174,7 +172,7 @@ TEST(ZeroDlg, OpensWithTheStoredTimeAndItsSketch)
 TEST(ZeroDlg, KeyboardEntryIsStoredAtOnceAndSurvivesCancel)
 {
     struct Case {
-        int answer;  // 1 confirmed, 2 cancelled
+        int answer; // 1 confirmed, 2 cancelled
         const TCHAR* typed;
         const TCHAR* edit;
         bool rodSketch;
@@ -183,7 +181,7 @@ TEST(ZeroDlg, KeyboardEntryIsStoredAtOnceAndSurvivesCancel)
         {1, u"25", u"25.0", true, 25.0f},
         {1, u".", u"0.0", false, 0.0f},
         {1, u"999.99", u"1000.0", true, 999.99f},
-        {2, u"77", u"12.5", true, 12.5f},  // the keyboard cancelled: nothing changes
+        {2, u"77", u"12.5", true, 12.5f}, // the keyboard cancelled: nothing changes
     };
     for (const Case& c : cases) {
         Session session(1);
@@ -202,7 +200,7 @@ TEST(ZeroDlg, KeyboardEntryIsStoredAtOnceAndSurvivesCancel)
                                    });
         EXPECT_EQ(r, IDCANCEL) << platform::text::WideToUtf8(c.typed);
         EXPECT_EQ(Pad::calls, 1) << platform::text::WideToUtf8(c.typed);
-        EXPECT_EQ(Pad::title, "Input the standard time(0 - 1000\xA6\xCCs):");  // GBK μ
+        EXPECT_EQ(Pad::title, "Input the standard time(0 - 1000\xA6\xCCs):"); // GBK μ
         EXPECT_EQ(Pad::seen.nInputKind, 2);
         EXPECT_EQ(Pad::seen.nLimit, 2);
         EXPECT_EQ(Pad::seen.valueMin.fValue, 0.0f);
@@ -279,4 +277,4 @@ TEST(ZeroDlg, OkTakesTheFieldAndAnUnreadableTextKeepsTheDialogOpen)
     EXPECT_FLOAT_EQ(g_UiState.m_fZeroRodTime, -3.5f);
 }
 
-}  // namespace
+} // namespace
