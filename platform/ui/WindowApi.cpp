@@ -488,7 +488,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     bool sized = r.Width() != old.Width() || r.Height() != old.Height();
     if (sized) {
         w->frameDirty = true;
-        WM().Invalidate(w, nullptr, true);
+        // Children that lay outside the old rectangle were never painted there:
+        // a grown window repaints its whole tree.
+        WM().InvalidateTree(w, true);
         SendSize(w);
         if (!IsWindow(hwnd)) return TRUE;
     }
