@@ -20,7 +20,7 @@ const TestProgram kStrengthProgram = {
     u"不能打开PKD1！",
     PrepareStrengthParameters,
     RunStrengthMainDialog,
-    nullptr,  // user parameters
+    [] { theApp.m_myPara.writeToFile(); },  // user parameters, saved at exit
 };
 
 }  // namespace
