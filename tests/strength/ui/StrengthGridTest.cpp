@@ -255,7 +255,9 @@ TEST(StrengthGrid, LayoutFollowsTheRule)
                          EXPECT_TRUE(ro(4, 5));
                          EXPECT_TRUE(ro(1, 6));
                          EXPECT_EQ(ro(1, 7), c.columns == 8);
-                         if (c.columns == 9) EXPECT_TRUE(ro(1, 8));
+                         if (c.columns == 9) {
+                             EXPECT_TRUE(ro(1, 8));
+                         }
                      });
                      d.OnUi([&] { dlg.EndDialog(IDCANCEL); });
                  });
@@ -422,15 +424,20 @@ TEST(StrengthGrid, AreaInputWalksDownTheAreasUntilCancelled)
             SCOPED_TRACE(a);
             EXPECT_FLOAT_EQ(areas[a].m_fRm, typed ? 30.0f + static_cast<float>(a - first) : 0.0f);
             EXPECT_FLOAT_EQ(areas[a].m_fDistance, typed ? 250.0f : 200.0f);
-            if (typed) EXPECT_FLOAT_EQ(areas[a].m_fCarbonation, 1.5f);
+            if (typed) {
+                EXPECT_FLOAT_EQ(areas[a].m_fCarbonation, 1.5f);
+            }
             for (int k = a * 3; k < std::min(8, a * 3 + 3); ++k)
                 EXPECT_FLOAT_EQ(points[k].m_fDistance, typed ? 250.0f : 200.0f) << k;
         }
         EXPECT_EQ(g_UiState.m_bModified, taken > 0 ? 1 : 0);
         EXPECT_EQ(g_UiState.m_nShownPoint, c.expectedCurrent);
-        // Confirmed areas were recomputed: their strength is there.
-        if (taken > 0) EXPECT_GT(areas[first].m_fCorrVelocity, 0.0f);
-        if (taken == 0) EXPECT_EQ(areas[first].m_fCorrVelocity, 0.0f);
+        // Confirmed areas were recomputed; a walk cancelled at once computes nothing.
+        if (taken > 0) {
+            EXPECT_GT(areas[first].m_fCorrVelocity, 0.0f);
+        } else {
+            EXPECT_EQ(areas[first].m_fCorrVelocity, 0.0f);
+        }
     }
 }
 
@@ -562,6 +569,50 @@ TEST(StrengthGrid, ABrokenOrRefusedCurveLeavesTheResults)
         EXPECT_FLOAT_EQ(area.m_fCorrStrength, 12.3f);
         EXPECT_FLOAT_EQ(area.m_fVelocity, 4.56f);
         EXPECT_FLOAT_EQ(g_ProjectDoc.m_StrengthData.m_Component.m_fEstStrength, 11.1f);
+    }
+}
+
+TEST(StrengthGrid, LongComponentsRewriteTwoRowsAndFollowFarPoints)
+{
+    struct Case {
+        int next;          // the new current point, coming from point 1 at the top
+        int target;        // scroll target in thousandths of the range; 0: no scroll
+    } cases[] = {{50, 500}, {15, 0}, {21, 0}, {22, 33}, {45, 416}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.next);
+        GridSession s;
+        MakeComponent({60, 3, 1, "China.cve"});
+        GridHost dlg;
+        s.ui.Run([&] { return dlg.DoModal(); },
+                 [&](UiDriver& d) {
+                     d.WaitForDialog(CStrengthDlg::IDD, 5000);
+                     d.OnUi([&] {
+                         CGridCtrl& g = *dlg.m_pGrid;
+                         const int normal = g.GetRowHeight(2);
+                         EXPECT_EQ(g.GetRowHeight(1), g.GetRowHeight(0));
+                         // Something the grid shows but the document no longer holds:
+                         // only the two rows are rewritten, not the whole grid.
+                         g.SetItemText(30, 0, u"stale");
+                         g_UiState.m_nShownPoint = static_cast<SHORT>(c.next);
+                         g_UiState.m_nGridColumn = 2;
+                         dlg.RefreshDisplay(4);
+                         EXPECT_EQ(g.GetItemText(30, 0), CString(u"stale"));
+                         EXPECT_EQ(g.GetRowHeight(1), normal);
+                         EXPECT_EQ(g.GetRowHeight(c.next), g.GetRowHeight(0));
+                         EXPECT_EQ(g.GetItemBkColour(c.next, 3), RGB(255, 255, 0));
+                         EXPECT_EQ(g.GetItemBkColour(1, 3), g_UiState.m_crBack);
+                         EXPECT_EQ(g.GetFocusCell().row, c.next);
+                         EXPECT_EQ(g.GetFocusCell().col, 2);
+                         EXPECT_EQ(g_UiState.m_nLastGridRow, c.next);
+                         // The position was set before the current row grew to the
+                         // header's height.
+                         int low = 0, high = 0;
+                         g.GetScrollRange(SB_VERT, &low, &high);
+                         high -= g.GetRowHeight(0) - normal;
+                         EXPECT_EQ(g.GetScrollPos(SB_VERT), c.target ? high * c.target / 1000 : 0);
+                     });
+                     d.OnUi([&] { dlg.EndDialog(IDCANCEL); });
+                 });
     }
 }
 
