@@ -441,6 +441,49 @@ TEST(StrengthGrid, AreaInputWalksDownTheAreasUntilCancelled)
     }
 }
 
+TEST(StrengthGrid, AnEditedCaptionWithOtherConversionsFallsBackOnTheBuiltInText)
+{
+    struct Case {
+        const char* line;  // MSG_40 as an operator left it in the language file
+        const TCHAR* caption;
+    } cases[] = {
+        {"MSG_40=Area %s, please:", u"Area 002, please:"},
+        {"MSG_40=%s%s%n", u"请输入002测区的数据:"},
+        {"MSG_40=%d area", u"请输入002测区的数据:"},
+        {"MSG_40=100%% of %s", u"100% of 002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        GridSession s;
+        const std::string path = s.Host("Flash Disk/V8Uzoz/R8X00Strength/lang_Ch.ini");
+        std::string bytes = r8test::ReadHostFile(path);
+        const size_t at = bytes.find("MSG_40=");
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, bytes.find("\r\n", at) - at, c.line);
+        r8test::WriteHostFile(path, bytes);
+        MakeComponent({6, 3, 1, "China.cve"});
+        CString caption;
+        GridHost dlg;
+        s.ui.Run([&] { return dlg.DoModal(); },
+                 [&](UiDriver& d) {
+                     d.WaitForDialog(CStrengthDlg::IDD, 5000);
+                     TapCell(d, dlg, 4, 1);
+                     d.WaitUntil([&] { return g_UiState.m_nShownPoint == 4; }, 5000, "row selected");
+                     TapCell(d, dlg, 4, 1);
+                     CInputDlg* input = OpenInput(d);
+                     d.OnUi([&] {
+                         caption = g_UiState.m_strInputCaption;
+                         input->EndDialog(IDCANCEL);
+                     });
+                     d.WaitUntil([&] { return d.FindDialog(CInputDlg::IDD) == nullptr; }, 5000, "input closed");
+                     d.OnUi([&] { dlg.EndDialog(IDCANCEL); });
+                 });
+        EXPECT_EQ(caption, CString(c.caption));
+        // Nothing was typed: nothing changed.
+        EXPECT_EQ(g_UiState.m_bModified, 0);
+    }
+}
+
 // The rebound correction of the curve file at a row key and column key, read
 // straight from the file's bytes: 110 bytes of names and formula, then the
 // tables (columns c, rows r, min, max, then (r + 1) rows of c floats: the key
