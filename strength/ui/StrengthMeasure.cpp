@@ -1,21 +1,460 @@
-// Measuring: the acquisition thread, sampling and re-test, points, zero time.
-// Placeholder bodies until the measuring code lands.
-#include "strength/ui/StrengthDlg.h"
+// CStrengthDlg, measuring: starting and stopping the acquisition thread's
+// sampling, numbering a new component, taking frames and cursor readings as
+// points, re-testing, and the zero-time calibration.
+#include <cstring>
 
-void CStrengthDlg::StartSampleThread() {}
-void CStrengthDlg::ToggleSampling() {}
-void CStrengthDlg::ToggleRetest() {}
-void CStrengthDlg::StartNewComponent() {}
-void CStrengthDlg::StampComponentInfo() {}
-void CStrengthDlg::FinishSampling() {}
-void CStrengthDlg::FinishRetest() {}
-void CStrengthDlg::AdvancePoint() {}
-void CStrengthDlg::StorePoint(int) {}
-void CStrengthDlg::StartZeroSampling() {}
-void CStrengthDlg::FinishZeroCalibration() {}
-void CStrengthDlg::OnSave() {}
-void CStrengthDlg::OnSample() {}
-void CStrengthDlg::OnRetest() {}
-LRESULT CStrengthDlg::OnFrameReady(WPARAM, LPARAM) { return 0; }
-LRESULT CStrengthDlg::OnWavePick(WPARAM, LPARAM) { return 0; }
-LRESULT CStrengthDlg::OnAcceptPoint(WPARAM, LPARAM) { return 0; }
+#include "acquisition/Sample.h"
+#include "acquisition/SampleMessages.h"
+#include "acquisition/WaveMessages.h"
+#include "acquisition/WaveView.h"
+#include "framework/DataNames.h"
+#include "framework/LangFormat.h"
+#include "framework/LangText.h"
+#include "framework/PromptDlg.h"
+#include "framework/PromptReSample.h"
+#include "framework/SysPara.h"
+#include "framework/TestApp.h"
+#include "framework/UiState.h"
+#include "platform/base/CTime.h"
+#include "strength/data/ProjectDoc.h"
+#include "strength/data/TestPara.h"
+#include "strength/ui/CommonSettingPag.h"
+#include "strength/ui/QfStrengthGraphDlg.h"
+#include "strength/ui/StrengthDlg.h"
+#include "strength/ui/StrengthStartup.h"
+
+extern CProjectDoc g_ProjectDoc;
+extern CSysPara g_SysPara;
+extern CTestPara g_TestPara;
+
+namespace {
+
+// The state values of g_UiState.m_nSampleState.
+constexpr SHORT kIdle = 0;
+constexpr SHORT kSampling = 1;
+constexpr SHORT kRetesting = 3;
+constexpr SHORT kZeroCalibration = 4;
+
+// A zero time above this is taken for a mistaken calibration.
+constexpr float kMaxZeroTime = 100.0f;
+constexpr UINT kRetestBlinkPeriod = 400;
+// The first date of a new component lies four weeks before the second.
+constexpr LONG kFirstDateDaysBack = 28;
+constexpr const TCHAR* kDateFormat = u"%Y年%m月%d日";
+
+SHORT State() { return g_UiState.m_nSampleState; }
+
+int PointsPerArea()
+{
+    // A block loaded from a file never carries 0 (the load clamp), but a
+    // division by it must not be possible either.
+    return g_TestPara.m_nPointsPerArea > 0 ? g_TestPara.m_nPointsPerArea : 1;
+}
+
+int PointCapacity() { return g_TestPara.m_nAreaCount * PointsPerArea(); }
+
+int AreaOfPoint(int k) { return (k - 1) / PointsPerArea() + 1; }
+
+int PlaceOfPoint(int k) { return (k - 1) % PointsPerArea() + 1; }
+
+// TRUE when the point record carries the name of point k ("%03d-%02d").
+BOOL PointNamed(const CSonicPoint& point, int k)
+{
+    CSonicPoint named;
+    named.SetName(AreaOfPoint(k), PlaceOfPoint(k));
+    return std::strncmp(point.m_szName, named.m_szName, sizeof named.m_szName) == 0;
+}
+
+// The dialog's current component, refreshed from the document; FALSE when the
+// document has none (then storing, starting and calibrating do nothing).
+BOOL HasComponent(CStrengthDlg& dlg)
+{
+    dlg.SelectCurrentComponent();
+    return dlg.m_pComponent != nullptr && dlg.m_pStrengthComp != nullptr;
+}
+
+// The acquisition thread writes the frame under this lock; the dialog reads it
+// and the thread's results under it too.
+class FrameLockHold {
+public:
+    FrameLockHold() { EnterCriticalSection(&theApp.m_csFrame); }
+    ~FrameLockHold() { LeaveCriticalSection(&theApp.m_csFrame); }
+    FrameLockHold(const FrameLockHold&) = delete;
+    FrameLockHold& operator=(const FrameLockHold&) = delete;
+};
+
+void PostToThread(DWORD nThreadId, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (nThreadId != 0) ::PostThreadMessage(nThreadId, message, wParam, lParam);
+}
+
+// Every stop carries (1, 1). After it the thread is idle and a frame still under
+// way is dropped.
+void StopSampling(CStrengthDlg& dlg)
+{
+    PostToThread(dlg.m_nSampleThreadId, WM_SAMPLE_STOP, 1, 1);
+    g_UiState.m_nSampleState = kIdle;
+    // A Save pressed just before the stop must not make the first frame of the
+    // next run a point.
+    dlg.m_bAcceptNext = 0;
+}
+
+int ShowPrompt(const CString& text, SHORT mode)
+{
+    g_UiState.m_nPromptMode = mode;
+    g_UiState.m_strPromptText = text;
+    CPromptDlg dlg;
+    return static_cast<int>(dlg.DoModal());
+}
+
+}  // namespace
+
+void CStrengthDlg::StartSampleThread()
+{
+    SelectCurrentComponent();
+    // Suspended, so that the thread's initialisation finds the window, the lock,
+    // the component and the parameter block it programs the board from.
+    m_pSample = static_cast<CSample*>(
+        AfxBeginThread(RUNTIME_CLASS(CSample), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
+    if (m_pSample == nullptr) return;
+    m_nSampleThreadId = m_pSample->m_nThreadID;
+    m_pSample->m_hNotifyWnd = GetSafeHwnd();
+    m_pSample->SetFrameLock(&theApp.m_csFrame);
+    m_pSample->SetComponent(m_pComponent);
+    m_pSample->SetTestPara(&g_TestPara);
+    m_pSample->ResumeThread();
+}
+
+void CStrengthDlg::OnSample()
+{
+    if (State() == kZeroCalibration)
+        FinishZeroCalibration();
+    else if (g_UiState.m_bRetesting)
+        ToggleRetest();
+    else
+        ToggleSampling();
+    UpdateButtons();
+}
+
+void CStrengthDlg::ToggleSampling()
+{
+    if (State() != kIdle) {
+        StopSampling(*this);
+        FinishSampling();
+        return;
+    }
+    SelectCurrentComponent();
+    g_UiState.m_nPointCounter = m_pComponent ? m_pComponent->m_nPointCount : 0;
+    if (g_UiState.m_nPointCounter != 0) {
+        // Measuring goes on after the last stored point.
+        g_UiState.m_nShownPoint = static_cast<SHORT>(g_UiState.m_nPointCounter);
+        RefreshDisplay(4, g_UiState.m_nShownPoint);
+    } else {
+        StartNewComponent();
+    }
+    PostToThread(m_nSampleThreadId, WM_SAMPLE_START, 1, 1);
+    g_UiState.m_nSampleState = kSampling;
+}
+
+void CStrengthDlg::ToggleRetest()
+{
+    if (State() != kIdle) {
+        StopSampling(*this);
+        FinishRetest();
+        return;
+    }
+    g_UiState.m_nShownPoint = static_cast<SHORT>(g_UiState.m_nPointCounter + 1);
+    RefreshDisplay(4, g_UiState.m_nShownPoint);
+    PostToThread(m_nSampleThreadId, WM_SAMPLE_START, 1, 1);
+    g_UiState.m_nSampleState = kRetesting;
+    SetTimer(kRetestBlinkTimer, kRetestBlinkPeriod, nullptr);
+}
+
+void CStrengthDlg::StartNewComponent()
+{
+    g_ProjectDoc.NewDocument(g_TestPara);
+    if (!HasComponent(*this)) return;
+    const int n = PointCapacity();
+    const int nSamples = m_pComponent->m_nBufferLength;
+    // Every point is named in advance: a point counted blank keeps this record.
+    m_pComponent->m_arrPoints.SetSize(n);
+    for (int k = 1; k <= n; ++k) {
+        CSonicPoint& point = m_pComponent->m_arrPoints[k - 1];
+        point.Reset(nSamples);
+        point.SetName(AreaOfPoint(k), PlaceOfPoint(k));
+    }
+    if (m_pWaveView != nullptr && m_pWaveView->m_pPoint != nullptr) m_pWaveView->m_pPoint->Reset(nSamples);
+    StampComponentInfo();
+    // One record per point place; only the first m_nAreaCount are test areas.
+    CArray<CTestArea>& areas = m_pStrengthComp->m_arrAreas;
+    areas.SetSize(n);
+    for (int i = 0; i < n; ++i) {
+        areas[i].m_fCarbonation = 0.0f;
+        areas[i].m_fRm = g_TestPara.m_fDefaultRm;
+    }
+    if (m_pSample != nullptr) {
+        m_pSample->SetComponent(m_pComponent);
+        m_pSample->SetTestPara(&g_TestPara);
+    }
+    if (m_pWaveView != nullptr) m_pWaveView->m_pComponent = m_pComponent;
+    if (m_pResultPage != nullptr) {
+        m_pResultPage->m_pComponent = m_pComponent;
+        m_pResultPage->m_pStrengthComp = m_pStrengthComp;
+    }
+}
+
+void CStrengthDlg::StampComponentInfo()
+{
+    CSonicHeader& header = g_ProjectDoc.m_SonicFile.m_Header;
+    CopyToGbkField(header.m_szSpareTexts[CSonicHeader::kSpareTexts - 1], sizeof header.m_szSpareTexts[0],
+                   g_SysPara.strProduceCompany);
+    CStrengthComponent& record = g_ProjectDoc.m_StrengthData.m_Component;
+    const CString* texts[CStrengthComponent::kInstrumentTexts] = {
+        &g_SysPara.strDeviceType, &g_SysPara.strDeviceSerialNum, &g_SysPara.strCertification,
+        &g_SysPara.strTestMan,    &g_SysPara.strTestCard,
+    };
+    for (int i = 0; i < CStrengthComponent::kInstrumentTexts; ++i)
+        CopyToGbkField(record.m_szInstrument[i], sizeof record.m_szInstrument[i], *texts[i]);
+    const CTime today = CTime::GetCurrentTime();
+    CopyToGbkField(record.m_szDate2, sizeof record.m_szDate2, today.Format(kDateFormat));
+    const CTime earlier = today - CTimeSpan(kFirstDateDaysBack, 0, 0, 0);
+    CopyToGbkField(record.m_szDate, sizeof record.m_szDate, earlier.Format(kDateFormat));
+}
+
+void CStrengthDlg::FinishSampling()
+{
+    if (g_UiState.m_nPointCounter < 1) return;
+    if (g_UiState.m_bDataTaken && g_UiState.m_bModified) {
+        ComputeStrength();
+        RefreshDisplay(1);
+        SaveComponentFile();
+    }
+    UpdateWaveInfo();
+}
+
+void CStrengthDlg::FinishRetest()
+{
+    if (g_UiState.m_nShownPoint < 1) return;
+    if (g_UiState.m_bDataTaken && g_UiState.m_bModified) {
+        ComputeStrength();
+        RefreshDisplay(1);
+        SaveComponentFile();
+    }
+    UpdateWaveInfo();
+}
+
+LRESULT CStrengthDlg::OnFrameReady(WPARAM wParam, LPARAM)
+{
+    // A frame that was under way when sampling stopped: dropped, and the thread
+    // is not re-armed.
+    if (State() == kIdle) return 0;
+    if (wParam >= 1) {
+        FrameLockHold lock;
+        if (wParam == 1 && m_pSample != nullptr && m_pWaveView != nullptr && m_pWaveView->m_pPoint != nullptr) {
+            m_pSample->FillWaveRecord(*m_pWaveView->m_pPoint, g_UiState.m_nPointCounter,
+                                      g_ProjectDoc.m_StrengthData.m_CurveRecord.m_nRule);
+            UpdateWaveInfo();
+            m_pWaveView->Redraw();
+        }
+        if (m_bAcceptNext == 1) AdvancePoint();
+    }
+    // The zero-time calibration measures on the standard rod and takes no
+    // points: a full component must not end it.
+    if (State() != kZeroCalibration && g_UiState.m_nPointCounter >= PointCapacity()) {
+        OnSample();
+        // With automatic upload on, the saved file would be queued here; the
+        // program has no upload screens yet, so it stays in the project folder.
+        ShowMessage(LoadLangMessage(153, g_UiState.m_strLangFile));
+    }
+    PostToThread(m_nSampleThreadId, WM_SAMPLE_REARM, 0, 0);
+    return 1;
+}
+
+void CStrengthDlg::OnSave()
+{
+    const SHORT state = State();
+    if (state == kSampling || state == kRetesting) {
+        m_bAcceptNext = 1;
+        if (g_UiState.m_bDataTaken == 0 && m_pCommonPage != nullptr) {
+            const CString project = m_pCommonPage->GetProjectText();
+            if (m_pCommonPage->ComponentExists(project, m_pCommonPage->m_strComponent, FALSE)) {
+                // Frames go on inside the question; none is taken until it is answered.
+                m_bAcceptNext = 0;
+                if (ShowPrompt(LoadLangMessage(114, g_UiState.m_strLangFile), 0) == IDOK) m_bAcceptNext = 1;
+            }
+        }
+    } else if (state == kIdle) {
+        if (m_pWaveView != nullptr) m_pWaveView->PostMessage(WM_WAVE_PICK, 0, 0);
+    }
+}
+
+void CStrengthDlg::AdvancePoint()
+{
+    m_bAcceptNext = 0;
+    if (!HasComponent(*this)) return;
+    int& counter = g_UiState.m_nPointCounter;
+    if (State() == kSampling || State() == kRetesting) {
+        ++counter;
+        StorePoint(counter);
+        if (g_UiState.m_bRetesting && counter == m_pComponent->m_nPointCount) {
+            // The re-test has reached the last measured point: measuring goes on
+            // as normal sampling.
+            g_UiState.m_nSampleState = kSampling;
+            g_UiState.m_bRetesting = 0;
+        }
+    }
+    g_UiState.m_bDataTaken = 1;
+    g_UiState.m_bModified = 1;
+    if (counter <= 0) return;
+    int current = counter;
+    if (State() == kRetesting && counter < m_pComponent->m_nPointCount) current = counter + 1;
+    g_UiState.m_nShownPoint = static_cast<SHORT>(current);
+    if (current % PointsPerArea() == 0) {
+        // A test area is complete.
+        ComputeStrength();
+        FillGrid(0);
+    } else {
+        RefreshDisplay(4, current);
+    }
+}
+
+void CStrengthDlg::StorePoint(int k)
+{
+    if (k < 1 || !HasComponent(*this) || m_pWaveView == nullptr || m_pWaveView->m_pPoint == nullptr) return;
+    const int a = AreaOfPoint(k);
+    const int slot = PlaceOfPoint(k) - 1;
+    CArray<CSonicPoint>& points = m_pComponent->m_arrPoints;
+    if (points.GetSize() < k) points.SetSize(k);
+    const CSonicPoint& point = *m_pWaveView->m_pPoint;
+    points[k - 1] = point;
+
+    // Areas read from an old file hold 5 slots, and a component opened from one
+    // may be measured on with more points per area; an area beyond the array
+    // (more areas than the file had) is added.
+    CArray<CTestArea>& areas = m_pStrengthComp->m_arrAreas;
+    if (areas.GetSize() < a) {
+        const INT_PTR first = areas.GetSize();
+        areas.SetSize(a);
+        for (INT_PTR i = first; i < a; ++i) areas[i].m_fRm = g_TestPara.m_fDefaultRm;
+    }
+    CTestArea& area = areas[a - 1];
+    area.m_nAreaNo = static_cast<WORD>(a);
+    if (slot < area.GetSlotCount()) {
+        area.m_pSoundTimes[slot] = point.m_fSoundTime;
+        area.m_pArrivalTimes[slot] = point.m_fArrivalTime;
+        area.m_pValid[slot] = static_cast<WORD>(point.m_nValid);
+    }
+    area.m_fDistance = g_TestPara.m_fDistance;
+    area.m_fDistance2 = g_TestPara.m_fDistance2;
+    area.m_nState = 1;
+    // A re-test replaces points; it neither adds points nor areas.
+    if (State() == kSampling) {
+        m_pComponent->m_nPointCount = static_cast<SHORT>(k);
+        m_pStrengthComp->m_nAreaCount = static_cast<SHORT>(a);
+    }
+}
+
+LRESULT CStrengthDlg::OnWavePick(WPARAM, LPARAM)
+{
+    if (!HasComponent(*this) || m_pWaveView == nullptr || m_pWaveView->m_pPoint == nullptr) return 0;
+    const int n = m_pComponent->m_nPointCount + 1;
+    if (PointNamed(*m_pWaveView->m_pPoint, n)) {
+        // The view shows the reading for the next point: it is appended.
+        if (g_UiState.m_nPointCounter >= PointCapacity()) return 0;
+        ++g_UiState.m_nPointCounter;
+        m_pComponent->m_nPointCount = static_cast<SHORT>(n);
+        // Its area takes part in the results from now on, as a blank point's does.
+        if (m_pStrengthComp->m_nAreaCount < AreaOfPoint(n))
+            m_pStrengthComp->m_nAreaCount = static_cast<SHORT>(AreaOfPoint(n));
+        g_UiState.m_nShownPoint = static_cast<SHORT>(g_UiState.m_nPointCounter);
+    }
+    StorePoint(g_UiState.m_nShownPoint);
+    ComputeStrength();
+    RefreshDisplay(0, g_UiState.m_nShownPoint);
+    g_UiState.m_bModified = 1;
+    return 1;
+}
+
+LRESULT CStrengthDlg::OnAcceptPoint(WPARAM, LPARAM)
+{
+    if (g_UiState.m_bDataTaken < 1) return 0;
+    if (!HasComponent(*this) || m_pWaveView == nullptr || m_pWaveView->m_pPoint == nullptr) return 1;
+    const int n = m_pComponent->m_nPointCount + 1;
+    if (PointNamed(*m_pWaveView->m_pPoint, n)) {
+        if (g_UiState.m_nPointCounter >= PointCapacity()) return 0;
+        // No reading: point n keeps the empty record it was given when the
+        // component was started.
+        ++g_UiState.m_nPointCounter;
+        m_pComponent->m_nPointCount = static_cast<SHORT>(n);
+        m_pStrengthComp->m_nAreaCount = static_cast<SHORT>(AreaOfPoint(n));
+        g_UiState.m_nShownPoint = static_cast<SHORT>(g_UiState.m_nPointCounter);
+        g_UiState.m_bModified = 1;
+        RefreshDisplay(4, g_UiState.m_nShownPoint);
+    }
+    return 1;
+}
+
+void CStrengthDlg::OnRetest()
+{
+    if (State() != kIdle) return;
+    const int count = HasComponent(*this) ? m_pComponent->m_nPointCount : 0;
+    if (g_UiState.m_bRetesting) {
+        CPromptReSample dlg;
+        if (dlg.DoModal() == IDOK) {
+            g_UiState.m_bRetesting = 0;
+            g_UiState.m_nPointCounter = count;
+            UpdateButtons();
+        }
+        return;
+    }
+    // The re-test starts at the point shown.
+    g_UiState.m_nPointCounter = g_UiState.m_nShownPoint - 1;
+    CPromptReSample dlg;
+    if (dlg.DoModal() != IDOK) {
+        g_UiState.m_nPointCounter = count;
+        return;
+    }
+    g_UiState.m_bRetesting = 1;
+    OnSample();
+}
+
+void CStrengthDlg::StartZeroSampling()
+{
+    if (!HasComponent(*this)) return;
+    g_UiState.m_nSampleState = kZeroCalibration;
+    if (m_pSample != nullptr) {
+        m_pSample->SetComponent(m_pComponent);
+        m_pSample->SetTestPara(&g_TestPara);
+    }
+    if (m_pWaveView != nullptr) m_pWaveView->m_pComponent = m_pComponent;
+    UpdateButtons();
+    PostToThread(m_nSampleThreadId, WM_SAMPLE_START, 1, 1);
+}
+
+void CStrengthDlg::FinishZeroCalibration()
+{
+    // The arrival on the standard rod, through the thread's own conversion: the
+    // interval in tenths of a nanosecond keeps 0.025 µs exact.
+    float t0 = 0.0f;
+    {
+        FrameLockHold lock;
+        if (m_pSample != nullptr)
+            t0 = CSample::ArrivalTime(m_pSample->GetDelay(), m_pSample->m_nOnset, g_TestPara.m_fInterval);
+    }
+    t0 -= g_UiState.m_fZeroRodTime;
+
+    StopSampling(*this);
+    UpdateButtons();
+    if (t0 > kMaxZeroTime) {
+        ShowMessage(LoadLangMessage(143, g_UiState.m_strLangFile));
+    } else {
+        ShowMessage(FormatLangMessage(144, g_UiState.m_strLangFile, u"%0.2f", static_cast<double>(t0)));
+        g_TestPara.m_fZeroTime = t0;
+        if (!g_TestPara.Save(kStrengthParaFile)) ShowMessage(u"Write R8Strength.ini error!");
+        if (HasComponent(*this)) m_pComponent->m_fZeroTime = t0;
+        if (m_pWaveView != nullptr && m_pWaveView->m_pPoint != nullptr) m_pWaveView->m_pPoint->m_fSoundTime = t0;
+    }
+    g_UiState.m_bZeroRequested = 0;
+    UpdateWaveInfo();
+    if (m_pWaveView != nullptr) m_pWaveView->Redraw();
+}
