@@ -7,6 +7,9 @@
 #include "acquisition/WaveMessages.h"
 #include "acquisition/WaveView.h"
 #include "framework/BatteryCtrl.h"
+#include "framework/ButtonPanel.h"
+#include "framework/ResultDataDlg.h"
+#include "framework/SaveingDlg.h"
 #include "framework/DialogHelpers.h"
 #include "framework/LangText.h"
 #include "framework/TestApp.h"
@@ -16,6 +19,7 @@
 #include "platform/gdi/PaintDC.h"
 #include "platform/gdi/Pen.h"
 #include "platform/gdi/WindowDC.h"
+#include "framework/SchemeGridCtrl.h"
 #include "platform/grid/GridCtrl.h"
 #include "platform/threads/ThreadQueue.h"
 #include "platform/ui/DataExchange.h"
@@ -23,6 +27,8 @@
 #include "strength/data/ProjectDoc.h"
 #include "strength/data/SonicComponent.h"
 #include "strength/data/TestPara.h"
+#include "strength/ui/CommonSettingPag.h"
+#include "strength/ui/QfStrengthGraphDlg.h"
 
 extern CProjectDoc g_ProjectDoc;
 extern CTestPara g_TestPara;
@@ -66,8 +72,14 @@ END_MESSAGE_MAP()
 CStrengthDlg::CStrengthDlg(CWnd* pParent) : CDialog(IDD, pParent)
 {
     m_hIcon = ::LoadIcon(nullptr, MAKEINTRESOURCE(128));
+    // Built now, made windows by OnInitDialog.
     m_pWaveView = new CWaveView(g_UiState.m_nColorScheme);
-    m_pGrid = new CGridCtrl;
+    m_pGrid = new CSchemeGridCtrl;  // the kit grid in the UI state's colour scheme
+    m_pResultPage = new CQfStrengthGraphDlg(this);
+    m_pResultData = new CResultDataDlg(this);
+    m_pButtonPanel = new CButtonPanel(this);
+    m_pCommonPage = new CCommonSettingPag;
+    m_pSavingNotice = new CSaveingDlg;
     m_pBattery = new CBatteryCtrl;
     m_brRetest.CreateSolidBrush(RGB(255, 255, 0));
 }
@@ -81,7 +93,12 @@ CStrengthDlg::~CStrengthDlg()
         p = nullptr;
     };
     destroy(m_pWaveView);
+    destroy(m_pResultData);
     destroy(m_pGrid);
+    destroy(m_pResultPage);
+    destroy(m_pButtonPanel);
+    destroy(m_pCommonPage);
+    destroy(m_pSavingNotice);
     delete[] m_pszBrowserRoot;
     m_pszBrowserRoot = nullptr;
     delete[] m_pszBrowserFile;
@@ -149,6 +166,7 @@ BOOL CStrengthDlg::OnInitDialog()
     CreateViews();
     UpdateButtons();
     StartSampleThread();
+    m_pWaveView->m_pSample = m_pSample;
     DeleteDirectory(kUploadStaging);
     m_pUploadManager = GetUploadManager(kUploadDeviceAddress);
     if (m_pUploadManager) m_pUploadManager->SetFrameTypeByte(0x21);
@@ -174,6 +192,28 @@ void CStrengthDlg::CreateChildWindows()
     m_pGrid->SetFont(&g_UiState.m_fonts[4], TRUE);
     m_pGrid->SetTextColor(g_UiState.m_crText);
     m_pGrid->ShowWindow(SW_SHOW);
+
+    m_pResultPage->Create(CQfStrengthGraphDlg::IDD, this);
+    m_pResultPage->m_pComponent = m_pComponent;
+    m_pResultPage->ShowWindow(SW_SHOW);
+
+    m_pResultData->Create(CResultDataDlg::IDD, this);
+    m_pResultData->ShowWindow(SW_HIDE);
+
+    // Shown by the waveform view's corner tap.
+    m_pButtonPanel->Create(CButtonPanel::IDD, this);
+    m_pButtonPanel->MoveWindow(&g_UiState.m_rcButtonPanel);
+    m_pButtonPanel->ShowWindow(SW_HIDE);
+    m_pWaveView->m_hButtonPanel = m_pButtonPanel->GetSafeHwnd();
+
+    // The settings dialog borrows it; here it only answers the Save command.
+    m_pCommonPage->Create(CCommonSettingPag::IDD, this);
+    m_pCommonPage->ShowWindow(SW_HIDE);
+
+    // A top-level notice of its own, over whatever is shown while a file is written.
+    m_pSavingNotice->Create(CSaveingDlg::IDD, nullptr);
+    m_pSavingNotice->ShowWindow(SW_HIDE);
+    m_pSavingNotice->CenterWindow();
 
     // The launcher's last level is shown until the monitor has its own.
     m_pBattery->SetLevel(theApp.m_nStartBatteryLevel);
@@ -220,6 +260,7 @@ void CStrengthDlg::UpdateButtons()
     m_btnSample.SetWindowText(LangMessage(idle ? 30 : 31));
     m_btnExit.SetWindowText(LangMessage(idle ? 33 : 32));
     if (m_pGrid->GetSafeHwnd()) m_pGrid->EnableWindow(idle);
+    if (m_pResultPage->GetSafeHwnd()) m_pResultPage->EnableWindow(idle);
     GotoDlgCtrl(&m_btnSample);
     // Without a component name there is nothing to save the points under.
     if (g_TestPara.m_szComponent[0] == '\0') m_btnSave.EnableWindow(FALSE);
@@ -307,7 +348,7 @@ HBRUSH CStrengthDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
 
 CWnd* CStrengthDlg::PanelWindow() const
 {
-    return nullptr;
+    return m_pButtonPanel && m_pButtonPanel->GetSafeHwnd() ? m_pButtonPanel : nullptr;
 }
 
 LRESULT CStrengthDlg::OnReadFrame(WPARAM, LPARAM)

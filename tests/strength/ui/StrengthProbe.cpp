@@ -6,7 +6,8 @@
 // dialog, writes what the program shows and holds into R8_PROBE_OUT (key=value
 // lines, UTF-8, replaced in one step), optionally shows a message box through
 // ShowPromptBox (R8_PROBE_PROMPT = its style) and answers it, waits for the file
-// R8_PROBE_HOLD when given, and leaves with the keypad's Esc (F4). The report
+// R8_PROBE_HOLD when given, and leaves with the keypad's Esc (F4) and a yes to
+// the exit question. The report
 // is written once the main dialog's screenshot is on disk, so the image is
 // still from then until the probe is driven again.
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <thread>
 
 #include "framework/DataNames.h"
+#include "framework/LangText.h"
 #include "framework/PromptDlg.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
@@ -123,7 +125,12 @@ void Drive()
     WriteReport(Env("R8_PROBE_OUT"), report);
     if (const std::string hold = Env("R8_PROBE_HOLD"); !hold.empty())
         d.WaitUntil([&] { return std::filesystem::exists(hold); }, 600000, "hold file");
+    // The keypad's Esc (F4) is the Exit command, which asks first.
     d.PressKey(VK_F4);
+    const CString exitQuestion = LoadLangMessage(140, g_UiState.m_strLangFile);
+    if (d.WaitUntil([&] { return d.FindDialog(CPromptDlg::IDD) && d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT) == exitQuestion; },
+                    60000, "exit question"))
+        d.Tap(CPromptDlg::IDD, IDOK);
 }
 
 struct DriverStart {

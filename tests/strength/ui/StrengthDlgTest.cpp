@@ -1,0 +1,717 @@
+// The strength program's main dialog through the real pump, in this process with
+// the program's own globals: the keypad table and the repeat of a held key on
+// the virtual clock, the battery state's warnings and switch-off, the power key,
+// the button row's states and its layout on two screen sizes.
+//
+// Sampler steps are watched on a recording thread that stands in for the
+// acquisition thread (the dialog's thread id is pointed at it); commands are
+// watched by a dialog whose OnCommand notes the clicks instead of running them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "acquisition/Sample.h"
+#include "acquisition/SampleMessages.h"
+#include "acquisition/WaveView.h"
+#include "framework/LangText.h"
+#include "framework/PromptDlg.h"
+#include "framework/TestApp.h"
+#include "framework/UiState.h"
+#include "platform/base/BenchSettings.h"
+#include "platform/base/VirtualClock.h"
+#include "platform/devices/EventLog.h"
+#include "platform/files/FileApi.h"
+#include "platform/testing/harness/UiSession.h"
+#include "platform/threads/ThreadQueue.h"
+#include "platform/ui/WindowApi.h"
+#include "strength/data/TestPara.h"
+#include "strength/ui/StrengthDlg.h"
+#include "strength/ui/StrengthStartup.h"
+
+extern CTestPara g_TestPara;
+
+namespace {
+
+using platform::testing::UiDriver;
+using platform::testing::UiSession;
+
+// The physical key that reaches the dialog as `key` after the application's
+// keypad remapping (the function keys are swapped in pairs, F4 becomes Esc).
+int Physical(int key)
+{
+    switch (key) {
+        case VK_ESCAPE: return VK_F4;
+        case VK_F1: return VK_F13;
+        case VK_F2: return VK_F12;
+        case VK_F3: return VK_F11;
+        case VK_F4: return VK_F10;
+        case VK_F13: return VK_F1;
+        default: return key;
+    }
+}
+
+constexpr UINT kStopRecorder = WM_APP + 77;
+constexpr UINT kMarkerCommand = 9000;
+
+// The program's message box showing `text`, answered with its first (IDOK) or
+// second (IDCANCEL) button.
+bool WaitForPrompt(UiDriver& d, const CString& text, int timeoutMs)
+{
+    return d.WaitUntil(
+        [&] { return d.FindDialog(CPromptDlg::IDD) && d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT) == text; },
+        timeoutMs, "prompt");
+}
+
+void AnswerPrompt(UiDriver& d, int button)
+{
+    d.Tap(CPromptDlg::IDD, button);
+    d.WaitUntil([&] { return d.FindDialog(CPromptDlg::IDD) == nullptr; }, 5000, "prompt closed");
+}
+
+// A thread with a message queue that notes every thread message and the virtual
+// time it arrived.
+class ThreadRecorder {
+public:
+    struct Entry {
+        UINT message;
+        std::uint64_t tick;
+    };
+    ThreadRecorder()
+    {
+        m_thread = std::thread([this] {
+            MSG msg;
+            PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+            m_id = GetCurrentThreadId();
+            while (GetMessage(&msg, nullptr, 0, 0) && msg.message != kStopRecorder) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_entries.push_back({msg.message, platform::clock::TickMs()});
+            }
+            platform::EndCurrentQueue();
+        });
+        while (m_id == 0) std::this_thread::yield();
+    }
+    ~ThreadRecorder()
+    {
+        PostThreadMessage(m_id, kStopRecorder, 0, 0);
+        m_thread.join();
+    }
+    DWORD Id() const { return m_id; }
+    std::vector<Entry> Entries()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_entries;
+    }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_entries.size();
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_entries.clear();
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<DWORD> m_id{0};
+    std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+};
+
+// The main dialog with its clicks noted instead of run.
+class NotingDlg : public CStrengthDlg {
+public:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        if (m_bNoteCommands && HIWORD(wParam) == BN_CLICKED) {
+            m_commands.push_back(LOWORD(wParam));
+            return TRUE;
+        }
+        return CStrengthDlg::OnCommand(wParam, lParam);
+    }
+    bool m_bNoteCommands = true;
+    std::vector<UINT> m_commands;
+};
+
+// Lets the dialog's queue run empty of what a key left in it: a noted marker
+// click, twice, since the key's handling may post a click behind the first.
+void Settle(UiDriver& d, NotingDlg& dlg)
+{
+    for (UINT marker : {kMarkerCommand, kMarkerCommand + 1}) {
+        d.OnUi([&] { dlg.PostMessage(WM_COMMAND, MAKEWPARAM(marker, BN_CLICKED), 0); });
+        d.WaitUntil(
+            [&] {
+                for (UINT c : dlg.m_commands)
+                    if (c == marker) return true;
+                return false;
+            },
+            5000, "marker click");
+    }
+    d.OnUi([&] {
+        std::erase_if(dlg.m_commands, [](UINT c) { return c == kMarkerCommand || c == kMarkerCommand + 1; });
+    });
+}
+
+// A fresh image with the program's folder and language files, start-up's
+// parameters and document, the power switch only noting its use.
+class MainDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Start-up's InitInstance, which the tests do not run, makes the frame lock.
+        static const bool frameLock = [] {
+            InitializeCriticalSection(&theApp.m_csFrame);
+            return true;
+        }();
+        (void)frameLock;
+        CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
+        CreateDirectory(kStrengthProgramFolder, nullptr);
+        WriteLanguageFiles(kStrengthProgramFolder, TRUE);
+        platform::bench::Set("power", "on_off", "record");
+        g_UiState.SetLanguage(0);
+        g_UiState.m_nSampleState = 0;
+        g_UiState.m_bDataTaken = 0;
+        g_UiState.m_bModified = 0;
+        g_UiState.m_nScreenWidth = 640;
+        g_UiState.m_nScreenHeight = 480;
+        PrepareStrengthParameters();
+    }
+    void TearDown() override { platform::bench::Set("clock", "rate", "1"); }
+
+    // Runs the dialog while `script` drives it; the dialog is ended afterwards.
+    void Run(const std::function<void(UiDriver&, NotingDlg&)>& script)
+    {
+        NotingDlg* shown = nullptr;
+        ui.Run(
+            [&] {
+                NotingDlg dlg;
+                shown = &dlg;
+                theApp.m_pMainWnd = &dlg;
+                const INT_PTR r = dlg.DoModal();
+                theApp.m_pMainWnd = nullptr;
+                shown = nullptr;
+                return r;
+            },
+            [&](UiDriver& d) {
+                ASSERT_TRUE(d.WaitForDialog(CStrengthDlg::IDD, 20000));
+                NotingDlg* dlg = nullptr;
+                d.OnUi([&] { dlg = shown; });
+                script(d, *dlg);
+                d.OnUi([&] {
+                    g_UiState.m_nSampleState = 0;
+                    // Ended without posting the quit that closes the main window's loop.
+                    theApp.m_pMainWnd = nullptr;
+                    if (shown) shown->EndDialog(IDCANCEL);
+                });
+            });
+    }
+
+    static std::vector<std::string> PowerOffEvents()
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(platform::devices::EventLogPath());
+        for (std::string line; std::getline(in, line);)
+            if (line.find(" power-off") != std::string::npos) lines.push_back(line);
+        return lines;
+    }
+
+    UiSession ui;
+};
+
+// ---- keypad ----
+
+TEST_F(MainDialogTest, KeysActByStateAsTheTableSays)
+{
+    struct Case {
+        SHORT state;
+        SHORT dataTaken;
+        int key;
+        UINT command;  // 0: none
+        UINT sampler;  // 0: none
+    } cases[] = {
+        // Idle: commands of enabled buttons only.
+        {0, 0, VK_ESCAPE, CStrengthDlg::IDC_EXIT, 0},
+        {0, 0, VK_F1, CStrengthDlg::IDC_SAMPLE, 0},
+        {0, 0, VK_F3, 0, 0},  // Save disabled without data
+        {0, 1, VK_F3, CStrengthDlg::IDC_SAVE, 0},
+        {0, 0, VK_F13, 0, 0},  // Retest disabled without data
+        {0, 1, VK_F13, CStrengthDlg::IDC_RETEST, 0},
+        {0, 1, VK_F2, 0, 0},
+        {0, 1, VK_F4, 0, 0},
+        // Measuring: sampler steps, Sample and Save; Esc swallowed.
+        {1, 0, VK_ESCAPE, 0, 0},
+        {1, 0, VK_F1, CStrengthDlg::IDC_SAMPLE, 0},
+        {1, 0, VK_F3, CStrengthDlg::IDC_SAVE, 0},
+        {1, 0, VK_F13, 0, 0},
+        {1, 0, VK_F2, 0, WM_SAMPLE_GAIN_UP},
+        {1, 0, VK_F4, 0, WM_SAMPLE_GAIN_DOWN},
+        {1, 0, VK_LEFT, 0, WM_SAMPLE_DELAY_UP},
+        {1, 0, VK_RIGHT, 0, WM_SAMPLE_DELAY_DOWN},
+        {1, 0, VK_UP, 0, WM_SAMPLE_THRESHOLD_UP},
+        {1, 0, VK_DOWN, 0, WM_SAMPLE_THRESHOLD_DOWN},
+        {3, 0, VK_F2, 0, WM_SAMPLE_GAIN_UP},
+        {3, 0, VK_ESCAPE, 0, 0},
+        {4, 0, VK_F3, 0, 0},  // Save disabled while calibrating
+        {4, 0, VK_F1, CStrengthDlg::IDC_SAMPLE, 0},
+        {4, 0, VK_UP, 0, WM_SAMPLE_THRESHOLD_UP},
+    };
+    ThreadRecorder sampler;
+    Run([&](UiDriver& d, NotingDlg& dlg) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "state " << c.state << " data " << c.dataTaken << " key " << c.key);
+            d.OnUi([&] {
+                g_UiState.m_nSampleState = c.state;
+                g_UiState.m_bDataTaken = c.dataTaken;
+                dlg.UpdateButtons();
+                dlg.m_nSampleThreadId = sampler.Id();
+                dlg.m_commands.clear();
+            });
+            sampler.Clear();
+            d.PressKey(Physical(c.key));
+            Settle(d, dlg);
+            d.OnUi([&] { PostThreadMessage(sampler.Id(), WM_APP + 1, 0, 0); });
+            ASSERT_TRUE(d.WaitUntil([&] { return sampler.Count() > 0; }, 5000, "marker"));
+            std::vector<UINT> commands;
+            d.OnUi([&] { commands = dlg.m_commands; });
+            if (c.command)
+                EXPECT_EQ(commands, std::vector<UINT>{c.command});
+            else
+                EXPECT_TRUE(commands.empty()) << commands.front();
+            const auto got = sampler.Entries();
+            ASSERT_FALSE(got.empty());
+            if (c.sampler) {
+                ASSERT_EQ(got.size(), 2u);
+                EXPECT_EQ(got[0].message, c.sampler);
+            } else {
+                EXPECT_EQ(got.size(), 1u) << got[0].message;
+            }
+        }
+    });
+}
+
+TEST_F(MainDialogTest, HeldKeyRepeatsAfterHalfASecondThenEveryTenMilliseconds)
+{
+    ThreadRecorder sampler;
+    Run([&](UiDriver& d, NotingDlg& dlg) {
+        d.OnUi([&] {
+            g_UiState.m_nSampleState = 1;
+            dlg.UpdateButtons();
+            dlg.m_nSampleThreadId = sampler.Id();
+        });
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            sampler.Clear();
+            d.KeyDown(VK_LEFT);
+            ASSERT_TRUE(d.WaitUntil([&] { return sampler.Count() >= 8; }, 10000, "repeats"));
+            d.KeyUp(VK_LEFT);
+            const auto got = sampler.Entries();
+            for (const auto& e : got) EXPECT_EQ(e.message, static_cast<UINT>(WM_SAMPLE_DELAY_UP));
+            // Once on the press, again after 500 ms, then every 10 ms.
+            const auto first = got[1].tick - got[0].tick;
+            EXPECT_GE(first, 500u);
+            EXPECT_LT(first, 700u);
+            for (size_t i = 2; i < got.size(); ++i) {
+                EXPECT_GE(got[i].tick - got[i - 1].tick, 10u) << i;
+                EXPECT_LT(got[i].tick - got[i - 1].tick, 200u) << i;
+            }
+            // Released: nothing more comes, and the delay is back at 500 ms.
+            Settle(d, dlg);
+            const size_t after = sampler.Count();
+            const auto released = platform::clock::TickMs();
+            d.WaitUntil([&] { return platform::clock::TickMs() > released + 300; }, 5000, "quiet time");
+            EXPECT_LE(sampler.Count(), after + 1);
+            USHORT delay = 0;
+            int running = 1;
+            d.OnUi([&] {
+                delay = dlg.m_nRepeatDelay;
+                running = dlg.m_bRepeatRunning;
+            });
+            EXPECT_EQ(delay, 500);
+            EXPECT_EQ(running, 0);
+        }
+    });
+}
+
+TEST_F(MainDialogTest, HeldGainKeysStopAtTheGainRange)
+{
+    ThreadRecorder sampler;
+    Run([&](UiDriver& d, NotingDlg& dlg) {
+        CSample* sample = nullptr;
+        d.OnUi([&] {
+            g_UiState.m_nSampleState = 1;
+            dlg.UpdateButtons();
+            dlg.m_nSampleThreadId = sampler.Id();
+            sample = dlg.m_pSample;
+        });
+        ASSERT_NE(sample, nullptr);
+        struct {
+            int key;
+            SHORT start;
+            SHORT end;
+        } cases[] = {{VK_F2, 196, 200}, {VK_F4, 6, 2}};
+        for (const auto& c : cases) {
+            sample->SetGain(c.start);
+            d.KeyDown(Physical(c.key));
+            ASSERT_TRUE(d.WaitUntil([&] { return sample->GetGain() == c.end; }, 10000, "gain at its limit"));
+            // Many more repeats: the gain stays.
+            const auto reached = platform::clock::TickMs();
+            d.WaitUntil([&] { return platform::clock::TickMs() > reached + 200; }, 5000, "more repeats");
+            EXPECT_EQ(sample->GetGain(), c.end);
+            d.KeyUp(Physical(c.key));
+        }
+    });
+}
+
+TEST_F(MainDialogTest, IdleArrowsMoveTheViewCursorInThePlotAndThePointsOutside)
+{
+    Run([&](UiDriver& d, NotingDlg& dlg) {
+        CPoint centre;
+        d.OnUi([&] {
+            CWaveView* view = dlg.m_pWaveView;
+            centre = view->m_rcPlot.CenterPoint();
+            view->MoveCursor(centre.x, centre.y);
+            CPoint screen = centre;
+            view->ClientToScreen(&screen);
+            platform::SetLastCursorPos(screen);
+        });
+        struct {
+            int key;
+            int dx, dy;
+        } moves[] = {{VK_LEFT, -1, 0}, {VK_RIGHT, 1, 0}, {VK_UP, 0, -1}, {VK_DOWN, 0, 1}};
+        for (const auto& m : moves) {
+            CPoint before, after;
+            d.OnUi([&] { before = dlg.m_pWaveView->m_ptCursor; });
+            d.PressKey(m.key);
+            d.WaitUntil([&] { return dlg.m_pWaveView->m_ptCursor.x != before.x || dlg.m_pWaveView->m_ptCursor.y != before.y; }, 5000, "cursor moved");
+            d.OnUi([&] { after = dlg.m_pWaveView->m_ptCursor; });
+            EXPECT_EQ(after.x - before.x, m.dx) << m.key;
+            EXPECT_EQ(after.y - before.y, m.dy) << m.key;
+        }
+        // Outside the plot Up and Down walk the points, and the view's cursor stays.
+        d.OnUi([&] {
+            platform::SetLastCursorPos(CPoint(600, 20));
+            g_UiState.m_bDataTaken = 1;
+            g_UiState.m_nShownPoint = 1;
+        });
+        int count = 0;
+        d.OnUi([&] { count = dlg.GetCurrentPointCount(); });
+        CPoint cursor;
+        d.OnUi([&] { cursor = dlg.m_pWaveView->m_ptCursor; });
+        d.PressKey(VK_DOWN);
+        Settle(d, dlg);
+        SHORT shown = 0;
+        d.OnUi([&] { shown = g_UiState.m_nShownPoint; });
+        EXPECT_EQ(shown, count > 1 ? 2 : 1);
+        d.PressKey(VK_UP);
+        Settle(d, dlg);
+        d.OnUi([&] { shown = g_UiState.m_nShownPoint; });
+        EXPECT_EQ(shown, 1);
+        d.PressKey(VK_UP);  // not below the first point
+        Settle(d, dlg);
+        d.OnUi([&] { shown = g_UiState.m_nShownPoint; });
+        EXPECT_EQ(shown, 1);
+        CPoint now;
+        d.OnUi([&] { now = dlg.m_pWaveView->m_ptCursor; });
+        EXPECT_EQ(now.x, cursor.x);
+        EXPECT_EQ(now.y, cursor.y);
+    });
+}
+
+TEST_F(MainDialogTest, TabFromExitWrapsToTheFirstEnabledButton)
+{
+    Run([&](UiDriver& d, NotingDlg& dlg) {
+        for (SHORT state : {0, 1}) {
+            d.OnUi([&] {
+                g_UiState.m_nSampleState = state;
+                dlg.UpdateButtons();
+                dlg.GotoDlgCtrl(&dlg.m_btnExit);
+            });
+            d.PressKey(VK_TAB);
+            Settle(d, dlg);
+            HWND focus = d.FocusedControl();
+            HWND expected = nullptr;
+            d.OnUi([&] { expected = (state == 0 ? dlg.m_btnParam : dlg.m_btnSample).GetSafeHwnd(); });
+            EXPECT_EQ(focus, expected) << state;
+        }
+    });
+}
+
+// ---- battery ----
+
+TEST_F(MainDialogTest, LowBatteryWarnsThreeTimesAndRepeatsDoNotRestartThem)
+{
+    platform::bench::Set("clock", "rate", "100");
+    Run([&](UiDriver& d, NotingDlg& dlg) {
+        const CString text = LoadLangMessage(142, g_UiState.m_strLangFile);
+        const auto start = platform::clock::TickMs();
+        d.OnUi([&] { dlg.PostMessage(WM_BATTERY_STATE, 1, 0); });
+        std::vector<std::uint64_t> shown;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(WaitForPrompt(d, text, 30000)) << i;
+            shown.push_back(platform::clock::TickMs() - start);
+            AnswerPrompt(d, IDOK);
+            // The low state is reported again while warnings are pending.
+            if (i < 2) d.OnUi([&] { dlg.PostMessage(WM_BATTERY_STATE, 1, 0); });
+        }
+        // 1 s, 301 s and 601 s after the first report. At this clock rate a box
+        // takes some virtual seconds to appear, the same for each, so the gaps
+        // are what is measured: a restarted count would warn again within seconds.
+        EXPECT_GE(shown[0], 1000u);
+        EXPECT_LT(shown[0], 100000u);
+        for (int i = 1; i < 3; ++i) {
+            const auto gap = static_cast<std::int64_t>(shown[i] - shown[i - 1]);
+            EXPECT_GT(gap, 300000 - 10000) << i;
+            EXPECT_LT(gap, 300000 + 10000) << i;
+        }
+        // No fourth warning from the reports made while they were pending ...
+        const auto third = platform::clock::TickMs();
+        d.WaitUntil([&] { return platform::clock::TickMs() > third + 400000; }, 20000, "time after the third");
+        EXPECT_EQ(d.FindDialog(CPromptDlg::IDD), nullptr);
+        // ... but a report after they ran out starts three more.
+        const auto again = platform::clock::TickMs();
+        d.OnUi([&] { dlg.PostMessage(WM_BATTERY_STATE, 1, 0); });
+        ASSERT_TRUE(WaitForPrompt(d, text, 30000));
+        EXPECT_LT(platform::clock::TickMs() - again, 100000u);
+        AnswerPrompt(d, IDOK);
+        // The state going up ends the pending warnings.
+        d.OnUi([&] { dlg.PostMessage(WM_BATTERY_STATE, 2, 0); });
+        const auto up = platform::clock::TickMs();
+        d.WaitUntil([&] { return platform::clock::TickMs() > up + 700000; }, 20000, "time after the recovery");
+        EXPECT_EQ(d.FindDialog(CPromptDlg::IDD), nullptr);
+        int pending = -1;
+        d.OnUi([&] { pending = dlg.m_nLowBatteryPrompts; });
+        EXPECT_EQ(pending, 0);
+    });
+}
+
+TEST_F(MainDialogTest, ExhaustedBatterySwitchesOffAfterThirtySecondsUnlessTheStateRises)
+{
+    platform::bench::Set("clock", "rate", "100");
+    Run([&](UiDriver& d, NotingDlg& dlg) {
+        // 0 followed within 30 s by 2: nothing happens.
+        auto start = platform::clock::TickMs();
+        d.OnUi([&] { dlg.PostMessage(WM_BATTERY_STATE, 0, 0); });
+        d.WaitUntil([&] { return platform::clock::TickMs() > start + 10000; }, 5000, "10 s");
+        d.OnUi([&] { dlg.PostMessage(WM_BATTERY_STATE, 2, 0); });
+        d.WaitUntil([&] { return platform::clock::TickMs() > start + 45000; }, 5000, "45 s");
+        Settle(d, dlg);
+        EXPECT_TRUE(PowerOffEvents().empty());
+
+        // 0 that stays: switched off 30 s later.
+        start = platform::clock::TickMs();
+        d.OnUi([&] { dlg.PostMessage(WM_BATTERY_STATE, 0, 0); });
+        ASSERT_TRUE(d.WaitUntil([&] { return !PowerOffEvents().empty(); }, 20000, "power-off"));
+        const auto off = platform::clock::TickMs() - start;
+        EXPECT_GE(off, 30000u);
+        EXPECT_LT(off, 36000u);
+        EXPECT_EQ(PowerOffEvents().size(), 1u);
+    });
+}
+
+TEST_F(MainDialogTest, ExhaustedBatterySavesTakenDataBeforeSwitchingOff)
+{
+    platform::bench::Set("clock", "rate", "100");
+    Run([&](UiDriver& d, NotingDlg& dlg) {
+        d.OnUi([&] {
+            g_UiState.m_bDataTaken = 1;
+            g_UiState.m_bModified = 1;
+            dlg.PostMessage(WM_BATTERY_STATE, 0, 0);
+        });
+        ASSERT_TRUE(d.WaitUntil([&] { return !PowerOffEvents().empty(); }, 20000, "power-off"));
+        // The component is in its project folder on the flash disk (no card).
+        bool saved = false;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(ui.Image().Root() + "/Flash Disk"))
+            if (e.path().extension() == ".QSW") saved = true;
+        EXPECT_TRUE(saved);
+    });
+}
+
+// ---- power key ----
+
+TEST_F(MainDialogTest, PowerKeyIsIgnoredWhileMeasuringAndAsksWhenIdle)
+{
+    Run([&](UiDriver& d, NotingDlg& dlg) {
+        const CString question = LoadLangMessage(141, g_UiState.m_strLangFile);
+        d.OnUi([&] {
+            g_UiState.m_nSampleState = 1;
+            dlg.UpdateButtons();
+        });
+        d.PressKey(125);
+        Settle(d, dlg);
+        EXPECT_EQ(d.FindDialog(CPromptDlg::IDD), nullptr);
+        int busy = -1;
+        d.OnUi([&] { busy = dlg.m_bPowerOffBusy; });
+        EXPECT_EQ(busy, 0);
+
+        d.OnUi([&] {
+            g_UiState.m_nSampleState = 0;
+            dlg.UpdateButtons();
+        });
+        // "No" keeps the device on; a second press asks again.
+        d.PressKey(125);
+        ASSERT_TRUE(WaitForPrompt(d, question, 10000));
+        AnswerPrompt(d, IDCANCEL);
+        Settle(d, dlg);
+        EXPECT_TRUE(PowerOffEvents().empty());
+        d.PressKey(125);
+        ASSERT_TRUE(WaitForPrompt(d, question, 10000));
+        AnswerPrompt(d, IDOK);
+        ASSERT_TRUE(d.WaitUntil([&] { return !PowerOffEvents().empty(); }, 10000, "power-off"));
+        d.OnUi([&] { busy = dlg.m_bPowerOffBusy; });
+        EXPECT_EQ(busy, 0);
+    });
+}
+
+// ---- buttons and layout ----
+
+TEST_F(MainDialogTest, ButtonStatesFollowTheSamplingState)
+{
+    struct Case {
+        SHORT state;
+        SHORT dataTaken;
+        bool named;
+        bool param, sample, save, retest, file, exit;
+        int sampleCaption, exitCaption;
+        bool grid;
+    } cases[] = {
+        {0, 0, true, true, true, false, false, true, true, 30, 33, true},
+        {0, 1, true, true, true, true, true, true, true, 30, 33, true},
+        {0, 1, false, true, true, false, true, true, true, 30, 33, true},
+        {1, 0, true, false, true, true, false, false, true, 31, 32, false},
+        {1, 1, false, false, true, false, false, false, true, 31, 32, false},
+        {3, 1, true, false, true, true, false, false, true, 31, 32, false},
+        {4, 1, true, false, true, false, false, false, true, 31, 32, false},
+    };
+    Run([&](UiDriver& d, NotingDlg& dlg) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "state " << c.state << " data " << c.dataTaken << " named " << c.named);
+            char saved[sizeof g_TestPara.m_szComponent];
+            d.OnUi([&] {
+                std::memcpy(saved, g_TestPara.m_szComponent, sizeof saved);
+                if (!c.named) g_TestPara.m_szComponent[0] = '\0';
+                g_UiState.m_nSampleState = c.state;
+                g_UiState.m_bDataTaken = c.dataTaken;
+                dlg.UpdateButtons();
+                std::memcpy(g_TestPara.m_szComponent, saved, sizeof saved);
+            });
+            EXPECT_EQ(d.IsEnabled(CStrengthDlg::IDD, CStrengthDlg::IDC_PARAM), c.param);
+            EXPECT_EQ(d.IsEnabled(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE), c.sample);
+            EXPECT_EQ(d.IsEnabled(CStrengthDlg::IDD, CStrengthDlg::IDC_SAVE), c.save);
+            EXPECT_EQ(d.IsEnabled(CStrengthDlg::IDD, CStrengthDlg::IDC_RETEST), c.retest);
+            EXPECT_EQ(d.IsEnabled(CStrengthDlg::IDD, CStrengthDlg::IDC_FILE), c.file);
+            EXPECT_EQ(d.IsEnabled(CStrengthDlg::IDD, CStrengthDlg::IDC_EXIT), c.exit);
+            EXPECT_EQ(d.Text(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE),
+                      LoadLangMessage(c.sampleCaption, g_UiState.m_strLangFile));
+            EXPECT_EQ(d.Text(CStrengthDlg::IDD, CStrengthDlg::IDC_EXIT),
+                      LoadLangMessage(c.exitCaption, g_UiState.m_strLangFile));
+            EXPECT_EQ(d.IsEnabled(CStrengthDlg::IDD, CStrengthDlg::IDC_GRID), c.grid);
+            HWND sample = d.FindControl(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE);
+            EXPECT_EQ(d.FocusedControl(), sample);
+        }
+    });
+}
+
+TEST_F(MainDialogTest, RetestButtonBlinksOnlyWhileRetesting)
+{
+    platform::bench::Set("clock", "rate", "10");
+    Run([&](UiDriver& d, NotingDlg& dlg) {
+        d.OnUi([&] {
+            g_UiState.m_nSampleState = 3;
+            dlg.UpdateButtons();
+            dlg.SetTimer(CStrengthDlg::kRetestBlinkTimer, 400, nullptr);
+        });
+        ASSERT_TRUE(d.WaitUntil([&] { return !dlg.m_btnRetest.IsWindowVisible(); }, 5000, "hidden"));
+        ASSERT_TRUE(d.WaitUntil([&] { return dlg.m_btnRetest.IsWindowVisible(); }, 5000, "shown"));
+        ASSERT_TRUE(d.WaitUntil([&] { return !dlg.m_btnRetest.IsWindowVisible(); }, 5000, "hidden again"));
+        d.OnUi([&] { g_UiState.m_nSampleState = 0; });
+        ASSERT_TRUE(d.WaitUntil([&] { return dlg.m_btnRetest.IsWindowVisible(); }, 5000, "shown at the end"));
+        const auto ended = platform::clock::TickMs();
+        d.WaitUntil([&] { return platform::clock::TickMs() > ended + 2000; }, 5000, "after the end");
+        EXPECT_TRUE(d.IsVisible(CStrengthDlg::IDD, CStrengthDlg::IDC_RETEST));
+    });
+}
+
+class MainDialogLayoutTest : public MainDialogTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(MainDialogLayoutTest, ButtonRowSplitsTheBottomTenthIntoSixths)
+{
+    const int width = GetParam().first;
+    const int height = GetParam().second;
+    g_UiState.m_nScreenWidth = width;
+    g_UiState.m_nScreenHeight = height;
+    Run([&](UiDriver& d, NotingDlg&) {
+        const int w = width / 6, h = height / 10, y = height * 9 / 10;
+        const struct {
+            UINT id;
+            int x;
+        } row[] = {
+            {CStrengthDlg::IDC_PARAM, 0},          {CStrengthDlg::IDC_SAMPLE, w + 1},
+            {CStrengthDlg::IDC_SAVE, 2 * w + 2},   {CStrengthDlg::IDC_SPARE, 3 * w + 3},
+            {CStrengthDlg::IDC_RETEST, 3 * w + 4}, {CStrengthDlg::IDC_FILE, 4 * w + 5},
+            {CStrengthDlg::IDC_EXIT, 5 * w + 6},
+        };
+        const CRect dialog = d.WindowRect(CStrengthDlg::IDD, 0);
+        CRect client;
+        d.OnUi([&] { AfxGetMainWnd()->GetClientRect(&client); AfxGetMainWnd()->ClientToScreen(&client); });
+        for (const auto& b : row) {
+            const CRect r = d.WindowRect(CStrengthDlg::IDD, b.id);
+            EXPECT_EQ(r.left - client.left, b.x) << b.id;
+            EXPECT_EQ(r.top - client.top, y) << b.id;
+            EXPECT_EQ(r.Width(), w) << b.id;
+            EXPECT_EQ(r.Height(), h) << b.id;
+        }
+        EXPECT_EQ(d.Text(CStrengthDlg::IDD, CStrengthDlg::IDC_SPARE), d.Text(CStrengthDlg::IDD, CStrengthDlg::IDC_RETEST));
+        // The battery indicator in the top right corner.
+        const CRect battery = d.WindowRect(CStrengthDlg::IDD, CStrengthDlg::IDC_BATTERY);
+        EXPECT_EQ(battery.left - client.left, width - 48);
+        EXPECT_EQ(battery.top - client.top, 4);
+        EXPECT_EQ(dialog, CRect(-1, -1, width + 1, height + 1));
+        if (width == 640) d.Screenshot("/tmp/sdlg-main-640.png");
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MainDialogLayoutTest,
+                         ::testing::Values(std::make_pair(640, 480), std::make_pair(800, 600)));
+
+TEST_F(MainDialogTest, SpareButtonBeneathRetestTakesNoClicks)
+{
+    Run([&](UiDriver& d, NotingDlg& dlg) {
+        d.OnUi([&] {
+            g_UiState.m_bDataTaken = 1;
+            dlg.UpdateButtons();
+            dlg.m_commands.clear();
+        });
+        // The pixel column where only the spare button lies, and the overlap.
+        const CRect spare = d.WindowRect(CStrengthDlg::IDD, CStrengthDlg::IDC_SPARE);
+        d.TapAt(spare.left, spare.CenterPoint().y);
+        d.TapAt(spare.CenterPoint().x, spare.CenterPoint().y);
+        Settle(d, dlg);
+        std::vector<UINT> commands;
+        d.OnUi([&] { commands = dlg.m_commands; });
+        EXPECT_EQ(commands, (std::vector<UINT>{CStrengthDlg::IDC_SPARE, CStrengthDlg::IDC_RETEST}));
+    });
+}
+
+}  // namespace
+
+// The program's globals are never destroyed: the device ends a program with the
+// power switch or _exit. The test process leaves the same way once the tests
+// have run, so that the application object outlives every thread that knows it.
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    std::fflush(nullptr);
+    _exit(result);
+}
