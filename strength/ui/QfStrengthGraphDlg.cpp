@@ -13,6 +13,9 @@
 extern CProjectDoc g_ProjectDoc;
 extern CTestPara g_TestPara;
 
+// The evaluation rows (estimate, minimum, mean, deviation) keep their first
+// texts here; the component's statistics come with the settings screens.
+
 IMPLEMENT_DYNAMIC(CQfStrengthGraphDlg, CDialog)
 
 BEGIN_MESSAGE_MAP(CQfStrengthGraphDlg, CDialog)

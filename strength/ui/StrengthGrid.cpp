@@ -8,6 +8,20 @@
 // (r - 1) / points per area; a row whose point or area the arrays do not hold (a
 // count larger than what a file brought) stays empty instead of being read past
 // the end.
+//
+// Choices made here:
+// - The strength column shows the area's final strength (after the core
+//   correction), the value the evaluation of the component is made from.
+// - A walk through the test areas ends with the current point on the last row
+//   whose values were confirmed (the row tapped when none was).
+// - A rebuild scrolls the current cell into view; long components (8 points or
+//   more) follow the current point only as far as SelectGridRow says.
+// - A drag that starts in the grid's body while idle with data is the dialog's:
+//   its moves never reach the grid, whether they scroll or not.
+// - The curve is loaded by CRebCurve::LoadCurveFile, which refuses a name that
+//   is not a plain file name of the curve folder and a short or damaged file:
+//   every such case is "curve file cannot be opened", with the results as they
+//   were. The frame lock is held only around the calculation itself.
 #include <algorithm>
 
 #include "acquisition/WaveView.h"
