@@ -72,10 +72,15 @@ char* NewGbkText(const CString& text)
     return copy;
 }
 
+// TRUE when the folder is there or has been made. The file finder does not
+// find a folder named with a trailing "\", so the name is looked up without it.
 BOOL MakeFolder(const CString& folder)
 {
-    if (FolderExists(folder)) return TRUE;
-    return CreateDirectory(folder, nullptr) || FolderExists(folder);
+    CString name = folder;
+    while (name.GetLength() > 1 && (name.Right(1) == u"\\" || name.Right(1) == u"/"))
+        name = name.Left(name.GetLength() - 1);
+    if (FolderExists(name)) return TRUE;
+    return CreateDirectory(name, nullptr) || FolderExists(name);
 }
 
 // The frame lock while the document's arrays change: the acquisition thread
