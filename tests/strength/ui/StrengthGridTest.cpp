@@ -264,6 +264,43 @@ TEST(StrengthGrid, LayoutFollowsTheRule)
     }
 }
 
+TEST(StrengthGrid, ResetStartsANewDocumentAndAnEmptyGrid)
+{
+    GridSession s;
+    MakeComponent({7, 3, 1, "China.cve"});
+    GridHost dlg;
+    s.ui.Run([&] { return dlg.DoModal(); },
+             [&](UiDriver& d) {
+                 d.WaitForDialog(CStrengthDlg::IDD, 5000);
+                 d.OnUi([&] {
+                     g_UiState.m_nShownPoint = 5;
+                     g_UiState.m_nGridColumn = 3;
+                     g_UiState.m_bModified = 1;
+                     g_UiState.m_bFileLoaded = 1;
+                     g_UiState.m_nPointCounter = 7;
+                     g_UiState.m_bRetesting = 1;
+                     g_UiState.m_bZeroRequested = 1;
+                     dlg.ResetDisplay();
+                     EXPECT_EQ(g_UiState.m_bDataTaken, 0);
+                     EXPECT_EQ(g_UiState.m_bModified, 0);
+                     EXPECT_EQ(g_UiState.m_bFileLoaded, 0);
+                     EXPECT_EQ(g_UiState.m_nPointCounter, 0);
+                     EXPECT_EQ(g_UiState.m_bRetesting, 0);
+                     EXPECT_EQ(g_UiState.m_bZeroRequested, 0);
+                     EXPECT_EQ(g_UiState.m_nSampleState, 0);
+                     EXPECT_EQ(g_UiState.m_nShownPoint, 1);
+                     EXPECT_EQ(g_UiState.m_nGridColumn, 1);
+                     EXPECT_EQ(g_UiState.m_nLastGridRow, 1);
+                     EXPECT_EQ(g_ProjectDoc.m_SonicFile.m_arrComponents[0].m_nPointCount, 0);
+                     // The header row alone.
+                     EXPECT_EQ(dlg.m_pGrid->GetRowCount(), 1);
+                     EXPECT_EQ(dlg.m_pGrid->GetColumnCount(), 9);
+                     EXPECT_TRUE(dlg.m_pGrid->IsWindowVisible());
+                     dlg.EndDialog(IDCANCEL);
+                 });
+             });
+}
+
 TEST(StrengthGrid, EnglishHeaders)
 {
     GridSession s(1);
@@ -606,8 +643,8 @@ TEST(StrengthGrid, ABrokenOrRefusedCurveLeavesTheResults)
             // The frame lock is free while the box is up.
             ASSERT_TRUE(TryEnterCriticalSection(&theApp.m_csFrame));
             LeaveCriticalSection(&theApp.m_csFrame);
-            d.Answer(IDOK);
-            d.WaitUntil([&] { return result == FALSE; }, 5000, "refused");
+            EXPECT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+            EXPECT_TRUE(d.WaitUntil([&] { return result == FALSE; }, 5000, "refused"));
         });
         EXPECT_FLOAT_EQ(area.m_fCorrStrength, 12.3f);
         EXPECT_FLOAT_EQ(area.m_fVelocity, 4.56f);
