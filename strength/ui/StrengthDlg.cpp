@@ -170,7 +170,9 @@ BOOL CStrengthDlg::OnInitDialog()
     DeleteDirectory(kUploadStaging);
     m_pUploadManager = GetUploadManager(kUploadDeviceAddress);
     if (m_pUploadManager) m_pUploadManager->SetFrameTypeByte(0x21);
-    return TRUE;
+    // The focus stays on Sample, where UpdateButtons put it: TRUE would hand it
+    // to the first button of the tab order.
+    return FALSE;
 }
 
 void CStrengthDlg::CreateViews()

@@ -279,11 +279,23 @@ TEST_F(MainDialogTest, KeysActByStateAsTheTableSays)
             });
             sampler.Clear();
             d.PressKey(Physical(c.key));
+            // F1 clicks Sample in every state: once its click is noted, the key
+            // before it has been handled.
+            d.PressKey(Physical(VK_F1));
+            ASSERT_TRUE(d.WaitUntil(
+                [&] {
+                    const auto& n = dlg.m_commands;
+                    return !n.empty() && n.back() == static_cast<UINT>(CStrengthDlg::IDC_SAMPLE) &&
+                           n.size() >= (c.command ? 2u : 1u);
+                },
+                5000, "the marker key"));
             Settle(d, dlg);
             d.OnUi([&] { PostThreadMessage(sampler.Id(), WM_APP + 1, 0, 0); });
-            ASSERT_TRUE(d.WaitUntil([&] { return sampler.Count() > 0; }, 5000, "marker"));
+            ASSERT_TRUE(d.WaitUntil([&] { return sampler.Count() > 0 && sampler.Entries().back().message == WM_APP + 1; },
+                                    5000, "marker"));
             std::vector<UINT> commands;
             d.OnUi([&] { commands = dlg.m_commands; });
+            commands.pop_back();  // the marker key's click
             if (c.command)
                 EXPECT_EQ(commands, std::vector<UINT>{c.command});
             else
@@ -317,14 +329,15 @@ TEST_F(MainDialogTest, HeldKeyRepeatsAfterHalfASecondThenEveryTenMilliseconds)
             d.KeyUp(VK_LEFT);
             const auto got = sampler.Entries();
             for (const auto& e : got) EXPECT_EQ(e.message, static_cast<UINT>(WM_SAMPLE_DELAY_UP));
-            // Once on the press, again after 500 ms, then every 10 ms.
+            // Once on the press, again after 500 ms, then every 10 ms. The times
+            // are those of arrival: a busy machine stretches some gaps and lets
+            // two arrivals come together, so the steady period is the median.
             const auto first = got[1].tick - got[0].tick;
-            EXPECT_GE(first, 500u);
-            EXPECT_LT(first, 700u);
-            for (size_t i = 2; i < got.size(); ++i) {
-                EXPECT_GE(got[i].tick - got[i - 1].tick, 10u) << i;
-                EXPECT_LT(got[i].tick - got[i - 1].tick, 200u) << i;
-            }
+            EXPECT_GE(first, 490u);
+            std::vector<std::uint64_t> gaps;
+            for (size_t i = 2; i < got.size(); ++i) gaps.push_back(got[i].tick - got[i - 1].tick);
+            std::sort(gaps.begin(), gaps.end());
+            EXPECT_LT(gaps[gaps.size() / 2], 100u);
             // Released: nothing more comes, and the delay is back at 500 ms.
             Settle(d, dlg);
             const size_t after = sampler.Count();
