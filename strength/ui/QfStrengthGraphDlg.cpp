@@ -25,7 +25,8 @@ ON_WM_ERASEBKGND()
 ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
-namespace {
+namespace
+{
 
 // The test methods by index, in the two interface languages. They are the
 // entries of the settings screens' method list, which shows the same words.
@@ -37,7 +38,7 @@ constexpr int kValueRight = 638;
 // The picture's bottom edge lies this far above the first label.
 constexpr int kPictureGap = 25;
 
-}  // namespace
+} // namespace
 
 CQfStrengthGraphDlg::CQfStrengthGraphDlg(CWnd* pParent) : CDialog(IDD, pParent)
 {
@@ -47,14 +48,16 @@ CQfStrengthGraphDlg::CQfStrengthGraphDlg(CWnd* pParent) : CDialog(IDD, pParent)
     m_strTexts[12] = u"0.0";
     m_strTexts[13] = u"0.00";
     const UINT labels[][2] = {
-        {0, IDC_PROJECT_LABEL},   {1, IDC_COMPONENT_LABEL}, {2, IDC_METHOD_LABEL},
-        {3, IDC_DISTANCE_LABEL},  {4, IDC_DISTANCE2_LABEL}, {10, IDC_ESTIMATE_LABEL},
-        {11, IDC_MINIMUM_LABEL},  {12, IDC_MEAN_LABEL},     {13, IDC_STDDEV_LABEL},
+        {0, IDC_PROJECT_LABEL},  {1, IDC_COMPONENT_LABEL}, {2, IDC_METHOD_LABEL},
+        {3, IDC_DISTANCE_LABEL}, {4, IDC_DISTANCE2_LABEL}, {10, IDC_ESTIMATE_LABEL},
+        {11, IDC_MINIMUM_LABEL}, {12, IDC_MEAN_LABEL},     {13, IDC_STDDEV_LABEL},
     };
-    for (const auto& l : labels) m_nLabelIds[l[0]] = l[1];
+    for (const auto& l : labels)
+        m_nLabelIds[l[0]] = l[1];
     // A drawing that is missing from the resources leaves its slot empty and
     // the picture blank.
-    for (int i = 0; i < 3; ++i) m_bmpMethods[i].LoadBitmap(kMethodBitmaps[i]);
+    for (int i = 0; i < 3; ++i)
+        m_bmpMethods[i].LoadBitmap(kMethodBitmaps[i]);
 }
 
 CQfStrengthGraphDlg::~CQfStrengthGraphDlg()
@@ -64,7 +67,8 @@ CQfStrengthGraphDlg::~CQfStrengthGraphDlg()
         m_dcMem.DeleteDC();
     }
     m_bmpMem.DeleteObject();
-    for (CBitmap& bitmap : m_bmpMethods) bitmap.DeleteObject();
+    for (CBitmap& bitmap : m_bmpMethods)
+        bitmap.DeleteObject();
 }
 
 void CQfStrengthGraphDlg::DoDataExchange(CDataExchange* pDX)
@@ -194,11 +198,13 @@ void CQfStrengthGraphDlg::DrawTexts()
     CFont* oldFont = m_dcMem.SelectObject(&g_UiState.m_fonts[3]);
     const int oldMode = m_dcMem.SetBkMode(TRANSPARENT);
     const int rows = twoDistances ? 5 : 4;
-    for (int i = 0; i < rows; ++i) DrawValue(i, g_UiState.m_crText);
+    for (int i = 0; i < rows; ++i)
+        DrawValue(i, g_UiState.m_crText);
     // Black as on the device; on the dark scheme's black page the scheme's text
     // colour instead, so that the values stay readable.
     const COLORREF results = m_crBack == RGB(0, 0, 0) ? g_UiState.m_crText : RGB(0, 0, 0);
-    for (int i = 10; i <= 13; ++i) DrawValue(i, results);
+    for (int i = 10; i <= 13; ++i)
+        DrawValue(i, results);
     m_dcMem.SetBkMode(oldMode);
     m_dcMem.SelectObject(oldFont);
 }

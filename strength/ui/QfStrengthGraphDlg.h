@@ -21,7 +21,8 @@
 class CSonicComponent;
 class CStrengthComponent;
 
-class CQfStrengthGraphDlg : public CDialog {
+class CQfStrengthGraphDlg : public CDialog
+{
     DECLARE_DYNAMIC(CQfStrengthGraphDlg)
 public:
     enum { IDD = 144 };

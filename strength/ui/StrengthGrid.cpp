@@ -25,10 +25,10 @@
 #include <algorithm>
 
 #include "acquisition/WaveView.h"
+#include "framework/DataNames.h"
 #include "framework/InputDlg.h"
 #include "framework/LangFormat.h"
 #include "framework/LangText.h"
-#include "framework/DataNames.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
 #include "platform/grid/GridCtrl.h"
@@ -43,7 +43,8 @@
 extern CProjectDoc g_ProjectDoc;
 extern CTestPara g_TestPara;
 
-namespace {
+namespace
+{
 
 constexpr UINT kHeaderFormat = DT_CENTER | DT_VCENTER | DT_WORDBREAK;
 constexpr UINT kCellFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
@@ -83,7 +84,8 @@ bool HasReboundReadings(const CTestArea& area)
     std::copy(std::begin(area.m_nRebound), std::end(area.m_nRebound), sorted);
     std::sort(std::begin(sorted), std::end(sorted));
     float sum = 0.0f;
-    for (int i = 3; i < 13; ++i) sum += static_cast<float>(sorted[i]);
+    for (int i = 3; i < 13; ++i)
+        sum += static_cast<float>(sorted[i]);
     return sum / 10.0f >= 0.001f;
 }
 
@@ -96,7 +98,8 @@ CString Number(LPCTSTR format, float value)
 
 // The frame lock of the application, held for a scope: the acquisition thread
 // writes the shown point and the current component under it.
-class FrameLock {
+class FrameLock
+{
 public:
     FrameLock() { EnterCriticalSection(&theApp.m_csFrame); }
     ~FrameLock() { LeaveCriticalSection(&theApp.m_csFrame); }
@@ -104,7 +107,7 @@ public:
     FrameLock& operator=(const FrameLock&) = delete;
 };
 
-}  // namespace
+} // namespace
 
 void CStrengthDlg::FillGrid(int nMode)
 {
@@ -117,7 +120,8 @@ void CStrengthDlg::FillGrid(int nMode)
         m_pGrid->SetFixedRowCount(1);
         m_pGrid->SetFixedColumnCount(1);
         FillGridHeader();
-        for (int r = 1; r < rows; ++r) FillGridRow(r);
+        for (int r = 1; r < rows; ++r)
+            FillGridRow(r);
         m_pGrid->AutoSize();
         const int current = g_UiState.m_nShownPoint;
         if (current >= 1 && current < rows) {
@@ -220,26 +224,29 @@ void CStrengthDlg::RefreshDisplay(int nMode, int nPoint)
     };
     SelectCurrentComponent();
     switch (nMode) {
-        case 0:
-            ShowPoint(g_UiState.m_nShownPoint);
-            FillGrid(0);
-            refreshPage();
-            break;
-        case 1:
-            FillGrid(0);
-            refreshPage();
-            break;
-        case 2:
-            ShowPoint(nPoint);
-            FillGrid(0);
-            refreshPage();
-            break;
-        case 3:
-            selectOrFill();
-            ShowPoint(g_UiState.m_nShownPoint);
-            break;
-        case 4: selectOrFill(); break;
-        default: break;
+    case 0:
+        ShowPoint(g_UiState.m_nShownPoint);
+        FillGrid(0);
+        refreshPage();
+        break;
+    case 1:
+        FillGrid(0);
+        refreshPage();
+        break;
+    case 2:
+        ShowPoint(nPoint);
+        FillGrid(0);
+        refreshPage();
+        break;
+    case 3:
+        selectOrFill();
+        ShowPoint(g_UiState.m_nShownPoint);
+        break;
+    case 4:
+        selectOrFill();
+        break;
+    default:
+        break;
     }
 }
 
@@ -361,12 +368,23 @@ int CStrengthDlg::InputAreaValues(int nRow, int nColumn)
     const float coreStrength = area.m_fCoreStrength;
     g_UiState.m_nInputChanged = 0;
     switch (nColumn) {
-        case 1: g_UiState.m_nInputMode = 0; break;
-        case 2: g_UiState.m_nInputMode = 1; break;
-        case 4: g_UiState.m_nInputMode = 2; break;
-        case 5: g_UiState.m_nInputMode = 3; break;
-        case 7: g_UiState.m_nInputMode = 4; break;
-        default: break;
+    case 1:
+        g_UiState.m_nInputMode = 0;
+        break;
+    case 2:
+        g_UiState.m_nInputMode = 1;
+        break;
+    case 4:
+        g_UiState.m_nInputMode = 2;
+        break;
+    case 5:
+        g_UiState.m_nInputMode = 3;
+        break;
+    case 7:
+        g_UiState.m_nInputMode = 4;
+        break;
+    default:
+        break;
     }
     // The area number: the first three characters of the point's name.
     const CString name = ReadGbkField(point.m_szName, sizeof point.m_szName);
@@ -382,8 +400,8 @@ int CStrengthDlg::InputAreaValues(int nRow, int nColumn)
     stored.m_fRm = g_UiState.m_fInputRebound;
     stored.m_fCarbonation = g_UiState.m_fInputCarbonation;
     stored.m_fCoreStrength = coreStrength;
-    const int count = std::min(static_cast<int>(m_pComponent->m_nPointCount),
-                               static_cast<int>(m_pComponent->m_arrPoints.GetSize()));
+    const int count =
+        std::min(static_cast<int>(m_pComponent->m_nPointCount), static_cast<int>(m_pComponent->m_arrPoints.GetSize()));
     for (int i = 0; i < points; ++i) {
         const int k = areaIndex * points + i;
         if (k >= count) break;
@@ -449,13 +467,17 @@ BOOL CStrengthDlg::HandleGridDrag(MSG* pMsg)
 {
     if (!pMsg || !m_pGrid || !m_pGrid->GetSafeHwnd() || pMsg->hwnd != m_pGrid->GetSafeHwnd()) return FALSE;
     switch (pMsg->message) {
-        case WM_LBUTTONDOWN:
-            m_ptDragStart = pMsg->pt;
-            m_bGridDragging = TRUE;
-            return FALSE;
-        case WM_LBUTTONUP: m_bGridDragging = FALSE; return FALSE;
-        case WM_MOUSEMOVE: break;
-        default: return FALSE;
+    case WM_LBUTTONDOWN:
+        m_ptDragStart = pMsg->pt;
+        m_bGridDragging = TRUE;
+        return FALSE;
+    case WM_LBUTTONUP:
+        m_bGridDragging = FALSE;
+        return FALSE;
+    case WM_MOUSEMOVE:
+        break;
+    default:
+        return FALSE;
     }
     if (!m_bGridDragging) return FALSE;
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/WaveView.h"
 #include "framework/DataNames.h"
 #include "framework/InputDlg.h"
 #include "framework/LangText.h"
@@ -24,15 +25,14 @@
 #include "platform/grid/GridCtrl.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
+#include "platform/threads/CriticalSection.h"
 #include "platform/ui/WindowApi.h"
-#include "acquisition/WaveView.h"
 #include "strength/data/ProjectDoc.h"
 #include "strength/data/TestPara.h"
 #include "strength/ui/QfStrengthGraphDlg.h"
 #include "strength/ui/StrengthDlg.h"
 #include "strength/ui/StrengthStartup.h"
 #include "tests/support/TempImage.h"
-#include "platform/threads/CriticalSection.h"
 
 extern CProjectDoc g_ProjectDoc;
 extern CTestPara g_TestPara;
@@ -42,7 +42,8 @@ static void PrintTo(const CString& text, std::ostream* out)
     *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
 }
 
-namespace {
+namespace
+{
 
 using platform::testing::UiDriver;
 using platform::testing::UiSession;
@@ -61,7 +62,8 @@ std::string SourceDir()
 // leaves with _exit and never destroys its application object: the test process
 // leaves the same way once its tests are done (the registration happens after
 // every global was built, so it runs before any of them is destroyed).
-class LeaveLikeTheProgram : public ::testing::Environment {
+class LeaveLikeTheProgram : public ::testing::Environment
+{
 public:
     void SetUp() override
     {
@@ -74,7 +76,8 @@ public:
 [[maybe_unused]] ::testing::Environment* const g_leave = ::testing::AddGlobalTestEnvironment(new LeaveLikeTheProgram);
 
 // The main dialog with the grid's children only.
-class GridHost : public CStrengthDlg {
+class GridHost : public CStrengthDlg
+{
 public:
     BOOL OnInitDialog() override
     {
@@ -159,7 +162,8 @@ void MakeComponent(const Component& c)
         a.m_nState = 1;
     }
     if (areas > 1)
-        for (SHORT& r : strength.m_arrAreas[1].m_nRebound) r = 36;
+        for (SHORT& r : strength.m_arrAreas[1].m_nRebound)
+            r = 36;
     g_UiState.m_nShownPoint = 1;
     g_UiState.m_nGridColumn = 1;
     g_UiState.m_nLastGridRow = 0;
@@ -177,8 +181,7 @@ struct GridSession {
         WriteLanguageFiles(kStrengthProgramFolder, TRUE);
         g_UiState.SetLanguage(language);
         g_UiState.m_nColorScheme = 0;
-        const std::string command =
-            "python3 '" + SourceDir() + "/tools/make-curves.py' '" + ui.Image().Root() + "'";
+        const std::string command = "python3 '" + SourceDir() + "/tools/make-curves.py' '" + ui.Image().Root() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
     }
     ~GridSession()
@@ -216,9 +219,9 @@ TEST(StrengthGrid, LayoutFollowsTheRule)
         int rule;
         int columns;
         const TCHAR* header7;
-        const TCHAR* row2Distance;  // rule 11 shows the second distance on even rows
+        const TCHAR* row2Distance; // rule 11 shows the second distance on even rows
     } cases[] = {
-        {0, 8, u"换算强度\n(MPa)", u"200"}, {1, 9, u"碳化\n深度", u"200"},  {5, 9, u"碳化\n深度", u"200"},
+        {0, 8, u"换算强度\n(MPa)", u"200"},  {1, 9, u"碳化\n深度", u"200"},       {5, 9, u"碳化\n深度", u"200"},
         {11, 8, u"换算强度\n(MPa)", u"450"}, {12, 8, u"换算强度\n(MPa)", u"200"},
     };
     for (const Case& c : cases) {
@@ -313,7 +316,8 @@ TEST(StrengthGrid, EnglishHeaders)
                      const TCHAR* expected[] = {u"No.\n",      u"Distance\n(mm)", u"Time\n(us)",
                                                 u"Vm\n(km/s)", u"Va\n(km/s)",     u"Rm\n",
                                                 u"Ra\n",       u"dm\n(mm)",       u"Fcu\n(MPa)"};
-                     for (int c = 0; c < 9; ++c) EXPECT_EQ(dlg.m_pGrid->GetItemText(0, c), CString(expected[c])) << c;
+                     for (int c = 0; c < 9; ++c)
+                         EXPECT_EQ(dlg.m_pGrid->GetItemText(0, c), CString(expected[c])) << c;
                  });
                  d.OnUi([&] { dlg.EndDialog(IDCANCEL); });
              });
@@ -387,8 +391,8 @@ TEST(StrengthGrid, AreaInputWalksDownTheAreasUntilCancelled)
     struct Case {
         int startRow;
         int column;
-        int confirms;           // dialogs confirmed before one is cancelled
-        int expectedDialogs;    // dialogs shown in all
+        int confirms;        // dialogs confirmed before one is cancelled
+        int expectedDialogs; // dialogs shown in all
         SHORT expectedMode;
         int expectedCurrent;
     } cases[] = {
@@ -408,7 +412,8 @@ TEST(StrengthGrid, AreaInputWalksDownTheAreasUntilCancelled)
         // No readings anywhere: Rm is typed.
         auto& all = g_ProjectDoc.m_StrengthData.m_Component.m_arrAreas;
         for (INT_PTR i = 0; i < all.GetSize(); ++i)
-            for (SHORT& r : all[i].m_nRebound) r = 0;
+            for (SHORT& r : all[i].m_nRebound)
+                r = 0;
         std::vector<Showing> shown;
         GridHost dlg;
         s.ui.Run([&] { return dlg.DoModal(); },
@@ -481,7 +486,7 @@ TEST(StrengthGrid, AreaInputWalksDownTheAreasUntilCancelled)
 TEST(StrengthGrid, AnEditedCaptionWithOtherConversionsFallsBackOnTheBuiltInText)
 {
     struct Case {
-        const char* line;  // MSG_40 as an operator left it in the language file
+        const char* line; // MSG_40 as an operator left it in the language file
         const TCHAR* caption;
     } cases[] = {
         {"MSG_40=Area %s, please:", u"Area 002, please:"},
@@ -538,7 +543,8 @@ float CurveTableValue(const std::string& bytes, int table, float rowKey, float c
         std::memcpy(&v, bytes.data() + p, 4);
         return v;
     };
-    for (int t = 0; t < table; ++t) at += 16 + 4 * static_cast<size_t>(i32(at)) * (i32(at + 4) + 1);
+    for (int t = 0; t < table; ++t)
+        at += 16 + 4 * static_cast<size_t>(i32(at)) * (i32(at + 4) + 1);
     const int c = i32(at), r = i32(at + 4);
     const size_t keys = at + 16;
     for (int row = 1; row <= r; ++row) {
@@ -590,10 +596,13 @@ TEST(StrengthGrid, StrengthFromTheCurveFileOfTheImage)
     auto& areas = g_ProjectDoc.m_StrengthData.m_Component.m_arrAreas;
     for (INT_PTR k = 0; k < areas.GetSize(); ++k) {
         CTestArea& a = areas[k];
-        for (SHORT& r : a.m_nRebound) r = 0;
+        for (SHORT& r : a.m_nRebound)
+            r = 0;
         a.m_fRm = 40.0f;
-        for (int i = 0; i < 3; ++i) a.m_pSoundTimes[i] = 50.0f;  // 200 mm / 50 µs = 4.00 km/s
-        for (int i = 0; i < 3; ++i) a.m_pValid[i] = 1;
+        for (int i = 0; i < 3; ++i)
+            a.m_pSoundTimes[i] = 50.0f; // 200 mm / 50 µs = 4.00 km/s
+        for (int i = 0; i < 3; ++i)
+            a.m_pValid[i] = 1;
     }
     const std::string bytes = r8test::ReadHostFile(s.Host(std::string(kCurveFolder) + "/China2020.cve"));
     ASSERT_GT(bytes.size(), 110u);
@@ -655,8 +664,8 @@ TEST(StrengthGrid, ABrokenOrRefusedCurveLeavesTheResults)
 TEST(StrengthGrid, LongComponentsRewriteTwoRowsAndFollowFarPoints)
 {
     struct Case {
-        int next;          // the new current point, coming from point 1 at the top
-        int target;        // scroll target in thousandths of the range; 0: no scroll
+        int next;   // the new current point, coming from point 1 at the top
+        int target; // scroll target in thousandths of the range; 0: no scroll
     } cases[] = {{50, 500}, {15, 0}, {21, 0}, {22, 33}, {45, 416}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.next);
@@ -797,4 +806,4 @@ TEST(StrengthGrid, ResultPageShowsTheComponentAndTheDistancesByRule)
     }
 }
 
-}  // namespace
+} // namespace
