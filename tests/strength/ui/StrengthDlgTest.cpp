@@ -31,6 +31,7 @@
 #include "platform/base/VirtualClock.h"
 #include "platform/devices/EventLog.h"
 #include "platform/files/FileApi.h"
+#include "platform/gdi/ClientDC.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/threads/ThreadQueue.h"
 #include "platform/ui/WindowApi.h"
@@ -652,6 +653,33 @@ TEST_F(MainDialogTest, RetestButtonBlinksOnlyWhileRetesting)
         const auto ended = platform::clock::TickMs();
         d.WaitUntil([&] { return platform::clock::TickMs() > ended + 2000; }, 5000, "after the end");
         EXPECT_TRUE(d.IsVisible(CStrengthDlg::IDD, CStrengthDlg::IDC_RETEST));
+    });
+}
+
+TEST_F(MainDialogTest, RetestButtonIsPaintedYellowOnlyWhileRetesting)
+{
+    Run([&](UiDriver& d, NotingDlg& dlg) {
+        for (SHORT state : {0, 1, 3, 4}) {
+            for (UINT id : {CStrengthDlg::IDC_RETEST, CStrengthDlg::IDC_SAMPLE}) {
+                HBRUSH brush = nullptr;
+                COLORREF back = 0;
+                d.OnUi([&] {
+                    g_UiState.m_nSampleState = state;
+                    CWnd* button = dlg.GetDlgItem(static_cast<int>(id));
+                    CClientDC dc(button);
+                    dc.SetBkColor(RGB(1, 2, 3));
+                    brush = reinterpret_cast<HBRUSH>(dlg.SendMessage(
+                        WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc.GetSafeHdc()),
+                        reinterpret_cast<LPARAM>(button->GetSafeHwnd())));
+                    back = dc.GetBkColor();
+                });
+                const bool yellow = state == 3 && id == CStrengthDlg::IDC_RETEST;
+                EXPECT_EQ(brush, yellow ? static_cast<HBRUSH>(dlg.m_brRetest) : static_cast<HBRUSH>(g_UiState.m_brBack))
+                    << state << " " << id;
+                // Every button text stands on yellow; the re-test's background too.
+                EXPECT_EQ(back, RGB(255, 255, 0)) << state << " " << id;
+            }
+        }
     });
 }
 
