@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <numeric>
+#include <string_view>
 
 #include "platform/gdi/ClientDC.h"
 #include "platform/gdi/PaintDC.h"
@@ -42,6 +45,7 @@ BEGIN_MESSAGE_MAP(CGridCtrl, CWnd)
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
     ON_WM_LBUTTONDBLCLK()
+    ON_WM_MOUSEMOVE()
     ON_WM_KEYDOWN()
     ON_WM_GETDLGCODE()
     ON_WM_HSCROLL()
@@ -713,6 +717,48 @@ void CGridCtrl::SelectCell(int nRow, int nCol)
     if (m_hWnd) Invalidate();
 }
 
+void CGridCtrl::SelectRange(CCellID from, CCellID to)
+{
+    ClearSelection();
+    const int minRow = std::max(std::min(from.row, to.row), m_nFixedRows);
+    const int maxRow = std::max(from.row, to.row);
+    const int minCol = m_bListMode ? m_nFixedCols : std::max(std::min(from.col, to.col), m_nFixedCols);
+    const int maxCol = m_bListMode ? GetColumnCount() - 1 : std::max(from.col, to.col);
+    for (int r = minRow; r <= maxRow && r < GetRowCount(); ++r)
+        for (int c = minCol; c <= maxCol && c < GetColumnCount(); ++c) {
+            CGridCellBase* cell = GetCell(r, c);
+            cell->SetState(cell->GetState() | GVIS_SELECTED);
+        }
+    if (m_hWnd) Invalidate();
+}
+
+BOOL CGridCtrl::GetSelectedRange(int& minRow, int& minCol, int& maxRow, int& maxCol) const
+{
+    minRow = minCol = INT_MAX;
+    maxRow = maxCol = -1;
+    for (int r = 0; r < GetRowCount(); ++r)
+        for (int c = 0; c < GetColumnCount(); ++c)
+            if (GetCell(r, c)->IsSelected()) {
+                minRow = std::min(minRow, r);
+                minCol = std::min(minCol, c);
+                maxRow = std::max(maxRow, r);
+                maxCol = std::max(maxCol, c);
+            }
+    if (maxRow < 0) {
+        minRow = minCol = -1;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int CGridCtrl::GetSelectedCount() const
+{
+    int count = 0;
+    for (const Row& row : m_rows)
+        for (const auto& cell : row) count += cell->IsSelected() ? 1 : 0;
+    return count;
+}
+
 bool CGridCtrl::NotifySelection(int nRow, int nCol)
 {
     std::weak_ptr<int> life = m_life;
@@ -727,16 +773,97 @@ bool CGridCtrl::NotifySelection(int nRow, int nCol)
 
 void CGridCtrl::MoveFocusBy(int dRow, int dCol)
 {
-    if (GetRowCount() <= m_nFixedRows || GetColumnCount() <= m_nFixedCols) return;
-    CCellID target(m_nFixedRows, m_nFixedCols);
-    if (IsValid(m_idCurrentCell)) {
-        target.row = std::clamp(m_idCurrentCell.row + dRow, m_nFixedRows, GetRowCount() - 1);
-        target.col = std::clamp(m_idCurrentCell.col + dCol, m_nFixedCols, GetColumnCount() - 1);
-        if (target == m_idCurrentCell) return;
+    if (!IsValid(m_idCurrentCell)) {
+        MoveFocusTo(m_nFixedRows, m_nFixedCols);
+        return;
     }
+    MoveFocusTo(m_idCurrentCell.row + dRow, m_idCurrentCell.col + dCol);
+}
+
+void CGridCtrl::MoveFocusTo(int nRow, int nCol)
+{
+    if (GetRowCount() <= m_nFixedRows || GetColumnCount() <= m_nFixedCols) return;
+    const CCellID target(std::clamp(nRow, m_nFixedRows, GetRowCount() - 1),
+                         std::clamp(nCol, m_nFixedCols, GetColumnCount() - 1));
+    if (target == m_idCurrentCell) return;
     SetFocusCell(target);
     EnsureVisible(target);
     NotifySelection(target.row, target.col);
+}
+
+int CGridCtrl::RowsPerPage() const
+{
+    if (!m_hWnd) return 1;
+    CRect client;
+    GetClientRect(&client);
+    const int page = client.Height() - GetFixedRowHeight();
+    const int first = FirstScrolled(SB_VERT);
+    int rows = 0;
+    while (first + rows < GetRowCount() && Offset(SB_VERT, first + rows + 1) - Offset(SB_VERT, first) <= page) ++rows;
+    return std::max(rows, 1);
+}
+
+// ---- Sorting ---------------------------------------------------------------------------------------------
+
+int CGridCtrl::pfnCellTextCompare(LPARAM lParam1, LPARAM lParam2, LPARAM)
+{
+    auto* a = reinterpret_cast<const CGridCellBase*>(lParam1);
+    auto* b = reinterpret_cast<const CGridCellBase*>(lParam2);
+    if (!a || !b) return 0;
+    const std::u16string_view ta = a->GetText() ? a->GetText() : u"";
+    const std::u16string_view tb = b->GetText() ? b->GetText() : u"";
+    return ta.compare(tb);
+}
+
+int CGridCtrl::pfnCellNumericCompare(LPARAM lParam1, LPARAM lParam2, LPARAM)
+{
+    auto number = [](LPARAM p) {
+        auto* cell = reinterpret_cast<const CGridCellBase*>(p);
+        if (!cell || !cell->GetText()) return 0L;
+        // Digits are ASCII in every text the grid shows; other characters end the number.
+        std::string ascii;
+        for (const TCHAR* t = cell->GetText(); *t && *t < 0x80; ++t) ascii += static_cast<char>(*t);
+        return std::strtol(ascii.c_str(), nullptr, 10);
+    };
+    const long a = number(lParam1), b = number(lParam2);
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+BOOL CGridCtrl::SortItems(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LPARAM data)
+{
+    if (nCol < 0 || nCol >= GetColumnCount()) return FALSE;
+    if (!pfnCompare) pfnCompare = m_pfnCompare ? m_pfnCompare : pfnCellTextCompare;
+    CloseEditor();
+    const auto fixed = static_cast<std::size_t>(m_nFixedRows);
+    if (m_rows.size() > fixed) {
+        std::vector<std::size_t> order(m_rows.size() - fixed);
+        std::iota(order.begin(), order.end(), fixed);
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+            const int r = pfnCompare(reinterpret_cast<LPARAM>(m_rows[x][static_cast<std::size_t>(nCol)].get()),
+                                     reinterpret_cast<LPARAM>(m_rows[y][static_cast<std::size_t>(nCol)].get()), data);
+            return bAscending ? r < 0 : r > 0;
+        });
+        std::vector<Row> rows;
+        std::vector<int> heights;
+        for (std::size_t i : order) {
+            rows.push_back(std::move(m_rows[i]));
+            heights.push_back(m_rowHeights[i]);
+        }
+        std::move(rows.begin(), rows.end(), m_rows.begin() + static_cast<std::ptrdiff_t>(fixed));
+        std::copy(heights.begin(), heights.end(), m_rowHeights.begin() + static_cast<std::ptrdiff_t>(fixed));
+        // The focus cell is where its cell went.
+        if (IsValid(m_idCurrentCell) && m_idCurrentCell.row >= m_nFixedRows) {
+            for (int r = m_nFixedRows; r < GetRowCount(); ++r)
+                if (GetCell(r, m_idCurrentCell.col)->IsFocused()) {
+                    m_idCurrentCell.row = r;
+                    break;
+                }
+        }
+    }
+    m_nSortColumn = nCol;
+    m_bAscending = bAscending;
+    if (m_hWnd) Invalidate();
+    return TRUE;
 }
 
 // ---- Input -----------------------------------------------------------------------------------------------
@@ -745,6 +872,7 @@ void CGridCtrl::CancelPress()
 {
     m_bPressed = false;
     m_bPrepareEdit = false;
+    m_bDragging = false;
     m_idPressCell = CCellID();
     if (m_hWnd && ::GetCapture() == m_hWnd) ::ReleaseCapture();
 }
@@ -762,6 +890,7 @@ void CGridCtrl::OnLButtonDown(UINT, CPoint point)
     CCellID cell = GetCellFromPt(point);
     if (!IsValid(cell)) return;
     m_idPressCell = cell;
+    m_idDragCell = cell;
     m_bPressed = true;
     GetCellRect(cell, m_rcPress);
     if (!IsCellFixed(cell.row, cell.col)) {
@@ -781,7 +910,7 @@ void CGridCtrl::OnLButtonUp(UINT, CPoint point)
 {
     if (!m_bPressed) return;
     const CCellID cell = m_idPressCell;
-    const bool prepareEdit = m_bPrepareEdit;
+    const bool prepareEdit = m_bPrepareEdit && !m_bDragging;
     // A tap presses and releases on the same place; a drag is no request to edit.
     const bool inPlace = m_rcPress.left <= point.x && point.x <= m_rcPress.right && m_rcPress.top <= point.y &&
                          point.y <= m_rcPress.bottom;
@@ -790,6 +919,8 @@ void CGridCtrl::OnLButtonUp(UINT, CPoint point)
 
     std::weak_ptr<int> life = m_life;
     HWND self = m_hWnd;
+    if (m_bSortOnClick && inPlace && cell.row < m_nFixedRows && cell.col >= m_nFixedCols)
+        SortItems(cell.col, cell.col == m_nSortColumn ? !m_bAscending : TRUE);
     SendMessageToParent(cell.row, cell.col, NM_CLICK);
     if (Gone(life, self) || !prepareEdit || !inPlace) return;
     // The handler may have rebuilt the grid or moved the focus.
@@ -806,13 +937,39 @@ void CGridCtrl::OnLButtonDblClk(UINT nFlags, CPoint point)
     SendMessageToParent(m_idPressCell.row, m_idPressCell.col, NM_DBLCLK);
 }
 
+void CGridCtrl::OnMouseMove(UINT nFlags, CPoint point)
+{
+    if (!m_bPressed || !(nFlags & MK_LBUTTON) || !m_bEnableSelection || !IsValid(m_idPressCell) ||
+        IsCellFixed(m_idPressCell.row, m_idPressCell.col))
+        return;
+    CCellID cell = GetCellFromPt(point);
+    if (!IsValid(cell)) return;
+    cell.row = std::max(cell.row, m_nFixedRows);
+    cell.col = std::max(cell.col, m_nFixedCols);
+    if (cell == m_idDragCell) return;
+    m_bDragging = true;
+    m_idDragCell = cell;
+    std::weak_ptr<int> life = m_life;
+    HWND self = m_hWnd;
+    SendMessageToParent(cell.row, cell.col, GVN_SELCHANGING);
+    if (Gone(life, self) || !m_bPressed || !IsValid(m_idPressCell) || !IsValid(cell)) return;
+    SelectRange(m_idPressCell, cell);
+    SendMessageToParent(cell.row, cell.col, GVN_SELCHANGED);
+}
+
 void CGridCtrl::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
+    const bool ctrl = ::GetKeyState(VK_CONTROL) < 0;
+    const int row = IsValid(m_idCurrentCell) ? m_idCurrentCell.row : m_nFixedRows;
     switch (nChar) {
     case VK_UP: MoveFocusBy(-1, 0); break;
     case VK_DOWN: MoveFocusBy(1, 0); break;
     case VK_LEFT: MoveFocusBy(0, -1); break;
     case VK_RIGHT: MoveFocusBy(0, 1); break;
+    case VK_NEXT: MoveFocusBy(RowsPerPage(), 0); break;
+    case VK_PRIOR: MoveFocusBy(-RowsPerPage(), 0); break;
+    case VK_HOME: MoveFocusTo(ctrl ? m_nFixedRows : row, m_nFixedCols); break;
+    case VK_END: MoveFocusTo(ctrl ? GetRowCount() - 1 : row, GetColumnCount() - 1); break;
     default: CWnd::OnKeyDown(nChar, nRepCnt, nFlags); break;
     }
 }

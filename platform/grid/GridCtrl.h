@@ -19,7 +19,16 @@
 //       lies in it: GVN_BEGINLABELEDIT, and a non-zero result (*pResult = 1)
 //       refuses the in-place editor;
 //   double tap: the second press acts as a press, then NM_DBLCLK.
-//   Arrow and page keys move the focus cell as a press does (SELCHANGING, SELCHANGED).
+//   Arrow and page keys move the focus cell as a press does (SELCHANGING, SELCHANGED):
+//       Page Down/Up by the rows that show whole, Home/End to the first/last
+//       non-fixed column of the row (with Ctrl: the first/last non-fixed cell).
+//   drag with the stylus down (selection enabled): the selection becomes the cells
+//       from the pressed cell to the one under the stylus (list mode: whole rows),
+//       with GVN_SELCHANGING before and GVN_SELCHANGED after each change; the focus
+//       cell stays the pressed one and the release opens no editor.
+//   release on a title of a fixed row with header sorting on: the non-fixed rows
+//       are sorted by that column (again on the same column: the other way), then
+//       NM_CLICK.
 // A handler may rebuild the grid (SetRowCount, DeleteAllItems, texts) or destroy
 // it: the grid holds no cell across a notification, and a later step of the
 // sequence is skipped when the grid is gone or its cell no longer exists.
@@ -42,6 +51,10 @@
 
 class CImageList;
 class CGridInPlaceEdit;
+
+// Compares two cells for sorting: lParam1 and lParam2 are CGridCellBase*,
+// lParamSort the program's value. Negative, zero or positive as strcmp.
+using PFNLVCOMPARE = int (*)(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
 
 class CGridCtrl : public CWnd {
     DECLARE_DYNCREATE(CGridCtrl)
@@ -111,11 +124,36 @@ public:
     BOOL GetTrackFocusCell() const { return m_bTrackFocusCell; }
     // Cells carry no images in this system: no list is ever set.
     CImageList* GetImageList() const { return nullptr; }
-    // The column whose title shows the sort arrow (-1: none); the grid does not sort.
+    // The column whose title shows the sort arrow (-1: none). Setting it sorts nothing.
     void SetSortColumn(int nCol) { m_nSortColumn = nCol; }
     int GetSortColumn() const { return m_nSortColumn; }
     void SetSortAscending(BOOL bAscending) { m_bAscending = bAscending; }
     BOOL GetSortAscending() const { return m_bAscending; }
+
+    // ---- Sorting: the non-fixed rows move whole (cells, states, heights); equal
+    // rows keep their order; the focus and selection move with their cells. ----
+    // Sorts with the compare function (NULL: the one set, else by text).
+    BOOL SortItems(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LPARAM data = 0);
+    BOOL SortItems(int nCol, BOOL bAscending, LPARAM data = 0) { return SortItems(nullptr, nCol, bAscending, data); }
+    BOOL SortTextItems(int nCol, BOOL bAscending, LPARAM data = 0)
+    {
+        return SortItems(pfnCellTextCompare, nCol, bAscending, data);
+    }
+    void SetCompareFunction(PFNLVCOMPARE pfnCompare) { m_pfnCompare = pfnCompare; }
+    // Texts compared as the C library's wide compare does (code-point order).
+    static int pfnCellTextCompare(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
+    // Texts compared as integers (a text that is no number counts as 0).
+    static int pfnCellNumericCompare(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
+    // A tap on a title of a fixed row sorts by its column (off by default).
+    void SetHeaderSort(BOOL bSortOnClick = TRUE) { m_bSortOnClick = bSortOnClick; }
+    BOOL GetHeaderSort() const { return m_bSortOnClick; }
+
+    // ---- Selection by dragging (on by default) ----
+    void EnableSelection(BOOL bEnable = TRUE) { m_bEnableSelection = bEnable; }
+    BOOL IsSelectable() const { return m_bEnableSelection; }
+    // The selected cells' rectangle, (-1, -1, -1, -1) when nothing is selected.
+    BOOL GetSelectedRange(int& minRow, int& minCol, int& maxRow, int& maxCol) const;
+    int GetSelectedCount() const;
     void SetEditable(BOOL bEditable = TRUE) { m_bEditable = bEditable; }
     BOOL IsEditable() const { return m_bEditable; }
     // A tap selects the whole non-fixed part of the tapped cell's row.
@@ -170,6 +208,7 @@ public:
     void OnLButtonDown(UINT nFlags, CPoint point);
     void OnLButtonUp(UINT nFlags, CPoint point);
     void OnLButtonDblClk(UINT nFlags, CPoint point);
+    void OnMouseMove(UINT nFlags, CPoint point);
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     UINT OnGetDlgCode();
     void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
@@ -207,7 +246,11 @@ private:
     void ScrollTo(int nBar, int pos);
     void ClearSelection();
     void SelectCell(int nRow, int nCol);
+    void SelectRange(CCellID from, CCellID to);
     void MoveFocusBy(int dRow, int dCol);
+    void MoveFocusTo(int nRow, int nCol);
+    // Non-fixed rows that show whole in the client area from the first scrolled one (at least 1).
+    int RowsPerPage() const;
     // GVN_SELCHANGING, the selection, GVN_SELCHANGED; false when the grid is gone.
     bool NotifySelection(int nRow, int nCol);
     // Ends an open editor without notifications (the grid's structure changes).
@@ -239,6 +282,9 @@ private:
     BOOL m_bAscending = TRUE;
     BOOL m_bEditable = TRUE;
     BOOL m_bListMode = FALSE;
+    BOOL m_bSortOnClick = FALSE;
+    BOOL m_bEnableSelection = TRUE;
+    PFNLVCOMPARE m_pfnCompare = nullptr;
 
     CCellID m_idCurrentCell;
     // The press being tracked: its cell and whether its release may open the editor.
@@ -246,6 +292,9 @@ private:
     CRect m_rcPress;
     bool m_bPressed = false;
     bool m_bPrepareEdit = false;
+    // The press has been dragged onto another cell: a selection, no tap.
+    bool m_bDragging = false;
+    CCellID m_idDragCell;
 
     std::unique_ptr<CGridInPlaceEdit> m_pEditor;
     // Expires with the grid: after a notification, a local copy of it tells
