@@ -1,5 +1,6 @@
 #include "platform/base/VirtualClock.h"
 
+#include <atomic>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -98,6 +99,26 @@ std::int64_t UnixTimeMs()
     std::lock_guard<std::mutex> guard(s.lock);
     double v = Advance(s);
     return s.startUnixMs + static_cast<std::int64_t>(v);
+}
+
+namespace {
+std::atomic<void (*)()> g_advanceListener{nullptr};
+}  // namespace
+
+void AdvanceMs(std::uint64_t ms)
+{
+    {
+        auto& s = S();
+        std::lock_guard<std::mutex> guard(s.lock);
+        Advance(s);
+        s.virt0 += static_cast<double>(ms);
+    }
+    if (auto listener = g_advanceListener.load()) listener();
+}
+
+void SetAdvanceListener(void (*listener)())
+{
+    g_advanceListener.store(listener);
 }
 
 double Rate()

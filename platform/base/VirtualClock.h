@@ -23,5 +23,11 @@ void SleepMs(std::uint32_t ms);
 // passed at the current rate (for condition waits).
 std::chrono::steady_clock::time_point RealDeadline(std::uint32_t ms);
 double Rate();
+// Moves this process's virtual clock forward by `ms` at once (tests: a 300 s
+// timer without waiting 300 s), then calls the listener, which wakes the loops
+// so that they look at their timers again. Waits already under way in other
+// threads end at their own deadlines.
+void AdvanceMs(std::uint64_t ms);
+void SetAdvanceListener(void (*listener)());
 
 }  // namespace platform::clock

@@ -5,6 +5,7 @@
 // FALSE), and _exit with its code, so no static destructor runs while worker
 // threads are still alive. The process joins its image's processes (so a
 // power-off ends it) and the battery-state line posts to its main window.
+// Started with R8_CONTROL_SOCKET, it serves the test harness's control channel.
 #include <QApplication>
 
 #include <clocale>
@@ -16,6 +17,7 @@
 #include "platform/base/DeviceImage.h"
 #include "platform/devices/BatteryStateNotifier.h"
 #include "platform/devices/ImageProcesses.h"
+#include "platform/testing/harness/ControlChannel.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/WinApp.h"
@@ -49,6 +51,10 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     platform::DeviceRoot();
     platform::ui::StartGui();
+    if (const char* control = std::getenv("R8_CONTROL_SOCKET"); control && *control) {
+        if (!platform::testing::StartControlServer(control))
+            std::fprintf(stderr, "control channel: cannot listen on %s\n", control);
+    }
 
     CWinApp* winApp = AfxGetApp();
     if (!winApp) {

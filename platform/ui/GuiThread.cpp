@@ -145,7 +145,11 @@ bool Synthesize(MSG* msg, bool remove, ThreadQueue::RealTime* nextDue)
     HWND hwnd = nullptr;
     UINT_PTR id = 0;
     if (wm.TakeDueTimer(thread, now, &hwnd, &id, remove)) {
-        *msg = MSG{hwnd, WM_TIMER, id, 0, 0, {0, 0}};
+        // A timer with a callback carries it in lParam; DispatchMessage calls it.
+        LPARAM proc = 0;
+        if (Window* w = wm.Find(hwnd); w && w->timers.count(id))
+            proc = reinterpret_cast<LPARAM>(w->timers[id].proc);
+        *msg = MSG{hwnd, WM_TIMER, id, proc, 0, {0, 0}};
         return true;
     }
     std::uint64_t next = wm.NextTimerTick(thread);
@@ -241,6 +245,8 @@ void StartGui()
     hooks.wake = &Wake;
     hooks.synthesize = &Synthesize;
     CurrentQueue().SetHooks(std::move(hooks));
+    // A test moving the clock on: the loop looks at its timers again at once.
+    platform::clock::SetAdvanceListener(&Wake);
     if (!g_widget) {
         g_widget = new ScreenWidget(ScreenSize());
         g_widget->show();

@@ -758,12 +758,14 @@ HWND GetForegroundWindow()
 
 // ---- Timers --------------------------------------------------------------------------------------
 
-UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC)
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc)
 {
     Window* w = OwnWindow(hwnd);
     if (!w) return 0;
     platform::ui::Timer& t = w->timers[id];
     t.periodMs = elapseMs;
+    // Re-arming with another callback (or none) replaces it, as the period.
+    t.proc = proc;
     t.dueTick = platform::clock::TickMs() + std::max<UINT>(elapseMs, 1);
     // Wake the loop so its next wait honours the new deadline.
     if (auto queue = platform::FindQueue(w->threadId)) queue->Post(nullptr, WM_NULL, 0, 0);
@@ -859,22 +861,23 @@ BOOL GetScrollRange(HWND hwnd, int bar, LPINT minPos, LPINT maxPos)
     return TRUE;
 }
 
-BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT*)
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT* clipRect)
 {
     Window* w = OwnWindow(hwnd);
     if (!w) return FALSE;
     QRect client(QPoint(0, 0), WM().ClientInWindow(*w).size());
-    QRect area = scrollRect ? QRect(QPoint(scrollRect->left, scrollRect->top),
-                                    QPoint(scrollRect->right - 1, scrollRect->bottom - 1)) & client
-                            : client;
+    auto toQt = [](const RECT* r) { return QRect(QPoint(r->left, r->top), QPoint(r->right - 1, r->bottom - 1)); };
+    QRect area = scrollRect ? toQt(scrollRect) & client : client;
+    // Only pixels inside the clip rectangle change, whatever is scrolled into it.
+    const QRect clip = clipRect ? toQt(clipRect) & client : client;
     // Move the pixels, then let the exposed strip repaint.
     if (!w->surface.isNull()) {
         QImage copy = w->surface.copy(area.translated(WM().ClientInWindow(*w).topLeft()));
         QPainter p(&w->surface);
-        p.setClipRect(area.translated(WM().ClientInWindow(*w).topLeft()));
+        p.setClipRect((area & clip).translated(WM().ClientInWindow(*w).topLeft()));
         p.drawImage(area.topLeft() + WM().ClientInWindow(*w).topLeft() + QPoint(dx, dy), copy);
     }
-    QRegion exposed = QRegion(area) - QRegion(area.translated(dx, dy));
+    QRegion exposed = (QRegion(area) - QRegion(area.translated(dx, dy))) & QRegion(clip);
     WM().Invalidate(w, &exposed, true);
     w->update.translate(0, 0);
     if (!scrollRect) {

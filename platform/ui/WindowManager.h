@@ -51,6 +51,8 @@ struct WindowClass {
 struct Timer {
     UINT periodMs = 0;
     std::uint64_t dueTick = 0;  // virtual milliseconds
+    // Called by DispatchMessage instead of the window procedure (WM_TIMER's lParam).
+    TIMERPROC proc = nullptr;
 };
 
 struct Window {

@@ -1,14 +1,18 @@
 #include "platform/testing/bench/BenchControl.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "platform/base/BenchSettings.h"
 #include "platform/base/DeviceImage.h"
+#include "platform/base/VirtualClock.h"
+#include "platform/devices/EventLog.h"
 #include "platform/devices/FpgaBoard.h"
 #include "platform/devices/SignalModel.h"
 
@@ -210,6 +214,45 @@ void ClearRegisterLog()
 void ResetBoard()
 {
     devices::FpgaBoard::Instance().Reset();
+}
+
+void AdvanceClock(std::uint64_t ms)
+{
+    clock::AdvanceMs(ms);
+}
+
+std::vector<std::string> Events(const std::string& event, const std::string& argumentsPart)
+{
+    std::vector<std::string> found;
+    const std::string path = devices::EventLogPath();
+    if (path.empty()) return found;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        // <ms> <pid> <program> <event> <arguments>
+        std::size_t at = 0;
+        for (int field = 0; field < 3 && at != std::string::npos; ++field) {
+            at = line.find(' ', at);
+            if (at != std::string::npos) ++at;
+        }
+        if (at == std::string::npos) continue;
+        const std::size_t end = line.find(' ', at);
+        if (line.compare(at, end == std::string::npos ? std::string::npos : end - at, event) != 0) continue;
+        std::string arguments = end == std::string::npos ? std::string() : line.substr(end + 1);
+        if (arguments.find(argumentsPart) != std::string::npos) found.push_back(std::move(arguments));
+    }
+    return found;
+}
+
+bool WaitForEvent(const std::string& event, const std::string& argumentsPart, int timeoutMs, std::size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (Events(event, argumentsPart).size() >= count) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        // Another process appends to the file: there is nothing to wait on but the file.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 } // namespace platform::testing

@@ -10,6 +10,7 @@
 // calling process's own board.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,5 +100,19 @@ std::vector<platform::devices::RegisterWrite> RegisterLog();
 void ClearRegisterLog();
 // The board back to power-on (stopped, registers 0, no notified thread).
 void ResetBoard();
+
+// The virtual clock of this process moved on by `ms` at once; the UI loop looks
+// at its timers again (a program in another process moves its own clock through
+// its control channel).
+void AdvanceClock(std::uint64_t ms);
+
+// The image's event log (".platform/events.log", every process of the image):
+// the arguments of each line of `event` that contain `argumentsPart`, oldest first.
+std::vector<std::string> Events(const std::string& event, const std::string& argumentsPart = {});
+// Waits until at least `count` such lines are there; false after `timeoutMs`
+// (real time). It reads the file again every few milliseconds and pumps no
+// messages: call it from a driver thread or with the program in another process;
+// on the UI thread use UiSession::PumpUntil with Events(...).size().
+bool WaitForEvent(const std::string& event, const std::string& argumentsPart, int timeoutMs, std::size_t count = 1);
 
 } // namespace platform::testing

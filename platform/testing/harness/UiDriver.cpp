@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/grid/GridCtrl.h"
 #include "platform/text/Codepage.h"
 #include "platform/threads/ThreadQueue.h"
 #include "platform/ui/GuiThread.h"
@@ -59,6 +60,9 @@ QtKey QtKeyOf(int vk)
     case VK_DELETE: return {Qt::Key_Delete, Qt::NoModifier};
     case VK_HOME: return {Qt::Key_Home, Qt::NoModifier};
     case VK_END: return {Qt::Key_End, Qt::NoModifier};
+    case VK_PRIOR: return {Qt::Key_PageUp, Qt::NoModifier};
+    case VK_NEXT: return {Qt::Key_PageDown, Qt::NoModifier};
+    case VK_CONTROL: return {Qt::Key_Control, Qt::NoModifier};
     case VK_OEM_PERIOD: return {Qt::Key_Period, Qt::NoModifier};
     case VK_OEM_MINUS: return {Qt::Key_Minus, Qt::NoModifier};
     case VK_ADD: return {Qt::Key_Plus, Qt::KeypadModifier};
@@ -82,6 +86,13 @@ void SendMouse(QEvent::Type type, int x, int y)
     Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent e(type, p, p, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(reinterpret_cast<QObject*>(ui::ScreenWindow()), &e);
+}
+
+// The grid object behind a control window, on the UI thread.
+CGridCtrl* GridOf(HWND h)
+{
+    CWnd* wnd = h ? CWnd::FromHandlePermanent(h) : nullptr;
+    return wnd && wnd->IsKindOf(RUNTIME_CLASS(CGridCtrl)) ? static_cast<CGridCtrl*>(wnd) : nullptr;
 }
 
 CString WindowText(HWND h)
@@ -172,6 +183,55 @@ void UiDriver::TapAt(int x, int y)
     StylusDown(x, y);
     OnUi([] {});
     StylusUp(x, y);
+}
+
+void UiDriver::Drag(int x1, int y1, int x2, int y2, int steps)
+{
+    steps = std::max(steps, 1);
+    StylusDown(x1, y1);
+    for (int i = 1; i <= steps; ++i) {
+        const int x = x1 + (x2 - x1) * i / steps, y = y1 + (y2 - y1) * i / steps;
+        StylusMove(x, y);
+        if (OnGuiThread()) continue;
+        // Taken once the UI thread has taken a message queued at this position.
+        WaitUntil(
+            [&] {
+                const DWORD pos = GetMessagePos();
+                return static_cast<short>(LOWORD(pos)) == x && static_cast<short>(HIWORD(pos)) == y;
+            },
+            5000, "the stylus move");
+    }
+    StylusUp(x2, y2);
+}
+
+bool UiDriver::TapGridCell(UINT idd, UINT id, int row, int col)
+{
+    HWND h = FindControl(idd, id);
+    bool inView = false;
+    CPoint p;
+    OnUi([&] {
+        CGridCtrl* grid = GridOf(h);
+        CRect cell, client;
+        if (!grid || !grid->GetCellRect(row, col, cell)) return;
+        grid->GetClientRect(client);
+        cell.IntersectRect(cell, client);
+        if (cell.IsRectEmpty()) return;
+        p = cell.CenterPoint();
+        grid->ClientToScreen(&p);
+        inView = true;
+    });
+    if (inView) TapAt(p.x, p.y);
+    return inView;
+}
+
+CString UiDriver::GridText(UINT idd, UINT id, int row, int col)
+{
+    HWND h = FindControl(idd, id);
+    CString text;
+    OnUi([&] {
+        if (CGridCtrl* grid = GridOf(h); grid && grid->IsValid(row, col)) text = grid->GetItemText(row, col);
+    });
+    return text;
 }
 
 bool UiDriver::Tap(UINT idd, UINT id)

@@ -52,6 +52,12 @@ public:
     void StylusDown(int x, int y);
     void StylusMove(int x, int y);
     void StylusUp(int x, int y);
+    // Press at (x1, y1), `steps` moves along the line, each handled before the
+    // next (moves coalesce in the queue), release at (x2, y2). Screen pixels.
+    void Drag(int x1, int y1, int x2, int y2, int steps = 4);
+    // A tap at the centre of cell (row, col) of grid `id` in dialog `idd`; false
+    // when there is no such grid or the cell is not in view.
+    bool TapGridCell(UINT idd, UINT id, int row, int col);
 
     // ---- Observation ----
     HWND FindDialog(UINT idd);
@@ -62,6 +68,8 @@ public:
     bool Answer(int id);
     bool WaitUntil(const std::function<bool()>& predicate, int timeoutMs, const char* what = "condition");
     CString Text(UINT idd, UINT id);
+    // The text of a grid cell ("" when there is no such grid or cell).
+    CString GridText(UINT idd, UINT id, int row, int col);
     bool IsVisible(UINT idd, UINT id);
     bool IsEnabled(UINT idd, UINT id);
     bool IsChecked(UINT idd, UINT id);

@@ -48,6 +48,11 @@ bool DispatchOne()
 
 }  // namespace
 
+void ObserveDispatches()
+{
+    ui::SetDispatchObserver(&Dispatched);
+}
+
 void EnsureGui()
 {
     static QApplication* app = [] {
