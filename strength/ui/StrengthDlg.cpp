@@ -8,10 +8,11 @@
 #include "acquisition/WaveView.h"
 #include "framework/BatteryCtrl.h"
 #include "framework/ButtonPanel.h"
-#include "framework/ResultDataDlg.h"
-#include "framework/SaveingDlg.h"
 #include "framework/DialogHelpers.h"
 #include "framework/LangText.h"
+#include "framework/ResultDataDlg.h"
+#include "framework/SaveingDlg.h"
+#include "framework/SchemeGridCtrl.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
 #include "network/UploadManager.h"
@@ -19,7 +20,6 @@
 #include "platform/gdi/PaintDC.h"
 #include "platform/gdi/Pen.h"
 #include "platform/gdi/WindowDC.h"
-#include "framework/SchemeGridCtrl.h"
 #include "platform/grid/GridCtrl.h"
 #include "platform/threads/ThreadQueue.h"
 #include "platform/ui/DataExchange.h"
@@ -35,7 +35,8 @@ extern CTestPara g_TestPara;
 
 static_assert(WM_BATTERY_STATE == platform::devices::kBatteryStateMessage);
 
-namespace {
+namespace
+{
 
 // The staging folder of the upload, emptied at every start.
 constexpr const TCHAR* kUploadStaging = u"\\Flash Disk\\Upload\\WL_ADATA\\";
@@ -48,7 +49,7 @@ CString LangMessage(int n)
     return LoadLangMessage(n, g_UiState.m_strLangFile);
 }
 
-}  // namespace
+} // namespace
 
 BEGIN_MESSAGE_MAP(CStrengthDlg, CDialog)
 ON_BN_CLICKED(IDC_SAVE, OnSave)
@@ -74,7 +75,7 @@ CStrengthDlg::CStrengthDlg(CWnd* pParent) : CDialog(IDD, pParent)
     m_hIcon = ::LoadIcon(nullptr, MAKEINTRESOURCE(128));
     // Built now, made windows by OnInitDialog.
     m_pWaveView = new CWaveView(g_UiState.m_nColorScheme);
-    m_pGrid = new CSchemeGridCtrl;  // the kit grid in the UI state's colour scheme
+    m_pGrid = new CSchemeGridCtrl; // the kit grid in the UI state's colour scheme
     m_pResultPage = new CQfStrengthGraphDlg(this);
     m_pResultData = new CResultDataDlg(this);
     m_pButtonPanel = new CButtonPanel(this);
@@ -184,43 +185,46 @@ void CStrengthDlg::CreateViews()
 
 void CStrengthDlg::CreateChildWindows()
 {
-    m_pWaveView->Create(nullptr, nullptr, WS_CHILD | WS_BORDER, g_UiState.m_rcWaveView, this, IDC_WAVEVIEW);
-    m_pWaveView->ShowWindow(SW_SHOW);
+    // In the order the screen stacks them; a window that cannot be made is left
+    // out and its object stays without one.
+    if (m_pWaveView->Create(nullptr, nullptr, WS_CHILD | WS_BORDER, g_UiState.m_rcWaveView, this, IDC_WAVEVIEW))
+        m_pWaveView->ShowWindow(SW_SHOW);
     m_waveInfo.m_hOwnerWnd = GetSafeHwnd();
     m_pWaveView->m_pInfo = &m_waveInfo;
     m_pWaveView->m_pComponent = m_pComponent;
 
-    m_pGrid->Create(g_UiState.m_rcGrid, this, IDC_GRID, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP);
-    m_pGrid->SetFont(&g_UiState.m_fonts[4], TRUE);
-    m_pGrid->SetTextColor(g_UiState.m_crText);
-    m_pGrid->ShowWindow(SW_SHOW);
+    if (m_pResultData->Create(CResultDataDlg::IDD, this)) m_pResultData->ShowWindow(SW_HIDE);
 
-    m_pResultPage->Create(CQfStrengthGraphDlg::IDD, this);
+    if (m_pGrid->Create(g_UiState.m_rcGrid, this, IDC_GRID, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP)) {
+        m_pGrid->SetFont(&g_UiState.m_fonts[4], TRUE);
+        m_pGrid->SetTextColor(g_UiState.m_crText);
+        m_pGrid->ShowWindow(SW_SHOW);
+    }
+
     m_pResultPage->m_pComponent = m_pComponent;
-    m_pResultPage->ShowWindow(SW_SHOW);
-
-    m_pResultData->Create(CResultDataDlg::IDD, this);
-    m_pResultData->ShowWindow(SW_HIDE);
+    if (m_pResultPage->Create(CQfStrengthGraphDlg::IDD, this)) m_pResultPage->ShowWindow(SW_SHOW);
 
     // Shown by the waveform view's corner tap.
-    m_pButtonPanel->Create(CButtonPanel::IDD, this);
-    m_pButtonPanel->MoveWindow(&g_UiState.m_rcButtonPanel);
-    m_pButtonPanel->ShowWindow(SW_HIDE);
-    m_pWaveView->m_hButtonPanel = m_pButtonPanel->GetSafeHwnd();
+    if (m_pButtonPanel->Create(CButtonPanel::IDD, this)) {
+        m_pButtonPanel->MoveWindow(&g_UiState.m_rcButtonPanel);
+        m_pButtonPanel->ShowWindow(SW_HIDE);
+        m_pWaveView->m_hButtonPanel = m_pButtonPanel->GetSafeHwnd();
+    }
 
     // The settings dialog borrows it; here it only answers the Save command.
-    m_pCommonPage->Create(CCommonSettingPag::IDD, this);
-    m_pCommonPage->ShowWindow(SW_HIDE);
+    if (m_pCommonPage->Create(CCommonSettingPag::IDD, this)) m_pCommonPage->ShowWindow(SW_HIDE);
 
     // A top-level notice of its own, over whatever is shown while a file is written.
-    m_pSavingNotice->Create(CSaveingDlg::IDD, nullptr);
-    m_pSavingNotice->ShowWindow(SW_HIDE);
-    m_pSavingNotice->CenterWindow();
+    if (m_pSavingNotice->Create(CSaveingDlg::IDD, nullptr)) {
+        m_pSavingNotice->ShowWindow(SW_HIDE);
+        m_pSavingNotice->CenterWindow();
+    }
 
     // The launcher's last level is shown until the monitor has its own.
     m_pBattery->SetLevel(theApp.m_nStartBatteryLevel);
-    m_pBattery->Create(1, g_UiState.m_nScreenWidth - 48, 4, this, IDC_BATTERY, kBatteryThresholds);
-    m_pBattery->ShowWindow(SW_SHOW);
+    if (m_pBattery->Create(1, g_UiState.m_nScreenWidth - 48, 4, this, IDC_BATTERY, kBatteryThresholds))
+        m_pBattery->ShowWindow(SW_SHOW);
+    // The status strip of the upload comes with the upload screens.
 }
 
 void CStrengthDlg::LayoutButtonRow()
@@ -238,11 +242,13 @@ void CStrengthDlg::LayoutButtonRow()
         CButton* button;
         int x;
     } row[] = {
-        {&m_btnParam, 0},          {&m_btnSample, w + 1},    {&m_btnSave, 2 * w + 2}, {&m_btnSpare, 3 * w + 3},
+        {&m_btnParam, 0},          {&m_btnSample, w + 1},   {&m_btnSave, 2 * w + 2}, {&m_btnSpare, 3 * w + 3},
         {&m_btnRetest, 3 * w + 4}, {&m_btnFile, 4 * w + 5}, {&m_btnExit, 5 * w + 6},
     };
-    for (const auto& b : row) b.button->MoveWindow(b.x, y, w, h);
-    for (CButton* b : {&m_btnParam, &m_btnSample, &m_btnSave, &m_btnFile, &m_btnExit}) b->EnableWindow(TRUE);
+    for (const auto& b : row)
+        b.button->MoveWindow(b.x, y, w, h);
+    for (CButton* b : {&m_btnParam, &m_btnSample, &m_btnSave, &m_btnFile, &m_btnExit})
+        b->EnableWindow(TRUE);
     m_btnRetest.EnableWindow(FALSE);
     GotoDlgCtrl(&m_btnSample);
 }
@@ -338,8 +344,8 @@ void CStrengthDlg::OnPaint()
 HBRUSH CStrengthDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
 {
     CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
-    HBRUSH brush = CommonCtlColor(pDC, pWnd, nCtlColor, g_UiState.m_crText, g_UiState.m_brBack,
-                                  g_UiState.m_brBack2, g_UiState.m_crBack);
+    HBRUSH brush = CommonCtlColor(pDC, pWnd, nCtlColor, g_UiState.m_crText, g_UiState.m_brBack, g_UiState.m_brBack2,
+                                  g_UiState.m_crBack);
     // The Retest button shows yellow through the whole re-test, enabled or not.
     if (pWnd && pWnd->GetDlgCtrlID() == IDC_RETEST && g_UiState.m_nSampleState == 3) {
         if (pDC) pDC->SetBkColor(RGB(255, 255, 0));

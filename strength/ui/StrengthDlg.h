@@ -58,7 +58,8 @@ class CStrengthComponent;
 class CUploadManager;
 class CWaveView;
 
-class CStrengthDlg : public CDialog, public CMainScreen {
+class CStrengthDlg : public CDialog, public CMainScreen
+{
 public:
     enum { IDD = 102 };
     // Child windows and command buttons.
@@ -76,10 +77,10 @@ public:
     };
     // Timers of the dialog.
     enum {
-        kRepeatTimer = 1,         // a held key: 500 ms, then every 10 ms
-        kLowBatteryTimer = 10,    // low-battery warnings: 1 s, then every 5 minutes
-        kEmptyBatteryTimer = 11,  // 30 s after "exhausted": save and switch off
-        kRetestBlinkTimer = 20,   // the Retest button blinks during a re-test (400 ms)
+        kRepeatTimer = 1,        // a held key: 500 ms, then every 10 ms
+        kLowBatteryTimer = 10,   // low-battery warnings: 1 s, then every 5 minutes
+        kEmptyBatteryTimer = 11, // 30 s after "exhausted": save and switch off
+        kRetestBlinkTimer = 20,  // the Retest button blinks during a re-test (400 ms)
     };
     static constexpr UINT kFirstRepeatDelay = 500;
     static constexpr UINT kNextRepeatDelay = 10;
@@ -178,19 +179,19 @@ public:
     int ShowMessage(const CString& strText);
 
     // ---- data ----
-    CSonicComponent* m_pComponent = nullptr;        // current component of g_ProjectDoc
-    CStrengthComponent* m_pStrengthComp = nullptr;  // its strength record
+    CSonicComponent* m_pComponent = nullptr;       // current component of g_ProjectDoc
+    CStrengthComponent* m_pStrengthComp = nullptr; // its strength record
     CButtonPanel* m_pButtonPanel = nullptr;
     CWaveInfo m_waveInfo;
     CSample* m_pSample = nullptr;
     DWORD m_nSampleThreadId = 0;
-    int m_nLowBatteryPrompts = 0;                   // low-battery warnings still to show
+    int m_nLowBatteryPrompts = 0; // low-battery warnings still to show
     CUploadManager* m_pUploadManager = nullptr;
     CWaveView* m_pWaveView = nullptr;
     CGridCtrl* m_pGrid = nullptr;
     CQfStrengthGraphDlg* m_pResultPage = nullptr;
-    CResultDataDlg* m_pResultData = nullptr;        // created hidden, never shown here
-    CCommonSettingPag* m_pCommonPage = nullptr;     // created hidden; the settings dialog borrows it
+    CResultDataDlg* m_pResultData = nullptr;    // created hidden, never shown here
+    CCommonSettingPag* m_pCommonPage = nullptr; // created hidden; the settings dialog borrows it
     CSaveingDlg* m_pSavingNotice = nullptr;
     CBatteryCtrl* m_pBattery = nullptr;
     HICON m_hIcon = nullptr;
@@ -203,9 +204,9 @@ public:
     CDC m_dcMem;
     CBitmap m_bmpMem;
     CRect m_rcClient;
-    int m_nBatteryState = -1;                       // last WM_BATTERY_STATE; none yet
-    int m_bAcceptNext = 0;                          // the next processed frame becomes a point
-    char* m_pszBrowserRoot = nullptr;               // 8-bit texts of the file browser's block
+    int m_nBatteryState = -1;         // last WM_BATTERY_STATE; none yet
+    int m_bAcceptNext = 0;            // the next processed frame becomes a point
+    char* m_pszBrowserRoot = nullptr; // 8-bit texts of the file browser's block
     char* m_pszBrowserFile = nullptr;
     int m_bKeyDown = 0;
     int m_bRepeatRunning = 0;
@@ -213,7 +214,7 @@ public:
     USHORT m_nRepeatDelay = kFirstRepeatDelay;
     CBrush m_brRetest;
     int m_bPowerOffBusy = 0;
-    CButton m_btnSpare;                             // 1004: no command, beneath Retest
+    CButton m_btnSpare; // 1004: no command, beneath Retest
     int m_bLoginFlag = 0;
     int m_bTransferFlag = 0;
 
@@ -256,8 +257,8 @@ protected:
 
     // ---- result grid (StrengthGrid.cpp) ----
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
-    CPoint m_ptDragStart;           // screen position of the stylus press on the grid
-    BOOL m_bGridDragging = FALSE;   // the stylus is down on the grid
+    CPoint m_ptDragStart;         // screen position of the stylus press on the grid
+    BOOL m_bGridDragging = FALSE; // the stylus is down on the grid
 
     // ---- files (StrengthFiles.cpp) ----
     void OnFile();

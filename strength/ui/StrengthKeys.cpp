@@ -16,7 +16,8 @@
 #include "strength/data/SonicComponent.h"
 #include "strength/ui/StrengthDlg.h"
 
-namespace {
+namespace
+{
 
 // The keypad's codes as the dialog receives them.
 constexpr int kKeyEsc = VK_ESCAPE;
@@ -51,7 +52,7 @@ bool Measuring()
     return g_UiState.m_nSampleState != 0;
 }
 
-}  // namespace
+} // namespace
 
 BOOL CStrengthDlg::PreTranslateMessage(MSG* pMsg)
 {
@@ -84,52 +85,85 @@ BOOL CStrengthDlg::HandleKeys(MSG* pMsg)
 
     if (!Measuring()) {
         switch (key) {
-            case kKeyDown:
-            case kKeyUp: {
-                if (CursorInPlot()) {
-                    PostToView(key == kKeyDown ? WM_WAVE_CURSOR_DOWN : WM_WAVE_CURSOR_UP);
-                    StartRepeat(key);
-                    return TRUE;
-                }
-                // Outside the plot the arrows walk the measured points.
-                SelectCurrentComponent();
-                const int count = m_pComponent ? m_pComponent->m_nPointCount : 0;
-                const int cur = g_UiState.m_nShownPoint;
-                if (g_UiState.m_bDataTaken) {
-                    if (key == kKeyDown && cur > 0 && cur < count) {
-                        g_UiState.m_nShownPoint = static_cast<SHORT>(cur + 1);
-                        RefreshDisplay(3);
-                    } else if (key == kKeyUp && cur > 1 && cur <= count) {
-                        g_UiState.m_nShownPoint = static_cast<SHORT>(cur - 1);
-                        RefreshDisplay(3);
-                    }
-                }
-                return TRUE;
-            }
-            case kKeyLeft:
-            case kKeyRight:
-                PostToView(key == kKeyLeft ? WM_WAVE_CURSOR_LEFT : WM_WAVE_CURSOR_RIGHT);
+        case kKeyDown:
+        case kKeyUp: {
+            if (CursorInPlot()) {
+                PostToView(key == kKeyDown ? WM_WAVE_CURSOR_DOWN : WM_WAVE_CURSOR_UP);
                 StartRepeat(key);
                 return TRUE;
-            case kKeyEsc: PostCommand(IDC_EXIT); return TRUE;
-            case kKeyF1: PostCommand(IDC_SAMPLE); return TRUE;
-            case kKeyF3: PostCommand(IDC_SAVE); return TRUE;
-            case kKeyF13: PostCommand(IDC_RETEST); return TRUE;
-            default: return FALSE;
+            }
+            // Outside the plot the arrows walk the measured points.
+            SelectCurrentComponent();
+            const int count = m_pComponent ? m_pComponent->m_nPointCount : 0;
+            const int cur = g_UiState.m_nShownPoint;
+            if (g_UiState.m_bDataTaken) {
+                if (key == kKeyDown && cur > 0 && cur < count) {
+                    g_UiState.m_nShownPoint = static_cast<SHORT>(cur + 1);
+                    RefreshDisplay(3);
+                } else if (key == kKeyUp && cur > 1 && cur <= count) {
+                    g_UiState.m_nShownPoint = static_cast<SHORT>(cur - 1);
+                    RefreshDisplay(3);
+                }
+            }
+            return TRUE;
+        }
+        case kKeyLeft:
+        case kKeyRight:
+            PostToView(key == kKeyLeft ? WM_WAVE_CURSOR_LEFT : WM_WAVE_CURSOR_RIGHT);
+            StartRepeat(key);
+            return TRUE;
+        case kKeyEsc:
+            PostCommand(IDC_EXIT);
+            return TRUE;
+        case kKeyF1:
+            PostCommand(IDC_SAMPLE);
+            return TRUE;
+        case kKeyF3:
+            PostCommand(IDC_SAVE);
+            return TRUE;
+        case kKeyF13:
+            PostCommand(IDC_RETEST);
+            return TRUE;
+        default:
+            return FALSE;
         }
     }
 
     switch (key) {
-        case kKeyDown: StartRepeat(key); PostToSampler(WM_SAMPLE_THRESHOLD_DOWN); return TRUE;
-        case kKeyUp: StartRepeat(key); PostToSampler(WM_SAMPLE_THRESHOLD_UP); return TRUE;
-        case kKeyLeft: StartRepeat(key); PostToSampler(WM_SAMPLE_DELAY_UP); return TRUE;
-        case kKeyRight: StartRepeat(key); PostToSampler(WM_SAMPLE_DELAY_DOWN); return TRUE;
-        case kKeyEsc: return TRUE;  // no leaving while measuring
-        case kKeyF1: PostCommand(IDC_SAMPLE); return TRUE;
-        case kKeyF2: StartRepeat(key); PostToSampler(WM_SAMPLE_GAIN_UP); return TRUE;
-        case kKeyF3: PostCommand(IDC_SAVE); return TRUE;
-        case kKeyF4: StartRepeat(key); PostToSampler(WM_SAMPLE_GAIN_DOWN); return TRUE;
-        default: return FALSE;
+    case kKeyDown:
+        StartRepeat(key);
+        PostToSampler(WM_SAMPLE_THRESHOLD_DOWN);
+        return TRUE;
+    case kKeyUp:
+        StartRepeat(key);
+        PostToSampler(WM_SAMPLE_THRESHOLD_UP);
+        return TRUE;
+    case kKeyLeft:
+        StartRepeat(key);
+        PostToSampler(WM_SAMPLE_DELAY_UP);
+        return TRUE;
+    case kKeyRight:
+        StartRepeat(key);
+        PostToSampler(WM_SAMPLE_DELAY_DOWN);
+        return TRUE;
+    case kKeyEsc:
+        return TRUE; // no leaving while measuring
+    case kKeyF1:
+        PostCommand(IDC_SAMPLE);
+        return TRUE;
+    case kKeyF2:
+        StartRepeat(key);
+        PostToSampler(WM_SAMPLE_GAIN_UP);
+        return TRUE;
+    case kKeyF3:
+        PostCommand(IDC_SAVE);
+        return TRUE;
+    case kKeyF4:
+        StartRepeat(key);
+        PostToSampler(WM_SAMPLE_GAIN_DOWN);
+        return TRUE;
+    default:
+        return FALSE;
     }
 }
 
@@ -152,28 +186,46 @@ void CStrengthDlg::RepeatHeldKey()
     m_nRepeatDelay = kNextRepeatDelay;
     if (!Measuring()) {
         switch (m_nRepeatKey) {
-            case kKeyLeft: PostToView(WM_WAVE_CURSOR_LEFT); break;
-            case kKeyUp: PostToView(WM_WAVE_CURSOR_UP); break;
-            case kKeyRight: PostToView(WM_WAVE_CURSOR_RIGHT); break;
-            case kKeyDown: PostToView(WM_WAVE_CURSOR_DOWN); break;
-            default: break;
+        case kKeyLeft:
+            PostToView(WM_WAVE_CURSOR_LEFT);
+            break;
+        case kKeyUp:
+            PostToView(WM_WAVE_CURSOR_UP);
+            break;
+        case kKeyRight:
+            PostToView(WM_WAVE_CURSOR_RIGHT);
+            break;
+        case kKeyDown:
+            PostToView(WM_WAVE_CURSOR_DOWN);
+            break;
+        default:
+            break;
         }
     } else {
         switch (m_nRepeatKey) {
-            case kKeyLeft: PostToSampler(WM_SAMPLE_DELAY_UP); break;
-            case kKeyUp: PostToSampler(WM_SAMPLE_THRESHOLD_UP); break;
-            case kKeyRight: PostToSampler(WM_SAMPLE_DELAY_DOWN); break;
-            case kKeyDown: PostToSampler(WM_SAMPLE_THRESHOLD_DOWN); break;
-            // The held gain keys step the sampler directly, within 2..200.
-            case kKeyF2:
-                if (m_pSample && m_pSample->GetGain() < kRepeatGainMax)
-                    m_pSample->SetGain(static_cast<SHORT>(m_pSample->GetGain() + 1));
-                break;
-            case kKeyF4:
-                if (m_pSample && m_pSample->GetGain() > kRepeatGainMin)
-                    m_pSample->SetGain(static_cast<SHORT>(m_pSample->GetGain() - 1));
-                break;
-            default: break;
+        case kKeyLeft:
+            PostToSampler(WM_SAMPLE_DELAY_UP);
+            break;
+        case kKeyUp:
+            PostToSampler(WM_SAMPLE_THRESHOLD_UP);
+            break;
+        case kKeyRight:
+            PostToSampler(WM_SAMPLE_DELAY_DOWN);
+            break;
+        case kKeyDown:
+            PostToSampler(WM_SAMPLE_THRESHOLD_DOWN);
+            break;
+        // The held gain keys step the sampler directly, within 2..200.
+        case kKeyF2:
+            if (m_pSample && m_pSample->GetGain() < kRepeatGainMax)
+                m_pSample->SetGain(static_cast<SHORT>(m_pSample->GetGain() + 1));
+            break;
+        case kKeyF4:
+            if (m_pSample && m_pSample->GetGain() > kRepeatGainMin)
+                m_pSample->SetGain(static_cast<SHORT>(m_pSample->GetGain() - 1));
+            break;
+        default:
+            break;
         }
     }
     SetTimer(kRepeatTimer, m_nRepeatDelay, nullptr);
@@ -209,11 +261,20 @@ void CStrengthDlg::PostToView(UINT message) const
 void CStrengthDlg::OnTimer(UINT_PTR nIDEvent)
 {
     switch (nIDEvent) {
-        case kRepeatTimer: RepeatHeldKey(); break;
-        case kLowBatteryTimer: OnLowBatteryTimer(); break;
-        case kEmptyBatteryTimer: OnEmptyBatteryTimer(); break;
-        case kRetestBlinkTimer: OnRetestBlinkTimer(); break;
-        default: break;
+    case kRepeatTimer:
+        RepeatHeldKey();
+        break;
+    case kLowBatteryTimer:
+        OnLowBatteryTimer();
+        break;
+    case kEmptyBatteryTimer:
+        OnEmptyBatteryTimer();
+        break;
+    case kRetestBlinkTimer:
+        OnRetestBlinkTimer();
+        break;
+    default:
+        break;
     }
     CDialog::OnTimer(nIDEvent);
 }

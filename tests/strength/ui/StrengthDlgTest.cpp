@@ -41,7 +41,8 @@
 
 extern CTestPara g_TestPara;
 
-namespace {
+namespace
+{
 
 using platform::testing::UiDriver;
 using platform::testing::UiSession;
@@ -51,13 +52,20 @@ using platform::testing::UiSession;
 int Physical(int key)
 {
     switch (key) {
-        case VK_ESCAPE: return VK_F4;
-        case VK_F1: return VK_F13;
-        case VK_F2: return VK_F12;
-        case VK_F3: return VK_F11;
-        case VK_F4: return VK_F10;
-        case VK_F13: return VK_F1;
-        default: return key;
+    case VK_ESCAPE:
+        return VK_F4;
+    case VK_F1:
+        return VK_F13;
+    case VK_F2:
+        return VK_F12;
+    case VK_F3:
+        return VK_F11;
+    case VK_F4:
+        return VK_F10;
+    case VK_F13:
+        return VK_F1;
+    default:
+        return key;
     }
 }
 
@@ -81,7 +89,8 @@ void AnswerPrompt(UiDriver& d, int button)
 
 // A thread with a message queue that notes every thread message and the virtual
 // time it arrived.
-class ThreadRecorder {
+class ThreadRecorder
+{
 public:
     struct Entry {
         UINT message;
@@ -99,7 +108,8 @@ public:
             }
             platform::EndCurrentQueue();
         });
-        while (m_id == 0) std::this_thread::yield();
+        while (m_id == 0)
+            std::this_thread::yield();
     }
     ~ThreadRecorder()
     {
@@ -131,7 +141,8 @@ private:
 };
 
 // The main dialog with its clicks noted instead of run.
-class NotingDlg : public CStrengthDlg {
+class NotingDlg : public CStrengthDlg
+{
 public:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
     {
@@ -159,14 +170,14 @@ void Settle(UiDriver& d, NotingDlg& dlg)
             },
             5000, "marker click");
     }
-    d.OnUi([&] {
-        std::erase_if(dlg.m_commands, [](UINT c) { return c == kMarkerCommand || c == kMarkerCommand + 1; });
-    });
+    d.OnUi(
+        [&] { std::erase_if(dlg.m_commands, [](UINT c) { return c == kMarkerCommand || c == kMarkerCommand + 1; }); });
 }
 
 // A fresh image with the program's folder and language files, start-up's
 // parameters and document, the power switch only noting its use.
-class MainDialogTest : public ::testing::Test {
+class MainDialogTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -238,15 +249,15 @@ TEST_F(MainDialogTest, KeysActByStateAsTheTableSays)
         SHORT state;
         SHORT dataTaken;
         int key;
-        UINT command;  // 0: none
-        UINT sampler;  // 0: none
+        UINT command; // 0: none
+        UINT sampler; // 0: none
     } cases[] = {
         // Idle: commands of enabled buttons only.
         {0, 0, VK_ESCAPE, CStrengthDlg::IDC_EXIT, 0},
         {0, 0, VK_F1, CStrengthDlg::IDC_SAMPLE, 0},
-        {0, 0, VK_F3, 0, 0},  // Save disabled without data
+        {0, 0, VK_F3, 0, 0}, // Save disabled without data
         {0, 1, VK_F3, CStrengthDlg::IDC_SAVE, 0},
-        {0, 0, VK_F13, 0, 0},  // Retest disabled without data
+        {0, 0, VK_F13, 0, 0}, // Retest disabled without data
         {0, 1, VK_F13, CStrengthDlg::IDC_RETEST, 0},
         {0, 1, VK_F2, 0, 0},
         {0, 1, VK_F4, 0, 0},
@@ -263,7 +274,7 @@ TEST_F(MainDialogTest, KeysActByStateAsTheTableSays)
         {1, 0, VK_DOWN, 0, WM_SAMPLE_THRESHOLD_DOWN},
         {3, 0, VK_F2, 0, WM_SAMPLE_GAIN_UP},
         {3, 0, VK_ESCAPE, 0, 0},
-        {4, 0, VK_F3, 0, 0},  // Save disabled while calibrating
+        {4, 0, VK_F3, 0, 0}, // Save disabled while calibrating
         {4, 0, VK_F1, CStrengthDlg::IDC_SAMPLE, 0},
         {4, 0, VK_UP, 0, WM_SAMPLE_THRESHOLD_UP},
     };
@@ -292,11 +303,11 @@ TEST_F(MainDialogTest, KeysActByStateAsTheTableSays)
                 5000, "the marker key"));
             Settle(d, dlg);
             d.OnUi([&] { PostThreadMessage(sampler.Id(), WM_APP + 1, 0, 0); });
-            ASSERT_TRUE(d.WaitUntil([&] { return sampler.Count() > 0 && sampler.Entries().back().message == WM_APP + 1; },
-                                    5000, "marker"));
+            ASSERT_TRUE(d.WaitUntil(
+                [&] { return sampler.Count() > 0 && sampler.Entries().back().message == WM_APP + 1; }, 5000, "marker"));
             std::vector<UINT> commands;
             d.OnUi([&] { commands = dlg.m_commands; });
-            commands.pop_back();  // the marker key's click
+            commands.pop_back(); // the marker key's click
             if (c.command)
                 EXPECT_EQ(commands, std::vector<UINT>{c.command});
             else
@@ -329,14 +340,16 @@ TEST_F(MainDialogTest, HeldKeyRepeatsAfterHalfASecondThenEveryTenMilliseconds)
             ASSERT_TRUE(d.WaitUntil([&] { return sampler.Count() >= 8; }, 10000, "repeats"));
             d.KeyUp(VK_LEFT);
             const auto got = sampler.Entries();
-            for (const auto& e : got) EXPECT_EQ(e.message, static_cast<UINT>(WM_SAMPLE_DELAY_UP));
+            for (const auto& e : got)
+                EXPECT_EQ(e.message, static_cast<UINT>(WM_SAMPLE_DELAY_UP));
             // Once on the press, again after 500 ms, then every 10 ms. The times
             // are those of arrival: a busy machine stretches some gaps and lets
             // two arrivals come together, so the steady period is the median.
             const auto first = got[1].tick - got[0].tick;
             EXPECT_GE(first, 490u);
             std::vector<std::uint64_t> gaps;
-            for (size_t i = 2; i < got.size(); ++i) gaps.push_back(got[i].tick - got[i - 1].tick);
+            for (size_t i = 2; i < got.size(); ++i)
+                gaps.push_back(got[i].tick - got[i - 1].tick);
             std::sort(gaps.begin(), gaps.end());
             EXPECT_LT(gaps[gaps.size() / 2], 100u);
             // Released: nothing more comes, and the delay is back at 500 ms.
@@ -407,7 +420,9 @@ TEST_F(MainDialogTest, IdleArrowsMoveTheViewCursorInThePlotAndThePointsOutside)
             CPoint before, after;
             d.OnUi([&] { before = dlg.m_pWaveView->m_ptCursor; });
             d.PressKey(m.key);
-            d.WaitUntil([&] { return dlg.m_pWaveView->m_ptCursor.x != before.x || dlg.m_pWaveView->m_ptCursor.y != before.y; }, 5000, "cursor moved");
+            d.WaitUntil(
+                [&] { return dlg.m_pWaveView->m_ptCursor.x != before.x || dlg.m_pWaveView->m_ptCursor.y != before.y; },
+                5000, "cursor moved");
             d.OnUi([&] { after = dlg.m_pWaveView->m_ptCursor; });
             EXPECT_EQ(after.x - before.x, m.dx) << m.key;
             EXPECT_EQ(after.y - before.y, m.dy) << m.key;
@@ -431,7 +446,7 @@ TEST_F(MainDialogTest, IdleArrowsMoveTheViewCursorInThePlotAndThePointsOutside)
         Settle(d, dlg);
         d.OnUi([&] { shown = g_UiState.m_nShownPoint; });
         EXPECT_EQ(shown, 1);
-        d.PressKey(VK_UP);  // not below the first point
+        d.PressKey(VK_UP); // not below the first point
         Settle(d, dlg);
         d.OnUi([&] { shown = g_UiState.m_nShownPoint; });
         EXPECT_EQ(shown, 1);
@@ -668,9 +683,9 @@ TEST_F(MainDialogTest, RetestButtonIsPaintedYellowOnlyWhileRetesting)
                     CWnd* button = dlg.GetDlgItem(static_cast<int>(id));
                     CClientDC dc(button);
                     dc.SetBkColor(RGB(1, 2, 3));
-                    brush = reinterpret_cast<HBRUSH>(dlg.SendMessage(
-                        WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc.GetSafeHdc()),
-                        reinterpret_cast<LPARAM>(button->GetSafeHwnd())));
+                    brush = reinterpret_cast<HBRUSH>(dlg.SendMessage(WM_CTLCOLORBTN,
+                                                                     reinterpret_cast<WPARAM>(dc.GetSafeHdc()),
+                                                                     reinterpret_cast<LPARAM>(button->GetSafeHwnd())));
                     back = dc.GetBkColor();
                 });
                 const bool yellow = state == 3 && id == CStrengthDlg::IDC_RETEST;
@@ -683,7 +698,9 @@ TEST_F(MainDialogTest, RetestButtonIsPaintedYellowOnlyWhileRetesting)
     });
 }
 
-class MainDialogLayoutTest : public MainDialogTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+class MainDialogLayoutTest : public MainDialogTest, public ::testing::WithParamInterface<std::pair<int, int>>
+{
+};
 
 TEST_P(MainDialogLayoutTest, ButtonRowSplitsTheBottomTenthIntoSixths)
 {
@@ -704,7 +721,10 @@ TEST_P(MainDialogLayoutTest, ButtonRowSplitsTheBottomTenthIntoSixths)
         };
         const CRect dialog = d.WindowRect(CStrengthDlg::IDD, 0);
         CRect client;
-        d.OnUi([&] { AfxGetMainWnd()->GetClientRect(&client); AfxGetMainWnd()->ClientToScreen(&client); });
+        d.OnUi([&] {
+            AfxGetMainWnd()->GetClientRect(&client);
+            AfxGetMainWnd()->ClientToScreen(&client);
+        });
         for (const auto& b : row) {
             const CRect r = d.WindowRect(CStrengthDlg::IDD, b.id);
             EXPECT_EQ(r.left - client.left, b.x) << b.id;
@@ -712,7 +732,8 @@ TEST_P(MainDialogLayoutTest, ButtonRowSplitsTheBottomTenthIntoSixths)
             EXPECT_EQ(r.Width(), w) << b.id;
             EXPECT_EQ(r.Height(), h) << b.id;
         }
-        EXPECT_EQ(d.Text(CStrengthDlg::IDD, CStrengthDlg::IDC_SPARE), d.Text(CStrengthDlg::IDD, CStrengthDlg::IDC_RETEST));
+        EXPECT_EQ(d.Text(CStrengthDlg::IDD, CStrengthDlg::IDC_SPARE),
+                  d.Text(CStrengthDlg::IDD, CStrengthDlg::IDC_RETEST));
         // The battery indicator in the top right corner.
         const CRect battery = d.WindowRect(CStrengthDlg::IDD, CStrengthDlg::IDC_BATTERY);
         EXPECT_EQ(battery.left - client.left, width - 48);
@@ -744,7 +765,7 @@ TEST_F(MainDialogTest, SpareButtonBeneathRetestTakesNoClicks)
     });
 }
 
-}  // namespace
+} // namespace
 
 // The program's globals are never destroyed: the device ends a program with the
 // power switch or _exit. The test process leaves the same way once the tests

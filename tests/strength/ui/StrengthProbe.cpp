@@ -30,7 +30,8 @@
 
 extern CTestPara g_TestPara;
 
-namespace {
+namespace
+{
 
 using platform::testing::UiDriver;
 
@@ -106,7 +107,8 @@ void Drive()
         report += "sample-caption=" + Utf8(sample) + "\n";
         report += "exit-caption=" + Utf8(exit) + "\n";
         report += "focus-is-sample=" +
-                  std::string(main && CWnd::GetFocus() == main->GetDlgItem(CStrengthDlg::IDC_SAMPLE) ? "1" : "0") + "\n";
+                  std::string(main && CWnd::GetFocus() == main->GetDlgItem(CStrengthDlg::IDC_SAMPLE) ? "1" : "0") +
+                  "\n";
     });
     if (const std::string style = Env("R8_PROBE_PROMPT"); !style.empty()) {
         d.OnUi([&] {
@@ -118,7 +120,7 @@ void Drive()
         report += "prompt-first=" + Utf8(d.Text(CPromptDlg::IDD, IDOK)) + "\n";
         report += "prompt-second=" + Utf8(d.Text(CPromptDlg::IDD, IDCANCEL)) + "\n";
         report += std::string("prompt-second-visible=") + (d.IsVisible(CPromptDlg::IDD, IDCANCEL) ? "1" : "0") + "\n";
-        d.PressKey(VK_F9);  // the keypad's click on the focused first button
+        d.PressKey(VK_F9); // the keypad's click on the focused first button
         d.WaitUntil([&] { return g_promptResult != 0; }, 60000, "prompt result");
         report += "prompt-result=" + std::to_string(g_promptResult) + "\n";
     }
@@ -128,8 +130,12 @@ void Drive()
     // The keypad's Esc (F4) is the Exit command, which asks first.
     d.PressKey(VK_F4);
     const CString exitQuestion = LoadLangMessage(140, g_UiState.m_strLangFile);
-    if (d.WaitUntil([&] { return d.FindDialog(CPromptDlg::IDD) && d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT) == exitQuestion; },
-                    60000, "exit question"))
+    if (d.WaitUntil(
+            [&] {
+                return d.FindDialog(CPromptDlg::IDD) &&
+                       d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT) == exitQuestion;
+            },
+            60000, "exit question"))
         d.Tap(CPromptDlg::IDD, IDOK);
 }
 
@@ -140,4 +146,4 @@ struct DriverStart {
     }
 } g_driverStart;
 
-}  // namespace
+} // namespace
