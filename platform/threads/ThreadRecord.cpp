@@ -45,12 +45,18 @@ std::shared_ptr<ThreadRecord> NewRecord(DWORD suspendCount)
 // The calling thread's record. A thread the layer started binds it before its
 // body runs; any other thread gets one on first use and finishes it when the
 // thread ends.
+// Set when the binding below is gone: on the main thread its destructor runs
+// before those of global objects, and a global application object's destructor
+// still asks for its thread. Trivially destructible, so it outlives the binding.
+thread_local bool t_bindingGone = false;
+
 struct CurrentBinding {
     std::shared_ptr<ThreadRecord> record;
     bool adopted = false;
     ~CurrentBinding()
     {
         if (record && adopted) record->Finish();
+        t_bindingGone = true;
     }
 };
 thread_local CurrentBinding t_current;
@@ -183,6 +189,11 @@ ThreadRecord& CurrentThreadRecord()
         t_current.record->WaitWhileSuspended();  // count 0: only marks it running
     }
     return *t_current.record;
+}
+
+ThreadRecord* CurrentThreadRecordIfBound()
+{
+    return t_bindingGone ? nullptr : &CurrentThreadRecord();
 }
 
 std::shared_ptr<ThreadRecord> FindThreadRecord(DWORD id)

@@ -67,6 +67,9 @@ private:
 
 // The calling thread's record (made on first use for a thread the layer did not start).
 ThreadRecord& CurrentThreadRecord();
+// The same, or nullptr once the calling thread's binding has been destroyed
+// (the main thread while global objects are destroyed at exit).
+ThreadRecord* CurrentThreadRecordIfBound();
 // The record of a live thread by id; NULL when unknown or ended.
 std::shared_ptr<ThreadRecord> FindThreadRecord(DWORD id);
 // The record behind a thread handle or the pseudo-handle of GetCurrentThread();

@@ -233,5 +233,7 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPri
 
 CWinThread* AfxGetThread()
 {
-    return platform::CurrentThreadRecord().Object();
+    // NULL while global objects are destroyed after the main thread's record.
+    platform::ThreadRecord* record = platform::CurrentThreadRecordIfBound();
+    return record ? record->Object() : nullptr;
 }

@@ -4,6 +4,7 @@
 // order; FindString matches the beginning of an item, case-insensitively,
 // starting after the given index and wrapping.
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
@@ -30,7 +31,31 @@ struct ListState : ControlState {
 struct ComboState : ListState {
     HWND list = nullptr;  // the dropped list while it shows
     int closedHeight = 0;
+    // The edit part's selection (caret at its end); -1: at the end of the text,
+    // where a new text puts it, so typing after SetWindowText appends.
+    int editStart = -1;
+    int editEnd = -1;
 };
+
+// The edit part's selection clamped to the text, start <= end.
+std::pair<int, int> EditSel(const ComboState* s, const std::u16string& text)
+{
+    const int len = static_cast<int>(text.size());
+    if (s->editStart < 0) return {len, len};
+    const int a = std::clamp(s->editStart, 0, len);
+    const int b = s->editEnd < 0 ? len : std::clamp(s->editEnd, 0, len);
+    return {std::min(a, b), std::max(a, b)};
+}
+
+// Replaces the edit part's selection; the caret ends after what was put in.
+void EditReplace(HWND combo, ComboState* s, int a, int b, const std::u16string& with)
+{
+    std::u16string& t = WindowManager::Get().Find(combo)->text;
+    t.replace(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a), with);
+    s->editStart = s->editEnd = a + static_cast<int>(with.size());
+    InvalidateRect(combo, nullptr, TRUE);
+    NotifyParent(combo, CBN_EDITCHANGE);
+}
 
 struct DropState : ControlState {
     HWND combo = nullptr;
@@ -182,6 +207,7 @@ void Select(HWND combo, ComboState* s, int index, bool notify)
     if (s->cur != index) {
         s->cur = index;
         WindowManager::Get().Find(combo)->text = s->items[static_cast<std::size_t>(index)].text;
+        s->editStart = s->editEnd = -1;
         InvalidateRect(combo, nullptr, TRUE);
         if (notify) NotifyParent(combo, CBN_SELCHANGE);
     }
@@ -345,6 +371,23 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             if (s->list) InvalidateRect(s->list, nullptr, TRUE);
         } else if ((wParam == VK_RETURN || wParam == VK_ESCAPE) && s->list) {
             CloseList(hwnd, s, true);
+        } else if (!dropdownList) {
+            // The edit part's caret: Left/Right/Home/End move it, Delete takes the
+            // selection or the character after it.
+            const std::u16string& t = TextOf(hwnd);
+            auto [a, b] = EditSel(s, t);
+            const int len = static_cast<int>(t.size());
+            int caret = -1;
+            if (wParam == VK_LEFT) caret = a < b ? a : std::max(a - 1, 0);
+            if (wParam == VK_RIGHT) caret = a < b ? b : std::min(b + 1, len);
+            if (wParam == VK_HOME) caret = 0;
+            if (wParam == VK_END) caret = len;
+            if (caret >= 0) {
+                s->editStart = s->editEnd = caret;
+                InvalidateRect(hwnd, nullptr, TRUE);
+            } else if (wParam == VK_DELETE && (a < b || b < len)) {
+                EditReplace(hwnd, s, a, a < b ? b : b + 1, {});
+            }
         }
         return 0;
     case WM_CHAR:
@@ -353,16 +396,30 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             int i = Find(s, s->cur, std::u16string(1, static_cast<char16_t>(wParam)), false);
             if (i >= 0) Select(hwnd, s, i, true);
         } else if (wParam == 8) {
-            auto& t = WindowManager::Get().Find(hwnd)->text;
-            if (!t.empty()) t.pop_back();
-            InvalidateRect(hwnd, nullptr, TRUE);
-            NotifyParent(hwnd, CBN_EDITCHANGE);
+            auto [a, b] = EditSel(s, TextOf(hwnd));
+            if (a < b || a > 0) EditReplace(hwnd, s, a < b ? a : a - 1, b, {});
         } else if (wParam >= 32) {
-            WindowManager::Get().Find(hwnd)->text += static_cast<char16_t>(wParam);
-            InvalidateRect(hwnd, nullptr, TRUE);
-            NotifyParent(hwnd, CBN_EDITCHANGE);
+            auto [a, b] = EditSel(s, TextOf(hwnd));
+            EditReplace(hwnd, s, a, b, std::u16string(1, static_cast<char16_t>(wParam)));
         }
         return 0;
+    case CB_SETEDITSEL: {
+        if (dropdownList) return CB_ERR;
+        // Start -1 removes the selection (caret at the end); end -1 selects to the end.
+        const int start = static_cast<short>(LOWORD(lParam)), end = static_cast<short>(HIWORD(lParam));
+        const int len = static_cast<int>(TextOf(hwnd).size());
+        s->editStart = start < 0 ? len : start;
+        s->editEnd = start < 0 ? len : (end < 0 ? len : end);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return TRUE;
+    }
+    case CB_GETEDITSEL: {
+        if (dropdownList) return CB_ERR;
+        auto [a, b] = EditSel(s, TextOf(hwnd));
+        if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(a);
+        if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(b);
+        return MAKELONG(a, b);
+    }
     case WM_SETTEXT:
         if (dropdownList) {
             int i = Find(s, -1, lParam ? reinterpret_cast<LPCTSTR>(lParam) : u"", true);
@@ -370,6 +427,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             s->cur = i;
         }
         DefWindowProc(hwnd, message, wParam, lParam);
+        s->editStart = s->editEnd = -1;
         InvalidateRect(hwnd, nullptr, TRUE);
         return TRUE;
     case WM_SETFOCUS:

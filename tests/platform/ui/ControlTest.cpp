@@ -2,7 +2,12 @@
 // synthetic keys into the focused edit, password and read-only edits.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/testing/harness/UiSession.h"
+#include "platform/text/Codepage.h"
+#include "platform/gdi/ClientDC.h"
+#include "platform/gdi/Font.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Edit.h"
@@ -56,6 +61,46 @@ TEST(Control, SortedComboInsertsCaseInsensitively)
     EXPECT_EQ(sorted.InsertString(0, u"zulu"), 0) << "InsertString does not sort";
 }
 
+TEST(Control, DropDownComboEditsAtItsCaret)
+{
+    platform::testing::UiSession ui;
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(250));
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(CBS_DROPDOWN | WS_VISIBLE | WS_TABSTOP, CRect(0, 0, 80, 100), &dlg, 1201));
+    combo.SetWindowText(u"abcd");
+    combo.SetFocus();
+    ui.PumpUntilIdle();
+    const struct {
+        std::vector<int> keys;  // virtual keys; 0 = SetEditSel(1, 3) first
+        const char16_t* text;
+        int start, end;
+    } steps[] = {
+        {{}, u"abcd", 4, 4},  // a new text puts the caret at its end
+        {{VK_HOME, 'X'}, u"xabcd", 1, 1},
+        {{VK_RIGHT, VK_RIGHT, VK_BACK}, u"xacd", 2, 2},
+        {{VK_DELETE}, u"xad", 2, 2},
+        {{VK_LEFT, VK_LEFT, VK_LEFT, VK_BACK}, u"xad", 0, 0},  // nothing before the start
+        {{VK_END, '9'}, u"xad9", 4, 4},
+        {{0, 'Z'}, u"xz9", 2, 2},  // typing replaces the selection
+        {{0, VK_DELETE}, u"x", 1, 1},
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(testing::Message() << "to " << platform::text::WideToUtf8(st.text));
+        for (int vk : st.keys) {
+            if (vk == 0) ASSERT_TRUE(combo.SetEditSel(1, 3));
+            else ui.Driver().PressKey(vk);
+        }
+        ui.PumpUntilIdle();
+        CString text;
+        combo.GetWindowText(text);
+        EXPECT_EQ(text, st.text);
+        const DWORD sel = combo.GetEditSel();
+        EXPECT_EQ(static_cast<int>(LOWORD(sel)), st.start);
+        EXPECT_EQ(static_cast<int>(HIWORD(sel)), st.end);
+    }
+}
+
 TEST(Control, SyntheticKeysTypeIntoTheFocusedEdit)
 {
     platform::testing::UiSession ui;
@@ -82,6 +127,57 @@ TEST(Control, SyntheticKeysTypeIntoTheFocusedEdit)
     edit->GetWindowText(text);
     EXPECT_EQ(text, u"Ab1@-");
     EXPECT_GE(GetKeyState(VK_SHIFT), 0) << "shift was released";
+}
+
+TEST(Control, MultiLineEditMovesItsCaretByLinesAndScrollsToIt)
+{
+    platform::testing::UiSession ui;
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(250));
+    // Three lines of the dialog's font high.
+    TEXTMETRIC tm{};
+    {
+        CClientDC dc(&dlg);
+        CFont* old = dc.SelectObject(dlg.GetFont());
+        dc.GetTextMetrics(&tm);
+        dc.SelectObject(old);
+    }
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(ES_MULTILINE | ES_WANTRETURN | WS_VISIBLE, CRect(0, 0, 120, 3 * tm.tmHeight + 2), &dlg,
+                            1202));
+    edit.SetFont(dlg.GetFont());
+    // Line starts: 0, 6, 12, 16, 22, 28 (each break is "\r\n").
+    edit.SetWindowText(u"aaaa\r\naaaa\r\naa\r\naaaa\r\naaaa\r\naaaa");
+    edit.SetFocus();
+    edit.SetSel(0, 0);
+    ui.PumpUntilIdle();
+    EXPECT_EQ(edit.GetLineCount(), 6);
+    EXPECT_EQ(edit.LineIndex(3), 16);
+    const struct {
+        std::vector<int> keys;
+        int caret, line, firstVisible;
+    } steps[] = {
+        {{VK_END}, 4, 0, 0},
+        {{VK_DOWN}, 10, 1, 0},
+        {{VK_DOWN}, 14, 2, 0},  // a shorter line: its end
+        {{VK_DOWN}, 18, 3, 1},  // the text scrolls by one line
+        {{VK_DOWN, VK_DOWN}, 30, 5, 3},
+        {{VK_HOME}, 28, 5, 3},
+        {{VK_UP, VK_UP, VK_UP, VK_UP, VK_UP, VK_UP}, 0, 0, 0},
+        {{VK_RETURN}, 2, 1, 0},  // Enter types a line break
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(testing::Message() << "to caret " << st.caret);
+        for (int vk : st.keys) ui.Driver().PressKey(vk);
+        ui.PumpUntilIdle();
+        int start = -1, end = -1;
+        edit.GetSel(start, end);
+        EXPECT_EQ(start, st.caret);
+        EXPECT_EQ(end, st.caret);
+        EXPECT_EQ(edit.LineFromChar(), st.line);
+        EXPECT_EQ(edit.GetFirstVisibleLine(), st.firstVisible);
+    }
+    EXPECT_EQ(edit.GetLineCount(), 7);
 }
 
 TEST(Control, PasswordAndReadOnlyEdits)

@@ -115,6 +115,33 @@ TEST(Window, SetTimerWithARunningIdReArms)
     w.KillTimer(1);
 }
 
+namespace {
+std::vector<std::pair<HWND, UINT_PTR>> g_callbackHits;
+void TimerCallback(HWND hwnd, UINT message, UINT_PTR id, DWORD)
+{
+    if (message == WM_TIMER) g_callbackHits.emplace_back(hwnd, id);
+}
+}  // namespace
+
+TEST(Window, TimerWithACallbackCallsItInsteadOfTheWindow)
+{
+    platform::testing::UiSession ui;
+    RedWnd w;
+    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), u"t", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    g_callbackHits.clear();
+    w.SetTimer(7, 10, TimerCallback);
+    EXPECT_TRUE(ui.PumpUntil([&] { return g_callbackHits.size() >= 2; }, 5000));
+    EXPECT_EQ(g_callbackHits.front(), std::make_pair(w.GetSafeHwnd(), UINT_PTR{7}));
+    EXPECT_EQ(w.timerHits, 0) << "the callback replaces OnTimer";
+
+    // Re-armed without a callback, the same id reaches the window again.
+    w.SetTimer(7, 10, nullptr);
+    const std::size_t before = g_callbackHits.size();
+    EXPECT_TRUE(ui.PumpUntil([&] { return w.timerHits >= 2; }, 5000));
+    EXPECT_EQ(g_callbackHits.size(), before);
+    w.KillTimer(7);
+}
+
 TEST(Window, ScrollPositionIsClampedToThePage)
 {
     platform::testing::UiSession ui;
@@ -142,6 +169,63 @@ TEST(Window, UpdateWindowPutsPixelsOnTheScreenAtOnce)
     QImage screen = platform::ui::ScreenImage();
     EXPECT_EQ(screen.pixel(120, 110), qRgb(255, 0, 0));
     EXPECT_NE(screen.pixel(150, 110), qRgb(255, 0, 0));
+}
+
+namespace {
+
+// Paints once: red above y 20, blue below; later paints change nothing, so what
+// the screen shows after a scroll is what the scroll moved.
+class StripeWnd : public CWnd {
+public:
+    int paints = 0;
+    void OnPaint()
+    {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(m_hWnd, &ps);
+        if (paints++ == 0) {
+            const struct {
+                RECT r;
+                COLORREF c;
+            } bands[] = {{{0, 0, 40, 20}, RGB(255, 0, 0)}, {{0, 20, 40, 40}, RGB(0, 0, 255)}};
+            for (const auto& b : bands) {
+                HBRUSH brush = CreateSolidBrush(b.c);
+                ::FillRect(dc, &b.r, brush);
+                DeleteObject(brush);
+            }
+        }
+        ::EndPaint(m_hWnd, &ps);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(StripeWnd, CWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST(Window, ScrollWindowChangesOnlyPixelsInsideTheClip)
+{
+    platform::testing::UiSession ui;
+    const struct {
+        const char* name;
+        bool clip;
+        QRgb at32;  // client y 32: inside the scrolled area, below the clip
+    } cases[] = {{"clipped at 30", true, qRgb(0, 0, 255)}, {"no clip", false, qRgb(255, 0, 0)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StripeWnd w;
+        ASSERT_TRUE(
+            w.CreateEx(0, AfxRegisterWndClass(0), u"s", WS_POPUP | WS_VISIBLE, CRect(200, 200, 240, 240), nullptr, 0));
+        w.UpdateWindow();
+        const RECT clip{0, 0, 40, 30};
+        w.ScrollWindow(0, 15, nullptr, c.clip ? &clip : nullptr);
+        ui.PumpUntilIdle();
+        QImage screen = platform::ui::ScreenImage();
+        EXPECT_EQ(screen.pixel(220, 200 + 25), qRgb(255, 0, 0)) << "moved down from y 10";
+        EXPECT_EQ(screen.pixel(220, 200 + 32), c.at32);
+        w.DestroyWindow();
+    }
 }
 
 namespace {
