@@ -8,6 +8,7 @@
 #include "acquisition/WaveMessages.h"
 #include "acquisition/WaveView.h"
 #include "framework/DataNames.h"
+#include "framework/FileHelpers.h"
 #include "framework/LangFormat.h"
 #include "framework/LangText.h"
 #include "framework/PromptDlg.h"
@@ -21,6 +22,7 @@
 #include "strength/ui/CommonSettingPag.h"
 #include "strength/ui/QfStrengthGraphDlg.h"
 #include "strength/ui/StrengthDlg.h"
+#include "strength/ui/StrengthPaths.h"
 #include "strength/ui/StrengthStartup.h"
 
 extern CProjectDoc g_ProjectDoc;
@@ -97,6 +99,20 @@ void StopSampling(CStrengthDlg& dlg)
     // A Save pressed just before the stop must not make the first frame of the
     // next run a point.
     dlg.m_bAcceptNext = 0;
+}
+
+// TRUE when the file the first point would go to exists: the common settings
+// page knows the project typed in its box. Without the page's window the block's
+// names are those the save will use, and the question must not be skipped.
+BOOL ComponentFileExists(CStrengthDlg& dlg)
+{
+    CCommonSettingPag* page = dlg.m_pCommonPage;
+    if (page != nullptr && page->GetSafeHwnd() != nullptr)
+        return page->ComponentExists(page->GetProjectText(), page->m_strComponent, FALSE);
+    CString path;
+    return MakeComponentPath(g_TestPara.m_nStorage, ReadGbkField(g_TestPara.m_szProject, sizeof g_TestPara.m_szProject),
+                             ReadGbkField(g_TestPara.m_szComponent, sizeof g_TestPara.m_szComponent), path) &&
+           PathExists(path);
 }
 
 int ShowPrompt(const CString& text, SHORT mode)
@@ -275,13 +291,10 @@ void CStrengthDlg::OnSave()
     const SHORT state = State();
     if (state == kSampling || state == kRetesting) {
         m_bAcceptNext = 1;
-        if (g_UiState.m_bDataTaken == 0 && m_pCommonPage != nullptr) {
-            const CString project = m_pCommonPage->GetProjectText();
-            if (m_pCommonPage->ComponentExists(project, m_pCommonPage->m_strComponent, FALSE)) {
-                // Frames go on inside the question; none is taken until it is answered.
-                m_bAcceptNext = 0;
-                if (ShowPrompt(LoadLangMessage(114, g_UiState.m_strLangFile), 0) == IDOK) m_bAcceptNext = 1;
-            }
+        if (g_UiState.m_bDataTaken == 0 && ComponentFileExists(*this)) {
+            // Frames go on inside the question; none is taken until it is answered.
+            m_bAcceptNext = 0;
+            if (ShowPrompt(LoadLangMessage(114, g_UiState.m_strLangFile), 0) == IDOK) m_bAcceptNext = 1;
         }
     } else if (state == kIdle) {
         if (m_pWaveView != nullptr) m_pWaveView->PostMessage(WM_WAVE_PICK, 0, 0);
