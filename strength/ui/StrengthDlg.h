@@ -24,8 +24,11 @@
 //
 // Where messages come from: WM_SAMPLE_READ, WM_FRAME_READY and WM_BATTERY_STATE
 // reach the dialog only from this process (the acquisition driver and thread, the
-// platform's battery service): the window system has no way in from another
-// process, so a handler never has to ask who posted.
+// platform's battery service). Window handles and queues exist only inside the
+// process and PostMessage reaches no other; the only way in from outside is the
+// test harness's control channel, which exists only when a test starts it and
+// carries keys and taps, never messages. So no other program can make the dialog
+// save and switch the device off, and a handler need not ask who posted.
 #pragma once
 
 #include "acquisition/WaveInfo.h"
