@@ -1,0 +1,795 @@
+// One measurement's whole road through the strength program, as an operator
+// walks it: the program's own main dialog with its globals, in a fresh image
+// with the simulated board, the keyboard and the file browser installed and
+// bound, driven through the real pump. Sample starts acquisition and names the
+// component's points; the waveform follows the transducers; Save takes the
+// points area by area (the transducers moved between points); the last point
+// stops sampling and writes the component file; the rebound values, the
+// carbonation depths and the distances are typed on the soft keyboard into the
+// input dialog opened from the result grid; Exit saves again. Both files are read
+// back with the data layer and checked against the placements set here and
+// against strengths worked out here from the rule's formula, the parameter
+// block's coefficients and the curve file's angle table.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "acquisition/SampleMessages.h"
+#include "acquisition/WaveView.h"
+#include "framework/DataNames.h"
+#include "framework/InputDlg.h"
+#include "framework/LangText.h"
+#include "framework/PromptDlg.h"
+#include "framework/SysPara.h"
+#include "framework/TestApp.h"
+#include "framework/UiState.h"
+#include "keyboard/KeyboardParam.h"
+#include "keyboard/KeyboardResource.h"
+#include "platform/base/BenchSettings.h"
+#include "platform/devices/FpgaBoard.h"
+#include "platform/files/Archive.h"
+#include "platform/files/File.h"
+#include "platform/files/FileApi.h"
+#include "platform/grid/GridCtrl.h"
+#include "platform/testing/bench/BenchControl.h"
+#include "platform/threads/CriticalSection.h"
+#include "platform/testing/harness/UiSession.h"
+#include "platform/text/Codepage.h"
+#include "platform/ui/WindowApi.h"
+#include "strength/data/ProjectDoc.h"
+#include "strength/data/TestPara.h"
+#include "strength/ui/StrengthDlg.h"
+#include "strength/ui/StrengthPaths.h"
+#include "strength/ui/StrengthStartup.h"
+#include "tests/support/TempImage.h"
+
+extern CProjectDoc g_ProjectDoc;
+extern CSysPara g_SysPara;
+extern CTestPara g_TestPara;
+
+static void PrintTo(const CString& text, std::ostream* out)
+{
+    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace bench = platform::testing;
+using platform::testing::UiDriver;
+using platform::testing::UiSession;
+
+constexpr int kWaitMs = 30000;
+
+// The component: two test areas of three points, Shandong's rule (7), whose
+// conversion carries the carbonation depth, the hammer pointing straight up so
+// that the curve file's angle table takes part.
+constexpr int kAreas = 2;
+constexpr int kPerArea = 3;
+constexpr int kPoints = kAreas * kPerArea;
+constexpr WORD kRule = 7;
+constexpr const char* kCurveFile = "Shandong.cve";
+constexpr WORD kAngleIndex = 0;  // 90 degrees
+constexpr int kAngle = 90;
+constexpr float kCoefA = 0.0056f;
+constexpr float kCoefB = 1.439f;
+constexpr float kCoefC = 1.769f;
+constexpr float kCoefD = -0.0173f;
+constexpr float kInterval = 0.4f;    // µs per sample
+constexpr float kZeroTime = 10.0f;   // µs, the parameter block's and the specimen's
+constexpr float kPathMm = 200.0f;    // the parameter block's distance and the specimen's path
+constexpr const char* kProject = "ROAD";
+
+// Where the transducers stand for each point: the pulse velocity of the concrete
+// under them, km/s. Each point's sound time differs from its neighbours' by
+// several samples.
+constexpr double kVelocities[kPoints] = {4.0, 4.4, 3.7, 4.6, 4.1, 3.8};
+
+// What the operator types per area, as keyboard digits.
+struct Typed {
+    const char* rebound;
+    const char* carbonation;
+    const char* distance;
+    float reboundValue;
+    float carbonationValue;
+    float distanceValue;
+};
+// The rebound values are rows of the angle table: the correction is read from
+// the file without interpolation. The two depths straddle the half-millimetre
+// grid so that their mean (2.25) lands on a tie.
+constexpr Typed kTyped[kAreas] = {
+    {"30", "1.5", "250", 30.0f, 1.5f, 250.0f},
+    {"40", "3", "300", 40.0f, 3.0f, 300.0f},
+};
+
+std::string SourceDir()
+{
+    if (const char* v = std::getenv("R8_SOURCE_DIR")) return v;
+    const std::string file = __FILE__;
+    return file.substr(0, file.rfind("/tests/"));
+}
+
+std::string PointName(int k)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%03d-%02d", (k - 1) / kPerArea + 1, (k - 1) % kPerArea + 1);
+    return text;
+}
+
+std::string Utf8(const CString& text) { return platform::text::WideToUtf8(text.Str()); }
+
+CSonicComponent& Component() { return g_ProjectDoc.m_SonicFile.m_arrComponents[g_ProjectDoc.m_nCurComponent]; }
+CStrengthComponent& Strength() { return g_ProjectDoc.m_StrengthData.m_Component; }
+
+// The transducers on kPathMm of concrete at `velocity` behind the block's zero
+// time, a burst the interval times to a sample.
+void Place(int index, double velocity)
+{
+    const double periodUs = 80.0 * kInterval;
+    bench::PlacementSpec placement;
+    placement.pathMm = kPathMm;
+    placement.velocityKmS = velocity;
+    placement.zeroTimeUs = kZeroTime;
+    placement.frequencyKhz = 1000.0 / periodUs;
+    placement.decayPeriods = std::max(3.0, 160.0 / periodUs);
+    placement.noiseCounts = 4.0;
+    bench::DefinePlacement(index, placement);
+    bench::SetPlacement(index);
+}
+
+// The program's globals live as long as the process, as on the device, which
+// leaves with _exit and never destroys its application object or stops its
+// acquisition thread: the test process leaves the same way once its test is done.
+class LeaveLikeTheProgram : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        std::atexit([] {
+            std::fflush(nullptr);
+            std::_Exit(::testing::UnitTest::GetInstance()->Failed() ? 1 : 0);
+        });
+    }
+};
+[[maybe_unused]] ::testing::Environment* const g_leave = ::testing::AddGlobalTestEnvironment(new LeaveLikeTheProgram);
+
+// ---- the independent calculation ----
+
+// Rounding to n decimals, half to even; a value within a hair of a tie may
+// have gone either way in single precision, so both neighbours are allowed.
+std::vector<double> Rounded(double x, int digits)
+{
+    const double scale = std::pow(10.0, digits);
+    const double scaled = x * scale;
+    const double low = std::floor(scaled);
+    const double frac = scaled - low;
+    std::vector<double> out;
+    if (std::fabs(frac - 0.5) < 2e-3) {
+        out = {low / scale, (low + 1.0) / scale};
+    } else {
+        out = {std::nearbyint(scaled) / scale};
+    }
+    return out;
+}
+
+::testing::AssertionResult IsOneOf(const char* what, float value, const std::vector<double>& allowed)
+{
+    for (double a : allowed)
+        if (std::fabs(static_cast<double>(value) - a) < 1e-4) return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << what << " is " << value << ", expected";
+    for (double a : allowed) failure << ' ' << a;
+    return failure;
+}
+
+// The correction of the curve file's table `table` (0 conversion, 1 angle,
+// 2 surface, 3 pumping) at an exact row key and column key, read from the
+// file's bytes: 110 bytes of names, switch, coefficients and note, then each
+// table as column count, row count, min, max, the column keys led by a spare
+// cell, and the rows, each led by its key.
+float CurveTableValue(const std::string& bytes, int table, float rowKey, float columnKey)
+{
+    size_t at = 110;
+    auto i32 = [&](size_t p) {
+        int32_t v = 0;
+        if (p + 4 <= bytes.size()) std::memcpy(&v, bytes.data() + p, 4);
+        return v;
+    };
+    auto f32 = [&](size_t p) {
+        float v = 0.0f;
+        if (p + 4 <= bytes.size()) std::memcpy(&v, bytes.data() + p, 4);
+        return v;
+    };
+    for (int t = 0; t < table; ++t) at += 16 + 4 * static_cast<size_t>(i32(at)) * (i32(at + 4) + 1);
+    const int c = i32(at), r = i32(at + 4);
+    const size_t keys = at + 16;
+    for (int row = 1; row <= r; ++row) {
+        const size_t rowAt = keys + 4 * static_cast<size_t>(c) * row;
+        if (f32(rowAt) != rowKey) continue;
+        for (int col = 1; col < c; ++col)
+            if (f32(keys + 4 * static_cast<size_t>(col)) == columnKey) return f32(rowAt + 4 * col);
+    }
+    ADD_FAILURE() << "the curve file has no entry at " << rowKey << ", " << columnKey;
+    return 0.0f;
+}
+
+// One area's inputs as the operator and the board left them.
+struct AreaInputs {
+    float soundTimes[kPerArea];
+    float distance;
+    float rm;            // typed mean rebound value, 0 for none
+    float carbonation;
+};
+
+// Checks one area's results against the rule: velocity (mean of path / time,
+// 2 decimals, no factor on a side face under rule 7), rebound (typed Rm, 1
+// decimal, plus the angle table's correction), conversion f = A v^B R^C 10^(D d)
+// (1 decimal); no cores, so the corrected strength is the strength.
+void CheckArea(const CTestArea& area, const AreaInputs& in, float angleCorrection, const char* where)
+{
+    SCOPED_TRACE(where);
+    double sum = 0.0;
+    for (float t : in.soundTimes) sum += static_cast<double>(in.distance) / static_cast<double>(t);
+    const std::vector<double> v = Rounded(sum / kPerArea, 2);
+    EXPECT_TRUE(IsOneOf("velocity", area.m_fVelocity, v));
+    EXPECT_TRUE(IsOneOf("corrected velocity", area.m_fCorrVelocity, v));
+    EXPECT_EQ(area.m_fDistanceFactor, 1.0f);
+    EXPECT_EQ(area.m_fVelocityStep, 0.0f);
+    if (in.rm <= 0.0f) {
+        // Nothing typed yet: no rebound value, and a power of zero converts to zero.
+        EXPECT_EQ(area.m_fCorrRebound, 0.0f);
+        EXPECT_EQ(area.m_fStrength, 0.0f);
+        EXPECT_EQ(area.m_fCorrStrength, 0.0f);
+        return;
+    }
+    EXPECT_FLOAT_EQ(area.m_fRm, in.rm);
+    EXPECT_FLOAT_EQ(area.m_fAngleCorr, angleCorrection);
+    EXPECT_EQ(area.m_fSurfaceCorr, 0.0f);
+    const double r = static_cast<double>(in.rm) + static_cast<double>(angleCorrection);
+    EXPECT_NEAR(area.m_fCorrRebound, r, 1e-4);
+    // The strength follows from the velocity the program kept (checked above
+    // to be the rule's) so that a velocity on a rounding tie cannot mislead.
+    const double vKept = area.m_fCorrVelocity;
+    const double f = static_cast<double>(kCoefA) * std::pow(vKept, static_cast<double>(kCoefB)) *
+                     std::pow(r, static_cast<double>(kCoefC)) *
+                     std::pow(10.0, static_cast<double>(kCoefD) * static_cast<double>(in.carbonation));
+    const std::vector<double> strength = Rounded(f, 1);
+    EXPECT_TRUE(IsOneOf("converted strength", area.m_fConvStrength, strength)) << "f = " << f;
+    EXPECT_TRUE(IsOneOf("area strength", area.m_fStrength, strength)) << "f = " << f;
+    EXPECT_TRUE(IsOneOf("corrected area strength", area.m_fCorrStrength, strength)) << "f = " << f;
+}
+
+// The component's evaluation under rule 7 with fewer than ten areas: mean and
+// sample deviation of the area strengths, the minimum, and the minimum as the
+// estimate; no cores, so factor 1 and no amount.
+void CheckEvaluation(const CStrengthComponent& c, const CCurveRecord& curve)
+{
+    double mean = 0.0;
+    double smallest = 1000.0;
+    for (int a = 0; a < kAreas; ++a) {
+        mean += c.m_arrAreas[a].m_fStrength;
+        smallest = std::min(smallest, static_cast<double>(c.m_arrAreas[a].m_fCorrStrength));
+    }
+    mean /= kAreas;
+    double squares = 0.0;
+    for (int a = 0; a < kAreas; ++a) squares += std::pow(c.m_arrAreas[a].m_fStrength - mean, 2.0);
+    const double deviation = std::sqrt(squares / (kAreas - 1));
+    EXPECT_TRUE(IsOneOf("mean strength", c.m_fMeanStrength, Rounded(mean, 1)));
+    EXPECT_TRUE(IsOneOf("standard deviation", c.m_fStdDev, Rounded(deviation, 2)));
+    EXPECT_FLOAT_EQ(c.m_fMinStrength, static_cast<float>(smallest));
+    EXPECT_TRUE(IsOneOf("estimated strength", c.m_fEstStrength, Rounded(smallest, 1)));
+    EXPECT_EQ(curve.m_fCoreFactor, 1.0f);
+    EXPECT_EQ(curve.m_fCoreAmount, 0.0f);
+}
+
+// ---- the file read back ----
+
+std::unique_ptr<CProjectDoc> ReadBack(const CString& path)
+{
+    auto doc = std::make_unique<CProjectDoc>();
+    CFile file;
+    if (!file.Open(path, CFile::modeRead)) return nullptr;
+    CArchive ar(&file, CArchive::load);
+    CReadState state;
+    const BOOL read = doc->Load(ar, state);
+    ar.Close();
+    file.Close();
+    if (!read) return nullptr;
+    return doc;
+}
+
+// What the board gave each point, as the program held it when the point was taken.
+struct Taken {
+    float soundTime = 0.0f;
+    float arrivalTime = 0.0f;
+};
+
+// The points of a file: named in order, each from its own placement within one
+// sample, the arrival the sound time plus the zero time; the waveform a full
+// buffer whose first strong swing moves with the arrival.
+void CheckPoints(const CProjectDoc& doc, const std::vector<Taken>& taken)
+{
+    ASSERT_EQ(doc.m_SonicFile.m_arrComponents.GetSize(), 1);
+    const CSonicComponent& c = doc.m_SonicFile.m_arrComponents[0];
+    ASSERT_EQ(c.m_nPointCount, kPoints);
+    ASSERT_GE(c.m_arrPoints.GetSize(), kPoints);
+    EXPECT_EQ(c.m_nPointsPerArea, kPerArea);
+    EXPECT_FLOAT_EQ(c.m_fInterval, kInterval);
+    EXPECT_FLOAT_EQ(c.m_fZeroTime, kZeroTime);
+    std::vector<int> onsets;
+    for (int k = 1; k <= kPoints; ++k) {
+        SCOPED_TRACE(PointName(k));
+        const CSonicPoint& p = c.m_arrPoints[k - 1];
+        EXPECT_EQ(std::string(p.m_szName), PointName(k));
+        EXPECT_EQ(p.m_nValid, 1);
+        const double expected = kPathMm / kVelocities[k - 1];
+        EXPECT_NEAR(p.m_fSoundTime, expected, kInterval);
+        EXPECT_NEAR(p.m_fArrivalTime, expected + kZeroTime, kInterval);
+        EXPECT_NEAR(p.m_fArrivalTime - p.m_fSoundTime, kZeroTime, 1e-3);
+        EXPECT_EQ(p.m_fSoundTime, taken[k - 1].soundTime);
+        EXPECT_EQ(p.m_fArrivalTime, taken[k - 1].arrivalTime);
+        ASSERT_EQ(p.m_arrSamples.GetSize(), c.m_nBufferLength);
+        // The first sample well away from the zero line: the noise is 4 counts.
+        int onset = -1;
+        for (INT_PTR i = 0; i < p.m_arrSamples.GetSize(); ++i)
+            if (std::abs(static_cast<int>(p.m_arrSamples[i]) - 2048) > 200) {
+                onset = static_cast<int>(i);
+                break;
+            }
+        EXPECT_GE(onset, 0) << "no signal in the stored waveform";
+        onsets.push_back(onset);
+    }
+    // Every waveform against the first: the onsets lie as far apart as the
+    // arrivals, within a few samples (the first strong swing trails the onset
+    // by the same fraction of a period in each).
+    if (static_cast<int>(onsets.size()) == kPoints && onsets[0] >= 0) {
+        const CSonicPoint& first = c.m_arrPoints[0];
+        for (int k = 2; k <= kPoints; ++k) {
+            const CSonicPoint& p = c.m_arrPoints[k - 1];
+            if (onsets[k - 1] < 0 || p.m_nDelay != first.m_nDelay) continue;
+            const double shift = (p.m_fArrivalTime - first.m_fArrivalTime) / kInterval;
+            EXPECT_NEAR(onsets[k - 1] - onsets[0], shift, 4.0) << PointName(k);
+        }
+    }
+}
+
+// ---- the test ----
+
+class StrengthRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Start-up's InitInstance, which the test does not run, makes the frame lock.
+        static const bool frameLock = [] {
+            InitializeCriticalSection(&theApp.m_csFrame);
+            return true;
+        }();
+        (void)frameLock;
+        const std::string root = ui.Image().Root();
+        InstallHelperLibraries(root);
+        CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
+        CreateDirectory(kStrengthProgramFolder, nullptr);
+        WriteLanguageFiles(kStrengthProgramFolder, TRUE);
+        const std::string curves = "python3 '" + SourceDir() + "/tools/make-curves.py' '" + root + "'";
+        ASSERT_EQ(std::system(curves.c_str()), 0);
+        curveBytes = r8test::ReadHostFile(root + "/Flash Disk/V8Uzoz/R8X00Strength/cve/" + kCurveFile);
+        ASSERT_GT(curveBytes.size(), 110u);
+        ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+
+        platform::bench::Set("power", "on_off", "record");
+        bench::InsertCard();
+        bench::ResetBoard();
+        bench::SetFramePeriod(5);
+        Place(1, kVelocities[0]);
+
+        g_UiState.SetLanguage(0);
+        g_UiState.m_nScreenWidth = 640;
+        g_UiState.m_nScreenHeight = 480;
+        g_UiState.m_nSampleState = 0;
+        g_UiState.m_bDataTaken = 0;
+        g_UiState.m_bModified = 0;
+        g_UiState.m_nPointCounter = 0;
+        g_UiState.m_bRetesting = 0;
+        g_UiState.m_nShownPoint = 1;
+        g_SysPara.m_bAutoUploadFile = 0;
+
+        // The parameter file as the settings screens leave it, read by start-up.
+        CTestPara para;
+        para.m_nAreaCount = kAreas;
+        para.m_nPointsPerArea = kPerArea;
+        para.m_fDistance = kPathMm;
+        para.m_fInterval = kInterval;
+        para.m_nSampleLength = 2048;
+        para.m_fZeroTime = kZeroTime;
+        para.m_nChannel = 2;
+        para.m_nRule = kRule;
+        std::memset(para.m_szCurveFile, 0, sizeof para.m_szCurveFile);
+        std::memcpy(para.m_szCurveFile, kCurveFile, std::strlen(kCurveFile));
+        std::memset(para.m_szProject, 0, sizeof para.m_szProject);
+        std::memcpy(para.m_szProject, kProject, std::strlen(kProject));
+        para.m_fCoefA = kCoefA;
+        para.m_fCoefB = kCoefB;
+        para.m_fCoefC = kCoefC;
+        para.m_fCoefD = kCoefD;
+        para.m_bVelocityCorr = 0;
+        para.m_nAngleIndex = kAngleIndex;
+        para.m_nSurface = 0;
+        ASSERT_TRUE(para.Save(kStrengthParaFile));
+        PrepareStrengthParameters();
+        ASSERT_EQ(g_TestPara.m_nRule, kRule);
+        ASSERT_EQ(g_TestPara.m_nAreaCount, kAreas);
+        ASSERT_EQ(g_TestPara.m_nPointsPerArea, kPerArea);
+        ASSERT_EQ(g_TestPara.m_nStorage, 0) << "the card takes the data";
+    }
+
+    void TearDown() override
+    {
+        if (theApp.m_hKeyboardDll) FreeLibrary(theApp.m_hKeyboardDll);
+        if (theApp.m_hFolderPaneDll) FreeLibrary(theApp.m_hFolderPaneDll);
+        theApp.m_hKeyboardDll = theApp.m_hFolderPaneDll = nullptr;
+        theApp.m_pfnShowManager = nullptr;
+        theApp.m_pfnSetFolderCtrl = nullptr;
+        theApp.m_pfnKeyboardInitialize = nullptr;
+        theApp.m_pfnShowKeyboard = nullptr;
+        theApp.m_pfnHideKeyboard = nullptr;
+        theApp.m_pfnIsKeyboardVisible = nullptr;
+        theApp.m_pfnCloseKeyboard = nullptr;
+    }
+
+    // As the image tool installs them: copies nobody else may write.
+    static void InstallHelperLibraries(const std::string& root)
+    {
+        const fs::path folder = fs::path(root) / "Flash Disk" / "V8Uzoz" / "V8Uzidar";
+        fs::create_directories(folder);
+        for (fs::path p = folder; p != fs::path(root); p = p.parent_path()) chmod(p.c_str(), 0755);
+        fs::copy_file(R8_FOLDERPANE_LIBRARY, folder / "FolderPane.dll", fs::copy_options::overwrite_existing);
+        fs::copy_file(R8_KEYBOARD_LIBRARY, folder / "KeyBoard.dll", fs::copy_options::overwrite_existing);
+        chmod((folder / "FolderPane.dll").c_str(), 0755);
+        chmod((folder / "KeyBoard.dll").c_str(), 0755);
+        fs::create_directories(fs::path(root) / "Windows");
+        fs::copy_file(R8_HANZI_TABLE, fs::path(root) / "Windows" / "hanzi.txt", fs::copy_options::overwrite_existing);
+    }
+
+    // Runs the program's main dialog as start-up does while `script` drives it.
+    // Returns whether the dialog ended by itself; otherwise sampling is stopped
+    // and the dialog ended after the script.
+    bool Run(const std::function<void(UiDriver&, CStrengthDlg&)>& script)
+    {
+        CStrengthDlg* shown = nullptr;
+        bool ended = false;
+        ui.Run(
+            [&] {
+                CStrengthDlg dlg;
+                shown = &dlg;
+                theApp.m_pMainWnd = &dlg;
+                const INT_PTR r = dlg.DoModal();
+                theApp.m_pMainWnd = nullptr;
+                shown = nullptr;
+                ended = true;
+                return r;
+            },
+            [&](UiDriver& d) {
+                ASSERT_TRUE(d.WaitForDialog(CStrengthDlg::IDD, 20000));
+                CStrengthDlg* dlg = nullptr;
+                d.OnUi([&] { dlg = shown; });
+                script(d, *dlg);
+                d.OnUi([&] {
+                    if (!shown) return;
+                    ::PostThreadMessage(shown->m_nSampleThreadId, WM_SAMPLE_STOP, 1, 1);
+                    g_UiState.m_nSampleState = 0;
+                    shown->EndDialog(IDCANCEL);
+                    ended = false;
+                });
+            });
+        return ended;
+    }
+
+    CString ComponentPath()
+    {
+        CString path;
+        EXPECT_TRUE(MakeComponentPath(g_TestPara.m_nStorage, ReadGbkField(g_TestPara.m_szProject, 100),
+                                      ReadGbkField(g_TestPara.m_szComponent, 20), path));
+        return path;
+    }
+
+    float AngleCorrection(float rm) { return CurveTableValue(curveBytes, 1, rm, static_cast<float>(kAngle)); }
+
+    UiSession ui;
+    std::string curveBytes;
+};
+
+// ---- driving ----
+
+SHORT State(UiDriver& d)
+{
+    SHORT state = -1;
+    d.OnUi([&] { state = g_UiState.m_nSampleState; });
+    return state;
+}
+
+// Frames of the current placement reach the waveform view: its point reads the
+// placement's sound time within a sample.
+bool WaitForReading(UiDriver& d, CStrengthDlg& dlg, double soundTime)
+{
+    return d.WaitUntil(
+        [&] {
+            const CSonicPoint* p = dlg.m_pWaveView->m_pPoint;
+            return p && p->m_nValid == 1 && std::fabs(p->m_fSoundTime - soundTime) <= kInterval;
+        },
+        kWaitMs, "the view follows the transducers");
+}
+
+CPoint CellCentre(UiDriver& d, CStrengthDlg& dlg, int row, int col)
+{
+    CPoint centre;
+    d.OnUi([&] {
+        dlg.m_pGrid->EnsureVisible(row, col);
+        CRect r;
+        dlg.m_pGrid->GetCellRect(row, col, &r);
+        dlg.m_pGrid->ClientToScreen(&r);
+        centre = r.CenterPoint();
+    });
+    return centre;
+}
+
+bool KeyboardOn(UiDriver& d, int kind)
+{
+    return d.WaitUntil(
+        [&] { return theApp.IsKeyboardVisible() != FALSE && theApp.m_kbParam.nInputKind == kind; }, kWaitMs,
+        "keyboard shown");
+}
+
+void Key(UiDriver& d, UINT id) { ASSERT_TRUE(d.Tap(IDD_KEYBOARD, id)) << id; }
+
+void TypeDigits(UiDriver& d, const char* digits)
+{
+    for (const char* c = digits; *c; ++c) {
+        if (*c == '.') Key(d, IDC_KEY_POINT);
+        else if (*c == '0') Key(d, IDC_KEY_0);
+        else Key(d, IDC_KEY_1 + static_cast<UINT>(*c - '1'));
+    }
+}
+
+// One column of the grid typed down both areas: the first tap makes the row
+// current, the second opens the input dialog on the area's first row; each
+// dialog takes the area's value on the soft keyboard and the keyboard's OK
+// confirms it, after which the walk opens the next area's dialog.
+void TypeColumn(UiDriver& d, CStrengthDlg& dlg, int column, UINT field, int kind,
+                const std::function<const char*(int)>& digits, std::vector<CString>& captions)
+{
+    const int row = 1;
+    CPoint c = CellCentre(d, dlg, row, column);
+    d.TapAt(c.x, c.y);
+    ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nShownPoint == 1; }, kWaitMs, "row 1 current"));
+    c = CellCentre(d, dlg, row, column);
+    d.TapAt(c.x, c.y);
+    HWND previous = nullptr;
+    for (int a = 0; a < kAreas; ++a) {
+        SCOPED_TRACE(a + 1);
+        HWND input = nullptr;
+        ASSERT_TRUE(d.WaitUntil(
+            [&] {
+                input = d.FindDialog(CInputDlg::IDD);
+                return input != nullptr && input != previous;
+            },
+            kWaitMs, "input dialog"));
+        ASSERT_TRUE(KeyboardOn(d, kind));
+        captions.push_back(d.Text(CInputDlg::IDD, CInputDlg::IDC_CAPTION));
+        // The offered value is selected: the first digit replaces it.
+        TypeDigits(d, digits(a));
+        EXPECT_EQ(Utf8(d.Text(CInputDlg::IDD, field)), digits(a));
+        Key(d, IDC_KEY_OK);
+        previous = input;
+        ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(input); }, kWaitMs, "input confirmed"));
+    }
+    // The rows ran out: no further dialog, the strength recomputed.
+    ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_bModified == 1; }, kWaitMs, "values taken"));
+    d.OnUi([&] { EXPECT_EQ(d.FindDialog(CInputDlg::IDD), nullptr); });
+}
+
+TEST_F(StrengthRoadTest, MeasuredAreaByAreaTypedThroughTheGridAndSavedAsComputedHere)
+{
+    std::vector<Taken> taken(kPoints);
+    std::vector<CString> captions;
+    CString path;
+    std::unique_ptr<CProjectDoc> fullFile;
+    const std::string host = ui.Image().Root();
+
+    const bool ended = Run([&](UiDriver& d, CStrengthDlg& dlg) {
+        d.OnUi([&] { path = ComponentPath(); });
+        EXPECT_EQ(Utf8(path), std::string("\\Storage Card\\R8Data\\R8Strength\\") + kProject + "\\未命名.QSW");
+
+        // Sample: acquisition starts and the component's points are named.
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 1; }, kWaitMs, "sampling"));
+        d.OnUi([&] {
+            const CSonicComponent& c = Component();
+            ASSERT_EQ(c.m_arrPoints.GetSize(), kPoints);
+            for (int k = 1; k <= kPoints; ++k) EXPECT_EQ(std::string(c.m_arrPoints[k - 1].m_szName), PointName(k));
+            EXPECT_EQ(c.m_nPointCount, 0);
+            EXPECT_FALSE(fs::exists(host + "/Storage Card/R8Data/R8Strength/" + kProject + "/未命名.QSW"));
+        });
+        std::uint32_t frames = 0;
+        d.OnUi([&] { frames = platform::devices::FpgaBoard::Instance().Snapshot().frames; });
+        ASSERT_TRUE(d.WaitUntil(
+            [&] { return platform::devices::FpgaBoard::Instance().Snapshot().frames >= frames + 3; }, kWaitMs,
+            "the board runs"));
+
+        for (int k = 1; k <= kPoints; ++k) {
+            SCOPED_TRACE(PointName(k));
+            // The transducers move; the waveform follows before Save.
+            Place(k + 1, kVelocities[k - 1]);
+            ASSERT_TRUE(WaitForReading(d, dlg, kPathMm / kVelocities[k - 1]));
+            ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAVE));
+            if (k == kPoints) {
+                // The last point stops sampling, saves and says the component is full.
+                ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+                EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT),
+                          ReplaceLangLineBreaks(u"当前构件数据已满，请新建构件后再进行#换行符#采样！"));
+                EXPECT_EQ(State(d), 0);
+                ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+            }
+            ASSERT_TRUE(d.WaitUntil([&] { return g_UiState.m_nPointCounter >= k; }, kWaitMs, "point taken"));
+            d.OnUi([&] {
+                const CSonicPoint& p = Component().m_arrPoints[k - 1];
+                taken[k - 1] = {p.m_fSoundTime, p.m_fArrivalTime};
+                EXPECT_EQ(Component().m_nPointCount, k);
+                EXPECT_EQ(Strength().m_nAreaCount, (k - 1) / kPerArea + 1);
+                EXPECT_NEAR(p.m_fSoundTime, kPathMm / kVelocities[k - 1], kInterval);
+            });
+            if (k % kPerArea == 0) {
+                // A completed area: its velocity is computed from its points.
+                const int a = k / kPerArea - 1;
+                d.OnUi([&] {
+                    AreaInputs in{};
+                    for (int i = 0; i < kPerArea; ++i) in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
+                    in.distance = kPathMm;
+                    CheckArea(Strength().m_arrAreas[a], in, 0.0f, "after measuring the area");
+                });
+            }
+        }
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 0 && !g_UiState.m_bModified; }, kWaitMs,
+                                "stopped and saved"));
+
+        // The full component's file, before anything was typed.
+        ASSERT_TRUE(fs::exists(host + "/Storage Card/R8Data/R8Strength/" + kProject + "/未命名.QSW"));
+        fullFile = ReadBack(path);
+
+        // The operator types the area values into the grid.
+        auto typed = [](const char* Typed::*member) {
+            return [member](int a) { return kTyped[a].*member; };
+        };
+        TypeColumn(d, dlg, 5, CInputDlg::IDC_REBOUND, 2, typed(&Typed::rebound), captions);
+        d.OnUi([&] {
+            for (int a = 0; a < kAreas; ++a) {
+                AreaInputs in{};
+                for (int i = 0; i < kPerArea; ++i) in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
+                in.distance = kPathMm;
+                in.rm = kTyped[a].reboundValue;
+                in.carbonation = 0.0f;
+                CheckArea(Strength().m_arrAreas[a], in, AngleCorrection(in.rm), "after the rebound values");
+            }
+            CheckEvaluation(Strength(), g_ProjectDoc.m_StrengthData.m_CurveRecord);
+        });
+        TypeColumn(d, dlg, 7, CInputDlg::IDC_CARBONATION, 1, typed(&Typed::carbonation), captions);
+        d.OnUi([&] {
+            for (int a = 0; a < kAreas; ++a) {
+                AreaInputs in{};
+                for (int i = 0; i < kPerArea; ++i) in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
+                in.distance = kPathMm;
+                in.rm = kTyped[a].reboundValue;
+                in.carbonation = kTyped[a].carbonationValue;
+                CheckArea(Strength().m_arrAreas[a], in, AngleCorrection(in.rm), "after the carbonation depths");
+            }
+            // 1.5 and 3.0 average 2.25, which the half-millimetre grid takes to 2.0 (ties to even).
+            EXPECT_FLOAT_EQ(Strength().m_fMeanCarbonation, 2.0f);
+            // Only the component's test areas count, not the spare records
+            // that the start of measuring makes for every point place.
+            EXPECT_EQ(Strength().m_nCarbonatedAreas, kAreas);
+            EXPECT_FLOAT_EQ(Strength().m_fCarbonationRange, 1.5f);
+            CheckEvaluation(Strength(), g_ProjectDoc.m_StrengthData.m_CurveRecord);
+        });
+        TypeColumn(d, dlg, 1, CInputDlg::IDC_DISTANCE, 2, typed(&Typed::distance), captions);
+        d.OnUi([&] {
+            EXPECT_EQ(dlg.m_pGrid->GetColumnCount(), 9);
+            EXPECT_EQ(dlg.m_pGrid->GetItemText(1, 1), CString(u"250"));
+            EXPECT_EQ(dlg.m_pGrid->GetItemText(4, 1), CString(u"300"));
+        });
+
+        // Exit saves the typed values and leaves the program's dialog.
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_EXIT));
+        ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+        EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT), CString(u" 是否确定退出程序？"));
+        // The application would end with its main window (a quit message), and
+        // the session could then no longer run the driver's looks on the UI
+        // thread: the dialog stops being the main window before it ends.
+        d.OnUi([] { theApp.m_pMainWnd = nullptr; });
+        ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CStrengthDlg::IDD) == nullptr; }, kWaitMs, "exit"));
+    });
+    EXPECT_TRUE(ended) << "Exit ended the main dialog";
+
+    // Six dialogs named their areas in turn.
+    ASSERT_EQ(captions.size(), 3u * kAreas);
+    for (size_t i = 0; i < captions.size(); ++i) {
+        char text[64];
+        std::snprintf(text, sizeof text, "请输入%03d测区的数据:", static_cast<int>(i % kAreas) + 1);
+        EXPECT_EQ(Utf8(captions[i]), text) << i;
+    }
+
+    // The file written when the component was full: the points, the measured
+    // velocities, nothing typed yet.
+    ASSERT_TRUE(fullFile) << "the full component's file reads back";
+    {
+        SCOPED_TRACE("file of the full component");
+        CheckPoints(*fullFile, taken);
+        const CStrengthComponent& c = fullFile->m_StrengthData.m_Component;
+        ASSERT_EQ(c.m_nAreaCount, kAreas);
+        for (int a = 0; a < kAreas; ++a) {
+            AreaInputs in{};
+            for (int i = 0; i < kPerArea; ++i) in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
+            in.distance = kPathMm;
+            CheckArea(c.m_arrAreas[a], in, 0.0f, "measured only");
+        }
+    }
+
+    // The file Exit wrote: the same points, the typed values and the strength.
+    const std::string hostFile = host + "/Storage Card/R8Data/R8Strength/" + kProject + "/未命名.QSW";
+    const std::string bytes = r8test::ReadHostFile(hostFile);
+    ASSERT_GT(bytes.size(), 20u) << hostFile;
+    EXPECT_EQ(bytes.substr(0, 16), "RAZADARIDOZE2.01");
+    std::unique_ptr<CProjectDoc> doc = ReadBack(path);
+    ASSERT_TRUE(doc) << "the saved file reads back";
+    SCOPED_TRACE("file written at exit");
+    CheckPoints(*doc, taken);
+    const CCurveRecord& curve = doc->m_StrengthData.m_CurveRecord;
+    EXPECT_EQ(curve.m_nRule, kRule);
+    EXPECT_STREQ(std::string(curve.m_szCurveFile, strnlen(curve.m_szCurveFile, sizeof curve.m_szCurveFile)).c_str(),
+                 kCurveFile);
+    EXPECT_EQ(curve.m_fCoefA, kCoefA);
+    EXPECT_EQ(curve.m_fCoefB, kCoefB);
+    EXPECT_EQ(curve.m_fCoefC, kCoefC);
+    EXPECT_EQ(curve.m_fCoefD, kCoefD);
+    const CStrengthComponent& c = doc->m_StrengthData.m_Component;
+    ASSERT_EQ(c.m_nAreaCount, kAreas);
+    ASSERT_GE(c.m_arrAreas.GetSize(), kAreas);
+    EXPECT_EQ(c.m_nAngle, kAngle);
+    EXPECT_EQ(c.m_nSurface, 0);
+    const CSonicComponent& sonic = doc->m_SonicFile.m_arrComponents[0];
+    for (int a = 0; a < kAreas; ++a) {
+        SCOPED_TRACE(a + 1);
+        const CTestArea& area = c.m_arrAreas[a];
+        EXPECT_EQ(area.m_nAreaNo, a + 1);
+        EXPECT_FLOAT_EQ(area.m_fRm, kTyped[a].reboundValue);
+        EXPECT_FLOAT_EQ(area.m_fCarbonation, kTyped[a].carbonationValue);
+        EXPECT_FLOAT_EQ(area.m_fDistance, kTyped[a].distanceValue);
+        for (int i = 0; i < kPerArea; ++i) {
+            const int k = a * kPerArea + i;
+            EXPECT_EQ(area.m_pSoundTimes[i], taken[k].soundTime);
+            EXPECT_EQ(area.m_pArrivalTimes[i], taken[k].arrivalTime);
+            EXPECT_EQ(area.m_pValid[i], 1);
+            EXPECT_FLOAT_EQ(sonic.m_arrPoints[k].m_fDistance, kTyped[a].distanceValue);
+        }
+        AreaInputs in{};
+        for (int i = 0; i < kPerArea; ++i) in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
+        in.distance = kTyped[a].distanceValue;
+        in.rm = kTyped[a].reboundValue;
+        in.carbonation = kTyped[a].carbonationValue;
+        CheckArea(area, in, AngleCorrection(in.rm), "as saved");
+        EXPECT_GT(area.m_fStrength, 10.0f) << "a strength in the curve's range";
+    }
+    EXPECT_FLOAT_EQ(c.m_fMeanCarbonation, 2.0f);
+    CheckEvaluation(c, curve);
+}
+
+}  // namespace
