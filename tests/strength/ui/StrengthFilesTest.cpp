@@ -258,9 +258,10 @@ TEST(StrengthPaths, ProjectAndComponentNamesAreCheckedAsOneComponentEach)
         SCOPED_TRACE(Utf8(CString(c.project)) + " / " + Utf8(CString(c.component)));
         CString path;
         EXPECT_EQ(MakeComponentPath(0, CString(c.project), CString(c.component), path) != FALSE, c.path);
-        if (c.path)
+        if (c.path) {
             EXPECT_EQ(path, CString(u"\\Storage Card\\R8Data\\R8Strength\\") + CString(c.project) + u"\\" +
                                 CString(c.component) + u".QSW");
+        }
         EXPECT_EQ(IsStorableProjectName(CString(c.project)) != FALSE, c.storable);
     }
     CString flash;
@@ -390,10 +391,11 @@ TEST_F(StrengthFilesTest, TooLittleFreeSpaceRefusesTheSaveWithItsMessage)
         });
         EXPECT_EQ(saved != FALSE, c.saved);
         EXPECT_EQ(PathExists(path) != FALSE, c.saved);
-        if (c.saved)
+        if (c.saved) {
             EXPECT_TRUE(prompts.empty());
-        else
+        } else {
             EXPECT_EQ(prompts, std::vector<CString>{Msg(159)});
+        }
     }
 }
 
@@ -445,10 +447,11 @@ TEST_F(StrengthFilesTest, NamesThatCannotBeAPathAreNotSaved)
             saved = dlg.SaveComponentFile();
         });
         EXPECT_FALSE(saved);
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(prompts, std::vector<CString>{CString(c.message)});
-        else
+        } else {
             EXPECT_TRUE(prompts.empty());
+        }
         EXPECT_TRUE(DataFiles(ui.Image().Root()).empty());
     }
 }
@@ -516,7 +519,7 @@ TEST_F(StrengthFilesTest, CompletingPadsTheLastAreaAndSavesOnlyWhenThereIsSometh
             EXPECT_EQ(point.m_fDistance, 321.0f);
             EXPECT_EQ(point.m_fDistance2, 654.0f);
             if (i >= c.held) {
-                char name[8];
+                char name[16];
                 std::snprintf(name, sizeof name, "%03d-%02d", i / 3 + 1, i % 3 + 1);
                 EXPECT_STREQ(point.m_szName, name);
                 ASSERT_EQ(point.m_arrSamples.GetSize(), 256);
@@ -869,10 +872,11 @@ TEST_F(StrengthFilesTest, StagingFolderIsDeletedOnlyWhenReachedWithoutLinks)
             deleted = dlg.DeleteDirectory(CString(c.path) + u"\\");
         });
         EXPECT_EQ(deleted != FALSE, c.deleted);
-        if (c.deleted)
+        if (c.deleted) {
             EXPECT_FALSE(fs::exists(flash + "/Upload/WL_ADATA"));
-        else if (std::string(c.what) != "missing")
+        } else if (std::string(c.what) != "missing") {
             EXPECT_TRUE(fs::exists(flash + "/R8Data/R8Strength/WL_ADATA/keep.QSW"));
+        }
     }
 }
 
