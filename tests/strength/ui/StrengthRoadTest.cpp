@@ -44,9 +44,9 @@
 #include "platform/files/FileApi.h"
 #include "platform/grid/GridCtrl.h"
 #include "platform/testing/bench/BenchControl.h"
-#include "platform/threads/CriticalSection.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
+#include "platform/threads/CriticalSection.h"
 #include "platform/ui/WindowApi.h"
 #include "strength/data/ProjectDoc.h"
 #include "strength/data/TestPara.h"
@@ -64,7 +64,8 @@ static void PrintTo(const CString& text, std::ostream* out)
     *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
 }
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 namespace bench = platform::testing;
@@ -81,15 +82,15 @@ constexpr int kPerArea = 3;
 constexpr int kPoints = kAreas * kPerArea;
 constexpr WORD kRule = 7;
 constexpr const char* kCurveFile = "Shandong.cve";
-constexpr WORD kAngleIndex = 0;  // 90 degrees
+constexpr WORD kAngleIndex = 0; // 90 degrees
 constexpr int kAngle = 90;
 constexpr float kCoefA = 0.0056f;
 constexpr float kCoefB = 1.439f;
 constexpr float kCoefC = 1.769f;
 constexpr float kCoefD = -0.0173f;
-constexpr float kInterval = 0.4f;    // µs per sample
-constexpr float kZeroTime = 10.0f;   // µs, the parameter block's and the specimen's
-constexpr float kPathMm = 200.0f;    // the parameter block's distance and the specimen's path
+constexpr float kInterval = 0.4f;  // µs per sample
+constexpr float kZeroTime = 10.0f; // µs, the parameter block's and the board's
+constexpr float kPathMm = 200.0f;  // the parameter block's distance and the path through the concrete
 constexpr const char* kProject = "ROAD";
 
 // Where the transducers stand for each point: the pulse velocity of the concrete
@@ -128,10 +129,19 @@ std::string PointName(int k)
     return text;
 }
 
-std::string Utf8(const CString& text) { return platform::text::WideToUtf8(text.Str()); }
+std::string Utf8(const CString& text)
+{
+    return platform::text::WideToUtf8(text.Str());
+}
 
-CSonicComponent& Component() { return g_ProjectDoc.m_SonicFile.m_arrComponents[g_ProjectDoc.m_nCurComponent]; }
-CStrengthComponent& Strength() { return g_ProjectDoc.m_StrengthData.m_Component; }
+CSonicComponent& Component()
+{
+    return g_ProjectDoc.m_SonicFile.m_arrComponents[g_ProjectDoc.m_nCurComponent];
+}
+CStrengthComponent& Strength()
+{
+    return g_ProjectDoc.m_StrengthData.m_Component;
+}
 
 // The transducers on kPathMm of concrete at `velocity` behind the block's zero
 // time, a burst the interval times to a sample.
@@ -152,7 +162,8 @@ void Place(int index, double velocity)
 // The program's globals live as long as the process, as on the device, which
 // leaves with _exit and never destroys its application object or stops its
 // acquisition thread: the test process leaves the same way once its test is done.
-class LeaveLikeTheProgram : public ::testing::Environment {
+class LeaveLikeTheProgram : public ::testing::Environment
+{
 public:
     void SetUp() override
     {
@@ -188,7 +199,8 @@ std::vector<double> Rounded(double x, int digits)
     for (double a : allowed)
         if (std::fabs(static_cast<double>(value) - a) < 1e-4) return ::testing::AssertionSuccess();
     auto failure = ::testing::AssertionFailure() << what << " is " << value << ", expected";
-    for (double a : allowed) failure << ' ' << a;
+    for (double a : allowed)
+        failure << ' ' << a;
     return failure;
 }
 
@@ -210,7 +222,8 @@ float CurveTableValue(const std::string& bytes, int table, float rowKey, float c
         if (p + 4 <= bytes.size()) std::memcpy(&v, bytes.data() + p, 4);
         return v;
     };
-    for (int t = 0; t < table; ++t) at += 16 + 4 * static_cast<size_t>(i32(at)) * (i32(at + 4) + 1);
+    for (int t = 0; t < table; ++t)
+        at += 16 + 4 * static_cast<size_t>(i32(at)) * (i32(at + 4) + 1);
     const int c = i32(at), r = i32(at + 4);
     const size_t keys = at + 16;
     for (int row = 1; row <= r; ++row) {
@@ -227,7 +240,7 @@ float CurveTableValue(const std::string& bytes, int table, float rowKey, float c
 struct AreaInputs {
     float soundTimes[kPerArea];
     float distance;
-    float rm;            // typed mean rebound value, 0 for none
+    float rm; // typed mean rebound value, 0 for none
     float carbonation;
 };
 
@@ -239,7 +252,8 @@ void CheckArea(const CTestArea& area, const AreaInputs& in, float angleCorrectio
 {
     SCOPED_TRACE(where);
     double sum = 0.0;
-    for (float t : in.soundTimes) sum += static_cast<double>(in.distance) / static_cast<double>(t);
+    for (float t : in.soundTimes)
+        sum += static_cast<double>(in.distance) / static_cast<double>(t);
     const std::vector<double> v = Rounded(sum / kPerArea, 2);
     EXPECT_TRUE(IsOneOf("velocity", area.m_fVelocity, v));
     EXPECT_TRUE(IsOneOf("corrected velocity", area.m_fCorrVelocity, v));
@@ -282,7 +296,8 @@ void CheckEvaluation(const CStrengthComponent& c, const CCurveRecord& curve)
     }
     mean /= kAreas;
     double squares = 0.0;
-    for (int a = 0; a < kAreas; ++a) squares += std::pow(c.m_arrAreas[a].m_fStrength - mean, 2.0);
+    for (int a = 0; a < kAreas; ++a)
+        squares += std::pow(c.m_arrAreas[a].m_fStrength - mean, 2.0);
     const double deviation = std::sqrt(squares / (kAreas - 1));
     EXPECT_TRUE(IsOneOf("mean strength", c.m_fMeanStrength, Rounded(mean, 1)));
     EXPECT_TRUE(IsOneOf("standard deviation", c.m_fStdDev, Rounded(deviation, 2)));
@@ -365,7 +380,8 @@ void CheckPoints(const CProjectDoc& doc, const std::vector<Taken>& taken)
 
 // ---- the test ----
 
-class StrengthRoadTest : public ::testing::Test {
+class StrengthRoadTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -451,7 +467,8 @@ protected:
     {
         const fs::path folder = fs::path(root) / "Flash Disk" / "V8Uzoz" / "V8Uzidar";
         fs::create_directories(folder);
-        for (fs::path p = folder; p != fs::path(root); p = p.parent_path()) chmod(p.c_str(), 0755);
+        for (fs::path p = folder; p != fs::path(root); p = p.parent_path())
+            chmod(p.c_str(), 0755);
         fs::copy_file(R8_FOLDERPANE_LIBRARY, folder / "FolderPane.dll", fs::copy_options::overwrite_existing);
         fs::copy_file(R8_KEYBOARD_LIBRARY, folder / "KeyBoard.dll", fs::copy_options::overwrite_existing);
         chmod((folder / "FolderPane.dll").c_str(), 0755);
@@ -544,19 +561,24 @@ CPoint CellCentre(UiDriver& d, CStrengthDlg& dlg, int row, int col)
 
 bool KeyboardOn(UiDriver& d, int kind)
 {
-    return d.WaitUntil(
-        [&] { return theApp.IsKeyboardVisible() != FALSE && theApp.m_kbParam.nInputKind == kind; }, kWaitMs,
-        "keyboard shown");
+    return d.WaitUntil([&] { return theApp.IsKeyboardVisible() != FALSE && theApp.m_kbParam.nInputKind == kind; },
+                       kWaitMs, "keyboard shown");
 }
 
-void Key(UiDriver& d, UINT id) { ASSERT_TRUE(d.Tap(IDD_KEYBOARD, id)) << id; }
+void Key(UiDriver& d, UINT id)
+{
+    ASSERT_TRUE(d.Tap(IDD_KEYBOARD, id)) << id;
+}
 
 void TypeDigits(UiDriver& d, const char* digits)
 {
     for (const char* c = digits; *c; ++c) {
-        if (*c == '.') Key(d, IDC_KEY_POINT);
-        else if (*c == '0') Key(d, IDC_KEY_0);
-        else Key(d, IDC_KEY_1 + static_cast<UINT>(*c - '1'));
+        if (*c == '.')
+            Key(d, IDC_KEY_POINT);
+        else if (*c == '0')
+            Key(d, IDC_KEY_0);
+        else
+            Key(d, IDC_KEY_1 + static_cast<UINT>(*c - '1'));
     }
 }
 
@@ -615,15 +637,16 @@ TEST_F(StrengthRoadTest, MeasuredAreaByAreaTypedThroughTheGridAndSavedAsComputed
         d.OnUi([&] {
             const CSonicComponent& c = Component();
             ASSERT_EQ(c.m_arrPoints.GetSize(), kPoints);
-            for (int k = 1; k <= kPoints; ++k) EXPECT_EQ(std::string(c.m_arrPoints[k - 1].m_szName), PointName(k));
+            for (int k = 1; k <= kPoints; ++k)
+                EXPECT_EQ(std::string(c.m_arrPoints[k - 1].m_szName), PointName(k));
             EXPECT_EQ(c.m_nPointCount, 0);
             EXPECT_FALSE(fs::exists(host + "/Storage Card/R8Data/R8Strength/" + kProject + "/未命名.QSW"));
         });
         std::uint32_t frames = 0;
         d.OnUi([&] { frames = platform::devices::FpgaBoard::Instance().Snapshot().frames; });
-        ASSERT_TRUE(d.WaitUntil(
-            [&] { return platform::devices::FpgaBoard::Instance().Snapshot().frames >= frames + 3; }, kWaitMs,
-            "the board runs"));
+        ASSERT_TRUE(
+            d.WaitUntil([&] { return platform::devices::FpgaBoard::Instance().Snapshot().frames >= frames + 3; },
+                        kWaitMs, "the board runs"));
 
         for (int k = 1; k <= kPoints; ++k) {
             SCOPED_TRACE(PointName(k));
@@ -652,7 +675,8 @@ TEST_F(StrengthRoadTest, MeasuredAreaByAreaTypedThroughTheGridAndSavedAsComputed
                 const int a = k / kPerArea - 1;
                 d.OnUi([&] {
                     AreaInputs in{};
-                    for (int i = 0; i < kPerArea; ++i) in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
+                    for (int i = 0; i < kPerArea; ++i)
+                        in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
                     in.distance = kPathMm;
                     CheckArea(Strength().m_arrAreas[a], in, 0.0f, "after measuring the area");
                 });
@@ -666,14 +690,13 @@ TEST_F(StrengthRoadTest, MeasuredAreaByAreaTypedThroughTheGridAndSavedAsComputed
         fullFile = ReadBack(path);
 
         // The operator types the area values into the grid.
-        auto typed = [](const char* Typed::*member) {
-            return [member](int a) { return kTyped[a].*member; };
-        };
+        auto typed = [](const char* Typed::*member) { return [member](int a) { return kTyped[a].*member; }; };
         TypeColumn(d, dlg, 5, CInputDlg::IDC_REBOUND, 2, typed(&Typed::rebound), captions);
         d.OnUi([&] {
             for (int a = 0; a < kAreas; ++a) {
                 AreaInputs in{};
-                for (int i = 0; i < kPerArea; ++i) in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
+                for (int i = 0; i < kPerArea; ++i)
+                    in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
                 in.distance = kPathMm;
                 in.rm = kTyped[a].reboundValue;
                 in.carbonation = 0.0f;
@@ -685,7 +708,8 @@ TEST_F(StrengthRoadTest, MeasuredAreaByAreaTypedThroughTheGridAndSavedAsComputed
         d.OnUi([&] {
             for (int a = 0; a < kAreas; ++a) {
                 AreaInputs in{};
-                for (int i = 0; i < kPerArea; ++i) in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
+                for (int i = 0; i < kPerArea; ++i)
+                    in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
                 in.distance = kPathMm;
                 in.rm = kTyped[a].reboundValue;
                 in.carbonation = kTyped[a].carbonationValue;
@@ -737,7 +761,8 @@ TEST_F(StrengthRoadTest, MeasuredAreaByAreaTypedThroughTheGridAndSavedAsComputed
         ASSERT_EQ(c.m_nAreaCount, kAreas);
         for (int a = 0; a < kAreas; ++a) {
             AreaInputs in{};
-            for (int i = 0; i < kPerArea; ++i) in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
+            for (int i = 0; i < kPerArea; ++i)
+                in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
             in.distance = kPathMm;
             CheckArea(c.m_arrAreas[a], in, 0.0f, "measured only");
         }
@@ -781,7 +806,8 @@ TEST_F(StrengthRoadTest, MeasuredAreaByAreaTypedThroughTheGridAndSavedAsComputed
             EXPECT_FLOAT_EQ(sonic.m_arrPoints[k].m_fDistance, kTyped[a].distanceValue);
         }
         AreaInputs in{};
-        for (int i = 0; i < kPerArea; ++i) in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
+        for (int i = 0; i < kPerArea; ++i)
+            in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
         in.distance = kTyped[a].distanceValue;
         in.rm = kTyped[a].reboundValue;
         in.carbonation = kTyped[a].carbonationValue;
@@ -792,4 +818,4 @@ TEST_F(StrengthRoadTest, MeasuredAreaByAreaTypedThroughTheGridAndSavedAsComputed
     CheckEvaluation(c, curve);
 }
 
-}  // namespace
+} // namespace
