@@ -739,7 +739,7 @@ TEST_P(MainDialogLayoutTest, ButtonRowSplitsTheBottomTenthIntoSixths)
         EXPECT_EQ(battery.left - client.left, width - 48);
         EXPECT_EQ(battery.top - client.top, 4);
         EXPECT_EQ(dialog, CRect(-1, -1, width + 1, height + 1));
-        if (width == 640) d.Screenshot("/tmp/sdlg-main-640.png");
+        if (width == 640) d.Screenshot(ui.Image().Screenshots() + "/main-640.png");
     });
 }
 
