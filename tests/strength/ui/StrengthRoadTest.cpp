@@ -251,10 +251,15 @@ struct AreaInputs {
 void CheckArea(const CTestArea& area, const AreaInputs& in, float angleCorrection, const char* where)
 {
     SCOPED_TRACE(where);
+    // Only points with a positive sound time count (all of them are valid).
     double sum = 0.0;
-    for (float t : in.soundTimes)
+    int counted = 0;
+    for (float t : in.soundTimes) {
+        if (t <= 0.0f) continue;
         sum += static_cast<double>(in.distance) / static_cast<double>(t);
-    const std::vector<double> v = Rounded(sum / kPerArea, 2);
+        ++counted;
+    }
+    const std::vector<double> v = Rounded(counted ? sum / counted : 0.0, 2);
     EXPECT_TRUE(IsOneOf("velocity", area.m_fVelocity, v));
     EXPECT_TRUE(IsOneOf("corrected velocity", area.m_fCorrVelocity, v));
     EXPECT_EQ(area.m_fDistanceFactor, 1.0f);
