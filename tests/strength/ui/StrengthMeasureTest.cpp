@@ -579,6 +579,10 @@ TEST_F(MeasureTest, StorePointOnFiveSlotAreasKeepsThePointAndGrowsTheAreas)
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "state " << c.state);
             d.OnUi([&] {
+                // The settings page brings six points back to three outside the
+                // highway rule when the dialog opens; an opened file may still
+                // carry six.
+                g_TestPara.m_nPointsPerArea = 6;
                 MakeMeasured(dlg, 0);
                 CArray<CTestArea>& areas = Strength().m_arrAreas;
                 areas.SetSize(1);
