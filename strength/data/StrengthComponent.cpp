@@ -1,5 +1,7 @@
 #include "strength/data/StrengthComponent.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <iterator>
 
@@ -124,10 +126,18 @@ void CStrengthComponent::ResetFromParams(const CTestPara& para)
     m_fEstByStat = m_fEstByMin = 0.0f;
 }
 
+// While measuring, the area array holds a record for every point in advance;
+// only the first m_nAreaCount of them are the component's areas (the spare
+// ones are zero and would win every minimum).
+INT_PTR CStrengthComponent::HeldAreaCount() const
+{
+    return std::clamp<INT_PTR>(m_nAreaCount, 0, m_arrAreas.GetSize());
+}
+
 float CStrengthComponent::GetMaxAreaStrength() const
 {
     float largest = 0.0f;
-    for (INT_PTR i = 0; i < m_arrAreas.GetSize(); ++i)
+    for (INT_PTR i = 0; i < HeldAreaCount(); ++i)
         if (m_arrAreas[i].m_fCorrStrength > largest) largest = m_arrAreas[i].m_fCorrStrength;
     return largest;
 }
@@ -135,7 +145,7 @@ float CStrengthComponent::GetMaxAreaStrength() const
 float CStrengthComponent::GetMinAreaStrength() const
 {
     float smallest = 1000.0f;
-    for (INT_PTR i = 0; i < m_arrAreas.GetSize(); ++i)
+    for (INT_PTR i = 0; i < HeldAreaCount(); ++i)
         if (m_arrAreas[i].m_fCorrStrength < smallest) smallest = m_arrAreas[i].m_fCorrStrength;
     return smallest;
 }
@@ -143,7 +153,7 @@ float CStrengthComponent::GetMinAreaStrength() const
 int CStrengthComponent::CountCoredAreas() const
 {
     int count = 0;
-    for (INT_PTR i = 0; i < m_arrAreas.GetSize(); ++i)
+    for (INT_PTR i = 0; i < HeldAreaCount(); ++i)
         if (m_arrAreas[i].m_fCoreStrength > 0.0f) ++count;
     return count;
 }
@@ -151,7 +161,7 @@ int CStrengthComponent::CountCoredAreas() const
 int CStrengthComponent::CountCarbonatedAreas() const
 {
     int count = 0;
-    for (INT_PTR i = 0; i < m_arrAreas.GetSize(); ++i)
+    for (INT_PTR i = 0; i < HeldAreaCount(); ++i)
         if (m_arrAreas[i].m_fCarbonation >= 0.0f) ++count;
     return count;
 }
@@ -163,7 +173,7 @@ float CStrengthComponent::GetCarbonationRange() const
     float largest = -1.0f;
     float smallest = 10.0f;
     bool any = false;
-    for (INT_PTR i = 0; i < m_arrAreas.GetSize(); ++i) {
+    for (INT_PTR i = 0; i < HeldAreaCount(); ++i) {
         float depth = m_arrAreas[i].m_fCarbonation;
         if (depth < 0.0f) continue;
         any = true;
@@ -176,7 +186,7 @@ float CStrengthComponent::GetCarbonationRange() const
 int CStrengthComponent::CountRmAreas() const
 {
     int count = 0;
-    for (INT_PTR i = 0; i < m_arrAreas.GetSize(); ++i)
+    for (INT_PTR i = 0; i < HeldAreaCount(); ++i)
         if (m_arrAreas[i].m_fRm > 0.0f) ++count;
     return count;
 }

@@ -26,6 +26,8 @@ public:
     void Write(CArchive& ar) const;
     void ResetFromParams(const CTestPara& para);
 
+    // Queries over the component's own areas: the first m_nAreaCount records.
+    INT_PTR HeldAreaCount() const;
     float GetMaxAreaStrength() const;
     float GetMinAreaStrength() const;
     int CountCoredAreas() const;

@@ -259,6 +259,10 @@ TEST(StrengthComponent, QueriesOverTheAreas)
             area.m_fCoreStrength = i == 1 ? 30.0f : 0.0f;
             strength.m_arrAreas.Add(area);
         }
+        // Spare records made in advance for the points still to come are not
+        // areas of the component: their zeros must not win the minimum.
+        strength.m_arrAreas.SetSize(6);
+        strength.m_nAreaCount = 3;
         EXPECT_EQ(strength.GetCarbonationRange(), c.range);
         EXPECT_EQ(strength.CountCarbonatedAreas(), c.carbonated);
         EXPECT_EQ(strength.CountCoredAreas(), 1);
