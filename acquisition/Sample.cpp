@@ -70,6 +70,8 @@ CSample::CSample()
     : m_pComponent(nullptr),
       m_pTestPara(nullptr),
       m_nDelay(0),
+      m_nFrameDelay(0),
+      m_nFrameGain(kStartGain),
       m_nThreshold(kDefaultThreshold),
       m_nBaseline(0),
       m_nOnset(0),
@@ -206,6 +208,8 @@ void CSample::AcquireFrame()
 {
     ReadFrame();
     if (m_pFrameLock != nullptr) EnterCriticalSection(m_pFrameLock);
+    m_nFrameDelay = m_nDelay.load();
+    m_nFrameGain = m_nGain.load();
     UnpackFrame();
     DetectFirstArrival();
     AutoAdjust();
@@ -355,8 +359,8 @@ void CSample::FillWaveRecord(CSonicPoint& p, int nPointCounter, int nRule)
     }
 
     FillPointPlace(p, nPointCounter, nRule);
-    const LONG nDelay = m_nDelay;
-    const SHORT nGain = m_nGain;
+    const LONG nDelay = m_nFrameDelay;
+    const SHORT nGain = m_nFrameGain;
     p.m_fArrivalTime = ArrivalTime(nDelay, m_nOnset, m_fInterval);
     p.m_fSoundTime = p.m_fArrivalTime - block.fZeroTime;
     p.m_fAmplitude = AmplitudeToDecibels(nGain, m_nPeak, 1);

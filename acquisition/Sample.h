@@ -103,6 +103,10 @@ public:
     CSonicComponent* m_pComponent;
     CTestPara* m_pTestPara;
     std::atomic<LONG> m_nDelay;
+    // Delay and gain the newest frame was captured with: the search sets the
+    // next frame's before the dialog takes this one.
+    std::atomic<LONG> m_nFrameDelay;
+    std::atomic<SHORT> m_nFrameGain;
     std::atomic<SHORT> m_nThreshold;
     std::atomic<SHORT> m_nBaseline;
     SHORT m_nOnset;

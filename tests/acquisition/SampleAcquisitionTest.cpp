@@ -36,6 +36,7 @@ struct FrameSeen {
     WORD adjustDone;
     float arrival, sound;
     std::uint32_t boardFrames;  // captures of the board when the frame was handled
+    LONG frameDelay;            // the delay the frame was captured with
 };
 
 // What the main dialog does with WM_FRAME_READY while sampling. `next` decides
@@ -61,7 +62,7 @@ public:
         m_pSample->FillWaveRecord(m_point, 0, 0);
         m_frames.push_back({m_pSample->m_nOnsetStatus, m_pSample->m_nOnset, m_pSample->GetGain(),
                             m_pSample->GetDelay(), m_pSample->m_bAdjustDone, m_point.m_fArrivalTime,
-                            m_point.m_fSoundTime, FpgaBoard::Instance().Snapshot().frames});
+                            m_point.m_fSoundTime, FpgaBoard::Instance().Snapshot().frames, m_point.m_nDelay});
         LeaveCriticalSection(m_pFrameLock);
         switch (m_next()) {
         case Next::Rearm:
@@ -223,7 +224,9 @@ TEST(SampleThread, ArrivalWithinOneSampleForEveryIntervalAndNoneInNoise)
                 const FrameSeen& f = dlg.m_frames[i];
                 EXPECT_EQ(f.status, 0) << "frame " << i - run.first;
                 EXPECT_EQ(f.onset, 2048) << "frame " << i - run.first;
-                EXPECT_EQ(f.arrival, CSample::ArrivalTime(f.delay, 2048, 0.4f));
+                // The search has already set the next frame's delay: the record
+                // keeps the one this frame was captured with.
+                EXPECT_EQ(f.arrival, CSample::ArrivalTime(f.frameDelay, 2048, 0.4f));
             }
             EXPECT_EQ(dlg.m_frames[run.first].gain, 30);
             EXPECT_EQ(dlg.m_frames[run.first + 29].gain, 146);

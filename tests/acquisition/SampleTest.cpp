@@ -255,10 +255,12 @@ TEST(FillWaveRecord, ComponentAndPointFromTheNewestFrame)
     s.SetTestPara(&para);
     s.SetComponent(&component);
     s.ProgramFpga();
-    s.m_nDelay = 100;
+    s.m_nDelay = 140;  // already the next frame's: the record takes the frame's own
+    s.m_nFrameDelay = 100;
     s.m_nOnset = 250;
     s.m_nPeak = 1000;
-    s.m_nGain = 26;
+    s.m_nGain = 30;
+    s.m_nFrameGain = 26;
     s.m_nBaseline = -3;
     s.m_nThreshold = 224;
     for (int i = 0; i < 4096; ++i) s.m_pWave[i] = static_cast<USHORT>(i);
