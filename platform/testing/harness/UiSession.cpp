@@ -30,13 +30,27 @@ void Dispatched()
     g_progress.notify_all();
 }
 
-bool DispatchOne()
+// A WM_QUIT taken off the queue is held here, not handed on, so that the pump
+// goes on waiting and the window system's queued calls keep running (a quit
+// left in the queue would be taken again at once, for ever); the holder posts
+// it again when its pumping ends.
+struct HeldQuit {
+    bool held = false;
+    int code = 0;
+    ~HeldQuit()
+    {
+        if (held) PostQuitMessage(code);
+    }
+};
+
+bool DispatchOne(HeldQuit& quit)
 {
     MSG msg{};
     if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
     if (msg.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        return false;
+        quit.held = true;
+        quit.code = static_cast<int>(msg.wParam);
+        return true;
     }
     if (!AfxPreTranslateMessage(&msg)) {
         TranslateMessage(&msg);
@@ -71,7 +85,8 @@ void PumpPending()
 {
     // Whatever is queued now, and what it queues in turn (bounded, so a timer of
     // zero period cannot hold the test).
-    for (int i = 0; i < 10000 && DispatchOne(); ++i) {
+    HeldQuit quit;
+    for (int i = 0; i < 10000 && DispatchOne(quit); ++i) {
     }
 }
 
@@ -105,9 +120,10 @@ void UiSession::PumpUntilIdle()
 bool UiSession::PumpUntil(const std::function<bool()>& predicate, int timeoutMs)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    HeldQuit quit;
     while (!predicate()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
-        if (!DispatchOne()) CurrentQueue().WaitForMessage(10);
+        if (!DispatchOne(quit)) CurrentQueue().WaitForMessage(10);
     }
     return true;
 }
