@@ -109,6 +109,14 @@ void Serve(int listener)
             if (errno == EINTR) continue;
             return;
         }
+        // Only a process of the user running the program may drive it; the
+        // socket's mode alone would not stop a root-owned or shared folder.
+        ucred peer{};
+        socklen_t peerLength = sizeof peer;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) != 0 || peer.uid != ::getuid()) {
+            ::close(fd);
+            continue;
+        }
         std::string pending, line;
         while (ReadLine(fd, pending, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
