@@ -37,6 +37,7 @@
 #include "platform/ui/WindowApi.h"
 #include "strength/data/TestPara.h"
 #include "strength/ui/StrengthDlg.h"
+#include "MainDialogRun.h"
 #include "strength/ui/StrengthStartup.h"
 
 extern CTestPara g_TestPara;
@@ -204,29 +205,8 @@ protected:
     // Runs the dialog while `script` drives it; the dialog is ended afterwards.
     void Run(const std::function<void(UiDriver&, NotingDlg&)>& script)
     {
-        NotingDlg* shown = nullptr;
-        ui.Run(
-            [&] {
-                NotingDlg dlg;
-                shown = &dlg;
-                theApp.m_pMainWnd = &dlg;
-                const INT_PTR r = dlg.DoModal();
-                theApp.m_pMainWnd = nullptr;
-                shown = nullptr;
-                return r;
-            },
-            [&](UiDriver& d) {
-                ASSERT_TRUE(d.WaitForDialog(CStrengthDlg::IDD, 20000));
-                NotingDlg* dlg = nullptr;
-                d.OnUi([&] { dlg = shown; });
-                script(d, *dlg);
-                d.OnUi([&] {
-                    g_UiState.m_nSampleState = 0;
-                    // Ended without posting the quit that closes the main window's loop.
-                    theApp.m_pMainWnd = nullptr;
-                    if (shown) shown->EndDialog(IDCANCEL);
-                });
-            });
+        // Its acquisition thread is a recorder: nothing to stop.
+        RunMainDialog<NotingDlg>(ui, script, false);
     }
 
     static std::vector<std::string> PowerOffEvents()

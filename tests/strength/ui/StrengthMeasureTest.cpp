@@ -36,6 +36,7 @@
 #include "strength/data/TestPara.h"
 #include "strength/ui/CommonSettingPag.h"
 #include "strength/ui/StrengthDlg.h"
+#include "MainDialogRun.h"
 #include "strength/ui/StrengthPaths.h"
 #include "strength/ui/StrengthStartup.h"
 
@@ -129,34 +130,7 @@ protected:
 
     // Runs the program's main dialog while `script` drives it; afterwards
     // sampling is stopped and the dialog ended.
-    void Run(const std::function<void(UiDriver&, CStrengthDlg&)>& script)
-    {
-        CStrengthDlg* shown = nullptr;
-        ui.Run(
-            [&] {
-                CStrengthDlg dlg;
-                shown = &dlg;
-                theApp.m_pMainWnd = &dlg;
-                const INT_PTR r = dlg.DoModal();
-                theApp.m_pMainWnd = nullptr;
-                shown = nullptr;
-                return r;
-            },
-            [&](UiDriver& d) {
-                ASSERT_TRUE(d.WaitForDialog(CStrengthDlg::IDD, 20000));
-                CStrengthDlg* dlg = nullptr;
-                d.OnUi([&] { dlg = shown; });
-                script(d, *dlg);
-                d.OnUi([&] {
-                    if (!shown) return;
-                    ::PostThreadMessage(shown->m_nSampleThreadId, WM_SAMPLE_STOP, 1, 1);
-                    g_UiState.m_nSampleState = 0;
-                    // The main window's end would quit the test's own loop too.
-                    theApp.m_pMainWnd = nullptr;
-                    shown->EndDialog(IDCANCEL);
-                });
-            });
-    }
+    void Run(const std::function<void(UiDriver&, CStrengthDlg&)>& script) { RunMainDialog<CStrengthDlg>(ui, script); }
 
     UiSession ui;
 };

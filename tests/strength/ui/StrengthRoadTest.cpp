@@ -51,6 +51,7 @@
 #include "strength/data/ProjectDoc.h"
 #include "strength/data/TestPara.h"
 #include "strength/ui/StrengthDlg.h"
+#include "MainDialogRun.h"
 #include "strength/ui/StrengthPaths.h"
 #include "strength/ui/StrengthStartup.h"
 #include "tests/support/TempImage.h"
@@ -487,33 +488,7 @@ protected:
     // and the dialog ended after the script.
     bool Run(const std::function<void(UiDriver&, CStrengthDlg&)>& script)
     {
-        CStrengthDlg* shown = nullptr;
-        bool ended = false;
-        ui.Run(
-            [&] {
-                CStrengthDlg dlg;
-                shown = &dlg;
-                theApp.m_pMainWnd = &dlg;
-                const INT_PTR r = dlg.DoModal();
-                theApp.m_pMainWnd = nullptr;
-                shown = nullptr;
-                ended = true;
-                return r;
-            },
-            [&](UiDriver& d) {
-                ASSERT_TRUE(d.WaitForDialog(CStrengthDlg::IDD, 20000));
-                CStrengthDlg* dlg = nullptr;
-                d.OnUi([&] { dlg = shown; });
-                script(d, *dlg);
-                d.OnUi([&] {
-                    if (!shown) return;
-                    ::PostThreadMessage(shown->m_nSampleThreadId, WM_SAMPLE_STOP, 1, 1);
-                    g_UiState.m_nSampleState = 0;
-                    shown->EndDialog(IDCANCEL);
-                    ended = false;
-                });
-            });
-        return ended;
+        return RunMainDialog<CStrengthDlg>(ui, script);
     }
 
     CString ComponentPath()
