@@ -447,12 +447,13 @@ void CStrengthDlg::StartZeroSampling()
 void CStrengthDlg::FinishZeroCalibration()
 {
     // The arrival on the standard rod, through the thread's own conversion: the
-    // interval in tenths of a nanosecond keeps 0.025 µs exact.
+    // interval in tenths of a nanosecond keeps 0.025 µs exact. The delay is the
+    // newest frame's own; the search may already have set the next one.
     float t0 = 0.0f;
     {
         FrameLockHold lock;
         if (m_pSample != nullptr)
-            t0 = CSample::ArrivalTime(m_pSample->GetDelay(), m_pSample->m_nOnset, g_TestPara.m_fInterval);
+            t0 = CSample::ArrivalTime(m_pSample->m_nFrameDelay, m_pSample->m_nOnset, g_TestPara.m_fInterval);
     }
     t0 -= g_UiState.m_fZeroRodTime;
 
