@@ -119,8 +119,10 @@ TEST(BugLog, DumpsAppendAndTheLogNeverShrinks)
 }
 
 // Runs only as the child of CrashWritesTheStackIntoTheLog.
-int Recurse(int depth)
+// Kept out of line so that every level is a frame of its own in optimised builds.
+[[gnu::noinline]] int Recurse(int depth)
 {
+    if (depth < 0) return 0;
     if (depth == 0) std::abort();
     volatile int keep = Recurse(depth - 1);
     return keep + 1;
