@@ -263,10 +263,6 @@ BOOL CStrengthDlg::OpenDataFile()
     auto refuse = [this](const CString& message) {
         ShowMessage(message);
         // A clean new document: nothing half-read stays behind.
-        {
-            CFrameLock lock;
-            g_ProjectDoc.NewDocument(g_TestPara);
-        }
         ResetDisplay();
         return FALSE;
     };
