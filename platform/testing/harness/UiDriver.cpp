@@ -234,6 +234,16 @@ CString UiDriver::GridText(UINT idd, UINT id, int row, int col)
     return text;
 }
 
+int UiDriver::GridRowCount(UINT idd, UINT id)
+{
+    HWND h = FindControl(idd, id);
+    int rows = 0;
+    OnUi([&] {
+        if (CGridCtrl* grid = GridOf(h)) rows = grid->GetRowCount();
+    });
+    return rows;
+}
+
 bool UiDriver::Tap(UINT idd, UINT id)
 {
     HWND target = id ? FindControl(idd, id) : FindDialog(idd);

@@ -70,6 +70,8 @@ public:
     CString Text(UINT idd, UINT id);
     // The text of a grid cell ("" when there is no such grid or cell).
     CString GridText(UINT idd, UINT id, int row, int col);
+    // The grid's row count, fixed rows included (0 when there is no such grid).
+    int GridRowCount(UINT idd, UINT id);
     bool IsVisible(UINT idd, UINT id);
     bool IsEnabled(UINT idd, UINT id);
     bool IsChecked(UINT idd, UINT id);
