@@ -1,7 +1,10 @@
 #include "tests/support/TempImage.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -28,6 +31,12 @@ TempImage::TempImage(bool withCard)
 
 TempImage::~TempImage()
 {
+    // A failed test keeps its image (event log, screenshots) and says where it is.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (test && test->result()->Failed()) {
+        std::cerr << "device image kept: " << m_root << "\n";
+        return;
+    }
     std::error_code ec;
     fs::remove_all(m_root, ec);
 }

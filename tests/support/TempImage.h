@@ -1,7 +1,7 @@
 // A fresh device image in a temporary folder for one test: the CE roots, an
 // empty ".platform/" and, when asked, a storage card. The process is pointed at
 // it (R8_DEVICE_ROOT and the layer's root) for the object's life; the folder is
-// removed afterwards.
+// removed afterwards when the test passed and kept (path on stderr) when it failed.
 #pragma once
 
 #include <string>
