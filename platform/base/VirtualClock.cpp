@@ -1,6 +1,10 @@
 #include "platform/base/VirtualClock.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <map>
+#include <vector>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -23,7 +27,26 @@ struct State {
     std::uint64_t startTick = 0;
     std::int64_t startUnixMs = 0;
     std::uint64_t generation = ~0ull;
+    std::condition_variable advanced;  // SleepMs waits here; notified on every advance
 };
+
+struct Waiter {
+    std::uint64_t deadline;
+    AdvanceWakeFn wake;
+    void* context;
+};
+
+struct Waiters {
+    std::mutex lock;
+    std::uint64_t nextId = 1;
+    std::map<std::uint64_t, Waiter> byId;
+};
+
+Waiters& W()
+{
+    static Waiters* w = new Waiters;
+    return *w;
+}
 
 State& S()
 {
@@ -113,12 +136,41 @@ void AdvanceMs(std::uint64_t ms)
         Advance(s);
         s.virt0 += static_cast<double>(ms);
     }
+    S().advanced.notify_all();
+    {
+        // Earliest deadline first: a waiter woken earlier runs earlier, which is
+        // as much order as threads woken at the same moment can be given.
+        auto& w = W();
+        std::lock_guard<std::mutex> guard(w.lock);
+        std::vector<const Waiter*> order;
+        order.reserve(w.byId.size());
+        for (auto& [id, waiter] : w.byId) order.push_back(&waiter);
+        std::stable_sort(order.begin(), order.end(),
+                         [](const Waiter* a, const Waiter* b) { return a->deadline < b->deadline; });
+        for (const Waiter* waiter : order) waiter->wake(waiter->context);
+    }
     if (auto listener = g_advanceListener.load()) listener();
 }
 
 void SetAdvanceListener(void (*listener)())
 {
     g_advanceListener.store(listener);
+}
+
+std::uint64_t AddAdvanceWaiter(std::uint64_t deadlineTick, AdvanceWakeFn wake, void* context)
+{
+    auto& w = W();
+    std::lock_guard<std::mutex> guard(w.lock);
+    std::uint64_t id = w.nextId++;
+    w.byId.emplace(id, Waiter{deadlineTick, wake, context});
+    return id;
+}
+
+void RemoveAdvanceWaiter(std::uint64_t id)
+{
+    auto& w = W();
+    std::lock_guard<std::mutex> guard(w.lock);
+    w.byId.erase(id);
 }
 
 double Rate()
@@ -147,19 +199,16 @@ void SleepMs(std::uint32_t ms)
         std::lock_guard<std::mutex> guard(s.lock);
         target = Advance(s) + ms;
     }
-    // Sleep in slices so a rate change in bench.ini takes effect mid-sleep.
+    // Sleep in slices so a rate change in bench.ini takes effect mid-sleep; an
+    // advance notifies `advanced`, so the deadline is rechecked at once.
+    auto& s = S();
+    std::unique_lock<std::mutex> guard(s.lock);
     while (true) {
-        double now, rate;
-        {
-            auto& s = S();
-            std::lock_guard<std::mutex> guard(s.lock);
-            now = Advance(s);
-            rate = s.rate;
-        }
+        double now = Advance(s);
         if (now >= target) return;
-        double realMs = (target - now) / rate;
+        double realMs = (target - now) / s.rate;
         if (realMs > 100) realMs = 100;
-        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(realMs));
+        s.advanced.wait_for(guard, std::chrono::duration<double, std::milli>(realMs));
     }
 }
 

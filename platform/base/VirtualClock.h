@@ -24,10 +24,19 @@ void SleepMs(std::uint32_t ms);
 std::chrono::steady_clock::time_point RealDeadline(std::uint32_t ms);
 double Rate();
 // Moves this process's virtual clock forward by `ms` at once (tests: a 300 s
-// timer without waiting 300 s), then calls the listener, which wakes the loops
-// so that they look at their timers again. Waits already under way in other
-// threads end at their own deadlines.
+// timer without waiting 300 s), then wakes every virtual-time wait under way
+// (SleepMs and the waits registered below) earliest deadline first, so each one
+// rechecks its deadline against the moved clock, and calls the listener, which
+// wakes the loops so that they look at their timers again.
 void AdvanceMs(std::uint64_t ms);
 void SetAdvanceListener(void (*listener)());
+
+// A timed wait of another module that must end when an advance passes its
+// deadline. `wake` is called from the advancing thread while the clock's waiter
+// list is locked: register and remove with the waiter's own mutex released, and
+// let `wake` take only that mutex (to notify its condition variable).
+using AdvanceWakeFn = void (*)(void* context);
+std::uint64_t AddAdvanceWaiter(std::uint64_t deadlineTick, AdvanceWakeFn wake, void* context);
+void RemoveAdvanceWaiter(std::uint64_t id);
 
 }  // namespace platform::clock

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <future>
 
+#include "platform/base/KernelObject.h"
+#include "platform/base/VirtualClock.h"
 #include "platform/threads/Clock.h"
+#include "platform/threads/Event.h"
 #include "tests/support/TempImage.h"
 
 TEST(Clock, SleepRunsOnVirtualTimeAtBenchRate)
@@ -43,4 +48,56 @@ TEST(Clock, GetTickCountWrapsAt2To32)
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// Advances the clock by `stepMs` until `done` is ready, with a real-time limit on
+// each look; returns the number of advances it took (0 when it never ended).
+// The worker may not have started its wait at the first advance, hence the loop.
+template <class Future>
+int AdvanceUntilDone(Future& done, std::uint64_t stepMs)
+{
+    for (int advances = 1; advances <= 3; ++advances) {
+        platform::clock::AdvanceMs(stepMs);
+        if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return advances;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(Clock, AdvanceEndsASleepInAnotherThread)
+{
+    r8test::TempImage image;
+    image.SetBench("clock", "rate", "1");
+    std::promise<void> started;
+    auto done = std::async(std::launch::async, [&] {
+        started.set_value();
+        Sleep(60000);
+    });
+    ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const int advances = AdvanceUntilDone(done, 60000);
+    EXPECT_GE(advances, 1);
+    EXPECT_LE(advances, 2);
+}
+
+TEST(Clock, AdvanceTimesOutAWaitForSingleObjectInAnotherThread)
+{
+    r8test::TempImage image;
+    image.SetBench("clock", "rate", "1");
+    HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    std::promise<void> started;
+    auto done = std::async(std::launch::async, [&] {
+        started.set_value();
+        return WaitForSingleObject(event, 30000);
+    });
+    ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const int advances = AdvanceUntilDone(done, 30000);
+    EXPECT_GE(advances, 1);
+    EXPECT_LE(advances, 2);
+    if (advances > 0) EXPECT_EQ(done.get(), static_cast<DWORD>(WAIT_TIMEOUT));
+    else SetEvent(event);
+    CloseHandle(event);
 }
