@@ -1,6 +1,8 @@
 #include "platform/testing/harness/ImageFixtures.h"
 
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -103,10 +105,16 @@ bool WriteCurveFiles(const std::string& root)
 {
     const char* source = std::getenv("R8_SOURCE_DIR");
     if (!source) return false;
-    // Quoted for the shell; image roots are our own temporary folders without quotes.
-    std::string command = "python3 '" + std::string(source) + "/tools/make-curves.py' '" + root + "'";
-    int status = std::system(command.c_str());
-    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // Run without a shell: the paths are arguments, never command text.
+    std::string python = "python3";
+    std::string script = std::string(source) + "/tools/make-curves.py";
+    std::string target = root;
+    char* argv[] = {python.data(), script.data(), target.data(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "python3", nullptr, nullptr, argv, environ) != 0) return false;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace platform::testing
