@@ -27,6 +27,7 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Edit.h"
+#include "tests/support/HelperLibraries.h"
 
 extern CTestApp* g_testApp;
 
@@ -70,20 +71,7 @@ void Install(const std::string& root, Present present)
 
 // Forgets the binding and unloads both libraries, so the next test loads them
 // from its own image.
-void Unbind(CTestApp& app)
-{
-    if (app.m_hFolderPaneDll) FreeLibrary(app.m_hFolderPaneDll);
-    if (app.m_hKeyboardDll) FreeLibrary(app.m_hKeyboardDll);
-    app.m_hFolderPaneDll = nullptr;
-    app.m_hKeyboardDll = nullptr;
-    app.m_pfnShowManager = nullptr;
-    app.m_pfnSetFolderCtrl = nullptr;
-    app.m_pfnKeyboardInitialize = nullptr;
-    app.m_pfnShowKeyboard = nullptr;
-    app.m_pfnHideKeyboard = nullptr;
-    app.m_pfnIsKeyboardVisible = nullptr;
-    app.m_pfnCloseKeyboard = nullptr;
-}
+void Unbind(CTestApp& app) { r8test::UnbindHelperLibraries(app); }
 
 // The text of a visible load message on screen, empty when there is none.
 CString LoadMessageOnScreen(UiDriver& d)

@@ -28,6 +28,7 @@
 #include "platform/text/Codepage.h"
 #include "strength/data/ProjectDoc.h"
 #include "strength/data/TestPara.h"
+#include "tests/support/HelperLibraries.h"
 #include "tests/support/TempImage.h"
 
 extern CProjectDoc g_ProjectDoc;
@@ -54,20 +55,6 @@ constexpr int kRuleOther = 5;
 CTestApp& App()
 {
     return *static_cast<CTestApp*>(AfxGetApp());
-}
-
-// As the image tool installs them: copies nobody else may write.
-void InstallLibraries(const std::string& root)
-{
-    const fs::path folder = fs::path(root) / "Flash Disk" / "V8Uzoz" / "V8Uzidar";
-    fs::create_directories(folder);
-    for (fs::path p = folder; p != fs::path(root); p = p.parent_path())
-        chmod(p.c_str(), 0755);
-    fs::copy_file(R8_KEYBOARD_LIBRARY, folder / "KeyBoard.dll", fs::copy_options::overwrite_existing);
-    fs::copy_file(R8_FOLDERPANE_LIBRARY, folder / "FolderPane.dll", fs::copy_options::overwrite_existing);
-    chmod((folder / "KeyBoard.dll").c_str(), 0755);
-    chmod((folder / "FolderPane.dll").c_str(), 0755);
-    r8test::WriteHostFile(root + "/Windows/hanzi.txt", r8test::ReadHostFile(R8_HANZI_TABLE));
 }
 
 struct Values {
@@ -107,7 +94,7 @@ class InputDlgTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InstallLibraries(ui.Image().Root());
+        r8test::InstallHelperLibraries(ui.Image().Root());
         CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
         CreateDirectory(kFolder, nullptr);
         WriteLanguageFiles(kFolder, TRUE);
@@ -122,16 +109,7 @@ protected:
     {
         CTestApp& app = App();
         // Unloaded after every test, so the next one binds the copies of its own image.
-        if (app.m_hKeyboardDll) FreeLibrary(app.m_hKeyboardDll);
-        if (app.m_hFolderPaneDll) FreeLibrary(app.m_hFolderPaneDll);
-        app.m_hKeyboardDll = app.m_hFolderPaneDll = nullptr;
-        app.m_pfnKeyboardInitialize = nullptr;
-        app.m_pfnShowKeyboard = nullptr;
-        app.m_pfnHideKeyboard = nullptr;
-        app.m_pfnIsKeyboardVisible = nullptr;
-        app.m_pfnCloseKeyboard = nullptr;
-        app.m_pfnShowManager = nullptr;
-        app.m_pfnSetFolderCtrl = nullptr;
+        r8test::UnbindHelperLibraries(app);
         g_UiState.SetLanguage(0);
     }
 

@@ -18,6 +18,7 @@
 #include "SmallTestSession.h"
 #include "framework/TestApp.h"
 #include "keyboard/KeyboardResource.h"
+#include "tests/support/HelperLibraries.h"
 #include "platform/ui/WindowApi.h"
 
 namespace
@@ -47,38 +48,6 @@ TEST(ZeroDlg, ZeroTimeFromTheRodsArrival)
         EXPECT_FLOAT_EQ(t0, c.zeroTime) << c.delay << " + " << c.onset << " at " << c.interval;
         EXPECT_EQ(CZeroDlg::IsZeroTimeAccepted(t0), c.accepted) << t0;
     }
-}
-
-// The file browser and the keyboard as the image tool installs them (start-up
-// binds the keyboard only after the browser), with the keyboard's pinyin table.
-void InstallHelperLibraries(const std::string& root)
-{
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::path(root) / "Flash Disk" / "V8Uzoz" / "V8Uzidar";
-    fs::create_directories(folder);
-    for (fs::path p = folder; p != fs::path(root); p = p.parent_path())
-        chmod(p.c_str(), 0755);
-    fs::copy_file(R8_FOLDERPANE_LIBRARY, folder / "FolderPane.dll", fs::copy_options::overwrite_existing);
-    fs::copy_file(R8_KEYBOARD_LIBRARY, folder / "KeyBoard.dll", fs::copy_options::overwrite_existing);
-    chmod((folder / "FolderPane.dll").c_str(), 0755);
-    chmod((folder / "KeyBoard.dll").c_str(), 0755);
-    fs::create_directories(fs::path(root) / "Windows");
-    fs::copy_file(R8_HANZI_TABLE, fs::path(root) / "Windows" / "hanzi.txt", fs::copy_options::overwrite_existing);
-}
-
-// Forgets the binding and unloads both libraries.
-void UnbindHelperLibraries(CTestApp& app)
-{
-    if (app.m_hFolderPaneDll) FreeLibrary(app.m_hFolderPaneDll);
-    if (app.m_hKeyboardDll) FreeLibrary(app.m_hKeyboardDll);
-    app.m_hFolderPaneDll = app.m_hKeyboardDll = nullptr;
-    app.m_pfnShowManager = nullptr;
-    app.m_pfnSetFolderCtrl = nullptr;
-    app.m_pfnKeyboardInitialize = nullptr;
-    app.m_pfnShowKeyboard = nullptr;
-    app.m_pfnHideKeyboard = nullptr;
-    app.m_pfnIsKeyboardVisible = nullptr;
-    app.m_pfnCloseKeyboard = nullptr;
 }
 
 // The keyboard's entry point for one test: records the block, then answers as
@@ -222,7 +191,7 @@ TEST(ZeroDlg, TheKeyboardsPadTypesTheTime)
 {
     Session session(0);
     CTestApp& app = *static_cast<CTestApp*>(AfxGetApp());
-    InstallHelperLibraries(session.ui.Image().Root());
+    r8test::InstallHelperLibraries(session.ui.Image().Root());
     BOOL bound = FALSE;
     session.ui.Run([&] { return bound = app.BindHelperLibraries(); }, nullptr);
     ASSERT_TRUE(bound);
@@ -244,7 +213,7 @@ TEST(ZeroDlg, TheKeyboardsPadTypesTheTime)
                                    s = Look(d, dlg);
                                    d.PressKey(VK_RETURN);
                                });
-    UnbindHelperLibraries(app);
+    r8test::UnbindHelperLibraries(app);
     EXPECT_EQ(title, u"请输入标准棒声时(0 - 1000μs):");
     EXPECT_EQ(s.edit, u"25.0");
     EXPECT_TRUE(s.rodSketch);

@@ -35,6 +35,7 @@
 #include "strength/ui/StrengthDlg.h"
 #include "strength/ui/StrengthPaths.h"
 #include "strength/ui/StrengthStartup.h"
+#include "tests/support/HelperLibraries.h"
 #include "tests/support/TempImage.h"
 
 extern CProjectDoc g_ProjectDoc;
@@ -616,36 +617,15 @@ protected:
     void SetUp() override
     {
         StrengthFilesTest::SetUp();
-        InstallHelperLibraries(ui.Image().Root());
+        r8test::InstallHelperLibraries(ui.Image().Root());
         ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
     }
 
     void TearDown() override
     {
-        if (theApp.m_hKeyboardDll) FreeLibrary(theApp.m_hKeyboardDll);
-        if (theApp.m_hFolderPaneDll) FreeLibrary(theApp.m_hFolderPaneDll);
-        theApp.m_hKeyboardDll = theApp.m_hFolderPaneDll = nullptr;
-        theApp.m_pfnShowManager = nullptr;
-        theApp.m_pfnSetFolderCtrl = nullptr;
-        theApp.m_pfnKeyboardInitialize = nullptr;
-        theApp.m_pfnShowKeyboard = nullptr;
-        theApp.m_pfnHideKeyboard = nullptr;
-        theApp.m_pfnIsKeyboardVisible = nullptr;
-        theApp.m_pfnCloseKeyboard = nullptr;
+        r8test::UnbindHelperLibraries(theApp);
     }
 
-    static void InstallHelperLibraries(const std::string& root)
-    {
-        const fs::path folder = fs::path(root) / "Flash Disk" / "V8Uzoz" / "V8Uzidar";
-        fs::create_directories(folder);
-        for (fs::path p = folder; p != fs::path(root); p = p.parent_path()) chmod(p.c_str(), 0755);
-        fs::copy_file(R8_FOLDERPANE_LIBRARY, folder / "FolderPane.dll", fs::copy_options::overwrite_existing);
-        fs::copy_file(R8_KEYBOARD_LIBRARY, folder / "KeyBoard.dll", fs::copy_options::overwrite_existing);
-        chmod((folder / "FolderPane.dll").c_str(), 0755);
-        chmod((folder / "KeyBoard.dll").c_str(), 0755);
-        fs::create_directories(fs::path(root) / "Windows");
-        fs::copy_file(R8_HANZI_TABLE, fs::path(root) / "Windows" / "hanzi.txt", fs::copy_options::overwrite_existing);
-    }
 
 };
 
