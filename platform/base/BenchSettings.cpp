@@ -7,6 +7,9 @@
 #include <mutex>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/base/DeviceImage.h"
 
 namespace platform::bench {
@@ -29,12 +32,20 @@ std::string_view TrimView(std::string_view s)
     return s;
 }
 
+struct FileStamp {
+    std::uint64_t inode = 0;
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    std::uint64_t size = 0;
+    bool exists = false;
+    bool operator==(const FileStamp&) const = default;
+};
+
 struct Store {
     std::mutex lock;
     std::string path;
     Sections values;
-    std::filesystem::file_time_type mtime{};
-    std::uintmax_t size = static_cast<std::uintmax_t>(-1);
+    FileStamp stamp{};
     std::chrono::steady_clock::time_point lastLook{};
     std::uint64_t generation = 0;
     bool looked = false;
@@ -60,19 +71,18 @@ void Refresh(Store& s, bool force)
     if (!force && s.looked && path == s.path && now - s.lastLook < std::chrono::milliseconds(5)) return;
     s.lastLook = now;
     s.looked = true;
-    std::error_code ec;
-    auto mtime = std::filesystem::last_write_time(path, ec);
-    std::uintmax_t size = ec ? static_cast<std::uintmax_t>(-1) : std::filesystem::file_size(path, ec);
-    if (ec) {
-        mtime = {};
-        size = static_cast<std::uintmax_t>(-1);
-    }
-    if (!force && path == s.path && mtime == s.mtime && size == s.size) return;
+    // The writers replace the file by renaming a new one over it, so a new inode
+    // tells a change even when size and time stamp (coarse ticks) are the same.
+    struct stat st {};
+    const bool exists = !path.empty() && ::stat(path.c_str(), &st) == 0;
+    const FileStamp stamp = exists ? FileStamp{static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                                               static_cast<std::int64_t>(st.st_mtim.tv_nsec), static_cast<std::uint64_t>(st.st_size), true}
+                                   : FileStamp{};
+    if (!force && path == s.path && stamp == s.stamp) return;
     s.path = path;
-    s.mtime = mtime;
-    s.size = size;
+    s.stamp = stamp;
     Sections fresh;
-    if (!path.empty() && size != static_cast<std::uintmax_t>(-1)) {
+    if (exists) {
         std::ifstream in(path, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
@@ -165,21 +175,12 @@ bool GetBool(std::string_view section, std::string_view key, bool fallback)
     return fallback;
 }
 
-void Set(std::string_view section, std::string_view key, std::string_view value)
+namespace {
+
+// Replaces the key inside its section, else appends it to the section, else
+// appends the section; every other line stays as it was.
+std::string WithValue(std::string_view text, std::string_view section, std::string_view key, std::string_view value)
 {
-    auto& s = TheStore();
-    std::lock_guard<std::mutex> guard(s.lock);
-    std::string path = FilePath();
-    if (path.empty()) return;
-    std::string text;
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream buf;
-        buf << in.rdbuf();
-        text = buf.str();
-    }
-    // Rewrite line by line: replace the key inside its section, else append it
-    // to the section, else append the section.
     std::string wantSec = Lower(section);
     std::string wantKey = Lower(key);
     std::string out;
@@ -216,14 +217,46 @@ void Set(std::string_view section, std::string_view key, std::string_view value)
         if (!sawSection) out += "[" + std::string(section) + "]\n";
         emitNew();
     }
+    return out;
+}
+
+}  // namespace
+
+void Set(std::string_view section, std::string_view key, std::string_view value)
+{
+    Set(std::vector<Entry>{{std::string(section), std::string(key), std::string(value)}});
+}
+
+void Set(const std::vector<Entry>& entries)
+{
+    auto& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
+    std::string path = FilePath();
+    if (path.empty()) return;
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream buf;
+        buf << in.rdbuf();
+        text = buf.str();
+    }
+    for (const Entry& e : entries) text = WithValue(text, e.section, e.key, e.value);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    std::string tmp = path + ".tmp";
+    // A name of this process's own: a program of the image may write the file too.
+    std::string tmp = path + ".tmp." + std::to_string(::getpid());
     {
         std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-        o << out;
+        o << text;
     }
     std::filesystem::rename(tmp, path, ec);
+    Refresh(s, true);
+}
+
+void Reload()
+{
+    auto& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
     Refresh(s, true);
 }
 

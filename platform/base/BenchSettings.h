@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::bench {
 
@@ -26,6 +27,15 @@ std::map<std::string, std::string> Section(std::string_view section);
 // Writes one value back into bench.ini (keeping the rest of the file) and makes
 // it visible at once to this process; other processes see it on their next look.
 void Set(std::string_view section, std::string_view key, std::string_view value);
+// Several values in one replacement of the file, so another process sees all or none.
+struct Entry {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+void Set(const std::vector<Entry>& entries);
+// Looks at the file now (a change another process made a moment ago is seen at once).
+void Reload();
 
 // Incremented each time the settings were (re)loaded with different content.
 std::uint64_t Generation();

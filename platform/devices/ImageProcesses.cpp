@@ -53,6 +53,21 @@ void RegisterImageProcess()
     if (out.good()) registeredIn = dir;
 }
 
+bool ImageProcessRunning(long pid)
+{
+    std::string dir = ProcsDir();
+    if (dir.empty() || pid <= 0) return false;
+    std::ifstream record(dir + "/" + std::to_string(pid));
+    std::string recorded;
+    if (!std::getline(record, recorded) || recorded.empty() || recorded != ProcessStartTime(pid)) return false;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return false;
+    const char state = stat[close + 2];
+    return state != 'Z' && state != 'X' && state != 'x';
+}
+
 void PowerOffImage()
 {
     std::string dir = ProcsDir();

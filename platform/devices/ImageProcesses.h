@@ -18,6 +18,10 @@ std::string ProcessStartTime(long pid);
 
 // Idempotent per image; cheap after the first call.
 void RegisterImageProcess();
+// True when `pid` registered in the current image and still runs: the same
+// process (its start time as recorded) and not ended (a zombie waiting for its
+// parent has ended).
+bool ImageProcessRunning(long pid);
 // Ends every other registered process of the image with SIGKILL, then this one
 // with _exit: no destructors, no ExitInstance, nothing flushed.
 [[noreturn]] void PowerOffImage();

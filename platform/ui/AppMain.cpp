@@ -4,7 +4,8 @@
 // InitInstance / Run / ExitInstance (ExitInstance also when InitInstance gave
 // FALSE), and _exit with its code, so no static destructor runs while worker
 // threads are still alive. The process joins its image's processes (so a
-// power-off ends it) and the battery-state line posts to its main window.
+// power-off ends it), follows bench changes as they are made, and the
+// battery-state line posts to its main window.
 // Started with R8_CONTROL_SOCKET, it serves the test harness's control channel.
 #include <QApplication>
 
@@ -16,6 +17,7 @@
 
 #include "platform/base/DeviceImage.h"
 #include "platform/devices/BatteryStateNotifier.h"
+#include "platform/devices/BenchWatcher.h"
 #include "platform/devices/ImageProcesses.h"
 #include "platform/testing/harness/ControlChannel.h"
 #include "platform/text/Codepage.h"
@@ -63,6 +65,7 @@ int main(int argc, char** argv)
         _exit(1);
     }
     platform::devices::RegisterImageProcess();
+    platform::devices::StartBenchWatcher();
     g_programApp = winApp;
     platform::devices::SetMainWindowPoster(PostToMainWindow);
     std::string arguments;

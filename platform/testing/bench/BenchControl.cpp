@@ -1,12 +1,16 @@
 #include "platform/testing/bench/BenchControl.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
+#include <cstdio>
 #include <thread>
 
 #include "platform/base/BenchSettings.h"
@@ -14,6 +18,7 @@
 #include "platform/base/VirtualClock.h"
 #include "platform/devices/EventLog.h"
 #include "platform/devices/FpgaBoard.h"
+#include "platform/devices/ImageProcesses.h"
 #include "platform/devices/SignalModel.h"
 
 namespace platform::testing
@@ -37,9 +42,10 @@ std::string PlacementSection(int index)
     return "placement." + std::to_string(index);
 }
 
-void SetOptional(const std::string& section, const char* key, const std::optional<double>& v)
+void AddOptional(std::vector<bench::Entry>& out, const std::string& section, const char* key,
+                 const std::optional<double>& v)
 {
-    if (v) bench::Set(section, key, Number(*v));
+    if (v) out.push_back({section, key, Number(*v)});
 }
 
 std::string ImagePath(const std::string& relative)
@@ -47,34 +53,116 @@ std::string ImagePath(const std::string& relative)
     return DeviceRoot() + "/" + relative;
 }
 
+struct LoggedEvent {
+    long pid = 0;
+    std::string event;
+    std::string arguments;
+};
+
+// Every line of the image's event log: <ms> <pid> <program> <event> <arguments>.
+std::vector<LoggedEvent> ReadEventLog()
+{
+    std::vector<LoggedEvent> found;
+    const std::string path = devices::EventLogPath();
+    if (path.empty()) return found;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        fields.imbue(std::locale::classic());
+        std::string ms, pid, program;
+        LoggedEvent e;
+        if (!(fields >> ms >> pid >> program >> e.event)) continue;
+        char* end = nullptr;
+        e.pid = std::strtol(pid.c_str(), &end, 10);
+        if (!end || *end) continue;
+        std::getline(fields >> std::ws, e.arguments);
+        found.push_back(std::move(e));
+    }
+    return found;
+}
+
+// The other processes of the image that follow the bench and still run.
+std::set<long> RunningWatchers()
+{
+    std::set<long> pids;
+    const long self = static_cast<long>(::getpid());
+    for (const auto& e : ReadEventLog())
+        if (e.event == "bench-watching" && e.pid != self && devices::ImageProcessRunning(e.pid)) pids.insert(e.pid);
+    return pids;
+}
+
+// Writes the values and a new generation in one replacement of the file, then
+// waits until every running program has reported that generation applied.
+bool Apply(std::vector<bench::Entry> entries, int timeoutMs = kBenchTimeoutMs)
+{
+    bench::Reload();
+    const long long generation = bench::GetInt("bench", "generation", 0) + 1;
+    const std::string value = std::to_string(generation);
+    entries.push_back({"bench", "generation", value});
+    bench::Set(entries);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        std::set<long> waiting = RunningWatchers();
+        for (const auto& e : ReadEventLog())
+            if (e.event == "bench-applied" && e.arguments == value) waiting.erase(e.pid);
+        if (waiting.empty()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            std::string pids;
+            for (long pid : waiting) pids += " " + std::to_string(pid);
+            std::fprintf(stderr, "bench: generation %s not applied by process%s\n", value.c_str(), pids.c_str());
+            return false;
+        }
+        // The programs report through the file: there is nothing to wait on but the file.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 } // namespace
+
+namespace Bench
+{
+
+bool Set(const std::string& section, const std::string& key, const std::string& value, int timeoutMs)
+{
+    return Apply({{section, key, value}}, timeoutMs);
+}
+
+std::string Get(const std::string& section, const std::string& key, const std::string& fallback)
+{
+    bench::Reload();
+    return bench::Get(section, key, fallback);
+}
+
+} // namespace Bench
 
 void DefinePlacement(int index, const PlacementSpec& placement)
 {
-    std::string s = PlacementSection(index);
-    SetOptional(s, "path_mm", placement.pathMm);
-    SetOptional(s, "velocity_km_s", placement.velocityKmS);
-    SetOptional(s, "zero_time_us", placement.zeroTimeUs);
-    SetOptional(s, "arrival_us", placement.arrivalUs);
-    SetOptional(s, "crack_depth_mm", placement.crackDepthMm);
-    SetOptional(s, "amplitude_db", placement.amplitudeDb);
-    SetOptional(s, "noise_counts", placement.noiseCounts);
-    SetOptional(s, "frequency_khz", placement.frequencyKhz);
-    SetOptional(s, "decay_periods", placement.decayPeriods);
-    if (placement.inverted) bench::Set(s, "inverted", *placement.inverted ? "1" : "0");
-    if (placement.signal) bench::Set(s, "signal", *placement.signal ? "1" : "0");
-    if (placement.channels) bench::Set(s, "channels", std::to_string(*placement.channels));
+    const std::string s = PlacementSection(index);
+    std::vector<bench::Entry> e;
+    AddOptional(e, s, "path_mm", placement.pathMm);
+    AddOptional(e, s, "velocity_km_s", placement.velocityKmS);
+    AddOptional(e, s, "zero_time_us", placement.zeroTimeUs);
+    AddOptional(e, s, "arrival_us", placement.arrivalUs);
+    AddOptional(e, s, "crack_depth_mm", placement.crackDepthMm);
+    AddOptional(e, s, "amplitude_db", placement.amplitudeDb);
+    AddOptional(e, s, "noise_counts", placement.noiseCounts);
+    AddOptional(e, s, "frequency_khz", placement.frequencyKhz);
+    AddOptional(e, s, "decay_periods", placement.decayPeriods);
+    if (placement.inverted) e.push_back({s, "inverted", *placement.inverted ? "1" : "0"});
+    if (placement.signal) e.push_back({s, "signal", *placement.signal ? "1" : "0"});
+    if (placement.channels) e.push_back({s, "channels", std::to_string(*placement.channels)});
+    Apply(std::move(e));
 }
 
 void SetPlacement(int index)
 {
-    bench::Set("specimen", "placement", std::to_string(index));
+    Apply({{"specimen", "placement", std::to_string(index)}});
 }
 
 void SetBatteryReading(int raw)
 {
-    bench::Set("battery", "sequence", "");
-    bench::Set("battery", "raw", std::to_string(raw));
+    Apply({{"battery", "sequence", ""}, {"battery", "raw", std::to_string(raw)}});
 }
 
 void SetBatterySequence(const std::vector<int>& raws)
@@ -82,12 +170,12 @@ void SetBatterySequence(const std::vector<int>& raws)
     std::string text;
     for (int r : raws)
         text += (text.empty() ? "" : ",") + std::to_string(r);
-    bench::Set("battery", "sequence", text);
+    Apply({{"battery", "sequence", text}});
 }
 
 void SetBatteryState(const std::string& state)
 {
-    bench::Set("battery", "state", state);
+    Apply({{"battery", "state", state}});
 }
 
 void InsertCard()
@@ -101,7 +189,7 @@ void InsertCard()
         else
             fs::create_directories(card, ec);
     }
-    bench::Set("storage", "card", "present");
+    Apply({{"storage", "card", "present"}});
 }
 
 void RemoveCard()
@@ -114,7 +202,7 @@ void RemoveCard()
         fs::create_directories(kept.parent_path(), ec);
         fs::rename(card, kept, ec);
     }
-    bench::Set("storage", "card", "absent");
+    Apply({{"storage", "card", "absent"}});
 }
 
 bool CardPresent()
@@ -125,22 +213,22 @@ bool CardPresent()
 
 void SetNetwork(int index, const NetworkSpec& network)
 {
-    std::string s = "wifi.net." + std::to_string(index);
-    bench::Set(s, "ssid", network.ssid);
-    bench::Set(s, "privacy", std::to_string(network.privacy));
-    bench::Set(s, "auth", std::to_string(network.auth));
-    bench::Set(s, "infrastructure", std::to_string(network.infrastructure));
-    bench::Set(s, "rssi", std::to_string(network.rssi));
-    bench::Set(s, "bssid", network.bssid);
-    bench::Set(s, "key", network.key);
-    bench::Set(s, "key_index", std::to_string(network.keyIndex));
-    bench::Set(s, "ip", network.ip);
-    bench::Set(s, "dhcp_server", network.dhcpServer);
+    const std::string s = "wifi.net." + std::to_string(index);
+    Apply({{s, "ssid", network.ssid},
+           {s, "privacy", std::to_string(network.privacy)},
+           {s, "auth", std::to_string(network.auth)},
+           {s, "infrastructure", std::to_string(network.infrastructure)},
+           {s, "rssi", std::to_string(network.rssi)},
+           {s, "bssid", network.bssid},
+           {s, "key", network.key},
+           {s, "key_index", std::to_string(network.keyIndex)},
+           {s, "ip", network.ip},
+           {s, "dhcp_server", network.dhcpServer}});
 }
 
 void RemoveNetwork(int index)
 {
-    bench::Set("wifi.net." + std::to_string(index), "ssid", "");
+    Apply({{"wifi.net." + std::to_string(index), "ssid", ""}});
 }
 
 void InjectMissingStartWord(int frames)
@@ -148,28 +236,29 @@ void InjectMissingStartWord(int frames)
     // The board restarts its count whenever the value's text changes, so each
     // injection carries a tag of its own after the number.
     static std::atomic<unsigned> serial{0};
-    bench::Set("acquisition", "missing_start_word", std::to_string(frames) + " #" + std::to_string(++serial));
+    Apply({{"acquisition", "missing_start_word", std::to_string(frames) + " #" + std::to_string(++serial)}});
 }
 
 void SetStopFrames(bool stop)
 {
-    bench::Set("acquisition", "stop_frames", stop ? "1" : "0");
+    Apply({{"acquisition", "stop_frames", stop ? "1" : "0"}});
 }
 
 void SetAcquisitionPresent(bool present)
 {
-    bench::Set("acquisition", "present", present ? "1" : "0");
+    Apply({{"acquisition", "present", present ? "1" : "0"}});
 }
 
 void SetNoiseOnly(bool noiseOnly)
 {
+    bench::Reload();
     int index = static_cast<int>(bench::GetInt("specimen", "placement", 1));
-    bench::Set(PlacementSection(index), "signal", noiseOnly ? "0" : "1");
+    Apply({{PlacementSection(index), "signal", noiseOnly ? "0" : "1"}});
 }
 
 void SetFramePeriod(int ms)
 {
-    bench::Set("acquisition", "frame_period_ms", std::to_string(ms));
+    Apply({{"acquisition", "frame_period_ms", std::to_string(ms)}});
 }
 
 std::optional<BoardProgram> ReadBoardProgram()
@@ -224,23 +313,8 @@ void AdvanceClock(std::uint64_t ms)
 std::vector<std::string> Events(const std::string& event, const std::string& argumentsPart)
 {
     std::vector<std::string> found;
-    const std::string path = devices::EventLogPath();
-    if (path.empty()) return found;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        // <ms> <pid> <program> <event> <arguments>
-        std::size_t at = 0;
-        for (int field = 0; field < 3 && at != std::string::npos; ++field) {
-            at = line.find(' ', at);
-            if (at != std::string::npos) ++at;
-        }
-        if (at == std::string::npos) continue;
-        const std::size_t end = line.find(' ', at);
-        if (line.compare(at, end == std::string::npos ? std::string::npos : end - at, event) != 0) continue;
-        std::string arguments = end == std::string::npos ? std::string() : line.substr(end + 1);
-        if (arguments.find(argumentsPart) != std::string::npos) found.push_back(std::move(arguments));
-    }
+    for (auto& e : ReadEventLog())
+        if (e.event == event && e.arguments.find(argumentsPart) != std::string::npos) found.push_back(std::move(e.arguments));
     return found;
 }
 

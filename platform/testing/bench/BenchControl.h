@@ -4,7 +4,10 @@
 // (how it was programmed, the register writes).
 //
 // Settings go through bench.ini, so every process of the current device image
-// follows them (the simulator re-reads the file when it changes). The board's
+// follows them (the simulator re-reads the file when it changes). Each change
+// writes a new "[bench] generation" with its values and returns once every
+// running program of the image has reported that generation applied (its event
+// "bench-applied N"), so the next step of a test meets the new bench. The board's
 // programmed state is read from the image (".platform/board.state"), so a test
 // can check a program running in another process; the register log is the
 // calling process's own board.
@@ -19,6 +22,20 @@
 
 namespace platform::testing
 {
+
+// How long a change waits for the running programs to take it (real time).
+constexpr int kBenchTimeoutMs = 10000;
+
+namespace Bench
+{
+// One bench.ini value, written atomically; false when a running program of the
+// image did not report the new generation within `timeoutMs` (it names them on
+// stderr). The setters below work the same way and report a timeout there.
+bool Set(const std::string& section, const std::string& key, const std::string& value,
+         int timeoutMs = kBenchTimeoutMs);
+// The value as the file holds it now.
+std::string Get(const std::string& section, const std::string& key, const std::string& fallback = {});
+} // namespace Bench
 
 // One position of the transducers on the specimen ([placement.N] in bench.ini).
 // Unset fields keep the [specimen] defaults.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "platform/base/BenchSettings.h"
@@ -40,4 +41,21 @@ TEST(BenchSettings, ChangesMadeOutsideAreReread)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(platform::bench::GetInt("battery", "reading", -1), 22);
     EXPECT_GT(platform::bench::Generation(), gen);
+}
+
+// Writers replace the file by renaming a new one over it; a replacement of the
+// same size within one tick of the file system's clock is a change all the same.
+TEST(BenchSettings, AReplacementOfTheSameSizeAndTimeIsReread)
+{
+    r8test::TempImage image;
+    const std::string path = image.Host(".platform/bench.ini");
+    r8test::WriteHostFile(path, "[battery]\nreading = 1\n");
+    EXPECT_EQ(platform::bench::GetInt("battery", "reading", -1), 1);
+    const auto stamp = std::filesystem::last_write_time(path);
+    r8test::WriteHostFile(path + ".new", "[battery]\nreading = 2\n");
+    std::filesystem::last_write_time(path + ".new", stamp);
+    std::filesystem::rename(path + ".new", path);
+    for (int i = 0; i < 200 && platform::bench::GetInt("battery", "reading", -1) != 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(platform::bench::GetInt("battery", "reading", -1), 2);
 }

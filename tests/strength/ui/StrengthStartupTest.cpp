@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,6 +190,19 @@ TEST(StrengthStartup, BatteryLevelComesFromTheCommandLine)
     }
 }
 
+// The event log without the lines every program start adds: its bench watcher
+// announcing itself and reporting the bench it found.
+std::string EventsBesideTheBenchWatcher(const std::string& text)
+{
+    std::string kept;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.find(" bench-watching") == std::string::npos && line.find(" bench-applied") == std::string::npos)
+            kept += line + "\n";
+    return kept;
+}
+
 // Every file of the image with its bytes and time, but the layer's record of
 // which processes run in it.
 std::map<std::string, std::string> Snapshot(const std::string& root)
@@ -199,6 +213,10 @@ std::map<std::string, std::string> Snapshot(const std::string& root)
         if (rel.rfind(".platform/procs", 0) == 0) continue;
         if (entry.is_directory()) {
             files[rel] = "folder";
+            continue;
+        }
+        if (rel == ".platform/events.log") {
+            files[rel] = EventsBesideTheBenchWatcher(r8test::ReadHostFile(entry.path().string()));
             continue;
         }
         const auto time = fs::last_write_time(entry.path()).time_since_epoch().count();
