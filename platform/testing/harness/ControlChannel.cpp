@@ -200,7 +200,7 @@ bool StartControlServer(const std::string& socketPath)
     if (fd < 0) return false;
     ::unlink(socketPath.c_str());
     // Made with no access for others from the start, not chmod-ed afterwards.
-    const mode_t old = ::umask(0077);
+    const mode_t old = ::umask(0177);  // 0600: connecting needs write access only
     const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::umask(old);
     if (!bound || ::listen(fd, 1) != 0) {

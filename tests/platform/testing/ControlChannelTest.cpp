@@ -5,9 +5,15 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -103,4 +109,100 @@ TEST(ControlChannel, DrivesAProgramInAnotherProcess)
     control.Command("key 27");
     EXPECT_EQ(WaitExit(pid, 20000), 2) << "Esc ends the dialog with IDCANCEL, the probe's exit code";
     EXPECT_EQ(control.Command("text 240 1006"), "err closed");
+}
+
+// A bench change returns once every running program of the image has taken it:
+// a stopped program holds it up, an ended one (even before it is reaped) does not.
+TEST(BenchChange, WaitsForEveryRunningProgramOfTheImage)
+{
+    namespace pt = platform::testing;
+    pt::TestImage image;
+    const std::string socket = image.Root() + "/.platform/control.sock";
+    const pid_t pid = StartProbe(socket);
+    ASSERT_GT(pid, 0);
+    pt::ControlClient control;
+    ASSERT_TRUE(control.Connect(socket, 20000));
+    ASSERT_EQ(control.Command("wait 240 20000"), "ok");
+    ASSERT_TRUE(pt::WaitForEvent("bench-watching", "", 10000));
+
+    ASSERT_TRUE(pt::Bench::Set("specimen", "placement", "2"));
+    const std::string generation = pt::Bench::Get("bench", "generation");
+    EXPECT_EQ(pt::Events("bench-applied", generation).size(), 1u) << "reported by the probe, the only watcher";
+    EXPECT_EQ(pt::Bench::Get("specimen", "placement"), "2");
+
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    EXPECT_FALSE(pt::Bench::Set("specimen", "placement", "3", 300));
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    EXPECT_TRUE(pt::Bench::Set("battery", "raw", "480"));
+    EXPECT_EQ(pt::Bench::Get("specimen", "placement"), "3") << "the earlier value stays written";
+
+    control.Command("key 27");
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_TRUE(pt::Bench::Set("specimen", "placement", "1", 300)) << "an ended program is not waited for";
+    EXPECT_EQ(WaitExit(pid, 20000), 2);
+}
+
+namespace {
+
+enum IntruderResult { kServed = 0, kRefusedByMode = 1, kDropped = 2, kOtherError = 3 };
+
+// What a process of user `uid` gets when it sends one command to the socket.
+int AsOtherUser(uid_t uid, const std::string& socket)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socket.size() >= sizeof address.sun_path) return kOtherError;
+    std::memcpy(address.sun_path, socket.c_str(), socket.size());
+    const pid_t child = fork();
+    if (child < 0) return kOtherError;
+    if (child == 0) {
+        // Only async-signal-safe calls: the test process has threads.
+        if (setgid(uid) != 0 || setuid(uid) != 0) _exit(kOtherError);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0) _exit(kOtherError);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            _exit(errno == EACCES ? kRefusedByMode : kOtherError);
+        const char command[] = "focus\n";
+        if (send(fd, command, sizeof command - 1, MSG_NOSIGNAL) < 0) _exit(kDropped);
+        char reply[64];
+        _exit(recv(fd, reply, sizeof reply, 0) > 0 ? kServed : kDropped);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return kOtherError;
+    return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+// Only the user running the program drives it: the socket is owner-only, and a
+// peer of another user is dropped even where the socket's mode would let it in.
+TEST(ControlChannel, RefusesAPeerOfAnotherUser)
+{
+    if (getuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+    platform::testing::TestImage image;
+    const std::string socket = image.Root() + "/.platform/control.sock";
+    const pid_t pid = StartProbe(socket);
+    ASSERT_GT(pid, 0);
+    {
+        platform::testing::ControlClient control;
+        ASSERT_TRUE(control.Connect(socket, 20000));
+        ASSERT_EQ(control.Command("wait 240 20000"), "ok");
+    }  // the server serves one client at a time: this one leaves
+    struct stat st {};
+    ASSERT_EQ(stat(socket.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const uid_t nobody = 65534;
+    ASSERT_EQ(chmod(image.Root().c_str(), 0711), 0);
+    ASSERT_EQ(chmod((image.Root() + "/.platform").c_str(), 0711), 0);
+    EXPECT_EQ(AsOtherUser(nobody, socket), kRefusedByMode);
+    ASSERT_EQ(chmod(socket.c_str(), 0666), 0);
+    EXPECT_EQ(AsOtherUser(nobody, socket), kDropped);
+
+    platform::testing::ControlClient control;
+    ASSERT_TRUE(control.Connect(socket, 20000));
+    EXPECT_EQ(control.Command("text 240 1006"), "ok F9") << "the program's own user is still served";
+    control.Command("key 27");
+    EXPECT_EQ(WaitExit(pid, 20000), 2);
 }
