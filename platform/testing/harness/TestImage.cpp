@@ -1,5 +1,7 @@
 #include "platform/testing/harness/TestImage.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -9,6 +11,22 @@
 namespace fs = std::filesystem;
 
 namespace platform::testing {
+namespace {
+
+std::atomic<bool (*)()> g_failedTestQuery{nullptr};
+
+}  // namespace
+
+bool (*SetFailedTestQuery(bool (*query)()))()
+{
+    return g_failedTestQuery.exchange(query);
+}
+
+bool CurrentTestFailed()
+{
+    bool (*query)() = g_failedTestQuery.load();
+    return query && query();
+}
 
 TestImage::TestImage(bool withCard)
 {
@@ -23,7 +41,10 @@ TestImage::TestImage(bool withCard)
 
 TestImage::~TestImage()
 {
-    if (m_keep) return;
+    if (m_keep || CurrentTestFailed()) {
+        std::fprintf(stderr, "device image kept: %s\n", m_root.c_str());
+        return;
+    }
     std::error_code ec;
     fs::remove_all(m_root, ec);
 }

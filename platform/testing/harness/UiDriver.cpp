@@ -282,7 +282,7 @@ bool UiDriver::WaitUntil(const std::function<bool()>& predicate, int timeoutMs, 
         OnUi([&] { ok = predicate(); });
         if (ok) return true;
         if (std::chrono::steady_clock::now() >= deadline) {
-            Dump(what);
+            DumpWindows(std::string("timed out waiting for ") + what, "windows.txt", "timeout.png", true);
             return false;
         }
         if (OnGuiThread()) {
@@ -429,9 +429,10 @@ bool UiDriver::Screenshot(const std::string& path)
     return ui::SaveScreenshot(path);
 }
 
-void UiDriver::Dump(const char* what)
+void UiDriver::DumpWindows(const std::string& heading, const std::string& listName, const std::string& screenName,
+                           bool toStderr)
 {
-    std::string text = std::string("timed out waiting for ") + what + "; windows:\n";
+    std::string text = heading + "; windows:\n";
     for (const auto& w : ListWindows()) {
         char line[256];
         std::snprintf(line, sizeof line, "  %p %-18s id %-5u idd %-5u (%d,%d,%d,%d) %s %s \"", static_cast<void*>(w.hwnd),
@@ -439,10 +440,10 @@ void UiDriver::Dump(const char* what)
                       w.rect.right, w.rect.bottom, w.visible ? "visible" : "hidden", w.enabled ? "enabled" : "disabled");
         text += line + text::WideToUtf8(w.text.Str()) + "\"\n";
     }
-    std::fputs(text.c_str(), stderr);
+    if (toStderr) std::fputs(text.c_str(), stderr);
     if (m_dumpFolder.empty()) return;
-    std::ofstream(m_dumpFolder + "/windows.txt") << text;
-    Screenshot(m_dumpFolder + "/timeout.png");
+    std::ofstream(m_dumpFolder + "/" + listName) << text;
+    Screenshot(m_dumpFolder + "/" + screenName);
 }
 
 }  // namespace platform::testing

@@ -86,8 +86,13 @@ public:
     // Runs `fn` on the UI thread (directly when already there).
     void OnUi(const std::function<void()>& fn);
 
+    // The window list under `heading` into the file `listName` of the dump
+    // folder and the screen into `screenName` (a timed-out wait writes
+    // "windows.txt" and "timeout.png"); also on stderr when `toStderr`.
+    void DumpWindows(const std::string& heading, const std::string& listName, const std::string& screenName,
+                     bool toStderr);
+
 private:
-    void Dump(const char* what);
     std::string m_dumpFolder;
 };
 

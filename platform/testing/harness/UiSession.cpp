@@ -105,6 +105,9 @@ UiSession::UiSession()
 
 UiSession::~UiSession()
 {
+    // A failed test leaves what the screen showed at its end with its image.
+    if (CurrentTestFailed())
+        m_driver.DumpWindows("windows when the test failed", "failure-windows.txt", "screenshots/failure.png", false);
     // Windows a test left behind go with it.
     std::vector<HWND> tops = ui::WindowManager::Get().TopLevel();
     for (HWND h : tops)

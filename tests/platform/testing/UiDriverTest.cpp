@@ -6,6 +6,9 @@
 #include <QKeyEvent>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/testing/harness/UiSession.h"
@@ -70,4 +73,35 @@ TEST(UiDriver, TimeoutLeavesADumpInTheImage)
     EXPECT_EQ(ui.Driver().WaitForDialog(4242, 100), nullptr);
     EXPECT_TRUE(std::filesystem::exists(ui.Image().Root() + "/windows.txt"));
     EXPECT_TRUE(std::filesystem::exists(ui.Image().Root() + "/timeout.png"));
+}
+
+// What a failed test leaves: its image with the window list and the screen at
+// its end; a passed test leaves nothing.
+TEST(UiDriver, AFailedTestKeepsItsImageWithAWindowDump)
+{
+    struct Case {
+        bool failed;
+        bool kept;
+    } cases[] = {{false, false}, {true, true}};
+    for (const auto& c : cases) {
+        static bool s_failed = false;
+        s_failed = c.failed;
+        auto previous = platform::testing::SetFailedTestQuery([] { return s_failed; });
+        std::string root;
+        {
+            CWnd w;  // still open when the session ends
+            platform::testing::UiSession ui;
+            root = ui.Image().Root();
+            ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), u"left open", WS_POPUP | WS_VISIBLE, CRect(0, 0, 40, 20),
+                                   nullptr, 0));
+        }
+        platform::testing::SetFailedTestQuery(previous);
+        EXPECT_EQ(std::filesystem::exists(root), c.kept) << c.failed;
+        if (!c.kept) continue;
+        std::ifstream list(root + "/failure-windows.txt");
+        std::string text((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("\"left open\""), std::string::npos) << text;
+        EXPECT_TRUE(std::filesystem::exists(root + "/screenshots/failure.png"));
+        std::filesystem::remove_all(root);
+    }
 }
