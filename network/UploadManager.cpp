@@ -352,28 +352,42 @@ void CUploadManager::KeeperPass()
     guarded([&] {
         const bool silent = now - client.m_tLastReceive > 3 * static_cast<std::int64_t>(m_nHeartbeatInterval);
         if (client.m_nState == CSocketLink::StateConnected && !silent) return;
-        {
-            // Another thread (the plan fetch) may have reconnected since this pass
-            // looked at the link; then the new link is kept.
-            std::lock_guard<std::recursive_mutex> hold(client.LinkMutex());
-            if (!silent && client.GetConnectCount() != connectsSeen && client.m_nState == CSocketLink::StateConnected)
-                return;
-        }
-        stopped = !RestoreLink();
+        stopped = !RestoreLink(connectsSeen, silent);
     });
     if (stopped || m_bStopping) return;
+    // A plan fetch ran over the keeper's reconnect; if it left no web login, the
+    // keeper makes it up now.
+    if (m_bWsLoginOwed) guarded([&] { RepeatWsLogin(TRUE); });
+    if (m_bStopping) return;
     guarded([&] { client.DrainSendQueue(); });
     guarded([&] { SendHeartbeat(); });
 }
 
-BOOL CUploadManager::RestoreLink()
+BOOL CUploadManager::RestoreLink(int connectsSeen, bool silent)
 {
-    CProtocolCodec::SetProtocolState(-1);
-    g_nServerLoginState = -1;
+    CCollectClient& client = *m_pClient;
     for (;;) {
         CCollectClient::SetStatusText(u"正在重新连接......");
         int delay = 1;
-        while (!ReconnectCollectClient()) {
+        for (;;) {
+            {
+                // The test and the reconnect under one hold of the link mutex: when
+                // another thread (the plan fetch) reconnected since this pass looked
+                // at the link, its new link is kept, not torn down, and that thread
+                // logs in on it. A silent link is replaced whoever made it.
+                std::lock_guard<std::recursive_mutex> hold(client.LinkMutex());
+                if (!silent && client.GetConnectCount() != connectsSeen &&
+                    client.m_nState == CSocketLink::StateConnected) {
+                    return !m_bStopping;
+                }
+                CProtocolCodec::SetProtocolState(-1);
+                g_nServerLoginState = -1;
+                if (ReconnectCollectClient()) {
+                    connectsSeen = client.GetConnectCount();
+                    silent = false;
+                    break;
+                }
+            }
             delay = NextReconnectDelay(delay);
             CCollectClient::SetStatusText(u"正在重新连接......");
             if (m_bStopping) return FALSE;
@@ -386,13 +400,26 @@ BOOL CUploadManager::RestoreLink()
             continue;
         }
         CCollectClient::SetStatusText(u"登录采集服务器成功......");
-        RepeatWsLogin();
+        RepeatWsLogin(FALSE);
         return !m_bStopping;
     }
 }
 
-void CUploadManager::RepeatWsLogin()
+void CUploadManager::RepeatWsLogin(BOOL owed)
 {
+    // Never over a plan fetch: each web login resets the protocol state that the
+    // other waits on, and the fetch's frames wait in the queue for this thread to
+    // send them, so two logins at once starve each other for the whole wait. The
+    // fetch logs in itself; a pass after it makes the login up if it is missing.
+    std::unique_lock<std::mutex> turn(m_mxWsLogin, std::try_to_lock);
+    if (!turn.owns_lock()) {
+        m_bWsLoginOwed = TRUE;
+        return;
+    }
+    m_bWsLoginOwed = FALSE;
+    // A fetch that ran meanwhile logged in, or the link went again (the next
+    // reconnect logs in anew).
+    if (owed && (CProtocolCodec::GetProtocolState() >= 0 || g_nServerLoginState < 0)) return;
     EnterCriticalSection(&m_csAccount);
     const bool known = !m_strLastUser.empty();
     const CStringA user(m_strLastUser);
@@ -439,6 +466,9 @@ void CUploadManager::SendHeartbeat()
 
 int CUploadManager::FetchPlanList(const CStringA& user, const CStringA& password, const CStringA& keyword)
 {
+    // The whole fetch is one web login: the keeper's repeated login waits for it
+    // (see RepeatWsLogin), and a fetch waits for a repeated login under way.
+    std::lock_guard<std::mutex> turn(m_mxWsLogin);
     CCollectClient& client = *m_pClient;
     {
         std::lock_guard<std::recursive_mutex> hold(client.LinkMutex());

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -91,15 +92,21 @@ private:
     void WorkerPass();
     void KeeperPass();
     // The keeper's step 3: reconnect with back-off, log in, log in to the web
-    // service again. FALSE when the manager is shutting down.
-    BOOL RestoreLink();
-    void RepeatWsLogin();
+    // service again; keeps instead a link that another thread connected after the
+    // pass saw `connectsSeen` connects. FALSE when the manager is shutting down.
+    BOOL RestoreLink(int connectsSeen, bool silent);
+    // owed: the login a fetch ran over, made up only when the link still lacks it.
+    void RepeatWsLogin(BOOL owed);
     void SendHeartbeat();
     BOOL WaitPauses(int pauses, DWORD ms, const std::function<bool()>& done);
 
     CRITICAL_SECTION m_csUploadTasks;
     std::atomic<BOOL> m_bStopping{FALSE};
     std::atomic<BOOL> m_bKeeperStarted{FALSE};
+    // Held by a plan fetch for its whole run and by the keeper's repeated web
+    // login (which only tries it); owed when the keeper found it taken.
+    std::mutex m_mxWsLogin;
+    std::atomic<BOOL> m_bWsLoginOwed{FALSE};
     std::string m_strLastUser; // the account of the last successful FetchPlanList
     std::string m_strLastPassword;
     CRITICAL_SECTION m_csAccount;

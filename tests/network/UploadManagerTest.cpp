@@ -450,9 +450,18 @@ TEST_F(KeeperPace, ReconnectsArePacedTwoFourEightSeconds)
 TEST_F(Keeper, APlanFetchAndTheKeeperReconnectWithoutBreakingEachOther)
 {
     ASSERT_EQ(Login(), 0);
+    CCollectClient& client = *m_manager->m_pClient;
     for (int round = 0; round < 5; ++round) {
         // Both the keeper and the fetch see the link gone and reconnect at once.
+        // A fetch started before the client has read the close would go out on
+        // the dead link and fail as any request does when its link drops midway:
+        // that is not this race, so the fetch starts once the cut is seen (the
+        // link down, or already replaced by the keeper).
+        const int connects = client.GetConnectCount();
         m_server.CutAll();
+        ASSERT_TRUE(CollectServer::WaitUntil([&] {
+            return client.m_nState < CSocketLink::StateConnected || client.GetConnectCount() != connects;
+        })) << round;
         EXPECT_EQ(Login(), 0) << round;
     }
     const std::string bytes = WriteDataFile("AFTER.QSW", 6000, 31);
