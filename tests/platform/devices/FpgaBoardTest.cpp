@@ -291,6 +291,7 @@ TEST_F(Board, DriverNotifiesTheRegisteredThreadOncePerFrame)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 
     std::vector<UINT> received;
+    std::uint32_t framesAtTheEnd = 0;
     std::thread acquisition([&] {
         DWORD self = GetCurrentThreadId();
         platform::CurrentQueue();
@@ -304,14 +305,21 @@ TEST_F(Board, DriverNotifiesTheRegisteredThreadOncePerFrame)
             std::vector<USHORT> a, b;
             m_board.ReadFrame(2055, &a, &b);
             EXPECT_EQ(a[1], received.size());
-            m_board.Rearm();
+            // No re-arm after the last frame: a re-armed board captures again one
+            // period later, and this thread may well be held that long before its stop.
+            if (received.size() < 3) m_board.Rearm();
         }
+        // Counted before the stop, whose resets re-arm both channels. Nothing is
+        // armed now, so no capture can come; a message still queued is a second
+        // notification of a frame.
+        framesAtTheEnd = FpgaBoard::Instance().Snapshot().frames;
+        EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
         m_board.Stop();
         platform::EndCurrentQueue();
     });
     acquisition.join();
     EXPECT_EQ(received, (std::vector<UINT>{0x69A, 0x69A, 0x69A}));
-    EXPECT_EQ(FpgaBoard::Instance().Snapshot().frames, 3u);
+    EXPECT_EQ(framesAtTheEnd, 3u);
     CloseHandle(fpga);
     EXPECT_EQ(FpgaBoard::Instance().NotifyThread(), 0u);
 }
