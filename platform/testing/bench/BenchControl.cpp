@@ -310,6 +310,11 @@ void AdvanceClock(std::uint64_t ms)
     clock::AdvanceMs(ms);
 }
 
+void SetClockRate(double rate)
+{
+    Apply({{"clock", "rate", Number(rate)}});
+}
+
 std::vector<std::string> Events(const std::string& event, const std::string& argumentsPart)
 {
     std::vector<std::string> found;

@@ -122,6 +122,11 @@ void ResetBoard();
 // at its timers again (a program in another process moves its own clock through
 // its control channel).
 void AdvanceClock(std::uint64_t ms);
+// How fast the virtual clock of every process of the image runs against real
+// time ([clock] rate; 1 by default). Set when the image is made, before the
+// programs start: a change of rate while they run moves their clocks on from
+// the moment each one sees it.
+void SetClockRate(double rate);
 
 // The image's event log (".platform/events.log", every process of the image):
 // the arguments of each line of `event` that contain `argumentsPart`, oldest first.

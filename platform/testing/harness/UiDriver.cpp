@@ -266,6 +266,32 @@ HWND UiDriver::FindDialog(UINT idd)
     return found;
 }
 
+HWND UiDriver::FindDialog(const CString& name)
+{
+    HWND found = nullptr;
+    OnUi([&] {
+        for (HWND h : WindowManager::Get().All()) {
+            Window* w = WindowManager::Get().Find(h);
+            if (!w || !IsWindowVisible(h) || (w->templateId == 0 && GetParent(h) != nullptr)) continue;
+            std::u16string caption(static_cast<std::size_t>(GetWindowTextLength(h)) + 1, u'\0');
+            caption.resize(static_cast<std::size_t>(GetWindowText(h, caption.data(), static_cast<int>(caption.size()))));
+            if (!caption.empty() && CString(caption.c_str()) == name) found = h;
+            if (CWnd* object = CWnd::FromHandlePermanent(h)) {
+                const CRuntimeClass* type = object->GetRuntimeClass();
+                if (type && type->m_lpszClassName && CString(type->m_lpszClassName) == name) found = h;
+            }
+        }
+    });
+    return found;
+}
+
+HWND UiDriver::WaitForDialog(const CString& name, int timeoutMs)
+{
+    HWND found = nullptr;
+    WaitUntil([&] { return (found = FindDialog(name)) != nullptr; }, timeoutMs, "dialog");
+    return found;
+}
+
 HWND UiDriver::FindControl(UINT idd, UINT id)
 {
     HWND dialog = FindDialog(idd);

@@ -63,6 +63,10 @@ public:
     HWND FindDialog(UINT idd);
     HWND FindControl(UINT idd, UINT id);
     HWND WaitForDialog(UINT idd, int timeoutMs);
+    // The topmost visible dialog or top-level window whose caption or run-time
+    // class name ("CInputDlg") is `name`.
+    HWND FindDialog(const CString& name);
+    HWND WaitForDialog(const CString& name, int timeoutMs);
     HWND WaitForMessageBox(const CString& textPart, int timeoutMs);
     // Taps button `id` (IDOK, IDYES, IDNO, ...) of the topmost visible message box.
     bool Answer(int id);

@@ -105,3 +105,20 @@ TEST(UiDriver, AFailedTestKeepsItsImageWithAWindowDump)
         std::filesystem::remove_all(root);
     }
 }
+
+// Dialogs are also found by caption or run-time class name; hidden windows and
+// child controls are not dialogs.
+TEST(UiDriver, FindsADialogByCaptionOrClassName)
+{
+    platform::testing::UiSession ui;
+    CWnd top, child, hidden;
+    ASSERT_TRUE(top.CreateEx(0, AfxRegisterWndClass(0), u"提示", WS_POPUP | WS_VISIBLE, CRect(0, 0, 80, 40), nullptr, 0));
+    ASSERT_TRUE(child.CreateEx(0, AfxRegisterWndClass(0), u"child", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &top, 7));
+    ASSERT_TRUE(hidden.CreateEx(0, AfxRegisterWndClass(0), u"hidden", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    auto& d = ui.Driver();
+    EXPECT_EQ(d.FindDialog(CString(u"提示")), top.GetSafeHwnd());
+    EXPECT_EQ(d.WaitForDialog(CString(u"CWnd"), 1000), top.GetSafeHwnd());
+    EXPECT_EQ(d.FindDialog(CString(u"child")), nullptr);
+    EXPECT_EQ(d.FindDialog(CString(u"hidden")), nullptr);
+    EXPECT_EQ(d.WaitForDialog(CString(u"CInputDlg"), 50), nullptr);
+}
