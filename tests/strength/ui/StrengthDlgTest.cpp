@@ -159,6 +159,14 @@ public:
 
 // Lets the dialog's queue run empty of what a key left in it: a noted marker
 // click, twice, since the key's handling may post a click behind the first.
+// Moves the virtual clock on to `tick` (if it is not there yet): the timers due
+// fire in order, however loaded the machine is.
+void AdvanceClockTo(std::uint64_t tick)
+{
+    const std::uint64_t now = platform::clock::TickMs();
+    if (tick > now) platform::clock::AdvanceMs(tick - now);
+}
+
 void Settle(UiDriver& d, NotingDlg& dlg)
 {
     for (UINT marker : {kMarkerCommand, kMarkerCommand + 1}) {
@@ -460,44 +468,42 @@ TEST_F(MainDialogTest, TabFromExitWrapsToTheFirstEnabledButton)
 
 TEST_F(MainDialogTest, LowBatteryWarnsThreeTimesAndRepeatsDoNotRestartThem)
 {
-    platform::bench::Set("clock", "rate", "100");
+    // The clock is moved on in steps, so the load of the machine cannot move a
+    // warning by more than the little real time that passes between the steps.
     Run([&](UiDriver& d, NotingDlg& dlg) {
         const CString text = LoadLangMessage(142, g_UiState.m_strLangFile);
+        auto noPromptAt = [&](std::uint64_t tick) {
+            AdvanceClockTo(tick);
+            Settle(d, dlg);
+            return d.FindDialog(CPromptDlg::IDD) == nullptr;
+        };
         const auto start = platform::clock::TickMs();
         d.OnUi([&] { dlg.PostMessage(WM_BATTERY_STATE, 1, 0); });
-        std::vector<std::uint64_t> shown;
+        Settle(d, dlg);
+        // 1 s, 301 s and 601 s after the first report, each seen within 5 s.
         for (int i = 0; i < 3; ++i) {
+            const std::uint64_t due = start + 1000 + 300000 * static_cast<std::uint64_t>(i);
+            EXPECT_TRUE(noPromptAt(due - 5000)) << i;
+            AdvanceClockTo(due + 5000);
             ASSERT_TRUE(WaitForPrompt(d, text, 30000)) << i;
-            shown.push_back(platform::clock::TickMs() - start);
             AnswerPrompt(d, IDOK);
-            // The low state is reported again while warnings are pending.
+            // The low state is reported again while warnings are pending: that
+            // must not restart the count.
             if (i < 2) d.OnUi([&] { dlg.PostMessage(WM_BATTERY_STATE, 1, 0); });
         }
-        // 1 s, 301 s and 601 s after the first report. At this clock rate a box
-        // takes some virtual seconds to appear, the same for each, so the gaps
-        // are what is measured: a restarted count would warn again within seconds.
-        EXPECT_GE(shown[0], 1000u);
-        EXPECT_LT(shown[0], 100000u);
-        for (int i = 1; i < 3; ++i) {
-            const auto gap = static_cast<std::int64_t>(shown[i] - shown[i - 1]);
-            EXPECT_GT(gap, 300000 - 10000) << i;
-            EXPECT_LT(gap, 300000 + 10000) << i;
-        }
         // No fourth warning from the reports made while they were pending ...
-        const auto third = platform::clock::TickMs();
-        d.WaitUntil([&] { return platform::clock::TickMs() > third + 400000; }, 20000, "time after the third");
-        EXPECT_EQ(d.FindDialog(CPromptDlg::IDD), nullptr);
+        EXPECT_TRUE(noPromptAt(platform::clock::TickMs() + 400000));
         // ... but a report after they ran out starts three more.
         const auto again = platform::clock::TickMs();
         d.OnUi([&] { dlg.PostMessage(WM_BATTERY_STATE, 1, 0); });
+        Settle(d, dlg);
+        AdvanceClockTo(again + 6000);
         ASSERT_TRUE(WaitForPrompt(d, text, 30000));
-        EXPECT_LT(platform::clock::TickMs() - again, 100000u);
         AnswerPrompt(d, IDOK);
         // The state going up ends the pending warnings.
         d.OnUi([&] { dlg.PostMessage(WM_BATTERY_STATE, 2, 0); });
-        const auto up = platform::clock::TickMs();
-        d.WaitUntil([&] { return platform::clock::TickMs() > up + 700000; }, 20000, "time after the recovery");
-        EXPECT_EQ(d.FindDialog(CPromptDlg::IDD), nullptr);
+        Settle(d, dlg);
+        EXPECT_TRUE(noPromptAt(platform::clock::TickMs() + 700000));
         int pending = -1;
         d.OnUi([&] { pending = dlg.m_nLowBatteryPrompts; });
         EXPECT_EQ(pending, 0);
@@ -506,37 +512,42 @@ TEST_F(MainDialogTest, LowBatteryWarnsThreeTimesAndRepeatsDoNotRestartThem)
 
 TEST_F(MainDialogTest, ExhaustedBatterySwitchesOffAfterThirtySecondsUnlessTheStateRises)
 {
-    platform::bench::Set("clock", "rate", "100");
     Run([&](UiDriver& d, NotingDlg& dlg) {
         // 0 followed within 30 s by 2: nothing happens.
         auto start = platform::clock::TickMs();
         d.OnUi([&] { dlg.PostMessage(WM_BATTERY_STATE, 0, 0); });
-        d.WaitUntil([&] { return platform::clock::TickMs() > start + 10000; }, 5000, "10 s");
+        Settle(d, dlg);
+        AdvanceClockTo(start + 10000);
         d.OnUi([&] { dlg.PostMessage(WM_BATTERY_STATE, 2, 0); });
-        d.WaitUntil([&] { return platform::clock::TickMs() > start + 45000; }, 5000, "45 s");
+        Settle(d, dlg);
+        AdvanceClockTo(start + 45000);
         Settle(d, dlg);
         EXPECT_TRUE(PowerOffEvents().empty());
 
         // 0 that stays: switched off 30 s later.
         start = platform::clock::TickMs();
         d.OnUi([&] { dlg.PostMessage(WM_BATTERY_STATE, 0, 0); });
+        Settle(d, dlg);
+        AdvanceClockTo(start + 29000);
+        Settle(d, dlg);
+        EXPECT_TRUE(PowerOffEvents().empty());
+        AdvanceClockTo(start + 31000);
         ASSERT_TRUE(d.WaitUntil([&] { return !PowerOffEvents().empty(); }, 20000, "power-off"));
-        const auto off = platform::clock::TickMs() - start;
-        EXPECT_GE(off, 30000u);
-        EXPECT_LT(off, 36000u);
         EXPECT_EQ(PowerOffEvents().size(), 1u);
     });
 }
 
 TEST_F(MainDialogTest, ExhaustedBatterySavesTakenDataBeforeSwitchingOff)
 {
-    platform::bench::Set("clock", "rate", "100");
     Run([&](UiDriver& d, NotingDlg& dlg) {
+        const auto start = platform::clock::TickMs();
         d.OnUi([&] {
             g_UiState.m_bDataTaken = 1;
             g_UiState.m_bModified = 1;
             dlg.PostMessage(WM_BATTERY_STATE, 0, 0);
         });
+        Settle(d, dlg);
+        AdvanceClockTo(start + 31000);
         ASSERT_TRUE(d.WaitUntil([&] { return !PowerOffEvents().empty(); }, 20000, "power-off"));
         // The component is in its project folder on the flash disk (no card).
         bool saved = false;
