@@ -63,17 +63,31 @@ int WaitExit(pid_t pid, int timeoutMs)
     }
 }
 
+std::string SocketOf(const platform::testing::TestImage& image)
+{
+    return image.Root() + "/.platform/control.sock";
+}
+
+// The probe started in `image` and reached through `control` once its dialog is up.
+::testing::AssertionResult StartProbeAndReach(const platform::testing::TestImage& image,
+                                              platform::testing::ControlClient& control, pid_t& pid)
+{
+    pid = StartProbe(SocketOf(image));
+    if (pid <= 0) return ::testing::AssertionFailure() << "the probe did not start";
+    if (!control.Connect(SocketOf(image), 20000)) return ::testing::AssertionFailure() << "no control channel";
+    const std::string reply = control.Command("wait 240 20000");
+    if (reply != "ok") return ::testing::AssertionFailure() << "dialog 240: " << reply;
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST(ControlChannel, DrivesAProgramInAnotherProcess)
 {
     platform::testing::TestImage image;
-    const std::string socket = image.Root() + "/.platform/control.sock";
-    const pid_t pid = StartProbe(socket);
-    ASSERT_GT(pid, 0);
     platform::testing::ControlClient control;
-    ASSERT_TRUE(control.Connect(socket, 20000));
-    ASSERT_EQ(control.Command("wait 240 20000"), "ok");
+    pid_t pid = -1;
+    ASSERT_TRUE(StartProbeAndReach(image, control, pid));
 
     const struct {
         const char* command;
@@ -117,12 +131,9 @@ TEST(BenchChange, WaitsForEveryRunningProgramOfTheImage)
 {
     namespace pt = platform::testing;
     pt::TestImage image;
-    const std::string socket = image.Root() + "/.platform/control.sock";
-    const pid_t pid = StartProbe(socket);
-    ASSERT_GT(pid, 0);
     pt::ControlClient control;
-    ASSERT_TRUE(control.Connect(socket, 20000));
-    ASSERT_EQ(control.Command("wait 240 20000"), "ok");
+    pid_t pid = -1;
+    ASSERT_TRUE(StartProbeAndReach(image, control, pid));
     ASSERT_TRUE(pt::WaitForEvent("bench-watching", "", 10000));
 
     ASSERT_TRUE(pt::Bench::Set("specimen", "placement", "2"));
@@ -181,13 +192,11 @@ TEST(ControlChannel, RefusesAPeerOfAnotherUser)
 {
     if (getuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
     platform::testing::TestImage image;
-    const std::string socket = image.Root() + "/.platform/control.sock";
-    const pid_t pid = StartProbe(socket);
-    ASSERT_GT(pid, 0);
+    const std::string socket = SocketOf(image);
+    pid_t pid = -1;
     {
         platform::testing::ControlClient control;
-        ASSERT_TRUE(control.Connect(socket, 20000));
-        ASSERT_EQ(control.Command("wait 240 20000"), "ok");
+        ASSERT_TRUE(StartProbeAndReach(image, control, pid));
     }  // the server serves one client at a time: this one leaves
     struct stat st {};
     ASSERT_EQ(stat(socket.c_str(), &st), 0);
