@@ -332,7 +332,6 @@ DWORD CUploadManager::ConnectionKeeperThread(LPVOID parameter)
 void CUploadManager::KeeperPass()
 {
     CCollectClient& client = *m_pClient;
-    const int connectsSeen = client.GetConnectCount();
     const std::int64_t now = _time64(nullptr);
     WaitPauses(10, 100, [&client] { return !client.IsSendQueueEmpty(); });
     if (m_bStopping) return;
@@ -351,8 +350,11 @@ void CUploadManager::KeeperPass()
     bool stopped = false;
     guarded([&] {
         const bool silent = now - client.m_tLastReceive > 3 * static_cast<std::int64_t>(m_nHeartbeatInterval);
-        if (client.m_nState == CSocketLink::StateConnected && !silent) return;
-        stopped = !RestoreLink(connectsSeen, silent);
+        // A link another thread (the plan fetch) made is looked after as well: the
+        // keeper takes it over below and sees its login through.
+        if (client.m_nState == CSocketLink::StateConnected && !silent && client.GetConnectCount() == m_nKeeperLink)
+            return;
+        stopped = !RestoreLink(silent);
     });
     if (stopped || m_bStopping) return;
     // A plan fetch ran over the keeper's reconnect; if it left no web login, the
@@ -363,43 +365,49 @@ void CUploadManager::KeeperPass()
     guarded([&] { SendHeartbeat(); });
 }
 
-BOOL CUploadManager::RestoreLink(int connectsSeen, bool silent)
+BOOL CUploadManager::RestoreLink(bool silent)
 {
     CCollectClient& client = *m_pClient;
     for (;;) {
-        CCollectClient::SetStatusText(u"正在重新连接......");
+        bool takenOver = false;
         int delay = 1;
         for (;;) {
             {
-                // The test and the reconnect under one hold of the link mutex: when
-                // another thread (the plan fetch) reconnected since this pass looked
-                // at the link, its new link is kept, not torn down, and that thread
-                // logs in on it. A silent link is replaced whoever made it.
+                // The test and the reconnect under one hold of the link mutex: a
+                // link that another thread (the plan fetch) connected since the
+                // keeper last looked is taken over, not torn down; that thread logs
+                // in on it. A silent link is replaced whoever made it.
                 std::lock_guard<std::recursive_mutex> hold(client.LinkMutex());
-                if (!silent && client.GetConnectCount() != connectsSeen &&
+                if (!silent && client.GetConnectCount() != m_nKeeperLink &&
                     client.m_nState == CSocketLink::StateConnected) {
-                    return !m_bStopping;
+                    m_nKeeperLink = client.GetConnectCount();
+                    takenOver = true;
+                    break;
                 }
+                CCollectClient::SetStatusText(u"正在重新连接......");
                 CProtocolCodec::SetProtocolState(-1);
                 g_nServerLoginState = -1;
                 if (ReconnectCollectClient()) {
-                    connectsSeen = client.GetConnectCount();
-                    silent = false;
+                    m_nKeeperLink = client.GetConnectCount();
                     break;
                 }
             }
             delay = NextReconnectDelay(delay);
-            CCollectClient::SetStatusText(u"正在重新连接......");
             if (m_bStopping) return FALSE;
             Sleep(static_cast<DWORD>(delay) * kSecond);
         }
-        g_nServerLoginState = -1;
-        LoginCollectServer();
+        silent = false;
+        if (!takenOver) {
+            g_nServerLoginState = -1;
+            LoginCollectServer();
+        }
+        // On a link taken over the login is the other thread's, but unanswered it
+        // is the keeper's to mend, as on its own link: the next round reconnects.
         if (!WaitPauses(kKeeperLoginPauses, kSecond, [] { return g_nServerLoginState >= 0; })) {
             if (m_bStopping) return FALSE;
             continue;
         }
-        CCollectClient::SetStatusText(u"登录采集服务器成功......");
+        if (!takenOver) CCollectClient::SetStatusText(u"登录采集服务器成功......");
         RepeatWsLogin(FALSE);
         return !m_bStopping;
     }

@@ -92,9 +92,10 @@ private:
     void WorkerPass();
     void KeeperPass();
     // The keeper's step 3: reconnect with back-off, log in, log in to the web
-    // service again; keeps instead a link that another thread connected after the
-    // pass saw `connectsSeen` connects. FALSE when the manager is shutting down.
-    BOOL RestoreLink(int connectsSeen, bool silent);
+    // service again; takes over instead a link that another thread connected
+    // since (waits for that thread's login and reconnects when it is not
+    // answered). FALSE when the manager is shutting down.
+    BOOL RestoreLink(bool silent);
     // owed: the login a fetch ran over, made up only when the link still lacks it.
     void RepeatWsLogin(BOOL owed);
     void SendHeartbeat();
@@ -107,6 +108,7 @@ private:
     // login (which only tries it); owed when the keeper found it taken.
     std::mutex m_mxWsLogin;
     std::atomic<BOOL> m_bWsLoginOwed{FALSE};
+    int m_nKeeperLink = 0; // keeper thread: the connect count of the link it made or took over
     std::string m_strLastUser; // the account of the last successful FetchPlanList
     std::string m_strLastPassword;
     CRITICAL_SECTION m_csAccount;

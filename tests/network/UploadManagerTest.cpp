@@ -469,6 +469,22 @@ TEST_F(Keeper, APlanFetchAndTheKeeperReconnectWithoutBreakingEachOther)
     ASSERT_TRUE(WaitUploaded("AFTER.QSW", bytes));
 }
 
+TEST_F(Keeper, ALinkTheFetchMadeIsLoggedInAgainWhenItsLoginGoesUnanswered)
+{
+    // The fetch makes the first link and the server ignores its login. Answered
+    // heartbeats keep such a link from ever falling silent, so only the keeper
+    // can mend it: it takes the link over, and when the login stays unanswered
+    // it reconnects and logs in itself.
+    m_server.SetSilent(Msg::ServerLogin, 1);
+    // Its result depends on whether the fetch's wait ends just before the
+    // keeper's login is answered or just after; the mending is what counts.
+    (void)Login();
+    ASSERT_TRUE(CollectServer::WaitUntil([] { return g_nServerLoginState == 0; }));
+    EXPECT_EQ(m_server.Count(Msg::ServerLogin), 2);
+    EXPECT_EQ(m_server.AcceptTimes().size(), 2u);
+    EXPECT_EQ(Login(), 0);
+}
+
 TEST_F(Keeper, WithoutAnAccountTheProtocolStateStaysReset)
 {
     // Log in to the server only (as the keeper does), without any plan fetch.
