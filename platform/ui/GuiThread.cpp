@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -74,13 +75,39 @@ std::string ProgramName()
     return name;
 }
 
-void TakePendingScreenshots()
+// Whether the window and its visible descendants have nothing left to paint, so
+// the composed screen shows them as they are meant to look.
+bool TreePainted(const Window& w)
 {
+    auto& wm = WindowManager::Get();
+    if (!w.update.isEmpty() || w.frameDirty) return false;
+    for (HWND c : w.children) {
+        const Window* child = wm.Find(c);
+        if (child && (child->style & WS_VISIBLE) && !TreePainted(*child)) return false;
+    }
+    return true;
+}
+
+// Saves the screen for the windows shown since the last shots. `onlyPainted`
+// keeps a window whose first paint has not happened yet for a later call.
+void TakePendingScreenshots(bool onlyPainted)
+{
+    if (GetCurrentThreadId() != g_guiThread.load()) return;
     auto& s = Screen();
     std::vector<HWND> shots;
     {
         std::lock_guard<std::mutex> guard(s.lock);
-        shots.swap(s.pendingShots);
+        if (s.pendingShots.empty()) return;
+        if (!onlyPainted) {
+            shots.swap(s.pendingShots);
+        } else {
+            std::vector<HWND> later;
+            for (HWND h : s.pendingShots) {
+                const Window* w = WindowManager::Get().Find(h);
+                (w && !TreePainted(*w) ? later : shots).push_back(h);
+            }
+            s.pendingShots.swap(later);
+        }
     }
     if (shots.empty() || !Offscreen() || DeviceRoot().empty()) return;
     RefreshScreen();
@@ -139,7 +166,7 @@ bool Synthesize(MSG* msg, bool remove, ThreadQueue::RealTime* nextDue)
     // Idle: the screen is up to date now; screenshots of shown windows are due.
     if (thread == g_guiThread.load()) {
         RefreshScreen();
-        TakePendingScreenshots();
+        TakePendingScreenshots(false);
     }
     std::uint64_t now = clock::TickMs();
     HWND hwnd = nullptr;
@@ -289,6 +316,8 @@ void WindowShown(HWND hwnd)
 {
     Window* w = WindowManager::Get().Find(hwnd);
     if (!w || (w->style & WS_CHILD)) return;
+    // The task bar's stand-in is not a window of the programs: nothing to record.
+    if (w->cls && w->cls->name == u"HHTaskBar") return;
     devices::LogEvent("window-shown", w->messageBox ? "msgbox" : std::to_string(w->templateId));
     auto& s = Screen();
     std::lock_guard<std::mutex> guard(s.lock);
@@ -299,6 +328,20 @@ void PaintNowDone()
 {
     RefreshScreen();
     if (g_widget) g_widget->repaint();
+    // A window painted at once (UpdateWindow before blocking work) is saved now:
+    // the loop may not go idle again before it goes.
+    TakePendingScreenshots(true);
+}
+
+void WindowLeaving(HWND hwnd)
+{
+    auto& s = Screen();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (std::find(s.pendingShots.begin(), s.pendingShots.end(), hwnd) == s.pendingShots.end()) return;
+    }
+    // Its shot is still due: taken now, while the window is on the screen.
+    TakePendingScreenshots(false);
 }
 
 QImage ScreenImage()

@@ -35,6 +35,8 @@ bool HaveGui();
 bool RunOnGuiThread(const std::function<void()>& fn);
 // A window was shown or the screen content changed.
 void WindowShown(HWND hwnd);
+// A window is about to be hidden or destroyed: its screenshot, when still due, is taken now.
+void WindowLeaving(HWND hwnd);
 void ScreenChanged();
 // After a synchronous paint: compose and show the screen now.
 void PaintNowDone();
