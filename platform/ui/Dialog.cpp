@@ -91,6 +91,17 @@ HWND SafeOwner(HWND parent)
     return main ? main->GetSafeHwnd() : nullptr;
 }
 
+void EnterModal(HWND hwnd)
+{
+    ModalStack().push_back(hwnd);
+}
+
+void LeaveModal(HWND hwnd)
+{
+    auto& stack = ModalStack();
+    stack.erase(std::remove(stack.begin(), stack.end(), hwnd), stack.end());
+}
+
 }  // namespace platform::ui
 
 CDialog::CDialog() = default;
@@ -205,13 +216,12 @@ INT_PTR CDialog::DoModal()
     modal.style &= ~static_cast<DWORD>(WS_VISIBLE | WS_CHILD);
     if (CreateFromTemplate(modal, owner)) {
         HWND self = m_hWnd;
-        platform::ui::ModalStack().push_back(self);
+        platform::ui::EnterModal(self);
         if (m_nFlags & WF_CONTINUEMODAL) {
             ::ShowWindow(self, SW_SHOW);
             RunModalLoop();
         }
-        auto& stack = platform::ui::ModalStack();
-        stack.erase(std::remove(stack.begin(), stack.end(), self), stack.end());
+        platform::ui::LeaveModal(self);
     } else {
         m_nFlags &= ~static_cast<UINT>(WF_CONTINUEMODAL);
     }

@@ -1,7 +1,7 @@
 // CDialog: windows made from dialog templates of the current resource module.
 //
 // Modal (DoModal): the dialog is owned by the given parent's top-level window,
-// or, without one, by the innermost open modal dialog, else the main window
+// or, without one, by the innermost open modal dialog or message box, else the main window
 // (the original's GetSafeOwner). The owner is disabled, the dialog shown, and a
 // nested loop runs the full pre-translation for every message (timers, posted
 // window and thread messages keep flowing) until EndDialog; then the owner is
@@ -70,6 +70,10 @@ namespace platform::ui {
 // The owner of a dialog or message box made without a parent: the innermost
 // open modal dialog, else the main window, else none.
 HWND SafeOwner(HWND parent);
+// The open modal windows of the UI thread (dialogs in DoModal and message boxes
+// in their loops), innermost last: entered when the loop starts, left after it.
+void EnterModal(HWND hwnd);
+void LeaveModal(HWND hwnd);
 // The template's pixel layout, as the dialog is created: the dialog's client
 // size and each control's rectangle, from the template font's base units.
 SIZE TemplateClientSize(const res::DialogTemplate& t);

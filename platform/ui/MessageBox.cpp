@@ -3,9 +3,13 @@
 // box is modal (its owner is disabled while a nested loop runs). From another
 // thread the UI thread shows it modelessly and on top, without disabling
 // anything or entering a loop of its own, and the calling thread waits for the
-// answer. Without a GUI the box goes to the debug log and answers IDOK. Every
-// box is recorded in the event log with its text.
+// answer. A box destroyed without a button answers as Esc would (IDOK when it
+// only has OK, else IDCANCEL). Without a GUI (also when the QApplication goes
+// before the queued box is shown) the box goes to the debug log and answers
+// IDOK. Every box is recorded in the event log with its text.
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <functional>
 #include <future>
 #include <vector>
@@ -120,10 +124,21 @@ public:
         return TRUE;
     }
 
+    // The answer of a box closed without a button: as Esc would answer (IDOK for
+    // a box with only OK, IDCANCEL otherwise).
+    int CloseAnswer() const { return m_buttons.size() == 1 && m_buttons[0].id == IDOK ? IDOK : IDCANCEL; }
+
 protected:
     void PostNcDestroy() override
     {
-        if (m_modeless) delete this;
+        // Destroyed without an answer (DestroyWindow by someone else, the harness
+        // closing what is left): the waiting side is answered all the same.
+        if (!m_modeless) {
+            if (ContinueModal()) EndModalLoop(CloseAnswer());
+            return;
+        }
+        if (auto callback = std::move(onClose)) callback(CloseAnswer());
+        delete this;
     }
 
 private:
@@ -142,6 +157,19 @@ private:
     bool m_modeless = false;
 };
 
+// The answer a worker thread waits for. A queued box that never ran (the
+// QApplication went first) answers IDOK, as a box without a GUI does.
+struct PendingAnswer {
+    std::promise<int> promise;
+    std::atomic<bool> given{false};
+
+    void Give(int id)
+    {
+        if (!given.exchange(true)) promise.set_value(id);
+    }
+    ~PendingAnswer() { Give(IDOK); }
+};
+
 int ShowModal(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type)
 {
     owner = SafeOwner(owner);
@@ -151,9 +179,12 @@ int ShowModal(HWND owner, const std::u16string& text, const std::u16string& capt
     MessageBoxWindow box;
     int result = IDOK;
     if (box.Build(owner, text, caption, type, false)) {
+        // Open like a modal dialog: a box or dialog opened from this loop without
+        // a parent is owned by this box.
         HWND self = box.GetSafeHwnd();
-        (void)self;
+        EnterModal(self);
         result = static_cast<int>(box.RunModalLoop());
+        LeaveModal(self);
     }
     if (enableOwner) EnableWindow(owner, TRUE);
     if (box.GetSafeHwnd()) box.DestroyWindow();
@@ -176,16 +207,19 @@ int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type)
         return IDOK;
     }
     if (GetCurrentThreadId() == GuiThreadId()) return ShowModal(owner, body, title, type);
-    std::promise<int> answer;
-    auto future = answer.get_future();
-    PostToGuiThread([&answer, body, title, type] {
+    // The answer is shared by the queued call and the box; whichever goes last
+    // without having answered answers, so the caller never waits for ever.
+    auto pending = std::make_shared<PendingAnswer>();
+    auto future = pending->promise.get_future();
+    PostToGuiThread([pending, body, title, type] {
         auto* box = new MessageBoxWindow;
-        box->onClose = [&answer](int id) { answer.set_value(id); };
+        box->onClose = [pending](int id) { pending->Give(id); };
         if (!box->Build(nullptr, body, title, type, true)) {
             delete box;
-            answer.set_value(IDOK);
+            pending->Give(IDOK);
         }
     });
+    pending.reset();
     return future.get();
 }
 
