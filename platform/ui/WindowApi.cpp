@@ -5,6 +5,7 @@
 
 #include <QPainter>
 
+#include "platform/base/BenchSettings.h"
 #include "platform/base/LastError.h"
 #include "platform/base/VirtualClock.h"
 #include "platform/gdi/Gdi.h"
@@ -162,6 +163,7 @@ void DestroyTree(HWND hwnd)
     w = WM().Find(hwnd);
     if (!w) return;
     bool wasVisible = WM().IsVisible(*w);
+    if (wasVisible) platform::ui::WindowLeaving(hwnd);
     w->style &= ~static_cast<DWORD>(WS_VISIBLE);
     HWND focus = WM().focus;
     if (focus == hwnd || WM().IsDescendant(hwnd, focus)) WM().focus = nullptr;
@@ -300,15 +302,45 @@ HWND GetDesktopWindow()
     return nullptr;
 }
 
+namespace {
+
+constexpr const char16_t* kTaskBarClass = u"HHTaskBar";
+
+// The shell's task bar, which the image has none of: with `[shell] taskbar = 1`
+// in the bench settings a hidden, empty top-level window of its class stands in,
+// so a program's EnableWindow/ShowWindow on it can be watched. It does nothing else.
+HWND MakeTaskBarStandIn()
+{
+    if (!platform::bench::GetBool("shell", "taskbar", false)) return nullptr;
+    if (!platform::ui::FindClass(kTaskBarClass)) {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = &DefWindowProc;
+        wc.lpszClassName = kTaskBarClass;
+        RegisterClass(&wc);
+    }
+    return CreateWindowEx(0, kTaskBarClass, u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+}
+
+bool SameClassName(const std::u16string& a, const char16_t* b)
+{
+    std::u16string other(b);
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+    return a.size() == other.size() &&
+           std::equal(a.begin(), a.end(), other.begin(), [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
+
 HWND FindWindow(LPCTSTR className, LPCTSTR windowName)
 {
     for (HWND h : WM().TopLevel()) {
         Window* w = WM().Find(h);
-        if (!w) continue;
-        if (className && w->cls->name != std::u16string(className)) continue;
+        if (!w || w->destroying) continue;
+        if (className && !SameClassName(w->cls->name, className)) continue;
         if (windowName && w->text != std::u16string(windowName)) continue;
         return h;
     }
+    if (className && !windowName && SameClassName(kTaskBarClass, className)) return MakeTaskBarStandIn();
     return nullptr;
 }
 
@@ -429,10 +461,14 @@ BOOL ShowWindow(HWND hwnd, int cmd)
         }
         platform::ui::WindowShown(hwnd);
     } else {
+        platform::ui::WindowLeaving(hwnd);
         w->style &= ~static_cast<DWORD>(WS_VISIBLE);
         if (WM().focus == hwnd || WM().IsDescendant(hwnd, WM().focus)) {
-            // The focus leaves a hidden window; a top-level's owner takes activation.
-            HWND next = (w->style & WS_CHILD) ? nullptr : w->owner;
+            // The focus leaves a hidden window for its parent (a top-level's owner,
+            // which takes activation too); none when that one is disabled.
+            HWND next = (w->style & WS_CHILD) ? w->parent : w->owner;
+            Window* n = WM().Find(next);
+            if (!n || (n->style & WS_DISABLED)) next = nullptr;
             SetFocus(next);
         }
         if (WM().active == hwnd) WM().active = (w->style & WS_CHILD) ? WM().active : w->owner;
@@ -877,9 +913,12 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT*
         p.setClipRect((area & clip).translated(WM().ClientInWindow(*w).topLeft()));
         p.drawImage(area.topLeft() + WM().ClientInWindow(*w).topLeft() + QPoint(dx, dy), copy);
     }
+    // What was waiting to be painted inside the scrolled area moved with the
+    // pixels; the part leaving the area is gone with them.
+    const QRegion moving = w->update & QRegion(area & clip);
+    w->update = (w->update - moving) | (moving.translated(dx, dy) & QRegion(area & clip));
     QRegion exposed = (QRegion(area) - QRegion(area.translated(dx, dy))) & QRegion(clip);
     WM().Invalidate(w, &exposed, true);
-    w->update.translate(0, 0);
     if (!scrollRect) {
         for (HWND c : w->children) {
             if (Window* child = WM().Find(c)) {

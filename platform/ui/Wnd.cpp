@@ -242,6 +242,11 @@ LRESULT CWnd::Default()
 
 const MSG* CWnd::GetCurrentMessage()
 {
+    // Filled when asked for: where the stylus was and when, for the message the
+    // thread took last.
+    DWORD pos = ::GetMessagePos();
+    t_lastSent.pt = POINT{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
+    t_lastSent.time = static_cast<DWORD>(::GetMessageTime());
     return &t_lastSent;
 }
 
@@ -686,24 +691,36 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner)
     DWORD style = GetStyle();
     CRect self;
     GetWindowRect(&self);
-    CRect area;
+    CRect area, center;
     if (style & WS_CHILD) {
-        // A child centres in its parent's client area.
-        ::GetClientRect(::GetParent(m_hWnd), &area);
-        int x = (area.Width() - self.Width()) / 2;
-        int y = (area.Height() - self.Height()) / 2;
-        ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        return;
-    }
-    HWND owner = pAlternateOwner ? pAlternateOwner->m_hWnd : ::GetWindow(m_hWnd, GW_OWNER);
-    if (owner && ::IsWindowVisible(owner)) {
-        ::GetWindowRect(owner, &area);
+        // A child centres in its parent's client area and stays inside it.
+        HWND parent = ::GetParent(m_hWnd);
+        ::GetClientRect(parent, &area);
+        center = area;
+        ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&self), 2);
     } else {
+        HWND owner = pAlternateOwner ? pAlternateOwner->m_hWnd : ::GetWindow(m_hWnd, GW_OWNER);
         QSize screen = platform::ui::ScreenSize();
         area = CRect(0, 0, screen.width(), screen.height());
+        if (owner && ::IsWindowVisible(owner))
+            ::GetWindowRect(owner, &center);
+        else
+            center = area;
     }
-    int x = area.left + (area.Width() - self.Width()) / 2;
-    int y = area.top + (area.Height() - self.Height()) / 2;
+    // The original's arithmetic: the middle of the centre rectangle less half the
+    // window, each halved on its own, so odd sizes round as on the device.
+    int x = (center.left + center.right) / 2 - self.Width() / 2;
+    int y = (center.top + center.bottom) / 2 - self.Height() / 2;
+    // A window that would leave the screen (or its parent) is kept inside, its
+    // left/top edge first.
+    if (x < area.left)
+        x = area.left;
+    else if (x + self.Width() > area.right)
+        x = area.right - self.Width();
+    if (y < area.top)
+        y = area.top;
+    else if (y + self.Height() > area.bottom)
+        y = area.bottom - self.Height();
     ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
