@@ -447,20 +447,36 @@ TEST_F(KeeperPace, ReconnectsArePacedTwoFourEightSeconds)
     ASSERT_TRUE(CollectServer::WaitUntil([] { return CProtocolCodec::GetProtocolState() == 0; }));
 }
 
-TEST_F(Keeper, APlanFetchAndTheKeeperReconnectWithoutBreakingEachOther)
+// The plan fetch and the keeper together, at a slower clock: every stage of a
+// fetch waits 31 virtual seconds for answers that come in real time, 1.5 s here
+// (at 100 it is 0.3 s, which a loaded machine can take just to accept a link).
+class FetchAndKeeper : public UploadFixture
+{
+protected:
+    const char* ClockRate() const override { return "20"; }
+};
+
+TEST_F(FetchAndKeeper, APlanFetchAndTheKeeperReconnectWithoutBreakingEachOther)
 {
     ASSERT_EQ(Login(), 0);
     CCollectClient& client = *m_manager->m_pClient;
-    for (int round = 0; round < 5; ++round) {
-        // Both the keeper and the fetch see the link gone and reconnect at once.
-        // A fetch started before the client has read the close would go out on
-        // the dead link and fail as any request does when its link drops midway:
-        // that is not this race, so the fetch starts once the cut is seen (the
-        // link down, or already replaced by the keeper).
+    for (int round = 0; round < 6; ++round) {
+        // Both see the link gone and reconnect, in both orders: in even rounds the
+        // fetch starts as soon as the cut is seen (it mostly reconnects first and
+        // the keeper takes its link over), in odd rounds once the keeper has
+        // reconnected (the fetch runs into the keeper's login and repeated web
+        // login). A fetch started before the client has read the close would go
+        // out on the dead link and fail as any request does when its link drops
+        // midway: that is not this race.
+        // A cut reaches only the links the server has accepted.
+        ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Connections() >= client.GetConnectCount(); }))
+            << round;
         const int connects = client.GetConnectCount();
         m_server.CutAll();
+        const bool keeperFirst = round % 2 == 1;
         ASSERT_TRUE(CollectServer::WaitUntil([&] {
-            return client.m_nState < CSocketLink::StateConnected || client.GetConnectCount() != connects;
+            return client.GetConnectCount() != connects ||
+                   (!keeperFirst && client.m_nState < CSocketLink::StateConnected);
         })) << round;
         EXPECT_EQ(Login(), 0) << round;
     }
@@ -469,7 +485,7 @@ TEST_F(Keeper, APlanFetchAndTheKeeperReconnectWithoutBreakingEachOther)
     ASSERT_TRUE(WaitUploaded("AFTER.QSW", bytes));
 }
 
-TEST_F(Keeper, ALinkTheFetchMadeIsLoggedInAgainWhenItsLoginGoesUnanswered)
+TEST_F(FetchAndKeeper, ALinkTheFetchMadeIsLoggedInAgainWhenItsLoginGoesUnanswered)
 {
     // The fetch makes the first link and the server ignores its login. Answered
     // heartbeats keep such a link from ever falling silent, so only the keeper
