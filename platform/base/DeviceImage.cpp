@@ -53,7 +53,8 @@ void SetDeviceRoot(const std::string& hostPath)
 {
     auto& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
-    s.root = Normalise(std::filesystem::absolute(hostPath).lexically_normal().string());
+    s.root = hostPath.empty() ? std::string()
+                              : Normalise(std::filesystem::absolute(hostPath).lexically_normal().string());
     s.loaded = true;
 }
 

@@ -12,7 +12,8 @@ namespace platform {
 const std::string& DeviceRoot();
 // Host path of the layer's state folder, "<root>/.platform" (created on demand).
 std::string PlatformStateDir();
-// Points the process at another image (the test harness makes one per test).
+// Points the process at another image (the test harness makes one per test);
+// "" leaves the process without one.
 void SetDeviceRoot(const std::string& hostPath);
 
 }  // namespace platform
