@@ -31,6 +31,17 @@ void Stamp(MSG* msg)
     msg->pt = LastCursorPos();
 }
 
+MSG Stamped(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MSG m{};
+    m.hwnd = hwnd;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    Stamp(&m);
+    return m;
+}
+
 void Remember(const MSG& msg)
 {
     t_lastPos = static_cast<DWORD>(MAKELONG(static_cast<WORD>(msg.pt.x), static_cast<WORD>(msg.pt.y)));
@@ -40,6 +51,21 @@ void Remember(const MSG& msg)
 HWND ThreadMessagesOnly()
 {
     return reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
+}
+
+std::atomic<void (*)(const MSG&)> g_takenObserver{nullptr};
+
+void NoteTaken(const MSG& msg)
+{
+    Remember(msg);
+    if (auto observer = g_takenObserver.load()) observer(msg);
+}
+
+// Keyboard (WM_KEYFIRST..WM_KEYLAST) and mouse (WM_MOUSEFIRST..WM_MOUSELAST)
+// messages: a stylus move is never coalesced across one of them.
+bool IsInput(UINT message)
+{
+    return (message >= 0x0100 && message <= 0x0109) || (message >= 0x0200 && message <= 0x020E);
 }
 
 }  // namespace
@@ -64,24 +90,44 @@ struct ThreadQueue::Filter {
 
 ThreadQueue::ThreadQueue(DWORD threadId) : m_threadId(threadId) {}
 
-bool ThreadQueue::Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+bool ThreadQueue::Enqueue(const MSG& m, bool front, bool coalesceMove)
 {
-    MSG m{};
-    m.hwnd = hwnd;
-    m.message = message;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    Stamp(&m);
     std::shared_ptr<const Hooks> hooks;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_ended) return false;
-        m_posted.push_back(m);
+        auto newestInput =
+            std::find_if(m_posted.rbegin(), m_posted.rend(), [](const MSG& q) { return IsInput(q.message); });
+        if (coalesceMove && newestInput != m_posted.rend() && newestInput->message == WM_MOUSEMOVE &&
+            newestInput->hwnd == m.hwnd) {
+            // The thread was woken for that move already and finds the new position there.
+            *newestInput = m;
+            return true;
+        }
+        if (front)
+            m_posted.push_front(m);
+        else
+            m_posted.push_back(m);
         hooks = m_hooks;
     }
     m_cv.notify_one();
     if (hooks && hooks->wake) hooks->wake();
     return true;
+}
+
+bool ThreadQueue::Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return Enqueue(Stamped(hwnd, message, wParam, lParam), false, false);
+}
+
+bool ThreadQueue::PostMouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam)
+{
+    return Enqueue(Stamped(hwnd, WM_MOUSEMOVE, wParam, lParam), false, true);
+}
+
+bool ThreadQueue::PostFront(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return Enqueue(Stamped(hwnd, message, wParam, lParam), true, false);
 }
 
 void ThreadQueue::PostQuit(int exitCode)
@@ -154,7 +200,7 @@ bool ThreadQueue::Get(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
     for (;;) {
         RealTime nextDue;
         if (Take(msg, true, filter, &nextDue)) {
-            Remember(*msg);
+            NoteTaken(*msg);
             return msg->message != WM_QUIT;
         }
         // A timer's real due time moves when the clock rate changes: look again soon.
@@ -173,7 +219,7 @@ bool ThreadQueue::Peek(MSG* msg, UINT removeFlags, HWND hwnd, UINT filterMin, UI
         WaitForActivity(Steady::now());
         found = Take(msg, remove, filter, &nextDue);
     }
-    if (found && remove) Remember(*msg);
+    if (found && remove) NoteTaken(*msg);
     return found;
 }
 
@@ -250,6 +296,11 @@ std::shared_ptr<ThreadQueue> FindQueue(DWORD threadId)
     auto record = FindThreadRecord(threadId);
     if (!record || record->Queue()->Ended()) return nullptr;
     return record->Queue();
+}
+
+void SetTakenMessageObserver(void (*observer)(const MSG& msg))
+{
+    g_takenObserver.store(observer);
 }
 
 void EndCurrentQueue()

@@ -62,6 +62,15 @@ public:
     // Queues a message; never blocks. Sets MSG.time (GetTickCount) and MSG.pt
     // (the stylus position now). FALSE when the queue has ended.
     bool Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // Queues a stylus move. When the newest input message queued (a key or mouse
+    // message) is a move for the same window, that move takes the new position,
+    // time and MSG.pt in its place instead: the device makes its move message
+    // from the latest position when it is taken, so a slow handler sees one move,
+    // never a backlog. A press or release queued after it ends the coalescing.
+    bool PostMouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    // Queues a message ahead of everything queued, so it is the next one taken:
+    // the WM_CHAR that TranslateMessage makes from the key-down just taken.
+    bool PostFront(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     // Queues WM_QUIT with the exit code; Get() then returns false.
     void PostQuit(int exitCode);
 
@@ -87,6 +96,7 @@ public:
 private:
     struct Filter;
     bool Take(MSG* msg, bool remove, const Filter& filter, RealTime* nextDue);
+    bool Enqueue(const MSG& m, bool front, bool coalesceMove);
     // Blocks until something may have arrived or the deadline passes.
     void WaitForActivity(RealTime deadline);
 
@@ -100,6 +110,12 @@ private:
     bool m_quitPending = false;
     int m_quitCode = 0;
 };
+
+// Called on the taking thread for every message that GetMessage, or PeekMessage
+// with PM_REMOVE, takes off a queue (the window system keeps the thread's key
+// state from the key messages taken, whoever consumes them afterwards). One
+// observer for the process; NULL removes it.
+void SetTakenMessageObserver(void (*observer)(const MSG& msg));
 
 // The calling thread's queue, created on first use (any thread gets an id).
 ThreadQueue& CurrentQueue();

@@ -6,17 +6,44 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <locale.h>
+
 #include "platform/resources/ResourceModule.h"
 #include "platform/ui/LayerTexts.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/Wnd.h"
 
 namespace platform::ui {
+namespace {
+
+// Numbers are exchanged in the C locale whatever the process locale is: a host
+// with a comma locale (QApplication takes the environment's) would otherwise show
+// "123,457" and refuse "1.5". Switched for the calling thread only.
+class CNumbers {
+public:
+    CNumbers() : m_previous(uselocale(Locale())) {}
+    ~CNumbers() { uselocale(m_previous); }
+    CNumbers(const CNumbers&) = delete;
+    CNumbers& operator=(const CNumbers&) = delete;
+
+private:
+    static locale_t Locale()
+    {
+        static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        return loc;
+    }
+    locale_t m_previous;
+};
+
+}  // namespace
 
 CString FormatFloat(double value, int digits)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*g", digits, value);
+    {
+        CNumbers c;
+        std::snprintf(buf, sizeof buf, "%.*g", digits, value);
+    }
     return CString(buf);
 }
 
@@ -47,7 +74,11 @@ bool ParseFloat(const CString& text, double* value)
     char first = i < s.size() ? s[i] : '\0';
     const char* begin = s.c_str() + i;
     char* end = nullptr;
-    double d = std::strtod(begin, &end);
+    double d = 0;
+    {
+        CNumbers c;
+        d = std::strtod(begin, &end);
+    }
     if (d == 0.0 && first != '0') return false;
     while (*end == ' ' || *end == '\t') ++end;
     if (*end != '\0') return false;

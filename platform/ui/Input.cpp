@@ -93,7 +93,12 @@ void KeyInput(int vk, bool down)
 {
     SetKeyDown(vk, down);
     HWND target = KeyTarget();
-    if (!target) return;
+    if (!target) {
+        // No message will carry the change to a loop: the thread's state takes it
+        // now, so a shift pressed before any window has the focus still counts.
+        if (vk > 0 && vk < 256) g_keys[vk].store(down);
+        return;
+    }
     // lParam 1 on both edges: the device's transition bits are read by no code.
     PostMessage(target, down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(vk), 1);
 }
@@ -138,7 +143,12 @@ void StylusInput(Stylus kind, QPoint screen)
         message = WM_LBUTTONUP;
         wParam = 0;
     }
-    PostMessage(target, message, wParam, lParam);
+    if (message != WM_MOUSEMOVE) {
+        PostMessage(target, message, wParam, lParam);
+        return;
+    }
+    const DWORD owner = wm.OwnerThread(target);
+    if (auto queue = owner ? platform::FindQueue(owner) : nullptr) queue->PostMouseMove(target, wParam, lParam);
 }
 
 }  // namespace platform::ui

@@ -121,7 +121,6 @@ namespace {
 
 BOOL ThreadWalk(CWinThread* thread, MSG* msg)
 {
-    NoteKeyMessage(msg);
     CWnd* main = thread ? thread->GetMainWnd() : nullptr;
     return WalkPreTranslateTree(main ? main->GetSafeHwnd() : nullptr, msg);
 }
@@ -139,6 +138,9 @@ void ThreadDispatch(MSG* msg)
 void InstallMessageHooks()
 {
     static bool done = [] {
+        // The key state follows the key messages as they are taken, before any
+        // pre-translation can consume one.
+        SetTakenMessageObserver([](const MSG& msg) { NoteKeyMessage(&msg); });
         WindowMessageHooks hooks;
         hooks.preTranslate = &ThreadWalk;
         hooks.dispatch = &ThreadDispatch;
@@ -173,7 +175,6 @@ CWinThread* AfxGetLoopThread()
 
 BOOL AfxPreTranslateMessage(MSG* msg)
 {
-    platform::ui::NoteKeyMessage(msg);
     if (CWinThread* thread = AfxGetLoopThread()) return thread->PreTranslateMessage(msg);
     return platform::ui::WalkPreTranslateTree(nullptr, msg);
 }
@@ -250,7 +251,16 @@ BOOL TranslateMessage(const MSG* msg)
     bool shift = GetKeyState(VK_SHIFT) < 0;
     char16_t ch = platform::ui::CharOf(msg->wParam, shift);
     if (!ch) return FALSE;
-    return PostMessage(msg->hwnd, WM_CHAR, ch, msg->lParam);
+    // The character is the next message taken, ahead of input queued after its
+    // key-down, as on the device.
+    std::shared_ptr<platform::ThreadQueue> queue;
+    if (!msg->hwnd) queue = platform::FindQueue(GetCurrentThreadId());
+    else if (DWORD owner = WindowManager::Get().OwnerThread(msg->hwnd)) queue = platform::FindQueue(owner);
+    if (!queue || !queue->PostFront(msg->hwnd, WM_CHAR, ch, msg->lParam)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

@@ -36,7 +36,8 @@ TEST(SerialClass, CreatedByNameIsOfThatClass)
     struct Case {
         const char* name;
         CRuntimeClass* cls;
-    } cases[] = {{"CSampleRecord", RUNTIME_CLASS(CSampleRecord)}, {"CUsbSampleRecord", RUNTIME_CLASS(CUsbSampleRecord)}};
+    } cases[] = {{"CSampleRecord", RUNTIME_CLASS(CSampleRecord)},
+                 {"CUsbSampleRecord", RUNTIME_CLASS(CUsbSampleRecord)}};
     for (const auto& c : cases) {
         EXPECT_EQ(CRuntimeClass::FromName(c.name), c.cls) << c.name;
         std::unique_ptr<CObject> obj(CRuntimeClass::CreateObject(c.name));
