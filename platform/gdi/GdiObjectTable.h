@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QRegion>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -66,6 +67,7 @@ struct BitmapData : GdiObjectData {
 struct RgnData : GdiObjectData {
     explicit RgnData(QRegion r = QRegion()) : GdiObjectData(OBJ_REGION, false), region(std::move(r)) {}
     QRegion region;
+    std::atomic<bool> ownedByWindow{false};
 };
 
 // Handle values come from one counter shared with DCs and are never reused.

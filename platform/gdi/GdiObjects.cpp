@@ -151,6 +151,10 @@ HGDIOBJ GetStockObject(int index) { return StockObject(index); }
 
 BOOL DeleteObject(HGDIOBJ object)
 {
+    if (auto region = LookupObjectAs<RgnData>(object, OBJ_REGION); region && region->ownedByWindow.load()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     if (!object || !UnregisterObject(object)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -340,4 +344,9 @@ QRegion platform::gdi::RegionOf(HRGN rgn)
 {
     auto data = LookupObjectAs<RgnData>(rgn, OBJ_REGION);
     return data ? data->region : QRegion();
+}
+
+void platform::gdi::SetRegionOwnedByWindow(HRGN rgn, bool owned)
+{
+    if (auto data = LookupObjectAs<RgnData>(rgn, OBJ_REGION)) data->ownedByWindow.store(owned);
 }

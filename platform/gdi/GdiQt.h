@@ -26,6 +26,10 @@ QImage ImageOf(HBITMAP bitmap);
 
 // A region's area in its own coordinates (empty for a bad handle).
 QRegion RegionOf(HRGN rgn);
+// A region handed to a window with SetWindowRgn belongs to the window: while it
+// does, DeleteObject refuses it (FALSE), so a program's stray delete cannot take
+// the window's shape away. The window gives it back before deleting it.
+void SetRegionOwnedByWindow(HRGN rgn, bool owned);
 
 // QImage pixel (0xAARRGGBB) <-> COLORREF (0x00BBGGRR).
 inline QRgb PixelOf(COLORREF c)

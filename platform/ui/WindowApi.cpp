@@ -713,8 +713,12 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw)
 {
     Window* w = OwnWindow(hwnd);
     if (!w) return 0;
-    if (w->region && w->region != region) DeleteObject(w->region);
+    if (w->region && w->region != region) {
+        platform::gdi::SetRegionOwnedByWindow(w->region, false);
+        DeleteObject(w->region);
+    }
     w->region = region;
+    if (region) platform::gdi::SetRegionOwnedByWindow(region, true);
     if (redraw) WM().Invalidate(w, nullptr, true);
     platform::ui::ScreenChanged();
     return 1;

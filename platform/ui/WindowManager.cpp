@@ -57,7 +57,10 @@ void WindowManager::Remove(HWND hwnd)
         m_windows.erase(it);
         m_creation.erase(std::remove(m_creation.begin(), m_creation.end(), hwnd), m_creation.end());
     }
-    if (dead->region) DeleteObject(dead->region);
+    if (dead->region) {
+        gdi::SetRegionOwnedByWindow(dead->region, false);
+        DeleteObject(dead->region);
+    }
     if (dead->ownedFont) DeleteObject(dead->ownedFont);
     if (focus == hwnd) focus = nullptr;
     if (capture == hwnd) capture = nullptr;

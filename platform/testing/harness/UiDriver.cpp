@@ -4,10 +4,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 
+#include "platform/base/VirtualClock.h"
 #include "platform/grid/GridCtrl.h"
 #include "platform/text/Codepage.h"
 #include "platform/threads/ThreadQueue.h"
@@ -104,6 +106,23 @@ CString WindowText(HWND h)
     return CString(std::move(buf));
 }
 
+// Every window from the top of the screen down: a window's children (topmost
+// first, each with its own children above it) lie above the window itself.
+void AddTopmostFirst(HWND h, std::vector<HWND>& out)
+{
+    Window* w = WindowManager::Get().Find(h);
+    if (!w) return;
+    for (HWND child : w->zorder) AddTopmostFirst(child, out);
+    out.push_back(h);
+}
+
+std::vector<HWND> TopmostFirst()
+{
+    std::vector<HWND> out;
+    for (HWND top : WindowManager::Get().TopLevel()) AddTopmostFirst(top, out);
+    return out;
+}
+
 }  // namespace
 
 void UiDriver::OnUi(const std::function<void()>& fn)
@@ -127,11 +146,20 @@ void UiDriver::KeyUp(int vk)
     if (OnGuiThread()) PumpPending();
 }
 
-void UiDriver::PressKey(int vk)
+void UiDriver::PressKey(int vk, int holdMs)
 {
     KeyDown(vk);
     // The release comes after the press was handled, as a finger's would.
     OnUi([] {});
+    // The hold goes by in steps of the shortest timer period in use, each
+    // step's due timers taken before the next, so a repeat timer fires as
+    // often as it would under a finger.
+    constexpr int kHoldStepMs = 10;
+    for (int held = 0; held < holdMs; held += kHoldStepMs) {
+        clock::AdvanceMs(static_cast<std::uint64_t>(std::min(kHoldStepMs, holdMs - held)));
+        WaitUntil([] { return WindowManager::Get().NextTimerTick(GetCurrentThreadId()) > clock::TickMs(); }, 5000,
+                  "the timers due while the key is held");
+    }
     KeyUp(vk);
 }
 
@@ -204,6 +232,25 @@ void UiDriver::Drag(int x1, int y1, int x2, int y2, int steps)
     StylusUp(x2, y2);
 }
 
+void UiDriver::Drag(const std::vector<POINT>& points, int stepMs)
+{
+    if (points.empty()) return;
+    StylusDown(points.front().x, points.front().y);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        if (stepMs > 0) clock::AdvanceMs(static_cast<std::uint64_t>(stepMs));
+        const int x = points[i].x, y = points[i].y;
+        StylusMove(x, y);
+        if (OnGuiThread()) continue;
+        WaitUntil(
+            [&] {
+                const DWORD pos = GetMessagePos();
+                return static_cast<short>(LOWORD(pos)) == x && static_cast<short>(HIWORD(pos)) == y;
+            },
+            5000, "the stylus move");
+    }
+    StylusUp(points.back().x, points.back().y);
+}
+
 bool UiDriver::TapGridCell(UINT idd, UINT id, int row, int col)
 {
     HWND h = FindControl(idd, id);
@@ -258,9 +305,12 @@ HWND UiDriver::FindDialog(UINT idd)
 {
     HWND found = nullptr;
     OnUi([&] {
-        for (HWND h : WindowManager::Get().All()) {
+        for (HWND h : TopmostFirst()) {
             Window* w = WindowManager::Get().Find(h);
-            if (w && w->templateId == idd && IsWindowVisible(h)) found = h;
+            if (w && w->templateId == idd && IsWindowVisible(h)) {
+                found = h;
+                return;
+            }
         }
     });
     return found;
@@ -270,7 +320,8 @@ HWND UiDriver::FindDialog(const CString& name)
 {
     HWND found = nullptr;
     OnUi([&] {
-        for (HWND h : WindowManager::Get().All()) {
+        for (HWND h : TopmostFirst()) {
+            if (found) return;
             Window* w = WindowManager::Get().Find(h);
             if (!w || !IsWindowVisible(h) || (w->templateId == 0 && GetParent(h) != nullptr)) continue;
             std::u16string caption(static_cast<std::size_t>(GetWindowTextLength(h)) + 1, u'\0');
@@ -332,13 +383,13 @@ HWND UiDriver::WaitForMessageBox(const CString& textPart, int timeoutMs)
     HWND found = nullptr;
     WaitUntil(
         [&] {
-            for (HWND h : WindowManager::Get().All()) {
+            for (HWND h : TopmostFirst()) {
                 Window* w = WindowManager::Get().Find(h);
-                if (!w || !w->messageBox || !IsWindowVisible(h)) continue;
+                if (!w || !IsMessageBox(h) || !IsWindowVisible(h)) continue;
                 for (HWND c : w->children)
-                    if (WindowText(c).Find(textPart) >= 0) found = h;
+                    if (WindowText(c).Find(textPart) >= 0) return (found = h) != nullptr;
             }
-            return found != nullptr;
+            return false;
         },
         timeoutMs, "message box");
     return found;
@@ -348,9 +399,8 @@ bool UiDriver::Answer(int id)
 {
     HWND button = nullptr;
     OnUi([&] {
-        for (HWND h : WindowManager::Get().TopLevel()) {
-            Window* w = WindowManager::Get().Find(h);
-            if (w && w->messageBox && IsWindowVisible(h)) {
+        for (HWND h : TopmostFirst()) {
+            if (IsMessageBox(h) && IsWindowVisible(h)) {
                 button = GetDlgItem(h, id);
                 break;
             }
@@ -361,6 +411,14 @@ bool UiDriver::Answer(int id)
     OnUi([&] { GetWindowRect(button, &r); });
     TapAt(r.CenterPoint().x, r.CenterPoint().y);
     return true;
+}
+
+bool UiDriver::IsMessageBox(HWND h) const
+{
+    Window* w = WindowManager::Get().Find(h);
+    if (!w) return false;
+    if (w->messageBox) return true;
+    return w->templateId && std::find(m_boxTemplates.begin(), m_boxTemplates.end(), w->templateId) != m_boxTemplates.end();
 }
 
 bool UiDriver::IsChecked(UINT idd, UINT id)
@@ -448,8 +506,13 @@ std::vector<WindowInfo> UiDriver::ListWindows()
     return out;
 }
 
-bool UiDriver::Screenshot(const std::string& path)
+bool UiDriver::Screenshot(const std::string& pathOrName)
 {
+    std::string path = pathOrName;
+    if (path.find('/') == std::string::npos) {
+        if (m_dumpFolder.empty()) return false;
+        path = m_dumpFolder + "/screenshots/" + pathOrName + ".png";
+    }
     // Off the UI thread the screen as last composed is saved without asking the
     // UI thread, which may be blocked in a long call right now.
     return ui::SaveScreenshot(path);

@@ -41,7 +41,9 @@ public:
     // ---- Input ----
     void KeyDown(int vk);
     void KeyUp(int vk);
-    void PressKey(int vk);
+    // One down and one up; with `holdMs`, the key is held that long on the
+    // virtual clock (moved on at once), so the programs' repeat timers run.
+    void PressKey(int vk, int holdMs = 0);
     // Typed on the PC keyboard: letters, digits, space, '.', '-'; other
     // characters arrive as WM_CHAR to the focus window.
     void TypeText(const CString& text);
@@ -55,11 +57,15 @@ public:
     // Press at (x1, y1), `steps` moves along the line, each handled before the
     // next (moves coalesce in the queue), release at (x2, y2). Screen pixels.
     void Drag(int x1, int y1, int x2, int y2, int steps = 4);
+    // Press at the first point, a move to each further one with `stepMs` on
+    // the virtual clock before it, release at the last.
+    void Drag(const std::vector<POINT>& points, int stepMs);
     // A tap at the centre of cell (row, col) of grid `id` in dialog `idd`; false
     // when there is no such grid or the cell is not in view.
     bool TapGridCell(UINT idd, UINT id, int row, int col);
 
     // ---- Observation ----
+    // The topmost visible dialog made from template `idd`.
     HWND FindDialog(UINT idd);
     HWND FindControl(UINT idd, UINT id);
     HWND WaitForDialog(UINT idd, int timeoutMs);
@@ -67,9 +73,13 @@ public:
     // class name ("CInputDlg") is `name`.
     HWND FindDialog(const CString& name);
     HWND WaitForDialog(const CString& name, int timeoutMs);
+    // A visible message box showing `textPart`: the layer's boxes, and the
+    // system's own box dialogs by template (110, the programs' prompt box,
+    // unless set otherwise).
     HWND WaitForMessageBox(const CString& textPart, int timeoutMs);
     // Taps button `id` (IDOK, IDYES, IDNO, ...) of the topmost visible message box.
     bool Answer(int id);
+    void SetMessageBoxTemplates(std::vector<UINT> templates) { m_boxTemplates = std::move(templates); }
     bool WaitUntil(const std::function<bool()>& predicate, int timeoutMs, const char* what = "condition");
     CString Text(UINT idd, UINT id);
     // The text of a grid cell ("" when there is no such grid or cell).
@@ -84,8 +94,9 @@ public:
     CRect WindowRect(UINT idd, UINT id);
     HWND FocusedControl();
     std::vector<WindowInfo> ListWindows();
-    // The device screen as a PNG; callable while the UI thread is blocked.
-    bool Screenshot(const std::string& path);
+    // The device screen as a PNG; callable while the UI thread is blocked. A
+    // plain name (no '/') goes to "<dump folder>/screenshots/<name>.png".
+    bool Screenshot(const std::string& pathOrName);
 
     // Runs `fn` on the UI thread (directly when already there).
     void OnUi(const std::function<void()>& fn);
@@ -97,7 +108,9 @@ public:
                      bool toStderr);
 
 private:
+    bool IsMessageBox(HWND h) const;
     std::string m_dumpFolder;
+    std::vector<UINT> m_boxTemplates{110};
 };
 
 }  // namespace platform::testing

@@ -3,6 +3,7 @@
 // a wait that times out leaves the window list and a screenshot behind.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QKeyEvent>
 
 #include <filesystem>
@@ -11,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/VirtualClock.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/PaintDC.h"
 #include "platform/testing/harness/UiSession.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowClasses.h"
@@ -121,4 +126,165 @@ TEST(UiDriver, FindsADialogByCaptionOrClassName)
     EXPECT_EQ(d.FindDialog(CString(u"child")), nullptr);
     EXPECT_EQ(d.FindDialog(CString(u"hidden")), nullptr);
     EXPECT_EQ(d.WaitForDialog(CString(u"CInputDlg"), 50), nullptr);
+}
+
+namespace {
+
+// Counts the firings of a repeat timer armed by a key-down (500 ms, then
+// 100 ms) and stopped by the key-up, as the programs' held keys do.
+class RepeatSpy : public CWnd {
+public:
+    int downs = 0, ups = 0, repeats = 0;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_KEYDOWN) {
+            ++downs;
+            SetTimer(1, 500, nullptr);
+        } else if (message == WM_KEYUP) {
+            ++ups;
+            KillTimer(1);
+        } else if (message == WM_TIMER && wParam == 1) {
+            ++repeats;
+            SetTimer(1, 100, nullptr);
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+class MoveSpy : public CWnd {
+public:
+    std::vector<std::pair<CPoint, std::uint64_t>> moves;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_MOUSEMOVE)
+            moves.emplace_back(CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))),
+                               platform::clock::TickMs());
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+}  // namespace
+
+// A held key lets the repeat timer run on the virtual clock: one down, one up,
+// and the repeats a finger held that long would give.
+TEST(UiDriver, AHeldKeyRunsTheRepeatTimer)
+{
+    platform::testing::UiSession ui;
+    RepeatSpy spy;
+    ASSERT_TRUE(spy.CreateEx(0, AfxRegisterWndClass(0), u"spy", WS_POPUP | WS_VISIBLE, CRect(0, 0, 20, 20), nullptr, 0));
+    spy.SetFocus();
+    const auto start = platform::clock::TickMs();
+    ui.Driver().PressKey(VK_F2, 950);
+    ui.PumpUntilIdle();
+    const auto held = platform::clock::TickMs() - start;  // 950 ms and the little real time that passed
+    EXPECT_EQ(spy.downs, 1);
+    EXPECT_EQ(spy.ups, 1);
+    EXPECT_GE(spy.repeats, 5) << "500, 600, 700, 800 and 900 ms";
+    EXPECT_LE(spy.repeats, static_cast<int>((held - 500) / 100) + 1) << held;
+}
+
+TEST(UiDriver, ADragThroughPointsStepsTheClock)
+{
+    platform::testing::UiSession ui;
+    MoveSpy spy;
+    ASSERT_TRUE(spy.CreateEx(0, AfxRegisterWndClass(0), u"spy", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 200), nullptr, 0));
+    ui.Run([&] {
+        ui.PumpUntil([&] { return spy.moves.size() >= 2; }, 10000);
+        return INT_PTR(0);
+    },
+           [&](platform::testing::UiDriver& d) { d.Drag({{10, 10}, {50, 20}, {90, 30}}, 200); });
+    ASSERT_EQ(spy.moves.size(), 2u);
+    EXPECT_EQ(spy.moves[0].first, CPoint(50, 20));
+    EXPECT_EQ(spy.moves[1].first, CPoint(90, 30));
+    EXPECT_GE(spy.moves[1].second - spy.moves[0].second, 200u);
+}
+
+// The system's own box dialogs (by template) are message boxes to the driver;
+// the topmost of two dialogs from one template is the one found.
+TEST(UiDriver, BoxDialogsByTemplateAndTheTopmostDialog)
+{
+    platform::testing::UiSession ui;
+    CDialog box(200);
+    INT_PTR result = ui.Run(
+        [&] { return box.DoModal(); },
+        [&](platform::testing::UiDriver& d) {
+            ASSERT_NE(d.WaitForDialog(200, 5000), nullptr);
+            d.OnUi([&] { box.SetDlgItemText(1097, u"保存失败，请重试"); });
+            EXPECT_EQ(d.WaitForMessageBox(u"保存失败", 100), nullptr) << "200 is no box template yet";
+            d.SetMessageBoxTemplates({200});
+            EXPECT_EQ(d.WaitForMessageBox(u"保存失败", 5000), box.GetSafeHwnd());
+            EXPECT_TRUE(d.Answer(IDCANCEL));
+        });
+    EXPECT_EQ(result, IDCANCEL);
+
+    CDialog first(230), second(230);
+    ASSERT_TRUE(first.Create(230));
+    ASSERT_TRUE(second.Create(230));
+    first.ShowWindow(SW_SHOW);
+    second.ShowWindow(SW_SHOW);
+    EXPECT_EQ(ui.Driver().FindDialog(230u), second.GetSafeHwnd());
+    first.SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(ui.Driver().FindDialog(230u), first.GetSafeHwnd());
+    EXPECT_TRUE(ui.Driver().Screenshot("two-dialogs"));
+    EXPECT_TRUE(std::filesystem::exists(ui.Image().Root() + "/screenshots/two-dialogs.png"));
+    first.DestroyWindow();
+    second.DestroyWindow();
+}
+
+namespace {
+
+// Paints itself in one colour and notes where the stylus went down.
+class PaintedSpy : public CWnd {
+public:
+    explicit PaintedSpy(COLORREF colour) : m_colour(colour) {}
+    std::vector<CPoint> presses;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_PAINT) {
+            CPaintDC dc(this);
+            CRect r;
+            GetClientRect(&r);
+            dc.FillSolidRect(&r, m_colour);
+            return 0;
+        }
+        if (message == WM_LBUTTONDOWN)
+            presses.emplace_back(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    COLORREF m_colour;
+};
+
+}  // namespace
+
+// A window shaped by a region (the battery outline: body and terminal) is drawn
+// and tapped only inside it; the region is the window's, a stray delete fails.
+TEST(UiDriver, AWindowRegionShapesDrawingAndTaps)
+{
+    platform::testing::UiSession ui;
+    PaintedSpy parent(RGB(255, 255, 255)), battery(RGB(255, 0, 0));
+    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 100, 100), nullptr, 0));
+    ASSERT_TRUE(battery.CreateEx(0, AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 50, 50), &parent, 5));
+    HRGN outline = CreateRectRgn(0, 5, 40, 40);
+    HRGN terminal = CreateRectRgn(10, 0, 30, 5);
+    CombineRgn(outline, outline, terminal, RGN_OR);
+    DeleteObject(terminal);
+    ASSERT_EQ(battery.SetWindowRgn(outline, TRUE), 1);
+    EXPECT_FALSE(DeleteObject(outline)) << "the window owns its region";
+
+    auto& d = ui.Driver();
+    d.TapAt(12, 12);  // the corner beside the terminal
+    d.TapAt(30, 12);  // the terminal
+    d.TapAt(30, 45);  // the body
+    ui.PumpUntilIdle();
+    EXPECT_EQ(parent.presses, (std::vector<CPoint>{{12, 12}}));
+    EXPECT_EQ(battery.presses, (std::vector<CPoint>{{20, 2}, {20, 35}}));
+
+    ASSERT_TRUE(d.Screenshot("battery"));
+    QImage shot(QString::fromStdString(ui.Image().Root() + "/screenshots/battery.png"));
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.pixel(12, 12) & 0xFFFFFF, 0xFFFFFFu) << "outside the region the parent shows";
+    EXPECT_EQ(shot.pixel(30, 12) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(shot.pixel(30, 45) & 0xFFFFFF, 0xFF0000u);
 }
