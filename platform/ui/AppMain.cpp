@@ -6,7 +6,7 @@
 // threads are still alive. The process joins its image's processes (so a
 // power-off ends it), follows bench changes as they are made, and the
 // battery-state line posts to its main window.
-// Started with R8_CONTROL_SOCKET, it serves the test harness's control channel.
+// Started with R8_TEST_CONTROL set, it serves the test harness's control channel.
 #include <QApplication>
 
 #include <clocale>
@@ -53,9 +53,12 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     platform::DeviceRoot();
     platform::ui::StartGui();
-    if (const char* control = std::getenv("R8_CONTROL_SOCKET"); control && *control) {
-        if (!platform::testing::StartControlServer(control))
-            std::fprintf(stderr, "control channel: cannot listen on %s\n", control);
+    if (const char* control = std::getenv(platform::testing::kTestControlVariable); control && *control) {
+        // Each program of a driven image listens on a socket named after itself.
+        std::string program = program_invocation_short_name ? program_invocation_short_name : "";
+        if (auto dot = program.rfind('.'); dot != std::string::npos && dot > 0) program.resize(dot);
+        if (!platform::testing::StartControlServer(program))
+            std::fprintf(stderr, "control channel: cannot listen as %s\n", program.c_str());
     }
 
     CWinApp* winApp = AfxGetApp();

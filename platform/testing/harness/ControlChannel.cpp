@@ -1,21 +1,33 @@
 #include "platform/testing/harness/ControlChannel.h"
 
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
+#include "platform/base/DeviceImage.h"
 #include "platform/base/VirtualClock.h"
+#include "platform/devices/ImageProcesses.h"
+#include "platform/system/ImagePath.h"
 #include "platform/testing/harness/UiDriver.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/WindowApi.h"
+
+extern char** environ;
 
 namespace platform::testing {
 
@@ -141,7 +153,13 @@ std::string ExecuteControlCommand(const std::string& line)
         return text;
     };
     long a = 0, b = 0, c = 0, d = 0;
-    if (verb == "key" && in >> a) return driver.PressKey(static_cast<int>(a)), "ok";
+    if (verb == "key" && in >> a) {
+        long hold = 0;
+        if (!(in >> hold)) hold = 0;
+        if (hold < 0) return "err bad command";
+        driver.PressKey(static_cast<int>(a), static_cast<int>(hold));
+        return "ok";
+    }
     if (verb == "keydown" && in >> a) return driver.KeyDown(static_cast<int>(a)), "ok";
     if (verb == "keyup" && in >> a) return driver.KeyUp(static_cast<int>(a)), "ok";
     if (verb == "type") return driver.TypeText(CString(text::Utf8ToWide(Unescape(rest())))), "ok";
@@ -160,6 +178,17 @@ std::string ExecuteControlCommand(const std::string& line)
     if (verb == "answer" && in >> a) return Result(driver.Answer(static_cast<int>(a)), "no message box");
     if (verb == "wait" && in >> a >> b)
         return Result(driver.WaitForDialog(static_cast<UINT>(a), static_cast<int>(b)) != nullptr, "timeout");
+    if (verb == "waitname") {
+        // The name may hold spaces: the time is the last word.
+        const std::string args = rest();
+        const std::size_t space = args.find_last_of(' ');
+        if (space == std::string::npos || space == 0) return "err bad command";
+        char* end = nullptr;
+        const long ms = std::strtol(args.c_str() + space + 1, &end, 10);
+        if (*end != '\0' || end == args.c_str() + space + 1) return "err bad command";
+        const CString name(text::Utf8ToWide(Unescape(args.substr(0, args.find_last_not_of(' ', space) + 1))));
+        return Result(driver.WaitForDialog(name, static_cast<int>(ms)) != nullptr, "timeout");
+    }
     if (verb == "waitbox" && in >> a) {
         const CString part(text::Utf8ToWide(Unescape(rest())));
         return Result(driver.WaitForMessageBox(part, static_cast<int>(a)) != nullptr, "timeout");
@@ -171,6 +200,43 @@ std::string ExecuteControlCommand(const std::string& line)
     if (verb == "gridtext" && in >> a >> b >> row >> col)
         return Ok(driver.GridText(static_cast<UINT>(a), static_cast<UINT>(b), static_cast<int>(row),
                                   static_cast<int>(col)));
+    if (verb == "gridrows" && in >> a >> b) {
+        if (!driver.FindControl(static_cast<UINT>(a), static_cast<UINT>(b))) return "err no such window";
+        return "ok " + std::to_string(driver.GridRowCount(static_cast<UINT>(a), static_cast<UINT>(b)));
+    }
+    if (verb == "checked" && in >> a >> b) {
+        if (!driver.FindControl(static_cast<UINT>(a), static_cast<UINT>(b))) return "err no such window";
+        return driver.IsChecked(static_cast<UINT>(a), static_cast<UINT>(b)) ? "ok 1" : "ok 0";
+    }
+    if (verb == "comboitems" && in >> a >> b) {
+        if (!driver.FindControl(static_cast<UINT>(a), static_cast<UINT>(b))) return "err no such window";
+        CString joined;
+        const auto items = driver.ComboItems(static_cast<UINT>(a), static_cast<UINT>(b));
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i) joined += u'\n';
+            joined += items[i];
+        }
+        return Ok(joined);
+    }
+    if (verb == "combotext" && in >> a >> b) {
+        if (!driver.FindControl(static_cast<UINT>(a), static_cast<UINT>(b))) return "err no such window";
+        return Ok(driver.ComboText(static_cast<UINT>(a), static_cast<UINT>(b)));
+    }
+    if (verb == "windows") {
+        std::string listing;
+        for (const auto& w : driver.ListWindows()) {
+            std::string text = text::WideToUtf8(w.text.Str());
+            std::string flat;
+            for (char ch : text) flat += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+            char line[160];
+            std::snprintf(line, sizeof line, "%s %u %u %d,%d,%d,%d %d %d ",
+                          text::WideToUtf8(w.className.Str()).c_str(), w.id, w.templateId, w.rect.left, w.rect.top,
+                          w.rect.right, w.rect.bottom, w.visible ? 1 : 0, w.enabled ? 1 : 0);
+            if (!listing.empty()) listing += '\n';
+            listing += line + flat;
+        }
+        return "ok " + Escape(listing);
+    }
     if (verb == "visible" && in >> a >> b)
         return driver.IsVisible(static_cast<UINT>(a), static_cast<UINT>(b)) ? "ok 1" : "ok 0";
     if (verb == "enabled" && in >> a >> b)
@@ -192,29 +258,108 @@ std::string ExecuteControlCommand(const std::string& line)
     return "err bad command";
 }
 
-bool StartControlServer(const std::string& socketPath)
+std::string ControlFolder()
 {
+    return DeviceRoot() + "/.platform/ctl";
+}
+
+std::string ControlSocketPath(const std::string& program, long pid)
+{
+    return ControlFolder() + "/" + program + "-" + std::to_string(pid) + ".sock";
+}
+
+bool StartControlServer(const std::string& program)
+{
+    if (program.empty() || program.find('/') != std::string::npos) return false;
+    const std::string folder = ControlFolder();
+    const std::string socketPath = ControlSocketPath(program, static_cast<long>(::getpid()));
     sockaddr_un address;
     if (!FillAddress(socketPath, address)) return false;
+    // The folder keeps others away from the socket before its own mode is set;
+    // one left with wider access, or not ours, is not trusted with it.
+    ::mkdir((DeviceRoot() + "/.platform").c_str(), 0755);
+    ::mkdir(folder.c_str(), 0700);
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+    if ((st.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
+    // Only a process that ended with this pid can have left a socket here.
     ::unlink(socketPath.c_str());
-    // Made with no access for others from the start, not chmod-ed afterwards.
-    const mode_t old = ::umask(0177);  // 0600: connecting needs write access only
-    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::umask(old);
-    if (!bound || ::listen(fd, 1) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(socketPath.c_str(), 0600) != 0 || ::listen(fd, 1) != 0) {
+        ::unlink(socketPath.c_str());
         ::close(fd);
         return false;
     }
+    static std::string boundPath;
+    boundPath = socketPath;
+    std::atexit([] { ::unlink(boundPath.c_str()); });
     ObserveDispatches();
     std::thread(Serve, fd).detach();
     return true;
 }
 
+pid_t StartProgram(const std::string& cePath, const std::string& arguments)
+{
+    const std::u16string ce = text::Utf8ToWide(cePath);
+    auto resolved = imagepath::ResolveFile(ce, false);
+    if (resolved.error != ERROR_SUCCESS || ::access(resolved.hostPath.c_str(), X_OK) != 0) return -1;
+    const char* replaced[] = {"R8_DEVICE_ROOT=", "R8_CE_PATH=", "R8_TEST_CONTROL=", "QT_QPA_PLATFORM="};
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string entry = *e;
+        if (std::none_of(std::begin(replaced), std::end(replaced),
+                         [&](const char* name) { return entry.rfind(name, 0) == 0; }))
+            env.push_back(entry);
+    }
+    env.push_back("R8_DEVICE_ROOT=" + DeviceRoot());
+    env.push_back("R8_CE_PATH=" + text::WideToUtf8(imagepath::NormaliseCePath(ce)));
+    env.push_back(std::string(kTestControlVariable) + "=1");
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string argument = arguments;
+    std::vector<char*> argv{resolved.hostPath.data()};
+    if (!argument.empty()) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    // Started clean, as ShellExecuteEx starts a program: the test's blocked
+    // signals and handlers stay with the test.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int err = posix_spawn(&pid, resolved.hostPath.c_str(), nullptr, &attr, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attr);
+    return err == 0 ? pid : -1;
+}
+
 ControlClient::~ControlClient()
 {
     if (m_fd >= 0) ::close(m_fd);
+}
+
+bool ControlClient::Adopt(int fd)
+{
+    // The other end must be a process of this user, as the server asks of us.
+    ucred peer{};
+    socklen_t peerLength = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) != 0 || peer.uid != ::getuid()) {
+        ::close(fd);
+        return false;
+    }
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = fd;
+    m_pid = peer.pid;
+    m_pending.clear();
+    return true;
 }
 
 bool ControlClient::Connect(const std::string& socketPath, int timeoutMs)
@@ -225,13 +370,80 @@ bool ControlClient::Connect(const std::string& socketPath, int timeoutMs)
     for (;;) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) return false;
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-            m_fd = fd;
-            return true;
-        }
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return Adopt(fd);
         ::close(fd);
         if (std::chrono::steady_clock::now() >= deadline) return false;
         // The program has not made its socket yet; nothing else to wait on.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+namespace {
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+               return fold(x) == fold(y);
+           });
+}
+
+struct Listener {
+    long pid;
+    unsigned long long started;
+    std::string path;
+};
+
+// The sockets of `program` whose process still runs in the image, newest first.
+std::vector<Listener> RunningListeners(const std::string& program, const std::vector<long>& besides)
+{
+    std::vector<Listener> found;
+    const std::string folder = ControlFolder();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        const std::size_t dash = name.rfind('-');
+        if (dash == std::string::npos || name.size() < 5 || name.compare(name.size() - 5, 5, ".sock") != 0) continue;
+        if (!SameName(name.substr(0, dash), program)) continue;
+        const std::string digits = name.substr(dash + 1, name.size() - 5 - dash - 1);
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+            continue;
+        const long pid = std::stol(digits);
+        // A program ended with _exit leaves its socket behind; a recycled pid
+        // is told apart by the start time the image recorded.
+        if (std::find(besides.begin(), besides.end(), pid) != besides.end() || !devices::ImageProcessRunning(pid))
+            continue;
+        const std::string started = devices::ProcessStartTime(pid);
+        found.push_back({pid, started.empty() ? 0 : std::strtoull(started.c_str(), nullptr, 10), folder + "/" + name});
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end(), [](const Listener& a, const Listener& b) {
+        return a.started != b.started ? a.started > b.started : a.pid > b.pid;
+    });
+    return found;
+}
+
+}  // namespace
+
+bool ControlClient::ConnectToProgram(const std::string& program, int timeoutMs, const std::vector<long>& besides)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto listeners = RunningListeners(program, besides);
+        if (!listeners.empty()) {
+            sockaddr_un address;
+            if (!FillAddress(listeners.front().path, address)) return false;
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0) return false;
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                if (Adopt(fd)) return true;  // Adopt closes a refused one
+            } else {
+                ::close(fd);
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        // The program has not registered or listened yet; nothing else to wait on.
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }

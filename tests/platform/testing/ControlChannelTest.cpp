@@ -1,10 +1,10 @@
 // A program started as a process of its own in the test's device image, driven
 // through its control channel: waits, texts, taps on controls and grid cells,
-// the clock moved on, a screenshot, and Esc ending it with its dialog's result.
+// the clock moved on, a screenshot, and Esc ending it with its dialog's result;
+// a program it starts listening on a socket of its own; the observation commands.
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,36 +16,48 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/devices/ImageProcesses.h"
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/ControlChannel.h"
 #include "platform/testing/harness/TestImage.h"
 
-extern char** environ;
-
 namespace {
 
-// The probe with the socket named in its environment; its pid.
-pid_t StartProbe(const std::string& socket)
+constexpr const char* kProbeCePath = "\\Flash Disk\\Probe\\ControlProbe.exe";
+constexpr const char* kProbeName = "ControlProbe";
+
+// The probe installed in `image` at its CE path, owner-only writable as programs are.
+bool InstallProbe(const platform::testing::TestImage& image)
 {
+    namespace fs = std::filesystem;
     const char* dir = std::getenv("R8_BUILD_DIR");
-    const std::string exe = std::string(dir ? dir : ".") + "/tests/platform/testing/control_probe";
-    std::vector<std::string> env = {"R8_CONTROL_SOCKET=" + socket, "QT_QPA_PLATFORM=offscreen"};
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("R8_CONTROL_SOCKET=", 0) != 0 && entry.rfind("QT_QPA_PLATFORM=", 0) != 0) env.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string arg0 = exe;
-    char* argv[] = {arg0.data(), nullptr};
-    pid_t pid = -1;
-    return posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) == 0 ? pid : -1;
+    const std::string from = std::string(dir ? dir : ".") + "/tests/platform/testing/control_probe";
+    const fs::path to = fs::path(image.Root()) / "Flash Disk" / "Probe" / "ControlProbe.exe";
+    std::error_code ec;
+    fs::create_directories(to.parent_path(), ec);
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec) return false;
+    fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec, ec);
+    return !ec;
 }
+
+// Ends the probe when a failed assertion leaves the test early (a reaped one is left alone).
+struct KillOnLeave {
+    const pid_t& pid;
+    ~KillOnLeave()
+    {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
 
 // The exit code once the process has ended; -1 after `timeoutMs` (it is then killed).
 int WaitExit(pid_t pid, int timeoutMs)
@@ -63,18 +75,15 @@ int WaitExit(pid_t pid, int timeoutMs)
     }
 }
 
-std::string SocketOf(const platform::testing::TestImage& image)
-{
-    return image.Root() + "/.platform/control.sock";
-}
-
 // The probe started in `image` and reached through `control` once its dialog is up.
 ::testing::AssertionResult StartProbeAndReach(const platform::testing::TestImage& image,
                                               platform::testing::ControlClient& control, pid_t& pid)
 {
-    pid = StartProbe(SocketOf(image));
+    if (!InstallProbe(image)) return ::testing::AssertionFailure() << "the probe is not installed";
+    pid = platform::testing::StartProgram(kProbeCePath);
     if (pid <= 0) return ::testing::AssertionFailure() << "the probe did not start";
-    if (!control.Connect(SocketOf(image), 20000)) return ::testing::AssertionFailure() << "no control channel";
+    if (!control.ConnectToProgram(kProbeName, 20000)) return ::testing::AssertionFailure() << "no control channel";
+    if (control.Pid() != pid) return ::testing::AssertionFailure() << "reached " << control.Pid() << ", not " << pid;
     const std::string reply = control.Command("wait 240 20000");
     if (reply != "ok") return ::testing::AssertionFailure() << "dialog 240: " << reply;
     return ::testing::AssertionSuccess();
@@ -87,6 +96,7 @@ TEST(ControlChannel, DrivesAProgramInAnotherProcess)
     platform::testing::TestImage image;
     platform::testing::ControlClient control;
     pid_t pid = -1;
+    KillOnLeave reaper{pid};
     ASSERT_TRUE(StartProbeAndReach(image, control, pid));
 
     const struct {
@@ -133,6 +143,7 @@ TEST(BenchChange, WaitsForEveryRunningProgramOfTheImage)
     pt::TestImage image;
     pt::ControlClient control;
     pid_t pid = -1;
+    KillOnLeave reaper{pid};
     ASSERT_TRUE(StartProbeAndReach(image, control, pid));
     ASSERT_TRUE(pt::WaitForEvent("bench-watching", "", 10000));
 
@@ -192,12 +203,16 @@ TEST(ControlChannel, RefusesAPeerOfAnotherUser)
 {
     if (getuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
     platform::testing::TestImage image;
-    const std::string socket = SocketOf(image);
     pid_t pid = -1;
+    KillOnLeave reaper{pid};
     {
         platform::testing::ControlClient control;
         ASSERT_TRUE(StartProbeAndReach(image, control, pid));
     }  // the server serves one client at a time: this one leaves
+    const std::string socket = platform::testing::ControlSocketPath(kProbeName, pid);
+    struct stat folder {};
+    ASSERT_EQ(stat(platform::testing::ControlFolder().c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
     struct stat st {};
     ASSERT_EQ(stat(socket.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -205,6 +220,7 @@ TEST(ControlChannel, RefusesAPeerOfAnotherUser)
     const uid_t nobody = 65534;
     ASSERT_EQ(chmod(image.Root().c_str(), 0711), 0);
     ASSERT_EQ(chmod((image.Root() + "/.platform").c_str(), 0711), 0);
+    ASSERT_EQ(chmod(platform::testing::ControlFolder().c_str(), 0711), 0);
     EXPECT_EQ(AsOtherUser(nobody, socket), kRefusedByMode);
     ASSERT_EQ(chmod(socket.c_str(), 0666), 0);
     EXPECT_EQ(AsOtherUser(nobody, socket), kDropped);
@@ -212,6 +228,146 @@ TEST(ControlChannel, RefusesAPeerOfAnotherUser)
     platform::testing::ControlClient control;
     ASSERT_TRUE(control.Connect(socket, 20000));
     EXPECT_EQ(control.Command("text 240 1006"), "ok F9") << "the program's own user is still served";
+    control.Command("key 27");
+    EXPECT_EQ(WaitExit(pid, 20000), 2);
+}
+
+namespace {
+
+// The probe's own socket (of a process that ran in the image).
+bool SocketExists(long pid)
+{
+    struct stat st {};
+    return stat(platform::testing::ControlSocketPath(kProbeName, pid).c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// Waits until the process has ended in the image (a zombie has ended).
+bool WaitEnded(long pid, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (platform::devices::ImageProcessRunning(pid)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+}  // namespace
+
+// A program started by a driven program inherits the test-control variable and
+// listens on a socket of its own: the first keeps its channel and answers on.
+TEST(ControlChannel, AStartedProgramListensOnItsOwnSocket)
+{
+    namespace pt = platform::testing;
+    pt::TestImage image;
+    pt::ControlClient first;
+    pid_t pid = -1;
+    KillOnLeave reaper{pid};
+    ASSERT_TRUE(StartProbeAndReach(image, first, pid));
+
+    EXPECT_EQ(first.Command("tap 240 1009"), "ok");
+    ASSERT_TRUE(pt::WaitForEvent("probe-started", "1", 10000));
+    long secondPid = 0;
+    struct KillSecond {
+        const long& pid;
+        ~KillSecond()
+        {
+            if (pid > 0 && platform::devices::ImageProcessRunning(pid)) kill(static_cast<pid_t>(pid), SIGKILL);
+        }
+    } secondReaper{secondPid};
+    {
+        pt::ControlClient second;
+        ASSERT_TRUE(second.ConnectToProgram(kProbeName, 20000, {pid}));
+        secondPid = second.Pid();
+        EXPECT_NE(secondPid, pid);
+        EXPECT_EQ(second.Command("waitname Probe second 20000"), "ok");
+        EXPECT_EQ(second.Command("checked 240 1007"), "ok 1");
+        EXPECT_EQ(second.Command("combotext 240 1008"), "ok 超声法");
+
+        // The first still answers on its own socket, and only for its own windows.
+        EXPECT_EQ(first.Command("text 240 1006"), "ok F9");
+        EXPECT_EQ(first.Command("checked 240 1007"), "ok 0");
+        EXPECT_EQ(first.Command("waitname Probe second 50"), "err timeout");
+        EXPECT_TRUE(SocketExists(pid));
+        EXPECT_TRUE(SocketExists(secondPid));
+    }
+    {
+        pt::ControlClient newest;
+        ASSERT_TRUE(newest.ConnectToProgram("controlprobe", 20000)) << "names are compared as CE names are";
+        EXPECT_EQ(newest.Pid(), secondPid) << "the newest of two";
+        newest.Command("key 27");
+    }
+    // The second's socket may stay behind (programs end with _exit): it is passed over.
+    ASSERT_TRUE(WaitEnded(secondPid, 20000));
+    {
+        pt::ControlClient again;  // waits in the backlog: the first one serves `first`
+        ASSERT_TRUE(again.ConnectToProgram(kProbeName, 20000));
+        EXPECT_EQ(again.Pid(), pid);
+    }
+    EXPECT_EQ(first.Command("text 240 1006"), "ok F9");
+    first.Command("key 27");
+    EXPECT_EQ(WaitExit(pid, 20000), 2);
+}
+
+// The observation commands against the probe's dialog, and a held key.
+TEST(ControlChannel, ObservesChecksCombosGridsAndWindows)
+{
+    namespace pt = platform::testing;
+    pt::TestImage image;
+    pt::ControlClient control;
+    pid_t pid = -1;
+    KillOnLeave reaper{pid};
+    ASSERT_TRUE(StartProbeAndReach(image, control, pid));
+
+    const struct {
+        const char* command;
+        const char* reply;
+    } replies[] = {
+        {"checked 240 1007", "ok 0"},
+        {"checked 240 4242", "err no such window"},
+        {"comboitems 240 1008", "ok 回弹法\\n超声法\\n综合法"},
+        {"comboitems 240 4242", "err no such window"},
+        {"combotext 240 1008", "ok "},
+        {"gridrows 240 2000", "ok 5"},
+        {"gridrows 240 4242", "err no such window"},
+        {"waitname Probe 5000", "ok"},
+        {"waitname CProbeDlg 5000", "ok"},
+        {"waitname CInputDlg 50", "err timeout"},
+        {"waitname 50", "err bad command"},
+        {"key 116 -1", "err bad command"},
+        {"tap 240 1007", "ok"},
+        {"checked 240 1007", "ok 1"},
+    };
+    for (const auto& r : replies) EXPECT_EQ(control.Command(r.command), r.reply) << r.command;
+
+    // One line per window: class, id, template (the dialog's only), screen rectangle, visible, enabled, text.
+    std::istringstream windows(control.Value("windows"));
+    std::string line;
+    bool checkBox = false, disabledEdit = false, dialog = false;
+    while (std::getline(windows, line)) {
+        std::istringstream fields(line);
+        std::string cls, rect, text;
+        unsigned id = 0, idd = 0;
+        int visible = -1, enabled = -1;
+        fields >> cls >> id >> idd >> rect >> visible >> enabled;
+        std::getline(fields >> std::ws, text);
+        int l = 0, t = 0, r = 0, b = 0;
+        ASSERT_EQ(std::sscanf(rect.c_str(), "%d,%d,%d,%d", &l, &t, &r, &b), 4) << line;
+        if (id == 1007 && idd == 0) checkBox = cls == "Button" && visible == 1 && enabled == 1 && text == "Auto" && r > l;
+        if (id == 1005 && idd == 0) disabledEdit = cls == "Edit" && visible == 1 && enabled == 0 && text == "disabled";
+        if (id == 0 && idd == 240) dialog = text == "Probe" && visible == 1;
+    }
+    EXPECT_TRUE(checkBox);
+    EXPECT_TRUE(disabledEdit);
+    EXPECT_TRUE(dialog);
+
+    // F5 held 300 ms on the probe's clock before it is let go.
+    EXPECT_EQ(control.Command("key 116 300"), "ok");
+    ASSERT_TRUE(pt::WaitForEvent("probe-held", "", 10000));
+    const auto held = pt::Events("probe-held");
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_GE(std::stol(held.front()), 300);
+
     control.Command("key 27");
     EXPECT_EQ(WaitExit(pid, 20000), 2);
 }

@@ -1,22 +1,40 @@
 // A program on the layer's main() for the control-channel test: dialog 240 with a
 // grid added at run time and a long timer; what it is told goes to the event log.
+// Its "Start" button starts the probe again from its own CE path with the
+// argument "second"; the argument names the dialog ("Probe second") and a second
+// probe comes up with its box checked and the second method chosen. How long F5
+// was held goes to the event log.
 #include <string>
 
 #include "platform/devices/EventLog.h"
+#include "platform/files/FileApi.h"
 #include "platform/grid/GridCtrl.h"
+#include "platform/system/Shell.h"
+#include "platform/threads/Clock.h"
+#include "platform/ui/ComboBox.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WinApp.h"
 
 namespace {
 
 constexpr UINT kGridId = 2000;
+constexpr UINT kAutoId = 1007;
+constexpr UINT kMethodId = 1008;
+constexpr UINT kStartId = 1009;
 
-class ProbeDlg : public CDialog {
+class CProbeDlg : public CDialog {
+    DECLARE_DYNAMIC(CProbeDlg)
 public:
-    ProbeDlg() : CDialog(240) {}
+    CProbeDlg() : CDialog(240) {}
     BOOL OnInitDialog() override
     {
         CDialog::OnInitDialog();
+        const CString argument(AfxGetApp()->m_lpCmdLine);
+        SetWindowText(argument.IsEmpty() ? CString(u"Probe") : CString(u"Probe ") + argument);
+        if (!argument.IsEmpty()) {
+            CheckDlgButton(kAutoId, BST_CHECKED);
+            static_cast<CComboBox*>(GetDlgItem(kMethodId))->SetCurSel(1);
+        }
         m_grid.Create(CRect(10, 120, 400, 300), this, kGridId);
         m_grid.SetRowCount(5);
         m_grid.SetColumnCount(3);
@@ -30,7 +48,32 @@ public:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
     {
         platform::devices::LogEvent("probe-command", std::to_string(LOWORD(wParam)));
+        if (LOWORD(wParam) == kStartId && HIWORD(wParam) == BN_CLICKED) StartSecond();
         return CDialog::OnCommand(wParam, lParam);
+    }
+    // How long F5 was held on the program's clock, for holds sent from the test.
+    BOOL PreTranslateMessage(MSG* pMsg) override
+    {
+        if (pMsg->wParam == VK_F5 && pMsg->message == WM_KEYDOWN && !m_f5Held) {
+            m_f5Held = true;
+            m_f5Down = GetTickCount();
+        }
+        if (pMsg->wParam == VK_F5 && pMsg->message == WM_KEYUP && m_f5Held) {
+            platform::devices::LogEvent("probe-held", std::to_string(GetTickCount() - m_f5Down));
+            m_f5Held = false;
+        }
+        return CDialog::PreTranslateMessage(pMsg);
+    }
+    void StartSecond()
+    {
+        TCHAR self[MAX_PATH];
+        GetModuleFileName(nullptr, self, MAX_PATH);
+        SHELLEXECUTEINFO info{};
+        info.cbSize = sizeof info;
+        info.lpFile = self;
+        info.lpParameters = u"second";
+        const BOOL started = ShellExecuteEx(&info);
+        platform::devices::LogEvent("probe-started", started ? "1" : "0");
     }
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
     {
@@ -49,9 +92,13 @@ public:
 
 private:
     CGridCtrl m_grid;
+    bool m_f5Held = false;
+    DWORD m_f5Down = 0;
 };
 
-BEGIN_MESSAGE_MAP(ProbeDlg, CDialog)
+IMPLEMENT_DYNAMIC(CProbeDlg, CDialog)
+
+BEGIN_MESSAGE_MAP(CProbeDlg, CDialog)
     ON_WM_TIMER()
 END_MESSAGE_MAP()
 
@@ -59,7 +106,7 @@ class ProbeApp : public CWinApp {
 public:
     BOOL InitInstance() override
     {
-        ProbeDlg dlg;
+        CProbeDlg dlg;
         m_pMainWnd = &dlg;
         m_result = dlg.DoModal();
         m_pMainWnd = nullptr;
