@@ -10,6 +10,20 @@
 #include "platform/resources/ResourceScript.h"
 
 namespace platform::res {
+
+namespace {
+
+// Resource type names compare without case, as the platform's do ("user_data"
+// finds "USER_DATA").
+std::u16string UpperTypeName(std::u16string_view type)
+{
+    std::u16string upper(type);
+    for (auto& c : upper)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    return upper;
+}
+
+}  // namespace
 namespace {
 
 struct ModuleResources {
@@ -52,7 +66,7 @@ bool Merge(HINSTANCE module, std::string_view script, const std::map<std::string
             ok = false;
             continue;
         }
-        fresh->data[{ref.type.Str(), ref.id}] = it->second;
+        fresh->data[{UpperTypeName(ref.type.Str()), ref.id}] = it->second;
     }
     auto& r = State();
     std::lock_guard<std::mutex> guard(r.lock);
@@ -171,7 +185,7 @@ const std::string* FindData(HINSTANCE module, std::u16string_view type, UINT id)
 {
     ModuleResources* m = Find(module);
     if (!m) return nullptr;
-    auto it = m->data.find({std::u16string(type), id});
+    auto it = m->data.find({UpperTypeName(type), id});
     return it == m->data.end() ? nullptr : &it->second;
 }
 

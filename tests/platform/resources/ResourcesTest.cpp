@@ -34,6 +34,7 @@ TEST(Resources, EmbeddedBlobsComeBackByteForByte)
     std::string lang = SourceFile("resources/restest/lang-zh.txt");
     ASSERT_FALSE(lang.empty());
     EXPECT_EQ(Bytes(nullptr, u"USER_DATA", 130), lang);
+    EXPECT_EQ(Bytes(nullptr, u"user_Data", 130), lang) << "type names compare without case";
     EXPECT_NE(lang.find("\r\n"), std::string::npos);
     EXPECT_NE(lang.substr(0, 3), "\xEF\xBB\xBF");
     EXPECT_EQ(Bytes(AfxGetResourceHandle(), u"BIN", 141), SourceFile("resources/restest/blob.bin"));
