@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -228,12 +227,11 @@ std::string ExecuteControlCommand(const std::string& line)
             std::string text = text::WideToUtf8(w.text.Str());
             std::string flat;
             for (char ch : text) flat += ch == '\n' ? std::string("\\n") : std::string(1, ch);
-            char line[160];
-            std::snprintf(line, sizeof line, "%s %u %u %d,%d,%d,%d %d %d ",
-                          text::WideToUtf8(w.className.Str()).c_str(), w.id, w.templateId, w.rect.left, w.rect.top,
-                          w.rect.right, w.rect.bottom, w.visible ? 1 : 0, w.enabled ? 1 : 0);
             if (!listing.empty()) listing += '\n';
-            listing += line + flat;
+            listing += text::WideToUtf8(w.className.Str()) + " " + std::to_string(w.id) + " " +
+                       std::to_string(w.templateId) + " " + std::to_string(w.rect.left) + "," +
+                       std::to_string(w.rect.top) + "," + std::to_string(w.rect.right) + "," +
+                       std::to_string(w.rect.bottom) + (w.visible ? " 1" : " 0") + (w.enabled ? " 1 " : " 0 ") + flat;
         }
         return "ok " + Escape(listing);
     }

@@ -22,6 +22,9 @@ constexpr UINT kAutoId = 1007;
 constexpr UINT kMethodId = 1008;
 constexpr UINT kStartId = 1009;
 
+}  // namespace
+
+// Outside the unnamed namespace: its run-time class is looked up by name.
 class CProbeDlg : public CDialog {
     DECLARE_DYNAMIC(CProbeDlg)
 public:
@@ -101,6 +104,8 @@ IMPLEMENT_DYNAMIC(CProbeDlg, CDialog)
 BEGIN_MESSAGE_MAP(CProbeDlg, CDialog)
     ON_WM_TIMER()
 END_MESSAGE_MAP()
+
+namespace {
 
 class ProbeApp : public CWinApp {
 public:
