@@ -258,24 +258,26 @@ std::string ExecuteControlCommand(const std::string& line)
 
 std::string ControlFolder()
 {
-    return DeviceRoot() + "/.platform/ctl";
+    const std::string state = PlatformStateDir();
+    return state.empty() ? std::string() : state + "/ctl";
 }
 
 std::string ControlSocketPath(const std::string& program, long pid)
 {
-    return ControlFolder() + "/" + program + "-" + std::to_string(pid) + ".sock";
+    const std::string folder = ControlFolder();
+    return folder.empty() ? std::string() : folder + "/" + program + "-" + std::to_string(pid) + ".sock";
 }
 
 bool StartControlServer(const std::string& program)
 {
     if (program.empty() || program.find('/') != std::string::npos) return false;
+    // No image, no channel: the socket lives in the image's state folder.
     const std::string folder = ControlFolder();
     const std::string socketPath = ControlSocketPath(program, static_cast<long>(::getpid()));
     sockaddr_un address;
-    if (!FillAddress(socketPath, address)) return false;
+    if (folder.empty() || !FillAddress(socketPath, address)) return false;
     // The folder keeps others away from the socket before its own mode is set;
     // one left with wider access, or not ours, is not trusted with it.
-    ::mkdir((DeviceRoot() + "/.platform").c_str(), 0755);
     ::mkdir(folder.c_str(), 0700);
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
@@ -397,7 +399,7 @@ std::vector<Listener> RunningListeners(const std::string& program, const std::ve
 {
     std::vector<Listener> found;
     const std::string folder = ControlFolder();
-    DIR* dir = ::opendir(folder.c_str());
+    DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
     if (!dir) return found;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
