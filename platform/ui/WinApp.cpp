@@ -63,7 +63,8 @@ int CWinApp::Run()
 
 BOOL CWinApp::PreTranslateMessage(MSG* pMsg)
 {
-    platform::ui::NoteKeyMessage(pMsg);
+    // The key state is kept as messages are taken off the queue, before any
+    // filter may rewrite them.
     return CWinThread::PreTranslateMessage(pMsg);
 }
 
