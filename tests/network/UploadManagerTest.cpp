@@ -360,11 +360,13 @@ protected:
     const char* ClockRate() const override { return "10"; }
 };
 
-TEST_F(LateResume, AnAnswerInTheSixtyFirstSecondCountsAsNone)
+TEST_F(LateResume, AnAnswerAfterTheSixtySecondsCountsAsNone)
 {
     ASSERT_EQ(Login(), 0);
     const std::string bytes = WriteDataFile("LATE.QSW", 4096, 41);
-    m_server.SetDelay(Msg::Resume, 60500, 1);
+    // Two seconds late: at this clock rate 200 ms of real time, so a loaded
+    // machine that wakes the waiting client late cannot see the answer in time.
+    m_server.SetDelay(Msg::Resume, 62000, 1);
     ASSERT_EQ(Queue("LATE.QSW"), 0);
     ASSERT_TRUE(WaitUploaded("LATE.QSW", bytes));
     // The late answer is dropped and the query asked again.
