@@ -74,6 +74,24 @@ std::vector<std::string> ChildEnvironment(const std::string& cePath)
 
 }  // namespace
 
+int platform::shell::SpawnClean(const std::string& hostPath, const std::vector<char*>& argv,
+                                const std::vector<char*>& envp, long& pid)
+{
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t child = -1;
+    const int err = posix_spawn(&child, hostPath.c_str(), nullptr, &attr, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attr);
+    pid = err == 0 ? static_cast<long>(child) : -1;
+    return err;
+}
+
 BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info)
 {
     if (!info || (info->cbSize != sizeof(SHELLEXECUTEINFO) && info->cbSize != SHELLEXECUTEINFO_DEVICE_SIZE))
@@ -97,19 +115,9 @@ BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info)
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    // The child starts clean: no blocked signals, default actions (a crash
-    // handler or an ignored SIGPIPE of this process must not leak into it).
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    int err = posix_spawn(&pid, resolved.hostPath.c_str(), nullptr, &attr, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attr);
+    long child = 0;
+    const int err = platform::shell::SpawnClean(resolved.hostPath, argv, envp, child);
+    const pid_t pid = static_cast<pid_t>(child);
     if (err != 0) return Fail(info, err == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
 
     std::string entry = platform::programs::Record(pid, cePath);

@@ -20,6 +20,10 @@
 // a cbSize that is neither sizeof(SHELLEXECUTEINFO) nor the device's 60.
 #pragma once
 
+#include <vector>
+
+#include <string>
+
 #include "platform/base/Win32Types.h"
 
 #define SEE_MASK_NOCLOSEPROCESS 0x00000040
@@ -57,3 +61,11 @@ using LPSHELLEXECUTEINFO = SHELLEXECUTEINFO*;
 #define SHELLEXECUTEINFO_DEVICE_SIZE 60
 
 BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info);
+
+namespace platform::shell {
+// Starts `hostPath` as a program is started on the device: no blocked signals
+// and default actions in the child (a crash handler or an ignored SIGPIPE of
+// this process must not leak into it). `argv` and `envp` end with a null
+// entry. 0 and the child's pid, or the spawn's error number.
+int SpawnClean(const std::string& hostPath, const std::vector<char*>& argv, const std::vector<char*>& envp, long& pid);
+}  // namespace platform::shell

@@ -21,6 +21,7 @@
 #include "platform/base/VirtualClock.h"
 #include "platform/devices/ImageProcesses.h"
 #include "platform/system/ImagePath.h"
+#include "platform/system/Shell.h"
 #include "platform/testing/harness/UiDriver.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/MessagePump.h"
@@ -327,18 +328,8 @@ pid_t StartProgram(const std::string& cePath, const std::string& arguments)
 
     // Started clean, as ShellExecuteEx starts a program: the test's blocked
     // signals and handlers stay with the test.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = -1;
-    const int err = posix_spawn(&pid, resolved.hostPath.c_str(), nullptr, &attr, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attr);
-    return err == 0 ? pid : -1;
+    long pid = -1;
+    return platform::shell::SpawnClean(resolved.hostPath, argv, envp, pid) == 0 ? static_cast<pid_t>(pid) : -1;
 }
 
 ControlClient::~ControlClient()
