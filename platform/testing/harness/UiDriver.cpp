@@ -216,20 +216,9 @@ void UiDriver::TapAt(int x, int y)
 void UiDriver::Drag(int x1, int y1, int x2, int y2, int steps)
 {
     steps = std::max(steps, 1);
-    StylusDown(x1, y1);
-    for (int i = 1; i <= steps; ++i) {
-        const int x = x1 + (x2 - x1) * i / steps, y = y1 + (y2 - y1) * i / steps;
-        StylusMove(x, y);
-        if (OnGuiThread()) continue;
-        // Taken once the UI thread has taken a message queued at this position.
-        WaitUntil(
-            [&] {
-                const DWORD pos = GetMessagePos();
-                return static_cast<short>(LOWORD(pos)) == x && static_cast<short>(HIWORD(pos)) == y;
-            },
-            5000, "the stylus move");
-    }
-    StylusUp(x2, y2);
+    std::vector<POINT> points;
+    for (int i = 0; i <= steps; ++i) points.push_back({x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps});
+    Drag(points, 0);
 }
 
 void UiDriver::Drag(const std::vector<POINT>& points, int stepMs)
@@ -241,6 +230,8 @@ void UiDriver::Drag(const std::vector<POINT>& points, int stepMs)
         const int x = points[i].x, y = points[i].y;
         StylusMove(x, y);
         if (OnGuiThread()) continue;
+        // Taken once the UI thread has taken a message queued at this position
+        // (moves coalesce, so the next one must not be queued before).
         WaitUntil(
             [&] {
                 const DWORD pos = GetMessagePos();
