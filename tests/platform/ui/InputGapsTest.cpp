@@ -77,16 +77,27 @@ std::vector<UINT> Messages(const std::vector<Seen>& seen)
     return out;
 }
 
-}  // namespace
+// A shown dialog that notes the stylus messages it gets, and a spot inside it
+// with no control under it.
+class StylusMoves : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dlg.Create(210));
+        dlg.ShowWindow(SW_SHOW);
+        ui.PumpUntilIdle();
+        p = FreeSpot(dlg);
+    }
 
-TEST(InputGaps, MovesQueuedWithoutPumpingArriveAsOneAtTheLastPoint)
-{
     platform::testing::UiSession ui;
     StylusDlg dlg;
-    ASSERT_TRUE(dlg.Create(210));
-    dlg.ShowWindow(SW_SHOW);
-    ui.PumpUntilIdle();
-    const POINT p = FreeSpot(dlg);
+    POINT p{};
+};
+
+}  // namespace
+
+TEST_F(StylusMoves, QueuedWithoutPumpingArriveAsOneAtTheLastPoint)
+{
     POINT origin{0, 0};
     dlg.ClientToScreen(&origin);
 
@@ -105,14 +116,8 @@ TEST(InputGaps, MovesQueuedWithoutPumpingArriveAsOneAtTheLastPoint)
     ui.PumpUntilIdle();
 }
 
-TEST(InputGaps, PressOrReleaseBetweenMovesKeepsBothMovesInOrder)
+TEST_F(StylusMoves, PressOrReleaseBetweenMovesKeepsBothMovesInOrder)
 {
-    platform::testing::UiSession ui;
-    StylusDlg dlg;
-    ASSERT_TRUE(dlg.Create(210));
-    dlg.ShowWindow(SW_SHOW);
-    ui.PumpUntilIdle();
-    const POINT p = FreeSpot(dlg);
 
     // Moves are only made while the stylus is down: move, release, press, move.
     StylusInput(Stylus::Down, Q(p));
@@ -131,14 +136,8 @@ TEST(InputGaps, PressOrReleaseBetweenMovesKeepsBothMovesInOrder)
     EXPECT_EQ(dlg.seen[4].msgPos.x, p.x - 6);
 }
 
-TEST(InputGaps, MoveCoalescesAcrossPostedMessagesKeepingItsPlace)
+TEST_F(StylusMoves, CoalesceAcrossPostedMessagesKeepingTheirPlace)
 {
-    platform::testing::UiSession ui;
-    StylusDlg dlg;
-    ASSERT_TRUE(dlg.Create(210));
-    dlg.ShowWindow(SW_SHOW);
-    ui.PumpUntilIdle();
-    const POINT p = FreeSpot(dlg);
 
     // A posted message is not input: the move before it takes the newer
     // position, and the key-down after it stops the coalescing.
