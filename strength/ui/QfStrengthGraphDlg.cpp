@@ -9,12 +9,10 @@
 #include "platform/ui/DataExchange.h"
 #include "strength/data/ProjectDoc.h"
 #include "strength/data/TestPara.h"
+#include "strength/ui/ChoiceTables.h"
 
 extern CProjectDoc g_ProjectDoc;
 extern CTestPara g_TestPara;
-
-// The evaluation rows (estimate, minimum, mean, deviation) keep their first
-// texts here; the component's statistics come with the settings screens.
 
 IMPLEMENT_DYNAMIC(CQfStrengthGraphDlg, CDialog)
 
@@ -27,11 +25,6 @@ END_MESSAGE_MAP()
 
 namespace
 {
-
-// The test methods by index, in the two interface languages. They are the
-// entries of the settings screens' method list, which shows the same words.
-const TCHAR* const kMethodsCh[3] = {u"对测", u"平测", u"角测"};
-const TCHAR* const kMethodsEn[3] = {u"Oppo", u"Surface", u"Corner"};
 
 // Right end of the value texts, in screen pixels.
 constexpr int kValueRight = 638;
@@ -129,22 +122,49 @@ void CQfStrengthGraphDlg::DrawFrame()
     m_dcMem.LineTo(m_rcClient.right, 270);
 }
 
+CString CQfStrengthGraphDlg::FormatEstimate(float estimate, const CCurveRecord& curve)
+{
+    CString text;
+    text.Format(u"%.1fMPa", static_cast<double>(estimate));
+    const int rule = curve.m_nRule;
+    if (rule == 11) return text;
+    if (rule == 12) {
+        // Under rule 12 the record's aggregate is the sand type: 1 high-strength sand.
+        const float lower = curve.m_nAggregate == 1 ? 60.0f : 10.0f;
+        if (estimate < lower) text.Format(u"<%.1fMPa", static_cast<double>(lower));
+        return text;
+    }
+    const float lower = rule == 9 ? 15.0f : 10.0f;
+    float upper = 60.0f;
+    if (rule == 0 || rule == 2) upper = 70.0f;
+    if (rule == 7 && curve.m_nSpare6 == 2) upper = 80.0f;
+    // The limit that was crossed is the one shown.
+    if (estimate < lower)
+        text.Format(u"<%.1fMPa", static_cast<double>(lower));
+    else if (estimate > upper)
+        text.Format(u">%.1fMPa", static_cast<double>(upper));
+    return text;
+}
+
 void CQfStrengthGraphDlg::FormatTexts()
 {
     if (g_ProjectDoc.m_nCurComponent < 0) return;
     m_pStrengthComp = &g_ProjectDoc.m_StrengthData.m_Component;
+    m_strTexts[10] = FormatEstimate(m_pStrengthComp->m_fEstStrength, g_ProjectDoc.m_StrengthData.m_CurveRecord);
+    m_strTexts[11].Format(u"%.1fMPa", static_cast<double>(m_pStrengthComp->m_fMinStrength));
+    m_strTexts[12].Format(u"%.1fMPa", static_cast<double>(m_pStrengthComp->m_fMeanStrength));
+    m_strTexts[13].Format(u"%.2fMPa", static_cast<double>(m_pStrengthComp->m_fStdDev));
 
     m_strTexts[0] = ReadGbkField(g_TestPara.m_szProject, sizeof g_TestPara.m_szProject);
     if (m_pComponent) m_strTexts[1] = ReadGbkField(m_pComponent->m_szName, sizeof m_pComponent->m_szName);
-    const int method = g_TestPara.m_nTestMethod;
-    // An index outside the list (a damaged parameter file) names no method and
-    // shows no drawing.
-    const bool known = method >= 0 && method < 3;
-    m_strTexts[2] = known ? (g_UiState.m_nLanguage == 0 ? kMethodsCh[method] : kMethodsEn[method]) : u"";
+    // An index outside the list (a block changed after its load clamp) counts
+    // as the first method.
+    const int method = g_TestPara.m_nTestMethod < kMethodRows ? g_TestPara.m_nTestMethod : 0;
+    m_strTexts[2] = ByLanguage(g_UiState.m_nLanguage, g_strMethodsCh, g_strMethodsEn)[method];
     m_strTexts[3].Format(u"%.0f mm", static_cast<double>(g_TestPara.m_fDistance));
     m_strTexts[4].Format(u"%.0f mm", static_cast<double>(g_TestPara.m_fDistance2));
 
-    const HBITMAP bitmap = known ? static_cast<HBITMAP>(m_bmpMethods[method].GetSafeHandle()) : nullptr;
+    const HBITMAP bitmap = static_cast<HBITMAP>(m_bmpMethods[method].GetSafeHandle());
     if (m_picture.GetSafeHwnd()) {
         m_picture.SetBitmap(bitmap);
         // The picture takes the drawing's size from its top-left corner; it
@@ -200,13 +220,17 @@ void CQfStrengthGraphDlg::DrawTexts()
     const int rows = twoDistances ? 5 : 4;
     for (int i = 0; i < rows; ++i)
         DrawValue(i, g_UiState.m_crText);
-    // Black as on the device; on the dark scheme's black page the scheme's text
-    // colour instead, so that the values stay readable.
-    const COLORREF results = m_crBack == RGB(0, 0, 0) ? g_UiState.m_crText : RGB(0, 0, 0);
     for (int i = 10; i <= 13; ++i)
-        DrawValue(i, results);
+        DrawValue(i, ResultTextColor());
     m_dcMem.SetBkMode(oldMode);
     m_dcMem.SelectObject(oldFont);
+}
+
+COLORREF CQfStrengthGraphDlg::ResultTextColor() const
+{
+    // Black as on the device; on the dark scheme's black page the scheme's text
+    // colour instead, so that the values stay readable.
+    return m_crBack == RGB(0, 0, 0) ? g_UiState.m_crText : RGB(0, 0, 0);
 }
 
 void CQfStrengthGraphDlg::OnPaint()

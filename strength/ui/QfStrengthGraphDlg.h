@@ -18,6 +18,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Static.h"
 
+class CCurveRecord;
 class CSonicComponent;
 class CStrengthComponent;
 
@@ -57,6 +58,12 @@ public:
     // without a current component (the texts keep their last values).
     void FormatTexts();
     void DrawTexts();
+    // The estimate "%.1fMPa", or the limit of the component's rule that it
+    // crossed ("<10.0MPa", ">70.0MPa" ...).
+    static CString FormatEstimate(float estimate, const CCurveRecord& curve);
+    // The colour of the evaluation rows: black, the scheme's text colour on the
+    // dark scheme's black page.
+    COLORREF ResultTextColor() const;
 
     CStrengthComponent* m_pStrengthComp = nullptr;
     CSonicComponent* m_pComponent = nullptr;

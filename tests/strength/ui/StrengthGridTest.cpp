@@ -323,6 +323,28 @@ TEST(StrengthGrid, EnglishHeaders)
              });
 }
 
+TEST(StrengthGrid, ResultValuesStayVisibleOnTheDarkScheme)
+{
+    GridSession s;
+    MakeComponent({3, 3, 1, "China.cve"});
+    g_UiState.m_nColorScheme = g_UiState.m_nGridScheme = 1;
+    g_UiState.ApplyColorScheme();
+    GridHost dlg;
+    s.ui.Run([&] { return dlg.DoModal(); },
+             [&](UiDriver& d) {
+                 d.WaitForDialog(CStrengthDlg::IDD, 5000);
+                 d.OnUi([&] {
+                     CQfStrengthGraphDlg& page = *dlg.m_pResultPage;
+                     EXPECT_EQ(page.m_crBack, RGB(0, 0, 0));
+                     EXPECT_EQ(page.ResultTextColor(), g_UiState.m_crText);
+                     EXPECT_NE(page.ResultTextColor(), page.m_crBack);
+                 });
+                 d.OnUi([&] { dlg.EndDialog(IDCANCEL); });
+             });
+    g_UiState.m_nColorScheme = g_UiState.m_nGridScheme = 0;
+    g_UiState.ApplyColorScheme();
+}
+
 TEST(StrengthGrid, CurrentRowIsHighlightedByTheScheme)
 {
     struct Case {
@@ -763,9 +785,10 @@ TEST(StrengthGrid, ResultPageShowsTheComponentAndTheDistancesByRule)
         bool secondRow;
         const TCHAR* distanceLabel;
         const TCHAR* method0;
+        const TCHAR* estimate;
     } cases[] = {
-        {1, 0, false, u"测试距离:", u"对测"},
-        {11, 2, true, u"测试距离1:", u"角测"},
+        {1, 0, false, u"测试距离:", u"对测", u">60.0MPa"},
+        {11, 2, true, u"测试距离1:", u"角测", u"65.4MPa"},
     };
     for (const Case& c : cases) {
         GridSession s;
@@ -779,13 +802,20 @@ TEST(StrengthGrid, ResultPageShowsTheComponentAndTheDistancesByRule)
                      d.OnUi([&] {
                          CQfStrengthGraphDlg& page = *dlg.m_pResultPage;
                          page.m_pComponent = dlg.m_pComponent;
+                         CStrengthComponent& statistics = g_ProjectDoc.m_StrengthData.m_Component;
+                         statistics.m_fEstStrength = 65.44f;
+                         statistics.m_fMinStrength = 31.26f;
+                         statistics.m_fMeanStrength = 48.04f;
+                         statistics.m_fStdDev = 3.456f;
                          page.Refresh();
                          EXPECT_EQ(page.m_strTexts[0], CString(u"桥梁"));
                          EXPECT_EQ(page.m_strTexts[2], CString(c.method0));
                          EXPECT_EQ(page.m_strTexts[3], CString(u"200 mm"));
                          EXPECT_EQ(page.m_strTexts[4], CString(u"450 mm"));
-                         EXPECT_EQ(page.m_strTexts[10], CString(u"0.0"));
-                         EXPECT_EQ(page.m_strTexts[13], CString(u"0.00"));
+                         EXPECT_EQ(page.m_strTexts[10], CString(c.estimate));
+                         EXPECT_EQ(page.m_strTexts[11], CString(u"31.3MPa"));
+                         EXPECT_EQ(page.m_strTexts[12], CString(u"48.0MPa"));
+                         EXPECT_EQ(page.m_strTexts[13], CString(u"3.46MPa"));
                          CString label;
                          page.GetDlgItemText(CQfStrengthGraphDlg::IDC_DISTANCE_LABEL, label);
                          EXPECT_EQ(label, CString(c.distanceLabel));
@@ -800,6 +830,7 @@ TEST(StrengthGrid, ResultPageShowsTheComponentAndTheDistancesByRule)
                          page.GetDlgItem(CQfStrengthGraphDlg::IDC_PROJECT_LABEL)->GetWindowRect(&first);
                          EXPECT_EQ(client.bottom, first.top - 25);
                          EXPECT_NE(page.m_picture.GetBitmap(), nullptr);
+                         EXPECT_EQ(page.ResultTextColor(), RGB(0, 0, 0));
                      });
                      d.OnUi([&] { dlg.EndDialog(IDCANCEL); });
                  });
