@@ -92,14 +92,11 @@ BOOL CMyPara::FromJson(const Json::Value& root)
     takeText(u"m_strUserName", m_strUserName);
     CString stored = m_strUserPwd;
     takeText(u"m_strUserPwd", stored);
-    if (stored.IsEmpty()) {
-        m_strUserPwd.Empty();
-    } else {
-        CString clear;
-        // A value that does not unprotect is the clear password of an older file;
-        // the next save protects it.
-        m_strUserPwd = UnprotectFromText(stored, clear) ? clear : stored;
-    }
+    // A value without the protection marker is the clear password of an older
+    // file (the next save protects it); a marked one that does not unprotect is
+    // lost and entered again.
+    if (ReadStoredSecret(stored, m_strUserPwd) == StoredSecret::Lost)
+        OutputDebugString(u"CMyPara: the stored m_strUserPwd cannot be unprotected on this device; it must be entered again\n");
     takeText(u"m_strKeyWord", m_strKeyWord);
     takeInt(u"m_bRemember", m_bRemember);
     takeInt(u"bUpLoadByApp", bUpLoadByApp);

@@ -202,6 +202,7 @@ void CSysPara::LoadText(const CString& text)
 {
     ClearStoredFields();
     m_listOtherLines.RemoveAll();
+    m_bSecretInClear = false;
     std::set<std::u16string> seen;
     const std::u16string& s = text.Str();
     std::size_t pos = (!s.empty() && s[0] == u'\uFEFF') ? 1 : 0;
@@ -228,12 +229,31 @@ void CSysPara::LoadText(const CString& text)
             this->*entry->number = ReadInt(value);
         } else if (entry->secret) {
             CString clear;
-            this->*entry->text = UnprotectFromText(value, clear) ? clear : value;
+            StoredSecret kind = ReadStoredSecret(value, clear);
+            if (kind == StoredSecret::Clear) m_bSecretInClear = true;
+            if (kind == StoredSecret::Lost)
+                OutputDebugString((CString(u"CSysPara: the stored ") + entry->key +
+                                   u" cannot be unprotected on this device; it must be entered again\n")
+                                      .GetString());
+            this->*entry->text = clear;
         } else {
             this->*entry->text = value;
         }
     }
 }
+
+namespace {
+
+// A value with a line break would inject lines, and the first occurrence of a
+// key wins when the file is read: a value must stay on its own line.
+bool FitsOneLine(const CString& value)
+{
+    for (char16_t c : value.Str())
+        if (c == u'\r' || c == u'\n' || c == 0) return false;
+    return true;
+}
+
+}  // namespace
 
 CString CSysPara::FormatFile() const
 {
@@ -247,6 +267,7 @@ CString CSysPara::FormatFile() const
             if (sealed.IsEmpty()) return CString();  // never store a secret in clear
             text += WriteValue(entry.key, sealed);
         } else {
+            if (!FitsOneLine(this->*entry.text)) return CString();
             text += WriteValue(entry.key, this->*entry.text);
         }
     }
@@ -268,19 +289,33 @@ BOOL CSysPara::Read()
         if (!ReadFileBytes(kSystemIniPath, bytes)) return FALSE;
     }
     LoadText(DecodeUtf16(bytes));
+    // A secret left in clear by an older version is protected at once, not at the
+    // next change of a setting (which a normal run never makes).
+    if (m_bSecretInClear) Store();
     CreateFonts();
     m_rcScreen = CRect(0, 0, m_nScreenWidth, m_nScreenHeight);
     return TRUE;
 }
 
-BOOL CSysPara::Write()
+BOOL CSysPara::Store()
 {
     CString text = FormatFile();
     if (text.IsEmpty()) {
-        OutputDebugString(u"CSysPara::Write: the credentials cannot be protected; the system INI is left as it was\n");
+        OutputDebugString(
+            u"CSysPara::Write: a value holds a line break or the credentials cannot be protected; the system INI is "
+            u"left as it was\n");
+        SetLastError(ERROR_INVALID_DATA);
         return FALSE;
     }
-    if (!ReplaceFileContents(kSystemIniPath, EncodeUtf16(text), true)) {
+    if (!ReplaceFileContents(kSystemIniPath, EncodeUtf16(text), true)) return FALSE;
+    m_bSecretInClear = false;
+    return TRUE;
+}
+
+BOOL CSysPara::Write()
+{
+    if (!Store()) {
+        if (GetLastError() == ERROR_INVALID_DATA) return FALSE;
         ::MessageBox(nullptr,
                      m_nLanguage == 1 ? u"Failed to save the system parameters!" : u"系统参数保存失败!", nullptr,
                      MB_OK | MB_ICONERROR);

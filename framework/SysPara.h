@@ -15,9 +15,11 @@
 // one step.
 //
 // The WiFi key and the collection-server password are stored protected by the
-// platform's data protection; a stored value that does not unprotect is taken
-// as clear text of an older file and is stored protected at the next write.
-// Neither is ever logged.
+// platform's data protection. A stored value without the protection marker is
+// clear text of an older file: Read takes it and rewrites the file at once with
+// it protected. A marked value that does not unprotect reads as empty (entered
+// again). Neither is ever logged. A text value holding a line break or NUL is
+// never written (Write fails, the file stays as it was).
 #pragma once
 
 #include "framework/SysDevicePara.h"
@@ -86,9 +88,12 @@ public:
     CStringList m_listOtherLines;  // lines of keys this program does not hold, as read
 
 private:
+    // Write without the failure box (the quiet rewrite at start-up).
+    BOOL Store();
     void SetConstructionValues();
     void ClearStoredFields();
     void CreateFonts();
 
     Layout m_layout;
+    bool m_bSecretInClear = false;  // the last LoadText found a secret stored in clear
 };

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -39,18 +40,41 @@ std::string ProcessStartTime(long pid)
     return {};
 }
 
+namespace
+{
+
+std::mutex g_registrationLock;
+// The list this process is in ("" when in none), with the pid that wrote it: a
+// child forked after registering is not the member.
+std::string g_registeredIn;
+pid_t g_registeredPid = 0;
+
+} // namespace
+
 void RegisterImageProcess()
 {
-    static std::mutex lock;
-    static std::string registeredIn;
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::mutex> guard(g_registrationLock);
     std::string dir = ProcsDir();
-    if (dir.empty() || dir == registeredIn) return;
+    if (dir.empty() || (dir == g_registeredIn && g_registeredPid == getpid())) return;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     std::ofstream out(dir + "/" + std::to_string(getpid()), std::ios::trunc);
     out << ProcessStartTime(getpid()) << "\n";
-    if (out.good()) registeredIn = dir;
+    if (!out.good()) return;
+    static bool atExit = (std::atexit(UnregisterImageProcess), true);
+    (void)atExit;
+    g_registeredIn = dir;
+    g_registeredPid = getpid();
+}
+
+void UnregisterImageProcess()
+{
+    std::lock_guard<std::mutex> guard(g_registrationLock);
+    if (g_registeredIn.empty() || g_registeredPid != getpid()) return;
+    std::error_code ec;
+    std::filesystem::remove(g_registeredIn + "/" + std::to_string(getpid()), ec);
+    g_registeredIn.clear();
+    g_registeredPid = 0;
 }
 
 bool ImageProcessRunning(long pid)

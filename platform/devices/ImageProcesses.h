@@ -4,7 +4,8 @@
 // A process joins by registering itself: a file ".platform/procs/<pid>" holding the
 // kernel's start time of that pid, so a recycled pid is never taken for a member.
 // Opening any device registers the process; the layer's program start registers it
-// too. Stale entries are skipped and removed by the next power-off.
+// too; a process leaves the list when it ends. Entries of killed processes are
+// skipped and removed by the next power-off.
 #pragma once
 
 #include <string>
@@ -18,6 +19,9 @@ std::string ProcessStartTime(long pid);
 
 // Idempotent per image; cheap after the first call.
 void RegisterImageProcess();
+// Takes this process out of the image's list; a process ending normally does this
+// itself (at exit, and when the layer's program start ends the program).
+void UnregisterImageProcess();
 // True when `pid` registered in the current image and still runs: the same
 // process (its start time as recorded) and not ended (a zombie waiting for its
 // parent has ended).

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,35 @@ bool Fail(DWORD code)
     return false;
 }
 
+// The writer's process id, from a temporary's name (".~r8.<pid>.<n>"); 0 when the
+// name does not carry one.
+pid_t WriterOf(std::string_view name)
+{
+    name.remove_prefix(kTemporaryPrefix.size());
+    pid_t pid = 0;
+    std::size_t i = 0;
+    for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < 100000000; ++i)
+        pid = pid * 10 + (name[i] - '0');
+    return i < name.size() && name[i] == '.' ? pid : 0;
+}
+
+// A temporary is abandoned only when its writer's process is gone: a live writer
+// may not have taken its lock yet (it is created first), so the lock alone does
+// not prove anything.
+bool WriterGone(std::string_view name)
+{
+    pid_t pid = WriterOf(name);
+    return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+bool SameFile(int fd, const std::string& path)
+{
+    struct stat a {}, b {};
+    return ::fstat(fd, &a) == 0 && ::lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
 void SyncFolder(const std::string& dir)
 {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -32,8 +62,6 @@ void SyncFolder(const std::string& dir)
     ::fsync(fd);
     ::close(fd);
 }
-
-}  // namespace
 
 AtomicFile::~AtomicFile()
 {
@@ -55,7 +83,18 @@ bool AtomicFile::Begin(const std::string& hostTarget, bool ownerOnly)
     bool exists = ::stat(hostTarget.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ownerOnly ? 0600 : 0666);
     if (fd < 0) return Fail(ErrnoToWin32ForPath(errno, temp));
-    ::flock(fd, LOCK_EX | LOCK_NB);
+    // A sweeper may hold the lock for a moment while it looks at the new file; it
+    // leaves a live writer's temporary alone, so waiting for the lock is safe.
+    int locked;
+    do
+        locked = ::flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        int err = errno;
+        ::unlink(temp.c_str());
+        ::close(fd);
+        return Fail(ErrnoToWin32ForPath(err, temp));
+    }
     if (ownerOnly)
         ::fchmod(fd, 0600);
     else if (exists)
@@ -101,12 +140,13 @@ void SweepStaleTemporaries(const std::string& hostDir)
     if (!d) return;
     while (dirent* e = ::readdir(d)) {
         std::string_view name = e->d_name;
-        if (name.compare(0, kTemporaryPrefix.size(), kTemporaryPrefix) != 0) continue;
+        if (name.compare(0, kTemporaryPrefix.size(), kTemporaryPrefix) != 0 || !WriterGone(name)) continue;
         std::string path = hostDir + "/" + e->d_name;
         int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
-        // A writer that is alive holds its temporary locked.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+        // The lock guards against a reused process id; the inode check against a
+        // name taken again since it was opened.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path)) ::unlink(path.c_str());
         ::close(fd);
     }
     ::closedir(d);

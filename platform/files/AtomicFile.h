@@ -3,7 +3,7 @@
 // Commit makes it the file: fsync the temporary, rename it over the target, fsync
 // the folder. An exception, an Abort or the death of the process leaves the old
 // file as it was; the temporary of a dead writer is swept away by the next
-// writer in that folder (a live writer holds a flock on its temporary).
+// writer in that folder (one whose process is gone and whose lock is free).
 //
 // The replacement keeps the target's CE creation time and its permission bits;
 // credential-bearing files are made owner-only (0600).
@@ -44,6 +44,9 @@ private:
 
 // Removes temporaries left in `hostDir` by writers that died.
 void SweepStaleTemporaries(const std::string& hostDir);
+
+// Makes the entries of `hostDir` (new files, renames, new folders) survive a power cut.
+void SyncFolder(const std::string& hostDir);
 
 }  // namespace platform::files
 

@@ -322,8 +322,14 @@ bool IsValidCeComponent(std::u16string_view name, bool allowWildcards)
 bool IsSafeDataName(std::u16string_view name)
 {
     if (!IsValidCeComponent(name)) return false;
-    auto blankOrDot = [](char16_t c) { return c == u' ' || c == u'\u3000' || c == u'.'; };
-    return !blankOrDot(name.front()) && !blankOrDot(name.back());
+    auto blankOrDot = [](char16_t c) { return c == u' ' || c == u'\u3000' || c == u'\u00A0' || c == u'.'; };
+    if (blankOrDot(name.front()) || blankOrDot(name.back())) return false;
+    // A data file's name is also a key of its folder's upload.ini: "=" would end
+    // the key early, and a leading "[" or ";" reads as a section or a comment.
+    if (name.front() == u'[' || name.front() == u';') return false;
+    for (char16_t c : name)
+        if (c == u'=' || c == u'\u2028' || c == u'\u2029') return false;
+    return true;
 }
 
 bool ListHostFolder(const std::string& hostDir, std::vector<FolderEntry>& out)

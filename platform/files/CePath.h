@@ -66,7 +66,9 @@ bool ResolveCeFolderAndPattern(std::u16string_view cePath, CeLocation& folder, s
 // no control characters, well-formed UTF-16, at most 255 bytes as UTF-8.
 bool IsValidCeComponent(std::u16string_view name, bool allowWildcards = false);
 // A name that becomes one component of a data path (JoinCePath): a valid
-// component without leading or trailing blanks or dots.
+// component without leading or trailing blanks (no-break spaces included) or
+// dots, and usable as an upload.ini key: no "=", no line or paragraph separator,
+// no leading "[" or ";".
 bool IsSafeDataName(std::u16string_view name);
 // Unicode simple case folding, code point by code point.
 std::u16string FoldCase(std::u16string_view text);

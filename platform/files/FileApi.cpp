@@ -375,6 +375,9 @@ BOOL CreateDirectory(LPCTSTR path, LPSECURITY_ATTRIBUTES)
     if (!RootWritable(loc.root)) return Fail(ERROR_ACCESS_DENIED);
     if (::mkdir(loc.host.c_str(), 0777) != 0) return Fail(ErrnoToWin32ForPath(errno, loc.host, ExistsMeaning::Folder));
     RecordCreation(loc.host, NowStamp());
+    // A file saved into the new folder is synced with its folder; the folder itself
+    // only survives a power cut once its parent is synced too.
+    SyncFolder(ParentOf(loc.host));
     ForgetFolder(ParentOf(loc.host));
     SetLastError(ERROR_SUCCESS);
     return TRUE;

@@ -168,22 +168,35 @@ CString ProtectToText(const CString& clear)
     return CString(std::u16string(text.begin(), text.end()));
 }
 
-BOOL UnprotectFromText(const CString& text, CString& clear)
+namespace {
+
+// The blob of a printable protected value; false for text that is not whole Base64.
+bool DecodeText(const CString& text, std::vector<unsigned char>& blob)
 {
-    if (!SodiumReady()) return Fail(ERROR_NOT_SUPPORTED);
     std::string ascii;
     for (char16_t c : text.Str()) {
-        if (c == 0 || c > 0x7f) return Fail(ERROR_INVALID_DATA);
+        if (c == 0 || c > 0x7f) return false;
         ascii.push_back(static_cast<char>(c));
     }
-    std::vector<unsigned char> blob(ascii.size() / 4 * 3 + 3);
+    blob.assign(ascii.size() / 4 * 3 + 3, 0);
     std::size_t blobLen = 0;
     const char* end = nullptr;
     if (sodium_base642bin(blob.data(), blob.size(), ascii.data(), ascii.size(), nullptr, &blobLen, &end,
                           sodium_base64_VARIANT_ORIGINAL) != 0 ||
         end != ascii.data() + ascii.size())
-        return Fail(ERROR_INVALID_DATA);
-    DATA_BLOB in{static_cast<DWORD>(blobLen), blob.data()};
+        return false;
+    blob.resize(blobLen);
+    return true;
+}
+
+}  // namespace
+
+BOOL UnprotectFromText(const CString& text, CString& clear)
+{
+    if (!SodiumReady()) return Fail(ERROR_NOT_SUPPORTED);
+    std::vector<unsigned char> blob;
+    if (!DecodeText(text, blob)) return Fail(ERROR_INVALID_DATA);
+    DATA_BLOB in{static_cast<DWORD>(blob.size()), blob.data()};
     DATA_BLOB out{0, nullptr};
     if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, 0, &out)) return FALSE;
     std::string utf8(reinterpret_cast<const char*>(out.pbData), out.cbData);
@@ -192,4 +205,22 @@ BOOL UnprotectFromText(const CString& text, CString& clear)
     clear = CString(platform::text::Utf8ToWide(utf8));
     sodium_memzero(utf8.data(), utf8.size());
     return TRUE;
+}
+
+BOOL IsProtectedText(const CString& text)
+{
+    if (!SodiumReady()) return FALSE;
+    std::vector<unsigned char> blob;
+    return DecodeText(text, blob) && blob.size() >= kOverhead && std::memcmp(blob.data(), kMarker, sizeof kMarker) == 0;
+}
+
+StoredSecret ReadStoredSecret(const CString& stored, CString& clear)
+{
+    clear.Empty();
+    if (stored.IsEmpty()) return StoredSecret::Empty;
+    if (UnprotectFromText(stored, clear)) return StoredSecret::Protected;
+    clear.Empty();
+    if (IsProtectedText(stored)) return StoredSecret::Lost;
+    clear = stored;
+    return StoredSecret::Clear;
 }

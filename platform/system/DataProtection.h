@@ -51,3 +51,15 @@ BOOL CryptUnprotectData(DATA_BLOB* dataIn, LPWSTR* description, DATA_BLOB* entro
 // unchanged when it fails.
 CString ProtectToText(const CString& clear);
 BOOL UnprotectFromText(const CString& text, CString& clear);
+
+// Whether a stored text carries the protection marker (whole Base64 of a blob that
+// begins like a protected value), whichever key sealed it.
+BOOL IsProtectedText(const CString& text);
+
+// A secret as stored in a settings file. Protected: `clear` is its value. Clear: a
+// value without the marker, from a file of an older version, taken as it stands
+// (the caller stores it protected). Lost: a marked value that does not unprotect
+// (the device key was replaced or refused, or the text is damaged): `clear` is ""
+// and the user enters it again; the ciphertext is never taken for the secret.
+enum class StoredSecret { Empty, Protected, Clear, Lost };
+StoredSecret ReadStoredSecret(const CString& stored, CString& clear);

@@ -87,5 +87,6 @@ int main(int argc, char** argv)
     }
     int code = winApp->InitInstance() ? winApp->Run() : winApp->ExitInstance();
     std::fflush(nullptr);
+    platform::devices::UnregisterImageProcess();
     _exit(code);
 }

@@ -22,6 +22,10 @@ TEST(DataNames, IsValidDataName_AcceptsOneComponentOnly)
         {u"a<b", false},         {u"a>b", false},    {u"a|b", false},      {u"a\tb", false},
         {u" a", false},          {u"a ", false},     {u".a", false},       {u"a.", false},
         {u"..\\..\\x", false},
+        // Names that are upload.ini keys too.
+        {u"GJ-5.QSW=1", false},  {u"[GJ", false},    {u";GJ", false},      {u"G[J;", true},
+        {u"a\u2028b", false},    {u"a\u2029b", false}, {u"\u00A0a", false}, {u"a\u00A0", false},
+        {u"a\u00A0b", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsValidDataName(CString(c.name)), c.valid ? TRUE : FALSE) << CString(c.name).ToAnsi();

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <filesystem>
 #include <string>
 
 #include "framework/MyPara.h"
+#include "platform/system/DataProtection.h"
 #include "tests/support/TempImage.h"
 
 namespace
@@ -85,6 +87,18 @@ TEST_F(MyParaTest, ClearPasswordOfAnOlderFileIsProtectedAtTheNextSave)
     ASSERT_TRUE(para.writeToFile());
     EXPECT_EQ(FileBytes().find("abc123"), std::string::npos);
     EXPECT_EQ(CMyPara().m_strUserPwd, CString(u"abc123"));
+}
+
+TEST_F(MyParaTest, SealedPasswordThatDoesNotUnprotectReadsAsEmpty)
+{
+    // Sealed before the device key was replaced.
+    CString foreign = ProtectToText(u"old key");
+    ASSERT_FALSE(foreign.IsEmpty());
+    const std::string key = image.Host(".platform/device.key");
+    r8test::WriteHostFile(key, std::string(32, 'k'));
+    ::chmod(key.c_str(), 0600);
+    Store("{\"m_strUserPwd\":\"" + foreign.ToAnsi() + "\"}\n");
+    EXPECT_EQ(CMyPara().m_strUserPwd, CString(u""));
 }
 
 TEST_F(MyParaTest, IntegerMembersByKind)

@@ -183,6 +183,58 @@ TEST_F(SysParaTest, ClearTextPasswordOfAnOldFileIsProtectedAtTheNextWrite)
     EXPECT_EQ(again.m_strUserPwd, u"secret");
 }
 
+TEST_F(SysParaTest, ClearSecretOfAnOldFileIsProtectedAtStartUp)
+{
+    Put(u"[System_Parameter]=***\nm_strPassword=12345678\nm_strSSID=net\n");
+    ::chmod(m_image.Host(kIniHost).c_str(), 0644);
+    CSysPara para;
+    ASSERT_TRUE(para.Read());
+    EXPECT_EQ(para.m_strPassword, u"12345678");
+    EXPECT_EQ(File().find(Utf16(u"12345678")), std::string::npos);
+    EXPECT_NE(File().find(Utf16(u"m_strSSID=net\n")), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(stat(m_image.Host(kIniHost).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    CSysPara again;
+    ASSERT_TRUE(again.Read());
+    EXPECT_EQ(again.m_strPassword, u"12345678");
+}
+
+TEST_F(SysParaTest, SealedSecretThatDoesNotUnprotectReadsAsEmpty)
+{
+    // Sealed before the device key was replaced.
+    CString foreign = ProtectToText(u"old key");
+    ASSERT_FALSE(foreign.IsEmpty());
+    const std::string key = m_image.Host(".platform/device.key");
+    r8test::WriteHostFile(key, std::string(32, 'k'));
+    ::chmod(key.c_str(), 0600);
+    Put(u"[System_Parameter]=***\nm_strPassword=" + foreign.Str() + u"\nm_strUserPwd=" + foreign.Str() + u"\n");
+    CSysPara para;
+    ASSERT_TRUE(para.Read());
+    EXPECT_EQ(para.m_strPassword, u"");
+    EXPECT_EQ(para.m_strUserPwd, u"");
+}
+
+// A value with a line break would add lines; an added "m_strPassword=" in clear
+// would win over the protected one at the next read.
+TEST_F(SysParaTest, WriteRefusesValuesThatBreakTheLine)
+{
+    CSysPara para;
+    ASSERT_TRUE(para.Read());
+    const std::string before = File();
+    const std::u16string breaks[] = {u"\n", u"\r", std::u16string(1, u'\0')};
+    for (const auto& b : breaks) {
+        para.strTestMan = CString(u"Tester" + b + u"m_strPassword=clear");
+        EXPECT_FALSE(para.Write());
+        para.strTestMan = u"Tester";
+        para.m_strSSID = CString(u"air" + b + u"m_strUserPwd=clear");
+        EXPECT_FALSE(para.Write());
+        para.m_strSSID = u"";
+        EXPECT_EQ(File(), before);
+    }
+    ASSERT_TRUE(para.Write());
+}
+
 TEST_F(SysParaTest, UnreadableFileIsNeitherResetNorRewritten)
 {
     // A folder where the file should be: the file exists but cannot be read.

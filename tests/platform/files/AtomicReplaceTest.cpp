@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -203,6 +204,50 @@ TEST(AtomicReplace, ReplaceRespectsSharingAndMedia)
     EXPECT_FALSE(ReplaceFileContents(u"\\Flash Disk\\no\\x.ini", "new"));
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(r8test::ReadHostFile(image.Host("Flash Disk/x.ini")), "old");
+}
+
+// Writers in one folder (the UI thread saving a component while the network
+// thread rewrites upload.ini; two programs sharing a project folder) must never
+// sweep away each other's temporaries.
+int SaveRepeatedly(const char16_t* path, int times)
+{
+    int failures = 0;
+    for (int i = 0; i < times; ++i)
+        if (!ReplaceFileContents(path, "save " + std::to_string(i))) ++failures;
+    return failures;
+}
+
+constexpr int kSaves = 1000;
+
+TEST(AtomicReplace, TwoThreadsSavingInOneFolderNeverFail)
+{
+    r8test::TempImage image;
+    int failures[2] = {-1, -1};
+    std::thread other([&] { failures[1] = SaveRepeatedly(u"\\Flash Disk\\upload.ini", kSaves); });
+    failures[0] = SaveRepeatedly(u"\\Flash Disk\\GJ-1.QSW", kSaves);
+    other.join();
+    EXPECT_EQ(failures[0], 0);
+    EXPECT_EQ(failures[1], 0);
+    EXPECT_EQ(HostEntries(image.Host("Flash Disk")), 2);
+}
+
+TEST(AtomicReplace, TwoProcessesSavingInOneFolderNeverFail)
+{
+    r8test::TempImage image;
+    const char16_t* paths[2] = {u"\\Flash Disk\\GJ-1.QSW", u"\\Flash Disk\\upload.ini"};
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) _exit(std::min(SaveRepeatedly(paths[c], kSaves), 100));
+    }
+    for (pid_t child : children) {
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "failed saves";
+    }
+    EXPECT_EQ(HostEntries(image.Host("Flash Disk")), 2);
 }
 
 }  // namespace

@@ -158,3 +158,35 @@ TEST(DataProtection, BinaryBlobsWithEntropyAndLocalFree)
     EXPECT_EQ(LocalFree(out.pbData), nullptr);
     EXPECT_EQ(LocalFree(sealed.pbData), nullptr);
 }
+
+// A stored secret is read as clear text only when it lacks the marker: a sealed
+// value from another instrument or a damaged one never becomes the secret itself.
+TEST(DataProtection, ReadStoredSecretTakesOnlyUnmarkedTextAsClear)
+{
+    CString foreign;
+    {
+        r8test::TempImage first;
+        foreign = ProtectToText(u"key of another instrument");
+    }
+    r8test::TempImage image;
+    CString sealed = ProtectToText(u"wifi-key");
+    ASSERT_FALSE(sealed.IsEmpty());
+    const struct {
+        CString stored;
+        StoredSecret kind;
+        const char16_t* clear;
+    } cases[] = {
+        {CString(), StoredSecret::Empty, u""},
+        {CString(u"12345678"), StoredSecret::Clear, u"12345678"},
+        {CString(u"UjhQMQ=="), StoredSecret::Clear, u"UjhQMQ=="},  // too short for a sealed value
+        {sealed, StoredSecret::Protected, u"wifi-key"},
+        {foreign, StoredSecret::Lost, u""},
+        {Tampered(sealed, 40), StoredSecret::Lost, u""},
+    };
+    for (const auto& c : cases) {
+        CString clear(u"stale");
+        EXPECT_EQ(ReadStoredSecret(c.stored, clear), c.kind) << c.stored.ToAnsi();
+        EXPECT_EQ(clear, CString(c.clear)) << c.stored.ToAnsi();
+        EXPECT_EQ(IsProtectedText(c.stored), c.kind == StoredSecret::Protected || c.kind == StoredSecret::Lost);
+    }
+}

@@ -244,6 +244,9 @@ TEST(StrengthStartup, SecondInstanceEndsAtOnceAndWritesNothing)
         ASSERT_NE(it, before.end()) << "new file " << path;
         EXPECT_TRUE(it->second == content) << "changed " << path;
     }
+    // Nor does it stay listed among the image's processes.
+    EXPECT_FALSE(fs::exists(image.Host(".platform/procs/" + std::to_string(second))));
+    EXPECT_TRUE(fs::exists(image.Host(".platform/procs/" + std::to_string(first))));
 
     std::ofstream(hold) << "";
     EXPECT_GE(ProgramImage::WaitExit(first), 0);
