@@ -80,28 +80,34 @@ void CSonicComponent::Write(CArchive& ar, const CSonicLayout& layout) const
 
 void CSonicComponent::ResetFromParams(const CTestPara& para)
 {
+    // The block's own test method comes with ApplyToDocument.
+    ResetSampling({para.m_szComponent, sizeof para.m_szComponent, para.m_nPointsPerArea, para.m_fInterval,
+                   para.m_nVoltage, para.m_fZeroTime, para.m_nSampleLength, 0});
+    m_fDistance = para.m_fDistance;
+    m_fDistance2 = para.m_fDistance2;
+}
+
+void CSonicComponent::ResetSampling(const ResetValues& values)
+{
     m_arrPoints.RemoveAll();
     m_arrPoints.FreeExtra();
 
     m_nSpare0 = 0;
-    CopyText(m_szName, sizeof m_szName, para.m_szComponent, sizeof para.m_szComponent);
-    m_nPointsPerArea = static_cast<SHORT>(para.m_nPointsPerArea);
-    m_fDistance = para.m_fDistance;
-    m_fDistance2 = para.m_fDistance2;
-    m_fInterval = para.m_fInterval;
-    m_nVoltage = para.m_nVoltage;
-    m_fZeroTime = para.m_fZeroTime;
-    m_nSampleLength = static_cast<SHORT>(para.m_nSampleLength);
-    m_nBufferLength = static_cast<SHORT>(para.m_nSampleLength);
+    CopyText(m_szName, sizeof m_szName, values.name, values.nameWidth);
+    m_nPointsPerArea = static_cast<SHORT>(values.pointsPerArea);
+    m_fInterval = values.interval;
+    m_nVoltage = values.voltage;
+    m_fZeroTime = values.zeroTime;
+    m_nSampleLength = static_cast<SHORT>(values.sampleLength);
+    m_nBufferLength = static_cast<SHORT>(values.sampleLength);
     m_nPointCount = 0;
     m_nSpare40 = 0;
     m_nAcqMode = 0;
-    m_nChannel = 0;
+    m_nChannel = values.channel;
     m_nAcqFlag = 100;
     m_nThreshold = 256;
     m_nSpare52 = 0;
     m_nSpare56 = 0;
-    // The block's own value comes with ApplyToDocument.
     m_nExtraParam = 55;
     m_nAmplitudeMode = 1;
 }

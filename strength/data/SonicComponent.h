@@ -6,6 +6,8 @@
 // Held by value in CSonicFile; copies are deep. UI thread only.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/base/CArray.h"
 #include "platform/base/Win32Types.h"
 #include "strength/data/SonicPoint.h"
@@ -28,6 +30,23 @@ public:
 
     // Empties the component for a new measurement with the block's settings.
     void ResetFromParams(const CTestPara& para);
+
+    // The settings a program's reset hands over; the distances are each
+    // program's own business.
+    struct ResetValues {
+        const char* name;
+        std::size_t nameWidth;
+        int pointsPerArea;
+        float interval;
+        WORD voltage;
+        float zeroTime;
+        WORD sampleLength;
+        WORD channel;
+    };
+    // Empties the points and sets the shared reset values: number 0, no
+    // points, buffer = sample length, setting word 55, register-8 value 100,
+    // threshold 256, trigger mode and spares 0, amplitude mode 1.
+    void ResetSampling(const ResetValues& values);
 
     // The buffer length as a file carries it for every point: 0 stands for 512,
     // and a length outside 1..4096 is never written.

@@ -88,17 +88,23 @@ void CSonicHeader::Write(CArchive& ar, const CSonicLayout& layout)
 
 void CSonicHeader::InitForNewFile(const CTestPara& para)
 {
-    SetMagic(m_szMagic, kStrengthMagic);
-    m_nFileType = 1;
+    InitForNewFile(g_StrengthLayout, para.m_szProject, sizeof para.m_szProject, para.m_szDate, sizeof para.m_szDate);
+}
+
+void CSonicHeader::InitForNewFile(const CSonicLayout& layout, const char* project, std::size_t projectWidth,
+                                  const char* date, std::size_t dateWidth)
+{
+    SetMagic(m_szMagic, layout.szInitialMagic);
+    m_nFileType = layout.nInitialFileType;
     m_nComponentCount = 1;
-    CopyText(m_szProjectName, sizeof m_szProjectName, para.m_szProject, sizeof para.m_szProject);
+    CopyText(m_szProjectName, sizeof m_szProjectName, project, projectWidth);
     std::memset(m_szSpareTexts, 0, sizeof m_szSpareTexts);
     std::memset(m_szSpareText20, 0, sizeof m_szSpareText20);
     std::memset(m_szSpareText50, 0, sizeof m_szSpareText50);
     std::memset(m_szSpareText20b, 0, sizeof m_szSpareText20b);
     std::memset(m_szSpareText20c, 0, sizeof m_szSpareText20c);
-    CopyText(m_szDate, sizeof m_szDate, para.m_szDate, sizeof para.m_szDate);
-    CopyText(m_szDate2, sizeof m_szDate2, para.m_szDate, sizeof para.m_szDate);
+    CopyText(m_szDate, sizeof m_szDate, date, dateWidth);
+    CopyText(m_szDate2, sizeof m_szDate2, date, dateWidth);
     m_nBackupFlag = 0;
     m_nAmplitudeMode = 1;
 }

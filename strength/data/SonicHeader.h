@@ -4,6 +4,8 @@
 // a refused magic stops it after the magic. UI thread only.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/base/Win32Types.h"
 #include "strength/data/ReadState.h"
 #include "strength/data/SonicLayout.h"
@@ -24,6 +26,11 @@ public:
 
     // The header of a new strength file, named and dated from the block.
     void InitForNewFile(const CTestPara& para);
+    // The header of a new file of the layout's magic and type, one component,
+    // the project name and both dates from the given fields; the marker keeps
+    // its value.
+    void InitForNewFile(const CSonicLayout& layout, const char* project, std::size_t projectWidth, const char* date,
+                        std::size_t dateWidth);
 
     // TRUE when the magic is exactly the current strength magic: the strength
     // part of such a file has version 2, of any other accepted file version 0.

@@ -6,31 +6,15 @@
 
 #include "framework/DataNames.h"
 #include "framework/DateText.h"
+#include "framework/ParamImage.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/File.h"
 #include "strength/data/RecordIo.h"
 
 using namespace recordio;
+using namespace paramimage;
 
 namespace {
-
-struct ModelEntry {
-    const char16_t* type;
-    WORD modelClass;
-};
-
-// Compared in this order; the first match decides.
-constexpr ModelEntry kModelTable[] = {
-    {u"Z870", 4},  {u"Z870A", 4},  {u"D860", 3},   {u"D860A", 3},   {u"D830", 3}, {u"V830A", 3},
-    {u"D8200", 3}, {u"D8200A", 3}, {u"V8100", 2},  {u"V8100A", 2},  {u"8200", 3}, {u"8300", 3},
-    {u"8600", 3},  {u"V8700", 4},
-};
-
-// The sampling intervals the settings offer: 0.025 x 2^k µs, k = 0..14.
-constexpr int kIntervalCount = 15;
-constexpr float kFirstInterval = 0.025f;
-
-constexpr WORD kSampleLengths[] = {512, 1024, 2048, 4096};
 
 // Writes or reads the image fields in file order, so that both directions share
 // one list of the layout.
@@ -77,110 +61,6 @@ template <class Para, class Io> void TransferImage(Para& p, Io& io)
     io.Word(p.m_nBaseline);
     io.Word(p.m_nCementType);
     io.Reserved(42);
-}
-
-class ImageWriter {
-public:
-    explicit ImageWriter(BYTE* out) : m_out(out) {}
-    void Word(WORD v)
-    {
-        m_out[m_pos++] = static_cast<BYTE>(v);
-        m_out[m_pos++] = static_cast<BYTE>(v >> 8);
-    }
-    void Float(float v)
-    {
-        std::uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        for (int i = 0; i < 4; ++i) m_out[m_pos++] = static_cast<BYTE>(bits >> (8 * i));
-    }
-    template <std::size_t N> void Text(const char (&field)[N])
-    {
-        const void* nul = std::memchr(field, 0, N);
-        std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : N;
-        std::memcpy(m_out + m_pos, field, length);
-        std::memset(m_out + m_pos + length, 0, N - length);
-        m_pos += N;
-    }
-    void Reserved(std::size_t n)
-    {
-        std::memset(m_out + m_pos, 0, n);
-        m_pos += n;
-    }
-    std::size_t Position() const { return m_pos; }
-
-private:
-    BYTE* m_out;
-    std::size_t m_pos = 0;
-};
-
-// A field is taken only when the image holds all of its bytes; from the first
-// field cut by the end on, the block keeps its values.
-class ImageReader {
-public:
-    ImageReader(const BYTE* data, std::size_t size) : m_data(data), m_size(size) {}
-    void Word(WORD& v)
-    {
-        if (!Take(2)) return;
-        v = static_cast<WORD>(m_data[m_pos - 2] | (m_data[m_pos - 1] << 8));
-    }
-    void Float(float& v)
-    {
-        if (!Take(4)) return;
-        std::uint32_t bits = 0;
-        for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(m_data[m_pos - 4 + i]) << (8 * i);
-        std::memcpy(&v, &bits, 4);
-    }
-    template <std::size_t N> void Text(char (&field)[N])
-    {
-        if (!Take(N)) return;
-        const BYTE* src = m_data + m_pos - N;
-        const void* nul = std::memchr(src, 0, N);
-        std::size_t length = nul ? static_cast<std::size_t>(static_cast<const BYTE*>(nul) - src) : N;
-        std::memcpy(field, src, length);
-        std::memset(field + length, 0, N - length);
-    }
-    void Reserved(std::size_t n) { Take(n); }
-
-private:
-    bool Take(std::size_t n)
-    {
-        if (m_stopped || m_size - m_pos < n) {
-            m_stopped = true;
-            return false;
-        }
-        m_pos += n;
-        return true;
-    }
-    const BYTE* m_data;
-    std::size_t m_size;
-    std::size_t m_pos = 0;
-    bool m_stopped = false;
-};
-
-template <class T> void KeepWithin(T& value, int lowest, int highest, T fallback)
-{
-    if (static_cast<int>(value) < lowest || static_cast<int>(value) > highest) value = fallback;
-}
-
-bool IsOfferedInterval(float interval)
-{
-    float offered = kFirstInterval;
-    for (int k = 0; k < kIntervalCount; ++k, offered *= 2.0f)
-        if (std::fabs(interval - offered) <= offered * 1e-4f) return true;
-    return false;
-}
-
-template <std::size_t N> void KeepValidName(char (&field)[N], const char* fallback)
-{
-    if (IsValidDataName(field, N)) return;
-    std::memset(field, 0, N);
-    std::memcpy(field, fallback, std::strlen(fallback));
-}
-
-template <std::size_t N> void SetAscii(char (&field)[N], const char* text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text, std::strlen(text));
 }
 
 }  // namespace
@@ -245,12 +125,7 @@ CTestPara& CTestPara::operator=(const CTestPara& other)
 
 void CTestPara::ApplyModelTable(const CString& strDeviceType)
 {
-    for (const ModelEntry& entry : kModelTable) {
-        if (strDeviceType == entry.type) {
-            m_nModelClass = entry.modelClass;
-            return;
-        }
-    }
+    LookupModelClass(strDeviceType, m_nModelClass);
 }
 
 void CTestPara::WriteImage(BYTE* image) const
@@ -270,9 +145,7 @@ void CTestPara::ReadImage(const BYTE* data, std::size_t size, WORD nStorageSel)
 
 void CTestPara::ClampNumbers()
 {
-    bool lengthOffered = false;
-    for (WORD length : kSampleLengths) lengthOffered = lengthOffered || m_nSampleLength == length;
-    if (!lengthOffered) m_nSampleLength = 2048;
+    if (!IsOfferedSampleLength(m_nSampleLength)) m_nSampleLength = 2048;
     KeepWithin<WORD>(m_nPointsPerArea, 1, 16, 3);
     KeepWithin<WORD>(m_nAreaCount, 1, 50, 10);
     if (!IsOfferedInterval(m_fInterval)) m_fInterval = 0.4f;
@@ -295,23 +168,9 @@ void CTestPara::ClampNames()
 
 BOOL CTestPara::Load(LPCTSTR szPath, WORD nStorageSel)
 {
-    CFile file;
-    if (!file.Open(szPath, CFile::modeRead | CFile::shareDenyWrite)) return FALSE;
-    // What follows the image is never read.
     BYTE image[kImageSize];
-    UINT got = 0;
-    try {
-        while (got < sizeof image) {
-            UINT n = file.Read(image + got, static_cast<UINT>(sizeof image - got));
-            if (n == 0) break;
-            got += n;
-        }
-        file.Close();
-    } catch (CException* e) {
-        e->Delete();
-        file.Abort();
-        return FALSE;
-    }
+    std::size_t got = 0;
+    if (!ReadImageFile(szPath, image, sizeof image, got)) return FALSE;
     ReadImage(image, got, nStorageSel);
     return TRUE;
 }

@@ -1,0 +1,306 @@
+#include "crack/data/CrackPara.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "crack/data/CrackDoc.h"
+#include "framework/DataNames.h"
+#include "framework/DateText.h"
+#include "framework/ParamImage.h"
+#include "platform/files/AtomicFile.h"
+#include "strength/data/RecordIo.h"
+
+using namespace paramimage;
+using namespace recordio;
+
+namespace {
+
+// The 50 bytes behind the date hold 48 reserved bytes and then the two
+// low-order bytes of the interval, which the interval itself repeats.
+template <class Io> void IntervalLowBytes(float& interval, Io& io)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &interval, 4);
+    WORD low = static_cast<WORD>(bits);
+    io.Word(low);
+    if constexpr (Io::kReading) {
+        bits = (bits & 0xFFFF0000u) | low;
+        std::memcpy(&interval, &bits, 4);
+    }
+}
+
+// Writes or reads the image fields in file order, so that both directions share
+// one list of the layout.
+template <class Para, class Io> void TransferImage(Para& p, Io& io)
+{
+    io.Word(p.m_nStorage);
+    io.Text(p.m_szFolder);
+    io.Text(p.m_szProject);
+    io.Text(p.m_szComponent);
+    io.Text(p.m_szNonCrossName);
+    io.Word(p.m_nPointCount);
+    io.Float(p.m_fStart);
+    io.Float(p.m_fStep);
+    io.Text(p.m_szDate);
+    io.Reserved(48);
+    IntervalLowBytes(p.m_fInterval, io);
+    io.Float(p.m_fInterval);
+    io.Word(p.m_nSampleLength);
+    io.Word(p.m_nVoltage);
+    io.Word(p.m_nSettingWord);
+    io.Word(p.m_nTriggerMode);
+    io.Word(p.m_nTriggerParam);
+    io.Word(p.m_nReg08);
+    io.Float(p.m_fZeroTime);
+    io.Word(p.m_nChannel);
+    io.Float(p.m_fZeroTimeCh1);
+    io.Float(p.m_fZeroTimeCh2);
+    io.Reserved(44);
+    io.Word(p.m_nSpareWord2);
+    io.Word(p.m_nLastPhaseFlag);
+    io.Word(p.m_nLastMarker);
+    io.Float(p.m_fA);
+    io.Float(p.m_fB);
+    io.Float(p.m_fR);
+    io.Word(p.m_nModelClass);
+    io.Word(p.m_nSpareWord3);
+    io.Word(p.m_nBaseline);
+    io.Reserved(44);
+}
+
+void SetNonCrossName(char (&field)[20], int language)
+{
+    CopyToGbkField(field, sizeof field, language == 0 ? u"不跨缝" : u"NonCross");
+}
+
+}  // namespace
+
+CCrackPara::CCrackPara(const CString& strDeviceType, int nLanguage)
+    : m_nStorage(0), m_szFolder{}, m_szProject{}, m_szComponent{}, m_szNonCrossName{}, m_nPointCount2(3),
+      m_nPointCount(3), m_fStart(100.0f), m_fStep(50.0f), m_szDate{}, m_fInterval(0.4f), m_nSampleLength(1024),
+      m_nVoltage(500), m_nSettingWord(55), m_nTriggerMode(0), m_nTriggerParam(0), m_nReg08(100),
+      m_fZeroTime(10.0f), m_nSpareWord1(0), m_nChannel(1), m_fZeroTimeCh1(10.0f), m_fZeroTimeCh2(10.0f),
+      m_nSpareWord2(1), m_nLastPhaseFlag(0), m_nLastMarker(0), m_fA(0.0f), m_fB(0.0f), m_fR(0.0f),
+      m_nModelClass(0), m_nSpareWord3(1), m_nBaseline(0)
+{
+    SetAscii(m_szFolder, "Crack");
+    SetAscii(m_szProject, "SITE");
+    SetAscii(m_szComponent, "GJ-1");
+    SetNonCrossName(m_szNonCrossName, nLanguage);
+    CopyToGbkField(m_szDate, sizeof m_szDate, u"2012年01月01日");
+    ApplyModelTable(strDeviceType);
+}
+
+CCrackPara& CCrackPara::operator=(const CCrackPara& other)
+{
+    if (this == &other) return *this;
+    WORD pointCount2 = m_nPointCount2;
+    WORD spare1 = m_nSpareWord1;
+    // Every field is a plain value; the two kept ones are put back.
+    std::memcpy(m_szFolder, other.m_szFolder, sizeof m_szFolder);
+    std::memcpy(m_szProject, other.m_szProject, sizeof m_szProject);
+    std::memcpy(m_szComponent, other.m_szComponent, sizeof m_szComponent);
+    std::memcpy(m_szNonCrossName, other.m_szNonCrossName, sizeof m_szNonCrossName);
+    std::memcpy(m_szDate, other.m_szDate, sizeof m_szDate);
+    m_nStorage = other.m_nStorage;
+    m_nPointCount = other.m_nPointCount;
+    m_fStart = other.m_fStart;
+    m_fStep = other.m_fStep;
+    m_fInterval = other.m_fInterval;
+    m_nSampleLength = other.m_nSampleLength;
+    m_nVoltage = other.m_nVoltage;
+    m_nSettingWord = other.m_nSettingWord;
+    m_nTriggerMode = other.m_nTriggerMode;
+    m_nTriggerParam = other.m_nTriggerParam;
+    m_nReg08 = other.m_nReg08;
+    m_fZeroTime = other.m_fZeroTime;
+    m_nChannel = other.m_nChannel;
+    m_fZeroTimeCh1 = other.m_fZeroTimeCh1;
+    m_fZeroTimeCh2 = other.m_fZeroTimeCh2;
+    m_nSpareWord2 = other.m_nSpareWord2;
+    m_nLastPhaseFlag = other.m_nLastPhaseFlag;
+    m_nLastMarker = other.m_nLastMarker;
+    m_fA = other.m_fA;
+    m_fB = other.m_fB;
+    m_fR = other.m_fR;
+    m_nModelClass = other.m_nModelClass;
+    m_nSpareWord3 = other.m_nSpareWord3;
+    m_nBaseline = other.m_nBaseline;
+    m_nPointCount2 = pointCount2;
+    m_nSpareWord1 = spare1;
+    return *this;
+}
+
+void CCrackPara::ApplyModelTable(const CString& strDeviceType)
+{
+    LookupModelClass(strDeviceType, m_nModelClass);
+}
+
+void CCrackPara::WriteImage(BYTE* image) const
+{
+    ImageWriter writer(image);
+    TransferImage(const_cast<CCrackPara&>(*this), writer);
+}
+
+void CCrackPara::ReadImage(const BYTE* data, std::size_t size)
+{
+    ImageReader reader(data, size);
+    TransferImage(*this, reader);
+    ClampNumbers();
+    ClampNames();
+}
+
+void CCrackPara::ClampNumbers()
+{
+    KeepWithin<WORD>(m_nChannel, 1, 2, 1);
+    if (!IsOfferedSampleLength(m_nSampleLength)) m_nSampleLength = 1024;
+    if (!IsOfferedInterval(m_fInterval)) m_fInterval = 0.4f;
+}
+
+void CCrackPara::ClampNames()
+{
+    KeepValidName(m_szProject, "SITE");
+    KeepValidName(m_szComponent, "GJ-1");
+}
+
+BOOL CCrackPara::Load(LPCTSTR szPath)
+{
+    BYTE image[kImageSize];
+    std::size_t got = 0;
+    if (!ReadImageFile(szPath, image, sizeof image, got)) return FALSE;
+    ReadImage(image, got);
+    return TRUE;
+}
+
+BOOL CCrackPara::Save(LPCTSTR szPath) const
+{
+    BYTE image[kImageSize];
+    WriteImage(image);
+    return ReplaceFileContents(szPath, std::string_view(reinterpret_cast<const char*>(image), sizeof image));
+}
+
+void CCrackPara::Reset(WORD nStorage, int nLanguage)
+{
+    m_nStorage = nStorage;
+    std::memset(m_szFolder, 0, sizeof m_szFolder);
+    SetAscii(m_szProject, "SITE");
+    std::memset(m_szComponent, 0, sizeof m_szComponent);
+    SetNonCrossName(m_szNonCrossName, nLanguage);
+    m_nPointCount2 = 5;
+    m_nPointCount = 5;
+    m_fStart = 100.0f;
+    m_fStep = 50.0f;
+    CString today;
+    AdjustDateText(today, 0);
+    CopyToGbkField(m_szDate, sizeof m_szDate, today);
+    m_fInterval = 0.4f;
+    m_nSampleLength = 1024;
+    m_nVoltage = 500;
+    m_nSettingWord = 55;
+    m_nReg08 = 100;
+    m_fZeroTime = 10.0f;
+    m_nSpareWord1 = 0;
+    m_nChannel = 1;
+    m_fZeroTimeCh1 = 10.0f;
+    m_fZeroTimeCh2 = 10.0f;
+    m_nSpareWord2 = 1;
+    m_nLastPhaseFlag = 0;
+    m_nLastMarker = 0;
+    m_fA = m_fB = m_fR = 0.0f;
+    m_nSpareWord3 = 1;
+}
+
+int CCrackPara::ParamsDiffer(const CCrackPara& o) const
+{
+    bool texts = !SameText(m_szFolder, sizeof m_szFolder, o.m_szFolder, sizeof o.m_szFolder) ||
+                 !SameText(m_szProject, sizeof m_szProject, o.m_szProject, sizeof o.m_szProject) ||
+                 !SameText(m_szNonCrossName, sizeof m_szNonCrossName, o.m_szNonCrossName, sizeof o.m_szNonCrossName) ||
+                 !SameText(m_szDate, sizeof m_szDate, o.m_szDate, sizeof o.m_szDate);
+    bool numbers = m_nPointCount2 != o.m_nPointCount2 || m_nPointCount != o.m_nPointCount ||
+                   m_fInterval != o.m_fInterval || m_nSampleLength != o.m_nSampleLength ||
+                   m_nVoltage != o.m_nVoltage || m_nSettingWord != o.m_nSettingWord ||
+                   m_nTriggerMode != o.m_nTriggerMode || m_nTriggerParam != o.m_nTriggerParam ||
+                   m_nReg08 != o.m_nReg08 || m_nSpareWord1 != o.m_nSpareWord1 || m_fZeroTime != o.m_fZeroTime;
+    return texts || numbers ? 1 : 0;
+}
+
+BOOL CCrackPara::ApplyToDocument(CCrackDoc* pDoc) const
+{
+    if (!pDoc || !pDoc->HasCurrentRecord()) return FALSE;
+    CSonicComponent& sampling = pDoc->CurrentSampling();
+    CCrackRecord& record = pDoc->CurrentRecord();
+
+    // The record's name field is narrower than the block's: cut on a character.
+    CString component = ReadGbkField(m_szComponent, sizeof m_szComponent);
+    CopyToGbkField(sampling.m_szName, sizeof sampling.m_szName, component);
+    CopyToGbkField(record.m_szComponent, sizeof record.m_szComponent, component);
+
+    bool changed = record.m_fStep != m_fStep || record.m_fStart != m_fStart;
+    record.m_fStep = m_fStep;
+    record.m_fStart = m_fStart;
+    sampling.m_fDistance = m_fStep;
+    CopyText(record.m_szTestDate, sizeof record.m_szTestDate, m_szDate, sizeof m_szDate);
+
+    sampling.m_fInterval = m_fInterval;
+    sampling.m_nSampleLength = static_cast<SHORT>(m_nSampleLength);
+    sampling.m_nBufferLength = static_cast<SHORT>(m_nSampleLength);
+    sampling.m_nVoltage = m_nVoltage;
+    sampling.m_nExtraParam = m_nSettingWord;
+    sampling.m_nAcqMode = m_nTriggerMode;
+    sampling.m_nAcqFlag = m_nReg08;
+    sampling.m_fZeroTime = m_fZeroTime;
+
+    if (changed) {
+        for (int i = 0; i < sampling.m_nPointCount && i < sampling.m_arrPoints.GetSize(); ++i) {
+            float distance = m_fStart + static_cast<float>(i) * m_fStep;
+            sampling.m_arrPoints[i].m_fDistance = distance;
+            if (i < record.m_arrPoints.GetSize()) record.m_arrPoints[i].m_fDistance = distance;
+        }
+    }
+
+    CCrackResultHeader& header = pDoc->m_resultSet.m_header;
+    header.m_fA = m_fA;
+    header.m_fB = m_fB;
+    header.m_fR = m_fR;
+    return TRUE;
+}
+
+int CCrackPara::FetchFromDocument(CCrackDoc* pDoc, const CString& strFileTitle)
+{
+    if (!pDoc || !pDoc->HasCurrentRecord()) return 0;
+    const CSonicComponent& sampling = pDoc->CurrentSampling();
+    const CCrackRecord& record = pDoc->CurrentRecord();
+
+    // The next save writes to the component name: a name that is no single path
+    // component gives way to the title of the file it came from.
+    char name[sizeof m_szComponent] = {};
+    if (IsValidDataName(sampling.m_szName, sizeof sampling.m_szName)) {
+        CopyText(name, sizeof name, sampling.m_szName, sizeof sampling.m_szName);
+    } else {
+        if (!IsValidDataName(strFileTitle)) return kFetchRefused;
+        CopyToGbkField(name, sizeof name, strFileTitle);
+        if (!IsValidDataName(name, sizeof name)) return kFetchRefused;
+    }
+
+    std::memcpy(m_szComponent, name, sizeof m_szComponent);
+    m_nPointCount = static_cast<WORD>(record.m_nPointCount);
+    m_fStart = record.m_fStart;
+    m_fStep = record.m_fStep;
+    CopyText(m_szDate, sizeof m_szDate, record.m_szTestDate, sizeof record.m_szTestDate);
+    m_fInterval = sampling.m_fInterval;
+    m_nSampleLength = static_cast<WORD>(sampling.m_nSampleLength);
+    m_nVoltage = sampling.m_nVoltage;
+    m_nSettingWord = sampling.m_nExtraParam;
+    m_nTriggerMode = sampling.m_nAcqMode;
+    m_nReg08 = sampling.m_nAcqFlag;
+    m_fZeroTime = sampling.m_fZeroTime;
+    const CCrackResultHeader& header = pDoc->m_resultSet.m_header;
+    m_fA = header.m_fA;
+    m_fB = header.m_fB;
+    m_fR = header.m_fR;
+    // Values from a file size buffers and index tables just like those of the
+    // parameter file.
+    ClampNumbers();
+    return 1;
+}

@@ -1,0 +1,88 @@
+// CCrackPara: the crack program's settings block (g_CrackPara), stored as its
+// raw 490-byte little-endian image in "R8Crack.ini", no header, no version.
+//
+// Load reads the stored fields in file order (a short file leaves the fields
+// behind its end as they were), then clamps what sizes a buffer or indexes a
+// table and gives names that would become path components their defaults.
+// Save replaces the file in one step. The settings dialogs work on copies;
+// the acquisition thread reads the sampling fields under the block lock of
+// the sampling thread.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/base/CString.h"
+#include "platform/base/Win32Types.h"
+
+class CCrackDoc;
+
+class CCrackPara {
+public:
+    static constexpr int kImageSize = 490;
+    // Result of FetchFromDocument when the document's names cannot be taken.
+    static constexpr int kFetchRefused = -1;
+
+    // The defaults; the NonCross name by the UI language (0 Chinese), the
+    // model class from the device type text.
+    explicit CCrackPara(const CString& strDeviceType = CString(u"Z870"), int nLanguage = 0);
+    CCrackPara(const CCrackPara&) = default;
+    // Every field but m_nPointCount2 and m_nSpareWord1.
+    CCrackPara& operator=(const CCrackPara& other);
+
+    // FALSE when the file cannot be opened (the block keeps its values).
+    BOOL Load(LPCTSTR szPath);
+    // FALSE when the file cannot be replaced (the old one stays); the caller
+    // shows "Write Crack.ini error!".
+    BOOL Save(LPCTSTR szPath) const;
+    // The factory values; the storage flag and the NonCross name's language
+    // come from the UI state.
+    void Reset(WORD nStorage, int nLanguage);
+    int ParamsDiffer(const CCrackPara& other) const;
+
+    // TRUE when the settings went into the current record pair.
+    BOOL ApplyToDocument(CCrackDoc* pDoc) const;
+    // 1 when the settings were taken from the current record pair, 0 without
+    // a current record, kFetchRefused (block unchanged) when neither the
+    // record's component name nor strFileTitle passes the name check.
+    int FetchFromDocument(CCrackDoc* pDoc, const CString& strFileTitle);
+
+    void ApplyModelTable(const CString& strDeviceType);
+
+    void WriteImage(BYTE* image) const;
+    // Takes the complete fields of the first `size` bytes, then clamps.
+    void ReadImage(const BYTE* data, std::size_t size);
+    void ClampNumbers();
+    void ClampNames();
+
+    WORD m_nStorage;            // 0 storage card, 1 flash disk
+    char m_szFolder[100];
+    char m_szProject[100];
+    char m_szComponent[50];
+    char m_szNonCrossName[20];
+    WORD m_nPointCount2;        // not stored
+    WORD m_nPointCount;
+    float m_fStart;             // mm, spacing of the first point
+    float m_fStep;              // mm
+    char m_szDate[16];
+    float m_fInterval;          // µs
+    WORD m_nSampleLength;
+    WORD m_nVoltage;            // V
+    WORD m_nSettingWord;
+    WORD m_nTriggerMode;
+    WORD m_nTriggerParam;
+    WORD m_nReg08;
+    float m_fZeroTime;          // µs
+    WORD m_nSpareWord1;         // not stored
+    WORD m_nChannel;            // 1 or 2
+    float m_fZeroTimeCh1;
+    float m_fZeroTimeCh2;
+    WORD m_nSpareWord2;
+    WORD m_nLastPhaseFlag;
+    WORD m_nLastMarker;
+    float m_fA;                 // mm
+    float m_fB;                 // mm/µs
+    float m_fR;
+    WORD m_nModelClass;
+    WORD m_nSpareWord3;
+    WORD m_nBaseline;
+};

@@ -1,0 +1,133 @@
+// The raw images of the programs' parameter files ("R8Strength.ini",
+// "R8Crack.ini", ...): fields back to back, little-endian whatever the host,
+// no header. A program lists its fields once in a template run by both the
+// writer and the reader, so the two directions can never disagree on the
+// layout. Loading clamps what indexes a table, sizes a buffer or becomes a
+// path component; the helpers for that are here too.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/base/CString.h"
+#include "platform/base/Win32Types.h"
+
+namespace paramimage {
+
+// Writes fields at increasing offsets of a buffer the caller sized.
+class ImageWriter {
+public:
+    static constexpr bool kReading = false;
+    explicit ImageWriter(BYTE* out) : m_out(out) {}
+    void Word(WORD v)
+    {
+        m_out[m_pos++] = static_cast<BYTE>(v);
+        m_out[m_pos++] = static_cast<BYTE>(v >> 8);
+    }
+    void Float(float v)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        for (int i = 0; i < 4; ++i) m_out[m_pos++] = static_cast<BYTE>(bits >> (8 * i));
+    }
+    // Text up to its first NUL (or the whole width), NUL-padded.
+    template <std::size_t N> void Text(const char (&field)[N])
+    {
+        const void* nul = std::memchr(field, 0, N);
+        std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : N;
+        std::memcpy(m_out + m_pos, field, length);
+        std::memset(m_out + m_pos + length, 0, N - length);
+        m_pos += N;
+    }
+    void Reserved(std::size_t n)
+    {
+        std::memset(m_out + m_pos, 0, n);
+        m_pos += n;
+    }
+    std::size_t Position() const { return m_pos; }
+
+private:
+    BYTE* m_out;
+    std::size_t m_pos = 0;
+};
+
+// A field is taken only when the image holds all of its bytes; from the first
+// field cut by the end on, the block keeps its values.
+class ImageReader {
+public:
+    static constexpr bool kReading = true;
+    ImageReader(const BYTE* data, std::size_t size) : m_data(data), m_size(size) {}
+    void Word(WORD& v)
+    {
+        if (!Take(2)) return;
+        v = static_cast<WORD>(m_data[m_pos - 2] | (m_data[m_pos - 1] << 8));
+    }
+    void Float(float& v)
+    {
+        if (!Take(4)) return;
+        std::uint32_t bits = 0;
+        for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(m_data[m_pos - 4 + i]) << (8 * i);
+        std::memcpy(&v, &bits, 4);
+    }
+    // Within the field's width; bytes behind the first NUL are cleared.
+    template <std::size_t N> void Text(char (&field)[N])
+    {
+        if (!Take(N)) return;
+        const BYTE* src = m_data + m_pos - N;
+        const void* nul = std::memchr(src, 0, N);
+        std::size_t length = nul ? static_cast<std::size_t>(static_cast<const BYTE*>(nul) - src) : N;
+        std::memcpy(field, src, length);
+        std::memset(field + length, 0, N - length);
+    }
+    void Reserved(std::size_t n) { Take(n); }
+
+private:
+    bool Take(std::size_t n)
+    {
+        if (m_stopped || m_size - m_pos < n) {
+            m_stopped = true;
+            return false;
+        }
+        m_pos += n;
+        return true;
+    }
+    const BYTE* m_data;
+    std::size_t m_size;
+    std::size_t m_pos = 0;
+    bool m_stopped = false;
+};
+
+template <class T> void KeepWithin(T& value, int lowest, int highest, T fallback)
+{
+    if (static_cast<int>(value) < lowest || static_cast<int>(value) > highest) value = fallback;
+}
+
+// One of the sampling intervals the settings offer: 0.025 x 2^k µs, k = 0..14.
+bool IsOfferedInterval(float interval);
+// One of the sample lengths the settings offer: 512, 1024, 2048, 4096.
+bool IsOfferedSampleLength(WORD length);
+
+// Reads at most `size` bytes from the start of the file (what follows is never
+// read). FALSE when the file cannot be opened or read.
+BOOL ReadImageFile(LPCTSTR path, BYTE* image, std::size_t size, std::size_t& got);
+
+// A name that fails the data-name check becomes `fallback`.
+void KeepValidName(char* field, std::size_t width, const char* fallback);
+template <std::size_t N> void KeepValidName(char (&field)[N], const char* fallback)
+{
+    KeepValidName(field, N, fallback);
+}
+
+// An ASCII text into a field, NUL-padded.
+void SetAscii(char* field, std::size_t width, const char* text);
+template <std::size_t N> void SetAscii(char (&field)[N], const char* text)
+{
+    SetAscii(field, N, text);
+}
+
+// The instrument model class of a device type text, compared exactly; FALSE
+// (and `modelClass` unchanged) for a type the table does not list.
+BOOL LookupModelClass(const CString& deviceType, WORD& modelClass);
+
+}  // namespace paramimage

@@ -1,0 +1,66 @@
+// Random and mutated .QCW files: loading never crashes, never allocates beyond
+// what the file can describe and reports damage only through the archive's
+// exceptions; a loaded document has halves whose counts agree, and it saves to
+// bytes that load and save again to the same bytes. The depth computation runs
+// on whatever loaded.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "crack/data/CrackCalc.h"
+#include "crack/data/CrackDoc.h"
+#include "crack/data/CrackPara.h"
+#include "fuzz/MemoryFile.h"
+#include "platform/files/Archive.h"
+
+namespace {
+
+using r8fuzz::MemoryFile;
+
+bool Load(const std::string& bytes, CCrackDoc& doc)
+{
+    static const CCrackPara para;
+    doc.NewDocument(para, 0);
+    MemoryFile file(bytes);
+    CReadState state;
+    try {
+        CArchive ar(&file, CArchive::load, 0x10000);
+        bool read = doc.Load(ar, state) != FALSE;
+        ar.Close();
+        return read;
+    } catch (CException* e) {
+        e->Delete();
+        return false;
+    }
+}
+
+std::string Save(CCrackDoc& doc)
+{
+    MemoryFile file;
+    CArchive ar(&file, CArchive::store, 0x10000);
+    doc.Save(ar);
+    ar.Close();
+    return file.Bytes();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static CCrackDoc* doc = new CCrackDoc;
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    if (!Load(bytes, *doc)) return 0;
+    int count = doc->m_resultSet.m_header.m_nCount;
+    if (count < 1 || count != doc->m_sonicFile.m_Header.m_nComponentCount) std::abort();
+    if (doc->m_resultSet.m_arrRecords.GetSize() < count || doc->m_sonicFile.m_arrComponents.GetSize() < count)
+        std::abort();
+    for (int i = 0; i < count; ++i)
+        if (doc->m_resultSet.m_arrRecords[i].m_arrPoints.GetSize() < doc->m_resultSet.m_arrRecords[i].m_nPointCount)
+            std::abort();
+    std::string first = Save(*doc);
+    if (!Load(first, *doc)) std::abort();
+    if (Save(*doc) != first) std::abort();
+    CCrackCalc calc;
+    calc.RecomputeCrackDepths(doc->m_resultSet);
+    return 0;
+}
