@@ -35,7 +35,8 @@ void CSonicFile::Write(CArchive& ar)
     m_Header.Write(ar, layout);
     int count = m_Header.m_nComponentCount;
     for (int i = 0; i < count; ++i) m_arrComponents[i].Write(ar, layout);
-    if ((m_Header.m_nFileType == 0 || m_Header.m_nFileType == 6) && m_Header.m_nBackupFlag != 0)
+    if (layout.bBackupComponents && (m_Header.m_nFileType == 0 || m_Header.m_nFileType == 6) &&
+        m_Header.m_nBackupFlag != 0)
         for (int i = 0; i < count; ++i) m_arrBackup[i].Write(ar, layout);
 }
 

@@ -21,6 +21,9 @@ struct CSonicLayout {
     bool bSecondDistance;
     // false: a file is read only when its header counts exactly one component.
     bool bReadEveryComponent;
+    // The backup components follow a file of type 0 or 6 with its backup flag
+    // set; the crack program's files never carry them.
+    bool bBackupComponents = true;
 };
 
 // Current magic of strength files, and the older one whose test areas hold five

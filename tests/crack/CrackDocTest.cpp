@@ -303,3 +303,17 @@ TEST(CrackDoc, CommittingAnEarlierRecordKeepsTheLaterOnes)
     EXPECT_EQ(doc.m_resultSet.m_header.m_nCount, 4);
     EXPECT_EQ(doc.m_sonicFile.m_Header.m_nComponentCount, 4u);
 }
+
+TEST(CrackDoc, AFileOfAnotherTypeWithItsBackupFlagSavesWithoutBackupComponents)
+{
+    TempImage image;
+    CCrackDoc doc;
+    Measure(doc);
+    std::string b = SaveDoc(image, doc);
+    PutU16(b, 20, 6);
+    PutU16(b, 1066, 1);
+    CCrackDoc back;
+    CReadState state;
+    ASSERT_TRUE(LoadDoc(image, b, back, state));
+    EXPECT_EQ(SaveDoc(image, back), b);
+}
