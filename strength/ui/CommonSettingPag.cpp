@@ -6,12 +6,15 @@
 #include "framework/DialogHelpers.h"
 #include "framework/FileHelpers.h"
 #include "framework/LangText.h"
-#include "framework/PromptDlg.h"
 #include "framework/TestApp.h"
 #include "framework/TextNumbers.h"
 #include "framework/UiState.h"
 #include "platform/ui/DataExchange.h"
 #include "strength/data/TestPara.h"
+#include "strength/ui/AdvancedSetting.h"
+#include "strength/ui/ChoiceTables.h"
+#include "strength/ui/SettingDlg.h"
+#include "strength/ui/SettingsInput.h"
 #include "strength/ui/StrengthPaths.h"
 
 extern CTestPara g_TestPara;
@@ -19,6 +22,9 @@ extern CTestPara g_TestPara;
 IMPLEMENT_DYNAMIC(CCommonSettingPag, CPropertyPage)
 
 BEGIN_MESSAGE_MAP(CCommonSettingPag, CPropertyPage)
+ON_BN_CLICKED(IDC_NEW_PROJECT, OnNewProject)
+ON_BN_CLICKED(IDC_NEW_COMPONENT, OnNewComponent)
+ON_BN_CLICKED(IDC_ADVANCED, OnAdvanced)
 ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
@@ -26,13 +32,27 @@ namespace {
 
 // The rule of the highway standard: six points per area on the surface.
 constexpr WORD kHighwayRule = 11;
+constexpr int kCornerMethod = 2;
+constexpr int kSurfaceMethod = 1;
+// Labels and unit of the corner legs and of the second distance.
+constexpr int kL1Label = 1017;
+constexpr int kL2Label = 1018;
+constexpr int kDistanceLabel = 1014;
+constexpr int kDistance2Label = 1033;
+constexpr int kDistance2Unit = 1034;
+// The drawings of the three methods: opposed, surface, corner.
+constexpr UINT kMethodBitmaps[3] = {148, 152, 151};
+// The longest names the parameter block's fields hold, in GBK bytes.
+constexpr int kProjectLimit = kProjectFieldBytes - 1;
+constexpr int kComponentLimit = kComponentFieldBytes - 1;
 
-void ShowPrompt(int message)
+const CString (&Methods())[kMethodRows]
 {
-    g_UiState.m_nPromptMode = 1;
-    g_UiState.m_strPromptText = LoadLangMessage(message, g_UiState.m_strLangFile);
-    CPromptDlg dlg;
-    dlg.DoModal();
+    return ByLanguage(g_UiState.m_nLanguage, g_strMethodsCh, g_strMethodsEn);
+}
+const CString (&Surfaces())[kSurfaceRows]
+{
+    return ByLanguage(g_UiState.m_nLanguage, g_strSurfacesCh, g_strSurfacesEn);
 }
 
 // Whole millimetres, the fraction dropped.
@@ -41,11 +61,27 @@ float WholeMillimetres(float value)
     return static_cast<float>(static_cast<int>(value));
 }
 
+// Squares summed in single precision, the root taken in double.
+float CornerDistance(float l1, float l2)
+{
+    const float squares = l1 * l1 + l2 * l2;
+    return static_cast<float>(std::sqrt(static_cast<double>(squares)));
+}
+
 }  // namespace
 
-CCommonSettingPag::CCommonSettingPag() : CPropertyPage(IDD) {}
+CCommonSettingPag::CCommonSettingPag() : CPropertyPage(IDD)
+{
+    // A drawing missing from the resources leaves its slot empty.
+    for (int i = 0; i < 3; ++i)
+        m_bmpMethod[i].LoadBitmap(kMethodBitmaps[i]);
+}
 
-CCommonSettingPag::~CCommonSettingPag() = default;
+CCommonSettingPag::~CCommonSettingPag()
+{
+    for (CBitmap& bitmap : m_bmpMethod)
+        bitmap.DeleteObject();
+}
 
 void CCommonSettingPag::DoDataExchange(CDataExchange* pDX)
 {
@@ -78,7 +114,7 @@ BOOL CCommonSettingPag::OnInitDialog()
     // (too long for the field, not one path component) leaves the block's own.
     const CMyPara& user = theApp.m_myPara;
     if (!user.lastOpendProject.IsEmpty() && IsStorableProjectName(user.lastOpendProject))
-        StringToGbk(user.lastOpendProject, g_TestPara.m_szProject, sizeof g_TestPara.m_szProject);
+        CopyToGbkField(g_TestPara.m_szProject, sizeof g_TestPara.m_szProject, user.lastOpendProject);
 
     FillProjectList();
     EnableControls();
@@ -91,21 +127,28 @@ BOOL CCommonSettingPag::OnInitDialog()
     SetDlgItemText(IDC_L1, u"100");
     SetDlgItemText(IDC_L2, u"100");
     m_fL1 = m_fL2 = 100.0f;
-    if (!user.lasttOpendFile.IsEmpty()) {
+    if (!user.lasttOpendFile.IsEmpty() && IsStorableComponentName(user.lasttOpendFile)) {
         m_strComponent = user.lasttOpendFile;
         SetDlgItemText(IDC_COMPONENT, m_strComponent);
     }
+    ApplyRuleLimits();
     return TRUE;
 }
 
 void CCommonSettingPag::FillProjectList()
 {
     FillSubfolderList(GetStrengthRoot(g_TestPara.m_nStorage), &m_cbProject);
-    CString project = ReadGbkField(g_TestPara.m_szProject, sizeof g_TestPara.m_szProject);
-    // The exact name first: the combo's prefix search alone would show "AB" for
-    // the project "A", and the existence check would then look in the wrong folder.
+    // A folder whose name could not be stored in the block, or that is no safe
+    // name, is not offered: choosing it would address another folder.
+    for (int i = m_cbProject.GetCount() - 1; i >= 0; --i) {
+        CString name;
+        m_cbProject.GetLBText(i, name);
+        if (!IsStorableProjectName(name)) m_cbProject.DeleteString(static_cast<UINT>(i));
+    }
+    // The project itself, never one that merely begins with its name: the
+    // existence check and the saves would look in the wrong folder.
+    const CString project = ReadGbkField(g_TestPara.m_szProject, sizeof g_TestPara.m_szProject);
     int index = m_cbProject.FindStringExact(-1, project);
-    if (index < 0) index = m_cbProject.FindString(-1, project);
     if (index < 0) index = m_cbProject.AddString(project);
     m_cbProject.SetCurSel(index);
 
@@ -118,47 +161,118 @@ void CCommonSettingPag::FillProjectList()
     m_fL2 = g_TestPara.m_fL2;
     m_fDefaultRm = g_TestPara.m_fDefaultRm;
 
-    if (g_TestPara.m_nTestMethod == 2) {
-        // Squares summed in single precision, the root taken in double.
-        float squares = m_fL1 * m_fL1 + m_fL2 * m_fL2;
-        m_fDistance = static_cast<float>(std::sqrt(static_cast<double>(squares)));
-    }
+    const int method = g_TestPara.m_nTestMethod < kMethodRows ? g_TestPara.m_nTestMethod : 0;
+    m_editMethod.SetWindowText(Methods()[method]);
+    ShowMethodPicture(method);
+    SetDlgItemText(IDC_SURFACE, TableRow(Surfaces(), g_TestPara.m_nSurface));
+    SetDlgItemText(IDC_ANGLE, TableRow(g_strAngles, g_TestPara.m_nAngleIndex));
+    SetDlgItemText(IDC_GRADE, TableRow(g_strGrades, g_TestPara.m_nGradeIndex));
+
+    if (method == kCornerMethod) m_fDistance = CornerDistance(m_fL1, m_fL2);
     m_fDistance = static_cast<float>(static_cast<int>(m_fDistance * 10.0f)) / 10.0f;
 
     const CString& lastFile = theApp.m_myPara.lasttOpendFile;
-    if (!lastFile.IsEmpty()) m_strComponent = lastFile;
+    if (!lastFile.IsEmpty() && IsStorableComponentName(lastFile)) m_strComponent = lastFile;
 
-    // The points the highway rule fixes, and the fallback of other rules.
-    if (g_TestPara.m_nRule == kHighwayRule) {
-        g_TestPara.m_nPointsPerArea = 6;
-        m_nPointCount = 6;
-    } else if (g_TestPara.m_nPointsPerArea == 6) {
-        g_TestPara.m_nPointsPerArea = 3;
-        m_nPointCount = 3;
-    }
+    ApplyRuleLimits();
     UpdateData(FALSE);
+}
+
+CSettingDlg* CCommonSettingPag::Host() const
+{
+    CWnd* top = GetTopLevelParent();
+    return top && top->IsKindOf(RUNTIME_CLASS(CSettingDlg)) ? static_cast<CSettingDlg*>(top) : nullptr;
+}
+
+BOOL CCommonSettingPag::HasNewName() const
+{
+    // In the main dialog there is no new-name flag: it counts as 0.
+    const CSettingDlg* host = Host();
+    return host && host->m_bNewName == 1;
+}
+
+int CCommonSettingPag::ShownMethod() const
+{
+    CString text;
+    if (m_editMethod.GetSafeHwnd()) m_editMethod.GetWindowText(text);
+    return FindTextIndex(text, Methods(), kMethodRows);
+}
+
+void CCommonSettingPag::ShowMethodPicture(int method)
+{
+    if (!m_picMethod.GetSafeHwnd()) return;
+    const int slot = method >= 0 && method < 5 ? method : 0;
+    m_picMethod.SetBitmap(static_cast<HBITMAP>(m_bmpMethod[slot].GetSafeHandle()));
+}
+
+void CCommonSettingPag::ShowControls(std::initializer_list<int> ids, BOOL bShow)
+{
+    for (int id : ids)
+        if (CWnd* control = GetDlgItem(id)) control->ShowWindow(bShow ? SW_SHOW : SW_HIDE);
+}
+
+void CCommonSettingPag::EnableFields(std::initializer_list<int> ids, BOOL bEnable)
+{
+    for (int id : ids)
+        if (CWnd* control = GetDlgItem(id)) control->EnableWindow(bEnable);
 }
 
 void CCommonSettingPag::EnableControls()
 {
-    // Without the settings dialog there is no new-name flag: it counts as 0.
-    const BOOL unlocked = g_UiState.m_bDataTaken != 1;
-    for (int id : {IDC_PROJECT, IDC_AREA_COUNT, IDC_POINT_COUNT, IDC_DISTANCE})
-        if (CWnd* control = GetDlgItem(id)) control->EnableWindow(unlocked);
-    if (!unlocked) m_editMethod.EnableWindow(FALSE);
-    const BOOL highway = g_TestPara.m_nRule == kHighwayRule;
-    if (highway) {
-        if (CWnd* points = GetDlgItem(IDC_POINT_COUNT)) points->EnableWindow(FALSE);
-        m_editMethod.EnableWindow(FALSE);
+    if (g_UiState.m_bDataTaken == 1) {
+        EnableFields({IDC_PROJECT, IDC_AREA_COUNT, IDC_POINT_COUNT, IDC_DISTANCE, IDC_METHOD}, FALSE);
+    } else {
+        EnableFields({IDC_PROJECT, IDC_AREA_COUNT, IDC_POINT_COUNT, IDC_DISTANCE}, TRUE);
     }
-    const BOOL corner = !highway && g_TestPara.m_nTestMethod == 2;
-    for (int id : {1017, 1018, int(IDC_L1), int(IDC_L2)})
-        if (CWnd* control = GetDlgItem(id)) control->ShowWindow(corner ? SW_SHOW : SW_HIDE);
-    if (corner)
-        if (CWnd* distance = GetDlgItem(IDC_DISTANCE)) distance->EnableWindow(FALSE);
-    for (int id : {1033, int(IDC_DISTANCE2), 1034})
-        if (CWnd* control = GetDlgItem(id)) control->ShowWindow(highway ? SW_SHOW : SW_HIDE);
-    SetDlgItemText(1014, highway ? u"测距1" : u"测距");
+    if (HasNewName()) EnableFields({IDC_PROJECT, IDC_AREA_COUNT, IDC_POINT_COUNT, IDC_DISTANCE, IDC_METHOD}, TRUE);
+    ShowCornerFields(ShownMethod() == kCornerMethod);
+}
+
+void CCommonSettingPag::ShowCornerFields(BOOL bShow)
+{
+    ShowControls({kL1Label, kL2Label, IDC_L1, IDC_L2}, bShow);
+    // The corner method's distance is computed from the legs.
+    EnableFields({IDC_DISTANCE}, !bShow);
+    ApplyRuleLimits();
+}
+
+void CCommonSettingPag::ApplyRuleLimits()
+{
+    if (g_TestPara.m_nRule == kHighwayRule) {
+        EnableFields({IDC_POINT_COUNT, IDC_METHOD}, FALSE);
+        g_TestPara.m_nPointsPerArea = 6;
+        g_TestPara.m_nTestMethod = kSurfaceMethod;
+        // The member too, or the next exchange would write the old count back.
+        m_nPointCount = 6;
+        SetDlgItemText(IDC_POINT_COUNT, u"6");
+        ShowMethodPicture(kSurfaceMethod);
+        ShowControls({kL1Label, kL2Label, IDC_L1, IDC_L2}, FALSE);
+        EnableFields({IDC_DISTANCE}, TRUE);
+        SetDlgItemText(kDistanceLabel, u"测距1");
+        ShowControls({kDistance2Label, IDC_DISTANCE2, kDistance2Unit}, TRUE);
+        m_editMethod.SetWindowText(Methods()[kSurfaceMethod]);
+        return;
+    }
+    if (g_UiState.m_bDataTaken != 1) EnableFields({IDC_POINT_COUNT, IDC_METHOD}, TRUE);
+    if (g_TestPara.m_nPointsPerArea == 6) {
+        g_TestPara.m_nPointsPerArea = 3;
+        m_nPointCount = 3;
+        SetDlgItemText(IDC_POINT_COUNT, u"3");
+    }
+    if (ShownMethod() == kCornerMethod) {
+        ShowControls({kL1Label, kL2Label, IDC_L1, IDC_L2}, TRUE);
+        EnableFields({IDC_DISTANCE}, FALSE);
+    }
+    SetDlgItemText(kDistanceLabel, u"测距");
+    ShowControls({kDistance2Label, IDC_DISTANCE2, kDistance2Unit}, FALSE);
+}
+
+void CCommonSettingPag::SetCornerDistance()
+{
+    m_fDistance = CornerDistance(m_fL1, m_fL2);
+    CString text;
+    text.Format(u"%0.1f", static_cast<double>(m_fDistance));
+    SetDlgItemText(IDC_DISTANCE, text);
 }
 
 CString CCommonSettingPag::GetProjectText() const
@@ -173,16 +287,180 @@ BOOL CCommonSettingPag::ComponentExists(const CString& /*project*/, const CStrin
     CString path;
     if (!MakeComponentPath(g_TestPara.m_nStorage, GetProjectText(), component, path)) return FALSE;
     if (!PathExists(path)) return FALSE;
-    if (bShow) ShowPrompt(111);
+    if (bShow) ShowSettingsMessage(111);
     return TRUE;
+}
+
+void CCommonSettingPag::OnNewProject()
+{
+    m_cbProject.EnableWindow(TRUE);
+    for (;;) {
+        if (!TypeIntoField(&m_cbProject, 101, 0, kProjectLimit, CValueRange())) {
+            EnableControls();
+            return;
+        }
+        const CString name = GetProjectText();
+        CString folder;
+        // A name that cannot be a project folder is refused like one in use.
+        if (IsStorableProjectName(name) && MakeProjectFolder(g_TestPara.m_nStorage, name, folder) &&
+            !PathExists(folder))
+            break;
+        ShowSettingsMessage(110);
+    }
+    if (CSettingDlg* host = Host()) host->m_bNewName = 1;
+    EnableControls();
+}
+
+void CCommonSettingPag::OnNewComponent()
+{
+    CWnd* field = GetDlgItem(IDC_COMPONENT);
+    if (!field) return;
+    for (;;) {
+        field->EnableWindow(TRUE);
+        const BOOL typed = TypeIntoField(field, 102, 0, kComponentLimit, CValueRange());
+        field->GetWindowText(m_strComponent);
+        field->EnableWindow(FALSE);
+        if (!typed) return;
+        if (!IsStorableComponentName(m_strComponent)) {
+            ShowSettingsMessage(111);
+            continue;
+        }
+        if (!ComponentExists(GetProjectText(), m_strComponent, TRUE)) break;
+    }
+    if (CSettingDlg* host = Host()) host->m_bNewName = 1;
+    EnableControls();
+}
+
+BOOL CCommonSettingPag::ValidateAndStore()
+{
+    if (!UpdateData(TRUE)) return FALSE;
+    const CString project = GetProjectText();
+    // Empty, unsafe or too long for its field: refused, never cut.
+    if (m_strComponent.IsEmpty() || !IsStorableComponentName(m_strComponent) || !IsStorableProjectName(project)) {
+        ShowSettingsMessage(112);
+        return FALSE;
+    }
+    if (g_UiState.m_bDataTaken != 1 || HasNewName())
+        if (ComponentExists(project, m_strComponent, TRUE)) return FALSE;
+
+    CMyPara& user = theApp.m_myPara;
+    user.lastOpendProject = project;
+    user.lasttOpendFile = m_strComponent;
+    user.writeToFile();
+
+    CopyToGbkField(g_TestPara.m_szProject, sizeof g_TestPara.m_szProject, project);
+    CopyToGbkField(g_TestPara.m_szComponent, sizeof g_TestPara.m_szComponent, m_strComponent);
+    g_TestPara.m_nPointsPerArea = static_cast<WORD>(m_nPointCount);
+    g_TestPara.m_nAreaCount = static_cast<WORD>(m_nAreaCount);
+    g_TestPara.m_fDistance = m_fDistance;
+    g_TestPara.m_fDistance2 = m_fDistance2;
+    g_TestPara.m_fL1 = m_fL1;
+    g_TestPara.m_fL2 = m_fL2;
+    g_TestPara.m_fDefaultRm = m_fDefaultRm;
+
+    CString text;
+    m_editMethod.GetWindowText(text);
+    g_TestPara.m_nTestMethod = static_cast<WORD>(FindTextIndex(text, Methods(), kMethodRows));
+    GetDlgItemText(IDC_SURFACE, text);
+    g_TestPara.m_nSurface = static_cast<WORD>(FindTextIndex(text, Surfaces(), kSurfaceRows));
+    GetDlgItemText(IDC_ANGLE, text);
+    g_TestPara.m_nAngleIndex = static_cast<WORD>(FindTextIndex(text, g_strAngles, kAngleRows));
+    GetDlgItemText(IDC_GRADE, text);
+    g_TestPara.m_nGradeIndex = static_cast<WORD>(FindTextIndex(text, g_strGrades, kGradeRows));
+    return TRUE;
+}
+
+void CCommonSettingPag::OnAdvanced()
+{
+    const WORD rule = g_TestPara.m_nRule;
+    CAdvancedSetting advanced;
+    advanced.DoModal();
+    CSettingDlg* host = Host();
+    if (g_UiState.m_bZeroRequested) {
+        // Only the sampling values survive the settings dialog's Cancel.
+        if (host) {
+            CTestPara& backup = host->m_paraBackup;
+            backup.m_fInterval = g_TestPara.m_fInterval;
+            backup.m_nSampleLength = g_TestPara.m_nSampleLength;
+            backup.m_nVoltage = g_TestPara.m_nVoltage;
+            backup.m_nChannel = g_TestPara.m_nChannel;
+            backup.m_fZeroTime1 = g_TestPara.m_fZeroTime1;
+            backup.m_fZeroTime2 = g_TestPara.m_fZeroTime2;
+            backup.m_fZeroTime = g_TestPara.m_fZeroTime;
+            host->OnCancel();
+        }
+        return;
+    }
+    if (g_UiState.m_bResetRequested) {
+        if (host) host->OnCancel();
+        return;
+    }
+    if (g_TestPara.m_nRule != rule) {
+        ApplyRuleLimits();
+        if (g_TestPara.m_nRule == kHighwayRule) {
+            m_fDistance = 350.0f;
+            m_fDistance2 = 450.0f;
+            SetDlgItemText(IDC_DISTANCE, u"350");
+            SetDlgItemText(IDC_DISTANCE2, u"450");
+        }
+    }
 }
 
 BOOL CCommonSettingPag::PreTranslateMessage(MSG* pMsg)
 {
+    if (pMsg->message != WM_LBUTTONDOWN) return CPropertyPage::PreTranslateMessage(pMsg);
+    const bool highway = g_TestPara.m_nRule == kHighwayRule;
     // The component name changes only through New component.
-    if (pMsg->message == WM_LBUTTONDOWN) {
-        CWnd* component = GetDlgItem(IDC_COMPONENT);
-        if (component && pMsg->hwnd == component->m_hWnd) return TRUE;
+    if (IsTapOn(pMsg, this, IDC_COMPONENT)) return TRUE;
+
+    struct Typed {
+        int id;
+        int message;
+        int kind;
+        int limit;
+        CValueRange range;
+    };
+    const Typed typed[] = {
+        {IDC_DISTANCE, 106, 4, 0, CValueRange(1, 5000)},
+        {IDC_DISTANCE2, 106, 4, 0, CValueRange(1, 5000)},
+        {IDC_L1, 107, 2, 0, CValueRange(1.0, 1000.0)},
+        {IDC_L2, 108, 2, 0, CValueRange(1.0, 1000.0)},
+        {IDC_AREA_COUNT, 104, 4, 0, CValueRange(1, 50)},
+        {IDC_DEFAULT_RM, 113, 1, 1, CValueRange(10.0, 80.0)},
+    };
+    for (const Typed& t : typed) {
+        if (!IsTapOn(pMsg, this, t.id)) continue;
+        if (TypeIntoField(GetDlgItem(t.id), t.message, t.kind, t.limit, t.range) &&
+            (t.id == IDC_L1 || t.id == IDC_L2) && UpdateData(TRUE))
+            SetCornerDistance();
+        return TRUE;
+    }
+
+    struct Choice {
+        int id;
+        const CString* table;
+        int rows;
+        int columns;
+        int placement;
+    };
+    const Choice choices[] = {
+        {IDC_POINT_COUNT, g_strPointCounts, kPointCountRows, 2, kPickBelowLeft},
+        {IDC_METHOD, Methods(), kMethodRows, 2, kPickBelowLeft},
+        {IDC_SURFACE, Surfaces(), kSurfaceRows, 2, kPickBelowRight},
+        {IDC_ANGLE, g_strAngles, kAngleRows, 3, kPickAboveRight},
+        {IDC_GRADE, g_strGrades, kGradeRows, 5, kPickAboveRight},
+    };
+    for (const Choice& c : choices) {
+        if (!IsTapOn(pMsg, this, c.id)) continue;
+        // The highway rule fixes the points and the method.
+        if (highway && (c.id == IDC_POINT_COUNT || c.id == IDC_METHOD)) return TRUE;
+        int chosen = 0;
+        if (PickFromTable(GetDlgItem(c.id), c.table, c.rows, c.columns, c.placement, chosen) && c.id == IDC_METHOD) {
+            ShowMethodPicture(chosen);
+            if (chosen == kCornerMethod) SetCornerDistance();
+            ShowCornerFields(chosen == kCornerMethod);
+        }
+        return TRUE;
     }
     return CPropertyPage::PreTranslateMessage(pMsg);
 }

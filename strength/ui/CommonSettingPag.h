@@ -1,20 +1,25 @@
 // CCommonSettingPag: the page of the strength program's general settings
-// (dialog 135): project box and component name, test areas, points per area,
-// the distances and the corner legs. It loads its fields from g_TestPara and
-// tells the main dialog's Save command whether a component file exists.
+// (dialog 135): project box and component name with their New buttons, test
+// areas, points per area, test method with its drawing, the distances and the
+// corner legs, surface, angle and design grade. It loads its fields from
+// g_TestPara, checks and stores them back, and tells the main dialog's Save
+// command whether a component file exists.
 //
 // Lifecycle: one page for the whole run. The main dialog constructs it and
 // creates its window as a hidden child of itself when it opens; the settings
 // dialog borrows it while it is open (SetParent) and gives it back hidden.
 // UI thread only.
 //
-// Built so far: the project box, the component field and the numeric fields,
-// their loading (FillProjectList), the data-taken locks and ComponentExists.
-// The method, surface, angle and grade pickers, the New buttons and the
-// advanced settings come with the settings dialog.
+// Names typed, taken from the storage or from the user parameters pass the name
+// check and must fit their fields (99 / 19 GBK bytes): a typed name that does
+// not is refused with the page's own message, a folder that does not is not
+// listed, a remembered one is ignored. Nothing is ever cut.
 #pragma once
 
+#include <initializer_list>
+
 #include "platform/base/CString.h"
+#include "platform/gdi/Bitmap.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
@@ -22,6 +27,7 @@
 #include "platform/ui/Static.h"
 
 class CDC;
+class CSettingDlg;
 
 class CCommonSettingPag : public CPropertyPage {
     DECLARE_DYNAMIC(CCommonSettingPag)
@@ -55,11 +61,15 @@ public:
     BOOL OnInitDialog() override;
 
     // The project box filled with the project folders of the current storage,
-    // the shown project selected (appended when no folder begins with it), and
+    // the block's project selected (appended when no folder has its name), and
     // every field loaded from g_TestPara.
     void FillProjectList();
-    // Locks the project box, areas, points and distance while data is taken.
+    // Locks the project box, areas, points, distance and method while data is
+    // taken and no new name was given.
     void EnableControls();
+    // FALSE (after its message) when the component name is empty, not storable
+    // or names an existing file; else the page goes into g_TestPara.
+    BOOL ValidateAndStore();
     // TRUE when the component's file exists in the project typed in the project
     // box (the `project` argument is the caller's copy of that text and is not
     // used). With bShow an existing file also shows MSG_111. A name that cannot
@@ -67,6 +77,11 @@ public:
     BOOL ComponentExists(const CString& project, const CString& component, BOOL bShow);
     // The project box's edit text.
     CString GetProjectText() const;
+    // Runs the advanced settings and acts on a zero calibration or factory
+    // reset requested there.
+    void OnAdvanced();
+    void ShowCornerFields(BOOL bShow);
+    void ApplyRuleLimits();
 
     SHORT m_nAreaCount = 10;
     SHORT m_nPointCount = 10;
@@ -75,6 +90,7 @@ public:
     CButton m_btnNewProject;
     CButton m_btnNewComponent;
     CStatic m_picMethod;
+    CBitmap m_bmpMethod[5];
     float m_fL1 = 50.0f;
     float m_fL2 = 50.0f;
     float m_fDefaultRm = 0.0f;
@@ -83,7 +99,20 @@ public:
     CEdit m_editMethod;
 
 protected:
+    void OnNewProject();
+    void OnNewComponent();
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
 
     DECLARE_MESSAGE_MAP()
+
+private:
+    // The settings dialog that holds the page; NULL while it sits in the main dialog.
+    CSettingDlg* Host() const;
+    BOOL HasNewName() const;
+    // The method row the method field shows.
+    int ShownMethod() const;
+    void ShowMethodPicture(int method);
+    void SetCornerDistance();
+    void ShowControls(std::initializer_list<int> ids, BOOL bShow);
+    void EnableFields(std::initializer_list<int> ids, BOOL bEnable);
 };

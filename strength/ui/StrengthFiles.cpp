@@ -19,6 +19,7 @@
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
 #include "acquisition/Sample.h"
+#include "acquisition/SamplingBlock.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/LastError.h"
 #include "platform/files/Archive.h"
@@ -31,6 +32,7 @@
 #include "platform/ui/MessageBoxApi.h"
 #include "strength/data/ProjectDoc.h"
 #include "strength/data/TestPara.h"
+#include "strength/ui/SettingDlg.h"
 #include "strength/ui/StrengthDlg.h"
 #include "strength/ui/StrengthPaths.h"
 #include "strength/ui/StrengthStartup.h"
@@ -396,15 +398,21 @@ void CStrengthDlg::OnFile()
 void CStrengthDlg::OnParam()
 {
     g_UiState.m_bZeroRequested = 0;
-    // The settings dialog comes with the settings screens; until then the
-    // command opens nothing and the steps after it find no request.
+    CSettingDlg settings(this);
+    if (settings.DoModal() == IDOK && !g_UiState.m_bDataTaken) {
+        ResetDisplay();
+        g_UiState.m_nMaxAreaPoints = 16;
+    }
     if (g_UiState.m_bZeroRequested) StartZeroSampling();
     if (g_UiState.m_bResetRequested) {
         g_UiState.m_nMaxAreaPoints = 16;
         g_UiState.m_bResetRequested = 0;
         g_UiState.m_fZeroRodTime = 0.0f;
         if (g_UiState.m_bDataTaken) CompleteComponent();
-        g_TestPara.Reset(static_cast<WORD>(g_UiState.m_nStorageSel));
+        {
+            CSamplingBlockLock lock;
+            g_TestPara.Reset(static_cast<WORD>(g_UiState.m_nStorageSel));
+        }
         ResetDisplay();
         if (!g_TestPara.Save(kStrengthParaFile)) AfxMessageBox(u"Write R8Strength.ini error!", MB_OK);
         g_TestPara.ApplyToDocument(&g_ProjectDoc);

@@ -37,12 +37,27 @@ BOOL MakeComponentPath(int nStorage, const CString& project, const CString& comp
     return JoinDataPath(folder, component + kComponentExtension, path);
 }
 
+namespace {
+
+// A safe path component that GBK holds exactly, within `fieldBytes` with its terminator.
+BOOL IsStorableName(const CString& name, int fieldBytes)
+{
+    if (!IsValidDataName(name)) return FALSE;
+    bool replaced = false;
+    std::string gbk = platform::text::WideToGbk(name.Str(), &replaced);
+    return !replaced && gbk.size() < static_cast<std::size_t>(fieldBytes);
+}
+
+}  // namespace
+
 BOOL IsStorableProjectName(const CString& project)
 {
-    if (!IsValidDataName(project)) return FALSE;
-    bool replaced = false;
-    std::string gbk = platform::text::WideToGbk(project.Str(), &replaced);
-    return !replaced && gbk.size() < static_cast<std::size_t>(kProjectFieldBytes);
+    return IsStorableName(project, kProjectFieldBytes);
+}
+
+BOOL IsStorableComponentName(const CString& component)
+{
+    return IsStorableName(component, kComponentFieldBytes);
 }
 
 BOOL IsFileUploaded(const CString& dataFile)

@@ -17,6 +17,8 @@ inline constexpr const TCHAR* kComponentExtension = u".QSW";
 inline constexpr const TCHAR* kUploadStagingFolder = u"\\Flash Disk\\Upload\\WL_ADATA";
 // The bytes of a project name in the parameter block's field, terminator included.
 inline constexpr int kProjectFieldBytes = 100;
+// The same for a component name.
+inline constexpr int kComponentFieldBytes = 20;
 
 // "\Storage Card\" or "\Flash Disk\" (any value but 0 is the flash disk).
 CString GetStorageDrive(int nStorage);
@@ -34,6 +36,8 @@ BOOL MakeComponentPath(int nStorage, const CString& project, const CString& comp
 // TRUE when the name is a safe path component that GBK holds exactly and that
 // fits the project field with its terminator (at most 99 bytes).
 BOOL IsStorableProjectName(const CString& project);
+// The same for a component name (at most 19 bytes).
+BOOL IsStorableComponentName(const CString& component);
 
 // TRUE when "upload.ini" beside the data file names it (section "result", key
 // the file name with its extension) with any non-empty value.

@@ -1,0 +1,170 @@
+#include "strength/ui/SettingDlg.h"
+
+#include <cstring>
+
+#include "acquisition/SamplingBlock.h"
+#include "framework/DialogHelpers.h"
+#include "framework/LangText.h"
+#include "framework/UiState.h"
+#include "platform/ui/DataExchange.h"
+#include "platform/ui/MessageBoxApi.h"
+#include "strength/data/ProjectDoc.h"
+#include "strength/ui/CommonSettingPag.h"
+#include "strength/ui/QfStrengthGraphDlg.h"
+#include "strength/ui/StrengthDlg.h"
+#include "strength/ui/StrengthStartup.h"
+
+extern CProjectDoc g_ProjectDoc;
+extern CTestPara g_TestPara;
+
+IMPLEMENT_DYNAMIC(CSettingDlg, CDialog)
+
+BEGIN_MESSAGE_MAP(CSettingDlg, CDialog)
+ON_NOTIFY(TCN_SELCHANGE, IDC_TAB, OnSelchangeTab)
+ON_WM_CTLCOLOR()
+ON_BN_CLICKED(IDC_ADVANCED, OnAdvanced)
+ON_BN_CLICKED(IDC_NETWORK, OnNetwork)
+END_MESSAGE_MAP()
+
+namespace {
+
+// The whole block at once, also its sampling fields, which the acquisition
+// thread reads.
+void AssignBlock(const CTestPara& from)
+{
+    CSamplingBlockLock lock;
+    g_TestPara = from;
+}
+
+void SaveBlock()
+{
+    if (!g_TestPara.Save(kStrengthParaFile)) AfxMessageBox(u"Write R8Strength.ini error!", MB_OK);
+}
+
+}  // namespace
+
+CSettingDlg::CSettingDlg(CStrengthDlg* pMain) : CDialog(IDD, nullptr), m_pMain(pMain) {}
+
+CSettingDlg::~CSettingDlg() = default;
+
+void CSettingDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_TAB, m_tabCtrl);
+    DDX_Control(pDX, IDOK, m_btnOK);
+    DDX_Control(pDX, IDCANCEL, m_btnCancel);
+    DDX_Control(pDX, IDC_ADVANCED, m_btnAdvanced);
+}
+
+BOOL CSettingDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    ApplyLangToDialog(this, IDD, g_UiState.m_strLangFile);
+    ScaleDialogControls(this, &g_UiState.m_fonts[1], g_UiState.m_rcScreen);
+
+    // Without data the file counts, not what was changed in memory since.
+    if (g_UiState.m_bDataTaken == 0) {
+        CSamplingBlockLock lock;
+        g_TestPara.Load(kStrengthParaFile, static_cast<WORD>(g_UiState.m_nStorageSel));
+    }
+    m_paraBackup = g_TestPara;
+    LayoutControls();
+    AttachCommonPage();
+    return TRUE;
+}
+
+void CSettingDlg::LayoutControls()
+{
+    const int w = g_UiState.m_nScreenWidth;
+    const int h = g_UiState.m_nScreenHeight;
+    m_tabCtrl.MoveWindow(0, 0, w, 9 * h / 10 - 3, TRUE);
+    m_btnOK.MoveWindow(7 * w / 25, 9 * h / 10, w / 5, h / 10, TRUE);
+    m_btnCancel.MoveWindow(13 * w / 25, 9 * h / 10, w / 5, h / 10, TRUE);
+    m_btnAdvanced.MoveWindow(20 * w / 25, 9 * h / 10, 2 * w / 10, h / 10, TRUE);
+    if (CWnd* network = GetDlgItem(IDC_NETWORK)) network->MoveWindow(5, 9 * h / 10, 2 * w / 10, h / 10, TRUE);
+}
+
+void CSettingDlg::AttachCommonPage()
+{
+    m_pCommonPage = m_pMain ? m_pMain->m_pCommonPage : nullptr;
+    m_tabCtrl.ShowWindow(SW_HIDE);
+    if (!m_pCommonPage || !m_pCommonPage->GetSafeHwnd()) return;
+    m_pCommonPage->SetParent(this);
+    m_pCommonPage->FillProjectList();
+    m_pCommonPage->EnableControls();
+    m_pCommonPage->ShowWindow(SW_SHOW);
+    UpdateData(FALSE);
+}
+
+void CSettingDlg::ReturnCommonPage()
+{
+    if (!m_pCommonPage || !m_pCommonPage->GetSafeHwnd()) return;
+    m_pCommonPage->SetParent(m_pMain);
+    m_pCommonPage->ShowWindow(SW_HIDE);
+}
+
+void CSettingDlg::OnOK()
+{
+    if (!m_pCommonPage || !m_pCommonPage->ValidateAndStore()) return;
+
+    if (g_UiState.m_bDataTaken == 1 && m_bNewName == 1) {
+        // The measured component is completed and saved under the names it was
+        // measured with; the new names start the next one.
+        CTestPara renamed(g_TestPara);
+        AssignBlock(m_paraBackup);
+        if (!m_pMain->CompleteComponent()) {
+            // The save said why; the dialog stays open with the component kept
+            // and the block naming it as before, so nothing is lost.
+            AssignBlock(renamed);
+            std::memcpy(g_TestPara.m_szProject, m_paraBackup.m_szProject, sizeof g_TestPara.m_szProject);
+            std::memcpy(g_TestPara.m_szComponent, m_paraBackup.m_szComponent, sizeof g_TestPara.m_szComponent);
+            return;
+        }
+        AssignBlock(renamed);
+        m_pMain->ResetDisplay();
+    }
+
+    SaveBlock();
+    g_TestPara.ApplyToDocument(&g_ProjectDoc);
+
+    if (g_UiState.m_bDataTaken == 1) {
+        g_UiState.m_bModified = 1;
+        m_pMain->ComputeStrength();
+        m_pMain->RefreshDisplay(2, g_UiState.m_nShownPoint);
+    } else if (m_pMain->m_pResultPage) {
+        m_pMain->m_pResultPage->Refresh();
+    }
+
+    ReturnCommonPage();
+    CDialog::OnOK();
+}
+
+void CSettingDlg::OnCancel()
+{
+    ReturnCommonPage();
+    AssignBlock(m_paraBackup);
+    if (g_UiState.m_bZeroRequested) SaveBlock();
+    CDialog::OnCancel();
+}
+
+void CSettingDlg::OnAdvanced()
+{
+    if (m_pCommonPage) m_pCommonPage->OnAdvanced();
+}
+
+void CSettingDlg::OnNetwork()
+{
+    // The WiFi and login screens hang here once the program has them.
+}
+
+void CSettingDlg::OnSelchangeTab(NMHDR*, LRESULT* pResult)
+{
+    *pResult = 0;
+}
+
+HBRUSH CSettingDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
+{
+    CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
+    return CommonCtlColor(pDC, pWnd, nCtlColor, g_UiState.m_crText, g_UiState.m_brBack, g_UiState.m_brBack2,
+                          g_UiState.m_crBack);
+}

@@ -1,0 +1,56 @@
+#include "strength/ui/SettingsInput.h"
+
+#include "framework/ChooseDlg.h"
+#include "framework/LangText.h"
+#include "framework/PromptDlg.h"
+#include "framework/TestApp.h"
+#include "framework/UiState.h"
+#include "platform/ui/Wnd.h"
+#include "strength/ui/ChoiceTables.h"
+
+BOOL PickFromTable(CWnd* field, const CString* table, int rows, int columns, int placement, int& chosen,
+                   int buttonWidth)
+{
+    if (!field) return FALSE;
+    CString text;
+    field->GetWindowText(text);
+    g_UiState.m_nChooseCount = static_cast<SHORT>(rows);
+    g_UiState.m_nChooseColumns = static_cast<SHORT>(columns);
+    g_UiState.m_nChoosePlace = static_cast<SHORT>(placement);
+    g_UiState.m_nChooseIndex = static_cast<SHORT>(FindTextIndex(text, table, rows));
+    g_UiState.m_pChooseItems = table;
+    field->GetWindowRect(&g_UiState.m_rcChoose);
+    CChooseDlg picker;
+    if (buttonWidth > 0) picker.m_nButtonWidth = buttonWidth;
+    BOOL picked = FALSE;
+    if (picker.DoModal() == IDOK && g_UiState.m_nChooseIndex >= 0 && g_UiState.m_nChooseIndex < rows) {
+        chosen = g_UiState.m_nChooseIndex;
+        field->SetWindowText(table[chosen]);
+        picked = TRUE;
+    }
+    field->SetFocus();
+    return picked;
+}
+
+BOOL TypeIntoField(CWnd* field, int message, int inputKind, int limit, CValueRange range)
+{
+    if (!field) return FALSE;
+    field->SetFocus();
+    return theApp.ShowSoftKeyboard(LoadLangMessage(message, g_UiState.m_strLangFile), inputKind, limit, range,
+                                   g_UiState.m_rcKeyboard, TRUE) == 1;
+}
+
+void ShowSettingsMessage(int message)
+{
+    g_UiState.m_nPromptMode = 1;
+    g_UiState.m_strPromptText = LoadLangMessage(message, g_UiState.m_strLangFile);
+    CPromptDlg prompt;
+    prompt.DoModal();
+}
+
+BOOL IsTapOn(const MSG* pMsg, CWnd* dialog, int id)
+{
+    if (pMsg->message != WM_LBUTTONDOWN) return FALSE;
+    CWnd* control = dialog->GetDlgItem(id);
+    return control && pMsg->hwnd == control->GetSafeHwnd();
+}

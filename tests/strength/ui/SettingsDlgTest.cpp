@@ -1,0 +1,416 @@
+// The strength program's settings screens through the real pump, opened as an
+// operator opens them: Para. on the program's main dialog, then Advanced and
+// Cal. Para., with the picker and the soft keyboard's pad bound from each
+// test's image. Each screen is shown in both languages (R8_SETTINGS_SHOTS names
+// a folder that then receives a screenshot of each).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/ChooseDlg.h"
+#include "framework/DataNames.h"
+#include "framework/LangText.h"
+#include "framework/PromptDlg.h"
+#include "framework/SysPara.h"
+#include "framework/TestApp.h"
+#include "framework/UiState.h"
+#include "framework/ZeroDlg.h"
+#include "keyboard/KeyboardResource.h"
+#include "platform/base/BenchSettings.h"
+#include "platform/files/File.h"
+#include "platform/files/FileApi.h"
+#include "platform/testing/bench/BenchControl.h"
+#include "platform/testing/harness/UiSession.h"
+#include "platform/text/Codepage.h"
+#include "platform/ui/WindowApi.h"
+#include "strength/data/ProjectDoc.h"
+#include "strength/data/TestPara.h"
+#include "strength/ui/AdvancedSetting.h"
+#include "strength/ui/ChoiceTables.h"
+#include "strength/ui/CommonSettingPag.h"
+#include "strength/ui/CountSettingPag.h"
+#include "strength/ui/SettingDlg.h"
+#include "strength/ui/StrengthDlg.h"
+#include "strength/ui/StrengthPaths.h"
+#include "strength/ui/StrengthStartup.h"
+#include "MainDialogRun.h"
+#include "tests/support/HelperLibraries.h"
+
+extern CProjectDoc g_ProjectDoc;
+extern CSysPara g_SysPara;
+extern CTestPara g_TestPara;
+
+static void PrintTo(const CString& text, std::ostream* out)
+{
+    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace bench = platform::testing;
+using platform::testing::UiDriver;
+using platform::testing::UiSession;
+
+constexpr int kWaitMs = 30000;
+using Page = CCommonSettingPag;
+using Calc = CCountSettingPag;
+using Advanced = CAdvancedSetting;
+
+// The program's globals live as long as the process: the test process leaves
+// the way the program does once its tests are done.
+class LeaveLikeTheProgram : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        std::atexit([] {
+            std::fflush(nullptr);
+            std::_Exit(::testing::UnitTest::GetInstance()->Failed() ? 1 : 0);
+        });
+    }
+};
+[[maybe_unused]] ::testing::Environment* const g_leave = ::testing::AddGlobalTestEnvironment(new LeaveLikeTheProgram);
+
+std::string Utf8(const CString& text)
+{
+    return platform::text::WideToUtf8(text.Str());
+}
+
+void SetField(char* field, std::size_t width, const CString& text)
+{
+    std::memset(field, 0, width);
+    CopyToGbkField(field, width, text);
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static const bool frameLock = [] {
+            InitializeCriticalSection(&theApp.m_csFrame);
+            return true;
+        }();
+        (void)frameLock;
+        r8test::InstallHelperLibraries(ui.Image().Root());
+        CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
+        CreateDirectory(kStrengthProgramFolder, nullptr);
+        WriteLanguageFiles(kStrengthProgramFolder, TRUE);
+        ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+        platform::bench::Set("power", "on_off", "record");
+        bench::InsertCard();
+        bench::ResetBoard();
+
+        Language(0);
+        g_UiState.m_nScreenWidth = 640;
+        g_UiState.m_nScreenHeight = 480;
+        g_UiState.m_nSampleState = 0;
+        g_UiState.m_bDataTaken = 0;
+        g_UiState.m_bModified = 0;
+        g_UiState.m_nPointCounter = 0;
+        g_UiState.m_bZeroRequested = 0;
+        g_UiState.m_bResetRequested = 0;
+        g_SysPara.m_bAutoUploadFile = 0;
+        theApp.m_myPara.lastOpendProject.Empty();
+        theApp.m_myPara.lasttOpendFile.Empty();
+
+        CTestPara para;
+        SetField(para.m_szProject, sizeof para.m_szProject, u"SITE");
+        SetField(para.m_szComponent, sizeof para.m_szComponent, u"GJ-1");
+        Adjust(para);
+        ASSERT_TRUE(para.Save(kStrengthParaFile));
+        PrepareStrengthParameters();
+    }
+
+    void TearDown() override
+    {
+        Language(0);
+        r8test::UnbindHelperLibraries(theApp);
+    }
+
+    // The parameter file of a test before the program reads it.
+    virtual void Adjust(CTestPara&) {}
+
+    static void Language(int language)
+    {
+        g_UiState.SetLanguage(language);
+        g_SysPara.m_nLanguage = language;
+    }
+
+    void Run(const std::function<void(UiDriver&, CStrengthDlg&)>& script)
+    {
+        RunMainDialog<CStrengthDlg>(ui, script);
+    }
+
+    static void Shot(UiDriver& d, const std::string& name)
+    {
+        if (const char* folder = std::getenv("R8_SETTINGS_SHOTS")) d.Screenshot(std::string(folder) + "/" + name);
+    }
+
+    // Para. on the main dialog: the settings dialog.
+    static void OpenSettings(UiDriver& d)
+    {
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_PARAM));
+        ASSERT_TRUE(d.WaitForDialog(CSettingDlg::IDD, kWaitMs));
+    }
+    static void OpenAdvanced(UiDriver& d)
+    {
+        ASSERT_TRUE(d.Tap(CSettingDlg::IDD, CSettingDlg::IDC_ADVANCED));
+        ASSERT_TRUE(d.WaitForDialog(Advanced::IDD, kWaitMs));
+    }
+    static void Close(UiDriver& d, UINT idd, UINT button)
+    {
+        HWND dialog = d.FindDialog(idd);
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(d.Tap(idd, button));
+        ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(dialog) || !::IsWindowVisible(dialog); }, kWaitMs,
+                                "dialog closed"));
+    }
+    // A tap on a choice field, then on the picker's row.
+    static void Pick(UiDriver& d, UINT idd, UINT field, int row)
+    {
+        ASSERT_TRUE(d.Tap(idd, field));
+        ASSERT_TRUE(d.WaitForDialog(CChooseDlg::IDD, kWaitMs));
+        HWND picker = d.FindDialog(CChooseDlg::IDD);
+        ASSERT_TRUE(d.Tap(CChooseDlg::IDD, CChooseDlg::IDC_FIRST_CHOICE + row));
+        ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(picker); }, kWaitMs, "picker closed"));
+    }
+    // A tap on a typed field, then `text` through the pad's OK.
+    static void Type(UiDriver& d, UINT idd, UINT field, const CString& text)
+    {
+        ASSERT_TRUE(d.Tap(idd, field));
+        TypeOnPad(d, text);
+    }
+    static void TypeOnPad(UiDriver& d, const CString& text)
+    {
+        ASSERT_TRUE(d.WaitForDialog(IDD_MAINBOARD, kWaitMs));
+        HWND pad = d.FindDialog(IDD_MAINBOARD);
+        d.OnUi([&] { ::SetWindowText(d.FindControl(IDD_MAINBOARD, IDC_PAD_EDIT), text); });
+        ASSERT_TRUE(d.Tap(IDD_KEYBOARD, IDC_KEY_OK));
+        ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(pad); }, kWaitMs, "pad closed"));
+    }
+    // The prompt box's text, answered with `button`.
+    static CString Prompt(UiDriver& d, UINT button = IDOK)
+    {
+        if (!d.WaitForDialog(CPromptDlg::IDD, kWaitMs)) return u"(no prompt)";
+        HWND box = d.FindDialog(CPromptDlg::IDD);
+        const CString text = d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT);
+        d.Tap(CPromptDlg::IDD, button);
+        d.WaitUntil([&] { return !::IsWindow(box); }, kWaitMs, "prompt closed");
+        return text;
+    }
+    static CString Msg(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
+
+    UiSession ui;
+};
+
+TEST_F(SettingsTest, EveryScreenOpensInBothLanguages)
+{
+    struct Case {
+        int language;
+        const char* name;
+        const TCHAR* ok;
+        const TCHAR* method;
+        const TCHAR* rule;
+        bool calcButtons;
+    } cases[] = {
+        {0, "zh", u"确定", u"对测", u"全国", true},
+        {1, "en", u"OK", u"Oppo", u"China", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Language(c.language);
+        Run([&](UiDriver& d, CStrengthDlg&) {
+            Shot(d, std::string("main-") + c.name + ".png");
+            OpenSettings(d);
+            EXPECT_EQ(d.Text(CSettingDlg::IDD, IDOK), CString(c.ok));
+            EXPECT_EQ(d.Text(Page::IDD, Page::IDC_METHOD), CString(c.method));
+            EXPECT_EQ(d.ComboText(Page::IDD, Page::IDC_PROJECT), CString(u"SITE"));
+            EXPECT_TRUE(d.IsVisible(Page::IDD, Page::IDC_PROJECT));
+            EXPECT_FALSE(d.IsVisible(CSettingDlg::IDD, CSettingDlg::IDC_TAB));
+            Shot(d, std::string("settings-") + c.name + ".png");
+
+            OpenAdvanced(d);
+            EXPECT_EQ(d.Text(Advanced::IDD, Advanced::IDC_VERSION), CString(u"V1.44-20201130"));
+            EXPECT_EQ(d.Text(Advanced::IDD, Advanced::IDC_INTERVAL), CString(u"0.4"));
+            EXPECT_EQ(d.Text(Advanced::IDD, Advanced::IDC_LENGTH), CString(u"2048"));
+            EXPECT_FALSE(d.IsVisible(Advanced::IDD, Advanced::IDC_WAVE_JUDGE));
+            EXPECT_EQ(d.IsVisible(Advanced::IDD, Advanced::IDC_SHOW_CALC), c.calcButtons);
+            EXPECT_FALSE(d.IsVisible(Calc::IDD, 0));
+            Shot(d, std::string("advanced-") + c.name + ".png");
+            if (c.calcButtons) {
+                ASSERT_TRUE(d.Tap(Advanced::IDD, Advanced::IDC_SHOW_CALC));
+                ASSERT_TRUE(d.WaitUntil([&] { return d.IsVisible(Calc::IDD, Calc::IDC_RULE); }, kWaitMs, "page"));
+                EXPECT_FALSE(d.IsVisible(Advanced::IDD, Advanced::IDC_INTERVAL));
+                EXPECT_EQ(d.Text(Calc::IDD, Calc::IDC_RULE), CString(c.rule));
+                EXPECT_EQ(d.Text(Calc::IDD, Calc::IDC_COEF_A), CString(u"0.0286"));
+                Shot(d, std::string("calc-") + c.name + ".png");
+            }
+            Close(d, Advanced::IDD, IDCANCEL);
+            Close(d, CSettingDlg::IDD, IDCANCEL);
+        });
+    }
+}
+
+// A component with `points` measured points, as Sample and Save leave it.
+void Measured(CStrengthDlg& dlg, int points)
+{
+    dlg.StartNewComponent();
+    dlg.SelectCurrentComponent();
+    CSonicComponent& c = g_ProjectDoc.m_SonicFile.m_arrComponents[g_ProjectDoc.m_nCurComponent];
+    for (int k = 0; k < points; ++k) {
+        c.m_arrPoints[k].m_fSoundTime = 50.0f + static_cast<float>(k);
+        c.m_arrPoints[k].m_nValid = 1;
+    }
+    c.m_nPointCount = static_cast<SHORT>(points);
+    g_UiState.m_nPointCounter = points;
+    g_UiState.m_bDataTaken = 1;
+    g_UiState.m_bModified = 1;
+}
+
+bool Touch(const CString& path)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) return false;
+    file.Close();
+    return true;
+}
+
+CTestPara FileBlock()
+{
+    CTestPara stored;
+    stored.Load(kStrengthParaFile);
+    return stored;
+}
+
+TEST_F(SettingsTest, PickedAndTypedValuesAreStoredOnOkAndDroppedOnCancel)
+{
+    Run([&](UiDriver& d, CStrengthDlg&) {
+        OpenSettings(d);
+        Pick(d, Page::IDD, Page::IDC_GRADE, 18);
+        EXPECT_EQ(d.Text(Page::IDD, Page::IDC_GRADE), CString(u"C100"));
+        Pick(d, Page::IDD, Page::IDC_ANGLE, 0);
+        Pick(d, Page::IDD, Page::IDC_SURFACE, 2);
+        Pick(d, Page::IDD, Page::IDC_POINT_COUNT, 2);
+        Type(d, Page::IDD, Page::IDC_AREA_COUNT, u"12");
+        // The corner method: the legs appear and give the distance.
+        Pick(d, Page::IDD, Page::IDC_METHOD, 2);
+        EXPECT_TRUE(d.IsVisible(Page::IDD, Page::IDC_L1));
+        EXPECT_FALSE(d.IsEnabled(Page::IDD, Page::IDC_DISTANCE));
+        // The block's legs, 50 mm each.
+        EXPECT_EQ(d.Text(Page::IDD, Page::IDC_L1), CString(u"50"));
+        EXPECT_EQ(d.Text(Page::IDD, Page::IDC_DISTANCE), CString(u"70.7"));
+        Type(d, Page::IDD, Page::IDC_L1, u"30");
+        Type(d, Page::IDD, Page::IDC_L2, u"40");
+        EXPECT_EQ(d.Text(Page::IDD, Page::IDC_DISTANCE), CString(u"50.0"));
+        // The component field takes no taps.
+        ASSERT_TRUE(d.Tap(Page::IDD, Page::IDC_COMPONENT));
+        d.OnUi([&] { EXPECT_EQ(d.FindDialog(IDD_MAINBOARD), nullptr); });
+        Close(d, CSettingDlg::IDD, IDOK);
+    });
+    for (const CTestPara& p : {g_TestPara, FileBlock()}) {
+        EXPECT_EQ(p.m_nGradeIndex, 18);
+        EXPECT_EQ(p.m_nAngleIndex, 0);
+        EXPECT_EQ(p.m_nSurface, 2);
+        EXPECT_EQ(p.m_nPointsPerArea, 5);
+        EXPECT_EQ(p.m_nAreaCount, 12);
+        EXPECT_EQ(p.m_nTestMethod, 2);
+        EXPECT_FLOAT_EQ(p.m_fDistance, 50.0f);
+    }
+    EXPECT_EQ(theApp.m_myPara.lastOpendProject, CString(u"SITE"));
+
+    // Cancel drops what was picked.
+    Run([&](UiDriver& d, CStrengthDlg&) {
+        OpenSettings(d);
+        EXPECT_EQ(d.Text(Page::IDD, Page::IDC_GRADE), CString(u"C100"));
+        Pick(d, Page::IDD, Page::IDC_GRADE, 0);
+        Pick(d, Page::IDD, Page::IDC_ANGLE, 4);
+        Close(d, CSettingDlg::IDD, IDCANCEL);
+    });
+    EXPECT_EQ(g_TestPara.m_nGradeIndex, 18);
+    EXPECT_EQ(g_TestPara.m_nAngleIndex, 0);
+}
+
+TEST_F(SettingsTest, ExistingComponentIsRefusedUntilANewNameIsGiven)
+{
+    CreateDirectory(u"\\Storage Card\\R8Data\\R8Strength", nullptr);
+    CreateDirectory(u"\\Storage Card\\R8Data\\R8Strength\\SITE", nullptr);
+    ASSERT_TRUE(Touch(u"\\Storage Card\\R8Data\\R8Strength\\SITE\\未命名.QSW"));
+    ASSERT_TRUE(Touch(u"\\Storage Card\\R8Data\\R8Strength\\SITE\\GJ-2.QSW"));
+    std::vector<CString> prompts;
+    Run([&](UiDriver& d, CStrengthDlg&) {
+        OpenSettings(d);
+        ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+        prompts.push_back(Prompt(d));
+        EXPECT_TRUE(d.FindDialog(CSettingDlg::IDD)) << "the dialog stays open";
+        // New component: a name in use and one that is no file name are typed
+        // again; the third is taken.
+        ASSERT_TRUE(d.Tap(Page::IDD, Page::IDC_NEW_COMPONENT));
+        TypeOnPad(d, u"GJ-2");
+        prompts.push_back(Prompt(d));
+        TypeOnPad(d, u"..");
+        prompts.push_back(Prompt(d));
+        TypeOnPad(d, u"GJ-3");
+        EXPECT_EQ(d.Text(Page::IDD, Page::IDC_COMPONENT), CString(u"GJ-3"));
+        EXPECT_FALSE(d.IsEnabled(Page::IDD, Page::IDC_COMPONENT));
+        Close(d, CSettingDlg::IDD, IDOK);
+    });
+    EXPECT_EQ(prompts, (std::vector<CString>{Msg(111), Msg(111), Msg(111)}));
+    EXPECT_EQ(ReadGbkField(g_TestPara.m_szComponent, 20), CString(u"GJ-3"));
+    EXPECT_EQ(theApp.m_myPara.lasttOpendFile, CString(u"GJ-3"));
+}
+
+TEST_F(SettingsTest, ProjectNamesAreMatchedWholeAndCheckedWhereverTheyComeFrom)
+{
+    const CString root = u"\\Storage Card\\R8Data\\R8Strength\\";
+    CreateDirectory(u"\\Storage Card\\R8Data\\R8Strength", nullptr);
+    const CString tooLong(std::u16string(50, u'工').c_str());  // 100 GBK bytes
+    for (const CString& name : {CString(u"SITE2"), CString(u"SITE"), CString(u"ROAD"), tooLong})
+        ASSERT_TRUE(CreateDirectory(root + name, nullptr));
+    // Remembered names that could not be stored: ignored.
+    theApp.m_myPara.lastOpendProject = tooLong;
+    theApp.m_myPara.lasttOpendFile = u"GJ-1234567890123456789";
+    std::vector<CString> prompts;
+    Run([&](UiDriver& d, CStrengthDlg&) {
+        OpenSettings(d);
+        std::vector<CString> items = d.ComboItems(Page::IDD, Page::IDC_PROJECT);
+        EXPECT_EQ(std::count(items.begin(), items.end(), tooLong), 0) << "a folder the block cannot name";
+        EXPECT_EQ(items.size(), 3u);
+        EXPECT_EQ(d.ComboText(Page::IDD, Page::IDC_PROJECT), CString(u"SITE"));
+        EXPECT_EQ(d.Text(Page::IDD, Page::IDC_COMPONENT), CString(u"未命名"));
+
+        // New project: an existing folder and names that are no folder name are typed again.
+        ASSERT_TRUE(d.Tap(Page::IDD, Page::IDC_NEW_PROJECT));
+        for (const TCHAR* refused : {u"ROAD", u"a\\b", u".."}) {
+            TypeOnPad(d, refused);
+            prompts.push_back(Prompt(d));
+        }
+        TypeOnPad(d, u"BRIDGE");
+        // A project typed straight into the box is checked at OK.
+        d.OnUi([&] { ::SetWindowText(d.FindControl(Page::IDD, Page::IDC_PROJECT), u"x/y"); });
+        ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+        prompts.push_back(Prompt(d));
+        d.OnUi([&] { ::SetWindowText(d.FindControl(Page::IDD, Page::IDC_PROJECT), u"BRIDGE"); });
+        Close(d, CSettingDlg::IDD, IDOK);
+    });
+    EXPECT_EQ(prompts, (std::vector<CString>{Msg(110), Msg(110), Msg(110), Msg(112)}));
+    EXPECT_EQ(ReadGbkField(g_TestPara.m_szProject, 100), CString(u"BRIDGE"));
+
+    // A block naming "site" shows the folder SITE, not SITE2.
+    CTestPara para = FileBlock();
+    SetField(para.m_szProject, sizeof para.m_szProject, u"site");
+    ASSERT_TRUE(para.Save(kStrengthParaFile));
+    theApp.m_myPara.lastOpendProject.Empty();
+    Run([&](UiDriver& d, CStrengthDlg&) {
+        OpenSettings(d);
+        EXPECT_EQ(d.ComboText(Page::IDD, Page::IDC_PROJECT), CString(u"SITE"));
+        Close(d, CSettingDlg::IDD, IDCANCEL);
+    });
+}
+
+}  // namespace
