@@ -180,8 +180,10 @@ void CCommonSettingPag::FillProjectList()
 
 CSettingDlg* CCommonSettingPag::Host() const
 {
-    CWnd* top = GetTopLevelParent();
-    return top && top->IsKindOf(RUNTIME_CLASS(CSettingDlg)) ? static_cast<CSettingDlg*>(top) : nullptr;
+    // The page's own parent: its owner chain would lead past the settings
+    // dialog to the main window that owns it.
+    CWnd* holder = GetParent();
+    return holder && holder->IsKindOf(RUNTIME_CLASS(CSettingDlg)) ? static_cast<CSettingDlg*>(holder) : nullptr;
 }
 
 BOOL CCommonSettingPag::HasNewName() const

@@ -15,6 +15,7 @@
 
 #include "framework/ChooseDlg.h"
 #include "framework/DataNames.h"
+#include "framework/FileHelpers.h"
 #include "framework/LangText.h"
 #include "framework/PromptDlg.h"
 #include "framework/SysPara.h"
@@ -77,6 +78,13 @@ public:
 };
 [[maybe_unused]] ::testing::Environment* const g_leave = ::testing::AddGlobalTestEnvironment(new LeaveLikeTheProgram);
 
+std::string SourceDir()
+{
+    if (const char* v = std::getenv("R8_SOURCE_DIR")) return v;
+    const std::string file = __FILE__;
+    return file.substr(0, file.rfind("/tests/"));
+}
+
 std::string Utf8(const CString& text)
 {
     return platform::text::WideToUtf8(text.Str());
@@ -101,6 +109,8 @@ protected:
         CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
         CreateDirectory(kStrengthProgramFolder, nullptr);
         WriteLanguageFiles(kStrengthProgramFolder, TRUE);
+        const std::string curves = "python3 '" + SourceDir() + "/tools/make-curves.py' '" + ui.Image().Root() + "'";
+        ASSERT_EQ(std::system(curves.c_str()), 0);
         ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
         platform::bench::Set("power", "on_off", "record");
         bench::InsertCard();
@@ -409,6 +419,103 @@ TEST_F(SettingsTest, ProjectNamesAreMatchedWholeAndCheckedWhereverTheyComeFrom)
     Run([&](UiDriver& d, CStrengthDlg&) {
         OpenSettings(d);
         EXPECT_EQ(d.ComboText(Page::IDD, Page::IDC_PROJECT), CString(u"SITE"));
+        Close(d, CSettingDlg::IDD, IDCANCEL);
+    });
+}
+
+TEST_F(SettingsTest, WithDataTakenTheMeasuredComponentKeepsItsSettingsUntilANewName)
+{
+    std::vector<CString> prompts;
+    Run([&](UiDriver& d, CStrengthDlg& dlg) {
+        d.OnUi([&] { Measured(dlg, 2); });
+        OpenSettings(d);
+        // Only what does not change the measured points is open.
+        for (UINT id : {Page::IDC_PROJECT, Page::IDC_AREA_COUNT, Page::IDC_POINT_COUNT, Page::IDC_METHOD})
+            EXPECT_FALSE(d.IsEnabled(Page::IDD, id)) << id;
+        EXPECT_TRUE(d.IsEnabled(Page::IDD, Page::IDC_DISTANCE)) << "released again for a method without legs";
+        OpenAdvanced(d);
+        for (int id : {Advanced::IDC_INTERVAL, Advanced::IDC_CHANNEL, Advanced::IDC_ZERO_TIME, Advanced::IDC_ZERO,
+                       Advanced::IDC_RESET})
+            EXPECT_FALSE(d.IsEnabled(Advanced::IDD, id)) << id;
+        ASSERT_TRUE(d.Tap(Advanced::IDD, Advanced::IDC_SHOW_CALC));
+        EXPECT_FALSE(d.IsEnabled(Calc::IDD, Calc::IDC_RULE));
+        Close(d, Advanced::IDD, IDCANCEL);
+
+        // A grade changed on measured data: recomputed, marked, no new component.
+        Pick(d, Page::IDD, Page::IDC_GRADE, 3);
+        Close(d, CSettingDlg::IDD, IDOK);
+        d.OnUi([&] {
+            EXPECT_EQ(g_UiState.m_bDataTaken, 1);
+            EXPECT_EQ(g_UiState.m_bModified, 1);
+            EXPECT_EQ(g_ProjectDoc.m_SonicFile.m_arrComponents[0].m_nPointCount, 2);
+            EXPECT_EQ(g_TestPara.m_nGradeIndex, 3);
+        });
+
+        // A new name while the component cannot be saved: the dialog stays open,
+        // the block keeps naming the measured component, its points stay.
+        platform::bench::Set("storage", "card_writable", "0");
+        OpenSettings(d);
+        ASSERT_TRUE(d.Tap(Page::IDD, Page::IDC_NEW_COMPONENT));
+        TypeOnPad(d, u"GJ-9");
+        for (UINT id : {Page::IDC_PROJECT, Page::IDC_AREA_COUNT, Page::IDC_POINT_COUNT, Page::IDC_METHOD})
+            EXPECT_TRUE(d.IsEnabled(Page::IDD, id)) << id;
+        ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+        prompts.push_back(Prompt(d));
+        EXPECT_TRUE(d.FindDialog(CSettingDlg::IDD));
+        d.OnUi([&] {
+            EXPECT_EQ(ReadGbkField(g_TestPara.m_szComponent, 20), CString(u"未命名"));
+            EXPECT_EQ(g_UiState.m_bDataTaken, 1);
+            EXPECT_EQ(g_UiState.m_bModified, 1);
+            // Padded to its whole area by the completion, still in memory.
+            EXPECT_EQ(g_ProjectDoc.m_SonicFile.m_arrComponents[0].m_nPointCount, 3);
+        });
+        // Writable again: the measured component is completed under its old
+        // name and the new one starts empty.
+        platform::bench::Set("storage", "card_writable", "1");
+        Close(d, CSettingDlg::IDD, IDOK);
+        d.OnUi([&] {
+            EXPECT_EQ(g_UiState.m_bDataTaken, 0);
+            EXPECT_EQ(ReadGbkField(g_TestPara.m_szComponent, 20), CString(u"GJ-9"));
+            EXPECT_EQ(g_ProjectDoc.m_SonicFile.m_arrComponents[0].m_nPointCount, 0);
+            CString saved;
+            ASSERT_TRUE(MakeComponentPath(0, u"SITE", u"未命名", saved));
+            EXPECT_TRUE(PathExists(saved));
+        });
+    });
+    EXPECT_EQ(prompts, std::vector<CString>{Msg(156)});
+}
+
+TEST_F(SettingsTest, IndexesWithoutARowShowTheFirstRow)
+{
+    Run([&](UiDriver& d, CStrengthDlg& dlg) {
+        d.OnUi([&] {
+            Measured(dlg, 1);
+            // As a block changed behind the load clamp would hold them.
+            g_TestPara.m_nSurface = 7;
+            g_TestPara.m_nAngleIndex = 20;
+            g_TestPara.m_nGradeIndex = 40;
+            g_TestPara.m_nTestMethod = 9;
+            g_TestPara.m_nRule = 13;
+            g_TestPara.m_nAggregate = 5;
+            g_TestPara.m_nChannel = 3;
+            g_TestPara.m_nWaveJudge = 4;
+        });
+        OpenSettings(d);
+        EXPECT_EQ(d.Text(Page::IDD, Page::IDC_SURFACE), CString(u"侧面"));
+        EXPECT_EQ(d.Text(Page::IDD, Page::IDC_ANGLE), CString(u"\u219190"));
+        EXPECT_EQ(d.Text(Page::IDD, Page::IDC_GRADE), CString(u"C10"));
+        EXPECT_EQ(d.Text(Page::IDD, Page::IDC_METHOD), CString(u"对测"));
+        OpenAdvanced(d);
+        EXPECT_EQ(d.Text(Advanced::IDD, Advanced::IDC_CHANNEL), CString(u"通道1"));
+        ASSERT_TRUE(d.Tap(Advanced::IDD, Advanced::IDC_SHOW_CALC));
+        EXPECT_EQ(d.Text(Calc::IDD, Calc::IDC_RULE), CString(u"全国"));
+        EXPECT_EQ(d.Text(Calc::IDD, Calc::IDC_AGGREGATE), CString(u"卵石"));
+        Close(d, Advanced::IDD, IDOK);
+        d.OnUi([&] {
+            EXPECT_EQ(g_TestPara.m_nRule, 0);
+            EXPECT_EQ(g_TestPara.m_nAggregate, 0);
+            EXPECT_EQ(g_TestPara.m_nChannel, 1);
+        });
         Close(d, CSettingDlg::IDD, IDCANCEL);
     });
 }
