@@ -132,7 +132,6 @@ protected:
         CTestPara para;
         SetField(para.m_szProject, sizeof para.m_szProject, u"SITE");
         SetField(para.m_szComponent, sizeof para.m_szComponent, u"GJ-1");
-        Adjust(para);
         ASSERT_TRUE(para.Save(kStrengthParaFile));
         PrepareStrengthParameters();
     }
@@ -142,9 +141,6 @@ protected:
         Language(0);
         r8test::UnbindHelperLibraries(theApp);
     }
-
-    // The parameter file of a test before the program reads it.
-    virtual void Adjust(CTestPara&) {}
 
     static void Language(int language)
     {
@@ -518,6 +514,152 @@ TEST_F(SettingsTest, IndexesWithoutARowShowTheFirstRow)
         });
         Close(d, CSettingDlg::IDD, IDCANCEL);
     });
+}
+
+TEST(AdvancedSetting, IntervalTextByClosenessToTheShortIntervals)
+{
+    struct Case {
+        float interval;
+        const TCHAR* text;
+    } cases[] = {{0.025f, u"0.025"}, {0.05f, u"0.05"}, {0.1f, u"0.1"}, {0.4f, u"0.4"},
+                 {204.8f, u"204.8"}, {409.6f, u"409.6"}, {0.0259f, u"0.026"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Advanced::FormatInterval(c.interval), CString(c.text)) << c.interval;
+    EXPECT_EQ(Advanced::LimitValue(5.0f, 1.0f, 10.0f), 5.0f);
+    EXPECT_EQ(Advanced::LimitValue(10.0f, 1.0f, 10.0f), 1.0f);
+}
+
+TEST_F(SettingsTest, ConfirmedAdvancedSettingsKeepTheRuleAndDeriveItsCurve)
+{
+    struct Case {
+        int language;
+        WORD fileRule;
+        int pick;  // row picked in the rule field, -1 for none
+        WORD rule;
+        WORD aggregate;
+        WORD cement;
+        float a;
+        const char* curve;
+    } cases[] = {
+        // Confirmed in English without a change.
+        {1, 6, -1, 6, 1, 1, 0.035f, "China.cve"},
+        {1, 11, -1, 11, 1, 1, 1.39f, "JT3450_2019.cve"},
+        {1, 12, -1, 12, 1, 1, 0.5612f, "DBJ52_T043-2019.cve"},
+        // The defaults come back with the rule's file and row.
+        {0, 0, -1, 0, 1, 1, 0.0286f, "China2020.cve"},
+        // Picked in Chinese: the type field decides the row.
+        {0, 0, 3, 3, 1, 1, 0.585f, "China.cve"},
+        {0, 0, 11, 11, 1, 1, 1.39f, "JT3450_2019.cve"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "language " << c.language << " rule " << c.fileRule << " pick " << c.pick);
+        // The block as the file holds it: the defaults' coefficients, the rule.
+        CTestPara para = FileBlock();
+        const CTestPara defaults;
+        para.m_nRule = c.fileRule;
+        para.m_nAggregate = 1;
+        para.m_nCementType = 1;
+        para.m_fCoefA = defaults.m_fCoefA;
+        std::memcpy(para.m_szCurveFile, defaults.m_szCurveFile, sizeof para.m_szCurveFile);
+        ASSERT_TRUE(para.Save(kStrengthParaFile));
+        Language(c.language);
+        Run([&](UiDriver& d, CStrengthDlg&) {
+            OpenSettings(d);
+            OpenAdvanced(d);
+            if (c.pick >= 0) {
+                ASSERT_TRUE(d.Tap(Advanced::IDD, Advanced::IDC_SHOW_CALC));
+                Pick(d, Calc::IDD, Calc::IDC_RULE, c.pick);
+                const bool highway = c.pick == 11;
+                EXPECT_EQ(d.IsVisible(Calc::IDD, Calc::IDC_CEMENT), highway);
+                EXPECT_EQ(d.IsVisible(Calc::IDD, Calc::IDC_AGGREGATE), !highway);
+            }
+            Close(d, Advanced::IDD, IDOK);
+            Close(d, CSettingDlg::IDD, IDOK);
+        });
+        for (const CTestPara& p : {g_TestPara, FileBlock()}) {
+            EXPECT_EQ(p.m_nRule, c.rule);
+            EXPECT_EQ(p.m_nAggregate, c.aggregate);
+            EXPECT_EQ(p.m_nCementType, c.cement);
+            EXPECT_EQ(p.m_fCoefA, c.a);
+            EXPECT_STREQ(std::string(p.m_szCurveFile, strnlen(p.m_szCurveFile, 20)).c_str(), c.curve);
+        }
+        EXPECT_EQ(g_TestPara.m_nWaveJudge, 0);
+    }
+}
+
+TEST_F(SettingsTest, CancelAfterAChangedRuleKeepsTheRule)
+{
+    Run([&](UiDriver& d, CStrengthDlg&) {
+        OpenSettings(d);
+        OpenAdvanced(d);
+        ASSERT_TRUE(d.Tap(Advanced::IDD, Advanced::IDC_SHOW_CALC));
+        Pick(d, Calc::IDD, Calc::IDC_RULE, 11);
+        Close(d, Advanced::IDD, IDOK);
+        // The page follows the highway rule at once.
+        EXPECT_EQ(d.Text(Page::IDD, Page::IDC_POINT_COUNT), CString(u"6"));
+        EXPECT_EQ(d.Text(Page::IDD, Page::IDC_DISTANCE), CString(u"350"));
+        EXPECT_TRUE(d.IsVisible(Page::IDD, Page::IDC_DISTANCE2));
+        EXPECT_FALSE(d.IsEnabled(Page::IDD, Page::IDC_METHOD));
+        Close(d, CSettingDlg::IDD, IDCANCEL);
+    });
+    EXPECT_EQ(g_TestPara.m_nRule, 0);
+    EXPECT_EQ(FileBlock().m_nRule, 0);
+    EXPECT_EQ(g_TestPara.m_nPointsPerArea, 3);
+}
+
+TEST_F(SettingsTest, ZeroKeepsOnlyTheSamplingValuesAndStartsTheCalibration)
+{
+    Run([&](UiDriver& d, CStrengthDlg&) {
+        OpenSettings(d);
+        Pick(d, Page::IDD, Page::IDC_GRADE, 0);
+        OpenAdvanced(d);
+        Pick(d, Advanced::IDD, Advanced::IDC_INTERVAL, 5);
+        EXPECT_EQ(d.Text(Advanced::IDD, Advanced::IDC_INTERVAL), CString(u"0.8"));
+        Pick(d, Advanced::IDD, Advanced::IDC_VOLTAGE, 3);
+        // The second channel brings its own zero time.
+        Pick(d, Advanced::IDD, Advanced::IDC_CHANNEL, 1);
+        EXPECT_EQ(d.Text(Advanced::IDD, Advanced::IDC_ZERO_TIME), CString(u"10"));
+        Type(d, Advanced::IDD, Advanced::IDC_ZERO_TIME, u"12.5");
+        // A cancelled calibration changes nothing and leaves the dialog open.
+        ASSERT_TRUE(d.Tap(Advanced::IDD, Advanced::IDC_ZERO));
+        Close(d, CZeroDlg::IDD, IDCANCEL);
+        EXPECT_TRUE(d.FindDialog(Advanced::IDD));
+        d.OnUi([] { EXPECT_EQ(g_UiState.m_bZeroRequested, 0); });
+        ASSERT_TRUE(d.Tap(Advanced::IDD, Advanced::IDC_ZERO));
+        Close(d, CZeroDlg::IDD, IDOK);
+        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 4; }, kWaitMs, "calibrating"));
+    });
+    for (const CTestPara& p : {g_TestPara, FileBlock()}) {
+        EXPECT_FLOAT_EQ(p.m_fInterval, 0.8f);
+        EXPECT_EQ(p.m_nVoltage, 1000);
+        EXPECT_EQ(p.m_nChannel, 2);
+        EXPECT_FLOAT_EQ(p.m_fZeroTime2, 12.5f);
+        EXPECT_FLOAT_EQ(p.m_fZeroTime, 12.5f);
+        EXPECT_EQ(p.m_nGradeIndex, 7) << "the page's change is dropped";
+    }
+}
+
+TEST_F(SettingsTest, FactoryResetRestoresTheDefaultsAfterTheQuestion)
+{
+    std::vector<CString> prompts;
+    Run([&](UiDriver& d, CStrengthDlg&) {
+        OpenSettings(d);
+        Pick(d, Page::IDD, Page::IDC_GRADE, 0);
+        Close(d, CSettingDlg::IDD, IDOK);
+        OpenSettings(d);
+        OpenAdvanced(d);
+        ASSERT_TRUE(d.Tap(Advanced::IDD, Advanced::IDC_RESET));
+        prompts.push_back(Prompt(d, IDCANCEL));
+        EXPECT_TRUE(d.FindDialog(Advanced::IDD));
+        ASSERT_TRUE(d.Tap(Advanced::IDD, Advanced::IDC_RESET));
+        prompts.push_back(Prompt(d, IDOK));
+        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+    });
+    EXPECT_EQ(prompts, (std::vector<CString>{Msg(125), Msg(125)}));
+    EXPECT_EQ(g_TestPara.m_nGradeIndex, CTestPara().m_nGradeIndex);
+    EXPECT_EQ(FileBlock().m_nGradeIndex, CTestPara().m_nGradeIndex);
+    EXPECT_EQ(g_UiState.m_bResetRequested, 0);
 }
 
 }  // namespace
