@@ -50,6 +50,11 @@
 #include "platform/ui/WindowApi.h"
 #include "strength/data/ProjectDoc.h"
 #include "strength/data/TestPara.h"
+#include "framework/ChooseDlg.h"
+#include "strength/ui/AdvancedSetting.h"
+#include "strength/ui/CountSettingPag.h"
+#include "strength/ui/QfStrengthGraphDlg.h"
+#include "strength/ui/SettingDlg.h"
 #include "strength/ui/StrengthDlg.h"
 #include "MainDialogRun.h"
 #include "strength/ui/StrengthPaths.h"
@@ -90,6 +95,12 @@ constexpr float kCoefA = 0.0056f;
 constexpr float kCoefB = 1.439f;
 constexpr float kCoefC = 1.769f;
 constexpr float kCoefD = -0.0173f;
+
+// The coefficients A..D a component is converted with.
+struct Coefficients {
+    float a, b, c, d;
+};
+constexpr Coefficients kFileCoefficients{kCoefA, kCoefB, kCoefC, kCoefD};
 constexpr float kInterval = 0.4f;  // µs per sample
 constexpr float kZeroTime = 10.0f; // µs, the parameter block's and the board's
 constexpr float kPathMm = 200.0f;  // the parameter block's distance and the path through the concrete
@@ -250,7 +261,8 @@ struct AreaInputs {
 // 2 decimals, no factor on a side face under rule 7), rebound (typed Rm, 1
 // decimal, plus the angle table's correction), conversion f = A v^B R^C 10^(D d)
 // (1 decimal); no cores, so the corrected strength is the strength.
-void CheckArea(const CTestArea& area, const AreaInputs& in, float angleCorrection, const char* where)
+void CheckArea(const CTestArea& area, const AreaInputs& in, float angleCorrection, const char* where,
+               const Coefficients& k = kFileCoefficients)
 {
     SCOPED_TRACE(where);
     // Only points with a positive sound time count (all of them are valid).
@@ -281,9 +293,9 @@ void CheckArea(const CTestArea& area, const AreaInputs& in, float angleCorrectio
     // The strength follows from the velocity the program kept (checked above
     // to be the rule's) so that a velocity on a rounding tie cannot mislead.
     const double vKept = area.m_fCorrVelocity;
-    const double f = static_cast<double>(kCoefA) * std::pow(vKept, static_cast<double>(kCoefB)) *
-                     std::pow(r, static_cast<double>(kCoefC)) *
-                     std::pow(10.0, static_cast<double>(kCoefD) * static_cast<double>(in.carbonation));
+    const double f = static_cast<double>(k.a) * std::pow(vKept, static_cast<double>(k.b)) *
+                     std::pow(r, static_cast<double>(k.c)) *
+                     std::pow(10.0, static_cast<double>(k.d) * static_cast<double>(in.carbonation));
     const std::vector<double> strength = Rounded(f, 1);
     EXPECT_TRUE(IsOneOf("converted strength", area.m_fConvStrength, strength)) << "f = " << f;
     EXPECT_TRUE(IsOneOf("area strength", area.m_fStrength, strength)) << "f = " << f;
@@ -577,6 +589,47 @@ void TypeColumn(UiDriver& d, CStrengthDlg& dlg, int column, UINT field, int kind
     d.OnUi([&] { EXPECT_EQ(d.FindDialog(CInputDlg::IDD), nullptr); });
 }
 
+// Sample's points taken one by one with Save, the transducers moved between
+// them; each completed area's velocity checked. The last point stops sampling
+// and says the component is full.
+void TakePoints(UiDriver& d, CStrengthDlg& dlg, std::vector<Taken>& taken)
+{
+    for (int k = 1; k <= kPoints; ++k) {
+        SCOPED_TRACE(PointName(k));
+        // The transducers move; the waveform follows before Save.
+        Place(k + 1, kVelocities[k - 1]);
+        ASSERT_TRUE(WaitForReading(d, dlg, kPathMm / kVelocities[k - 1]));
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAVE));
+        if (k == kPoints) {
+            // The last point stops sampling, saves and says the component is full.
+            ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+            EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT),
+                      ReplaceLangLineBreaks(u"当前构件数据已满，请新建构件后再进行#换行符#采样！"));
+            EXPECT_EQ(State(d), 0);
+            ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+        }
+        ASSERT_TRUE(d.WaitUntil([&] { return g_UiState.m_nPointCounter >= k; }, kWaitMs, "point taken"));
+        d.OnUi([&] {
+            const CSonicPoint& p = Component().m_arrPoints[k - 1];
+            taken[k - 1] = {p.m_fSoundTime, p.m_fArrivalTime};
+            EXPECT_EQ(Component().m_nPointCount, k);
+            EXPECT_EQ(Strength().m_nAreaCount, (k - 1) / kPerArea + 1);
+            EXPECT_NEAR(p.m_fSoundTime, kPathMm / kVelocities[k - 1], kInterval);
+        });
+        if (k % kPerArea == 0) {
+            // A completed area: its velocity is computed from its points.
+            const int a = k / kPerArea - 1;
+            d.OnUi([&] {
+                AreaInputs in{};
+                for (int i = 0; i < kPerArea; ++i)
+                    in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
+                in.distance = kPathMm;
+                CheckArea(Strength().m_arrAreas[a], in, 0.0f, "after measuring the area");
+            });
+        }
+    }
+}
+
 TEST_F(StrengthRoadTest, MeasuredAreaByAreaTypedThroughTheGridAndSavedAsComputedHere)
 {
     std::vector<Taken> taken(kPoints);
@@ -606,40 +659,7 @@ TEST_F(StrengthRoadTest, MeasuredAreaByAreaTypedThroughTheGridAndSavedAsComputed
             d.WaitUntil([&] { return platform::devices::FpgaBoard::Instance().Snapshot().frames >= frames + 3; },
                         kWaitMs, "the board runs"));
 
-        for (int k = 1; k <= kPoints; ++k) {
-            SCOPED_TRACE(PointName(k));
-            // The transducers move; the waveform follows before Save.
-            Place(k + 1, kVelocities[k - 1]);
-            ASSERT_TRUE(WaitForReading(d, dlg, kPathMm / kVelocities[k - 1]));
-            ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAVE));
-            if (k == kPoints) {
-                // The last point stops sampling, saves and says the component is full.
-                ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
-                EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT),
-                          ReplaceLangLineBreaks(u"当前构件数据已满，请新建构件后再进行#换行符#采样！"));
-                EXPECT_EQ(State(d), 0);
-                ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
-            }
-            ASSERT_TRUE(d.WaitUntil([&] { return g_UiState.m_nPointCounter >= k; }, kWaitMs, "point taken"));
-            d.OnUi([&] {
-                const CSonicPoint& p = Component().m_arrPoints[k - 1];
-                taken[k - 1] = {p.m_fSoundTime, p.m_fArrivalTime};
-                EXPECT_EQ(Component().m_nPointCount, k);
-                EXPECT_EQ(Strength().m_nAreaCount, (k - 1) / kPerArea + 1);
-                EXPECT_NEAR(p.m_fSoundTime, kPathMm / kVelocities[k - 1], kInterval);
-            });
-            if (k % kPerArea == 0) {
-                // A completed area: its velocity is computed from its points.
-                const int a = k / kPerArea - 1;
-                d.OnUi([&] {
-                    AreaInputs in{};
-                    for (int i = 0; i < kPerArea; ++i)
-                        in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
-                    in.distance = kPathMm;
-                    CheckArea(Strength().m_arrAreas[a], in, 0.0f, "after measuring the area");
-                });
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(TakePoints(d, dlg, taken));
         ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 0 && !g_UiState.m_bModified; }, kWaitMs,
                                 "stopped and saved"));
 
@@ -774,6 +794,75 @@ TEST_F(StrengthRoadTest, MeasuredAreaByAreaTypedThroughTheGridAndSavedAsComputed
     }
     EXPECT_FLOAT_EQ(c.m_fMeanCarbonation, 2.0f);
     CheckEvaluation(c, curve);
+}
+
+// The operator changes the regional rule in the settings (Para., Advanced,
+// Cal. Para.) to Beijing's before measuring: the component is converted with
+// that rule's coefficients and the angle table of its curve file.
+TEST_F(StrengthRoadTest, RuleChosenInTheSettingsConvertsByItsCurve)
+{
+    constexpr Coefficients kBeijing{0.03717f, 1.469f, 1.261f, 0.0f};
+    const std::string beijing =
+        r8test::ReadHostFile(ui.Image().Root() + "/Flash Disk/V8Uzoz/R8X00Strength/cve/Beijing.cve");
+    ASSERT_GT(beijing.size(), 110u);
+    std::vector<Taken> taken(kPoints);
+    std::vector<CString> captions;
+    auto tapAndWait = [](UiDriver& d, UINT idd, UINT id, UINT next) {
+        ASSERT_TRUE(d.Tap(idd, id));
+        ASSERT_TRUE(d.WaitForDialog(next, kWaitMs));
+    };
+    auto closeBy = [](UiDriver& d, UINT idd, UINT id) {
+        HWND dialog = d.FindDialog(idd);
+        ASSERT_TRUE(d.Tap(idd, id));
+        ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(dialog); }, kWaitMs, "closed"));
+    };
+
+    Run([&](UiDriver& d, CStrengthDlg& dlg) {
+        tapAndWait(d, CStrengthDlg::IDD, CStrengthDlg::IDC_PARAM, CSettingDlg::IDD);
+        tapAndWait(d, CSettingDlg::IDD, CSettingDlg::IDC_ADVANCED, CAdvancedSetting::IDD);
+        ASSERT_TRUE(d.Tap(CAdvancedSetting::IDD, CAdvancedSetting::IDC_SHOW_CALC));
+        tapAndWait(d, CCountSettingPag::IDD, CCountSettingPag::IDC_RULE, CChooseDlg::IDD);
+        closeBy(d, CChooseDlg::IDD, CChooseDlg::IDC_FIRST_CHOICE + 1);
+        EXPECT_EQ(d.Text(CCountSettingPag::IDD, CCountSettingPag::IDC_RULE), CString(u"北京"));
+        EXPECT_EQ(d.Text(CCountSettingPag::IDD, CCountSettingPag::IDC_COEF_A), CString(u"0.03717"));
+        closeBy(d, CAdvancedSetting::IDD, IDOK);
+        closeBy(d, CSettingDlg::IDD, IDOK);
+        d.OnUi([&] {
+            EXPECT_EQ(g_TestPara.m_nRule, 1);
+            EXPECT_EQ(std::string(g_TestPara.m_szCurveFile), "Beijing.cve");
+            const CCurveRecord& curve = g_ProjectDoc.m_StrengthData.m_CurveRecord;
+            EXPECT_EQ(curve.m_nRule, 1);
+            EXPECT_EQ(curve.m_fCoefA, kBeijing.a);
+            EXPECT_EQ(curve.m_fCoefB, kBeijing.b);
+            EXPECT_EQ(curve.m_fCoefC, kBeijing.c);
+            EXPECT_EQ(curve.m_fCoefD, kBeijing.d);
+        });
+
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 1; }, kWaitMs, "sampling"));
+        ASSERT_NO_FATAL_FAILURE(TakePoints(d, dlg, taken));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 0 && !g_UiState.m_bModified; }, kWaitMs,
+                                "stopped and saved"));
+        auto typed = [](int a) { return kTyped[a].rebound; };
+        TypeColumn(d, dlg, 5, CInputDlg::IDC_REBOUND, 2, typed, captions);
+        d.OnUi([&] {
+            for (int a = 0; a < kAreas; ++a) {
+                AreaInputs in{};
+                for (int i = 0; i < kPerArea; ++i)
+                    in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
+                in.distance = kPathMm;
+                in.rm = kTyped[a].reboundValue;
+                const float angle = CurveTableValue(beijing, 1, in.rm, static_cast<float>(kAngle));
+                CheckArea(Strength().m_arrAreas[a], in, angle, "under Beijing's rule", kBeijing);
+            }
+            // Fewer than ten areas: the smallest area strength is the estimate,
+            // and the result page shows it.
+            CheckEvaluation(Strength(), g_ProjectDoc.m_StrengthData.m_CurveRecord);
+            CString estimate;
+            estimate.Format(u"%.1fMPa", static_cast<double>(Strength().m_fEstStrength));
+            EXPECT_EQ(dlg.m_pResultPage->m_strTexts[10], estimate);
+        });
+    });
 }
 
 } // namespace
