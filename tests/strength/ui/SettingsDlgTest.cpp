@@ -41,6 +41,7 @@
 #include "strength/ui/StrengthPaths.h"
 #include "strength/ui/StrengthStartup.h"
 #include "MainDialogRun.h"
+#include "ProgramLifetime.h"
 #include "tests/support/HelperLibraries.h"
 
 extern CProjectDoc g_ProjectDoc;
@@ -63,27 +64,6 @@ constexpr int kWaitMs = 30000;
 using Page = CCommonSettingPag;
 using Calc = CCountSettingPag;
 using Advanced = CAdvancedSetting;
-
-// The program's globals live as long as the process: the test process leaves
-// the way the program does once its tests are done.
-class LeaveLikeTheProgram : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        std::atexit([] {
-            std::fflush(nullptr);
-            std::_Exit(::testing::UnitTest::GetInstance()->Failed() ? 1 : 0);
-        });
-    }
-};
-[[maybe_unused]] ::testing::Environment* const g_leave = ::testing::AddGlobalTestEnvironment(new LeaveLikeTheProgram);
-
-std::string SourceDir()
-{
-    if (const char* v = std::getenv("R8_SOURCE_DIR")) return v;
-    const std::string file = __FILE__;
-    return file.substr(0, file.rfind("/tests/"));
-}
 
 std::string Utf8(const CString& text)
 {

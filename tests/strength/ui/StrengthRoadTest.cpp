@@ -57,6 +57,7 @@
 #include "strength/ui/SettingDlg.h"
 #include "strength/ui/StrengthDlg.h"
 #include "MainDialogRun.h"
+#include "ProgramLifetime.h"
 #include "strength/ui/StrengthPaths.h"
 #include "strength/ui/StrengthStartup.h"
 #include "tests/support/HelperLibraries.h"
@@ -128,13 +129,6 @@ constexpr Typed kTyped[kAreas] = {
     {"40", "3", "300", 40.0f, 3.0f, 300.0f},
 };
 
-std::string SourceDir()
-{
-    if (const char* v = std::getenv("R8_SOURCE_DIR")) return v;
-    const std::string file = __FILE__;
-    return file.substr(0, file.rfind("/tests/"));
-}
-
 std::string PointName(int k)
 {
     char text[16];
@@ -171,22 +165,6 @@ void Place(int index, double velocity)
     bench::DefinePlacement(index, placement);
     bench::SetPlacement(index);
 }
-
-// The program's globals live as long as the process, as on the device, which
-// leaves with _exit and never destroys its application object or stops its
-// acquisition thread: the test process leaves the same way once its test is done.
-class LeaveLikeTheProgram : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        std::atexit([] {
-            std::fflush(nullptr);
-            std::_Exit(::testing::UnitTest::GetInstance()->Failed() ? 1 : 0);
-        });
-    }
-};
-[[maybe_unused]] ::testing::Environment* const g_leave = ::testing::AddGlobalTestEnvironment(new LeaveLikeTheProgram);
 
 // ---- the independent calculation ----
 
@@ -589,6 +567,18 @@ void TypeColumn(UiDriver& d, CStrengthDlg& dlg, int column, UINT field, int kind
     d.OnUi([&] { EXPECT_EQ(d.FindDialog(CInputDlg::IDD), nullptr); });
 }
 
+// Area a's sound times as taken, with the distance and what was typed.
+AreaInputs Inputs(const std::vector<Taken>& taken, int a, float distance, float rm = 0.0f, float carbonation = 0.0f)
+{
+    AreaInputs in{};
+    for (int i = 0; i < kPerArea; ++i)
+        in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
+    in.distance = distance;
+    in.rm = rm;
+    in.carbonation = carbonation;
+    return in;
+}
+
 // Sample's points taken one by one with Save, the transducers moved between
 // them; each completed area's velocity checked. The last point stops sampling
 // and says the component is full.
@@ -620,10 +610,7 @@ void TakePoints(UiDriver& d, CStrengthDlg& dlg, std::vector<Taken>& taken)
             // A completed area: its velocity is computed from its points.
             const int a = k / kPerArea - 1;
             d.OnUi([&] {
-                AreaInputs in{};
-                for (int i = 0; i < kPerArea; ++i)
-                    in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
-                in.distance = kPathMm;
+                const AreaInputs in = Inputs(taken, a, kPathMm);
                 CheckArea(Strength().m_arrAreas[a], in, 0.0f, "after measuring the area");
             });
         }
@@ -672,12 +659,7 @@ TEST_F(StrengthRoadTest, MeasuredAreaByAreaTypedThroughTheGridAndSavedAsComputed
         TypeColumn(d, dlg, 5, CInputDlg::IDC_REBOUND, 2, typed(&Typed::rebound), captions);
         d.OnUi([&] {
             for (int a = 0; a < kAreas; ++a) {
-                AreaInputs in{};
-                for (int i = 0; i < kPerArea; ++i)
-                    in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
-                in.distance = kPathMm;
-                in.rm = kTyped[a].reboundValue;
-                in.carbonation = 0.0f;
+                const AreaInputs in = Inputs(taken, a, kPathMm, kTyped[a].reboundValue);
                 CheckArea(Strength().m_arrAreas[a], in, AngleCorrection(in.rm), "after the rebound values");
             }
             CheckEvaluation(Strength(), g_ProjectDoc.m_StrengthData.m_CurveRecord);
@@ -685,12 +667,7 @@ TEST_F(StrengthRoadTest, MeasuredAreaByAreaTypedThroughTheGridAndSavedAsComputed
         TypeColumn(d, dlg, 7, CInputDlg::IDC_CARBONATION, 1, typed(&Typed::carbonation), captions);
         d.OnUi([&] {
             for (int a = 0; a < kAreas; ++a) {
-                AreaInputs in{};
-                for (int i = 0; i < kPerArea; ++i)
-                    in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
-                in.distance = kPathMm;
-                in.rm = kTyped[a].reboundValue;
-                in.carbonation = kTyped[a].carbonationValue;
+                const AreaInputs in = Inputs(taken, a, kPathMm, kTyped[a].reboundValue, kTyped[a].carbonationValue);
                 CheckArea(Strength().m_arrAreas[a], in, AngleCorrection(in.rm), "after the carbonation depths");
             }
             // 1.5 and 3.0 average 2.25, which the half-millimetre grid takes to 2.0 (ties to even).
@@ -738,10 +715,7 @@ TEST_F(StrengthRoadTest, MeasuredAreaByAreaTypedThroughTheGridAndSavedAsComputed
         const CStrengthComponent& c = fullFile->m_StrengthData.m_Component;
         ASSERT_EQ(c.m_nAreaCount, kAreas);
         for (int a = 0; a < kAreas; ++a) {
-            AreaInputs in{};
-            for (int i = 0; i < kPerArea; ++i)
-                in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
-            in.distance = kPathMm;
+            const AreaInputs in = Inputs(taken, a, kPathMm);
             CheckArea(c.m_arrAreas[a], in, 0.0f, "measured only");
         }
     }
@@ -783,12 +757,8 @@ TEST_F(StrengthRoadTest, MeasuredAreaByAreaTypedThroughTheGridAndSavedAsComputed
             EXPECT_EQ(area.m_pValid[i], 1);
             EXPECT_FLOAT_EQ(sonic.m_arrPoints[k].m_fDistance, kTyped[a].distanceValue);
         }
-        AreaInputs in{};
-        for (int i = 0; i < kPerArea; ++i)
-            in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
-        in.distance = kTyped[a].distanceValue;
-        in.rm = kTyped[a].reboundValue;
-        in.carbonation = kTyped[a].carbonationValue;
+        const AreaInputs in =
+            Inputs(taken, a, kTyped[a].distanceValue, kTyped[a].reboundValue, kTyped[a].carbonationValue);
         CheckArea(area, in, AngleCorrection(in.rm), "as saved");
         EXPECT_GT(area.m_fStrength, 10.0f) << "a strength in the curve's range";
     }
@@ -847,11 +817,7 @@ TEST_F(StrengthRoadTest, RuleChosenInTheSettingsConvertsByItsCurve)
         TypeColumn(d, dlg, 5, CInputDlg::IDC_REBOUND, 2, typed, captions);
         d.OnUi([&] {
             for (int a = 0; a < kAreas; ++a) {
-                AreaInputs in{};
-                for (int i = 0; i < kPerArea; ++i)
-                    in.soundTimes[i] = taken[a * kPerArea + i].soundTime;
-                in.distance = kPathMm;
-                in.rm = kTyped[a].reboundValue;
+                const AreaInputs in = Inputs(taken, a, kPathMm, kTyped[a].reboundValue);
                 const float angle = CurveTableValue(beijing, 1, in.rm, static_cast<float>(kAngle));
                 CheckArea(Strength().m_arrAreas[a], in, angle, "under Beijing's rule", kBeijing);
             }
