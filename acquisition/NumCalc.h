@@ -13,6 +13,12 @@
 
 #include "platform/base/Win32Types.h"
 
+// One complex value of the filter design's transform: real part, then imaginary.
+struct ComplexValue {
+    double re;
+    double im;
+};
+
 class CNumCalc {
 public:
     CNumCalc();
@@ -42,6 +48,52 @@ public:
     float LookupCoefB(int n) const;
     float LookupCoefC(int n) const;
 
+    // Spectrum. Fft transforms n = 2..65536 (a power of two) complex values in
+    // place: direction -1 unscaled, +1 scaled by 1/n; any other count only shows
+    // the message. ComputeSpectrum always transforms 4096 points (counts above are
+    // taken as 4096); mode 0 amplitude, 1 amplitude of the autocorrelation, other
+    // modes phase in degrees. It returns the largest output and writes its index.
+    void Fft(float* re, float* im, int n, int direction) const;
+    void AutoCorrelate(const float* samples, float* output, int n) const;
+    float PeriodToFrequency(int n, float interval) const;
+    float ComputeSpectrum(const float* samples, float* output, int n, int mode, int* peakIndex) const;
+
+    // Least-squares fits. Several replace the caller's arrays by their logarithms
+    // or squares (a value at or below 0 enters a logarithm as 1e-8); the
+    // correlation is that of the transformed, linear problem.
+    float FitPower(float* x, float* y, int n);
+    float FitExponential(float* x, float* y, int n);
+    void FitParabola(const float* x, const float* y, int n);
+    void FitTwoVar(const float* x1, const float* x2, const float* y, int n);
+    float FitTwoVarPowerExp10(float* x1, float* x2, float* y, int n);
+    float FitTwoVarPower(float* x1, float* x2, float* y, int n);
+    void FitTwoVarSquares(float* x1, float* x2, const float* y, int n);
+    float FitTwoVarExponential(float* x1, float* x2, float* y, int n);
+    void FitThreeVar(const float* x1, const float* x2, const float* x3, const float* y, int n);
+    float FitThreeVarPowerExp10(float* x1, float* x2, float* x3, float* y, int n);
+    void FitFourVar(const float* x1, const float* x2, const float* x3, const float* x4, const float* y, int n);
+    // Mean relative error and relative deviation (about 0) of a fitted form; an
+    // unknown form number clears both.
+    void FitErrorStats(const float* x, const float* y, int n, int form);
+    void FitErrorStatsTwoVar(const float* x1, const float* x2, const float* y, int n, int form);
+    void FitErrorStatsThreeVar(const float* x1, const float* x2, const float* x3, const float* y, int n, int form);
+    void FitErrorStatsFourVar(const float* x1, const float* x2, const float* x3, const float* x4, const float* y, int n,
+                              int form);
+    // Polynomial of m coefficients in powers of x - mean(x) through orthogonal
+    // polynomials; FALSE (nothing written) for n < 1 or m < 1.
+    BOOL FitOrthoPolynomial(const double* x, const double* y, double* coef, int n, int m, double* sumSquares,
+                            double* sumAbs, double* maxAbs) const;
+
+    // Filters. The design reads m_dSpan and m_nSamples (the span of that many
+    // samples); frequencies are in the reciprocal unit of the span.
+    double NyquistFrequency() const;
+    void FftComplex(int n, ComplexValue* values) const;
+    void DesignFirFilter(int type, double f1, double f2, double* coefficients, double* magnitude, int length) const;
+    void Convolve(int n, double* signal, int length, const double* coefficients) const;
+    // The mean of samples i .. i + w - 1 goes to index i + (w + 1) / 2, on the array
+    // as it changes; windows outside 2 .. n change nothing.
+    void MovingAverage(float* samples, int n, int w) const;
+
     float m_fA;
     float m_fB;
     float m_fC;
@@ -54,5 +106,6 @@ public:
     UINT m_nSamples;
 
 private:
+    void FitLinearSystem(const float* const* xs, int k, const float* y, int n);
     float LookupCoef(const float (*table)[2], int rows, int n) const;
 };
