@@ -1,0 +1,78 @@
+// Our single-precision split-radix transform and the 4096-point spectrum against
+// FFTW's single-precision plan of the same size; the ratios follow the table.
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <random>
+#include <vector>
+
+#include "acquisition/NumCalc.h"
+#include "bench/RatioReporter.h"
+
+namespace {
+
+std::vector<float> RandomSignal(int n, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    std::vector<float> v(n);
+    for (float& x : v)
+        x = dist(gen);
+    return v;
+}
+
+void BM_OurFft(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<float> re0 = RandomSignal(n, 1), im0 = RandomSignal(n, 2);
+    std::vector<float> re(n), im(n);
+    CNumCalc calc;
+    for (auto _ : state) {
+        re = re0;
+        im = im0;
+        calc.Fft(re.data(), im.data(), n, -1);
+        benchmark::DoNotOptimize(re.data());
+    }
+}
+
+void BM_ReferenceFft(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<float> re0 = RandomSignal(n, 1), im0 = RandomSignal(n, 2);
+    fftwf_complex* in = fftwf_alloc_complex(n);
+    fftwf_complex* out = fftwf_alloc_complex(n);
+    fftwf_plan plan = fftwf_plan_dft_1d(n, in, out, FFTW_FORWARD, FFTW_MEASURE);
+    for (auto _ : state) {
+        // The copy in matches the copy our in-place transform needs.
+        for (int i = 0; i < n; ++i) {
+            in[i][0] = re0[i];
+            in[i][1] = im0[i];
+        }
+        fftwf_execute(plan);
+        benchmark::DoNotOptimize(out);
+    }
+    fftwf_destroy_plan(plan);
+    fftwf_free(in);
+    fftwf_free(out);
+}
+
+void BM_OurSpectrum4096(benchmark::State& state)
+{
+    const std::vector<float> samples = RandomSignal(1024, 3);
+    std::vector<float> out(1024);
+    CNumCalc calc;
+    int peak = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(calc.ComputeSpectrum(samples.data(), out.data(), 1024, 0, &peak));
+}
+
+BENCHMARK(BM_OurFft)->Arg(256)->Arg(4096)->Arg(65536);
+BENCHMARK(BM_ReferenceFft)->Arg(256)->Arg(4096)->Arg(65536);
+BENCHMARK(BM_OurSpectrum4096);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return r8bench::RunWithRatios(argc, argv);
+}
