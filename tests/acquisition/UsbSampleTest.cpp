@@ -1,0 +1,127 @@
+// CUsbSample over QVXDll and the simulated USB board: one acquisition per start,
+// the register sequence, the bytes requested by mode and the report.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "acquisition/SampleMessages.h"
+#include "acquisition/UsbSample.h"
+#include "platform/devices/UsbFrontEnd.h"
+#include "platform/threads/ThreadQueue.h"
+#include "tests/support/TempImage.h"
+
+namespace {
+
+using platform::devices::UsbFrontEnd;
+
+// The thread is driven on the test thread: with no notify window the report
+// lands in this thread's queue.
+class UsbSample : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_image.SetBench("usb", "present", "1");
+        m_image.SetBench("usb", "latency_ms", "1");
+        UsbFrontEnd::ResetBoard();
+        m_sample.m_fInterval = 0.8f;
+        m_sample.m_nVoltage = 500;
+        m_sample.m_nGain = 80;
+        m_sample.m_nLengthBase = 0x120;
+        m_sample.m_nLengthOffset = 0x10;
+        m_sample.m_nSleepMs = 5;
+        ASSERT_TRUE(m_sample.InitInstance());
+        Reports(); // what earlier tests of this program left in the queue
+    }
+
+    // The WM_FRAME_READY reports waiting in this thread's queue.
+    static std::vector<WPARAM> Reports()
+    {
+        std::vector<WPARAM> reports;
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, WM_FRAME_READY, WM_FRAME_READY, PM_REMOVE))
+            reports.push_back(msg.wParam);
+        return reports;
+    }
+
+    r8test::TempImage m_image;
+    CUsbSample m_sample;
+};
+
+TEST_F(UsbSample, StartUpCreatesTheLockAndOpensTheDevice)
+{
+    EXPECT_NE(m_sample.m_pLock, nullptr);
+    EXPECT_NE(m_sample.m_hDevice, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(m_sample.m_nSampleCount, 1024u);
+    EXPECT_EQ(m_sample.m_nStartCode, 0xA1);
+    EXPECT_EQ(m_sample.m_nMode, 7u);
+}
+
+TEST_F(UsbSample, OneAcquisitionProgramsTheBoardAndReportsTheBlock)
+{
+    m_sample.Start();
+    EXPECT_EQ(Reports(), std::vector<WPARAM>{1});
+    EXPECT_EQ(m_sample.m_nDone, 1u);
+    const std::vector<std::pair<WORD, BYTE>> expected = {
+        {0xE604, 0x80}, {0xE604, 2},    {0xE604, 4},    {0xE604, 6},    {0xE604, 8},    {0xE604, 0},
+        {0xA000, 0},    {0xA00E, 4},    {0xA00F, 0x5E}, {0xA001, 0},    {0xA002, 0},    {0xA004, 80},
+        {0xA005, 80},   {0xA006, 80},   {0xA007, 0},    {0xA008, 0x30}, {0xA009, 0x01}, {0xA00A, 0x00},
+        {0xA00B, 0x04}, {0xA003, 0xA1}, {0xA003, 0xF8}, {0xA000, 0},    {0xA00F, 0},
+    };
+    EXPECT_EQ(UsbFrontEnd::RegisterWrites(), expected);
+    // The samples arrived: the specimen's record is not all zero.
+    EXPECT_TRUE(std::any_of(m_sample.m_pSamples, m_sample.m_pSamples + 4096, [](BYTE b) { return b != 0; }));
+}
+
+TEST_F(UsbSample, BytesRequestedByModeAndAShortReadReportsTwo)
+{
+    const struct {
+        DWORD mode;
+        bool shortRead;
+        WPARAM report;
+    } cases[] = {{7, false, 1}, {6, false, 1}, {7, true, 2}, {6, true, 2}};
+    for (const auto& c : cases) {
+        m_image.SetBench("usb", "short_read", c.shortRead ? "1" : "0");
+        m_sample.m_nMode = c.mode;
+        m_sample.Start();
+        EXPECT_EQ(Reports(), std::vector<WPARAM>{c.report}) << c.mode << " " << c.shortRead;
+    }
+    // More than the driver delivers in one read: refused, reported as failed.
+    m_image.SetBench("usb", "short_read", "0");
+    m_sample.m_nMode = 7;
+    m_sample.m_nSampleCount = 40000;
+    m_sample.Start();
+    EXPECT_EQ(Reports(), std::vector<WPARAM>{2});
+}
+
+TEST_F(UsbSample, GainAndVoltageCodes)
+{
+    const struct {
+        SHORT gain;
+        BYTE sent;
+    } gains[] = {{250, 200}, {-5, 0}, {0, 0}, {200, 200}, {17, 17}};
+    for (const auto& g : gains)
+        EXPECT_EQ(CUsbSample::ClampGain(g.gain), g.sent) << g.gain;
+    const struct {
+        USHORT volts;
+        BYTE code;
+    } volts[] = {{65, 0x6E}, {250, 0x2E}, {500, 0x5E}, {1000, 0x1E}, {100, 0}};
+    for (const auto& v : volts)
+        EXPECT_EQ(CUsbSample::VoltageByte(v.volts), v.code) << v.volts;
+}
+
+TEST_F(UsbSample, AStartAfterStopDoesNothingUntilReopened)
+{
+    m_sample.Stop();
+    EXPECT_EQ(m_sample.m_hDevice, INVALID_HANDLE_VALUE);
+    UsbFrontEnd::ResetBoard();
+    m_sample.Start();
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_TRUE(UsbFrontEnd::RegisterWrites().empty());
+    ASSERT_TRUE(m_sample.OpenDevice());
+    m_sample.Start();
+    EXPECT_EQ(Reports(), std::vector<WPARAM>{1});
+}
+
+} // namespace
