@@ -1,6 +1,8 @@
 // PostThreadMessage to a CWinThread and dispatch through its message map: the
 // round trip of 10 000 messages, against a plain mutex + condition variable queue
-// carrying the same payload to a thread that calls a function per item.
+// carrying the same payload to a thread that calls a function per item. Also the
+// cost of posting alone into a queue that already holds 1 000 or 16 000 messages:
+// it must not grow with the backlog.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -9,7 +11,9 @@
 #include <mutex>
 #include <thread>
 
+#include "bench/support/Ratios.h"
 #include "platform/threads/Event.h"
+#include "platform/threads/ThreadQueue.h"
 #include "platform/threads/WinThread.h"
 
 namespace {
@@ -105,4 +109,34 @@ void PlainQueueRoundTrip(benchmark::State& state)
 }
 BENCHMARK(PlainQueueRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Posts N thread messages to this thread's own queue; the queue is drained
+// outside the timing.
+void PostIntoBacklog(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const DWORD self = GetCurrentThreadId();
+    MSG msg;
+    for (auto _ : state) {
+        for (int i = 0; i < count; ++i) ::PostThreadMessage(self, WM_BENCH_ITEM, 0, i);
+        state.PauseTiming();
+        while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(PostIntoBacklog)->Arg(1000)->Arg(16000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::RunWithRatios(
+        argc, argv,
+        {
+            {"posting per message, 16k/1k backlog", "PostIntoBacklog/16000/real_time", "PostIntoBacklog/1000/real_time",
+             1.5, false, 16000, 1000},
+            {"CWinThread messages / plain queue", "PostThreadMessageRoundTrip/real_time", "PlainQueueRoundTrip/real_time",
+             3.0},
+        });
+}

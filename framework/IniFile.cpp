@@ -169,6 +169,44 @@ std::u16string LookUp(std::string_view bytes, bool utf16, std::u16string_view se
     return std::u16string();
 }
 
+Index::Index(std::string_view bytes, bool utf16)
+{
+    std::vector<Line> lines = Split(bytes, utf16);
+    std::vector<bool> keep(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) keep[i] = Examine(lines[i].text, true);
+    // LookUp searches only the first line that names a section, and in it the lines
+    // up to the next line that opens with "[". For a name without "]" the header's
+    // first "]" ends the name; for a key without "=" a line's first "=" ends the key.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!keep[i] || lines[i].text[0] != u'[') continue;
+        const std::u16string& header = lines[i].text;
+        const std::size_t close = header.find(u']', 1);
+        if (close == std::u16string::npos) continue;
+        auto [section, added] = m_sections.try_emplace(header.substr(1, close - 1));
+        if (!added) continue;
+        for (std::size_t k = i + 1; k < lines.size(); ++k) {
+            if (!keep[k]) continue;
+            const std::u16string& text = lines[k].text;
+            if (text[0] == u'[') break;
+            const std::size_t eq = text.find(u'=');
+            if (eq != std::u16string::npos) section->second.try_emplace(text.substr(0, eq), text.substr(eq + 1));
+        }
+    }
+}
+
+bool Index::Answers(std::u16string_view section, std::u16string_view key)
+{
+    return section.find(u']') == std::u16string_view::npos && key.find(u'=') == std::u16string_view::npos;
+}
+
+const std::u16string* Index::Find(std::u16string_view section, std::u16string_view key) const
+{
+    auto s = m_sections.find(section);
+    if (s == m_sections.end()) return nullptr;
+    auto k = s->second.find(key);
+    return k == s->second.end() ? nullptr : &k->second;
+}
+
 bool ApplyWrite(std::string& bytes, const TCHAR* section, const TCHAR* key, const TCHAR* value)
 {
     if (!section) return true;

@@ -13,6 +13,7 @@
 // file anew; nothing is cached.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -42,5 +43,22 @@ namespace framework::ini {
 std::u16string LookUp(std::string_view bytes, bool utf16, std::u16string_view section, std::u16string_view key,
                       bool& found);
 bool ApplyWrite(std::string& bytes, const TCHAR* section, const TCHAR* key, const TCHAR* value);
+
+// LookUp's answers for one file content, found in a map: built once for a file
+// that is read often (the language texts), it answers each lookup without reading
+// the content again. It holds the answers for section names without "]" and keys
+// without "=" (the only names the programs look up); for others Answers() is
+// false and the caller asks LookUp.
+class Index {
+public:
+    Index() = default;
+    Index(std::string_view bytes, bool utf16);
+    static bool Answers(std::u16string_view section, std::u16string_view key);
+    // NULL where LookUp finds nothing; only where Answers() holds.
+    const std::u16string* Find(std::u16string_view section, std::u16string_view key) const;
+
+private:
+    std::map<std::u16string, std::map<std::u16string, std::u16string, std::less<>>, std::less<>> m_sections;
+};
 
 }  // namespace framework::ini

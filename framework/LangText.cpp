@@ -1,22 +1,74 @@
 #include "framework/LangText.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "framework/FileHelpers.h"
 #include "framework/IniFile.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FileVersion.h"
 #include "platform/resources/Resources.h"
 
 namespace {
 
 constexpr DWORD kValueChars = 1000;
 
+// A language file is read once and kept with the version it was read at; a lookup
+// reads it again only when the file is another one now (replaced, rewritten or
+// resized), so every lookup still answers what the file holds.
+struct LangFileCache {
+    platform::files::FileVersion version;
+    std::string bytes;
+    framework::ini::Index index;
+};
+
+std::mutex g_langCacheLock;
+std::map<std::u16string, std::shared_ptr<const LangFileCache>, std::less<>> g_langCache;
+
+std::shared_ptr<const LangFileCache> LangFile(LPCTSTR langFile)
+{
+    const platform::files::FileVersion now = platform::files::GetFileVersion(langFile);
+    const std::u16string_view name(langFile);
+    {
+        std::lock_guard<std::mutex> guard(g_langCacheLock);
+        auto it = g_langCache.find(name);
+        if (it != g_langCache.end() && now.exists && it->second->version == now) return it->second;
+    }
+    auto fresh = std::make_shared<LangFileCache>();
+    if (!now.exists || !ReadFileBytes(langFile, fresh->bytes)) {
+        std::lock_guard<std::mutex> guard(g_langCacheLock);
+        g_langCache.erase(std::u16string(name));
+        return nullptr;
+    }
+    fresh->index = framework::ini::Index(fresh->bytes, name == kSystemIniPath);
+    fresh->version = now;
+    // Kept only when the file did not change while it was read; otherwise the
+    // next lookup reads it again.
+    if (platform::files::GetFileVersion(langFile) == now) {
+        std::lock_guard<std::mutex> guard(g_langCacheLock);
+        g_langCache[std::u16string(name)] = fresh;
+    }
+    return fresh;
+}
+
 CString ReadLangValue(LPCTSTR section, const CString& key, LPCTSTR langFile)
 {
     if (!langFile || !*langFile) return CString();
-    TCHAR buffer[kValueChars];
-    ReadIniValue(section, key, u"", buffer, kValueChars, langFile);
-    return CString(buffer);
+    auto file = LangFile(langFile);
+    if (!file) return CString();
+    std::u16string value;
+    if (framework::ini::Index::Answers(section, key.Str())) {
+        if (const std::u16string* found = file->index.Find(section, key.Str())) value = *found;
+    } else {
+        bool found = false;
+        value = framework::ini::LookUp(file->bytes, std::u16string_view(langFile) == kSystemIniPath, section,
+                                       key.Str(), found);
+    }
+    // As read into the device's buffer of kValueChars characters.
+    if (value.size() > kValueChars - 1) value.resize(kValueChars - 1);
+    return CString(value);
 }
 
 bool IsEnglishFile(LPCTSTR langFile)

@@ -5,8 +5,9 @@
 // "IDD<dialog>_Title" and "IDD<dialog>_<control>" in section "String_CE".
 // Inside a message or control text "#换行符#" stands for a line break.
 //
-// The lookups keep no state and only read, so any thread may call them. Each
-// lookup reads the file anew from its first line.
+// Any thread may call the lookups. A file is read once and kept; it is read again
+// when it is replaced, rewritten or resized (by this program or another), so each
+// lookup answers what the file holds at that moment.
 #pragma once
 
 #include "platform/base/CString.h"

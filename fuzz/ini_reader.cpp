@@ -1,5 +1,6 @@
 // Mutated INI text, 8-bit and UTF-16: the reader, the writer and the system
 // parameters never crash, the writer's result is read back consistently, and
+// the language files' index answers as the reader does, and
 // language texts are only ever formatted with the conversions the caller names.
 //
 // Input: one selector byte, then the file. The selector picks the encoding and
@@ -32,6 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool found = false;
     std::u16string value = framework::ini::LookUp(bytes, utf16, section, key, found);
     if (!found && !value.empty()) std::abort();
+
+    // The index built once for a language file answers what the reader answers.
+    if (framework::ini::Index::Answers(section, key)) {
+        framework::ini::Index index(bytes, utf16);
+        const std::u16string* indexed = index.Find(section, key);
+        if ((indexed != nullptr) != found || (indexed && *indexed != value)) std::abort();
+    }
 
     // Whatever the file held, a set key reads back as set.
     std::string written = bytes;

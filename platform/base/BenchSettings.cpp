@@ -1,5 +1,6 @@
 #include "platform/base/BenchSettings.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +50,11 @@ struct Store {
     std::chrono::steady_clock::time_point lastLook{};
     std::uint64_t generation = 0;
     bool looked = false;
+    // Generation() is asked on every tick of the clock: between two looks at the
+    // file it answers from these without the lock.
+    std::atomic<std::int64_t> fastUntilNs{0};
+    std::atomic<unsigned long> fastRoot{~0ul};
+    std::atomic<std::uint64_t> fastGeneration{0};
 };
 
 Store& TheStore()
@@ -91,6 +97,7 @@ void Refresh(Store& s, bool force)
     if (fresh != s.values) {
         s.values = std::move(fresh);
         ++s.generation;
+        s.fastGeneration.store(s.generation);
     }
 }
 
@@ -262,9 +269,23 @@ void Reload()
 
 std::uint64_t Generation()
 {
+    return Generation(std::chrono::steady_clock::now());
+}
+
+std::uint64_t Generation(std::chrono::steady_clock::time_point now)
+{
     auto& s = TheStore();
+    const std::int64_t nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+    const unsigned long root = DeviceRootGeneration();
+    if (nowNs < s.fastUntilNs.load(std::memory_order_acquire) && s.fastRoot.load() == root)
+        return s.fastGeneration.load();
     std::lock_guard<std::mutex> guard(s.lock);
     Refresh(s, false);
+    s.fastGeneration.store(s.generation);
+    s.fastRoot.store(root);
+    s.fastUntilNs.store(std::chrono::duration_cast<std::chrono::nanoseconds>(s.lastLook.time_since_epoch()).count() +
+                            5'000'000,
+                        std::memory_order_release);
     return s.generation;
 }
 

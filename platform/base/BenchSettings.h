@@ -8,6 +8,8 @@
 // again at most every few milliseconds.
 #pragma once
 
+#include <chrono>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -39,6 +41,9 @@ void Reload();
 
 // Incremented each time the settings were (re)loaded with different content.
 std::uint64_t Generation();
+// The same for a caller that has just read the steady clock (the virtual clock asks
+// at every tick; reading the clock twice doubles the cost of a tick).
+std::uint64_t Generation(std::chrono::steady_clock::time_point now);
 
 // Parses INI text into section -> key -> value (lower-cased names). Exposed for
 // the fuzz target; never throws.

@@ -1,5 +1,6 @@
 #include "platform/base/DeviceImage.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -12,6 +13,8 @@ struct RootState {
     bool loaded = false;
     std::string root;
 };
+
+std::atomic<unsigned long> g_rootGeneration{0};
 
 RootState& State()
 {
@@ -56,6 +59,12 @@ void SetDeviceRoot(const std::string& hostPath)
     s.root = hostPath.empty() ? std::string()
                               : Normalise(std::filesystem::absolute(hostPath).lexically_normal().string());
     s.loaded = true;
+    g_rootGeneration.fetch_add(1);
+}
+
+unsigned long DeviceRootGeneration()
+{
+    return g_rootGeneration.load();
 }
 
 }  // namespace platform

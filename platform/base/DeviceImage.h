@@ -15,5 +15,8 @@ std::string PlatformStateDir();
 // Points the process at another image (the test harness makes one per test);
 // "" leaves the process without one.
 void SetDeviceRoot(const std::string& hostPath);
+// Counts the calls of SetDeviceRoot: a cache of something read from the image can
+// tell cheaply that the image may have changed under it.
+unsigned long DeviceRootGeneration();
 
 }  // namespace platform

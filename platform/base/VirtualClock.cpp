@@ -92,7 +92,7 @@ double Advance(State& s)
         s.startTick = static_cast<std::uint64_t>(bench::GetInt("clock", "start_tick", 60000));
     }
     double virt = s.virt0 + std::chrono::duration<double, std::milli>(now - s.real0).count() * s.rate;
-    std::uint64_t gen = bench::Generation();
+    std::uint64_t gen = bench::Generation(now);
     if (gen != s.generation) {
         s.generation = gen;
         double rate = bench::GetDouble("clock", "rate", 1.0);

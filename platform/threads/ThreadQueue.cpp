@@ -96,23 +96,44 @@ bool ThreadQueue::Enqueue(const MSG& m, bool front, bool coalesceMove)
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_ended) return false;
-        auto newestInput =
-            std::find_if(m_posted.rbegin(), m_posted.rend(), [](const MSG& q) { return IsInput(q.message); });
-        if (coalesceMove && newestInput != m_posted.rend() && newestInput->message == WM_MOUSEMOVE &&
-            newestInput->hwnd == m.hwnd) {
-            // The thread was woken for that move already and finds the new position there.
-            *newestInput = m;
-            return true;
+        if (coalesceMove && m_inputCount > 0) {
+            auto newest = std::lower_bound(m_posted.begin(), m_posted.end(), m_newestInput,
+                                           [](const Entry& e, std::int64_t seq) { return e.seq < seq; });
+            if (newest != m_posted.end() && newest->seq == m_newestInput && newest->msg.message == WM_MOUSEMOVE &&
+                newest->msg.hwnd == m.hwnd) {
+                // The thread was woken for that move already and finds the new position there.
+                newest->msg = m;
+                return true;
+            }
         }
-        if (front)
-            m_posted.push_front(m);
-        else
-            m_posted.push_back(m);
-        hooks = m_hooks;
+        const bool input = IsInput(m.message);
+        if (front) {
+            m_posted.push_front(Entry{m, --m_frontSeq});
+            // At the front it is the newest input only when it is the only one.
+            if (input && m_inputCount == 0) m_newestInput = m_frontSeq;
+        } else {
+            m_posted.push_back(Entry{m, ++m_backSeq});
+            if (input) m_newestInput = m_backSeq;
+        }
+        if (input) ++m_inputCount;
+        if (m_hooks) hooks = m_hooks;
     }
     m_cv.notify_one();
     if (hooks && hooks->wake) hooks->wake();
     return true;
+}
+
+void ThreadQueue::Erased(const Entry& e)
+{
+    if (!IsInput(e.msg.message)) return;
+    --m_inputCount;
+    if (m_inputCount > 0 && e.seq == m_newestInput) FindNewestInput();
+}
+
+void ThreadQueue::FindNewestInput()
+{
+    auto it = std::find_if(m_posted.rbegin(), m_posted.rend(), [](const Entry& q) { return IsInput(q.msg.message); });
+    if (it != m_posted.rend()) m_newestInput = it->seq;
 }
 
 bool ThreadQueue::Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -150,10 +171,14 @@ bool ThreadQueue::Take(MSG* msg, bool remove, const Filter& filter, RealTime* ne
     std::shared_ptr<const Hooks> hooks;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        auto it = std::find_if(m_posted.begin(), m_posted.end(), [&](const MSG& m) { return filter.Accepts(m); });
+        auto it = std::find_if(m_posted.begin(), m_posted.end(), [&](const Entry& e) { return filter.Accepts(e.msg); });
         if (it != m_posted.end()) {
-            *msg = *it;
-            if (remove) m_posted.erase(it);
+            *msg = it->msg;
+            if (remove) {
+                const Entry taken = *it;
+                m_posted.erase(it);
+                Erased(taken);
+            }
             return true;
         }
         if (m_quitPending || m_ended) {
@@ -250,7 +275,10 @@ void ThreadQueue::RemoveWindowMessages(HWND hwnd)
 {
     if (!hwnd) return;
     std::lock_guard<std::mutex> guard(m_lock);
-    std::erase_if(m_posted, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+    std::erase_if(m_posted, [hwnd](const Entry& e) { return e.msg.hwnd == hwnd; });
+    m_inputCount = static_cast<std::size_t>(
+        std::count_if(m_posted.begin(), m_posted.end(), [](const Entry& e) { return IsInput(e.msg.message); }));
+    FindNewestInput();
 }
 
 void ThreadQueue::SetHooks(Hooks hooks)
@@ -272,7 +300,9 @@ void ThreadQueue::End()
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_ended = true;
+        m_endedFlag.store(true);
         m_posted.clear();
+        m_inputCount = 0;
         // Only the owning thread waits here, and it is the one ending: the hooks
         // are not called again (at process end their event loop may be gone).
         hooks = std::move(m_hooks);
@@ -282,8 +312,7 @@ void ThreadQueue::End()
 
 bool ThreadQueue::Ended() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_ended;
+    return m_endedFlag.load();
 }
 
 ThreadQueue& CurrentQueue()
@@ -337,7 +366,18 @@ BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
 
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto queue = platform::FindQueue(threadId);
+    // A poster usually feeds one thread: keep its queue at hand instead of looking
+    // it up in the process's thread table at every message. Ids are never reused
+    // while a record lives, and an ended queue is looked up again.
+    thread_local DWORD t_lastId = 0;
+    thread_local std::weak_ptr<platform::ThreadQueue> t_lastQueue;
+    std::shared_ptr<platform::ThreadQueue> queue;
+    if (threadId == t_lastId) queue = t_lastQueue.lock();
+    if (!queue || queue->Ended()) {
+        queue = platform::FindQueue(threadId);
+        t_lastId = threadId;
+        t_lastQueue = queue;
+    }
     if (!queue || !queue->Post(nullptr, message, wParam, lParam)) {
         SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;

@@ -18,8 +18,10 @@
 // messages and before paint and timers.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -100,13 +102,31 @@ private:
     // Blocks until something may have arrived or the deadline passes.
     void WaitForActivity(RealTime deadline);
 
+    // Queued messages carry a number that rises from the front to the back (a message
+    // put at the front gets one below all others), so the newest input message can
+    // be found again by number instead of by a scan of the whole queue at every post.
+    struct Entry {
+        MSG msg;
+        std::int64_t seq;
+    };
+    void Erased(const Entry& e);
+    void FindNewestInput();
+
     const DWORD m_threadId;
     mutable std::mutex m_lock;
     std::condition_variable m_cv;
-    std::deque<MSG> m_posted;
+    std::deque<Entry> m_posted;
+    std::int64_t m_backSeq = 0;
+    std::int64_t m_frontSeq = 0;
+    // Input (key and mouse) messages queued, and the number of the newest of them
+    // in queue order (meaningless while m_inputCount is 0).
+    std::size_t m_inputCount = 0;
+    std::int64_t m_newestInput = 0;
     // Replaced as a whole, so a poster can call `wake` after letting go of the lock.
     std::shared_ptr<const Hooks> m_hooks;
     bool m_ended = false;
+    // m_ended for readers outside the lock (a poster looking the queue up).
+    std::atomic<bool> m_endedFlag{false};
     bool m_quitPending = false;
     int m_quitCode = 0;
 };

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/FileHelpers.h"
+#include "framework/IniFile.h"
 #include "framework/LangFormat.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileApi.h"
 #include "platform/resources/Resources.h"
 #include "platform/text/Codepage.h"
 #include "tests/support/TempImage.h"
@@ -221,6 +225,56 @@ TEST(LangText, Lookups)
     EXPECT_EQ(LoadLangTitle(139, file), u"复测#换行符#提示");
     EXPECT_EQ(LoadLangControlText(139, 1081, file), u"两行\n文字\n三");
     EXPECT_EQ(LoadLangControlText(139, 1, file), u"");
+}
+
+// The texts of a file are kept once read; whatever changes the file is seen at the
+// next lookup: another writer's replacement, a rewrite in place, a removal, a
+// file of the same name in another image.
+TEST(LangText, LookupsFollowTheFileAsItChanges)
+{
+    const TCHAR* file = u"\\Flash Disk\\l.ini";
+    std::string host;
+    {
+        r8test::TempImage image;
+        host = image.Host("Flash Disk/l.ini");
+        WriteGbk(image, "Flash Disk/l.ini", u"[MSG_CE]\r\nMSG_1=one\r\n");
+        EXPECT_EQ(LoadLangMessage(1, file), u"one");
+        EXPECT_TRUE(ReplaceFileContents(file, "[MSG_CE]\r\nMSG_1=two\r\n"));
+        EXPECT_EQ(LoadLangMessage(1, file), u"two");
+        WriteGbk(image, "Flash Disk/l.ini", u"[MSG_CE]\r\nMSG_1=three!\r\n");
+        EXPECT_EQ(LoadLangMessage(1, file), u"three!");
+        ASSERT_TRUE(DeleteFile(file));
+        EXPECT_EQ(LoadLangMessage(1, file), u"");
+        WriteGbk(image, "Flash Disk/l.ini", u"[MSG_CE]\r\nMSG_1=four\r\n");
+        EXPECT_EQ(LoadLangMessage(1, file), u"four");
+    }
+    r8test::TempImage other;
+    WriteGbk(other, "Flash Disk/l.ini", u"[MSG_CE]\r\nMSG_1=five\r\n");
+    EXPECT_EQ(LoadLangMessage(1, file), u"five");
+}
+
+// The index a file is kept as answers what the line reader answers, also for the
+// reader's odd corners.
+TEST(LangText, IndexAnswersAsTheReader)
+{
+    const std::string text = platform::text::WideToGbk(
+        u"; [MSG_CE]\r\nMSG_0=before\r\n[MSG_CE]x\r\nMSG_1=a=b\r\nMSG_1=second\r\n;MSG_2=comment\r\n"
+        u"MSG_22=prefix\r\n=empty key\r\n\xFEFFMSG_3=marked\r\n\r\nMSG_4\r\n[MSG_CE]\r\nMSG_5=second section\r\n"
+        u"[String_CE]\r\nIDD1_Title=t\r\n[\r\nIDD1_2=after a lone bracket\r\n");
+    const std::string longLine = "[MSG_CE]\r\nMSG_6=" + std::string(300, 'x') + "=MSG_7=y\r\n";
+    for (const std::string& bytes : {text, longLine}) {
+        framework::ini::Index index(bytes, false);
+        for (const char16_t* section : {u"MSG_CE", u"String_CE", u"", u"MSG"}) {
+            for (const char16_t* key : {u"MSG_0", u"MSG_1", u"MSG_2", u"MSG_22", u"", u"MSG_3", u"MSG_4", u"MSG_5",
+                                        u"MSG_6", u"MSG_7", u"IDD1_Title", u"IDD1_2", u"xxxxxxxxxx"}) {
+                bool found = false;
+                const std::u16string value = framework::ini::LookUp(bytes, false, section, key, found);
+                const std::u16string* indexed = index.Find(section, key);
+                EXPECT_EQ(indexed != nullptr, found);
+                if (indexed && found) EXPECT_EQ(*indexed, value);
+            }
+        }
+    }
 }
 
 TEST(LangFormat, UsesTheFileOnlyWithTheCallersConversions)

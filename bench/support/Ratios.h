@@ -1,0 +1,26 @@
+// Benchmarks state their goals as ratios against a reference measured in the same
+// run. A program that uses this main prints, after Google Benchmark's own table,
+// one line per ratio: the subject's time over the reference's, each divided by
+// its own item count, and whether the goal holds.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct Ratio {
+    std::string label;
+    std::string subject;    // benchmark name as reported, e.g. "BM_OurMd5/65536"
+    std::string reference;
+    double limit;           // goal: subject/reference <= limit (or >= with atLeast)
+    bool atLeast = false;   // for throughput-style goals stated as "at least"
+    double subjectItems = 1;    // per-item comparison: time / items on each side
+    double referenceItems = 1;
+};
+
+// Runs every registered benchmark (command-line flags as usual), then prints the
+// ratios. Returns 0; a missed goal is reported, not fatal.
+int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios);
+
+}  // namespace bench
