@@ -89,7 +89,8 @@ void AnswerPrompt(UiDriver& d, int button)
 }
 
 // A thread with a message queue that notes every thread message and the virtual
-// time it arrived.
+// time it was posted (MSG.time): the time of arrival also holds how late a busy
+// machine let this thread run.
 class ThreadRecorder
 {
 public:
@@ -105,7 +106,7 @@ public:
             m_id = GetCurrentThreadId();
             while (GetMessage(&msg, nullptr, 0, 0) && msg.message != kStopRecorder) {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                m_entries.push_back({msg.message, platform::clock::TickMs()});
+                m_entries.push_back({msg.message, msg.time});
             }
             platform::EndCurrentQueue();
         });
@@ -330,9 +331,9 @@ TEST_F(MainDialogTest, HeldKeyRepeatsAfterHalfASecondThenEveryTenMilliseconds)
             const auto got = sampler.Entries();
             for (const auto& e : got)
                 EXPECT_EQ(e.message, static_cast<UINT>(WM_SAMPLE_DELAY_UP));
-            // Once on the press, again after 500 ms, then every 10 ms. The times
-            // are those of arrival: a busy machine stretches some gaps and lets
-            // two arrivals come together, so the steady period is the median.
+            // Once on the press, again after 500 ms, then every 10 ms. A busy
+            // machine runs some timers late and two posts come together, so the
+            // steady period is the median.
             const auto first = got[1].tick - got[0].tick;
             EXPECT_GE(first, 490u);
             std::vector<std::uint64_t> gaps;
