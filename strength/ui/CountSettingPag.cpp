@@ -204,7 +204,6 @@ BOOL CCountSettingPag::PreTranslateMessage(MSG* pMsg)
             if (c.id == IDC_RULE) m_nRule = chosen;
             ApplyRule();
         }
-        GetDlgItem(c.id)->SetFocus();
         return TRUE;
     }
     if (IsTapOn(pMsg, this, IDC_VELOCITY_FACTOR)) {

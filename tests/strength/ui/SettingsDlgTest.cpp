@@ -229,12 +229,23 @@ TEST_F(SettingsTest, EveryScreenOpensInBothLanguages)
             EXPECT_EQ(d.IsVisible(Advanced::IDD, Advanced::IDC_SHOW_CALC), c.calcButtons);
             EXPECT_FALSE(d.IsVisible(Calc::IDD, 0));
             Shot(d, std::string("advanced-") + c.name + ".png");
-            if (c.calcButtons) {
+            if (!c.calcButtons) {
+                // An English screen never offers the page; its command shows it all the same.
+                d.OnUi([&] {
+                    ::SendMessage(d.FindDialog(Advanced::IDD), WM_COMMAND, MAKEWPARAM(Advanced::IDC_SHOW_CALC, BN_CLICKED),
+                                  reinterpret_cast<LPARAM>(d.FindControl(Advanced::IDD, Advanced::IDC_SHOW_CALC)));
+                });
+            } else {
                 ASSERT_TRUE(d.Tap(Advanced::IDD, Advanced::IDC_SHOW_CALC));
+            }
+            {
                 ASSERT_TRUE(d.WaitUntil([&] { return d.IsVisible(Calc::IDD, Calc::IDC_RULE); }, kWaitMs, "page"));
                 EXPECT_FALSE(d.IsVisible(Advanced::IDD, Advanced::IDC_INTERVAL));
                 EXPECT_EQ(d.Text(Calc::IDD, Calc::IDC_RULE), CString(c.rule));
                 EXPECT_EQ(d.Text(Calc::IDD, Calc::IDC_COEF_A), CString(u"0.0286"));
+                // Not the surface method: the factor is 1 and cannot be typed.
+                EXPECT_EQ(d.Text(Calc::IDD, Calc::IDC_VELOCITY_FACTOR), CString(u"1"));
+                EXPECT_FALSE(d.IsEnabled(Calc::IDD, Calc::IDC_VELOCITY_FACTOR));
                 Shot(d, std::string("calc-") + c.name + ".png");
             }
             Close(d, Advanced::IDD, IDCANCEL);
@@ -475,12 +486,14 @@ TEST_F(SettingsTest, IndexesWithoutARowShowTheFirstRow)
             g_TestPara.m_nAggregate = 5;
             g_TestPara.m_nChannel = 3;
             g_TestPara.m_nWaveJudge = 4;
+            g_TestPara.m_fDistance = 123.96f;
         });
         OpenSettings(d);
         EXPECT_EQ(d.Text(Page::IDD, Page::IDC_SURFACE), CString(u"侧面"));
         EXPECT_EQ(d.Text(Page::IDD, Page::IDC_ANGLE), CString(u"\u219190"));
         EXPECT_EQ(d.Text(Page::IDD, Page::IDC_GRADE), CString(u"C10"));
         EXPECT_EQ(d.Text(Page::IDD, Page::IDC_METHOD), CString(u"对测"));
+        EXPECT_EQ(d.Text(Page::IDD, Page::IDC_DISTANCE), CString(u"123")) << "whole millimetres";
         OpenAdvanced(d);
         EXPECT_EQ(d.Text(Advanced::IDD, Advanced::IDC_CHANNEL), CString(u"通道1"));
         ASSERT_TRUE(d.Tap(Advanced::IDD, Advanced::IDC_SHOW_CALC));
@@ -549,6 +562,7 @@ TEST_F(SettingsTest, ConfirmedAdvancedSettingsKeepTheRuleAndDeriveItsCurve)
             if (c.pick >= 0) {
                 ASSERT_TRUE(d.Tap(Advanced::IDD, Advanced::IDC_SHOW_CALC));
                 Pick(d, Calc::IDD, Calc::IDC_RULE, c.pick);
+                Shot(d, "calc-rule" + std::to_string(c.pick) + ".png");
                 const bool highway = c.pick == 11;
                 EXPECT_EQ(d.IsVisible(Calc::IDD, Calc::IDC_CEMENT), highway);
                 EXPECT_EQ(d.IsVisible(Calc::IDD, Calc::IDC_AGGREGATE), !highway);
@@ -561,6 +575,8 @@ TEST_F(SettingsTest, ConfirmedAdvancedSettingsKeepTheRuleAndDeriveItsCurve)
             EXPECT_EQ(p.m_nAggregate, c.aggregate);
             EXPECT_EQ(p.m_nCementType, c.cement);
             EXPECT_EQ(p.m_fCoefA, c.a);
+            // Six points per area belong to the highway rule only.
+            EXPECT_EQ(p.m_nPointsPerArea, c.rule == 11 ? 6 : 3);
             EXPECT_STREQ(std::string(p.m_szCurveFile, strnlen(p.m_szCurveFile, 20)).c_str(), c.curve);
         }
         EXPECT_EQ(g_TestPara.m_nWaveJudge, 0);
@@ -580,6 +596,7 @@ TEST_F(SettingsTest, CancelAfterAChangedRuleKeepsTheRule)
         EXPECT_EQ(d.Text(Page::IDD, Page::IDC_DISTANCE), CString(u"350"));
         EXPECT_TRUE(d.IsVisible(Page::IDD, Page::IDC_DISTANCE2));
         EXPECT_FALSE(d.IsEnabled(Page::IDD, Page::IDC_METHOD));
+        Shot(d, "settings-highway.png");
         Close(d, CSettingDlg::IDD, IDCANCEL);
     });
     EXPECT_EQ(g_TestPara.m_nRule, 0);

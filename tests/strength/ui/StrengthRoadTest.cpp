@@ -828,6 +828,7 @@ TEST_F(StrengthRoadTest, RuleChosenInTheSettingsConvertsByItsCurve)
             estimate.Format(u"%.1fMPa", static_cast<double>(Strength().m_fEstStrength));
             EXPECT_EQ(dlg.m_pResultPage->m_strTexts[10], estimate);
         });
+        if (const char* folder = std::getenv("R8_SETTINGS_SHOTS")) d.Screenshot(std::string(folder) + "/road.png");
     });
 }
 
