@@ -1,6 +1,9 @@
 #include "framework/DataNames.h"
 
+#include <string>
+
 #include "platform/files/CePath.h"
+#include "platform/text/Codepage.h"
 #include "platform/text/Field.h"
 
 BOOL IsValidDataName(const CString& name)
@@ -20,6 +23,30 @@ BOOL JoinDataPath(const CString& folder, const CString& name, CString& path)
     if (!JoinCePath(folder, name, joined)) return FALSE;
     path = joined;
     return TRUE;
+}
+
+BOOL JoinDataFilePath(const CString& folder, const CString& name, LPCTSTR extension, CString& path)
+{
+    if (!IsValidDataName(name)) return FALSE;
+    return JoinDataPath(folder, name + extension, path);
+}
+
+BOOL IsStorableName(const CString& name, std::size_t fieldBytes)
+{
+    if (!IsValidDataName(name)) return FALSE;
+    bool replaced = false;
+    std::string gbk = platform::text::WideToGbk(name.Str(), &replaced);
+    return !replaced && gbk.size() < fieldBytes;
+}
+
+CString GetStorageDrive(int nStorage)
+{
+    return nStorage == 0 ? CString(u"\\Storage Card\\") : CString(u"\\Flash Disk\\");
+}
+
+CString GetStorageDataRoot(int nStorage)
+{
+    return GetStorageDrive(nStorage) + u"R8Data\\";
 }
 
 std::size_t CopyToGbkField(char* field, std::size_t width, const CString& text)

@@ -27,6 +27,25 @@ BOOL IsValidDataName(const char* field, std::size_t width);
 // unchanged). The result can never leave `folder`.
 BOOL JoinDataPath(const CString& folder, const CString& name, CString& path);
 
+// `folder` + "\" + `name` + `extension`, where `name` must pass
+// IsValidDataName on its own ("..", or a name that only becomes harmless with
+// the extension appended, never passes as "...QSW"). FALSE otherwise.
+BOOL JoinDataFilePath(const CString& folder, const CString& name, LPCTSTR extension, CString& path);
+
+// TRUE when the name passes IsValidDataName, GBK holds it exactly and it fits
+// a field of `fieldBytes` with its terminator (at most fieldBytes - 1 bytes).
+BOOL IsStorableName(const CString& name, std::size_t fieldBytes);
+
+// The upload staging folder: a copy of every saved data file goes there, and
+// the main dialogs empty it when they open.
+inline constexpr const TCHAR* kUploadStagingFolder = u"\\Flash Disk\\Upload\\WL_ADATA";
+
+// The drive of a data root by the parameter blocks' storage flag:
+// "\Storage Card\" for 0, "\Flash Disk\" for any other value.
+CString GetStorageDrive(int nStorage);
+// The drive followed by "R8Data\".
+CString GetStorageDataRoot(int nStorage);
+
 // Writes `text` into a fixed-width field as GBK: at most `width` bytes, never
 // half a double-byte character, NUL-padded when shorter (a full field has no
 // NUL). Returns the number of text bytes stored.

@@ -40,6 +40,12 @@ public:
         std::memset(m_out + m_pos + length, 0, N - length);
         m_pos += N;
     }
+    // Bytes a block keeps as they are, whatever they hold.
+    template <std::size_t N> void Bytes(const BYTE (&field)[N])
+    {
+        std::memcpy(m_out + m_pos, field, N);
+        m_pos += N;
+    }
     void Reserved(std::size_t n)
     {
         std::memset(m_out + m_pos, 0, n);
@@ -79,6 +85,11 @@ public:
         std::size_t length = nul ? static_cast<std::size_t>(static_cast<const BYTE*>(nul) - src) : N;
         std::memcpy(field, src, length);
         std::memset(field + length, 0, N - length);
+    }
+    template <std::size_t N> void Bytes(BYTE (&field)[N])
+    {
+        if (!Take(N)) return;
+        std::memcpy(field, m_data + m_pos - N, N);
     }
     void Reserved(std::size_t n) { Take(n); }
 

@@ -9,21 +9,16 @@
 // and a name the join refuses gives no path at all. Any thread; no state.
 #pragma once
 
+#include "framework/DataNames.h"
 #include "platform/base/CString.h"
 #include "platform/base/Win32Types.h"
 
 inline constexpr const TCHAR* kComponentExtension = u".QSW";
-// The upload staging folder the main dialog empties when it opens.
-inline constexpr const TCHAR* kUploadStagingFolder = u"\\Flash Disk\\Upload\\WL_ADATA";
 // The bytes of a project name in the parameter block's field, terminator included.
 inline constexpr int kProjectFieldBytes = 100;
 // The same for a component name.
 inline constexpr int kComponentFieldBytes = 20;
 
-// "\Storage Card\" or "\Flash Disk\" (any value but 0 is the flash disk).
-CString GetStorageDrive(int nStorage);
-// The drive followed by "R8Data\".
-CString GetStorageDataRoot(int nStorage);
 // The data root followed by "R8Strength\".
 CString GetStrengthRoot(int nStorage);
 

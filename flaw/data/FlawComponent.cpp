@@ -1,0 +1,302 @@
+#include "flaw/data/FlawComponent.h"
+
+#include <cstring>
+
+#include "flaw/data/FlawPara.h"
+#include "platform/files/Archive.h"
+#include "strength/data/RecordIo.h"
+
+using namespace recordio;
+
+namespace {
+
+template <std::size_t N> void SetGbk(char (&field)[N], const char16_t* text)
+{
+    SetText(field, N, CString(text));
+}
+
+}  // namespace
+
+CFlawComponent::CFlawComponent()
+    : m_nNumber(0), m_szName{}, m_nTestItem(TEST_ITEM_VOIDS), m_nPointCount(0), m_nBatchFlag(1),
+      m_nOrder(ORDER_ROWS), m_nPointsPerLine(1), m_nGrade(20), m_szCastDate{}, m_szTestDate{}, m_szModel{},
+      m_szSerial{}, m_szCertificate{}, m_szTester{}, m_szTesterCard{}, m_nUseReferenced(0), m_fCritical{},
+      m_fLambda1(0.0f), m_fLambda2(0.0f), m_fMean{}, m_fStdDev{}, m_nStartFlag(0), m_fStart{}, m_nSpecimenFlag(0),
+      m_nRows(0), m_nColumns(0)
+{
+    SetGbk(m_szCastDate, u"2003年04月05日");
+    SetGbk(m_szTestDate, u"2003年04月05日");
+}
+
+CFlawComponent::CFlawComponent(const CFlawComponent& other) : CFlawComponent()
+{
+    CopyStored(other);
+}
+
+CFlawComponent& CFlawComponent::operator=(const CFlawComponent& other)
+{
+    if (this != &other) CopyStored(other);
+    return *this;
+}
+
+void CFlawComponent::CopyStored(const CFlawComponent& o)
+{
+    m_nNumber = o.m_nNumber;
+    std::memcpy(m_szName, o.m_szName, sizeof m_szName);
+    m_nTestItem = o.m_nTestItem;
+    m_nPointCount = o.m_nPointCount;
+    m_nBatchFlag = o.m_nBatchFlag;
+    m_nOrder = o.m_nOrder;
+    m_nPointsPerLine = o.m_nPointsPerLine;
+    m_nGrade = o.m_nGrade;
+    std::memcpy(m_szCastDate, o.m_szCastDate, sizeof m_szCastDate);
+    std::memcpy(m_szTestDate, o.m_szTestDate, sizeof m_szTestDate);
+    std::memcpy(m_szModel, o.m_szModel, sizeof m_szModel);
+    std::memcpy(m_szSerial, o.m_szSerial, sizeof m_szSerial);
+    std::memcpy(m_szCertificate, o.m_szCertificate, sizeof m_szCertificate);
+    std::memcpy(m_szTester, o.m_szTester, sizeof m_szTester);
+    std::memcpy(m_szTesterCard, o.m_szTesterCard, sizeof m_szTesterCard);
+    m_nUseReferenced = o.m_nUseReferenced;
+    std::memcpy(m_fCritical, o.m_fCritical, sizeof m_fCritical);
+    m_fLambda1 = o.m_fLambda1;
+    m_fLambda2 = o.m_fLambda2;
+    std::memcpy(m_fMean, o.m_fMean, sizeof m_fMean);
+    std::memcpy(m_fStdDev, o.m_fStdDev, sizeof m_fStdDev);
+    m_nStartFlag = o.m_nStartFlag;
+    std::memcpy(m_fStart, o.m_fStart, sizeof m_fStart);
+    m_nSpecimenFlag = o.m_nSpecimenFlag;
+    m_arrPoints.Copy(o.m_arrPoints);
+    // The grid belongs to the points it was built from.
+    m_nRows = 0;
+    m_nColumns = 0;
+    m_arrCells.RemoveAll();
+}
+
+void CFlawComponent::Read(CArchive& ar)
+{
+    ar >> m_nNumber;
+    ReadText(ar, m_szName, sizeof m_szName);
+    ar >> m_nTestItem >> m_nPointCount >> m_nBatchFlag >> m_nOrder >> m_nPointsPerLine >> m_nGrade;
+    ReadText(ar, m_szCastDate, sizeof m_szCastDate);
+    ReadText(ar, m_szTestDate, sizeof m_szTestDate);
+    ReadText(ar, m_szModel, sizeof m_szModel);
+    ReadText(ar, m_szSerial, sizeof m_szSerial);
+    ReadText(ar, m_szCertificate, sizeof m_szCertificate);
+    ReadText(ar, m_szTester, sizeof m_szTester);
+    ReadText(ar, m_szTesterCard, sizeof m_szTesterCard);
+    SkipBytes(ar, 50);
+    ar >> m_nUseReferenced;
+    for (auto& pair : m_fCritical) ar >> pair[0] >> pair[1];
+    ar >> m_fLambda1 >> m_fLambda2;
+    for (int p = 0; p < PARAM_COUNT; ++p) ar >> m_fMean[p] >> m_fStdDev[p];
+    ar >> m_nStartFlag;
+    for (float& value : m_fStart) ar >> value;
+    ar >> m_nSpecimenFlag;
+    SkipBytes(ar, 48);
+
+    // The count decides the allocation: it must describe bytes that are there.
+    if (m_nPointCount < 0) ThrowDamaged(ar);
+    if (static_cast<ULONGLONG>(m_nPointCount) * CFlawPoint::kRecordSize > BytesLeft(ar)) ThrowDamaged(ar);
+    m_arrPoints.SetSize(m_nPointCount);
+    for (int i = 0; i < m_nPointCount; ++i) m_arrPoints[i].Read(ar);
+}
+
+int CFlawComponent::HeldPoints() const
+{
+    int count = m_nPointCount < 0 ? 0 : m_nPointCount;
+    return count < m_arrPoints.GetSize() ? count : static_cast<int>(m_arrPoints.GetSize());
+}
+
+void CFlawComponent::Write(CArchive& ar) const
+{
+    // The count written is the number of points that follow, so the file reads back.
+    SHORT count = static_cast<SHORT>(HeldPoints());
+    ar << m_nNumber;
+    WriteText(ar, m_szName, sizeof m_szName);
+    ar << m_nTestItem << count << m_nBatchFlag << m_nOrder << m_nPointsPerLine << m_nGrade;
+    WriteText(ar, m_szCastDate, sizeof m_szCastDate);
+    WriteText(ar, m_szTestDate, sizeof m_szTestDate);
+    WriteText(ar, m_szModel, sizeof m_szModel);
+    WriteText(ar, m_szSerial, sizeof m_szSerial);
+    WriteText(ar, m_szCertificate, sizeof m_szCertificate);
+    WriteText(ar, m_szTester, sizeof m_szTester);
+    WriteText(ar, m_szTesterCard, sizeof m_szTesterCard);
+    WriteZeros(ar, 50);
+    ar << m_nUseReferenced;
+    for (const auto& pair : m_fCritical) ar << pair[0] << pair[1];
+    ar << m_fLambda1 << m_fLambda2;
+    for (int p = 0; p < PARAM_COUNT; ++p) ar << m_fMean[p] << m_fStdDev[p];
+    ar << m_nStartFlag;
+    for (float value : m_fStart) ar << value;
+    ar << m_nSpecimenFlag;
+    WriteZeros(ar, 48);
+    for (int i = 0; i < count; ++i) m_arrPoints[i].Write(ar);
+}
+
+void CFlawComponent::ResetFromParams(const CFlawPara& para)
+{
+    m_nNumber = 0;
+    CopyText(m_szName, sizeof m_szName, para.m_szComponent, sizeof para.m_szComponent);
+    m_nTestItem = para.m_nTestItem;
+    m_nPointCount = 0;
+    m_nBatchFlag = 1;
+    m_nOrder = para.m_nOrder;
+    m_nPointsPerLine = para.m_nPointsPerLine;
+    m_nGrade = 20;
+    CopyText(m_szCastDate, sizeof m_szCastDate, para.m_szTestDate, sizeof para.m_szTestDate);
+    CopyText(m_szTestDate, sizeof m_szTestDate, para.m_szTestDate, sizeof para.m_szTestDate);
+    SetGbk(m_szModel, u"仪器型号");
+    SetGbk(m_szSerial, u"仪器编号");
+    SetGbk(m_szCertificate, u"仪器检定证号");
+    SetGbk(m_szTester, u"测试人员");
+    SetGbk(m_szTesterCard, u"上岗证号");
+    m_nUseReferenced = para.m_nUseReferenced;
+    m_fCritical[PARAM_VELOCITY][0] = para.m_fRefVc1;
+    m_fCritical[PARAM_VELOCITY][1] = para.m_fRefVc2;
+    m_fCritical[PARAM_AMPLITUDE][0] = para.m_fRefAc1;
+    m_fCritical[PARAM_AMPLITUDE][1] = para.m_fRefAc2;
+    m_fCritical[PARAM_FREQUENCY][0] = para.m_fRefFc1;
+    m_fCritical[PARAM_FREQUENCY][1] = para.m_fRefFc2;
+    m_fLambda1 = m_fLambda2 = 0.0f;
+    for (int p = 0; p < PARAM_COUNT; ++p) m_fMean[p] = m_fStdDev[p] = m_fStart[p] = 0.0f;
+    m_nStartFlag = 0;
+    m_nSpecimenFlag = 0;
+    m_arrPoints.RemoveAll();
+    m_arrPoints.FreeExtra();
+    m_arrCells.RemoveAll();
+    m_nRows = m_nColumns = 0;
+}
+
+SHORT CFlawComponent::CountValidPoints() const
+{
+    SHORT valid = 0;
+    for (int i = 0; i < HeldPoints(); ++i)
+        if (m_arrPoints[i].m_nValid > 0) ++valid;
+    return valid;
+}
+
+void CFlawComponent::BuildGridIndex()
+{
+    int n = HeldPoints();
+    int k = m_nPointsPerLine;
+    m_arrCells.RemoveAll();
+    m_nRows = m_nColumns = 0;
+    if (k < 1) return;
+    if (m_nOrder == ORDER_ROWS || m_nOrder == ORDER_SERPENTINE_ROWS) {
+        m_nColumns = k;
+        m_nRows = n / k;
+    } else {
+        m_nRows = k;
+        m_nColumns = n / k;
+    }
+    if (m_nRows == 0 || m_nColumns == 0) {
+        m_nRows = m_nColumns = 0;
+        return;
+    }
+    const int rows = m_nRows;
+    const int cols = m_nColumns;
+    m_arrCells.SetSize(rows * cols);
+    int previous = 0;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            int index;
+            switch (m_nOrder) {
+            case ORDER_ROWS: index = r * cols + c; break;
+            case ORDER_SERPENTINE_ROWS: index = (r % 2) ? (r + 1) * cols - c - 1 : r * cols + c; break;
+            case ORDER_COLUMNS: index = c * rows + r; break;
+            case ORDER_SERPENTINE_COLUMNS: index = (c % 2) ? (c + 1) * rows - r - 1 : c * rows + r; break;
+            default: index = previous; break;
+            }
+            m_arrCells[r * cols + c] = index;
+            previous = index;
+        }
+    }
+}
+
+int CFlawComponent::GetCellPoint(int nRow, int nColumn) const
+{
+    if (nRow < 0 || nColumn < 0 || nRow >= m_nRows || nColumn >= m_nColumns) return -1;
+    INT_PTR cell = static_cast<INT_PTR>(nRow) * m_nColumns + nColumn;
+    if (cell >= m_arrCells.GetSize()) return -1;
+    return m_arrCells[cell];
+}
+
+int CFlawComponent::FindPointByName(const char* szName) const
+{
+    for (int i = 0; i < HeldPoints(); ++i)
+        if (SameText(m_arrPoints[i].m_szNumber, sizeof m_arrPoints[i].m_szNumber, szName, std::strlen(szName)))
+            return i;
+    return 0;
+}
+
+namespace {
+
+float PointValue(const CFlawPoint& p, int nWhich, bool& known)
+{
+    known = true;
+    switch (nWhich) {
+    case 0: return p.m_fSoundTime;
+    case 1: return p.m_fAmplitude;
+    case 2: return p.m_fFrequency;
+    case 3: return p.m_fVelocity;
+    default: known = false; return 0.0f;
+    }
+}
+
+}  // namespace
+
+float CFlawComponent::GetMaxValue(int nWhich) const
+{
+    float best = 0.0f;
+    for (int i = 0; i < HeldPoints(); ++i) {
+        bool known;
+        float v = PointValue(m_arrPoints[i], nWhich, known);
+        if (known && v > best) best = v;
+    }
+    return best;
+}
+
+float CFlawComponent::GetMinValue(int nWhich) const
+{
+    float best = 1000000.0f;
+    for (int i = 0; i < HeldPoints(); ++i) {
+        bool known;
+        float v = PointValue(m_arrPoints[i], nWhich, known);
+        if (known && v < best) best = v;
+    }
+    return best;
+}
+
+int CFlawComponent::CountFlaggedPoints(int nMode) const
+{
+    int count = 0;
+    for (int i = 0; i < HeldPoints(); ++i) {
+        const CFlawPoint& p = m_arrPoints[i];
+        int flagged = (p.m_nVelocityFlag != 0) + (p.m_nAmplitudeFlag != 0) + (p.m_nFrequencyFlag != 0);
+        switch (nMode) {
+        case 0:
+            if (p.m_nWorkFlag < 2 &&
+                (p.m_nWorkFlag + p.m_nVelocityFlag + p.m_nAmplitudeFlag + p.m_nFrequencyFlag) != 0)
+                ++count;
+            break;
+        case 1:
+        case 2:
+        case 3:
+            if (p.m_nWorkFlag == 0 && flagged == nMode) ++count;
+            break;
+        case 4:
+            if (p.m_nWorkFlag == 1) ++count;
+            break;
+        default: return 0;
+        }
+    }
+    return count;
+}
+
+void CFlawComponent::RenumberPoints()
+{
+    if (m_nPointsPerLine < 1) m_nPointsPerLine = 1;
+    const int k = m_nPointsPerLine;
+    for (INT_PTR i = 0; i < m_arrPoints.GetSize(); ++i)
+        m_arrPoints[i].SetNumber(static_cast<int>(i / k + 1), static_cast<int>(i % k + 1));
+}

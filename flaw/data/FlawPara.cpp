@@ -1,0 +1,323 @@
+#include "flaw/data/FlawPara.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "flaw/data/FlawComponent.h"
+#include "flaw/data/FlawDoc.h"
+#include "framework/DataNames.h"
+#include "framework/DateText.h"
+#include "framework/ParamImage.h"
+#include "platform/files/AtomicFile.h"
+#include "strength/data/RecordIo.h"
+
+using namespace recordio;
+using namespace paramimage;
+
+namespace {
+
+// The fields of the image in file order, shared by the reader and the writer.
+template <class Para, class Io> void TransferImage(Para& p, Io& io)
+{
+    io.Word(p.m_nStorage);
+    io.Text(p.m_szDataFolder);
+    io.Text(p.m_szProject);
+    io.Text(p.m_szComponent);
+    io.Word(p.m_nLines);
+    io.Word(p.m_nPointsPerLine);
+    io.Float(p.m_fDistance);
+    io.Text(p.m_szTestDate);
+    io.Word(p.m_nTestItem);
+    io.Bytes(p.m_szSpare);
+    io.Float(p.m_fInterval);
+    io.Word(p.m_nSampleLength);
+    io.Word(p.m_nVoltage);
+    io.Word(p.m_nComponentSetting);
+    io.Word(p.m_nTriggerMode);
+    io.Word(p.m_nTriggerOption);
+    io.Word(p.m_nReg08);
+    io.Float(p.m_fZeroTime);
+    io.Word(p.m_nOrder);
+    io.Word(p.m_nChannel);
+    io.Float(p.m_fZeroTime1);
+    io.Float(p.m_fZeroTime2);
+    io.Bytes(p.m_byReserved1);
+    io.Word(p.m_nUseReferenced);
+    io.Float(p.m_fRefVc1);
+    io.Float(p.m_fRefVc2);
+    io.Float(p.m_fRefAc1);
+    io.Float(p.m_fRefAc2);
+    io.Float(p.m_fRefFc1);
+    io.Float(p.m_fRefFc2);
+    io.Word(p.m_nModelClass);
+    io.Word(p.m_nSpareFlag);
+    io.Word(p.m_nBaseline);
+    io.Bytes(p.m_byReserved2);
+}
+
+template <std::size_t N> void CopyField(char (&dst)[N], const char (&src)[N])
+{
+    std::memcpy(dst, src, N);
+}
+
+}  // namespace
+
+CFlawPara::CFlawPara(const CString& strDeviceType)
+    : m_nStorage(0), m_szDataFolder{}, m_szProject{}, m_szComponent{}, m_nLines(10), m_nPointsPerLine(10),
+      m_fDistance(200.0f), m_szTestDate{}, m_nTestItem(0), m_szSpare{}, m_fInterval(0.4f), m_nSampleLength(2048),
+      m_nVoltage(500), m_nComponentSetting(55), m_nTriggerMode(0), m_nTriggerOption(0), m_nReg08(100),
+      m_fZeroTime(10.0f), m_nOrder(ORDER_ROWS), m_nChannel(1), m_fZeroTime1(10.0f), m_fZeroTime2(10.0f),
+      m_byReserved1{}, m_nUseReferenced(0), m_fRefVc1(4.2f), m_fRefVc2(4.1f), m_fRefAc1(101.0f), m_fRefAc2(95.0f),
+      m_fRefFc1(48.0f), m_fRefFc2(47.0f), m_nModelClass(0), m_nSpareFlag(1), m_nBaseline(0), m_byReserved2{}
+{
+    SetAscii(m_szDataFolder, "Flaw");
+    SetAscii(m_szProject, "SITE");
+    SetAscii(m_szComponent, "GJ-1");
+    SetText(m_szTestDate, sizeof m_szTestDate, u"2012年01月01日");
+    ApplyModelTable(strDeviceType);
+}
+
+CFlawPara& CFlawPara::operator=(const CFlawPara& o)
+{
+    if (this == &o) return *this;
+    m_nStorage = o.m_nStorage;
+    CopyField(m_szDataFolder, o.m_szDataFolder);
+    CopyField(m_szProject, o.m_szProject);
+    CopyField(m_szComponent, o.m_szComponent);
+    m_nLines = o.m_nLines;
+    m_nPointsPerLine = o.m_nPointsPerLine;
+    m_fDistance = o.m_fDistance;
+    CopyField(m_szTestDate, o.m_szTestDate);
+    m_nTestItem = o.m_nTestItem;
+    m_fInterval = o.m_fInterval;
+    m_nSampleLength = o.m_nSampleLength;
+    m_nVoltage = o.m_nVoltage;
+    m_nComponentSetting = o.m_nComponentSetting;
+    m_nTriggerMode = o.m_nTriggerMode;
+    m_nTriggerOption = o.m_nTriggerOption;
+    m_nReg08 = o.m_nReg08;
+    m_fZeroTime = o.m_fZeroTime;
+    m_nOrder = o.m_nOrder;
+    m_nChannel = o.m_nChannel;
+    m_fZeroTime1 = o.m_fZeroTime1;
+    m_fZeroTime2 = o.m_fZeroTime2;
+    m_nUseReferenced = o.m_nUseReferenced;
+    m_fRefVc1 = o.m_fRefVc1;
+    m_fRefVc2 = o.m_fRefVc2;
+    m_fRefAc1 = o.m_fRefAc1;
+    m_fRefAc2 = o.m_fRefAc2;
+    m_fRefFc1 = o.m_fRefFc1;
+    m_fRefFc2 = o.m_fRefFc2;
+    return *this;
+}
+
+void CFlawPara::ApplyModelTable(const CString& strDeviceType)
+{
+    LookupModelClass(strDeviceType, m_nModelClass);
+}
+
+void CFlawPara::WriteImage(BYTE* image) const
+{
+    ImageWriter writer(image);
+    TransferImage(*this, writer);
+}
+
+void CFlawPara::ReadImage(const BYTE* data, std::size_t size)
+{
+    ImageReader reader(data, size);
+    TransferImage(*this, reader);
+    // Start-up and every save decide the drive again from the storage card.
+    m_nStorage = 0;
+    ClampNumbers();
+    ClampNames();
+}
+
+void CFlawPara::ClampNumbers()
+{
+    KeepWithin<WORD>(m_nLines, 1, kMaxLines, 10);
+    KeepWithin<WORD>(m_nPointsPerLine, 1, kMaxLines, 10);
+    if (!IsOfferedSampleLength(m_nSampleLength)) m_nSampleLength = 2048;
+    KeepWithin<WORD>(m_nChannel, 1, 2, 1);
+    KeepWithin<WORD>(m_nOrder, ORDER_ROWS, ORDER_SERPENTINE_COLUMNS, ORDER_ROWS);
+    if (!IsOfferedInterval(m_fInterval)) m_fInterval = 0.4f;
+}
+
+void CFlawPara::ClampNames()
+{
+    KeepValidName(m_szProject, "SITE");
+    // An empty component name is the factory setting: nothing is saved under it.
+    if (m_szComponent[0] != 0) KeepValidName(m_szComponent, "GJ-1");
+}
+
+BOOL CFlawPara::Load(LPCTSTR szPath)
+{
+    BYTE image[kImageSize];
+    std::size_t got = 0;
+    if (!ReadImageFile(szPath, image, sizeof image, got)) return FALSE;
+    ReadImage(image, got);
+    return TRUE;
+}
+
+BOOL CFlawPara::Save(LPCTSTR szPath) const
+{
+    BYTE image[kImageSize];
+    WriteImage(image);
+    return ReplaceFileContents(szPath, std::string_view(reinterpret_cast<const char*>(image), sizeof image));
+}
+
+void CFlawPara::Reset()
+{
+    m_nStorage = 0;
+    SetAscii(m_szDataFolder, "Flaw");
+    SetAscii(m_szProject, "SITE");
+    std::memset(m_szComponent, 0, sizeof m_szComponent);
+    m_nLines = 10;
+    m_nPointsPerLine = 10;
+    m_fDistance = 200.0f;
+    CString date;
+    AdjustDateText(date, 0);
+    SetText(m_szTestDate, sizeof m_szTestDate, date);
+    m_nTestItem = 0;
+    std::memset(m_szSpare, 0, sizeof m_szSpare);
+    m_fInterval = 0.4f;
+    m_nSampleLength = 1024;
+    m_nVoltage = 500;
+    m_nComponentSetting = 55;
+    m_nTriggerMode = 0;
+    m_nTriggerOption = 0;
+    m_nReg08 = 100;
+    m_nOrder = ORDER_ROWS;
+    m_fZeroTime = 10.0f;
+    m_nChannel = 1;
+    m_fZeroTime1 = 10.0f;
+    m_fZeroTime2 = 10.0f;
+    std::memset(m_byReserved1, 0, sizeof m_byReserved1);
+    m_nUseReferenced = 0;
+    m_fRefVc1 = 4.2f;
+    m_fRefVc2 = 4.1f;
+    m_fRefAc1 = 101.0f;
+    m_fRefAc2 = 95.0f;
+    m_fRefFc1 = 48.0f;
+    m_fRefFc2 = 47.0f;
+    m_nSpareFlag = 1;
+    std::memset(m_byReserved2, 0, sizeof m_byReserved2);
+}
+
+BOOL CFlawPara::Differs(const CFlawPara& o) const
+{
+    bool same =
+        SameText(m_szDataFolder, sizeof m_szDataFolder, o.m_szDataFolder, sizeof o.m_szDataFolder) &&
+        SameText(m_szProject, sizeof m_szProject, o.m_szProject, sizeof o.m_szProject) &&
+        SameText(m_szComponent, sizeof m_szComponent, o.m_szComponent, sizeof o.m_szComponent) &&
+        SameText(m_szTestDate, sizeof m_szTestDate, o.m_szTestDate, sizeof o.m_szTestDate) &&
+        m_nLines == o.m_nLines && m_nPointsPerLine == o.m_nPointsPerLine && m_fDistance == o.m_fDistance &&
+        m_nTestItem == o.m_nTestItem && m_fInterval == o.m_fInterval && m_nSampleLength == o.m_nSampleLength &&
+        m_nVoltage == o.m_nVoltage && m_nComponentSetting == o.m_nComponentSetting &&
+        m_nTriggerMode == o.m_nTriggerMode && m_nTriggerOption == o.m_nTriggerOption && m_nReg08 == o.m_nReg08 &&
+        m_nOrder == o.m_nOrder && m_fZeroTime == o.m_fZeroTime && m_nUseReferenced == o.m_nUseReferenced &&
+        m_fRefVc1 == o.m_fRefVc1 && m_fRefVc2 == o.m_fRefVc2 && m_fRefAc1 == o.m_fRefAc1 &&
+        m_fRefAc2 == o.m_fRefAc2 && m_fRefFc1 == o.m_fRefFc1 && m_fRefFc2 == o.m_fRefFc2;
+    return same ? FALSE : TRUE;
+}
+
+int CFlawPara::ApplyToDocument(CFlawDoc* pDoc) const
+{
+    if (!pDoc || pDoc->m_nCurComponent < 0) return 0;
+    CSonicComponent* sonic = pDoc->CurrentSonic();
+    CFlawComponent* flaw = pDoc->CurrentFlaw();
+    if (!sonic || !flaw) return 0;
+    CSonicHeader& header = pDoc->m_SonicFile.m_Header;
+
+    CopyText(header.m_szProjectName, sizeof header.m_szProjectName, m_szProject, sizeof m_szProject);
+
+    CopyText(sonic->m_szName, sizeof sonic->m_szName, m_szComponent, sizeof m_szComponent);
+    sonic->m_nPointsPerArea = static_cast<SHORT>(m_nPointsPerLine);
+    sonic->m_fDistance = m_fDistance;
+    sonic->m_fInterval = m_fInterval;
+    sonic->m_nSampleLength = static_cast<SHORT>(m_nSampleLength);
+    sonic->m_nBufferLength = static_cast<SHORT>(m_nSampleLength);
+    sonic->m_nVoltage = m_nVoltage;
+    sonic->m_nExtraParam = m_nComponentSetting;
+    sonic->m_nAcqMode = m_nTriggerMode;
+    sonic->m_nAcqFlag = m_nReg08;
+    sonic->m_fZeroTime = m_fZeroTime;
+
+    CopyText(flaw->m_szName, sizeof flaw->m_szName, m_szComponent, sizeof m_szComponent);
+    flaw->m_nPointsPerLine = m_nPointsPerLine;
+    CopyText(flaw->m_szTestDate, sizeof flaw->m_szTestDate, m_szTestDate, sizeof m_szTestDate);
+    flaw->m_nTestItem = m_nTestItem;
+    flaw->m_nOrder = m_nOrder;
+
+    int sonicPoints = sonic->m_nPointCount < 0 ? 0 : sonic->m_nPointCount;
+    for (int i = 0; i < sonicPoints && i < sonic->m_arrPoints.GetSize(); ++i) {
+        CSonicPoint& point = sonic->m_arrPoints[i];
+        point.m_fDistance = m_fDistance;
+        point.m_fSoundTime = point.m_fArrivalTime - m_fZeroTime;
+    }
+    for (int i = 0; i < flaw->HeldPoints(); ++i) {
+        CFlawPoint& point = flaw->m_arrPoints[i];
+        point.m_fDistance = m_fDistance;
+        point.m_fSoundTime = point.m_fArrivalTime - m_fZeroTime;
+    }
+
+    flaw->m_nUseReferenced = m_nUseReferenced;
+    flaw->Critical(PARAM_VELOCITY, 1) = m_fRefVc1;
+    flaw->Critical(PARAM_VELOCITY, 2) = m_fRefVc2;
+    flaw->Critical(PARAM_AMPLITUDE, 1) = m_fRefAc1;
+    flaw->Critical(PARAM_AMPLITUDE, 2) = m_fRefAc2;
+    flaw->Critical(PARAM_FREQUENCY, 1) = m_fRefFc1;
+    flaw->Critical(PARAM_FREQUENCY, 2) = m_fRefFc2;
+    return 1;
+}
+
+int CFlawPara::FetchFromDocument(CFlawDoc* pDoc, const CString& strFileTitle)
+{
+    if (!pDoc || pDoc->m_nCurComponent < 0) return 0;
+    const CSonicComponent* sonic = pDoc->CurrentSonic();
+    const CFlawComponent* flaw = pDoc->CurrentFlaw();
+    if (!sonic || !flaw) return 0;
+
+    // Everything is checked before anything is taken: a refused file leaves the
+    // block as it was.
+    int perLine = sonic->m_nPointsPerArea;
+    if (perLine < 1 || perLine > kMaxLines) return kFetchRefused;
+    // An empty component still has its first line (with one point per line the
+    // truncated division would give none, and every later division by the
+    // line count would fail). A grid the settings cannot hold is no file of ours.
+    int points = sonic->m_nPointCount < 0 ? 0 : sonic->m_nPointCount;
+    int lines = points < 1 ? 1 : (points - 1) / perLine + 1;
+    if (lines > kMaxLines) return kFetchRefused;
+
+    // The next save writes to the component name: a name that is no single path
+    // component gives way to the title of the file it came from.
+    char name[sizeof m_szComponent];
+    if (IsValidDataName(flaw->m_szName, sizeof flaw->m_szName)) {
+        CopyText(name, sizeof name, flaw->m_szName, sizeof flaw->m_szName);
+    } else {
+        if (!IsStorableName(strFileTitle, sizeof name)) return kFetchRefused;
+        CopyToGbkField(name, sizeof name, strFileTitle);
+    }
+
+    std::memcpy(m_szComponent, name, sizeof m_szComponent);
+    m_nLines = static_cast<WORD>(lines);
+    m_nPointsPerLine = static_cast<WORD>(perLine);
+    m_fDistance = sonic->m_fDistance;
+    m_fInterval = sonic->m_fInterval;
+    m_nSampleLength = static_cast<WORD>(sonic->m_nSampleLength);
+    m_nVoltage = sonic->m_nVoltage;
+    m_nComponentSetting = sonic->m_nExtraParam;
+    m_nTriggerMode = sonic->m_nAcqMode;
+    m_nReg08 = sonic->m_nAcqFlag;
+    m_fZeroTime = sonic->m_fZeroTime;
+    CopyText(m_szTestDate, sizeof m_szTestDate, flaw->m_szTestDate, sizeof flaw->m_szTestDate);
+    m_nTestItem = flaw->m_nTestItem;
+    m_nOrder = flaw->m_nOrder;
+    m_nUseReferenced = flaw->m_nUseReferenced;
+    m_fRefVc1 = flaw->GetCritical(PARAM_VELOCITY, 1);
+    m_fRefVc2 = flaw->GetCritical(PARAM_VELOCITY, 2);
+    m_fRefAc1 = flaw->GetCritical(PARAM_AMPLITUDE, 1);
+    m_fRefAc2 = flaw->GetCritical(PARAM_AMPLITUDE, 2);
+    m_fRefFc1 = flaw->GetCritical(PARAM_FREQUENCY, 1);
+    m_fRefFc2 = flaw->GetCritical(PARAM_FREQUENCY, 2);
+    return 1;
+}

@@ -1,0 +1,109 @@
+// CFlawPara: the flaw program's working parameters (g_FlawPara), stored as the
+// raw 450-byte little-endian image "\Flash Disk\V8Uzoz\R8X00Flaw\R8Flaw.ini"
+// (no header, no text despite the name).
+//
+// Load reads the image field by field and then clamps every field that divides,
+// indexes a table or sizes a buffer back to its default when it is out of range,
+// and every name that becomes a path component to its default when it fails the
+// name check. Save replaces the file in one step. The acquisition thread reads
+// the sampling fields under the sampling block lock; the UI thread stores them
+// under the same lock.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/base/CString.h"
+#include "platform/base/Win32Types.h"
+
+class CFlawDoc;
+
+// Where the block is kept.
+inline constexpr const TCHAR* kFlawParaFile = u"\\Flash Disk\\V8Uzoz\\R8X00Flaw\\R8Flaw.ini";
+
+class CFlawPara {
+public:
+    static constexpr int kImageSize = 450;
+    // Result of FetchFromDocument for a document whose settings cannot be taken:
+    // the caller refuses the file as damaged (MSG_155).
+    static constexpr int kFetchRefused = -1;
+    // Grid size bounds of lines and points per line.
+    static constexpr int kMaxLines = 50;
+
+    // The defaults; the model class from the device type text by the model table
+    // (kept 0 when no entry matches).
+    explicit CFlawPara(const CString& strDeviceType = CString());
+    CFlawPara(const CFlawPara&) = default;
+    virtual ~CFlawPara() = default;
+    // Copies every field except the spare text, the two reserved areas, the model
+    // class, the spare flag and the baseline, which keep the target's values.
+    CFlawPara& operator=(const CFlawPara& other);
+
+    // FALSE (block unchanged) when the file cannot be opened. A short file leaves
+    // the fields behind its end as they were. The storage flag becomes 0.
+    BOOL Load(LPCTSTR szPath);
+    // FALSE when the file cannot be replaced (the old one stays); the caller
+    // shows "Write Flaw.ini error!".
+    BOOL Save(LPCTSTR szPath) const;
+    // The factory settings (sample length 1024, empty component name, today's
+    // date); model class and baseline kept.
+    void Reset();
+    BOOL Differs(const CFlawPara& other) const;
+
+    // 1 when the settings were copied into the current component, 0 without a
+    // document or current component.
+    int ApplyToDocument(CFlawDoc* pDoc) const;
+    // 1 when the settings were taken from a loaded document, 0 without a
+    // document or current component, kFetchRefused (block unchanged) when its
+    // points per line lie outside 1..50, its points fill more than 50 lines, or
+    // neither the flaw record's component name nor strFileTitle (the opened
+    // file's title) passes the name check. An empty component counts one line.
+    int FetchFromDocument(CFlawDoc* pDoc, const CString& strFileTitle);
+
+    void ApplyModelTable(const CString& strDeviceType);
+
+    // The raw image: fields in file order, little-endian.
+    void WriteImage(BYTE* image) const;
+    // Takes the complete fields of the first `size` bytes, then clamps.
+    void ReadImage(const BYTE* data, std::size_t size);
+    // The load clamp: numbers, then names.
+    void ClampNumbers();
+    void ClampNames();
+
+    WORD m_nStorage;              // 0 storage card, 1 flash disk
+    char m_szDataFolder[100];
+    char m_szProject[100];        // GBK
+    char m_szComponent[20];       // GBK
+    WORD m_nLines;                // 1..50
+    WORD m_nPointsPerLine;        // 1..50
+    float m_fDistance;            // mm
+    char m_szTestDate[16];        // "%04d年%02d月%02d日"
+    WORD m_nTestItem;
+    BYTE m_szSpare[50];
+    float m_fInterval;            // µs
+    WORD m_nSampleLength;         // 512, 1024, 2048, 4096
+    WORD m_nVoltage;              // V
+    WORD m_nComponentSetting;
+    WORD m_nTriggerMode;
+    WORD m_nTriggerOption;
+    WORD m_nReg08;
+    float m_fZeroTime;            // µs
+    WORD m_nOrder;                // ORDER_*
+    WORD m_nChannel;              // 1 or 2
+    float m_fZeroTime1;
+    float m_fZeroTime2;
+    BYTE m_byReserved1[44];
+    WORD m_nUseReferenced;
+    float m_fRefVc1;              // km/s
+    float m_fRefVc2;
+    float m_fRefAc1;              // dB
+    float m_fRefAc2;
+    float m_fRefFc1;              // kHz
+    float m_fRefFc2;
+    WORD m_nModelClass;
+    WORD m_nSpareFlag;
+    WORD m_nBaseline;
+    BYTE m_byReserved2[44];
+};
+
+// The flaw program's parameter block; defined with the program's other globals.
+extern CFlawPara g_FlawPara;

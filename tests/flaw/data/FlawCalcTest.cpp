@@ -1,0 +1,155 @@
+// The abnormal-value analysis against worked cases: critical values, flags and
+// the neighbour rule.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "flaw/data/FlawCalc.h"
+#include "flaw/data/FlawResultSet.h"
+
+namespace {
+
+// A component whose points carry the given values of one parameter, in point
+// order, all valid.
+CFlawComponent WithValues(int nParam, const std::vector<float>& values, int perLine = 5)
+{
+    CFlawComponent component;
+    component.m_nPointsPerLine = static_cast<WORD>(perLine);
+    component.m_arrPoints.SetSize(static_cast<INT_PTR>(values.size()));
+    component.m_nPointCount = static_cast<SHORT>(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        CFlawPoint& p = component.m_arrPoints[static_cast<INT_PTR>(i)];
+        if (nParam == PARAM_VELOCITY) p.m_fVelocity = values[i];
+        if (nParam == PARAM_AMPLITUDE) p.m_fAmplitude = values[i];
+        if (nParam == PARAM_FREQUENCY) p.m_fFrequency = values[i];
+    }
+    return component;
+}
+
+void Judge(CFlawComponent& component, int nParam)
+{
+    CFlawCalc calc;
+    calc.FindCriticalValues(component, nParam);
+    calc.MarkAbnormalPoints(component, nParam);
+    calc.MarkAbnormalNeighbours(component);
+}
+
+std::vector<int> Flags(const CFlawComponent& component, int nParam)
+{
+    std::vector<int> flags;
+    for (INT_PTR i = 0; i < component.m_arrPoints.GetSize(); ++i) flags.push_back(component.m_arrPoints[i].GetFlag(nParam));
+    return flags;
+}
+
+struct SearchCase {
+    const char* name;
+    int param;
+    std::vector<float> values;  // in point order, 5 per line
+    float lambda1, lambda2, mean, sd, critical1, critical2;
+    std::vector<int> flags;
+};
+
+}  // namespace
+
+TEST(FlawCalc, CriticalValuesAndFlagsOfTheWorkedCases)
+{
+    const SearchCase cases[] = {
+        {"growing", PARAM_VELOCITY, {4.5f, 4.4f, 4.4f, 4.3f, 4.3f, 4.2f, 4.2f, 4.1f, 3.0f, 2.5f},
+         1.65f, 1.25f, 4.3f, 0.1309f, 4.084f, 4.136f, {0, 0, 0, 0, 0, 0, 0, 2, 1, 1}},
+        {"shrinking", PARAM_VELOCITY, {4.5f, 4.4f, 4.4f, 4.3f, 4.3f, 3.0f, 2.9f, 2.8f, 2.5f, 4.2f},
+         1.65f, 1.25f, 4.35f, 0.1049f, 4.177f, 4.219f, {0, 0, 0, 0, 0, 1, 1, 1, 1, 2}},
+        {"three points", PARAM_AMPLITUDE, {80.0f, 70.0f, 75.0f},
+         1.65f, 1.25f, 80.0f, 0.0f, 80.0f, 80.0f, {0, 1, 1}},
+        {"two points", PARAM_VELOCITY, {4.0f, -1.0f},
+         1.65f, 1.25f, 0.0f, 0.0f, 0.0f, 0.0f, {0, 1}},
+        {"all frequencies zero", PARAM_FREQUENCY, std::vector<float>(10, 0.0f),
+         1.65f, 1.25f, 0.0f, 0.0f, 0.0f, 0.0f, std::vector<int>(10, 0)},
+        {"amplitude mean above 100", PARAM_AMPLITUDE, std::vector<float>(10, 120.0f),
+         1.65f, 1.25f, 100.0f, 0.0f, 100.0f, 100.0f, std::vector<int>(10, 0)},
+    };
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFlawComponent component = WithValues(c.param, c.values);
+        Judge(component, c.param);
+        EXPECT_NEAR(component.m_fLambda1, c.lambda1, 1e-5);
+        EXPECT_NEAR(component.m_fLambda2, c.lambda2, 1e-5);
+        EXPECT_NEAR(component.m_fMean[c.param], c.mean, 1e-4);
+        EXPECT_NEAR(component.m_fStdDev[c.param], c.sd, 1e-4);
+        EXPECT_NEAR(component.GetCritical(c.param, 1), c.critical1, 1e-3);
+        EXPECT_NEAR(component.GetCritical(c.param, 2), c.critical2, 1e-3);
+        EXPECT_EQ(Flags(component, c.param), c.flags);
+    }
+}
+
+TEST(FlawCalc, StartValueSetsHowManyValuesAreSuspect)
+{
+    // Sorted: 5.0 4.9 4.8 4.7 4.6 then 1.5 down to 0.1; the start value 1.5 sits
+    // at index 5, so the search starts with the five large values and keeps them.
+    std::vector<float> values = {5.0f, 4.9f, 4.8f, 4.7f, 4.6f};
+    for (int i = 0; i < 15; ++i) values.push_back(1.5f - 0.1f * static_cast<float>(i));
+    CFlawComponent component = WithValues(PARAM_VELOCITY, values);
+    component.m_nStartFlag = 1;
+    component.m_fStart[PARAM_VELOCITY] = 1.5f;
+    CFlawCalc().FindCriticalValues(component, PARAM_VELOCITY);
+    EXPECT_NEAR(component.m_fMean[PARAM_VELOCITY], 4.8f, 1e-5);
+    EXPECT_NEAR(component.m_fStdDev[PARAM_VELOCITY], 0.1581f, 1e-4);
+
+    component.m_nStartFlag = 0;
+    CFlawCalc().FindCriticalValues(component, PARAM_VELOCITY);
+    EXPECT_NEAR(component.m_fMean[PARAM_VELOCITY], 1.8f, 1e-4);
+}
+
+TEST(FlawCalc, NeighbourRuleStaysInsideTheGridAndSkipsWhatItMustNotMark)
+{
+    // 4 per line: points 8 and 9 lie outside the 2 x 4 grid. Point 7 (3.0) and
+    // point 8 (2.5) are abnormal; 4.1 at point 9 would be below critical value 2
+    // but is no grid neighbour of anything.
+    CFlawComponent component =
+        WithValues(PARAM_VELOCITY, {4.5f, 4.4f, 4.4f, 4.3f, 4.3f, 4.2f, 4.2f, 3.0f, 2.5f, 4.1f}, 4);
+    Judge(component, PARAM_VELOCITY);
+    EXPECT_EQ(Flags(component, PARAM_VELOCITY), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 1, 1, 0}));
+
+    // A neighbour whose valid word is 2 counts in the statistics but is never
+    // marked; a point that is not measured keeps the flags it had.
+    component = WithValues(PARAM_VELOCITY, {4.5f, 4.4f, 4.4f, 4.3f, 4.3f, 4.2f, 4.2f, 4.1f, 3.0f, 2.5f});
+    component.m_arrPoints[7].m_nValid = 2;
+    component.m_arrPoints[2].m_nValid = 0;
+    component.m_arrPoints[2].m_nVelocityFlag = FLAG_NEIGHBOUR;
+    component.m_arrPoints[2].m_nWorkFlag = 1;
+    Judge(component, PARAM_VELOCITY);
+    EXPECT_EQ(Flags(component, PARAM_VELOCITY), (std::vector<int>{0, 0, 2, 0, 0, 0, 0, 0, 1, 1}));
+    EXPECT_EQ(component.m_arrPoints[2].m_nWorkFlag, 1);
+}
+
+TEST(FlawCalc, ReferencedValuesJudgeWhileStatisticsAreStillStored)
+{
+    CFlawComponent component = WithValues(PARAM_VELOCITY, {4.5f, 4.4f, 4.4f, 4.3f, 4.3f, 4.2f, 4.2f, 4.1f, 3.0f, 2.5f});
+    component.m_nUseReferenced = 1;
+    component.Critical(PARAM_VELOCITY, 1) = 4.25f;
+    component.Critical(PARAM_VELOCITY, 2) = 4.21f;
+    Judge(component, PARAM_VELOCITY);
+    EXPECT_EQ(component.GetCritical(PARAM_VELOCITY, 1), 4.25f);
+    EXPECT_NEAR(component.m_fMean[PARAM_VELOCITY], 4.3f, 1e-4);
+    // Below 4.25: 4.2, 4.2, 4.1, 3.0, 2.5; no neighbour is left below 4.21 with flag 0.
+    EXPECT_EQ(Flags(component, PARAM_VELOCITY), (std::vector<int>{0, 0, 0, 0, 0, 1, 1, 1, 1, 1}));
+}
+
+TEST(FlawCalc, WholeAnalysisComputesVelocitiesFromDistanceAndTime)
+{
+    CFlawResultSet set;
+    CFlawComponent& component = set.m_arrComponents[0];
+    component.m_nPointsPerLine = 2;
+    component.m_arrPoints.SetSize(2);
+    component.m_nPointCount = 2;
+    component.m_arrPoints[0].m_fDistance = 200.0f;
+    component.m_arrPoints[0].m_fSoundTime = 50.0f;
+    component.m_arrPoints[1].m_fDistance = 200.0f;
+    component.m_arrPoints[1].m_fSoundTime = 0.0f;  // no usable time
+    CFlawCalc().AnalyzeComponentSet(set);
+    EXPECT_FLOAT_EQ(component.m_arrPoints[0].m_fVelocity, 4.0f);
+    EXPECT_FLOAT_EQ(component.m_arrPoints[1].m_fVelocity, -1.0f);
+    // Two valid points: critical values 0, so only the negative velocity is abnormal.
+    EXPECT_EQ(component.m_arrPoints[0].m_nVelocityFlag, FLAG_NORMAL);
+    EXPECT_EQ(component.m_arrPoints[1].m_nVelocityFlag, FLAG_ABNORMAL);
+    EXPECT_FLOAT_EQ(component.m_fLambda1, 1.65f);
+}

@@ -1,0 +1,271 @@
+// The flaw parameter block: its 450-byte image, the load clamp, names from
+// files, and what the document gives and takes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "flaw/data/FlawDoc.h"
+#include "flaw/data/FlawPara.h"
+#include "flaw/data/FlawPaths.h"
+#include "tests/strength/data/RecordBytes.h"
+
+using namespace r8test;
+
+namespace {
+
+const char16_t* kParaPath = u"\\Flash Disk\\R8Flaw.ini";
+const char* kParaHost = "Flash Disk/R8Flaw.ini";
+
+std::string Image(const CFlawPara& para)
+{
+    std::string bytes(CFlawPara::kImageSize, '\0');
+    para.WriteImage(reinterpret_cast<BYTE*>(bytes.data()));
+    return bytes;
+}
+
+CFlawPara FromImage(const std::string& bytes)
+{
+    CFlawPara para;
+    para.ReadImage(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
+    return para;
+}
+
+}  // namespace
+
+TEST(FlawPara, DefaultsLieAtTheirOffsets)
+{
+    CFlawPara para(u"Z870");
+    para.m_byReserved2[0] = 0x5A;
+    const std::string b = Image(para);
+    EXPECT_EQ(b.substr(2, 5), std::string("Flaw\0", 5));
+    EXPECT_EQ(b.substr(102, 5), std::string("SITE\0", 5));
+    EXPECT_EQ(b.substr(202, 5), std::string("GJ-1\0", 5));
+    EXPECT_EQ(U16(b, 222), 10u);
+    EXPECT_EQ(U16(b, 224), 10u);
+    EXPECT_FLOAT_EQ(F32(b, 226), 200.0f);
+    EXPECT_FLOAT_EQ(F32(b, 298), 0.4f);
+    EXPECT_EQ(U16(b, 302), 2048u);
+    EXPECT_EQ(U16(b, 306), 55u);
+    EXPECT_EQ(U16(b, 312), 100u);
+    EXPECT_EQ(U16(b, 320), 1u);
+    EXPECT_FLOAT_EQ(F32(b, 376), 4.2f);
+    EXPECT_FLOAT_EQ(F32(b, 396), 47.0f);
+    EXPECT_EQ(U16(b, 400), 4u);  // model class of a Z870
+    EXPECT_EQ(U16(b, 402), 1u);
+    EXPECT_EQ(static_cast<unsigned char>(b[406]), 0x5Au);  // reserved bytes are kept
+}
+
+TEST(FlawPara, SavedFileLoadsBackWithTheStorageFlagCleared)
+{
+    TempImage image;
+    CFlawPara para;
+    para.m_nStorage = 1;
+    para.m_nOrder = 3;
+    para.m_fRefAc2 = 90.5f;
+    para.m_szSpare[3] = 7;
+    ASSERT_TRUE(para.Save(kParaPath));
+    const std::string saved = ReadHostFile(image.Host(kParaHost));
+    ASSERT_EQ(saved.size(), 450u);
+    EXPECT_EQ(U16(saved, 0), 1u);
+
+    CFlawPara back;
+    ASSERT_TRUE(back.Load(kParaPath));
+    EXPECT_EQ(back.m_nStorage, 0);
+    EXPECT_EQ(back.m_nOrder, 3);
+    EXPECT_EQ(back.m_fRefAc2, 90.5f);
+    EXPECT_EQ(back.m_szSpare[3], 7);
+
+    CFlawPara missing;
+    missing.m_nLines = 7;
+    EXPECT_FALSE(missing.Load(u"\\Flash Disk\\none.ini"));
+    EXPECT_EQ(missing.m_nLines, 7);
+}
+
+TEST(FlawPara, LoadClampsWhatWouldDivideIndexOrOverrun)
+{
+    struct Case {
+        const char* name;
+        std::size_t offset;
+        unsigned value;
+        WORD CFlawPara::*field;
+        WORD expected;
+    };
+    const Case cases[] = {
+        {"no lines", 222, 0, &CFlawPara::m_nLines, 10},
+        {"51 lines", 222, 51, &CFlawPara::m_nLines, 10},
+        {"50 lines", 222, 50, &CFlawPara::m_nLines, 50},
+        {"no points per line", 224, 0, &CFlawPara::m_nPointsPerLine, 10},
+        {"1 point per line", 224, 1, &CFlawPara::m_nPointsPerLine, 1},
+        {"sample length 1000", 302, 1000, &CFlawPara::m_nSampleLength, 2048},
+        {"sample length 4096", 302, 4096, &CFlawPara::m_nSampleLength, 4096},
+        {"channel 0", 320, 0, &CFlawPara::m_nChannel, 1},
+        {"channel 3", 320, 3, &CFlawPara::m_nChannel, 1},
+        {"channel 2", 320, 2, &CFlawPara::m_nChannel, 2},
+        {"order 4", 318, 4, &CFlawPara::m_nOrder, 0},
+        {"order 3", 318, 3, &CFlawPara::m_nOrder, 3},
+    };
+    const std::string good = Image(CFlawPara());
+    for (const Case& c : cases) {
+        std::string bytes = good;
+        PutU16(bytes, c.offset, c.value);
+        EXPECT_EQ(FromImage(bytes).*(c.field), c.expected) << c.name;
+    }
+    std::string bytes = good;
+    PutF32(bytes, 298, 0.3f);
+    EXPECT_EQ(FromImage(bytes).m_fInterval, 0.4f);
+    PutF32(bytes, 298, 0.1f);
+    EXPECT_EQ(FromImage(bytes).m_fInterval, 0.1f);
+
+    // A file shorter than the image leaves the rest as it was.
+    CFlawPara shortened = FromImage(good.substr(0, 224));
+    EXPECT_EQ(shortened.m_nPointsPerLine, 10);
+}
+
+TEST(FlawPara, NamesThatAreNoSinglePathComponentTakeTheDefaults)
+{
+    struct Case {
+        const char* project;
+        const char* component;
+        const char* projectAfter;
+        const char* componentAfter;
+    };
+    const Case cases[] = {
+        {"..", "..", "SITE", "GJ-1"},
+        {"a\\b", "x/y", "SITE", "GJ-1"},
+        {"Bridge 3", "P-12", "Bridge 3", "P-12"},
+        {"", "", "SITE", ""},  // the factory reset's empty component name stays
+    };
+    for (const Case& c : cases) {
+        CFlawPara para;
+        std::memset(para.m_szProject, 0, sizeof para.m_szProject);
+        std::memset(para.m_szComponent, 0, sizeof para.m_szComponent);
+        std::strcpy(para.m_szProject, c.project);
+        std::strcpy(para.m_szComponent, c.component);
+        CFlawPara back = FromImage(Image(para));
+        EXPECT_STREQ(back.m_szProject, c.projectAfter) << c.project;
+        EXPECT_STREQ(back.m_szComponent, c.componentAfter) << c.component;
+    }
+}
+
+TEST(FlawPara, AssignmentKeepsTheTargetsOwnFields)
+{
+    CFlawPara source;
+    source.m_nModelClass = 2;
+    source.m_nSpareFlag = 9;
+    source.m_nBaseline = 33;
+    source.m_szSpare[0] = 'x';
+    source.m_nLines = 20;
+    CFlawPara target;
+    target.m_nModelClass = 4;
+    target = source;
+    EXPECT_EQ(target.m_nLines, 20);
+    EXPECT_EQ(target.m_nModelClass, 4);
+    EXPECT_EQ(target.m_nSpareFlag, 1);
+    EXPECT_EQ(target.m_nBaseline, 0);
+    EXPECT_EQ(target.m_szSpare[0], 0);
+
+    target.m_nBaseline = 12;
+    target.Reset();
+    EXPECT_EQ(target.m_szComponent[0], 0);
+    EXPECT_EQ(target.m_nSampleLength, 1024);
+    EXPECT_EQ(target.m_nModelClass, 4);
+    EXPECT_EQ(target.m_nBaseline, 12);
+    EXPECT_EQ(CFlawPara().m_nSampleLength, 2048);
+}
+
+TEST(FlawPara, FetchTakesTheLineCountAndAUsableName)
+{
+    CFlawDoc doc;
+    CFlawPara para;
+    para.m_nPointsPerLine = 10;
+    doc.NewDocument(para);
+    struct Case {
+        int points;
+        const char* name;
+        const char16_t* title;
+        int result;
+        const char* taken;
+        int lines;
+    };
+    const Case cases[] = {
+        {23, "GJ-7", u"other", 1, "GJ-7", 3},
+        {20, "GJ-7", u"other", 1, "GJ-7", 2},
+        {0, "GJ-7", u"other", 1, "GJ-7", 1},
+        {500, "GJ-7", u"other", 1, "GJ-7", 50},
+        {501, "GJ-7", u"other", CFlawPara::kFetchRefused, "", 0},  // more lines than a grid holds
+        {20, "..", u"B-2", 1, "B-2", 2},                       // the file's own title
+        {20, "..", u"..", CFlawPara::kFetchRefused, "", 0},   // neither: refused, block unchanged
+        {20, "", u"ABCDEFGHIJKLMNOPQRSTU", CFlawPara::kFetchRefused, "", 0},  // title too long for the field
+    };
+    for (const Case& c : cases) {
+        CFlawComponent& flaw = *doc.CurrentFlaw();
+        std::memset(flaw.m_szName, 0, sizeof flaw.m_szName);
+        std::strcpy(flaw.m_szName, c.name);
+        doc.CurrentSonic()->m_nPointCount = static_cast<SHORT>(c.points);
+        CFlawPara target;
+        std::strcpy(target.m_szComponent, "KEEP");
+        target.m_nLines = 42;
+        EXPECT_EQ(target.FetchFromDocument(&doc, c.title), c.result) << c.name;
+        if (c.result == 1) {
+            EXPECT_STREQ(target.m_szComponent, c.taken);
+            EXPECT_EQ(target.m_nLines, c.lines);
+        } else {
+            EXPECT_STREQ(target.m_szComponent, "KEEP");
+            EXPECT_EQ(target.m_nLines, 42);
+        }
+    }
+    // One point per line and no points: still one line, never 0.
+    doc.CurrentSonic()->m_nPointsPerArea = 1;
+    doc.CurrentSonic()->m_nPointCount = 0;
+    CFlawPara target;
+    EXPECT_EQ(target.FetchFromDocument(&doc, u"x"), 1);
+    EXPECT_EQ(target.m_nLines, 1);
+    doc.CurrentSonic()->m_nPointsPerArea = 0;
+    EXPECT_EQ(target.FetchFromDocument(&doc, u"x"), CFlawPara::kFetchRefused);
+    doc.m_nCurComponent = -1;
+    EXPECT_EQ(target.FetchFromDocument(&doc, u"x"), 0);
+}
+
+TEST(FlawPara, ApplyCopiesIntoBothRecordsAndRecomputesTimes)
+{
+    CFlawDoc doc;
+    CFlawPara para;
+    doc.NewDocument(para);
+    doc.GrowPointLists(2, 10);
+    doc.CurrentSonic()->m_nPointCount = doc.CurrentFlaw()->m_nPointCount = 2;
+    doc.CurrentSonic()->m_arrPoints[1].m_fArrivalTime = 70.0f;
+    doc.CurrentFlaw()->m_arrPoints[1].m_fArrivalTime = 70.0f;
+    para.m_fZeroTime = 12.0f;
+    para.m_fDistance = 300.0f;
+    para.m_nOrder = 2;
+    para.m_nUseReferenced = 1;
+    para.m_fRefFc2 = 33.0f;
+    ASSERT_EQ(para.ApplyToDocument(&doc), 1);
+    EXPECT_EQ(doc.CurrentSonic()->m_arrPoints[1].m_fSoundTime, 58.0f);
+    EXPECT_EQ(doc.CurrentFlaw()->m_arrPoints[1].m_fSoundTime, 58.0f);
+    EXPECT_EQ(doc.CurrentFlaw()->m_arrPoints[1].m_fDistance, 300.0f);
+    EXPECT_EQ(doc.CurrentFlaw()->m_nOrder, 2);
+    EXPECT_EQ(doc.CurrentFlaw()->GetCritical(PARAM_FREQUENCY, 2), 33.0f);
+    EXPECT_EQ(doc.CurrentSonic()->m_fZeroTime, 12.0f);
+}
+
+TEST(FlawPaths, EveryNameIsJoinedAsOneComponent)
+{
+    CString path;
+    ASSERT_TRUE(MakeFlawComponentPath(0, u"SITE", u"GJ-1", path));
+    EXPECT_EQ(path, CString(u"\\Storage Card\\R8Data\\R8Flaw\\SITE\\GJ-1.QFW"));
+    ASSERT_TRUE(MakeFlawComponentPath(1, u"桥梁", u"GJ-1", path));
+    EXPECT_EQ(path, CString(u"\\Flash Disk\\R8Data\\R8Flaw\\桥梁\\GJ-1.QFW"));
+    ASSERT_TRUE(MakeFlawStagingPath(u"GJ-1", path));
+    EXPECT_EQ(path, CString(u"\\Flash Disk\\Upload\\WL_ADATA\\GJ-1.QFW"));
+    EXPECT_FALSE(MakeFlawComponentPath(0, u"..", u"GJ-1", path));
+    EXPECT_FALSE(MakeFlawComponentPath(0, u"SITE", u"..", path));
+    EXPECT_FALSE(MakeFlawComponentPath(0, u"SITE", u"a\\..\\b", path));
+    EXPECT_FALSE(MakeFlawStagingPath(u"", path));
+
+    EXPECT_TRUE(IsStorableFlawComponent(u"ABCDEFGHIJKLMNOPQRS"));   // 19 bytes
+    EXPECT_FALSE(IsStorableFlawComponent(u"ABCDEFGHIJKLMNOPQRST"));  // 20: no room for the end
+    EXPECT_FALSE(IsStorableFlawProject(CString(std::u16string(50, u'桥').c_str())));  // 100 bytes
+    EXPECT_TRUE(IsStorableFlawProject(CString(std::u16string(49, u'桥').c_str())));
+}
