@@ -6,7 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/Exceptions.h"
+#include "platform/files/Archive.h"
 #include "platform/files/File.h"
+#include "strength/data/ReadState.h"
 
 namespace r8fuzz {
 
@@ -45,5 +48,32 @@ private:
     std::string m_bytes;
     std::size_t m_pos = 0;
 };
+
+// Loads a data-file document from bytes after `start` made it new: the
+// document's own answer, or false when the archive threw.
+template <class Doc, class Start> bool LoadDocument(const std::string& bytes, Doc& doc, Start start)
+{
+    start(doc);
+    MemoryFile file(bytes);
+    CReadState state;
+    try {
+        CArchive ar(&file, CArchive::load, 0x10000);
+        bool read = doc.Load(ar, state) != FALSE;
+        ar.Close();
+        return read;
+    } catch (CException* e) {
+        e->Delete();
+        return false;
+    }
+}
+
+template <class Doc> std::string SaveDocument(Doc& doc)
+{
+    MemoryFile file;
+    CArchive ar(&file, CArchive::store, 0x10000);
+    doc.Save(ar);
+    ar.Close();
+    return file.Bytes();
+}
 
 }  // namespace r8fuzz
