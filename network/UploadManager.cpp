@@ -23,6 +23,7 @@ constexpr int kLoginPauses = 31;       // plan fetch: server login, web login, p
 constexpr int kKeeperLoginPauses = 30; // keeper: server login after a reconnect
 constexpr int kWorkerPollMs = 200;
 constexpr int kReconnectDelayLimit = 15;
+constexpr int kRefusalsBeforeGivingUp = 3; // the server's check failed that often in a row: the file is given up
 
 // The manager's status texts of UploadStatus -2 ... 8, padded for the summary.
 struct PaddedText {
@@ -259,6 +260,11 @@ void CUploadManager::WorkerPass()
 
     CUploadTask copy = *taken;
     const int result = RunUploadTask(copy.m_strPath, copy);
+    if (result == CCollectClient::UploadRefused && ++taken->m_nRefusals >= kRefusalsBeforeGivingUp) {
+        // A file the server keeps refusing would hold every later file for good.
+        m_pClient->GiveUpFile(copy.m_strPath);
+        return;
+    }
     if (result != 0) {
         // Back at the head: a failing file is tried again before any other.
         EnterCriticalSection(&m_csUploadTasks);
@@ -349,12 +355,16 @@ void CUploadManager::KeeperPass()
     };
     bool stopped = false;
     guarded([&] {
+        const int link = client.GetConnectCount();
         const bool silent = now - client.m_tLastReceive > 3 * static_cast<std::int64_t>(m_nHeartbeatInterval);
+        // Marked broken (a login that went unanswered, a send that failed) on the
+        // link there is now: answered heartbeats would keep it from ever falling
+        // silent. A mark made on an earlier link is no reason to drop this one.
+        const bool broken = g_nServerLoginState == -2 && client.BrokenLink() == link;
         // A link another thread (the plan fetch) made is looked after as well: the
         // keeper takes it over below and sees its login through.
-        if (client.m_nState == CSocketLink::StateConnected && !silent && client.GetConnectCount() == m_nKeeperLink)
-            return;
-        stopped = !RestoreLink(silent);
+        if (client.m_nState == CSocketLink::StateConnected && !silent && !broken && link == m_nKeeperLink) return;
+        stopped = !RestoreLink((silent || broken) ? link : -1);
     });
     if (stopped || m_bStopping) return;
     // A plan fetch ran over the keeper's reconnect; if it left no web login, the
@@ -365,7 +375,7 @@ void CUploadManager::KeeperPass()
     guarded([&] { SendHeartbeat(); });
 }
 
-BOOL CUploadManager::RestoreLink(bool silent)
+BOOL CUploadManager::RestoreLink(int condemned)
 {
     CCollectClient& client = *m_pClient;
     for (;;) {
@@ -376,10 +386,10 @@ BOOL CUploadManager::RestoreLink(bool silent)
                 // The test and the reconnect under one hold of the link mutex: a
                 // link that another thread (the plan fetch) connected since the
                 // keeper last looked is taken over, not torn down; that thread logs
-                // in on it. A silent link is replaced whoever made it.
+                // in on it. A silent or broken link is replaced whoever made it.
                 std::lock_guard<std::recursive_mutex> hold(client.LinkMutex());
-                if (!silent && client.GetConnectCount() != m_nKeeperLink &&
-                    client.m_nState == CSocketLink::StateConnected) {
+                const int link = client.GetConnectCount();
+                if (link != condemned && link != m_nKeeperLink && client.m_nState == CSocketLink::StateConnected) {
                     m_nKeeperLink = client.GetConnectCount();
                     takenOver = true;
                     break;
@@ -396,7 +406,7 @@ BOOL CUploadManager::RestoreLink(bool silent)
             if (m_bStopping) return FALSE;
             Sleep(static_cast<DWORD>(delay) * kSecond);
         }
-        silent = false;
+        condemned = -1;
         if (!takenOver) {
             g_nServerLoginState = -1;
             LoginCollectServer();
@@ -437,6 +447,7 @@ void CUploadManager::RepeatWsLogin(BOOL owed)
         WipeSecret(password);
         return;
     }
+    const int link = m_pClient->GetConnectCount();
     CProtocolCodec::SetProtocolState(-1);
     m_pClient->SendWsLogin(user, password, TRUE);
     WipeSecret(password);
@@ -449,7 +460,7 @@ void CUploadManager::RepeatWsLogin(BOOL owed)
     if (m_bStopping) return;
     if (!accepted) {
         // No answer (or the link went meanwhile): the next pass reconnects.
-        m_pClient->MarkLinkBroken();
+        m_pClient->MarkLinkBroken(link);
     }
     // A refused account stays refused until the operator fetches plans again.
 }
@@ -465,8 +476,9 @@ void CUploadManager::SendHeartbeat()
     codec.BuildServerLogin(frame, m_abyDeviceAddress, 1, 0);
     m_byHeartbeatSequence = codec.m_bySequence;
     if (client.m_nState != CSocketLink::StateConnected) return;
+    const int link = client.GetConnectCount();
     const int sent = client.Send(frame.data(), static_cast<int>(frame.size()));
-    if (sent < static_cast<int>(frame.size())) client.MarkLinkBroken();
+    if (sent < static_cast<int>(frame.size())) client.MarkLinkBroken(link);
     CCollectClient::SetStatusText(u"正在发送心跳......");
     // One interval on, not to now: a late pass catches up.
     client.m_tLastHeartbeat += m_nHeartbeatInterval;

@@ -94,8 +94,10 @@ private:
     // The keeper's step 3: reconnect with back-off, log in, log in to the web
     // service again; takes over instead a link that another thread connected
     // since (waits for that thread's login and reconnects when it is not
-    // answered). FALSE when the manager is shutting down.
-    BOOL RestoreLink(bool silent);
+    // answered). `condemned`: the connect count of a link found silent or
+    // broken, replaced even when another thread made it (-1: none). FALSE when
+    // the manager is shutting down.
+    BOOL RestoreLink(int condemned);
     // owed: the login a fetch ran over, made up only when the link still lacks it.
     void RepeatWsLogin(BOOL owed);
     void SendHeartbeat();

@@ -27,4 +27,5 @@ public:
     BYTE m_byFlagD = 2;
     BYTE m_byFlagE = 2;
     CString m_strPath; // full path of the data file
+    int m_nRefusals = 0; // attempts in a row that the server's check refused (the worker's count)
 };

@@ -161,8 +161,37 @@ void CCollectClient::DrainSendQueue()
 
 void CCollectClient::MarkLinkBroken()
 {
+    MarkLinkBroken(GetConnectCount());
+}
+
+void CCollectClient::MarkLinkBroken(int link)
+{
+    // Under the link mutex: the keeper's reconnect resets the login state under
+    // it, so a mark lands either before that reset or on a count it no longer has.
+    std::lock_guard<std::recursive_mutex> hold(LinkMutex());
+    if (link != GetConnectCount()) return;
+    m_nBrokenLink = link;
     g_nServerLoginState = -2;
     CProtocolCodec::SetProtocolState(-1);
+}
+
+void CCollectClient::GiveUpFile(const CString& path)
+{
+    const std::string ansiPath = ToMultiByte(path).Str();
+    int status = 2; // the server's check of the file failed
+    EnterCriticalSection(&m_csStatusMap);
+    auto found = m_mapStatus.find(ansiPath);
+    if (found != m_mapStatus.end() && found->second->m_nStatus >= 1 && found->second->m_nStatus <= 7)
+        status = found->second->m_nStatus;
+    LeaveCriticalSection(&m_csStatusMap);
+    {
+        std::lock_guard<std::mutex> hold(ResultFileLock());
+        WriteResultLine(ansiPath, status);
+    }
+    EnterCriticalSection(&m_csStatusMap);
+    found = m_mapStatus.find(ansiPath);
+    if (found != m_mapStatus.end()) found->second->m_nStatus = status;
+    LeaveCriticalSection(&m_csStatusMap);
 }
 
 void CCollectClient::SetStatusText(const CString& text)

@@ -36,6 +36,7 @@
 #include "network/protocol/ProtocolCodec.h"
 #include "network/protocol/ReplyState.h"
 #include "platform/base/CString.h"
+#include "platform/base/CTime.h"
 #include "platform/threads/CriticalSection.h"
 
 class CFile;
@@ -76,13 +77,24 @@ public:
     // frame whose send fails stays first in the queue.
     void DrainSendQueue();
     BOOL IsSendQueueEmpty();
+    // Marks the link broken (the keeper reconnects it). `link` is the connect
+    // count of the link the failure happened on: a mark that comes late, once
+    // another link replaced that one, changes nothing.
     void MarkLinkBroken();
+    void MarkLinkBroken(int link);
+    // The connect count of the link last marked broken.
+    int BrokenLink() const { return m_nBrokenLink.load(); }
 
     // ---- The upload procedure (worker thread) ----
     // 0 uploaded and the session ended; -1 the file cannot be opened or the end of
-    // session failed; -2 out of memory; -3 the file key is empty.
+    // session could not be sent; -2 out of memory; -3 the file key is empty;
+    // UploadRefused the server answered the end of session with "error" (its
+    // check of the file failed).
+    enum { UploadRefused = -4 };
     int UploadOneFile(const CString& path, CUploadTask& task, BOOL discard);
-    CStringA GetFileKey(const CStringA& ansiPath);
+    // The file's key and length, taken from one read of the file as it is now
+    // (a file that changes meanwhile is read again); the entry's key follows.
+    CStringA GetFileKey(const CStringA& ansiPath, DWORD& length);
     int RequestFsidAndWait(CUploadTask& task, BOOL force);
     void RequestFsid(CUploadTask& task);
     // 0 the server holds the whole file, -1 it lacks blocks or does not know the
@@ -92,8 +104,12 @@ public:
     BOOL NeedsNewFsid() const;
     int SendFileData(CFile& file, ULONGLONG length, const CStringA& ansiPath, int blockSize, std::vector<BYTE>& block,
                      CProtocolCodec& codec);
+    // 0, -1 the frame could not be sent, UploadRefused.
     int EndSession(CUploadTask& task);
     int FinishUpload(CUploadTask& task);
+    // The worker gives a file up: its status and its line in "upload.ini" say it
+    // failed (the server's own failure status when it sent one, else "CRC校验失败").
+    void GiveUpFile(const CString& path);
     // FALSE only when the client is closing.
     BOOL WaitUntilConnected();
     BOOL WaitForServerLogin();
@@ -123,6 +139,7 @@ public:
     CRITICAL_SECTION m_csStatusMap;
     CString m_strCurrentPath;
     std::atomic<DWORD> m_dwLastFrameTick{0};
+    std::atomic<int> m_nResultQueries{0}; // calls of QueryTransferResult, for the tests' pace checks
 
 protected:
     void OnReceive() override { ProcessReplies(); }
@@ -134,7 +151,14 @@ private:
     // Pauses `ms` of virtual time unless the client is closing; FALSE when closing.
     BOOL Pause(DWORD ms);
 
+    // Worker thread: the file as its key was taken; a pass that finds it
+    // otherwise takes the key again.
+    BOOL KeyIsCurrent();
+
     std::deque<std::unique_ptr<CSendQueueItem>> m_listSendQueue;
     CRITICAL_SECTION m_csSendQueue;
     std::atomic<BOOL> m_bClosing{FALSE};
+    std::atomic<int> m_nBrokenLink{-1};
+    ULONGLONG m_keyFileSize = 0;
+    CTime m_keyFileTime;
 };

@@ -19,6 +19,7 @@ constexpr int kResumePauses = 62;
 constexpr int kResumeInTimePauses = 59; // an answer seen later counts as none
 constexpr int kEndSessionPauses = 30;
 constexpr int kFsidRoundsBeforeResend = 10;
+constexpr int kKeyReads = 3; // reads of a file that keeps changing before its key is taken as it is
 
 } // namespace
 
@@ -39,33 +40,49 @@ BOOL CCollectClient::WaitForServerLogin()
     return !m_bClosing;
 }
 
-CStringA CCollectClient::GetFileKey(const CStringA& ansiPath)
+CStringA CCollectClient::GetFileKey(const CStringA& ansiPath, DWORD& length)
 {
     EnterCriticalSection(&m_csStatusMap);
     auto found = m_mapStatus.find(ansiPath.Str());
-    if (found == m_mapStatus.end()) {
-        LeaveCriticalSection(&m_csStatusMap);
-        SetStatusText(u"正在计算文件MD5值......");
-        const CStringA key = ToMultiByte(Md5OfFile(m_strCurrentPath));
-        EnterCriticalSection(&m_csStatusMap);
-        auto& entry = m_mapStatus[ansiPath.Str()];
-        if (!entry) entry = std::make_unique<CUploadStatusEntry>();
-        entry->m_strKey = key;
-        entry->m_nStatus = -1;
-        LeaveCriticalSection(&m_csStatusMap);
-        return key;
-    }
-    found->second->m_nStatus = -1;
-    CStringA key = found->second->m_strKey;
+    const bool known = found != m_mapStatus.end();
+    if (known) found->second->m_nStatus = -1;
     LeaveCriticalSection(&m_csStatusMap);
-    if (key.IsEmpty()) {
-        key = ToMultiByte(Md5OfFile(m_strCurrentPath));
-        EnterCriticalSection(&m_csStatusMap);
-        auto again = m_mapStatus.find(ansiPath.Str());
-        if (again != m_mapStatus.end()) again->second->m_strKey = key;
-        LeaveCriticalSection(&m_csStatusMap);
+    if (!known) SetStatusText(u"正在计算文件MD5值......");
+
+    // Taken anew at every pass: a file changed since it was queued is sent as it
+    // is now, under the key of what is sent. The size and time around the read
+    // tell a file that changed while it was read; such a key is taken again.
+    CStringA key;
+    for (int read = 0; read < kKeyReads; ++read) {
+        CFileStatus before, after;
+        const bool readable = CFile::GetStatus(m_strCurrentPath, before);
+        if (readable) key = ToMultiByte(Md5OfFile(m_strCurrentPath));
+        if (!readable || !CFile::GetStatus(m_strCurrentPath, after)) {
+            key = CStringA();
+            m_keyFileSize = 0;
+            m_keyFileTime = CTime();
+            break;
+        }
+        m_keyFileSize = before.m_size;
+        m_keyFileTime = before.m_mtime;
+        if (before.m_size == after.m_size && before.m_mtime == after.m_mtime) break;
+        if (!Pause(kSecond)) break;
     }
+    length = static_cast<DWORD>(m_keyFileSize);
+
+    EnterCriticalSection(&m_csStatusMap);
+    auto& entry = m_mapStatus[ansiPath.Str()];
+    if (!entry) entry = std::make_unique<CUploadStatusEntry>();
+    entry->m_strKey = key;
+    entry->m_nStatus = -1;
+    LeaveCriticalSection(&m_csStatusMap);
     return key;
+}
+
+BOOL CCollectClient::KeyIsCurrent()
+{
+    CFileStatus now;
+    return CFile::GetStatus(m_strCurrentPath, now) && now.m_size == m_keyFileSize && now.m_mtime == m_keyFileTime;
 }
 
 void CCollectClient::RequestFsid(CUploadTask& task)
@@ -81,7 +98,7 @@ void CCollectClient::RequestFsid(CUploadTask& task)
 
 int CCollectClient::RequestFsidAndWait(CUploadTask& task, BOOL force)
 {
-    task.m_strFileKey = GetFileKey(ToMultiByte(m_strCurrentPath));
+    task.m_strFileKey = GetFileKey(ToMultiByte(m_strCurrentPath), task.m_nFileLength);
     int rounds = 0;
     for (;;) {
         ++rounds;
@@ -108,6 +125,7 @@ int CCollectClient::RequestFsidAndWait(CUploadTask& task, BOOL force)
 
 int CCollectClient::QueryTransferResult(const CStringA& key)
 {
+    ++m_nResultQueries;
     if (key.IsEmpty()) {
         ShowWorkerMessage(u"pmd5 error");
         return -3;
@@ -153,6 +171,12 @@ int CCollectClient::QueryUntilAnswered(const CStringA& key, CUploadTask& task)
             if (g_strCurrentFileKey.IsEmpty()) g_strCurrentFileKey.Set(key);
             result = QueryTransferResult(g_strCurrentFileKey.Get());
         }
+        // Without a web login no query goes out and the answer is -2 at once: wait
+        // as a query does, while the keeper (or the operator) logs in again.
+        if (result == -2 && CProtocolCodec::GetProtocolState() < 0) {
+            if (!Pause(kSecond)) return -2;
+            SetStatusText(u"正在等待获取文件传输结果......");
+        }
     } while (result == -2 && !m_bClosing);
     return result;
 }
@@ -182,8 +206,9 @@ int CCollectClient::SendFileData(CFile& file, ULONGLONG length, const CStringA& 
             e->Delete();
             got = 0;
         }
-        // A file that shrank since its key was taken sends what is left; the
-        // server's digest check then refuses the result.
+        // A file that shrank since its key was taken: the block is not what the
+        // server was promised; the next pass takes the key again.
+        if (got != want) return sent;
         std::vector<BYTE> frame;
         codec.BuildFileChunk(frame, m_abyDeviceAddress, g_strCurrentFileKey.Get(),
                              static_cast<BYTE>(codec.m_nBlockUnits), static_cast<SHORT>(b), static_cast<SHORT>(got),
@@ -222,11 +247,12 @@ int CCollectClient::EndSession(CUploadTask& task)
         g_strEndSessionKey.Empty();
         g_strEndSessionResult.Empty();
         if (!WaitUntilConnected()) return -1;
+        const int link = GetConnectCount();
         CProtocolCodec codec = MakeCodec();
         std::vector<BYTE> frame;
         codec.BuildEndSession(frame, m_abyDeviceAddress, g_strCurrentFileKey.Get());
         if (Send(frame.data(), static_cast<int>(frame.size())) == -1) {
-            MarkLinkBroken();
+            MarkLinkBroken(link);
             return -1;
         }
         bool answered = false;
@@ -240,7 +266,7 @@ int CCollectClient::EndSession(CUploadTask& task)
         if (answered || g_strEndSessionKey.Get().Str().starts_with(key)) break;
     }
     SetStatusText(u"正在结束会话......");
-    return g_strEndSessionResult.BeginsWith("error") ? -1 : 0;
+    return g_strEndSessionResult.BeginsWith("error") ? UploadRefused : 0;
 }
 
 int CCollectClient::FinishUpload(CUploadTask& task)
@@ -265,11 +291,12 @@ int CCollectClient::UploadOneFile(const CString& path, CUploadTask& task, BOOL d
 
         CFile file;
         if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return -1;
-        ULONGLONG length = 0;
+        // The length that goes with the key; the file as it is now is checked
+        // against it before any block is sent.
+        const ULONGLONG length = task.m_nFileLength;
         std::vector<BYTE> block;
         CProtocolCodec codec;
         try {
-            length = file.GetLength();
             block.resize(static_cast<std::size_t>(codec.m_nBlockUnits) * 256);
         } catch (const std::bad_alloc&) {
             file.Abort();
@@ -281,6 +308,12 @@ int CCollectClient::UploadOneFile(const CString& path, CUploadTask& task, BOOL d
             return -1;
         }
         if (discard) g_pResumeInfo.Discard();
+        if (!KeyIsCurrent()) {
+            // Changed while the pass waited for the link or the file id.
+            file.Abort();
+            if (!Pause(kSecond)) return -1;
+            continue;
+        }
 
         const int result = QueryUntilAnswered(task.m_strFileKey, task);
         if (result == 0) {

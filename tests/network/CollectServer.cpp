@@ -468,6 +468,7 @@ bool CollectServer::Handle(Connection& c, const std::string& frame)
             b != 100.0 || !extra.empty())
             return fail("file-id request with wrong fixed fields");
         if (blocks != static_cast<std::uint16_t>(BlocksOf(f.length))) return fail("file-id request: block count");
+        if (AddressOfSerial(f.serial) != m_address) return fail("file-id request: serial number of another device");
         for (char ch : bcd) {
             if ((ch & 0x0F) > 9 || ((ch >> 4) & 0x0F) > 9) return fail("file-id request: time not BCD");
         }
@@ -531,6 +532,7 @@ bool CollectServer::Handle(Connection& c, const std::string& frame)
         std::uint8_t result = 1;
         std::uint8_t status = static_cast<std::uint8_t>(m_transferStatus);
         int& failures = m_endSessionFailures[key];
+        bool digestFailed = false;
         if (found != m_files.end() && Missing(found->second).empty()) {
             ServerFile& f = found->second;
             std::string content;
@@ -541,7 +543,9 @@ bool CollectServer::Handle(Connection& c, const std::string& frame)
                 f.content = content;
                 result = 0;
             } else {
-                m_errors.push_back("file content does not match its key");
+                // The check a real server makes: refused, and reported as a CRC failure.
+                ++m_digestFailures;
+                digestFailed = true;
                 status = 2;
             }
         }
@@ -551,7 +555,7 @@ bool CollectServer::Handle(Connection& c, const std::string& frame)
         }
         if (result == 0) m_completed.push_back(key);
         answers.push_back(Frame(0xFE, 0x25, key + U8(result)));
-        if (result == 0) answers.push_back(Frame(0xFE, 0x26, key + U8(status)));
+        if (result == 0 || digestFailed) answers.push_back(Frame(0xFE, 0x26, key + U8(status)));
         break;
     }
     default:
@@ -573,6 +577,26 @@ void CollectServer::SetExpectedHeader(std::uint8_t frameType, const std::string&
     std::lock_guard<std::mutex> hold(m_lock);
     m_frameType = frameType;
     m_address = address5;
+}
+
+void CollectServer::SetSerial(const std::string& serial)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_address = AddressOfSerial(serial);
+}
+
+std::string CollectServer::AddressOfSerial(const std::string& serial)
+{
+    std::string kept;
+    for (char c : serial) {
+        if (c >= 0x30 && c <= 0x3B) kept.push_back(c);
+    }
+    std::uint32_t number = 0; // wraps as a 32-bit value
+    for (char c : kept) {
+        if (c > '9') break;
+        number = number * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    return U32(number) + U8(0);
 }
 
 void CollectServer::SetPlanLists(std::vector<std::pair<std::uint8_t, std::string>> answers)
@@ -642,6 +666,12 @@ void CollectServer::AnswerUnknown(int count)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     m_answerUnknown = count;
+}
+
+int CollectServer::DigestFailures() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_digestFailures;
 }
 
 std::vector<std::string> CollectServer::Completed() const

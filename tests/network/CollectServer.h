@@ -10,7 +10,8 @@
 //
 // It misbehaves on command: drop the link after N received bytes, refuse the
 // web-service login, stay silent to a message kind, answer a message kind late
-// (virtual time), send garbage between frames, forget files.
+// (virtual time), send garbage between frames (more than a conforming server
+// sends: it tests the client's resynchronisation), forget files.
 //
 // Threads: one accept thread and one thread per connection; every setting and
 // observation is guarded by one mutex, so tests may call anything at any time.
@@ -81,6 +82,12 @@ public:
     // ---- Settings ----
     void SetAccount(const Account& account);
     void SetExpectedHeader(std::uint8_t frameType, const std::string& address5);
+    // The device's serial number: frames must carry the address it gives, and
+    // every file-id request the serial number that gives the frames' address.
+    void SetSerial(const std::string& serial);
+    // The device address of a serial number: its characters '0' ... ';' read as a
+    // decimal number, four bytes least significant first, then 0.
+    static std::string AddressOfSerial(const std::string& serial);
     // Plan-list answers: each request takes the next scripted one; the last stays.
     void SetPlanLists(std::vector<std::pair<std::uint8_t, std::string>> answers);
     // Forces the web-service answer text ("-1", "" ...); std::nullopt-like "\x01" clears it.
@@ -111,6 +118,8 @@ public:
     std::vector<std::string> VerifiedKeys() const;
     // Keys in the order their sessions ended well (a key once per good end).
     std::vector<std::string> Completed() const;
+    // Ends of session refused because the assembled file did not match its key.
+    int DigestFailures() const;
     // Times (program's virtual clock, ms) at which connections were accepted.
     std::vector<std::uint64_t> AcceptTimes() const;
     std::vector<std::string> Passwords() const; // as received in web logins
@@ -144,7 +153,7 @@ private:
 
     Account m_account;
     std::uint8_t m_frameType = 0x21;
-    std::string m_address = std::string("\x00\x00\x00\x01\x00", 5);
+    std::string m_address = AddressOfSerial("00000001");
     std::vector<std::pair<std::uint8_t, std::string>> m_planLists;
     std::size_t m_planListIndex = 0;
     bool m_forceWsAnswer = false;
@@ -165,6 +174,7 @@ private:
     std::set<std::string> m_forgotten;
     int m_answerUnknown = 0;
     std::vector<std::string> m_completed;
+    int m_digestFailures = 0;
     std::vector<std::uint64_t> m_acceptTimes;
     std::vector<std::string> m_passwords;
 };

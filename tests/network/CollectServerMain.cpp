@@ -3,9 +3,7 @@
 // "verified KEY" per file it received whole and intact, one line "error TEXT"
 // per protocol fault it saw, and "end".
 //
-// Options: --garbage (garbage between frames), --drop-after N (cut the link once
-// after N received bytes), --ws-answer TEXT (answer every web-service login with
-// TEXT), --plans TEXT (the plan list, mode 0), --user U --password P --token T.
+// Options: see kUsage (--help).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +12,28 @@
 
 #include "tests/network/CollectServer.h"
 
+namespace
+{
+
+const char* const kUsage =
+    "usage: collect_test_server [options]\n"
+    "Listens on 127.0.0.1, prints \"port N\", serves until standard input ends, then\n"
+    "prints \"verified KEY\" per file received whole and intact, \"error TEXT\" per\n"
+    "fault seen, and \"end\".\n"
+    "  --serial S       the device's serial number (default 00000001): frames must\n"
+    "                   carry the device address it gives, and file-id requests S\n"
+    "  --garbage        1 to 40 junk bytes before every frame sent; more than a\n"
+    "                   conforming server ever sends (a frame starts within its first\n"
+    "                   12 bytes), so this tests the client's resynchronisation, not\n"
+    "                   its conformance\n"
+    "  --drop-after N   cut the link once, after N received bytes\n"
+    "  --ws-answer T    answer every web-service login with T\n"
+    "  --plans T        the plan list (JSON text)\n"
+    "  --user U --password P --token T   the account (operator / secret / TOKEN-7)\n"
+    "  --help           this text\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     r8test::CollectServer server;
@@ -21,7 +41,13 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : "";
-        if (option == "--garbage") {
+        if (option == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (option == "--serial") {
+            server.SetSerial(value);
+            ++i;
+        } else if (option == "--garbage") {
             server.SetGarbage(true);
         } else if (option == "--drop-after") {
             server.DropAfter(std::atol(value));
@@ -42,7 +68,7 @@ int main(int argc, char** argv)
             account.token = value;
             ++i;
         } else {
-            std::fprintf(stderr, "unknown option %s\n", option.c_str());
+            std::fprintf(stderr, "unknown option %s\n%s", option.c_str(), kUsage);
             return 2;
         }
     }

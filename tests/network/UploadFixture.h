@@ -37,13 +37,9 @@ protected:
         ResetReplyState();
         g_SysPara.m_nLanguage = 0;
         g_SysPara.strDeviceSerialNum = u"00000001";
-        m_server.SetExpectedHeader(0x21, kDeviceAddress);
+        m_server.SetSerial("00000001");
         m_server.SetPlanLists({{0, kPlans}});
-        const BYTE address[5] = {0x00, 0x00, 0x00, 0x01, 0x00};
-        m_manager = std::make_unique<CUploadManager>(address);
-        m_manager->SetFrameTypeByte(0x21);
-        m_manager->m_strServerAddress = u"127.0.0.1";
-        m_manager->m_nServerPort = m_server.Port();
+        MakeManager();
         std::filesystem::create_directories(m_image.Host("Flash Disk/R8Data/R8Strength/proj"));
     }
 
@@ -54,6 +50,22 @@ protected:
         m_image.SetBench("clock", "rate", "1");
         for (const std::string& error : m_server.Errors())
             ADD_FAILURE() << "server saw: " << error;
+    }
+
+    // As the main dialog and the login dialog set the manager up: the fixed first
+    // address, then the one the serial number gives, the frame type, the server.
+    void MakeManager()
+    {
+        m_manager.reset();
+        const BYTE first[5] = {0x00, 0x00, 0x00, 0x01, 0x00};
+        m_manager = std::make_unique<CUploadManager>(first);
+        const std::string address = CollectServer::AddressOfSerial(g_SysPara.strDeviceSerialNum.ToAnsi());
+        BYTE derived[5];
+        std::copy(address.begin(), address.end(), derived);
+        m_manager->SetDeviceAddress(derived);
+        m_manager->SetFrameTypeByte(0x21);
+        m_manager->m_strServerAddress = u"127.0.0.1";
+        m_manager->m_nServerPort = m_server.Port();
     }
 
     int Login() { return m_manager->FetchPlanList("operator", "secret", "keyword"); }

@@ -48,10 +48,7 @@ TEST_F(PlanFetch, EachFailingStageHasItsCode)
     for (const auto& c : cases) {
         m_manager.reset();
         ResetReplyState();
-        const BYTE address[5] = {0x00, 0x00, 0x00, 0x01, 0x00};
-        m_manager = std::make_unique<CUploadManager>(address);
-        m_manager->m_strServerAddress = u"127.0.0.1";
-        m_manager->m_nServerPort = m_server.Port();
+        MakeManager();
         m_server.SetSilent(c.silent, -1);
         const std::uint64_t start = Now();
         EXPECT_EQ(Login(), c.code) << c.name;
@@ -383,6 +380,129 @@ TEST_F(Upload, ALateFileIdIsAskedForAgain)
     ASSERT_TRUE(WaitUploaded("FSID.QSW", bytes));
     EXPECT_EQ(m_server.Count(Msg::FileId), 2);
     EXPECT_GE(Now() - start, 32000u);
+}
+
+TEST_F(Upload, AFileChangedWhileQueuedIsSentAsItIsNow)
+{
+    const struct {
+        const char* name;
+        std::size_t before, after;
+    } cases[] = {{"SAME.QSW", 3 * 4096 + 10, 3 * 4096 + 10},
+                 {"SHRUNK.QSW", 3 * 4096 + 10, 4096 + 7},
+                 {"GROWN.QSW", 4096, 2 * 4096 + 1}};
+    unsigned seed = 300;
+    for (const auto& c : cases) {
+        m_manager.reset();
+        ResetReplyState();
+        MakeManager();
+        WriteDataFile(c.name, c.before, seed++);
+        ASSERT_EQ(Queue(c.name), 0);
+        // Not logged in yet: the worker has taken the key and waits for the server.
+        ASSERT_TRUE(CollectServer::WaitUntil([&] { return StatusOf(c.name) == -1; })) << c.name;
+        const std::string now = WriteDataFile(c.name, c.after, seed++);
+        const auto host = m_image.Host(std::string("Flash Disk/R8Data/R8Strength/proj/") + c.name);
+        std::filesystem::last_write_time(host, std::filesystem::last_write_time(host) + std::chrono::seconds(2));
+        ASSERT_EQ(Login(), 0) << c.name;
+        ASSERT_TRUE(WaitUploaded(c.name, now)) << c.name;
+        EXPECT_EQ(m_server.File(Md5Key(now)).content, now) << c.name;
+    }
+    // Each was sent under the key of what was sent: the server's check never failed.
+    EXPECT_EQ(m_server.DigestFailures(), 0);
+}
+
+TEST_F(Upload, AFileRefusedThreeTimesIsWrittenAsFailedAndTheQueueGoesOn)
+{
+    ASSERT_EQ(Login(), 0);
+    const std::string b = WriteDataFile("B.QSW", 6000, 2);
+    const std::string c = WriteDataFile("C.QSW", 7000, 3);
+    m_server.FailEndSession(Md5Key(b), 1000);
+    ASSERT_EQ(Queue("B.QSW"), 0);
+    ASSERT_EQ(Queue("C.QSW"), 0);
+    ASSERT_TRUE(WaitUploaded("C.QSW", c));
+    EXPECT_EQ(m_server.Count(Msg::EndSession), 3 + 1);
+    EXPECT_EQ(StatusOf("B.QSW"), 2);
+    const std::regex failed("B\\.QSW=\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d##CRC校验失败\r\n");
+    EXPECT_TRUE(std::regex_search(UploadIni(), failed)) << UploadIni();
+    EXPECT_TRUE(m_manager->AllUploadsDone());
+}
+
+// The upload procedure when the link's login goes wrong, at a slower clock: the
+// logins' waits of 30 virtual seconds must stay long against a loaded machine.
+class Recovery : public UploadFixture
+{
+protected:
+    const char* ClockRate() const override { return "20"; }
+};
+
+TEST_F(Recovery, AnUnansweredLoginAfterAReconnectIsMendedByAnotherReconnect)
+{
+    ASSERT_EQ(Login(), 0);
+    const std::string bytes = WriteDataFile("STALL.QSW", 20 * 4096, 6);
+    // The link drops in the middle of the data; the keeper's web login on the new
+    // link goes unanswered, while heartbeats are answered.
+    m_server.SetSilent(Msg::WsLogin, 1);
+    m_server.DropAfter(8 * 4150 + 1000);
+    ASSERT_EQ(Queue("STALL.QSW"), 0);
+    ASSERT_TRUE(WaitUploaded("STALL.QSW", bytes));
+    EXPECT_GE(m_server.Connections(), 3);
+    EXPECT_GE(m_server.Count(Msg::WsLogin), 3);
+}
+
+TEST_F(Recovery, ABrokenMarkCountsOnlyOnTheLinkItWasMadeOn)
+{
+    ASSERT_EQ(Login(), 0);
+    CCollectClient& client = *m_manager->m_pClient;
+    const int first = client.GetConnectCount();
+    m_server.CutAll();
+    auto loggedInAgain = [&](int after) {
+        return CollectServer::WaitUntil([&] {
+            return client.GetConnectCount() > after && g_nServerLoginState == 0 &&
+                   CProtocolCodec::GetProtocolState() == 0;
+        });
+    };
+    ASSERT_TRUE(loggedInAgain(first));
+    const int second = client.GetConnectCount();
+
+    // A late mark from the first link leaves the link there is now alone.
+    client.MarkLinkBroken(first);
+    const std::uint64_t marked = Now();
+    ASSERT_TRUE(CollectServer::WaitUntil([&] { return Now() >= marked + 5000; }));
+    EXPECT_EQ(client.GetConnectCount(), second);
+    EXPECT_EQ(g_nServerLoginState.load(), 0);
+
+    // A mark on it makes the keeper replace it, though heartbeats are answered.
+    client.MarkLinkBroken(second);
+    ASSERT_TRUE(loggedInAgain(second));
+    EXPECT_EQ(m_server.Connections(), 3);
+}
+
+TEST_F(Recovery, WithoutAWebLoginTheWorkerAsksOncePerSecondAndGoesOnAfterTheNextLogin)
+{
+    ASSERT_EQ(Login(), 0);
+    const std::string bytes = WriteDataFile("PACE.QSW", 20 * 4096, 7);
+    CCollectClient& client = *m_manager->m_pClient;
+    // A cut in the middle of the data; the keeper's web login on the new link is
+    // refused (the account changed meanwhile).
+    CollectServer::Account changed;
+    changed.password = "changed";
+    m_server.SetAccount(changed);
+    m_server.DropAfter(8 * 4150 + 1000);
+    ASSERT_EQ(Queue("PACE.QSW"), 0);
+    ASSERT_TRUE(CollectServer::WaitUntil([&] {
+        // The first pass asked once; the next asks after its data went out.
+        return g_nWsLoginError == CProtocolCodec::kWsLoginRefused && client.m_nResultQueries >= 2;
+    }));
+    const int asked = client.m_nResultQueries;
+    const std::uint64_t start = Now();
+    ASSERT_TRUE(CollectServer::WaitUntil([&] { return Now() >= start + 10000; }));
+    const int inTenSeconds = client.m_nResultQueries - asked;
+    EXPECT_LE(inTenSeconds, 11);
+    EXPECT_GE(inTenSeconds, 2) << "the worker goes on asking";
+    EXPECT_EQ(m_server.Count(Msg::Resume), 1) << "without a web login no query goes out";
+
+    // The operator logs in with the new account: the upload goes on by itself.
+    ASSERT_EQ(m_manager->FetchPlanList("operator", "changed", "keyword"), 0);
+    ASSERT_TRUE(WaitUploaded("PACE.QSW", bytes));
 }
 
 // ---- Link upkeep ------------------------------------------------------------------
