@@ -83,4 +83,55 @@ TEST_F(ServerProgram, AnUploadThroughTheProgramArrivesIntact)
     EXPECT_EQ(report, "verified " + Md5Key(bytes) + "\nend\n");
 }
 
+TEST_F(ServerProgram, TakesTheAddressTheSerialNumberGivesAndNoOther)
+{
+    // The login dialog hands the manager the address its serial number gives.
+    g_SysPara.strDeviceSerialNum = u"R8-20240315";
+    MakeManager();
+    int port = Start({"--serial", "R8-20240315", "--plans", kPlans});
+    ASSERT_GT(port, 0);
+    m_manager->m_nServerPort = port;
+    ASSERT_EQ(Login(), 0);
+    const std::string bytes = WriteDataFile("ADDR.QSW", 5000, 78);
+    ASSERT_EQ(Queue("ADDR.QSW"), 0);
+    ASSERT_TRUE(CollectServer::WaitUntil([&] { return StatusOf("ADDR.QSW") == 0; }));
+    m_manager.reset();
+    EXPECT_EQ(Finish(), "verified " + Md5Key(bytes) + "\nend\n");
+
+    // A client still on the first fixed address is refused.
+    ResetReplyState();
+    MakeManager();
+    const BYTE first[5] = {0x00, 0x00, 0x00, 0x01, 0x00};
+    m_manager->SetDeviceAddress(first);
+    port = Start({"--serial", "R8-20240315"});
+    ASSERT_GT(port, 0);
+    m_manager->m_nServerPort = port;
+    EXPECT_NE(Login(), 0);
+    m_manager.reset();
+    EXPECT_NE(Finish().find("error bad device address\n"), std::string::npos);
+}
+
+TEST_F(ServerProgram, HelpSaysTheGarbageTestsResynchronisation)
+{
+    ASSERT_EQ(Start({"--help"}), 0);
+    const std::string help = Finish();
+    EXPECT_NE(help.find("--garbage"), std::string::npos) << help;
+    EXPECT_NE(help.find("resynchronisation, not"), std::string::npos) << help;
+}
+
+TEST(CollectServerAddress, IsTheSerialNumbersDigitsLeastSignificantByteFirst)
+{
+    const struct {
+        const char* serial;
+        std::string address;
+    } cases[] = {
+        {"00000001", std::string("\x01\x00\x00\x00\x00", 5)},
+        {"R8-20240315", std::string("\xBB\xDF\xE3\x30\x00", 5)}, // "820240315" = 0x30E3DFBB
+        {"12:34", std::string("\x0C\x00\x00\x00\x00", 5)},       // ':' is kept and ends the number
+        {"ABC", std::string(5, '\0')},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CollectServer::AddressOfSerial(c.serial), c.address) << c.serial;
+}
+
 } // namespace
