@@ -102,7 +102,7 @@ Placement SignalModel::CurrentPlacement()
     p.channels = channels == "1" ? 1 : channels == "2" ? 2 : 0;
     if (!(p.velocityKmS > 0.0)) p.velocityKmS = 4.2;
     if (!(p.frequencyKhz > 0.0)) p.frequencyKhz = 50.0;
-    if (!(p.decayPeriods > 0.0)) p.decayPeriods = 3.0;
+    if (!(p.decayPeriods > 0.0)) p.decayPeriods = Placement{}.decayPeriods;
     return p;
 }
 

@@ -6,7 +6,10 @@
 // arrival is at T = zero_time_us + sqrt(path_mm^2 + 4 * crack_depth_mm^2) /
 // velocity_km_s (mm / (km/s) = µs), or arrival_us when the placement gives it.
 // For t_k >= T the clean signal is ±A * w(t_k - T): w is a sine burst of
-// frequency_khz whose envelope falls to 5 % after decay_periods periods,
+// frequency_khz whose envelope falls to 5 % after decay_periods periods (by
+// default a received pulse as 50 kHz transducers give it through concrete: a
+// sharp first arrival, then ringing damped over twelve periods, long enough for
+// the programs' first-arrival scan to take it for a signal),
 // normalised so that its first half-wave peaks at exactly 1, negative first when
 // the placement is inverted. A = 10^((amplitude_db - 103.82 + 0.4254902 * gain) /
 // 20) counts, the inverse of the programs' own amplitude formula, so the level
@@ -34,7 +37,7 @@ struct Placement {
     double amplitudeDb = 120.0;
     double noiseCounts = 4.0;
     double frequencyKhz = 50.0;
-    double decayPeriods = 3.0;
+    double decayPeriods = 12.0;
     bool inverted = false;
     bool signal = true;
     int channels = 0; // 0 both, 1 or 2 only that channel carries the signal

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "acquisition/Sample.h"
@@ -34,6 +37,7 @@ struct FrameSeen {
     SHORT status, onset, gain;
     LONG delay;
     WORD adjustDone;
+    WORD autoAdjust;  // still searching by level when the search ended: found, not timed out
     float arrival, sound;
     std::uint32_t boardFrames;  // captures of the board when the frame was handled
     LONG frameDelay;            // the delay the frame was captured with
@@ -61,7 +65,8 @@ public:
         EnterCriticalSection(m_pFrameLock);
         m_pSample->FillWaveRecord(m_point, 0, 0);
         m_frames.push_back({m_pSample->m_nOnsetStatus, m_pSample->m_nOnset, m_pSample->GetGain(),
-                            m_pSample->GetDelay(), m_pSample->m_bAdjustDone, m_point.m_fArrivalTime,
+                            m_pSample->GetDelay(), m_pSample->m_bAdjustDone, m_pSample->m_bAutoAdjust,
+                            m_point.m_fArrivalTime,
                             m_point.m_fSoundTime, FpgaBoard::Instance().Snapshot().frames, m_point.m_nDelay});
         LeaveCriticalSection(m_pFrameLock);
         switch (m_next()) {
@@ -238,6 +243,103 @@ TEST(SampleThread, ArrivalWithinOneSampleForEveryIntervalAndNoneInNoise)
     }
     EXPECT_EQ(handover.pComponent->m_nAcqMode, 2);
     EXPECT_EQ(handover.pComponent->m_nChannel, 2);
+    dlg.DestroyWindow();
+}
+
+// The specimen as bench.ini ships it ([specimen] and its first placement), as
+// placement 9 so that what other tests defined does not mix in.
+void UseShippedSpecimen()
+{
+    const char* source = std::getenv("R8_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ifstream in(std::string(source) + "/tools/bench.ini.default");
+    ASSERT_TRUE(in.good());
+    auto trim = [](std::string t) {
+        t.erase(0, t.find_first_not_of(" \t\r"));
+        t.erase(t.find_last_not_of(" \t\r") + 1);
+        return t;
+    };
+    std::string line, section;
+    while (std::getline(in, line)) {
+        line = trim(line);
+        if (line.empty() || line[0] == '#') continue;
+        if (line[0] == '[') {
+            section = line.substr(1, line.find(']') - 1);
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
+        if (section == "specimen" && key != "placement") ASSERT_TRUE(bench::Bench::Set(section, key, value));
+        if (section == "placement.1") ASSERT_TRUE(bench::Bench::Set("placement.9", key, value));
+    }
+    bench::SetPlacement(9);
+}
+
+// With the program's own parameters and the shipped specimen, the search ends by
+// finding the level (not by giving up after 30 frames), the arrival sits in the
+// middle of the record and the reading is distance / velocity within a sample.
+// Intervals not covered: 0.025 µs and below (2048 samples end before the arrival
+// at 57.6 µs, and the search only ever moves the delay later for an arrival
+// before the record) and 6.4 µs and above (three samples or fewer to a 50 kHz
+// period: the smoothing flattens the first half-wave, so its level and start are
+// no longer the specimen's; the test with a slower burst above covers them).
+TEST(SampleThread, ShippedSpecimenIsFoundByItsLevelAtEveryIntervalItCovers)
+{
+    platform::testing::UiSession ui;
+    bench::ResetBoard();
+    bench::SetFramePeriod(5);
+    UseShippedSpecimen();
+    const float intervals[] = {0.4f, 0.05f, 0.1f, 0.2f, 0.8f, 1.6f, 3.2f};
+    Handover handover;  // the program's default parameter block: 0.4 µs, 2048 samples, zero time 10 µs
+    const double transitUs = 200.0 / 4.2;
+
+    FrameDialog dlg;
+    ASSERT_TRUE(dlg.CreateEx(0, AfxRegisterWndClass(0), u"main", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    CSample* pSample = StartSampleThread(dlg.GetSafeHwnd(), handover);
+    ASSERT_NE(pSample, nullptr);
+    dlg.m_pSample = pSample;
+    dlg.m_pFrameLock = handover.pFrameLock;
+
+    std::vector<std::size_t> firsts{0};  // first frame of each run
+    int nAfterDone = 0;
+    bool bFinished = false;
+    dlg.m_next = [&] {
+        if (!dlg.m_frames.back().adjustDone || ++nAfterDone < 3) return FrameDialog::Next::Rearm;
+        nAfterDone = 0;
+        if (firsts.size() == std::size(intervals)) {
+            bFinished = true;
+            return FrameDialog::Next::Stop;
+        }
+        {
+            CSamplingBlockLock lock;
+            handover.pPara->m_fInterval = intervals[firsts.size()];
+        }
+        firsts.push_back(dlg.m_frames.size());
+        return FrameDialog::Next::Restart;
+    };
+    dlg.m_nState = 1;
+    pSample->PostThreadMessage(WM_SAMPLE_START, 1, 1);
+    ASSERT_TRUE(ui.PumpUntil([&] { return bFinished; }, 120000)) << firsts.size() << " runs";
+    firsts.push_back(dlg.m_frames.size());
+
+    for (std::size_t r = 0; r < std::size(intervals); ++r) {
+        const float interval = intervals[r];
+        std::size_t done = firsts[r];
+        while (done < firsts[r + 1] && !dlg.m_frames[done].adjustDone)
+            ++done;
+        ASSERT_LT(done, firsts[r + 1]) << interval;
+        const FrameSeen& ended = dlg.m_frames[done];
+        EXPECT_EQ(ended.autoAdjust, 1) << interval << ": the search timed out after " << done - firsts[r] << " frames";
+        EXPECT_EQ(ended.status, 1) << interval;
+        // The frames after it: the arrival in the middle of the record, the reading right.
+        const FrameSeen& shown = dlg.m_frames[firsts[r + 1] - 1];
+        EXPECT_EQ(shown.status, 1) << interval;
+        EXPECT_NEAR(shown.onset, 1024, 2) << interval;
+        EXPECT_LE(std::fabs(shown.sound - transitUs), interval)
+            << "interval " << interval << ": sound time " << shown.sound << ", onset " << shown.onset << ", delay "
+            << shown.delay << ", gain " << shown.gain;
+    }
     dlg.DestroyWindow();
 }
 
