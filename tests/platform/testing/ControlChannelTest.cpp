@@ -153,6 +153,12 @@ TEST(BenchChange, WaitsForEveryRunningProgramOfTheImage)
     EXPECT_EQ(pt::Bench::Get("specimen", "placement"), "2");
 
     ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    // The signal is sent, not yet taken: until every thread has stopped, the
+    // program's watcher may still take the change. Waiting for the stop makes the
+    // held-up change certain.
+    siginfo_t stopped{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &stopped, WSTOPPED), 0);
+    ASSERT_EQ(stopped.si_code, CLD_STOPPED);
     EXPECT_FALSE(pt::Bench::Set("specimen", "placement", "3", 300));
     ASSERT_EQ(kill(pid, SIGCONT), 0);
     EXPECT_TRUE(pt::Bench::Set("battery", "raw", "480"));
