@@ -51,6 +51,8 @@ constexpr SHORT kDefaultThreshold = 256;
 constexpr SHORT kResetGain = 80;
 constexpr int kZeroTicks = 3;
 constexpr int kZeroTickLength = 4;
+constexpr int kStartLabelX = 5; // the start time's label, from the plot's top-left corner
+constexpr int kStartLabelY = 2;
 constexpr float kTimeEpsilon = 1e-7f;
 constexpr float kCursorTimeEpsilon = 0.001f;
 
@@ -155,12 +157,18 @@ void CWaveView::Redraw()
     Invalidate(FALSE);
 }
 
+void CWaveView::TakeSamplingState()
+{
+    if (m_pInfo == nullptr) return;
+    m_nState = m_pInfo->m_nState;
+    m_bDataTaken = m_pInfo->m_bDataTaken;
+}
+
 void CWaveView::UpdateScales()
 {
     if (m_pPoint == nullptr || m_pComponent == nullptr || m_pInfo == nullptr || m_pPoint->m_arrSamples.GetSize() == 0)
         return;
-    m_nState = m_pInfo->m_nState;
-    m_bDataTaken = m_pInfo->m_bDataTaken;
+    TakeSamplingState();
     m_bShow[0] = m_pInfo->m_bShowTime;
     m_bShow[1] = m_pInfo->m_bShowVelocity;
     m_bShow[2] = m_pInfo->m_bShowAmplitude;
@@ -272,8 +280,12 @@ void CWaveView::DrawZeroLine()
     CPen* pOldPen = m_dcMem.SelectObject(&pen);
     m_dcMem.MoveTo(m_rcData.left, c);
     m_dcMem.LineTo(m_rcData.right, c);
+    // A tick in the rows of the start time's label would stand just before its
+    // first digit and read as a minus sign.
+    const int labelTop = m_rcData.top + kStartLabelY;
     for (int k = 1; k <= kZeroTicks; ++k)
         for (int y : {c - k * step, c + k * step}) {
+            if (y >= labelTop && y < labelTop + kFontHeight) continue;
             m_dcMem.MoveTo(m_rcData.left, y);
             m_dcMem.LineTo(m_rcData.left + kZeroTickLength, y);
         }
@@ -426,7 +438,7 @@ void CWaveView::DrawReadouts(BOOL bCursor)
     CString start;
     start.Format(_T("%.2fµs"), m_axis.fStartValue);
     m_dcMem.SetTextColor(AxisColor());
-    m_dcMem.TextOut(m_rcData.left + 5, m_rcData.top + 2, start);
+    m_dcMem.TextOut(m_rcData.left + kStartLabelX, m_rcData.top + kStartLabelY, start);
 
     m_dcMem.SetBkMode(nOldMode);
     m_dcMem.SelectObject(pOldFont);
@@ -521,6 +533,7 @@ LRESULT CWaveView::OnPanBack(WPARAM, LPARAM)
 
 LRESULT CWaveView::OnWavePick(WPARAM, LPARAM)
 {
+    TakeSamplingState();
     if (m_nState == 0 && InPlot(m_ptCursor.x, m_ptCursor.y) && m_pComponent != nullptr && m_pPoint != nullptr) {
         const float fZero = m_pComponent->m_fZeroTime;
         const double index = (m_fCursorTime + fZero) / static_cast<double>(m_pComponent->m_fInterval) - m_nDelay + 0.5;
@@ -553,6 +566,7 @@ LRESULT CWaveView::OnReserved(WPARAM, LPARAM) { return 1; }
 
 void CWaveView::OnLButtonDown(UINT, CPoint point)
 {
+    TakeSamplingState();
     if (point.y > m_rcData.bottom) return;
     if (point.x > m_rcData.right - kButtonCorner && point.y > m_rcData.bottom - kButtonCorner) {
         ::PostMessage(m_hButtonPanel, WM_SHOW_BUTTON_PANEL, 0, 0);
@@ -566,6 +580,7 @@ void CWaveView::OnLButtonDown(UINT, CPoint point)
 
 void CWaveView::OnMouseMove(UINT nFlags, CPoint point)
 {
+    TakeSamplingState();
     if (!Sampling() || !(nFlags & MK_LBUTTON) || !m_rcPlot.PtInRect(point)) return;
     const int dx = m_ptDrag.x - point.x;
     const int dy = m_ptDrag.y - point.y;
@@ -589,6 +604,7 @@ void CWaveView::OnMouseMove(UINT nFlags, CPoint point)
 
 void CWaveView::OnLButtonUp(UINT, CPoint point)
 {
+    TakeSamplingState();
     if (Sampling()) m_ptDrag = point;
 }
 

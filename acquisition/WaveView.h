@@ -47,6 +47,9 @@ public:
 
     void UpdateScales();
     void UpdateReadouts();
+    // The sampling state and data-taken flag as the owner holds them now: input
+    // is handled by them, not by the copy of the last redraw (Stop redraws nothing).
+    void TakeSamplingState();
     void ClampPan();
     void ConvertSamples();
     void MoveCursor(int x, int y);

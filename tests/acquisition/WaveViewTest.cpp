@@ -249,6 +249,36 @@ TEST_F(WaveViewFixture, CursorPickAndItsForwarding)
     EXPECT_TRUE(m_ui.PumpUntil([&] { return m_owner.m_nPicks == 2; }, 5000));
 }
 
+TEST_F(WaveViewFixture, InputFollowsTheSamplingStateWithoutARedraw)
+{
+    m_info.m_nState = 1;
+    ShowPoint(512, 100);
+    // Stopped: the owner's state changes, nothing is redrawn.
+    m_info.m_nState = 0;
+    m_info.m_bDataTaken = 1;
+    const HWND h = m_view.GetSafeHwnd();
+    ::SendMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(101, m_view.m_rcData.top + 50));
+    EXPECT_EQ(m_view.m_strSlots[0], CString(u"T30.00")) << "the tap places the cursor";
+    m_sample.SetDelay(0);
+    ::SendMessage(h, WM_LBUTTONUP, 0, MAKELPARAM(200, 100));
+    ::SendMessage(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(190, 100));
+    EXPECT_EQ(m_sample.GetDelay(), 0) << "a drag no longer reaches the idle board";
+}
+
+TEST_F(WaveViewFixture, NoZeroLineTickBesideTheStartTimeLabel)
+{
+    for (const int height : {212, 260, 320, 400}) {
+        m_view.MoveWindow(0, 40, 483, height);
+        ShowPoint(2048, 1024, 47.6f);
+        const QImage image = Image();
+        const CRect& d = m_view.m_rcData;
+        const QRgb axis = image.pixel(d.left + 1, d.top + d.Height() / 2);
+        for (int y = d.top + 2; y < d.top + 2 + 22; ++y)
+            for (int x = d.left; x < d.left + 5; ++x)
+                EXPECT_NE(image.pixel(x, y), axis) << "plot height " << d.Height() << " at " << x << "," << y;
+    }
+}
+
 TEST_F(WaveViewFixture, CornerTapShowsTheButtonPanel)
 {
     ShowPoint(2048, 1024);
