@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/support/Ratios.h"
 #include "platform/base/DeviceImage.h"
 #include "platform/files/CePath.h"
 #include "platform/files/FileApi.h"
@@ -91,3 +92,10 @@ void BM_DirectOpen(benchmark::State& state)
 BENCHMARK(BM_DirectOpen)->Iterations(kOpens)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::RunWithRatios(argc, argv,
+                                {{"open by CE path / plain open", "BM_CreateFileByCePath/iterations:10000",
+                                  "BM_DirectOpen/iterations:10000", 3.0}});
+}

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "bench/support/Ratios.h"
 #include "network/Md5.h"
 #include "platform/base/DeviceImage.h"
 
@@ -73,3 +74,16 @@ BENCHMARK(BM_OpenSslMd5)->Arg(1024)->Arg(64 * 1024)->Arg(2 * 1024 * 1024);
 BENCHMARK(BM_Md5OfFile);
 
 } // namespace
+
+// Throughput against OpenSSL's: its time over ours.
+int main(int argc, char** argv)
+{
+    return bench::RunWithRatios(argc, argv,
+                                {
+                                    {"throughput vs OpenSSL, 64 KiB", "BM_OpenSslMd5/65536", "BM_OurMd5/65536", 0.9, true},
+                                    {"throughput vs OpenSSL, 2 MiB", "BM_OpenSslMd5/2097152", "BM_OurMd5/2097152", 0.9,
+                                     true},
+                                    {"Md5OfFile vs OpenSSL in memory, 2 MiB", "BM_OpenSslMd5/2097152", "BM_Md5OfFile",
+                                     0.8, true},
+                                });
+}

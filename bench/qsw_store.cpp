@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/support/Ratios.h"
 #include "platform/base/DeviceImage.h"
 #include "platform/files/Archive.h"
 #include "platform/files/File.h"
@@ -138,3 +139,12 @@ void BM_ReadRawBytes(benchmark::State& state)
 BENCHMARK(BM_ReadRawBytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::RunWithRatios(argc, argv,
+                                {
+                                    {"load / raw read of the same bytes", "BM_LoadDocument", "BM_ReadRawBytes", 2.0},
+                                    {"save / raw write of the same bytes", "BM_SaveDocument", "BM_WriteRawBytes", 1.5},
+                                });
+}

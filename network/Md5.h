@@ -3,7 +3,7 @@
 // hexadecimal characters (the "key" of the server frames).
 //
 // One object per digest, one thread at a time. Md5OfFile reads the file in
-// 1024-byte pieces, so any file size is hashed in a small, fixed amount of memory.
+// 64 KiB pieces, so any file size is hashed in a small, fixed amount of memory.
 #pragma once
 
 #include <cstddef>

@@ -82,7 +82,8 @@ int OpenExisting(const std::string& host, DWORD access, DWORD& error)
         error = ERROR_ACCESS_DENIED;
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags & O_NONBLOCK) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
 

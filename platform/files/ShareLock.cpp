@@ -16,21 +16,23 @@
 namespace platform::files {
 namespace {
 
-enum Byte { kReads = 0, kWrites = 1, kDeniesRead = 2, kDeniesWrite = 3, kOpen = 4, kBytes = 5 };
+// Ordered so that the usual opens take neighbouring bytes (one call for a read
+// that denies writing: bytes 0 to 2).
+enum Byte { kOpen = 0, kReads = 1, kDeniesWrite = 2, kWrites = 3, kDeniesRead = 4, kBytes = 5 };
 
 std::string LockDir()
 {
     static std::mutex lock;
     static std::string* made = new std::string;
-    static std::string* root = new std::string;
+    static unsigned long madeFor = ~0ul;
     std::lock_guard<std::mutex> guard(lock);
-    const std::string& current = DeviceRoot();
-    if (current != *root || made->empty()) {
+    const unsigned long image = DeviceRootGeneration();
+    if (image != madeFor || made->empty()) {
         std::string state = PlatformStateDir();
         if (state.empty()) return {};
         ::mkdir((state + "/locks").c_str(), 0700);
         ::mkdir((state + "/locks/share").c_str(), 0700);
-        *root = current;
+        madeFor = image;
         *made = state + "/locks/share";
     }
     return *made;
@@ -79,14 +81,31 @@ bool Taken(int fd, int byte, int length = 1)
     return fl.l_type != F_UNLCK;
 }
 
-bool Take(int fd, int byte)
+bool Take(int fd, int byte, int length = 1)
 {
     struct flock fl {};
     fl.l_type = F_RDLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = byte;
-    fl.l_len = 1;
+    fl.l_len = length;
     return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+// Takes the bytes set in `wanted` (bit n = byte n) with one call per run of
+// neighbouring bytes.
+bool TakeAll(int fd, unsigned wanted)
+{
+    for (int byte = 0; byte < kBytes;) {
+        if (!(wanted & (1u << byte))) {
+            ++byte;
+            continue;
+        }
+        int end = byte;
+        while (end < kBytes && (wanted & (1u << end))) ++end;
+        if (!Take(fd, byte, end - byte)) return false;
+        byte = end;
+    }
+    return true;
 }
 
 // With the guard held: drop our own byte locks, remove the file when nobody
@@ -121,10 +140,17 @@ bool ShareLock::Acquire(const std::string& key, DWORD access, DWORD share)
     }
     bool reads = access & GENERIC_READ, writes = access & GENERIC_WRITE;
     bool denyRead = !(share & FILE_SHARE_READ), denyWrite = !(share & FILE_SHARE_WRITE);
-    bool conflict = (reads && Taken(fd, kDeniesRead)) || (writes && Taken(fd, kDeniesWrite)) ||
-                    (denyRead && Taken(fd, kReads)) || (denyWrite && Taken(fd, kWrites));
-    bool ok = !conflict && Take(fd, kOpen) && (!reads || Take(fd, kReads)) && (!writes || Take(fd, kWrites)) &&
-              (!denyRead || Take(fd, kDeniesRead)) && (!denyWrite || Take(fd, kDeniesWrite));
+    // A file nobody else holds (the usual case) is seen with one look at all the
+    // bytes; only then is each byte that could conflict looked at.
+    bool conflict = Taken(fd, kReads, kBytes - kReads) &&
+                    ((reads && Taken(fd, kDeniesRead)) || (writes && Taken(fd, kDeniesWrite)) ||
+                     (denyRead && Taken(fd, kReads)) || (denyWrite && Taken(fd, kWrites)));
+    unsigned wanted = 1u << kOpen;
+    if (reads) wanted |= 1u << kReads;
+    if (writes) wanted |= 1u << kWrites;
+    if (denyRead) wanted |= 1u << kDeniesRead;
+    if (denyWrite) wanted |= 1u << kDeniesWrite;
+    bool ok = !conflict && TakeAll(fd, wanted);
     if (!ok) {
         Leave(fd, path);
         SetLastError(ERROR_SHARING_VIOLATION);
@@ -139,9 +165,9 @@ bool ShareLock::Acquire(const std::string& key, DWORD access, DWORD share)
 void ShareLock::Release()
 {
     if (m_fd < 0) return;
-    while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-    Leave(m_fd, m_path);
+    // Closing drops every byte lock of the description at once; the lock file
+    // stays for the file's next handle and goes with the file (ShareGuard).
+    ::close(m_fd);
     m_fd = -1;
     m_path.clear();
 }

@@ -3,15 +3,18 @@
 // Each open handle holds an open-file-description lock file in
 // ".platform/locks/share/" named after the file (its host path relative to the
 // image), with shared byte locks saying what it does and what it denies:
-// byte 0 reads, 1 writes, 2 denies reading, 3 denies writing, 4 is open at all.
+// byte 0 is open at all, 1 reads, 2 denies writing, 3 writes, 4 denies reading.
 // A new open checks the bytes that conflict with it while holding the file's
 // guard (flock on the same lock file), so checks and grants never interleave.
 // The kernel drops the locks of a process that dies, so a crashed holder never
 // blocks anyone. Within one process each handle has its own description, so the
 // same rules hold between two handles of one program.
 //
-// The lock file is removed by the last handle that leaves it; openers re-check
-// that the file they locked is still the one in the folder.
+// A handle leaves by closing its description. The lock file stays for the file's
+// next handle (making and removing it at every open cost more than the open) and
+// is removed by a ShareGuard, which deletions and renames of the file take, when
+// nobody holds it; openers re-check that the lock file they locked is still the
+// one in the folder.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 #include "strength/data/SonicPoint.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -34,16 +35,15 @@ void CSonicPoint::Read(CArchive& ar, const CSonicLayout& layout)
 
     int count = m_nSampleCount < 0 ? 0 : m_nSampleCount;
     m_arrSamples.SetSize(count);
-    // The waveform in one block: little-endian 16-bit samples, a block cut by
-    // the end of the file is the end-of-file error of any other number.
-    BYTE bytes[2 * 4096];
-    for (int done = 0; done < count;) {
-        int chunk = count - done < 4096 ? count - done : 4096;
-        UINT want = static_cast<UINT>(2 * chunk);
-        if (ar.Read(bytes, want) != want) AfxThrowArchiveException(CArchiveException::endOfFile);
-        WORD* out = m_arrSamples.GetData() + done;
-        for (int i = 0; i < chunk; ++i) out[i] = static_cast<WORD>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-        done += chunk;
+    // The waveform in one block: little-endian 16-bit samples, read straight into
+    // the array; a block cut by the end of the file is the end-of-file error of
+    // any other number.
+    BYTE* out = reinterpret_cast<BYTE*>(m_arrSamples.GetData());
+    const UINT want = static_cast<UINT>(2 * count);
+    if (count > 0 && ar.Read(out, want) != want) AfxThrowArchiveException(CArchiveException::endOfFile);
+    if constexpr (std::endian::native != std::endian::little) {
+        WORD* samples = m_arrSamples.GetData();
+        for (int i = 0; i < count; ++i) samples[i] = static_cast<WORD>(out[2 * i] | out[2 * i + 1] << 8);
     }
 }
 
@@ -62,9 +62,16 @@ void CSonicPoint::Write(CArchive& ar, const CSonicLayout& layout, int nSamples) 
        << m_nDelay;
     WriteZeros(ar, 10);
 
-    INT_PTR own = m_arrSamples.GetSize();
+    // The samples the point holds go out as they lie in memory (little-endian);
+    // a shorter waveform is padded with blank samples.
+    const int own = static_cast<int>(m_arrSamples.GetSize() < nSamples ? m_arrSamples.GetSize() : nSamples);
+    int done = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (own > 0) ar.Write(m_arrSamples.GetData(), static_cast<UINT>(2 * own));
+        done = own;
+    }
     BYTE bytes[2 * 4096];
-    for (int done = 0; done < nSamples;) {
+    while (done < nSamples) {
         int chunk = nSamples - done < 4096 ? nSamples - done : 4096;
         for (int i = 0; i < chunk; ++i) {
             WORD sample = done + i < own ? m_arrSamples[done + i] : kBlankSample;
