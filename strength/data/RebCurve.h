@@ -42,6 +42,42 @@ public:
     // The curve file of a regional rule; "China.cve" for a rule without its own.
     static CString CurveFileOfRule(int nRule);
 
+    // The rebound-method evaluation of m_pDataFile, which the caller sets first
+    // (the strength program never does). The region comes from the region name:
+    // 0 national (also any unknown name), 1..4 the four provincial rules. Batch
+    // checks that fail only show their message; the numbers are still computed,
+    // except the batch statistics of fewer than two valid members.
+    int RegionCode() const;
+    void EvaluateAllMembers();
+    void EvaluateBatch();
+
+    // The steps of the evaluation, on the member made current by the first pass.
+    void EvaluateMemberFirstPass(int nIndex);
+    void EvaluateMemberSecondPass(int nIndex);
+    void PrepareCarbonation();
+    float MemberCarbonation(BOOL bAllMeasured);
+    void CalcAreaRebound(int nArea);
+    float AreaMeanRebound(int nArea) const;
+    float ReboundAngleCorrection(float fRm, int nAngle) const;
+    float ReboundSurfaceCorrection(float fR, int nSurface) const;
+    float ReboundToStrength(float fR, float fDepth) const;
+    float ReboundPumpingCorrection(float fStrength, float fDepth) const;
+    void ApplyMemberCorrection(int nArea);
+    void CalcMemberStatistics(int nPass);
+    float MemberEstimate(int n, float fMean, float fStdDev, float fMin, float fMax) const;
+    void FlagOutOfRangeMembers();
+    float MeanMemberStrength(BOOL bCoredOnly) const;
+    void CalcBatchCoreFactor(int nDecimals);
+    void BatchCoreStats(float& fMean, float& fStdDev) const;
+    void CalcBatchCoreAmount(int nMode);
+    BOOL CheckBatchSize() const;
+    BOOL CalcBatchStatistics();
+    BOOL CheckBatchDeviation(float fMean, float fStdDev) const;
+    void BatchEstimate();
+    // Grubbs rejection on the sorted values; the retained count, with the last
+    // mean and deviation.
+    int RejectBatchOutliers(std::vector<float>& values, float& fMean, float& fStdDev) const;
+
     // Evaluation state of the rebound-method data file (not used by the strength
     // program, which leaves it empty).
     DUVFile* m_pDataFile;
