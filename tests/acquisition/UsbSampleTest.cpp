@@ -9,7 +9,10 @@
 #include "acquisition/SampleMessages.h"
 #include "acquisition/UsbSample.h"
 #include "platform/devices/UsbFrontEnd.h"
+#include "platform/testing/harness/UiSession.h"
 #include "platform/threads/ThreadQueue.h"
+#include "platform/ui/Wnd.h"
+#include "platform/ui/WindowClasses.h"
 #include "tests/support/TempImage.h"
 
 namespace {
@@ -122,6 +125,54 @@ TEST_F(UsbSample, AStartAfterStopDoesNothingUntilReopened)
     ASSERT_TRUE(m_sample.OpenDevice());
     m_sample.Start();
     EXPECT_EQ(Reports(), std::vector<WPARAM>{1});
+}
+
+// The main window's side: what WM_FRAME_READY brought.
+class ReportWindow : public CWnd {
+public:
+    std::vector<WPARAM> m_reports;
+
+    LRESULT OnFrameReady(WPARAM wParam, LPARAM)
+    {
+        m_reports.push_back(wParam);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ReportWindow, CWnd)
+    ON_MESSAGE(WM_FRAME_READY, OnFrameReady)
+END_MESSAGE_MAP()
+
+// Started as a program would start it: from its run-time class, suspended, handed
+// the window, resumed; its start-up alone makes it ready for a start message.
+TEST(UsbSampleThread, StartedThreadAcquiresOnAStartMessage)
+{
+    platform::testing::UiSession ui;
+    r8test::TempImage image;
+    image.SetBench("usb", "present", "1");
+    UsbFrontEnd::ResetBoard();
+    ReportWindow wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, AfxRegisterWndClass(0), u"main", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    // The thread lives as long as the process.
+    auto* sample = static_cast<CUsbSample*>(
+        AfxBeginThread(RUNTIME_CLASS(CUsbSample), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
+    ASSERT_NE(sample, nullptr);
+    sample->m_hNotifyWnd = wnd.GetSafeHwnd();
+    sample->m_fInterval = 0.4f;
+    sample->m_nVoltage = 250;
+    sample->m_nGain = 300;
+    sample->PostThreadMessage(WM_SAMPLE_START, 0, 0);
+    sample->ResumeThread();
+    ASSERT_TRUE(ui.PumpUntil([&] { return !wnd.m_reports.empty(); }, 20000));
+    EXPECT_EQ(wnd.m_reports, std::vector<WPARAM>{1});
+    const auto writes = UsbFrontEnd::RegisterWrites();
+    EXPECT_NE(std::find(writes.begin(), writes.end(), std::pair<WORD, BYTE>{0xA004, 200}), writes.end());
+    EXPECT_NE(std::find(writes.begin(), writes.end(), std::pair<WORD, BYTE>{0xA00F, 0x2E}), writes.end());
+    // Stop clears the control and voltage registers on its way out.
+    sample->PostThreadMessage(WM_SAMPLE_STOP, 0, 0);
+    ASSERT_TRUE(ui.PumpUntil([&] { return UsbFrontEnd::RegisterWrites().size() == writes.size() + 2; }, 20000));
+    wnd.DestroyWindow();
 }
 
 } // namespace
