@@ -76,4 +76,28 @@ template <class Doc> std::string SaveDocument(Doc& doc)
     return file.Bytes();
 }
 
+// The same for an object that reads and writes itself through Serialize.
+template <class Obj> bool LoadSerialized(const std::string& bytes, Obj& obj)
+{
+    MemoryFile file(bytes);
+    try {
+        CArchive ar(&file, CArchive::load, 0x10000);
+        obj.Serialize(ar);
+        ar.Close();
+        return true;
+    } catch (CException* e) {
+        e->Delete();
+        return false;
+    }
+}
+
+template <class Obj> std::string StoreSerialized(Obj& obj)
+{
+    MemoryFile file;
+    CArchive ar(&file, CArchive::store, 0x10000);
+    obj.Serialize(ar);
+    ar.Close();
+    return file.Bytes();
+}
+
 }  // namespace r8fuzz

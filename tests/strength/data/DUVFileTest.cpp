@@ -18,30 +18,15 @@
 
 namespace {
 
-using r8fuzz::MemoryFile;
-
 std::string Store(DUVFile& file)
 {
-    MemoryFile memory;
-    CArchive ar(&memory, CArchive::store);
-    file.Serialize(ar);
-    ar.Close();
-    return memory.Bytes();
+    return r8fuzz::StoreSerialized(file);
 }
 
 // Loads the bytes; false when the archive refused them.
 bool Load(const std::string& bytes, DUVFile& file)
 {
-    MemoryFile memory(bytes);
-    try {
-        CArchive ar(&memory, CArchive::load);
-        file.Serialize(ar);
-        ar.Close();
-        return true;
-    } catch (CException* e) {
-        e->Delete();
-        return false;
-    }
+    return r8fuzz::LoadSerialized(bytes, file);
 }
 
 template <std::size_t N>
