@@ -71,7 +71,9 @@ int CBatteryMonitor::ParseThresholdText(const CString& text, short values[6])
 void CBatteryMonitor::ReadBatteryThresholdFile()
 {
     short values[6];
-    if (ParseThresholdText(ReadTextFile(kBatteryThresholdFile), values) == 6) {
+    // The strength program and the launcher write 8-bit text; a file in UTF-16
+    // is read as such rather than taken for a damaged one and overwritten.
+    if (ParseThresholdText(ReadTextFileEitherForm(kBatteryThresholdFile), values) == 6) {
         for (int i = 0; i < 6; ++i)
             m_nThresholds[i] = values[i];
         return;

@@ -39,6 +39,9 @@ public:
 
     // T[i] := the float truncated (values outside 0..32767 keep 1000), then the file.
     void LoadBatteryThresholds(const float thresholds[6]);
+    // The six thresholds of "BatteryPartion.ini", 8-bit or UTF-16 text; with
+    // fewer than six valid numbers in it, the defaults by system version, written
+    // back as 8-bit text in one step.
     void ReadBatteryThresholdFile();
     // The first six valid fields of the file's text (empty fields skipped; a field
     // that is not a finite decimal number within 0..32767 counts as missing).

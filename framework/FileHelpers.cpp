@@ -99,6 +99,23 @@ CString ReadTextFile(LPCTSTR path)
     return CString(CStringA(std::move(bytes)));
 }
 
+CString ReadTextFileEitherForm(LPCTSTR path)
+{
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes)) return CString();
+    bool bom = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+               static_cast<unsigned char>(bytes[1]) == 0xFE;
+    bool wide = bom;
+    for (std::size_t i = 1; i < bytes.size() && !wide; i += 2)
+        if (bytes[i] == 0) wide = true;
+    if (!wide) return CString(CStringA(std::move(bytes)));
+    std::u16string text;
+    for (std::size_t i = bom ? 2 : 0; i + 1 < bytes.size(); i += 2)
+        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                      (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    return CString(std::move(text));
+}
+
 BOOL WriteTextFile(LPCTSTR path, const CString& text)
 {
     if (!path) return FALSE;

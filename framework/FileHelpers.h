@@ -23,6 +23,10 @@ BOOL CanOpenFile(LPCTSTR path);
 
 // The file as GBK text; "" when it cannot be read.
 CString ReadTextFile(LPCTSTR path);
+// The file as text in either form its writers use: UTF-16LE when it starts
+// with a byte-order mark (which is dropped) or has a NUL byte at an odd offset
+// (an odd last byte is ignored), else GBK. "" when it cannot be read.
+CString ReadTextFileEitherForm(LPCTSTR path);
 // Replaces the whole file with the text as GBK, in one step: a failure (or a
 // power cut) leaves the old file as it was. FALSE on failure.
 BOOL WriteTextFile(LPCTSTR path, const CString& text);

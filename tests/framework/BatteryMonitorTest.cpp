@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,17 @@
 
 namespace
 {
+
+// 8-bit text as UTF-16LE bytes, without a byte-order mark.
+std::string Utf16(const std::string& text)
+{
+    std::string bytes;
+    for (char c : text) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
 
 const float kCreatorThresholds[6] = {440, 450, 465, 480, 500, 520};
 
@@ -135,13 +147,14 @@ TEST_F(BatteryMonitorTest, ReadingFifteenAwayIsStoredSixteenAwayIsNot)
 TEST_F(BatteryMonitorTest, ThresholdFile)
 {
     struct Case {
-        const char* file; // nullptr: no file
+        std::optional<std::string> file; // none: no file
         const char* osVersion;
         std::vector<short> expected;
         const char* rewritten; // nullptr: left as it was
     };
+    const std::string wide = Utf16("100,200,300,400,500,600");
     const Case cases[] = {
-        {nullptr, "Ver6.00-1", {430, 442, 454, 467, 479, 491}, "430,442,454,467,479,491"},
+        {std::nullopt, "Ver6.00-1", {430, 442, 454, 467, 479, 491}, "430,442,454,467,479,491"},
         {"1,2,3,4,5", "Ver6.00-1", {430, 442, 454, 467, 479, 491}, "430,442,454,467,479,491"},
         {"1,2,3,4,5", "Ver4.20", {440, 450, 465, 480, 500, 520}, "440,450,465,480,500,520"},
         {"100,200,300,400,500,600", "Ver6.00-1", {100, 200, 300, 400, 500, 600}, nullptr},
@@ -150,16 +163,23 @@ TEST_F(BatteryMonitorTest, ThresholdFile)
         {"1e9,200,300,400,500,600,700", "Ver6.00-1", {200, 300, 400, 500, 600, 700}, nullptr},
         {"-1,nan,inf,32768,abc,7x,1,2,3,4,5", "Ver6.00-1", {430, 442, 454, 467, 479, 491}, "430,442,454,467,479,491"},
         {"32767,0,1,2,3,4", "Ver6.00-1", {32767, 0, 1, 2, 3, 4}, nullptr},
+        // UTF-16LE, with or without a byte-order mark or a stray last byte, is
+        // read and kept; defaults are written back as 8-bit text.
+        {wide, "Ver6.00-1", {100, 200, 300, 400, 500, 600}, nullptr},
+        {"\xFF\xFE" + wide, "Ver6.00-1", {100, 200, 300, 400, 500, 600}, nullptr},
+        {wide + "7", "Ver6.00-1", {100, 200, 300, 400, 500, 600}, nullptr},
+        {Utf16("1,2,3"), "Ver6.00-1", {430, 442, 454, 467, 479, 491}, "430,442,454,467,479,491"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(ThresholdHostPath());
-        if (c.file) r8test::WriteHostFile(ThresholdHostPath(), c.file);
+        if (c.file) r8test::WriteHostFile(ThresholdHostPath(), *c.file);
         image.SetBench("system", "os_version", c.osVersion);
         CBatteryMonitor monitor;
         monitor.LoadBatteryThresholds(kCreatorThresholds);
         std::vector<short> got(monitor.m_nThresholds, monitor.m_nThresholds + 6);
-        EXPECT_EQ(got, c.expected) << (c.file ? c.file : "(none)");
-        EXPECT_EQ(r8test::ReadHostFile(ThresholdHostPath()), c.rewritten ? c.rewritten : c.file);
+        const std::string shown = c.file ? *c.file : "(none)";
+        EXPECT_EQ(got, c.expected) << shown;
+        EXPECT_EQ(r8test::ReadHostFile(ThresholdHostPath()), c.rewritten ? std::string(c.rewritten) : *c.file) << shown;
         EXPECT_EQ(monitor.m_nThresholds[6], 1000);
     }
 }
