@@ -44,6 +44,13 @@ void CFlawDoc::NewDocument(const CFlawPara& para)
 
 void CFlawDoc::Save(CArchive& ar)
 {
+    // A flaw file holds exactly its one component and no backup, whatever a
+    // refused file left in the header: the writer would otherwise run past the
+    // components held.
+    CSonicHeader& header = m_SonicFile.m_Header;
+    header.m_nComponentCount = 1;
+    header.m_nFileType = 3;
+    header.m_nBackupFlag = 0;
     m_SonicFile.Write(ar);
     m_ResultSet.Write(ar);
 }

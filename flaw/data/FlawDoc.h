@@ -29,7 +29,8 @@ public:
     // sampling and flaw records set up from the block, no points. The result
     // set's count and batch flag stay as they are.
     void NewDocument(const CFlawPara& para);
-    // Header, sampling component, result set.
+    // Header, sampling component, result set: a file of type 3 with one
+    // component and no backup.
     void Save(CArchive& ar);
     // TRUE when the file is a flaw file with exactly one component in both
     // halves (the caller refuses any other with MSG_155). A refused magic sets

@@ -153,3 +153,37 @@ TEST(FlawCalc, WholeAnalysisComputesVelocitiesFromDistanceAndTime)
     EXPECT_EQ(component.m_arrPoints[1].m_nVelocityFlag, FLAG_ABNORMAL);
     EXPECT_FLOAT_EQ(component.m_fLambda1, 1.65f);
 }
+
+TEST(FlawCalc, TwoWeakPlacementsOfAFourByFiveGridAreTheAbnormalPoints)
+{
+    // 4 lines of 5 points at 200 mm; the placements 6 and 13 stand for defects:
+    // a longer sound time and a smaller amplitude.
+    CFlawResultSet set;
+    CFlawComponent& component = set.m_arrComponents[0];
+    component.m_nPointsPerLine = 5;
+    component.m_arrPoints.SetSize(20);
+    component.m_nPointCount = 20;
+    for (int i = 0; i < 20; ++i) {
+        bool weak = i == 6 || i == 13;
+        CFlawPoint& p = component.m_arrPoints[i];
+        p.m_fDistance = 200.0f;
+        p.m_fSoundTime = 200.0f / (weak ? 3.0f : 4.30f + 0.01f * static_cast<float>(i % 5));
+        p.m_fAmplitude = weak ? 62.0f : 84.0f + static_cast<float>(i % 3);
+    }
+    CFlawCalc().AnalyzeComponentSet(set);
+    component.BuildGridIndex();
+    for (int i = 0; i < 20; ++i) {
+        const CFlawPoint& p = component.m_arrPoints[i];
+        bool weak = i == 6 || i == 13;
+        EXPECT_EQ(p.m_nVelocityFlag == FLAG_ABNORMAL, weak) << i;
+        EXPECT_EQ(p.m_nAmplitudeFlag == FLAG_ABNORMAL, weak) << i;
+        EXPECT_EQ(p.m_nFrequencyFlag, FLAG_NORMAL) << i;
+        if (p.m_nVelocityFlag == FLAG_NEIGHBOUR || p.m_nAmplitudeFlag == FLAG_NEIGHBOUR) {
+            int around[4];
+            CFlawCalc().GetNeighbourPoints(component, i, around);
+            bool nextToWeak = false;
+            for (int n : around) nextToWeak = nextToWeak || n == 6 || n == 13;
+            EXPECT_TRUE(nextToWeak) << i;
+        }
+    }
+}

@@ -198,6 +198,10 @@ TEST(FlawDoc, CountsOtherThanOneAreNotAFileOfThisProgram)
     CFlawDoc back;
     CReadState state;
     EXPECT_EQ(Load(image, bytes.substr(0, kHeader) + bytes.substr(kHeader + kSonicComponent), back, state), FALSE);
+    // Saved as it stands, the refused document is still one flaw component.
+    std::string again = Save(image, back);
+    EXPECT_EQ(U16(again, 22), 1u);
+    EXPECT_EQ(again.size(), 1640u);
 }
 
 TEST(FlawDoc, CompletingTheLastLineGrowsBothListsFirst)
