@@ -8,7 +8,11 @@
 // watched by a dialog whose OnCommand notes the clicks instead of running them.
 #include <gtest/gtest.h>
 
+#include <QtCore/qnamespace.h>
+
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +38,7 @@
 #include "platform/gdi/ClientDC.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/threads/ThreadQueue.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/WindowApi.h"
 #include "strength/data/TestPara.h"
 #include "strength/ui/StrengthDlg.h"
@@ -232,6 +237,50 @@ protected:
 
 // ---- keypad ----
 
+// What one press of the PC key `vk` caused with the dialog in `state`: the
+// clicks it posted and the thread messages the sampler got. Insert (Sample in
+// every state) follows as a marker: once its click is noted, the key before it
+// has been handled.
+struct KeyOutcome {
+    std::vector<UINT> commands;
+    std::vector<UINT> sampler;
+};
+
+KeyOutcome PressAndNote(UiDriver& d, NotingDlg& dlg, ThreadRecorder& sampler, SHORT state, SHORT dataTaken, int vk)
+{
+    KeyOutcome outcome;
+    d.OnUi([&] {
+        g_UiState.m_nSampleState = state;
+        g_UiState.m_bDataTaken = dataTaken;
+        dlg.UpdateButtons();
+        dlg.m_nSampleThreadId = sampler.Id();
+        dlg.m_commands.clear();
+    });
+    sampler.Clear();
+    d.PressKey(vk);
+    d.PressKey(Physical(VK_F1));
+    const bool marked = d.WaitUntil(
+        [&] {
+            const auto& n = dlg.m_commands;
+            return std::count(n.begin(), n.end(), static_cast<UINT>(CStrengthDlg::IDC_SAMPLE)) >
+                   (vk == Physical(VK_F1) ? 1 : 0);
+        },
+        5000, "the marker key");
+    EXPECT_TRUE(marked);
+    Settle(d, dlg);
+    d.OnUi([&] { PostThreadMessage(sampler.Id(), WM_APP + 1, 0, 0); });
+    EXPECT_TRUE(d.WaitUntil(
+        [&] { return sampler.Count() > 0 && sampler.Entries().back().message == WM_APP + 1; }, 5000, "marker"));
+    d.OnUi([&] { outcome.commands = dlg.m_commands; });
+    // The marker key's click is the last Sample click.
+    const UINT sample = CStrengthDlg::IDC_SAMPLE;
+    auto marker = std::find(outcome.commands.rbegin(), outcome.commands.rend(), sample);
+    if (marker != outcome.commands.rend()) outcome.commands.erase(std::next(marker).base());
+    for (const auto& e : sampler.Entries())
+        if (e.message != WM_APP + 1) outcome.sampler.push_back(e.message);
+    return outcome;
+}
+
 TEST_F(MainDialogTest, KeysActByStateAsTheTableSays)
 {
     struct Case {
@@ -271,43 +320,144 @@ TEST_F(MainDialogTest, KeysActByStateAsTheTableSays)
     Run([&](UiDriver& d, NotingDlg& dlg) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "state " << c.state << " data " << c.dataTaken << " key " << c.key);
-            d.OnUi([&] {
-                g_UiState.m_nSampleState = c.state;
-                g_UiState.m_bDataTaken = c.dataTaken;
-                dlg.UpdateButtons();
-                dlg.m_nSampleThreadId = sampler.Id();
-                dlg.m_commands.clear();
-            });
-            sampler.Clear();
-            d.PressKey(Physical(c.key));
-            // F1 clicks Sample in every state: once its click is noted, the key
-            // before it has been handled.
-            d.PressKey(Physical(VK_F1));
-            ASSERT_TRUE(d.WaitUntil(
-                [&] {
-                    const auto& n = dlg.m_commands;
-                    return !n.empty() && n.back() == static_cast<UINT>(CStrengthDlg::IDC_SAMPLE) &&
-                           n.size() >= (c.command ? 2u : 1u);
-                },
-                5000, "the marker key"));
-            Settle(d, dlg);
-            d.OnUi([&] { PostThreadMessage(sampler.Id(), WM_APP + 1, 0, 0); });
-            ASSERT_TRUE(d.WaitUntil(
-                [&] { return sampler.Count() > 0 && sampler.Entries().back().message == WM_APP + 1; }, 5000, "marker"));
-            std::vector<UINT> commands;
-            d.OnUi([&] { commands = dlg.m_commands; });
-            commands.pop_back(); // the marker key's click
+            const KeyOutcome got = PressAndNote(d, dlg, sampler, c.state, c.dataTaken, Physical(c.key));
             if (c.command)
-                EXPECT_EQ(commands, std::vector<UINT>{c.command});
+                EXPECT_EQ(got.commands, std::vector<UINT>{c.command});
             else
-                EXPECT_TRUE(commands.empty()) << commands.front();
-            const auto got = sampler.Entries();
-            ASSERT_FALSE(got.empty());
-            if (c.sampler) {
-                ASSERT_EQ(got.size(), 2u);
-                EXPECT_EQ(got[0].message, c.sampler);
-            } else {
-                EXPECT_EQ(got.size(), 1u) << got[0].message;
+                EXPECT_TRUE(got.commands.empty()) << got.commands.front();
+            if (c.sampler)
+                EXPECT_EQ(got.sampler, std::vector<UINT>{c.sampler});
+            else
+                EXPECT_TRUE(got.sampler.empty()) << got.sampler.front();
+        }
+    });
+}
+
+// The README's key table of this program: rows of PC key(s), the function while
+// idle and the function while measuring.
+struct KeyRow {
+    std::vector<std::string> keys;
+    std::string idle, measuring;
+};
+
+std::vector<KeyRow> ReadmeKeyTable(const std::string& program)
+{
+    std::vector<KeyRow> rows;
+    const char* source = std::getenv("R8_SOURCE_DIR");
+    std::ifstream in(std::string(source ? source : ".") + "/README.md");
+    auto trim = [](std::string t) {
+        t.erase(0, t.find_first_not_of(' '));
+        t.erase(t.find_last_not_of(' ') + 1);
+        return t;
+    };
+    bool inSection = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("#")) inSection = line == "### " + program;
+        if (!inSection || !line.starts_with("| ") || line.starts_with("| PC key") || line.starts_with("|---")) continue;
+        std::vector<std::string> cells;
+        for (std::size_t p = 1, bar; (bar = line.find('|', p)) != std::string::npos; p = bar + 1)
+            cells.push_back(trim(line.substr(p, bar - p)));
+        if (cells.size() != 3) continue;
+        KeyRow row{{}, cells[1], cells[2]};
+        for (std::size_t p = 0;;) {
+            const std::size_t or_ = cells[0].find(" or ", p);
+            row.keys.push_back(cells[0].substr(p, or_ - p));
+            if (or_ == std::string::npos) break;
+            p = or_ + 4;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The virtual key the platform makes of a PC key named as the README names it.
+int PcKey(const std::string& name)
+{
+    static const std::map<std::string, int> keys = {
+        {"Insert", Qt::Key_Insert}, {"Pause", Qt::Key_Pause}, {"Esc", Qt::Key_Escape}, {"Left", Qt::Key_Left},
+        {"Right", Qt::Key_Right},   {"Up", Qt::Key_Up},       {"Down", Qt::Key_Down},  {"Tab", Qt::Key_Tab},
+    };
+    if (name.size() >= 2 && name[0] == 'F' && std::isdigit(static_cast<unsigned char>(name[1])))
+        return platform::ui::VirtualKeyOf(Qt::Key_F1 + std::stoi(name.substr(1)) - 1, false);
+    auto found = keys.find(name);
+    return found == keys.end() ? 0 : platform::ui::VirtualKeyOf(found->second, false);
+}
+
+TEST_F(MainDialogTest, TheReadmeKeyTableIsWhatTheKeysDo)
+{
+    const std::vector<KeyRow> rows = ReadmeKeyTable("R8X00Strength");
+    ASSERT_GE(rows.size(), 10u) << "the README's table for R8X00Strength";
+    // What a function named in the table is: a click, a step of the sampler, or
+    // a move of the waveform cursor (dx, dy).
+    struct Function {
+        UINT command = 0;
+        UINT sampler = 0;
+        int dx = 0, dy = 0;
+    };
+    const std::map<std::string, Function> functions = {
+        {"Sample", {CStrengthDlg::IDC_SAMPLE}},
+        {"Stop", {CStrengthDlg::IDC_SAMPLE}},
+        {"Retest", {CStrengthDlg::IDC_RETEST}},
+        {"Save", {CStrengthDlg::IDC_SAVE}},
+        {"Exit", {CStrengthDlg::IDC_EXIT}},
+        {"tap on the focused button", {CStrengthDlg::IDC_SAMPLE}}, // the focus is put on Sample
+        {"gain up", {0, WM_SAMPLE_GAIN_UP}},
+        {"gain down", {0, WM_SAMPLE_GAIN_DOWN}},
+        {"delay +10 points", {0, WM_SAMPLE_DELAY_UP}},
+        {"delay −10 points", {0, WM_SAMPLE_DELAY_DOWN}},
+        {"threshold up", {0, WM_SAMPLE_THRESHOLD_UP}},
+        {"threshold down", {0, WM_SAMPLE_THRESHOLD_DOWN}},
+        {"waveform cursor left", {0, 0, -1, 0}},
+        {"waveform cursor right", {0, 0, 1, 0}},
+        {"waveform cursor up", {0, 0, 0, -1}},
+        {"waveform cursor down", {0, 0, 0, 1}},
+        {"—", {}},
+    };
+    const CString question = LoadLangMessage(141, g_UiState.m_strLangFile);
+    ThreadRecorder sampler;
+    Run([&](UiDriver& d, NotingDlg& dlg) {
+        for (const KeyRow& row : rows) {
+            for (const std::string& key : row.keys) {
+                const int vk = PcKey(key);
+                ASSERT_NE(vk, 0) << "a PC key the test does not know: " << key;
+                for (const SHORT state : {0, 1}) {
+                    // The condition in brackets is met: a point is taken while idle.
+                    std::string name = state == 0 ? row.idle : row.measuring;
+                    name = name.substr(0, name.find(" ("));
+                    SCOPED_TRACE(testing::Message() << key << (state == 0 ? " idle: " : " measuring: ") << name);
+                    if (name == "switch-off question") {
+                        d.OnUi([&] {
+                            g_UiState.m_nSampleState = state;
+                            dlg.UpdateButtons();
+                        });
+                        d.PressKey(vk);
+                        ASSERT_TRUE(WaitForPrompt(d, question, 10000));
+                        AnswerPrompt(d, IDCANCEL);
+                        continue;
+                    }
+                    auto found = functions.find(name);
+                    ASSERT_NE(found, functions.end()) << "a function the test does not know";
+                    const Function& f = found->second;
+                    CPoint before, after;
+                    d.OnUi([&] {
+                        // The stylus last in the plot, the cursor at its centre, the
+                        // focus on Sample.
+                        CWaveView* view = dlg.m_pWaveView;
+                        const CPoint centre = view->m_rcPlot.CenterPoint();
+                        view->MoveCursor(centre.x, centre.y);
+                        CPoint screen = centre;
+                        view->ClientToScreen(&screen);
+                        platform::SetLastCursorPos(screen);
+                        dlg.GotoDlgCtrl(&dlg.m_btnSample);
+                        before = view->m_ptCursor;
+                    });
+                    const KeyOutcome got = PressAndNote(d, dlg, sampler, state, state == 0 ? 1 : 0, vk);
+                    d.OnUi([&] { after = dlg.m_pWaveView->m_ptCursor; });
+                    EXPECT_EQ(got.commands, f.command ? std::vector<UINT>{f.command} : std::vector<UINT>{});
+                    EXPECT_EQ(got.sampler, f.sampler ? std::vector<UINT>{f.sampler} : std::vector<UINT>{});
+                    EXPECT_EQ(after.x - before.x, f.dx);
+                    EXPECT_EQ(after.y - before.y, f.dy);
+                }
             }
         }
     });
