@@ -347,12 +347,17 @@ void CSample::FillPointPlace(CSonicPoint& p, int nPointCounter, int nRule)
     if (nRule == 11 && nPoint % 2 == 0) p.m_fDistance = m_pTestPara->m_fDistance2;
 }
 
+void CSample::FillComponentModes(CSonicComponent& c, const SamplingSnapshot&)
+{
+    c.m_nAcqMode = 2;
+    c.m_nAcqFlag = 1;
+}
+
 void CSample::FillWaveRecord(CSonicPoint& p, int nPointCounter, int nRule)
 {
     const SamplingSnapshot block = ReadSamplingBlock();
     if (m_pComponent != nullptr) {
-        m_pComponent->m_nAcqMode = 2;
-        m_pComponent->m_nAcqFlag = 1;
+        FillComponentModes(*m_pComponent, block);
         m_pComponent->m_nChannel = block.nChannel;
         m_pComponent->m_nThreshold = static_cast<WORD>(m_nThreshold.load());
         m_pComponent->m_nVoltage = block.nVoltage;

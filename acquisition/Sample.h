@@ -135,6 +135,9 @@ protected:
     virtual BOOL IsWaveStartSample(SHORT y) const;
     // The point's name and distances from the block.
     virtual void FillPointPlace(CSonicPoint& p, int nPointCounter, int nRule);
+    // The component's trigger-mode and register-8 words at every frame: fixed
+    // 2 and 1 here, the block's settings in the flaw program.
+    virtual void FillComponentModes(CSonicComponent& c, const SamplingSnapshot& block);
 
     void OnRearm(WPARAM wParam, LPARAM lParam);
     void OnGainUp(WPARAM wParam, LPARAM lParam);

@@ -7,14 +7,23 @@
 //   if (dlg.DoModal() == IDOK) ...  // the caller changes the re-test state
 //
 // Reads, when it opens: g_UiState (m_bRetesting, m_nPointCounter,
-// m_bFileLoaded, m_strLangFile), the areas and points per area of g_TestPara,
-// and the current component of g_ProjectDoc (the program defines both). The
-// dialog changes nothing. Lives on the caller's stack; UI thread only.
+// m_bFileLoaded, m_strLangFile) and the counts the caller hands it: groups
+// (test areas, test lines) and points per group of the parameter block, and
+// the current component's point count. The dialog changes nothing. Lives on
+// the caller's stack; UI thread only.
 #pragma once
 
 #include "platform/ui/Dialog.h"
 
 class CDC;
+
+// What the question counts in: nGroups groups of nPerGroup points; nPointCount
+// is the current component's point count, negative when there is none.
+struct RetestCounts {
+    int nGroups;
+    int nPerGroup;
+    int nPointCount;
+};
 
 class CPromptReSample : public CDialog
 {
@@ -23,7 +32,7 @@ public:
     enum { IDD = 139 };
     enum { IDC_QUESTION = 1081, IDC_POINT = 1083, IDC_LABEL = 1097, IDC_INSTRUCTION = 1118 };
 
-    explicit CPromptReSample(CWnd* pParent = nullptr);
+    explicit CPromptReSample(const RetestCounts& counts, CWnd* pParent = nullptr);
 
     // FALSE, with the instruction left as the template has it, when a re-test is
     // to be ended and no component is current.
@@ -34,4 +43,7 @@ protected:
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
 
     DECLARE_MESSAGE_MAP()
+
+private:
+    RetestCounts m_counts;
 };

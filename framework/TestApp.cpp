@@ -101,7 +101,9 @@ BOOL CTestApp::LoadSystemSettings()
     if (!g_SysPara.Read()) return FALSE;
     // An English interface never uploads by itself, and the English edition
     // always starts in English.
-    if (IsEnglishEdition() || g_SysPara.m_nLanguage == 1) {
+    const BOOL forced = m_program.englishEditionOnly ? IsEnglishEdition() && g_SysPara.m_nLanguage != 1
+                                                     : IsEnglishEdition() || g_SysPara.m_nLanguage == 1;
+    if (forced) {
         g_SysPara.m_nLanguage = 1;
         g_SysPara.m_bAutoUploadFile = 0;
         g_SysPara.Write();

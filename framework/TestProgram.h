@@ -23,4 +23,7 @@ struct TestProgram {
     void (*prepareParameters)();
     void (*runMainDialog)(CTestApp& app);
     void (*saveUserParameters)();  // NULL: the program keeps no user parameters
+    // TRUE: only the English edition forces English (and no automatic upload)
+    // at start; FALSE: so does an English language setting.
+    BOOL englishEditionOnly = FALSE;
 };

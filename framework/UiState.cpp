@@ -42,7 +42,8 @@ constexpr Scheme kDark{0x000000, 0xFFFFFF, 0x000000, 0x001616, 0xFFFFFF};
 
 }  // namespace
 
-CUiState::CUiState(LPCTSTR programFolder) : m_strProgramFolder(programFolder)
+CUiState::CUiState(LPCTSTR programFolder, const UiStateProgram& program)
+    : m_strProgramFolder(programFolder), m_nGridTop480(program.nGridTop480)
 {
     m_nScreenWidth = GetSystemMetrics(SM_CXSCREEN);
     m_nScreenHeight = GetSystemMetrics(SM_CYSCREEN);
@@ -59,9 +60,9 @@ CUiState::CUiState(LPCTSTR programFolder) : m_strProgramFolder(programFolder)
     m_nMaxAreaPoints = 16;
 
     m_pFolderPaneParam = new FolderPaneParam{};
-    m_pFolderPaneParam->pszRoot = "\\Storage Card\\R8Data\\R8Strength\\";
-    m_pFolderPaneParam->pszCurrent = "Strength\\SITE\\GJ-1.QSW";
-    m_pFolderPaneParam->pszFilter = "*.QSW";
+    m_pFolderPaneParam->pszRoot = program.pszBrowserRoot;
+    m_pFolderPaneParam->pszCurrent = program.pszBrowserFile;
+    m_pFolderPaneParam->pszFilter = program.pszBrowserFilter;
     m_pFolderPaneParam->pFont = &m_fonts[2];
     m_pFolderPaneParam->nLanguage = m_nLanguage;
     m_pFolderPaneParam->pfnMessageBox = ShowPromptBox;
@@ -117,7 +118,7 @@ void CUiState::ComputeLayout()
     m_rcScreen = CRect(-1, -1, w + 1, h + 1);
     // The waveform's width is in samples: a zoom above 1 narrows the view.
     m_rcWaveView = CRect(0, 0, static_cast<int>((427 * w / 640) / m_fWaveZoom), 212 * h / 480);
-    m_rcGrid = CRect(0, 211 * h / 480, 427 * w / 640, 434 * h / 480);
+    m_rcGrid = CRect(0, m_nGridTop480 * h / 480, 427 * w / 640, 434 * h / 480);
     // These two are drawn for a 640 x 480 screen and stay there on any other.
     m_rcResultPane = CRect(0, 211, 427, 234);
     m_rcGraphPane = CRect(426, 30, 640, 433);

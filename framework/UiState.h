@@ -19,13 +19,25 @@
 #include "platform/gdi/Brush.h"
 #include "platform/gdi/Font.h"
 
+// What a program's UI state starts with besides its folder: the file browser's
+// initial root, file and filter (8-bit text), and where the result grid's top
+// lies on a 480-line screen.
+struct UiStateProgram {
+    const char* pszBrowserRoot;
+    const char* pszBrowserFile;
+    const char* pszBrowserFilter;
+    int nGridTop480;
+};
+inline constexpr UiStateProgram kStrengthUiState = {"\\Storage Card\\R8Data\\R8Strength\\",
+                                                    "Strength\\SITE\\GJ-1.QSW", "*.QSW", 211};
+
 class CUiState {
 public:
     static constexpr int kFontCount = 10;
 
     // `programFolder` is the program's own folder, ending in "\", where its two
     // language files live.
-    explicit CUiState(LPCTSTR programFolder);
+    explicit CUiState(LPCTSTR programFolder, const UiStateProgram& program = kStrengthUiState);
     ~CUiState();
     CUiState(const CUiState&) = delete;
     CUiState& operator=(const CUiState&) = delete;
@@ -40,6 +52,7 @@ public:
     void ComputeLayout();
 
     CString m_strProgramFolder;
+    int m_nGridTop480 = 211;  // the result grid's top on a 480-line screen
 
     SHORT m_nLanguage = 0;     // 0 Chinese, 1 English
     SHORT m_nStorageSel = 0;   // storage the parameter reader puts in place of the stored one

@@ -115,6 +115,13 @@ BOOL ComponentFileExists(CStrengthDlg& dlg)
            PathExists(path);
 }
 
+// The re-test question counts in test areas of the block.
+RetestCounts RetestCountsOf(const CStrengthDlg& dlg)
+{
+    return {static_cast<SHORT>(g_TestPara.m_nAreaCount), static_cast<SHORT>(g_TestPara.m_nPointsPerArea),
+            dlg.m_pComponent ? dlg.m_pComponent->m_nPointCount : -1};
+}
+
 int ShowPrompt(const CString& text, SHORT mode)
 {
     g_UiState.m_nPromptMode = mode;
@@ -412,7 +419,7 @@ void CStrengthDlg::OnRetest()
     if (State() != kIdle) return;
     const int count = HasComponent(*this) ? m_pComponent->m_nPointCount : 0;
     if (g_UiState.m_bRetesting) {
-        CPromptReSample dlg;
+        CPromptReSample dlg(RetestCountsOf(*this));
         if (dlg.DoModal() == IDOK) {
             g_UiState.m_bRetesting = 0;
             g_UiState.m_nPointCounter = count;
@@ -422,7 +429,7 @@ void CStrengthDlg::OnRetest()
     }
     // The re-test starts at the point shown.
     g_UiState.m_nPointCounter = g_UiState.m_nShownPoint - 1;
-    CPromptReSample dlg;
+    CPromptReSample dlg(RetestCountsOf(*this));
     if (dlg.DoModal() != IDOK) {
         g_UiState.m_nPointCounter = count;
         return;

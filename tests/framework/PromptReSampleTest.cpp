@@ -44,10 +44,19 @@ void SetComponent(int pointCount)
     g_ProjectDoc.m_nCurComponent = 0;
 }
 
+// The counts of the strength program's globals.
+RetestCounts CountsOfGlobals()
+{
+    const int current = g_ProjectDoc.m_nCurComponent;
+    const bool held = current >= 0 && current < g_ProjectDoc.m_SonicFile.m_arrComponents.GetSize();
+    return {static_cast<SHORT>(g_TestPara.m_nAreaCount), static_cast<SHORT>(g_TestPara.m_nPointsPerArea),
+            held ? g_ProjectDoc.m_SonicFile.m_arrComponents[current].m_nPointCount : -1};
+}
+
 // Runs the question, reads its texts and answers with `key`.
 INT_PTR Ask(Session& session, Texts& t, int key = VK_RETURN, const char* shot = nullptr)
 {
-    CPromptReSample dlg;
+    CPromptReSample dlg(CountsOfGlobals());
     return session.ui.Run([&] { return dlg.DoModal(); },
                           [&](UiDriver& d) {
                               d.WaitForDialog(CPromptReSample::IDD, 5000);

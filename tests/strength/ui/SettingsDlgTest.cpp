@@ -40,8 +40,8 @@
 #include "strength/ui/StrengthDlg.h"
 #include "strength/ui/StrengthPaths.h"
 #include "strength/ui/StrengthStartup.h"
-#include "MainDialogRun.h"
-#include "ProgramLifetime.h"
+#include "tests/support/MainDialogRun.h"
+#include "tests/support/ProgramLifetime.h"
 #include "tests/support/HelperLibraries.h"
 
 extern CProjectDoc g_ProjectDoc;

@@ -42,7 +42,7 @@
 #include "platform/ui/WindowApi.h"
 #include "strength/data/TestPara.h"
 #include "strength/ui/StrengthDlg.h"
-#include "MainDialogRun.h"
+#include "tests/support/MainDialogRun.h"
 #include "strength/ui/StrengthStartup.h"
 
 extern CTestPara g_TestPara;

@@ -36,7 +36,7 @@
 #include "strength/data/TestPara.h"
 #include "strength/ui/CommonSettingPag.h"
 #include "strength/ui/StrengthDlg.h"
-#include "MainDialogRun.h"
+#include "tests/support/MainDialogRun.h"
 #include "strength/ui/StrengthPaths.h"
 #include "strength/ui/StrengthStartup.h"
 

@@ -1,4 +1,4 @@
-// Runs the strength main dialog (or a test's subclass of it) modally in a test
+// Runs a program's main dialog (or a test's subclass of it) modally in a test
 // session while `script` drives it from the driver thread. Whatever the script
 // leaves running is ended afterwards: sampling is stopped (when
 // `stopSampling`) and the dialog cancelled. TRUE when the dialog ended by
@@ -13,7 +13,6 @@
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
 #include "platform/testing/harness/UiSession.h"
-#include "strength/ui/StrengthDlg.h"
 
 template <class Dlg>
 bool RunMainDialog(platform::testing::UiSession& ui,
@@ -33,7 +32,7 @@ bool RunMainDialog(platform::testing::UiSession& ui,
             return r;
         },
         [&](platform::testing::UiDriver& d) {
-            ASSERT_TRUE(d.WaitForDialog(CStrengthDlg::IDD, 20000));
+            ASSERT_TRUE(d.WaitForDialog(Dlg::IDD, 20000));
             Dlg* dlg = nullptr;
             d.OnUi([&] { dlg = shown; });
             script(d, *dlg);

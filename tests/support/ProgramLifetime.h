@@ -1,4 +1,4 @@
-// What a test process that holds the strength program's globals shares: it
+// What a test process that holds a testing program's globals shares: it
 // leaves the way the program does, and finds the source tree's tools.
 #pragma once
 

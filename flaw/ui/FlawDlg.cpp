@@ -1,0 +1,141 @@
+// The flaw main dialog's object, its initialisation, child windows, buttons and
+// the readout block of the waveform view.
+#include "flaw/ui/FlawDlg.h"
+
+#include "acquisition/SampleMessages.h"
+#include "acquisition/WaveMessages.h"
+#include "acquisition/WaveView.h"
+#include "flaw/data/FlawDoc.h"
+#include "flaw/data/FlawPara.h"
+#include "flaw/ui/FlawSample.h"
+#include "framework/LangText.h"
+#include "framework/ResultDataDlg.h"
+#include "framework/SchemeGridCtrl.h"
+#include "framework/UiState.h"
+#include "platform/grid/GridCtrl.h"
+
+namespace
+{
+
+constexpr const TCHAR* kUploadStaging = u"\\Flash Disk\\Upload\\WL_ADATA\\";
+
+CString LangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CFlawDlg, CTestMainDlg)
+ON_BN_CLICKED(IDC_SAVE, OnSave)
+ON_BN_CLICKED(IDC_SAMPLE, OnSample)
+ON_BN_CLICKED(IDC_RETEST, OnRetest)
+ON_BN_CLICKED(IDC_FILE, OnFile)
+ON_BN_CLICKED(IDC_EXIT, OnExit)
+ON_BN_CLICKED(IDC_PARAM, OnParam)
+ON_BN_CLICKED(IDC_SPARE, OnZero)
+ON_MESSAGE(WM_FRAME_READY, OnFrameReady)
+ON_MESSAGE(WM_WAVE_PICK, OnWavePick)
+ON_MESSAGE(WM_ACCEPT_POINT, OnAcceptPoint)
+END_MESSAGE_MAP()
+
+CFlawDlg::CFlawDlg(CWnd* pParent) : CTestMainDlg(IDD, pParent)
+{
+    m_pGrid = new CSchemeGridCtrl;
+    m_bRetestKeyWhileMeasuring = TRUE;
+}
+
+CFlawDlg::~CFlawDlg()
+{
+    if (m_pGrid) {
+        if (m_pGrid->GetSafeHwnd()) m_pGrid->DestroyWindow();
+        delete m_pGrid;
+        m_pGrid = nullptr;
+    }
+    delete[] m_pszBrowserRoot;
+    m_pszBrowserRoot = nullptr;
+    delete[] m_pszBrowserFolder;
+    m_pszBrowserFolder = nullptr;
+}
+
+void CFlawDlg::SelectCurrentComponent()
+{
+    m_pComponent = g_FlawDoc.CurrentSonic();
+    m_pFlawComponent = g_FlawDoc.CurrentFlaw();
+}
+
+int CFlawDlg::GetCurrentPointCount()
+{
+    SelectCurrentComponent();
+    return m_pComponent ? m_pComponent->m_nPointCount : -1;
+}
+
+BOOL CFlawDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    InitMainScreen();
+    SelectCurrentComponent();
+    LayoutButtonRow(TRUE);
+    CreateChildWindows();
+    ResetDisplay();
+    UpdateButtons();
+    StartSampleThread();
+    m_pWaveView->m_pSample = m_pSample;
+    DeleteDirectory(kUploadStaging);
+    // The focus stays on Sample, where UpdateButtons put it.
+    return FALSE;
+}
+
+void CFlawDlg::CreateChildWindows()
+{
+    CreateCommonChildren();
+    // The flaw view draws its gain bar against the flaw sampler's limit.
+    m_pWaveView->m_nGainBarFull = CFlawSample::kFlawGainLimit;
+    m_pWaveView->m_pComponent = m_pComponent;
+    // The overlay shows the critical values from the start.
+    if (m_pResultData->GetSafeHwnd()) m_pResultData->ShowWindow(SW_SHOW);
+
+    if (m_pGrid->Create(g_UiState.m_rcGrid, this, IDC_GRID, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP)) {
+        m_pGrid->SetFont(&g_UiState.m_fonts[4], TRUE);
+        m_pGrid->SetTextColor(g_UiState.m_crText);
+        m_pGrid->ShowWindow(SW_SHOW);
+    }
+}
+
+void CFlawDlg::UpdateButtons()
+{
+    const int state = g_UiState.m_nSampleState;
+    const bool idle = state == 0;
+    const bool zero = state == 4;
+    const bool dataTaken = g_UiState.m_bDataTaken == 1;
+    m_btnParam.EnableWindow(idle);
+    m_btnSample.EnableWindow(TRUE);
+    m_btnSave.EnableWindow(idle ? dataTaken : !zero);
+    m_btnRetest.EnableWindow(idle && dataTaken);
+    m_btnFile.EnableWindow(idle);
+    m_btnExit.EnableWindow(TRUE);
+    m_btnSample.SetWindowText(LangMessage(idle ? 30 : 31));
+    m_btnExit.SetWindowText(LangMessage(idle ? 33 : 32));
+    if (m_pGrid->GetSafeHwnd()) m_pGrid->EnableWindow(TRUE);
+    EnableGridMap(idle);
+    GotoDlgCtrl(&m_btnSample);
+    // Without a component name there is nothing to save the points under.
+    if (g_FlawPara.m_szComponent[0] == '\0') m_btnSave.EnableWindow(FALSE);
+}
+
+void CFlawDlg::UpdateWaveInfo()
+{
+    FillCommonWaveInfo();
+    if (g_UiState.m_nSampleState != 0) {
+        m_waveInfo.m_fInterval = g_FlawPara.m_fInterval;
+        m_waveInfo.m_fZeroTime = g_FlawPara.m_fZeroTime;
+        if (m_pSample) m_waveInfo.m_nThreshold = m_pSample->GetThreshold();
+    } else if (const CSonicComponent* shown = m_pWaveView ? m_pWaveView->m_pComponent : nullptr) {
+        m_waveInfo.m_fInterval = shown->m_fInterval;
+        m_waveInfo.m_fZeroTime = shown->m_fZeroTime;
+        m_waveInfo.m_nThreshold = shown->m_nThreshold;
+    }
+}
+
+void CFlawDlg::SelectShownPoint(int nPoint)
+{
+    g_UiState.m_nShownPoint = static_cast<SHORT>(nPoint);
+    RefreshDisplay(3, 1, 1);
+}

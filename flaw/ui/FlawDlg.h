@@ -1,0 +1,117 @@
+// CFlawDlg: the main window of R8X00Flaw (dialog 102), run modally by the
+// application for the whole life of the program. It measures the points of one
+// component on a grid of test lines (point n is "%03d-%02d" of line and point
+// within the line), keeps them in g_FlawDoc, runs the abnormal-value analysis
+// when sampling stops and after a change, and shows the result grid, the result
+// overlay and the grid map. What every main dialog has (children, command row,
+// keypad, battery, power key) comes from CTestMainDlg.
+//
+// The class is written in four source files:
+//   FlawDlg.cpp      object, OnInitDialog, child windows, buttons, readout block
+//   FlawMeasure.cpp  sampling, points, re-test, zero time
+//   FlawGrid.cpp     result grid, display refresh, value edits, analysis
+//   FlawFiles.cpp    component files, staging copy, file browser, settings, exit
+//
+// Run state lives in g_UiState: m_nShownPoint is the current point,
+// m_nLastGridRow the previous one, m_nGridColumn the current column,
+// m_bRetesting the re-test flag, m_bFileLoaded the opened-from-file flag.
+//
+// Lifecycle: constructed without a parent by start-up, DoModal, destroyed when
+// the loop ends. The acquisition thread is started by OnInitDialog and lives as
+// long as the process. UI thread only; the acquisition thread reaches the
+// dialog through posted messages and, under the frame lock, the records it was
+// handed.
+#pragma once
+
+#include "framework/TestMainDlg.h"
+
+class CCommonSettingPag;
+class CFlawComponent;
+class CFlawSample;
+class CGridCtrl;
+class CQfFlawGraphDlg;
+class CSonicComponent;
+
+class CFlawDlg : public CTestMainDlg
+{
+public:
+    enum { IDD = 102 };
+
+    explicit CFlawDlg(CWnd* pParent = nullptr);
+    ~CFlawDlg() override;
+
+    // ---- CMainScreen / CTestMainDlg ----
+    void UpdateWaveInfo() override;
+    int GetCurrentPointCount() override;
+    void FillGrid(int nMode) override;
+    void ShowPoint(int nPoint) override;
+    BOOL CompleteComponent() override;
+    void SelectShownPoint(int nPoint) override;
+
+    // ---- main dialog (FlawDlg.cpp) ----
+    BOOL OnInitDialog() override;
+    // m_pComponent and m_pFlawComponent from the document's current index.
+    void SelectCurrentComponent();
+    void CreateChildWindows();
+    void UpdateButtons();
+
+    // ---- measuring (FlawMeasure.cpp) ----
+    void StartSampleThread();
+    void ToggleSampling();
+    void ToggleRetest();
+    void StartNewComponent();
+    void StampComponentInfo();
+    // Analysis, refresh and save of n points after sampling or a re-test.
+    void FinishMeasuring(int n);
+    void AdvancePoint();
+    void StorePoint(int n);
+    void StartZeroSampling();
+    void FinishZeroCalibration();
+    // TRUE when the point record carries the name of point n.
+    BOOL PointNamed(int n) const;
+    int PointCapacity() const;
+
+    // ---- grid and refresh (FlawGrid.cpp) ----
+    void FillHeader();
+    void FillRow(int nRow, int nFlag = 0);
+    void SelectRow(BOOL bScroll);
+    void ResetDisplay();
+    void RefreshDisplay(int nMode, int nPoint, int nMapPoint);
+    // 1 when the analysis ran (a current component with points), else 0.
+    int RunFlawAnalysis();
+    void UpdateResultOverlay();
+    // The grid map: selects point n, back to point 1, enabled while idle.
+    void SelectMapPoint(int nPoint);
+    void ResetGridMap();
+    void EnableGridMap(BOOL bEnable);
+
+    // ---- files (FlawFiles.cpp) ----
+    BOOL SaveComponentFile();
+    BOOL CheckDiskSpace();
+    BOOL CopyToUploadFolder();
+    BOOL OpenDataFile();
+    void FillFolderPaneParam();
+    void OnFile();
+    void OnExit();
+    void OnParam();
+
+    CSonicComponent* m_pComponent = nullptr;
+    CFlawComponent* m_pFlawComponent = nullptr;
+    CGridCtrl* m_pGrid = nullptr;
+    CQfFlawGraphDlg* m_pGridMap = nullptr;
+    CCommonSettingPag* m_pCommonPage = nullptr;
+    char* m_pszBrowserRoot = nullptr;
+    char* m_pszBrowserFolder = nullptr;
+
+protected:
+    void OnSave();
+    void OnSample();
+    void OnRetest();
+    void OnZero();
+    LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam);
+    LRESULT OnWavePick(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAcceptPoint(WPARAM wParam, LPARAM lParam);
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,33 @@
+// The flaw program's global objects, in the order they must be built: the
+// document, the system parameters, the UI state (whose device type the
+// parameter block reads), the parameter block, then the application object.
+#include "flaw/data/FlawDoc.h"
+#include "flaw/data/FlawPara.h"
+#include "flaw/ui/FlawStartup.h"
+#include "framework/SysPara.h"
+#include "framework/TestApp.h"
+#include "framework/UiState.h"
+
+namespace {
+
+const TestProgram kFlawProgram = {
+    u"R8X00Flaw.exe",
+    kFlawProgramFolder,
+    FALSE,    // an existing language file is never rewritten
+    nullptr,  // no crash handler, no log
+    u"不能打开PKD1！",
+    PrepareFlawParameters,
+    RunFlawMainDialog,
+    nullptr,  // no user parameters
+    TRUE,     // only the English edition forces English
+};
+
+constexpr UiStateProgram kFlawUiState = {"\\Storage Card\\R8Data\\R8Flaw\\", "Flaw\\SITE\\GJ-1.QFW", "*.QFW", 233};
+
+}  // namespace
+
+CFlawDoc g_FlawDoc;
+CSysPara g_SysPara(CSysPara::ShortLayout);
+CUiState g_UiState(kFlawProgramFolder, kFlawUiState);
+CFlawPara g_FlawPara(g_UiState.m_strDeviceType);
+CTestApp theApp(kFlawProgram);

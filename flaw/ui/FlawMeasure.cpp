@@ -1,0 +1,406 @@
+// CFlawDlg, measuring: sampling on the acquisition thread, the points of a new
+// component, frames and cursor readings taken as points, re-testing and the
+// zero-time calibration. No analysis runs per point: it runs when sampling
+// stops.
+#include <cstring>
+
+#include "acquisition/SampleMessages.h"
+#include "acquisition/WaveMessages.h"
+#include "acquisition/WaveView.h"
+#include "flaw/data/FlawDoc.h"
+#include "flaw/data/FlawPara.h"
+#include "flaw/data/FlawPaths.h"
+#include "flaw/ui/FlawDlg.h"
+#include "flaw/ui/FlawSample.h"
+#include "framework/DataNames.h"
+#include "framework/FileHelpers.h"
+#include "framework/LangFormat.h"
+#include "framework/LangText.h"
+#include "framework/PromptReSample.h"
+#include "framework/SysPara.h"
+#include "framework/TestApp.h"
+#include "framework/UiState.h"
+#include "platform/base/CTime.h"
+#include "platform/threads/ThreadQueue.h"
+#include "platform/ui/MessageBoxApi.h"
+
+extern CSysPara g_SysPara;
+
+namespace {
+
+constexpr SHORT kIdle = 0;
+constexpr SHORT kSampling = 1;
+constexpr SHORT kRetesting = 3;
+constexpr SHORT kZeroCalibration = 4;
+
+// A zero time above this is taken for a mistaken calibration.
+constexpr float kMaxZeroTime = 100.0f;
+// The casting date lies four weeks before the test date.
+constexpr LONG kCastingDaysBack = 28;
+constexpr const TCHAR* kDateFormat = u"%Y年%m月%d日";
+
+SHORT State() { return g_UiState.m_nSampleState; }
+
+int PointsPerLine() { return g_FlawPara.m_nPointsPerLine > 0 ? g_FlawPara.m_nPointsPerLine : 1; }
+
+void PostToThread(DWORD nThreadId, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (nThreadId != 0) ::PostThreadMessage(nThreadId, message, wParam, lParam);
+}
+
+// Every stop carries (1, 1); a Save pressed just before it must not make the
+// first frame of the next run a point.
+void StopSampling(CFlawDlg& dlg)
+{
+    PostToThread(dlg.m_nSampleThreadId, WM_SAMPLE_STOP, 1, 1);
+    g_UiState.m_nSampleState = kIdle;
+    dlg.m_bAcceptNext = 0;
+}
+
+// TRUE when the file the first point would go to exists already.
+BOOL ComponentFileExists()
+{
+    CString path;
+    return MakeFlawComponentPath(g_FlawPara.m_nStorage,
+                                 ReadGbkField(g_FlawPara.m_szProject, sizeof g_FlawPara.m_szProject),
+                                 ReadGbkField(g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent), path) &&
+           PathExists(path);
+}
+
+// The re-test question counts in test lines.
+RetestCounts RetestCountsOf(const CFlawDlg& dlg)
+{
+    return {g_FlawPara.m_nLines, g_FlawPara.m_nPointsPerLine, dlg.m_pComponent ? dlg.m_pComponent->m_nPointCount : -1};
+}
+
+void SaveFlawPara()
+{
+    if (!g_FlawPara.Save(kFlawParaFile)) AfxMessageBox(u"Write Flaw.ini error!", MB_OK);
+}
+
+}  // namespace
+
+int CFlawDlg::PointCapacity() const
+{
+    return (g_FlawPara.m_nLines > 0 ? g_FlawPara.m_nLines : 1) * PointsPerLine();
+}
+
+BOOL CFlawDlg::PointNamed(int n) const
+{
+    if (!m_pWaveView || !m_pWaveView->m_pPoint) return FALSE;
+    CSonicPoint named;
+    named.SetName((n - 1) / PointsPerLine() + 1, (n - 1) % PointsPerLine() + 1);
+    return std::strncmp(m_pWaveView->m_pPoint->m_szName, named.m_szName, sizeof named.m_szName) == 0;
+}
+
+void CFlawDlg::StartSampleThread()
+{
+    SelectCurrentComponent();
+    // Suspended, so that the thread's initialisation finds the window, the lock,
+    // the component and the parameter block it programs the board from.
+    auto* sample = static_cast<CFlawSample*>(
+        AfxBeginThread(RUNTIME_CLASS(CFlawSample), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
+    if (sample == nullptr) return;
+    m_pSample = sample;
+    m_nSampleThreadId = sample->m_nThreadID;
+    sample->m_hNotifyWnd = GetSafeHwnd();
+    sample->SetFrameLock(&theApp.m_csFrame);
+    sample->SetComponent(m_pComponent);
+    sample->SetFlawPara(&g_FlawPara);
+    sample->ResumeThread();
+}
+
+void CFlawDlg::OnSample()
+{
+    if (State() == kZeroCalibration) {
+        FinishZeroCalibration();
+        UpdateWaveInfo();
+        if (m_pWaveView) m_pWaveView->Redraw();
+    } else if (g_UiState.m_bRetesting) {
+        ToggleRetest();
+    } else {
+        ToggleSampling();
+    }
+    UpdateButtons();
+}
+
+void CFlawDlg::ToggleSampling()
+{
+    if (State() != kIdle) {
+        StopSampling(*this);
+        FinishMeasuring(g_UiState.m_nPointCounter);
+        return;
+    }
+    SelectCurrentComponent();
+    g_UiState.m_nPointCounter = m_pComponent ? m_pComponent->m_nPointCount : 0;
+    if (g_UiState.m_nPointCounter == 0) {
+        StartNewComponent();
+        ResetGridMap();
+    } else {
+        // Measuring goes on after the last stored point.
+        g_UiState.m_nShownPoint = static_cast<SHORT>(g_UiState.m_nPointCounter);
+        RefreshDisplay(4, g_UiState.m_nPointCounter, g_UiState.m_nPointCounter + 1);
+    }
+    PostToThread(m_nSampleThreadId, WM_SAMPLE_START, 1, 1);
+    g_UiState.m_nSampleState = kSampling;
+}
+
+void CFlawDlg::ToggleRetest()
+{
+    if (State() != kIdle) {
+        StopSampling(*this);
+        FinishMeasuring(g_UiState.m_nShownPoint);
+        return;
+    }
+    g_UiState.m_nShownPoint = static_cast<SHORT>(g_UiState.m_nPointCounter + 1);
+    RefreshDisplay(4, g_UiState.m_nShownPoint, g_UiState.m_nShownPoint);
+    PostToThread(m_nSampleThreadId, WM_SAMPLE_START, 1, 1);
+    g_UiState.m_nSampleState = kRetesting;
+    SetTimer(kRetestBlinkTimer, kRetestBlinkPeriod, nullptr);
+}
+
+void CFlawDlg::StartNewComponent()
+{
+    {
+        CFrameLockHold lock;
+        g_FlawDoc.NewDocument(g_FlawPara);
+        SelectCurrentComponent();
+        if (!m_pComponent || !m_pFlawComponent) return;
+        // Every point is named in advance: a point counted blank keeps this record.
+        g_FlawDoc.GrowPointLists(PointCapacity(), PointsPerLine());
+        if (m_pWaveView && m_pWaveView->m_pPoint) m_pWaveView->m_pPoint->Reset(m_pComponent->m_nBufferLength);
+    }
+    StampComponentInfo();
+    if (m_pSample) {
+        m_pSample->SetComponent(m_pComponent);
+        static_cast<CFlawSample*>(m_pSample)->SetFlawPara(&g_FlawPara);
+    }
+    if (m_pWaveView) m_pWaveView->m_pComponent = m_pComponent;
+}
+
+void CFlawDlg::StampComponentInfo()
+{
+    SelectCurrentComponent();
+    if (!m_pFlawComponent) return;
+    CSonicHeader& header = g_FlawDoc.m_SonicFile.m_Header;
+    CopyToGbkField(header.m_szSpareTexts[CSonicHeader::kSpareTexts - 1], sizeof header.m_szSpareTexts[0],
+                   g_SysPara.strProduceCompany);
+    CFlawComponent& record = *m_pFlawComponent;
+    const struct {
+        char* field;
+        const CString* text;
+    } texts[] = {
+        {record.m_szModel, &g_SysPara.strDeviceType},      {record.m_szSerial, &g_SysPara.strDeviceSerialNum},
+        {record.m_szCertificate, &g_SysPara.strCertification}, {record.m_szTester, &g_SysPara.strTestMan},
+        {record.m_szTesterCard, &g_SysPara.strTestCard},
+    };
+    for (const auto& t : texts)
+        CopyToGbkField(t.field, sizeof record.m_szModel, *t.text);
+    const CTime today = CTime::GetCurrentTime();
+    CopyToGbkField(record.m_szTestDate, sizeof record.m_szTestDate, today.Format(kDateFormat));
+    const CTime casting = today - CTimeSpan(kCastingDaysBack, 0, 0, 0);
+    CopyToGbkField(record.m_szCastDate, sizeof record.m_szCastDate, casting.Format(kDateFormat));
+}
+
+void CFlawDlg::FinishMeasuring(int n)
+{
+    if (n < 1) return;
+    if (g_UiState.m_bDataTaken == 1 && g_UiState.m_bModified) {
+        RunFlawAnalysis();
+        RefreshDisplay(1, n, n);
+        SaveComponentFile();
+    } else {
+        SelectMapPoint(n);
+    }
+    UpdateWaveInfo();
+}
+
+LRESULT CFlawDlg::OnFrameReady(WPARAM wParam, LPARAM)
+{
+    // A frame that was under way when sampling stopped: dropped, not re-armed.
+    if (State() == kIdle) return 0;
+    if (wParam >= 1) {
+        // Held until the full-component box is closed (the lock is recursive).
+        CFrameLockHold lock;
+        if (wParam == 1 && m_pSample && m_pWaveView && m_pWaveView->m_pPoint) {
+            m_pSample->FillWaveRecord(*m_pWaveView->m_pPoint, g_UiState.m_nPointCounter, 0);
+            UpdateWaveInfo();
+            m_pWaveView->Redraw();
+        }
+        if (m_bAcceptNext == 1) AdvancePoint();
+        // The calibration measures on the standard rod and takes no points.
+        if (State() != kZeroCalibration && g_UiState.m_nPointCounter >= PointCapacity()) {
+            OnSample();
+            ShowMessage(LoadLangMessage(153, g_UiState.m_strLangFile));
+        }
+    }
+    PostToThread(m_nSampleThreadId, WM_SAMPLE_REARM, 0, 0);
+    return 1;
+}
+
+void CFlawDlg::OnSave()
+{
+    const SHORT state = State();
+    if (state == kSampling || state == kRetesting) {
+        m_bAcceptNext = 1;
+        if (g_UiState.m_bDataTaken == 0 && ComponentFileExists()) {
+            // Frames go on inside the question; none is taken until it is answered.
+            m_bAcceptNext = 0;
+            if (ShowMessage(LoadLangMessage(113, g_UiState.m_strLangFile), 0) == IDOK) m_bAcceptNext = 1;
+        }
+    } else if (state == kIdle) {
+        if (m_pWaveView) m_pWaveView->PostMessage(WM_WAVE_PICK, 0, 0);
+    }
+}
+
+void CFlawDlg::AdvancePoint()
+{
+    m_bAcceptNext = 0;
+    SelectCurrentComponent();
+    if (!m_pComponent) return;
+    int& counter = g_UiState.m_nPointCounter;
+    if (State() == kSampling || State() == kRetesting) {
+        ++counter;
+        StorePoint(counter);
+        if (g_UiState.m_bRetesting && counter >= m_pComponent->m_nPointCount) {
+            // The re-test has caught up with the last measured point.
+            g_UiState.m_nSampleState = kSampling;
+            g_UiState.m_bRetesting = 0;
+        }
+    }
+    g_UiState.m_bDataTaken = 1;
+    g_UiState.m_bModified = 1;
+    if (counter <= 0) return;
+    const bool ahead = State() == kRetesting && counter < m_pComponent->m_nPointCount;
+    g_UiState.m_nShownPoint = static_cast<SHORT>(ahead ? counter + 1 : counter);
+    RefreshDisplay(4, g_UiState.m_nShownPoint, counter + 1);
+}
+
+void CFlawDlg::StorePoint(int n)
+{
+    SelectCurrentComponent();
+    if (n < 1 || !m_pComponent || !m_pFlawComponent || !m_pWaveView || !m_pWaveView->m_pPoint) return;
+    CFrameLockHold lock;
+    g_FlawDoc.GrowPointLists(n, PointsPerLine());
+    SelectCurrentComponent();
+    const CSonicPoint& shown = *m_pWaveView->m_pPoint;
+    m_pComponent->m_arrPoints[n - 1] = shown;
+    CFlawPoint& point = m_pFlawComponent->m_arrPoints[n - 1];
+    std::memcpy(point.m_szNumber, shown.m_szName, sizeof point.m_szNumber);
+    point.m_fSoundTime = shown.m_fSoundTime;
+    point.m_fArrivalTime = shown.m_fArrivalTime;
+    point.m_fAmplitude = shown.m_fAmplitude;
+    point.m_fFrequency = shown.m_fFrequency;
+    point.m_nValid = static_cast<WORD>(shown.m_nValid);
+    point.m_fDistance = g_FlawPara.m_fDistance;
+    // A re-test replaces points; it adds none.
+    if (State() == kSampling) {
+        m_pComponent->m_nPointCount = static_cast<SHORT>(n);
+        m_pFlawComponent->m_nPointCount = static_cast<SHORT>(n);
+    }
+}
+
+LRESULT CFlawDlg::OnWavePick(WPARAM, LPARAM)
+{
+    SelectCurrentComponent();
+    if (!m_pComponent || !m_pFlawComponent) return 0;
+    const int next = m_pComponent->m_nPointCount + 1;
+    if (PointNamed(next)) {
+        // The view shows the reading for the next point: it is appended.
+        if (g_UiState.m_nPointCounter >= PointCapacity()) return 0;
+        ++g_UiState.m_nPointCounter;
+        m_pComponent->m_nPointCount = static_cast<SHORT>(next);
+        m_pFlawComponent->m_nPointCount = static_cast<SHORT>(next);
+        g_UiState.m_nShownPoint = static_cast<SHORT>(g_UiState.m_nPointCounter);
+    }
+    // A reading picked on an existing point replaces that point.
+    StorePoint(g_UiState.m_nShownPoint);
+    RunFlawAnalysis();
+    RefreshDisplay(0, 1, 1);
+    g_UiState.m_bModified = 1;
+    return 1;
+}
+
+LRESULT CFlawDlg::OnAcceptPoint(WPARAM, LPARAM)
+{
+    if (g_UiState.m_bDataTaken < 1) return 0;
+    SelectCurrentComponent();
+    if (!m_pComponent || !m_pFlawComponent) return 0;
+    const int next = m_pComponent->m_nPointCount + 1;
+    if (!PointNamed(next) || g_UiState.m_nPointCounter >= PointCapacity()) return 0;
+    // No reading: the point keeps the empty record it got when the component
+    // was started.
+    ++g_UiState.m_nPointCounter;
+    m_pComponent->m_nPointCount = static_cast<SHORT>(next);
+    m_pFlawComponent->m_nPointCount = static_cast<SHORT>(next);
+    g_UiState.m_nShownPoint = static_cast<SHORT>(g_UiState.m_nPointCounter);
+    g_UiState.m_bModified = 1;
+    RefreshDisplay(4, g_UiState.m_nShownPoint, g_UiState.m_nShownPoint);
+    return 1;
+}
+
+void CFlawDlg::OnRetest()
+{
+    SelectCurrentComponent();
+    const int count = m_pComponent ? m_pComponent->m_nPointCount : 0;
+    if (!g_UiState.m_bRetesting) {
+        if (State() != kIdle) return;
+        // The re-test starts at the point shown.
+        g_UiState.m_nPointCounter = g_UiState.m_nShownPoint - 1;
+        CPromptReSample dlg(RetestCountsOf(*this));
+        if (dlg.DoModal() != IDOK) {
+            g_UiState.m_nPointCounter = count;
+            return;
+        }
+        g_UiState.m_bRetesting = 1;
+        OnSample();
+        return;
+    }
+    // Stops a running re-test (F13 while the button is disabled) or starts it.
+    OnSample();
+    CPromptReSample dlg(RetestCountsOf(*this));
+    if (dlg.DoModal() == IDOK) {
+        g_UiState.m_bRetesting = 0;
+        g_UiState.m_nPointCounter = count;
+        UpdateButtons();
+    }
+}
+
+void CFlawDlg::OnZero() {}
+
+void CFlawDlg::StartZeroSampling()
+{
+    SelectCurrentComponent();
+    if (!m_pComponent) return;
+    g_UiState.m_nSampleState = kZeroCalibration;
+    if (m_pSample) m_pSample->SetComponent(m_pComponent);
+    if (m_pWaveView) m_pWaveView->m_pComponent = m_pComponent;
+    UpdateButtons();
+    PostToThread(m_nSampleThreadId, WM_SAMPLE_START, 1, 1);
+}
+
+void CFlawDlg::FinishZeroCalibration()
+{
+    // The arrival on the standard rod through the thread's own conversion: the
+    // interval in tenths of a nanosecond keeps 0.025 µs exact.
+    float t0 = 0.0f;
+    {
+        CFrameLockHold lock;
+        if (m_pSample) t0 = CSample::ArrivalTime(m_pSample->m_nFrameDelay, m_pSample->m_nOnset, g_FlawPara.m_fInterval);
+    }
+    t0 -= g_UiState.m_fZeroRodTime;
+
+    StopSampling(*this);
+    UpdateButtons();
+    if (t0 > kMaxZeroTime) {
+        ShowMessage(LoadLangMessage(143, g_UiState.m_strLangFile));
+    } else {
+        ShowMessage(FormatLangMessage(144, g_UiState.m_strLangFile, u"%0.2f", static_cast<double>(t0)));
+        g_FlawPara.m_fZeroTime = t0;
+        SaveFlawPara();
+        SelectCurrentComponent();
+        if (m_pComponent) m_pComponent->m_fZeroTime = t0;
+        if (m_pWaveView && m_pWaveView->m_pPoint) m_pWaveView->m_pPoint->m_fSoundTime = t0;
+    }
+    g_UiState.m_bZeroRequested = 0;
+}

@@ -1,0 +1,96 @@
+#include "flaw/ui/FlawSample.h"
+
+#include <cstdlib>
+
+#include "flaw/data/FlawPara.h"
+#include "strength/data/SonicComponent.h"
+#include "strength/data/SonicPoint.h"
+
+IMPLEMENT_DYNCREATE(CFlawSample, CSample)
+
+namespace {
+// The wave start is the first sample walking back whose centred magnitude is
+// below this, whatever the detection threshold.
+constexpr int kWaveStartMagnitude = 3;
+}  // namespace
+
+CFlawSample::CFlawSample()
+{
+    m_nGainLimit = kFlawGainLimit;
+}
+
+WORD CFlawSample::ModeNumber(WORD nTriggerMode, SHORT nTriggerOption)
+{
+    const bool second = nTriggerOption >= 1;
+    switch (nTriggerMode) {
+    case 1:
+        return second ? 4 : 3;
+    case 2:
+    case 3:
+        return second ? 2 : 1;
+    default:
+        return 0;
+    }
+}
+
+void CFlawSample::NamePoint(CSonicPoint& p, int nMeasured, int nLines, int nPerLine)
+{
+    const int k = nPerLine > 0 ? nPerLine : 1;
+    const int total = (nLines > 0 ? nLines : 1) * k;
+    int i = nMeasured < total ? nMeasured : nMeasured - 1;
+    if (i < 0) i = 0;
+    p.SetName(i / k + 1, i % k + 1);
+}
+
+SamplingSnapshot CFlawSample::ReadSamplingBlock()
+{
+    SamplingSnapshot s;
+    if (m_pFlawPara == nullptr) return s;
+    CSamplingBlockLock lock;
+    s.fInterval = m_pFlawPara->m_fInterval;
+    s.nSampleLength = m_pFlawPara->m_nSampleLength;
+    s.nVoltage = m_pFlawPara->m_nVoltage;
+    s.nReg08 = m_pFlawPara->m_nReg08;
+    s.nMode = ModeNumber(m_pFlawPara->m_nTriggerMode, static_cast<SHORT>(m_pFlawPara->m_nTriggerOption));
+    s.nChannel = m_pFlawPara->m_nChannel;
+    s.nBaseline = static_cast<SHORT>(m_pFlawPara->m_nBaseline);
+    s.fZeroTime = m_pFlawPara->m_fZeroTime;
+    return s;
+}
+
+void CFlawSample::StoreBlockBaseline(SHORT nBaseline)
+{
+    if (m_pFlawPara != nullptr) m_pFlawPara->m_nBaseline = static_cast<WORD>(nBaseline);
+}
+
+BOOL CFlawSample::IsWaveStartSample(SHORT y) const
+{
+    return std::abs(static_cast<int>(y)) < kWaveStartMagnitude;
+}
+
+void CFlawSample::FillPointPlace(CSonicPoint& p, int nPointCounter, int)
+{
+    if (m_pFlawPara == nullptr) return;
+    float fDistance = 0.0f;
+    int nLines = 1, nPerLine = 1;
+    {
+        CSamplingBlockLock lock;
+        fDistance = m_pFlawPara->m_fDistance;
+        nLines = m_pFlawPara->m_nLines;
+        nPerLine = m_pFlawPara->m_nPointsPerLine;
+    }
+    NamePoint(p, nPointCounter, nLines, nPerLine);
+    p.m_fDistance = fDistance;
+    p.m_fDistance2 = 0.0f;
+}
+
+void CFlawSample::FillComponentModes(CSonicComponent& c, const SamplingSnapshot& block)
+{
+    WORD nTriggerMode = 0;
+    if (m_pFlawPara != nullptr) {
+        CSamplingBlockLock lock;
+        nTriggerMode = m_pFlawPara->m_nTriggerMode;
+    }
+    c.m_nAcqMode = nTriggerMode;
+    c.m_nAcqFlag = block.nReg08;
+}

@@ -1,0 +1,632 @@
+#include "framework/TestMainDlg.h"
+
+#include <cstring>
+#include <string>
+
+#include "acquisition/Sample.h"
+#include "acquisition/SampleMessages.h"
+#include "acquisition/WaveMessages.h"
+#include "acquisition/WaveView.h"
+#include "framework/BatteryCtrl.h"
+#include "framework/BatteryMonitor.h"
+#include "framework/ButtonPanel.h"
+#include "framework/DialogHelpers.h"
+#include "framework/LangText.h"
+#include "framework/PromptDlg.h"
+#include "framework/ResultDataDlg.h"
+#include "framework/SaveingDlg.h"
+#include "framework/TestApp.h"
+#include "framework/UiState.h"
+#include "framework/DataNames.h"
+#include "framework/FileHelpers.h"
+#include "platform/files/CePath.h"
+#include "platform/files/FileApi.h"
+#include "platform/files/ShellFileOperation.h"
+#include "platform/text/Codepage.h"
+#include "platform/gdi/PaintDC.h"
+#include "platform/gdi/Pen.h"
+#include "platform/gdi/WindowDC.h"
+#include "platform/threads/ThreadQueue.h"
+#include "platform/ui/DataExchange.h"
+#include "platform/ui/WindowApi.h"
+
+namespace
+{
+
+constexpr SHORT kRepeatGainMin = 2;
+constexpr UINT kLowBatteryFirst = 1000;
+constexpr UINT kLowBatteryNext = 300000;
+constexpr UINT kEmptyBatteryDelay = 30000;
+constexpr int kLowBatteryWarnings = 3;
+// The battery indicator's six level thresholds (ADC counts).
+constexpr float kBatteryThresholds[6] = {440, 450, 465, 480, 500, 520};
+
+CString LangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
+
+bool Measuring() { return g_UiState.m_nSampleState != 0; }
+
+// The staging folder of the upload, emptied at every start.
+constexpr const TCHAR* kStagingFolder = u"\\Flash Disk\\Upload\\WL_ADATA";
+
+// TRUE when the CE path names an existing folder that is reached without a
+// symbolic link on any component: the staging folder is emptied with
+// everything in it, so a link on the way must not carry the deletion elsewhere.
+bool ReachedWithoutLinks(const CString& path)
+{
+    using namespace platform::files;
+    const std::u16string& text = path.Str();
+    std::size_t start = 0;
+    while (start < text.size() && (text[start] == u'\\' || text[start] == u'/')) ++start;
+    bool any = false;
+    for (std::size_t cut = start; cut <= text.size(); ++cut) {
+        if (cut < text.size() && text[cut] != u'\\' && text[cut] != u'/') continue;
+        if (cut == start) return false;
+        CeLocation location;
+        if (!ResolveCePath(std::u16string_view(text).substr(0, cut), location) || !location.exists ||
+            !location.isDirectory || location.entry != location.host)
+            return false;
+        any = true;
+        start = cut + 1;
+    }
+    return any;
+}
+
+CString WithoutTrailingSeparators(const CString& path)
+{
+    CString name = path;
+    while (name.GetLength() > 1 && (name.Right(1) == u"\\" || name.Right(1) == u"/"))
+        name = name.Left(name.GetLength() - 1);
+    return name;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CTestMainDlg, CDialog)
+ON_WM_CTLCOLOR()
+ON_WM_CREATE()
+ON_WM_PAINT()
+ON_WM_TIMER()
+ON_MESSAGE(WM_SAMPLE_READ, OnReadFrame)
+ON_MESSAGE(WM_POWER_OFF_REQUEST, OnPowerOffRequest)
+ON_MESSAGE(WM_LOW_BATTERY, OnLowBattery)
+END_MESSAGE_MAP()
+
+CTestMainDlg::CTestMainDlg(UINT nIDTemplate, CWnd* pParent) : CDialog(nIDTemplate, pParent)
+{
+    m_hIcon = ::LoadIcon(nullptr, MAKEINTRESOURCE(128));
+    m_pWaveView = new CWaveView(g_UiState.m_nColorScheme);
+    m_pResultData = new CResultDataDlg(this);
+    m_pButtonPanel = new CButtonPanel(this);
+    m_pSavingNotice = new CSaveingDlg;
+    m_pBattery = new CBatteryCtrl;
+    m_brRetest.CreateSolidBrush(RGB(255, 255, 0));
+}
+
+CTestMainDlg::~CTestMainDlg()
+{
+    auto destroy = [](auto*& p) {
+        if (!p) return;
+        if (p->GetSafeHwnd()) p->DestroyWindow();
+        delete p;
+        p = nullptr;
+    };
+    destroy(m_pWaveView);
+    destroy(m_pResultData);
+    destroy(m_pButtonPanel);
+    destroy(m_pSavingNotice);
+    destroy(m_pBattery);
+    m_brRetest.DeleteObject();
+}
+
+void CTestMainDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_PARAM, m_btnParam);
+    DDX_Control(pDX, IDC_SAMPLE, m_btnSample);
+    DDX_Control(pDX, IDC_SAVE, m_btnSave);
+    DDX_Control(pDX, IDC_RETEST, m_btnRetest);
+    DDX_Control(pDX, IDC_FILE, m_btnFile);
+    DDX_Control(pDX, IDC_EXIT, m_btnExit);
+    DDX_Control(pDX, IDC_SPARE, m_btnSpare);
+}
+
+int CTestMainDlg::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CDialog::OnCreate(lpCreateStruct) == -1) return -1;
+    return 0;
+}
+
+void CTestMainDlg::InitMainScreen()
+{
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+    // The shell's task bar would cover the command row; an image without one
+    // has nothing to hide.
+    if (CWnd* taskBar = CWnd::FindWindow(u"HHTaskBar", nullptr)) taskBar->ShowWindow(SW_HIDE);
+    ApplyLangToDialog(this, m_nIDTemplate, g_UiState.m_strLangFile);
+    g_UiState.ComputeLayout();
+    MoveWindow(&g_UiState.m_rcScreen);
+    for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
+        child->SetFont(&g_UiState.m_fonts[0], TRUE);
+
+    GetClientRect(&m_rcClient);
+    {
+        CWindowDC dc(this);
+        m_dcMem.CreateCompatibleDC(&dc);
+        m_bmpMem.CreateCompatibleBitmap(&dc, m_rcClient.Width(), m_rcClient.Height());
+        m_dcMem.SelectObject(&m_bmpMem);
+    }
+    DrawBackground();
+}
+
+void CTestMainDlg::CreateCommonChildren()
+{
+    // A window that cannot be made is left out and its object stays without one.
+    if (m_pWaveView->Create(nullptr, nullptr, WS_CHILD | WS_BORDER, g_UiState.m_rcWaveView, this, IDC_WAVEVIEW))
+        m_pWaveView->ShowWindow(SW_SHOW);
+    m_waveInfo.m_hOwnerWnd = GetSafeHwnd();
+    m_pWaveView->m_pInfo = &m_waveInfo;
+
+    if (m_pResultData->Create(CResultDataDlg::IDD, this)) m_pResultData->ShowWindow(SW_HIDE);
+
+    // Shown by the waveform view's corner tap.
+    if (m_pButtonPanel->Create(CButtonPanel::IDD, this)) {
+        m_pButtonPanel->MoveWindow(&g_UiState.m_rcButtonPanel);
+        m_pButtonPanel->ShowWindow(SW_HIDE);
+        m_pWaveView->m_hButtonPanel = m_pButtonPanel->GetSafeHwnd();
+    }
+
+    // A top-level notice of its own, over whatever is shown while a file is written.
+    if (m_pSavingNotice->Create(CSaveingDlg::IDD, nullptr)) {
+        m_pSavingNotice->ShowWindow(SW_HIDE);
+        m_pSavingNotice->CenterWindow();
+    }
+
+    // The launcher's last level is shown until the monitor has its own.
+    m_pBattery->SetLevel(theApp.m_nStartBatteryLevel);
+    if (m_pBattery->Create(1, g_UiState.m_nScreenWidth - 48, 4, this, IDC_BATTERY, kBatteryThresholds))
+        m_pBattery->ShowWindow(SW_SHOW);
+}
+
+void CTestMainDlg::LayoutButtonRow(BOOL bSpareRight)
+{
+    // Integer divisions of the screen size, as the keypad's labels expect.
+    const int w = g_UiState.m_nScreenWidth / 6;
+    const int h = g_UiState.m_nScreenHeight / 10;
+    const int y = g_UiState.m_nScreenHeight * 9 / 10;
+    CString retest;
+    m_btnRetest.GetWindowText(retest);
+    m_btnSpare.SetWindowText(retest);
+    const int retestX = bSpareRight ? 3 * w + 3 : 3 * w + 4;
+    const int spareX = bSpareRight ? 3 * w + 4 : 3 * w + 3;
+    const struct {
+        CButton* button;
+        int x;
+    } row[] = {
+        {&m_btnParam, 0},          {&m_btnSample, w + 1},   {&m_btnSave, 2 * w + 2}, {&m_btnSpare, spareX},
+        {&m_btnRetest, retestX}, {&m_btnFile, 4 * w + 5}, {&m_btnExit, 5 * w + 6},
+    };
+    for (const auto& b : row)
+        b.button->MoveWindow(b.x, y, w, h);
+    for (CButton* b : {&m_btnParam, &m_btnSample, &m_btnSave, &m_btnFile, &m_btnExit})
+        b->EnableWindow(TRUE);
+    m_btnRetest.EnableWindow(FALSE);
+    GotoDlgCtrl(&m_btnSample);
+}
+
+void CTestMainDlg::DrawBackground()
+{
+    // The coordinates are those of the 640 x 480 screen the layout was drawn
+    // for; on other sizes they scale with the screen.
+    const int sw = g_UiState.m_nScreenWidth > 0 ? g_UiState.m_nScreenWidth : 640;
+    const int sh = g_UiState.m_nScreenHeight > 0 ? g_UiState.m_nScreenHeight : 480;
+    auto x = [sw](int v) { return v * sw / 640; };
+    auto y = [sh](int v) { return v * sh / 480; };
+
+    m_dcMem.FillRect(&m_rcClient, &g_UiState.m_brBack);
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    CPen* oldPen = m_dcMem.SelectObject(&pen);
+    const int lines[3][4] = {{0, 211, 427, 211}, {0, 234, 427, 234}, {426, 0, 426, 433}};
+    for (const auto& l : lines) {
+        m_dcMem.MoveTo(x(l[0]), y(l[1]));
+        m_dcMem.LineTo(x(l[2]), y(l[3]));
+    }
+    m_dcMem.SelectObject(oldPen);
+
+    CFont* oldFont = m_dcMem.SelectObject(&g_UiState.m_fonts[0]);
+    m_dcMem.SetTextColor(RGB(0, 192, 0));
+    m_dcMem.SetBkMode(TRANSPARENT);
+    const int boxes[3][4] = {{170, 100, 300, 150}, {140, 213, 350, 240}, {490, 213, 590, 240}};
+    for (int i = 0; i < 3; ++i) {
+        CRect rc(x(boxes[i][0]), y(boxes[i][1]), x(boxes[i][2]), y(boxes[i][3]));
+        m_dcMem.DrawText(m_pszAreaCaptions[i], -1, &rc, DT_SINGLELINE);
+    }
+    m_dcMem.SelectObject(oldFont);
+}
+
+void CTestMainDlg::OnPaint()
+{
+    CPaintDC dc(this);
+    const CRect& rc = g_UiState.m_rcScreen;
+    dc.BitBlt(0, 0, rc.Width(), rc.Height(), &m_dcMem, 0, 0, SRCCOPY);
+}
+
+HBRUSH CTestMainDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
+{
+    CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
+    HBRUSH brush = CommonCtlColor(pDC, pWnd, nCtlColor, g_UiState.m_crText, g_UiState.m_brBack, g_UiState.m_brBack2,
+                                  g_UiState.m_crBack);
+    // The Retest button shows yellow through the whole re-test, enabled or not.
+    if (pWnd && pWnd->GetDlgCtrlID() == IDC_RETEST && g_UiState.m_nSampleState == 3) {
+        if (pDC) pDC->SetBkColor(RGB(255, 255, 0));
+        return m_brRetest;
+    }
+    return brush;
+}
+
+CWnd* CTestMainDlg::PanelWindow() const
+{
+    return m_pButtonPanel && m_pButtonPanel->GetSafeHwnd() ? m_pButtonPanel : nullptr;
+}
+
+LRESULT CTestMainDlg::OnReadFrame(WPARAM, LPARAM)
+{
+    // The acquisition driver's "frame ready" reached the window instead of the
+    // thread: hand it on. Only the in-process driver sends it.
+    if (m_nSampleThreadId) ::PostThreadMessage(m_nSampleThreadId, WM_SAMPLE_READ, 0, 0);
+    return 1;
+}
+
+void CTestMainDlg::FillCommonWaveInfo()
+{
+    m_waveInfo.m_nState = g_UiState.m_nSampleState;
+    m_waveInfo.m_bDataTaken = g_UiState.m_bDataTaken;
+    m_waveInfo.m_bShowTime = g_UiState.m_nWaveFlags[0];
+    m_waveInfo.m_bShowVelocity = g_UiState.m_nWaveFlags[1];
+    m_waveInfo.m_bShowAmplitude = g_UiState.m_nWaveFlags[2];
+    m_waveInfo.m_bShowFrequency = g_UiState.m_nWaveFlags[3];
+    m_waveInfo.m_strStatus = LangMessage(70);
+    m_waveInfo.m_fZoom = g_UiState.m_fWaveZoom;
+    m_waveInfo.m_nLineWidth = g_UiState.m_nLineWidth;
+}
+
+int CTestMainDlg::ShowMessage(const CString& strText, SHORT nMode)
+{
+    g_UiState.m_nPromptMode = nMode;
+    g_UiState.m_strPromptText = strText;
+    CPromptDlg dlg;
+    return static_cast<int>(dlg.DoModal());
+}
+
+// ---- keys ----
+
+BOOL CTestMainDlg::PreTranslateMessage(MSG* pMsg)
+{
+    HidePanelOutside(pMsg);
+    if (HandleKeys(pMsg)) return TRUE;
+    return CDialog::PreTranslateMessage(pMsg);
+}
+
+BOOL CTestMainDlg::HandleKeys(MSG* pMsg)
+{
+    if (pMsg->message == WM_KEYUP) {
+        KillTimer(kRepeatTimer);
+        m_nRepeatDelay = kFirstRepeatDelay;
+        m_bRepeatRunning = 0;
+        m_bKeyDown = 0;
+        return FALSE;
+    }
+    if (pMsg->message != WM_KEYDOWN) return FALSE;
+
+    const int key = static_cast<int>(pMsg->wParam);
+    if (key == VK_TAB) {
+        // The row's tab order ends at Exit; the keypad wraps it to the first
+        // button that takes the focus.
+        if (CWnd::GetFocus() != &m_btnExit && ::GetFocus() != m_btnExit.GetSafeHwnd()) return FALSE;
+        GotoDlgCtrl(m_btnParam.IsWindowEnabled() ? static_cast<CWnd*>(&m_btnParam) : &m_btnSample);
+        return TRUE;
+    }
+    m_bKeyDown = 1;
+
+    if (!Measuring()) {
+        switch (key) {
+        case VK_DOWN:
+        case VK_UP: {
+            if (CursorInPlot()) {
+                PostToView(key == VK_DOWN ? WM_WAVE_CURSOR_DOWN : WM_WAVE_CURSOR_UP);
+                StartRepeat(key);
+                return TRUE;
+            }
+            // Outside the plot the arrows walk the measured points.
+            const int count = GetCurrentPointCount();
+            const int cur = g_UiState.m_nShownPoint;
+            if (g_UiState.m_bDataTaken) {
+                if (key == VK_DOWN && cur > 0 && cur < count)
+                    SelectShownPoint(cur + 1);
+                else if (key == VK_UP && cur > 1 && cur <= count)
+                    SelectShownPoint(cur - 1);
+            }
+            return TRUE;
+        }
+        case VK_LEFT:
+        case VK_RIGHT:
+            PostToView(key == VK_LEFT ? WM_WAVE_CURSOR_LEFT : WM_WAVE_CURSOR_RIGHT);
+            StartRepeat(key);
+            return TRUE;
+        case VK_ESCAPE:
+            PostCommand(IDC_EXIT);
+            return TRUE;
+        case VK_F1:
+            PostCommand(IDC_SAMPLE);
+            return TRUE;
+        case VK_F3:
+            PostCommand(IDC_SAVE);
+            return TRUE;
+        case VK_F13:
+            PostCommand(IDC_RETEST);
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    }
+
+    switch (key) {
+    case VK_DOWN:
+        StartRepeat(key);
+        PostToSampler(WM_SAMPLE_THRESHOLD_DOWN);
+        return TRUE;
+    case VK_UP:
+        StartRepeat(key);
+        PostToSampler(WM_SAMPLE_THRESHOLD_UP);
+        return TRUE;
+    case VK_LEFT:
+        StartRepeat(key);
+        PostToSampler(WM_SAMPLE_DELAY_UP);
+        return TRUE;
+    case VK_RIGHT:
+        StartRepeat(key);
+        PostToSampler(WM_SAMPLE_DELAY_DOWN);
+        return TRUE;
+    case VK_ESCAPE:
+        return TRUE; // no leaving while measuring
+    case VK_F1:
+        PostCommand(IDC_SAMPLE);
+        return TRUE;
+    case VK_F2:
+        StartRepeat(key);
+        PostToSampler(WM_SAMPLE_GAIN_UP);
+        return TRUE;
+    case VK_F3:
+        PostCommand(IDC_SAVE);
+        return TRUE;
+    case VK_F4:
+        StartRepeat(key);
+        PostToSampler(WM_SAMPLE_GAIN_DOWN);
+        return TRUE;
+    case VK_F13:
+        if (!m_bRetestKeyWhileMeasuring) return FALSE;
+        PostMessage(WM_COMMAND, MAKEWPARAM(IDC_RETEST, BN_CLICKED), reinterpret_cast<LPARAM>(m_btnRetest.GetSafeHwnd()));
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void CTestMainDlg::StartRepeat(int nKey)
+{
+    m_nRepeatKey = static_cast<SHORT>(nKey);
+    if (m_bRepeatRunning == 0) {
+        SetTimer(kRepeatTimer, m_nRepeatDelay, nullptr);
+        m_bRepeatRunning = 1;
+    }
+}
+
+void CTestMainDlg::RepeatHeldKey()
+{
+    if (!m_bKeyDown) {
+        KillTimer(kRepeatTimer);
+        m_bRepeatRunning = 0;
+        return;
+    }
+    m_nRepeatDelay = kNextRepeatDelay;
+    struct Step {
+        int key;
+        UINT idle;      // to the view
+        UINT measuring; // to the sampler
+    };
+    static const Step steps[] = {
+        {VK_LEFT, WM_WAVE_CURSOR_LEFT, WM_SAMPLE_DELAY_UP},
+        {VK_UP, WM_WAVE_CURSOR_UP, WM_SAMPLE_THRESHOLD_UP},
+        {VK_RIGHT, WM_WAVE_CURSOR_RIGHT, WM_SAMPLE_DELAY_DOWN},
+        {VK_DOWN, WM_WAVE_CURSOR_DOWN, WM_SAMPLE_THRESHOLD_DOWN},
+    };
+    for (const Step& s : steps) {
+        if (s.key != m_nRepeatKey) continue;
+        if (Measuring())
+            PostToSampler(s.measuring);
+        else
+            PostToView(s.idle);
+    }
+    // The held gain keys step the sampler directly, within 2 and its limit.
+    if (Measuring() && m_pSample) {
+        const SHORT gain = m_pSample->GetGain();
+        if (m_nRepeatKey == VK_F2 && gain < m_pSample->m_nGainLimit)
+            m_pSample->SetGain(static_cast<SHORT>(gain + 1));
+        else if (m_nRepeatKey == VK_F4 && gain > kRepeatGainMin)
+            m_pSample->SetGain(static_cast<SHORT>(gain - 1));
+    }
+    SetTimer(kRepeatTimer, m_nRepeatDelay, nullptr);
+}
+
+void CTestMainDlg::PostCommand(UINT nID)
+{
+    CWnd* button = GetDlgItem(static_cast<int>(nID));
+    if (!button || !button->IsWindowEnabled()) return;
+    PostMessage(WM_COMMAND, MAKEWPARAM(nID, BN_CLICKED), reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
+}
+
+BOOL CTestMainDlg::CursorInPlot() const
+{
+    if (!m_pWaveView || !m_pWaveView->GetSafeHwnd()) return FALSE;
+    POINT pt{};
+    if (!::GetCursorPos(&pt)) return FALSE;
+    CRect plot = m_pWaveView->m_rcPlot;
+    m_pWaveView->ClientToScreen(&plot);
+    return plot.PtInRect(pt);
+}
+
+void CTestMainDlg::PostToSampler(UINT message) const
+{
+    if (m_nSampleThreadId) ::PostThreadMessage(m_nSampleThreadId, message, 0, 0);
+}
+
+void CTestMainDlg::PostToView(UINT message) const
+{
+    if (m_pWaveView && m_pWaveView->GetSafeHwnd()) m_pWaveView->PostMessage(message, 0, 0);
+}
+
+void CTestMainDlg::HidePanelOutside(const MSG* pMsg)
+{
+    CWnd* panel = PanelWindow();
+    if (!panel || !m_pWaveView || !m_pWaveView->GetSafeHwnd()) return;
+    // The view sits at the screen's top-left corner, the command row below it.
+    CRect view;
+    m_pWaveView->GetClientRect(&view);
+    if (view.PtInRect(pMsg->pt) || g_UiState.m_rcButtonPanel.PtInRect(pMsg->pt)) return;
+    if (panel->IsWindowVisible()) panel->ShowWindow(SW_HIDE);
+}
+
+// ---- timers, battery, power key ----
+
+void CTestMainDlg::OnTimer(UINT_PTR nIDEvent)
+{
+    switch (nIDEvent) {
+    case kRepeatTimer:
+        RepeatHeldKey();
+        break;
+    case kLowBatteryTimer:
+        OnLowBatteryTimer();
+        break;
+    case kEmptyBatteryTimer:
+        OnEmptyBatteryTimer();
+        break;
+    case kRetestBlinkTimer:
+        OnRetestBlinkTimer();
+        break;
+    default:
+        break;
+    }
+    CDialog::OnTimer(nIDEvent);
+}
+
+LRESULT CTestMainDlg::OnLowBattery(WPARAM wParam, LPARAM)
+{
+    if (wParam == 1) {
+        // Warnings already pending keep their own schedule.
+        if (m_nLowBatteryPrompts < 1) {
+            m_nLowBatteryPrompts = kLowBatteryWarnings;
+            SetTimer(kLowBatteryTimer, kLowBatteryFirst, nullptr);
+        }
+    } else if (wParam == 0) {
+        SetTimer(kEmptyBatteryTimer, kEmptyBatteryDelay, nullptr);
+    }
+    return 1;
+}
+
+void CTestMainDlg::OnLowBatteryTimer()
+{
+    KillTimer(kLowBatteryTimer);
+    if (!m_pBattery || m_pBattery->GetLevel() != 1) {
+        m_nLowBatteryPrompts = 0;
+        return;
+    }
+    if (m_nLowBatteryPrompts <= 0) return;
+    // The next warning is scheduled before this one is shown, so that the three
+    // come 1 s, 301 s and 601 s after the first report, however long the
+    // operator takes to close a box.
+    SetTimer(kLowBatteryTimer, kLowBatteryNext, nullptr);
+    --m_nLowBatteryPrompts;
+    ShowMessage(LangMessage(142));
+}
+
+void CTestMainDlg::OnEmptyBatteryTimer()
+{
+    KillTimer(kEmptyBatteryTimer);
+    if (m_pBattery && m_pBattery->GetLevel() > 0) return;
+    // The power goes anyway: the component is saved as far as it can be.
+    if (g_UiState.m_bDataTaken) CompleteComponent();
+    PowerOffDevice();
+}
+
+void CTestMainDlg::OnRetestBlinkTimer()
+{
+    if (g_UiState.m_nSampleState == 3) {
+        m_btnRetest.ShowWindow(m_btnRetest.IsWindowVisible() ? SW_HIDE : SW_SHOW);
+        return;
+    }
+    KillTimer(kRetestBlinkTimer);
+    m_btnRetest.ShowWindow(SW_SHOW);
+}
+
+LRESULT CTestMainDlg::OnPowerOffRequest(WPARAM, LPARAM)
+{
+    if (m_bPowerOffBusy) return 0;
+    // The power key is ignored while measuring.
+    if (Measuring()) return 1;
+    m_bPowerOffBusy = 1;
+    if (ShowMessage(LangMessage(141), 0) != IDOK) {
+        m_bPowerOffBusy = 0;
+        return 0;
+    }
+    if (g_UiState.m_bDataTaken) CompleteComponent();
+    PowerOffDevice();
+    // Still running: the switch could not be opened (its message was shown).
+    m_bPowerOffBusy = 0;
+    return 1;
+}
+
+// ---- file helpers ----
+
+CFrameLockHold::CFrameLockHold() { EnterCriticalSection(&theApp.m_csFrame); }
+CFrameLockHold::~CFrameLockHold() { LeaveCriticalSection(&theApp.m_csFrame); }
+
+BOOL CTestMainDlg::MakeFolder(const CString& folder)
+{
+    // The file finder does not find a folder named with a trailing "\".
+    const CString name = WithoutTrailingSeparators(folder);
+    if (FolderExists(name)) return TRUE;
+    return CreateDirectory(name, nullptr) || FolderExists(name);
+}
+
+BOOL CTestMainDlg::HasFreeSpace(LPCTSTR lpszRoot, ULONGLONG nBytes)
+{
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceEx(lpszRoot, &available, nullptr, nullptr)) return FALSE;
+    return available.QuadPart >= nBytes;
+}
+
+BOOL CTestMainDlg::DeleteDirectory(LPCTSTR lpszPath)
+{
+    if (!lpszPath) return FALSE;
+    const CString path = WithoutTrailingSeparators(CString(lpszPath));
+    if (!PathExists(path)) return FALSE;
+    if (path.CompareNoCase(kStagingFolder) != 0 || !ReachedWithoutLinks(path)) return FALSE;
+
+    std::u16string from = path.Str();
+    from.push_back(u'\0');  // the list ends with a second NUL
+    SHFILEOPSTRUCT operation{};
+    operation.hwnd = nullptr;
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = from.c_str();
+    operation.fFlags = FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_SILENT;
+    return SHFileOperation(&operation) == 0;
+}
+
+char* CTestMainDlg::NewGbkText(const CString& text)
+{
+    std::string bytes = platform::text::WideToGbk(text.Str());
+    char* copy = new char[bytes.size() + 1];
+    std::memcpy(copy, bytes.c_str(), bytes.size() + 1);
+    return copy;
+}

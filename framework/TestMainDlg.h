@@ -1,0 +1,178 @@
+// CTestMainDlg: what the main dialogs of the testing programs have in common.
+// A program's main dialog (dialog 102 of its resources) derives from it and
+// adds its measuring flow, its result grid and its files; this class holds the
+// child windows every program has (waveform view, button panel, result
+// overlay, saving notice, battery indicator), the command row, the background
+// picture, the keypad with its key repeat, the battery warnings, the re-test
+// blink and the power key.
+//
+// Keys arrive after the application's keypad remapping. A held key acts once
+// on the press, again after 500 ms and then every 10 ms (timer 1) until it is
+// released. Idle, the arrows move the waveform cursor (inside the plot) or walk
+// the measured points; while measuring they step threshold and delay, F2 and
+// F4 the gain within 2 and the sampler's gain limit.
+//
+// Battery: the indicator posts WM_LOW_BATTERY (1 low, 0 exhausted). Low gives
+// three warnings, 1 s, 301 s and 601 s later while the level stays 1;
+// exhausted completes the component and switches off 30 s later unless the
+// level has risen.
+//
+// Where messages come from: WM_SAMPLE_READ, WM_FRAME_READY and WM_LOW_BATTERY
+// reach the dialog only from this process (the acquisition driver and thread,
+// the battery indicator). Window handles and queues exist only inside the
+// process; the test harness's control channel carries keys and taps, never
+// messages. A handler need not ask who posted.
+//
+// UI thread only.
+#pragma once
+
+#include "acquisition/WaveInfo.h"
+#include "framework/MainScreen.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Brush.h"
+#include "platform/gdi/DC.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Dialog.h"
+
+class CBatteryCtrl;
+
+// The application's frame lock for a scope: the acquisition thread writes the
+// shown point and the current component under it.
+class CFrameLockHold {
+public:
+    CFrameLockHold();
+    ~CFrameLockHold();
+    CFrameLockHold(const CFrameLockHold&) = delete;
+    CFrameLockHold& operator=(const CFrameLockHold&) = delete;
+};
+class CResultDataDlg;
+class CSaveingDlg;
+
+class CTestMainDlg : public CDialog, public CMainScreen
+{
+public:
+    enum {
+        IDC_WAVEVIEW = 99,
+        IDC_GRID = 100,
+        IDC_BATTERY = 103,
+        IDC_SAMPLE = 1000,
+        IDC_PARAM = 1001,
+        IDC_SAVE = 1002,
+        IDC_RETEST = 1003,
+        IDC_SPARE = 1004,
+        IDC_FILE = 1005,
+        IDC_EXIT = 1007,
+    };
+    enum {
+        kRepeatTimer = 1,
+        kLowBatteryTimer = 10,
+        kEmptyBatteryTimer = 11,
+        kRetestBlinkTimer = 20,
+    };
+    static constexpr UINT kFirstRepeatDelay = 500;
+    static constexpr UINT kNextRepeatDelay = 10;
+    static constexpr UINT kRetestBlinkPeriod = 400;
+
+    CTestMainDlg(UINT nIDTemplate, CWnd* pParent);
+    ~CTestMainDlg() override;
+
+    // ---- CMainScreen ----
+    CSample* GetSample() override { return m_pSample; }
+    DWORD GetSampleThreadId() override { return m_nSampleThreadId; }
+    CWaveView* GetWaveView() override { return m_pWaveView; }
+    CButtonPanel* GetButtonPanel() override { return m_pButtonPanel; }
+
+    // ---- what the program adds ----
+    // Pads and saves the current component (and whatever the program does when
+    // a component is put away); FALSE when a save failed.
+    virtual BOOL CompleteComponent() = 0;
+    // Shows point n (from 1) as the selected point: waveform, grid row, map.
+    virtual void SelectShownPoint(int nPoint) = 0;
+
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
+    // Icons, task bar, texts of the template, layout, fonts, background picture.
+    void InitMainScreen();
+    // The child windows every program has; the waveform view is made before
+    // anything else, the battery indicator last.
+    void CreateCommonChildren();
+    // Six columns of a sixth of the screen along the bottom; the spare button
+    // lies one pixel left of Retest (bSpareRight FALSE) or right of it (TRUE),
+    // with Retest's caption.
+    void LayoutButtonRow(BOOL bSpareRight);
+    // The off-screen background with the area frames and captions.
+    virtual void DrawBackground();
+    BOOL HandleKeys(MSG* pMsg);
+    void HidePanelOutside(const MSG* pMsg);
+    CWnd* PanelWindow() const;
+    void StartRepeat(int nKey);
+    void RepeatHeldKey();
+    // Posts the button's click when the button is enabled.
+    void PostCommand(UINT nID);
+    BOOL CursorInPlot() const;
+    void PostToSampler(UINT message) const;
+    void PostToView(UINT message) const;
+    // The one-button message box (nMode 1) or the yes/no box (nMode 0).
+    int ShowMessage(const CString& strText, SHORT nMode = 1);
+    // The readout fields that do not depend on the program's records.
+    void FillCommonWaveInfo();
+
+    // ---- file helpers of the main dialogs ----
+    // TRUE when the folder is there or has been made (a trailing "\" ignored).
+    static BOOL MakeFolder(const CString& folder);
+    // The free bytes available to the caller on the drive are at least nBytes;
+    // a failing query counts as too little.
+    static BOOL HasFreeSpace(LPCTSTR lpszRoot, ULONGLONG nBytes);
+    // Deletes the upload staging folder with everything in it; nothing unless
+    // the path is that fixed folder, reached without a symbolic link.
+    static BOOL DeleteDirectory(LPCTSTR lpszPath);
+    // A heap copy of the text as NUL-terminated GBK (delete[] by the caller).
+    static char* NewGbkText(const CString& text);
+
+    CButtonPanel* m_pButtonPanel = nullptr;
+    CWaveInfo m_waveInfo;
+    CSample* m_pSample = nullptr;
+    DWORD m_nSampleThreadId = 0;
+    int m_nLowBatteryPrompts = 0;
+    CWaveView* m_pWaveView = nullptr;
+    CResultDataDlg* m_pResultData = nullptr;
+    CSaveingDlg* m_pSavingNotice = nullptr;
+    CBatteryCtrl* m_pBattery = nullptr;
+    HICON m_hIcon = nullptr;
+    CButton m_btnParam;
+    CButton m_btnSample;
+    CButton m_btnSave;
+    CButton m_btnRetest;
+    CButton m_btnFile;
+    CButton m_btnExit;
+    CButton m_btnSpare;
+    CDC m_dcMem;
+    CBitmap m_bmpMem;
+    CRect m_rcClient;
+    int m_bAcceptNext = 0;
+    int m_bKeyDown = 0;
+    int m_bRepeatRunning = 0;
+    SHORT m_nRepeatKey = 0;
+    USHORT m_nRepeatDelay = kFirstRepeatDelay;
+    CBrush m_brRetest;
+    int m_bPowerOffBusy = 0;
+    // F13 posts Retest while measuring even when the button is disabled.
+    BOOL m_bRetestKeyWhileMeasuring = FALSE;
+    // The captions drawn into the three areas of the background.
+    const TCHAR* m_pszAreaCaptions[3] = {u"波形区", u"结果统计值区", u"示意图区"};
+
+protected:
+    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+    int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    void OnPaint();
+    LRESULT OnReadFrame(WPARAM wParam, LPARAM lParam);
+    void OnTimer(UINT_PTR nIDEvent);
+    LRESULT OnLowBattery(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPowerOffRequest(WPARAM wParam, LPARAM lParam);
+    void OnLowBatteryTimer();
+    void OnEmptyBatteryTimer();
+    void OnRetestBlinkTimer();
+
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,271 @@
+// One measurement's whole road through the flaw program, as an operator walks
+// it: the program's own main dialog with its globals, in a fresh image with the
+// simulated board, driven through the real pump. A grid of 4 lines of 5 points
+// is measured line by line; the transducers stand on sound concrete except at
+// two placements, where the concrete is slower and damps the pulse. The last
+// point stops sampling, runs the analysis and saves the component; Exit puts
+// the copy into the upload staging folder. The analysis must find exactly the
+// two weak points abnormal, and the file must read back to the same bytes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "acquisition/WaveView.h"
+#include "flaw/data/FlawDoc.h"
+#include "flaw/data/FlawPara.h"
+#include "flaw/data/FlawPaths.h"
+#include "flaw/ui/FlawDlg.h"
+#include "flaw/ui/FlawStartup.h"
+#include "framework/DataNames.h"
+#include "framework/LangText.h"
+#include "framework/PromptDlg.h"
+#include "framework/SysPara.h"
+#include "framework/TestApp.h"
+#include "framework/UiState.h"
+#include "platform/base/BenchSettings.h"
+#include "platform/devices/FpgaBoard.h"
+#include "platform/files/Archive.h"
+#include "platform/files/File.h"
+#include "platform/files/FileApi.h"
+#include "platform/grid/GridCtrl.h"
+#include "platform/grid/GridDefs.h"
+#include "platform/testing/bench/BenchControl.h"
+#include "platform/testing/harness/UiSession.h"
+#include "platform/text/Codepage.h"
+#include "tests/support/MainDialogRun.h"
+#include "tests/support/ProgramLifetime.h"
+#include "tests/support/TempImage.h"
+
+extern CSysPara g_SysPara;
+
+namespace
+{
+
+namespace fs = std::filesystem;
+namespace bench = platform::testing;
+using platform::testing::UiDriver;
+using platform::testing::UiSession;
+
+constexpr int kWaitMs = 30000;
+constexpr int kLines = 4;
+constexpr int kPerLine = 5;
+constexpr int kPoints = kLines * kPerLine;
+constexpr float kInterval = 0.4f;  // µs per sample
+constexpr float kZeroTime = 10.0f; // µs, the parameter block's and the board's
+constexpr float kPathMm = 200.0f;
+constexpr const char* kProject = "ROAD";
+// Sound concrete varies from place to place (two kinds, alternating); the two
+// weak placements are slower and damp the pulse by 3 dB. The board's levels lie
+// above 100 dB, where the analysis clamps the amplitudes' mean: the amplitude
+// critical value is then 100 dB and no amplitude is abnormal.
+constexpr double kSoundVelocity[2] = {4.3, 4.6};
+constexpr double kSoundAmplitudeDb[2] = {120.0, 120.0};
+constexpr double kWeakVelocity = 3.0;
+constexpr double kWeakAmplitudeDb = 117.0;
+const std::set<int> kWeak = {7, 14}; // points 002-02 and 003-04 (1-based)
+
+bool IsWeak(int k) { return kWeak.count(k) == 1; }
+double VelocityAt(int k) { return IsWeak(k) ? kWeakVelocity : kSoundVelocity[k % 2]; }
+double AmplitudeAt(int k) { return IsWeak(k) ? kWeakAmplitudeDb : kSoundAmplitudeDb[k % 2]; }
+
+std::string PointName(int k)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%03d-%02d", (k - 1) / kPerLine + 1, (k - 1) % kPerLine + 1);
+    return text;
+}
+
+void Place(int index, int k)
+{
+    const double periodUs = 80.0 * kInterval;
+    bench::PlacementSpec placement;
+    placement.pathMm = kPathMm;
+    placement.velocityKmS = VelocityAt(k);
+    placement.zeroTimeUs = kZeroTime;
+    placement.frequencyKhz = 1000.0 / periodUs;
+    placement.decayPeriods = std::max(3.0, 160.0 / periodUs);
+    placement.noiseCounts = 4.0;
+    placement.amplitudeDb = AmplitudeAt(k);
+    bench::DefinePlacement(index, placement);
+    bench::SetPlacement(index);
+}
+
+// The bytes a document writes, through a file of the image.
+std::string SavedBytes(CFlawDoc& doc, const CString& path, const std::string& hostPath)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) return {};
+    CArchive ar(&file, CArchive::store);
+    doc.Save(ar);
+    ar.Close();
+    file.Close();
+    return r8test::ReadHostFile(hostPath);
+}
+
+class FlawRoadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Start-up's InitInstance, which the test does not run, makes the frame lock.
+        static const bool frameLock = [] {
+            InitializeCriticalSection(&theApp.m_csFrame);
+            return true;
+        }();
+        (void)frameLock;
+        CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
+        CreateDirectory(kFlawProgramFolder, nullptr);
+        WriteLanguageFiles(kFlawProgramFolder, FALSE);
+
+        platform::bench::Set("power", "on_off", "record");
+        bench::InsertCard();
+        bench::ResetBoard();
+        bench::SetFramePeriod(5);
+        Place(1, 1);
+
+        g_UiState.SetLanguage(0);
+        g_UiState.m_nScreenWidth = 640;
+        g_UiState.m_nScreenHeight = 480;
+        g_UiState.m_nSampleState = 0;
+
+        // The parameter file as the settings screens leave it, read by start-up.
+        CFlawPara para;
+        para.m_nLines = kLines;
+        para.m_nPointsPerLine = kPerLine;
+        para.m_fDistance = kPathMm;
+        para.m_fInterval = kInterval;
+        para.m_nSampleLength = 2048;
+        para.m_fZeroTime = kZeroTime;
+        para.m_nChannel = 1;
+        std::memset(para.m_szProject, 0, sizeof para.m_szProject);
+        std::memcpy(para.m_szProject, kProject, std::strlen(kProject));
+        ASSERT_TRUE(para.Save(kFlawParaFile));
+        PrepareFlawParameters();
+        ASSERT_EQ(g_FlawPara.m_nLines, kLines);
+        ASSERT_EQ(g_FlawPara.m_nPointsPerLine, kPerLine);
+        ASSERT_EQ(g_FlawPara.m_nStorage, 0) << "the card takes the data";
+    }
+
+    UiSession ui;
+};
+
+bool WaitForReading(UiDriver& d, CFlawDlg& dlg, double soundTime)
+{
+    return d.WaitUntil(
+        [&] {
+            const CSonicPoint* p = dlg.m_pWaveView->m_pPoint;
+            return p && p->m_nValid == 1 && std::fabs(p->m_fSoundTime - soundTime) <= kInterval;
+        },
+        kWaitMs, "the view follows the transducers");
+}
+
+TEST_F(FlawRoadTest, GridMeasuredLineByLineFindsTheWeakPlacementsAndTheFileReadsBackTheSame)
+{
+    const std::string host = ui.Image().Root();
+    const std::string hostFile = host + "/Storage Card/R8Data/R8Flaw/" + kProject + "/未命名.QFW";
+    const std::string hostStaging = host + "/Flash Disk/Upload/WL_ADATA/未命名.QFW";
+    CString path;
+    std::string savedBytes;
+
+    const bool ended = RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+        d.OnUi([&] {
+            ASSERT_TRUE(MakeFlawComponentPath(g_FlawPara.m_nStorage, CString(u"ROAD"), CString(u"未命名"), path));
+        });
+        // The staging folder is emptied when the dialog opens.
+        EXPECT_FALSE(fs::exists(hostStaging));
+
+        ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 1; }, kWaitMs, "sampling"));
+        d.OnUi([&] {
+            const CSonicComponent* c = g_FlawDoc.CurrentSonic();
+            ASSERT_NE(c, nullptr);
+            ASSERT_EQ(c->m_arrPoints.GetSize(), kPoints);
+            for (int k = 1; k <= kPoints; ++k)
+                EXPECT_EQ(std::string(c->m_arrPoints[k - 1].m_szName), PointName(k));
+            EXPECT_EQ(c->m_nPointCount, 0);
+        });
+
+        for (int k = 1; k <= kPoints; ++k) {
+            SCOPED_TRACE(PointName(k));
+            Place(k + 1, k);
+            ASSERT_TRUE(WaitForReading(d, dlg, kPathMm / VelocityAt(k)));
+            ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_SAVE));
+            if (k == kPoints) {
+                // The last point stops sampling, saves and says the component is full.
+                ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+                EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT),
+                          ReplaceLangLineBreaks(u"当前构件数据已满，请新建构建后再进行#换行符#采样！"));
+                ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+            }
+            ASSERT_TRUE(d.WaitUntil([&] { return g_UiState.m_nPointCounter >= k; }, kWaitMs, "point taken"));
+        }
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 0 && !g_UiState.m_bModified; }, kWaitMs,
+                                "stopped and saved"));
+
+        d.OnUi([&] {
+            const CFlawComponent* f = g_FlawDoc.CurrentFlaw();
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(f->m_nPointCount, kPoints);
+            std::set<int> slow, damped;
+            for (int k = 1; k <= kPoints; ++k) {
+                const CFlawPoint& p = f->m_arrPoints[k - 1];
+                EXPECT_EQ(std::string(p.m_szNumber, strnlen(p.m_szNumber, sizeof p.m_szNumber)), PointName(k));
+                // The walk back to the wave start may stop a few samples early in the noise.
+                EXPECT_NEAR(p.m_fSoundTime, kPathMm / VelocityAt(k), 3 * kInterval) << PointName(k);
+                EXPECT_FLOAT_EQ(p.m_fVelocity, p.m_fDistance / p.m_fSoundTime) << PointName(k);
+                EXPECT_NEAR(p.m_fAmplitude, AmplitudeAt(k), 0.5) << PointName(k);
+                if (p.m_nVelocityFlag == FLAG_ABNORMAL) slow.insert(k);
+                if (p.m_nAmplitudeFlag == FLAG_ABNORMAL) damped.insert(k);
+            }
+            EXPECT_EQ(slow, kWeak);
+            EXPECT_TRUE(damped.empty());
+            EXPECT_FLOAT_EQ(f->GetCritical(PARAM_AMPLITUDE, 1), 100.0f - f->m_fLambda1 * f->m_fStdDev[PARAM_AMPLITUDE]);
+            // The grid shows the abnormal velocities in red, read-only.
+            for (int k = 1; k <= kPoints; ++k) {
+                const bool red = dlg.m_pGrid->GetItemBkColour(k, 3) == RGB(255, 0, 0);
+                EXPECT_EQ(red, IsWeak(k)) << PointName(k);
+                EXPECT_EQ((dlg.m_pGrid->GetItemState(k, 3) & GVIS_READONLY) != 0, IsWeak(k)) << PointName(k);
+            }
+        });
+
+        // The saved file reads back and writes the same bytes again.
+        savedBytes = r8test::ReadHostFile(hostFile);
+        ASSERT_GT(savedBytes.size(), 20u) << hostFile;
+        EXPECT_EQ(savedBytes.substr(0, 12), "QVXFLAWV2.00");
+        d.OnUi([&] {
+            CFlawDoc doc;
+            CFile file;
+            ASSERT_TRUE(file.Open(path, CFile::modeRead));
+            CArchive ar(&file, CArchive::load);
+            CReadState state;
+            ASSERT_TRUE(doc.Load(ar, state));
+            ar.Close();
+            file.Close();
+            EXPECT_EQ(SavedBytes(doc, u"\\Flash Disk\\again.QFW", host + "/Flash Disk/again.QFW"), savedBytes);
+            const CFlawComponent* f = doc.CurrentFlaw();
+            ASSERT_NE(f, nullptr);
+            for (int k = 1; k <= kPoints; ++k)
+                EXPECT_EQ(f->m_arrPoints[k - 1].m_nVelocityFlag == FLAG_ABNORMAL, IsWeak(k)) << k;
+        });
+
+        // Exit puts the finished component into the staging folder.
+        ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_EXIT));
+        ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+        EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT), CString(u" 是否确定退出程序？"));
+        d.OnUi([] { theApp.m_pMainWnd = nullptr; });
+        ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CFlawDlg::IDD) == nullptr; }, kWaitMs, "exit"));
+    });
+    EXPECT_TRUE(ended) << "Exit ended the main dialog";
+    EXPECT_EQ(r8test::ReadHostFile(hostStaging), savedBytes);
+    EXPECT_EQ(r8test::ReadHostFile(hostFile), savedBytes) << "nothing left to save at exit";
+}
+
+} // namespace
