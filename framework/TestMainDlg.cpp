@@ -17,6 +17,7 @@
 #include "framework/SaveingDlg.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
+#include "strength/data/SonicComponent.h"
 #include "framework/DataNames.h"
 #include "framework/FileHelpers.h"
 #include "platform/files/CePath.h"
@@ -88,7 +89,6 @@ ON_WM_PAINT()
 ON_WM_TIMER()
 ON_MESSAGE(WM_SAMPLE_READ, OnReadFrame)
 ON_MESSAGE(WM_POWER_OFF_REQUEST, OnPowerOffRequest)
-ON_MESSAGE(WM_LOW_BATTERY, OnLowBattery)
 END_MESSAGE_MAP()
 
 CTestMainDlg::CTestMainDlg(UINT nIDTemplate, CWnd* pParent) : CDialog(nIDTemplate, pParent)
@@ -115,6 +115,10 @@ CTestMainDlg::~CTestMainDlg()
     destroy(m_pButtonPanel);
     destroy(m_pSavingNotice);
     destroy(m_pBattery);
+    delete[] m_pszBrowserRoot;
+    m_pszBrowserRoot = nullptr;
+    delete[] m_pszBrowserFile;
+    m_pszBrowserFile = nullptr;
     m_brRetest.DeleteObject();
 }
 
@@ -159,29 +163,40 @@ void CTestMainDlg::InitMainScreen()
     DrawBackground();
 }
 
-void CTestMainDlg::CreateCommonChildren()
+void CTestMainDlg::CreateWaveView()
 {
-    // A window that cannot be made is left out and its object stays without one.
     if (m_pWaveView->Create(nullptr, nullptr, WS_CHILD | WS_BORDER, g_UiState.m_rcWaveView, this, IDC_WAVEVIEW))
         m_pWaveView->ShowWindow(SW_SHOW);
     m_waveInfo.m_hOwnerWnd = GetSafeHwnd();
     m_pWaveView->m_pInfo = &m_waveInfo;
+}
 
+void CTestMainDlg::CreateResultOverlay()
+{
     if (m_pResultData->Create(CResultDataDlg::IDD, this)) m_pResultData->ShowWindow(SW_HIDE);
+}
 
+void CTestMainDlg::CreateButtonPanel()
+{
     // Shown by the waveform view's corner tap.
     if (m_pButtonPanel->Create(CButtonPanel::IDD, this)) {
         m_pButtonPanel->MoveWindow(&g_UiState.m_rcButtonPanel);
         m_pButtonPanel->ShowWindow(SW_HIDE);
         m_pWaveView->m_hButtonPanel = m_pButtonPanel->GetSafeHwnd();
     }
+}
 
+void CTestMainDlg::CreateSavingNotice()
+{
     // A top-level notice of its own, over whatever is shown while a file is written.
     if (m_pSavingNotice->Create(CSaveingDlg::IDD, nullptr)) {
         m_pSavingNotice->ShowWindow(SW_HIDE);
         m_pSavingNotice->CenterWindow();
     }
+}
 
+void CTestMainDlg::CreateBatteryIndicator()
+{
     // The launcher's last level is shown until the monitor has its own.
     m_pBattery->SetLevel(theApp.m_nStartBatteryLevel);
     if (m_pBattery->Create(1, g_UiState.m_nScreenWidth - 48, 4, this, IDC_BATTERY, kBatteryThresholds))
@@ -278,7 +293,7 @@ LRESULT CTestMainDlg::OnReadFrame(WPARAM, LPARAM)
     return 1;
 }
 
-void CTestMainDlg::FillCommonWaveInfo()
+void CTestMainDlg::FillWaveInfo(float fInterval, float fZeroTime)
 {
     m_waveInfo.m_nState = g_UiState.m_nSampleState;
     m_waveInfo.m_bDataTaken = g_UiState.m_bDataTaken;
@@ -289,6 +304,64 @@ void CTestMainDlg::FillCommonWaveInfo()
     m_waveInfo.m_strStatus = LangMessage(70);
     m_waveInfo.m_fZoom = g_UiState.m_fWaveZoom;
     m_waveInfo.m_nLineWidth = g_UiState.m_nLineWidth;
+    if (g_UiState.m_nSampleState != 0) {
+        m_waveInfo.m_fInterval = fInterval;
+        m_waveInfo.m_fZeroTime = fZeroTime;
+        if (m_pSample) m_waveInfo.m_nThreshold = m_pSample->GetThreshold();
+    } else if (const CSonicComponent* shown = m_pWaveView ? m_pWaveView->m_pComponent : nullptr) {
+        m_waveInfo.m_fInterval = shown->m_fInterval;
+        m_waveInfo.m_fZeroTime = shown->m_fZeroTime;
+        m_waveInfo.m_nThreshold = shown->m_nThreshold;
+    }
+}
+
+void CTestMainDlg::UpdateCommandButtons(BOOL bNamed)
+{
+    const int state = g_UiState.m_nSampleState;
+    const bool idle = state == 0;
+    const bool zero = state == 4;
+    const bool dataTaken = g_UiState.m_bDataTaken == 1;
+    m_btnParam.EnableWindow(idle);
+    m_btnSample.EnableWindow(TRUE);
+    m_btnSave.EnableWindow(idle ? dataTaken : !zero);
+    m_btnRetest.EnableWindow(idle && dataTaken);
+    m_btnFile.EnableWindow(idle);
+    m_btnExit.EnableWindow(TRUE);
+    m_btnSample.SetWindowText(LangMessage(idle ? 30 : 31));
+    m_btnExit.SetWindowText(LangMessage(idle ? 33 : 32));
+    GotoDlgCtrl(&m_btnSample);
+    // Without a component name there is nothing to save the points under.
+    if (!bNamed) m_btnSave.EnableWindow(FALSE);
+}
+
+void CTestMainDlg::FillBrowserBlock(const CString& strRoot, const CString& strCurrent)
+{
+    FolderPaneParam* param = g_UiState.m_pFolderPaneParam;
+    if (!param) return;
+    delete[] m_pszBrowserRoot;
+    delete[] m_pszBrowserFile;
+    m_pszBrowserRoot = NewGbkText(strRoot);
+    m_pszBrowserFile = NewGbkText(strCurrent);
+
+    // The filter and the font stay as the UI state made them.
+    param->pszRoot = m_pszBrowserRoot;
+    param->pszCurrent = m_pszBrowserFile;
+    param->nLanguage = g_UiState.m_nLanguage;
+    param->nReserved5 = 0;
+    param->pfnMessageBox = ShowPromptBox;
+    param->hbrDialog = static_cast<HBRUSH>(g_UiState.m_brBack.GetSafeHandle());
+    param->hbrEdit = static_cast<HBRUSH>(g_UiState.m_brBack2.GetSafeHandle());
+    param->crText = g_UiState.m_crText;
+    param->crEditBack = g_UiState.m_crBack;
+    param->nReserved11 = 0;
+    param->pfnLogin = nullptr;
+    param->pfnUpload = nullptr;
+    param->pfnConnection = nullptr;
+    param->pfnProgress = nullptr;
+    param->pfnWifi = nullptr;
+    param->pfnNetworkCheck = nullptr;
+    param->nReserved18 = 0;
+    param->nReserved19 = 0;
 }
 
 int CTestMainDlg::ShowMessage(const CString& strText, SHORT nMode)
@@ -520,7 +593,9 @@ void CTestMainDlg::OnTimer(UINT_PTR nIDEvent)
     CDialog::OnTimer(nIDEvent);
 }
 
-LRESULT CTestMainDlg::OnLowBattery(WPARAM wParam, LPARAM)
+int CTestMainDlg::BatteryState() const { return m_pBattery ? m_pBattery->GetLevel() : 5; }
+
+LRESULT CTestMainDlg::OnBatteryLevel(WPARAM wParam, LPARAM)
 {
     if (wParam == 1) {
         // Warnings already pending keep their own schedule.
@@ -537,7 +612,7 @@ LRESULT CTestMainDlg::OnLowBattery(WPARAM wParam, LPARAM)
 void CTestMainDlg::OnLowBatteryTimer()
 {
     KillTimer(kLowBatteryTimer);
-    if (!m_pBattery || m_pBattery->GetLevel() != 1) {
+    if (BatteryState() != 1) {
         m_nLowBatteryPrompts = 0;
         return;
     }
@@ -547,13 +622,13 @@ void CTestMainDlg::OnLowBatteryTimer()
     // operator takes to close a box.
     SetTimer(kLowBatteryTimer, kLowBatteryNext, nullptr);
     --m_nLowBatteryPrompts;
-    ShowMessage(LangMessage(142));
+    ShowPromptBox(LangMessage(142), u"", MB_OK);
 }
 
 void CTestMainDlg::OnEmptyBatteryTimer()
 {
     KillTimer(kEmptyBatteryTimer);
-    if (m_pBattery && m_pBattery->GetLevel() > 0) return;
+    if (BatteryState() > 0) return;
     // The power goes anyway: the component is saved as far as it can be.
     if (g_UiState.m_bDataTaken) CompleteComponent();
     PowerOffDevice();
@@ -575,7 +650,7 @@ LRESULT CTestMainDlg::OnPowerOffRequest(WPARAM, LPARAM)
     // The power key is ignored while measuring.
     if (Measuring()) return 1;
     m_bPowerOffBusy = 1;
-    if (ShowMessage(LangMessage(141), 0) != IDOK) {
+    if (ShowPromptBox(LangMessage(141), u"", MB_YESNO) != IDYES) {
         m_bPowerOffBusy = 0;
         return 0;
     }

@@ -12,10 +12,11 @@
 // the measured points; while measuring they step threshold and delay, F2 and
 // F4 the gain within 2 and the sampler's gain limit.
 //
-// Battery: the indicator posts WM_LOW_BATTERY (1 low, 0 exhausted). Low gives
-// three warnings, 1 s, 301 s and 601 s later while the level stays 1;
-// exhausted completes the component and switches off 30 s later unless the
-// level has risen.
+// Battery: the program maps its battery message (the indicator's
+// WM_LOW_BATTERY, or the platform's battery service) to OnBatteryLevel with 1
+// for low and 0 for exhausted. Low gives three warnings, 1 s, 301 s and 601 s
+// later while BatteryState() stays 1; exhausted completes the component and
+// switches off 30 s later unless BatteryState() has risen above 0.
 //
 // Where messages come from: WM_SAMPLE_READ, WM_FRAME_READY and WM_LOW_BATTERY
 // reach the dialog only from this process (the acquisition driver and thread,
@@ -88,15 +89,23 @@ public:
     virtual BOOL CompleteComponent() = 0;
     // Shows point n (from 1) as the selected point: waveform, grid row, map.
     virtual void SelectShownPoint(int nPoint) = 0;
+    // What the battery warnings go by: 1 low, 0 exhausted, above 1 fine. Here
+    // the battery indicator's level.
+    virtual int BatteryState() const;
 
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // Icons, task bar, texts of the template, layout, fonts, background picture.
     void InitMainScreen();
-    // The child windows every program has; the waveform view is made before
-    // anything else, the battery indicator last.
-    void CreateCommonChildren();
+    // The child windows every program has, each made by one call in the
+    // program's stacking order; a window that cannot be made is left out and
+    // its object stays without one.
+    void CreateWaveView();
+    void CreateResultOverlay();
+    void CreateButtonPanel();
+    void CreateSavingNotice();
+    void CreateBatteryIndicator();
     // Six columns of a sixth of the screen along the bottom; the spare button
     // lies one pixel left of Retest (bSpareRight FALSE) or right of it (TRUE),
     // with Retest's caption.
@@ -115,8 +124,17 @@ public:
     void PostToView(UINT message) const;
     // The one-button message box (nMode 1) or the yes/no box (nMode 0).
     int ShowMessage(const CString& strText, SHORT nMode = 1);
-    // The readout fields that do not depend on the program's records.
-    void FillCommonWaveInfo();
+    // The readout block: state, data flag, display switches, "invalid" text,
+    // zoom, line width; interval and zero time of the parameter block and the
+    // sampler's threshold while measuring, the shown component's when idle.
+    void FillWaveInfo(float fInterval, float fZeroTime);
+    // Enabled buttons and captions by the sampling state, Save off without a
+    // component name, the focus to Sample.
+    void UpdateCommandButtons(BOOL bNamed);
+    // The file browser's block: root and current file as GBK copies this
+    // dialog keeps, the scheme's brushes and colours, the message box; no
+    // network functions.
+    void FillBrowserBlock(const CString& strRoot, const CString& strCurrent);
 
     // ---- file helpers of the main dialogs ----
     // TRUE when the folder is there or has been made (a trailing "\" ignored).
@@ -157,6 +175,8 @@ public:
     USHORT m_nRepeatDelay = kFirstRepeatDelay;
     CBrush m_brRetest;
     int m_bPowerOffBusy = 0;
+    char* m_pszBrowserRoot = nullptr; // 8-bit texts of the file browser's block
+    char* m_pszBrowserFile = nullptr;
     // F13 posts Retest while measuring even when the button is disabled.
     BOOL m_bRetestKeyWhileMeasuring = FALSE;
     // The captions drawn into the three areas of the background.
@@ -168,7 +188,8 @@ protected:
     void OnPaint();
     LRESULT OnReadFrame(WPARAM wParam, LPARAM lParam);
     void OnTimer(UINT_PTR nIDEvent);
-    LRESULT OnLowBattery(WPARAM wParam, LPARAM lParam);
+    // 1 low, 0 exhausted; any other level starts nothing.
+    LRESULT OnBatteryLevel(WPARAM wParam, LPARAM lParam);
     LRESULT OnPowerOffRequest(WPARAM wParam, LPARAM lParam);
     void OnLowBatteryTimer();
     void OnEmptyBatteryTimer();

@@ -8,6 +8,7 @@
 #include "flaw/data/FlawDoc.h"
 #include "flaw/data/FlawPara.h"
 #include "flaw/ui/FlawSample.h"
+#include "framework/BatteryMonitor.h"
 #include "framework/LangText.h"
 #include "framework/ResultDataDlg.h"
 #include "framework/SchemeGridCtrl.h"
@@ -19,7 +20,6 @@ namespace
 
 constexpr const TCHAR* kUploadStaging = u"\\Flash Disk\\Upload\\WL_ADATA\\";
 
-CString LangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
 
 } // namespace
 
@@ -34,6 +34,7 @@ ON_BN_CLICKED(IDC_SPARE, OnZero)
 ON_MESSAGE(WM_FRAME_READY, OnFrameReady)
 ON_MESSAGE(WM_WAVE_PICK, OnWavePick)
 ON_MESSAGE(WM_ACCEPT_POINT, OnAcceptPoint)
+ON_MESSAGE(WM_LOW_BATTERY, OnBatteryLevel)
 END_MESSAGE_MAP()
 
 CFlawDlg::CFlawDlg(CWnd* pParent) : CTestMainDlg(IDD, pParent)
@@ -49,10 +50,6 @@ CFlawDlg::~CFlawDlg()
         delete m_pGrid;
         m_pGrid = nullptr;
     }
-    delete[] m_pszBrowserRoot;
-    m_pszBrowserRoot = nullptr;
-    delete[] m_pszBrowserFolder;
-    m_pszBrowserFolder = nullptr;
 }
 
 void CFlawDlg::SelectCurrentComponent()
@@ -85,10 +82,12 @@ BOOL CFlawDlg::OnInitDialog()
 
 void CFlawDlg::CreateChildWindows()
 {
-    CreateCommonChildren();
+    // In the order the screen stacks them.
+    CreateWaveView();
     // The flaw view draws its gain bar against the flaw sampler's limit.
     m_pWaveView->m_nGainBarFull = CFlawSample::kFlawGainLimit;
     m_pWaveView->m_pComponent = m_pComponent;
+    CreateResultOverlay();
     // The overlay shows the critical values from the start.
     if (m_pResultData->GetSafeHwnd()) m_pResultData->ShowWindow(SW_SHOW);
 
@@ -97,41 +96,22 @@ void CFlawDlg::CreateChildWindows()
         m_pGrid->SetTextColor(g_UiState.m_crText);
         m_pGrid->ShowWindow(SW_SHOW);
     }
+    CreateButtonPanel();
+    CreateSavingNotice();
+    CreateBatteryIndicator();
 }
 
 void CFlawDlg::UpdateButtons()
 {
-    const int state = g_UiState.m_nSampleState;
-    const bool idle = state == 0;
-    const bool zero = state == 4;
-    const bool dataTaken = g_UiState.m_bDataTaken == 1;
-    m_btnParam.EnableWindow(idle);
-    m_btnSample.EnableWindow(TRUE);
-    m_btnSave.EnableWindow(idle ? dataTaken : !zero);
-    m_btnRetest.EnableWindow(idle && dataTaken);
-    m_btnFile.EnableWindow(idle);
-    m_btnExit.EnableWindow(TRUE);
-    m_btnSample.SetWindowText(LangMessage(idle ? 30 : 31));
-    m_btnExit.SetWindowText(LangMessage(idle ? 33 : 32));
+    // The grid stays enabled while measuring; the grid map only while idle.
     if (m_pGrid->GetSafeHwnd()) m_pGrid->EnableWindow(TRUE);
-    EnableGridMap(idle);
-    GotoDlgCtrl(&m_btnSample);
-    // Without a component name there is nothing to save the points under.
-    if (g_FlawPara.m_szComponent[0] == '\0') m_btnSave.EnableWindow(FALSE);
+    EnableGridMap(g_UiState.m_nSampleState == 0);
+    UpdateCommandButtons(g_FlawPara.m_szComponent[0] != '\0');
 }
 
 void CFlawDlg::UpdateWaveInfo()
 {
-    FillCommonWaveInfo();
-    if (g_UiState.m_nSampleState != 0) {
-        m_waveInfo.m_fInterval = g_FlawPara.m_fInterval;
-        m_waveInfo.m_fZeroTime = g_FlawPara.m_fZeroTime;
-        if (m_pSample) m_waveInfo.m_nThreshold = m_pSample->GetThreshold();
-    } else if (const CSonicComponent* shown = m_pWaveView ? m_pWaveView->m_pComponent : nullptr) {
-        m_waveInfo.m_fInterval = shown->m_fInterval;
-        m_waveInfo.m_fZeroTime = shown->m_fZeroTime;
-        m_waveInfo.m_nThreshold = shown->m_nThreshold;
-    }
+    FillWaveInfo(g_FlawPara.m_fInterval, g_FlawPara.m_fZeroTime);
 }
 
 void CFlawDlg::SelectShownPoint(int nPoint)

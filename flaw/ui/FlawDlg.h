@@ -100,8 +100,6 @@ public:
     CGridCtrl* m_pGrid = nullptr;
     CQfFlawGraphDlg* m_pGridMap = nullptr;
     CCommonSettingPag* m_pCommonPage = nullptr;
-    char* m_pszBrowserRoot = nullptr;
-    char* m_pszBrowserFolder = nullptr;
 
 protected:
     void OnSave();

@@ -65,69 +65,9 @@ CString ProjectName()
     return ReadGbkField(g_TestPara.m_szProject, sizeof g_TestPara.m_szProject);
 }
 
-// A heap copy of the text as GBK, NUL-terminated, for the browser's block.
-char* NewGbkText(const CString& text)
-{
-    std::string bytes = platform::text::WideToGbk(text.Str());
-    char* copy = new char[bytes.size() + 1];
-    std::memcpy(copy, bytes.c_str(), bytes.size() + 1);
-    return copy;
-}
-
-// TRUE when the folder is there or has been made. The file finder does not
-// find a folder named with a trailing "\", so the name is looked up without it.
-BOOL MakeFolder(const CString& folder)
-{
-    CString name = folder;
-    while (name.GetLength() > 1 && (name.Right(1) == u"\\" || name.Right(1) == u"/"))
-        name = name.Left(name.GetLength() - 1);
-    if (FolderExists(name)) return TRUE;
-    return CreateDirectory(name, nullptr) || FolderExists(name);
-}
-
-// The frame lock while the document's arrays change: the acquisition thread
-// reads the current component under it.
-class CFrameLock {
-public:
-    CFrameLock() { EnterCriticalSection(&theApp.m_csFrame); }
-    ~CFrameLock() { LeaveCriticalSection(&theApp.m_csFrame); }
-    CFrameLock(const CFrameLock&) = delete;
-    CFrameLock& operator=(const CFrameLock&) = delete;
-};
-
-// TRUE when the CE path names an existing folder that is reached without a
-// symbolic link on any component: the staging folder is emptied with
-// everything in it, so a link on the way must not carry the deletion elsewhere.
-bool ReachedWithoutLinks(const CString& path)
-{
-    using namespace platform::files;
-    const std::u16string& text = path.Str();
-    std::size_t start = 0;
-    while (start < text.size() && (text[start] == u'\\' || text[start] == u'/')) ++start;
-    bool any = false;
-    for (std::size_t cut = start; cut <= text.size(); ++cut) {
-        if (cut < text.size() && text[cut] != u'\\' && text[cut] != u'/') continue;
-        if (cut == start) return false;
-        CeLocation location;
-        if (!ResolveCePath(std::u16string_view(text).substr(0, cut), location) || !location.exists ||
-            !location.isDirectory || location.entry != location.host)
-            return false;
-        any = true;
-        start = cut + 1;
-    }
-    return any;
-}
-
 }  // namespace
 
 // ---- saving ----
-
-BOOL CStrengthDlg::HasFreeSpace(LPCTSTR lpszRoot, ULONGLONG nBytes)
-{
-    ULARGE_INTEGER available{};
-    if (!GetDiskFreeSpaceEx(lpszRoot, &available, nullptr, nullptr)) return FALSE;
-    return available.QuadPart >= nBytes;
-}
 
 BOOL CStrengthDlg::CheckDiskSpace()
 {
@@ -226,7 +166,7 @@ BOOL CStrengthDlg::CompleteComponent()
     if (missing <= 0 && g_UiState.m_bModified == 0) return TRUE;
 
     {
-        CFrameLock lock;
+        CFrameLockHold lock;
         // A component opened from a file saved in the middle of an area may hold
         // fewer points than it is about to count: the array grows first.
         const int total = areas * p;
@@ -284,7 +224,7 @@ BOOL CStrengthDlg::OpenDataFile()
     BOOL loaded = FALSE;
     int fetched = 0;
     {
-        CFrameLock lock;
+        CFrameLockHold lock;
         try {
             g_ProjectDoc.NewDocument(g_TestPara);
             CReadState state;
@@ -315,34 +255,9 @@ BOOL CStrengthDlg::OpenDataFile()
 
 void CStrengthDlg::FillFolderPaneParam()
 {
-    FolderPaneParam* param = g_UiState.m_pFolderPaneParam;
-    if (!param) return;
-    delete[] m_pszBrowserRoot;
-    delete[] m_pszBrowserFile;
-    m_pszBrowserRoot = NewGbkText(GetStrengthRoot(g_TestPara.m_nStorage));
-    m_pszBrowserFile = NewGbkText(ProjectName() + u"\\" + theApp.m_myPara.lasttOpendFile);
-
-    // The filter and the font stay as the UI state made them.
-    param->pszRoot = m_pszBrowserRoot;
-    param->pszCurrent = m_pszBrowserFile;
-    param->nLanguage = g_UiState.m_nLanguage;
-    param->nReserved5 = 0;
-    param->pfnMessageBox = ShowPromptBox;
-    param->hbrDialog = static_cast<HBRUSH>(g_UiState.m_brBack.GetSafeHandle());
-    param->hbrEdit = static_cast<HBRUSH>(g_UiState.m_brBack2.GetSafeHandle());
-    param->crText = g_UiState.m_crText;
-    param->crEditBack = g_UiState.m_crBack;
-    param->nReserved11 = 0;
     // The network functions of the browser come with the upload screens; until
     // then the browser offers none, as with the English interface.
-    param->pfnLogin = nullptr;
-    param->pfnUpload = nullptr;
-    param->pfnConnection = nullptr;
-    param->pfnProgress = nullptr;
-    param->pfnWifi = nullptr;
-    param->pfnNetworkCheck = nullptr;
-    param->nReserved18 = 0;
-    param->nReserved19 = 0;
+    FillBrowserBlock(GetStrengthRoot(g_TestPara.m_nStorage), ProjectName() + u"\\" + theApp.m_myPara.lasttOpendFile);
 }
 
 void CStrengthDlg::ChooseDataFile()
@@ -435,33 +350,4 @@ void CStrengthDlg::OnExit()
     if (g_UiState.m_bDataTaken && !CompleteComponent()) return;
     // The pending-upload question comes with the upload screens.
     CDialog::OnCancel();
-}
-
-// ---- helpers ----
-
-BOOL CStrengthDlg::DeleteDirectory(LPCTSTR lpszPath)
-{
-    if (!lpszPath) return FALSE;
-    CString path(lpszPath);
-    while (!path.IsEmpty() && (path.Right(1) == u"\\" || path.Right(1) == u"/")) path = path.Left(path.GetLength() - 1);
-    if (!PathExists(path)) return FALSE;
-    // Only the fixed staging folder, reached without a link, is ever emptied.
-    if (path.CompareNoCase(kUploadStagingFolder) != 0 || !ReachedWithoutLinks(path)) return FALSE;
-
-    std::u16string from = path.Str();
-    from.push_back(u'\0');  // the list ends with a second NUL
-    SHFILEOPSTRUCT operation{};
-    operation.hwnd = nullptr;
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = from.c_str();
-    operation.fFlags = FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_SILENT;
-    return SHFileOperation(&operation) == 0;
-}
-
-int CStrengthDlg::ShowMessage(const CString& strText)
-{
-    g_UiState.m_nPromptMode = 1;
-    g_UiState.m_strPromptText = strText;
-    CPromptDlg dlg;
-    return static_cast<int>(dlg.DoModal());
 }

@@ -39,7 +39,6 @@ constexpr SHORT kZeroCalibration = 4;
 
 // A zero time above this is taken for a mistaken calibration.
 constexpr float kMaxZeroTime = 100.0f;
-constexpr UINT kRetestBlinkPeriod = 400;
 // The first date of a new component lies four weeks before the second.
 constexpr LONG kFirstDateDaysBack = 28;
 constexpr const TCHAR* kDateFormat = u"%Y年%m月%d日";
