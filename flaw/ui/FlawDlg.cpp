@@ -8,6 +8,7 @@
 #include "flaw/data/FlawDoc.h"
 #include "flaw/data/FlawPara.h"
 #include "flaw/ui/FlawSample.h"
+#include "flaw/ui/QfFlawGraphDlg.h"
 #include "framework/BatteryMonitor.h"
 #include "framework/LangText.h"
 #include "framework/ResultDataDlg.h"
@@ -40,16 +41,20 @@ END_MESSAGE_MAP()
 CFlawDlg::CFlawDlg(CWnd* pParent) : CTestMainDlg(IDD, pParent)
 {
     m_pGrid = new CSchemeGridCtrl;
+    m_pGridMap = new CQfFlawGraphDlg(this);
     m_bRetestKeyWhileMeasuring = TRUE;
 }
 
 CFlawDlg::~CFlawDlg()
 {
-    if (m_pGrid) {
-        if (m_pGrid->GetSafeHwnd()) m_pGrid->DestroyWindow();
-        delete m_pGrid;
-        m_pGrid = nullptr;
-    }
+    auto destroy = [](auto*& p) {
+        if (!p) return;
+        if (p->GetSafeHwnd()) p->DestroyWindow();
+        delete p;
+        p = nullptr;
+    };
+    destroy(m_pGrid);
+    destroy(m_pGridMap);
 }
 
 void CFlawDlg::SelectCurrentComponent()
@@ -96,6 +101,7 @@ void CFlawDlg::CreateChildWindows()
         m_pGrid->SetTextColor(g_UiState.m_crText);
         m_pGrid->ShowWindow(SW_SHOW);
     }
+    if (m_pGridMap->Create(CQfFlawGraphDlg::IDD, this)) m_pGridMap->ShowWindow(SW_SHOW);
     CreateButtonPanel();
     CreateSavingNotice();
     CreateBatteryIndicator();
@@ -118,4 +124,19 @@ void CFlawDlg::SelectShownPoint(int nPoint)
 {
     g_UiState.m_nShownPoint = static_cast<SHORT>(nPoint);
     RefreshDisplay(3, 1, 1);
+}
+
+void CFlawDlg::SelectMapPoint(int nPoint)
+{
+    if (m_pGridMap->GetSafeHwnd()) m_pGridMap->SelectPoint(nPoint);
+}
+
+void CFlawDlg::ResetGridMap()
+{
+    if (m_pGridMap->GetSafeHwnd()) m_pGridMap->ResetToPoint(1);
+}
+
+void CFlawDlg::EnableGridMap(BOOL bEnable)
+{
+    if (m_pGridMap->GetSafeHwnd()) m_pGridMap->EnableWindow(bEnable);
 }

@@ -264,8 +264,3 @@ void CFlawDlg::OnExit()
     if (g_UiState.m_bDataTaken == 1) CompleteComponent();
     CDialog::OnCancel();
 }
-
-// The grid map comes with its page; until then it has nothing to select.
-void CFlawDlg::SelectMapPoint(int) {}
-void CFlawDlg::ResetGridMap() {}
-void CFlawDlg::EnableGridMap(BOOL) {}

@@ -1,0 +1,215 @@
+// The grid map inside the flaw main dialog, through the real pump: the
+// picture (measured points, the current point, the analysis's marks only in
+// the Chinese interface and only while idle), point selection by a tap, and
+// the scroll offsets the window keeps within their ranges.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "flaw/data/FlawDoc.h"
+#include "flaw/data/FlawPara.h"
+#include "flaw/ui/FlawDlg.h"
+#include "flaw/ui/FlawStartup.h"
+#include "flaw/ui/QfFlawGraphDlg.h"
+#include "framework/LangText.h"
+#include "framework/SysPara.h"
+#include "framework/TestApp.h"
+#include "framework/UiState.h"
+#include "platform/files/FileApi.h"
+#include "platform/gdi/GdiQt.h"
+#include "platform/grid/GridCtrl.h"
+#include "platform/testing/harness/UiSession.h"
+#include "platform/ui/WindowApi.h"
+#include "tests/support/MainDialogRun.h"
+#include "tests/support/ProgramLifetime.h"
+
+extern CSysPara g_SysPara;
+
+namespace
+{
+
+using platform::testing::UiDriver;
+using platform::testing::UiSession;
+
+constexpr int kLines = 8;
+constexpr int kPerLine = 4;
+constexpr int kMeasured = 23;
+
+class QfFlawGraphDlgTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static const bool frameLock = [] {
+            InitializeCriticalSection(&theApp.m_csFrame);
+            return true;
+        }();
+        (void)frameLock;
+        CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
+        CreateDirectory(kFlawProgramFolder, nullptr);
+        WriteLanguageFiles(kFlawProgramFolder, FALSE);
+        g_UiState.SetLanguage(0);
+        g_SysPara.m_nLanguage = 0;
+        g_UiState.m_nScreenWidth = 640;
+        g_UiState.m_nScreenHeight = 480;
+        g_UiState.m_nSampleState = 0;
+        g_FlawPara.m_nLines = kLines;
+        g_FlawPara.m_nPointsPerLine = kPerLine;
+    }
+
+    // A component of kMeasured valid points on the grid, shown as data.
+    static void Measure(CFlawDlg& dlg)
+    {
+        g_FlawDoc.NewDocument(g_FlawPara);
+        g_FlawDoc.GrowPointLists(kLines * kPerLine, kPerLine);
+        CSonicComponent* s = g_FlawDoc.CurrentSonic();
+        CFlawComponent* f = g_FlawDoc.CurrentFlaw();
+        s->m_nPointCount = f->m_nPointCount = kMeasured;
+        for (int i = 0; i < kMeasured; ++i) {
+            s->m_arrPoints[i].m_nValid = 1;
+            f->m_arrPoints[i].m_nValid = 1;
+        }
+        g_UiState.m_bDataTaken = 1;
+        g_UiState.m_nPointCounter = kMeasured;
+        dlg.m_pGridMap->ResetToPoint(1);
+    }
+
+    // The picture's colour at the node of point n (line by line).
+    static COLORREF NodeColour(CQfFlawGraphDlg& map, int n, int dx = 0)
+    {
+        const QImage image = platform::gdi::ImageOf(static_cast<HBITMAP>(map.m_bmpPlan.GetSafeHandle()));
+        const int x = map.m_rcGrid.left + ((n - 1) % kPerLine + 1) * map.m_nCellWidth - map.m_siHorz.nPos + dx;
+        const int y = map.m_rcGrid.top + ((n - 1) / kPerLine + 1) * map.m_nCellHeight - map.m_siVert.nPos;
+        return platform::gdi::ColorOf(image.pixel(x, y));
+    }
+
+    UiSession ui;
+};
+
+TEST_F(QfFlawGraphDlgTest, DrawsMeasuredPointsTheCurrentOneAndMarksOnlyInChineseWhileIdle)
+{
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+        d.OnUi([&] {
+            Measure(dlg);
+            CQfFlawGraphDlg& map = *dlg.m_pGridMap;
+            map.SelectPoint(14);
+            for (int n = 1; n <= kLines * kPerLine; ++n) {
+                const COLORREF c = NodeColour(map, n);
+                if (n == 14)
+                    EXPECT_EQ(c, RGB(0, 255, 0)) << n;
+                else if (n <= kMeasured)
+                    EXPECT_EQ(c, RGB(255, 0, 0)) << n;
+                else
+                    EXPECT_NE(c, RGB(255, 0, 0)) << n;
+            }
+
+            // Point 5 abnormal in velocity: a thick square 4 pixels inside its
+            // cell, whose left edge lies 16 pixels left of the node.
+            g_FlawDoc.CurrentFlaw()->m_arrPoints[4].m_nVelocityFlag = FLAG_ABNORMAL;
+            const struct {
+                const char* what;
+                SHORT language;
+                SHORT state;
+                bool marked;
+            } cases[] = {
+                {"Chinese, idle", 0, 0, true},
+                {"English", 1, 0, false},
+                {"Chinese, sampling", 0, 1, false},
+            };
+            for (const auto& c : cases) {
+                g_SysPara.m_nLanguage = c.language;
+                g_UiState.m_nSampleState = c.state;
+                map.Redraw();
+                EXPECT_EQ(NodeColour(map, 5, -16) == RGB(255, 0, 0), c.marked) << c.what;
+            }
+            g_SysPara.m_nLanguage = 0;
+            g_UiState.m_nSampleState = 0;
+
+            // A record whose counts outrun its point list (as a file may bring)
+            // leaves the missing cells empty.
+            g_FlawDoc.CurrentFlaw()->m_arrPoints.SetSize(kMeasured - 5);
+            for (int i = 0; i < kMeasured - 5; ++i) g_FlawDoc.CurrentFlaw()->m_arrPoints[i].m_nVelocityFlag = FLAG_ABNORMAL;
+            map.Redraw();
+            EXPECT_EQ(NodeColour(map, 5, -16), RGB(255, 0, 0));
+            EXPECT_NE(NodeColour(map, kMeasured - 2, -16), RGB(255, 0, 0));
+        });
+    });
+}
+
+TEST_F(QfFlawGraphDlgTest, TapSelectsMeasuredPointsOnly)
+{
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+        CRect page;
+        d.OnUi([&] {
+            Measure(dlg);
+            dlg.m_pGridMap->GetWindowRect(&page);
+            g_UiState.m_nShownPoint = 1;
+        });
+        // Cells sit 10 pixels right of and below the nodes; offsets are 0.
+        auto cell = [&](int row, int col) { return CPoint(page.left + 30 + 40 * col, page.top + 30 + 40 * row); };
+        const struct {
+            int row, col;
+            int expected; // the current point afterwards
+        } taps[] = {
+            {3, 2, 10},  // a measured point
+            {6, 4, 10},  // beyond the last measured point: nothing
+            {6, 3, 23},  // the last point of the incomplete line
+        };
+        for (const auto& t : taps) {
+            const CPoint p = cell(t.row, t.col);
+            d.TapAt(p.x, p.y);
+            EXPECT_TRUE(d.WaitUntil([&] { return g_UiState.m_nShownPoint == t.expected; }, 5000, "current point"))
+                << t.row << "," << t.col;
+        }
+        d.OnUi([&] { EXPECT_EQ(dlg.m_pGrid->GetItemBkColour(23, 1), RGB(255, 255, 0)); });
+    });
+}
+
+TEST_F(QfFlawGraphDlgTest, OffsetsStayWithinTheWindowsRangeAndDragsStopAtTheOrigin)
+{
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+        d.OnUi([&] {
+            Measure(dlg);
+            CQfFlawGraphDlg& map = *dlg.m_pGridMap;
+            // Line down to the end: the window keeps the position at
+            // maximum - page + 1, the last place a whole page shows.
+            for (int i = 0; i < 40; ++i) map.SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
+            SCROLLINFO v{};
+            v.cbSize = sizeof v;
+            v.fMask = SIF_ALL;
+            map.GetScrollInfo(SB_VERT, &v);
+            EXPECT_EQ(v.nPos, v.nMax - static_cast<int>(v.nPage) + 1);
+            EXPECT_EQ(map.m_siVert.nPos, v.nPos);
+            EXPECT_EQ(map.GetStyle() & (WS_HSCROLL | WS_VSCROLL), 0u);
+
+            const struct {
+                int start;
+                int step;
+                bool right;
+                int expected;
+            } drags[] = {
+                {30, 50, false, 0},  // towards the origin: stops exactly there
+                {100, 50, false, 50},
+                {0, 50, true, 50},
+                {map.m_siHorz.nMax - 10, 50, true, map.m_siHorz.nMax - 10},  // past the maximum: not taken
+            };
+            for (const auto& c : drags) {
+                SCROLLINFO h{};
+                h.cbSize = sizeof h;
+                h.fMask = SIF_POS;
+                h.nPos = c.start;
+                map.SetScrollInfo(SB_HORZ, &h);
+                map.GetScrollInfo(SB_HORZ, &h, SIF_POS);
+                const int start = h.nPos;
+                if (c.right)
+                    map.DragScrollRight(c.step);
+                else
+                    map.DragScrollLeft(c.step);
+                map.GetScrollInfo(SB_HORZ, &h, SIF_POS);
+                EXPECT_EQ(h.nPos, c.right && c.expected == c.start ? start : c.expected) << c.start << " " << c.step;
+            }
+        });
+    });
+}
+
+} // namespace
