@@ -231,17 +231,36 @@ void CSample::UnpackFrame()
 
 void CSample::SmoothWaveform()
 {
-    int y[FPGA_MAX_SAMPLES] = {};
     int n = m_nSampleCount;
     if (n > FPGA_MAX_SAMPLES) n = FPGA_MAX_SAMPLES;
-    for (int i = 0; i < n; ++i) y[i] = static_cast<int>(m_pWave[i]) - 2048;
-    // In place: y[i-1] and y[i-2] are already smoothed when y[i] is computed.
-    for (int i = 2; i <= n - 3; ++i)
-        y[i] = (17 * y[i] + 12 * (y[i - 1] + y[i + 1]) - 3 * (y[i - 2] + y[i + 2])) / 35;
-    for (int i = 0; i < n; ++i) {
-        int v = y[i] + 2048;
-        m_pWave[i] = static_cast<USHORT>(v < 0 ? 0 : (v > 4095 ? 4095 : v));
+    if (n <= 0) return;
+    USHORT* wave = m_pWave;
+    auto centred = [wave](int i) { return static_cast<int>(wave[i]) - 2048; };
+    auto put = [wave](int i, int y) {
+        const int v = y + 2048;
+        wave[i] = static_cast<USHORT>(v < 0 ? 0 : (v > 4095 ? 4095 : v));
+    };
+    if (n < 5) {
+        for (int i = 0; i < n; ++i) put(i, centred(i));
+        return;
     }
+    // In place: y[i-1] and y[i-2] are already smoothed when y[i] is computed. The
+    // window of five values stays in registers and each value is written back
+    // once it is final, two places behind the one being smoothed.
+    int a = centred(0), b = centred(1), c = centred(2), d = centred(3);
+    for (int i = 2; i <= n - 3; ++i) {
+        const int e = centred(i + 2);
+        const int smoothed = (17 * c + 12 * (b + d) - 3 * (a + e)) / 35;
+        put(i - 2, a);
+        a = b;
+        b = smoothed;
+        c = d;
+        d = e;
+    }
+    put(n - 4, a);
+    put(n - 3, b);
+    put(n - 2, c);
+    put(n - 1, d);
 }
 
 void CSample::AutoAdjust()

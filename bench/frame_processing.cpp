@@ -1,13 +1,15 @@
 // What the acquisition thread does with one frame of 4096 samples under the frame
 // lock (unpack the chosen channel, smooth in place, find the first arrival, one
-// step of the automatic search), against a plain copy of the same frame: the
-// copy is the least any processing must cost.
+// step of the automatic search), against a plain copy of the same frame and
+// against the bare smoothing recurrence: each smoothed value needs the two just
+// smoothed, a serial chain that bounds the whole step from below.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstring>
 
 #include "acquisition/Sample.h"
+#include "bench/support/Ratios.h"
 
 namespace {
 
@@ -74,4 +76,26 @@ void BM_CopyFrame(benchmark::State& state)
 }
 BENCHMARK(BM_CopyFrame);
 
+// The smoothing recurrence alone, on ints already centred.
+void BM_SmoothingRecurrence(benchmark::State& state)
+{
+    OfflineSample sample;
+    static int y[kSamples];
+    for (int i = 0; i < kSamples; ++i) y[i] = static_cast<int>(sample.m_pRawA[2 + i]) - 2048;
+    for (auto _ : state) {
+        for (int i = 2; i <= kSamples - 3; ++i)
+            y[i] = (17 * y[i] + 12 * (y[i - 1] + y[i + 1]) - 3 * (y[i - 2] + y[i + 2])) / 35;
+        benchmark::DoNotOptimize(y);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kSamples);
+}
+BENCHMARK(BM_SmoothingRecurrence);
+
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::RunWithRatios(argc, argv,
+                                {{"frame processing / smoothing chain", "BM_ProcessFrame", "BM_SmoothingRecurrence", 1.5}});
+}

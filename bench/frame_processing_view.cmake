@@ -1,2 +1,2 @@
-r8_add_bench(bench_frame_processing_view SOURCES ${CMAKE_CURRENT_LIST_DIR}/frame_processing_view.cpp
-             LIBS r8_acquisition_thread r8_testing)
+r8_add_bench(bench_frame_processing_view RATIOS SOURCES ${CMAKE_CURRENT_LIST_DIR}/frame_processing_view.cpp
+             LIBS r8_acquisition_thread r8_framework r8_testing)

@@ -1,13 +1,18 @@
 // From WM_FRAME_READY to the redrawn waveform view: the newest frame copied into
-// the shown point (FillWaveRecord), the picture composed in the memory image and
-// painted to the window, against only repainting the unchanged image (the block
-// copy every paint costs anyway).
+// the shown point (FillWaveRecord), the readouts refreshed (their status text is
+// a language text looked up at every frame), the picture composed in the memory
+// image and painted to the window, against only repainting the unchanged image
+// (the block copy every paint costs anyway). The whole step must stay within
+// 2 ms, a fraction of the board's frame period.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
 #include "acquisition/Sample.h"
 #include "acquisition/WaveView.h"
+#include "bench/support/Ratios.h"
+#include "framework/LangText.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/resources/DialogStyles.h"
 #include "platform/testing/harness/TestImage.h"
 #include "platform/testing/harness/UiSession.h"
@@ -19,6 +24,7 @@
 namespace {
 
 constexpr int kSamples = 2048;
+constexpr const TCHAR* kLangFile = u"\\Flash Disk\\lang_Ch.ini";
 
 struct Scene {
     platform::testing::TestImage image;
@@ -47,6 +53,9 @@ struct Scene {
         }
         sample.m_nOnset = 1024;
         sample.m_nPeak = 880;
+        std::string lang = "[MSG_CE]\r\n";
+        for (int i = 0; i < 400; ++i) lang += "MSG_" + std::to_string(i) + "=text " + std::to_string(i) + "\r\n";
+        ReplaceFileContents(kLangFile, lang);
     }
     ~Scene() { owner.DestroyWindow(); }
 };
@@ -56,11 +65,19 @@ void BM_FrameToRedrawnView(benchmark::State& state)
     Scene scene;
     for (auto _ : state) {
         scene.sample.FillWaveRecord(*scene.view.m_pPoint, 0, 0);
+        scene.info.m_strStatus = LoadLangMessage(70, kLangFile);
         scene.view.Redraw();
         ::UpdateWindow(scene.view.GetSafeHwnd());
     }
 }
-BENCHMARK(BM_FrameToRedrawnView);
+BENCHMARK(BM_FrameToRedrawnView)->Unit(benchmark::kMicrosecond);
+
+// The goal as a ratio: the step against 2 ms of nothing.
+void BM_TwoMilliseconds(benchmark::State& state)
+{
+    for (auto _ : state) state.SetIterationTime(0.002);
+}
+BENCHMARK(BM_TwoMilliseconds)->UseManualTime()->Iterations(10)->Unit(benchmark::kMicrosecond);
 
 void BM_RepaintOnly(benchmark::State& state)
 {
@@ -75,3 +92,10 @@ void BM_RepaintOnly(benchmark::State& state)
 BENCHMARK(BM_RepaintOnly);
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::RunWithRatios(argc, argv,
+                                {{"frame to screen with readouts / 2 ms", "BM_FrameToRedrawnView",
+                                  "BM_TwoMilliseconds/iterations:10/manual_time", 1.0}});
+}

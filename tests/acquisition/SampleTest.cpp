@@ -3,6 +3,7 @@
 // the arrival time and the record filled for the main dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -54,6 +55,29 @@ TEST(SmoothWaveform, InPlaceTruncatingAndClamped)
         s.SmoothWaveform();
         std::vector<int> out(s.m_pWave, s.m_pWave + c.in.size());
         EXPECT_EQ(out, c.out) << c.name;
+    }
+}
+
+// The smoothing against the recurrence written out over a whole array, for every
+// record length around the window's edges and a full record of raw words of any
+// value.
+TEST(SmoothWaveform, AgreesWithTheRecurrenceOverAnArray)
+{
+    unsigned seed = 777;
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 512, 4096}) {
+        Offline s(n);
+        std::vector<int> y(n);
+        for (int i = 0; i < n; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            s.m_pWave[i] = static_cast<USHORT>(n == 4096 ? seed >> 16 : (seed >> 16) % 4096);
+            y[i] = static_cast<int>(s.m_pWave[i]) - 2048;
+        }
+        for (int i = 2; i <= n - 3; ++i)
+            y[i] = (17 * y[i] + 12 * (y[i - 1] + y[i + 1]) - 3 * (y[i - 2] + y[i + 2])) / 35;
+        std::vector<int> expected(n);
+        for (int i = 0; i < n; ++i) expected[i] = std::clamp(y[i] + 2048, 0, 4095);
+        s.SmoothWaveform();
+        EXPECT_EQ(std::vector<int>(s.m_pWave, s.m_pWave + n), expected) << n;
     }
 }
 
