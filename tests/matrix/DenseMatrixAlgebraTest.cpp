@@ -286,6 +286,10 @@ TEST(DenseMatrixEigen, JacobiMethods)
     double values[2];
     ASSERT_TRUE(diag.JacobiEigen(values, vec, 0, 1e-12));
     EXPECT_EQ(values[0], 5.0);
+    // Nothing to rotate is converged even for a tolerance of 0.
+    CDenseMatrix diag0 = Of(2, 2, {5, 0, 0, -1});
+    ASSERT_TRUE(diag0.JacobiEigen(values, vec, 5, 0.0));
+    EXPECT_EQ(values[1], -1.0);
     EXPECT_FALSE(Of(3, 3, {1, 2, 3, 2, 5, 6, 3, 6, 9}).JacobiEigen(values, vec, 1, 1e-12));
 
     const MatrixXd spd = SymmetricPositive(8, 51) - MatrixXd::Identity(8, 8) * 10;
@@ -339,6 +343,39 @@ TEST(DenseMatrixEigen, TridiagonalReductionAndQl)
     const MatrixXd RV = ToEigen(q);
     for (int j = 0; j < 3; ++j)
         EXPECT_LT((rep * RV.col(j) - rb[j] * RV.col(j)).norm(), 1e-14);
+}
+
+// Hilbert 8: eigenvalues from about 1.7 down to 1e-10, each method against the
+// reference within 1e-13 of the largest.
+TEST(DenseMatrixEigen, IllConditionedSymmetricMatrix)
+{
+    const MatrixXd h = Hilbert(8);
+    const Eigen::VectorXd reference = Eigen::SelfAdjointEigenSolver<MatrixXd>(h).eigenvalues();
+    const double tolerance = 1e-13 * reference(7);
+    std::vector<double> b(8), c(8);
+    CDenseMatrix q, t;
+    ASSERT_TRUE(FromEigen(h).TridiagonalizeSymmetric(q, t, b.data(), c.data()));
+    ASSERT_TRUE(CDenseMatrix::TridiagonalEigen(b.data(), c.data(), q, 60, 1e-16));
+    for (int j = 0; j < 8; ++j)
+        EXPECT_NEAR(b[j], reference(j), tolerance) << j;
+    for (int threshold = 0; threshold < 2; ++threshold) {
+        CDenseMatrix a = FromEigen(h), vec;
+        std::vector<double> got(8);
+        ASSERT_TRUE(threshold ? a.ThresholdJacobiEigen(got.data(), vec, 1e-17)
+                              : a.JacobiEigen(got.data(), vec, 1000, 1e-17));
+        std::sort(got.begin(), got.end());
+        for (int j = 0; j < 8; ++j)
+            EXPECT_NEAR(got[j], reference(j), tolerance) << j << (threshold ? " threshold" : " classical");
+    }
+    std::vector<double> re(8), im(8);
+    CDenseMatrix hess = FromEigen(h);
+    hess.ReduceToHessenberg();
+    ASSERT_TRUE(hess.HessenbergEigenvalues(re.data(), im.data(), 60, 1e-16));
+    std::sort(re.begin(), re.end());
+    for (int j = 0; j < 8; ++j) {
+        EXPECT_NEAR(re[j], reference(j), 1e-12 * reference(7)) << j;
+        EXPECT_EQ(im[j], 0.0);
+    }
 }
 
 TEST(DenseMatrixEigen, HessenbergQr)
