@@ -321,7 +321,9 @@ TEST_F(SettingsTest, PickedAndTypedValuesAreStoredOnOkAndDroppedOnCancel)
     }
     EXPECT_EQ(theApp.m_myPara.lastOpendProject, CString(u"SITE"));
 
-    // Cancel drops what was picked.
+    // Without data the dialog reads the file again: a change made only in
+    // memory is gone. Cancel drops what was picked.
+    g_TestPara.m_nGradeIndex = 2;
     Run([&](UiDriver& d, CStrengthDlg&) {
         OpenSettings(d);
         EXPECT_EQ(d.Text(Page::IDD, Page::IDC_GRADE), CString(u"C100"));
@@ -645,7 +647,12 @@ TEST_F(SettingsTest, FactoryResetRestoresTheDefaultsAfterTheQuestion)
         Pick(d, Page::IDD, Page::IDC_GRADE, 0);
         Close(d, CSettingDlg::IDD, IDOK);
         OpenSettings(d);
+        // On this model the channel is shown, not chosen.
+        d.OnUi([] { g_SysPara.strDeviceType = u"V8100"; });
         OpenAdvanced(d);
+        d.OnUi([] { g_SysPara.strDeviceType.Empty(); });
+        EXPECT_TRUE(d.IsVisible(Advanced::IDD, Advanced::IDC_CHANNEL));
+        EXPECT_FALSE(d.IsEnabled(Advanced::IDD, Advanced::IDC_CHANNEL));
         ASSERT_TRUE(d.Tap(Advanced::IDD, Advanced::IDC_RESET));
         prompts.push_back(Prompt(d, IDCANCEL));
         EXPECT_TRUE(d.FindDialog(Advanced::IDD));
