@@ -172,7 +172,7 @@ bool CBatteryMonitor::Pause(DWORD ms)
 void CBatteryMonitor::RunBatteryThread()
 {
     int level = m_nStartLevel;
-    int posted = -1;
+    int posted = m_nStartPosted;
     int repeats = 0;
     int lowReadings = 0;
     int rejections = 0;

@@ -55,6 +55,9 @@ public:
 
     short m_nThresholds[10];
     int m_nStartLevel = 5;
+    // The level the thread takes as posted last when it starts (the launcher's
+    // build takes 0, so its first report comes when the level first differs from 0).
+    int m_nStartPosted = -1;
     HWND m_hTargetWnd = nullptr;
     // Where levels go; PostMessage(m_hTargetWnd, WM_BATTERY_LEVEL, level, 0) unless set.
     std::function<void(int)> m_postLevel;

@@ -32,22 +32,33 @@ BOOL WriteBugLog(const CString& text)
     return ok ? TRUE : FALSE;
 }
 
-ULONG WriteCallStackDump(PFN_GET_THREAD_CALL_STACK getThreadCallStack)
+ULONG WalkCallStack(PFN_GET_THREAD_CALL_STACK getThreadCallStack, void (*onFrame)(DWORD_PTR address, void* context),
+                    void* context)
 {
-    WriteBugLog(u"-----------core dump start-----------\r\n\r\n");
     static CallSnapshot frames[kFramesPerCall];
     ULONG total = 0;
     for (;;) {
         ULONG got = getThreadCallStack(GetCurrentThread(), kFramesPerCall, frames, 0, total);
         if (got > kFramesPerCall) got = kFramesPerCall;
-        for (ULONG i = 0; i < got; ++i) {
-            CString line;
-            line.Format(u"0x%llx\r\n", static_cast<ULONGLONG>(frames[i].dwReturnAddr));
-            WriteBugLog(line);
-        }
+        for (ULONG i = 0; i < got; ++i)
+            onFrame(frames[i].dwReturnAddr, context);
         total += got;
         if (got != kFramesPerCall) break;
     }
+    return total;
+}
+
+ULONG WriteCallStackDump(PFN_GET_THREAD_CALL_STACK getThreadCallStack)
+{
+    WriteBugLog(u"-----------core dump start-----------\r\n\r\n");
+    ULONG total = WalkCallStack(
+        getThreadCallStack,
+        [](DWORD_PTR address, void*) {
+            CString line;
+            line.Format(u"0x%llx\r\n", static_cast<ULONGLONG>(address));
+            WriteBugLog(line);
+        },
+        nullptr);
     WriteBugLog(u"-----------core dump end-----------\r\n\r\n");
     return total;
 }

@@ -22,6 +22,12 @@ BOOL WriteBugLog(const CString& text);
 int CrashDumpHandler(PVOID crashInformation);
 
 using PFN_GET_THREAD_CALL_STACK = ULONG (*)(HANDLE, ULONG, CallSnapshot*, DWORD, DWORD);
+// Asks the walker for the current thread's return addresses in chunks of 256
+// for as long as a chunk comes back full, handing each to `onFrame` innermost
+// first. Allocates nothing and takes no lock (the chunk buffer is static), so a
+// crash callback may use it. Returns the number of frames.
+ULONG WalkCallStack(PFN_GET_THREAD_CALL_STACK getThreadCallStack, void (*onFrame)(DWORD_PTR address, void* context),
+                    void* context);
 // The dump itself with the given stack walker, in chunks of 256 frames for as long
 // as a chunk comes back full. Returns the number of frames written.
 ULONG WriteCallStackDump(PFN_GET_THREAD_CALL_STACK getThreadCallStack);

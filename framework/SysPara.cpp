@@ -96,7 +96,7 @@ std::string EncodeUtf16(const CString& text)
 
 }  // namespace
 
-CSysPara::CSysPara(Layout layout) : m_layout(layout)
+CSysPara::CSysPara(Layout layout, WriteMode mode) : m_layout(layout), m_writeMode(mode)
 {
     m_nScreenWidth = GetSystemMetrics(SM_CXSCREEN);
     m_nScreenHeight = GetSystemMetrics(SM_CYSCREEN);
@@ -113,7 +113,7 @@ void CSysPara::SetConstructionValues()
     m_bAutoUploadFile = 1;
     m_nChannel = 0;
     m_nSecurityMode = 3;
-    m_strPassword = GetDefaultWifiKey();
+    m_strPassword = DefaultPasswordValue();
 }
 
 void CSysPara::ClearStoredFields()
@@ -145,6 +145,13 @@ CString CSysPara::GetDefaultWifiKey()
     }
     RegCloseKey(key);
     return value;
+}
+
+CString CSysPara::DefaultPasswordValue() const
+{
+    CString key = GetDefaultWifiKey();
+    if (m_writeMode == OwnKeysFirst || key.IsEmpty()) return key;
+    return ProtectToText(key);
 }
 
 void CSysPara::ReadValue(const CString& line, CString& key, CString& value)
@@ -200,7 +207,12 @@ CString CSysPara::WriteDouble(LPCTSTR key, double value)
 
 void CSysPara::LoadText(const CString& text)
 {
-    ClearStoredFields();
+    // In place, a key the file lacks takes the default of the table (a file
+    // without "nScreenBrightness" keeps the screen lit).
+    if (m_writeMode == InPlace)
+        SetResetValues();
+    else
+        ClearStoredFields();
     m_listOtherLines.RemoveAll();
     m_bSecretInClear = false;
     std::set<std::u16string> seen;
@@ -227,7 +239,7 @@ void CSysPara::LoadText(const CString& text)
         if (!seen.insert(key.Str()).second) continue;  // the first occurrence counts
         if (entry->number) {
             this->*entry->number = ReadInt(value);
-        } else if (entry->secret) {
+        } else if (entry->secret && m_writeMode == OwnKeysFirst) {
             CString clear;
             StoredSecret kind = ReadStoredSecret(value, clear);
             if (kind == StoredSecret::Clear) m_bSecretInClear = true;
@@ -254,6 +266,48 @@ bool FitsOneLine(const CString& value)
 }
 
 }  // namespace
+
+CString CSysPara::MergeInto(const CString& current) const
+{
+    CString text = CString(kHeaderLine) + u"\n";
+    bool fits = true;
+    auto valueLine = [&](const KeySpec& entry) {
+        if (entry.number) return WriteInt(entry.key, this->*entry.number);
+        if (!FitsOneLine(this->*entry.text)) fits = false;
+        return WriteValue(entry.key, this->*entry.text);
+    };
+    std::set<std::u16string> present;
+    const std::u16string& s = current.Str();
+    std::size_t pos = (!s.empty() && s[0] == u'\uFEFF') ? 1 : 0;
+    while (pos < s.size()) {
+        std::size_t lf = s.find(u'\n', pos);
+        std::size_t end = lf == std::u16string::npos ? s.size() : lf;
+        std::size_t next = lf == std::u16string::npos ? s.size() : lf + 1;
+        if (end > pos && lf != std::u16string::npos && s[end - 1] == u'\r') --end;
+        CString line(s.substr(pos, end - pos));
+        pos = next;
+        if (line.Find(u'=') < 0) {
+            text += line + u"\n";
+            continue;
+        }
+        CString key, value;
+        ReadValue(line, key, value);
+        // Our own header goes first; a copy of it (with or without a mark) is left out.
+        if (key == kHeaderKey || key == CString(u"\uFEFF") + kHeaderKey) continue;
+        const KeySpec* entry = nullptr;
+        for (const KeySpec& k : kKeys)
+            if (Holds(m_layout, k) && key == k.key) entry = &k;
+        if (!entry) {
+            text += line + u"\n";
+            continue;
+        }
+        present.insert(key.Str());
+        text += valueLine(*entry);
+    }
+    for (const KeySpec& entry : kKeys)
+        if (Holds(m_layout, entry) && !present.count(entry.key)) text += valueLine(entry);
+    return fits ? text : CString();
+}
 
 CString CSysPara::FormatFile() const
 {
@@ -299,7 +353,20 @@ BOOL CSysPara::Read()
 
 BOOL CSysPara::Store()
 {
-    CString text = FormatFile();
+    CString text;
+    if (m_writeMode == InPlace) {
+        std::string current;
+        if (!ReadFileBytes(kSystemIniPath, current)) {
+            // A file that is there but cannot be read is not replaced blind: the
+            // other programs' lines would be lost.
+            DWORD error = GetLastError();
+            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return FALSE;
+            current.clear();
+        }
+        text = MergeInto(DecodeUtf16(current));
+    } else {
+        text = FormatFile();
+    }
     if (text.IsEmpty()) {
         OutputDebugString(
             u"CSysPara::Write: a value holds a line break or the credentials cannot be protected; the system INI is "
@@ -326,6 +393,12 @@ BOOL CSysPara::Write()
 
 BOOL CSysPara::ResetDefaults()
 {
+    SetResetValues();
+    return Write();
+}
+
+void CSysPara::SetResetValues()
+{
     m_nLanguage = m_nWaveLineWidth = m_nBtnPosition = m_nSysColor = 0;
     m_bIsDisplayT = m_bIsDisplayV = m_bIsDisplayA = 1;
     m_bIsDisplayF = m_bIsDisplayE = 0;
@@ -344,11 +417,10 @@ BOOL CSysPara::ResetDefaults()
     m_bAutoUploadFile = 1;
     m_nChannel = 0;
     m_nSecurityMode = 3;
-    m_strPassword = GetDefaultWifiKey();
+    m_strPassword = DefaultPasswordValue();
     m_strSSID.Empty();
     // The server address, the key word, the login flags and the account keep
     // their values.
-    return Write();
 }
 
 void CSysPara::CreateFonts()

@@ -33,8 +33,18 @@
 class CSysPara : public CSysDevicePara, public CSysNetPara {
 public:
     enum Layout { FullLayout, ShortLayout };
+    // How Write lays out the file and how the stored WiFi key is held.
+    //   OwnKeysFirst: header, the layout's keys in table order, then the other
+    //     lines as last read; the key is unprotected on reading, protected on writing.
+    //   InPlace: the file's lines as they stand at the write, in their order, each
+    //     line of an own key (every one of them) with its current value and the
+    //     others unchanged, then the own keys the file lacked, in table order. The
+    //     key is carried as stored, byte for byte; the default is the
+    //     installation's key in protected form; a key the file lacks reads as
+    //     its default.
+    enum WriteMode { OwnKeysFirst, InPlace };
 
-    explicit CSysPara(Layout layout = FullLayout);
+    explicit CSysPara(Layout layout = FullLayout, WriteMode mode = OwnKeysFirst);
     virtual ~CSysPara();
     CSysPara(const CSysPara&) = delete;
     CSysPara& operator=(const CSysPara&) = delete;
@@ -49,8 +59,11 @@ public:
     BOOL ResetDefaults();
 
     Layout GetLayout() const { return m_layout; }
-    // The content Write would store, as text (for the tests).
+    WriteMode GetWriteMode() const { return m_writeMode; }
+    // The content Write would store, as text (for the tests); in place, over the
+    // given current content of the file. "" when a value holds a line break.
     CString FormatFile() const;
+    CString MergeInto(const CString& current) const;
     // Loads file content already read (for Read, the tests and the fuzz target).
     void LoadText(const CString& text);
 
@@ -67,6 +80,10 @@ public:
     // The installation's default WiFi key (HKLM "Install" "DefaultWifiKey",
     // seeded by the image tool); "" when the installation has none.
     static CString GetDefaultWifiKey();
+    // The value a default stores for the WiFi key: the installation's key, in
+    // clear in memory or, in place, in its protected form ("" when it has none or
+    // it cannot be protected: never the clear key).
+    CString DefaultPasswordValue() const;
     // The program's current language file (the UI state's), through which the
     // network dialogs and the server client load their texts.
     CString GetLangFilePath() const;
@@ -92,8 +109,10 @@ private:
     BOOL Store();
     void SetConstructionValues();
     void ClearStoredFields();
+    void SetResetValues();
     void CreateFonts();
 
     Layout m_layout;
+    WriteMode m_writeMode;
     bool m_bSecretInClear = false;  // the last LoadText found a secret stored in clear
 };

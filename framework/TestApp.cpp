@@ -3,6 +3,7 @@
 #include <array>
 
 #include "framework/LangText.h"
+#include "framework/PowerSwitch.h"
 #include "framework/PromptDlg.h"
 #include "framework/SysPara.h"
 #include "framework/SystemFacts.h"
@@ -37,7 +38,6 @@ constexpr std::array<std::pair<WPARAM, WPARAM>, 7> kKeyDownKeys = {{
 
 constexpr WPARAM kClickKey = 120;  // F9: a stylus press and release on the focused control
 constexpr WPARAM kPowerKey = 125;  // F14
-constexpr DWORD kPowerOffCode = 0x22183C;
 
 bool IsKeyMessage(UINT message)
 {
@@ -182,15 +182,10 @@ int ShowPromptBox(CString text, CString caption, int style)
 
 void PowerOffDevice()
 {
-    HANDLE power = CreateFile(u"PKD1:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (power == INVALID_HANDLE_VALUE) {
-        // The program's application object names the text.
-        CWinApp* app = AfxGetAppModuleState()->m_pCurrentWinApp;
-        if (app && app->IsKindOf(RUNTIME_CLASS(CTestApp)))
-            AfxMessageBox(static_cast<CTestApp*>(app)->GetProgram().powerSwitchError, MB_OK);
-        return;
-    }
-    // The switch cuts the power; the handle is not needed afterwards.
-    DWORD returned = 0;
-    DeviceIoControl(power, kPowerOffCode, nullptr, 0, nullptr, 0, &returned, nullptr);
+    // The program's application object names the text.
+    CWinApp* app = AfxGetAppModuleState()->m_pCurrentWinApp;
+    LPCTSTR text = app && app->IsKindOf(RUNTIME_CLASS(CTestApp))
+                       ? static_cast<CTestApp*>(app)->GetProgram().powerSwitchError
+                       : u"不能打开PKD1！";
+    SwitchPowerOff(text);
 }

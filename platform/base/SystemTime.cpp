@@ -1,5 +1,6 @@
 #include "platform/base/SystemTime.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -88,13 +89,18 @@ int DaysInMonth(std::int64_t year, unsigned month)
     return days[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
+// The zone's offset found by the latest conversion, for the signal-safe clock.
+std::atomic<long> g_lastOffset{0};
+
 bool LocalTm(std::int64_t unixSeconds, std::tm& out)
 {
     auto& z = TheZone();
     std::lock_guard<std::mutex> guard(z.lock);
     FollowBench(z);
     std::time_t t = static_cast<std::time_t>(unixSeconds);
-    return localtime_r(&t, &out) != nullptr;
+    if (!localtime_r(&t, &out)) return false;
+    g_lastOffset.store(out.tm_gmtoff, std::memory_order_relaxed);
+    return true;
 }
 
 bool UtcTm(std::int64_t unixSeconds, std::tm& out)
@@ -204,6 +210,32 @@ void GetLocalTime(LPSYSTEMTIME time)
     std::tm tm{};
     if (!LocalTm(seconds, tm)) UtcTm(seconds, tm);
     FillSystemTime(tm, rest, *time);
+}
+
+void GetLocalTimeSignalSafe(LPSYSTEMTIME time)
+{
+    if (!time) return;
+    std::int64_t seconds;
+    int rest;
+    SplitMs(platform::clock::UnixTimeMsSignalSafe(), seconds, rest);
+    seconds += platform::clock::g_lastOffset.load(std::memory_order_relaxed);
+    std::int64_t days = seconds / 86400;
+    std::int64_t inDay = seconds % 86400;
+    if (inDay < 0) {
+        inDay += 86400;
+        --days;
+    }
+    std::int64_t year = 0;
+    unsigned month = 1, day = 1;
+    platform::clock::CivilFromDays(days, year, month, day);
+    time->wYear = static_cast<WORD>(year);
+    time->wMonth = static_cast<WORD>(month);
+    time->wDay = static_cast<WORD>(day);
+    time->wDayOfWeek = static_cast<WORD>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+    time->wHour = static_cast<WORD>(inDay / 3600);
+    time->wMinute = static_cast<WORD>(inDay / 60 % 60);
+    time->wSecond = static_cast<WORD>(inDay % 60);
+    time->wMilliseconds = static_cast<WORD>(rest);
 }
 
 void GetSystemTime(LPSYSTEMTIME time)

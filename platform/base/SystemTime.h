@@ -23,6 +23,10 @@ using __time64_t = std::int64_t;
 __time64_t _time64(__time64_t* result);
 
 void GetLocalTime(LPSYSTEMTIME time);
+// Async-signal-safe local time for a crash report: the virtual clock's time with
+// the zone's offset as the last local-time conversion of the process found it
+// (a summer-time change since then is not seen).
+void GetLocalTimeSignalSafe(LPSYSTEMTIME time);
 void GetSystemTime(LPSYSTEMTIME time);
 
 // FILETIME: 100 ns units since 1601-01-01 00:00 UTC. Values with the top bit set

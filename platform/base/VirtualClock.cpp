@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include <time.h>
+
 #include "platform/base/BenchSettings.h"
 #include "platform/base/SystemTime.h"
 
@@ -52,6 +54,30 @@ State& S()
 {
     static State* s = new State;
     return *s;
+}
+
+// The clock's state as last seen under its lock, for readers that may take no
+// lock (a crash report): a sequence count, odd while the fields change.
+struct Published {
+    std::atomic<unsigned> seq{0};
+    std::atomic<std::int64_t> real0Ns{0};
+    std::atomic<double> virt0{0};
+    std::atomic<double> rate{1};
+    std::atomic<std::int64_t> startUnixMs{0};
+};
+Published g_published;
+
+// Caller holds the state's lock.
+void Publish(const State& s)
+{
+    g_published.seq.fetch_add(1, std::memory_order_acq_rel);
+    g_published.real0Ns.store(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(s.real0.time_since_epoch()).count(),
+        std::memory_order_relaxed);
+    g_published.virt0.store(s.virt0, std::memory_order_relaxed);
+    g_published.rate.store(s.rate, std::memory_order_relaxed);
+    g_published.startUnixMs.store(s.startUnixMs, std::memory_order_relaxed);
+    g_published.seq.fetch_add(1, std::memory_order_acq_rel);
 }
 
 std::int64_t ParseStartTime(const std::string& text, std::int64_t fallback)
@@ -103,6 +129,10 @@ double Advance(State& s)
             s.rate = rate;
         }
     }
+    if (g_published.startUnixMs.load(std::memory_order_relaxed) != s.startUnixMs ||
+        g_published.rate.load(std::memory_order_relaxed) != s.rate ||
+        g_published.virt0.load(std::memory_order_relaxed) != s.virt0)
+        Publish(s);
     return virt;
 }
 
@@ -124,6 +154,26 @@ std::int64_t UnixTimeMs()
     return s.startUnixMs + static_cast<std::int64_t>(v);
 }
 
+std::int64_t UnixTimeMsSignalSafe()
+{
+    std::int64_t real0Ns = 0, startUnixMs = 0;
+    double virt0 = 0, rate = 1;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        unsigned before = g_published.seq.load(std::memory_order_acquire);
+        real0Ns = g_published.real0Ns.load(std::memory_order_relaxed);
+        virt0 = g_published.virt0.load(std::memory_order_relaxed);
+        rate = g_published.rate.load(std::memory_order_relaxed);
+        startUnixMs = g_published.startUnixMs.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (!(before & 1) && g_published.seq.load(std::memory_order_relaxed) == before) break;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double realMs = (static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec) -
+                           static_cast<double>(real0Ns)) / 1e6;
+    return startUnixMs + static_cast<std::int64_t>(virt0 + realMs * rate);
+}
+
 namespace {
 std::atomic<void (*)()> g_advanceListener{nullptr};
 }  // namespace
@@ -135,6 +185,7 @@ void AdvanceMs(std::uint64_t ms)
         std::lock_guard<std::mutex> guard(s.lock);
         Advance(s);
         s.virt0 += static_cast<double>(ms);
+        Publish(s);
     }
     S().advanced.notify_all();
     {

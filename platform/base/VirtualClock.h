@@ -17,6 +17,9 @@ namespace platform::clock {
 std::uint64_t TickMs();
 // Virtual wall-clock time, milliseconds since 1970-01-01 UTC.
 std::int64_t UnixTimeMs();
+// The same, async-signal-safe (no lock, no allocation): from the clock's state
+// as last read under its lock and the monotonic clock, for a crash report.
+std::int64_t UnixTimeMsSignalSafe();
 // Sleeps for a span of virtual time; Sleep(0) yields.
 void SleepMs(std::uint32_t ms);
 // The real-time point at which `ms` virtual milliseconds from now will have

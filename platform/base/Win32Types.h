@@ -247,6 +247,7 @@ using LPOVERLAPPED = OVERLAPPED*;
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
 #define ERROR_INVALID_THREAD_ID 1444L
 #define ERROR_TIMEOUT 1460L
+#define ERROR_INVALID_SIGNATURE 1582L
 #define ERROR_GEN_FAILURE 31L
 
 // ---- Standard messages -----------------------------------------------------------

@@ -1,0 +1,111 @@
+// CMainMenuDlg: the launcher's only window (dialog 102), run modally by the
+// application object for the whole life of R8Main. Seven image buttons start the
+// programs of the instrument (the battery level as their one argument), the
+// updater from a USB disk (only with a valid signature beside it), the system
+// settings program, and switch the interface language; a clock and the battery
+// indicator sit in the top right corner.
+//
+// It also looks after the device (MainMenuServices.cpp): backlight, WiFi client
+// mode on platforms older than 5.0, the calibration reminder, power-off two
+// minutes after an empty battery and on the power key (F14).
+//
+// Lifecycle: built on the application's stack without a parent; OnInitDialog
+// reads the system parameters and lays everything out; the dialog never closes
+// itself. Timers: 1 the clock (60 s), 10 after a level-1 battery report (30 s,
+// no effect), 11 after a level-0 report (120 s, one shot: power-off check).
+// Started programs run beside it; nothing waits for them. UI thread only.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "framework/BatteryCtrl.h"
+#include "launcher/ImageButton.h"
+#include "platform/base/CTime.h"
+#include "platform/gdi/Brush.h"
+#include "platform/gdi/Font.h"
+#include "platform/ui/Dialog.h"
+
+class CMainMenuDlg : public CDialog {
+public:
+    enum { IDD = 102 };
+    enum {
+        IDC_PILE = 1061,
+        IDC_STRENGTH = 1062,
+        IDC_FLAW = 1063,
+        IDC_CRACK = 1064,
+        IDC_UPDATE = 1065,
+        IDC_SETTINGS = 1066,
+        IDC_LANGUAGE = 1067,
+        IDC_CLOCK = 1075,
+        IDC_BACKGROUND = 1076,
+        IDC_BATTERY = 103,
+    };
+    enum { kButtonCount = 7 };
+    enum { TIMER_CLOCK = 1, TIMER_LOW_BATTERY = 10, TIMER_EMPTY_BATTERY = 11 };
+
+    // One row of the menu: button i has id 1061 + i.
+    struct MenuEntry {
+        LPCTSTR imageLabel;
+        LPCTSTR programPath;  // nullptr for the language switch
+    };
+    static const std::array<MenuEntry, kButtonCount> kMenu;
+    static constexpr LPCTSTR kUpdateProgram = u"\\硬盘\\V8Uzoz\\Update\\Update.exe";
+    static constexpr LPCTSTR kUpdateSignature = u"\\硬盘\\V8Uzoz\\Update\\Update.exe.sig";
+
+    explicit CMainMenuDlg(CWnd* pParent = nullptr);
+    ~CMainMenuDlg() override;
+
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
+    // Loads the seven strips for the current language; FALSE when the imaging
+    // factory cannot be made (no button gets pictures then).
+    BOOL LoadButtonImages();
+    // The battery indicator's level as the started programs' argument ("%d").
+    CString BatteryLevelArg() const;
+    // "\Flash Disk\V8Uzoz\Images\" or "...\ImagesEn\" by the language, "按钮-",
+    // the label and ".png", without a leading backslash.
+    static CString ButtonImagePath(int language, int index);
+    // The clock's text: "%02d:%02d %d-%02d-%02d" (hour, minute, year, month, day).
+    static CString FormatClock(const CTime& time);
+
+    // Device services (MainMenuServices.cpp).
+    void SetBacklight(HANDLE device, int level);
+    void ApplyBacklight();
+    BOOL ResetWifiClientMode();
+    void CheckCalibration();
+    void ConfirmShutdown();
+    void OnBatteryTimer(UINT_PTR nIDEvent);
+    LRESULT OnLowBattery(WPARAM wParam, LPARAM lParam);
+    // TRUE when the updater is there and its detached signature verifies
+    // against the installation's key.
+    static BOOL IsUpdaterTrusted();
+
+    CImageButton m_btnMenu[kButtonCount];
+    HICON m_hIcon = nullptr;
+    std::unique_ptr<CBatteryCtrl> m_pBattery;
+    std::unique_ptr<CFont> m_pClockFont;
+    CBrush m_brBackground;
+    CBrush m_brButton;
+    COLORREF m_crText = 0;
+    COLORREF m_crTextBk = 0x00464545;
+    int m_nLowBatteryCount = 0;
+
+protected:
+    void OnTimer(UINT_PTR nIDEvent);
+    void OnLaunch(UINT nID);
+    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+    void OnDestroy();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void LayOutButtons();
+    void DisableMissingPrograms();
+    void StartClock();
+    void CreateBatteryIndicator();
+    void SwitchLanguage();
+    void ShowUpdaterMissing();
+    void StartProgram(LPCTSTR path);
+};
