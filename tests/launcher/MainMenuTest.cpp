@@ -1,0 +1,400 @@
+// The launcher's menu through the real pump, with the program's globals and
+// resources, in a fresh image per test: the keypad table and the focus wrap,
+// F9 and a tap starting the same program with the battery level, the start-up
+// order (English edition, platform version, missing programs), the updater's
+// signature, the language switch and the power key's question.
+#include "launcher/MainMenuDlg.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "framework/SysPara.h"
+#include "launcher/PromptDlg.h"
+#include "launcher/RegistryAccess.h"
+#include "platform/base/SystemTime.h"
+#include "platform/gdi/DC.h"
+#include "platform/system/Registry.h"
+#include "platform/testing/bench/BenchControl.h"
+#include "platform/testing/harness/ImageFixtures.h"
+#include "platform/testing/harness/UiSession.h"
+#include "platform/text/Codepage.h"
+#include "platform/ui/WindowApi.h"
+#include "tests/support/TempImage.h"
+
+extern CSysPara g_SysPara;
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace pt = platform::testing;
+using pt::UiDriver;
+using pt::UiSession;
+
+constexpr int kWaitMs = 10000;
+constexpr UINT kMenu = CMainMenuDlg::IDD;
+constexpr UINT kPrompt = launcher::CPromptDlg::IDD;
+
+std::string SourceDir()
+{
+    if (const char* v = std::getenv("R8_SOURCE_DIR")) return v;
+    const std::string file = __FILE__;
+    return file.substr(0, file.rfind("/tests/"));
+}
+
+std::string Utf8(const CString& text)
+{
+    return platform::text::WideToUtf8(text.Str());
+}
+
+std::string Utf16(const std::u16string& text)
+{
+    std::string bytes;
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+// The programs each button starts, relative to the image.
+const char* const kPrograms[] = {
+    "Flash Disk/V8Uzoz/Z8Iviz/Z8Iviz.exe",
+    "Flash Disk/V8Uzoz/R8X00Strength/R8X00Strength.exe",
+    "Flash Disk/V8Uzoz/R8X00Flaw/R8X00Flaw.exe",
+    "Flash Disk/V8Uzoz/R8X00Crack/R8X00Crack.exe",
+    nullptr,
+    "Flash Disk/V8Uzoz/Z8Urerir/Z8Urerir.exe",
+    nullptr,
+};
+
+struct MenuSetup {
+    bool english = false;          // an English edition (ver.ini)
+    int language = 0;              // in the system INI
+    int colorScheme = 0;
+    std::vector<int> installed{0, 1, 2, 3, 5};  // indexes into kPrograms
+    bool iniMissing = false;       // no system INI: the defaults and the reminder
+};
+
+// A menu in a fresh image: the button pictures, a system INI whose certificate
+// is today's (no reminder) and stand-in programs that note their argument.
+class MenuSession {
+public:
+    explicit MenuSession(const MenuSetup& setup = {})
+    {
+        const std::string root = ui.Image().Root();
+        fs::create_directories(root + "/Flash Disk/V8Uzoz");
+        for (const char* folder : {"Images", "ImagesEn"})
+            fs::copy(SourceDir() + "/resources/R8Main/" + folder, root + "/Flash Disk/V8Uzoz/" + folder,
+                     fs::copy_options::recursive);
+        fs::create_directories(root + "/Flash Disk/V8Uzoz/Z8Urerir");
+        for (int i : setup.installed) InstallProgram(kPrograms[i]);
+        if (setup.english) pt::WriteVersionIni(root, true);
+        if (!setup.iniMissing) {
+            SYSTEMTIME now{};
+            GetLocalTime(&now);
+            char text[512];
+            std::snprintf(text, sizeof text,
+                          "[System_Parameter]=******************\nm_nLanguage=%d\nm_nSysColor=%d\n"
+                          "nCertificateDateYear=%d\nnCertificateDateMonth=%d\nnCertificateDateDay=%d\n",
+                          setup.language, setup.colorScheme, now.wYear, now.wMonth, now.wDay);
+            std::u16string wide;
+            for (const char* p = text; *p; ++p) wide += static_cast<char16_t>(*p);
+            r8test::WriteHostFile(root + "/Flash Disk/V8Uzoz/Z8Urerir/Z8Urerir.ini", Utf16(wide));
+        }
+    }
+
+    // A program that writes its one argument into "<its name>.arg" beside it.
+    void InstallProgram(const std::string& relative)
+    {
+        const std::string host = ui.Image().Root() + "/" + relative;
+        fs::create_directories(fs::path(host).parent_path());
+        r8test::WriteHostFile(host, "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.arg\"\n");
+        chmod(host.c_str(), 0755);
+    }
+    std::string ArgumentOf(const std::string& relative)
+    {
+        return r8test::ReadHostFile(ui.Image().Root() + "/" + relative + ".arg");
+    }
+    std::string Ini()
+    {
+        return r8test::ReadHostFile(ui.Image().Root() + "/Flash Disk/V8Uzoz/Z8Urerir/Z8Urerir.ini");
+    }
+
+    // Runs the menu until the script has ended; the script's last act closes it.
+    void Run(const std::function<void(UiDriver&, CMainMenuDlg&)>& script)
+    {
+        CMainMenuDlg* menu = nullptr;
+        ui.Run(
+            [&] {
+                CMainMenuDlg dlg;
+                menu = &dlg;
+                INT_PTR r = dlg.DoModal();
+                menu = nullptr;
+                return r;
+            },
+            [&](UiDriver& d) {
+                d.SetMessageBoxTemplates({kPrompt});
+                ASSERT_TRUE(d.WaitForDialog(kMenu, kWaitMs));
+                ASSERT_TRUE(d.WaitUntil([&] { return menu != nullptr; }, kWaitMs));
+                script(d, *menu);
+                d.OnUi([&] {
+                    if (menu) menu->EndDialog(IDCANCEL);
+                });
+            });
+    }
+
+    UiSession ui;
+};
+
+int FocusedId(UiDriver& d)
+{
+    int id = 0;
+    d.OnUi([&] {
+        if (CWnd* focus = CWnd::GetFocus()) id = focus->GetDlgCtrlID();
+    });
+    return id;
+}
+
+}  // namespace
+
+TEST(MainMenu, KeypadKeysMoveTheFocusAndWrapAtTheEnds)
+{
+    MenuSession session;
+    session.Run([](UiDriver& d, CMainMenuDlg&) {
+        const struct {
+            int key;
+            int focus;
+        } steps[] = {
+            {VK_F7, 1067},  // up from the first button: the last
+            {VK_F5, 1061},  // down from the last: the first
+            {VK_F5, 1062}, {VK_F5, 1063}, {VK_F7, 1062},
+            {VK_F2, 1063},  // Tab
+            {VK_F6, 1064},  // Right
+            {VK_F8, 1063},  // Left
+        };
+        ASSERT_EQ(FocusedId(d), 1061);
+        for (const auto& s : steps) {
+            d.PressKey(s.key);
+            EXPECT_EQ(FocusedId(d), s.focus) << "key " << s.key;
+        }
+    });
+}
+
+TEST(MainMenu, F9StartsTheFocusedProgramAsATapDoesWithTheBatteryLevel)
+{
+    MenuSession session;
+    session.Run([&](UiDriver& d, CMainMenuDlg&) {
+        d.PressKey(VK_F5);
+        d.PressKey(VK_F5);
+        ASSERT_EQ(FocusedId(d), 1063);
+        d.PressKey(VK_F9);
+        ASSERT_TRUE(pt::WaitForEvent("launch", "R8X00Flaw.exe", kWaitMs, 1));
+        ASSERT_TRUE(d.Tap(kMenu, 1063));
+        ASSERT_TRUE(pt::WaitForEvent("launch", "R8X00Flaw.exe", kWaitMs, 2));
+        EXPECT_EQ(pt::Events("launch", "\\Flash Disk\\V8Uzoz\\R8X00Flaw\\R8X00Flaw.exe").size(), 2u);
+        ASSERT_TRUE(d.WaitUntil([&] { return session.ArgumentOf(kPrograms[2]) == "5"; }, kWaitMs, "argument"));
+        EXPECT_EQ(pt::Events("launch").size(), 2u);  // nothing else started
+    });
+}
+
+TEST(MainMenu, StartUpFollowsTheEditionThePlatformAndTheInstalledPrograms)
+{
+    struct Case {
+        const char* name;
+        MenuSetup setup;
+        const char* osVersion;
+        bool wifiReset;
+        int buttonHeight;
+        bool languageShown;
+        std::vector<int> disabled;
+        int fileLanguage;
+        int fileAutoUpload;
+    };
+    MenuSetup english;
+    english.english = true;
+    english.installed = {1};
+    MenuSetup chinese;
+    const Case cases[] = {
+        {"Chinese edition, new platform", chinese, "Ver6.00-1", false, 50, true, {}, 0, -1},
+        {"English edition, old platform, one program", english, "Ver4.2-1", true, 60, false, {1061, 1063, 1064, 1066},
+         1, 0},
+        {"Chinese edition, version without a dash", chinese, "Ver5.0", true, 50, true, {}, 0, -1},
+        {"Chinese edition, platform 5.0", chinese, "Ver5.0-7", false, 50, true, {}, 0, -1},
+    };
+    for (const auto& c : cases) {
+        MenuSession session(c.setup);
+        ASSERT_TRUE(pt::Bench::Set("system", "os_version", c.osVersion));
+        // The adapter's values away from client mode; the sharing key is missing.
+        HKEY key = nullptr;
+        DWORD one = 1, zero = 0;
+        ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Comm\\RT28701\\Parms", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                 &key, nullptr), 0);
+        RegSetValueEx(key, u"OpMode", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4);
+        RegCloseKey(key);
+        ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Comm\\RT28701\\Parms\\TcpIp", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                 nullptr, &key, nullptr), 0);
+        RegSetValueEx(key, u"EnableDHCP", 0, REG_DWORD, reinterpret_cast<BYTE*>(&zero), 4);
+        RegCloseKey(key);
+
+        session.Run([&](UiDriver& d, CMainMenuDlg&) {
+            for (int id = 1061; id <= 1067; ++id) {
+                const bool disabled = std::find(c.disabled.begin(), c.disabled.end(), id) != c.disabled.end();
+                EXPECT_EQ(d.IsEnabled(kMenu, id), !disabled) << c.name << " " << id;
+                EXPECT_EQ(d.WindowRect(kMenu, id).Height(), c.buttonHeight) << c.name << " " << id;
+            }
+            EXPECT_EQ(d.IsVisible(kMenu, 1067), c.languageShown) << c.name;
+            EXPECT_EQ(d.WindowRect(kMenu, 1062).top - d.WindowRect(kMenu, 1061).top, c.buttonHeight) << c.name;
+        });
+        DWORD expectOp = c.wifiReset ? 0 : 1, expectDhcp = c.wifiReset ? 1 : 0;
+        EXPECT_EQ(GetRegDword(HKEY_LOCAL_MACHINE, u"Comm\\RT28701\\Parms", u"OpMode"), expectOp) << c.name;
+        EXPECT_EQ(GetRegDword(HKEY_LOCAL_MACHINE, u"Comm\\RT28701\\Parms\\TcpIp", u"EnableDHCP"), expectDhcp) << c.name;
+        HKEY sharing = nullptr;
+        EXPECT_NE(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Comm\\ConnectionSharing", 0, KEY_READ, &sharing), 0) << c.name;
+        const std::string ini = session.Ini();
+        EXPECT_NE(ini.find(Utf16(u"m_nLanguage=" + std::u16string(1, u'0' + c.fileLanguage) + u"\n")),
+                  std::string::npos)
+            << c.name;
+        if (c.fileAutoUpload >= 0)
+            EXPECT_NE(ini.find(Utf16(u"m_bAutoUploadFile=0\n")), std::string::npos) << c.name;
+        else
+            EXPECT_EQ(ini.find(Utf16(u"m_bAutoUploadFile")), std::string::npos) << c.name;  // not rewritten
+    }
+}
+
+TEST(MainMenu, TheUpdaterStartsOnlyWithTheMakersSignatureBesideIt)
+{
+    ASSERT_GE(sodium_init(), 0);
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
+    unsigned char otherPk[crypto_sign_PUBLICKEYBYTES], otherSk[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_keypair(pk, sk);
+    crypto_sign_keypair(otherPk, otherSk);
+    const char* updater = "\xE7\xA1\xAC\xE7\x9B\x98/V8Uzoz/Update/Update.exe";  // 硬盘
+    enum Kind { NoDisk, Unsigned, OtherKey, Signed };
+    const struct {
+        const char* name;
+        Kind kind;
+    } cases[] = {{"no USB disk", NoDisk}, {"unsigned", Unsigned}, {"signed by another key", OtherKey},
+                 {"signed", Signed}};
+    for (const auto& c : cases) {
+        MenuSession session;
+        const std::string root = session.ui.Image().Root();
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Install", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
+        std::u16string hex;
+        for (unsigned char b : pk) {
+            hex += u"0123456789abcdef"[b >> 4];
+            hex += u"0123456789abcdef"[b & 15];
+        }
+        RegSetValueEx(key, u"UpdatePublicKey", 0, REG_SZ, reinterpret_cast<const BYTE*>(hex.c_str()),
+                      static_cast<DWORD>((hex.size() + 1) * 2));
+        RegCloseKey(key);
+        if (c.kind != NoDisk) {
+            session.InstallProgram(updater);
+            const std::string program = r8test::ReadHostFile(root + "/" + updater);
+            unsigned char sig[crypto_sign_BYTES];
+            crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(program.data()), program.size(),
+                                 c.kind == OtherKey ? otherSk : sk);
+            if (c.kind != Unsigned)
+                r8test::WriteHostFile(root + "/" + updater + ".sig", std::string(reinterpret_cast<char*>(sig), sizeof sig));
+        }
+        session.Run([&](UiDriver& d, CMainMenuDlg&) {
+            ASSERT_TRUE(d.Tap(kMenu, 1065));
+            if (c.kind == Signed) {
+                EXPECT_TRUE(pt::WaitForEvent("launch", "Update.exe", kWaitMs)) << c.name;
+                EXPECT_TRUE(d.WaitUntil([&] { return session.ArgumentOf(updater) == "5"; }, kWaitMs, "argument"));
+                return;
+            }
+            ASSERT_TRUE(d.WaitForMessageBox(u"未检测到升级程序,请插入带有升级程序的U盘!", kWaitMs)) << c.name;
+            EXPECT_FALSE(d.IsVisible(kPrompt, launcher::CPromptDlg::IDC_YES));
+            EXPECT_EQ(d.Text(kPrompt, IDOK), u"确定");
+            ASSERT_TRUE(d.Answer(IDOK));
+            ASSERT_TRUE(d.WaitUntil([&] { return FocusedId(d) == 1065; }, kWaitMs, "focus on the update button"));
+            EXPECT_TRUE(pt::Events("launch").empty()) << c.name;
+        });
+    }
+}
+
+TEST(MainMenu, LanguageSwitchWritesTheFileEachTimeAndEndsOnItsButton)
+{
+    MenuSession session;
+    session.Run([&](UiDriver& d, CMainMenuDlg&) {
+        for (int language : {1, 0}) {
+            ASSERT_TRUE(d.Tap(kMenu, 1067));
+            ASSERT_TRUE(d.WaitUntil([&] {
+                return session.Ini().find(Utf16(u"m_nLanguage=" + std::u16string(1, u'0' + language) + u"\n")) !=
+                       std::string::npos;
+            }, kWaitMs, "language written"));
+            EXPECT_EQ(FocusedId(d), 1067);
+            EXPECT_EQ(g_SysPara.m_nLanguage, language);
+        }
+    });
+}
+
+TEST(MainMenu, PowerKeyAsksInBlackOnWhiteAndNoKeepsTheInstrumentOn)
+{
+    MenuSetup dark;
+    dark.colorScheme = 1;  // white text in the testing programs: not on this white box
+    dark.language = 1;
+    MenuSession session(dark);
+    session.Run([&](UiDriver& d, CMainMenuDlg&) {
+        d.PressKey(VK_F14);
+        ASSERT_TRUE(d.WaitForMessageBox(u"Sure to shutdown?", kWaitMs));
+        EXPECT_EQ(d.Text(kPrompt, launcher::CPromptDlg::IDC_YES), u"Yes");
+        EXPECT_EQ(d.Text(kPrompt, launcher::CPromptDlg::IDC_NO), u"No");
+        EXPECT_FALSE(d.IsVisible(kPrompt, IDOK));
+        COLORREF text = 0x123456, back = 0x123456;
+        d.OnUi([&] {
+            HWND box = d.FindDialog(kPrompt);
+            HWND label = ::GetDlgItem(box, launcher::CPromptDlg::IDC_PROMPT_TEXT);
+            CDC dc;
+            dc.CreateCompatibleDC(nullptr);
+            ::SendMessage(box, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.GetSafeHdc()),
+                          reinterpret_cast<LPARAM>(label));
+            text = dc.GetTextColor();
+            back = dc.GetBkColor();
+        });
+        EXPECT_EQ(text, 0x000000u);
+        EXPECT_EQ(back, 0xFFFFFFu);
+        ASSERT_TRUE(d.Answer(launcher::CPromptDlg::IDC_NO));
+        ASSERT_TRUE(d.WaitUntil([&] { return !d.FindDialog(kPrompt); }, kWaitMs, "question closed"));
+        EXPECT_TRUE(pt::Events("power-off").empty());
+    });
+}
+
+TEST(MainMenu, FirstStartWritesTheDefaultsAndRemindsOfTheCalibration)
+{
+    MenuSetup fresh;
+    fresh.iniMissing = true;
+    MenuSession session(fresh);
+    CMainMenuDlg* seen = nullptr;
+    session.ui.Run(
+        [&] {
+            CMainMenuDlg dlg;
+            seen = &dlg;
+            INT_PTR r = dlg.DoModal();
+            seen = nullptr;
+            return r;
+        },
+        [&](UiDriver& d) {
+            d.SetMessageBoxTemplates({kPrompt});
+            ASSERT_TRUE(d.WaitForMessageBox(u"已过检定日期，请重新检定!", kWaitMs));
+            EXPECT_EQ(d.Text(kPrompt, IDOK), u"确定");
+            ASSERT_TRUE(d.Answer(IDOK));
+            ASSERT_TRUE(d.WaitUntil([&] { return !d.FindDialog(kPrompt); }, kWaitMs, "reminder closed"));
+            d.OnUi([&] {
+                if (seen) seen->EndDialog(IDCANCEL);
+            });
+        });
+    const std::string ini = session.Ini();
+    EXPECT_EQ(ini.rfind(Utf16(u"[System_Parameter]=******************\nm_nLanguage=0\n"), 0), 0u);
+    EXPECT_NE(ini.find(Utf16(u"nCertificateDateYear=2012\n")), std::string::npos);
+    EXPECT_NE(ini.find(Utf16(u"m_strSSID=\n")), std::string::npos);
+}
