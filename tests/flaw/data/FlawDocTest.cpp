@@ -2,6 +2,7 @@
 // damaged files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -251,4 +252,21 @@ TEST(FlawDoc, TwentyCharacterNameFillsItsFieldAndReadsBack)
     EXPECT_EQ(std::string(back.CurrentSonic()->m_szName, 20), "ABCDEFGHIJKLMNOPQRST");
     EXPECT_EQ(std::string(back.CurrentFlaw()->m_szName, 20), "ABCDEFGHIJKLMNOPQRST");
     EXPECT_EQ(back.m_ResultSet.m_nBatchFlag, 9);  // version 0: not read
+}
+
+TEST(FlawDoc, FilesLaidOutByHandFromTheByteTablesReadAndWriteBackUnchanged)
+{
+    // The seeds of the reader's fuzz target are built field by field from the
+    // byte tables, independently of the writer.
+    const char* source = std::getenv("R8_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    TempImage image;
+    for (const char* name : {"new-document", "eight-points", "serpentine-columns"}) {
+        std::string bytes = ReadHostFile(std::string(source) + "/fuzz/corpus/qfw_reader/" + name);
+        ASSERT_FALSE(bytes.empty()) << name;
+        CFlawDoc doc;
+        CReadState state;
+        ASSERT_EQ(Load(image, bytes, doc, state), TRUE) << name;
+        EXPECT_EQ(Save(image, doc), bytes) << name;
+    }
 }
