@@ -1,10 +1,8 @@
 #include "flaw/data/FlawPoint.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "platform/files/Archive.h"
 #include "strength/data/RecordIo.h"
+#include "strength/data/SonicPoint.h"
 
 using namespace recordio;
 
@@ -54,10 +52,5 @@ WORD CFlawPoint::GetFlag(int nParam) const
 
 void CFlawPoint::SetNumber(int nLine, int nPoint)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%03d-%02d", nLine, nPoint);
-    std::memset(m_szNumber, 0, sizeof m_szNumber);
-    std::size_t length = std::strlen(text);
-    if (length > sizeof m_szNumber - 1) length = sizeof m_szNumber - 1;
-    std::memcpy(m_szNumber, text, length);
+    CSonicPoint::FormatName(m_szNumber, nLine, nPoint);
 }

@@ -113,12 +113,17 @@ void CSonicPoint::ClearSamples()
 
 void CSonicPoint::SetName(int nArea, int nPoint)
 {
+    FormatName(m_szName, nArea, nPoint);
+}
+
+void CSonicPoint::FormatName(char (&field)[8], int nGroup, int nPoint)
+{
     char text[32];
-    std::snprintf(text, sizeof text, "%03d-%02d", nArea, nPoint);
-    std::memset(m_szName, 0, sizeof m_szName);
-    // An area number of five digits or more does not fit; the field keeps what
+    std::snprintf(text, sizeof text, "%03d-%02d", nGroup, nPoint);
+    std::memset(field, 0, sizeof field);
+    // A group number of five digits or more does not fit; the field keeps what
     // fits and stays terminated.
     std::size_t length = std::strlen(text);
-    if (length > sizeof m_szName - 1) length = sizeof m_szName - 1;
-    std::memcpy(m_szName, text, length);
+    if (length > sizeof field - 1) length = sizeof field - 1;
+    std::memcpy(field, text, length);
 }

@@ -37,6 +37,8 @@ public:
     // "%03d-%02d" of area and point, cut to the 8-byte field when the numbers
     // are larger than the form allows.
     void SetName(int nArea, int nPoint);
+    // The same form into any 8-byte number field of a point record.
+    static void FormatName(char (&field)[8], int nGroup, int nPoint);
 
     char m_szName[8];
     float m_fSoundTime;    // µs, arrival time - zero time
