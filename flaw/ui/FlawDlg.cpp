@@ -7,6 +7,7 @@
 #include "acquisition/WaveView.h"
 #include "flaw/data/FlawDoc.h"
 #include "flaw/data/FlawPara.h"
+#include "flaw/ui/CommonSettingPag.h"
 #include "flaw/ui/FlawSample.h"
 #include "flaw/ui/QfFlawGraphDlg.h"
 #include "framework/BatteryMonitor.h"
@@ -42,6 +43,7 @@ CFlawDlg::CFlawDlg(CWnd* pParent) : CTestMainDlg(IDD, pParent)
 {
     m_pGrid = new CSchemeGridCtrl;
     m_pGridMap = new CQfFlawGraphDlg(this);
+    m_pCommonPage = new CCommonSettingPag;
     m_bRetestKeyWhileMeasuring = TRUE;
 }
 
@@ -55,6 +57,7 @@ CFlawDlg::~CFlawDlg()
     };
     destroy(m_pGrid);
     destroy(m_pGridMap);
+    destroy(m_pCommonPage);
 }
 
 void CFlawDlg::SelectCurrentComponent()
@@ -103,6 +106,8 @@ void CFlawDlg::CreateChildWindows()
     }
     if (m_pGridMap->Create(CQfFlawGraphDlg::IDD, this)) m_pGridMap->ShowWindow(SW_SHOW);
     CreateButtonPanel();
+    // The settings dialog borrows it; here it only answers the Save command.
+    if (m_pCommonPage->Create(CCommonSettingPag::IDD, this)) m_pCommonPage->ShowWindow(SW_HIDE);
     CreateSavingNotice();
     CreateBatteryIndicator();
 }

@@ -93,6 +93,7 @@ public:
     void FillFolderPaneParam();
     void OnFile();
     void OnExit();
+    // The settings dialog, then a zero calibration or a factory reset it asked for.
     void OnParam();
 
     CSonicComponent* m_pComponent = nullptr;

@@ -12,6 +12,7 @@
 #include "flaw/data/FlawPara.h"
 #include "flaw/data/FlawPaths.h"
 #include "flaw/ui/FlawDlg.h"
+#include "flaw/ui/SettingDlg.h"
 #include "framework/DataNames.h"
 #include "framework/FileHelpers.h"
 #include "framework/LangFormat.h"
@@ -238,8 +239,8 @@ void CFlawDlg::OnFile()
 void CFlawDlg::OnParam()
 {
     g_UiState.m_bZeroRequested = 0;
-    // The settings dialog is run here when it exists; the requests it leaves
-    // are carried out below.
+    CSettingDlg settings(this);
+    if (settings.DoModal() == IDOK && g_UiState.m_bDataTaken != 1) ResetDisplay();
     if (g_UiState.m_bZeroRequested) StartZeroSampling();
     if (g_UiState.m_bResetRequested) {
         g_UiState.m_bResetRequested = 0;

@@ -10,6 +10,7 @@
 #include "flaw/data/FlawDoc.h"
 #include "flaw/data/FlawPara.h"
 #include "flaw/data/FlawPaths.h"
+#include "flaw/ui/CommonSettingPag.h"
 #include "flaw/ui/FlawDlg.h"
 #include "flaw/ui/FlawSample.h"
 #include "framework/DataNames.h"
@@ -57,9 +58,13 @@ void StopSampling(CFlawDlg& dlg)
     dlg.m_bAcceptNext = 0;
 }
 
-// TRUE when the file the first point would go to exists already.
-BOOL ComponentFileExists()
+// TRUE when the file the first point would go to exists already: the common
+// settings page knows the project typed in its box.
+BOOL ComponentFileExists(CFlawDlg& dlg)
 {
+    CCommonSettingPag* page = dlg.m_pCommonPage;
+    if (page != nullptr && page->GetSafeHwnd() != nullptr)
+        return page->ComponentExists(page->GetProjectText(), page->m_strComponent, FALSE);
     CString path;
     return MakeFlawComponentPath(g_FlawPara.m_nStorage,
                                  ReadGbkField(g_FlawPara.m_szProject, sizeof g_FlawPara.m_szProject),
@@ -243,7 +248,7 @@ void CFlawDlg::OnSave()
     const SHORT state = State();
     if (state == kSampling || state == kRetesting) {
         m_bAcceptNext = 1;
-        if (g_UiState.m_bDataTaken == 0 && ComponentFileExists()) {
+        if (g_UiState.m_bDataTaken == 0 && ComponentFileExists(*this)) {
             // Frames go on inside the question; none is taken until it is answered.
             m_bAcceptNext = 0;
             if (ShowMessage(LoadLangMessage(113, g_UiState.m_strLangFile), 0) == IDOK) m_bAcceptNext = 1;

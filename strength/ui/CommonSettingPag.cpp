@@ -137,20 +137,10 @@ BOOL CCommonSettingPag::OnInitDialog()
 
 void CCommonSettingPag::FillProjectList()
 {
-    FillSubfolderList(GetStrengthRoot(g_TestPara.m_nStorage), &m_cbProject);
-    // A folder whose name could not be stored in the block, or that is no safe
-    // name, is not offered: choosing it would address another folder.
-    for (int i = m_cbProject.GetCount() - 1; i >= 0; --i) {
-        CString name;
-        m_cbProject.GetLBText(i, name);
-        if (!IsStorableProjectName(name)) m_cbProject.DeleteString(static_cast<UINT>(i));
-    }
     // The project itself, never one that merely begins with its name: the
     // existence check and the saves would look in the wrong folder.
-    const CString project = ReadGbkField(g_TestPara.m_szProject, sizeof g_TestPara.m_szProject);
-    int index = m_cbProject.FindStringExact(-1, project);
-    if (index < 0) index = m_cbProject.AddString(project);
-    m_cbProject.SetCurSel(index);
+    FillProjectBox(GetStrengthRoot(g_TestPara.m_nStorage), &m_cbProject,
+                   ReadGbkField(g_TestPara.m_szProject, sizeof g_TestPara.m_szProject), kProjectFieldBytes);
 
     m_strComponent = ReadGbkField(g_TestPara.m_szComponent, sizeof g_TestPara.m_szComponent);
     m_nPointCount = static_cast<SHORT>(g_TestPara.m_nPointsPerArea);

@@ -2,8 +2,6 @@
 
 #include "framework/ChooseDlg.h"
 #include "framework/LangText.h"
-#include "framework/PromptDlg.h"
-#include "framework/TestApp.h"
 #include "framework/UiState.h"
 #include "platform/ui/Wnd.h"
 #include "strength/ui/ChoiceTables.h"
@@ -32,25 +30,3 @@ BOOL PickFromTable(CWnd* field, const CString* table, int rows, int columns, int
     return picked;
 }
 
-BOOL TypeIntoField(CWnd* field, int message, int inputKind, int limit, CValueRange range)
-{
-    if (!field) return FALSE;
-    field->SetFocus();
-    return theApp.ShowSoftKeyboard(LoadLangMessage(message, g_UiState.m_strLangFile), inputKind, limit, range,
-                                   g_UiState.m_rcKeyboard, TRUE) == 1;
-}
-
-void ShowSettingsMessage(int message)
-{
-    g_UiState.m_nPromptMode = 1;
-    g_UiState.m_strPromptText = LoadLangMessage(message, g_UiState.m_strLangFile);
-    CPromptDlg prompt;
-    prompt.DoModal();
-}
-
-BOOL IsTapOn(const MSG* pMsg, CWnd* dialog, int id)
-{
-    if (pMsg->message != WM_LBUTTONDOWN) return FALSE;
-    CWnd* control = dialog->GetDlgItem(id);
-    return control && pMsg->hwnd == control->GetSafeHwnd();
-}

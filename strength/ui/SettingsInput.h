@@ -1,10 +1,9 @@
-// How the strength program's settings screens take a value: fields are not
-// typed into; a tap opens the picker over a choice table, or the soft
-// keyboard's modal pad, and the accepted text lands in the field. Also the
-// screens' one-button message. UI thread only.
+// The strength program's settings screens also pick values from its choice
+// tables; the pad, the message and the tap test are the framework's
+// (FieldInput.h). UI thread only.
 #pragma once
 
-#include "keyboard/ValueRange.h"
+#include "framework/FieldInput.h"
 #include "platform/base/CString.h"
 #include "platform/base/Win32Types.h"
 
@@ -20,14 +19,3 @@ enum { kPickBelowRight = 1, kPickBelowLeft = 2, kPickAboveRight = 3 };
 // every case. A button width of 0 keeps the picker's own.
 BOOL PickFromTable(CWnd* field, const CString* table, int rows, int columns, int placement, int& chosen,
                    int buttonWidth = 0);
-
-// The modal pad over the UI state's keyboard rectangle for the focused field,
-// with the prompt of language message `message`. TRUE when the pad accepted a
-// text (it is then in the field); a cancelled pad, or none bound, is FALSE.
-BOOL TypeIntoField(CWnd* field, int message, int inputKind, int limit, CValueRange range);
-
-// Language message `message` in the one-button message box.
-void ShowSettingsMessage(int message);
-
-// TRUE when `pMsg` is a stylus press aimed at control `id` of `dialog`.
-BOOL IsTapOn(const MSG* pMsg, CWnd* dialog, int id);

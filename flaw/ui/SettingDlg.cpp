@@ -1,0 +1,146 @@
+#include "flaw/ui/SettingDlg.h"
+
+#include "acquisition/SamplingBlock.h"
+#include "flaw/data/FlawDoc.h"
+#include "flaw/ui/CommonSettingPag.h"
+#include "flaw/ui/FlawDlg.h"
+#include "framework/DialogHelpers.h"
+#include "framework/LangText.h"
+#include "framework/UiState.h"
+#include "platform/ui/DataExchange.h"
+#include "platform/ui/MessageBoxApi.h"
+
+IMPLEMENT_DYNAMIC(CSettingDlg, CDialog)
+
+BEGIN_MESSAGE_MAP(CSettingDlg, CDialog)
+ON_NOTIFY(TCN_SELCHANGE, IDC_TAB, OnSelchangeTab)
+ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+namespace {
+
+// The whole block at once, also its sampling fields, which the acquisition
+// thread reads.
+void AssignBlock(const CFlawPara& from)
+{
+    CSamplingBlockLock lock;
+    g_FlawPara = from;
+}
+
+void SaveBlock()
+{
+    if (!g_FlawPara.Save(kFlawParaFile)) AfxMessageBox(u"Write Flaw.ini error!", MB_OK);
+}
+
+}  // namespace
+
+CSettingDlg::CSettingDlg(CFlawDlg* pMain) : CDialog(IDD, nullptr), m_pMain(pMain) {}
+
+CSettingDlg::~CSettingDlg() = default;
+
+void CSettingDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_TAB, m_tabCtrl);
+    DDX_Control(pDX, IDOK, m_btnOK);
+    DDX_Control(pDX, IDCANCEL, m_btnCancel);
+    DDX_Control(pDX, IDC_ADVANCED, m_btnAdvanced);
+}
+
+BOOL CSettingDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    ApplyLangToDialog(this, IDD, g_UiState.m_strLangFile);
+    ScaleDialogControls(this, &g_UiState.m_fonts[1], g_UiState.m_rcScreen);
+    // Without data the file counts, not what was changed in memory since.
+    if (g_UiState.m_bDataTaken == 0) {
+        CSamplingBlockLock lock;
+        g_FlawPara.Load(kFlawParaFile);
+    }
+    m_paraBackup = CFlawPara(g_FlawPara);
+    LayoutControls();
+
+    m_pCommonPage = m_pMain ? m_pMain->m_pCommonPage : nullptr;
+    m_tabCtrl.ShowWindow(SW_HIDE);
+    if (m_pCommonPage && m_pCommonPage->GetSafeHwnd()) {
+        m_pCommonPage->SetParent(this);
+        m_pCommonPage->FillProjectList();
+        m_pCommonPage->EnableControls();
+        m_pCommonPage->ShowWindow(SW_SHOW);
+    }
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CSettingDlg::LayoutControls()
+{
+    const int w = g_UiState.m_nScreenWidth;
+    const int h = g_UiState.m_nScreenHeight;
+    m_tabCtrl.MoveWindow(0, 0, w, 9 * h / 10 - 3, TRUE);
+    m_btnOK.MoveWindow(7 * w / 25, 9 * h / 10, w / 5, h / 10, TRUE);
+    m_btnCancel.MoveWindow(13 * w / 25, 9 * h / 10, w / 5, h / 10, TRUE);
+    m_btnAdvanced.MoveWindow(20 * w / 25, 9 * h / 10, 2 * w / 10, h / 10, TRUE);
+    // The advanced settings are not part of this program yet: no button that
+    // would open nothing.
+    m_btnAdvanced.ShowWindow(SW_HIDE);
+}
+
+void CSettingDlg::ReturnCommonPage()
+{
+    if (!m_pCommonPage || !m_pCommonPage->GetSafeHwnd()) return;
+    m_pCommonPage->SetParent(m_pMain);
+    m_pCommonPage->ShowWindow(SW_HIDE);
+}
+
+void CSettingDlg::OnOK()
+{
+    if (!m_pCommonPage || !m_pCommonPage->ValidateAndStore()) return;
+
+    if (g_UiState.m_bDataTaken == 1) {
+        if (m_bNewName == 1) {
+            // The measured component is completed and saved under the names it
+            // was measured with; the new names start the next one.
+            const CFlawPara renamed(g_FlawPara);
+            AssignBlock(m_paraBackup);
+            m_pMain->CompleteComponent();
+            AssignBlock(renamed);
+            m_pMain->ResetDisplay();
+        } else if (g_FlawPara.m_nLines != m_paraBackup.m_nLines) {
+            // More lines give the component room for more points: both lists
+            // grow to the new size, each new point named by its own place.
+            // Fewer lines remove nothing.
+            CFrameLockHold lock;
+            g_FlawDoc.GrowPointLists(g_FlawPara.m_nLines * g_FlawPara.m_nPointsPerLine, g_FlawPara.m_nPointsPerLine);
+        }
+    }
+
+    SaveBlock();
+    {
+        CFrameLockHold lock;
+        g_FlawPara.ApplyToDocument(&g_FlawDoc);
+    }
+    if (g_UiState.m_bDataTaken == 1) {
+        g_UiState.m_bModified = 1;
+        m_pMain->RunFlawAnalysis();
+        m_pMain->RefreshDisplay(2, g_UiState.m_nShownPoint, g_UiState.m_nShownPoint);
+    }
+    ReturnCommonPage();
+    CDialog::OnOK();
+}
+
+void CSettingDlg::OnCancel()
+{
+    ReturnCommonPage();
+    AssignBlock(m_paraBackup);
+    if (g_UiState.m_bZeroRequested) SaveBlock();
+    CDialog::OnCancel();
+}
+
+void CSettingDlg::OnSelchangeTab(NMHDR*, LRESULT* pResult) { *pResult = 0; }
+
+HBRUSH CSettingDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
+{
+    CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
+    return CommonCtlColor(pDC, pWnd, nCtlColor, g_UiState.m_crText, g_UiState.m_brBack, g_UiState.m_brBack2,
+                          g_UiState.m_crBack);
+}

@@ -1,0 +1,161 @@
+// The flaw settings dialog opened from the main dialog's Para. command, through
+// the real pump: the project box lists the storage's project folders and
+// selects the block's project by its exact name; names that cannot be stored
+// are refused; more test lines give a measured component room for more points,
+// each new point named by its own place.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "flaw/data/FlawDoc.h"
+#include "flaw/data/FlawPara.h"
+#include "flaw/data/FlawPaths.h"
+#include "flaw/ui/CommonSettingPag.h"
+#include "flaw/ui/FlawDlg.h"
+#include "flaw/ui/FlawStartup.h"
+#include "flaw/ui/SettingDlg.h"
+#include "framework/DataNames.h"
+#include "framework/LangText.h"
+#include "framework/PromptDlg.h"
+#include "framework/TestApp.h"
+#include "framework/UiState.h"
+#include "platform/files/FileApi.h"
+#include "platform/testing/bench/BenchControl.h"
+#include "platform/testing/harness/UiSession.h"
+#include "platform/text/Codepage.h"
+#include "tests/support/MainDialogRun.h"
+#include "tests/support/ProgramLifetime.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using platform::testing::UiDriver;
+using platform::testing::UiSession;
+
+constexpr int kWaitMs = 10000;
+
+class FlawSettingDlgTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static const bool frameLock = [] {
+            InitializeCriticalSection(&theApp.m_csFrame);
+            return true;
+        }();
+        (void)frameLock;
+        CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
+        CreateDirectory(kFlawProgramFolder, nullptr);
+        WriteLanguageFiles(kFlawProgramFolder, FALSE);
+        platform::testing::InsertCard();
+        g_UiState.SetLanguage(0);
+        g_UiState.m_nScreenWidth = 640;
+        g_UiState.m_nScreenHeight = 480;
+        g_UiState.m_nSampleState = 0;
+        g_UiState.m_bDataTaken = 0;
+        CFlawPara para;
+        para.m_nLines = 2;
+        para.m_nPointsPerLine = 3;
+        ASSERT_TRUE(para.Save(kFlawParaFile));
+        PrepareFlawParameters();
+    }
+
+    // Para. opens the settings dialog; `inside` runs on the UI thread while it is up.
+    static void InSettings(UiDriver& d, const std::function<void(CSettingDlg&, CCommonSettingPag&)>& inside)
+    {
+        ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_PARAM));
+        ASSERT_TRUE(d.WaitForDialog(CSettingDlg::IDD, kWaitMs));
+        d.OnUi([&] {
+            auto* settings = dynamic_cast<CSettingDlg*>(CWnd::FromHandle(d.FindDialog(CSettingDlg::IDD)));
+            ASSERT_NE(settings, nullptr);
+            ASSERT_NE(settings->m_pCommonPage, nullptr);
+            inside(*settings, *settings->m_pCommonPage);
+        });
+    }
+
+    static std::string Name(const CSonicPoint& p) { return std::string(p.m_szName, strnlen(p.m_szName, 8)); }
+    static std::string Name(const CFlawPoint& p) { return std::string(p.m_szNumber, strnlen(p.m_szNumber, 8)); }
+
+    UiSession ui;
+};
+
+TEST_F(FlawSettingDlgTest, ProjectBoxSelectsTheExactProjectAndLeavesOutNamesThatCannotBeStored)
+{
+    const std::string root = ui.Image().Root() + "/Storage Card/R8Data/R8Flaw/";
+    fs::create_directories(root + "SITE2");
+    fs::create_directories(root + std::string(120, 'P'));
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg&) {
+        InSettings(d, [](CSettingDlg&, CCommonSettingPag& page) {
+            std::vector<std::string> items;
+            for (int i = 0; i < page.m_cbProject.GetCount(); ++i) {
+                CString text;
+                page.m_cbProject.GetLBText(i, text);
+                items.push_back(platform::text::WideToUtf8(text.Str()));
+            }
+            // "SITE2" begins with the block's "SITE" but is another project.
+            EXPECT_EQ(items, (std::vector<std::string>{"SITE2", "SITE"}));
+            EXPECT_EQ(page.GetProjectText(), CString(u"SITE"));
+            // A project too long for its field is refused, never cut.
+            page.m_cbProject.SetWindowText(CString(std::u16string(120, u'Q').c_str()));
+        });
+        ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+        ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+        EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT), LoadLangMessage(110, g_UiState.m_strLangFile));
+        ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+        EXPECT_NE(d.FindDialog(CSettingDlg::IDD), nullptr) << "the dialog stays open";
+        d.OnUi([] {
+            EXPECT_EQ(ReadGbkField(g_FlawPara.m_szProject, sizeof g_FlawPara.m_szProject), CString(u"SITE"));
+        });
+        ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDCANCEL));
+        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+    });
+}
+
+TEST_F(FlawSettingDlgTest, MoreTestLinesExtendTheListsFromTheirSizeNamingEachPointByItsPlace)
+{
+    // The lists a component holds: started in this run (all 2 x 3 places), or
+    // opened from a file saved in the middle of a line (4 entries).
+    const struct {
+        const char* what;
+        int held;
+    } cases[] = {{"started here", 6}, {"opened mid-line", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg&) {
+            d.OnUi([&] {
+                g_FlawPara.m_nLines = 2;
+                g_FlawDoc.NewDocument(g_FlawPara);
+                g_FlawDoc.GrowPointLists(c.held, 3);
+                g_FlawDoc.CurrentSonic()->m_nPointCount = g_FlawDoc.CurrentFlaw()->m_nPointCount = 4;
+                g_UiState.m_bDataTaken = 1;
+                g_UiState.m_nPointCounter = 4;
+            });
+            InSettings(d, [](CSettingDlg&, CCommonSettingPag& page) {
+                page.SetDlgItemText(CCommonSettingPag::IDC_ROWS, u"4");
+            });
+            ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+            d.OnUi([&] {
+                EXPECT_EQ(g_FlawPara.m_nLines, 4);
+                const CSonicComponent* s = g_FlawDoc.CurrentSonic();
+                const CFlawComponent* f = g_FlawDoc.CurrentFlaw();
+                ASSERT_EQ(s->m_arrPoints.GetSize(), 12);
+                ASSERT_EQ(f->m_arrPoints.GetSize(), 12);
+                EXPECT_EQ(s->m_nPointCount, 4) << "the measured points stay as they were";
+                for (int i = 0; i < 12; ++i) {
+                    char name[16];
+                    std::snprintf(name, sizeof name, "%03d-%02d", i / 3 + 1, i % 3 + 1);
+                    if (i >= c.held) {
+                        EXPECT_EQ(Name(s->m_arrPoints[i]), name) << i;
+                        EXPECT_EQ(Name(f->m_arrPoints[i]), name) << i;
+                    }
+                }
+            });
+            d.OnUi([] { g_UiState.m_bDataTaken = 0; });
+        });
+    }
+}
+
+} // namespace
