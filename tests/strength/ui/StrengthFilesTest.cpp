@@ -36,6 +36,7 @@
 #include "strength/ui/StrengthPaths.h"
 #include "strength/ui/StrengthStartup.h"
 #include "tests/support/HelperLibraries.h"
+#include "tests/support/PromptAnswers.h"
 #include "tests/support/TempImage.h"
 
 extern CProjectDoc g_ProjectDoc;
@@ -197,31 +198,7 @@ protected:
     // answered with the next of `answers` (OK when they run out).
     std::vector<CString> WithPrompts(const std::function<void()>& body, std::vector<int> answers = {})
     {
-        std::atomic<bool> done{false};
-        std::vector<CString> texts;
-        ui.Run(
-            [&] {
-                body();
-                done = true;
-                return INT_PTR(0);
-            },
-            [&](UiDriver& d) { AnswerPrompts(d, done, texts, answers); });
-        return texts;
-    }
-
-    static void AnswerPrompts(UiDriver& d, const std::atomic<bool>& done, std::vector<CString>& texts,
-                              const std::vector<int>& answers)
-    {
-        for (;;) {
-            ASSERT_TRUE(d.WaitUntil([&] { return done.load() || d.FindDialog(CPromptDlg::IDD) != nullptr; }, 30000,
-                                    "a prompt or the end"));
-            HWND box = d.FindDialog(CPromptDlg::IDD);
-            if (!box) return;
-            texts.push_back(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT));
-            const int answer = texts.size() <= answers.size() ? answers[texts.size() - 1] : IDOK;
-            d.Tap(CPromptDlg::IDD, answer);
-            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CPromptDlg::IDD) != box; }, 5000, "prompt closed"));
-        }
+        return RunWithPrompts(ui, body, answers);
     }
 
     UiSession ui;

@@ -1,0 +1,176 @@
+// The flaw main dialog's component files through the real file layer: files
+// that cannot be opened or read leave a clean new document after their
+// message, a saved component opens back as it was written, completing a
+// component opened from a file saved mid-line pads it to whole lines before
+// the save and the staging copy, and a copy that cannot be made is reported.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "flaw/data/FlawDoc.h"
+#include "flaw/data/FlawPara.h"
+#include "flaw/data/FlawPaths.h"
+#include "flaw/ui/FlawDlg.h"
+#include "flaw/ui/FlawStartup.h"
+#include "framework/DataNames.h"
+#include "framework/LangText.h"
+#include "framework/TestApp.h"
+#include "framework/UiState.h"
+#include "platform/base/BenchSettings.h"
+#include "platform/files/FileApi.h"
+#include "platform/testing/bench/BenchControl.h"
+#include "platform/testing/harness/UiSession.h"
+#include "platform/text/Codepage.h"
+#include "tests/support/ProgramLifetime.h"
+#include "tests/support/PromptAnswers.h"
+#include "tests/support/TempImage.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using platform::testing::UiSession;
+
+constexpr int kPerLine = 10;
+
+class FlawFilesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static const bool frameLock = [] {
+            InitializeCriticalSection(&theApp.m_csFrame);
+            return true;
+        }();
+        (void)frameLock;
+        CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
+        CreateDirectory(kFlawProgramFolder, nullptr);
+        WriteLanguageFiles(kFlawProgramFolder, FALSE);
+        platform::testing::InsertCard();
+        platform::bench::Set("storage", "card_quota", "1G");
+        platform::bench::Set("storage", "flash_quota", "1G");
+        g_UiState.SetLanguage(0);
+        g_UiState.m_nSampleState = 0;
+        g_UiState.m_bDataTaken = 0;
+        g_UiState.m_bModified = 0;
+        PrepareFlawParameters();
+        CopyToGbkField(g_FlawPara.m_szProject, sizeof g_FlawPara.m_szProject, u"BRIDGE");
+        CopyToGbkField(g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent, u"GJ-7");
+        g_FlawPara.m_nLines = 4;
+        g_FlawPara.m_nPointsPerLine = kPerLine;
+    }
+
+    // A component of `points` measured points whose lists hold exactly them.
+    static void Measure(int points)
+    {
+        g_FlawDoc.NewDocument(g_FlawPara);
+        g_FlawDoc.GrowPointLists(points, kPerLine);
+        g_FlawDoc.CurrentSonic()->m_nPointCount = g_FlawDoc.CurrentFlaw()->m_nPointCount = static_cast<SHORT>(points);
+        for (int i = 0; i < points; ++i) {
+            CSonicPoint& p = g_FlawDoc.CurrentSonic()->m_arrPoints[i];
+            p.m_nValid = 1;
+            p.m_fSoundTime = 40.0f + static_cast<float>(i);
+            g_FlawDoc.CurrentFlaw()->m_arrPoints[i].m_nValid = 1;
+        }
+        g_UiState.m_bDataTaken = 1;
+        g_UiState.m_bModified = 1;
+    }
+
+    static CString CardFile(const char* name)
+    {
+        return CString(u"\\Storage Card\\R8Data\\R8Flaw\\BRIDGE\\") + CString(platform::text::Utf8ToWide(name)) +
+               u".QFW";
+    }
+    std::string Host(const std::string& relative) { return ui.Image().Root() + "/" + relative; }
+    static CString Msg(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
+
+    UiSession ui;
+};
+
+TEST_F(FlawFilesTest, FilesThatCannotBeOpenedOrReadLeaveACleanNewDocument)
+{
+    Measure(12);
+    ASSERT_TRUE(RunWithPrompts(ui, [] { CFlawDlg dlg; ASSERT_TRUE(dlg.SaveComponentFile()); }).empty());
+    const std::string folder = Host("Storage Card/R8Data/R8Flaw/BRIDGE/");
+    const std::string good = r8test::ReadHostFile(folder + "GJ-7.QFW");
+    ASSERT_GT(good.size(), 200u);
+    std::string foreign = good;
+    foreign.replace(0, 7, "QVXSTRE");
+    r8test::WriteHostFile(folder + "CUT.QFW", good.substr(0, good.size() / 2));
+    r8test::WriteHostFile(folder + "FOREIGN.QFW", foreign);
+    r8test::WriteHostFile(folder + "EMPTY.QFW", "");
+
+    const struct {
+        const char* name;
+        CString message;
+    } cases[] = {
+        {"MISSING", u"打开文件错误!err=2"},
+        {"CUT", Msg(155)},
+        {"FOREIGN", Msg(155)},
+        {"EMPTY", Msg(155)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Measure(12);
+        g_UiState.m_strSelectedFile = CardFile(c.name);
+        BOOL opened = TRUE;
+        const auto prompts = RunWithPrompts(ui, [&] {
+            CFlawDlg dlg;
+            opened = dlg.OpenDataFile();
+        });
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(prompts, std::vector<CString>{c.message});
+        ASSERT_NE(g_FlawDoc.CurrentSonic(), nullptr);
+        EXPECT_EQ(g_FlawDoc.CurrentSonic()->m_nPointCount, 0) << "a new document";
+        EXPECT_EQ(g_UiState.m_bDataTaken, 0);
+    }
+
+    // The good file opens back with its points and its grid.
+    g_UiState.m_strSelectedFile = CardFile("GJ-7");
+    g_FlawPara.m_nLines = 9;
+    BOOL opened = FALSE;
+    EXPECT_TRUE(RunWithPrompts(ui, [&] {
+                    CFlawDlg dlg;
+                    opened = dlg.OpenDataFile();
+                }).empty());
+    EXPECT_TRUE(opened);
+    ASSERT_NE(g_FlawDoc.CurrentSonic(), nullptr);
+    EXPECT_EQ(g_FlawDoc.CurrentSonic()->m_nPointCount, 12);
+    EXPECT_EQ(g_FlawDoc.CurrentSonic()->m_arrPoints[11].m_fSoundTime, 51.0f);
+    EXPECT_EQ(g_FlawPara.m_nLines, 2) << "the lines the file's points make";
+    EXPECT_EQ(g_UiState.m_nPointCounter, 12);
+    EXPECT_EQ(g_UiState.m_bFileLoaded, 1);
+}
+
+TEST_F(FlawFilesTest, CompletingPadsToWholeLinesSavesAndCopiesOrReportsTheFailedCopy)
+{
+    // A component opened from a file saved in the middle of a line: its lists
+    // hold only the 37 points measured.
+    Measure(37);
+    g_UiState.m_bModified = 0;
+    BOOL completed = FALSE;
+    EXPECT_TRUE(RunWithPrompts(ui, [&] {
+                    CFlawDlg dlg;
+                    completed = dlg.CompleteComponent();
+                }).empty());
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(g_FlawDoc.CurrentSonic()->m_nPointCount, 40);
+    ASSERT_EQ(g_FlawDoc.CurrentSonic()->m_arrPoints.GetSize(), 40);
+    EXPECT_STREQ(g_FlawDoc.CurrentSonic()->m_arrPoints[39].m_szName, "004-10");
+    const std::string saved = r8test::ReadHostFile(Host("Storage Card/R8Data/R8Flaw/BRIDGE/GJ-7.QFW"));
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(r8test::ReadHostFile(Host("Flash Disk/Upload/WL_ADATA/GJ-7.QFW")), saved);
+
+    // Nothing to copy: the copy's failure is the result, with no message.
+    CopyToGbkField(g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent, u"NEVERSAVED");
+    BOOL copied = TRUE;
+    EXPECT_TRUE(RunWithPrompts(ui, [&] {
+                    CFlawDlg dlg;
+                    copied = dlg.CopyToUploadFolder();
+                }).empty());
+    EXPECT_FALSE(copied);
+    EXPECT_FALSE(fs::exists(Host("Flash Disk/Upload/WL_ADATA/NEVERSAVED.QFW")));
+}
+
+} // namespace
