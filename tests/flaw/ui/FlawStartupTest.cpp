@@ -1,0 +1,97 @@
+// Start-up of R8X00Flaw as a real process in an image laid out by the image
+// tool: started from its CE path, it writes its language files and R8Flaw.ini
+// with an unnamed component and shows its main dialog; a second start ends at
+// once and leaves the first one running; an edited language file is kept.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/testing/harness/ControlChannel.h"
+#include "platform/testing/harness/TestImage.h"
+#include "platform/text/Codepage.h"
+#include "tests/support/TempImage.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+namespace pt = platform::testing;
+
+constexpr const char* kCePath = "\\Flash Disk\\V8Uzoz\\R8X00Flaw\\R8X00Flaw.exe";
+constexpr const char* kProgram = "R8X00Flaw";
+constexpr int kWaitMs = 60000;
+
+// The exit code once the process has ended; -1 after `timeoutMs` (it is then killed).
+int WaitExit(pid_t pid, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Ends a started program when the test leaves (a reaped one is left alone).
+struct KillOnLeave {
+    pid_t pid = -1;
+    ~KillOnLeave()
+    {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+TEST(FlawStartup, StartsSingleWithItsFilesAndMainDialog)
+{
+    pt::TestImage image({.card = true, .installed = true});
+    const std::string folder = image.Root() + "/Flash Disk/V8Uzoz/R8X00Flaw/";
+    KillOnLeave first;
+    first.pid = pt::StartProgram(kCePath);
+    ASSERT_GT(first.pid, 0);
+    pt::ControlClient control;
+    ASSERT_TRUE(control.ConnectToProgram(kProgram, kWaitMs));
+    ASSERT_EQ(control.Command("wait 102 " + std::to_string(kWaitMs)), "ok");
+    EXPECT_EQ(control.Value("text 102 1000"), "采样");
+    EXPECT_EQ(control.Value("enabled 102 1003"), "0") << "Retest waits for data";
+
+    EXPECT_TRUE(fs::exists(folder + "lang_Ch.ini"));
+    EXPECT_TRUE(fs::exists(folder + "lang_Eng.ini"));
+    const std::string para = r8test::ReadHostFile(folder + "R8Flaw.ini");
+    ASSERT_EQ(para.size(), 450u);
+    EXPECT_EQ(para.substr(202, 6), platform::text::WideToGbk(u"未命名")) << "every run starts unnamed";
+    EXPECT_EQ(para[208], '\0');
+
+    // A second start leaves at once; the first keeps the screen.
+    KillOnLeave second;
+    second.pid = pt::StartProgram(kCePath);
+    ASSERT_GT(second.pid, 0);
+    EXPECT_NE(WaitExit(second.pid, kWaitMs), -1);
+    EXPECT_EQ(control.Value("text 102 1000"), "采样");
+
+    // An edited language file is never written again.
+    kill(first.pid, SIGKILL);
+    waitpid(first.pid, nullptr, 0);
+    r8test::WriteHostFile(folder + "lang_Eng.ini", "[MSG_CE]\r\nMSG_30=Go\r\n");
+    KillOnLeave third;
+    third.pid = pt::StartProgram(kCePath);
+    pt::ControlClient again;
+    ASSERT_TRUE(again.ConnectToProgram(kProgram, kWaitMs, {static_cast<long>(first.pid)}));
+    ASSERT_EQ(again.Command("wait 102 " + std::to_string(kWaitMs)), "ok");
+    EXPECT_EQ(r8test::ReadHostFile(folder + "lang_Eng.ini"), "[MSG_CE]\r\nMSG_30=Go\r\n");
+}
+
+} // namespace
