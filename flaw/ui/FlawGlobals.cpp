@@ -27,7 +27,9 @@ constexpr UiStateProgram kFlawUiState = {"\\Storage Card\\R8Data\\R8Flaw\\", "Fl
 }  // namespace
 
 CFlawDoc g_FlawDoc;
-CSysPara g_SysPara(CSysPara::ShortLayout);
+// The shared file is rewritten in place: the other programs' lines and the
+// stored WiFi key stay byte for byte, a missing key is stored protected.
+CSysPara g_SysPara(CSysPara::ShortLayout, CSysPara::InPlace);
 CUiState g_UiState(kFlawProgramFolder, kFlawUiState);
 CFlawPara g_FlawPara(g_UiState.m_strDeviceType);
 CTestApp theApp(kFlawProgram);
