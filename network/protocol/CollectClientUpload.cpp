@@ -138,9 +138,15 @@ int CCollectClient::QueryTransferResult(const CStringA& key)
     QueueFrame(std::move(frame));
     SetStatusText(u"正在获取文件传输结果......");
 
+    // The pauses end on whole seconds from the query: a thread that wakes late
+    // shortens the next pause instead of stretching the window, so "within 59
+    // pauses" stays "within 59 seconds" on a loaded machine too.
+    const DWORD asked = GetTickCount();
     int pauses = 0;
     while (!g_pResumeInfo.Get() && pauses < kResumePauses) {
-        if (!Pause(kSecond)) return -2;
+        const DWORD due = static_cast<DWORD>(pauses + 1) * kSecond;
+        const DWORD gone = GetTickCount() - asked;
+        if (!Pause(gone < due ? due - gone : 0)) return -2;
         ++pauses;
         SetStatusText(u"正在等待获取文件传输结果......");
     }
