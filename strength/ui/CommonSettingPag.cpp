@@ -135,12 +135,18 @@ BOOL CCommonSettingPag::OnInitDialog()
     return TRUE;
 }
 
-void CCommonSettingPag::FillProjectList()
+void CCommonSettingPag::ShowProject()
 {
+    if (!m_cbProject.m_hWnd) return;
     // The project itself, never one that merely begins with its name: the
     // existence check and the saves would look in the wrong folder.
     FillProjectBox(GetStrengthRoot(g_TestPara.m_nStorage), &m_cbProject,
                    ReadGbkField(g_TestPara.m_szProject, sizeof g_TestPara.m_szProject), kProjectFieldBytes);
+}
+
+void CCommonSettingPag::FillProjectList()
+{
+    ShowProject();
 
     m_strComponent = ReadGbkField(g_TestPara.m_szComponent, sizeof g_TestPara.m_szComponent);
     m_nPointCount = static_cast<SHORT>(g_TestPara.m_nPointsPerArea);

@@ -64,6 +64,9 @@ public:
     // the block's project selected (appended when no folder has its name), and
     // every field loaded from g_TestPara.
     void FillProjectList();
+    // The project box alone filled and showing g_TestPara's project (after File
+    // and after a reset changed it while the page was hidden).
+    void ShowProject();
     // Locks the project box, areas, points, distance and method while data is
     // taken and no new name was given.
     void EnableControls();

@@ -122,6 +122,14 @@ public:
     // away stop then; the power-off paths go on.
     BOOL CompleteComponent() override;
     BOOL CheckDiskSpace();
+    // TRUE when the file the next save would write exists: the drive the save
+    // chooses, the block's project and component at this moment.
+    BOOL SaveTargetExists();
+    // The component's point records up to `total`, the new ones reset to its
+    // buffer length and named by index, as CompleteComponent pads an area.
+    void GrowPointRecords(CSonicComponent& component, int total);
+    // The strength record's area records up to `nAreas`.
+    void GrowAreaRecords(int nAreas);
     // The file named by g_UiState.m_strSelectedFile into the document.
     BOOL OpenDataFile();
     void FillFolderPaneParam();

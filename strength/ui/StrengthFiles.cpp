@@ -69,16 +69,28 @@ CString ProjectName()
 
 // ---- saving ----
 
+// A card that is in takes the data, so the choice is made again at every save.
+static BOOL ChooseSaveStorage()
+{
+    const BOOL card = CTestMainDlg::MakeFolder(GetStorageDataRoot(0));
+    g_TestPara.m_nStorage = card ? 0 : 1;
+    return card;
+}
+
 BOOL CStrengthDlg::CheckDiskSpace()
 {
-    // A card that is in takes the data, so the choice is made again at every save.
-    const CString cardData = GetStorageDataRoot(0);
-    const BOOL card = MakeFolder(cardData);
-    g_TestPara.m_nStorage = card ? 0 : 1;
+    const BOOL card = ChooseSaveStorage();
     const BOOL enough = card ? HasFreeSpace(GetStorageDrive(0), kCardSpaceNeeded)
                              : HasFreeSpace(GetStorageDrive(1), kFlashSpaceNeeded);
     if (!enough) ShowMessage(LoadLangMessage(159, g_UiState.m_strLangFile));
     return enough;
+}
+
+BOOL CStrengthDlg::SaveTargetExists()
+{
+    ChooseSaveStorage();
+    CString path;
+    return MakeComponentPath(g_TestPara.m_nStorage, ProjectName(), ComponentName(), path) && PathExists(path);
 }
 
 BOOL CStrengthDlg::SaveComponentFile()
@@ -150,6 +162,22 @@ BOOL CStrengthDlg::SaveComponentFile()
     return TRUE;
 }
 
+void CStrengthDlg::GrowPointRecords(CSonicComponent& component, int total)
+{
+    // A component opened from a file saved in the middle of an area holds only
+    // its stored points; a component started here has every record in advance.
+    const int held = static_cast<int>(component.m_arrPoints.GetSize());
+    if (held >= total) return;
+    const int p = g_TestPara.m_nPointsPerArea > 0 ? g_TestPara.m_nPointsPerArea : 1;
+    CFrameLockHold lock;
+    component.m_arrPoints.SetSize(total);
+    for (int i = held; i < total; ++i) {
+        CSonicPoint& point = component.m_arrPoints[i];
+        point.Reset(component.m_nBufferLength);
+        point.SetName(i / p + 1, i % p + 1);
+    }
+}
+
 BOOL CStrengthDlg::CompleteComponent()
 {
     const int index = g_ProjectDoc.m_nCurComponent;
@@ -167,18 +195,8 @@ BOOL CStrengthDlg::CompleteComponent()
 
     {
         CFrameLockHold lock;
-        // A component opened from a file saved in the middle of an area may hold
-        // fewer points than it is about to count: the array grows first.
         const int total = areas * p;
-        const int held = static_cast<int>(component.m_arrPoints.GetSize());
-        if (held < total) {
-            component.m_arrPoints.SetSize(total);
-            for (int i = held; i < total; ++i) {
-                CSonicPoint& point = component.m_arrPoints[i];
-                point.Reset(component.m_nBufferLength);
-                point.SetName(i / p + 1, i % p + 1);
-            }
-        }
+        GrowPointRecords(component, total);
         for (int i = n; i < total; ++i) {
             component.m_arrPoints[i].m_fDistance = g_TestPara.m_fDistance;
             component.m_arrPoints[i].m_fDistance2 = g_TestPara.m_fDistance2;

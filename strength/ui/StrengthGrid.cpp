@@ -37,6 +37,7 @@
 #include "strength/data/RebCurve.h"
 #include "strength/data/StrengthCalc.h"
 #include "strength/data/TestPara.h"
+#include "strength/ui/CommonSettingPag.h"
 #include "strength/ui/QfStrengthGraphDlg.h"
 #include "strength/ui/StrengthDlg.h"
 
@@ -270,6 +271,9 @@ void CStrengthDlg::ResetDisplay()
         InvalidateRect(&g_UiState.m_rcGrid);
     }
     if (m_pWaveView && m_pWaveView->GetSafeHwnd()) m_pWaveView->ResetView();
+    // File and the settings' reset change the project while the page is hidden;
+    // its box must not go on naming the old one.
+    if (m_pCommonPage) m_pCommonPage->ShowProject();
     if (m_pResultPage) {
         m_pResultPage->m_pComponent = m_pComponent;
         m_pResultPage->Refresh();

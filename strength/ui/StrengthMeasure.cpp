@@ -100,20 +100,6 @@ void StopSampling(CStrengthDlg& dlg)
     dlg.m_bAcceptNext = 0;
 }
 
-// TRUE when the file the first point would go to exists: the common settings
-// page knows the project typed in its box. Without the page's window the block's
-// names are those the save will use, and the question must not be skipped.
-BOOL ComponentFileExists(CStrengthDlg& dlg)
-{
-    CCommonSettingPag* page = dlg.m_pCommonPage;
-    if (page != nullptr && page->GetSafeHwnd() != nullptr)
-        return page->ComponentExists(page->GetProjectText(), page->m_strComponent, FALSE);
-    CString path;
-    return MakeComponentPath(g_TestPara.m_nStorage, ReadGbkField(g_TestPara.m_szProject, sizeof g_TestPara.m_szProject),
-                             ReadGbkField(g_TestPara.m_szComponent, sizeof g_TestPara.m_szComponent), path) &&
-           PathExists(path);
-}
-
 // The re-test question counts in test areas of the block.
 RetestCounts RetestCountsOf(const CStrengthDlg& dlg)
 {
@@ -297,7 +283,7 @@ void CStrengthDlg::OnSave()
     const SHORT state = State();
     if (state == kSampling || state == kRetesting) {
         m_bAcceptNext = 1;
-        if (g_UiState.m_bDataTaken == 0 && ComponentFileExists(*this)) {
+        if (g_UiState.m_bDataTaken == 0 && SaveTargetExists()) {
             // Frames go on inside the question; none is taken until it is answered.
             m_bAcceptNext = 0;
             if (ShowPrompt(LoadLangMessage(114, g_UiState.m_strLangFile), 0) == IDOK) m_bAcceptNext = 1;
@@ -342,21 +328,14 @@ void CStrengthDlg::StorePoint(int k)
     if (k < 1 || !HasComponent(*this) || m_pWaveView == nullptr || m_pWaveView->m_pPoint == nullptr) return;
     const int a = AreaOfPoint(k);
     const int slot = PlaceOfPoint(k) - 1;
-    CArray<CSonicPoint>& points = m_pComponent->m_arrPoints;
-    if (points.GetSize() < k) points.SetSize(k);
+    GrowPointRecords(*m_pComponent, k);
     const CSonicPoint& point = *m_pWaveView->m_pPoint;
-    points[k - 1] = point;
+    m_pComponent->m_arrPoints[k - 1] = point;
 
     // Areas read from an old file hold 5 slots, and a component opened from one
-    // may be measured on with more points per area; an area beyond the array
-    // (more areas than the file had) is added.
-    CArray<CTestArea>& areas = m_pStrengthComp->m_arrAreas;
-    if (areas.GetSize() < a) {
-        const INT_PTR first = areas.GetSize();
-        areas.SetSize(a);
-        for (INT_PTR i = first; i < a; ++i) areas[i].m_fRm = g_TestPara.m_fDefaultRm;
-    }
-    CTestArea& area = areas[a - 1];
+    // may be measured on with more points per area.
+    GrowAreaRecords(a);
+    CTestArea& area = m_pStrengthComp->m_arrAreas[a - 1];
     area.m_nAreaNo = static_cast<WORD>(a);
     if (slot < area.GetSlotCount()) {
         area.m_pSoundTimes[slot] = point.m_fSoundTime;
@@ -373,6 +352,16 @@ void CStrengthDlg::StorePoint(int k)
     }
 }
 
+void CStrengthDlg::GrowAreaRecords(int nAreas)
+{
+    // An area beyond the array (more areas than an opened file had) is added.
+    CArray<CTestArea>& areas = m_pStrengthComp->m_arrAreas;
+    if (areas.GetSize() >= nAreas) return;
+    const INT_PTR first = areas.GetSize();
+    areas.SetSize(nAreas);
+    for (INT_PTR i = first; i < nAreas; ++i) areas[i].m_fRm = g_TestPara.m_fDefaultRm;
+}
+
 LRESULT CStrengthDlg::OnWavePick(WPARAM, LPARAM)
 {
     if (!HasComponent(*this) || m_pWaveView == nullptr || m_pWaveView->m_pPoint == nullptr) return 0;
@@ -381,6 +370,8 @@ LRESULT CStrengthDlg::OnWavePick(WPARAM, LPARAM)
         // The view shows the reading for the next point: it is appended.
         if (g_UiState.m_nPointCounter >= PointCapacity()) return 0;
         ++g_UiState.m_nPointCounter;
+        GrowPointRecords(*m_pComponent, n);
+        GrowAreaRecords(AreaOfPoint(n));
         m_pComponent->m_nPointCount = static_cast<SHORT>(n);
         // Its area takes part in the results from now on, as a blank point's does.
         if (m_pStrengthComp->m_nAreaCount < AreaOfPoint(n))
@@ -404,6 +395,8 @@ LRESULT CStrengthDlg::OnAcceptPoint(WPARAM, LPARAM)
         // No reading: point n keeps the empty record it was given when the
         // component was started.
         ++g_UiState.m_nPointCounter;
+        GrowPointRecords(*m_pComponent, n);
+        GrowAreaRecords(AreaOfPoint(n));
         m_pComponent->m_nPointCount = static_cast<SHORT>(n);
         m_pStrengthComp->m_nAreaCount = static_cast<SHORT>(AreaOfPoint(n));
         g_UiState.m_nShownPoint = static_cast<SHORT>(g_UiState.m_nPointCounter);

@@ -32,10 +32,12 @@
 #include "platform/text/Codepage.h"
 #include "strength/data/ProjectDoc.h"
 #include "strength/data/TestPara.h"
+#include "strength/ui/CommonSettingPag.h"
 #include "strength/ui/StrengthDlg.h"
 #include "strength/ui/StrengthPaths.h"
 #include "strength/ui/StrengthStartup.h"
 #include "tests/support/HelperLibraries.h"
+#include "tests/support/MainDialogRun.h"
 #include "tests/support/PromptAnswers.h"
 #include "tests/support/TempImage.h"
 
@@ -756,6 +758,52 @@ TEST_F(FilesCommandTest, RefusedFolderKeepsTheProjectOfTheNextSave)
     EXPECT_TRUE(theApp.m_myPara.lastOpendProject.IsEmpty());
     EXPECT_EQ(g_UiState.m_bFileLoaded, 0);
     EXPECT_EQ(g_ProjectDoc.m_SonicFile.m_arrComponents[0].m_nPointCount, 0) << "a new document";
+}
+
+// The question before the first point looks where the save will write: after a
+// refused file the project is the chosen file's folder, and the hidden settings
+// page's project box follows it.
+TEST_F(FilesCommandTest, OverwriteQuestionAfterARefusedFileAsksAboutTheFileTheSaveWrites)
+{
+    Measure(6, 3, 64);
+    SetNames("OTHER", "GJ-7");
+    WithPrompts([&] {
+        FilesDlg dlg;
+        ASSERT_TRUE(dlg.SaveComponentFile());
+    });
+    const std::string saved = CeBytes(CardFile("OTHER", "GJ-7"));
+    ASSERT_FALSE(saved.empty());
+    r8test::WriteHostFile(ui.Image().Root() + "/Storage Card/R8Data/R8Strength/OTHER/BAD.QSW", "damaged");
+    SetNames("BRIDGE", "GJ-7");
+    g_ProjectDoc.NewDocument(g_TestPara);
+    g_UiState.m_bDataTaken = 0;
+    g_UiState.m_bModified = 0;
+    platform::bench::Set("folderpane", "next", "open:OTHER\\BAD.QSW");
+
+    auto answer = [](UiDriver& d, int button) {
+        CString text;
+        if (!d.WaitForDialog(CPromptDlg::IDD, 20000)) return text;
+        text = d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT);
+        d.Tap(CPromptDlg::IDD, button);
+        EXPECT_TRUE(d.WaitUntil([&] { return d.FindDialog(CPromptDlg::IDD) == nullptr; }, 5000, "prompt closed"));
+        return text;
+    };
+    RunMainDialog<CStrengthDlg>(ui, [&](UiDriver& d, CStrengthDlg& dlg) {
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_FILE));
+        EXPECT_EQ(answer(d, IDOK), Msg(155));
+        CString shown;
+        d.OnUi([&] { shown = dlg.m_pCommonPage->GetProjectText(); });
+        EXPECT_EQ(shown, CString(u"OTHER"));
+
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 1; }, 20000, "sampling"));
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAVE));
+        EXPECT_EQ(answer(d, IDCANCEL), Msg(114));
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 0; }, 20000, "stopped"));
+        EXPECT_EQ(d.FindDialog(CPromptDlg::IDD), nullptr);
+    });
+    EXPECT_TRUE(CeBytes(CardFile("OTHER", "GJ-7")) == saved) << "the saved component was replaced";
 }
 
 TEST_F(FilesCommandTest, FileStopsWhenTheComponentCannotBeSaved)

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -468,6 +469,55 @@ TEST_F(MeasureTest, BlankPointCountsTheNextPointWithoutAReading)
                 }
             });
         }
+    });
+}
+
+// A component opened from a file saved mid-area holds only its stored points:
+// a blank point, and a point stored after it, get records as a started
+// component has them, and the component saves and reads back whole.
+TEST_F(MeasureTest, BlankPointOnAnOpenedIncompleteComponentGetsAStartedRecord)
+{
+    g_TestPara.m_nAreaCount = 3;
+    g_TestPara.m_nPointsPerArea = 3;
+    Run([&](UiDriver& d, CStrengthDlg& dlg) {
+        d.OnUi([&] {
+            MakeMeasured(dlg, 4);
+            // As the file held it: four point records, two area records.
+            Component().m_arrPoints.SetSize(4);
+            Strength().m_arrAreas.SetSize(2);
+            ShowReading(dlg, 5, 77.0f);
+            ASSERT_EQ(dlg.SendMessage(WM_ACCEPT_POINT, 0, 0), 1);
+            g_UiState.m_nSampleState = 1;
+            ShowReading(dlg, 6, 66.0f);
+            dlg.StorePoint(6);
+            g_UiState.m_nSampleState = 0;
+
+            const CSonicComponent& comp = Component();
+            ASSERT_EQ(comp.m_nPointCount, 6);
+            ASSERT_GE(comp.m_arrPoints.GetSize(), 6);
+            const CSonicPoint& blank = comp.m_arrPoints[4];
+            EXPECT_EQ(std::string(blank.m_szName), "002-02");
+            EXPECT_EQ(blank.m_nValid, 0);
+            EXPECT_EQ(blank.m_fSoundTime, 0.0f);
+            EXPECT_EQ(blank.m_arrSamples.GetSize(), comp.m_nBufferLength);
+            EXPECT_EQ(comp.m_arrPoints[5].m_fSoundTime, 66.0f);
+            EXPECT_GE(Strength().m_arrAreas.GetSize(), 2);
+            EXPECT_EQ(Strength().m_nAreaCount, 2);
+        });
+        CString path = u"\\Flash Disk\\opened.QSW";
+        d.OnUi([&] {
+            CFile file(path, CFile::modeCreate | CFile::modeWrite);
+            CArchive ar(&file, CArchive::store);
+            g_ProjectDoc.Save(ar);
+            ar.Close();
+            file.Close();
+        });
+        std::unique_ptr<CProjectDoc> back(ReadBack(path));
+        ASSERT_NE(back, nullptr);
+        const CSonicComponent& read = back->m_SonicFile.m_arrComponents[0];
+        ASSERT_EQ(read.m_nPointCount, 6);
+        EXPECT_EQ(std::string(read.m_arrPoints[4].m_szName), "002-02");
+        EXPECT_EQ(read.m_arrPoints[4].m_nValid, 0);
     });
 }
 
