@@ -6,6 +6,7 @@
 // path component; the helpers for that are here too.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -69,12 +70,16 @@ public:
         if (!Take(2)) return;
         v = static_cast<WORD>(m_data[m_pos - 2] | (m_data[m_pos - 1] << 8));
     }
+    // A float that is not finite is damage: the field keeps its value, as the
+    // defaults at start-up (a clamp that defaults the field gives the same).
     void Float(float& v)
     {
         if (!Take(4)) return;
         std::uint32_t bits = 0;
         for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(m_data[m_pos - 4 + i]) << (8 * i);
-        std::memcpy(&v, &bits, 4);
+        float read;
+        std::memcpy(&read, &bits, 4);
+        if (std::isfinite(read)) v = read;
     }
     // Within the field's width; bytes behind the first NUL are cleared.
     template <std::size_t N> void Text(char (&field)[N])

@@ -18,8 +18,9 @@ CCurveRecord::CCurveRecord()
     std::strcpy(m_szCurveFile, "china.cve");
 }
 
-void CCurveRecord::Read(CArchive& ar, int nVersion)
+void CCurveRecord::Read(CArchive& archive, int nVersion)
 {
+    RecordReader ar(archive);
     ar >> m_nComponentCount >> m_nSpare2 >> m_nAggregate >> m_nSpare6 >> m_nRule;
     ReadText(ar, m_szCurveFile, sizeof m_szCurveFile);
     ar >> m_fCoefA >> m_fCoefB >> m_fCoefC >> m_fCoefD >> m_nCoreCount >> m_fCoreFactor;
@@ -29,7 +30,7 @@ void CCurveRecord::Read(CArchive& ar, int nVersion)
         WORD basis;
         float amount, confidence, spare;
         WORD level;
-        ar >> basis >> amount >> confidence >> spare >> level;
+        archive >> basis >> amount >> confidence >> spare >> level;
         m_nCoreBasis = 0;
         m_fCoreAmount = 0.0f;
         m_fConfidence = 0.95f;

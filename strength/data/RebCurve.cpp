@@ -6,6 +6,7 @@
 #include "framework/DataNames.h"
 #include "platform/files/Archive.h"
 #include "platform/files/File.h"
+#include "strength/data/RecordIo.h"
 
 IMPLEMENT_DYNCREATE(CRebCurve, CObject)
 
@@ -58,7 +59,7 @@ void CRebCurve::Serialize(CArchive& ar)
     CRebCurve scratch;
     ReadExact(ar, scratch.m_szRuleName, sizeof scratch.m_szRuleName);
     ReadExact(ar, scratch.m_szRegionName, sizeof scratch.m_szRegionName);
-    ar >> scratch.m_nSpare >> scratch.m_bFormula >> scratch.m_fA >> scratch.m_fB >> scratch.m_fC;
+    recordio::RecordReader(ar) >> scratch.m_nSpare >> scratch.m_bFormula >> scratch.m_fA >> scratch.m_fB >> scratch.m_fC;
     ReadExact(ar, scratch.m_szNote, sizeof scratch.m_szNote);
     scratch.m_tblConversion.Serialize(ar);
     scratch.m_tblAngle.Serialize(ar);

@@ -4,6 +4,7 @@
 #include "framework/NumericHelpers.h"
 #include "platform/files/Archive.h"
 #include "platform/files/File.h"
+#include "strength/data/RecordIo.h"
 
 IMPLEMENT_DYNCREATE(CRebTable, CObject)
 
@@ -47,7 +48,8 @@ void CRebTable::Serialize(CArchive& ar)
 
     int columns = 0, rows = 0;
     float fMin = 0.0f, fMax = 0.0f;
-    ar >> columns >> rows >> fMin >> fMax;
+    recordio::RecordReader in(ar);
+    in >> columns >> rows >> fMin >> fMax;
     // The counts come from a file: a table must have a key column and an entry
     // column when it has rows, stay within what any curve needs, and lie wholly
     // in the file, before a single float is allocated for it.
@@ -59,11 +61,11 @@ void CRebTable::Serialize(CArchive& ar)
 
     std::vector<float> keys(static_cast<size_t>(columns));
     for (float& key : keys)
-        ar >> key;
+        in >> key;
     std::vector<std::vector<float>> values(static_cast<size_t>(rows), std::vector<float>(static_cast<size_t>(columns)));
     for (auto& row : values)
         for (float& v : row)
-            ar >> v;
+            in >> v;
 
     m_nColumns = columns;
     m_nRows = rows;

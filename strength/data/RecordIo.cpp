@@ -72,6 +72,13 @@ ULONGLONG BytesLeft(CArchive& ar)
     return position < length ? length - position : 0;
 }
 
+RecordReader& RecordReader::operator>>(float& v)
+{
+    m_ar >> v;
+    if (!std::isfinite(v)) ThrowDamaged(m_ar);
+    return *this;
+}
+
 void ThrowDamaged(CArchive& ar)
 {
     CFile* file = ar.GetFile();

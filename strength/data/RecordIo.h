@@ -9,10 +9,28 @@
 
 #include "platform/base/CString.h"
 #include "platform/base/Win32Types.h"
-
-class CArchive;
+#include "platform/files/Archive.h"
 
 namespace recordio {
+
+// The archive as a record reader sees it: numbers as the archive reads them,
+// except that a float that is not finite (NaN, an infinity) is damage, like a
+// count that cannot be right: no file the programs write holds one, and one
+// would travel into every mean and estimate.
+class RecordReader {
+public:
+    explicit RecordReader(CArchive& ar) : m_ar(ar) {}
+    operator CArchive&() { return m_ar; }
+    RecordReader& operator>>(float& v);
+    template <class T> RecordReader& operator>>(T& v)
+    {
+        m_ar >> v;
+        return *this;
+    }
+
+private:
+    CArchive& m_ar;
+};
 
 // Reads a text field of `width` bytes; bytes behind the first NUL are cleared,
 // bytes missing at the end of the file become NUL.

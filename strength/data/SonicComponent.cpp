@@ -27,8 +27,9 @@ int CSonicComponent::StoredBufferLength() const
     return m_nBufferLength > kMaxBufferLength ? kMaxBufferLength : m_nBufferLength;
 }
 
-void CSonicComponent::Read(CArchive& ar, const CSonicLayout& layout)
+void CSonicComponent::Read(CArchive& archive, const CSonicLayout& layout)
 {
+    RecordReader ar(archive);
     ar >> m_nSpare0;
     ReadText(ar, m_szName, sizeof m_szName);
     ar >> m_nPointCount >> m_nPointsPerArea >> m_fDistance >> m_nSampleLength >> m_nBufferLength;

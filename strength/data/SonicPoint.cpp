@@ -18,8 +18,9 @@ CSonicPoint::CSonicPoint()
     std::strcpy(m_szName, "001-01");
 }
 
-void CSonicPoint::Read(CArchive& ar, const CSonicLayout& layout)
+void CSonicPoint::Read(CArchive& archive, const CSonicLayout& layout)
 {
+    RecordReader ar(archive);
     ReadText(ar, m_szName, sizeof m_szName);
     ar >> m_fSoundTime >> m_fArrivalTime >> m_fAmplitude >> m_fFrequency >> m_fDistance >> m_nValid;
     ReadText(ar, m_szNote, sizeof m_szNote);
@@ -40,7 +41,7 @@ void CSonicPoint::Read(CArchive& ar, const CSonicLayout& layout)
     // any other number.
     BYTE* out = reinterpret_cast<BYTE*>(m_arrSamples.GetData());
     const UINT want = static_cast<UINT>(2 * count);
-    if (count > 0 && ar.Read(out, want) != want) AfxThrowArchiveException(CArchiveException::endOfFile);
+    if (count > 0 && archive.Read(out, want) != want) AfxThrowArchiveException(CArchiveException::endOfFile);
     if constexpr (std::endian::native != std::endian::little) {
         WORD* samples = m_arrSamples.GetData();
         for (int i = 0; i < count; ++i) samples[i] = static_cast<WORD>(out[2 * i] | out[2 * i + 1] << 8);

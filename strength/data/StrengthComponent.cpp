@@ -1,5 +1,7 @@
 #include "strength/data/StrengthComponent.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include <cstring>
@@ -41,8 +43,9 @@ CStrengthComponent::CStrengthComponent()
     SetCaptions(m_szInstrument2);
 }
 
-void CStrengthComponent::Read(CArchive& ar, int nVersion, int nSlots)
+void CStrengthComponent::Read(CArchive& archive, int nVersion, int nSlots)
 {
+    RecordReader ar(archive);
     ar >> m_nSpare0 >> m_nSpare2;
     ReadText(ar, m_szName, sizeof m_szName);
     ar >> m_nGrade;
@@ -134,19 +137,33 @@ INT_PTR CStrengthComponent::HeldAreaCount() const
     return std::clamp<INT_PTR>(m_nAreaCount, 0, m_arrAreas.GetSize());
 }
 
+// The extremes start from the first area's own value, so that neither query
+// reports its start value (a minimum of 1000, a maximum of 0 below negative
+// corrected strengths) while areas are held; a value that is not finite never
+// takes part. Without any value: 1000 and 0, as a component without areas.
 float CStrengthComponent::GetMaxAreaStrength() const
 {
+    bool any = false;
     float largest = 0.0f;
-    for (INT_PTR i = 0; i < HeldAreaCount(); ++i)
-        if (m_arrAreas[i].m_fCorrStrength > largest) largest = m_arrAreas[i].m_fCorrStrength;
+    for (INT_PTR i = 0; i < HeldAreaCount(); ++i) {
+        const float v = m_arrAreas[i].m_fCorrStrength;
+        if (!std::isfinite(v)) continue;
+        if (!any || v > largest) largest = v;
+        any = true;
+    }
     return largest;
 }
 
 float CStrengthComponent::GetMinAreaStrength() const
 {
+    bool any = false;
     float smallest = 1000.0f;
-    for (INT_PTR i = 0; i < HeldAreaCount(); ++i)
-        if (m_arrAreas[i].m_fCorrStrength < smallest) smallest = m_arrAreas[i].m_fCorrStrength;
+    for (INT_PTR i = 0; i < HeldAreaCount(); ++i) {
+        const float v = m_arrAreas[i].m_fCorrStrength;
+        if (!std::isfinite(v)) continue;
+        if (!any || v < smallest) smallest = v;
+        any = true;
+    }
     return smallest;
 }
 

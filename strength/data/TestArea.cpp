@@ -29,8 +29,9 @@ void CTestArea::ResizeSlots(int nSlots)
     }
 }
 
-void CTestArea::Read(CArchive& ar)
+void CTestArea::Read(CArchive& archive)
 {
+    RecordReader ar(archive);
     int slots = GetSlotCount();
     ar >> m_nAreaNo;
     for (int k = 0; k < slots; ++k) ar >> m_pSoundTimes[k];

@@ -80,8 +80,8 @@ int CTestPara::FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle)
 {
     if (!pDoc || pDoc->m_nCurComponent < 0) return 0;
     const CSonicComponent& component = pDoc->m_SonicFile.m_arrComponents[pDoc->m_nCurComponent];
-    const CCurveRecord& curve = pDoc->m_StrengthData.m_CurveRecord;
-    const CStrengthComponent& strength = pDoc->m_StrengthData.m_Component;
+    CCurveRecord& curve = pDoc->m_StrengthData.m_CurveRecord;
+    CStrengthComponent& strength = pDoc->m_StrengthData.m_Component;
 
     // Everything is checked before anything is taken: a refused file leaves the
     // block as it was.
@@ -97,9 +97,11 @@ int CTestPara::FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle)
     if (IsValidDataName(strength.m_szName, sizeof strength.m_szName)) {
         CopyText(name, sizeof name, strength.m_szName, sizeof strength.m_szName);
     } else {
+        // A title the field cannot hold whole would be cut into the name of
+        // another component, which the next save would replace.
         if (!IsValidDataName(strFileTitle)) return kFetchRefused;
         SetText(name, sizeof name, strFileTitle);
-        if (!IsValidDataName(name, sizeof name)) return kFetchRefused;
+        if (GetText(name, sizeof name) != strFileTitle) return kFetchRefused;
     }
 
     std::memcpy(m_szComponent, name, sizeof m_szComponent);
@@ -138,10 +140,23 @@ int CTestPara::FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle)
     int gradeIndex = (static_cast<int>(strength.m_nGrade) - 10) / 5;
     if (gradeIndex >= 0 && gradeIndex <= 18) m_nGradeIndex = static_cast<WORD>(gradeIndex);
 
-    // Values from a file index tables and size buffers just like those of the
-    // parameter file; the area count is the file's own and stays.
-    WORD areaCount = m_nAreaCount;
+    // Values from a file index tables just like those of the parameter file.
+    // The area count, the interval, the sample length and the method are the
+    // component's own (its points were taken with them; a file may hold values
+    // the settings do not offer) and stay. What the clamp changes is changed the
+    // same way in the document, so that the screen, the calculation and the
+    // saved file agree.
+    const WORD areaCount = m_nAreaCount;
+    const float interval = m_fInterval;
+    const WORD sampleLength = m_nSampleLength;
+    const WORD method = m_nTestMethod;
     ClampNumbers();
     m_nAreaCount = areaCount;
+    m_fInterval = interval;
+    m_nSampleLength = sampleLength;
+    m_nTestMethod = method;
+    curve.m_nRule = static_cast<SHORT>(m_nRule);
+    curve.m_nAggregate = m_nAggregate;
+    strength.m_nSurface = static_cast<SHORT>(m_nSurface);
     return 1;
 }

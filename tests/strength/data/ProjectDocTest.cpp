@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <string>
 
 #include "strength/data/ProjectDoc.h"
@@ -212,6 +214,42 @@ TEST(ProjectDoc, FileCutShortEndsTheLoadWithEndOfFile)
         // Counts are checked against what is left: a cut behind a count shows as
         // damage, elsewhere as the end of the file.
         EXPECT_TRUE(cause == CArchiveException::endOfFile || cause == CArchiveException::badIndex) << cut;
+    }
+}
+
+// A float that is not finite is damage wherever a record holds it: it would
+// give an estimate of 1000 and a NaN mean, and be saved again.
+TEST(ProjectDoc, FloatsThatAreNotFiniteAreDamage)
+{
+    TempImage image;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* field;
+        std::function<void(CProjectDoc&)> spoil;
+    } cases[] = {
+        {"core factor", [&](CProjectDoc& d) { d.m_StrengthData.m_CurveRecord.m_fCoreFactor = nan; }},
+        {"core strength", [&](CProjectDoc& d) { d.m_StrengthData.m_Component.m_arrAreas[1].m_fCoreStrength = nan; }},
+        {"area slot", [&](CProjectDoc& d) { d.m_StrengthData.m_Component.m_arrAreas[0].m_pSoundTimes[2] = -inf; }},
+        {"velocity factor", [&](CProjectDoc& d) { d.m_StrengthData.m_Component.m_fVelocityFactor = inf; }},
+        {"interval", [&](CProjectDoc& d) { d.m_SonicFile.m_arrComponents[0].m_fInterval = nan; }},
+        {"point time", [&](CProjectDoc& d) { d.m_SonicFile.m_arrComponents[0].m_arrPoints[3].m_fSoundTime = inf; }},
+    };
+    for (const auto& c : cases) {
+        CProjectDoc doc;
+        Measure(doc, 2, 3, 64);
+        c.spoil(doc);
+        const std::string bytes = SaveDoc(image, doc);
+        CProjectDoc back;
+        CReadState state;
+        int cause = -1;
+        try {
+            LoadDoc(image, bytes, back, state);
+        } catch (CArchiveException* e) {
+            cause = e->m_cause;
+            e->Delete();
+        }
+        EXPECT_EQ(cause, CArchiveException::badIndex) << c.field;
     }
 }
 

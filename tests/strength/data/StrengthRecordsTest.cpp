@@ -1,6 +1,8 @@
 // The strength part of a data file: curve record, test areas, strength record.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstring>
 #include <string>
 
@@ -268,6 +270,31 @@ TEST(StrengthComponent, QueriesOverTheAreas)
         EXPECT_EQ(strength.CountCoredAreas(), 1);
         EXPECT_EQ(strength.GetMinAreaStrength(), 21.0f);
         EXPECT_EQ(strength.GetMaxAreaStrength(), 23.0f);
+    }
+}
+
+TEST(StrengthComponent, ExtremesAreAreaValuesNeverTheStartValues)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float strengths[3];
+        float minimum, maximum;
+    } cases[] = {
+        {{25.0f, nan, 31.0f}, 25.0f, 31.0f},
+        {{-5.0f, -3.0f, -4.0f}, -5.0f, -3.0f},  // a negative core amount
+        {{1200.0f, 1300.0f, 1250.0f}, 1200.0f, 1300.0f},
+        {{nan, nan, nan}, 1000.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        CStrengthComponent strength;
+        for (int i = 0; i < 3; ++i) {
+            CTestArea area = MakeArea(16, i + 1);
+            area.m_fCorrStrength = c.strengths[i];
+            strength.m_arrAreas.Add(area);
+        }
+        strength.m_nAreaCount = 3;
+        EXPECT_EQ(strength.GetMinAreaStrength(), c.minimum) << c.strengths[0];
+        EXPECT_EQ(strength.GetMaxAreaStrength(), c.maximum) << c.strengths[0];
     }
 }
 

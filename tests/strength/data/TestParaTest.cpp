@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "platform/text/Codepage.h"
@@ -199,6 +200,27 @@ TEST(TestPara, LoadClampsFieldsThatIndexDivideOrSize)
     EXPECT_EQ(FromImage(nan).m_fInterval, 0.4f);
 }
 
+TEST(TestPara, LoadKeepsTheValueOfAFloatThatIsNotFinite)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* field;
+        std::size_t offset;
+        float stored;
+        float loaded;
+    } cases[] = {
+        {"distance", 226, nan, 200.0f},     {"interval", 296, inf, 0.4f},  {"zero time", 310, -inf, 10.0f},
+        {"L1", 324, nan, 50.0f},            {"second distance", 332, inf, 450.0f},
+        {"coefficient A", 392, nan, 0.0056f}, {"velocity factor", 408, inf, 1.0f}, {"confidence", 420, nan, 0.95f},
+    };
+    for (const auto& c : cases) {
+        std::string b = Image(CTestPara());
+        PutF32(b, c.offset, c.stored);
+        EXPECT_EQ(F32(Image(FromImage(b)), c.offset), c.loaded) << c.field;
+    }
+}
+
 TEST(TestPara, LoadReplacesNamesThatAreNoSinglePathComponent)
 {
     struct Case {
@@ -309,7 +331,12 @@ TEST(TestPara, FetchRefusesDocumentsWhoseCountsOrNamesCannotBeUsed)
         {"too few areas", 7, 3, 2, "ZL-2", u"t", CTestPara::kFetchRefused, "GJ-1"},
         {"name with a separator", 3, 3, 1, "..\\ZL", u"ZL-7", 1, "ZL-7"},
         {"name and title bad", 3, 3, 1, "a/b", u"..", CTestPara::kFetchRefused, "GJ-1"},
-        {"empty name, long title", 3, 3, 1, "", u"梁梁梁梁梁梁梁梁梁梁梁", 1, nullptr},
+        {"empty name, title filling the field", 3, 3, 1, "", u"梁梁梁梁梁梁梁梁梁梁", 1, nullptr},
+        // Cut to 20 bytes it would name another component, replaced at the next save.
+        {"empty name, title longer than the field", 3, 3, 1, "", u"梁梁梁梁梁梁梁梁梁梁梁", CTestPara::kFetchRefused,
+         "GJ-1"},
+        {"empty name, title beyond GBK", 3, 3, 1, "", u"ZL-\U0001F600", CTestPara::kFetchRefused, "GJ-1"},
+        {"name that breaks upload.ini", 3, 3, 1, "GJ-5.QSW=1", u"ZL-8", 1, "ZL-8"},
     };
     for (const Case& c : cases) {
         CProjectDoc doc;
@@ -336,13 +363,60 @@ TEST(TestPara, FetchKeepsABadCurveNameButClampsTheFilesNumbers)
     CProjectDoc doc;
     LoadedDoc(doc, 3, 3, 1);
     std::strcpy(doc.m_StrengthData.m_CurveRecord.m_szCurveFile, "../evil.cve");
-    doc.m_SonicFile.m_arrComponents[0].m_nSampleLength = 3000;
     doc.m_StrengthData.m_CurveRecord.m_nRule = 40;
     CTestPara para;
     ASSERT_EQ(para.FetchFromDocument(&doc, u"t"), 1);
     EXPECT_STREQ(para.m_szCurveFile, "../evil.cve");
-    EXPECT_EQ(para.m_nSampleLength, 2048);
     EXPECT_EQ(para.m_nRule, 0);
+}
+
+// What the clamp changes in the block is changed in the document too, so the
+// screen, the calculation and the saved file agree; the component's interval,
+// sample length and method stay its own, and a round trip leaves them as read.
+TEST(TestPara, FetchChangesTheDocumentAsTheBlockAndKeepsTheComponentsSampling)
+{
+    struct Case {
+        const char* what;
+        int rule, surface, aggregate;
+        int ruleAfter, surfaceAfter, aggregateAfter;
+    } cases[] = {
+        {"rule 999", 999, 1, 1, 0, 1, 1},
+        {"rule -1", -1, 0, 0, 0, 0, 0},
+        {"surface 3", 12, 3, 0, 12, 0, 0},
+        {"aggregate 2", 4, 2, 2, 4, 2, 0},
+    };
+    for (const Case& c : cases) {
+        CProjectDoc doc;
+        LoadedDoc(doc, 3, 3, 1);
+        CSonicComponent& component = doc.m_SonicFile.m_arrComponents[0];
+        component.m_fInterval = 0.3f;
+        component.m_nSampleLength = 300;
+        component.m_nBufferLength = 300;
+        component.m_nExtraParam = 55;
+        CCurveRecord& curve = doc.m_StrengthData.m_CurveRecord;
+        CStrengthComponent& strength = doc.m_StrengthData.m_Component;
+        curve.m_nRule = static_cast<SHORT>(c.rule);
+        curve.m_nAggregate = static_cast<WORD>(c.aggregate);
+        strength.m_nSurface = static_cast<SHORT>(c.surface);
+        CTestPara para;
+        ASSERT_EQ(para.FetchFromDocument(&doc, u"t"), 1) << c.what;
+        EXPECT_EQ(para.m_nRule, c.ruleAfter) << c.what;
+        EXPECT_EQ(para.m_nSurface, c.surfaceAfter) << c.what;
+        EXPECT_EQ(para.m_nAggregate, c.aggregateAfter) << c.what;
+        EXPECT_EQ(curve.m_nRule, c.ruleAfter) << c.what;
+        EXPECT_EQ(strength.m_nSurface, c.surfaceAfter) << c.what;
+        EXPECT_EQ(curve.m_nAggregate, c.aggregateAfter) << c.what;
+        EXPECT_EQ(para.m_fInterval, 0.3f) << c.what;
+        EXPECT_EQ(para.m_nSampleLength, 300) << c.what;
+        EXPECT_EQ(para.m_nTestMethod, 55) << c.what;
+
+        ASSERT_EQ(para.ApplyToDocument(&doc), 1);
+        EXPECT_EQ(component.m_fInterval, 0.3f) << c.what;
+        EXPECT_EQ(component.m_nSampleLength, 300) << c.what;
+        EXPECT_EQ(component.m_nBufferLength, 300) << c.what;
+        EXPECT_EQ(component.m_nExtraParam, 55) << c.what;
+        EXPECT_EQ(curve.m_nRule, c.ruleAfter) << c.what;
+    }
 }
 
 TEST(TestPara, ApplyRecomputesEverySoundTimeAndMovesDistancesOnlyWhenChanged)
