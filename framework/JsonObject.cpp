@@ -43,10 +43,19 @@ BOOL CJsonObject::ParseJson(const std::string& gbk)
 {
     Json::CharReaderBuilder builder;
     builder["allowComments"] = true;
+    // The reader recurses once per level and throws past its limit: a small limit
+    // keeps the stack shallow, and the throw is a document that cannot be read.
+    builder["stackLimit"] = kMaxNesting;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(gbk.data(), gbk.data() + gbk.size(), &root, &errors)) {
+    bool parsed = false;
+    try {
+        parsed = reader->parse(gbk.data(), gbk.data() + gbk.size(), &root, &errors);
+    } catch (const std::exception&) {
+        parsed = false;
+    }
+    if (!parsed) {
         m_bParsed = false;
         return FALSE;
     }

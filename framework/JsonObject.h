@@ -20,6 +20,8 @@ public:
     static constexpr int kMaxValueBytes = 255;
     // Largest document read back, in GBK bytes; a longer one counts as unreadable.
     static constexpr int kMaxDocumentBytes = 5119;
+    // Deepest nesting read; a deeper document counts as unreadable.
+    static constexpr int kMaxNesting = 64;
 
     CJsonObject() = default;
     virtual ~CJsonObject() = default;

@@ -7,9 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
-#include "platform/base/DeviceImage.h"
+#include "fuzz/FuzzImage.h"
 #include "platform/files/CePath.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/FindFile.h"
@@ -19,22 +18,17 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Image {
-    std::string root;
+    r8fuzz::FuzzImage image{"Flash Disk/Data/Sub", "Windows", "Storage Card/R8Data", ".platform", "outside"};
+    std::string root = image.root;
     std::string real;
     Image()
     {
-        std::string pattern = (fs::temp_directory_path() / "r8fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        root = pattern;
-        for (const char* d : {"Flash Disk/Data/Sub", "Windows", "Storage Card/R8Data", ".platform", "outside"})
-            fs::create_directories(root + "/" + d);
         std::ofstream(root + "/Flash Disk/Data/China.cve") << "x";
         std::ofstream(root + "/outside/secret") << "s";
         fs::create_directory_symlink(root + "/outside", root + "/Flash Disk/out");
         fs::create_directory_symlink(root + "/.platform", root + "/Flash Disk/state");
         fs::create_directory_symlink(root + "/Storage Card/R8Data", root + "/Flash Disk/Data/card");
         fs::create_directory_symlink("/", root + "/Windows/slash");
-        platform::SetDeviceRoot(root);
         real = fs::canonical(root).string();
     }
 };

@@ -8,9 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
-#include "platform/base/DeviceImage.h"
+#include "fuzz/FuzzImage.h"
 #include "platform/files/WideStdio.h"
 
 namespace fs = std::filesystem;
@@ -18,16 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Image {
-    std::string file;
-    Image()
-    {
-        std::string pattern = (fs::temp_directory_path() / "r8fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        fs::create_directories(pattern + "/Flash Disk");
-        fs::create_directories(pattern + "/.platform");
-        platform::SetDeviceRoot(pattern);
-        file = pattern + "/Flash Disk/sys.ini";
-    }
+    r8fuzz::FuzzImage image{"Flash Disk", ".platform"};
+    std::string file = image.root + "/Flash Disk/sys.ini";
 };
 
 constexpr int kBuffer = 260;

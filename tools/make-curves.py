@@ -16,8 +16,9 @@ Sources of the tables:
 - angle and surface: the published corrections of the national technical standard
   for testing concrete strength by the rebound method (rebound value corrections for a
   test angle off the horizontal, and for the casting top and bottom surfaces), at the
-  published rows; values between rows are interpolated to 0.1 by the lookup, as the
-  standard directs, and values outside the rows take the end rows;
+  published rows (the angle table has one per whole mean rebound value 20..50); values
+  between rows are interpolated to 0.1 by the lookup, as the standard directs, and
+  values outside the rows take the end rows;
 - conversion: the standard's national curve f = 0.034488 R^1.94 10^(-0.0173 d), at
   the published grid (R 20.0 to 60.0 in steps of 0.2, d 0.0 to 6.0 mm in steps of 0.5),
   each value to 0.1 MPa; strengths outside 10.0 .. 60.0 MPa are not defined there and are
@@ -29,19 +30,45 @@ regional files carry the national ones, and are marked ILLUSTRATIVE below.
 """
 import math
 import os
+from fractions import Fraction
 import struct
 import sys
 
 CVE_FOLDER = ('Flash Disk', 'V8Uzoz', 'R8X00Strength', 'cve')
 
-# Rebound value corrections for a test angle (degrees, upward positive), by mean rebound value.
+# Rebound value corrections for a test angle (degrees, upward positive), by mean rebound value:
+# the decade rows the standard prints in bold.
 ANGLE_KEYS = [90, 60, 45, 30, -30, -45, -60, -90]
-ANGLE_ROWS = [
-    (20, [-6.0, -5.0, -4.0, -3.0, 2.5, 3.0, 3.5, 4.0]),
-    (30, [-5.0, -4.0, -3.5, -2.5, 2.0, 2.5, 3.0, 3.5]),
-    (40, [-4.0, -3.5, -3.0, -2.0, 1.5, 2.0, 2.5, 3.0]),
-    (50, [-3.5, -3.0, -2.5, -1.5, 1.0, 1.5, 2.0, 2.5]),
+ANGLE_DECADE_ROWS = [
+    (20, ['-6.0', '-5.0', '-4.0', '-3.0', '2.5', '3.0', '3.5', '4.0']),
+    (30, ['-5.0', '-4.0', '-3.5', '-2.5', '2.0', '2.5', '3.0', '3.5']),
+    (40, ['-4.0', '-3.5', '-3.0', '-2.0', '1.5', '2.0', '2.5', '3.0']),
+    (50, ['-3.5', '-3.0', '-2.5', '-1.5', '1.0', '1.5', '2.0', '2.5']),
 ]
+
+
+def round_half_away(x):
+    """x (a Fraction) to 0.1, halves away from zero, as the printed table rounds."""
+    tenths = abs(x) * 10
+    whole = int(tenths)
+    if tenths - whole >= Fraction(1, 2):
+        whole += 1
+    return math.copysign(whole / 10, x) if whole else 0.0
+
+
+def angle_rows():
+    """One row per whole mean rebound value 20..50, as the standard prints them: the
+    linear interpolation between the decade rows, to 0.1. The lookup interpolates
+    between these rows; between the decade rows alone it would differ from the
+    printed values by 0.1 at many whole values."""
+    rows = []
+    for (r0, v0), (r1, v1) in zip(ANGLE_DECADE_ROWS, ANGLE_DECADE_ROWS[1:]):
+        for r in range(r0, r1):
+            t = Fraction(r - r0, r1 - r0)
+            rows.append((r, [round_half_away(Fraction(a) + (Fraction(b) - Fraction(a)) * t) for a, b in zip(v0, v1)]))
+    last_r, last_v = ANGLE_DECADE_ROWS[-1]
+    rows.append((last_r, [float(v) for v in last_v]))
+    return rows
 
 # Rebound value corrections on the casting top (1) and bottom (2) surfaces, by rebound value.
 SURFACE_KEYS = [1, 2]
@@ -111,7 +138,7 @@ def curve_bytes(rule_name, region, note):
     out += text(note, 50)
     assert len(out) == 110
     out += table_bytes(depths, conv, 20.0, 60.0)
-    out += table_bytes(ANGLE_KEYS, ANGLE_ROWS, 20.0, 50.0)
+    out += table_bytes(ANGLE_KEYS, angle_rows(), 20.0, 50.0)
     out += table_bytes(SURFACE_KEYS, SURFACE_ROWS, 20.0, 50.0)
     out += table_bytes(PUMPING_KEYS, PUMPING_ROWS, 30.0, 60.0)
     return out

@@ -14,6 +14,8 @@ namespace
 {
 
 constexpr int kIniLineChars = 259;
+// The programs refuse to read a whole file beyond this size; upload.ini alike.
+constexpr std::size_t kMaxWholeFileBytes = 64u << 20;
 
 // Every entry of `pattern` in listing order, with its attributes.
 template <typename Visit> void ForEachEntry(const CString& pattern, Visit visit)
@@ -27,6 +29,7 @@ template <typename Visit> void ForEachEntry(const CString& pattern, Visit visit)
     FindClose(find);
 }
 
+// The whole file; "" when it cannot be read or is beyond the limit.
 std::string ReadWholeFile(const CString& path)
 {
     std::string bytes;
@@ -35,8 +38,13 @@ std::string ReadWholeFile(const CString& path)
     if (file == INVALID_HANDLE_VALUE) return bytes;
     char chunk[4096];
     DWORD got = 0;
-    while (ReadFile(file, chunk, sizeof(chunk), &got, nullptr) && got > 0)
+    while (ReadFile(file, chunk, sizeof(chunk), &got, nullptr) && got > 0) {
+        if (bytes.size() + got > kMaxWholeFileBytes) {
+            bytes.clear();
+            break;
+        }
         bytes.append(chunk, got);
+    }
     CloseHandle(file);
     return bytes;
 }
@@ -117,8 +125,10 @@ CString UploadValue(std::string_view iniBytes, const CString& key)
 CString UploadStateText(const CString& value, const CString& uploadedText)
 {
     if (value.IsEmpty()) return CString();
+    // A value with nothing after "##" still says the file went up: it shows as
+    // uploaded, as the programs take it.
     const int mark = value.Find(u"##");
-    return mark >= 0 ? value.Mid(mark + 2) : uploadedText;
+    return mark >= 0 && mark + 2 < value.GetLength() ? value.Mid(mark + 2) : uploadedText;
 }
 
 Preselection ResolvePreselection(const CString& root, const CString& current)

@@ -39,8 +39,8 @@ std::vector<FileEntry> ListFiles(const CString& root, const CString& project, co
 // programs' INI rules: "key=value" untrimmed, case-sensitive names, first match,
 // lines taken 259 characters at a time). Empty when absent.
 CString UploadValue(std::string_view iniBytes, const CString& key);
-// What the list shows for a value: the text after "##", else `uploadedText`;
-// empty for an empty value.
+// What the list shows for a value: the text after "##" when there is one, else
+// `uploadedText`; empty for an empty value.
 CString UploadStateText(const CString& value, const CString& uploadedText);
 
 // The program's preselection text resolved against the root: the project and

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "framework/NumericHelpers.h"
@@ -55,6 +56,27 @@ int CStrengthCalc::AreaCount(const CStrengthComponent& component)
     return std::clamp(static_cast<int>(component.m_nAreaCount), 0, held);
 }
 
+namespace {
+
+// A crafted file can hold finite values whose results are not (a sound time of
+// 1e-30 s gives an infinite velocity, a huge velocity an infinite strength). Such
+// a result could be neither shown nor saved and read back: it counts as not
+// computable, 0, as a strength outside the conversion table does.
+void KeepFinite(std::initializer_list<float*> results)
+{
+    for (float* v : results)
+        if (!std::isfinite(*v)) *v = 0.0f;
+}
+
+void KeepAreaResultsFinite(CTestArea& a)
+{
+    KeepFinite({&a.m_fVelocity, &a.m_fCorrVelocity, &a.m_fDistanceFactor, &a.m_fVelocityStep, &a.m_fRm,
+                &a.m_fAngleCorr, &a.m_fSurfaceCorr, &a.m_fCorrRebound, &a.m_fConvStrength, &a.m_fStrengthOffset,
+                &a.m_fStrength, &a.m_fCorrStrength});
+}
+
+}  // namespace
+
 void CStrengthCalc::CalcComponentStrength(CSonicFile& file, CStrengthData& data)
 {
     if (!m_pCurveRecord)
@@ -98,6 +120,10 @@ void CStrengthCalc::CalcComponentStrength(CSonicFile& file, CStrengthData& data)
 
     // 6
     CalcComponentEstimate(component);
+    KeepFinite({&component.m_fMeanCarbonation, &component.m_fCarbonationRange, &component.m_fMeanStrength,
+                &component.m_fStdDev, &component.m_fMinStrength, &component.m_fEstStrength, &component.m_fEstByStat,
+                &component.m_fEstByMin, &curve.m_fCoreFactor, &curve.m_fCoreAmount, &curve.m_fRejectMean,
+                &curve.m_fRejectStdDev});
 }
 
 void CStrengthCalc::CalcAllAreas(CStrengthComponent& component, int nPass)
@@ -113,6 +139,7 @@ void CStrengthCalc::CalcAllAreas(CStrengthComponent& component, int nPass)
             CalcAreaStrength(component, area);
         else
             ApplyCoreCorrection(area);
+        KeepAreaResultsFinite(area);
     }
 }
 

@@ -1,6 +1,7 @@
 // CTestPara::ApplyToDocument and FetchFromDocument: the settings the block and
 // the document share, copied into the document after the settings dialog and
 // taken back after a data file was opened.
+#include <cmath>
 #include <cstring>
 
 #include "framework/DataNames.h"
@@ -9,6 +10,18 @@
 #include "strength/data/TestPara.h"
 
 using namespace recordio;
+
+namespace {
+
+// Arrival minus zero time: both finite as read, but a crafted pair can overflow,
+// and a sound time that is not finite could not be saved and read back.
+float SoundTime(float arrival, float zeroTime)
+{
+    const float t = arrival - zeroTime;
+    return std::isfinite(t) ? t : 0.0f;
+}
+
+}  // namespace
 
 int CTestPara::ApplyToDocument(CProjectDoc* pDoc) const
 {
@@ -44,7 +57,7 @@ int CTestPara::ApplyToDocument(CProjectDoc* pDoc) const
         CSonicPoint& point = component.m_arrPoints[i];
         if (distanceChanged) point.m_fDistance = m_fDistance;
         point.m_fDistance2 = m_fDistance2;
-        point.m_fSoundTime = point.m_fArrivalTime - m_fZeroTime;
+        point.m_fSoundTime = SoundTime(point.m_fArrivalTime, m_fZeroTime);
     }
 
     // Every slot the area holds: with more than five points per area, leaving
@@ -54,7 +67,8 @@ int CTestPara::ApplyToDocument(CProjectDoc* pDoc) const
         CTestArea& area = strength.m_arrAreas[i];
         if (distanceChanged) area.m_fDistance = m_fDistance;
         area.m_fDistance2 = m_fDistance2;
-        for (int k = 0; k < area.GetSlotCount(); ++k) area.m_pSoundTimes[k] = area.m_pArrivalTimes[k] - m_fZeroTime;
+        for (int k = 0; k < area.GetSlotCount(); ++k)
+            area.m_pSoundTimes[k] = SoundTime(area.m_pArrivalTimes[k], m_fZeroTime);
     }
 
     curve.m_nRule = static_cast<SHORT>(m_nRule);

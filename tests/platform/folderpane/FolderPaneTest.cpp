@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "platform/base/LastError.h"
 #include "platform/devices/EventLog.h"
 #include "platform/files/FileApi.h"
+#include "platform/folderpane/FolderListing.h"
 #include "platform/folderpane/FolderPaneParam.h"
 #include "platform/folderpane/FolderPaneResource.h"
 #include "platform/gdi/Gdi.h"
@@ -536,6 +538,48 @@ TEST_F(FolderPaneTest, UploadStateFromTheProjectsIni)
         EXPECT_EQ(rows[1].Find(u"上传"), -1) << "\"a.qfw\" is not the key \"a.QFW\"";
         d.PressKey(VK_ESCAPE);
     });
+}
+
+// The whole upload.ini is read for a listing: beyond the limit of the programs'
+// whole-file reads it is not read at all, and no file shows as uploaded.
+TEST(FolderListing, UploadIniBeyondTheWholeFileLimitIsNotRead)
+{
+    r8test::TempImage image;
+    const std::string folder = image.Host("Flash Disk/Data/P");
+    std::filesystem::create_directories(folder);
+    r8test::WriteHostFile(folder + "/a.QSW", "data");
+    const std::string entry = "[result]\r\na.QSW=1\r\n";
+    const struct {
+        std::size_t padding;
+        bool shown;
+    } cases[] = {{0, true}, {(64u << 20) + 1, false}};
+    for (const auto& c : cases) {
+        {
+            std::ofstream ini(folder + "/upload.ini", std::ios::binary | std::ios::trunc);
+            ini << entry;
+            const std::string block(1u << 20, ';');
+            for (std::size_t left = c.padding; left > 0;) {
+                const std::size_t n = std::min(left, block.size());
+                ini.write(block.data(), static_cast<std::streamsize>(n));
+                left -= n;
+            }
+        }
+        const auto files = folderpane::ListFiles(u"\\Flash Disk\\Data", u"P", u"*.QSW", u"uploaded");
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].upload.IsEmpty(), !c.shown) << c.padding;
+    }
+}
+
+// Any value counts as uploaded, as the programs take it; the text after "##",
+// when there is one, is what the list shows.
+TEST(FolderListing, UploadStateTextOfAValue)
+{
+    const struct {
+        const char16_t* value;
+        const char16_t* shown;
+    } cases[] = {{u"", u""}, {u"1", u"uploaded"}, {u"1##已传", u"已传"}, {u"1##", u"uploaded"}, {u"##", u"uploaded"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(folderpane::UploadStateText(c.value, u"uploaded"), CString(c.shown)) << CString(c.value).ToAnsi();
 }
 
 TEST_F(FolderPaneTest, BenchHookActsWithoutTheBrowser)

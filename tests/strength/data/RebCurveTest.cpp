@@ -253,6 +253,7 @@ TEST(InstalledCurves, EveryRuleLoadsWithThePublishedCorrections)
         CRebCurve curve;
         ASSERT_TRUE(curve.LoadCurveFile(CRebCurve::CurveFileOfRule(rule))) << rule;
         EXPECT_EQ(curve.m_tblSurface.GetColumnCount(), 3);
+        EXPECT_EQ(curve.m_tblAngle.GetRowCount(), 31) << rule;
     }
     CRebCurve curve;
     ASSERT_TRUE(curve.LoadCurveFile(CString(u"china.cve")));
@@ -273,6 +274,23 @@ TEST(InstalledCurves, EveryRuleLoadsWithThePublishedCorrections)
     for (const auto& s : surfaces)
         EXPECT_EQ(curve.m_tblSurface.LookupCorrection(s.r, static_cast<float>(s.surface)), s.expected)
             << s.r << " on " << s.surface;
+    // The angle table has the printed row of every whole mean rebound value, so
+    // a lookup there gives the printed value, not one interpolated between decade
+    // rows (which differs by 0.1 at many of them).
+    EXPECT_EQ(curve.m_tblAngle.GetRowCount(), 31);
+    const struct {
+        int rm;
+        int angle;
+        float printed;
+    } printed[] = {
+        {21, 90, -5.9f},  {33, 90, -4.7f},  {47, 90, -3.7f},  {22, 60, -4.8f},  {35, 60, -3.8f},  {49, 60, -3.1f},
+        {21, 45, -4.0f},  {23, 45, -3.9f},  {25, 45, -3.8f},  {44, 45, -2.8f},  {27, 30, -2.7f},  {31, 30, -2.5f},
+        {45, 30, -1.8f},  {21, -30, 2.5f},  {29, -30, 2.1f},  {43, -30, 1.4f},  {25, -45, 2.8f},  {37, -45, 2.2f},
+        {23, -60, 3.4f},  {39, -60, 2.6f},  {46, -60, 2.2f},  {43, -90, 2.9f},  {35, -90, 3.3f},  {41, -90, 3.0f},
+    };
+    for (const auto& p : printed)
+        EXPECT_EQ(curve.m_tblAngle.LookupCorrection(static_cast<float>(p.rm), static_cast<float>(p.angle)), p.printed)
+            << "Rm " << p.rm << " at " << p.angle;
     // The national curve at R 40.0 and no carbonation: 0.034488 x 40^1.94 = 44.22 MPa.
     EXPECT_EQ(curve.m_tblConversion.LookupCorrection(40.0f, 0.0f), 44.2f);
 }

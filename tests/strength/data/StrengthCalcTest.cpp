@@ -2,6 +2,7 @@
 // design's own numbers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <vector>
 
@@ -483,6 +484,32 @@ TEST(StrengthComponent, WholeRunOfRuleZero)
     EXPECT_EQ(b.Comp().m_fStdDev, 0.0f);
     EXPECT_EQ(b.Comp().m_fMinStrength, 35.2f);
     EXPECT_EQ(b.Comp().m_fEstStrength, 35.2f);
+}
+
+// Finite values of a crafted file whose results are not: a sound time of 1e-30 us
+// gives an infinite velocity and strength. Such a result is not computable (0),
+// so the estimate comes from the areas and every result can be saved and read.
+TEST(StrengthComponent, ResultsThatOverflowCountAsNotComputable)
+{
+    Bench b(0, 3);
+    b.data.m_CurveRecord.m_fCoefA = 0.0286f;
+    b.data.m_CurveRecord.m_fCoefB = 1.999f;
+    b.data.m_CurveRecord.m_fCoefC = 1.155f;
+    for (float time : {1e-30f, 50.0f}) {
+        CTestArea& area = b.AddArea({time, time, time}, 3e30f);
+        for (int k = 0; k < 16; ++k)
+            area.m_nRebound[k] = static_cast<SHORT>(30 + k);
+    }
+    b.Run();
+    for (int i = 0; i < 2; ++i) {
+        const CTestArea& a = b.Comp().m_arrAreas[i];
+        for (float v : {a.m_fVelocity, a.m_fCorrVelocity, a.m_fConvStrength, a.m_fStrength, a.m_fCorrStrength})
+            EXPECT_TRUE(std::isfinite(v)) << i;
+    }
+    EXPECT_EQ(b.Comp().m_arrAreas[0].m_fStrength, 0.0f);
+    for (float v : {b.Comp().m_fMeanStrength, b.Comp().m_fStdDev, b.Comp().m_fMinStrength, b.Comp().m_fEstStrength})
+        EXPECT_TRUE(std::isfinite(v));
+    EXPECT_EQ(b.Comp().m_fEstStrength, 0.0f) << "the smallest area, not the start value";
 }
 
 }  // namespace

@@ -419,6 +419,27 @@ TEST(TestPara, FetchChangesTheDocumentAsTheBlockAndKeepsTheComponentsSampling)
     }
 }
 
+// Arrival and zero time are finite as read, but a crafted pair can overflow:
+// a sound time that is not finite could not be saved and read back.
+TEST(TestPara, ApplyGivesNoSoundTimeThatIsNotFinite)
+{
+    CProjectDoc doc;
+    LoadedDoc(doc, 3, 3, 1);
+    CSonicComponent& component = doc.m_SonicFile.m_arrComponents[0];
+    component.m_arrPoints[0].m_fArrivalTime = 3e38f;
+    component.m_arrPoints[1].m_fArrivalTime = 60.0f;
+    CTestArea& area = doc.m_StrengthData.m_Component.m_arrAreas[0];
+    area.m_pArrivalTimes[0] = 3e38f;
+    area.m_pArrivalTimes[1] = 60.0f;
+    CTestPara para;
+    para.m_fZeroTime = -3e38f;
+    ASSERT_EQ(para.ApplyToDocument(&doc), 1);
+    EXPECT_EQ(component.m_arrPoints[0].m_fSoundTime, 0.0f);
+    EXPECT_EQ(component.m_arrPoints[1].m_fSoundTime, 60.0f + 3e38f);
+    EXPECT_EQ(area.m_pSoundTimes[0], 0.0f);
+    EXPECT_EQ(area.m_pSoundTimes[1], 60.0f + 3e38f);
+}
+
 TEST(TestPara, ApplyRecomputesEverySoundTimeAndMovesDistancesOnlyWhenChanged)
 {
     struct Case {

@@ -204,13 +204,14 @@ std::string EventsBesideTheBenchWatcher(const std::string& text)
 }
 
 // Every file of the image with its bytes and time, but the layer's record of
-// which processes run in it.
+// which processes run in it and the board's published registers, which the
+// first instance's acquisition thread goes on programming while it starts.
 std::map<std::string, std::string> Snapshot(const std::string& root)
 {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         const std::string rel = fs::relative(entry.path(), root).string();
-        if (rel.rfind(".platform/procs", 0) == 0) continue;
+        if (rel.rfind(".platform/procs", 0) == 0 || rel == ".platform/board.state") continue;
         if (entry.is_directory()) {
             files[rel] = "folder";
             continue;
