@@ -7,41 +7,12 @@
 #include <string>
 
 #include "fuzz/MemoryFile.h"
-#include "platform/files/Archive.h"
 #include "strength/data/ProjectDoc.h"
 #include "strength/data/RebCurve.h"
 #include "strength/data/StrengthCalc.h"
 #include "strength/data/TestPara.h"
 
 namespace {
-
-using r8fuzz::MemoryFile;
-
-bool Load(const std::string& bytes, CProjectDoc& doc)
-{
-    static const CTestPara para;
-    doc.NewDocument(para);
-    MemoryFile file(bytes);
-    CReadState state;
-    try {
-        CArchive ar(&file, CArchive::load, 0x10000);
-        bool read = doc.Load(ar, state) != FALSE;
-        ar.Close();
-        return read;
-    } catch (CException* e) {
-        e->Delete();
-        return false;
-    }
-}
-
-std::string Save(CProjectDoc& doc)
-{
-    MemoryFile file;
-    CArchive ar(&file, CArchive::store, 0x10000);
-    doc.Save(ar);
-    ar.Close();
-    return file.Bytes();
-}
 
 // The national curve by its formula; the correction tables stay empty.
 CRebCurve& Curve()
@@ -62,14 +33,15 @@ CRebCurve& Curve()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static CProjectDoc* doc = new CProjectDoc;
-    if (!Load(std::string(reinterpret_cast<const char*>(data), size), *doc)) return 0;
     CTestPara para;
+    const auto start = [&para](CProjectDoc& d) { d.NewDocument(para); };
+    if (!r8fuzz::LoadDocument(std::string(reinterpret_cast<const char*>(data), size), *doc, start)) return 0;
     if (para.FetchFromDocument(doc, u"GJ-1") != 1) return 0;
     CStrengthCalc calc;
     calc.m_pCurveRecord = &doc->m_StrengthData.m_CurveRecord;
     calc.m_pRebCurve = &Curve();
     calc.CalcComponentStrength(doc->m_SonicFile, doc->m_StrengthData);
     if (para.ApplyToDocument(doc) != 1) std::abort();
-    if (!Load(Save(*doc), *doc)) std::abort();
+    if (!r8fuzz::LoadDocument(r8fuzz::SaveDocument(*doc), *doc, start)) std::abort();
     return 0;
 }
