@@ -109,6 +109,9 @@ public:
     CString m_strInputExtra;
     SHORT m_nInputMode = 0;
     float m_fInputCarbonation = 0.0f;
+    // The flaw program's point values.
+    float m_fInputAmplitude = 0.0f;
+    float m_fInputFrequency = 0.0f;
 
     // The message box's fields.
     CString m_strPromptText;

@@ -77,6 +77,9 @@ public:
     void SelectRow(BOOL bScroll);
     void ResetDisplay();
     void RefreshDisplay(int nMode, int nPoint, int nMapPoint);
+    // The point-value input for the point of the row; on a change its
+    // amplitude, frequency and distance go back into both records.
+    void EditPointValues(int nRow, int nColumn);
     // 1 when the analysis ran (a current component with points), else 0.
     int RunFlawAnalysis();
     void UpdateResultOverlay();

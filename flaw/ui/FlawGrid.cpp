@@ -14,6 +14,7 @@
 #include "flaw/data/FlawDoc.h"
 #include "flaw/data/FlawPara.h"
 #include "flaw/ui/FlawDlg.h"
+#include "flaw/ui/FlawInputDlg.h"
 #include "flaw/ui/FlawOverlay.h"
 #include "framework/DataNames.h"
 #include "framework/LangFormat.h"
@@ -293,6 +294,7 @@ BOOL CFlawDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
     if (header->code == GVN_BEGINLABELEDIT) {
         // The grid's own editor never opens: values are typed in the input dialog.
         *pResult = 1;
+        if (column == 1) EditPointValues(row, column);
         return TRUE;
     }
     if (row == g_UiState.m_nShownPoint) {
@@ -303,4 +305,46 @@ BOOL CFlawDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
     g_UiState.m_nGridColumn = static_cast<SHORT>(column);
     RefreshDisplay(3, 1, 1);
     return TRUE;
+}
+
+void CFlawDlg::EditPointValues(int nRow, int nColumn)
+{
+    SelectCurrentComponent();
+    if (!m_pComponent || !m_pFlawComponent) return;
+    const int index = nRow - 1;
+    if (index < 0 || index >= m_pComponent->m_arrPoints.GetSize() || index >= m_pFlawComponent->m_arrPoints.GetSize())
+        return;
+    {
+        const CSonicPoint& sonic = m_pComponent->m_arrPoints[index];
+        const CFlawPoint& flaw = m_pFlawComponent->m_arrPoints[index];
+        g_UiState.m_fInputDistance = sonic.m_fDistance;
+        g_UiState.m_fInputTime = sonic.m_fSoundTime;
+        g_UiState.m_fInputAmplitude = flaw.m_fAmplitude;
+        g_UiState.m_fInputFrequency = flaw.m_fFrequency;
+        g_UiState.m_nInputChanged = 0;
+        static const SHORT kKinds[] = {0, 0, 1, 1, 2, 3};
+        g_UiState.m_nInputMode = nColumn >= 1 && nColumn <= 5 ? kKinds[nColumn] : 0;
+        g_UiState.m_strInputCaption = FormatLangMessage(40, g_UiState.m_strLangFile, u"%s",
+                                                        ReadGbkField(sonic.m_szName, sizeof sonic.m_szName));
+    }
+    CFlawInputDlg dlg;
+    if (dlg.DoModal() != IDOK || g_UiState.m_nInputChanged == 0) return;
+    {
+        // The lists may have changed while the dialog ran: the point is looked up again.
+        CFrameLockHold lock;
+        SelectCurrentComponent();
+        if (!m_pComponent || !m_pFlawComponent || index >= m_pComponent->m_arrPoints.GetSize() ||
+            index >= m_pFlawComponent->m_arrPoints.GetSize())
+            return;
+        CSonicPoint& sonic = m_pComponent->m_arrPoints[index];
+        CFlawPoint& flaw = m_pFlawComponent->m_arrPoints[index];
+        // The time is never taken back.
+        flaw.m_fAmplitude = sonic.m_fAmplitude = g_UiState.m_fInputAmplitude;
+        flaw.m_fFrequency = sonic.m_fFrequency = g_UiState.m_fInputFrequency;
+        flaw.m_fDistance = sonic.m_fDistance = g_UiState.m_fInputDistance;
+    }
+    g_UiState.m_nInputChanged = 0;
+    g_UiState.m_bModified = 1;
+    RunFlawAnalysis();
+    RefreshDisplay(0, 1, 1);
 }
