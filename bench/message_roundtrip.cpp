@@ -2,11 +2,17 @@
 // queue, the application's and the window chain's pre-translation, dispatch to
 // a message-map handler. One iteration is 10 000 messages. The second case
 // posts from a worker thread, so every message also crosses threads and wakes
-// the Qt event loop that waits for them.
+// the Qt event loop that waits for them. The reference is Qt's own posting of
+// the same number of events to an object of the same thread.
 #include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
 
 #include <thread>
 
+#include "bench/support/Ratios.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/WinApp.h"
@@ -92,4 +98,39 @@ void BM_PostedMessagesFromWorker(benchmark::State& state)
 }
 BENCHMARK(BM_PostedMessagesFromWorker)->Unit(benchmark::kMillisecond);
 
+// Qt's posted events: the least a UI-thread round trip can cost on this toolkit.
+class CountingObject : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == kBenchEvent) {
+            ++handled;
+            return true;
+        }
+        return QObject::event(e);
+    }
+    static constexpr QEvent::Type kBenchEvent = static_cast<QEvent::Type>(QEvent::User + 1);
+    long handled = 0;
+};
+
+void BM_QtPostedEventsSameThread(benchmark::State& state)
+{
+    Shared();
+    CountingObject object;
+    for (auto _ : state) {
+        long goal = object.handled + kMessages;
+        for (int i = 0; i < kMessages; ++i) QCoreApplication::postEvent(&object, new QEvent(CountingObject::kBenchEvent));
+        while (object.handled < goal) QCoreApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_QtPostedEventsSameThread)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::RunWithRatios(argc, argv,
+                                {{"same-thread round trip / Qt posted events", "BM_PostedMessagesSameThread",
+                                  "BM_QtPostedEventsSameThread", 1.5}});
+}

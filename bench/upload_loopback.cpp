@@ -9,6 +9,7 @@
 // framing, sending and the server's checking.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,8 +44,14 @@ void BM_Upload2MbOverLoopback(benchmark::State& state)
     g_SysPara.strDeviceSerialNum = u"00000001";
 
     r8test::CollectServer server;
-    const BYTE address[5] = {0x00, 0x00, 0x00, 0x01, 0x00};
-    auto manager = std::make_unique<CUploadManager>(address);
+    server.SetSerial("00000001");
+    const BYTE first[5] = {0x00, 0x00, 0x00, 0x01, 0x00};
+    auto manager = std::make_unique<CUploadManager>(first);
+    // The address the serial number gives, as the login dialog sets it.
+    const std::string derived = r8test::CollectServer::AddressOfSerial("00000001");
+    BYTE address[5];
+    std::copy(derived.begin(), derived.end(), address);
+    manager->SetDeviceAddress(address);
     manager->SetFrameTypeByte(0x21);
     manager->m_strServerAddress = u"127.0.0.1";
     manager->m_nServerPort = server.Port();
