@@ -1,0 +1,200 @@
+// The crack main dialog's object, its initialisation, child windows, buttons
+// and the readout block of the waveform view.
+#include "crack/ui/CrackDlg.h"
+
+#include "acquisition/Sample.h"
+#include "acquisition/SampleMessages.h"
+#include "acquisition/WaveMessages.h"
+#include "acquisition/WaveView.h"
+#include "crack/data/CrackDoc.h"
+#include "crack/data/CrackPara.h"
+#include "crack/data/CrackPaths.h"
+#include "crack/ui/CrackChart.h"
+#include "crack/ui/CrackGlobals.h"
+#include "framework/LangText.h"
+#include "framework/ResultDataDlg.h"
+#include "framework/SchemeGridCtrl.h"
+#include "framework/UiState.h"
+#include "platform/grid/GridCtrl.h"
+#include "platform/ui/DataExchange.h"
+
+namespace
+{
+
+CString LangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CCrackDlg, CTestMainDlg)
+ON_BN_CLICKED(IDC_SAVE, OnSave)
+ON_BN_CLICKED(IDC_SAMPLE, OnSample)
+ON_BN_CLICKED(IDC_RETEST, OnRetest)
+ON_BN_CLICKED(IDC_FILE, OnFile)
+ON_BN_CLICKED(IDC_EXIT, OnExit)
+ON_BN_CLICKED(IDC_PARAM, OnParam)
+ON_BN_CLICKED(IDC_NEWCRACK, OnNewCrack)
+ON_MESSAGE(WM_FRAME_READY, OnFrameReady)
+ON_MESSAGE(WM_WAVE_PICK, OnWavePick)
+ON_MESSAGE(WM_ACCEPT_POINT, OnAcceptPoint)
+END_MESSAGE_MAP()
+
+CCrackDlg::CCrackDlg(CWnd* pParent) : CTestMainDlg(IDD, pParent)
+{
+    m_pGrid = new CSchemeGridCtrl;
+    m_pChart = new CCrackChart;
+}
+
+CCrackDlg::~CCrackDlg()
+{
+    if (m_pGrid) {
+        if (m_pGrid->GetSafeHwnd()) m_pGrid->DestroyWindow();
+        delete m_pGrid;
+        m_pGrid = nullptr;
+    }
+    if (m_pChart) {
+        if (m_pChart->GetSafeHwnd()) m_pChart->DestroyWindow();
+        delete m_pChart;
+        m_pChart = nullptr;
+    }
+    delete[] m_pszBrowserRoot;
+    m_pszBrowserRoot = nullptr;
+    delete[] m_pszBrowserFolder;
+    m_pszBrowserFolder = nullptr;
+}
+
+void CCrackDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CTestMainDlg::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_RETEST2, m_btnRetest2);
+}
+
+void CCrackDlg::SelectCurrentRecord()
+{
+    if (g_CrackDoc.HasCurrentRecord()) {
+        m_pComponent = &g_CrackDoc.CurrentSampling();
+        m_pRecord = &g_CrackDoc.CurrentRecord();
+    } else {
+        m_pComponent = nullptr;
+        m_pRecord = nullptr;
+    }
+}
+
+int CCrackDlg::GetCurrentPointCount()
+{
+    SelectCurrentRecord();
+    return m_pComponent ? m_pComponent->m_nPointCount : -1;
+}
+
+BOOL CCrackDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    InitMainScreen();
+    // The crack program's result grid is two pixels wider than the others'.
+    g_UiState.m_rcGrid.right += 2;
+    LayoutCrackButtons();
+    CreateChildWindows();
+    g_CrackDoc.m_nCurrentCrack = 0;
+    ResetDisplay();
+    UpdateButtons();
+    StartSampleThread();
+    m_pWaveView->m_pSample = m_pSample;
+    DeleteDirectory(kCrackUploadStaging);
+    // The focus stays on Sample, where UpdateButtons put it.
+    return FALSE;
+}
+
+void CCrackDlg::LayoutCrackButtons()
+{
+    CString newCrack;
+    m_btnSpare.GetWindowText(newCrack);
+    LayoutButtonRow(TRUE);
+    // NewCrack takes the slot of the hidden Save button; 1006 lies beside
+    // Retest with its caption and issues no command.
+    const int w = g_UiState.m_nScreenWidth / 6;
+    const int h = g_UiState.m_nScreenHeight / 10;
+    const int y = g_UiState.m_nScreenHeight * 9 / 10;
+    m_btnSpare.SetWindowText(newCrack);
+    m_btnSpare.MoveWindow(2 * w + 3, y, w, h);
+    m_btnSave.ShowWindow(SW_HIDE);
+    m_btnRetest.MoveWindow(3 * w + 4, y, w, h);
+    CString retest;
+    m_btnRetest.GetWindowText(retest);
+    m_btnRetest2.SetWindowText(retest);
+    m_btnRetest2.MoveWindow(3 * w + 5, y, w, h);
+    m_btnFile.MoveWindow(4 * w + 6, y, w, h);
+    m_btnExit.MoveWindow(5 * w + 7, y, w, h);
+    GotoDlgCtrl(&m_btnSample);
+}
+
+void CCrackDlg::CreateChildWindows()
+{
+    CreateCommonChildren();
+    SelectCurrentRecord();
+    m_pWaveView->m_bKeepCaptionOnReset = TRUE;
+    m_pWaveView->m_pComponent = m_pComponent;
+
+    // The fitted NonCross line: A, B, R.
+    if (m_pResultData->GetSafeHwnd()) {
+        const TCHAR* labels[4] = {u"A", u"B", u"R", u""};
+        for (int i = 0; i < 4; ++i) m_pResultData->m_strLabel[i] = labels[i];
+        m_pResultData->ShowWindow(SW_SHOW);
+    }
+    if (m_pGrid->Create(g_UiState.m_rcGrid, this, IDC_GRID, WS_CHILD | WS_VISIBLE | WS_TABSTOP)) {
+        m_pGrid->SetFont(&g_UiState.m_fonts[4], TRUE);
+        m_pGrid->SetTextColor(g_UiState.m_crText);
+        m_pGrid->ShowWindow(SW_SHOW);
+    }
+    if (m_pChart->Create(g_UiState.m_rcGraphPane, this, IDC_CHART)) m_pChart->ShowWindow(SW_SHOW);
+}
+
+void CCrackDlg::UpdateButtons()
+{
+    SelectCurrentRecord();
+    const SHORT state = g_UiState.m_nSampleState;
+    const bool idle = state == 0;
+    m_btnParam.EnableWindow(idle);
+    m_btnSample.EnableWindow(TRUE);
+    m_btnFile.EnableWindow(idle);
+    m_btnExit.EnableWindow(TRUE);
+    if (idle) {
+        m_btnSpare.EnableWindow(!m_bNewCrackEmpty);
+        const bool points = g_UiState.m_bDataTaken == 1 && m_pComponent && m_pComponent->m_nPointCount > 0;
+        m_btnRetest.EnableWindow(points);
+        if (!points) m_btnSave.EnableWindow(FALSE);
+    } else {
+        m_btnSave.EnableWindow(state != 4);
+        m_btnSpare.EnableWindow(FALSE);
+        // A running re-test keeps its button as it was.
+        if (state != 3) m_btnRetest.EnableWindow(FALSE);
+    }
+    m_btnSample.SetWindowText(LangMessage(idle ? 30 : 31));
+    m_btnExit.SetWindowText(LangMessage(idle ? 33 : 32));
+    if (m_pGrid->GetSafeHwnd()) m_pGrid->EnableWindow(idle);
+    if (m_pChart->GetSafeHwnd()) m_pChart->EnableWindow(idle);
+    GotoDlgCtrl(&m_btnSample);
+    // Without a component name there is nothing to save the points under.
+    if (g_CrackPara.m_szComponent[0] == '\0') {
+        m_btnSave.EnableWindow(FALSE);
+        m_btnSpare.EnableWindow(FALSE);
+    }
+}
+
+void CCrackDlg::UpdateWaveInfo()
+{
+    FillCommonWaveInfo();
+    if (g_UiState.m_nSampleState != 0) {
+        m_waveInfo.m_fInterval = g_CrackPara.m_fInterval;
+        m_waveInfo.m_fZeroTime = g_CrackPara.m_fZeroTime;
+        if (m_pSample) m_waveInfo.m_nThreshold = m_pSample->GetThreshold();
+    } else if (const CSonicComponent* shown = m_pWaveView ? m_pWaveView->m_pComponent : nullptr) {
+        m_waveInfo.m_fInterval = shown->m_fInterval;
+        m_waveInfo.m_fZeroTime = shown->m_fZeroTime;
+        m_waveInfo.m_nThreshold = shown->m_nThreshold;
+    }
+}
+
+void CCrackDlg::SelectShownPoint(int nPoint)
+{
+    g_UiState.m_nShownPoint = static_cast<SHORT>(nPoint);
+    RefreshDisplay(3);
+}

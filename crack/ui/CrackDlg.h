@@ -1,0 +1,135 @@
+// CCrackDlg: the main window of R8X00Crack (dialog 102), run modally by the
+// application for the whole life of the program. A component is one NonCross
+// record (points on sound concrete at known spacings) and up to 17 cracks, each
+// of at most 15 points; the dialog measures the current record's points, keeps
+// them in g_CrackDoc, recomputes every depth after each change and shows the
+// result grid, the fitted line and the time-distance chart. What every main
+// dialog has (children, command row, keypad, battery, power key) comes from
+// CTestMainDlg.
+//
+// The class is written in five source files:
+//   CrackDlg.cpp      object, OnInitDialog, child windows, buttons, readout block
+//   CrackMeasure.cpp  sampling, points, re-test, zero time
+//   CrackRecordsUi.cpp new component, new crack, record selection, phase
+//                     reversal, manual markers, depths
+//   CrackGrid.cpp     result grid, display refresh, grid taps
+//   CrackFiles.cpp    component files, staging copy, file browser, Para., Exit
+//
+// Run state lives in g_UiState: m_bDataTaken is "a record is set up",
+// m_bRetesting the re-test mode, m_bFileLoaded "the record came from a file",
+// m_nShownPoint the point shown; the crack program's own flags are members.
+//
+// Lifecycle: constructed without a parent by start-up, DoModal, destroyed when
+// the loop ends. The acquisition thread is started by OnInitDialog and lives as
+// long as the process. UI thread only; the acquisition thread reaches the
+// dialog through posted messages and, under the frame lock, the record it was
+// handed. The records' arrays move when they grow, so the record in use is
+// always taken again by index (SelectCurrentRecord).
+#pragma once
+
+#include "framework/TestMainDlg.h"
+#include "platform/ui/Button.h"
+
+class CCrackChart;
+class CCrackRecord;
+class CGridCtrl;
+class CSonicComponent;
+
+class CCrackDlg : public CTestMainDlg
+{
+public:
+    enum { IDD = 102 };
+    enum { IDC_NEWCRACK = IDC_SPARE, IDC_RETEST2 = 1006, IDC_CHART = 144 };
+    static constexpr int kMaxPoints = 15;
+
+    explicit CCrackDlg(CWnd* pParent = nullptr);
+    ~CCrackDlg() override;
+
+    // ---- CMainScreen / CTestMainDlg ----
+    void UpdateWaveInfo() override;
+    int GetCurrentPointCount() override;
+    void FillGrid(int nMode) override;
+    void ShowPoint(int nPoint) override;
+    BOOL CompleteComponent() override;
+    void SelectShownPoint(int nPoint) override;
+
+    // ---- main dialog (CrackDlg.cpp) ----
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    // m_pComponent and m_pRecord from the document's current index (NULL when
+    // it indexes no record).
+    void SelectCurrentRecord();
+    void CreateChildWindows();
+    void LayoutCrackButtons();
+    void UpdateButtons();
+
+    // ---- measuring (CrackMeasure.cpp) ----
+    void StartSampleThread();
+    void ToggleSampling();
+    void ToggleRetest();
+    void PrepareCrackRecords();
+    void StampComponentInfo();
+    void FinishMeasuring(int n);
+    void AdvancePoint();
+    void StorePointInCrack(int n);
+    BOOL IsShownPointLocked();
+    // TRUE when the view's point record carries the name of point n.
+    BOOL PointNamed(int n) const;
+    void StartZeroSampling();
+    void FinishZeroCalibration();
+    // Hands the current record and the block to the acquisition thread and
+    // the views.
+    void HandOverRecord();
+
+    // ---- records (CrackRecordsUi.cpp) ----
+    void ResetDisplay();
+    CString MakeDefaultCrackName();
+    void SetUpCurrentCrack();
+    void SelectCrack();
+    void TogglePhaseReversal(int n);
+    void MarkPointManually(int n);
+    int ComputeDepths();
+
+    // ---- grid and refresh (CrackGrid.cpp) ----
+    void FillGridHeader();
+    void FillGridRow(int nRow);
+    CString GetNonCrossTimeText(int k);
+    void RefreshDisplay(int nMode, int nPoint = 0);
+    void EmptyGrid();
+
+    // ---- files (CrackFiles.cpp) ----
+    BOOL SaveComponentFile();
+    BOOL CheckDiskSpace();
+    BOOL CopyToUploadFolder();
+    BOOL OpenDataFile();
+    void FillFolderPaneParam();
+    BOOL ComponentFileExists();
+
+    CSonicComponent* m_pComponent = nullptr;
+    CCrackRecord* m_pRecord = nullptr;
+    CGridCtrl* m_pGrid = nullptr;
+    CCrackChart* m_pChart = nullptr;
+    CButton m_btnRetest2;
+    char* m_pszBrowserRoot = nullptr;
+    char* m_pszBrowserFolder = nullptr;
+    // The crack program's run flags.
+    int m_bNewCrackEmpty = 0;   // NewCrack stays disabled until the new record's first point
+    int m_bRetestStopped = 0;   // a re-test run stopped and no other point shown since
+    int m_nStatPage = 1;        // page of the chart pane's statistics (nine records each)
+    int m_bKeypadPaused = 0;    // the crack number is being typed
+
+protected:
+    void OnSave();
+    void OnSample();
+    void OnRetest();
+    void OnFile();
+    void OnExit();
+    void OnParam();
+    void OnNewCrack();
+    LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam);
+    LRESULT OnWavePick(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAcceptPoint(WPARAM wParam, LPARAM lParam);
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,234 @@
+// CCrackDlg, result grid and display refresh: one row per point of the current
+// record (name, distance, time, and for a crack the NonCross time at the same
+// point, the reject marker, the depth and the amplitude), the shown point's row
+// highlighted; the refreshes other screens call; taps on the grid.
+//
+// The grid holds nothing of its own: every refresh rewrites it from the
+// document. A row whose point the arrays do not hold stays empty rather than
+// being read past the end.
+#include <cstdlib>
+
+#include "acquisition/WaveView.h"
+#include "crack/data/CrackDoc.h"
+#include "crack/ui/CrackChart.h"
+#include "crack/ui/CrackDlg.h"
+#include "crack/ui/CrackGlobals.h"
+#include "framework/DataNames.h"
+#include "framework/LangText.h"
+#include "framework/ResultDataDlg.h"
+#include "framework/UiState.h"
+#include "platform/grid/GridCtrl.h"
+#include "platform/grid/GridDefs.h"
+
+namespace
+{
+
+constexpr UINT kHeaderFormat = DT_CENTER | DT_WORDBREAK;
+constexpr UINT kCellFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
+constexpr COLORREF kCurrentRowLight = 0x00FFFF;
+constexpr COLORREF kCurrentRowDark = 0xFF3232;
+// While sampling only rows 1..3 and those this close to the shown one are
+// rewritten per frame.
+constexpr int kLiveRows = 2;
+constexpr int kFirstLiveRow = 4;
+
+// Column titles: a crack, and the NonCross record.
+constexpr int kCrackTitles[] = {72, 73, 74, 75, 77, 78, 76};
+constexpr int kNonCrossTitles[] = {72, 73, 74, 76};
+// Marker texts by value.
+constexpr int kMarkerTexts[] = {81, 83, 82, 84};
+
+CString LangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
+
+CString Number(LPCTSTR format, float value)
+{
+    CString text;
+    text.Format(format, static_cast<double>(value));
+    return text;
+}
+
+bool IsCrack() { return g_CrackDoc.m_nCurrentCrack >= 1; }
+
+int BaseColumns() { return IsCrack() ? 7 : 4; }
+
+} // namespace
+
+CString CCrackDlg::GetNonCrossTimeText(int k)
+{
+    if (g_CrackDoc.m_sonicFile.m_arrComponents.GetSize() < 1) return u"---";
+    const CSonicComponent& nonCross = g_CrackDoc.m_sonicFile.m_arrComponents[0];
+    if (k < 0 || k >= nonCross.m_arrPoints.GetSize()) return u"---";
+    const CSonicPoint& point = nonCross.m_arrPoints[k];
+    return point.m_nValid > 0 ? Number(u"%.2f", point.m_fSoundTime) : CString(u"---");
+}
+
+void CCrackDlg::FillGrid(int nMode)
+{
+    SelectCurrentRecord();
+    if (!m_pComponent || !m_pRecord) return;
+    if (nMode == 0 && m_pGrid && m_pGrid->GetSafeHwnd()) {
+        const int rows = (m_pComponent->m_nPointCount > 0 ? m_pComponent->m_nPointCount : 0) + 1;
+        // A record read from a file that carries the spare word gets one more column.
+        const int columns = BaseColumns() + (m_pComponent->m_nSpare56 != 0 ? 1 : 0);
+        m_pGrid->SetRowCount(rows);
+        m_pGrid->SetColumnCount(columns);
+        m_pGrid->SetFixedRowCount(1);
+        m_pGrid->SetFixedColumnCount(1);
+        FillGridHeader();
+        for (int r = 1; r < rows; ++r) FillGridRow(r);
+        m_pGrid->AutoSize();
+        const int current = g_UiState.m_nShownPoint;
+        if (current >= 1 && current < rows) {
+            m_pGrid->SetRowHeight(current, m_pGrid->GetRowHeight(0));
+            m_pGrid->EnsureVisible(current, g_UiState.m_nGridColumn);
+        }
+        m_pGrid->Invalidate();
+    }
+    g_UiState.m_nLastGridRow = g_UiState.m_nShownPoint;
+}
+
+void CCrackDlg::FillGridHeader()
+{
+    const int base = BaseColumns();
+    for (int c = 0; c < m_pGrid->GetColumnCount(); ++c) {
+        CString title;
+        if (c < base)
+            title = LangMessage(IsCrack() ? kCrackTitles[c] : kNonCrossTitles[c]);
+        else if (IsCrack())
+            title = LangMessage(78);
+        m_pGrid->SetItemText(0, c, title);
+        m_pGrid->SetItemFormat(0, c, kHeaderFormat);
+    }
+}
+
+void CCrackDlg::FillGridRow(int nRow)
+{
+    if (!m_pGrid || !m_pComponent || !m_pRecord) return;
+    if (nRow < 1 || nRow >= m_pGrid->GetRowCount()) return;
+    if (IsCrack() && nRow != g_UiState.m_nShownPoint && g_UiState.m_nSampleState > 0 && nRow >= kFirstLiveRow &&
+        std::abs(nRow - g_UiState.m_nShownPoint) > kLiveRows)
+        return;
+    const int k = nRow - 1;
+    const int columns = m_pGrid->GetColumnCount();
+    CString texts[8];
+    if (k < m_pComponent->m_arrPoints.GetSize() && k < m_pRecord->m_arrPoints.GetSize()) {
+        const CSonicPoint& sonic = m_pComponent->m_arrPoints[k];
+        const CCrackPoint& crack = m_pRecord->m_arrPoints[k];
+        const bool valid = sonic.m_nValid > 0;
+        const CString name = ReadGbkField(sonic.m_szName, sizeof sonic.m_szName);
+        texts[0] = crack.m_nPhaseReversal != 0 ? u"*" + name : name;
+        texts[1] = Number(u"%.1f", sonic.m_fDistance);
+        texts[2] = valid ? Number(u"%.2f", sonic.m_fSoundTime) : CString(u"---");
+        const CString amplitude = valid ? Number(u"%.2f", sonic.m_fAmplitude) : CString(u"---");
+        if (IsCrack()) {
+            texts[3] = GetNonCrossTimeText(k);
+            if (m_pRecord->m_nOrdinary == 0 || !valid)
+                texts[4] = u"---";
+            else if (crack.m_nMarker >= 0 && crack.m_nMarker <= 3)
+                texts[4] = LangMessage(kMarkerTexts[crack.m_nMarker]);
+            texts[5] = m_pRecord->m_nOrdinary != 0 && crack.m_fDepth >= 0.0f && valid ? Number(u"%.1f", crack.m_fDepth)
+                                                                                       : CString(u"---");
+            texts[6] = amplitude;
+        } else {
+            texts[3] = amplitude;
+        }
+    }
+    const bool current = nRow == g_UiState.m_nShownPoint;
+    const COLORREF highlight = g_UiState.m_nColorScheme == 1 ? kCurrentRowDark : kCurrentRowLight;
+    for (int c = 0; c < columns && c < 8; ++c) {
+        m_pGrid->SetItemText(nRow, c, texts[c]);
+        m_pGrid->SetItemFormat(nRow, c, kCellFormat);
+        if (c == 0) continue;
+        m_pGrid->SetItemBkColour(nRow, c, current ? highlight : g_UiState.m_crBack);
+        const bool readOnly = IsCrack() ? (c == 5 || c == 6) : c == 3;
+        UINT state = m_pGrid->GetItemState(nRow, c) & ~GVIS_READONLY;
+        if (readOnly) state |= GVIS_READONLY;
+        m_pGrid->SetItemState(nRow, c, state);
+    }
+}
+
+void CCrackDlg::ShowPoint(int nPoint)
+{
+    SelectCurrentRecord();
+    if (!m_pComponent || !m_pWaveView) return;
+    m_pWaveView->m_pComponent = m_pComponent;
+    if (nPoint >= 1 && nPoint <= m_pComponent->m_arrPoints.GetSize() && m_pWaveView->m_pPoint) {
+        CFrameLockHold lock;
+        *m_pWaveView->m_pPoint = m_pComponent->m_arrPoints[nPoint - 1];
+    }
+    UpdateWaveInfo();
+    m_pWaveView->Redraw();
+    m_bRetestStopped = 0;
+}
+
+void CCrackDlg::RefreshDisplay(int nMode, int nPoint)
+{
+    auto panes = [this] {
+        if (m_pResultData && m_pResultData->GetSafeHwnd() && g_CrackDoc.m_nCurrentCrack >= 0) {
+            const CCrackResultHeader& h = g_CrackDoc.m_resultSet.m_header;
+            m_pResultData->m_strValue[0] = Number(u"%.1f", h.m_fA);
+            m_pResultData->m_strValue[1] = Number(u"%.3f", h.m_fB);
+            m_pResultData->m_strValue[2] = Number(u"%.3f", h.m_fR);
+            m_pResultData->Refresh();
+        }
+        if (m_pChart) m_pChart->Redraw();
+    };
+    switch (nMode) {
+    case 0:
+        ShowPoint(g_UiState.m_nShownPoint);
+        FillGrid(0);
+        panes();
+        break;
+    case 1:
+        FillGrid(0);
+        panes();
+        break;
+    case 2:
+        ShowPoint(nPoint);
+        FillGrid(0);
+        panes();
+        break;
+    case 3:
+        FillGrid(0);
+        ShowPoint(g_UiState.m_nShownPoint);
+        break;
+    case 4:
+        FillGrid(0);
+        break;
+    default:
+        break;
+    }
+}
+
+BOOL CCrackDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (wParam != IDC_GRID || !header || header->idFrom != IDC_GRID || g_UiState.m_bDataTaken != 1)
+        return CDialog::OnNotify(wParam, lParam, pResult);
+    *pResult = 1;
+    const auto* item = reinterpret_cast<const NM_GRIDVIEW*>(lParam);
+    const int row = item->iRow;
+    const int column = item->iColumn;
+    if (row < 1 || column < 1) return FALSE;
+
+    if (header->code == GVN_BEGINLABELEDIT) {
+        if (column == 1) {
+            TogglePhaseReversal(row);
+        } else if (column == 4) {
+            MarkPointManually(row);
+        } else {
+            return TRUE;
+        }
+        FillGrid(0);
+        if (m_pChart) m_pChart->Redraw();
+        return TRUE;
+    }
+    if (row == g_UiState.m_nShownPoint) {
+        CDialog::OnNotify(wParam, lParam, pResult);
+        return TRUE;
+    }
+    g_UiState.m_nShownPoint = static_cast<SHORT>(row);
+    g_UiState.m_nGridColumn = static_cast<SHORT>(column);
+    RefreshDisplay(3);
+    return TRUE;
+}

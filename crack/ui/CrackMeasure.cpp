@@ -1,0 +1,407 @@
+// CCrackDlg, measuring: sampling on the acquisition thread, frames and cursor
+// readings taken as the points of the current record, a record committed with
+// its first point, re-testing and the zero-time calibration.
+#include <cstring>
+
+#include "acquisition/SampleMessages.h"
+#include "acquisition/WaveMessages.h"
+#include "acquisition/WaveView.h"
+#include "crack/data/CrackDoc.h"
+#include "crack/data/CrackPara.h"
+#include "crack/data/CrackPaths.h"
+#include "crack/ui/CrackChart.h"
+#include "crack/ui/CrackDlg.h"
+#include "crack/ui/CrackGlobals.h"
+#include "crack/ui/CrackSample.h"
+#include "framework/DataNames.h"
+#include "framework/FileHelpers.h"
+#include "framework/LangFormat.h"
+#include "framework/LangText.h"
+#include "framework/PromptReSample.h"
+#include "framework/SysPara.h"
+#include "framework/TestApp.h"
+#include "framework/UiState.h"
+#include "platform/base/CTime.h"
+#include "platform/threads/ThreadQueue.h"
+
+namespace {
+
+constexpr SHORT kIdle = 0;
+constexpr SHORT kSampling = 1;
+constexpr SHORT kRetesting = 3;
+constexpr SHORT kZeroCalibration = 4;
+
+// A zero time above this is taken for a mistaken calibration.
+constexpr float kMaxZeroTime = 100.0f;
+constexpr LONG kCastingDaysBack = 28;
+constexpr const TCHAR* kDateFormat = u"%Y年%m月%d日";
+
+SHORT State() { return g_UiState.m_nSampleState; }
+
+void PostToThread(DWORD nThreadId, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (nThreadId != 0) ::PostThreadMessage(nThreadId, message, wParam, lParam);
+}
+
+// Every stop carries (1, 1); a Save pressed just before it must not make the
+// first frame of the next run a point.
+void StopSampling(CCrackDlg& dlg)
+{
+    PostToThread(dlg.m_nSampleThreadId, WM_SAMPLE_STOP, 1, 1);
+    g_UiState.m_nSampleState = kIdle;
+    dlg.m_bAcceptNext = 0;
+}
+
+CString LangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
+
+}  // namespace
+
+BOOL CCrackDlg::PointNamed(int n) const
+{
+    if (!m_pWaveView || !m_pWaveView->m_pPoint) return FALSE;
+    CSonicPoint named;
+    named.SetName(g_CrackDoc.m_nCurrentCrack + 1, n);
+    return std::strncmp(m_pWaveView->m_pPoint->m_szName, named.m_szName, sizeof named.m_szName) == 0;
+}
+
+void CCrackDlg::StartSampleThread()
+{
+    SelectCurrentRecord();
+    // Suspended, so that the thread's initialisation finds the window, the lock,
+    // the record and the parameter block it programs the board from.
+    auto* sample = static_cast<CCrackSample*>(
+        AfxBeginThread(RUNTIME_CLASS(CCrackSample), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
+    if (sample == nullptr) return;
+    m_pSample = sample;
+    m_nSampleThreadId = sample->m_nThreadID;
+    sample->m_hNotifyWnd = GetSafeHwnd();
+    sample->SetFrameLock(&theApp.m_csFrame);
+    sample->SetComponent(m_pComponent);
+    sample->SetCrackPara(&g_CrackPara);
+    sample->SetCurrentRecord(g_CrackDoc.m_nCurrentCrack);
+    sample->ResumeThread();
+}
+
+void CCrackDlg::HandOverRecord()
+{
+    SelectCurrentRecord();
+    if (m_pSample) {
+        m_pSample->SetComponent(m_pComponent);
+        auto* sample = static_cast<CCrackSample*>(m_pSample);
+        sample->SetCrackPara(&g_CrackPara);
+        sample->SetCurrentRecord(g_CrackDoc.m_nCurrentCrack);
+    }
+    if (m_pWaveView) m_pWaveView->m_pComponent = m_pComponent;
+    if (m_pChart) m_pChart->Redraw();
+}
+
+void CCrackDlg::OnSample()
+{
+    m_bRetestStopped = 0;
+    if (State() == kZeroCalibration) {
+        FinishZeroCalibration();
+        UpdateWaveInfo();
+        if (m_pWaveView) m_pWaveView->Redraw();
+        return;
+    }
+    if (g_UiState.m_bRetesting)
+        ToggleRetest();
+    else
+        ToggleSampling();
+    UpdateButtons();
+}
+
+void CCrackDlg::ToggleSampling()
+{
+    if (State() != kIdle) {
+        StopSampling(*this);
+        FinishMeasuring(g_UiState.m_nPointCounter);
+        return;
+    }
+    if (g_UiState.m_nPointCounter != 0) {
+        g_UiState.m_nShownPoint = static_cast<SHORT>(g_UiState.m_nPointCounter);
+        RefreshDisplay(4);
+    } else {
+        PrepareCrackRecords();
+    }
+    PostToThread(m_nSampleThreadId, WM_SAMPLE_START, 1, 1);
+    g_UiState.m_nSampleState = kSampling;
+}
+
+void CCrackDlg::ToggleRetest()
+{
+    if (State() != kIdle) {
+        StopSampling(*this);
+        FinishMeasuring(g_UiState.m_nShownPoint);
+        m_bRetestStopped = 1;
+        m_btnRetest.ShowWindow(SW_SHOW);
+        return;
+    }
+    KillTimer(kRetestBlinkTimer);
+    g_UiState.m_nShownPoint = static_cast<SHORT>(g_UiState.m_nPointCounter + 1);
+    RefreshDisplay(4);
+    PostToThread(m_nSampleThreadId, WM_SAMPLE_START, 1, 1);
+    g_UiState.m_nSampleState = kRetesting;
+    SetTimer(kRetestBlinkTimer, kRetestBlinkPeriod, nullptr);
+}
+
+void CCrackDlg::PrepareCrackRecords()
+{
+    SelectCurrentRecord();
+    if (!m_pComponent || !m_pRecord) return;
+    const int index = g_CrackDoc.m_nCurrentCrack;
+    {
+        CFrameLockHold lock;
+        // Fifteen slots, each named in advance: a point counted blank keeps it.
+        m_pComponent->m_arrPoints.SetSize(kMaxPoints);
+        for (int i = 0; i < kMaxPoints; ++i) {
+            CSonicPoint& slot = m_pComponent->m_arrPoints[i];
+            slot.Reset(m_pComponent->m_nBufferLength);
+            slot.SetName(index + 1, i + 1);
+        }
+        m_pRecord->m_arrPoints.SetSize(kMaxPoints);
+        m_pRecord->m_nOrdinary = index == 0 ? 0 : 1;
+    }
+    StampComponentInfo();
+    HandOverRecord();
+}
+
+void CCrackDlg::StampComponentInfo()
+{
+    SelectCurrentRecord();
+    if (!m_pRecord) return;
+    CSonicHeader& header = g_CrackDoc.m_sonicFile.m_Header;
+    CopyToGbkField(header.m_szSpareTexts[CSonicHeader::kSpareTexts - 1], sizeof header.m_szSpareTexts[0],
+                   g_SysPara.strProduceCompany);
+    CCrackRecord& record = *m_pRecord;
+    const struct {
+        char* field;
+        const CString* text;
+    } texts[] = {
+        {record.m_szInstrumentModel, &g_SysPara.strDeviceType},
+        {record.m_szInstrumentNumber, &g_SysPara.strDeviceSerialNum},
+        {record.m_szCalibrationCert, &g_SysPara.strCertification},
+        {record.m_szTester, &g_SysPara.strTestMan},
+        {record.m_szTesterCert, &g_SysPara.strTestCard},
+    };
+    for (const auto& t : texts) CopyToGbkField(t.field, sizeof record.m_szTester, *t.text);
+    const CTime today = CTime::GetCurrentTime();
+    CopyToGbkField(record.m_szTestDate, sizeof record.m_szTestDate, today.Format(kDateFormat));
+    const CTime casting = today - CTimeSpan(kCastingDaysBack, 0, 0, 0);
+    CopyToGbkField(record.m_szCastDate, sizeof record.m_szCastDate, casting.Format(kDateFormat));
+}
+
+void CCrackDlg::FinishMeasuring(int n)
+{
+    if (n >= 1 && g_UiState.m_bDataTaken == 1 && g_UiState.m_bModified) {
+        ComputeDepths();
+        RefreshDisplay(1);
+        SaveComponentFile();
+    }
+    UpdateWaveInfo();
+}
+
+LRESULT CCrackDlg::OnFrameReady(WPARAM wParam, LPARAM)
+{
+    // A frame that was under way when sampling stopped: dropped, not re-armed.
+    if (State() == kIdle) return 0;
+    if (wParam >= 1) {
+        // Held until the full-record box is closed (the lock is recursive).
+        CFrameLockHold lock;
+        if (wParam == 1 && m_pSample && m_pWaveView && m_pWaveView->m_pPoint) {
+            m_pSample->FillWaveRecord(*m_pWaveView->m_pPoint, g_UiState.m_nPointCounter, 0);
+            UpdateWaveInfo();
+            m_pWaveView->Redraw();
+        }
+        if (m_bAcceptNext == 1) {
+            AdvancePoint();
+            if (m_pChart) m_pChart->Redraw();
+        }
+        if (State() != kZeroCalibration && g_UiState.m_nPointCounter >= kMaxPoints) {
+            OnSample();
+            ShowMessage(LangMessage(153));
+        }
+    }
+    PostToThread(m_nSampleThreadId, WM_SAMPLE_REARM, 0, 0);
+    return 1;
+}
+
+void CCrackDlg::OnSave()
+{
+    const SHORT state = State();
+    if (state == kSampling || state == kRetesting) {
+        m_bAcceptNext = 1;
+        if (g_UiState.m_bDataTaken == 0 && ComponentFileExists()) {
+            // Frames go on inside the question; none is taken until it is answered.
+            m_bAcceptNext = 0;
+            if (ShowMessage(LangMessage(114), 0) == IDOK) m_bAcceptNext = 1;
+        }
+    } else if (state == kIdle) {
+        if (!IsShownPointLocked() && m_pWaveView) m_pWaveView->PostMessage(WM_WAVE_PICK, 0, 0);
+    }
+}
+
+void CCrackDlg::AdvancePoint()
+{
+    m_bAcceptNext = 0;
+    SelectCurrentRecord();
+    if (!m_pComponent) return;
+    int& counter = g_UiState.m_nPointCounter;
+    if (State() == kSampling || State() == kRetesting) {
+        // The first point commits the record; an earlier record taken again
+        // never uncounts the later ones.
+        if (State() == kSampling && counter == 0) g_CrackDoc.CommitCurrentRecord();
+        ++counter;
+        StorePointInCrack(counter);
+        SelectCurrentRecord();
+        if (g_UiState.m_bRetesting && counter == m_pComponent->m_nPointCount) {
+            // The re-test has caught up with the last point taken before.
+            g_UiState.m_nSampleState = kSampling;
+            g_UiState.m_bRetesting = 0;
+        }
+    }
+    g_UiState.m_bDataTaken = 1;
+    g_UiState.m_bModified = 1;
+    m_bNewCrackEmpty = 0;
+    if (counter <= 0) return;
+    const bool ahead = State() == kRetesting && counter < m_pComponent->m_nPointCount;
+    g_UiState.m_nShownPoint = static_cast<SHORT>(ahead ? counter + 1 : counter);
+    RefreshDisplay(4);
+}
+
+void CCrackDlg::StorePointInCrack(int n)
+{
+    SelectCurrentRecord();
+    if (n < 1 || !m_pComponent || !m_pRecord || !m_pWaveView || !m_pWaveView->m_pPoint) return;
+    CFrameLockHold lock;
+    if (m_pComponent->m_arrPoints.GetSize() < n) m_pComponent->m_arrPoints.SetSize(n);
+    if (m_pRecord->m_arrPoints.GetSize() < n) m_pRecord->m_arrPoints.SetSize(n);
+    const CSonicPoint& shown = *m_pWaveView->m_pPoint;
+    m_pComponent->m_arrPoints[n - 1] = shown;
+    CCrackPoint& point = m_pRecord->m_arrPoints[n - 1];
+    std::memcpy(point.m_szName, shown.m_szName, sizeof point.m_szName);
+    point.m_fTime = shown.m_fSoundTime;
+    point.m_fRawTime = shown.m_fArrivalTime;
+    point.m_fDistance = shown.m_fDistance;
+    point.m_nValid = shown.m_nValid;
+    point.m_nPhaseReversal = 0;
+    point.m_nMarker = MARK_RETAIN;
+    point.m_fDepth = 0.0f;
+    // A re-test replaces points; it adds none.
+    if (State() == kSampling) {
+        m_pComponent->m_nPointCount = static_cast<SHORT>(n);
+        m_pRecord->m_nPointCount = static_cast<SHORT>(n);
+    }
+}
+
+BOOL CCrackDlg::IsShownPointLocked()
+{
+    SelectCurrentRecord();
+    if (g_CrackDoc.m_nCurrentCrack < 1 || !m_pRecord) return FALSE;
+    const int k = g_UiState.m_nShownPoint - 1;
+    if (k < 0 || k >= m_pRecord->m_arrPoints.GetSize()) return FALSE;
+    const CCrackPoint& point = m_pRecord->m_arrPoints[k];
+    return point.m_nPhaseReversal > 0 || point.m_nMarker == MARK_RETAIN_MANUAL ||
+                   point.m_nMarker == MARK_REJECT_MANUAL
+               ? TRUE
+               : FALSE;
+}
+
+LRESULT CCrackDlg::OnWavePick(WPARAM, LPARAM)
+{
+    SelectCurrentRecord();
+    if (!m_pComponent || !m_pRecord) return 0;
+    const int next = m_pComponent->m_nPointCount + 1;
+    if (PointNamed(next)) {
+        // The view shows the reading for the next point: it is appended.
+        if (g_UiState.m_nPointCounter >= kMaxPoints) return 0;
+        ++g_UiState.m_nPointCounter;
+        m_pComponent->m_nPointCount = static_cast<SHORT>(next);
+        m_pRecord->m_nPointCount = static_cast<SHORT>(next);
+        g_UiState.m_nShownPoint = static_cast<SHORT>(g_UiState.m_nPointCounter);
+    } else if (g_UiState.m_bRetesting) {
+        if (m_bRetestStopped) ++g_UiState.m_nPointCounter;
+        if (g_UiState.m_nPointCounter == m_pComponent->m_nPointCount) g_UiState.m_bRetesting = 0;
+    }
+    StorePointInCrack(g_UiState.m_nShownPoint);
+    ComputeDepths();
+    RefreshDisplay(0);
+    g_UiState.m_bModified = 1;
+    return 1;
+}
+
+LRESULT CCrackDlg::OnAcceptPoint(WPARAM, LPARAM)
+{
+    if (g_UiState.m_bDataTaken < 1) return 0;
+    SelectCurrentRecord();
+    if (!m_pComponent || !m_pRecord) return 0;
+    const int next = m_pComponent->m_nPointCount + 1;
+    if (!PointNamed(next) || g_UiState.m_nPointCounter >= kMaxPoints) return 0;
+    // No reading: the point keeps the empty slot it got when the record started.
+    ++g_UiState.m_nPointCounter;
+    m_pComponent->m_nPointCount = static_cast<SHORT>(next);
+    m_pRecord->m_nPointCount = static_cast<SHORT>(next);
+    g_UiState.m_nShownPoint = static_cast<SHORT>(g_UiState.m_nPointCounter);
+    RefreshDisplay(4);
+    return 1;
+}
+
+void CCrackDlg::OnRetest()
+{
+    if (State() == kRetesting) return;
+    SelectCurrentRecord();
+    const int count = m_pComponent ? m_pComponent->m_nPointCount : 0;
+    const int perCrack = g_CrackPara.m_nPointCount2 * g_CrackPara.m_nPointCount;
+    if (g_UiState.m_bRetesting) {
+        CPromptReSample dlg({1, perCrack, count});
+        if (dlg.DoModal() == IDOK) {
+            g_UiState.m_bRetesting = 0;
+            g_UiState.m_nPointCounter = count;
+        }
+        return;
+    }
+    g_UiState.m_nPointCounter = g_UiState.m_nShownPoint - 1;
+    CPromptReSample dlg({1, perCrack, count});
+    if (dlg.DoModal() == IDOK) {
+        g_UiState.m_bRetesting = 1;
+        OnSample();
+    } else {
+        g_UiState.m_nPointCounter = count;
+    }
+}
+
+void CCrackDlg::StartZeroSampling()
+{
+    SelectCurrentRecord();
+    if (!m_pComponent) return;
+    g_UiState.m_nSampleState = kZeroCalibration;
+    HandOverRecord();
+    UpdateButtons();
+    PostToThread(m_nSampleThreadId, WM_SAMPLE_START, 1, 1);
+}
+
+void CCrackDlg::FinishZeroCalibration()
+{
+    // The arrival on the standard rod through the thread's own conversion: the
+    // interval in tenths of a nanosecond keeps 0.025 µs exact.
+    float t0 = 0.0f;
+    {
+        CFrameLockHold lock;
+        if (m_pSample)
+            t0 = CSample::ArrivalTime(m_pSample->m_nFrameDelay, m_pSample->m_nOnset, g_CrackPara.m_fInterval);
+    }
+    t0 -= g_UiState.m_fZeroRodTime;
+
+    StopSampling(*this);
+    UpdateButtons();
+    if (t0 > kMaxZeroTime) {
+        ShowMessage(LangMessage(143));
+    } else {
+        ShowMessage(FormatLangMessage(144, g_UiState.m_strLangFile, u"%0.2f", static_cast<double>(t0)));
+        g_CrackPara.m_fZeroTime = t0;
+        SaveCrackPara();
+        SelectCurrentRecord();
+        if (m_pComponent) m_pComponent->m_fZeroTime = t0;
+    }
+    g_UiState.m_bZeroRequested = 0;
+}

@@ -1,0 +1,251 @@
+// One measurement's whole road through the crack program, as an operator walks
+// it: the program's own main dialog with its globals, in a fresh image with the
+// simulated board, driven through the real pump. The NonCross line is measured
+// on sound concrete at four spacings, then NewCrack sets up a crack measured
+// at three spacings across a crack of known depth. Stopping each run computes
+// the depths and saves the component. The fitted velocity must be the
+// concrete's, the crack depth the board's within what the sampling interval
+// resolves, and the saved file must read back to the same bytes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "acquisition/WaveView.h"
+#include "crack/data/CrackDoc.h"
+#include "crack/data/CrackPara.h"
+#include "crack/data/CrackPaths.h"
+#include "crack/ui/CrackDlg.h"
+#include "crack/ui/CrackGlobals.h"
+#include "crack/ui/CrackStartup.h"
+#include "framework/DataNames.h"
+#include "framework/LangText.h"
+#include "framework/PromptDlg.h"
+#include "framework/SysPara.h"
+#include "framework/TestApp.h"
+#include "framework/UiState.h"
+#include "platform/base/BenchSettings.h"
+#include "platform/files/Archive.h"
+#include "platform/files/File.h"
+#include "platform/files/FileApi.h"
+#include "platform/testing/bench/BenchControl.h"
+#include "platform/testing/harness/UiSession.h"
+#include "tests/support/MainDialogRun.h"
+#include "tests/support/TempImage.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+namespace bench = platform::testing;
+using platform::testing::UiDriver;
+using platform::testing::UiSession;
+
+constexpr int kWaitMs = 30000;
+constexpr float kInterval = 0.1f;   // µs per sample
+constexpr float kZeroTime = 10.0f;  // µs, the parameter block's and the board's
+constexpr double kVelocity = 4.2;   // km/s = mm/µs, the sound concrete
+constexpr float kStart = 100.0f;    // mm, spacing of the first point
+constexpr float kStep = 50.0f;      // mm
+constexpr double kCrackDepth = 60.0;  // mm
+constexpr int kNonCrossPoints = 4;
+constexpr int kCrackPoints = 3;
+constexpr const char* kProject = "ROAD";
+constexpr const char* kComponent = "BEAM-1";
+
+double Spacing(int k) { return kStart + (k - 1) * kStep; }
+
+double SoundTime(int k, double depth) { return std::sqrt(Spacing(k) * Spacing(k) + 4 * depth * depth) / kVelocity; }
+
+void Place(int index, int k, double depth)
+{
+    const double periodUs = 80.0 * kInterval;
+    bench::PlacementSpec placement;
+    placement.pathMm = Spacing(k);
+    placement.crackDepthMm = depth;
+    placement.velocityKmS = kVelocity;
+    placement.zeroTimeUs = kZeroTime;
+    placement.frequencyKhz = 1000.0 / periodUs;
+    placement.decayPeriods = std::max(3.0, 160.0 / periodUs);
+    placement.noiseCounts = 4.0;
+    placement.amplitudeDb = 120.0;
+    bench::DefinePlacement(index, placement);
+    bench::SetPlacement(index);
+}
+
+// The program's globals live as long as the process, as on the device, which
+// leaves with _exit and never stops its acquisition thread.
+class LeaveLikeTheProgram : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        std::atexit([] {
+            std::fflush(nullptr);
+            std::_Exit(::testing::UnitTest::GetInstance()->Failed() ? 1 : 0);
+        });
+    }
+};
+[[maybe_unused]] ::testing::Environment* const g_leave = ::testing::AddGlobalTestEnvironment(new LeaveLikeTheProgram);
+
+class CrackRoadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Start-up's InitInstance, which the test does not run, makes the frame lock.
+        static const bool frameLock = [] {
+            InitializeCriticalSection(&theApp.m_csFrame);
+            return true;
+        }();
+        (void)frameLock;
+        CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
+        CreateDirectory(kCrackProgramFolder, nullptr);
+        WriteLanguageFiles(kCrackProgramFolder, FALSE);
+
+        platform::bench::Set("power", "on_off", "record");
+        bench::InsertCard();
+        bench::ResetBoard();
+        bench::SetFramePeriod(5);
+        Place(1, 1, 0.0);
+
+        g_UiState.SetLanguage(0);
+        g_UiState.m_nScreenWidth = 640;
+        g_UiState.m_nScreenHeight = 480;
+        g_UiState.m_nSampleState = 0;
+
+        // The parameter file as the settings screens leave it, read by start-up.
+        CCrackPara para;
+        para.m_fStart = kStart;
+        para.m_fStep = kStep;
+        para.m_fInterval = kInterval;
+        para.m_nSampleLength = 2048;
+        para.m_fZeroTime = kZeroTime;
+        para.m_nChannel = 1;
+        CopyToGbkField(para.m_szProject, sizeof para.m_szProject, CString(u"ROAD"));
+        CopyToGbkField(para.m_szComponent, sizeof para.m_szComponent, CString(u"BEAM-1"));
+        ASSERT_TRUE(para.Save(kCrackParaFile));
+        PrepareCrackParameters();
+        ASSERT_EQ(g_CrackPara.m_nStorage, 0) << "the card takes the data";
+        ASSERT_EQ(g_CrackPara.m_fInterval, kInterval);
+    }
+
+    UiSession ui;
+};
+
+bool WaitForReading(UiDriver& d, CCrackDlg& dlg, double soundTime)
+{
+    return d.WaitUntil(
+        [&] {
+            const CSonicPoint* p = dlg.m_pWaveView->m_pPoint;
+            return p && p->m_nValid == 1 && std::fabs(p->m_fSoundTime - soundTime) <= 5 * kInterval;
+        },
+        kWaitMs, "the view follows the transducers");
+}
+
+// Takes points 1..n of the current record at the placements of `depth`, then
+// stops sampling, which computes and saves.
+void MeasureRecord(UiDriver& d, CCrackDlg& dlg, int& placement, int n, double depth)
+{
+    ASSERT_TRUE(d.Tap(CCrackDlg::IDD, CCrackDlg::IDC_SAMPLE));
+    ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 1; }, kWaitMs, "sampling"));
+    for (int k = 1; k <= n; ++k) {
+        SCOPED_TRACE(k);
+        Place(++placement, k, depth);
+        ASSERT_TRUE(WaitForReading(d, dlg, SoundTime(k, depth)));
+        // The Save command has no visible button: the keypad's key that the
+        // application turns into F3 gives it.
+        d.PressKey(VK_F11);
+        ASSERT_TRUE(d.WaitUntil([&] { return g_UiState.m_nPointCounter >= k; }, kWaitMs, "point taken"));
+    }
+    ASSERT_TRUE(d.Tap(CCrackDlg::IDD, CCrackDlg::IDC_SAMPLE));
+    ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 0 && !g_UiState.m_bModified; }, kWaitMs,
+                            "stopped and saved"));
+}
+
+TEST_F(CrackRoadTest, CalibrationLineAndACrackOfKnownDepthAreMeasuredAndTheFileReadsBackTheSame)
+{
+    const std::string host = ui.Image().Root();
+    const std::string hostFile = host + "/Storage Card/R8Data/R8Crack/" + kProject + "/" + kComponent + ".QCW";
+    const std::string hostStaging = host + "/Flash Disk/Upload/WL_ADATA/" + kComponent + ".QCW";
+    std::string savedBytes;
+
+    const bool ended = RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+        int placement = 1;
+        MeasureRecord(d, dlg, placement, kNonCrossPoints, 0.0);
+        d.OnUi([&] {
+            const CCrackResultHeader& h = g_CrackDoc.m_resultSet.m_header;
+            EXPECT_EQ(h.m_nCount, 1);
+            EXPECT_NEAR(h.m_fB, kVelocity, 0.05) << "the concrete's velocity";
+            EXPECT_GT(h.m_fR, 0.999f);
+        });
+
+        ASSERT_TRUE(d.Tap(CCrackDlg::IDD, CCrackDlg::IDC_NEWCRACK));
+        ASSERT_TRUE(d.WaitUntil([] { return g_CrackDoc.m_nCurrentCrack == 1; }, kWaitMs, "crack set up"));
+        MeasureRecord(d, dlg, placement, kCrackPoints, kCrackDepth);
+
+        d.OnUi([&] {
+            const CCrackResultSet& set = g_CrackDoc.m_resultSet;
+            ASSERT_EQ(set.m_header.m_nCount, 2);
+            const CCrackRecord& crack = set.m_arrRecords[1];
+            EXPECT_STREQ(crack.m_szCrackName, "LF-1");
+            EXPECT_EQ(crack.m_nOrdinary, 1);
+            ASSERT_EQ(crack.m_nPointCount, kCrackPoints);
+            // What a time error of two samples makes of the depth at the
+            // first spacing, where the depth is most sensitive.
+            const double q = SoundTime(1, kCrackDepth) * kVelocity / Spacing(1);
+            const double resolution = q * kVelocity * 2 * kInterval / (2 * std::sqrt(q * q - 1));
+            for (int k = 1; k <= kCrackPoints; ++k)
+                EXPECT_NEAR(crack.m_arrPoints[k - 1].m_fDepth, kCrackDepth, resolution) << k;
+            EXPECT_NEAR(crack.m_fCrackDepth, kCrackDepth, resolution);
+            // The window keeps the spacings from the depth to three times it:
+            // 200 mm lies beyond 180.
+            EXPECT_EQ(crack.m_arrPoints[0].m_nMarker, MARK_RETAIN);
+            EXPECT_EQ(crack.m_arrPoints[1].m_nMarker, MARK_RETAIN);
+            EXPECT_EQ(crack.m_arrPoints[2].m_nMarker, MARK_REJECT_AUTO);
+        });
+
+        // The saved file reads back and writes the same bytes again.
+        savedBytes = r8test::ReadHostFile(hostFile);
+        ASSERT_GT(savedBytes.size(), 20u) << hostFile;
+        EXPECT_EQ(savedBytes.substr(0, 13), "QVXSONICV2.10");
+        d.OnUi([&] {
+            CString path;
+            ASSERT_TRUE(MakeCrackComponentPath(0, CString(u"ROAD"), CString(u"BEAM-1"), path));
+            CCrackDoc doc;
+            doc.NewDocument(CCrackPara(), 0);
+            {
+                CFile file;
+                ASSERT_TRUE(file.Open(path, CFile::modeRead));
+                CArchive ar(&file, CArchive::load);
+                CReadState state;
+                ASSERT_TRUE(doc.Load(ar, state));
+                ar.Close();
+                file.Close();
+            }
+            EXPECT_NEAR(doc.m_resultSet.m_arrRecords[1].m_fCrackDepth, kCrackDepth, 2.0);
+            CFile again;
+            ASSERT_TRUE(again.Open(u"\\Flash Disk\\again.QCW", CFile::modeCreate | CFile::modeWrite));
+            CArchive ar(&again, CArchive::store);
+            doc.Save(ar);
+            ar.Close();
+            again.Close();
+            EXPECT_EQ(r8test::ReadHostFile(host + "/Flash Disk/again.QCW"), savedBytes);
+        });
+
+        // Exit puts the finished component into the staging folder.
+        ASSERT_TRUE(d.Tap(CCrackDlg::IDD, CCrackDlg::IDC_EXIT));
+        ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+        d.OnUi([] { theApp.m_pMainWnd = nullptr; });
+        ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CCrackDlg::IDD) == nullptr; }, kWaitMs, "exit"));
+    });
+    EXPECT_TRUE(ended) << "Exit ended the main dialog";
+    EXPECT_EQ(r8test::ReadHostFile(hostStaging), savedBytes);
+}
+
+} // namespace
