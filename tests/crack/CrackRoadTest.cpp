@@ -209,6 +209,37 @@ TEST_F(CrackRoadTest, CalibrationLineAndACrackOfKnownDepthAreMeasuredAndTheFileR
             EXPECT_EQ(crack.m_arrPoints[2].m_nMarker, MARK_REJECT_AUTO);
         });
 
+        // A second tap on a distance cell asks for the phase-reversal point; a
+        // second tap on a marker cell marks the point by hand. Each answer
+        // recomputes the depths.
+        auto tapTwice = [&](int row, int col) {
+            ASSERT_TRUE(d.TapGridCell(CCrackDlg::IDD, CCrackDlg::IDC_GRID, row, col));
+            ASSERT_TRUE(d.TapGridCell(CCrackDlg::IDD, CCrackDlg::IDC_GRID, row, col));
+        };
+        tapTwice(2, 1);
+        ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+        EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT), CString(u"是否设置反向点？"));
+        ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_bModified == 1; }, kWaitMs, "phase reversal set"));
+        EXPECT_EQ(d.GridText(CCrackDlg::IDD, CCrackDlg::IDC_GRID, 2, 0), CString(u"*002-02"));
+        tapTwice(3, 4);
+        ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+        ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDCANCEL));  // the second button: RetainM
+        ASSERT_TRUE(d.WaitUntil([] { return g_CrackDoc.m_resultSet.m_arrRecords[1].m_nManual == 1; }, kWaitMs,
+                                "marked by hand"));
+        EXPECT_EQ(d.GridText(CCrackDlg::IDD, CCrackDlg::IDC_GRID, 3, 4), CString(u"手动保留"));
+        d.OnUi([&] {
+            const CCrackRecord& crack = g_CrackDoc.m_resultSet.m_arrRecords[1];
+            EXPECT_EQ(crack.FindPhaseReversalPoint(), 1);
+            const float d1 = crack.m_arrPoints[0].m_fDepth, d2 = crack.m_arrPoints[1].m_fDepth,
+                        d3 = crack.m_arrPoints[2].m_fDepth;
+            EXPECT_FLOAT_EQ(crack.m_fPhaseDepth, static_cast<float>((static_cast<double>(d1) + d2 + d3) / 3));
+            EXPECT_EQ(crack.m_arrPoints[2].m_nMarker, MARK_RETAIN_MANUAL);
+            EXPECT_FLOAT_EQ(crack.m_fCrackDepth, static_cast<float>((static_cast<double>(d1) + d2 + d3) / 3));
+        });
+        // Put away as Exit would, so that the file holds the marks.
+        d.OnUi([&] { dlg.SaveComponentFile(); });
+
         // The saved file reads back and writes the same bytes again.
         savedBytes = r8test::ReadHostFile(hostFile);
         ASSERT_GT(savedBytes.size(), 20u) << hostFile;
