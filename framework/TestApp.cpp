@@ -145,7 +145,7 @@ void CTestApp::RemapKeypadKey(MSG* pMsg)
 
 BOOL CTestApp::PreTranslateMessage(MSG* pMsg)
 {
-    RemapKeypadKey(pMsg);
+    if (!m_bKeypadRemapPaused) RemapKeypadKey(pMsg);
     if (pMsg->message == WM_KEYDOWN) {
         if (pMsg->wParam == kClickKey) {
             // The key's lParam (1) becomes the point (1, 0) inside the focused control.

@@ -49,6 +49,9 @@ public:
     // The keypad's codes 112..124 swapped into the order the dialogs expect
     // (120 stays); key messages only, every other message passes unchanged.
     static void RemapKeypadKey(MSG* pMsg);
+    // While set (the crack program's crack-number input is open) the keypad
+    // keys keep their own codes; the key-down table still applies.
+    int m_bKeypadRemapPaused = 0;
     // Reads the system parameters and applies them to the UI state; FALSE when
     // they cannot be read (the UI state keeps its values).
     BOOL LoadSystemSettings();

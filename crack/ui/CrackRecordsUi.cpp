@@ -11,10 +11,12 @@
 #include "crack/ui/CrackChart.h"
 #include "crack/ui/CrackDlg.h"
 #include "crack/ui/CrackGlobals.h"
+#include "crack/ui/CrackInputDlg.h"
 #include "framework/DataNames.h"
 #include "framework/LangText.h"
 #include "framework/PromptDlg.h"
 #include "framework/ResultDataDlg.h"
+#include "framework/TestApp.h"
 #include "framework/UiState.h"
 #include "platform/grid/GridCtrl.h"
 
@@ -113,7 +115,20 @@ void CCrackDlg::OnNewCrack()
         ShowMessage(LangMessage(113));
         return;
     }
-    const CString name = MakeDefaultCrackName();
+    // The keypad keys keep their own codes while the number is typed.
+    CTestApp& app = *static_cast<CTestApp*>(AfxGetApp());
+    app.m_bKeypadRemapPaused = 1;
+    g_UiState.m_strInputExtra = MakeDefaultCrackName();
+    g_UiState.m_nInputMode = 5;
+    g_UiState.m_strInputCaption = LangMessage(40);
+    INT_PTR answer = IDCANCEL;
+    {
+        CCrackInputDlg dlg;
+        answer = dlg.DoModal();
+    }
+    app.m_bKeypadRemapPaused = 0;
+    if (answer != IDOK) return;
+    const CString name = g_UiState.m_strInputExtra;
     if (g_UiState.m_bDataTaken == 1 && g_UiState.m_bModified) SaveComponentFile();
     if (count < 1 || count > g_CrackDoc.m_sonicFile.m_arrComponents.GetSize()) return;
     // A new crack follows only a record that holds a point.

@@ -21,6 +21,7 @@
 #include "crack/data/CrackPaths.h"
 #include "crack/ui/CrackDlg.h"
 #include "crack/ui/CrackGlobals.h"
+#include "crack/ui/CrackInputDlg.h"
 #include "crack/ui/CrackStartup.h"
 #include "framework/DataNames.h"
 #include "framework/LangText.h"
@@ -184,15 +185,29 @@ TEST_F(CrackRoadTest, CalibrationLineAndACrackOfKnownDepthAreMeasuredAndTheFileR
             EXPECT_GT(h.m_fR, 0.999f);
         });
 
+        // NewCrack asks for the crack number, proposing LF-1; a seven-character
+        // number is refused and the question stays.
         ASSERT_TRUE(d.Tap(CCrackDlg::IDD, CCrackDlg::IDC_NEWCRACK));
+        ASSERT_TRUE(d.WaitForDialog(CCrackInputDlg::IDD, kWaitMs));
+        EXPECT_EQ(d.Text(CCrackInputDlg::IDD, CCrackInputDlg::IDC_TEXT), CString(u"LF-1"));
+        d.OnUi([] { EXPECT_EQ(theApp.m_bKeypadRemapPaused, 1); });
+        d.TypeText(u"LF-1234");
+        d.PressKey(VK_RETURN);
+        ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+        ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+        // The refused text stays, selected: typing replaces it.
+        EXPECT_EQ(d.Text(CCrackInputDlg::IDD, CCrackInputDlg::IDC_TEXT), CString(u"LF-1234"));
+        d.TypeText(u"A1");
+        d.PressKey(VK_RETURN);
         ASSERT_TRUE(d.WaitUntil([] { return g_CrackDoc.m_nCurrentCrack == 1; }, kWaitMs, "crack set up"));
+        d.OnUi([] { EXPECT_EQ(theApp.m_bKeypadRemapPaused, 0); });
         MeasureRecord(d, dlg, placement, kCrackPoints, kCrackDepth);
 
         d.OnUi([&] {
             const CCrackResultSet& set = g_CrackDoc.m_resultSet;
             ASSERT_EQ(set.m_header.m_nCount, 2);
             const CCrackRecord& crack = set.m_arrRecords[1];
-            EXPECT_STREQ(crack.m_szCrackName, "LF-1");
+            EXPECT_STREQ(crack.m_szCrackName, "A1");
             EXPECT_EQ(crack.m_nOrdinary, 1);
             ASSERT_EQ(crack.m_nPointCount, kCrackPoints);
             // What a time error of two samples makes of the depth at the
