@@ -198,3 +198,19 @@ int CCrackResultSet::FindNonCrossRecord() const
         if (m_arrRecords[i].m_nOrdinary == 0) return i;
     return -1;
 }
+
+CString ProposeCrackName(const CCrackResultSet& set)
+{
+    const int count = set.m_header.m_nCount;
+    CString proposal;
+    proposal.Format(u"LF-%d", count);
+    if (count < 2 || count > set.m_arrRecords.GetSize()) return proposal;
+    const CCrackRecord& last = set.m_arrRecords[count - 1];
+    CString name = ReadGbkField(last.m_szCrackName, sizeof last.m_szCrackName);
+    if (name.IsEmpty()) return proposal;
+    const TCHAR c = name[name.GetLength() - 1];
+    const bool advances = (c >= u'a' && c <= u'y') || (c >= u'A' && c <= u'Y') || (c >= u'0' && c <= u'8');
+    if (!advances) return proposal;
+    name.SetAt(name.GetLength() - 1, static_cast<TCHAR>(c + 1));
+    return name;
+}

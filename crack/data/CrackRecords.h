@@ -13,6 +13,7 @@
 #include <cstddef>
 
 #include "platform/base/CArray.h"
+#include "platform/base/CString.h"
 #include "platform/base/Win32Types.h"
 
 class CArchive;
@@ -134,3 +135,8 @@ public:
     CCrackResultHeader m_header;
     CArray<CCrackRecord> m_arrRecords;
 };
+
+// The number proposed for a new crack: the last counted record's name with its
+// last character advanced (a..y, A..Y, 0..8) once a crack exists, otherwise
+// "LF-" and the record count.
+CString ProposeCrackName(const CCrackResultSet& set);

@@ -94,18 +94,7 @@ void CCrackDlg::ResetDisplay()
 
 CString CCrackDlg::MakeDefaultCrackName()
 {
-    const int count = g_CrackDoc.m_resultSet.m_header.m_nCount;
-    CString proposal;
-    proposal.Format(u"LF-%d", count);
-    if (count < 2 || count > g_CrackDoc.m_resultSet.m_arrRecords.GetSize()) return proposal;
-    const CCrackRecord& last = g_CrackDoc.m_resultSet.m_arrRecords[count - 1];
-    CString name = ReadGbkField(last.m_szCrackName, sizeof last.m_szCrackName);
-    if (name.IsEmpty()) return proposal;
-    const TCHAR c = name[name.GetLength() - 1];
-    const bool advances = (c >= u'a' && c <= u'y') || (c >= u'A' && c <= u'Y') || (c >= u'0' && c <= u'8');
-    if (!advances) return proposal;
-    name.SetAt(name.GetLength() - 1, static_cast<TCHAR>(c + 1));
-    return name;
+    return ProposeCrackName(g_CrackDoc.m_resultSet);
 }
 
 void CCrackDlg::OnNewCrack()

@@ -317,3 +317,23 @@ TEST(CrackDoc, AFileOfAnotherTypeWithItsBackupFlagSavesWithoutBackupComponents)
     ASSERT_TRUE(LoadDoc(image, b, back, state));
     EXPECT_EQ(SaveDoc(image, back), b);
 }
+
+TEST(CrackDoc, ProposedCrackNumbers)
+{
+    struct Case {
+        int count;
+        const char16_t* last;
+        const char16_t* proposal;
+    } cases[] = {
+        {1, u"不跨缝", u"LF-1"}, {2, u"A1", u"A2"},  {2, u"Lb", u"Lc"},    {3, u"XY", u"XZ"},
+        {3, u"A9", u"LF-3"},    {3, u"Lz", u"LF-3"}, {3, u"LZ", u"LF-3"}, {3, u"缝", u"LF-3"},
+        {3, u"", u"LF-3"},
+    };
+    for (const Case& c : cases) {
+        CCrackResultSet set;
+        set.m_arrRecords.SetSize(c.count);
+        set.m_header.m_nCount = static_cast<SHORT>(c.count);
+        CopyToGbkField(set.m_arrRecords[c.count - 1].m_szCrackName, 20, c.last);
+        EXPECT_EQ(ProposeCrackName(set), CString(c.proposal)) << c.count;
+    }
+}

@@ -35,6 +35,7 @@
 #include "platform/files/FileApi.h"
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
+#include "platform/text/Codepage.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/TempImage.h"
 
@@ -295,3 +296,112 @@ TEST_F(CrackRoadTest, CalibrationLineAndACrackOfKnownDepthAreMeasuredAndTheFileR
 }
 
 } // namespace
+
+namespace
+{
+
+constexpr UINT WM_TEST_OPEN = WM_APP + 71;
+
+// The main dialog with a way in to its file opening, which the File command
+// reaches only through the file browser.
+class OpeningDlg : public CCrackDlg
+{
+public:
+    LRESULT OnTestOpen(WPARAM, LPARAM)
+    {
+        m_nOpened = OpenDataFile();
+        m_bOpenDone = 1;
+        return 0;
+    }
+    int m_nOpened = -1;
+    int m_bOpenDone = 0;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(OpeningDlg, CCrackDlg)
+ON_MESSAGE(WM_TEST_OPEN, OnTestOpen)
+END_MESSAGE_MAP()
+
+} // namespace
+
+TEST_F(CrackRoadTest, OpeningRefusesForeignAndDamagedFilesWithANewComponentAndTakesAGoodOne)
+{
+    const std::string host = ui.Image().Root();
+    fs::create_directories(host + "/Flash Disk/in");
+    // A good component: the NonCross line and one crack of one point.
+    std::string good;
+    {
+        CCrackDoc doc;
+        CCrackPara para;
+        CopyToGbkField(para.m_szComponent, sizeof para.m_szComponent, CString(u"P-9"));
+        doc.NewDocument(para, 0);
+        doc.m_sonicFile.m_arrComponents[0].m_arrPoints.SetSize(1);
+        doc.m_sonicFile.m_arrComponents[0].m_arrPoints[0].Reset(2048);
+        doc.m_sonicFile.m_arrComponents[0].m_nPointCount = 1;
+        doc.m_resultSet.m_arrRecords[0].m_arrPoints.SetSize(1);
+        doc.m_resultSet.m_arrRecords[0].m_nPointCount = 1;
+        doc.m_resultSet.m_arrRecords[0].m_fStart = 120.0f;
+        CFile file;
+        ASSERT_TRUE(file.Open(u"\\Flash Disk\\in\\P-9.QCW", CFile::modeCreate | CFile::modeWrite));
+        CArchive ar(&file, CArchive::store);
+        doc.Save(ar);
+        ar.Close();
+        file.Close();
+        good = r8test::ReadHostFile(host + "/Flash Disk/in/P-9.QCW");
+    }
+    std::string damaged = good;
+    damaged[22] = 2;  // the header counts two records, the result set one
+    std::string foreign = good;
+    std::memcpy(foreign.data(), "QVXFLAWV2.00\0", 13);
+    r8test::WriteHostFile(host + "/Flash Disk/in/damaged.QCW", damaged);
+    r8test::WriteHostFile(host + "/Flash Disk/in/foreign.QCW", foreign);
+    r8test::WriteHostFile(host + "/Flash Disk/in/short.QCW", good.substr(0, good.size() - 10));
+
+    struct Case {
+        const char16_t* path;
+        int message;  // the box's language message, 0 none
+        int opened;
+    } cases[] = {
+        {u"\\Flash Disk\\in\\damaged.QCW", 155, 0},
+        {u"\\Flash Disk\\in\\foreign.QCW", 155, 0},
+        {u"\\Flash Disk\\in\\short.QCW", 155, 0},
+        {u"\\Flash Disk\\in\\missing.QCW", 154, 0},
+        {u"\\Flash Disk\\in\\P-9.QCW", 0, 1},
+    };
+    RunMainDialog<OpeningDlg>(ui, [&](UiDriver& d, OpeningDlg& dlg) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(platform::text::WideToUtf8(c.path));
+            d.OnUi([&] {
+                g_UiState.m_strSelectedFile = c.path;
+                dlg.m_bOpenDone = 0;
+                dlg.PostMessage(WM_TEST_OPEN, 0, 0);
+            });
+            if (c.message != 0) {
+                ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+                const CString text = d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT);
+                if (c.message == 155)
+                    EXPECT_EQ(text, ReplaceLangLineBreaks(LoadLangMessage(155, g_UiState.m_strLangFile)));
+                else
+                    EXPECT_EQ(text.Left(6), CString(u"打开文件错误"));
+                ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+            }
+            ASSERT_TRUE(d.WaitUntil([&] { return dlg.m_bOpenDone == 1; }, kWaitMs, "opened"));
+            d.OnUi([&] {
+                EXPECT_EQ(dlg.m_nOpened, c.opened);
+                EXPECT_EQ(g_CrackDoc.m_nCurrentCrack, 0);
+                if (c.opened) {
+                    EXPECT_STREQ(g_CrackPara.m_szComponent, "P-9");
+                    EXPECT_EQ(g_CrackPara.m_fStart, 120.0f);
+                    EXPECT_EQ(g_UiState.m_nPointCounter, 1);
+                    EXPECT_EQ(g_UiState.m_bFileLoaded, 1);
+                } else {
+                    // A new empty component, nothing half-read.
+                    EXPECT_EQ(g_CrackDoc.m_resultSet.m_header.m_nCount, 1);
+                    EXPECT_EQ(g_CrackDoc.m_sonicFile.m_arrComponents[0].m_nPointCount, 0);
+                    EXPECT_EQ(g_UiState.m_bDataTaken, 0);
+                }
+            });
+        }
+    });
+}
