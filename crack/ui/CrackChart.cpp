@@ -1,66 +1,65 @@
 #include "crack/ui/CrackChart.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "crack/data/CrackDoc.h"
+#include "crack/data/CrackPara.h"
+#include "crack/ui/CrackDlg.h"
 #include "crack/ui/CrackGlobals.h"
+#include "framework/DataNames.h"
+#include "framework/LangFormat.h"
+#include "framework/LangText.h"
+#include "framework/SchemeGridCtrl.h"
 #include "framework/UiState.h"
 #include "platform/gdi/PaintDC.h"
+#include "platform/gdi/Pen.h"
+#include "platform/gdi/WindowDC.h"
+#include "platform/grid/GridCtrl.h"
+#include "platform/grid/GridDefs.h"
 
 namespace {
 
-constexpr int kMargin = 30;
 constexpr COLORREF kNonCrossColour = RGB(255, 0, 0);
 constexpr COLORREF kCrackColour = RGB(0, 0, 255);
+constexpr COLORREF kTextColour = RGB(0, 102, 153);
+constexpr UINT kHeaderFormat = DT_CENTER | DT_WORDBREAK;
+constexpr UINT kCellFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
+constexpr int kRowsPerPage = 9;
 
-struct Scale {
+CString LangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
+
+struct Axes {
     CPoint origin;
-    double perPixelX = 1.0;  // µs per pixel
-    double perPixelY = 1.0;  // mm per pixel
-    CPoint At(float time, float distance) const
+    CPoint timeEnd;
+    CPoint distanceEnd;
+    float sx = 1.0f;
+    float sy = 3.0f;
+    CPoint At(const CSonicPoint& p) const
     {
-        return CPoint(origin.x + CCrackChart::ToPixel(time / perPixelX),
-                      origin.y - CCrackChart::ToPixel(distance / perPixelY));
+        return CPoint(origin.x + CCrackChart::ToPixel(p.m_fSoundTime / sx),
+                      origin.y - CCrackChart::ToPixel(p.m_fDistance / sy));
     }
 };
 
-void Extend(const CCrackRecord& record, const CSonicComponent* sampling, float& maxTime, float& maxDistance)
-{
-    (void)sampling;
-    for (int i = 0; i < record.m_nPointCount && i < record.m_arrPoints.GetSize(); ++i) {
-        const CCrackPoint& p = record.m_arrPoints[i];
-        if (std::isfinite(p.m_fTime)) maxTime = std::max(maxTime, p.m_fTime);
-        if (std::isfinite(p.m_fDistance)) maxDistance = std::max(maxDistance, p.m_fDistance);
-    }
-}
-
-void DrawPoints(CDC& dc, const CCrackRecord& record, const Scale& scale, COLORREF colour)
+void DrawCurve(CDC& dc, const CSonicComponent& record, const Axes& axes, COLORREF colour)
 {
     CPen pen;
-    pen.CreatePen(PS_SOLID, 1, colour);
+    pen.CreatePen(PS_SOLID, 2, colour);
     CPen* old = dc.SelectObject(&pen);
-    for (int i = 0; i < record.m_nPointCount && i < record.m_arrPoints.GetSize(); ++i) {
-        const CCrackPoint& p = record.m_arrPoints[i];
-        if (p.m_nValid <= 0) continue;
-        CPoint at = scale.At(p.m_fTime, p.m_fDistance);
-        dc.Ellipse(at.x - 3, at.y - 3, at.x + 4, at.y + 4);
-        if (i == 0)
-            dc.MoveTo(at);
-        else
-            dc.LineTo(at);
+    const int n = record.m_nPointCount < record.m_arrPoints.GetSize() ? record.m_nPointCount
+                                                                      : static_cast<int>(record.m_arrPoints.GetSize());
+    for (int i = 0; i < n; ++i) {
+        const CPoint at = axes.At(record.m_arrPoints[i]);
+        if (i == 0) dc.MoveTo(at);
+        dc.LineTo(at);
     }
     dc.SelectObject(old);
 }
 
-CString DepthText(const TCHAR* label, float depth)
+void DrawLabel(CDC& dc, const CString& text, int left, int top, int right, int bottom)
 {
-    CString text;
-    if (depth < 0.0f || !std::isfinite(depth))
-        text.Format(u"%s ---", label);
-    else
-        text.Format(u"%s %.1f mm", label, static_cast<double>(depth));
-    return text;
+    CRect box(left, top, right, bottom);
+    dc.DrawText(text, text.GetLength(), &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 }  // namespace
@@ -69,9 +68,30 @@ BEGIN_MESSAGE_MAP(CCrackChart, CWnd)
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
+CCrackChart::CCrackChart() : m_pGrid(new CSchemeGridCtrl) {}
+
+CCrackChart::~CCrackChart()
+{
+    if (m_pGrid->GetSafeHwnd()) m_pGrid->DestroyWindow();
+    delete m_pGrid;
+}
+
 BOOL CCrackChart::Create(const RECT& rect, CWnd* pParent, UINT nID)
 {
-    return CWnd::Create(nullptr, nullptr, WS_CHILD | WS_BORDER, rect, pParent, nID);
+    if (!CWnd::Create(nullptr, nullptr, WS_CHILD, rect, pParent, nID)) return FALSE;
+    GetClientRect(&m_rcClient);
+    {
+        CWindowDC dc(this);
+        m_dcMem.CreateCompatibleDC(&dc);
+        m_bmpMem.CreateCompatibleBitmap(&dc, m_rcClient.Width(), m_rcClient.Height());
+    }
+    const CRect gridRect(-1, -1, m_rcClient.right + 1, m_rcClient.bottom * 3 / 5 - 15);
+    if (m_pGrid->Create(gridRect, this, IDC_STATISTICS, WS_CHILD | WS_VISIBLE | WS_TABSTOP)) {
+        m_pGrid->SetFont(&g_UiState.m_fonts[4], TRUE);
+        m_pGrid->SetTextColor(g_UiState.m_crText);
+        m_pGrid->ShowWindow(SW_SHOW);
+    }
+    return TRUE;
 }
 
 int CCrackChart::ToPixel(double value)
@@ -82,66 +102,151 @@ int CCrackChart::ToPixel(double value)
     return static_cast<int>(value);
 }
 
+int CCrackChart::RecordOfRow(int nRow, int nPage)
+{
+    return nPage == 2 ? nRow + kRowsPerPage - 1 : nRow - 1;
+}
+
+CString CCrackChart::FormatDepthText(int nRecord)
+{
+    const CCrackResultSet& set = g_CrackDoc.m_resultSet;
+    if (nRecord < 0 || nRecord >= set.m_arrRecords.GetSize()) return u"--";
+    const CCrackRecord& record = set.m_arrRecords[nRecord];
+    const float depth = record.FindPhaseReversalPoint() > 0 ? record.m_fPhaseDepth : record.m_fCrackDepth;
+    if (record.m_nOrdinary == 0 || !(depth >= 0.0f)) return u"--";
+    CString text;
+    text.Format(u"%.1f", static_cast<double>(depth));
+    return text;
+}
+
 void CCrackChart::Redraw()
 {
-    if (GetSafeHwnd()) Invalidate(FALSE);
+    FillStatisticsGrid();
+    RedrawChart();
+}
+
+void CCrackChart::RedrawChart()
+{
+    if (!GetSafeHwnd()) return;
+    CBitmap* old = m_dcMem.SelectObject(&m_bmpMem);
+    DrawChart(m_dcMem);
+    m_dcMem.SelectObject(old);
+    Invalidate(FALSE);
 }
 
 void CCrackChart::OnPaint()
 {
     CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
-    CBitmap* oldBitmap = mem.SelectObject(&bitmap);
-    DrawChart(mem, client);
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldBitmap);
+    CBitmap* old = m_dcMem.SelectObject(&m_bmpMem);
+    dc.BitBlt(0, 0, m_rcClient.Width(), m_rcClient.Height(), &m_dcMem, 0, 0, SRCCOPY);
+    m_dcMem.SelectObject(old);
 }
 
-void CCrackChart::DrawChart(CDC& dc, const CRect& client)
+void CCrackChart::DrawChart(CDC& dc)
 {
-    dc.FillSolidRect(&client, g_UiState.m_crBack);
-    const CCrackResultSet& set = g_CrackDoc.m_resultSet;
+    const COLORREF back = g_UiState.m_nColorScheme == 1 ? RGB(0, 0, 0) : RGB(255, 255, 255);
+    dc.FillSolidRect(&m_rcClient, back);
     const int current = g_CrackDoc.m_nCurrentCrack;
-    const bool hasNonCross = set.m_arrRecords.GetSize() > 0;
-    const bool hasCrack = current >= 1 && current < set.m_arrRecords.GetSize();
+    if (current < 0 || current >= g_CrackDoc.m_sonicFile.m_arrComponents.GetSize()) return;
 
-    float maxTime = 1.0f, maxDistance = 1.0f;
-    if (hasNonCross) Extend(set.m_arrRecords[0], nullptr, maxTime, maxDistance);
-    if (hasCrack) Extend(set.m_arrRecords[current], nullptr, maxTime, maxDistance);
+    const int R = m_rcClient.right;
+    const int B = m_rcClient.bottom;
+    Axes axes;
+    axes.origin = CPoint(8, B - 12);
+    axes.timeEnd = CPoint(R - 8, B - 12);
+    axes.distanceEnd = CPoint(8, B * 3 / 5 - 5);
 
-    const int chartHeight = client.Height() * 3 / 5;
-    Scale scale;
-    scale.origin = CPoint(kMargin, chartHeight - kMargin);
-    const int width = std::max(1, client.Width() - 2 * kMargin);
-    const int height = std::max(1, chartHeight - 2 * kMargin);
-    scale.perPixelX = std::max(1e-6, static_cast<double>(maxTime) * 1.1 / width);
-    scale.perPixelY = std::max(1e-6, static_cast<double>(maxDistance) * 1.1 / height);
-
-    CPen axisPen;
-    axisPen.CreatePen(PS_SOLID, 1, g_UiState.m_crText);
-    CPen* oldPen = dc.SelectObject(&axisPen);
-    dc.MoveTo(scale.origin.x, kMargin / 2);
-    dc.LineTo(scale.origin);
-    dc.LineTo(client.Width() - kMargin / 2, scale.origin.y);
-    dc.SelectObject(oldPen);
-
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 1, g_UiState.m_crText);
+    CPen* oldPen = dc.SelectObject(&pen);
     CFont* oldFont = dc.SelectObject(&g_UiState.m_fonts[0]);
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(g_UiState.m_crText);
-    dc.TextOut(2, 2, CString(u"L(mm)"));
-    dc.TextOut(client.Width() - 50, scale.origin.y + 4, CString(u"t(us)"));
-
-    if (hasNonCross) DrawPoints(dc, set.m_arrRecords[0], scale, kNonCrossColour);
-    if (hasCrack) {
-        const CCrackRecord& crack = set.m_arrRecords[current];
-        DrawPoints(dc, crack, scale, kCrackColour);
-        dc.TextOut(4, chartHeight + 4, DepthText(u"H", crack.m_fCrackDepth));
-        dc.TextOut(4, chartHeight + 28, DepthText(u"Hp", crack.m_fPhaseDepth));
+    const CPoint& X = axes.timeEnd;
+    const CPoint& Y = axes.distanceEnd;
+    dc.MoveTo(axes.origin);
+    dc.LineTo(X);
+    dc.MoveTo(axes.origin);
+    dc.LineTo(Y);
+    const int arrows[4][4] = {{X.x, X.y, X.x - 6, X.y + 5}, {X.x, X.y, X.x - 6, X.y - 5},
+                              {Y.x, Y.y, Y.x + 5, Y.y + 6}, {Y.x, Y.y, Y.x - 5, Y.y + 6}};
+    for (const auto& a : arrows) {
+        dc.MoveTo(a[0], a[1]);
+        dc.LineTo(a[2], a[3]);
     }
+    dc.SetTextColor(kTextColour);
+    const CString depth = FormatDepthText(current);
+    DrawLabel(dc, FormatLangMessage(80, g_UiState.m_strLangFile, u"%s", static_cast<LPCTSTR>(depth)), X.x - 100,
+              Y.y - 5, X.x, Y.y + 20);
+    DrawLabel(dc, u"T", X.x - 20, X.y - 20, X.x, X.y - 5);
+    DrawLabel(dc, u"L", Y.x, Y.y - 5, Y.x + 20, Y.y + 20);
+
+    const CSonicComponent& shown = g_CrackDoc.m_sonicFile.m_arrComponents[current];
+    const int n = shown.m_nPointCount;
+    if (n > 0 && n <= shown.m_arrPoints.GetSize()) {
+        // Only the last point is fitted in, ten steps at the most.
+        const CSonicPoint& last = shown.m_arrPoints[n - 1];
+        for (int i = 0; i < 10 && !(axes.origin.x + last.m_fSoundTime / axes.sx < X.x + 10); ++i) axes.sx += 1.0f;
+        for (int i = 0; i < 10 && !(axes.origin.y - last.m_fDistance / axes.sy > Y.y - 10); ++i) axes.sy += 1.0f;
+    }
+    DrawCurve(dc, shown, axes, current == 0 ? kNonCrossColour : kCrackColour);
+    if (current > 0) DrawCurve(dc, g_CrackDoc.m_sonicFile.m_arrComponents[0], axes, kNonCrossColour);
     dc.SelectObject(oldFont);
+    dc.SelectObject(oldPen);
+}
+
+void CCrackChart::FillStatisticsGrid()
+{
+    if (!m_pGrid->GetSafeHwnd()) return;
+    const int page = m_pStatPage && *m_pStatPage == 2 ? 2 : 1;
+    const int n = static_cast<int>(g_CrackDoc.m_sonicFile.m_arrComponents.GetSize()) + 1;
+    int rows = page == 2 ? n % 10 + 1 : (n < 10 ? n : 10);
+    if (g_CrackPara.m_szComponent[0] == '\0') rows = 1;
+    m_pGrid->SetRowCount(rows);
+    m_pGrid->SetColumnCount(3);
+    m_pGrid->SetFixedRowCount(1);
+    m_pGrid->SetFixedColumnCount(1);
+    const int W = m_rcClient.Width();
+    m_pGrid->SetColumnWidth(0, W / 5);
+    m_pGrid->SetColumnWidth(1, W * 2 / 5);
+    m_pGrid->SetColumnWidth(2, W * 2 / 5);
+    const int titles[3] = {66, 67, 69};
+    for (int c = 0; c < 3; ++c) {
+        m_pGrid->SetItemText(0, c, LangMessage(titles[c]));
+        m_pGrid->SetItemFormat(0, c, kHeaderFormat | DT_VCENTER);
+    }
+    const CCrackResultSet& set = g_CrackDoc.m_resultSet;
+    for (int r = 1; r < rows && g_CrackDoc.m_nCurrentCrack >= 0; ++r) {
+        const int i = RecordOfRow(r, page);
+        CString number;
+        number.Format(u"%d", i + 1);
+        m_pGrid->SetItemText(r, 0, number);
+        m_pGrid->SetItemText(r, 1, i < set.m_arrRecords.GetSize()
+                                       ? ReadGbkField(set.m_arrRecords[i].m_szCrackName, 20)
+                                       : CString());
+        m_pGrid->SetItemText(r, 2, FormatDepthText(i));
+        for (int c = 0; c < 3; ++c) {
+            m_pGrid->SetItemFormat(r, c, kCellFormat);
+            if (c == 0) continue;
+            m_pGrid->SetItemBkColour(r, c, g_UiState.m_crBack);
+            m_pGrid->SetItemState(r, c, m_pGrid->GetItemState(r, c) | GVIS_READONLY);
+        }
+    }
+    if (rows > 1) m_pGrid->SetRowHeight(1, m_pGrid->GetRowHeight(0));
+    m_pGrid->Invalidate();
+}
+
+BOOL CCrackChart::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (wParam != IDC_STATISTICS || !header || header->idFrom != IDC_STATISTICS)
+        return CWnd::OnNotify(wParam, lParam, pResult);
+    *pResult = 1;
+    const auto* item = reinterpret_cast<const NM_GRIDVIEW*>(lParam);
+    if (item->iRow < 1 || item->iColumn < 1) return FALSE;
+    const int target = RecordOfRow(item->iRow, m_pStatPage && *m_pStatPage == 2 ? 2 : 1);
+    // Only a committed record can be taken up again.
+    if (target != g_CrackDoc.m_nCurrentCrack && target < g_CrackDoc.m_resultSet.m_header.m_nCount) {
+        g_CrackDoc.m_nCurrentCrack = target;
+        if (auto* dlg = dynamic_cast<CCrackDlg*>(GetParent())) dlg->SelectCrack();
+    }
+    return CWnd::OnNotify(wParam, lParam, pResult);
 }

@@ -1,31 +1,58 @@
-// CCrackChart: the chart pane of the crack main dialog (the right-hand area):
-// the time-distance chart of the NonCross record (red) and of the current
-// crack (blue) with the fitted NonCross line, and the depths of the current
-// crack underneath. Everything is drawn from g_CrackDoc into an off-screen
-// picture at each Redraw; WM_PAINT copies it.
+// CCrackChart: the pane on the right of the crack main dialog. Its upper part
+// is a statistics grid of the component's records (number, name, depth), nine
+// to a page; a tap on a row makes that record current and has the main dialog
+// select it. Its lower part is the time-distance chart of the current record
+// (sound time across, distance upwards, points joined in point order), with
+// the NonCross record as a second, red line when a crack is current, titled
+// with the record's depth. Everything is drawn from g_CrackDoc into an
+// off-screen picture at each Redraw; WM_PAINT copies it.
 //
 // Values come from files, so every point is brought into the drawable range
 // before it becomes a pixel (a value that is no number lands on the origin).
 // UI thread only.
 #pragma once
 
+#include "platform/base/CString.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DC.h"
 #include "platform/ui/Wnd.h"
 
+class CGridCtrl;
+
 class CCrackChart : public CWnd {
 public:
-    CCrackChart() = default;
+    enum { IDC_STATISTICS = 105 };
+
+    CCrackChart();
+    ~CCrackChart() override;
 
     BOOL Create(const RECT& rect, CWnd* pParent, UINT nID);
+    // Chart and statistics grid.
     void Redraw();
-    // A chart value as a pixel offset from the origin: truncated, within
-    // -32767..32767, a value that is no number 0.
+    // The chart only (every frame while sampling).
+    void RedrawChart();
+    // "%.1f" of a crack's depth (the phase-reversal depth when the phase
+    // reversal lies after the first point), "--" for the NonCross record or
+    // no depth.
+    static CString FormatDepthText(int nRecord);
+    // A chart value as a pixel offset: truncated, within -32767..32767, a
+    // value that is no number 0.
     static int ToPixel(double value);
+    // The record a statistics row shows on a page (1 or 2).
+    static int RecordOfRow(int nRow, int nPage);
+
+    CGridCtrl* m_pGrid = nullptr;
+    int* m_pStatPage = nullptr;  // the main dialog's page number
 
 protected:
     void OnPaint();
-    void DrawChart(CDC& dc, const CRect& client);
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    void DrawChart(CDC& dc);
+    void FillStatisticsGrid();
+
+    CRect m_rcClient;
+    CDC m_dcMem;
+    CBitmap m_bmpMem;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -144,6 +144,7 @@ void CCrackDlg::CreateChildWindows()
         m_pGrid->SetTextColor(g_UiState.m_crText);
         m_pGrid->ShowWindow(SW_SHOW);
     }
+    m_pChart->m_pStatPage = &m_nStatPage;
     if (m_pChart->Create(g_UiState.m_rcGraphPane, this, IDC_CHART)) m_pChart->ShowWindow(SW_SHOW);
 }
 

@@ -215,7 +215,7 @@ LRESULT CCrackDlg::OnFrameReady(WPARAM wParam, LPARAM)
         }
         if (m_bAcceptNext == 1) {
             AdvancePoint();
-            if (m_pChart) m_pChart->Redraw();
+            if (m_pChart) m_pChart->RedrawChart();
         }
         if (State() != kZeroCalibration && g_UiState.m_nPointCounter >= kMaxPoints) {
             OnSample();

@@ -19,6 +19,7 @@
 #include "crack/data/CrackDoc.h"
 #include "crack/data/CrackPara.h"
 #include "crack/data/CrackPaths.h"
+#include "crack/ui/CrackChart.h"
 #include "crack/ui/CrackDlg.h"
 #include "crack/ui/CrackGlobals.h"
 #include "crack/ui/CrackInputDlg.h"
@@ -33,6 +34,7 @@
 #include "platform/files/Archive.h"
 #include "platform/files/File.h"
 #include "platform/files/FileApi.h"
+#include "platform/grid/GridCtrl.h"
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
@@ -283,6 +285,34 @@ TEST_F(CrackRoadTest, CalibrationLineAndACrackOfKnownDepthAreMeasuredAndTheFileR
             again.Close();
             EXPECT_EQ(r8test::ReadHostFile(host + "/Flash Disk/again.QCW"), savedBytes);
         });
+
+        // The statistics list both records; a tap on the NonCross row takes it up again.
+        HWND stats = nullptr;
+        d.OnUi([&] { stats = dlg.m_pChart->m_pGrid->GetSafeHwnd(); });
+        auto statText = [&](int row, int col) {
+            CString text;
+            d.OnUi([&] { text = dlg.m_pChart->m_pGrid->GetItemText(row, col); });
+            return text;
+        };
+        EXPECT_EQ(statText(1, 1), CString(u"不跨缝"));
+        EXPECT_EQ(statText(1, 2), CString(u"--"));
+        EXPECT_EQ(statText(2, 0), CString(u"2"));
+        EXPECT_EQ(statText(2, 1), CString(u"A1"));
+        EXPECT_EQ(statText(2, 2), CCrackChart::FormatDepthText(1));
+        CPoint nonCrossRow;
+        d.OnUi([&] {
+            CRect cell;
+            dlg.m_pChart->m_pGrid->GetCellRect(1, 1, &cell);
+            dlg.m_pChart->m_pGrid->ClientToScreen(&cell);
+            nonCrossRow = cell.CenterPoint();
+        });
+        ASSERT_NE(stats, nullptr);
+        d.TapAt(nonCrossRow.x, nonCrossRow.y);
+        ASSERT_TRUE(d.WaitUntil([] { return g_CrackDoc.m_nCurrentCrack == 0; }, kWaitMs, "NonCross selected"));
+        EXPECT_EQ(d.GridText(CCrackDlg::IDD, CCrackDlg::IDC_GRID, 0, 3),
+                  ReplaceLangLineBreaks(LoadLangMessage(76, g_UiState.m_strLangFile)))
+            << "the NonCross record's four columns";
+        d.OnUi([] { EXPECT_EQ(g_UiState.m_nPointCounter, kNonCrossPoints); });
 
         // Exit puts the finished component into the staging folder.
         ASSERT_TRUE(d.Tap(CCrackDlg::IDD, CCrackDlg::IDC_EXIT));
