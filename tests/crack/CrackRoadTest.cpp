@@ -435,3 +435,48 @@ TEST_F(CrackRoadTest, OpeningRefusesForeignAndDamagedFilesWithANewComponentAndTa
         }
     });
 }
+
+TEST(CrackChart, ValuesFromFilesBecomeDrawablePixels)
+{
+    struct Case {
+        double value;
+        int pixel;
+    } cases[] = {{12.9, 12}, {-12.9, -12}, {1e9, 32767}, {-1e9, -32767}, {std::nan(""), 0}, {HUGE_VAL, 32767}};
+    for (const Case& c : cases) EXPECT_EQ(CCrackChart::ToPixel(c.value), c.pixel) << c.value;
+}
+
+TEST(CrackInput, CrackNumbersOfOneToSixCharacters)
+{
+    struct Case {
+        const char16_t* text;
+        bool accepted;
+    } cases[] = {{u"", false}, {u"A", true}, {u"LF-123", true}, {u"LF-1234", false}, {u"裂缝一号北侧", true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CCrackInputDlg::IsAcceptableName(c.text) != FALSE, c.accepted) << platform::text::WideToUtf8(c.text);
+}
+
+TEST_F(CrackRoadTest, StartUpFitsTheModelClassToTheDeviceAndWritesTheParameterFile)
+{
+    struct Case {
+        const char16_t* device;
+        WORD stored;
+        WORD channel;
+        WORD modelClass;
+        WORD channelAfter;
+    } cases[] = {{u"V8100", 2, 2, 1, 1}, {u"Z870", 1, 2, 2, 2}, {u"Z870", 4, 2, 4, 2}, {u"V8100", 1, 2, 1, 2}};
+    const CString device = g_SysPara.strDeviceType;
+    for (const Case& c : cases) {
+        CCrackPara para;
+        para.m_nModelClass = c.stored;
+        para.m_nChannel = c.channel;
+        ASSERT_TRUE(para.Save(kCrackParaFile));
+        g_SysPara.strDeviceType = c.device;
+        PrepareCrackParameters();
+        CCrackPara written;
+        ASSERT_TRUE(written.Load(kCrackParaFile));
+        EXPECT_EQ(written.m_nModelClass, c.modelClass) << platform::text::WideToUtf8(c.device) << c.stored;
+        EXPECT_EQ(written.m_nChannel, c.channelAfter) << platform::text::WideToUtf8(c.device) << c.stored;
+        EXPECT_EQ(ReadGbkField(written.m_szNonCrossName, 20), CString(u"未命名"));
+    }
+    g_SysPara.strDeviceType = device;
+}
