@@ -1,5 +1,7 @@
 #include "framework/DialogHelpers.h"
 
+#include "framework/UiState.h"
+
 #include "framework/LangFormat.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/FindFile.h"
@@ -129,4 +131,25 @@ void ShowErrorMessage(int errorCode, LPCTSTR operation, int mode, LPCTSTR langFi
     CString text =
         FormatLangMessage(mode == 0 ? 132 : 133, langFile, u"%s%d", operation ? operation : u"", errorCode);
     ::MessageBox(nullptr, text, nullptr, MB_OK);
+}
+
+CRect PlaceInputDialog(CWnd& dialog)
+{
+    const int W = g_UiState.m_nScreenWidth;
+    const int H = g_UiState.m_nScreenHeight;
+    CRect keyboard;
+    if (W <= 800) {
+        // The top follows the width, not the height, as on the instrument.
+        keyboard.SetRect(0, W / 4, W, H);
+        dialog.MoveWindow(&g_UiState.m_rcScreen, TRUE);
+    } else {
+        dialog.GetWindowRect(&keyboard);
+        const int w = keyboard.Width();
+        const int h = keyboard.Height();
+        keyboard.top = 2 * H / 5;
+        keyboard.bottom += (H - h) / 2;
+        keyboard.right += (W - w) / 2;
+        keyboard.left += (W - w) / 2;
+    }
+    return keyboard;
 }

@@ -42,3 +42,9 @@ void FillSubfolderList(const CString& folder, CComboBox* combo);
 // the operation's name and the error code, in a message box; other modes show
 // nothing.
 void ShowErrorMessage(int errorCode, LPCTSTR operation, int mode, LPCTSTR langFile);
+
+// Where an input dialog and its in-place soft keyboard go: up to 800 pixels
+// wide the dialog covers the screen and the keyboard its lower part from W / 4
+// down; on a wider screen the dialog keeps its place and the keyboard follows
+// its window rectangle, moved to the middle. Returns the keyboard rectangle.
+CRect PlaceInputDialog(CWnd& dialog);

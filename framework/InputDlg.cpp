@@ -106,21 +106,7 @@ BOOL CInputDlg::OnInitDialog()
     CDialog::OnInitDialog();
     ApplyLangToDialog(this, IDD, g_UiState.m_strLangFile);
 
-    const int W = g_UiState.m_nScreenWidth;
-    const int H = g_UiState.m_nScreenHeight;
-    if (W <= 800) {
-        // The top follows the width, not the height, as on the instrument.
-        m_rcKeyboard.SetRect(0, W / 4, W, H);
-        MoveWindow(&g_UiState.m_rcScreen, TRUE);
-    } else {
-        GetWindowRect(&m_rcKeyboard);
-        const int w = m_rcKeyboard.Width();
-        const int h = m_rcKeyboard.Height();
-        m_rcKeyboard.top = 2 * H / 5;
-        m_rcKeyboard.bottom += (H - h) / 2;
-        m_rcKeyboard.right += (W - w) / 2;
-        m_rcKeyboard.left += (W - w) / 2;
-    }
+    m_rcKeyboard = PlaceInputDialog(*this);
 
     App().InitKeyboard(this);
 

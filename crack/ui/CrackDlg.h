@@ -83,6 +83,8 @@ public:
 
     // ---- records (CrackRecordsUi.cpp) ----
     void ResetDisplay();
+    // Run state of a record about to be measured from its first point.
+    void StartRecordAfresh();
     CString MakeDefaultCrackName();
     void SetUpCurrentCrack();
     void SelectCrack();

@@ -60,6 +60,18 @@ void CCrackDlg::EmptyGrid()
     InvalidateRect(&g_UiState.m_rcGrid);
 }
 
+void CCrackDlg::StartRecordAfresh()
+{
+    g_UiState.m_bModified = 0;
+    g_UiState.m_nPointCounter = 0;
+    g_UiState.m_bRetesting = 0;
+    g_UiState.m_nSampleState = 0;
+    g_UiState.m_bZeroRequested = 0;
+    m_bRetestStopped = 0;
+    g_UiState.m_nShownPoint = 1;
+    g_UiState.m_nGridColumn = 1;
+}
+
 void CCrackDlg::ResetDisplay()
 {
     {
@@ -69,15 +81,8 @@ void CCrackDlg::ResetDisplay()
     g_UiState.m_bDataTaken = 0;
     g_UiState.m_bFileLoaded = 0;
     EmptyGrid();
-    g_UiState.m_bModified = 0;
-    g_UiState.m_nPointCounter = 0;
-    g_UiState.m_bRetesting = 0;
-    g_UiState.m_nSampleState = 0;
-    g_UiState.m_bZeroRequested = 0;
-    m_bRetestStopped = 0;
+    StartRecordAfresh();
     m_bNewCrackEmpty = 0;
-    g_UiState.m_nShownPoint = 1;
-    g_UiState.m_nGridColumn = 1;
     m_nStatPage = 1;
     SetCaption(m_pWaveView, 1);
     HandOverRecord();
@@ -141,14 +146,7 @@ void CCrackDlg::SetUpCurrentCrack()
         g_CrackPara.ApplyToDocument(&g_CrackDoc);
     }
     EmptyGrid();
-    g_UiState.m_bModified = 0;
-    g_UiState.m_nPointCounter = 0;
-    g_UiState.m_bRetesting = 0;
-    g_UiState.m_nSampleState = 0;
-    g_UiState.m_bZeroRequested = 0;
-    m_bRetestStopped = 0;
-    g_UiState.m_nShownPoint = 1;
-    g_UiState.m_nGridColumn = 1;
+    StartRecordAfresh();
     m_bNewCrackEmpty = 1;
     m_nStatPage = g_CrackDoc.m_resultSet.m_header.m_nCount / 9 + 1;
     SetCaption(m_pWaveView, g_CrackDoc.m_resultSet.m_header.m_nCount + 1);
