@@ -1,8 +1,7 @@
 #include "framework/DialogHelpers.h"
 
-#include "framework/UiState.h"
-
 #include "framework/LangFormat.h"
+#include "framework/UiState.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/FindFile.h"
 #include "platform/gdi/DC.h"
