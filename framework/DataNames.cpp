@@ -60,3 +60,16 @@ CString ReadGbkField(const char* field, std::size_t width)
     if (!field) return CString();
     return FieldToString(field, width);
 }
+
+CString GetProgramDataFolder(int nStorage, LPCTSTR programFolder)
+{
+    return GetStorageDataRoot(nStorage) + programFolder + u"\\";
+}
+
+BOOL MakeProgramDataFilePath(int nStorage, LPCTSTR programFolder, const CString& project, const CString& component,
+                             LPCTSTR extension, CString& path)
+{
+    CString folder;
+    if (!JoinDataPath(GetProgramDataFolder(nStorage, programFolder), project, folder)) return FALSE;
+    return JoinDataFilePath(folder, component, extension, path);
+}

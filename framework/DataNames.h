@@ -52,3 +52,11 @@ CString GetStorageDataRoot(int nStorage);
 std::size_t CopyToGbkField(char* field, std::size_t width, const CString& text);
 // Reads a fixed-width GBK field: up to its first NUL or its whole width.
 CString ReadGbkField(const char* field, std::size_t width);
+
+// A program's data folder on the chosen drive: data root + `programFolder` +
+// "" ("R8Crack" gives "\Storage Card\R8Data\R8Crack\").
+CString GetProgramDataFolder(int nStorage, LPCTSTR programFolder);
+// That folder + project + "" + component + extension, each name joined on its
+// own; FALSE when a name is refused.
+BOOL MakeProgramDataFilePath(int nStorage, LPCTSTR programFolder, const CString& project, const CString& component,
+                             LPCTSTR extension, CString& path);

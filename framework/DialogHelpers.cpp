@@ -1,7 +1,6 @@
 #include "framework/DialogHelpers.h"
 
 #include "framework/LangFormat.h"
-#include "framework/UiState.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/FindFile.h"
 #include "platform/gdi/DC.h"
@@ -132,15 +131,13 @@ void ShowErrorMessage(int errorCode, LPCTSTR operation, int mode, LPCTSTR langFi
     ::MessageBox(nullptr, text, nullptr, MB_OK);
 }
 
-CRect PlaceInputDialog(CWnd& dialog)
+CRect PlaceInputDialog(CWnd& dialog, int W, int H, const CRect& screen)
 {
-    const int W = g_UiState.m_nScreenWidth;
-    const int H = g_UiState.m_nScreenHeight;
     CRect keyboard;
     if (W <= 800) {
         // The top follows the width, not the height, as on the instrument.
         keyboard.SetRect(0, W / 4, W, H);
-        dialog.MoveWindow(&g_UiState.m_rcScreen, TRUE);
+        dialog.MoveWindow(&screen, TRUE);
     } else {
         dialog.GetWindowRect(&keyboard);
         const int w = keyboard.Width();

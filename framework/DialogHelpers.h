@@ -43,8 +43,8 @@ void FillSubfolderList(const CString& folder, CComboBox* combo);
 // nothing.
 void ShowErrorMessage(int errorCode, LPCTSTR operation, int mode, LPCTSTR langFile);
 
-// Where an input dialog and its in-place soft keyboard go: up to 800 pixels
-// wide the dialog covers the screen and the keyboard its lower part from W / 4
-// down; on a wider screen the dialog keeps its place and the keyboard follows
+// Where an input dialog and its in-place soft keyboard go on a W x H screen: up
+// to 800 pixels wide the dialog covers `screen` and the keyboard its lower part
+// from W / 4 down; on a wider screen the dialog keeps its place and the keyboard follows
 // its window rectangle, moved to the middle. Returns the keyboard rectangle.
-CRect PlaceInputDialog(CWnd& dialog);
+CRect PlaceInputDialog(CWnd& dialog, int W, int H, const CRect& screen);

@@ -106,7 +106,7 @@ BOOL CInputDlg::OnInitDialog()
     CDialog::OnInitDialog();
     ApplyLangToDialog(this, IDD, g_UiState.m_strLangFile);
 
-    m_rcKeyboard = PlaceInputDialog(*this);
+    m_rcKeyboard = PlaceInputDialog(*this, g_UiState.m_nScreenWidth, g_UiState.m_nScreenHeight, g_UiState.m_rcScreen);
 
     App().InitKeyboard(this);
 

@@ -4,8 +4,8 @@
 // saved file goes into the upload staging folder under the same name.
 //
 // Names come from the operator, the file browser, data files and R8Crack.ini,
-// so every path is joined name by name (JoinDataPath) and a refused name gives
-// no path at all. Any thread; no state.
+// so every path is joined name by name and a refused name gives no path at
+// all. Any thread; no state.
 #pragma once
 
 #include "platform/base/CString.h"
@@ -14,16 +14,10 @@
 inline constexpr const TCHAR* kCrackProgramFolder = u"\\Flash Disk\\V8Uzoz\\R8X00Crack\\";
 inline constexpr const TCHAR* kCrackParaFile = u"\\Flash Disk\\V8Uzoz\\R8X00Crack\\R8Crack.ini";
 inline constexpr const TCHAR* kCrackFileExtension = u".QCW";
+inline constexpr const TCHAR* kCrackDataFolder = u"R8Crack";
 inline constexpr const TCHAR* kCrackUploadRoot = u"\\Flash Disk\\Upload\\";
-inline constexpr const TCHAR* kCrackUploadStaging = u"\\Flash Disk\\Upload\\WL_ADATA\\";
 
-// "\Storage Card\R8Data\" or "\Flash Disk\R8Data\".
-CString GetCrackDataRoot(int nStorage);
 // The data root followed by "R8Crack\".
 CString GetCrackRoot(int nStorage);
-// The project's folder under the crack root; FALSE when the name is refused.
-BOOL MakeCrackProjectFolder(int nStorage, const CString& project, CString& folder);
 // root + project + "\" + component + ".QCW"; FALSE when either name is refused.
 BOOL MakeCrackComponentPath(int nStorage, const CString& project, const CString& component, CString& path);
-// The staging copy: staging folder + component + ".QCW".
-BOOL MakeCrackStagingPath(const CString& component, CString& path);

@@ -11,6 +11,7 @@
 #include "crack/data/CrackPaths.h"
 #include "crack/ui/CrackChart.h"
 #include "crack/ui/CrackGlobals.h"
+#include "framework/DataNames.h"
 #include "framework/LangText.h"
 #include "framework/ResultDataDlg.h"
 #include "framework/SchemeGridCtrl.h"
@@ -98,7 +99,7 @@ BOOL CCrackDlg::OnInitDialog()
     UpdateButtons();
     StartSampleThread();
     m_pWaveView->m_pSample = m_pSample;
-    DeleteDirectory(kCrackUploadStaging);
+    DeleteDirectory(kUploadStagingFolder);
     // The focus stays on Sample, where UpdateButtons put it.
     return FALSE;
 }

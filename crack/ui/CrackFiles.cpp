@@ -72,12 +72,12 @@ BOOL CCrackDlg::SaveComponentFile()
 
     const WORD storage = g_CrackPara.m_nStorage;
     CString projectFolder, path;
-    if (!MakeCrackProjectFolder(storage, ProjectName(), projectFolder) ||
+    if (!JoinDataPath(GetCrackRoot(storage), ProjectName(), projectFolder) ||
         !MakeCrackComponentPath(storage, ProjectName(), component, path)) {
         ShowMessage(LangMessage(158));
         return FALSE;
     }
-    if (!MakeFolder(GetCrackDataRoot(storage)) || !MakeFolder(GetCrackRoot(storage))) {
+    if (!MakeFolder(GetStorageDataRoot(storage)) || !MakeFolder(GetCrackRoot(storage))) {
         ShowMessage(LangMessage(156));
         return FALSE;
     }
@@ -137,7 +137,7 @@ BOOL CCrackDlg::CopyToUploadFolder()
         ShowMessage(u"文件上传失败1!");
         return FALSE;
     }
-    if (!MakeFolder(kCrackUploadStaging)) {
+    if (!MakeFolder(kUploadStagingFolder)) {
         ShowMessage(u"文件上传失败2!");
         return FALSE;
     }
@@ -146,7 +146,7 @@ BOOL CCrackDlg::CopyToUploadFolder()
     if (g_UiState.m_strComponentName.GetLength() < 5) return FALSE;
     CString source, target;
     if (!MakeCrackComponentPath(g_CrackPara.m_nStorage, ProjectName(), component, source) ||
-        !MakeCrackStagingPath(component, target))
+        !JoinDataFilePath(kUploadStagingFolder, component, kCrackFileExtension, target))
         return FALSE;
     return CopyFile(source, target, FALSE);
 }

@@ -33,7 +33,7 @@ BOOL CCrackInputDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     ApplyLangToDialog(this, IDD, g_UiState.m_strLangFile);
-    m_rcKeyboard = PlaceInputDialog(*this);
+    m_rcKeyboard = PlaceInputDialog(*this, g_UiState.m_nScreenWidth, g_UiState.m_nScreenHeight, g_UiState.m_rcScreen);
     App().InitKeyboard(this);
     SetDlgItemText(IDC_CAPTION, g_UiState.m_strInputCaption);
     SetDlgItemText(IDC_TEXT, g_UiState.m_strInputExtra);

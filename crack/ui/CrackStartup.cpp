@@ -27,7 +27,7 @@ void PrepareCrackParameters()
     }
     g_CrackPara.Load(kCrackParaFile);
     // The card takes the data when its data folder is there or can be made.
-    const CString cardRoot = GetCrackDataRoot(0);
+    const CString cardRoot = GetStorageDataRoot(0);
     const bool card = FolderExists(cardRoot) || CreateDirectory(cardRoot, nullptr) ||
                       GetLastError() == ERROR_ALREADY_EXISTS;
     g_CrackPara.m_nStorage = card ? 0 : 1;
