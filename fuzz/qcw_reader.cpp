@@ -2,7 +2,7 @@
 // what the file can describe and reports damage only through the archive's
 // exceptions; a loaded document has halves whose counts agree, and it saves to
 // bytes that load and save again to the same bytes. The depth computation runs
-// on whatever loaded.
+// on whatever loaded, and the settings taken from it stay in range.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -11,36 +11,13 @@
 #include "crack/data/CrackDoc.h"
 #include "crack/data/CrackPara.h"
 #include "fuzz/MemoryFile.h"
-#include "platform/files/Archive.h"
 
 namespace {
-
-using r8fuzz::MemoryFile;
 
 bool Load(const std::string& bytes, CCrackDoc& doc)
 {
     static const CCrackPara para;
-    doc.NewDocument(para, 0);
-    MemoryFile file(bytes);
-    CReadState state;
-    try {
-        CArchive ar(&file, CArchive::load, 0x10000);
-        bool read = doc.Load(ar, state) != FALSE;
-        ar.Close();
-        return read;
-    } catch (CException* e) {
-        e->Delete();
-        return false;
-    }
-}
-
-std::string Save(CCrackDoc& doc)
-{
-    MemoryFile file;
-    CArchive ar(&file, CArchive::store, 0x10000);
-    doc.Save(ar);
-    ar.Close();
-    return file.Bytes();
+    return r8fuzz::LoadDocument(bytes, doc, [](CCrackDoc& d) { d.NewDocument(para, 0); });
 }
 
 }  // namespace
@@ -57,10 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < count; ++i)
         if (doc->m_resultSet.m_arrRecords[i].m_arrPoints.GetSize() < doc->m_resultSet.m_arrRecords[i].m_nPointCount)
             std::abort();
-    std::string first = Save(*doc);
+    std::string first = r8fuzz::SaveDocument(*doc);
     if (!Load(first, *doc)) std::abort();
-    if (Save(*doc) != first) std::abort();
+    if (r8fuzz::SaveDocument(*doc) != first) std::abort();
     CCrackCalc calc;
     calc.RecomputeCrackDepths(doc->m_resultSet);
+    // The settings taken from a file size the acquisition's buffers.
+    CCrackPara para;
+    if (para.FetchFromDocument(doc, u"title") == 1 &&
+        (para.m_nSampleLength < 512 || para.m_nSampleLength > 4096 || !(para.m_fInterval >= 0.02f)))
+        std::abort();
     return 0;
 }
