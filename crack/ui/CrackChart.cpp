@@ -6,6 +6,7 @@
 #include "crack/data/CrackPara.h"
 #include "crack/ui/CrackDlg.h"
 #include "crack/ui/CrackGlobals.h"
+#include "crack/ui/CrackGridCell.h"
 #include "framework/DataNames.h"
 #include "framework/LangFormat.h"
 #include "framework/LangText.h"
@@ -68,7 +69,10 @@ BEGIN_MESSAGE_MAP(CCrackChart, CWnd)
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CCrackChart::CCrackChart() : m_pGrid(new CSchemeGridCtrl) {}
+CCrackChart::CCrackChart() : m_pGrid(new CSchemeGridCtrl)
+{
+    m_pGrid->SetDefaultCellType(RUNTIME_CLASS(CCrackGridCell));
+}
 
 CCrackChart::~CCrackChart()
 {

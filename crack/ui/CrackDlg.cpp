@@ -11,6 +11,7 @@
 #include "crack/data/CrackPaths.h"
 #include "crack/ui/CrackChart.h"
 #include "crack/ui/CrackGlobals.h"
+#include "crack/ui/CrackGridCell.h"
 #include "framework/DataNames.h"
 #include "framework/LangText.h"
 #include "framework/ResultDataDlg.h"
@@ -140,6 +141,7 @@ void CCrackDlg::CreateChildWindows()
         for (int i = 0; i < 4; ++i) m_pResultData->m_strLabel[i] = labels[i];
         m_pResultData->ShowWindow(SW_SHOW);
     }
+    m_pGrid->SetDefaultCellType(RUNTIME_CLASS(CCrackGridCell));
     if (m_pGrid->Create(g_UiState.m_rcGrid, this, IDC_GRID, WS_CHILD | WS_VISIBLE | WS_TABSTOP)) {
         m_pGrid->SetFont(&g_UiState.m_fonts[4], TRUE);
         m_pGrid->SetTextColor(g_UiState.m_crText);

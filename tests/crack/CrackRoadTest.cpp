@@ -22,6 +22,7 @@
 #include "crack/ui/CrackChart.h"
 #include "crack/ui/CrackDlg.h"
 #include "crack/ui/CrackGlobals.h"
+#include "crack/ui/CrackGridCell.h"
 #include "crack/ui/CrackInputDlg.h"
 #include "crack/ui/CrackStartup.h"
 #include "framework/DataNames.h"
@@ -479,4 +480,29 @@ TEST_F(CrackRoadTest, StartUpFitsTheModelClassToTheDeviceAndWritesTheParameterFi
         EXPECT_EQ(ReadGbkField(written.m_szNonCrossName, 20), CString(u"未命名"));
     }
     g_SysPara.strDeviceType = device;
+}
+
+TEST(CrackGridCell, TextsThatBreakIntoLinesSitLower)
+{
+    constexpr UINT kTitle = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX;
+    constexpr UINT kLeft = DT_LEFT | DT_VCENTER | DT_WORDBREAK | DT_NOPREFIX;
+    constexpr UINT kCell = DT_CENTER | DT_SINGLELINE | DT_NOPREFIX;
+    struct Case {
+        const char16_t* text;
+        UINT format;
+        UINT drawn;
+        int drop;
+    } cases[] = {
+        {u"测距\n(mm)", kTitle, kTitle, 3},
+        {u"测距\n(mm)", kTitle | DT_VCENTER, kTitle, 3},
+        {u"Depth\n(mm)", kLeft, kLeft, 3},
+        {u"\nfirst", kTitle, kTitle | DT_VCENTER, 0},
+        {u"", kTitle, kTitle | DT_VCENTER, 0},
+        {u"A&B", kCell, kCell | DT_VCENTER, 0},
+    };
+    for (const Case& c : cases) {
+        CRect rc(10, 20, 110, 60);
+        EXPECT_EQ(CCrackGridCell::TextFormat(c.text, c.format, rc), c.drawn) << platform::text::WideToUtf8(c.text);
+        EXPECT_EQ(rc, CRect(10, 20 + c.drop, 110, 60 + c.drop)) << platform::text::WideToUtf8(c.text);
+    }
 }
