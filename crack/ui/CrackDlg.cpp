@@ -58,10 +58,6 @@ CCrackDlg::~CCrackDlg()
         delete m_pChart;
         m_pChart = nullptr;
     }
-    delete[] m_pszBrowserRoot;
-    m_pszBrowserRoot = nullptr;
-    delete[] m_pszBrowserFolder;
-    m_pszBrowserFolder = nullptr;
 }
 
 void CCrackDlg::DoDataExchange(CDataExchange* pDX)
@@ -130,7 +126,8 @@ void CCrackDlg::LayoutCrackButtons()
 
 void CCrackDlg::CreateChildWindows()
 {
-    CreateCommonChildren();
+    CreateWaveView();
+    CreateResultOverlay();
     SelectCurrentRecord();
     m_pWaveView->m_bKeepCaptionOnReset = TRUE;
     m_pWaveView->m_pComponent = m_pComponent;
@@ -149,52 +146,36 @@ void CCrackDlg::CreateChildWindows()
     }
     m_pChart->m_pStatPage = &m_nStatPage;
     if (m_pChart->Create(g_UiState.m_rcGraphPane, this, IDC_CHART)) m_pChart->ShowWindow(SW_SHOW);
+    CreateButtonPanel();
+    CreateSavingNotice();
+    CreateBatteryIndicator();
 }
 
 void CCrackDlg::UpdateButtons()
 {
     SelectCurrentRecord();
+    const bool named = g_CrackPara.m_szComponent[0] != '\0';
+    // A running re-test keeps its button as it was.
+    const BOOL retestBefore = m_btnRetest.IsWindowEnabled();
+    UpdateCommandButtons(named ? TRUE : FALSE);
     const SHORT state = g_UiState.m_nSampleState;
     const bool idle = state == 0;
-    m_btnParam.EnableWindow(idle);
-    m_btnSample.EnableWindow(TRUE);
-    m_btnFile.EnableWindow(idle);
-    m_btnExit.EnableWindow(TRUE);
+    const bool points = g_UiState.m_bDataTaken == 1 && m_pComponent && m_pComponent->m_nPointCount > 0;
     if (idle) {
-        m_btnSpare.EnableWindow(!m_bNewCrackEmpty);
-        const bool points = g_UiState.m_bDataTaken == 1 && m_pComponent && m_pComponent->m_nPointCount > 0;
+        // Retest and Save need a record with a point; Save keeps its state then.
         m_btnRetest.EnableWindow(points);
         if (!points) m_btnSave.EnableWindow(FALSE);
-    } else {
-        m_btnSave.EnableWindow(state != 4);
-        m_btnSpare.EnableWindow(FALSE);
-        // A running re-test keeps its button as it was.
-        if (state != 3) m_btnRetest.EnableWindow(FALSE);
+    } else if (state == 3) {
+        m_btnRetest.EnableWindow(retestBefore);
     }
-    m_btnSample.SetWindowText(LangMessage(idle ? 30 : 31));
-    m_btnExit.SetWindowText(LangMessage(idle ? 33 : 32));
+    m_btnSpare.EnableWindow(idle && !m_bNewCrackEmpty && named);
     if (m_pGrid->GetSafeHwnd()) m_pGrid->EnableWindow(idle);
     if (m_pChart->GetSafeHwnd()) m_pChart->EnableWindow(idle);
-    GotoDlgCtrl(&m_btnSample);
-    // Without a component name there is nothing to save the points under.
-    if (g_CrackPara.m_szComponent[0] == '\0') {
-        m_btnSave.EnableWindow(FALSE);
-        m_btnSpare.EnableWindow(FALSE);
-    }
 }
 
 void CCrackDlg::UpdateWaveInfo()
 {
-    FillCommonWaveInfo();
-    if (g_UiState.m_nSampleState != 0) {
-        m_waveInfo.m_fInterval = g_CrackPara.m_fInterval;
-        m_waveInfo.m_fZeroTime = g_CrackPara.m_fZeroTime;
-        if (m_pSample) m_waveInfo.m_nThreshold = m_pSample->GetThreshold();
-    } else if (const CSonicComponent* shown = m_pWaveView ? m_pWaveView->m_pComponent : nullptr) {
-        m_waveInfo.m_fInterval = shown->m_fInterval;
-        m_waveInfo.m_fZeroTime = shown->m_fZeroTime;
-        m_waveInfo.m_nThreshold = shown->m_nThreshold;
-    }
+    FillWaveInfo(g_CrackPara.m_fInterval, g_CrackPara.m_fZeroTime);
 }
 
 void CCrackDlg::SelectShownPoint(int nPoint)

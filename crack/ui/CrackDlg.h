@@ -112,8 +112,6 @@ public:
     CGridCtrl* m_pGrid = nullptr;
     CCrackChart* m_pChart = nullptr;
     CButton m_btnRetest2;
-    char* m_pszBrowserRoot = nullptr;
-    char* m_pszBrowserFolder = nullptr;
     // The crack program's run flags.
     int m_bNewCrackEmpty = 0;   // NewCrack stays disabled until the new record's first point
     int m_bRetestStopped = 0;   // a re-test run stopped and no other point shown since

@@ -201,27 +201,8 @@ BOOL CCrackDlg::OpenDataFile()
 
 void CCrackDlg::FillFolderPaneParam()
 {
-    FolderPaneParam* param = g_UiState.m_pFolderPaneParam;
-    if (!param) return;
-    delete[] m_pszBrowserRoot;
-    delete[] m_pszBrowserFolder;
     const CString root = GetCrackRoot(g_CrackPara.m_nStorage);
-    m_pszBrowserRoot = NewGbkText(root);
-    m_pszBrowserFolder = NewGbkText(root + ProjectName() + u"\\");
-    param->pszRoot = m_pszBrowserRoot;
-    param->pszCurrent = m_pszBrowserFolder;
-    param->nLanguage = g_UiState.m_nLanguage;
-    param->pfnMessageBox = ShowPromptBox;
-    param->hbrDialog = static_cast<HBRUSH>(g_UiState.m_brBack.GetSafeHandle());
-    param->hbrEdit = static_cast<HBRUSH>(g_UiState.m_brBack2.GetSafeHandle());
-    param->crText = g_UiState.m_crText;
-    param->crEditBack = g_UiState.m_crBack;
-    param->pfnLogin = nullptr;
-    param->pfnUpload = nullptr;
-    param->pfnConnection = nullptr;
-    param->pfnProgress = nullptr;
-    param->pfnWifi = nullptr;
-    param->pfnNetworkCheck = nullptr;
+    FillBrowserBlock(root, root + ProjectName() + u"\\");
 }
 
 void CCrackDlg::OnFile()
