@@ -103,13 +103,19 @@ CString ReadTextFileEitherForm(LPCTSTR path)
 {
     std::string bytes;
     if (!ReadFileBytes(path, bytes)) return CString();
+    return DecodeTextEitherForm(bytes);
+}
+
+CString DecodeTextEitherForm(const std::string& bytes)
+{
     bool bom = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
                static_cast<unsigned char>(bytes[1]) == 0xFE;
     bool wide = bom;
     for (std::size_t i = 1; i < bytes.size() && !wide; i += 2)
         if (bytes[i] == 0) wide = true;
-    if (!wide) return CString(CStringA(std::move(bytes)));
+    if (!wide) return CString(CStringA(bytes));
     std::u16string text;
+    text.reserve(bytes.size() / 2);
     for (std::size_t i = bom ? 2 : 0; i + 1 < bytes.size(); i += 2)
         text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                       (static_cast<unsigned char>(bytes[i + 1]) << 8));

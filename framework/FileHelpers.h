@@ -27,6 +27,8 @@ CString ReadTextFile(LPCTSTR path);
 // with a byte-order mark (which is dropped) or has a NUL byte at an odd offset
 // (an odd last byte is ignored), else GBK. "" when it cannot be read.
 CString ReadTextFileEitherForm(LPCTSTR path);
+// The decoding of ReadTextFileEitherForm, on bytes already read.
+CString DecodeTextEitherForm(const std::string& bytes);
 // Replaces the whole file with the text as GBK, in one step: a failure (or a
 // power cut) leaves the old file as it was. FALSE on failure.
 BOOL WriteTextFile(LPCTSTR path, const CString& text);
