@@ -1,7 +1,8 @@
 // Start-up of R8X00Flaw as a real process in an image laid out by the image
 // tool: started from its CE path, it writes its language files and R8Flaw.ini
 // with an unnamed component and shows its main dialog; a second start ends at
-// once and leaves the first one running; an edited language file is kept.
+// once and leaves the first one running; an edited language file is kept. The
+// missing system INI is written with the installation's key protected.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -74,6 +75,20 @@ TEST(FlawStartup, StartsSingleWithItsFilesAndMainDialog)
     ASSERT_EQ(para.size(), 450u);
     EXPECT_EQ(para.substr(202, 6), platform::text::WideToGbk(u"未命名")) << "every run starts unnamed";
     EXPECT_EQ(para[208], '\0');
+
+    // The image has no system INI: the defaults are written, owner-only, with the
+    // installation's WiFi key in its protected form, never in clear.
+    const std::string iniHost = image.Root() + "/Flash Disk/V8Uzoz/Z8Urerir/Z8Urerir.ini";
+    const std::string ini = r8test::ReadHostFile(iniHost);
+    auto utf16 = [](const std::string& text) {
+        std::string bytes;
+        for (char c : text) bytes += std::string{c, '\0'};
+        return bytes;
+    };
+    EXPECT_EQ(ini.find(utf16("[System_Parameter]=")), 0u);
+    EXPECT_NE(ini.find(utf16("\nm_strPassword=")), std::string::npos);
+    EXPECT_EQ(ini.find(utf16("qfw90817263")), std::string::npos) << "the image tool's shipped key";
+    EXPECT_EQ(fs::status(iniHost).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
     // A second start leaves at once; the first keeps the screen.
     KillOnLeave second;
