@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/base/DeviceImage.h"
 #include "platform/devices/EventLog.h"
@@ -32,15 +33,19 @@ std::string Required(const char* name)
 
 // The image tool lays the image out; run it without a shell, so the paths stay
 // arguments and never become command text.
-void RunMakeImage(const std::string& root, bool card)
+void RunMakeImage(const std::string& root, bool card, bool usbDisk)
 {
     std::string tool = Required("R8_SOURCE_DIR") + "/tools/make-image";
     std::string build = Required("R8_BUILD_DIR");
     std::string image = root;
     std::string noCard = "--no-card";
-    char* argv[] = {tool.data(), build.data(), image.data(), card ? nullptr : noCard.data(), nullptr};
+    std::string usb = "--usb-disk";
+    std::vector<char*> argv{tool.data(), build.data(), image.data()};
+    if (!card) argv.push_back(noCard.data());
+    if (usbDisk) argv.push_back(usb.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    if (::posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv, environ) != 0)
+    if (::posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
         throw std::runtime_error("cannot run " + tool);
     int status = 0;
     pid_t waited;
@@ -92,7 +97,7 @@ TestImage::TestImage(const Options& options)
     if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary device image");
     m_root = pattern;
     try {
-        if (options.installed) RunMakeImage(m_root, options.card);
+        if (options.installed) RunMakeImage(m_root, options.card, options.hardDisk);
         for (const char* dir : {"Flash Disk", "Windows", ".platform", "screenshots"})
             fs::create_directories(m_root + "/" + dir);
         if (options.card) fs::create_directories(m_root + "/Storage Card");

@@ -1,0 +1,139 @@
+// The installed instrument as a person meets it: the launcher started from its
+// CE path in an image laid out by the image tool (with a USB disk), driven with
+// keypad keys through its control channel. It reminds of the calibration, starts
+// the pile-testing stand-in and the strength program with the battery level,
+// starts the signed updater, and the power key switches the whole instrument off.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/testing/bench/BenchControl.h"
+#include "platform/testing/harness/ControlChannel.h"
+#include "platform/testing/harness/TestImage.h"
+
+namespace {
+
+namespace pt = platform::testing;
+
+constexpr int kWaitMs = 60000;
+constexpr const char* kLauncher = "\\Flash Disk\\V8Uzoz\\R8Main.exe";
+
+// The exit status once the process has ended; -1 after `timeoutMs` (then killed).
+int WaitExit(pid_t pid, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// The argument a running program was started with ("" when it has none).
+std::string ArgumentOf(long pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t first = all.find('\0');
+    if (first == std::string::npos || first + 1 >= all.size()) return "";
+    return all.substr(first + 1, all.find('\0', first + 1) - first - 1);
+}
+
+// Ends what a failed run leaves behind, by process id: the launcher and the
+// programs it started (which would otherwise keep the test's output open).
+struct Leftovers {
+    std::vector<long> pids;
+    ~Leftovers()
+    {
+        for (long pid : pids)
+            if (pid > 0) kill(static_cast<pid_t>(pid), SIGKILL);
+        for (long pid : pids)
+            if (pid > 0) waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG);
+    }
+};
+
+bool Running(long pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string pidText, name, state;
+    return in >> pidText >> name >> state && state != "Z";
+}
+
+}  // namespace
+
+TEST(LauncherRoad, MenuStartsTheProgramsAndThePowerKeySwitchesOff)
+{
+    pt::TestImage image(pt::TestImage::Options{true, true, true});
+    Leftovers leftovers;
+    pid_t launcher = pt::StartProgram(kLauncher);
+    ASSERT_GT(launcher, 0);
+    leftovers.pids.push_back(launcher);
+    pt::ControlClient menu;
+    ASSERT_TRUE(menu.ConnectToProgram("R8Main", kWaitMs));
+
+    // A first start: the defaults are written and the overdue calibration shown.
+    ASSERT_EQ(menu.Command("wait 127 60000"), "ok");
+    EXPECT_EQ(menu.Command("text 127 1054"), "ok 已过检定日期，请重新检定!");
+    ASSERT_EQ(menu.Command("tap 127 1"), "ok");
+    ASSERT_EQ(menu.Command("wait 102 60000"), "ok");
+    ASSERT_EQ(menu.Command("focus"), "ok 1061");
+
+    // The pile-testing stand-in on its button, named in the system INI's language.
+    ASSERT_EQ(menu.Command("key 120"), "ok");  // F9
+    pt::ControlClient pile;
+    ASSERT_TRUE(pile.ConnectToProgram("Z8Iviz", kWaitMs));
+    leftovers.pids.push_back(pile.Pid());
+    ASSERT_EQ(pile.Command("wait 100 60000"), "ok");
+    EXPECT_EQ(pile.Command("text 100 1000"), "ok Z8Iviz 测桩程序\\n电池电量：5");
+    EXPECT_EQ(ArgumentOf(pile.Pid()), "5");
+    pile.Command("key 27");  // Esc ends it
+    ASSERT_TRUE(pt::WaitForEvent("launch", "Z8Iviz.exe", 1000));
+
+    // Down to the strength program, started as a tap would, with the battery level.
+    ASSERT_EQ(menu.Command("key 116"), "ok");  // F5
+    ASSERT_EQ(menu.Command("focus"), "ok 1062");
+    ASSERT_EQ(menu.Command("key 120"), "ok");
+    pt::ControlClient strength;
+    ASSERT_TRUE(strength.ConnectToProgram("R8X00Strength", kWaitMs));
+    leftovers.pids.push_back(strength.Pid());
+    ASSERT_EQ(strength.Command("wait 102 60000"), "ok");
+    EXPECT_EQ(ArgumentOf(strength.Pid()), "5");
+
+    // The updater on the USB disk, signed by the image tool, starts too.
+    // Down past the flaw and crack buttons (disabled while not built, then skipped).
+    for (int i = 0; i < 3 && menu.Command("focus") != "ok 1065"; ++i) ASSERT_EQ(menu.Command("key 116"), "ok");
+    ASSERT_EQ(menu.Command("focus"), "ok 1065");
+    ASSERT_EQ(menu.Command("key 120"), "ok");
+    pt::ControlClient updater;
+    ASSERT_TRUE(updater.ConnectToProgram("Update", kWaitMs));
+    leftovers.pids.push_back(updater.Pid());
+    ASSERT_EQ(updater.Command("wait 100 60000"), "ok");
+
+    // The power key: the question, Yes, and every program of the image ends.
+    const long strengthPid = strength.Pid();
+    const long updaterPid = updater.Pid();
+    ASSERT_EQ(menu.Command("key 125"), "ok");  // F14
+    ASSERT_EQ(menu.Command("wait 127 60000"), "ok");
+    EXPECT_EQ(menu.Command("text 127 1054"), "ok 是否选择关机？");
+    menu.Command("tap 127 6");  // the switch may end the launcher before it answers
+    EXPECT_EQ(WaitExit(launcher, kWaitMs), 0);
+    EXPECT_TRUE(pt::WaitForEvent("power-off", "", 1000));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while ((Running(strengthPid) || Running(updaterPid)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(Running(strengthPid));
+    EXPECT_FALSE(Running(updaterPid));
+}
