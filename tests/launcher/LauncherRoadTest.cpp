@@ -91,12 +91,18 @@ TEST(LauncherRoad, MenuStartsTheProgramsAndThePowerKeySwitchesOff)
     ASSERT_EQ(menu.Command("wait 102 60000"), "ok");
     ASSERT_EQ(menu.Command("focus"), "ok 1061");
 
+    // F9 on the focused button, then the started program reached once its page is up.
+    auto start = [&](pt::ControlClient& program, const char* name, const char* page) {
+        ASSERT_EQ(menu.Command("key 120"), "ok");
+        ASSERT_TRUE(program.ConnectToProgram(name, kWaitMs)) << name;
+        leftovers.pids.push_back(program.Pid());
+        ASSERT_EQ(program.Command(std::string("wait ") + page + " 60000"), "ok") << name;
+    };
+
     // The pile-testing stand-in on its button, named in the system INI's language.
-    ASSERT_EQ(menu.Command("key 120"), "ok");  // F9
     pt::ControlClient pile;
-    ASSERT_TRUE(pile.ConnectToProgram("Z8Iviz", kWaitMs));
-    leftovers.pids.push_back(pile.Pid());
-    ASSERT_EQ(pile.Command("wait 100 60000"), "ok");
+    start(pile, "Z8Iviz", "100");
+    if (HasFatalFailure()) return;
     EXPECT_EQ(pile.Command("text 100 1000"), "ok Z8Iviz 测桩程序\\n电池电量：5");
     EXPECT_EQ(ArgumentOf(pile.Pid()), "5");
     pile.Command("key 27");  // Esc ends it
@@ -105,22 +111,18 @@ TEST(LauncherRoad, MenuStartsTheProgramsAndThePowerKeySwitchesOff)
     // Down to the strength program, started as a tap would, with the battery level.
     ASSERT_EQ(menu.Command("key 116"), "ok");  // F5
     ASSERT_EQ(menu.Command("focus"), "ok 1062");
-    ASSERT_EQ(menu.Command("key 120"), "ok");
     pt::ControlClient strength;
-    ASSERT_TRUE(strength.ConnectToProgram("R8X00Strength", kWaitMs));
-    leftovers.pids.push_back(strength.Pid());
-    ASSERT_EQ(strength.Command("wait 102 60000"), "ok");
+    start(strength, "R8X00Strength", "102");
+    if (HasFatalFailure()) return;
     EXPECT_EQ(ArgumentOf(strength.Pid()), "5");
 
     // The updater on the USB disk, signed by the image tool, starts too.
     // Down past the flaw and crack buttons (disabled while not built, then skipped).
     for (int i = 0; i < 3 && menu.Command("focus") != "ok 1065"; ++i) ASSERT_EQ(menu.Command("key 116"), "ok");
     ASSERT_EQ(menu.Command("focus"), "ok 1065");
-    ASSERT_EQ(menu.Command("key 120"), "ok");
     pt::ControlClient updater;
-    ASSERT_TRUE(updater.ConnectToProgram("Update", kWaitMs));
-    leftovers.pids.push_back(updater.Pid());
-    ASSERT_EQ(updater.Command("wait 100 60000"), "ok");
+    start(updater, "Update", "100");
+    if (HasFatalFailure()) return;
 
     // The power key: the question, Yes, and every program of the image ends.
     const long strengthPid = strength.Pid();
