@@ -10,7 +10,6 @@
 #include "flaw/data/FlawDoc.h"
 #include "flaw/data/FlawPara.h"
 #include "flaw/data/FlawPaths.h"
-#include "flaw/ui/CommonSettingPag.h"
 #include "flaw/ui/FlawDlg.h"
 #include "flaw/ui/FlawSample.h"
 #include "framework/DataNames.h"
@@ -58,15 +57,13 @@ void StopSampling(CFlawDlg& dlg)
     dlg.m_bAcceptNext = 0;
 }
 
-// TRUE when the file the first point would go to exists already: the common
-// settings page knows the project typed in its box.
-BOOL ComponentFileExists(CFlawDlg& dlg)
+// TRUE when the file the first point's save would write exists already: the
+// block's project and component on the drive the save takes (the settings
+// page's box may still show another project after File or a reset).
+BOOL SaveTargetExists()
 {
-    CCommonSettingPag* page = dlg.m_pCommonPage;
-    if (page != nullptr && page->GetSafeHwnd() != nullptr)
-        return page->ComponentExists(page->GetProjectText(), page->m_strComponent, FALSE);
     CString path;
-    return MakeFlawComponentPath(g_FlawPara.m_nStorage,
+    return MakeFlawComponentPath(CTestMainDlg::MakeFolder(GetStorageDataRoot(0)) ? 0 : 1,
                                  ReadGbkField(g_FlawPara.m_szProject, sizeof g_FlawPara.m_szProject),
                                  ReadGbkField(g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent), path) &&
            PathExists(path);
@@ -248,7 +245,7 @@ void CFlawDlg::OnSave()
     const SHORT state = State();
     if (state == kSampling || state == kRetesting) {
         m_bAcceptNext = 1;
-        if (g_UiState.m_bDataTaken == 0 && ComponentFileExists(*this)) {
+        if (g_UiState.m_bDataTaken == 0 && SaveTargetExists()) {
             // Frames go on inside the question; none is taken until it is answered.
             m_bAcceptNext = 0;
             if (ShowMessage(LoadLangMessage(113, g_UiState.m_strLangFile), 0) == IDOK) m_bAcceptNext = 1;
@@ -334,7 +331,12 @@ LRESULT CFlawDlg::OnAcceptPoint(WPARAM, LPARAM)
     const int next = m_pComponent->m_nPointCount + 1;
     if (!PointNamed(next) || g_UiState.m_nPointCounter >= PointCapacity()) return 0;
     // No reading: the point keeps the empty record it got when the component
-    // was started.
+    // was started; one opened from a file saved mid-line gets it now.
+    {
+        CFrameLockHold lock;
+        g_FlawDoc.GrowPointLists(next, PointsPerLine());
+        SelectCurrentComponent();
+    }
     ++g_UiState.m_nPointCounter;
     m_pComponent->m_nPointCount = static_cast<SHORT>(next);
     m_pFlawComponent->m_nPointCount = static_cast<SHORT>(next);

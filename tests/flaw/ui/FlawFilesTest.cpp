@@ -22,6 +22,8 @@
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
+#include "acquisition/WaveView.h"
+#include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/PromptAnswers.h"
 #include "tests/support/TempImage.h"
@@ -171,6 +173,28 @@ TEST_F(FlawFilesTest, CompletingPadsToWholeLinesSavesAndCopiesOrReportsTheFailed
                 }).empty());
     EXPECT_FALSE(copied);
     EXPECT_FALSE(fs::exists(Host("Flash Disk/Upload/WL_ADATA/NEVERSAVED.QFW")));
+}
+
+TEST_F(FlawFilesTest, BlankPointPastAnOpenedComponentsRecordsGetsARecord)
+{
+    RunMainDialog<CFlawDlg>(ui, [&](platform::testing::UiDriver& d, CFlawDlg& dlg) {
+        d.OnUi([&] {
+            // Opened from a file saved after 4 points: the lists hold 4 entries.
+            Measure(4);
+            g_UiState.m_nPointCounter = 4;
+            dlg.m_pWaveView->m_pPoint->SetName(1, 5);
+            EXPECT_EQ(dlg.SendMessage(WM_ACCEPT_POINT, 0, 0), 1);
+            const CSonicComponent* s = g_FlawDoc.CurrentSonic();
+            const CFlawComponent* f = g_FlawDoc.CurrentFlaw();
+            EXPECT_EQ(s->m_nPointCount, 5);
+            EXPECT_EQ(f->m_nPointCount, 5);
+            ASSERT_EQ(s->m_arrPoints.GetSize(), 5);
+            ASSERT_EQ(f->m_arrPoints.GetSize(), 5);
+            EXPECT_STREQ(s->m_arrPoints[4].m_szName, "001-05");
+            EXPECT_EQ(s->m_arrPoints[4].m_nValid, 0) << "a blank point";
+            g_UiState.m_bDataTaken = 0;
+        });
+    });
 }
 
 } // namespace

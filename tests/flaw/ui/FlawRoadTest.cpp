@@ -180,6 +180,8 @@ TEST_F(FlawRoadTest, GridMeasuredLineByLineFindsTheWeakPlacementsAndTheFileReads
         });
         // The staging folder is emptied when the dialog opens.
         EXPECT_FALSE(fs::exists(hostStaging));
+        // A file of the same name is there already: the first point asks first.
+        r8test::WriteHostFile(hostFile, "an older component");
 
         ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_SAMPLE));
         ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 1; }, kWaitMs, "sampling"));
@@ -197,6 +199,11 @@ TEST_F(FlawRoadTest, GridMeasuredLineByLineFindsTheWeakPlacementsAndTheFileReads
             Place(k + 1, k);
             ASSERT_TRUE(WaitForReading(d, dlg, kPathMm / VelocityAt(k)));
             ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_SAVE));
+            if (k == 1) {
+                ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+                EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT), CString(u"构件已存在，是否覆盖？"));
+                ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+            }
             if (k == kPoints) {
                 // The last point stops sampling, saves and says the component is full.
                 ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
