@@ -1,7 +1,7 @@
 // How the testing programs' settings screens take a value: fields are not
-// typed into; a tap opens the soft keyboard's modal pad and the accepted text
-// lands in the field. Also the screens' one-button message and the project
-// box. UI thread only.
+// typed into; a tap opens the picker over a choice table or the soft
+// keyboard's modal pad, and the accepted text lands in the field. Also the
+// screens' one-button message and the project box. UI thread only.
 #pragma once
 
 #include <cstddef>
@@ -29,3 +29,14 @@ BOOL IsTapOn(const MSG* pMsg, CWnd* dialog, int id);
 // name (case ignored), appended when there is none. A folder that merely
 // begins with the name is another project.
 void FillProjectBox(const CString& root, CComboBox* box, const CString& project, std::size_t fieldBytes);
+
+// Picker placements: below the field right-aligned, below left-aligned, above
+// right-aligned.
+enum { kPickBelowRight = 1, kPickBelowLeft = 2, kPickAboveRight = 3 };
+
+// The picker over `rows` rows of `table`, preset on the row equal to the
+// field's text (row 0 when none is). TRUE when a row was chosen: the field then
+// shows it and the row is returned in `chosen`. The field takes the focus in
+// every case. A button width of 0 keeps the picker's own.
+BOOL PickFromTable(CWnd* field, const CString* table, int rows, int columns, int placement, int& chosen,
+                   int buttonWidth = 0);

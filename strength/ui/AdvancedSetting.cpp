@@ -5,8 +5,10 @@
 
 #include "acquisition/SamplingBlock.h"
 #include "framework/DialogHelpers.h"
+#include "framework/FieldInput.h"
 #include "framework/LangText.h"
 #include "framework/PromptDlg.h"
+#include "framework/SamplingFields.h"
 #include "framework/SysPara.h"
 #include "framework/SystemFacts.h"
 #include "framework/TestApp.h"
@@ -17,7 +19,6 @@
 #include "strength/ui/ChoiceTables.h"
 #include "strength/ui/CommonSettingPag.h"
 #include "strength/ui/CountSettingPag.h"
-#include "strength/ui/SettingsInput.h"
 #include "strength/ui/StrengthDlg.h"
 
 extern CSysPara g_SysPara;
@@ -39,10 +40,6 @@ namespace {
 // The controls shown under Sampling.
 constexpr int kSamplingGroup[] = {1042, 1043, 1044, 1045, 1046, 1050, 1051, 1054, 1004, 1169, 1170, 1171, 1172, 1037};
 
-const CString (&Channels())[kChannelRows]
-{
-    return ByLanguage(g_UiState.m_nLanguage, g_strChannelsCh, g_strChannelsEn);
-}
 const CString (&WaveJudges())[kWaveJudgeRows]
 {
     return ByLanguage(g_UiState.m_nLanguage, g_strWaveJudgeCh, g_strWaveJudgeEn);
@@ -55,10 +52,6 @@ CString TextOf(const CWnd& field)
     return text;
 }
 
-double AnsiNumber(const CString& text)
-{
-    return std::atof(CStringA(text).GetString());
-}
 
 }  // namespace
 
@@ -111,18 +104,7 @@ BOOL CAdvancedSetting::OnInitDialog()
     return TRUE;
 }
 
-CString CAdvancedSetting::FormatInterval(float interval)
-{
-    CString text;
-    const double value = interval;
-    if (std::fabs(value - 0.05) <= 0.001)
-        text.Format(u"%.2f", value);
-    else if (std::fabs(value - 0.025) <= 0.001)
-        text.Format(u"%.3f", value);
-    else
-        text.Format(u"%.1f", value);
-    return text;
-}
+CString CAdvancedSetting::FormatInterval(float interval) { return ::FormatInterval(interval); }
 
 float CAdvancedSetting::LimitValue(float x, float low, float high)
 {
@@ -131,15 +113,7 @@ float CAdvancedSetting::LimitValue(float x, float low, float high)
 
 void CAdvancedSetting::ShowTestPara()
 {
-    m_editInterval.SetWindowText(FormatInterval(g_TestPara.m_fInterval));
-    CString number;
-    number.Format(u"%d", static_cast<int>(g_TestPara.m_nSampleLength));
-    m_editLength.SetWindowText(number);
-    number.Format(u"%d", static_cast<int>(g_TestPara.m_nVoltage));
-    m_editVoltage.SetWindowText(number);
-    m_editChannel.SetWindowText(TableRow(Channels(), static_cast<int>(g_TestPara.m_nChannel) - 1));
-    if (g_SysPara.strDeviceType == u"V8100") m_editChannel.EnableWindow(FALSE);
-    m_fZeroTime = g_TestPara.m_fZeroTime;
+    m_fZeroTime = ShowSamplingFields(this, SamplingFieldsOf(g_TestPara));
     m_editWaveJudge.SetWindowText(TableRow(WaveJudges(), g_TestPara.m_nWaveJudge));
     if (g_UiState.m_bDataTaken == 1) {
         if (m_bKeepEditable == 0)
@@ -154,19 +128,7 @@ void CAdvancedSetting::ShowTestPara()
 
 void CAdvancedSetting::StoreSampling()
 {
-    const CString channel = TextOf(m_editChannel);
-    CSamplingBlockLock lock;
-    g_TestPara.m_fInterval = static_cast<float>(AnsiNumber(TextOf(m_editInterval)));
-    g_TestPara.m_nSampleLength = static_cast<WORD>(std::atoi(CStringA(TextOf(m_editLength)).GetString()));
-    g_TestPara.m_nVoltage = static_cast<WORD>(std::atoi(CStringA(TextOf(m_editVoltage)).GetString()));
-    if (channel == g_strChannelsCh[0] || channel == g_strChannelsEn[0]) {
-        g_TestPara.m_nChannel = 1;
-        g_TestPara.m_fZeroTime1 = m_fZeroTime;
-    } else {
-        g_TestPara.m_nChannel = 2;
-        g_TestPara.m_fZeroTime2 = m_fZeroTime;
-    }
-    g_TestPara.m_fZeroTime = m_fZeroTime;
+    StoreSamplingFields(g_TestPara, ReadSamplingFields(this, m_fZeroTime, SamplingFieldsOf(g_TestPara)));
 }
 
 void CAdvancedSetting::OnConfirm()
@@ -241,30 +203,14 @@ BOOL CAdvancedSetting::PreTranslateMessage(MSG* pMsg)
         int rows;
         int columns;
     };
+    if (TapSamplingField(pMsg, this, m_fZeroTime, SamplingFieldsOf(g_TestPara))) return TRUE;
     const Choice choices[] = {
-        {IDC_INTERVAL, g_strSampleIntervals, kIntervalRows, 5},
-        {IDC_LENGTH, g_strSampleLengths, kLengthRows, 2},
-        {IDC_VOLTAGE, g_strVoltages, kVoltageRows, 2},
-        {IDC_CHANNEL, Channels(), kChannelRows, 2},
         {IDC_WAVE_JUDGE, WaveJudges(), kWaveJudgeRows, 2},
     };
     for (const Choice& c : choices) {
         if (!IsTapOn(pMsg, this, c.id)) continue;
         int chosen = 0;
-        if (PickFromTable(GetDlgItem(c.id), c.table, c.rows, c.columns, kPickBelowLeft, chosen)) {
-            // Each channel keeps its own zero time.
-            if (c.id == IDC_CHANNEL) m_fZeroTime = chosen == 0 ? g_TestPara.m_fZeroTime1 : g_TestPara.m_fZeroTime2;
-            if (c.id == IDC_CHANNEL || c.id == IDC_WAVE_JUDGE) UpdateData(FALSE);
-        }
-        return TRUE;
-    }
-    if (IsTapOn(pMsg, this, IDC_ZERO_TIME)) {
-        CWnd* field = GetDlgItem(IDC_ZERO_TIME);
-        if (TypeIntoField(field, 120, 2, 2, CValueRange(0.0, 100.0))) {
-            CString text;
-            field->GetWindowText(text);
-            if (text.IsEmpty() || text == u".") field->SetWindowText(u"0");
-        }
+        if (PickFromTable(GetDlgItem(c.id), c.table, c.rows, c.columns, kPickBelowLeft, chosen)) UpdateData(FALSE);
         return TRUE;
     }
     return CDialog::PreTranslateMessage(pMsg);

@@ -1,13 +1,5 @@
 #include "strength/ui/ChoiceTables.h"
 
-const CString g_strSampleIntervals[kIntervalRows] = {
-    u"0.025", u"0.05", u"0.1",  u"0.2",  u"0.4",   u"0.8",   u"1.6",   u"3.2",
-    u"6.4",   u"12.8", u"25.6", u"51.2", u"102.4", u"204.8", u"409.6",
-};
-const CString g_strSampleLengths[kLengthRows] = {u"512", u"1024", u"2048", u"4096"};
-const CString g_strVoltages[kVoltageRows] = {u"65", u"250", u"500", u"1000"};
-const CString g_strChannelsCh[kChannelRows] = {u"通道1", u"通道2"};
-const CString g_strChannelsEn[kChannelRows] = {u"Chn1", u"Chn2"};
 const CString g_strWaveJudgeCh[kWaveJudgeRows] = {u"旧方法", u"新方法"};
 const CString g_strWaveJudgeEn[kWaveJudgeRows] = {u"Old", u"New"};
 const CString g_strPointCounts[kPointCountRows] = {u"3", u"4", u"5", u"6"};
@@ -54,13 +46,6 @@ const float g_CurveCoefficients[kCoefficientRows][4] = {
     {1.22f, 0.3541f, 0.02334f, 0.0f},        {1.39f, 0.2348f, 0.02646f, 0.0f},
     {0.0052f, 3.9181f, 0.7482f, 0.0f},       {0.5612f, 2.5573f, 0.1879f, 0.0f},
 };
-
-int FindTextIndex(const CString& text, const CString* table, int count)
-{
-    for (int i = 0; i < count; ++i)
-        if (table[i] == text) return i;
-    return 0;
-}
 
 const float* CurveCoefficientsOf(int rule, int type)
 {

@@ -1,4 +1,5 @@
-// The choice tables of the strength program's settings screens: read-only rows
+// The choice tables of the strength program's settings screens (the sampling
+// tables the testing programs share are in framework/SamplingChoices.h): read-only rows
 // of text from which a picker offers its buttons. A choice is stored in the
 // parameter block as the row index or as the number the row spells; where a
 // table exists in two languages the row index means the same in both.
@@ -13,12 +14,9 @@
 // Built during static initialisation and never changed: any thread may read.
 #pragma once
 
+#include "framework/SamplingChoices.h"
 #include "platform/base/CString.h"
 
-inline constexpr int kIntervalRows = 15;
-inline constexpr int kLengthRows = 4;
-inline constexpr int kVoltageRows = 4;
-inline constexpr int kChannelRows = 2;
 inline constexpr int kWaveJudgeRows = 2;
 inline constexpr int kPointCountRows = 4;
 inline constexpr int kMethodRows = 3;
@@ -32,11 +30,6 @@ inline constexpr int kSandRows = 2;
 inline constexpr int kConfidenceRows = 4;
 inline constexpr int kCoefficientRows = 2 * kRegionRows;
 
-extern const CString g_strSampleIntervals[kIntervalRows];
-extern const CString g_strSampleLengths[kLengthRows];
-extern const CString g_strVoltages[kVoltageRows];
-extern const CString g_strChannelsCh[kChannelRows];
-extern const CString g_strChannelsEn[kChannelRows];
 extern const CString g_strWaveJudgeCh[kWaveJudgeRows];
 extern const CString g_strWaveJudgeEn[kWaveJudgeRows];
 extern const CString g_strPointCounts[kPointCountRows];
@@ -57,25 +50,6 @@ extern const CString g_strConfidences[kConfidenceRows];
 
 // A, B, C, D of row 2 x rule + type.
 extern const float g_CurveCoefficients[kCoefficientRows][4];
-
-// The first of rows 0..count-1 equal to `text` (whole text, case-sensitive);
-// 0 when none is.
-int FindTextIndex(const CString& text, const CString* table, int count);
-
-// Row `row` of a table, row 0 when `row` lies outside it: indexes come from the
-// parameter block, which a damaged file may have filled.
-template <int N>
-const CString& TableRow(const CString (&table)[N], int row)
-{
-    return table[row >= 0 && row < N ? row : 0];
-}
-
-// The table of the interface language: 0 Chinese, anything else English.
-template <int N>
-const CString (&ByLanguage(int language, const CString (&ch)[N], const CString (&en)[N]))[N]
-{
-    return language == 0 ? ch : en;
-}
 
 // The coefficient row of a rule and type; rule 0 / type 0 for indexes outside
 // the table.

@@ -14,7 +14,7 @@
 #include "strength/ui/AdvancedSetting.h"
 #include "strength/ui/ChoiceTables.h"
 #include "strength/ui/SettingDlg.h"
-#include "strength/ui/SettingsInput.h"
+#include "framework/FieldInput.h"
 #include "strength/ui/StrengthPaths.h"
 
 extern CTestPara g_TestPara;

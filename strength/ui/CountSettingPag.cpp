@@ -10,7 +10,7 @@
 #include "strength/data/RebCurve.h"
 #include "strength/data/TestPara.h"
 #include "strength/ui/ChoiceTables.h"
-#include "strength/ui/SettingsInput.h"
+#include "framework/FieldInput.h"
 
 extern CTestPara g_TestPara;
 
