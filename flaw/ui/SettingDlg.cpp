@@ -2,6 +2,7 @@
 
 #include "acquisition/SamplingBlock.h"
 #include "flaw/data/FlawDoc.h"
+#include "flaw/ui/AdvancedSetting.h"
 #include "flaw/ui/CommonSettingPag.h"
 #include "flaw/ui/FlawDlg.h"
 #include "framework/DialogHelpers.h"
@@ -15,6 +16,7 @@ IMPLEMENT_DYNAMIC(CSettingDlg, CDialog)
 BEGIN_MESSAGE_MAP(CSettingDlg, CDialog)
 ON_NOTIFY(TCN_SELCHANGE, IDC_TAB, OnSelchangeTab)
 ON_WM_CTLCOLOR()
+ON_BN_CLICKED(IDC_ADVANCED, OnAdvanced)
 END_MESSAGE_MAP()
 
 namespace {
@@ -80,9 +82,6 @@ void CSettingDlg::LayoutControls()
     m_btnOK.MoveWindow(7 * w / 25, 9 * h / 10, w / 5, h / 10, TRUE);
     m_btnCancel.MoveWindow(13 * w / 25, 9 * h / 10, w / 5, h / 10, TRUE);
     m_btnAdvanced.MoveWindow(20 * w / 25, 9 * h / 10, 2 * w / 10, h / 10, TRUE);
-    // The advanced settings are not part of this program yet: no button that
-    // would open nothing.
-    m_btnAdvanced.ShowWindow(SW_HIDE);
 }
 
 void CSettingDlg::ReturnCommonPage()
@@ -134,6 +133,25 @@ void CSettingDlg::OnCancel()
     AssignBlock(m_paraBackup);
     if (g_UiState.m_bZeroRequested) SaveBlock();
     CDialog::OnCancel();
+}
+
+void CSettingDlg::OnAdvanced()
+{
+    CAdvancedSetting advanced(m_bNewName);
+    advanced.DoModal();
+    if (g_UiState.m_bZeroRequested) {
+        // Only the sampling values survive the Cancel that follows, and are saved.
+        m_paraBackup.m_fInterval = g_FlawPara.m_fInterval;
+        m_paraBackup.m_nSampleLength = g_FlawPara.m_nSampleLength;
+        m_paraBackup.m_nVoltage = g_FlawPara.m_nVoltage;
+        m_paraBackup.m_nChannel = g_FlawPara.m_nChannel;
+        m_paraBackup.m_fZeroTime1 = g_FlawPara.m_fZeroTime1;
+        m_paraBackup.m_fZeroTime2 = g_FlawPara.m_fZeroTime2;
+        m_paraBackup.m_fZeroTime = g_FlawPara.m_fZeroTime;
+        OnCancel();
+        return;
+    }
+    if (g_UiState.m_bResetRequested) OnCancel();
 }
 
 void CSettingDlg::OnSelchangeTab(NMHDR*, LRESULT* pResult) { *pResult = 0; }

@@ -1,7 +1,6 @@
 // CSettingDlg: the flaw program's parameter dialog (dialog 134), run modally by
 // the main dialog's Para. command. It shows the main dialog's common settings
-// page inside itself and offers OK and Cancel (the Advanced button stays
-// hidden: this program has no advanced settings dialog yet). It works on
+// page inside itself and offers OK, Cancel and Advanced. It works on
 // g_FlawPara directly and keeps the copy taken when it opened: Cancel puts it
 // back; OK stores the page, completes the measured component under its old
 // names when new ones were given (and starts an empty one), extends the
@@ -51,6 +50,9 @@ public:
 
 protected:
     void OnOK() override;
+    // The advanced settings; a zero calibration or a factory reset asked for
+    // there ends this dialog as cancelled (the calibration's sampling kept).
+    void OnAdvanced();
     void OnSelchangeTab(NMHDR* pNMHDR, LRESULT* pResult);
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
 

@@ -11,6 +11,7 @@
 #include "flaw/data/FlawDoc.h"
 #include "flaw/data/FlawPara.h"
 #include "flaw/data/FlawPaths.h"
+#include "flaw/ui/AdvancedSetting.h"
 #include "flaw/ui/CommonSettingPag.h"
 #include "flaw/ui/FlawDlg.h"
 #include "flaw/ui/FlawStartup.h"
@@ -156,6 +157,61 @@ TEST_F(FlawSettingDlgTest, MoreTestLinesExtendTheListsFromTheirSizeNamingEachPoi
             d.OnUi([] { g_UiState.m_bDataTaken = 0; });
         });
     }
+}
+
+TEST_F(FlawSettingDlgTest, AdvancedShowsAndStoresTheSamplingAndTheReferencedCriticalValues)
+{
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg&) {
+        d.OnUi([] {
+            g_FlawPara.m_fInterval = 0.025f;
+            g_FlawPara.m_nUseReferenced = 1;
+            g_FlawPara.m_fRefVc1 = 12.0f;  // outside 0.1..10: shown as 0.1
+            g_FlawPara.m_fRefVc2 = 10.0f;
+            g_FlawPara.m_fRefAc1 = 0.0f;   // outside 1..200: shown as 1
+            g_FlawPara.m_fRefAc2 = 200.0f;
+            ASSERT_TRUE(g_FlawPara.Save(kFlawParaFile));
+        });
+        InSettings(d, [](CSettingDlg&, CCommonSettingPag&) {});
+        ASSERT_TRUE(d.Tap(CSettingDlg::IDD, CSettingDlg::IDC_ADVANCED));
+        ASSERT_TRUE(d.WaitForDialog(CAdvancedSetting::IDD, kWaitMs));
+        const struct {
+            UINT id;
+            const char16_t* text;
+        } shown[] = {
+            {1169, u"0.025"}, {1170, u"2048"}, {1171, u"500"}, {1172, u"通道1"},
+            {CAdvancedSetting::IDC_VC1, u"0.100"}, {CAdvancedSetting::IDC_VC2, u"10.000"},
+            {CAdvancedSetting::IDC_AC1, u"1.00"}, {CAdvancedSetting::IDC_AC2, u"200.00"},
+            {CAdvancedSetting::IDC_FC1, u"---"},
+        };
+        for (const auto& c : shown) EXPECT_EQ(d.Text(CAdvancedSetting::IDD, c.id), CString(c.text)) << c.id;
+        EXPECT_FALSE(d.IsEnabled(CAdvancedSetting::IDD, CAdvancedSetting::IDC_FC1));
+        ASSERT_TRUE(d.Tap(CAdvancedSetting::IDD, IDOK));
+        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CAdvancedSetting::IDD) == nullptr; }, kWaitMs, "closed"));
+        d.OnUi([] {
+            EXPECT_FLOAT_EQ(g_FlawPara.m_fRefVc1, 0.1f);
+            EXPECT_FLOAT_EQ(g_FlawPara.m_fRefAc1, 1.0f);
+            EXPECT_EQ(g_FlawPara.m_nUseReferenced, 1);
+        });
+        // The advanced OK lasts only with the settings dialog's OK.
+        ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDCANCEL));
+        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+        d.OnUi([] { EXPECT_FLOAT_EQ(g_FlawPara.m_fRefVc1, 12.0f); });
+
+        // Reset, confirmed: the settings dialog ends as cancelled and the main
+        // dialog restores the factory settings (sample length 1024).
+        InSettings(d, [](CSettingDlg&, CCommonSettingPag&) {});
+        ASSERT_TRUE(d.Tap(CSettingDlg::IDD, CSettingDlg::IDC_ADVANCED));
+        ASSERT_TRUE(d.WaitForDialog(CAdvancedSetting::IDD, kWaitMs));
+        ASSERT_TRUE(d.Tap(CAdvancedSetting::IDD, CAdvancedSetting::IDC_RESET));
+        ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+        ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+        d.OnUi([] {
+            EXPECT_EQ(g_UiState.m_bResetRequested, 0) << "acted on";
+            EXPECT_EQ(g_FlawPara.m_nSampleLength, 1024);
+            EXPECT_EQ(g_FlawPara.m_szComponent[0], '\0');
+        });
+    });
 }
 
 } // namespace

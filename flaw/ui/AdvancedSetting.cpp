@@ -1,0 +1,225 @@
+#include "flaw/ui/AdvancedSetting.h"
+
+#include <cstdlib>
+
+#include "flaw/data/FlawDoc.h"
+#include "flaw/data/FlawPara.h"
+#include "framework/DialogHelpers.h"
+#include "framework/FieldInput.h"
+#include "framework/LangText.h"
+#include "framework/PromptDlg.h"
+#include "framework/SamplingFields.h"
+#include "framework/SysPara.h"
+#include "framework/SystemFacts.h"
+#include "framework/UiState.h"
+#include "framework/ZeroDlg.h"
+#include "platform/ui/DataExchange.h"
+
+extern CSysPara g_SysPara;
+
+IMPLEMENT_DYNAMIC(CAdvancedSetting, CDialog)
+
+BEGIN_MESSAGE_MAP(CAdvancedSetting, CDialog)
+ON_BN_CLICKED(IDOK, OnConfirm)
+ON_BN_CLICKED(IDC_RESET, OnReset)
+ON_BN_CLICKED(IDC_ZERO, OnZero)
+ON_BN_CLICKED(IDC_USE_REFERENCED, OnUseReferenced)
+ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr float kMinVelocity = 0.1f;
+constexpr float kMaxVelocity = 10.0f;
+constexpr float kMinAmplitude = 1.0f;
+constexpr float kMaxAmplitude = 200.0f;
+
+float NumberOf(const CString& text) { return static_cast<float>(std::atof(CStringA(text).GetString())); }
+
+}  // namespace
+
+CAdvancedSetting::CAdvancedSetting(int bKeepEditable, CWnd* pParent)
+    : CDialog(IDD, pParent), m_bKeepEditable(bKeepEditable)
+{
+}
+
+void CAdvancedSetting::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Text(pDX, SamplingFields::IDC_ZERO_TIME, m_fZeroTime);
+    DDX_Text(pDX, IDC_VC1, m_strRefVc1);
+    DDX_Text(pDX, IDC_VC2, m_strRefVc2);
+    DDX_Text(pDX, IDC_AC1, m_strRefAc1);
+    DDX_Text(pDX, IDC_AC2, m_strRefAc2);
+    DDX_Control(pDX, IDC_USE_REFERENCED, m_btnUseReferenced);
+}
+
+BOOL CAdvancedSetting::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    ApplyLangToDialog(this, IDD, g_UiState.m_strLangFile);
+    ScaleDialogControls(this, &g_UiState.m_fonts[1], g_UiState.m_rcKeyboard);
+    for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
+        child->SetFont(&g_UiState.m_fonts[1], TRUE);
+
+    // The group frames the critical values from the Set box to the code line.
+    CWnd* group = GetDlgItem(IDC_GROUP);
+    CWnd* box = GetDlgItem(IDC_USE_REFERENCED);
+    CWnd* code = GetDlgItem(IDC_CODE);
+    if (group && box && code) {
+        CRect frame, top, bottom;
+        group->GetWindowRect(&frame);
+        box->GetWindowRect(&top);
+        code->GetWindowRect(&bottom);
+        frame.top = top.top - 25;
+        frame.bottom = bottom.bottom + 2;
+        ScreenToClient(&frame);
+        group->MoveWindow(&frame);
+    }
+    const int w = g_UiState.m_nScreenWidth;
+    const int h = g_UiState.m_nScreenHeight;
+    if (CWnd* ok = GetDlgItem(IDOK)) ok->MoveWindow(w * 7 / 25, h * 9 / 10, w / 5, h / 10);
+    if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->MoveWindow(w * 13 / 25, h * 9 / 10, w / 5, h / 10);
+    if (CWnd* reset = GetDlgItem(IDC_RESET)) reset->MoveWindow(10, h * 9 / 10, w / 7, h / 10);
+
+    ShowFlawPara();
+    if (g_SysPara.m_nLanguage == 1 || IsEnglishEdition()) SetDlgItemText(IDC_CODE, u"Technical Code:UNI EN 12504-4:2005");
+    return TRUE;
+}
+
+void CAdvancedSetting::ShowFlawPara()
+{
+    m_fZeroTime = ShowSamplingFields(this, SamplingFieldsOf(g_FlawPara));
+    for (int id : {IDC_FC1, IDC_FC2}) {
+        SetDlgItemText(id, u"---");
+        if (CWnd* field = GetDlgItem(id)) field->EnableWindow(FALSE);
+    }
+    m_btnUseReferenced.SetCheck(g_FlawPara.m_nUseReferenced > 0 ? BST_CHECKED : BST_UNCHECKED);
+    OnUseReferenced();
+    if (g_UiState.m_bDataTaken == 1) {
+        if (m_bKeepEditable == 0)
+            for (int id : {int(SamplingFields::IDC_INTERVAL), int(SamplingFields::IDC_LENGTH),
+                           int(SamplingFields::IDC_VOLTAGE), int(SamplingFields::IDC_CHANNEL),
+                           int(SamplingFields::IDC_ZERO_TIME)})
+                if (CWnd* field = GetDlgItem(id)) field->EnableWindow(FALSE);
+        if (CWnd* zero = GetDlgItem(IDC_ZERO)) zero->EnableWindow(FALSE);
+        if (CWnd* reset = GetDlgItem(IDC_RESET)) reset->EnableWindow(FALSE);
+    }
+    UpdateData(FALSE);
+}
+
+float CAdvancedSetting::LimitValue(float x, float low, float high) { return low < x && x <= high ? x : low; }
+
+void CAdvancedSetting::OnUseReferenced()
+{
+    const BOOL set = m_btnUseReferenced.GetCheck() == BST_CHECKED;
+    for (int id : {IDC_VC1, IDC_VC2, IDC_AC1, IDC_AC2})
+        if (CWnd* field = GetDlgItem(id)) field->EnableWindow(set);
+    if (!set) {
+        const CFlawComponent* record = g_FlawDoc.CurrentFlaw();
+        if (!record) return;
+        m_fRefVc1 = record->GetCritical(PARAM_VELOCITY, 1);
+        m_fRefVc2 = record->GetCritical(PARAM_VELOCITY, 2);
+        m_fRefAc1 = record->GetCritical(PARAM_AMPLITUDE, 1);
+        m_fRefAc2 = record->GetCritical(PARAM_AMPLITUDE, 2);
+    } else {
+        m_fRefVc1 = LimitValue(g_FlawPara.m_fRefVc1, kMinVelocity, kMaxVelocity);
+        m_fRefVc2 = LimitValue(g_FlawPara.m_fRefVc2, kMinVelocity, kMaxVelocity);
+        m_fRefAc1 = LimitValue(g_FlawPara.m_fRefAc1, kMinAmplitude, kMaxAmplitude);
+        m_fRefAc2 = LimitValue(g_FlawPara.m_fRefAc2, kMinAmplitude, kMaxAmplitude);
+    }
+    FormatCriticalValues();
+    UpdateData(FALSE);
+}
+
+void CAdvancedSetting::FormatCriticalValues()
+{
+    auto text = [](float value, const TCHAR* format) {
+        CString t;
+        if (value <= 0.0f)
+            t = u"---";
+        else
+            t.Format(format, static_cast<double>(value));
+        return t;
+    };
+    m_strRefVc1 = text(m_fRefVc1, u"%.3f");
+    m_strRefVc2 = text(m_fRefVc2, u"%.3f");
+    m_strRefAc1 = text(m_fRefAc1, u"%.2f");
+    m_strRefAc2 = text(m_fRefAc2, u"%.2f");
+}
+
+void CAdvancedSetting::StoreSampling()
+{
+    StoreSamplingFields(g_FlawPara, ReadSamplingFields(this, m_fZeroTime, SamplingFieldsOf(g_FlawPara)));
+}
+
+void CAdvancedSetting::OnConfirm()
+{
+    if (!UpdateData(TRUE)) return;
+    StoreSampling();
+    const BOOL set = m_btnUseReferenced.GetCheck() == BST_CHECKED;
+    g_FlawPara.m_nUseReferenced = set ? 1 : 0;
+    if (set) {
+        g_FlawPara.m_fRefVc1 = NumberOf(m_strRefVc1);
+        g_FlawPara.m_fRefVc2 = NumberOf(m_strRefVc2);
+        g_FlawPara.m_fRefAc1 = NumberOf(m_strRefAc1);
+        g_FlawPara.m_fRefAc2 = NumberOf(m_strRefAc2);
+    }
+    CDialog::OnOK();
+}
+
+void CAdvancedSetting::OnZero()
+{
+    CZeroDlg zero;
+    if (zero.DoModal() != IDOK) return;
+    if (!UpdateData(TRUE)) return;
+    g_UiState.m_bZeroRequested = 1;
+    StoreSampling();
+    EndDialog(IDCANCEL);
+}
+
+void CAdvancedSetting::OnReset()
+{
+    g_UiState.m_nPromptMode = 0;
+    g_UiState.m_strPromptText = LoadLangMessage(125, g_UiState.m_strLangFile);
+    CPromptDlg ask;
+    if (ask.DoModal() != IDOK) return;
+    g_UiState.m_bResetRequested = 1;
+    EndDialog(IDCANCEL);
+}
+
+BOOL CAdvancedSetting::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg->message != WM_LBUTTONDOWN) return CDialog::PreTranslateMessage(pMsg);
+    if (TapSamplingField(pMsg, this, m_fZeroTime, SamplingFieldsOf(g_FlawPara))) return TRUE;
+    // The partner bounds are the values loaded at the last click of the box,
+    // not those typed since.
+    const struct {
+        int id;
+        int message;
+        int decimals;
+        float low;
+        float high;
+    } typed[] = {
+        {IDC_VC1, 121, 3, kMinVelocity, m_fRefVc2},
+        {IDC_VC2, 121, 3, m_fRefVc1, kMaxVelocity},
+        {IDC_AC1, 122, 2, kMinAmplitude, m_fRefAc2},
+        {IDC_AC2, 122, 2, m_fRefAc1, kMaxAmplitude},
+    };
+    for (const auto& t : typed) {
+        if (!IsTapOn(pMsg, this, t.id)) continue;
+        CWnd* field = GetDlgItem(t.id);
+        if (field && field->IsWindowEnabled() &&
+            TypeIntoField(field, t.message, 2, t.decimals, CValueRange(t.low, t.high)))
+            UpdateData(TRUE);
+        return TRUE;
+    }
+    return CDialog::PreTranslateMessage(pMsg);
+}
+
+HBRUSH CAdvancedSetting::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
+{
+    CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
+    return CommonCtlColor(pDC, pWnd, nCtlColor, g_UiState.m_crText, g_UiState.m_brBack, g_UiState.m_brBack2,
+                          g_UiState.m_crBack);
+}
