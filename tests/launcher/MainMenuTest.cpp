@@ -398,3 +398,46 @@ TEST(MainMenu, FirstStartWritesTheDefaultsAndRemindsOfTheCalibration)
     EXPECT_NE(ini.find(Utf16(u"nCertificateDateYear=2012\n")), std::string::npos);
     EXPECT_NE(ini.find(Utf16(u"m_strSSID=\n")), std::string::npos);
 }
+
+TEST(MainMenu, AnEmptyBatterySwitchesOffTwoMinutesAfterItsLastReport)
+{
+    const struct {
+        const char* name;
+        bool charged;  // back to level 1 before the two minutes are over
+    } cases[] = {{"still empty", false}, {"charged meanwhile", true}};
+    for (const auto& c : cases) {
+        MenuSession session;
+        ASSERT_TRUE(pt::Bench::Set("power", "on_off", "record"));  // logged, the test process lives on
+        session.Run([&](UiDriver& d, CMainMenuDlg& menu) {
+            // Only the reports sent here reach the menu.
+            d.OnUi([&] { menu.m_pBattery->Monitor().CloseAdc(); });
+            auto report = [&](WPARAM level) { d.OnUi([&] { menu.SendMessage(WM_LOW_BATTERY, level, 0); }); };
+            auto show = [&](int level) {
+                d.OnUi([&] { menu.m_pBattery->SendMessage(WM_BATTERY_LEVEL, static_cast<WPARAM>(level), 0); });
+            };
+            // Due timers are taken while a key is held on the virtual clock.
+            auto settle = [&] { d.PressKey(VK_F6, 20); };
+
+            report(1);
+            report(1);
+            EXPECT_EQ(menu.m_nLowBatteryCount, 3) << c.name;  // once, never lowered
+            show(0);
+            report(0);
+            pt::AdvanceClock(100000);
+            settle();
+            report(0);  // the two minutes start again
+            pt::AdvanceClock(100000);
+            settle();
+            EXPECT_TRUE(pt::Events("power-off").empty()) << c.name << ": 200 s after the first report";
+            if (c.charged) show(1);
+            pt::AdvanceClock(25000);
+            settle();
+            if (c.charged) {
+                EXPECT_TRUE(pt::Events("power-off").empty()) << c.name;
+            } else {
+                EXPECT_TRUE(pt::WaitForEvent("power-off", "record", kWaitMs)) << c.name;
+                EXPECT_EQ(pt::Events("power-off").size(), 1u) << c.name;
+            }
+        });
+    }
+}
