@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +78,7 @@ bool Running(long pid)
 TEST(LauncherRoad, MenuStartsTheProgramsAndThePowerKeySwitchesOff)
 {
     pt::TestImage image(pt::TestImage::Options{true, true, true});
+    ASSERT_TRUE(pt::Bench::Set("shell", "taskbar", "1"));  // the shell's task bar is there
     Leftovers leftovers;
     pid_t launcher = pt::StartProgram(kLauncher);
     ASSERT_GT(launcher, 0);
@@ -90,6 +92,14 @@ TEST(LauncherRoad, MenuStartsTheProgramsAndThePowerKeySwitchesOff)
     ASSERT_EQ(menu.Command("tap 127 1"), "ok");
     ASSERT_EQ(menu.Command("wait 102 60000"), "ok");
     ASSERT_EQ(menu.Command("focus"), "ok 1061");
+    // The task bar is disabled and hidden for good.
+    const std::string windows = menu.Value("windows");
+    const std::size_t bar = windows.find("HHTaskBar ");
+    ASSERT_NE(bar, std::string::npos) << windows;
+    std::istringstream line(windows.substr(bar, windows.find('\n', bar) - bar));
+    std::string cls, id, idd, rect, visible, enabled;
+    line >> cls >> id >> idd >> rect >> visible >> enabled;
+    EXPECT_EQ(visible + enabled, "00") << windows;
 
     // F9 on the focused button, then the started program reached once its page is up.
     auto start = [&](pt::ControlClient& program, const char* name, const char* page) {

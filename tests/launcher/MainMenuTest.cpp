@@ -5,6 +5,7 @@
 // signature, the language switch and the power key's question.
 #include "launcher/MainMenuDlg.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -440,4 +441,41 @@ TEST(MainMenu, AnEmptyBatterySwitchesOffTwoMinutesAfterItsLastReport)
             }
         });
     }
+}
+
+TEST(MainMenu, ButtonsCutTheirStripIntoFourStatePicturesOverTheMenuBackground)
+{
+    MenuSession session;
+    session.Run([&](UiDriver& d, CMainMenuDlg& menu) {
+        d.OnUi([&] {
+            for (int i = 0; i < CMainMenuDlg::kButtonCount; ++i) {
+                ASSERT_EQ(menu.m_btnMenu[i].GetImageCount(), 4) << i;
+                for (int k = 0; k < 4; ++k) {
+                    BITMAP bm{};
+                    menu.m_btnMenu[i].GetImage(k)->GetBitmap(&bm);
+                    EXPECT_EQ(bm.bmWidth, 400);
+                    EXPECT_EQ(bm.bmHeight, 50);
+                }
+            }
+            const struct {
+                UINT state;
+                int image;
+            } states[] = {
+                {ODS_FOCUS | ODS_SELECTED, 1}, {ODS_FOCUS, 1}, {ODS_DISABLED, 2},
+                {ODS_SELECTED, 3},             {0, 0},         {ODS_DISABLED | ODS_SELECTED, 2},
+            };
+            for (const auto& s : states) EXPECT_EQ(menu.m_btnMenu[0].ImageIndexFor(s.state), s.image) << s.state;
+            CImageButton empty;
+            EXPECT_EQ(empty.ImageIndexFor(ODS_FOCUS), -1);
+        });
+        // The pictures' transparent corners show the menu's colour, not the
+        // black of a surface nobody painted.
+        const std::string shot = session.ui.Image().Root() + "/menu.png";
+        ASSERT_TRUE(d.Screenshot(shot));
+        QImage screen(QString::fromStdString(shot));
+        ASSERT_FALSE(screen.isNull());
+        const CRect pile = d.WindowRect(kMenu, 1061);
+        EXPECT_EQ(screen.pixel(pile.left + 1, pile.top + 1) & 0xFFFFFF, 0x454546u);
+        EXPECT_NE(screen.pixel(pile.CenterPoint().x, pile.top + 5) & 0xFFFFFF, 0x454546u);
+    });
 }
