@@ -16,6 +16,7 @@
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
 #include "network/UploadManager.h"
+#include "network/screens/IconArea.h"
 #include "platform/gdi/PaintDC.h"
 #include "platform/gdi/Pen.h"
 #include "platform/gdi/WindowDC.h"
@@ -60,6 +61,7 @@ CStrengthDlg::CStrengthDlg(CWnd* pParent) : CTestMainDlg(IDD, pParent)
     m_pGrid = new CSchemeGridCtrl; // the kit grid in the UI state's colour scheme
     m_pResultPage = new CQfStrengthGraphDlg(this);
     m_pCommonPage = new CCommonSettingPag;
+    m_pIconArea = new CIconArea;
 }
 
 CStrengthDlg::~CStrengthDlg()
@@ -73,6 +75,7 @@ CStrengthDlg::~CStrengthDlg()
     destroy(m_pGrid);
     destroy(m_pResultPage);
     destroy(m_pCommonPage);
+    destroy(m_pIconArea);
 }
 
 void CStrengthDlg::SelectCurrentComponent()
@@ -137,7 +140,7 @@ void CStrengthDlg::CreateChildWindows()
     if (m_pCommonPage->Create(CCommonSettingPag::IDD, this)) m_pCommonPage->ShowWindow(SW_HIDE);
     CreateSavingNotice();
     CreateBatteryIndicator();
-    // The status strip of the upload comes with the upload screens.
+    if (m_pIconArea->Create(CIconArea::IDD, this)) m_pIconArea->ShowWindow(SW_SHOW);
 }
 
 void CStrengthDlg::UpdateButtons()

@@ -33,6 +33,7 @@
 #pragma once
 
 #include "framework/TestMainDlg.h"
+#include "network/UploadHost.h"
 // The platform's battery service -> main window: wParam 1 low, 0 exhausted.
 #ifndef WM_BATTERY_STATE
 #define WM_BATTERY_STATE 0x2B0A
@@ -40,12 +41,13 @@
 
 class CCommonSettingPag;
 class CGridCtrl;
+class CIconArea;
 class CQfStrengthGraphDlg;
 class CSonicComponent;
 class CStrengthComponent;
 class CUploadManager;
 
-class CStrengthDlg : public CTestMainDlg
+class CStrengthDlg : public CTestMainDlg, public IUploadHost
 {
 public:
     enum { IDD = 102 };
@@ -134,11 +136,46 @@ public:
     BOOL OpenDataFile();
     void FillFolderPaneParam();
     void ChooseDataFile();
+    // The current component's file: its project folder joined with
+    // m_strComponentName; FALSE when a name is refused.
+    BOOL CurrentComponentPath(CString& path) const;
+
+    // ---- upload (StrengthUpload.cpp) ----
+    CUploadManager* HostUploadManager() override;
+    // The login and transfer flags from the manager's login and protocol state.
+    void UpdateUploadIcons() override;
+    // Network and plan made ready, then QueueUpload; 0 when refused quietly.
+    int UploadComponentFile(const CString& path, const CString& extra);
+    // 0 queued, -1 already queued, -2 refused or unreadable, -3 no plan code.
+    int QueueUpload(const CString& path, const CString& extra);
+    // The plan dialog when a plan list is known, else the login dialog; TRUE
+    // when a plan code is chosen afterwards.
+    BOOL ChoosePlan();
+    void RunLoginDialog();
+    // The WiFi dialog, modal; with the upload manager when bWithManager.
+    void RunWifiDialog(BOOL bWithManager);
+    // TRUE when the login dialog ended with OK.
+    BOOL ShowLoginDialog();
+    // "上传完成" when nothing is pending, else the progress dialog; 1.
+    int ShowUploadProgress();
+    // At exit: 1 leave anyway, 2 stay (the file queued and the progress shown),
+    // 3 nothing pending.
+    int CheckPendingUploads();
+    BOOL FileNeedsUpload(const CString& path);
+    // The browser's network functions, with the Chinese interface only.
+    void SetBrowserNetworkCallbacks();
+    static int OnBrowserUploadFiles(CString path, CString extra);
+    static int OnBrowserLogin();
+    static int OnBrowserQueryConnection();
+    static int OnBrowserUploadProgress();
+    static int OnBrowserWifi();
+    static int OnBrowserNetworkCheck();
 
     // ---- data ----
     CSonicComponent* m_pComponent = nullptr;       // current component of g_ProjectDoc
     CStrengthComponent* m_pStrengthComp = nullptr; // its strength record
     CUploadManager* m_pUploadManager = nullptr;
+    CIconArea* m_pIconArea = nullptr; // the status strip of the upload
     CGridCtrl* m_pGrid = nullptr;
     CQfStrengthGraphDlg* m_pResultPage = nullptr;
     CCommonSettingPag* m_pCommonPage = nullptr; // created hidden; the settings dialog borrows it

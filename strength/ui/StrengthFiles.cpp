@@ -273,9 +273,15 @@ BOOL CStrengthDlg::OpenDataFile()
 
 void CStrengthDlg::FillFolderPaneParam()
 {
-    // The network functions of the browser come with the upload screens; until
-    // then the browser offers none, as with the English interface.
     FillBrowserBlock(GetStrengthRoot(g_TestPara.m_nStorage), ProjectName() + u"\\" + theApp.m_myPara.lasttOpendFile);
+    SetBrowserNetworkCallbacks();
+}
+
+BOOL CStrengthDlg::CurrentComponentPath(CString& path) const
+{
+    CString folder;
+    return MakeProjectFolder(g_TestPara.m_nStorage, ProjectName(), folder) &&
+           JoinDataPath(folder, g_UiState.m_strComponentName, path);
 }
 
 void CStrengthDlg::ChooseDataFile()
@@ -366,6 +372,6 @@ void CStrengthDlg::OnExit()
     if (ask.DoModal() != IDOK) return;
     // A failed save keeps the program open with the component; the next Exit asks again.
     if (g_UiState.m_bDataTaken && !CompleteComponent()) return;
-    // The pending-upload question comes with the upload screens.
+    if (g_UiState.m_nLanguage != 1 && g_SysPara.m_bAutoUploadFile && CheckPendingUploads() == 2) return;
     CDialog::OnCancel();
 }

@@ -270,8 +270,9 @@ LRESULT CStrengthDlg::OnFrameReady(WPARAM wParam, LPARAM)
     // points: a full component must not end it.
     if (State() != kZeroCalibration && g_UiState.m_nPointCounter >= PointCapacity()) {
         OnSample();
-        // With automatic upload on, the saved file would be queued here; the
-        // program has no upload screens yet, so it stays in the project folder.
+        CString path;
+        if (g_SysPara.m_bAutoUploadFile && CurrentComponentPath(path) && PathExists(path))
+            UploadComponentFile(path, CString());
         ShowMessage(LoadLangMessage(153, g_UiState.m_strLangFile));
     }
     PostToThread(m_nSampleThreadId, WM_SAMPLE_REARM, 0, 0);

@@ -33,7 +33,8 @@ BOOL IsStorableComponentName(const CString& component)
 
 BOOL IsFileUploaded(const CString& dataFile)
 {
-    CString ini = GetFolderOfPath(dataFile) + u"/upload.ini";
+    CString ini;
+    if (!JoinDataPath(GetFolderOfPath(dataFile), u"upload.ini", ini)) return FALSE;
     TCHAR value[260] = {};
     ReadIniValue(u"result", GetFileNameOfPath(dataFile), u"", value, 260, ini);
     return value[0] != 0;

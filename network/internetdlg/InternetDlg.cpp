@@ -1,0 +1,268 @@
+#include "network/internetdlg/InternetDlg.h"
+
+#include <cstdint>
+
+#include "framework/DialogHelpers.h"
+#include "platform/gdi/DC.h"
+#include "framework/LangText.h"
+#include "framework/SysPara.h"
+#include "framework/TestApp.h"
+#include "network/UploadManager.h"
+#include "network/netplansdlg/NETPlansDlg.h"
+#include "network/protocol/CollectClient.h"
+#include "platform/ui/DataExchange.h"
+
+extern CSysPara g_SysPara;
+
+namespace
+{
+const TCHAR* const kNoServer = u"连接采集服务器失败\r\n是否需要退出？";
+const TCHAR* const kNoPlan = u"您还没有选择计划列表，会导致上传\r\n不了文件，是否退出？";
+constexpr int kPadLimit = 20;
+} // namespace
+
+BEGIN_MESSAGE_MAP(CInternetDlg, CDialog)
+ON_BN_CLICKED(IDC_GET_PLANS, OnGetPlans)
+ON_BN_CLICKED(IDC_OK, OnLoginOK)
+ON_BN_CLICKED(IDC_CANCEL, OnLoginCancel)
+ON_BN_CLICKED(IDC_REMEMBER, OnRemember)
+ON_WM_TIMER()
+ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+CInternetDlg::CInternetDlg(CWnd* pParent) : CDialog(IDD, pParent), m_brWhite(RGB(255, 255, 255))
+{
+    const CMyPara& user = theApp.m_myPara;
+    m_strUserName = user.m_strUserName;
+    if (user.m_bRemember) m_strPassword = user.m_strUserPwd;
+    m_strKeyWord = user.m_strKeyWord;
+    m_nRemember = user.m_bRemember;
+}
+
+CString CInternetDlg::DigitsOf(const CString& serial)
+{
+    CString digits;
+    for (int i = 0; i < serial.GetLength(); ++i) {
+        const TCHAR c = serial[i];
+        if (c >= u'0' && c <= u';') digits += c;
+    }
+    return digits;
+}
+
+void CInternetDlg::DeviceAddressOf(const CString& serial, BYTE address[5])
+{
+    // The leading decimal number of the kept characters, wrapped to 32 bits as
+    // the device reads it.
+    const CString digits = DigitsOf(serial);
+    std::uint32_t value = 0;
+    for (int i = 0; i < digits.GetLength() && digits[i] >= u'0' && digits[i] <= u'9'; ++i)
+        value = value * 10u + static_cast<std::uint32_t>(digits[i] - u'0');
+    for (int i = 0; i < 4; ++i) address[i] = static_cast<BYTE>(value >> (8 * i));
+    address[4] = 0;
+}
+
+void CInternetDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_PLANS, m_comboPlans);
+    DDX_Text(pDX, IDC_USER, m_strUserName);
+    DDX_Text(pDX, IDC_PASSWORD, m_strPassword);
+    DDX_Text(pDX, IDC_KEYWORD, m_strKeyWord);
+    DDX_Check(pDX, IDC_REMEMBER, m_nRemember);
+}
+
+BOOL CInternetDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    ScaleDialogControls(this, &g_SysPara.m_fontNet1, g_SysPara.m_rcScreen);
+    if (m_pUploadManager) {
+        BYTE address[5] = {};
+        DeviceAddressOf(g_SysPara.strDeviceSerialNum, address);
+        m_pUploadManager->SetDeviceAddress(address);
+        m_pUploadManager->m_strServerAddress = g_SysPara.m_strFtpAddress;
+        m_pUploadManager->m_nServerPort = g_SysPara.m_nChannel;
+        m_pUploadManager->SetFrameTypeByte(0x21);
+    }
+    for (int id : {IDC_USER, IDC_PASSWORD})
+        if (CWnd* edit = GetDlgItem(id)) edit->EnableWindow(TRUE);
+    if (!g_SysPara.m_listPlanCodes.IsEmpty()) {
+        int index = 0, chosen = -1;
+        for (POSITION pos = g_SysPara.m_listPlanCodes.GetHeadPosition(); pos != nullptr; ++index) {
+            const CString& code = g_SysPara.m_listPlanCodes.GetNext(pos);
+            m_comboPlans.InsertString(index, code);
+            if (chosen < 0 && code == g_SysPara.m_strPlanCode) chosen = index;
+        }
+        if (chosen >= 0) m_comboPlans.SetCurSel(chosen);
+        else m_comboPlans.SetWindowText(u"");
+    }
+    KillTimer(1);
+    const CMyPara& user = theApp.m_myPara;
+    const int planControls = user.m_nSelSystem == 0 ? SW_SHOW : SW_HIDE;
+    for (int id : {IDC_GET_PLANS, IDC_PLAN_LABEL, IDC_PLANS})
+        if (CWnd* control = GetDlgItem(id)) control->ShowWindow(planControls);
+    SetDlgItemText(IDC_KEYWORD_LABEL, user.m_nSelSystem == 0 ? u"查询关键字" : u"流水号");
+    if (user.m_bRemember) {
+        CheckDlgButton(IDC_REMEMBER, BST_CHECKED);
+        SetDlgItemText(IDC_USER, user.m_strUserName);
+        SetDlgItemText(IDC_PASSWORD, user.m_strUserPwd);
+        SetDlgItemText(IDC_KEYWORD, user.m_strKeyWord);
+    } else {
+        for (int id : {IDC_USER, IDC_PASSWORD, IDC_KEYWORD}) SetDlgItemText(id, u"");
+    }
+    return TRUE;
+}
+
+BOOL CInternetDlg::Ask(const CString& text)
+{
+    return ShowPromptBox(text, CString(), 4) == 6;
+}
+
+void CInternetDlg::Tell(const CString& text)
+{
+    ShowPromptBox(text, CString(), 0);
+}
+
+void CInternetDlg::StoreAccount()
+{
+    CMyPara& user = theApp.m_myPara;
+    user.m_strUserName = m_strUserName;
+    user.m_strKeyWord = m_strKeyWord;
+    user.m_bRemember = m_nRemember;
+    user.m_strUserPwd = m_nRemember ? m_strPassword : CString();
+}
+
+int CInternetDlg::FillPlans()
+{
+    g_SysPara.m_listPlanCodes.RemoveAll();
+    int added = 0;
+    for (const CString& code : LastPlanCodes()) {
+        m_comboPlans.InsertString(added, code);
+        g_SysPara.m_listPlanCodes.AddTail(code);
+        ++added;
+    }
+    return added;
+}
+
+void CInternetDlg::OnGetPlans()
+{
+    CWnd* button = GetDlgItem(IDC_GET_PLANS);
+    if (!button || !button->IsWindowEnabled()) return;
+    button->EnableWindow(FALSE);
+    g_SysPara.m_strPlanCode.Empty();
+    g_SysPara.m_strEnteredPlanCode.Empty();
+    m_comboPlans.SetWindowText(u"");
+    m_comboPlans.ResetContent();
+    UpdateData(TRUE);
+
+    const CString langFile = g_SysPara.GetLangFilePath();
+    auto finish = [&] {
+        button->EnableWindow(TRUE);
+        button->SetFocus();
+    };
+    if (m_strUserName.IsEmpty()) {
+        Tell(LoadLangMessage(256, langFile));
+        return finish();
+    }
+    if (m_strPassword.IsEmpty()) {
+        Tell(LoadLangMessage(257, langFile));
+        return finish();
+    }
+    if (!m_pUploadManager) return finish();
+    const int result = m_pUploadManager->FetchPlanList(CCollectClient::ToMultiByte(m_strUserName),
+                                                       CCollectClient::ToMultiByte(m_strPassword),
+                                                       CCollectClient::ToMultiByte(m_strKeyWord));
+    if (result < 0) {
+        const TCHAR* text = u"获取计划列表失败";
+        switch (result) {
+        case CUploadManager::FetchNoConnection: text = u"连接采集服务器失败"; break;
+        case CUploadManager::FetchServerLogin: text = u"登录采集服务器失败"; break;
+        case CUploadManager::FetchWsLogin: text = u"连接WS服务器失败"; break;
+        case -0xFE00: text = u"账号密码错误"; break;
+        default: break;
+        }
+        Tell(text);
+        return finish();
+    }
+    g_SysPara.m_bServerLogin = 1;
+    if (FillPlans() > 0) m_comboPlans.SetCurSel(0);
+    else Tell(LoadLangMessage(258, langFile));
+    StoreAccount();
+    finish();
+}
+
+void CInternetDlg::OnLoginOK()
+{
+    UpdateData(TRUE);
+    StoreAccount();
+    g_SysPara.Write();
+    if (g_SysPara.m_bServerLogin == 0 && !Ask(kNoServer)) return;
+    if (m_comboPlans.GetCount() == 0 && !Ask(kNoPlan)) return;
+    m_comboPlans.GetWindowText(g_SysPara.m_strPlanCode);
+    EndDialog(IDOK);
+}
+
+void CInternetDlg::OnLoginCancel()
+{
+    if (theApp.m_myPara.m_nSelSystem == 1) return EndDialog(IDCANCEL);
+    if (g_SysPara.m_bServerLogin == 0) {
+        if (Ask(kNoServer)) EndDialog(IDCANCEL);
+        return;
+    }
+    if (g_SysPara.m_strPlanCode.IsEmpty() && !Ask(kNoPlan)) return;
+    EndDialog(IDCANCEL);
+}
+
+void CInternetDlg::OpenPad(int id, int message)
+{
+    CWnd* edit = GetDlgItem(id);
+    if (!edit) return;
+    edit->SetFocus();
+    const CString prompt = LoadLangMessage(message, g_SysPara.GetLangFilePath());
+    if (id != IDC_PASSWORD) {
+        theApp.ShowKeyboardFullScreen(prompt, 0, kPadLimit, CValueRange(1.0, 10000.0), TRUE);
+        return;
+    }
+    // The pad reads the focused edit's text: it starts empty so that the
+    // remembered password is never shown in clear.
+    CString kept;
+    edit->GetWindowText(kept);
+    edit->SetWindowText(u"");
+    if (theApp.ShowKeyboardFullScreen(prompt, 0, kPadLimit, CValueRange(1.0, 10000.0), TRUE) != 1)
+        edit->SetWindowText(kept);
+}
+
+BOOL CInternetDlg::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg->message == WM_LBUTTONDOWN) {
+        const struct {
+            int id;
+            int message;
+        } pads[] = {{IDC_USER, 256}, {IDC_PASSWORD, 257}, {IDC_KEYWORD, 273}};
+        for (const auto& pad : pads) {
+            CWnd* edit = GetDlgItem(pad.id);
+            if (edit && pMsg->hwnd == edit->GetSafeHwnd()) {
+                OpenPad(pad.id, pad.message);
+                return TRUE;
+            }
+        }
+    }
+    return CDialog::PreTranslateMessage(pMsg);
+}
+
+void CInternetDlg::OnTimer(UINT_PTR nIDEvent)
+{
+    m_strStatus = CCollectClient::GetStatusText();
+    CDialog::OnTimer(nIDEvent);
+}
+
+HBRUSH CInternetDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
+{
+    HBRUSH brush = CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
+    if (nCtlColor == CTLCOLOR_STATIC) {
+        pDC->SetBkColor(RGB(255, 255, 255));
+        return m_brWhite;
+    }
+    if (nCtlColor == CTLCOLOR_EDIT) return brush;
+    return CtlColorWithButtonBrush(pDC, pWnd, nCtlColor, g_SysPara.m_brNetDialog, g_SysPara.m_brNetControl,
+                                   RGB(0, 0, 0), RGB(255, 255, 255));
+}
