@@ -1,0 +1,403 @@
+// The upload screens of the strength program with the program's globals and
+// resources, through the real pump: the login dialog against the tests'
+// collection server, the password pad, the plan dialog, the status strip, the
+// progress texts, and the main dialog's side of queueing and logging in.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/SysPara.h"
+#include "framework/TestApp.h"
+#include "framework/UiState.h"
+#include "keyboard/KeyboardParam.h"
+#include "network/UploadManager.h"
+#include "network/internetdlg/InternetDlg.h"
+#include "network/netplansdlg/NETPlansDlg.h"
+#include "network/protocol/CollectClient.h"
+#include "network/protocol/ReplyState.h"
+#include "network/screens/IconArea.h"
+#include "network/screens/ShowProgress0.h"
+#include "platform/base/BenchSettings.h"
+#include "platform/testing/harness/UiSession.h"
+#include "platform/text/Codepage.h"
+#include "platform/ui/WindowApi.h"
+#include "strength/ui/StrengthDlg.h"
+#include "strength/ui/StrengthPaths.h"
+#include "tests/network/CollectServer.h"
+#include "tests/support/TempImage.h"
+
+extern CSysPara g_SysPara;
+
+static void PrintTo(const CString& text, std::ostream* out)
+{
+    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
+}
+
+namespace
+{
+
+using platform::testing::UiDriver;
+using platform::testing::UiSession;
+
+CString U(const char* utf8)
+{
+    return CString(platform::text::Utf8ToWide(utf8));
+}
+
+// The run-time network state of the system and user parameters back to a
+// program's start.
+void ResetNetworkState()
+{
+    ResetReplyState();
+    g_SysPara.m_nLanguage = 0;
+    g_SysPara.m_bServerLogin = 0;
+    g_SysPara.m_listPlanCodes.RemoveAll();
+    g_SysPara.m_strPlanCode.Empty();
+    g_SysPara.m_strEnteredPlanCode.Empty();
+    g_SysPara.strDeviceSerialNum = u"00000001";
+    g_SysPara.m_rcScreen = CRect(0, 0, 640, 480);
+    // The login dialog's font, as reading the system parameters makes it.
+    if (!g_SysPara.m_fontNet1.GetSafeHandle())
+        g_SysPara.m_fontNet1.CreateFont(29, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 32, u"宋体");
+    CMyPara& user = theApp.m_myPara;
+    user.m_strUserName = u"operator";
+    user.m_strUserPwd = u"secret";
+    user.m_strKeyWord = u"keyword";
+    user.m_bRemember = 1;
+    user.m_nSelSystem = 0;
+}
+
+class UploadScreens : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::bench::Set("clock", "rate", "50");
+        // Where OK writes the system parameters.
+        std::filesystem::create_directories(ui.Image().Root() + "/Flash Disk/V8Uzoz/Z8Urerir");
+        ResetNetworkState();
+        m_savedKeyboard = theApp.m_pfnShowKeyboard;
+    }
+    void TearDown() override
+    {
+        theApp.m_pfnShowKeyboard = m_savedKeyboard;
+        m_manager.reset();
+        ResetNetworkState();
+        theApp.m_myPara.m_strUserPwd.Empty();
+        platform::bench::Set("clock", "rate", "1");
+    }
+
+    CUploadManager& Manager()
+    {
+        if (!m_manager) {
+            const BYTE first[5] = {0x00, 0x00, 0x00, 0x01, 0x00};
+            m_manager = std::make_unique<CUploadManager>(first);
+        }
+        return *m_manager;
+    }
+
+    UiSession ui;
+    std::unique_ptr<CUploadManager> m_manager;
+    PFN_KEYBOARD_SHOWKEYBOARD m_savedKeyboard = nullptr;
+};
+
+// The status line before any exchange changed it.
+TEST(UploadStatusLine, StartsReadyWithItsBlanks)
+{
+    EXPECT_EQ(CCollectClient::GetStatusText(), U("准备就绪") + CString(u' ', 293));
+}
+
+// ---- the plan list into the login dialog, against the collection server ----
+
+TEST_F(UploadScreens, LoginDialogFetchesThePlansAndTakesTheChosenOne)
+{
+    r8test::CollectServer server;
+    server.SetSerial("00000001");
+    server.SetPlanLists({{0, R"([{"planCode":"桥梁-01","planID":1},{"planCode":"B2"}])"}});
+    g_SysPara.m_strFtpAddress = u"127.0.0.1";
+    g_SysPara.m_nChannel = server.Port();
+
+    CInternetDlg dlg;
+    dlg.SetUploadManager(&Manager());
+    std::vector<CString> items;
+    const INT_PTR result = ui.Run([&] { return dlg.DoModal(); },
+                                  [&](UiDriver& d) {
+                                      ASSERT_TRUE(d.WaitForDialog(CInternetDlg::IDD, 5000));
+                                      EXPECT_EQ(d.Text(CInternetDlg::IDD, CInternetDlg::IDC_USER), u"operator");
+                                      EXPECT_EQ(d.Text(CInternetDlg::IDD, CInternetDlg::IDC_KEYWORD_LABEL),
+                                                U("查询关键字"));
+                                      d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_GET_PLANS);
+                                      d.WaitUntil([&] { return g_SysPara.m_bServerLogin == 1; }, 60000, "login");
+                                      items = d.ComboItems(CInternetDlg::IDD, CInternetDlg::IDC_PLANS);
+                                      d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_OK);
+                                  });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(items, (std::vector<CString>{U("桥梁-01"), u"B2"}));
+    EXPECT_EQ(g_SysPara.m_strPlanCode, U("桥梁-01"));
+    ASSERT_EQ(g_SysPara.m_listPlanCodes.GetCount(), 2);
+    EXPECT_EQ(g_SysPara.m_listPlanCodes.GetTail(), u"B2");
+    // The device address the serial number gives was the one the server accepted.
+    EXPECT_TRUE(server.Errors().empty());
+}
+
+// ---- the password never shown in clear ----
+
+std::vector<CString> g_padSaw;
+CString g_padTypes;
+INT FakePad(KeyboardParam*)
+{
+    CWnd* focus = CWnd::FromHandle(::GetFocus());
+    CString text;
+    if (focus) focus->GetWindowText(text);
+    g_padSaw.push_back(text);
+    if (g_padTypes.IsEmpty()) return 2;
+    if (focus) focus->SetWindowText(g_padTypes);
+    return 1;
+}
+
+TEST_F(UploadScreens, PasswordPadOpensEmptyAndKeepsThePasswordWhenCancelled)
+{
+    g_padSaw.clear();
+    theApp.m_pfnShowKeyboard = FakePad;
+    CInternetDlg dlg;
+    CString afterCancel, afterAccept;
+    ui.Run([&] { return dlg.DoModal(); },
+           [&](UiDriver& d) {
+               ASSERT_TRUE(d.WaitForDialog(CInternetDlg::IDD, 5000));
+               // Taps on other controls in between: a second tap on the same
+               // place would be a double click.
+               g_padTypes.Empty();
+               d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_PASSWORD);
+               d.WaitUntil([&] { return g_padSaw.size() == 1; }, 5000, "pad");
+               afterCancel = d.Text(CInternetDlg::IDD, CInternetDlg::IDC_PASSWORD);
+               d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_USER);
+               d.WaitUntil([&] { return g_padSaw.size() == 2; }, 5000, "pad");
+               g_padTypes = u"other";
+               d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_PASSWORD);
+               d.WaitUntil([&] { return g_padSaw.size() == 3; }, 5000, "pad");
+               afterAccept = d.Text(CInternetDlg::IDD, CInternetDlg::IDC_PASSWORD);
+               d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_CANCEL);
+               ASSERT_TRUE(d.WaitForMessageBox(U("是否需要退出"), 5000));
+               d.Answer(1);
+           });
+    ASSERT_EQ(g_padSaw.size(), 3u);
+    EXPECT_EQ(g_padSaw[0], u"");
+    EXPECT_EQ(afterCancel, u"secret");
+    EXPECT_EQ(g_padSaw[1], u"operator");
+    EXPECT_EQ(g_padSaw[2], u"");
+    EXPECT_EQ(afterAccept, u"other");
+}
+
+TEST_F(UploadScreens, SelectedSystemHidesThePlanControlsAndCancelsAtOnce)
+{
+    theApp.m_myPara.m_nSelSystem = 1;
+    theApp.m_myPara.m_bRemember = 0;
+    CInternetDlg dlg;
+    bool planShown = true;
+    CString label, user;
+    const INT_PTR result = ui.Run([&] { return dlg.DoModal(); },
+                                  [&](UiDriver& d) {
+                                      ASSERT_TRUE(d.WaitForDialog(CInternetDlg::IDD, 5000));
+                                      planShown = d.IsVisible(CInternetDlg::IDD, CInternetDlg::IDC_GET_PLANS);
+                                      label = d.Text(CInternetDlg::IDD, CInternetDlg::IDC_KEYWORD_LABEL);
+                                      user = d.Text(CInternetDlg::IDD, CInternetDlg::IDC_USER);
+                                      d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_CANCEL);
+                                  });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_FALSE(planShown);
+    EXPECT_EQ(label, U("流水号"));
+    EXPECT_EQ(user, u""); // a stored name without "remember" is not filled in
+}
+
+TEST(DeviceAddress, FromTheSerialNumbersDigits)
+{
+    struct Case {
+        const char16_t* serial;
+        BYTE address[5];
+    };
+    const Case cases[] = {
+        {u"00000001", {1, 0, 0, 0, 0}},
+        {u"SN-300", {0x2C, 0x01, 0, 0, 0}},
+        {u"A1B2C3", {123, 0, 0, 0, 0}},
+        {u"12:34", {12, 0, 0, 0, 0}},
+        {u"", {0, 0, 0, 0, 0}},
+        {u"4294967296", {0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        BYTE address[5] = {9, 9, 9, 9, 9};
+        CInternetDlg::DeviceAddressOf(c.serial, address);
+        EXPECT_EQ(std::vector<BYTE>(address, address + 5), std::vector<BYTE>(c.address, c.address + 5))
+            << platform::text::WideToUtf8(c.serial);
+    }
+}
+
+// ---- the plan dialog ----
+
+TEST_F(UploadScreens, PlanDialogOffersTheLastListAndOnlyASelectionSetsThePlan)
+{
+    g_strPlanListReplyUtf8.Set(R"([{"planCode":"一"},{"planCode":"二"},{"planCode":"三"}])");
+    g_nPlanListReplyMode = 0;
+    struct Case {
+        bool clearSelection;
+        bool cancel;
+        const char* expected;
+    };
+    const Case cases[] = {{false, false, "一"}, {true, false, "kept"}, {false, true, "kept"}};
+    for (const Case& c : cases) {
+        g_SysPara.m_strPlanCode = u"kept";
+        CNETPlansDlg dlg;
+        std::vector<CString> items;
+        ui.Run([&] { return dlg.DoModal(); },
+               [&](UiDriver& d) {
+                   ASSERT_TRUE(d.WaitForDialog(CNETPlansDlg::IDD, 5000));
+                   items = d.ComboItems(CNETPlansDlg::IDD, CNETPlansDlg::IDC_PLANS);
+                   if (c.clearSelection) d.OnUi([&] { dlg.m_comboPlans.SetCurSel(-1); });
+                   d.Tap(CNETPlansDlg::IDD, c.cancel ? CNETPlansDlg::IDC_CANCEL : CNETPlansDlg::IDC_OK);
+               });
+        EXPECT_EQ(items, (std::vector<CString>{U("一"), U("二"), U("三")}));
+        EXPECT_EQ(g_SysPara.m_strPlanCode, U(c.expected)) << c.clearSelection << c.cancel;
+        // The plan dialog leaves the system parameters' list alone.
+        EXPECT_TRUE(g_SysPara.m_listPlanCodes.IsEmpty());
+    }
+}
+
+// ---- the main dialog's side ----
+
+TEST_F(UploadScreens, ConfirmedLoginKeepsThePlanChosenInTheDialog)
+{
+    struct Case {
+        const char* loginPlan;
+        const char* expected;
+    };
+    // The login plan code replaces the chosen plan only when the login left one.
+    const Case cases[] = {{"", "B2"}, {"E9", "E9"}};
+    for (const Case& c : cases) {
+        g_SysPara.m_bServerLogin = 1;
+        g_SysPara.m_listPlanCodes.RemoveAll();
+        g_SysPara.m_listPlanCodes.AddTail(u"A1");
+        g_SysPara.m_listPlanCodes.AddTail(u"B2");
+        g_SysPara.m_strPlanCode = u"B2";
+        g_SysPara.m_strEnteredPlanCode = U(c.loginPlan);
+        CStrengthDlg main;
+        BOOL confirmed = FALSE;
+        ui.Run(
+            [&] {
+                confirmed = main.ShowLoginDialog();
+                return 0;
+            },
+            [&](UiDriver& d) {
+                ASSERT_TRUE(d.WaitForDialog(CInternetDlg::IDD, 5000));
+                d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_OK);
+            });
+        EXPECT_TRUE(confirmed);
+        EXPECT_EQ(g_SysPara.m_strPlanCode, U(c.expected)) << c.loginPlan;
+    }
+}
+
+TEST_F(UploadScreens, QueueUploadTakesOnlyAFileInsideADataRoot)
+{
+    std::filesystem::create_directories(ui.Image().Root() + "/Flash Disk/R8Data/R8Strength/proj");
+    r8test::WriteHostFile(ui.Image().Root() + "/Flash Disk/R8Data/R8Strength/proj/C1.QSW", "data");
+    CStrengthDlg main;
+    main.m_pUploadManager = &Manager();
+    struct Case {
+        const char16_t* path;
+        int expected;
+    };
+    // No plan code is chosen: a path the join accepts reaches the manager and
+    // is refused there (-3); the others never get that far.
+    const Case cases[] = {
+        {u"\\Flash Disk\\R8Data\\R8Strength\\proj\\C1.QSW", -3},
+        {u"\\Flash Disk\\R8Data\\R8Strength\\proj\\..\\..\\..\\Windows\\C1.QSW", -2},
+        {u"C1.QSW", -2},
+        {u"\\Flash Disk\\R8Data\\R8Strength\\proj\\", -2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(main.QueueUpload(c.path, CString()), c.expected) << platform::text::WideToUtf8(c.path);
+    EXPECT_TRUE(Manager().AllUploadsDone());
+}
+
+TEST_F(UploadScreens, AFileListedInUploadIniCountsAsUploadedWhateverItsStatus)
+{
+    const std::string folder = ui.Image().Root() + "/Flash Disk/R8Data/R8Strength/proj";
+    std::filesystem::create_directories(folder);
+    // "CRC校验失败" in GBK: a failed upload is still recorded as uploaded.
+    r8test::WriteHostFile(folder + "/upload.ini",
+                          platform::text::WideToGbk(u"[result]\r\nC1.QSW=2024-03-15 09:30:07##CRC校验失败\r\n"));
+    EXPECT_TRUE(IsFileUploaded(u"\\Flash Disk\\R8Data\\R8Strength\\proj\\C1.QSW"));
+    EXPECT_FALSE(IsFileUploaded(u"\\Flash Disk\\R8Data\\R8Strength\\proj\\C2.QSW"));
+}
+
+// ---- status strip and progress ----
+
+TEST(UploadProgress, SummaryAndBar)
+{
+    struct Case {
+        int total, succeeded, finished;
+        const char* summary;
+        int bar;
+    };
+    const Case cases[] = {
+        {4, 2, 3, "上传文件总数:4个，已完成文件2个  50%", 75},
+        {3, 1, 1, "上传文件总数:3个，已完成文件1个  33%", 33},
+        {4, 3, 4, "上传文件总数:4个，已完成文件3个  75%", 100},
+        // Purged between two polls: nothing to divide by.
+        {0, 0, 0, "上传文件总数:0个，已完成文件0个  0%", 0},
+    };
+    for (const Case& c : cases) {
+        const UploadProgressView view = FormatUploadProgress(c.total, c.succeeded, c.finished);
+        EXPECT_EQ(view.m_strSummary, U(c.summary));
+        EXPECT_EQ(view.m_nBarPos, c.bar) << c.total;
+    }
+}
+
+TEST_F(UploadScreens, StatusIconsFollowAssociationLinkLoginAndTransfer)
+{
+    struct Step {
+        const char* what;
+        IconTickState state;
+        bool net, login, transfer;
+    };
+    auto tick = [](int associated, BOOL link, BOOL manager, int login, BOOL done) {
+        IconTickState s;
+        s.m_nAssociated = associated;
+        s.m_bLinkUp = link;
+        s.m_bHaveManager = manager;
+        s.m_nLoginState = login;
+        s.m_bAllDone = done;
+        return s;
+    };
+    const Step steps[] = {
+        {"nothing yet", tick(0, FALSE, FALSE, -2, TRUE), false, false, false},
+        {"associated, no manager: only the network icon", tick(1, FALSE, FALSE, 0, FALSE), true, false, false},
+        {"logged in with a file queued", tick(1, FALSE, TRUE, 0, FALSE), true, true, true},
+        {"login state unknown leaves the login icon", tick(1, FALSE, TRUE, -2, FALSE), true, true, false},
+        {"all uploads done", tick(1, FALSE, TRUE, 0, TRUE), true, true, false},
+        {"logging in again", tick(1, FALSE, TRUE, -1, TRUE), true, false, false},
+        {"link test only: login and transfer stay hidden", tick(0, TRUE, TRUE, 0, FALSE), true, false, false},
+        {"no link at all", tick(0, FALSE, TRUE, 0, FALSE), false, false, false},
+    };
+    CIconArea strip;
+    ui.Run(
+        [&] {
+            CWnd* owner = CWnd::FromHandle(GetDesktopWindow());
+            if (!strip.Create(CIconArea::IDD, owner)) return 0;
+            strip.KillTimer(CIconArea::kTimer);
+            for (const Step& s : steps) {
+                strip.ApplyTick(s.state);
+                auto shown = [&](int id) { return strip.GetDlgItem(id)->IsWindowVisible() != FALSE; };
+                EXPECT_EQ(strip.m_bNetShown != 0, s.net) << s.what;
+                EXPECT_EQ(shown(CIconArea::IDC_NETWORK), s.net) << s.what;
+                EXPECT_EQ(shown(CIconArea::IDC_LOGIN), s.login) << s.what;
+                EXPECT_EQ(shown(CIconArea::IDC_TRANSFER), s.transfer) << s.what;
+            }
+            strip.DestroyWindow();
+            return 1;
+        },
+        nullptr);
+}
+
+} // namespace
