@@ -21,6 +21,7 @@
 #include "network/screens/IconArea.h"
 #include "network/screens/ShowProgress0.h"
 #include "platform/base/BenchSettings.h"
+#include "platform/folderpane/FolderPaneParam.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/WindowApi.h"
@@ -295,6 +296,27 @@ TEST_F(UploadScreens, ConfirmedLoginKeepsThePlanChosenInTheDialog)
         EXPECT_TRUE(confirmed);
         EXPECT_EQ(g_SysPara.m_strPlanCode, U(c.expected)) << c.loginPlan;
     }
+}
+
+TEST_F(UploadScreens, TheBrowserGetsNetworkFunctionsOnlyInChinese)
+{
+    FolderPaneParam param{};
+    FolderPaneParam* const saved = g_UiState.m_pFolderPaneParam;
+    g_UiState.m_pFolderPaneParam = &param;
+    CStrengthDlg main;
+    for (SHORT language : {0, 1}) {
+        g_UiState.m_nLanguage = language;
+        main.FillFolderPaneParam();
+        const bool offered = language == 0;
+        EXPECT_EQ(param.pfnLogin != nullptr, offered) << language;
+        EXPECT_EQ(param.pfnUpload != nullptr, offered) << language;
+        EXPECT_EQ(param.pfnConnection != nullptr, offered) << language;
+        EXPECT_EQ(param.pfnProgress != nullptr, offered) << language;
+        EXPECT_EQ(param.pfnWifi != nullptr, offered) << language;
+        EXPECT_EQ(param.pfnNetworkCheck != nullptr, offered) << language;
+    }
+    g_UiState.m_nLanguage = 0;
+    g_UiState.m_pFolderPaneParam = saved;
 }
 
 TEST_F(UploadScreens, QueueUploadTakesOnlyAFileInsideADataRoot)

@@ -887,7 +887,7 @@ TEST_F(StrengthFilesTest, StagingFolderIsDeletedOnlyWhenReachedWithoutLinks)
 
 // ---- the browser's block ----
 
-TEST_F(StrengthFilesTest, BrowserBlockCarriesRootCurrentFileAndNoNetworkYet)
+TEST_F(StrengthFilesTest, BrowserBlockCarriesRootCurrentFileAndTheNetworkFunctions)
 {
     SetNames("工程A", "GJ-7");
     theApp.m_myPara.lasttOpendFile = u"构件";
@@ -912,9 +912,10 @@ TEST_F(StrengthFilesTest, BrowserBlockCarriesRootCurrentFileAndNoNetworkYet)
         EXPECT_EQ(block.pfnMessageBox, &ShowPromptBox);
         EXPECT_EQ(block.crText, g_UiState.m_crText);
         EXPECT_EQ(block.crEditBack, g_UiState.m_crBack);
-        EXPECT_EQ(block.pfnLogin, nullptr);
-        EXPECT_EQ(block.pfnUpload, nullptr);
-        EXPECT_EQ(block.pfnNetworkCheck, nullptr);
+        // The Chinese interface offers the upload (the English one: the upload screens' tests).
+        EXPECT_EQ(block.pfnLogin, &CStrengthDlg::OnBrowserLogin);
+        EXPECT_EQ(block.pfnUpload, &CStrengthDlg::OnBrowserUploadFiles);
+        EXPECT_EQ(block.pfnNetworkCheck, &CStrengthDlg::OnBrowserNetworkCheck);
     }
 }
 
