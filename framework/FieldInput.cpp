@@ -2,6 +2,7 @@
 
 #include "framework/ChooseDlg.h"
 #include "framework/DataNames.h"
+#include "framework/FileHelpers.h"
 #include "framework/SamplingChoices.h"
 #include "framework/DialogHelpers.h"
 #include "framework/LangText.h"
@@ -72,4 +73,43 @@ BOOL PickFromTable(CWnd* field, const CString* table, int rows, int columns, int
     }
     field->SetFocus();
     return picked;
+}
+
+BOOL ComponentFileExists(const CString& folder, const CString& component, LPCTSTR extension, BOOL bShow)
+{
+    CString path;
+    if (!JoinDataFilePath(folder, component, extension, path) || !PathExists(path)) return FALSE;
+    if (bShow) ShowSettingsMessage(111);
+    return TRUE;
+}
+
+BOOL AskNewProject(CComboBox* box, const CString& root, std::size_t fieldBytes)
+{
+    if (!box) return FALSE;
+    box->EnableWindow(TRUE);
+    for (;;) {
+        if (!TypeIntoField(box, 101, 0, static_cast<int>(fieldBytes) - 1, CValueRange())) return FALSE;
+        CString name, folder;
+        box->GetWindowText(name);
+        // A name that cannot be a project folder is refused like one in use.
+        if (IsStorableName(name, fieldBytes) && JoinDataPath(root, name, folder) && !PathExists(folder)) return TRUE;
+        ShowSettingsMessage(110);
+    }
+}
+
+BOOL AskNewComponent(CWnd* field, CString& name, std::size_t fieldBytes, const std::function<BOOL(const CString&)>& exists)
+{
+    if (!field) return FALSE;
+    for (;;) {
+        field->EnableWindow(TRUE);
+        const BOOL typed = TypeIntoField(field, 102, 0, static_cast<int>(fieldBytes) - 1, CValueRange());
+        field->GetWindowText(name);
+        field->EnableWindow(FALSE);
+        if (!typed) return FALSE;
+        if (!IsStorableName(name, fieldBytes)) {
+            ShowSettingsMessage(111);
+            continue;
+        }
+        if (!exists(name)) return TRUE;
+    }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 #include "keyboard/ValueRange.h"
 #include "platform/base/CString.h"
@@ -29,6 +30,22 @@ BOOL IsTapOn(const MSG* pMsg, CWnd* dialog, int id);
 // name (case ignored), appended when there is none. A folder that merely
 // begins with the name is another project.
 void FillProjectBox(const CString& root, CComboBox* box, const CString& project, std::size_t fieldBytes);
+
+// TRUE when `folder` + `component` + `extension` names an existing file; with
+// bShow an existing one also shows MSG_111. A name that cannot be a path
+// component names no file.
+BOOL ComponentFileExists(const CString& folder, const CString& component, LPCTSTR extension, BOOL bShow);
+
+// New project: the pad types into the box's edit (MSG_101) until the name can
+// be stored in `fieldBytes` and no folder of that name exists under `root`,
+// MSG_110 for each refused one. FALSE when the pad was cancelled.
+BOOL AskNewProject(CComboBox* box, const CString& root, std::size_t fieldBytes);
+// New component: the pad types into `field` (MSG_102; enabled only while
+// typing) until the name can be stored in `fieldBytes` and `exists` (which
+// shows its own message) finds no file of it, MSG_111 for a name that cannot
+// be stored. The typed text is left in `name`. FALSE when the pad was
+// cancelled.
+BOOL AskNewComponent(CWnd* field, CString& name, std::size_t fieldBytes, const std::function<BOOL(const CString&)>& exists);
 
 // Picker placements: below the field right-aligned, below left-aligned, above
 // right-aligned.

@@ -1,5 +1,6 @@
 #include "flaw/ui/CommonSettingPag.h"
 
+#include "flaw/data/FlawDoc.h"
 #include "flaw/data/FlawPara.h"
 #include "flaw/data/FlawPaths.h"
 #include "flaw/ui/SettingDlg.h"
@@ -21,9 +22,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-// The longest names the parameter block's fields hold, in GBK bytes.
-constexpr int kProjectLimit = kFlawProjectFieldBytes - 1;
-constexpr int kComponentLimit = kFlawComponentFieldBytes - 1;
 constexpr int kMaxLines = 50;
 
 }  // namespace
@@ -97,49 +95,23 @@ CString CCommonSettingPag::GetProjectText() const
 
 BOOL CCommonSettingPag::ComponentExists(const CString& /*project*/, const CString& component, BOOL bShow)
 {
-    CString path;
-    if (!MakeFlawComponentPath(g_FlawPara.m_nStorage, GetProjectText(), component, path)) return FALSE;
-    if (!PathExists(path)) return FALSE;
-    if (bShow) ShowSettingsMessage(111);
-    return TRUE;
+    CString folder;
+    if (!MakeFlawProjectFolder(g_FlawPara.m_nStorage, GetProjectText(), folder)) return FALSE;
+    return ComponentFileExists(folder, component, kFlawFileExtension, bShow);
 }
 
 void CCommonSettingPag::OnNewProject()
 {
-    m_cbProject.EnableWindow(TRUE);
-    for (;;) {
-        if (!TypeIntoField(&m_cbProject, 101, 0, kProjectLimit, CValueRange())) {
-            EnableControls();
-            return;
-        }
-        const CString name = GetProjectText();
-        CString folder;
-        // A name that cannot be a project folder is refused like one in use.
-        if (IsStorableFlawProject(name) && MakeFlawProjectFolder(g_FlawPara.m_nStorage, name, folder) &&
-            !PathExists(folder))
-            break;
-        ShowSettingsMessage(110);
-    }
-    if (CSettingDlg* host = Host()) host->m_bNewName = 1;
+    if (AskNewProject(&m_cbProject, GetFlawRoot(g_FlawPara.m_nStorage), kFlawProjectFieldBytes))
+        if (CSettingDlg* host = Host()) host->m_bNewName = 1;
     EnableControls();
 }
 
 void CCommonSettingPag::OnNewComponent()
 {
-    CWnd* field = GetDlgItem(IDC_COMPONENT);
-    if (!field) return;
-    for (;;) {
-        field->EnableWindow(TRUE);
-        const BOOL typed = TypeIntoField(field, 102, 0, kComponentLimit, CValueRange());
-        field->GetWindowText(m_strComponent);
-        field->EnableWindow(FALSE);
-        if (!typed) return;
-        if (!IsStorableFlawComponent(m_strComponent)) {
-            ShowSettingsMessage(111);
-            continue;
-        }
-        if (!ComponentExists(GetProjectText(), m_strComponent, TRUE)) break;
-    }
+    const BOOL named = AskNewComponent(GetDlgItem(IDC_COMPONENT), m_strComponent, kFlawComponentFieldBytes,
+                                       [this](const CString& name) { return ComponentExists(GetProjectText(), name, TRUE); });
+    if (!named) return;
     if (CSettingDlg* host = Host()) host->m_bNewName = 1;
     EnableControls();
 }

@@ -42,9 +42,6 @@ constexpr int kDistance2Label = 1033;
 constexpr int kDistance2Unit = 1034;
 // The drawings of the three methods: opposed, surface, corner.
 constexpr UINT kMethodBitmaps[3] = {148, 152, 151};
-// The longest names the parameter block's fields hold, in GBK bytes.
-constexpr int kProjectLimit = kProjectFieldBytes - 1;
-constexpr int kComponentLimit = kComponentFieldBytes - 1;
 
 const CString (&Methods())[kMethodRows]
 {
@@ -282,49 +279,23 @@ CString CCommonSettingPag::GetProjectText() const
 
 BOOL CCommonSettingPag::ComponentExists(const CString& /*project*/, const CString& component, BOOL bShow)
 {
-    CString path;
-    if (!MakeComponentPath(g_TestPara.m_nStorage, GetProjectText(), component, path)) return FALSE;
-    if (!PathExists(path)) return FALSE;
-    if (bShow) ShowSettingsMessage(111);
-    return TRUE;
+    CString folder;
+    if (!MakeProjectFolder(g_TestPara.m_nStorage, GetProjectText(), folder)) return FALSE;
+    return ComponentFileExists(folder, component, kComponentExtension, bShow);
 }
 
 void CCommonSettingPag::OnNewProject()
 {
-    m_cbProject.EnableWindow(TRUE);
-    for (;;) {
-        if (!TypeIntoField(&m_cbProject, 101, 0, kProjectLimit, CValueRange())) {
-            EnableControls();
-            return;
-        }
-        const CString name = GetProjectText();
-        CString folder;
-        // A name that cannot be a project folder is refused like one in use.
-        if (IsStorableProjectName(name) && MakeProjectFolder(g_TestPara.m_nStorage, name, folder) &&
-            !PathExists(folder))
-            break;
-        ShowSettingsMessage(110);
-    }
-    if (CSettingDlg* host = Host()) host->m_bNewName = 1;
+    if (AskNewProject(&m_cbProject, GetStrengthRoot(g_TestPara.m_nStorage), kProjectFieldBytes))
+        if (CSettingDlg* host = Host()) host->m_bNewName = 1;
     EnableControls();
 }
 
 void CCommonSettingPag::OnNewComponent()
 {
-    CWnd* field = GetDlgItem(IDC_COMPONENT);
-    if (!field) return;
-    for (;;) {
-        field->EnableWindow(TRUE);
-        const BOOL typed = TypeIntoField(field, 102, 0, kComponentLimit, CValueRange());
-        field->GetWindowText(m_strComponent);
-        field->EnableWindow(FALSE);
-        if (!typed) return;
-        if (!IsStorableComponentName(m_strComponent)) {
-            ShowSettingsMessage(111);
-            continue;
-        }
-        if (!ComponentExists(GetProjectText(), m_strComponent, TRUE)) break;
-    }
+    const BOOL named = AskNewComponent(GetDlgItem(IDC_COMPONENT), m_strComponent, kComponentFieldBytes,
+                                       [this](const CString& name) { return ComponentExists(GetProjectText(), name, TRUE); });
+    if (!named) return;
     if (CSettingDlg* host = Host()) host->m_bNewName = 1;
     EnableControls();
 }
