@@ -20,6 +20,11 @@
 #include "strength/data/SonicComponent.h"
 #include "framework/DataNames.h"
 #include "framework/FileHelpers.h"
+#include "framework/LangFormat.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/LastError.h"
+#include "platform/files/Archive.h"
+#include "platform/files/File.h"
 #include "platform/files/CePath.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/ShellFileOperation.h"
@@ -704,4 +709,133 @@ char* CTestMainDlg::NewGbkText(const CString& text)
     char* copy = new char[bytes.size() + 1];
     std::memcpy(copy, bytes.c_str(), bytes.size() + 1);
     return copy;
+}
+
+// ---- data files ----
+
+namespace {
+constexpr int kArchiveBufferSize = 0x800000;  // 8 MiB
+constexpr int kLoadErrorForeign = 5;
+constexpr ULONGLONG kCardSpaceNeeded = 52428800;    // 50 MiB
+constexpr ULONGLONG kFlashSpaceNeeded = 157286400;  // 150 MiB
+}  // namespace
+
+BOOL CTestMainDlg::CheckStorageSpace(WORD& nStorage)
+{
+    const BOOL card = MakeFolder(GetStorageDataRoot(0));
+    nStorage = card ? 0 : 1;
+    return card ? HasFreeSpace(GetStorageDrive(0), kCardSpaceNeeded)
+                : HasFreeSpace(GetStorageDrive(1), kFlashSpaceNeeded);
+}
+
+BOOL CTestMainDlg::WriteDataFile(const CString& dataRoot, const CString& programRoot, const CString& projectFolder,
+                                 const CString& path, const std::function<void(CArchive&)>& save)
+{
+    if (!MakeFolder(dataRoot) || !MakeFolder(programRoot)) {
+        ShowMessage(LangMessage(156));
+        return FALSE;
+    }
+    if (!MakeFolder(projectFolder)) {
+        ShowMessage(LangMessage(157));
+        return FALSE;
+    }
+    auto showNotice = [this](bool show) {
+        if (!m_pSavingNotice || !m_pSavingNotice->GetSafeHwnd()) return;
+        if (show)
+            m_pSavingNotice->ShowNow();
+        else
+            m_pSavingNotice->ShowWindow(SW_HIDE);
+    };
+    showNotice(true);
+    // modeCreate without modeNoTruncate replaces the file atomically: until the
+    // close has made the new content the file, the previous version stays.
+    CFile file;
+    CString failure;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
+        failure = LangMessage(158);
+    } else {
+        try {
+            CFrameLockHold lock;
+            CArchive archive(&file, CArchive::store, kArchiveBufferSize);
+            save(archive);
+            archive.Close();
+            file.Close();
+        } catch (CMemoryException* e) {
+            e->Delete();
+            failure = u"内存异常!";
+        } catch (CException* e) {
+            e->Delete();
+            failure = LangMessage(158);
+        }
+        if (!failure.IsEmpty()) file.Abort();
+    }
+    showNotice(false);
+    if (!failure.IsEmpty()) {
+        ShowMessage(failure);
+        return FALSE;
+    }
+    g_UiState.m_bModified = 0;
+    return TRUE;
+}
+
+BOOL CTestMainDlg::CopyToStagingFolder(const CString& source, const CString& target)
+{
+    if (!MakeFolder(u"\\Flash Disk\\Upload\\")) {
+        ShowMessage(u"文件上传失败1!");
+        return FALSE;
+    }
+    if (!MakeFolder(kUploadStagingFolder)) {
+        ShowMessage(u"文件上传失败2!");
+        return FALSE;
+    }
+    // A copy that fails is reported to the caller, though not to the user.
+    return CopyFile(source, target, FALSE);
+}
+
+BOOL CTestMainDlg::ReadDataFile(const CString& path, const std::function<BOOL(CArchive&, int&)>& load,
+                                const std::function<int()>& fetch, int& fetched)
+{
+    fetched = 0;
+    CFile file;
+    CFileException error;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error)) {
+        const int code = error.m_lOsError >= 0 ? static_cast<int>(error.m_lOsError) : static_cast<int>(GetLastError());
+        ShowMessage(FormatLangMessage(154, g_UiState.m_strLangFile, u"%d", code));
+        return FALSE;
+    }
+    BOOL loaded = FALSE;
+    {
+        CFrameLockHold lock;
+        try {
+            int loadError = 0;
+            CArchive archive(&file, CArchive::load, kArchiveBufferSize);
+            loaded = load(archive, loadError);
+            archive.Close();
+            file.Close();
+            g_UiState.m_nLoadError = loadError;
+        } catch (CException* e) {
+            // A file cut short, a damaged count, a size that cannot be allocated.
+            e->Delete();
+            loaded = FALSE;
+        }
+        if (loaded && g_UiState.m_nLoadError != kLoadErrorForeign) fetched = fetch();
+    }
+    if (file.m_hFile != CFile::hFileNull) file.Abort();
+    if (!loaded || g_UiState.m_nLoadError == kLoadErrorForeign || fetched < 0) {
+        ShowMessage(LangMessage(155));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CTestMainDlg::ExitCommand()
+{
+    // While measuring the button reads "Search": the gain and delay search again.
+    if (g_UiState.m_nSampleState != 0) {
+        if (m_pSample) m_pSample->RequestAutoReset();
+        return;
+    }
+    if (ShowMessage(LangMessage(140), 0) != IDOK) return;
+    if (g_UiState.m_bDataTaken == 1) CompleteComponent();
+    CDialog::OnCancel();
 }

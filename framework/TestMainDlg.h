@@ -27,6 +27,8 @@
 // UI thread only.
 #pragma once
 
+#include <functional>
+
 #include "acquisition/WaveInfo.h"
 #include "framework/MainScreen.h"
 #include "platform/gdi/Bitmap.h"
@@ -35,6 +37,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Dialog.h"
 
+class CArchive;
 class CBatteryCtrl;
 
 // The application's frame lock for a scope: the acquisition thread writes the
@@ -135,6 +138,36 @@ public:
     // dialog keeps, the scheme's brushes and colours, the message box; no
     // network functions.
     void FillBrowserBlock(const CString& strRoot, const CString& strCurrent);
+
+    // ---- data files of the main dialogs ----
+    // Writes a component file: the data root, the program's root and the
+    // project folder are made (MSG_156, MSG_157), the saving notice is shown
+    // while `save` writes through a storing archive under the frame lock, and
+    // the file is replaced in one step (the old one stays until the new one is
+    // whole). FALSE after its message (MSG_158 for a failed write); TRUE clears
+    // the modified flag.
+    BOOL WriteDataFile(const CString& dataRoot, const CString& programRoot, const CString& projectFolder,
+                       const CString& path, const std::function<void(CArchive&)>& save);
+    // The storage a save goes to, chosen again at every save (the card while
+    // its data folder is there or can be made, else the flash disk), and
+    // whether it has room: 50 MiB on the card, 150 MiB on the flash disk.
+    BOOL CheckStorageSpace(WORD& nStorage);
+    // The staging copy: "\Flash Disk\Upload\" and the staging folder are made
+    // ("文件上传失败1!" / "文件上传失败2!"), then the file is copied, replacing an
+    // older copy. FALSE when a folder or the copy failed.
+    BOOL CopyToStagingFolder(const CString& source, const CString& target);
+    // Reads a component file under the frame lock: `load` reads it through a
+    // loading archive and leaves the load error (5: another program's file);
+    // any archive error counts as a damaged file. `fetch` then takes the
+    // settings back (1 taken, 0 nothing current, negative refused). Refusals
+    // show MSG_154 (with the error code) or MSG_155 and give FALSE; the
+    // caller starts a new component then.
+    BOOL ReadDataFile(const CString& path, const std::function<BOOL(CArchive&, int&)>& load,
+                      const std::function<int()>& fetch, int& fetched);
+    // The Exit command: while measuring the button reads "Search" and asks for
+    // a new gain and delay search; idle, MSG_140 and, confirmed, the component
+    // completed and the dialog ended.
+    void ExitCommand();
 
     // ---- file helpers of the main dialogs ----
     // TRUE when the folder is there or has been made (a trailing "\" ignored).

@@ -15,7 +15,6 @@ inline constexpr const TCHAR* kCrackProgramFolder = u"\\Flash Disk\\V8Uzoz\\R8X0
 inline constexpr const TCHAR* kCrackParaFile = u"\\Flash Disk\\V8Uzoz\\R8X00Crack\\R8Crack.ini";
 inline constexpr const TCHAR* kCrackFileExtension = u".QCW";
 inline constexpr const TCHAR* kCrackDataFolder = u"R8Crack";
-inline constexpr const TCHAR* kCrackUploadRoot = u"\\Flash Disk\\Upload\\";
 
 // The data root followed by "R8Crack\".
 CString GetCrackRoot(int nStorage);

@@ -20,13 +20,6 @@
 #include "platform/grid/GridCtrl.h"
 #include "platform/ui/DataExchange.h"
 
-namespace
-{
-
-CString LangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
-
-} // namespace
-
 BEGIN_MESSAGE_MAP(CCrackDlg, CTestMainDlg)
 ON_BN_CLICKED(IDC_SAVE, OnSave)
 ON_BN_CLICKED(IDC_SAMPLE, OnSample)

@@ -30,10 +30,6 @@
 
 namespace {
 
-constexpr ULONGLONG kCardSpaceNeeded = 52428800;    // 50 MiB
-constexpr ULONGLONG kFlashSpaceNeeded = 157286400;  // 150 MiB
-constexpr int kArchiveBufferSize = 0x800000;        // 8 MiB
-
 CString ComponentName() { return ReadGbkField(g_CrackPara.m_szComponent, sizeof g_CrackPara.m_szComponent); }
 
 CString ProjectName() { return ReadGbkField(g_CrackPara.m_szProject, sizeof g_CrackPara.m_szProject); }
@@ -55,9 +51,7 @@ BOOL CCrackDlg::ComponentFileExists()
 
 BOOL CCrackDlg::CheckDiskSpace()
 {
-    const int storage = g_CrackPara.m_nStorage;
-    return HasFreeSpace(storage == 0 ? u"\\Storage Card\\" : u"\\Flash Disk\\",
-                        storage == 0 ? kCardSpaceNeeded : kFlashSpaceNeeded);
+    return CheckStorageSpace(g_CrackPara.m_nStorage);
 }
 
 BOOL CCrackDlg::SaveComponentFile()
@@ -77,49 +71,8 @@ BOOL CCrackDlg::SaveComponentFile()
         ShowMessage(LangMessage(158));
         return FALSE;
     }
-    if (!MakeFolder(GetStorageDataRoot(storage)) || !MakeFolder(GetCrackRoot(storage))) {
-        ShowMessage(LangMessage(156));
-        return FALSE;
-    }
-    if (!MakeFolder(projectFolder)) {
-        ShowMessage(LangMessage(157));
-        return FALSE;
-    }
-
-    auto showNotice = [this](bool show) {
-        if (!m_pSavingNotice || !m_pSavingNotice->GetSafeHwnd()) return;
-        if (show)
-            m_pSavingNotice->ShowNow();
-        else
-            m_pSavingNotice->ShowWindow(SW_HIDE);
-    };
-    showNotice(true);
-    // modeCreate without modeNoTruncate replaces the file atomically: until the
-    // close has made the new content the file, the previous version stays.
-    CFile file;
-    CString failure;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
-        failure = LangMessage(158);
-    } else {
-        try {
-            CFrameLockHold lock;
-            CArchive archive(&file, CArchive::store, kArchiveBufferSize);
-            g_CrackDoc.Save(archive);
-            archive.Close();
-            file.Close();
-        } catch (CException* e) {
-            e->Delete();
-            failure = LangMessage(158);
-        }
-        if (!failure.IsEmpty()) file.Abort();
-    }
-    showNotice(false);
-    if (!failure.IsEmpty()) {
-        ShowMessage(failure);
-        return FALSE;
-    }
-    g_UiState.m_bModified = 0;
-    return TRUE;
+    return WriteDataFile(GetStorageDataRoot(storage), GetCrackRoot(storage), projectFolder, path,
+                         [](CArchive& archive) { g_CrackDoc.Save(archive); });
 }
 
 BOOL CCrackDlg::CompleteComponent()
@@ -133,14 +86,6 @@ BOOL CCrackDlg::CompleteComponent()
 
 BOOL CCrackDlg::CopyToUploadFolder()
 {
-    if (!MakeFolder(kCrackUploadRoot)) {
-        ShowMessage(u"文件上传失败1!");
-        return FALSE;
-    }
-    if (!MakeFolder(kUploadStagingFolder)) {
-        ShowMessage(u"文件上传失败2!");
-        return FALSE;
-    }
     const CString component = ComponentName();
     g_UiState.m_strComponentName = component + kCrackFileExtension;
     if (g_UiState.m_strComponentName.GetLength() < 5) return FALSE;
@@ -148,48 +93,28 @@ BOOL CCrackDlg::CopyToUploadFolder()
     if (!MakeCrackComponentPath(g_CrackPara.m_nStorage, ProjectName(), component, source) ||
         !JoinDataFilePath(kUploadStagingFolder, component, kCrackFileExtension, target))
         return FALSE;
-    return CopyFile(source, target, FALSE);
+    return CopyToStagingFolder(source, target);
 }
 
 BOOL CCrackDlg::OpenDataFile()
 {
     const CString selected = g_UiState.m_strSelectedFile;
-    auto refuse = [this](const CString& message) {
-        ShowMessage(message);
+    int fetched = 0;
+    const BOOL read = ReadDataFile(
+        selected,
+        [](CArchive& archive, int& loadError) {
+            g_CrackDoc.NewDocument(g_CrackPara, g_UiState.m_nLanguage);
+            CReadState state;
+            const BOOL loaded = g_CrackDoc.Load(archive, state);
+            loadError = state.m_nLoadError;
+            return loaded;
+        },
+        [&] { return g_CrackPara.FetchFromDocument(&g_CrackDoc, GetFileTitleOfPath(selected)); }, fetched);
+    if (!read) {
         // A clean new document: nothing half-read stays behind.
         ResetDisplay();
         return FALSE;
-    };
-    CFile file;
-    CFileException error;
-    if (!file.Open(selected, CFile::modeRead | CFile::shareDenyWrite, &error)) {
-        const int code = error.m_lOsError >= 0 ? static_cast<int>(error.m_lOsError) : static_cast<int>(GetLastError());
-        return refuse(FormatLangMessage(154, g_UiState.m_strLangFile, u"%d", code));
     }
-    BOOL loaded = FALSE;
-    int fetched = 0;
-    {
-        CFrameLockHold lock;
-        try {
-            g_CrackDoc.NewDocument(g_CrackPara, g_UiState.m_nLanguage);
-            CReadState state;
-            CArchive archive(&file, CArchive::load, kArchiveBufferSize);
-            loaded = g_CrackDoc.Load(archive, state);
-            archive.Close();
-            file.Close();
-            g_UiState.m_nLoadError = state.m_nLoadError;
-        } catch (CException* e) {
-            // A file cut short or a damaged count.
-            e->Delete();
-            loaded = FALSE;
-        }
-        if (loaded && g_UiState.m_nLoadError != 5)
-            fetched = g_CrackPara.FetchFromDocument(&g_CrackDoc, GetFileTitleOfPath(selected));
-    }
-    if (file.m_hFile != CFile::hFileNull) file.Abort();
-    if (!loaded || g_UiState.m_nLoadError == 5 || fetched == CCrackPara::kFetchRefused)
-        return refuse(LangMessage(155));
-
     SaveCrackPara();
     g_UiState.m_bDataTaken = 1;
     g_UiState.m_bFileLoaded = 1;
@@ -246,12 +171,5 @@ void CCrackDlg::OnParam()
 
 void CCrackDlg::OnExit()
 {
-    // While measuring the button reads "Search": the gain and delay search again.
-    if (g_UiState.m_nSampleState != 0) {
-        if (m_pSample) m_pSample->RequestAutoReset();
-        return;
-    }
-    if (ShowMessage(LangMessage(140), 0) != IDOK) return;
-    if (g_UiState.m_bDataTaken == 1) CompleteComponent();
-    CDialog::OnCancel();
+    ExitCommand();
 }

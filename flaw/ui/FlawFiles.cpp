@@ -30,12 +30,6 @@
 
 namespace {
 
-constexpr ULONGLONG kCardSpaceNeeded = 52428800;    // 50 MiB
-constexpr ULONGLONG kFlashSpaceNeeded = 157286400;  // 150 MiB
-constexpr int kArchiveBufferSize = 0x800000;        // 8 MiB
-constexpr const TCHAR* kUploadRoot = u"\\Flash Disk\\Upload\\";
-constexpr const TCHAR* kUploadStaging = u"\\Flash Disk\\Upload\\WL_ADATA\\";
-
 CString ComponentName() { return ReadGbkField(g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent); }
 
 CString ProjectName() { return ReadGbkField(g_FlawPara.m_szProject, sizeof g_FlawPara.m_szProject); }
@@ -51,11 +45,7 @@ void SaveFlawPara()
 
 BOOL CFlawDlg::CheckDiskSpace()
 {
-    // A card that is in takes the data, so the choice is made again at every save.
-    const BOOL card = MakeFolder(GetStorageDataRoot(0));
-    g_FlawPara.m_nStorage = card ? 0 : 1;
-    return card ? HasFreeSpace(GetStorageDrive(0), kCardSpaceNeeded)
-                : HasFreeSpace(GetStorageDrive(1), kFlashSpaceNeeded);
+    return CheckStorageSpace(g_FlawPara.m_nStorage);
 }
 
 BOOL CFlawDlg::SaveComponentFile()
@@ -75,52 +65,8 @@ BOOL CFlawDlg::SaveComponentFile()
         ShowMessage(LangMessage(158));
         return FALSE;
     }
-    if (!MakeFolder(GetStorageDataRoot(storage)) || !MakeFolder(GetFlawRoot(storage))) {
-        ShowMessage(LangMessage(156));
-        return FALSE;
-    }
-    if (!MakeFolder(projectFolder)) {
-        ShowMessage(LangMessage(157));
-        return FALSE;
-    }
-
-    auto showNotice = [this](bool show) {
-        if (!m_pSavingNotice || !m_pSavingNotice->GetSafeHwnd()) return;
-        if (show)
-            m_pSavingNotice->ShowNow();
-        else
-            m_pSavingNotice->ShowWindow(SW_HIDE);
-    };
-    showNotice(true);
-    // modeCreate without modeNoTruncate replaces the file atomically: until the
-    // close has made the new content the file, the previous version stays.
-    CFile file;
-    CString failure;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
-        failure = LangMessage(158);
-    } else {
-        try {
-            CFrameLockHold lock;
-            CArchive archive(&file, CArchive::store, kArchiveBufferSize);
-            g_FlawDoc.Save(archive);
-            archive.Close();
-            file.Close();
-        } catch (CMemoryException* e) {
-            e->Delete();
-            failure = u"内存异常!";
-        } catch (CException* e) {
-            e->Delete();
-            failure = LangMessage(158);
-        }
-        if (!failure.IsEmpty()) file.Abort();
-    }
-    showNotice(false);
-    if (!failure.IsEmpty()) {
-        ShowMessage(failure);
-        return FALSE;
-    }
-    g_UiState.m_bModified = 0;
-    return TRUE;
+    return WriteDataFile(GetStorageDataRoot(storage), GetFlawRoot(storage), projectFolder, path,
+                         [](CArchive& archive) { g_FlawDoc.Save(archive); });
 }
 
 BOOL CFlawDlg::CompleteComponent()
@@ -140,14 +86,6 @@ BOOL CFlawDlg::CompleteComponent()
 
 BOOL CFlawDlg::CopyToUploadFolder()
 {
-    if (!MakeFolder(kUploadRoot)) {
-        ShowMessage(u"文件上传失败1!");
-        return FALSE;
-    }
-    if (!MakeFolder(kUploadStaging)) {
-        ShowMessage(u"文件上传失败2!");
-        return FALSE;
-    }
     const CString component = ComponentName();
     g_UiState.m_strComponentName = component + kFlawFileExtension;
     if (g_UiState.m_strComponentName.GetLength() < 5) return FALSE;
@@ -155,49 +93,28 @@ BOOL CFlawDlg::CopyToUploadFolder()
     if (!MakeFlawComponentPath(g_FlawPara.m_nStorage, ProjectName(), component, source) ||
         !MakeFlawStagingPath(component, target))
         return FALSE;
-    // A copy that fails is reported to the caller, though not to the user.
-    return CopyFile(source, target, FALSE);
+    return CopyToStagingFolder(source, target);
 }
 
 BOOL CFlawDlg::OpenDataFile()
 {
     const CString selected = g_UiState.m_strSelectedFile;
-    auto refuse = [this](const CString& message) {
-        ShowMessage(message);
+    int fetched = 0;
+    const BOOL read = ReadDataFile(
+        selected,
+        [](CArchive& archive, int& loadError) {
+            g_FlawDoc.NewDocument(g_FlawPara);
+            CReadState state;
+            const BOOL loaded = g_FlawDoc.Load(archive, state);
+            loadError = state.m_nLoadError;
+            return loaded;
+        },
+        [&] { return g_FlawPara.FetchFromDocument(&g_FlawDoc, GetFileTitleOfPath(selected)); }, fetched);
+    if (!read) {
         // A clean new document: nothing half-read stays behind.
         ResetDisplay();
         return FALSE;
-    };
-    CFile file;
-    CFileException error;
-    if (!file.Open(selected, CFile::modeRead | CFile::shareDenyWrite, &error)) {
-        const int code = error.m_lOsError >= 0 ? static_cast<int>(error.m_lOsError) : static_cast<int>(GetLastError());
-        return refuse(FormatLangMessage(154, g_UiState.m_strLangFile, u"%d", code));
     }
-    BOOL loaded = FALSE;
-    int fetched = 0;
-    {
-        CFrameLockHold lock;
-        try {
-            g_FlawDoc.NewDocument(g_FlawPara);
-            CReadState state;
-            CArchive archive(&file, CArchive::load, kArchiveBufferSize);
-            loaded = g_FlawDoc.Load(archive, state);
-            archive.Close();
-            file.Close();
-            g_UiState.m_nLoadError = state.m_nLoadError;
-        } catch (CException* e) {
-            // A file cut short, a damaged count, a size that cannot be allocated.
-            e->Delete();
-            loaded = FALSE;
-        }
-        if (loaded && g_UiState.m_nLoadError != 5)
-            fetched = g_FlawPara.FetchFromDocument(&g_FlawDoc, GetFileTitleOfPath(selected));
-    }
-    if (file.m_hFile != CFile::hFileNull) file.Abort();
-    if (!loaded || g_UiState.m_nLoadError == 5 || fetched == CFlawPara::kFetchRefused)
-        return refuse(LangMessage(155));
-
     SaveFlawPara();
     g_UiState.m_bDataTaken = 1;
     g_UiState.m_bFileLoaded = 1;
@@ -256,12 +173,5 @@ void CFlawDlg::OnParam()
 
 void CFlawDlg::OnExit()
 {
-    // While measuring the button reads "Search": the gain and delay search again.
-    if (g_UiState.m_nSampleState != 0) {
-        if (m_pSample) m_pSample->RequestAutoReset();
-        return;
-    }
-    if (ShowMessage(LangMessage(140), 0) != IDOK) return;
-    if (g_UiState.m_bDataTaken == 1) CompleteComponent();
-    CDialog::OnCancel();
+    ExitCommand();
 }
