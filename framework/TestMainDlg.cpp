@@ -720,6 +720,15 @@ constexpr ULONGLONG kCardSpaceNeeded = 52428800;    // 50 MiB
 constexpr ULONGLONG kFlashSpaceNeeded = 157286400;  // 150 MiB
 }  // namespace
 
+void CTestMainDlg::ShowSavingNotice(BOOL bShow)
+{
+    if (!m_pSavingNotice || !m_pSavingNotice->GetSafeHwnd()) return;
+    if (bShow)
+        m_pSavingNotice->ShowNow();
+    else
+        m_pSavingNotice->ShowWindow(SW_HIDE);
+}
+
 BOOL CTestMainDlg::CheckStorageSpace(WORD& nStorage)
 {
     const BOOL card = MakeFolder(GetStorageDataRoot(0));
@@ -739,14 +748,7 @@ BOOL CTestMainDlg::WriteDataFile(const CString& dataRoot, const CString& program
         ShowMessage(LangMessage(157));
         return FALSE;
     }
-    auto showNotice = [this](bool show) {
-        if (!m_pSavingNotice || !m_pSavingNotice->GetSafeHwnd()) return;
-        if (show)
-            m_pSavingNotice->ShowNow();
-        else
-            m_pSavingNotice->ShowWindow(SW_HIDE);
-    };
-    showNotice(true);
+    ShowSavingNotice(TRUE);
     // modeCreate without modeNoTruncate replaces the file atomically: until the
     // close has made the new content the file, the previous version stays.
     CFile file;
@@ -769,7 +771,7 @@ BOOL CTestMainDlg::WriteDataFile(const CString& dataRoot, const CString& program
         }
         if (!failure.IsEmpty()) file.Abort();
     }
-    showNotice(false);
+    ShowSavingNotice(FALSE);
     if (!failure.IsEmpty()) {
         ShowMessage(failure);
         return FALSE;

@@ -148,6 +148,9 @@ public:
     // the modified flag.
     BOOL WriteDataFile(const CString& dataRoot, const CString& programRoot, const CString& projectFolder,
                        const CString& path, const std::function<void(CArchive&)>& save);
+    // Shows the saving notice (painted before the write that follows blocks
+    // the UI thread) or hides it; nothing without its window.
+    void ShowSavingNotice(BOOL bShow);
     // The storage a save goes to, chosen again at every save (the card while
     // its data folder is there or can be made, else the flash disk), and
     // whether it has room: 50 MiB on the card, 150 MiB on the flash disk.

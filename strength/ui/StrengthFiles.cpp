@@ -119,21 +119,14 @@ BOOL CStrengthDlg::SaveComponentFile()
         return FALSE;
     }
 
-    auto showNotice = [this](bool show) {
-        if (!m_pSavingNotice || !m_pSavingNotice->GetSafeHwnd()) return;
-        if (show)
-            m_pSavingNotice->ShowNow();
-        else
-            m_pSavingNotice->ShowWindow(SW_HIDE);
-    };
-    showNotice(true);
+    ShowSavingNotice(TRUE);
 
     // modeCreate without modeNoTruncate replaces the file atomically: until the
     // close has made the new content the file, the previous version stays.
     CFile file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
         ShowMessage(english ? u"OpenFileFailed!" : u"打开文件失败!");
-        showNotice(false);
+        ShowSavingNotice(FALSE);
         return FALSE;
     }
     CString failure;
@@ -154,11 +147,11 @@ BOOL CStrengthDlg::SaveComponentFile()
     if (!failure.IsEmpty()) {
         file.Abort();
         ShowMessage(failure);
-        showNotice(false);
+        ShowSavingNotice(FALSE);
         return FALSE;
     }
     g_UiState.m_bModified = 0;
-    showNotice(false);
+    ShowSavingNotice(FALSE);
     return TRUE;
 }
 
