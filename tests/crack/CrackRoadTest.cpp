@@ -41,6 +41,7 @@
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
 #include "tests/support/MainDialogRun.h"
+#include "tests/support/ProgramLifetime.h"
 #include "tests/support/TempImage.h"
 
 namespace
@@ -82,21 +83,6 @@ void Place(int index, int k, double depth)
     bench::DefinePlacement(index, placement);
     bench::SetPlacement(index);
 }
-
-// The program's globals live as long as the process, as on the device, which
-// leaves with _exit and never stops its acquisition thread.
-class LeaveLikeTheProgram : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        std::atexit([] {
-            std::fflush(nullptr);
-            std::_Exit(::testing::UnitTest::GetInstance()->Failed() ? 1 : 0);
-        });
-    }
-};
-[[maybe_unused]] ::testing::Environment* const g_leave = ::testing::AddGlobalTestEnvironment(new LeaveLikeTheProgram);
 
 class CrackRoadTest : public ::testing::Test
 {
