@@ -711,6 +711,41 @@ char* CTestMainDlg::NewGbkText(const CString& text)
     return copy;
 }
 
+// ---- sampling runs ----
+
+void CTestMainDlg::StopSamplingRun()
+{
+    // Every stop carries (1, 1); a Save pressed just before it must not make
+    // the first frame of the next run a point.
+    if (m_nSampleThreadId != 0) ::PostThreadMessage(m_nSampleThreadId, WM_SAMPLE_STOP, 1, 1);
+    g_UiState.m_nSampleState = 0;
+    m_bAcceptNext = 0;
+}
+
+float CTestMainDlg::ZeroRunTime(float fInterval)
+{
+    // The thread's own conversion: the interval in tenths of a nanosecond
+    // keeps 0.025 µs exact.
+    float t0 = 0.0f;
+    {
+        CFrameLockHold lock;
+        if (m_pSample) t0 = CSample::ArrivalTime(m_pSample->m_nFrameDelay, m_pSample->m_nOnset, fInterval);
+    }
+    return t0 - g_UiState.m_fZeroRodTime;
+}
+
+BOOL CTestMainDlg::AnnounceZeroTime(float fZeroTime)
+{
+    // A zero time above this is taken for a mistaken calibration.
+    constexpr float kMaxZeroTime = 100.0f;
+    if (fZeroTime > kMaxZeroTime) {
+        ShowMessage(LangMessage(143));
+        return FALSE;
+    }
+    ShowMessage(FormatLangMessage(144, g_UiState.m_strLangFile, u"%0.2f", static_cast<double>(fZeroTime)));
+    return TRUE;
+}
+
 // ---- data files ----
 
 namespace {

@@ -139,6 +139,18 @@ public:
     // network functions.
     void FillBrowserBlock(const CString& strRoot, const CString& strCurrent);
 
+    // ---- sampling runs ----
+    // Ends a run: the stop (1, 1) to the acquisition thread, the idle state,
+    // and no frame left to be taken as a point.
+    void StopSamplingRun();
+    // The zero time a calibration run measured on the standard rod: the
+    // newest frame's arrival at `fInterval` (under the frame lock) less the
+    // rod's time.
+    float ZeroRunTime(float fInterval);
+    // Says what the calibration found: MSG_143 above 100 µs (FALSE, nothing
+    // to store), else MSG_144 with the value (TRUE).
+    BOOL AnnounceZeroTime(float fZeroTime);
+
     // ---- data files of the main dialogs ----
     // Writes a component file: the data root, the program's root and the
     // project folder are made (MSG_156, MSG_157), the saving notice is shown

@@ -31,8 +31,6 @@ constexpr SHORT kSampling = 1;
 constexpr SHORT kRetesting = 3;
 constexpr SHORT kZeroCalibration = 4;
 
-// A zero time above this is taken for a mistaken calibration.
-constexpr float kMaxZeroTime = 100.0f;
 constexpr LONG kCastingDaysBack = 28;
 constexpr const TCHAR* kDateFormat = u"%Y年%m月%d日";
 
@@ -43,14 +41,6 @@ void PostToThread(DWORD nThreadId, UINT message, WPARAM wParam, LPARAM lParam)
     if (nThreadId != 0) ::PostThreadMessage(nThreadId, message, wParam, lParam);
 }
 
-// Every stop carries (1, 1); a Save pressed just before it must not make the
-// first frame of the next run a point.
-void StopSampling(CCrackDlg& dlg)
-{
-    PostToThread(dlg.m_nSampleThreadId, WM_SAMPLE_STOP, 1, 1);
-    g_UiState.m_nSampleState = kIdle;
-    dlg.m_bAcceptNext = 0;
-}
 
 CString LangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
 
@@ -114,7 +104,7 @@ void CCrackDlg::OnSample()
 void CCrackDlg::ToggleSampling()
 {
     if (State() != kIdle) {
-        StopSampling(*this);
+        StopSamplingRun();
         FinishMeasuring(g_UiState.m_nPointCounter);
         return;
     }
@@ -131,7 +121,7 @@ void CCrackDlg::ToggleSampling()
 void CCrackDlg::ToggleRetest()
 {
     if (State() != kIdle) {
-        StopSampling(*this);
+        StopSamplingRun();
         FinishMeasuring(g_UiState.m_nShownPoint);
         m_bRetestStopped = 1;
         m_btnRetest.ShowWindow(SW_SHOW);
@@ -382,22 +372,10 @@ void CCrackDlg::StartZeroSampling()
 
 void CCrackDlg::FinishZeroCalibration()
 {
-    // The arrival on the standard rod through the thread's own conversion: the
-    // interval in tenths of a nanosecond keeps 0.025 µs exact.
-    float t0 = 0.0f;
-    {
-        CFrameLockHold lock;
-        if (m_pSample)
-            t0 = CSample::ArrivalTime(m_pSample->m_nFrameDelay, m_pSample->m_nOnset, g_CrackPara.m_fInterval);
-    }
-    t0 -= g_UiState.m_fZeroRodTime;
-
-    StopSampling(*this);
+    const float t0 = ZeroRunTime(g_CrackPara.m_fInterval);
+    StopSamplingRun();
     UpdateButtons();
-    if (t0 > kMaxZeroTime) {
-        ShowMessage(LangMessage(143));
-    } else {
-        ShowMessage(FormatLangMessage(144, g_UiState.m_strLangFile, u"%0.2f", static_cast<double>(t0)));
+    if (AnnounceZeroTime(t0)) {
         g_CrackPara.m_fZeroTime = t0;
         SaveCrackPara();
         SelectCurrentRecord();

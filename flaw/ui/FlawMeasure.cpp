@@ -33,8 +33,6 @@ constexpr SHORT kSampling = 1;
 constexpr SHORT kRetesting = 3;
 constexpr SHORT kZeroCalibration = 4;
 
-// A zero time above this is taken for a mistaken calibration.
-constexpr float kMaxZeroTime = 100.0f;
 // The casting date lies four weeks before the test date.
 constexpr LONG kCastingDaysBack = 28;
 constexpr const TCHAR* kDateFormat = u"%Y年%m月%d日";
@@ -48,14 +46,6 @@ void PostToThread(DWORD nThreadId, UINT message, WPARAM wParam, LPARAM lParam)
     if (nThreadId != 0) ::PostThreadMessage(nThreadId, message, wParam, lParam);
 }
 
-// Every stop carries (1, 1); a Save pressed just before it must not make the
-// first frame of the next run a point.
-void StopSampling(CFlawDlg& dlg)
-{
-    PostToThread(dlg.m_nSampleThreadId, WM_SAMPLE_STOP, 1, 1);
-    g_UiState.m_nSampleState = kIdle;
-    dlg.m_bAcceptNext = 0;
-}
 
 // TRUE when the file the first point's save would write exists already: the
 // block's project and component on the drive the save takes (the settings
@@ -129,7 +119,7 @@ void CFlawDlg::OnSample()
 void CFlawDlg::ToggleSampling()
 {
     if (State() != kIdle) {
-        StopSampling(*this);
+        StopSamplingRun();
         FinishMeasuring(g_UiState.m_nPointCounter);
         return;
     }
@@ -150,7 +140,7 @@ void CFlawDlg::ToggleSampling()
 void CFlawDlg::ToggleRetest()
 {
     if (State() != kIdle) {
-        StopSampling(*this);
+        StopSamplingRun();
         FinishMeasuring(g_UiState.m_nShownPoint);
         return;
     }
@@ -388,21 +378,10 @@ void CFlawDlg::StartZeroSampling()
 
 void CFlawDlg::FinishZeroCalibration()
 {
-    // The arrival on the standard rod through the thread's own conversion: the
-    // interval in tenths of a nanosecond keeps 0.025 µs exact.
-    float t0 = 0.0f;
-    {
-        CFrameLockHold lock;
-        if (m_pSample) t0 = CSample::ArrivalTime(m_pSample->m_nFrameDelay, m_pSample->m_nOnset, g_FlawPara.m_fInterval);
-    }
-    t0 -= g_UiState.m_fZeroRodTime;
-
-    StopSampling(*this);
+    const float t0 = ZeroRunTime(g_FlawPara.m_fInterval);
+    StopSamplingRun();
     UpdateButtons();
-    if (t0 > kMaxZeroTime) {
-        ShowMessage(LoadLangMessage(143, g_UiState.m_strLangFile));
-    } else {
-        ShowMessage(FormatLangMessage(144, g_UiState.m_strLangFile, u"%0.2f", static_cast<double>(t0)));
+    if (AnnounceZeroTime(t0)) {
         g_FlawPara.m_fZeroTime = t0;
         SaveFlawPara();
         SelectCurrentComponent();
