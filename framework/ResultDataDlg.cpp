@@ -1,9 +1,13 @@
 #include "framework/ResultDataDlg.h"
 
 #include "framework/DialogHelpers.h"
+#include "framework/SysPara.h"
+#include "framework/SystemFacts.h"
 #include "framework/UiState.h"
 #include "platform/gdi/Brush.h"
 #include "platform/gdi/PaintDC.h"
+
+extern CSysPara g_SysPara;
 
 IMPLEMENT_DYNAMIC(CResultDataDlg, CDialog)
 
@@ -72,7 +76,9 @@ void CResultDataDlg::DrawValues()
     CFont* pOldFont = m_dcMem.SelectObject(&g_UiState.m_fonts[3]);
     m_dcMem.SetBkMode(TRANSPARENT);
     const int bottom = 1 + m_rcClient.Height();
-    for (int k = 0; k < kShownPairs; ++k) {
+    const std::vector<int> slots = ShownSlots();
+    for (int k = 0; k < static_cast<int>(slots.size()); ++k) {
+        const int slot = slots[k];
         const int x = 100 * k;
         // The separators take whatever pen the image has: the default black one.
         m_dcMem.MoveTo(x + 30, 0);
@@ -82,15 +88,21 @@ void CResultDataDlg::DrawValues()
 
         CRect label = k == 0 ? CRect(2, 1, 28, bottom) : CRect(x + 1, 1, x + 29, bottom);
         m_dcMem.SetTextColor(m_clrText);
-        m_dcMem.DrawText(m_strLabel[k], &label, m_nFormat);
+        m_dcMem.DrawText(m_strLabel[slot], &label, m_nFormat);
 
         CRect value(x + 31, 1, x + 99, bottom);
         m_dcMem.SetTextColor(kValueColors[k]);
-        m_dcMem.DrawText(m_strValue[k], &value, m_nFormat);
+        m_dcMem.DrawText(m_strValue[slot], &value, m_nFormat);
     }
     m_dcMem.SetBkMode(OPAQUE);
     m_dcMem.SelectObject(pOldFont);
     m_dcMem.SelectObject(pOldBitmap);
+}
+
+std::vector<int> CResultDataDlg::ShownSlots() const
+{
+    if (m_bEnglishDropsMean && (g_SysPara.m_nLanguage == 1 || IsEnglishEdition())) return {0, 1, 3};
+    return {0, 1, 2, 3};
 }
 
 void CResultDataDlg::DrawFrame()

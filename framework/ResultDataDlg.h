@@ -16,6 +16,8 @@
 // m_nColorScheme when the object is constructed. UI thread only.
 #pragma once
 
+#include <vector>
+
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DC.h"
 #include "platform/ui/Dialog.h"
@@ -54,6 +56,11 @@ public:
     COLORREF m_clrBack2;
     int m_nFormat = DT_SINGLELINE | DT_VCENTER | DT_CENTER;  // 37
     int m_nFormat2 = DT_SINGLELINE | DT_VCENTER | DT_LEFT;   // 36; unused here
+    // The slots shown in the boxes, left to right: 0, 1, 2, 3; with
+    // m_bEnglishDropsMean set and an English system (language 1 or the English
+    // edition) 0, 1, 3 (the mean amplitude is left out).
+    std::vector<int> ShownSlots() const;
+    BOOL m_bEnglishDropsMean = FALSE;  // the flaw program's layout
     CString m_strLabel[kSlotCount];
     CString m_strValue[kSlotCount];
 

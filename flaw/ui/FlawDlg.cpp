@@ -95,6 +95,8 @@ void CFlawDlg::CreateChildWindows()
     // The flaw view draws its gain bar against the flaw sampler's limit.
     m_pWaveView->m_nGainBarFull = CFlawSample::kFlawGainLimit;
     m_pWaveView->m_pComponent = m_pComponent;
+    // An English system leaves the mean amplitude out of the overlay.
+    m_pResultData->m_bEnglishDropsMean = TRUE;
     CreateResultOverlay();
     // The overlay shows the critical values from the start.
     if (m_pResultData->GetSafeHwnd()) m_pResultData->ShowWindow(SW_SHOW);

@@ -12,6 +12,7 @@
 #include "flaw/ui/FlawStartup.h"
 #include "flaw/ui/QfFlawGraphDlg.h"
 #include "framework/LangText.h"
+#include "framework/ResultDataDlg.h"
 #include "framework/SysPara.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
@@ -208,6 +209,26 @@ TEST_F(QfFlawGraphDlgTest, OffsetsStayWithinTheWindowsRangeAndDragsStopAtTheOrig
                 map.GetScrollInfo(SB_HORZ, &h, SIF_POS);
                 EXPECT_EQ(h.nPos, c.right && c.expected == c.start ? start : c.expected) << c.start << " " << c.step;
             }
+        });
+    });
+}
+
+TEST_F(QfFlawGraphDlgTest, OverlayLeavesTheMeanAmplitudeOutOnAnEnglishSystem)
+{
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+        d.OnUi([&] {
+            CResultDataDlg& overlay = *dlg.m_pResultData;
+            EXPECT_TRUE(overlay.IsWindowVisible());
+            EXPECT_EQ(overlay.ShownSlots(), (std::vector<int>{0, 1, 2, 3}));
+            g_SysPara.m_nLanguage = 1;
+            EXPECT_EQ(overlay.ShownSlots(), (std::vector<int>{0, 1, 3}));
+            overlay.Refresh();
+            // Three boxes: nothing right of the third.
+            const QImage image = platform::gdi::ImageOf(static_cast<HBITMAP>(overlay.m_bmpMem.GetSafeHandle()));
+            const QRgb back = image.pixel(image.width() - 2, 2);
+            for (int x = 302; x < image.width() - 1; ++x)
+                for (int y = 2; y < image.height() - 2; ++y) ASSERT_EQ(image.pixel(x, y), back) << x << "," << y;
+            g_SysPara.m_nLanguage = 0;
         });
     });
 }
