@@ -82,6 +82,7 @@ struct MenuSetup {
     int colorScheme = 0;
     std::vector<int> installed{0, 1, 2, 3, 5};  // indexes into kPrograms
     bool iniMissing = false;       // no system INI: the defaults and the reminder
+    int brightness = -1;           // nScreenBrightness in the INI (-1: not there)
 };
 
 // A menu in a fresh image: the button pictures, a system INI whose certificate
@@ -106,8 +107,10 @@ public:
                           "[System_Parameter]=******************\nm_nLanguage=%d\nm_nSysColor=%d\n"
                           "nCertificateDateYear=%d\nnCertificateDateMonth=%d\nnCertificateDateDay=%d\n",
                           setup.language, setup.colorScheme, now.wYear, now.wMonth, now.wDay);
+            std::string all = text;
+            if (setup.brightness >= 0) all += "nScreenBrightness=" + std::to_string(setup.brightness) + "\n";
             std::u16string wide;
-            for (const char* p = text; *p; ++p) wide += static_cast<char16_t>(*p);
+            for (char ch : all) wide += static_cast<char16_t>(ch);
             r8test::WriteHostFile(root + "/Flash Disk/V8Uzoz/Z8Urerir/Z8Urerir.ini", Utf16(wide));
         }
     }
@@ -218,17 +221,19 @@ TEST(MainMenu, StartUpFollowsTheEditionThePlatformAndTheInstalledPrograms)
         std::vector<int> disabled;
         int fileLanguage;
         int fileAutoUpload;
+        const char* backlight;  // what the backlight was sent: level, full
     };
     MenuSetup english;
     english.english = true;
     english.installed = {1};
+    english.brightness = 60;
     MenuSetup chinese;
     const Case cases[] = {
-        {"Chinese edition, new platform", chinese, "Ver6.00-1", false, 50, true, {}, 0, -1},
+        {"Chinese edition, new platform", chinese, "Ver6.00-1", false, 50, true, {}, 0, -1, "100 1"},
         {"English edition, old platform, one program", english, "Ver4.2-1", true, 60, false, {1061, 1063, 1064, 1066},
-         1, 0},
-        {"Chinese edition, version without a dash", chinese, "Ver5.0", true, 50, true, {}, 0, -1},
-        {"Chinese edition, platform 5.0", chinese, "Ver5.0-7", false, 50, true, {}, 0, -1},
+         1, 0, "60 0"},
+        {"Chinese edition, version without a dash", chinese, "Ver5.0", true, 50, true, {}, 0, -1, "100 1"},
+        {"Chinese edition, platform 5.0", chinese, "Ver5.0-7", false, 50, true, {}, 0, -1, "100 1"},
     };
     for (const auto& c : cases) {
         MenuSession session(c.setup);
@@ -259,6 +264,9 @@ TEST(MainMenu, StartUpFollowsTheEditionThePlatformAndTheInstalledPrograms)
         EXPECT_EQ(GetRegDword(HKEY_LOCAL_MACHINE, u"Comm\\RT28701\\Parms\\TcpIp", u"EnableDHCP"), expectDhcp) << c.name;
         HKEY sharing = nullptr;
         EXPECT_NE(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Comm\\ConnectionSharing", 0, KEY_READ, &sharing), 0) << c.name;
+        std::string backlight = r8test::ReadHostFile(session.ui.Image().Root() + "/.platform/backlight");
+        while (!backlight.empty() && (backlight.back() == '\n' || backlight.back() == ' ')) backlight.pop_back();
+        EXPECT_EQ(backlight, c.backlight) << c.name;
         const std::string ini = session.Ini();
         EXPECT_NE(ini.find(Utf16(u"m_nLanguage=" + std::u16string(1, u'0' + c.fileLanguage) + u"\n")),
                   std::string::npos)
