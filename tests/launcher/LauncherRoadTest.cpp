@@ -149,3 +149,25 @@ TEST(LauncherRoad, MenuStartsTheProgramsAndThePowerKeySwitchesOff)
     EXPECT_FALSE(Running(strengthPid));
     EXPECT_FALSE(Running(updaterPid));
 }
+
+TEST(LauncherRoad, ACrashLeavesItsCallStackInTheErrorLogBesideTheProgram)
+{
+    pt::TestImage image(pt::TestImage::Options{true, false, true});
+    Leftovers leftovers;
+    pid_t launcher = pt::StartProgram(kLauncher);
+    ASSERT_GT(launcher, 0);
+    leftovers.pids.push_back(launcher);
+    pt::ControlClient menu;
+    ASSERT_TRUE(menu.ConnectToProgram("R8Main", kWaitMs));
+    ASSERT_EQ(menu.Command("wait 127 60000"), "ok");  // up and running, its handler registered
+
+    kill(launcher, SIGSEGV);
+    EXPECT_EQ(WaitExit(launcher, kWaitMs), 128);  // ended by its signal
+    std::ifstream in(image.Root() + "/Flash Disk/V8Uzoz/errorLog.txt", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(log.rfind("EX:0x", 0), 0u) << log;
+    const std::string end = "-----------core dump end-----------  ";
+    const std::size_t at = log.rfind(end);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.size() - 2, log.find("\r\n", at)) << "the end record is the last";
+}
