@@ -29,8 +29,9 @@ BOOL CPromptReSample::OnInitDialog()
     const int perArea = std::max<int>(m_counts.nPerGroup, 1);
     const int areas = m_counts.nGroups;
     const int n = g_UiState.m_nPointCounter;
-    const int area = n / perArea + 1;
-    const int point = n % perArea + 1;
+    const bool fixed = m_counts.nFixedGroup > 0;
+    const int area = fixed ? m_counts.nFixedGroup : n / perArea + 1;
+    const int point = fixed ? n + 1 : n % perArea + 1;
 
     ApplyLangToDialog(this, IDD, langFile);
     if (g_UiState.m_bRetesting == 0) {
@@ -44,8 +45,9 @@ BOOL CPromptReSample::OnInitDialog()
     if (m_counts.nPointCount < 0) return FALSE;
     const int count = m_counts.nPointCount;
     if (count < areas * perArea && g_UiState.m_bFileLoaded == 0) {
-        SetDlgItemText(IDC_INSTRUCTION,
-                       FormatLangMessage(53, langFile, u"%d%d", count / perArea + 1, count % perArea + 1));
+        const int nextArea = fixed ? m_counts.nFixedGroup : count / perArea + 1;
+        const int nextPoint = fixed ? count + 1 : count % perArea + 1;
+        SetDlgItemText(IDC_INSTRUCTION, FormatLangMessage(53, langFile, u"%d%d", nextArea, nextPoint));
     } else {
         SetDlgItemText(IDC_INSTRUCTION, LoadLangMessage(54, langFile));
     }

@@ -19,10 +19,13 @@ class CDC;
 
 // What the question counts in: nGroups groups of nPerGroup points; nPointCount
 // is the current component's point count, negative when there is none.
+// nFixedGroup above 0: the points are those of that one group (the crack
+// program's current record), numbered from the point counter as they stand.
 struct RetestCounts {
     int nGroups;
     int nPerGroup;
     int nPointCount;
+    int nFixedGroup = 0;
 };
 
 class CPromptReSample : public CDialog

@@ -341,9 +341,11 @@ void CCrackDlg::OnRetest()
     if (State() == kRetesting) return;
     SelectCurrentRecord();
     const int count = m_pComponent ? m_pComponent->m_nPointCount : 0;
-    const int perCrack = g_CrackPara.m_nPointCount2 * g_CrackPara.m_nPointCount;
+    // The question names the current record and its points as they stand.
+    const RetestCounts counts{g_CrackPara.m_nPointCount2, g_CrackPara.m_nPointCount,
+                              g_CrackDoc.m_nCurrentCrack >= 0 ? count : -1, g_CrackDoc.m_nCurrentCrack + 1};
     if (g_UiState.m_bRetesting) {
-        CPromptReSample dlg({1, perCrack, count});
+        CPromptReSample dlg(counts);
         if (dlg.DoModal() == IDOK) {
             g_UiState.m_bRetesting = 0;
             g_UiState.m_nPointCounter = count;
@@ -351,7 +353,7 @@ void CCrackDlg::OnRetest()
         return;
     }
     g_UiState.m_nPointCounter = g_UiState.m_nShownPoint - 1;
-    CPromptReSample dlg({1, perCrack, count});
+    CPromptReSample dlg(counts);
     if (dlg.DoModal() == IDOK) {
         g_UiState.m_bRetesting = 1;
         OnSample();

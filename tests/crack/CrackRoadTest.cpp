@@ -29,6 +29,7 @@
 #include "framework/DataNames.h"
 #include "framework/LangText.h"
 #include "framework/PromptDlg.h"
+#include "framework/PromptReSample.h"
 #include "framework/SysPara.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
@@ -217,6 +218,16 @@ TEST_F(CrackRoadTest, CalibrationLineAndACrackOfKnownDepthAreMeasuredAndTheFileR
             EXPECT_EQ(crack.m_arrPoints[1].m_nMarker, MARK_RETAIN);
             EXPECT_EQ(crack.m_arrPoints[2].m_nMarker, MARK_REJECT_AUTO);
         });
+
+        // Retest asks about the shown point of this crack, in the crack's numbers.
+        ASSERT_TRUE(d.Tap(CCrackDlg::IDD, CCrackDlg::IDC_RETEST));
+        ASSERT_TRUE(d.WaitForDialog(CPromptReSample::IDD, kWaitMs));
+        EXPECT_EQ(d.Text(CPromptReSample::IDD, CPromptReSample::IDC_POINT), CString(u"复测起点:002-03"));
+        EXPECT_EQ(d.Text(CPromptReSample::IDD, CPromptReSample::IDC_INSTRUCTION),
+                  ReplaceLangLineBreaks(u"请将两只换能器的两端用黄油#换行符#耦合在构件两侧的第2个缝#换行符#的第3个测点位置。"));
+        ASSERT_TRUE(d.Tap(CPromptReSample::IDD, IDCANCEL));
+        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CPromptReSample::IDD) == nullptr; }, kWaitMs, "closed"));
+        d.OnUi([] { EXPECT_EQ(g_UiState.m_nPointCounter, kCrackPoints) << "a refused re-test keeps the count"; });
 
         // A second tap on a distance cell asks for the phase-reversal point; a
         // second tap on a marker cell marks the point by hand. Each answer
