@@ -67,5 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CSysPara para(selector & 2 ? CSysPara::ShortLayout : CSysPara::FullLayout);
     para.LoadText(CString(wide));
     if (para.m_listOtherLines.GetCount() > static_cast<INT_PTR>(wide.size()) + 1) std::abort();
+
+    // Written in place over the same file and read back, every own key keeps its value.
+    CSysPara inPlace(CSysPara::ShortLayout, CSysPara::InPlace);
+    inPlace.LoadText(CString(wide));
+    const CString merged = inPlace.MergeInto(CString(wide));
+    if (!merged.IsEmpty()) {
+        CSysPara reread(CSysPara::ShortLayout, CSysPara::InPlace);
+        reread.LoadText(merged);
+        if (reread.nScreenBrightness != inPlace.nScreenBrightness || reread.m_strSSID != inPlace.m_strSSID ||
+            reread.m_strPassword != inPlace.m_strPassword || reread.strTestMan != inPlace.strTestMan)
+            std::abort();
+    }
     return 0;
 }
