@@ -32,7 +32,7 @@ constexpr UiStateProgram kCrackUiState = {"\\Storage Card\\R8Data\\R8Crack\\", "
 }  // namespace
 
 CCrackDoc g_CrackDoc;
-CSysPara g_SysPara(CSysPara::ShortLayout);
+CSysPara g_SysPara(CSysPara::ShortLayout, CSysPara::InPlace);
 CUiState g_UiState(kCrackProgramFolder, kCrackUiState);
 CCrackPara g_CrackPara(g_UiState.m_strDeviceType, g_UiState.m_nLanguage);
 CTestApp theApp(kCrackProgram);
