@@ -12,3 +12,9 @@ CUploadManager* GetHostUploadManager()
     IUploadHost* host = GetUploadHost();
     return host ? host->HostUploadManager() : nullptr;
 }
+
+int GetHostNetShown()
+{
+    IUploadHost* host = GetUploadHost();
+    return host ? host->HostNetShown() : 0;
+}

@@ -216,19 +216,14 @@ void CInternetDlg::OpenPad(int id, int message)
 {
     CWnd* edit = GetDlgItem(id);
     if (!edit) return;
-    edit->SetFocus();
     const CString prompt = LoadLangMessage(message, g_SysPara.GetLangFilePath());
-    if (id != IDC_PASSWORD) {
-        theApp.ShowKeyboardFullScreen(prompt, 0, kPadLimit, CValueRange(1.0, 10000.0), TRUE);
+    // The remembered password is never shown in clear: its pad starts empty.
+    if (id == IDC_PASSWORD) {
+        TypeSecretFullScreen(edit, prompt, kPadLimit);
         return;
     }
-    // The pad reads the focused edit's text: it starts empty so that the
-    // remembered password is never shown in clear.
-    CString kept;
-    edit->GetWindowText(kept);
-    edit->SetWindowText(u"");
-    if (theApp.ShowKeyboardFullScreen(prompt, 0, kPadLimit, CValueRange(1.0, 10000.0), TRUE) != 1)
-        edit->SetWindowText(kept);
+    edit->SetFocus();
+    theApp.ShowKeyboardFullScreen(prompt, 0, kPadLimit, CValueRange(1.0, 10000.0), TRUE);
 }
 
 BOOL CInternetDlg::PreTranslateMessage(MSG* pMsg)

@@ -2,9 +2,14 @@
 
 #include "framework/DialogHelpers.h"
 #include "platform/gdi/DC.h"
+#include "framework/SysPara.h"
 #include "framework/UiState.h"
 #include "network/UploadHost.h"
 #include "network/UploadManager.h"
+#include "network/wifi/NetManager.h"
+#include "network/wifi/WifiCommands.h"
+
+extern CSysPara g_SysPara;
 
 IMPLEMENT_DYNAMIC(CIconArea, CPropertyPage)
 
@@ -44,12 +49,15 @@ void CIconArea::OnTimer(UINT_PTR nIDEvent)
 
 int CIconArea::QueryAssociation()
 {
-    return 0;
+    CString ssid = g_SysPara.m_strSSID;
+    int associated = 0;
+    GetAssociatedNetwork(ssid, associated);
+    return associated == 1 && !ssid.IsEmpty() ? 1 : 0;
 }
 
 BOOL CIconArea::QueryLink()
 {
-    return FALSE;
+    return GetNetManager().IsNetworkConnected(u"") ? TRUE : FALSE;
 }
 
 void CIconArea::RefreshIcons()

@@ -5,6 +5,7 @@
 #include "acquisition/SamplingBlock.h"
 #include "framework/DialogHelpers.h"
 #include "framework/LangText.h"
+#include "framework/TestApp.h"
 #include "framework/UiState.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/MessageBoxApi.h"
@@ -154,7 +155,12 @@ void CSettingDlg::OnAdvanced()
 
 void CSettingDlg::OnNetwork()
 {
-    // The WiFi and login screens hang here once the program has them.
+    if (!m_pMain) return;
+    if (!m_pMain->HostNetShown()) {
+        ShowPromptBox(LoadLangMessage(253, g_UiState.m_strLangFile), u"", 0);
+        m_pMain->RunWifiDialog(FALSE);
+    }
+    if (m_pMain->HostNetShown()) m_pMain->RunLoginDialog();
 }
 
 void CSettingDlg::OnSelchangeTab(NMHDR*, LRESULT* pResult)

@@ -144,6 +144,7 @@ public:
     CUploadManager* HostUploadManager() override;
     // The login and transfer flags from the manager's login and protocol state.
     void UpdateUploadIcons() override;
+    int HostNetShown() override;
     // Network and plan made ready, then QueueUpload; 0 when refused quietly.
     int UploadComponentFile(const CString& path, const CString& extra);
     // 0 queued, -1 already queued, -2 refused or unreadable, -3 no plan code.

@@ -16,6 +16,7 @@
 #include "network/protocol/CollectClient.h"
 #include "network/screens/IconArea.h"
 #include "network/screens/ShowProgress0.h"
+#include "network/wifi/WifiDlg.h"
 #include "platform/files/File.h"
 #include "platform/folderpane/FolderPaneParam.h"
 #include "framework/LangText.h"
@@ -100,8 +101,16 @@ int CStrengthDlg::QueueUpload(const CString& path, const CString&)
     return m_pUploadManager->AddUploadFile(info, 0);
 }
 
-void CStrengthDlg::RunWifiDialog(BOOL)
+void CStrengthDlg::RunWifiDialog(BOOL bWithManager)
 {
+    CWifiDlg wifi;
+    if (bWithManager) wifi.SetUploadManager(m_pUploadManager);
+    wifi.DoModal();
+}
+
+int CStrengthDlg::HostNetShown()
+{
+    return NetworkShown(*this);
 }
 
 void CStrengthDlg::RunLoginDialog()
