@@ -147,7 +147,7 @@ BOOL CWifiDlg::PreTranslateMessage(MSG* pMsg)
     };
     static const Field fields[] = {
         {IDC_SERVER_ADDRESS, 271, 0, kAddressLimit, CValueRange(1.0f, 10000.0f)},
-        {IDC_SERVER_PORT, 272, 4, kPortLimit, CValueRange(1.0f, 65535.0f)},
+        {IDC_SERVER_PORT, 272, 4, kPortLimit, CValueRange(1, 65535)},
     };
     for (const Field& f : fields) {
         if (!IsTapOn(pMsg, this, f.id)) continue;
