@@ -2,12 +2,12 @@
 // the IP helper.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "network/wifi/NetManager.h"
 #include "platform/devices/WirelessAdapter.h"
 #include "platform/testing/bench/BenchControl.h"
+#include "tests/network/wifi/PreferredConfig.h"
 #include "tests/support/TempImage.h"
 
 namespace {
@@ -17,13 +17,7 @@ using platform::devices::WirelessAdapter;
 
 void Join(const char* ssid)
 {
-    WZC_WLAN_CONFIG c{};
-    c.Length = sizeof c;
-    c.Ssid.SsidLength = static_cast<ULONG>(std::strlen(ssid));
-    std::memcpy(c.Ssid.Ssid, ssid, c.Ssid.SsidLength);
-    c.Privacy = 1;
-    c.InfrastructureMode = 1;
-    WirelessAdapter::SetPreferredList({c});
+    WirelessAdapter::SetPreferredList({r8test::PreferredConfig(ssid)});
 }
 
 TEST(NetManager, LinkNeedsAConnectedAdapterWithALeaseInItsServersRange)

@@ -11,6 +11,7 @@
 #include "platform/devices/WirelessAdapter.h"
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/text/Codepage.h"
+#include "tests/network/wifi/PreferredConfig.h"
 #include "tests/support/TempImage.h"
 
 namespace {
@@ -94,13 +95,7 @@ TEST_F(WifiCommands, NetworksAreOrderedByCodeUnitsAndThePreferredNumbersWin)
 
     // "alpha" in the preferred list as a WPA network: its numbers win, and a
     // connect from the list uses them.
-    WZC_WLAN_CONFIG preferred{};
-    preferred.Length = sizeof preferred;
-    preferred.Ssid.SsidLength = 5;
-    std::memcpy(preferred.Ssid.Ssid, "alpha", 5);
-    preferred.Privacy = 4;
-    preferred.AuthenticationMode = 4;
-    WirelessAdapter::SetPreferredList({preferred});
+    WirelessAdapter::SetPreferredList({r8test::PreferredConfig("alpha", 4, 4)});
     WzcCommand(0, "l");
     EXPECT_EQ(NetworkKeys(), (std::vector<std::string>{"Alpha", "alpha", "beta"}));
     EXPECT_EQ(Utf8(g_mapWifiNetworks[u"alpha"]), "Privacy=4 Auth=4 ");
@@ -285,12 +280,7 @@ TEST_F(WifiCommands, WithoutAnAdapterNothingIsListedOrConnected)
 TEST_F(WifiCommands, AssociationQueryLeavesTheCallersValuesWhenItCannotAnswer)
 {
     bench::SetNetwork(1, {.ssid = "Lab", .ip = "192.168.1.23", .dhcpServer = "192.168.1.1"});
-    WZC_WLAN_CONFIG lab{};
-    lab.Length = sizeof lab;
-    lab.Ssid.SsidLength = 3;
-    std::memcpy(lab.Ssid.Ssid, "Lab", 3);
-    lab.Privacy = 1;
-    lab.InfrastructureMode = 1;
+    const WZC_WLAN_CONFIG lab = r8test::PreferredConfig("Lab");
     struct Case {
         const char* what;
         const char* present;

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -31,6 +30,7 @@
 #include "platform/ui/WindowApi.h"
 #include "platform/files/FileApi.h"
 #include "strength/ui/StrengthStartup.h"
+#include "tests/network/wifi/PreferredConfig.h"
 #include "tests/support/HelperLibraries.h"
 
 extern CSysPara g_SysPara;
@@ -342,12 +342,7 @@ TEST_F(WifiDlgTest, JoinsAChineseNamedNetworkWithItsKey)
 
 TEST_F(WifiDlgTest, StatusStripAsksTheServiceThenTheLinkTest)
 {
-    WZC_WLAN_CONFIG lab{};
-    lab.Length = sizeof lab;
-    lab.Ssid.SsidLength = 3;
-    std::memcpy(lab.Ssid.Ssid, "Lab", 3);
-    lab.Privacy = 1;
-    lab.InfrastructureMode = 1;
+    const WZC_WLAN_CONFIG lab = r8test::PreferredConfig("Lab");
     bench::Bench::Set("wifi", "associate_delay_ms", "0");
     struct Case {
         const char* what;
