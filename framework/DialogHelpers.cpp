@@ -1,10 +1,6 @@
 #include "framework/DialogHelpers.h"
 
-#include <algorithm>
-
 #include "framework/LangFormat.h"
-#include "framework/TestApp.h"
-#include "keyboard/ValueRange.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/FindFile.h"
 #include "platform/gdi/DC.h"
@@ -152,17 +148,4 @@ CRect PlaceInputDialog(CWnd& dialog, int W, int H, const CRect& screen)
         keyboard.left += (W - w) / 2;
     }
     return keyboard;
-}
-
-BOOL TypeSecretFullScreen(CWnd* edit, const CString& prompt, int limit)
-{
-    if (!edit) return FALSE;
-    CString kept;
-    edit->GetWindowText(kept);
-    edit->SetWindowText(u"");
-    edit->SetFocus();
-    const BOOL accepted = theApp.ShowKeyboardFullScreen(prompt, 0, limit, CValueRange(1.0, 10000.0), TRUE) == 1;
-    if (!accepted) edit->SetWindowText(kept);
-    std::fill(kept.Str().begin(), kept.Str().end(), u'\0');
-    return accepted;
 }

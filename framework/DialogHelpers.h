@@ -32,12 +32,6 @@ HBRUSH CommonCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor, COLORREF textColor, HBR
 HBRUSH CtlColorWithButtonBrush(CDC* dc, CWnd* wnd, UINT ctlColor, HBRUSH dialogBrush, HBRUSH buttonBrush,
                                COLORREF textColor, COLORREF backColor);
 
-// The full-screen modal pad for an edit that holds a secret: the pad starts
-// empty, so the stored secret is never shown in clear; an accepted text
-// replaces the edit's, a cancelled pad (or none bound) leaves it as it was.
-// TRUE when the pad accepted a text.
-BOOL TypeSecretFullScreen(CWnd* edit, const CString& prompt, int limit);
-
 void SetDlgItemTexts(CWnd* dialog, const CString* texts, const UINT* ids, int count);
 
 // Empties the combo box and inserts the names of the subfolders of `folder`

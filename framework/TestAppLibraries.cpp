@@ -6,6 +6,8 @@
 // missing, with the same message.
 #include "framework/TestApp.h"
 
+#include <algorithm>
+
 #include "framework/UiState.h"
 #include "platform/system/Module.h"
 #include "platform/system/SystemInfo.h"
@@ -124,4 +126,17 @@ void CTestApp::SetFolderPaneFolder(CString strPath, CComboBox* pCombo)
     if (!m_pfnSetFolderCtrl) return;
     CStringA path(strPath);
     m_pfnSetFolderCtrl(path.GetString(), pCombo ? pCombo->GetSafeHwnd() : nullptr);
+}
+
+BOOL TypeSecretFullScreen(CWnd* edit, const CString& prompt, int limit)
+{
+    if (!edit) return FALSE;
+    CString kept;
+    edit->GetWindowText(kept);
+    edit->SetWindowText(u"");
+    edit->SetFocus();
+    const BOOL accepted = theApp.ShowKeyboardFullScreen(prompt, 0, limit, CValueRange(1.0, 10000.0), TRUE) == 1;
+    if (!accepted) edit->SetWindowText(kept);
+    std::fill(kept.Str().begin(), kept.Str().end(), u'\0');
+    return accepted;
 }
