@@ -71,6 +71,11 @@ public:
     int ShowSoftKeyboard(CString strText, int nInputKind, int nLimit, CValueRange range, CRect rect, BOOL bModal);
     // The same over the whole screen, through m_kbFullScreenParam.
     int ShowKeyboardFullScreen(CString strText, int nInputKind, int nLimit, CValueRange range, BOOL bModal);
+    // The full-screen pad (text) for an edit that holds a secret: it starts
+    // empty, so the stored secret is never shown in clear; an accepted text
+    // replaces the edit's, a cancelled pad (or none bound) leaves it as it was.
+    // TRUE when the pad accepted a text.
+    BOOL TypeSecretFullScreen(CWnd* pEdit, const CString& strPrompt, int nLimit);
     void HideKeyboard();
     BOOL IsKeyboardVisible();
     // Destroys the in-place keyboard.
@@ -124,11 +129,6 @@ extern CTestApp theApp;
 // 6 when the box ended with its first button, else 7. The caption is not shown.
 // Switches to the program's resources for the call, so a library may call it.
 int ShowPromptBox(CString text, CString caption, int style);
-// The full-screen modal pad for an edit that holds a secret: the pad starts
-// empty, so the stored secret is never shown in clear; an accepted text
-// replaces the edit's, a cancelled pad (or none bound) leaves it as it was.
-// TRUE when the pad accepted a text.
-BOOL TypeSecretFullScreen(CWnd* edit, const CString& prompt, int limit);
 // Switches the instrument off through the power switch "PKD1:"; a message box
 // when the switch cannot be opened.
 void PowerOffDevice();

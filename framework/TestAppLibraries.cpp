@@ -128,15 +128,15 @@ void CTestApp::SetFolderPaneFolder(CString strPath, CComboBox* pCombo)
     m_pfnSetFolderCtrl(path.GetString(), pCombo ? pCombo->GetSafeHwnd() : nullptr);
 }
 
-BOOL TypeSecretFullScreen(CWnd* edit, const CString& prompt, int limit)
+BOOL CTestApp::TypeSecretFullScreen(CWnd* pEdit, const CString& strPrompt, int nLimit)
 {
-    if (!edit) return FALSE;
+    if (!pEdit) return FALSE;
     CString kept;
-    edit->GetWindowText(kept);
-    edit->SetWindowText(u"");
-    edit->SetFocus();
-    const BOOL accepted = theApp.ShowKeyboardFullScreen(prompt, 0, limit, CValueRange(1.0, 10000.0), TRUE) == 1;
-    if (!accepted) edit->SetWindowText(kept);
+    pEdit->GetWindowText(kept);
+    pEdit->SetWindowText(u"");
+    pEdit->SetFocus();
+    const BOOL accepted = ShowKeyboardFullScreen(strPrompt, 0, nLimit, CValueRange(1.0, 10000.0), TRUE) == 1;
+    if (!accepted) pEdit->SetWindowText(kept);
     std::fill(kept.Str().begin(), kept.Str().end(), u'\0');
     return accepted;
 }

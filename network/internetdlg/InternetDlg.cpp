@@ -219,7 +219,7 @@ void CInternetDlg::OpenPad(int id, int message)
     const CString prompt = LoadLangMessage(message, g_SysPara.GetLangFilePath());
     // The remembered password is never shown in clear: its pad starts empty.
     if (id == IDC_PASSWORD) {
-        TypeSecretFullScreen(edit, prompt, kPadLimit);
+        theApp.TypeSecretFullScreen(edit, prompt, kPadLimit);
         return;
     }
     edit->SetFocus();

@@ -135,7 +135,7 @@ void CWifiDlg::OnOK()
 BOOL CWifiDlg::PreTranslateMessage(MSG* pMsg)
 {
     if (IsTapOn(pMsg, this, IDC_KEY)) {
-        TypeSecretFullScreen(GetDlgItem(IDC_KEY), Message(270), kKeyLimit);
+        theApp.TypeSecretFullScreen(GetDlgItem(IDC_KEY), Message(270), kKeyLimit);
         return TRUE;
     }
     struct Field {

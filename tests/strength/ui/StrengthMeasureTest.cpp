@@ -120,6 +120,9 @@ protected:
         g_UiState.m_bRetesting = 0;
         g_UiState.m_bZeroRequested = 0;
         g_UiState.m_fZeroRodTime = 0.0f;
+        // Measuring only: a completed component is not offered for upload
+        // (which would open the WiFi dialog without a network).
+        g_SysPara.m_bAutoUploadFile = 0;
         g_UiState.m_nShownPoint = 1;
         PrepareStrengthParameters();
         g_TestPara.m_fInterval = 0.4f;
