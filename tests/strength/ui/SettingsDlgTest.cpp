@@ -23,6 +23,8 @@
 #include "framework/UiState.h"
 #include "framework/ZeroDlg.h"
 #include "keyboard/KeyboardResource.h"
+#include "network/internetdlg/InternetDlg.h"
+#include "network/wifi/WifiDlg.h"
 #include "platform/base/BenchSettings.h"
 #include "platform/files/File.h"
 #include "platform/files/FileApi.h"
@@ -283,6 +285,20 @@ CTestPara FileBlock()
     CTestPara stored;
     stored.Load(kStrengthParaFile);
     return stored;
+}
+
+TEST_F(SettingsTest, NetworkWithoutANetworkWarnsAndOpensTheWifiSettings)
+{
+    Run([&](UiDriver& d, CStrengthDlg&) {
+        OpenSettings(d);
+        ASSERT_TRUE(d.Tap(CSettingDlg::IDD, CSettingDlg::IDC_NETWORK));
+        EXPECT_EQ(Prompt(d), Msg(253));
+        ASSERT_TRUE(d.WaitForDialog(CWifiDlg::IDD, kWaitMs));
+        Close(d, CWifiDlg::IDD, IDCANCEL);
+        // Still no network: no login screen follows.
+        EXPECT_EQ(d.FindDialog(CInternetDlg::IDD), nullptr);
+        Close(d, CSettingDlg::IDD, IDCANCEL);
+    });
 }
 
 TEST_F(SettingsTest, PickedAndTypedValuesAreStoredOnOkAndDroppedOnCancel)
