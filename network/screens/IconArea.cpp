@@ -23,7 +23,8 @@ CIconArea::CIconArea() : CPropertyPage(IDD, 0, 40) {}
 BOOL CIconArea::OnInitDialog()
 {
     CPropertyPage::OnInitDialog();
-    const CRect& below = g_UiState.m_rcButtonPanel;
+    // The band above the result graph's pane, beside the battery indicator.
+    const CRect& below = g_UiState.m_rcGraphPane;
     ScaleDialogControls(this, &g_UiState.m_fonts[2], CRect(below.left, 0, below.right, below.top));
     const int x0 = 30;
     const struct {

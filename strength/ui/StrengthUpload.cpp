@@ -19,6 +19,7 @@
 #include "network/wifi/WifiDlg.h"
 #include "platform/files/File.h"
 #include "platform/folderpane/FolderPaneParam.h"
+#include "platform/resources/ModuleState.h"
 #include "framework/LangText.h"
 #include "strength/ui/StrengthDlg.h"
 #include "strength/ui/StrengthPaths.h"
@@ -176,9 +177,12 @@ void CStrengthDlg::SetBrowserNetworkCallbacks()
 }
 
 // ---- the file browser's callbacks ----
+// The browser calls them inside its own module state: the screens they open
+// are the program's, so each switches back to the program's for the call.
 
 int CStrengthDlg::OnBrowserUploadFiles(CString path, CString extra)
 {
+    AFX_MANAGE_STATE(AfxGetAppModuleState());
     CStrengthDlg* dlg = MainDialog();
     if (!dlg) return 0;
     return dlg->UploadComponentFile(path, extra);
@@ -186,6 +190,7 @@ int CStrengthDlg::OnBrowserUploadFiles(CString path, CString extra)
 
 int CStrengthDlg::OnBrowserLogin()
 {
+    AFX_MANAGE_STATE(AfxGetAppModuleState());
     CStrengthDlg* dlg = MainDialog();
     if (!dlg) return 0;
     if (!g_SysPara.m_strPlanCode.IsEmpty()) return 1;
@@ -194,6 +199,7 @@ int CStrengthDlg::OnBrowserLogin()
 
 int CStrengthDlg::OnBrowserQueryConnection()
 {
+    AFX_MANAGE_STATE(AfxGetAppModuleState());
     CStrengthDlg* dlg = MainDialog();
     if (!dlg) return 0;
     dlg->UpdateUploadIcons();
@@ -202,6 +208,7 @@ int CStrengthDlg::OnBrowserQueryConnection()
 
 int CStrengthDlg::OnBrowserUploadProgress()
 {
+    AFX_MANAGE_STATE(AfxGetAppModuleState());
     CStrengthDlg* dlg = MainDialog();
     if (!dlg || g_SysPara.m_strPlanCode.IsEmpty()) return 1;
     return dlg->ShowUploadProgress();
@@ -209,12 +216,14 @@ int CStrengthDlg::OnBrowserUploadProgress()
 
 int CStrengthDlg::OnBrowserWifi()
 {
+    AFX_MANAGE_STATE(AfxGetAppModuleState());
     if (CStrengthDlg* dlg = MainDialog()) dlg->RunWifiDialog(FALSE);
     return 1;
 }
 
 int CStrengthDlg::OnBrowserNetworkCheck()
 {
+    AFX_MANAGE_STATE(AfxGetAppModuleState());
     CStrengthDlg* dlg = MainDialog();
     if (!dlg) return 0;
     BOOL toldNoNetwork = FALSE;

@@ -58,6 +58,9 @@ struct ServerFile {
     int fileIdRequests = 0;
 };
 
+// The file key: the MD5 of the bytes as 32 upper-case hexadecimal characters.
+std::string Md5Hex(const std::string& bytes);
+
 class CollectServer
 {
 public:

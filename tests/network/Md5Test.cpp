@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-
 #include <random>
 #include <string>
 
 #include "network/Md5.h"
 #include "platform/text/Codepage.h"
+#include "tests/network/CollectServer.h"
 #include "tests/support/TempImage.h"
 
 namespace
@@ -19,16 +18,7 @@ std::string Utf8(const CString& text)
 
 std::string OpenSslMd5(const std::string& bytes)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr);
-    static const char* hex = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned i = 0; i < size; ++i) {
-        text.push_back(hex[digest[i] >> 4]);
-        text.push_back(hex[digest[i] & 15]);
-    }
-    return text;
+    return r8test::Md5Hex(bytes);
 }
 
 // The test suite of RFC 1321, upper case.

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <filesystem>
 #include <memory>
@@ -123,19 +122,7 @@ protected:
                                         limit);
     }
 
-    static std::string Md5Key(const std::string& bytes)
-    {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int size = 0;
-        EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr);
-        static const char* hex = "0123456789ABCDEF";
-        std::string text;
-        for (unsigned i = 0; i < size; ++i) {
-            text.push_back(hex[digest[i] >> 4]);
-            text.push_back(hex[digest[i] & 15]);
-        }
-        return text;
-    }
+    static std::string Md5Key(const std::string& bytes) { return Md5Hex(bytes); }
 
     // The upload.ini of a project folder as UTF-8 text ("" when missing).
     std::string UploadIni(const std::string& folder = "proj")

@@ -28,6 +28,7 @@
 #include "strength/ui/StrengthDlg.h"
 #include "strength/ui/StrengthPaths.h"
 #include "tests/network/CollectServer.h"
+#include "tests/network/LoginSetup.h"
 #include "tests/support/TempImage.h"
 
 extern CSysPara g_SysPara;
@@ -58,17 +59,7 @@ void ResetNetworkState()
     g_SysPara.m_listPlanCodes.RemoveAll();
     g_SysPara.m_strPlanCode.Empty();
     g_SysPara.m_strEnteredPlanCode.Empty();
-    g_SysPara.strDeviceSerialNum = u"00000001";
-    g_SysPara.m_rcScreen = CRect(0, 0, 640, 480);
-    // The login dialog's font, as reading the system parameters makes it.
-    if (!g_SysPara.m_fontNet1.GetSafeHandle())
-        g_SysPara.m_fontNet1.CreateFont(29, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 32, u"宋体");
-    CMyPara& user = theApp.m_myPara;
-    user.m_strUserName = u"operator";
-    user.m_strUserPwd = u"secret";
-    user.m_strKeyWord = u"keyword";
-    user.m_bRemember = 1;
-    user.m_nSelSystem = 0;
+    r8test::PrepareLogin();
 }
 
 class UploadScreens : public testing::Test
@@ -77,8 +68,6 @@ protected:
     void SetUp() override
     {
         platform::bench::Set("clock", "rate", "50");
-        // Where OK writes the system parameters.
-        std::filesystem::create_directories(ui.Image().Root() + "/Flash Disk/V8Uzoz/Z8Urerir");
         ResetNetworkState();
         m_savedKeyboard = theApp.m_pfnShowKeyboard;
     }
@@ -133,6 +122,8 @@ TEST_F(UploadScreens, LoginDialogFetchesThePlansAndTakesTheChosenOne)
                                       d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_GET_PLANS);
                                       d.WaitUntil([&] { return g_SysPara.m_bServerLogin == 1; }, 60000, "login");
                                       items = d.ComboItems(CInternetDlg::IDD, CInternetDlg::IDC_PLANS);
+                                      // "Remember" unticked: the password is not kept.
+                                      d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_REMEMBER);
                                       d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_OK);
                                   });
     EXPECT_EQ(result, IDOK);
@@ -140,6 +131,9 @@ TEST_F(UploadScreens, LoginDialogFetchesThePlansAndTakesTheChosenOne)
     EXPECT_EQ(g_SysPara.m_strPlanCode, U("桥梁-01"));
     ASSERT_EQ(g_SysPara.m_listPlanCodes.GetCount(), 2);
     EXPECT_EQ(g_SysPara.m_listPlanCodes.GetTail(), u"B2");
+    EXPECT_EQ(theApp.m_myPara.m_bRemember, 0);
+    EXPECT_TRUE(theApp.m_myPara.m_strUserPwd.IsEmpty());
+    EXPECT_EQ(theApp.m_myPara.m_strUserName, u"operator");
     // The device address the serial number gives was the one the server accepted.
     EXPECT_TRUE(server.Errors().empty());
 }

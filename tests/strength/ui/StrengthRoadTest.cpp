@@ -60,6 +60,12 @@
 #include "tests/support/ProgramLifetime.h"
 #include "strength/ui/StrengthPaths.h"
 #include "strength/ui/StrengthStartup.h"
+#include "network/internetdlg/InternetDlg.h"
+#include "network/screens/IconArea.h"
+#include "network/screens/ShowProgress0.h"
+#include "network/wifi/WifiDlg.h"
+#include "tests/network/CollectServer.h"
+#include "tests/network/LoginSetup.h"
 #include "tests/support/HelperLibraries.h"
 #include "tests/support/TempImage.h"
 
@@ -582,7 +588,10 @@ AreaInputs Inputs(const std::vector<Taken>& taken, int a, float distance, float 
 // Sample's points taken one by one with Save, the transducers moved between
 // them; each completed area's velocity checked. The last point stops sampling
 // and says the component is full.
-void TakePoints(UiDriver& d, CStrengthDlg& dlg, std::vector<Taken>& taken)
+// `afterLastSave` runs between the last Save and the full-component message:
+// what the program shows there before it (the upload's screens).
+void TakePoints(UiDriver& d, CStrengthDlg& dlg, std::vector<Taken>& taken,
+                const std::function<void()>& afterLastSave = nullptr)
 {
     for (int k = 1; k <= kPoints; ++k) {
         SCOPED_TRACE(PointName(k));
@@ -590,6 +599,7 @@ void TakePoints(UiDriver& d, CStrengthDlg& dlg, std::vector<Taken>& taken)
         Place(k + 1, kVelocities[k - 1]);
         ASSERT_TRUE(WaitForReading(d, dlg, kPathMm / kVelocities[k - 1]));
         ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAVE));
+        if (k == kPoints && afterLastSave) ASSERT_NO_FATAL_FAILURE(afterLastSave());
         if (k == kPoints) {
             // The last point stops sampling, saves and says the component is full.
             ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
@@ -833,3 +843,142 @@ TEST_F(StrengthRoadTest, RuleChosenInTheSettingsConvertsByItsCurve)
 }
 
 } // namespace
+
+// ---- the upload's road ----
+
+namespace
+{
+
+// The pad opened by a tap on `field` of dialog `idd`, `text` put in and accepted.
+void TypeOnPad(UiDriver& d, UINT idd, UINT field, const CString& text)
+{
+    ASSERT_TRUE(d.Tap(idd, field));
+    ASSERT_TRUE(d.WaitForDialog(IDD_MAINBOARD, kWaitMs));
+    HWND pad = d.FindDialog(IDD_MAINBOARD);
+    d.OnUi([&] { ::SetWindowText(d.FindControl(IDD_MAINBOARD, IDC_PAD_EDIT), text); });
+    ASSERT_TRUE(d.Tap(IDD_KEYBOARD, IDC_KEY_OK));
+    ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(pad); }, kWaitMs, "pad closed"));
+}
+
+void AnswerPrompt(UiDriver& d, const CString& expected)
+{
+    ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+    HWND box = d.FindDialog(CPromptDlg::IDD);
+    EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT), expected);
+    ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+    ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(box); }, kWaitMs, "prompt closed"));
+}
+
+} // namespace
+
+// The operator measures with automatic upload on and no network: the full
+// component opens the WiFi dialog, where the operator joins the site's network
+// with its key; the login dialog follows, where the plans are fetched from the
+// collection server and one is chosen; the saved file then travels to the
+// server, which holds it under the MD5 of the file on the card.
+TEST_F(StrengthRoadTest, FullComponentIsUploadedAfterJoiningTheNetworkAndLoggingIn)
+{
+    r8test::CollectServer server;
+    server.SetSerial("00000001");
+    server.SetPlanLists({{0, R"([{"planCode":"桥梁-01","planID":3},{"planCode":"B2"}])"}});
+    platform::bench::Set("wifi", "associate_delay_ms", "0");
+    bench::SetNetwork(1, {.ssid = "Site", .privacy = 4, .auth = 4, .key = "qfw90817", .ip = "192.168.1.23",
+                          .dhcpServer = "192.168.1.1"});
+    r8test::PrepareLogin();
+    g_SysPara.m_bAutoUploadFile = 1;
+    g_SysPara.m_bNoNetPrompt = 0;
+    g_SysPara.m_strSSID.Empty();
+    g_SysPara.m_strFtpAddress = u"127.0.0.1";
+    g_SysPara.m_nChannel = server.Port();
+
+    std::vector<Taken> taken(kPoints);
+    CString path;
+    const std::string host = ui.Image().Root();
+    Run([&](UiDriver& d, CStrengthDlg& dlg) {
+        d.OnUi([&] { path = ComponentPath(); });
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 1; }, kWaitMs, "sampling"));
+        ASSERT_NO_FATAL_FAILURE(TakePoints(d, dlg, taken, [&] {
+            // No network: the WiFi dialog. The operator picks the site's network and types its key.
+            ASSERT_TRUE(d.WaitForDialog(CWifiDlg::IDD, kWaitMs));
+            const std::vector<CString> networks = d.ComboItems(CWifiDlg::IDD, CWifiDlg::IDC_NETWORK);
+            const auto site = std::find(networks.begin(), networks.end(), CString(u"Site"));
+            ASSERT_NE(site, networks.end());
+            d.OnUi([&] {
+                auto* wifi = dynamic_cast<CWifiDlg*>(CWnd::FromHandle(d.FindDialog(CWifiDlg::IDD)));
+                ASSERT_NE(wifi, nullptr);
+                wifi->m_cbNetwork.SetCurSel(static_cast<int>(site - networks.begin()));
+            });
+            ASSERT_NO_FATAL_FAILURE(TypeOnPad(d, CWifiDlg::IDD, CWifiDlg::IDC_KEY, u"qfw90817"));
+            ASSERT_TRUE(d.Tap(CWifiDlg::IDD, CWifiDlg::IDC_CONNECT));
+            // The status strip sees the association; the dialog says so.
+            ASSERT_NO_FATAL_FAILURE(AnswerPrompt(d, LoadLangMessage(265, g_UiState.m_strLangFile)));
+            HWND wifi = d.FindDialog(CWifiDlg::IDD);
+            ASSERT_TRUE(d.Tap(CWifiDlg::IDD, IDOK));
+            ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(wifi); }, kWaitMs, "WiFi dialog closed"));
+            EXPECT_EQ(dlg.m_pIconArea->m_bNetShown, 1);
+            // The network icon shows in the band above the result page, left of the battery.
+            EXPECT_TRUE(d.IsVisible(CIconArea::IDD, CIconArea::IDC_NETWORK));
+            const CRect icon = d.WindowRect(CIconArea::IDD, CIconArea::IDC_NETWORK);
+            EXPECT_GE(icon.left, 426);
+            EXPECT_LE(icon.bottom, 33);
+
+            // No plan yet: the login dialog; the plans come from the server.
+            ASSERT_TRUE(d.WaitForDialog(CInternetDlg::IDD, kWaitMs));
+            ASSERT_TRUE(d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_GET_PLANS));
+            ASSERT_TRUE(d.WaitUntil([] { return g_SysPara.m_bServerLogin == 1; }, 60000, "plans fetched"));
+            EXPECT_EQ(d.ComboItems(CInternetDlg::IDD, CInternetDlg::IDC_PLANS),
+                      (std::vector<CString>{CString(u"桥梁-01"), CString(u"B2")}));
+            // The server goes away before the file is queued: the upload waits.
+            server.Pause();
+            HWND login = d.FindDialog(CInternetDlg::IDD);
+            ASSERT_TRUE(d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_OK));
+            ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(login); }, kWaitMs, "login dialog closed"));
+        }));
+
+        // Exit while the file is pending: the question; "no" keeps the program
+        // and shows the progress, which ends when the server is back.
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_EXIT));
+        ASSERT_NO_FATAL_FAILURE(AnswerPrompt(d, CString(u" 是否确定退出程序？")));
+        ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+        EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT), CString(u"有文件未传成功，是否强制退出？"));
+        ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDCANCEL));
+        ASSERT_TRUE(d.WaitForDialog(CShowProgress0::IDD, kWaitMs));
+        EXPECT_EQ(d.Text(CShowProgress0::IDD, CShowProgress0::IDC_DETAIL_BUTTON), CString(u"详情"));
+        // The reconnect's back-off and the re-login run on the virtual clock.
+        const std::string rate = platform::bench::Get("clock", "rate");
+        platform::bench::Set("clock", "rate", "25");
+        server.Resume();
+        ASSERT_TRUE(d.WaitUntil([&] { return d.Text(CShowProgress0::IDD, IDOK) == CString(u"确定"); }, 120000,
+                                "all uploads done"));
+        platform::bench::Set("clock", "rate", rate.empty() ? "1" : rate);
+        EXPECT_EQ(d.Text(CShowProgress0::IDD, CShowProgress0::IDC_SUMMARY),
+                  CString(u"上传文件总数:1个，已完成文件1个  100%"));
+        HWND progress = d.FindDialog(CShowProgress0::IDD);
+        ASSERT_TRUE(d.Tap(CShowProgress0::IDD, IDOK));
+        ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(progress); }, kWaitMs, "progress closed"));
+        EXPECT_NE(d.FindDialog(CStrengthDlg::IDD), nullptr) << "the program goes on";
+
+        // The file on the card reaches the server whole, under its MD5, with the plan chosen.
+        const std::string bytes =
+            r8test::ReadHostFile(host + "/Storage Card/R8Data/R8Strength/" + kProject + "/未命名.QSW");
+        ASSERT_FALSE(bytes.empty());
+        const std::string key = r8test::Md5Hex(bytes);
+        ASSERT_TRUE(r8test::CollectServer::WaitUntil([&] { return server.File(key).verified; }));
+        const r8test::ServerFile received = server.File(key);
+        EXPECT_EQ(received.content, bytes);
+        EXPECT_EQ(received.planCode, platform::text::WideToGbk(u"桥梁-01"));
+        EXPECT_TRUE(d.WaitUntil([&] { return IsFileUploaded(path); }, kWaitMs, "upload.ini written"));
+
+        // The same file sent again from the file browser: its network check and
+        // login callbacks find both ready, its upload callback queues the file.
+        const std::size_t completed = server.Completed().size();
+        platform::bench::Set("folderpane", "next", std::string("upload:") + kProject + "\\未命名.QSW");
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_FILE));
+        ASSERT_TRUE(r8test::CollectServer::WaitUntil([&] { return server.Completed().size() > completed; }));
+        EXPECT_EQ(server.Completed().back(), r8test::Md5Hex(bytes));
+    });
+    EXPECT_EQ(g_SysPara.m_strPlanCode, CString(u"桥梁-01"));
+    EXPECT_TRUE(server.Errors().empty());
+    g_SysPara.m_bAutoUploadFile = 0;
+}
