@@ -288,6 +288,12 @@ void ThreadQueue::SetHooks(Hooks hooks)
     m_hooks = std::move(shared);
 }
 
+std::size_t ThreadQueue::QueuedInput() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_inputCount;
+}
+
 bool ThreadQueue::HasHooks() const
 {
     std::lock_guard<std::mutex> guard(m_lock);

@@ -89,6 +89,8 @@ public:
 
     // Drops queued messages addressed to a window that is being destroyed.
     void RemoveWindowMessages(HWND hwnd);
+    // Key and mouse messages queued and not yet taken; any thread may ask.
+    std::size_t QueuedInput() const;
 
     void SetHooks(Hooks hooks);
     bool HasHooks() const;

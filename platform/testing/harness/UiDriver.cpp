@@ -123,6 +123,29 @@ std::vector<HWND> TopmostFirst()
     return out;
 }
 
+// The window system queues input on the UI thread at once, but the loop takes
+// it only after what is queued before it, and runs the driver's calls between
+// two messages whenever a message took long to handle. So a driver that looked
+// right after a tap could see the screen from before it: every input call
+// returns once the UI thread has taken the key and stylus messages queued.
+void WaitForInputTaken()
+{
+    if (OnGuiThread()) {
+        PumpPending();
+        return;
+    }
+    const auto queue = platform::FindQueue(ui::GuiThreadId());
+    if (!queue) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (queue->QueuedInput() > 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            std::fprintf(stderr, "the UI thread took no input for 30 s\n");
+            return;
+        }
+        WaitForProgress();
+    }
+}
+
 }  // namespace
 
 void UiDriver::OnUi(const std::function<void()>& fn)
@@ -137,20 +160,19 @@ void UiDriver::OnUi(const std::function<void()>& fn)
 void UiDriver::KeyDown(int vk)
 {
     OnUi([&] { SendKey(vk, true); });
-    if (OnGuiThread()) PumpPending();
+    WaitForInputTaken();
 }
 
 void UiDriver::KeyUp(int vk)
 {
     OnUi([&] { SendKey(vk, false); });
-    if (OnGuiThread()) PumpPending();
+    WaitForInputTaken();
 }
 
 void UiDriver::PressKey(int vk, int holdMs)
 {
+    // The release comes after the press was taken, as a finger's would.
     KeyDown(vk);
-    // The release comes after the press was handled, as a finger's would.
-    OnUi([] {});
     // The hold goes by in steps of the shortest timer period in use, each
     // step's due timers taken before the next, so a repeat timer fires as
     // often as it would under a finger.
@@ -191,25 +213,24 @@ void UiDriver::TypeText(const CString& text)
 void UiDriver::StylusDown(int x, int y)
 {
     OnUi([&] { SendMouse(QEvent::MouseButtonPress, x, y); });
-    if (OnGuiThread()) PumpPending();
+    WaitForInputTaken();
 }
 
 void UiDriver::StylusMove(int x, int y)
 {
     OnUi([&] { SendMouse(QEvent::MouseMove, x, y); });
-    if (OnGuiThread()) PumpPending();
+    WaitForInputTaken();
 }
 
 void UiDriver::StylusUp(int x, int y)
 {
     OnUi([&] { SendMouse(QEvent::MouseButtonRelease, x, y); });
-    if (OnGuiThread()) PumpPending();
+    WaitForInputTaken();
 }
 
 void UiDriver::TapAt(int x, int y)
 {
     StylusDown(x, y);
-    OnUi([] {});
     StylusUp(x, y);
 }
 

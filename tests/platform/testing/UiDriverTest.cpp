@@ -6,10 +6,12 @@
 #include <QImage>
 #include <QKeyEvent>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/VirtualClock.h"
@@ -18,6 +20,7 @@
 #include "platform/testing/harness/UiSession.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/MessagePump.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowClasses.h"
 #include "platform/ui/Wnd.h"
@@ -164,6 +167,62 @@ public:
 };
 
 }  // namespace
+
+namespace {
+
+// A screen kept busy: its own message takes longer than the loop's period for
+// outside events and queues itself again, so the driver's calls run between
+// two of them. It counts the taps and stops the loop on WM_CLOSE.
+class BusySpy : public CWnd {
+public:
+    static constexpr UINT kBusy = WM_USER + 1;
+    int busyLeft = 0;
+    int ups = 0;
+    bool closed = false;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == kBusy) {
+            // Slow work, not a wait for anything.
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            if (--busyLeft > 0) PostMessage(kBusy);
+            return 0;
+        }
+        if (message == WM_LBUTTONUP) ++ups;
+        if (message == WM_CLOSE) {
+            closed = true;
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+}  // namespace
+
+// What the driver reads right after a tap already shows the tap handled, also
+// while the screen is busy with work queued before it.
+TEST(UiDriver, ATapIsHandledBeforeTheDriverLooksAgain)
+{
+    platform::testing::UiSession ui;
+    BusySpy spy;
+    ASSERT_TRUE(spy.CreateEx(0, AfxRegisterWndClass(0), u"busy", WS_POPUP | WS_VISIBLE, CRect(0, 0, 100, 100), nullptr, 0));
+    std::vector<int> seen;
+    ui.Run(
+        [&] {
+            spy.busyLeft = 30;
+            spy.PostMessage(BusySpy::kBusy);
+            while (!spy.closed && AfxPumpMessage()) {
+            }
+            return INT_PTR(0);
+        },
+        [&](platform::testing::UiDriver& d) {
+            for (int i = 0; i < 3; ++i) {
+                d.TapAt(50, 50);
+                d.OnUi([&] { seen.push_back(spy.ups); });
+            }
+            d.OnUi([&] { spy.PostMessage(WM_CLOSE); });
+        });
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+}
 
 // A held key lets the repeat timer run on the virtual clock: one down, one up,
 // and the repeats a finger held that long would give.
