@@ -25,6 +25,7 @@
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
+#include "tests/support/CutLabels.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 
@@ -112,6 +113,25 @@ TEST_F(FlawSettingDlgTest, ProjectBoxSelectsTheExactProjectAndLeavesOutNamesThat
         ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDCANCEL));
         ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
     });
+}
+
+TEST_F(FlawSettingDlgTest, EveryLabelOfThePageShowsItsWholeTextInBothLanguages)
+{
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        g_UiState.SetLanguage(language);
+        RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg&) {
+            InSettings(d, [&](CSettingDlg&, CCommonSettingPag& page) {
+                CString component;
+                page.GetDlgItemText(1028, component);
+                EXPECT_EQ(component, CString(language ? u"Component" : u"构件名称"));
+                EXPECT_EQ(CutLabels(page.GetSafeHwnd()), std::vector<std::string>{});
+            });
+            ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDCANCEL));
+            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+        });
+    }
+    g_UiState.SetLanguage(0);
 }
 
 TEST_F(FlawSettingDlgTest, MoreTestLinesExtendTheListsFromTheirSizeNamingEachPointByItsPlace)

@@ -42,6 +42,7 @@
 #include "strength/ui/StrengthDlg.h"
 #include "strength/ui/StrengthPaths.h"
 #include "strength/ui/StrengthStartup.h"
+#include "tests/support/CutLabels.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/HelperLibraries.h"
@@ -221,6 +222,7 @@ TEST_F(SettingsTest, EveryScreenOpensInBothLanguages)
             EXPECT_EQ(d.ComboText(Page::IDD, Page::IDC_PROJECT), CString(u"SITE"));
             EXPECT_TRUE(d.IsVisible(Page::IDD, Page::IDC_PROJECT));
             EXPECT_FALSE(d.IsVisible(CSettingDlg::IDD, CSettingDlg::IDC_TAB));
+            d.OnUi([&] { EXPECT_EQ(CutLabels(d.FindDialog(Page::IDD)), std::vector<std::string>{}); });
             Shot(d, std::string("settings-") + c.name + ".png");
 
             OpenAdvanced(d);
