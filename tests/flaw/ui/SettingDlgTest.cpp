@@ -19,6 +19,7 @@
 #include "framework/DataNames.h"
 #include "framework/LangText.h"
 #include "framework/PromptDlg.h"
+#include "framework/SysPara.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
 #include "platform/files/FileApi.h"
@@ -28,6 +29,8 @@
 #include "tests/support/CutLabels.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
+
+extern CSysPara g_SysPara;
 
 namespace
 {
@@ -115,11 +118,12 @@ TEST_F(FlawSettingDlgTest, ProjectBoxSelectsTheExactProjectAndLeavesOutNamesThat
     });
 }
 
-TEST_F(FlawSettingDlgTest, EveryLabelOfThePageShowsItsWholeTextInBothLanguages)
+TEST_F(FlawSettingDlgTest, EveryLabelOfTheSettingsShowsItsWholeTextInBothLanguages)
 {
     for (int language : {0, 1}) {
         SCOPED_TRACE(language);
         g_UiState.SetLanguage(language);
+        g_SysPara.m_nLanguage = language;
         RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg&) {
             InSettings(d, [&](CSettingDlg&, CCommonSettingPag& page) {
                 CString component;
@@ -127,11 +131,24 @@ TEST_F(FlawSettingDlgTest, EveryLabelOfThePageShowsItsWholeTextInBothLanguages)
                 EXPECT_EQ(component, CString(language ? u"Component" : u"构件名称"));
                 EXPECT_EQ(CutLabels(page.GetSafeHwnd()), std::vector<std::string>{});
             });
+            ASSERT_TRUE(d.Tap(CSettingDlg::IDD, CSettingDlg::IDC_ADVANCED));
+            ASSERT_TRUE(d.WaitForDialog(CAdvancedSetting::IDD, kWaitMs));
+            d.OnUi([&] {
+                EXPECT_EQ(CutLabels(d.FindDialog(CAdvancedSetting::IDD)), std::vector<std::string>{});
+                // The technical code stands inside the frame of the critical values.
+                CRect code, frame;
+                ::GetWindowRect(d.FindControl(CAdvancedSetting::IDD, 1005), &code);
+                ::GetWindowRect(d.FindControl(CAdvancedSetting::IDD, 1003), &frame);
+                EXPECT_LE(code.right, frame.right);
+            });
+            ASSERT_TRUE(d.Tap(CAdvancedSetting::IDD, IDCANCEL));
+            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CAdvancedSetting::IDD) == nullptr; }, kWaitMs, "closed"));
             ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDCANCEL));
             ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
         });
     }
     g_UiState.SetLanguage(0);
+    g_SysPara.m_nLanguage = 0;
 }
 
 TEST_F(FlawSettingDlgTest, MoreTestLinesExtendTheListsFromTheirSizeNamingEachPointByItsPlace)
