@@ -20,6 +20,23 @@ BOOL TypeIntoField(CWnd* field, int message, int inputKind, int limit, CValueRan
                                    g_UiState.m_rcKeyboard, TRUE) == 1;
 }
 
+void PlaceOkCancel(CWnd* dialog)
+{
+    const int w = g_UiState.m_nScreenWidth;
+    const int h = g_UiState.m_nScreenHeight;
+    if (CWnd* ok = dialog->GetDlgItem(IDOK)) ok->MoveWindow(w * 7 / 25, h * 9 / 10, w / 5, h / 10);
+    if (CWnd* cancel = dialog->GetDlgItem(IDCANCEL)) cancel->MoveWindow(w * 13 / 25, h * 9 / 10, w / 5, h / 10);
+}
+
+void LayoutSettingsDialog(CWnd* dialog)
+{
+    const int w = g_UiState.m_nScreenWidth;
+    const int h = g_UiState.m_nScreenHeight;
+    if (CWnd* tab = dialog->GetDlgItem(1001)) tab->MoveWindow(0, 0, w, 9 * h / 10 - 3, TRUE);
+    PlaceOkCancel(dialog);
+    if (CWnd* advanced = dialog->GetDlgItem(1024)) advanced->MoveWindow(20 * w / 25, 9 * h / 10, 2 * w / 10, h / 10, TRUE);
+}
+
 void ShowSettingsMessage(int message)
 {
     g_UiState.m_nPromptMode = 1;

@@ -19,6 +19,13 @@ class CWnd;
 // text (it is then in the field); a cancelled pad, or none bound, is FALSE.
 BOOL TypeIntoField(CWnd* field, int message, int inputKind, int limit, CValueRange range);
 
+// OK (1) and Cancel (2) of a settings screen side by side in the bottom tenth
+// of the screen, a fifth of its width each.
+void PlaceOkCancel(CWnd* dialog);
+// The settings dialog's layout: its tab control (1001) over the screen above
+// the bottom row, OK and Cancel, and Advanced (1024) at the right.
+void LayoutSettingsDialog(CWnd* dialog);
+
 // Language message `message` in the one-button message box.
 void ShowSettingsMessage(int message);
 

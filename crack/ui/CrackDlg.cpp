@@ -8,6 +8,7 @@
 #include "acquisition/WaveView.h"
 #include "crack/data/CrackDoc.h"
 #include "crack/data/CrackPara.h"
+#include "crack/ui/CommonSettingPag.h"
 #include "crack/data/CrackPaths.h"
 #include "crack/ui/CrackChart.h"
 #include "crack/ui/CrackGlobals.h"
@@ -50,6 +51,11 @@ CCrackDlg::~CCrackDlg()
         if (m_pChart->GetSafeHwnd()) m_pChart->DestroyWindow();
         delete m_pChart;
         m_pChart = nullptr;
+    }
+    if (m_pCommonPage) {
+        if (m_pCommonPage->GetSafeHwnd()) m_pCommonPage->DestroyWindow();
+        delete m_pCommonPage;
+        m_pCommonPage = nullptr;
     }
 }
 
@@ -139,6 +145,8 @@ void CCrackDlg::CreateChildWindows()
     }
     m_pChart->m_pStatPage = &m_nStatPage;
     if (m_pChart->Create(g_UiState.m_rcGraphPane, this, IDC_CHART)) m_pChart->ShowWindow(SW_SHOW);
+    m_pCommonPage = new CCommonSettingPag;
+    if (m_pCommonPage->Create(CCommonSettingPag::IDD, this)) m_pCommonPage->ShowWindow(SW_HIDE);
     CreateButtonPanel();
     CreateSavingNotice();
     CreateBatteryIndicator();

@@ -30,6 +30,7 @@
 #include "framework/TestMainDlg.h"
 #include "platform/ui/Button.h"
 
+class CCommonSettingPag;
 class CCrackChart;
 class CCrackRecord;
 class CGridCtrl;
@@ -111,6 +112,8 @@ public:
     CCrackRecord* m_pRecord = nullptr;
     CGridCtrl* m_pGrid = nullptr;
     CCrackChart* m_pChart = nullptr;
+    // The settings page, a hidden child lent to the settings dialog.
+    CCommonSettingPag* m_pCommonPage = nullptr;
     CButton m_btnRetest2;
     // The crack program's run flags.
     int m_bNewCrackEmpty = 0;   // NewCrack stays disabled until the new record's first point

@@ -10,6 +10,7 @@
 #include "acquisition/WaveView.h"
 #include "crack/data/CrackDoc.h"
 #include "crack/data/CrackPara.h"
+#include "crack/ui/SettingDlg.h"
 #include "crack/data/CrackPaths.h"
 #include "crack/ui/CrackDlg.h"
 #include "crack/ui/CrackGlobals.h"
@@ -154,8 +155,9 @@ void CCrackDlg::OnFile()
 void CCrackDlg::OnParam()
 {
     g_UiState.m_bZeroRequested = 0;
-    // The settings dialog comes with its page; the requests it leaves are
-    // carried out below.
+    CSettingDlg settings(this);
+    // A component just configured needs its NonCross point before a crack.
+    if (settings.DoModal() == IDOK && g_UiState.m_bDataTaken != 1) m_bNewCrackEmpty = 1;
     if (g_UiState.m_bZeroRequested) StartZeroSampling();
     if (g_UiState.m_bResetRequested) {
         g_UiState.m_bResetRequested = 0;

@@ -78,8 +78,7 @@ BOOL CAdvancedSetting::OnInitDialog()
     }
     const int w = g_UiState.m_nScreenWidth;
     const int h = g_UiState.m_nScreenHeight;
-    if (CWnd* ok = GetDlgItem(IDOK)) ok->MoveWindow(w * 7 / 25, h * 9 / 10, w / 5, h / 10);
-    if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->MoveWindow(w * 13 / 25, h * 9 / 10, w / 5, h / 10);
+    PlaceOkCancel(this);
     if (CWnd* reset = GetDlgItem(IDC_RESET)) reset->MoveWindow(10, h * 9 / 10, w / 7, h / 10);
 
     ShowFlawPara();

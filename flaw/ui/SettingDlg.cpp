@@ -6,6 +6,7 @@
 #include "flaw/ui/CommonSettingPag.h"
 #include "flaw/ui/FlawDlg.h"
 #include "framework/DialogHelpers.h"
+#include "framework/FieldInput.h"
 #include "framework/LangText.h"
 #include "framework/UiState.h"
 #include "platform/ui/DataExchange.h"
@@ -76,12 +77,7 @@ BOOL CSettingDlg::OnInitDialog()
 
 void CSettingDlg::LayoutControls()
 {
-    const int w = g_UiState.m_nScreenWidth;
-    const int h = g_UiState.m_nScreenHeight;
-    m_tabCtrl.MoveWindow(0, 0, w, 9 * h / 10 - 3, TRUE);
-    m_btnOK.MoveWindow(7 * w / 25, 9 * h / 10, w / 5, h / 10, TRUE);
-    m_btnCancel.MoveWindow(13 * w / 25, 9 * h / 10, w / 5, h / 10, TRUE);
-    m_btnAdvanced.MoveWindow(20 * w / 25, 9 * h / 10, 2 * w / 10, h / 10, TRUE);
+    LayoutSettingsDialog(this);
 }
 
 void CSettingDlg::ReturnCommonPage()

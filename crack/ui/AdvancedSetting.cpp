@@ -1,0 +1,118 @@
+#include "crack/ui/AdvancedSetting.h"
+
+#include "crack/data/CrackPara.h"
+#include "crack/ui/CrackGlobals.h"
+#include "framework/DialogHelpers.h"
+#include "framework/FieldInput.h"
+#include "framework/LangText.h"
+#include "framework/PromptDlg.h"
+#include "framework/SamplingFields.h"
+#include "framework/UiState.h"
+#include "framework/ZeroDlg.h"
+#include "platform/ui/DataExchange.h"
+
+IMPLEMENT_DYNAMIC(CAdvancedSetting, CDialog)
+
+BEGIN_MESSAGE_MAP(CAdvancedSetting, CDialog)
+ON_BN_CLICKED(IDC_RESET, OnReset)
+ON_BN_CLICKED(IDC_ZERO, OnZero)
+ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+namespace {
+
+// The crack block names its channel zero times apart from the others.
+SamplingFields CrackSampling()
+{
+    const CCrackPara& p = g_CrackPara;
+    return {p.m_fInterval, p.m_nSampleLength, p.m_nVoltage, p.m_nChannel, p.m_fZeroTime, p.m_fZeroTimeCh1,
+            p.m_fZeroTimeCh2};
+}
+
+}  // namespace
+
+CAdvancedSetting::CAdvancedSetting(CWnd* pParent) : CDialog(IDD, pParent) {}
+
+void CAdvancedSetting::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Text(pDX, SamplingFields::IDC_ZERO_TIME, m_fZeroTime);
+}
+
+BOOL CAdvancedSetting::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    ApplyLangToDialog(this, IDD, g_UiState.m_strLangFile);
+    ScaleDialogControls(this, &g_UiState.m_fonts[1], g_UiState.m_rcScreen);
+    for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
+        child->SetFont(&g_UiState.m_fonts[1], TRUE);
+    const int w = g_UiState.m_nScreenWidth;
+    const int h = g_UiState.m_nScreenHeight;
+    PlaceOkCancel(this);
+    if (CWnd* reset = GetDlgItem(IDC_RESET)) reset->MoveWindow(10, h * 9 / 10, w / 7, h / 10);
+    ShowValues();
+    return TRUE;
+}
+
+void CAdvancedSetting::ShowValues()
+{
+    m_fZeroTime = ShowSamplingFields(this, CrackSampling());
+    if (g_UiState.m_bDataTaken == 1)
+        for (int id : {int(SamplingFields::IDC_INTERVAL), int(SamplingFields::IDC_LENGTH), int(SamplingFields::IDC_VOLTAGE),
+                       int(SamplingFields::IDC_CHANNEL), int(SamplingFields::IDC_ZERO_TIME), int(IDC_ZERO), int(IDC_RESET)})
+            if (CWnd* field = GetDlgItem(id)) field->EnableWindow(FALSE);
+    UpdateData(FALSE);
+}
+
+void CAdvancedSetting::StoreSampling()
+{
+    const SamplingFields v = ReadSamplingFields(this, m_fZeroTime, CrackSampling());
+    CSamplingBlockLock lock;
+    g_CrackPara.m_fInterval = v.fInterval;
+    g_CrackPara.m_nSampleLength = v.nSampleLength;
+    g_CrackPara.m_nVoltage = v.nVoltage;
+    g_CrackPara.m_nChannel = v.nChannel;
+    g_CrackPara.m_fZeroTime = v.fZeroTime;
+    g_CrackPara.m_fZeroTimeCh1 = v.fZeroTime1;
+    g_CrackPara.m_fZeroTimeCh2 = v.fZeroTime2;
+}
+
+void CAdvancedSetting::OnOK()
+{
+    if (!UpdateData(TRUE)) return;
+    StoreSampling();
+    CDialog::OnOK();
+}
+
+void CAdvancedSetting::OnZero()
+{
+    CZeroDlg zero;
+    if (zero.DoModal() != IDOK) return;
+    if (!UpdateData(TRUE)) return;
+    g_UiState.m_bZeroRequested = 1;
+    StoreSampling();
+    EndDialog(IDCANCEL);
+}
+
+void CAdvancedSetting::OnReset()
+{
+    g_UiState.m_nPromptMode = 0;
+    g_UiState.m_strPromptText = LoadLangMessage(125, g_UiState.m_strLangFile);
+    CPromptDlg ask;
+    if (ask.DoModal() != IDOK) return;
+    g_UiState.m_bResetRequested = 1;
+    EndDialog(IDCANCEL);
+}
+
+BOOL CAdvancedSetting::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg->message == WM_LBUTTONDOWN && TapSamplingField(pMsg, this, m_fZeroTime, CrackSampling())) return TRUE;
+    return CDialog::PreTranslateMessage(pMsg);
+}
+
+HBRUSH CAdvancedSetting::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
+{
+    CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
+    return CommonCtlColor(pDC, pWnd, nCtlColor, g_UiState.m_crText, g_UiState.m_brBack, g_UiState.m_brBack2,
+                          g_UiState.m_crBack);
+}

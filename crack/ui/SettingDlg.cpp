@@ -1,0 +1,144 @@
+#include "crack/ui/SettingDlg.h"
+
+#include "acquisition/SamplingBlock.h"
+#include "crack/data/CrackDoc.h"
+#include "crack/data/CrackPaths.h"
+#include "crack/ui/CommonSettingPag.h"
+#include "crack/ui/CrackDlg.h"
+#include "crack/ui/CrackGlobals.h"
+#include "framework/DialogHelpers.h"
+#include "framework/FieldInput.h"
+#include "framework/LangText.h"
+#include "framework/UiState.h"
+
+IMPLEMENT_DYNAMIC(CSettingDlg, CDialog)
+
+BEGIN_MESSAGE_MAP(CSettingDlg, CDialog)
+ON_NOTIFY(TCN_SELCHANGE, IDC_TAB, OnSelchangeTab)
+ON_WM_CTLCOLOR()
+ON_BN_CLICKED(IDC_ADVANCED, OnAdvanced)
+END_MESSAGE_MAP()
+
+namespace {
+
+// The whole block at once, also its sampling fields, which the acquisition
+// thread reads.
+void AssignBlock(const CCrackPara& from)
+{
+    CSamplingBlockLock lock;
+    g_CrackPara = from;
+}
+
+}  // namespace
+
+CSettingDlg::CSettingDlg(CCrackDlg* pMain) : CDialog(IDD, nullptr), m_pMain(pMain) {}
+
+CSettingDlg::~CSettingDlg() = default;
+
+BOOL CSettingDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    ApplyLangToDialog(this, IDD, g_UiState.m_strLangFile);
+    ScaleDialogControls(this, &g_UiState.m_fonts[1], g_UiState.m_rcScreen);
+    for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
+        child->SetFont(&g_UiState.m_fonts[1], TRUE);
+    // With no crack set up the file counts, not what was changed in memory since.
+    if (g_UiState.m_bDataTaken == 0) {
+        CSamplingBlockLock lock;
+        g_CrackPara.Load(kCrackParaFile);
+    }
+    m_paraSaved = CCrackPara(g_CrackPara);
+    LayoutSettingsDialog(this);
+    AttachPage();
+    return TRUE;
+}
+
+void CSettingDlg::AttachPage()
+{
+    m_pPage = m_pMain ? m_pMain->m_pCommonPage : nullptr;
+    if (CWnd* tab = GetDlgItem(IDC_TAB)) tab->ShowWindow(SW_HIDE);
+    if (m_pPage && m_pPage->GetSafeHwnd()) {
+        m_pPage->SetParent(this);
+        RefillProjectList();
+        EnablePageControls();
+        ShowPage();
+    }
+    UpdateData(FALSE);
+}
+
+void CSettingDlg::RefillProjectList()
+{
+    if (m_pPage) m_pPage->FillProjectList();
+}
+
+void CSettingDlg::ShowPage()
+{
+    if (m_pPage) m_pPage->ShowWindow(SW_SHOW);
+}
+
+void CSettingDlg::EnablePageControls()
+{
+    if (m_pPage) m_pPage->EnableControls();
+}
+
+void CSettingDlg::ReturnPage()
+{
+    if (!m_pPage || !m_pPage->GetSafeHwnd()) return;
+    m_pPage->SetParent(m_pMain);
+    m_pPage->ShowWindow(SW_HIDE);
+}
+
+void CSettingDlg::OnOK()
+{
+    if (!m_pPage || !m_pPage->ApplyToParameters()) return;
+
+    if (g_UiState.m_bDataTaken == 1) {
+        if (m_bNewName == 1) {
+            // The open component is completed under the names it was measured
+            // with; the new names start the next one.
+            const CCrackPara renamed(g_CrackPara);
+            AssignBlock(m_paraSaved);
+            m_pMain->CompleteComponent();
+            AssignBlock(renamed);
+            m_pMain->ResetDisplay();
+        }
+    } else {
+        m_pMain->ResetDisplay();
+    }
+
+    SaveCrackPara();
+    {
+        CFrameLockHold lock;
+        g_CrackPara.ApplyToDocument(&g_CrackDoc);
+    }
+    m_pCurRecord = g_CrackDoc.HasCurrentRecord() ? &g_CrackDoc.CurrentSampling() : nullptr;
+    if (g_UiState.m_bDataTaken == 1 && m_pCurRecord && m_pCurRecord->m_nPointCount > 0) {
+        g_UiState.m_bModified = 1;
+        m_pMain->ComputeDepths();
+        m_pMain->RefreshDisplay(2, g_UiState.m_nShownPoint);
+    }
+    ReturnPage();
+    CDialog::OnOK();
+}
+
+void CSettingDlg::OnCancel()
+{
+    ReturnPage();
+    AssignBlock(m_paraSaved);
+    if (g_UiState.m_bZeroRequested) SaveCrackPara();
+    CDialog::OnCancel();
+}
+
+void CSettingDlg::OnAdvanced()
+{
+    if (m_pPage) m_pPage->OnAdvanced();
+}
+
+void CSettingDlg::OnSelchangeTab(NMHDR*, LRESULT* pResult) { *pResult = 0; }
+
+HBRUSH CSettingDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
+{
+    CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
+    return CommonCtlColor(pDC, pWnd, nCtlColor, g_UiState.m_crText, g_UiState.m_brBack, g_UiState.m_brBack2,
+                          g_UiState.m_crBack);
+}
