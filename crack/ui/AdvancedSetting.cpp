@@ -5,10 +5,8 @@
 #include "framework/DialogHelpers.h"
 #include "framework/FieldInput.h"
 #include "framework/LangText.h"
-#include "framework/PromptDlg.h"
 #include "framework/SamplingFields.h"
 #include "framework/UiState.h"
-#include "framework/ZeroDlg.h"
 #include "platform/ui/DataExchange.h"
 
 IMPLEMENT_DYNAMIC(CAdvancedSetting, CDialog)
@@ -86,9 +84,7 @@ void CAdvancedSetting::OnOK()
 
 void CAdvancedSetting::OnZero()
 {
-    CZeroDlg zero;
-    if (zero.DoModal() != IDOK) return;
-    if (!UpdateData(TRUE)) return;
+    if (!ConfirmZeroCalibration() || !UpdateData(TRUE)) return;
     g_UiState.m_bZeroRequested = 1;
     StoreSampling();
     EndDialog(IDCANCEL);
@@ -96,12 +92,7 @@ void CAdvancedSetting::OnZero()
 
 void CAdvancedSetting::OnReset()
 {
-    g_UiState.m_nPromptMode = 0;
-    g_UiState.m_strPromptText = LoadLangMessage(125, g_UiState.m_strLangFile);
-    CPromptDlg ask;
-    if (ask.DoModal() != IDOK) return;
-    g_UiState.m_bResetRequested = 1;
-    EndDialog(IDCANCEL);
+    if (ConfirmFactoryReset()) EndDialog(IDCANCEL);
 }
 
 BOOL CAdvancedSetting::PreTranslateMessage(MSG* pMsg)

@@ -7,12 +7,10 @@
 #include "framework/DialogHelpers.h"
 #include "framework/FieldInput.h"
 #include "framework/LangText.h"
-#include "framework/PromptDlg.h"
 #include "framework/SamplingFields.h"
 #include "framework/SysPara.h"
 #include "framework/SystemFacts.h"
 #include "framework/UiState.h"
-#include "framework/ZeroDlg.h"
 #include "platform/ui/DataExchange.h"
 
 extern CSysPara g_SysPara;
@@ -169,9 +167,7 @@ void CAdvancedSetting::OnConfirm()
 
 void CAdvancedSetting::OnZero()
 {
-    CZeroDlg zero;
-    if (zero.DoModal() != IDOK) return;
-    if (!UpdateData(TRUE)) return;
+    if (!ConfirmZeroCalibration() || !UpdateData(TRUE)) return;
     g_UiState.m_bZeroRequested = 1;
     StoreSampling();
     EndDialog(IDCANCEL);
@@ -179,12 +175,7 @@ void CAdvancedSetting::OnZero()
 
 void CAdvancedSetting::OnReset()
 {
-    g_UiState.m_nPromptMode = 0;
-    g_UiState.m_strPromptText = LoadLangMessage(125, g_UiState.m_strLangFile);
-    CPromptDlg ask;
-    if (ask.DoModal() != IDOK) return;
-    g_UiState.m_bResetRequested = 1;
-    EndDialog(IDCANCEL);
+    if (ConfirmFactoryReset()) EndDialog(IDCANCEL);
 }
 
 BOOL CAdvancedSetting::PreTranslateMessage(MSG* pMsg)
