@@ -59,6 +59,7 @@ void CSettingDlg::AttachPage()
     if (CWnd* tab = GetDlgItem(IDC_TAB)) tab->ShowWindow(SW_HIDE);
     if (m_pPage && m_pPage->GetSafeHwnd()) {
         m_pPage->SetParent(this);
+        m_pPage->m_pNewName = &m_bNewName;
         RefillProjectList();
         EnablePageControls();
         ShowPage();
@@ -85,6 +86,7 @@ void CSettingDlg::ReturnPage()
 {
     if (!m_pPage || !m_pPage->GetSafeHwnd()) return;
     m_pPage->SetParent(m_pMain);
+    m_pPage->m_pNewName = nullptr;
     m_pPage->ShowWindow(SW_HIDE);
 }
 

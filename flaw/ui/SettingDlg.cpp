@@ -67,6 +67,7 @@ BOOL CSettingDlg::OnInitDialog()
     m_tabCtrl.ShowWindow(SW_HIDE);
     if (m_pCommonPage && m_pCommonPage->GetSafeHwnd()) {
         m_pCommonPage->SetParent(this);
+        m_pCommonPage->m_pNewName = &m_bNewName;
         m_pCommonPage->FillProjectList();
         m_pCommonPage->EnableControls();
         m_pCommonPage->ShowWindow(SW_SHOW);
@@ -84,6 +85,7 @@ void CSettingDlg::ReturnCommonPage()
 {
     if (!m_pCommonPage || !m_pCommonPage->GetSafeHwnd()) return;
     m_pCommonPage->SetParent(m_pMain);
+    m_pCommonPage->m_pNewName = nullptr;
     m_pCommonPage->ShowWindow(SW_HIDE);
 }
 
