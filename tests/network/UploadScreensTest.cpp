@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/LangText.h"
+#include "framework/PromptDlg.h"
 #include "framework/SysPara.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
@@ -27,6 +29,7 @@
 #include "platform/ui/WindowApi.h"
 #include "strength/ui/StrengthDlg.h"
 #include "strength/ui/StrengthPaths.h"
+#include "strength/ui/StrengthStartup.h"
 #include "tests/network/CollectServer.h"
 #include "tests/network/LoginSetup.h"
 #include "tests/support/TempImage.h"
@@ -68,6 +71,11 @@ protected:
     void SetUp() override
     {
         platform::bench::Set("clock", "rate", "50");
+        // The language file the dialogs' messages come from.
+        CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
+        CreateDirectory(kStrengthProgramFolder, nullptr);
+        WriteLanguageFiles(kStrengthProgramFolder, TRUE);
+        g_UiState.SetLanguage(0);
         ResetNetworkState();
         m_savedKeyboard = theApp.m_pfnShowKeyboard;
     }
@@ -136,6 +144,62 @@ TEST_F(UploadScreens, LoginDialogFetchesThePlansAndTakesTheChosenOne)
     EXPECT_EQ(theApp.m_myPara.m_strUserName, u"operator");
     // The device address the serial number gives was the one the server accepted.
     EXPECT_TRUE(server.Errors().empty());
+}
+
+TEST_F(UploadScreens, FailedFetchesSayWhyAndEmptyListsAskBeforeLeaving)
+{
+    struct Case {
+        const char* what;
+        const char* password;    // typed in the dialog
+        bool serverUp;
+        const char* planList;    // the server's answer
+        const char* message;     // shown after the fetch
+        int questions;           // asked by OK: without a login, then without a plan
+    };
+    const Case cases[] = {
+        {"no server", "secret", false, "[]", "连接采集服务器失败", 2},
+        {"refused account", "wrong", true, "[]", "账号密码错误", 2},
+        {"no plan in the list", "secret", true, "[]", "您输入的关键字不存在", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetNetworkState();
+        m_manager.reset();
+        theApp.m_myPara.m_strUserPwd = U(c.password);
+        auto server = std::make_unique<r8test::CollectServer>();
+        server->SetSerial("00000001");
+        server->SetPlanLists({{0, c.planList}});
+        g_SysPara.m_strFtpAddress = u"127.0.0.1";
+        g_SysPara.m_nChannel = server->Port();
+        if (!c.serverUp) server.reset();
+        CInternetDlg dlg;
+        dlg.SetUploadManager(&Manager());
+        // Every box answered with its first button, in order: the fetch's
+        // message, then OK's questions (yes: leave).
+        std::vector<CString> boxes;
+        auto answerBoxes = [&](UiDriver& d, std::size_t until) {
+            while (boxes.size() < until) {
+                HWND box = d.WaitForDialog(CPromptDlg::IDD, 120000);
+                if (!box) return;
+                boxes.push_back(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT));
+                d.Tap(CPromptDlg::IDD, IDOK);
+                d.WaitUntil([&] { return !::IsWindow(box); }, 5000, "box closed");
+            }
+        };
+        const INT_PTR result = ui.Run([&] { return dlg.DoModal(); },
+                                      [&](UiDriver& d) {
+                                          ASSERT_TRUE(d.WaitForDialog(CInternetDlg::IDD, 5000));
+                                          d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_GET_PLANS);
+                                          answerBoxes(d, 1);
+                                          d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_OK);
+                                          answerBoxes(d, c.questions + 1);
+                                      });
+        ASSERT_EQ(boxes.size(), static_cast<std::size_t>(c.questions + 1));
+        EXPECT_EQ(boxes[0], U(c.message));
+        EXPECT_EQ(boxes.back(), ReplaceLangLineBreaks(U("您还没有选择计划列表，会导致上传\r\n不了文件，是否退出？")));
+        EXPECT_EQ(result, IDOK);
+        EXPECT_TRUE(g_SysPara.m_strPlanCode.IsEmpty());
+    }
 }
 
 // ---- the password never shown in clear ----
