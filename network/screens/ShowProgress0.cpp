@@ -90,7 +90,8 @@ void CShowProgress0::OnTimer(UINT_PTR nIDEvent)
     CUploadManager* manager = GetHostUploadManager();
     if (nIDEvent == kPollTimer && GetSafeHwnd() && manager) {
         if (IUploadHost* host = GetUploadHost()) host->UpdateUploadIcons();
-        if (manager->AllUploadsDone()) {
+        const BOOL stopped = manager->AllUploadsDone();
+        if (stopped) {
             KillTimer(kPollTimer);
             UpdateProgressText();
             Sleep(1000);
@@ -101,6 +102,11 @@ void CShowProgress0::OnTimer(UINT_PTR nIDEvent)
             Sleep(2000);
             manager->PurgeFinishedUploads();
             SetDlgItemText(IDOK, u"确定");
+        } else if (stopped) {
+            // A finished file went back into the queue meanwhile (a transfer
+            // retried): the dialog goes on following it instead of standing
+            // still for good.
+            SetTimer(kPollTimer, 200, nullptr);
         }
     }
     CDialog::OnTimer(nIDEvent);
