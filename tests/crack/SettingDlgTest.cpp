@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "crack/data/CrackPara.h"
 #include "crack/data/CrackPaths.h"
@@ -27,6 +28,7 @@
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/WindowApi.h"
+#include "tests/support/CutLabels.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 
@@ -114,6 +116,11 @@ TEST_F(CrackSettingDlgTest, OpensInBothLanguagesAndOkStoresThePageInTheParameter
             EXPECT_FALSE(d.IsVisible(CCommonSettingPag::IDD, CCommonSettingPag::IDC_DISTANCE));
             EXPECT_FALSE(d.IsEnabled(CCommonSettingPag::IDD, CCommonSettingPag::IDC_COMPONENT));
             d.Screenshot("crack_settings_" + std::to_string(c.language));
+            d.OnUi([&] { EXPECT_EQ(CutLabels(d.FindDialog(CCommonSettingPag::IDD)), std::vector<std::string>{}); });
+            ASSERT_TRUE(d.Tap(CSettingDlg::IDD, CSettingDlg::IDC_ADVANCED));
+            ASSERT_TRUE(d.WaitForDialog(CAdvancedSetting::IDD, kWaitMs));
+            d.OnUi([&] { EXPECT_EQ(CutLabels(d.FindDialog(CAdvancedSetting::IDD)), std::vector<std::string>{}); });
+            Close(d, CAdvancedSetting::IDD, IDCANCEL);
             InPage(d, [](CCommonSettingPag& page) {
                 page.SetDlgItemText(CCommonSettingPag::IDC_START, u"120.5");
                 page.SetDlgItemText(CCommonSettingPag::IDC_STEP, u"60");
