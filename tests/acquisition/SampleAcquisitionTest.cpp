@@ -356,19 +356,21 @@ TEST(SampleThread, MissingDriverIsReportedThroughTheUiThreadAndStartUpGoesOn)
             return INT_PTR(0);
         },
         [&](platform::testing::UiDriver& d) {
+            // Only this thread's writes count: the earlier tests' threads live on
+            // and may still be stopping their board.
+            const auto written = [&](bool anyOffset) {
+                for (const auto& w : bench::RegisterLog())
+                    if ((anyOffset || w.offset == FPGA_REG_8C) && pSample && w.threadId == pSample->m_nThreadID)
+                        return true;
+                return false;
+            };
             HWND box = d.WaitForMessageBox(u"不能打开FPGA采集接口", 10000);
             ASSERT_NE(box, nullptr);
-            EXPECT_TRUE(bench::RegisterLog().empty()) << "the thread waits for the answer";
+            d.OnUi([&] { EXPECT_FALSE(written(true)) << "the thread waits for the answer"; });
             CRect ok;
             d.OnUi([&] { ::GetWindowRect(::GetDlgItem(box, IDOK), &ok); });
             d.TapAt(ok.CenterPoint().x, ok.CenterPoint().y);
-            ASSERT_TRUE(d.WaitUntil(
-                [&] {
-                    for (const auto& w : bench::RegisterLog())
-                        if (w.offset == FPGA_REG_8C && pSample && w.threadId == pSample->m_nThreadID) return true;
-                    return false;
-                },
-                10000, "the board programmed after the box"));
+            ASSERT_TRUE(d.WaitUntil([&] { return written(false); }, 10000, "the board programmed after the box"));
         });
     ASSERT_NE(pSample, nullptr);
     bench::SetAcquisitionPresent(true);
