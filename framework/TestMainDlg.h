@@ -27,6 +27,7 @@
 // UI thread only.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 #include "acquisition/WaveInfo.h"
@@ -39,6 +40,7 @@
 
 class CArchive;
 class CBatteryCtrl;
+class CSonicComponent;
 
 // The application's frame lock for a scope: the acquisition thread writes the
 // shown point and the current component under it.
@@ -51,6 +53,22 @@ public:
 };
 class CResultDataDlg;
 class CSaveingDlg;
+
+// What names a program's component files when its parameter block holds the
+// names: the block's project, component and storage fields (0 card, 1 flash
+// disk), the program's folder under the data root and the files' extension.
+// The folder of a file opened in the file browser becomes the block's project
+// only when `pfnTakesOpenedProject` accepts it.
+struct ComponentFileNames {
+    char* pszProject = nullptr;
+    std::size_t nProjectBytes = 0;
+    char* pszComponent = nullptr;
+    std::size_t nComponentBytes = 0;
+    WORD* pStorage = nullptr;
+    LPCTSTR pszDataFolder = u"";
+    LPCTSTR pszExtension = u"";
+    BOOL (*pfnTakesOpenedProject)(const CString& project) = nullptr;
+};
 
 class CTestMainDlg : public CDialog, public CMainScreen
 {
@@ -195,6 +213,65 @@ public:
     static BOOL DeleteDirectory(LPCTSTR lpszPath);
     // A heap copy of the text as NUL-terminated GBK (delete[] by the caller).
     static char* NewGbkText(const CString& text);
+
+    // ---- component files named by the parameter block (TestMainFiles.cpp) ----
+    // The flaw and the crack program name their files through m_fileNames;
+    // the strength program has its own versions of these.
+    CString BlockProjectName() const;
+    CString BlockComponentName() const;
+    // The program's data folder on the block's storage.
+    CString ProgramDataFolder() const;
+    // Saves the current component as root + project + "\" + component +
+    // extension on the storage chosen now: MSG_159 without room, MSG_158 for
+    // a name the path join refuses, then WriteDataFile. FALSE when nothing
+    // was written (also for an empty component name, silently).
+    virtual BOOL SaveComponentFile();
+    // The saved file into the upload staging folder under its own name; FALSE
+    // when a name is refused or the copy failed.
+    BOOL CopyToUploadFolder();
+    // The file named by g_UiState.m_strSelectedFile into the document: a
+    // refused file leaves a new, empty display; a read file saves the block,
+    // counts as taken data from a file and makes its current component the
+    // one measured on. TRUE when that component's settings were taken.
+    virtual BOOL OpenDataFile();
+    // The browser's block: the program's data folder, the block's project.
+    virtual void FillFolderPaneParam();
+    // The File command: the browser, then the component in hand completed,
+    // the project taken from the chosen file's folder and the file opened.
+    void FileCommand();
+    // The Para. command: the settings dialog, then a zero calibration or a
+    // factory reset it asked for.
+    void ParamCommand();
+
+    // ---- what such a program adds ----
+    virtual void SaveDocument(CArchive& archive);
+    // Reads the whole document (after a new one), leaving the load error.
+    virtual BOOL LoadDocument(CArchive& archive, int& nLoadError);
+    // The block's settings from the read document (1 taken, 0 nothing
+    // current, negative refused).
+    virtual int FetchDocumentSettings(const CString& fileTitle);
+    // The parameter block into the program's parameter file.
+    virtual void SaveParameterFile();
+    // A new document and an empty screen.
+    virtual void ResetDisplay();
+    // The document's current component becomes m_pComponent, and the
+    // acquisition thread and views are given it.
+    virtual void TakeUpCurrentComponent();
+    // The screen after a file was opened.
+    virtual void ShowOpenedComponent();
+    virtual void UpdateButtons();
+    // The settings dialog, modal: IDOK or IDCANCEL.
+    virtual INT_PTR RunSettingsDialog();
+    // Settings confirmed while no data is taken.
+    virtual void TakeNewSettings();
+    virtual void StartZeroSampling();
+    // The block back to the factory settings, saved and applied to the
+    // document; the display emptied.
+    virtual void FactoryReset();
+
+    ComponentFileNames m_fileNames;
+    // The document's current component (NULL without one).
+    CSonicComponent* m_pComponent = nullptr;
 
     CButtonPanel* m_pButtonPanel = nullptr;
     CWaveInfo m_waveInfo;

@@ -38,6 +38,10 @@ CCrackDlg::CCrackDlg(CWnd* pParent) : CTestMainDlg(IDD, pParent)
 {
     m_pGrid = new CSchemeGridCtrl;
     m_pChart = new CCrackChart;
+    m_fileNames = {g_CrackPara.m_szProject, sizeof g_CrackPara.m_szProject,
+                   g_CrackPara.m_szComponent, sizeof g_CrackPara.m_szComponent,
+                   &g_CrackPara.m_nStorage, kCrackDataFolder, kCrackFileExtension,
+                   &IsValidDataName};
 }
 
 CCrackDlg::~CCrackDlg()

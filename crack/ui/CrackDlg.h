@@ -62,7 +62,7 @@ public:
     void SelectCurrentRecord();
     void CreateChildWindows();
     void LayoutCrackButtons();
-    void UpdateButtons();
+    void UpdateButtons() override;
 
     // ---- measuring (CrackMeasure.cpp) ----
     void StartSampleThread();
@@ -76,14 +76,14 @@ public:
     BOOL IsShownPointLocked();
     // TRUE when the view's point record carries the name of point n.
     BOOL PointNamed(int n) const;
-    void StartZeroSampling();
+    void StartZeroSampling() override;
     void FinishZeroCalibration();
     // Hands the current record and the block to the acquisition thread and
     // the views.
     void HandOverRecord();
 
     // ---- records (CrackRecordsUi.cpp) ----
-    void ResetDisplay();
+    void ResetDisplay() override;
     // Run state of a record about to be measured from its first point.
     void StartRecordAfresh();
     CString MakeDefaultCrackName();
@@ -101,14 +101,18 @@ public:
     void EmptyGrid();
 
     // ---- files (CrackFiles.cpp) ----
-    BOOL SaveComponentFile();
-    BOOL CheckDiskSpace();
-    BOOL CopyToUploadFolder();
-    BOOL OpenDataFile();
-    void FillFolderPaneParam();
+    void SaveDocument(CArchive& archive) override;
+    BOOL LoadDocument(CArchive& archive, int& nLoadError) override;
+    int FetchDocumentSettings(const CString& fileTitle) override;
+    void SaveParameterFile() override;
+    void TakeUpCurrentComponent() override;
+    void ShowOpenedComponent() override;
+    INT_PTR RunSettingsDialog() override;
+    void TakeNewSettings() override;
+    void FactoryReset() override;
+    // TRUE when the file the block names is there on the block's storage.
     BOOL ComponentFileExists();
 
-    CSonicComponent* m_pComponent = nullptr;
     CCrackRecord* m_pRecord = nullptr;
     CGridCtrl* m_pGrid = nullptr;
     CCrackChart* m_pChart = nullptr;

@@ -5,7 +5,7 @@
 
 CString GetFlawRoot(int nStorage)
 {
-    return GetStorageDataRoot(nStorage) + u"R8Flaw\\";
+    return GetProgramDataFolder(nStorage, kFlawDataFolder);
 }
 
 BOOL MakeFlawProjectFolder(int nStorage, const CString& project, CString& folder)

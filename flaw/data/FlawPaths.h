@@ -11,6 +11,8 @@
 #include "platform/base/CString.h"
 #include "platform/base/Win32Types.h"
 
+inline constexpr const TCHAR* kFlawDataFolder = u"R8Flaw";
+
 // The bytes of the project and component fields, terminator included.
 inline constexpr int kFlawProjectFieldBytes = 100;
 inline constexpr int kFlawComponentFieldBytes = 20;

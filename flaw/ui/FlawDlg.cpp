@@ -7,6 +7,7 @@
 #include "acquisition/WaveView.h"
 #include "flaw/data/FlawDoc.h"
 #include "flaw/data/FlawPara.h"
+#include "flaw/data/FlawPaths.h"
 #include "flaw/ui/CommonSettingPag.h"
 #include "flaw/ui/FlawSample.h"
 #include "flaw/ui/QfFlawGraphDlg.h"
@@ -45,6 +46,10 @@ CFlawDlg::CFlawDlg(CWnd* pParent) : CTestMainDlg(IDD, pParent)
     m_pGridMap = new CQfFlawGraphDlg(this);
     m_pCommonPage = new CCommonSettingPag;
     m_bRetestKeyWhileMeasuring = TRUE;
+    m_fileNames = {g_FlawPara.m_szProject, sizeof g_FlawPara.m_szProject,
+                   g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent,
+                   &g_FlawPara.m_nStorage, kFlawDataFolder, kFlawFileExtension,
+                   &IsStorableFlawProject};
 }
 
 CFlawDlg::~CFlawDlg()

@@ -53,7 +53,7 @@ public:
     // m_pComponent and m_pFlawComponent from the document's current index.
     void SelectCurrentComponent();
     void CreateChildWindows();
-    void UpdateButtons();
+    void UpdateButtons() override;
 
     // ---- measuring (FlawMeasure.cpp) ----
     void StartSampleThread();
@@ -65,7 +65,7 @@ public:
     void FinishMeasuring(int n);
     void AdvancePoint();
     void StorePoint(int n);
-    void StartZeroSampling();
+    void StartZeroSampling() override;
     void FinishZeroCalibration();
     // TRUE when the point record carries the name of point n.
     BOOL PointNamed(int n) const;
@@ -75,7 +75,7 @@ public:
     void FillHeader();
     void FillRow(int nRow, int nFlag = 0);
     void SelectRow(BOOL bScroll);
-    void ResetDisplay();
+    void ResetDisplay() override;
     void RefreshDisplay(int nMode, int nPoint, int nMapPoint);
     // The point-value input for the point of the row; on a change its
     // amplitude, frequency and distance go back into both records.
@@ -89,17 +89,19 @@ public:
     void EnableGridMap(BOOL bEnable);
 
     // ---- files (FlawFiles.cpp) ----
-    BOOL SaveComponentFile();
-    BOOL CheckDiskSpace();
-    BOOL CopyToUploadFolder();
-    BOOL OpenDataFile();
-    void FillFolderPaneParam();
+    void SaveDocument(CArchive& archive) override;
+    BOOL LoadDocument(CArchive& archive, int& nLoadError) override;
+    int FetchDocumentSettings(const CString& fileTitle) override;
+    void SaveParameterFile() override;
+    void TakeUpCurrentComponent() override;
+    void ShowOpenedComponent() override;
+    INT_PTR RunSettingsDialog() override;
+    void TakeNewSettings() override;
+    void FactoryReset() override;
     void OnFile();
     void OnExit();
-    // The settings dialog, then a zero calibration or a factory reset it asked for.
     void OnParam();
 
-    CSonicComponent* m_pComponent = nullptr;
     CFlawComponent* m_pFlawComponent = nullptr;
     CGridCtrl* m_pGrid = nullptr;
     CQfFlawGraphDlg* m_pGridMap = nullptr;

@@ -12,6 +12,7 @@
 #include "flaw/data/FlawPaths.h"
 #include "flaw/ui/FlawDlg.h"
 #include "flaw/ui/FlawSample.h"
+#include "flaw/ui/FlawStartup.h"
 #include "framework/DataNames.h"
 #include "framework/FileHelpers.h"
 #include "framework/LangFormat.h"
@@ -63,11 +64,6 @@ BOOL SaveTargetExists()
 RetestCounts RetestCountsOf(const CFlawDlg& dlg)
 {
     return {g_FlawPara.m_nLines, g_FlawPara.m_nPointsPerLine, dlg.m_pComponent ? dlg.m_pComponent->m_nPointCount : -1};
-}
-
-void SaveFlawPara()
-{
-    if (!g_FlawPara.Save(kFlawParaFile)) AfxMessageBox(u"Write Flaw.ini error!", MB_OK);
 }
 
 }  // namespace

@@ -18,11 +18,6 @@ namespace {
 
 constexpr const TCHAR* kCardDataRoot = u"\\Storage Card\\R8Data\\";
 
-void SaveFlawPara()
-{
-    if (!g_FlawPara.Save(kFlawParaFile)) AfxMessageBox(u"Write Flaw.ini error!", MB_OK);
-}
-
 // The "V8100" has one channel and model class 1; every other device type is
 // never class 1.
 void FitModelClass()
@@ -48,6 +43,11 @@ WORD ChooseStorage()
 }
 
 }  // namespace
+
+void SaveFlawPara()
+{
+    if (!g_FlawPara.Save(kFlawParaFile)) AfxMessageBox(u"Write Flaw.ini error!", MB_OK);
+}
 
 void PrepareFlawParameters()
 {

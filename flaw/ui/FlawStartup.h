@@ -8,6 +8,8 @@ class CTestApp;
 // again, chooses the data storage, names the component by the language, saves
 // the file and starts a new document.
 void PrepareFlawParameters();
+// Saves g_FlawPara to R8Flaw.ini; a failure shows "Write Flaw.ini error!".
+void SaveFlawPara();
 // Runs CFlawDlg modally as the application's main window.
 void RunFlawMainDialog(CTestApp& app);
 

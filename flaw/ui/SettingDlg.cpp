@@ -5,6 +5,7 @@
 #include "flaw/ui/AdvancedSetting.h"
 #include "flaw/ui/CommonSettingPag.h"
 #include "flaw/ui/FlawDlg.h"
+#include "flaw/ui/FlawStartup.h"
 #include "framework/DialogHelpers.h"
 #include "framework/FieldInput.h"
 #include "framework/LangText.h"
@@ -28,11 +29,6 @@ void AssignBlock(const CFlawPara& from)
 {
     CSamplingBlockLock lock;
     g_FlawPara = from;
-}
-
-void SaveBlock()
-{
-    if (!g_FlawPara.Save(kFlawParaFile)) AfxMessageBox(u"Write Flaw.ini error!", MB_OK);
 }
 
 }  // namespace
@@ -111,7 +107,7 @@ void CSettingDlg::OnOK()
         }
     }
 
-    SaveBlock();
+    SaveFlawPara();
     {
         CFrameLockHold lock;
         g_FlawPara.ApplyToDocument(&g_FlawDoc);
@@ -129,7 +125,7 @@ void CSettingDlg::OnCancel()
 {
     ReturnCommonPage();
     AssignBlock(m_paraBackup);
-    if (g_UiState.m_bZeroRequested) SaveBlock();
+    if (g_UiState.m_bZeroRequested) SaveFlawPara();
     CDialog::OnCancel();
 }
 

@@ -37,11 +37,6 @@ void AssignBlock(const CTestPara& from)
     g_TestPara = from;
 }
 
-void SaveBlock()
-{
-    if (!g_TestPara.Save(kStrengthParaFile)) AfxMessageBox(u"Write R8Strength.ini error!", MB_OK);
-}
-
 }  // namespace
 
 CSettingDlg::CSettingDlg(CStrengthDlg* pMain) : CDialog(IDD, nullptr), m_pMain(pMain) {}
@@ -125,7 +120,7 @@ void CSettingDlg::OnOK()
         m_pMain->ResetDisplay();
     }
 
-    SaveBlock();
+    SaveTestPara();
     g_TestPara.ApplyToDocument(&g_ProjectDoc);
 
     if (g_UiState.m_bDataTaken == 1) {
@@ -144,7 +139,7 @@ void CSettingDlg::OnCancel()
 {
     ReturnCommonPage();
     AssignBlock(m_paraBackup);
-    if (g_UiState.m_bZeroRequested) SaveBlock();
+    if (g_UiState.m_bZeroRequested) SaveTestPara();
     CDialog::OnCancel();
 }
 

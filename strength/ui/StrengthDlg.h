@@ -75,7 +75,7 @@ public:
     void CreateViews();
     void CreateChildWindows();
     // Enabled buttons and captions by the sampling state; the focus to Sample.
-    void UpdateButtons();
+    void UpdateButtons() override;
 
     // ---- keys and battery (StrengthKeys.cpp) ----
     // Hides the panel on a press outside it and the view, then HandleKeys,
@@ -94,7 +94,7 @@ public:
     void AdvancePoint();
     // Copies the view's point into point k (from 1) and its test area.
     void StorePoint(int k);
-    void StartZeroSampling();
+    void StartZeroSampling() override;
     void FinishZeroCalibration();
 
     // ---- result grid (StrengthGrid.cpp) ----
@@ -106,7 +106,7 @@ public:
     void ShowPoint(int nPoint) override;
     void RefreshDisplay(int nMode, int nPoint = 0);
     // A new document and an empty screen.
-    void ResetDisplay();
+    void ResetDisplay() override;
     // TRUE when the strength was computed from the selected curve.
     BOOL ComputeStrength();
     void EditAreaValues(int nRow, int nColumn);
@@ -118,7 +118,7 @@ public:
 
     // ---- files (StrengthFiles.cpp) ----
     // TRUE when the file was written.
-    BOOL SaveComponentFile();
+    BOOL SaveComponentFile() override;
     // Pads the last test area and saves when anything is to be saved. FALSE only
     // when that save failed (after its message): commands that put the component
     // away stop then; the power-off paths go on.
@@ -133,8 +133,8 @@ public:
     // The strength record's area records up to `nAreas`.
     void GrowAreaRecords(int nAreas);
     // The file named by g_UiState.m_strSelectedFile into the document.
-    BOOL OpenDataFile();
-    void FillFolderPaneParam();
+    BOOL OpenDataFile() override;
+    void FillFolderPaneParam() override;
     void ChooseDataFile();
     // The current component's file: its project folder joined with
     // m_strComponentName; FALSE when a name is refused.
@@ -173,7 +173,6 @@ public:
     static int OnBrowserNetworkCheck();
 
     // ---- data ----
-    CSonicComponent* m_pComponent = nullptr;       // current component of g_ProjectDoc
     CStrengthComponent* m_pStrengthComp = nullptr; // its strength record
     CUploadManager* m_pUploadManager = nullptr;
     CIconArea* m_pIconArea = nullptr; // the status strip of the upload

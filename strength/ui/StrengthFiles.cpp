@@ -255,7 +255,7 @@ BOOL CStrengthDlg::OpenDataFile()
     if (file.m_hFile != CFile::hFileNull) file.Abort();
     if (!loaded || fetched == CTestPara::kFetchRefused) return refuse(damaged);
 
-    if (!g_TestPara.Save(kStrengthParaFile)) AfxMessageBox(u"Write R8Strength.ini error!", MB_OK);
+    SaveTestPara();
     g_UiState.m_bDataTaken = 1;
     g_UiState.m_bFileLoaded = 1;
     SelectCurrentComponent();
@@ -346,7 +346,7 @@ void CStrengthDlg::OnParam()
             g_TestPara.Reset(static_cast<WORD>(g_UiState.m_nStorageSel));
         }
         ResetDisplay();
-        if (!g_TestPara.Save(kStrengthParaFile)) AfxMessageBox(u"Write R8Strength.ini error!", MB_OK);
+        SaveTestPara();
         g_TestPara.ApplyToDocument(&g_ProjectDoc);
     }
     UpdateButtons();

@@ -20,11 +20,6 @@ namespace {
 
 constexpr const TCHAR* kCardDataRoot = u"\\Storage Card\\R8Data\\";
 
-void SaveTestPara()
-{
-    if (!g_TestPara.Save(kStrengthParaFile)) AfxMessageBox(u"Write R8Strength.ini error!", MB_OK);
-}
-
 // The "V8100" has one channel and model class 1; every other device type is
 // never class 1.
 void FitModelClass()
@@ -51,6 +46,11 @@ WORD ChooseStorage()
 }
 
 }  // namespace
+
+void SaveTestPara()
+{
+    if (!g_TestPara.Save(kStrengthParaFile)) AfxMessageBox(u"Write R8Strength.ini error!", MB_OK);
+}
 
 void PrepareStrengthParameters()
 {

@@ -8,6 +8,8 @@ class CTestApp;
 // the data storage, names the component by the language and starts a new
 // document.
 void PrepareStrengthParameters();
+// Saves g_TestPara to R8Strength.ini; a failure shows "Write R8Strength.ini error!".
+void SaveTestPara();
 // Runs CStrengthDlg modally as the application's main window.
 void RunStrengthMainDialog(CTestApp& app);
 

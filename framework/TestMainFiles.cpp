@@ -1,0 +1,163 @@
+// CTestMainDlg, component files named by the parameter block: the save into
+// the project folder, the staging copy, opening a file chosen in the file
+// browser, and the File and Para. commands of the flaw and the crack program.
+// The program hands its names over in m_fileNames and its document, display
+// and settings through the hooks.
+//
+// Every path is built through the path join; a name the join refuses is a file
+// that cannot be made. The storage (card or flash disk) is chosen again at
+// every save.
+#include "framework/DataNames.h"
+#include "framework/LangText.h"
+#include "framework/PathText.h"
+#include "framework/TestApp.h"
+#include "framework/TestMainDlg.h"
+#include "framework/UiState.h"
+#include "strength/data/SonicComponent.h"
+
+namespace {
+
+CString LangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
+
+}  // namespace
+
+CString CTestMainDlg::BlockProjectName() const
+{
+    return ReadGbkField(m_fileNames.pszProject, m_fileNames.nProjectBytes);
+}
+
+CString CTestMainDlg::BlockComponentName() const
+{
+    return ReadGbkField(m_fileNames.pszComponent, m_fileNames.nComponentBytes);
+}
+
+CString CTestMainDlg::ProgramDataFolder() const
+{
+    return GetProgramDataFolder(m_fileNames.pStorage ? *m_fileNames.pStorage : 1, m_fileNames.pszDataFolder);
+}
+
+BOOL CTestMainDlg::SaveComponentFile()
+{
+    if (!m_fileNames.pStorage) return FALSE;
+    WORD& storage = *m_fileNames.pStorage;
+    if (!CheckStorageSpace(storage)) {
+        ShowMessage(LangMessage(159));
+        return FALSE;
+    }
+    const CString component = BlockComponentName();
+    g_UiState.m_strComponentName = component + m_fileNames.pszExtension;
+    if (g_UiState.m_strComponentName.GetLength() < 5) return FALSE;
+
+    const CString root = ProgramDataFolder();
+    CString projectFolder, path;
+    if (!JoinDataPath(root, BlockProjectName(), projectFolder) ||
+        !JoinDataFilePath(projectFolder, component, m_fileNames.pszExtension, path)) {
+        ShowMessage(LangMessage(158));
+        return FALSE;
+    }
+    return WriteDataFile(GetStorageDataRoot(storage), root, projectFolder, path,
+                         [this](CArchive& archive) { SaveDocument(archive); });
+}
+
+BOOL CTestMainDlg::CopyToUploadFolder()
+{
+    const CString component = BlockComponentName();
+    g_UiState.m_strComponentName = component + m_fileNames.pszExtension;
+    if (g_UiState.m_strComponentName.GetLength() < 5) return FALSE;
+    CString projectFolder, source, target;
+    if (!JoinDataPath(ProgramDataFolder(), BlockProjectName(), projectFolder) ||
+        !JoinDataFilePath(projectFolder, component, m_fileNames.pszExtension, source) ||
+        !JoinDataFilePath(kUploadStagingFolder, component, m_fileNames.pszExtension, target))
+        return FALSE;
+    return CopyToStagingFolder(source, target);
+}
+
+BOOL CTestMainDlg::OpenDataFile()
+{
+    const CString selected = g_UiState.m_strSelectedFile;
+    int fetched = 0;
+    const BOOL read = ReadDataFile(
+        selected, [this](CArchive& archive, int& loadError) { return LoadDocument(archive, loadError); },
+        [&] { return FetchDocumentSettings(GetFileTitleOfPath(selected)); }, fetched);
+    if (!read) {
+        // A clean new document: nothing half-read stays behind.
+        ResetDisplay();
+        return FALSE;
+    }
+    SaveParameterFile();
+    g_UiState.m_bDataTaken = 1;
+    g_UiState.m_bFileLoaded = 1;
+    TakeUpCurrentComponent();
+    if (fetched == 0 || !m_pComponent) return FALSE;
+    g_UiState.m_nPointCounter = m_pComponent->m_nPointCount;
+    return TRUE;
+}
+
+void CTestMainDlg::FillFolderPaneParam()
+{
+    // No network functions in the browser.
+    const CString root = ProgramDataFolder();
+    FillBrowserBlock(root, root + BlockProjectName() + u"\\");
+}
+
+void CTestMainDlg::FileCommand()
+{
+    FillFolderPaneParam();
+    g_UiState.m_strSelectedFile = theApp.ShowFolderPane(g_UiState.m_pFolderPaneParam);
+    const CString selected = g_UiState.m_strSelectedFile;
+    if (selected.IsEmpty()) return;
+    if (g_UiState.m_bDataTaken == 1) CompleteComponent();
+
+    const CString folder = GetFolderOfPath(selected);
+    g_UiState.m_strSelectedFolder = folder;
+    g_UiState.m_strComponentName = GetFileNameOfPath(selected);
+    // The project field takes only a name that can be the project folder of
+    // the next save; another keeps the block's project.
+    const CString project = GetFileNameOfPath(folder);
+    if (m_fileNames.pfnTakesOpenedProject && m_fileNames.pfnTakesOpenedProject(project))
+        CopyToGbkField(m_fileNames.pszProject, m_fileNames.nProjectBytes, project);
+
+    ResetDisplay();
+    if (OpenDataFile()) ShowOpenedComponent();
+    UpdateButtons();
+}
+
+void CTestMainDlg::ParamCommand()
+{
+    g_UiState.m_bZeroRequested = 0;
+    if (RunSettingsDialog() == IDOK && g_UiState.m_bDataTaken != 1) TakeNewSettings();
+    if (g_UiState.m_bZeroRequested) StartZeroSampling();
+    if (g_UiState.m_bResetRequested) {
+        g_UiState.m_bResetRequested = 0;
+        g_UiState.m_fZeroRodTime = 0.0f;
+        if (g_UiState.m_bDataTaken == 1) CompleteComponent();
+        FactoryReset();
+    }
+    UpdateButtons();
+}
+
+// ---- the hooks' defaults: a program without such files has nothing to do ----
+
+void CTestMainDlg::SaveDocument(CArchive&) {}
+
+BOOL CTestMainDlg::LoadDocument(CArchive&, int&) { return FALSE; }
+
+int CTestMainDlg::FetchDocumentSettings(const CString&) { return -1; }
+
+void CTestMainDlg::SaveParameterFile() {}
+
+void CTestMainDlg::ResetDisplay() {}
+
+void CTestMainDlg::TakeUpCurrentComponent() {}
+
+void CTestMainDlg::ShowOpenedComponent() {}
+
+void CTestMainDlg::UpdateButtons() {}
+
+INT_PTR CTestMainDlg::RunSettingsDialog() { return IDCANCEL; }
+
+void CTestMainDlg::TakeNewSettings() {}
+
+void CTestMainDlg::StartZeroSampling() {}
+
+void CTestMainDlg::FactoryReset() {}
