@@ -2,7 +2,8 @@
 // what the file can describe and reports damage only through the archive's
 // exceptions; a loaded document has halves whose counts agree, and it saves to
 // bytes that load and save again to the same bytes. The depth computation runs
-// on whatever loaded, and the settings taken from it stay in range.
+// on whatever loaded and leaves a document that still saves to bytes that load,
+// and the settings taken from it stay in range.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -39,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (r8fuzz::SaveDocument(*doc) != first) std::abort();
     CCrackCalc calc;
     calc.RecomputeCrackDepths(doc->m_resultSet);
+    // What the computation stored is saved with the component: it must read back.
+    if (!Load(r8fuzz::SaveDocument(*doc), *doc)) std::abort();
     // The settings taken from a file size the acquisition's buffers.
     CCrackPara para;
     if (para.FetchFromDocument(doc, u"title") == 1 &&

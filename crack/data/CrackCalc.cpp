@@ -48,6 +48,9 @@ void CCrackCalc::FitNonCrossLine(const CCrackRecord& record, CCrackResultHeader&
     } else {
         FitLinear(times.data(), distances.data(), static_cast<int>(times.size()), 0);
         if (!distancesDiffer) m_fR = 0.0f;
+        // Times too close for single precision, or values too large for it,
+        // leave no line: what is stored must read back.
+        if (!std::isfinite(m_fA) || !std::isfinite(m_fB) || !std::isfinite(m_fR)) m_fA = m_fB = m_fR = 0.0f;
     }
     header.m_fA = m_fA;
     header.m_fB = m_fB;
@@ -67,6 +70,7 @@ void CCrackCalc::ComputePointDepths(CCrackRecord& record) const
                 float q = point.m_fTime * m_fB / l;
                 float u = q * q - 1.0f;
                 if (u >= 0.0f) depth = static_cast<float>(std::sqrt(static_cast<double>(u))) * l / 2.0f;
+                if (!std::isfinite(depth)) depth = kNoDepth;
             }
         }
         point.m_fDepth = depth;

@@ -49,7 +49,7 @@ CCrackPoint::CCrackPoint()
 void CCrackPoint::Read(CArchive& ar)
 {
     ReadText(ar, m_szName, sizeof m_szName);
-    ar >> m_fTime >> m_fRawTime >> m_fDistance >> m_nPhaseReversal >> m_nMarker >> m_nValid >> m_fDepth;
+    RecordReader(ar) >> m_fTime >> m_fRawTime >> m_fDistance >> m_nPhaseReversal >> m_nMarker >> m_nValid >> m_fDepth;
     SkipBytes(ar, kPointReserved);
 }
 
@@ -97,7 +97,8 @@ void CCrackRecord::Read(CArchive& ar)
     ReadText(ar, m_szTester, sizeof m_szTester);
     ReadText(ar, m_szTesterCert, sizeof m_szTesterCert);
     SkipBytes(ar, kRecordReserved);
-    ar >> m_nPointCount >> m_nOrdinary >> m_fStart >> m_fStep >> m_nManual >> m_fPhaseDepth >> m_fCrackDepth;
+    RecordReader(ar) >> m_nPointCount >> m_nOrdinary >> m_fStart >> m_fStep >> m_nManual >> m_fPhaseDepth >>
+        m_fCrackDepth;
     SkipBytes(ar, kRecordReserved);
 
     RepairDate(m_szTestDate, sizeof m_szTestDate);
@@ -160,7 +161,7 @@ void CCrackRecord::InitNonCrossRecord(const char* component, std::size_t compone
 
 void CCrackResultHeader::Read(CArchive& ar)
 {
-    ar >> m_nCount >> m_fA >> m_fB >> m_fR;
+    RecordReader(ar) >> m_nCount >> m_fA >> m_fB >> m_fR;
 }
 
 void CCrackResultHeader::Write(CArchive& ar) const

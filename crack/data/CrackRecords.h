@@ -6,8 +6,9 @@
 //
 // The readers check every count before they allocate: a count that is
 // negative or describes more bytes than the file has left throws the
-// archive's badIndex error. Texts are read within their widths; dates that are
-// not valid date texts are replaced by today's. UI thread only.
+// archive's badIndex error, and so does a number that is no number (NaN, an
+// infinity): the program never writes one. Texts are read within their widths;
+// dates that are not valid date texts are replaced by today's. UI thread only.
 #pragma once
 
 #include <cstddef>

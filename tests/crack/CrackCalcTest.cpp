@@ -72,6 +72,10 @@ TEST(CrackCalc, NonCrossLineFit)
         {"one valid point: no line", {{100, 20}, {150, 30, 0}}, 0.0f, 0.0f, 0.0f},
         {"equal times: no line", {{100, 20}, {150, 20}}, 0.0f, 0.0f, 0.0f},
         {"equal distances: r = 0", {{100, 20}, {100, 30}}, 100.0f, 0.0f, 0.0f},
+        // The squares formed in single precision cancel below zero: r would
+        // be no number, and the file that stored it could not be read again.
+        {"times too close for single precision: no line", {{100, 2000.0f}, {150, 2000.2f}}, 0.0f, 0.0f, 0.0f},
+        {"values too large for single precision: no line", {{100, 1e38f}, {150, 2e38f}}, 0.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
         CCrackCalc calc;
@@ -126,6 +130,7 @@ TEST(CrackCalc, PointDepths)
         {"zero spacing", 0, 5, {0, 25}, -1.0f, MARK_REJECT_AUTO},
         {"no line", 0, 0, {100, 25}, -1.0f, MARK_REJECT_AUTO},
         {"a depth keeps a manual marker", 0, 5, {100, 25, 1, MARK_REJECT_MANUAL}, 37.5f, MARK_REJECT_MANUAL},
+        {"too large for single precision", 0, 5, {100, 3e38f}, -1.0f, MARK_REJECT_AUTO},
     };
     for (const Case& c : cases) {
         CCrackRecord record = Record({c.point});
