@@ -30,6 +30,7 @@
 #include "platform/files/ShellFileOperation.h"
 #include "platform/text/Codepage.h"
 #include "platform/gdi/PaintDC.h"
+#include "platform/grid/GridCtrl.h"
 #include "platform/gdi/Pen.h"
 #include "platform/gdi/WindowDC.h"
 #include "platform/threads/ThreadQueue.h"
@@ -383,7 +384,54 @@ BOOL CTestMainDlg::PreTranslateMessage(MSG* pMsg)
 {
     HidePanelOutside(pMsg);
     if (HandleKeys(pMsg)) return TRUE;
+    if (HandleGridDrag(pMsg)) return TRUE;
     return CDialog::PreTranslateMessage(pMsg);
+}
+
+BOOL CTestMainDlg::HandleGridDrag(MSG* pMsg)
+{
+    CGridCtrl* grid = m_pDragGrid;
+    if (!pMsg || !grid || !grid->GetSafeHwnd() || pMsg->hwnd != grid->GetSafeHwnd()) return FALSE;
+    switch (pMsg->message) {
+    case WM_LBUTTONDOWN:
+        m_ptDragLast = pMsg->pt;
+        m_bGridDragging = TRUE;
+        return FALSE;
+    case WM_LBUTTONUP:
+        m_bGridDragging = FALSE;
+        return FALSE;
+    case WM_MOUSEMOVE:
+        break;
+    default:
+        return FALSE;
+    }
+    if (!m_bGridDragging || grid->GetRowCount() < m_nDragMinRows) return FALSE;
+
+    // Positions are the stylus's screen positions; the grid rectangle of the
+    // layout is in the dialog's client coordinates.
+    CRect area = g_UiState.m_rcGrid;
+    ClientToScreen(&area);
+    const CPoint start = m_ptDragLast;
+    if (!area.PtInRect(start) || g_UiState.m_bDataTaken != 1 || g_UiState.m_nSampleState != 0) return FALSE;
+    const int rowHeight = grid->GetRowCount() > 1 ? grid->GetRowHeight(1) : grid->GetRowHeight(0);
+    const int columnWidth = grid->GetColumnCount() > 1 ? grid->GetColumnWidth(1) : 0;
+    const bool inBody = start.y > area.top + grid->GetRowHeight(0) + 1 && start.x <= area.right - columnWidth &&
+                        start.y <= area.bottom - rowHeight;
+    if (!inBody) return FALSE;
+
+    const CPoint now = pMsg->pt;
+    const int dy = now.y - start.y;
+    const int dx = now.x - start.x;
+    // The content follows the stylus: pulling up shows the rows further down.
+    if (dy < -rowHeight || dy > rowHeight) {
+        grid->SendMessage(WM_VSCROLL, MAKEWPARAM(dy < 0 ? SB_PAGEDOWN : SB_PAGEUP, 0), 0);
+        m_ptDragLast = now;
+    }
+    if (dx < -columnWidth || dx > columnWidth) {
+        grid->SendMessage(WM_HSCROLL, MAKEWPARAM(dx < 0 ? SB_LINERIGHT : SB_LINELEFT, 0), 0);
+        m_ptDragLast = now;
+    }
+    return TRUE;
 }
 
 BOOL CTestMainDlg::HandleKeys(MSG* pMsg)

@@ -4,7 +4,7 @@
 // child windows every program has (waveform view, button panel, result
 // overlay, saving notice, battery indicator), the command row, the background
 // picture, the keypad with its key repeat, the battery warnings, the re-test
-// blink and the power key.
+// blink, the power key and the drag-scrolling of a result grid.
 //
 // Keys arrive after the application's keypad remapping. A held key acts once
 // on the press, again after 500 ms and then every 10 ms (timer 1) until it is
@@ -40,6 +40,7 @@
 
 class CArchive;
 class CBatteryCtrl;
+class CGridCtrl;
 class CSonicComponent;
 
 // The application's frame lock for a scope: the acquisition thread writes the
@@ -134,6 +135,14 @@ public:
     // The off-screen background with the area frames and captions.
     virtual void DrawBackground();
     BOOL HandleKeys(MSG* pMsg);
+    // Drag-scrolling of the result grid m_pDragGrid (none: no dragging), like
+    // pushing the sheet: a move of more than a row up or down pages the rows,
+    // of more than a column sideways moves one column. Only while idle with
+    // data taken, for a drag whose last position lies in the grid's body
+    // (not the title row, the last column's width at the right or the last
+    // row's height at the bottom); a grid of fewer than m_nDragMinRows rows
+    // takes no move. TRUE when a move was taken, scrolled or not.
+    BOOL HandleGridDrag(MSG* pMsg);
     void HidePanelOutside(const MSG* pMsg);
     CWnd* PanelWindow() const;
     void StartRepeat(int nKey);
@@ -302,6 +311,10 @@ public:
     int m_bPowerOffBusy = 0;
     char* m_pszBrowserRoot = nullptr; // 8-bit texts of the file browser's block
     char* m_pszBrowserFile = nullptr;
+    CGridCtrl* m_pDragGrid = nullptr;
+    int m_nDragMinRows = 1;
+    BOOL m_bGridDragging = FALSE; // the stylus went down on the grid
+    CPoint m_ptDragLast;          // screen position the drag is measured from
     // F13 posts Retest while measuring even when the button is disabled.
     BOOL m_bRetestKeyWhileMeasuring = FALSE;
     // The captions drawn into the three areas of the background.

@@ -26,6 +26,8 @@ constexpr COLORREF kTextColour = RGB(0, 102, 153);
 constexpr UINT kHeaderFormat = DT_CENTER | DT_WORDBREAK;
 constexpr UINT kCellFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
 constexpr int kRowsPerPage = 9;
+// Pixels a release must lie above or below the press to turn the page.
+constexpr int kSwipeDistance = 30;
 
 CString LangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
 
@@ -236,6 +238,36 @@ void CCrackChart::FillStatisticsGrid()
     }
     if (rows > 1) m_pGrid->SetRowHeight(1, m_pGrid->GetRowHeight(0));
     m_pGrid->Invalidate();
+}
+
+BOOL CCrackChart::PreTranslateMessage(MSG* pMsg)
+{
+    if (HandleGridSwipe(pMsg)) return TRUE;
+    return CWnd::PreTranslateMessage(pMsg);
+}
+
+BOOL CCrackChart::HandleGridSwipe(const MSG* pMsg)
+{
+    if (!pMsg || !m_pGrid->GetSafeHwnd() || pMsg->hwnd != m_pGrid->GetSafeHwnd()) return FALSE;
+    if (pMsg->message == WM_LBUTTONDOWN) {
+        m_ptPress = pMsg->pt;
+        m_bPressSeen = 1;
+        return FALSE;
+    }
+    if (pMsg->message != WM_LBUTTONUP) return FALSE;
+    m_ptRelease = pMsg->pt;
+    const int dy = m_ptRelease.y - m_ptPress.y;
+    if ((dy > kSwipeDistance || dy < -kSwipeDistance) && m_bPressSeen &&
+        g_CrackDoc.m_sonicFile.m_arrComponents.GetSize() > kRowsPerPage) {
+        // The other page, from its first record.
+        const bool toSecond = !m_pStatPage || *m_pStatPage == 1;
+        g_CrackDoc.m_nCurrentCrack = toSecond ? kRowsPerPage : 0;
+        if (m_pStatPage) *m_pStatPage = toSecond ? 2 : 1;
+        if (auto* dlg = dynamic_cast<CCrackDlg*>(GetParent())) dlg->SelectCrack();
+        return TRUE;
+    }
+    m_bPressSeen = 0;
+    return FALSE;
 }
 
 BOOL CCrackChart::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)

@@ -1,7 +1,8 @@
 // CCrackChart: the pane on the right of the crack main dialog. Its upper part
 // is a statistics grid of the component's records (number, name, depth), nine
 // to a page; a tap on a row makes that record current and has the main dialog
-// select it. Its lower part is the time-distance chart of the current record
+// select it, and a vertical swipe over it turns to the other page (taking up
+// its first record) once the component has ten records. Its lower part is the time-distance chart of the current record
 // (sound time across, distance upwards, points joined in point order), with
 // the NonCross record as a second, red line when a crack is current, titled
 // with the record's depth. Everything is drawn from g_CrackDoc into an
@@ -44,12 +45,20 @@ public:
     CGridCtrl* m_pGrid = nullptr;
     int* m_pStatPage = nullptr;  // the main dialog's page number
 
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    // The page swipe over the statistics grid: TRUE when a release ended a
+    // swipe that turned the page.
+    BOOL HandleGridSwipe(const MSG* pMsg);
+
 protected:
     void OnPaint();
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     void DrawChart(CDC& dc);
     void FillStatisticsGrid();
 
+    CPoint m_ptPress;    // screen positions of the last press and release on the grid
+    CPoint m_ptRelease;
+    int m_bPressSeen = 0;
     CRect m_rcClient;
     CDC m_dcMem;
     CBitmap m_bmpMem;

@@ -37,6 +37,9 @@ END_MESSAGE_MAP()
 CCrackDlg::CCrackDlg(CWnd* pParent) : CTestMainDlg(IDD, pParent)
 {
     m_pGrid = new CSchemeGridCtrl;
+    // Dragging pages the point rows; a grid of the title row alone has none.
+    m_pDragGrid = m_pGrid;
+    m_nDragMinRows = 2;
     m_pChart = new CCrackChart;
     m_fileNames = {g_CrackPara.m_szProject, sizeof g_CrackPara.m_szProject,
                    g_CrackPara.m_szComponent, sizeof g_CrackPara.m_szComponent,

@@ -4,8 +4,8 @@
 // of at most 15 points; the dialog measures the current record's points, keeps
 // them in g_CrackDoc, recomputes every depth after each change and shows the
 // result grid, the fitted line and the time-distance chart. What every main
-// dialog has (children, command row, keypad, battery, power key) comes from
-// CTestMainDlg.
+// dialog has (children, command row, keypad, grid dragging, battery, power
+// key) comes from CTestMainDlg.
 //
 // The class is written in five source files:
 //   CrackDlg.cpp      object, OnInitDialog, child windows, buttons, readout block

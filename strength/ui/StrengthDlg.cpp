@@ -59,6 +59,7 @@ CStrengthDlg::CStrengthDlg(CWnd* pParent) : CTestMainDlg(IDD, pParent)
 {
     // Built now, made windows by OnInitDialog.
     m_pGrid = new CSchemeGridCtrl; // the kit grid in the UI state's colour scheme
+    m_pDragGrid = m_pGrid;
     m_pResultPage = new CQfStrengthGraphDlg(this);
     m_pCommonPage = new CCommonSettingPag;
     m_pIconArea = new CIconArea;

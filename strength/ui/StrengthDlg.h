@@ -11,7 +11,7 @@
 // The class is written in five source files:
 //   StrengthDlg.cpp      object, OnInitDialog, child windows, buttons, readout
 //                        block, message map
-//   StrengthKeys.cpp     pre-translation, the battery service's state
+//   StrengthKeys.cpp     the battery service's state
 //   StrengthMeasure.cpp  measuring: sampling, points, re-test, zero time
 //   StrengthGrid.cpp     result grid, test-area input, strength computation
 //   StrengthFiles.cpp    component files, file browser, settings, exit
@@ -76,11 +76,7 @@ public:
     void CreateChildWindows();
     // Enabled buttons and captions by the sampling state; the focus to Sample.
     void UpdateButtons() override;
-
-    // ---- keys and battery (StrengthKeys.cpp) ----
-    // Hides the panel on a press outside it and the view, then HandleKeys,
-    // HandleGridDrag, the dialog.
-    BOOL PreTranslateMessage(MSG* pMsg) override;
+    // Keys and the grid's drag are CTestMainDlg's (m_pDragGrid is the grid).
 
     // ---- measuring (StrengthMeasure.cpp) ----
     void StartSampleThread();
@@ -113,8 +109,6 @@ public:
     // 1 confirmed, 0 cancelled.
     int InputAreaValues(int nRow, int nColumn);
     void SelectGridRow(BOOL bScroll);
-    // TRUE when the message was a drag on the grid that scrolled it.
-    BOOL HandleGridDrag(MSG* pMsg);
 
     // ---- files (StrengthFiles.cpp) ----
     // TRUE when the file was written.
@@ -197,8 +191,6 @@ protected:
 
     // ---- result grid (StrengthGrid.cpp) ----
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
-    CPoint m_ptDragStart;         // screen position of the stylus press on the grid
-    BOOL m_bGridDragging = FALSE; // the stylus is down on the grid
 
     // ---- files (StrengthFiles.cpp) ----
     void OnFile();

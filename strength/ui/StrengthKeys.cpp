@@ -1,18 +1,9 @@
-// The main dialog's pre-translation (the keypad of CTestMainDlg, then the
-// grid's drag) and the battery service's state.
+// The battery service's state for the main dialog.
 #include "framework/UiState.h"
 #include "platform/devices/BatteryStateNotifier.h"
 #include "strength/ui/StrengthDlg.h"
 
 static_assert(WM_BATTERY_STATE == platform::devices::kBatteryStateMessage);
-
-BOOL CStrengthDlg::PreTranslateMessage(MSG* pMsg)
-{
-    HidePanelOutside(pMsg);
-    if (HandleKeys(pMsg)) return TRUE;
-    if (HandleGridDrag(pMsg)) return TRUE;
-    return CDialog::PreTranslateMessage(pMsg);
-}
 
 // The battery service of the platform posts it from inside this process; the
 // window system offers no way to post into the process from outside (see the

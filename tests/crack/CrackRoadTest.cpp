@@ -41,6 +41,7 @@
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
+#include "tests/crack/CrackFixtures.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/TempImage.h"
@@ -506,4 +507,177 @@ TEST(CrackGridCell, TextsThatBreakIntoLinesSitLower)
         EXPECT_EQ(CCrackGridCell::TextFormat(c.text, c.format, rc), c.drawn) << platform::text::WideToUtf8(c.text);
         EXPECT_EQ(rc, CRect(10, 20 + c.drop, 110, 60 + c.drop)) << platform::text::WideToUtf8(c.text);
     }
+}
+
+namespace
+{
+
+// Records 0..count-1 on the open main dialog, as a file would bring them:
+// record 0 the NonCross line of two points, every crack "C<n>" with `points`
+// points; then record `current` is taken up as the statistics grid does.
+void OpenRecords(UiDriver& d, CCrackDlg& dlg, int count, int points, int current)
+{
+    d.OnUi([&] {
+        g_CrackDoc.NewDocument(g_CrackPara, 0);
+        r8test::AddRecord(g_CrackDoc, 0, {{100, 20}, {150, 30}});
+        for (int i = 1; i < count; ++i) {
+            r8test::AddRecord(g_CrackDoc, i, {{100, 25}});
+            CSonicComponent& sampling = g_CrackDoc.m_sonicFile.m_arrComponents[i];
+            CCrackRecord& record = g_CrackDoc.m_resultSet.m_arrRecords[i];
+            sampling.m_arrPoints.SetSize(points);
+            record.m_arrPoints.SetSize(points);
+            for (int k = 0; k < points; ++k) {
+                sampling.m_arrPoints[k] = sampling.m_arrPoints[0];
+                sampling.m_arrPoints[k].m_fDistance = 100.0f + 10.0f * k;
+                record.m_arrPoints[k] = record.m_arrPoints[0];
+                record.m_arrPoints[k].m_fDistance = 100.0f + 10.0f * k;
+            }
+            sampling.m_nPointCount = record.m_nPointCount = static_cast<SHORT>(points);
+            std::snprintf(record.m_szCrackName, sizeof record.m_szCrackName, "C%d", i);
+        }
+        g_CrackDoc.m_nCurrentCrack = current;
+        dlg.SelectCrack();
+    });
+}
+
+} // namespace
+
+TEST_F(CrackRoadTest, DraggingTheResultGridPagesItsRowsOnlyFromItsBodyWhileIdle)
+{
+    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+        OpenRecords(d, dlg, 2, CCrackDlg::kMaxPoints, 1);
+        int rowHeight = 0;
+        CPoint body, title;
+        int rows = 0, range = 0;
+        d.OnUi([&] {
+            rows = dlg.m_pGrid->GetRowCount();
+            int low = 0;
+            dlg.m_pGrid->GetScrollRange(SB_VERT, &low, &range);
+            rowHeight = dlg.m_pGrid->GetRowHeight(2);
+            CRect r;
+            dlg.m_pGrid->GetCellRect(3, 2, &r);
+            dlg.m_pGrid->ClientToScreen(&r);
+            body = r.CenterPoint();
+            dlg.m_pGrid->GetCellRect(0, 2, &r);
+            dlg.m_pGrid->ClientToScreen(&r);
+            title = r.CenterPoint();
+        });
+        ASSERT_EQ(rows, CCrackDlg::kMaxPoints + 1);
+        ASSERT_GT(range, 0) << "fifteen points do not fit the grid";
+        auto position = [&] {
+            int pos = 0;
+            d.OnUi([&] { pos = dlg.m_pGrid->GetScrollPos(SB_VERT); });
+            return pos;
+        };
+        auto drag = [&](CPoint from, int dy) { d.Drag(from.x, from.y, from.x, from.y + dy, 1); };
+
+        EXPECT_EQ(position(), 0);
+        // Pulling up by more than a row pages down; less than a row does nothing.
+        drag(body, -rowHeight - 4);
+        ASSERT_TRUE(d.WaitUntil([&] { return position() > 0; }, kWaitMs, "paged down"));
+        const int down = position();
+        drag(body, -rowHeight / 2);
+        EXPECT_EQ(position(), down);
+        // Pushing down pages back up.
+        drag(body, rowHeight + 4);
+        ASSERT_TRUE(d.WaitUntil([&] { return position() < down; }, kWaitMs, "paged up"));
+        const int up = position();
+        // Not from the title row, and not while measuring.
+        drag(title, -3 * rowHeight);
+        EXPECT_EQ(position(), up);
+        d.OnUi([] { g_UiState.m_nSampleState = 1; });
+        drag(body, -3 * rowHeight);
+        EXPECT_EQ(position(), up);
+        d.OnUi([] { g_UiState.m_nSampleState = 0; });
+
+        // Which moves the dialog takes from the grid (a taken move never
+        // reaches the grid itself).
+        auto taken = [&](CPoint from, int dy) {
+            BOOL result = FALSE;
+            d.OnUi([&] {
+                MSG msg{dlg.m_pGrid->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, 0, 0, from};
+                EXPECT_FALSE(dlg.HandleGridDrag(&msg)) << "the press goes on to the grid";
+                msg.message = WM_MOUSEMOVE;
+                msg.pt.y += dy;
+                result = dlg.HandleGridDrag(&msg);
+                msg.message = WM_LBUTTONUP;
+                EXPECT_FALSE(dlg.HandleGridDrag(&msg)) << "the release goes on to the grid";
+            });
+            return result != FALSE;
+        };
+        EXPECT_TRUE(taken(body, 2)) << "a move too small to scroll is still the drag's";
+        EXPECT_FALSE(taken(title, -3 * rowHeight));
+        // A record without points: the title row alone.
+        d.OnUi([&] {
+            g_CrackDoc.m_nCurrentCrack = 0;
+            g_CrackDoc.m_sonicFile.m_arrComponents[0].m_nPointCount = 0;
+            g_CrackDoc.m_resultSet.m_arrRecords[0].m_nPointCount = 0;
+            dlg.FillGrid(0);
+            EXPECT_EQ(dlg.m_pGrid->GetRowCount(), 1);
+        });
+        EXPECT_FALSE(taken(body, -3 * rowHeight));
+    });
+}
+
+TEST_F(CrackRoadTest, SwipingTheStatisticsTurnsToTheOtherNineRecordsOnceThereAreTen)
+{
+    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+        auto statText = [&](int row, int col) {
+            CString text;
+            d.OnUi([&] { text = dlg.m_pChart->m_pGrid->GetItemText(row, col); });
+            return text;
+        };
+        auto statRows = [&] {
+            int rows = 0;
+            d.OnUi([&] { rows = dlg.m_pChart->m_pGrid->GetRowCount(); });
+            return rows;
+        };
+        auto rowCentre = [&](int row) {
+            CPoint p;
+            d.OnUi([&] {
+                CRect r;
+                dlg.m_pChart->m_pGrid->GetCellRect(row, 1, &r);
+                dlg.m_pChart->m_pGrid->ClientToScreen(&r);
+                p = r.CenterPoint();
+            });
+            return p;
+        };
+        auto swipe = [&](int row, int dy) {
+            const CPoint p = rowCentre(row);
+            d.Drag(p.x, p.y, p.x, p.y + dy, 2);
+        };
+
+        // Twelve records: page 1 lists records 0..8, page 2 records 9..11.
+        OpenRecords(d, dlg, 12, 2, 0);
+        EXPECT_EQ(statRows(), 10);
+        swipe(5, -40);
+        ASSERT_TRUE(d.WaitUntil([&] { return g_CrackDoc.m_nCurrentCrack == 9 && dlg.m_nStatPage == 2; }, kWaitMs,
+                                "turned to page 2"));
+        EXPECT_EQ(statRows(), 4);
+        EXPECT_EQ(statText(1, 0), CString(u"10"));
+        EXPECT_EQ(statText(1, 1), CString(u"C9"));
+        EXPECT_EQ(statText(3, 1), CString(u"C11"));
+        EXPECT_EQ(d.GridText(CCrackDlg::IDD, CCrackDlg::IDC_GRID, 1, 1), CString(u"100.0")) << "record 9 is shown";
+        // Downwards turns back, to the NonCross record.
+        swipe(2, 40);
+        ASSERT_TRUE(d.WaitUntil([&] { return g_CrackDoc.m_nCurrentCrack == 0 && dlg.m_nStatPage == 1; }, kWaitMs,
+                                "back on page 1"));
+        EXPECT_EQ(statRows(), 10);
+        EXPECT_EQ(statText(9, 1), CString(u"C8"));
+        // Thirty pixels are no swipe.
+        swipe(5, -30);
+        d.OnUi([&] {
+            EXPECT_EQ(dlg.m_nStatPage, 1);
+            EXPECT_NE(g_CrackDoc.m_nCurrentCrack, 9);
+        });
+
+        // Nine records: nothing to turn to.
+        OpenRecords(d, dlg, 9, 2, 0);
+        swipe(5, -40);
+        d.OnUi([&] {
+            EXPECT_EQ(dlg.m_nStatPage, 1);
+            EXPECT_NE(g_CrackDoc.m_nCurrentCrack, 9);
+        });
+        EXPECT_EQ(statRows(), 10);
+    });
 }
