@@ -190,14 +190,27 @@ TEST(CrackDoc, OtherProgramsFilesAreRefusedAndOnlySevenCharactersOfTheMagicCount
     }
 }
 
-TEST(CrackDoc, DamagedCountsAreRefused)
+// Counts that cannot be right, and numbers that are no numbers: no file the
+// program writes holds one, and one in the result half would travel into
+// every depth and mean.
+TEST(CrackDoc, DamagedCountsAndNumbersAreRefused)
 {
     TempImage image;
     CCrackDoc doc;
     Measure(doc);
     const std::string b = SaveDoc(image, doc);
     const std::size_t result = ResultOffset();
-    const std::size_t rec1 = result + kResultHeader + kRecord + 3 * kPoint;
+    const std::size_t rec0 = result + kResultHeader;
+    const std::size_t rec1 = rec0 + kRecord + 3 * kPoint;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    // The offsets below hit the numbers they name.
+    ASSERT_EQ(F32(b, rec1 + 274), 37.5f);
+    ASSERT_EQ(F32(b, rec0 + kRecord + 8), 20.0f);
+    ASSERT_EQ(F32(b, rec1 + kRecord + kPoint + 16), 150.0f);
+    auto number = [](std::size_t offset, float value) {
+        return [=](std::string& f) { PutF32(f, offset, value); };
+    };
     struct Case {
         const char* what;
         std::function<void(std::string&)> damage;
@@ -215,6 +228,14 @@ TEST(CrackDoc, DamagedCountsAreRefused)
              PutU16(f, result, 200);
          }},
         {"file cut in a point", [&](std::string& f) { f.resize(f.size() - 20); }},
+        {"fit's intercept NaN", number(result + 2, nan)},
+        {"fit's slope +inf", number(result + 6, inf)},
+        {"fit's correlation -inf", number(result + 10, -inf)},
+        {"record's start NaN", number(rec0 + 260, nan)},
+        {"crack depth +inf", number(rec1 + 274, inf)},
+        {"point time NaN", number(rec0 + kRecord + 8, nan)},
+        {"point distance -inf", number(rec1 + kRecord + kPoint + 16, -inf)},
+        {"last point's depth NaN", number(rec1 + kRecord + kPoint + 26, nan)},
     };
     for (const Case& c : cases) {
         std::string file = b;
@@ -225,48 +246,6 @@ TEST(CrackDoc, DamagedCountsAreRefused)
         LoadDoc(image, file, back, state, &damaged);
         EXPECT_TRUE(damaged) << c.what;
     }
-}
-
-// No file the program writes holds a number that is no number; one in the
-// result half would travel into every depth and mean, so it is damage.
-TEST(CrackDoc, NumbersThatAreNoNumbersAreRefused)
-{
-    TempImage image;
-    CCrackDoc doc;
-    Measure(doc);
-    const std::string b = SaveDoc(image, doc);
-    const std::size_t result = ResultOffset();
-    const std::size_t rec0 = result + kResultHeader;
-    const std::size_t rec1 = rec0 + kRecord + 3 * kPoint;
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float inf = std::numeric_limits<float>::infinity();
-    struct Case {
-        const char* what;
-        std::size_t offset;
-        float value;
-    } cases[] = {
-        {"fit's intercept NaN", result + 2, nan},
-        {"fit's slope +inf", result + 6, inf},
-        {"fit's correlation -inf", result + 10, -inf},
-        {"record's start NaN", rec0 + 260, nan},
-        {"crack depth +inf", rec1 + 274, inf},
-        {"point time NaN", rec0 + kRecord + 8, nan},
-        {"point distance -inf", rec1 + kRecord + kPoint + 16, -inf},
-        {"last point's depth NaN", rec1 + kRecord + kPoint + 26, nan},
-    };
-    for (const Case& c : cases) {
-        std::string file = b;
-        PutF32(file, c.offset, c.value);
-        CCrackDoc back;
-        CReadState state;
-        bool damaged = false;
-        EXPECT_FALSE(LoadDoc(image, file, back, state, &damaged)) << c.what;
-        EXPECT_TRUE(damaged) << c.what;
-    }
-    // The offsets hit the numbers they name.
-    EXPECT_EQ(F32(b, rec1 + 274), 37.5f);
-    EXPECT_EQ(F32(b, rec0 + kRecord + 8), 20.0f);
-    EXPECT_EQ(F32(b, rec1 + kRecord + kPoint + 16), 150.0f);
 }
 
 TEST(CrackDoc, CountsBeyondTheMeasuringLimitsAreRead)
