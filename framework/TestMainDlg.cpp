@@ -602,9 +602,9 @@ BOOL CTestMainDlg::CursorInPlot() const
     return plot.PtInRect(pt);
 }
 
-void CTestMainDlg::PostToSampler(UINT message) const
+void CTestMainDlg::PostToSampler(UINT message, WPARAM wParam, LPARAM lParam) const
 {
-    if (m_nSampleThreadId) ::PostThreadMessage(m_nSampleThreadId, message, 0, 0);
+    if (m_nSampleThreadId) ::PostThreadMessage(m_nSampleThreadId, message, wParam, lParam);
 }
 
 void CTestMainDlg::PostToView(UINT message) const

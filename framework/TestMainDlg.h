@@ -39,6 +39,7 @@
 #include "platform/ui/Dialog.h"
 
 class CArchive;
+struct CRuntimeClass;
 class CBatteryCtrl;
 class CGridCtrl;
 class CSonicComponent;
@@ -85,6 +86,13 @@ public:
         IDC_SPARE = 1004,
         IDC_FILE = 1005,
         IDC_EXIT = 1007,
+    };
+    // g_UiState.m_nSampleState.
+    enum {
+        kIdle = 0,
+        kSampling = 1,
+        kRetesting = 3,
+        kZeroCalibration = 4,
     };
     enum {
         kRepeatTimer = 1,
@@ -150,7 +158,8 @@ public:
     // Posts the button's click when the button is enabled.
     void PostCommand(UINT nID);
     BOOL CursorInPlot() const;
-    void PostToSampler(UINT message) const;
+    // Posts to the acquisition thread, nothing before it is started.
+    void PostToSampler(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     void PostToView(UINT message) const;
     // The one-button message box (nMode 1) or the yes/no box (nMode 0).
     int ShowMessage(const CString& strText, SHORT nMode = 1);
@@ -166,7 +175,25 @@ public:
     // network functions.
     void FillBrowserBlock(const CString& strRoot, const CString& strCurrent);
 
-    // ---- sampling runs ----
+    // ---- sampling runs (the rest in TestMainMeasure.cpp) ----
+    // Starts the acquisition thread of the given class suspended, so that its
+    // initialisation finds the window, the frame lock and the current
+    // component; the program gives it its parameter block and resumes it.
+    // NULL when the thread could not be made.
+    CSample* BeginSampleThread(CRuntimeClass* pThreadClass);
+    // Save (F11): while measuring the next frame becomes a point, after the
+    // overwrite question (m_nOverwriteMessage) when the first point's save
+    // would replace a file; idle, the cursor reading is picked unless the
+    // shown point is locked.
+    void OnSave();
+    // A frame from the acquisition thread: shown, taken as a point when Save
+    // asked for one, and the run stopped with MSG_153 once PointCapacity()
+    // points are taken (not in a calibration run); the thread re-armed.
+    LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam);
+    // The calibration run on the standard rod for the current component.
+    virtual void StartZeroSampling();
+    // Ends the calibration run; a zero time MSG_144 announces is stored.
+    void FinishZeroCalibration();
     // Ends a run: the stop (1, 1) to the acquisition thread, the idle state,
     // and no frame left to be taken as a point.
     void StopSamplingRun();
@@ -273,12 +300,32 @@ public:
     virtual INT_PTR RunSettingsDialog();
     // Settings confirmed while no data is taken.
     virtual void TakeNewSettings();
-    virtual void StartZeroSampling();
     // The block back to the factory settings, saved and applied to the
     // document; the display emptied.
     virtual void FactoryReset();
 
+    // ---- what every program's measuring adds ----
+    // m_pComponent from the document's current index.
+    virtual void SelectCurrentComponent() = 0;
+    // The current component (and record) to the acquisition thread and the views.
+    virtual void HandOverComponent() = 0;
+    // How many points a component takes.
+    virtual int PointCapacity() const = 0;
+    // Under the frame lock: the frame shown becomes the next point.
+    virtual void AdvancePoint() = 0;
+    // TRUE when the file the first point's save would write is there already.
+    virtual BOOL SaveTargetExists() = 0;
+    // TRUE when the shown point may not take a new cursor reading.
+    virtual BOOL IsShownPointLocked();
+    // The sampling interval of the block (µs).
+    virtual float SamplingInterval() const = 0;
+    // Stores a calibrated zero time into the block, its file and the component.
+    virtual void StoreZeroTime(float fZeroTime) = 0;
+    virtual void OnSample() = 0;
+
     ComponentFileNames m_fileNames;
+    // The question before the first point would replace a component file.
+    int m_nOverwriteMessage = 114;
     // The document's current component (NULL without one).
     CSonicComponent* m_pComponent = nullptr;
 

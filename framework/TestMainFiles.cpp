@@ -158,6 +158,4 @@ INT_PTR CTestMainDlg::RunSettingsDialog() { return IDCANCEL; }
 
 void CTestMainDlg::TakeNewSettings() {}
 
-void CTestMainDlg::StartZeroSampling() {}
-
 void CTestMainDlg::FactoryReset() {}

@@ -60,6 +60,7 @@ public:
     // m_pComponent and m_pRecord from the document's current index (NULL when
     // it indexes no record).
     void SelectCurrentRecord();
+    void SelectCurrentComponent() override;
     void CreateChildWindows();
     void LayoutCrackButtons();
     void UpdateButtons() override;
@@ -71,16 +72,20 @@ public:
     void PrepareCrackRecords();
     void StampComponentInfo();
     void FinishMeasuring(int n);
-    void AdvancePoint();
+    // The point taken, then the chart redrawn.
+    void AdvancePoint() override;
+    void TakeShownPoint();
     void StorePointInCrack(int n);
-    BOOL IsShownPointLocked();
+    BOOL IsShownPointLocked() override;
     // TRUE when the view's point record carries the name of point n.
     BOOL PointNamed(int n) const;
-    void StartZeroSampling() override;
-    void FinishZeroCalibration();
+    int PointCapacity() const override;
+    float SamplingInterval() const override;
+    void StoreZeroTime(float fZeroTime) override;
     // Hands the current record and the block to the acquisition thread and
     // the views.
     void HandOverRecord();
+    void HandOverComponent() override;
 
     // ---- records (CrackRecordsUi.cpp) ----
     void ResetDisplay() override;
@@ -110,8 +115,8 @@ public:
     INT_PTR RunSettingsDialog() override;
     void TakeNewSettings() override;
     void FactoryReset() override;
-    // TRUE when the file the block names is there on the block's storage.
-    BOOL ComponentFileExists();
+    // The file the block names on the block's storage.
+    BOOL SaveTargetExists() override;
 
     CCrackRecord* m_pRecord = nullptr;
     CGridCtrl* m_pGrid = nullptr;
@@ -126,14 +131,9 @@ public:
     int m_bKeypadPaused = 0;    // the crack number is being typed
 
 protected:
-    void OnSave();
-    void OnSample();
+    void OnSample() override;
     void OnRetest();
-    void OnFile();
-    void OnExit();
-    void OnParam();
     void OnNewCrack();
-    LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam);
     LRESULT OnWavePick(WPARAM wParam, LPARAM lParam);
     LRESULT OnAcceptPoint(WPARAM wParam, LPARAM lParam);
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;

@@ -18,7 +18,7 @@ void SaveCrackPara()
     if (!g_CrackPara.Save(kCrackParaFile)) AfxMessageBox(u"Write Crack.ini error!", MB_OK);
 }
 
-BOOL CCrackDlg::ComponentFileExists()
+BOOL CCrackDlg::SaveTargetExists()
 {
     CString path;
     return MakeCrackComponentPath(g_CrackPara.m_nStorage, BlockProjectName(), BlockComponentName(), path) &&
@@ -68,10 +68,6 @@ void CCrackDlg::ShowOpenedComponent()
     RefreshDisplay(2, 1);
 }
 
-void CCrackDlg::OnFile()
-{
-    FileCommand();
-}
 
 INT_PTR CCrackDlg::RunSettingsDialog()
 {
@@ -91,14 +87,4 @@ void CCrackDlg::FactoryReset()
     g_CrackPara.Reset(static_cast<WORD>(g_UiState.m_nStorageSel), g_UiState.m_nLanguage);
     SaveCrackPara();
     g_CrackPara.ApplyToDocument(&g_CrackDoc);
-}
-
-void CCrackDlg::OnParam()
-{
-    ParamCommand();
-}
-
-void CCrackDlg::OnExit()
-{
-    ExitCommand();
 }

@@ -22,27 +22,13 @@
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
 #include "platform/base/CTime.h"
-#include "platform/threads/ThreadQueue.h"
 
 namespace {
-
-constexpr SHORT kIdle = 0;
-constexpr SHORT kSampling = 1;
-constexpr SHORT kRetesting = 3;
-constexpr SHORT kZeroCalibration = 4;
 
 constexpr LONG kCastingDaysBack = 28;
 constexpr const TCHAR* kDateFormat = u"%Y年%m月%d日";
 
 SHORT State() { return g_UiState.m_nSampleState; }
-
-void PostToThread(DWORD nThreadId, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (nThreadId != 0) ::PostThreadMessage(nThreadId, message, wParam, lParam);
-}
-
-
-CString LangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
 
 }  // namespace
 
@@ -56,17 +42,9 @@ BOOL CCrackDlg::PointNamed(int n) const
 
 void CCrackDlg::StartSampleThread()
 {
-    SelectCurrentRecord();
-    // Suspended, so that the thread's initialisation finds the window, the lock,
-    // the record and the parameter block it programs the board from.
-    auto* sample = static_cast<CCrackSample*>(
-        AfxBeginThread(RUNTIME_CLASS(CCrackSample), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
+    // The record too, before the thread programs the board.
+    auto* sample = static_cast<CCrackSample*>(BeginSampleThread(RUNTIME_CLASS(CCrackSample)));
     if (sample == nullptr) return;
-    m_pSample = sample;
-    m_nSampleThreadId = sample->m_nThreadID;
-    sample->m_hNotifyWnd = GetSafeHwnd();
-    sample->SetFrameLock(&theApp.m_csFrame);
-    sample->SetComponent(m_pComponent);
     sample->SetCrackPara(&g_CrackPara);
     sample->SetCurrentRecord(g_CrackDoc.m_nCurrentCrack);
     sample->ResumeThread();
@@ -85,13 +63,26 @@ void CCrackDlg::HandOverRecord()
     if (m_pChart) m_pChart->Redraw();
 }
 
+void CCrackDlg::SelectCurrentComponent()
+{
+    SelectCurrentRecord();
+}
+
+void CCrackDlg::HandOverComponent()
+{
+    HandOverRecord();
+}
+
+int CCrackDlg::PointCapacity() const
+{
+    return kMaxPoints;
+}
+
 void CCrackDlg::OnSample()
 {
     m_bRetestStopped = 0;
     if (State() == kZeroCalibration) {
         FinishZeroCalibration();
-        UpdateWaveInfo();
-        if (m_pWaveView) m_pWaveView->Redraw();
         return;
     }
     if (g_UiState.m_bRetesting)
@@ -114,7 +105,7 @@ void CCrackDlg::ToggleSampling()
     } else {
         PrepareCrackRecords();
     }
-    PostToThread(m_nSampleThreadId, WM_SAMPLE_START, 1, 1);
+    PostToSampler(WM_SAMPLE_START, 1, 1);
     g_UiState.m_nSampleState = kSampling;
 }
 
@@ -130,7 +121,7 @@ void CCrackDlg::ToggleRetest()
     KillTimer(kRetestBlinkTimer);
     g_UiState.m_nShownPoint = static_cast<SHORT>(g_UiState.m_nPointCounter + 1);
     RefreshDisplay(4);
-    PostToThread(m_nSampleThreadId, WM_SAMPLE_START, 1, 1);
+    PostToSampler(WM_SAMPLE_START, 1, 1);
     g_UiState.m_nSampleState = kRetesting;
     SetTimer(kRetestBlinkTimer, kRetestBlinkPeriod, nullptr);
 }
@@ -191,47 +182,13 @@ void CCrackDlg::FinishMeasuring(int n)
     UpdateWaveInfo();
 }
 
-LRESULT CCrackDlg::OnFrameReady(WPARAM wParam, LPARAM)
-{
-    // A frame that was under way when sampling stopped: dropped, not re-armed.
-    if (State() == kIdle) return 0;
-    if (wParam >= 1) {
-        // Held until the full-record box is closed (the lock is recursive).
-        CFrameLockHold lock;
-        if (wParam == 1 && m_pSample && m_pWaveView && m_pWaveView->m_pPoint) {
-            m_pSample->FillWaveRecord(*m_pWaveView->m_pPoint, g_UiState.m_nPointCounter, 0);
-            UpdateWaveInfo();
-            m_pWaveView->Redraw();
-        }
-        if (m_bAcceptNext == 1) {
-            AdvancePoint();
-            if (m_pChart) m_pChart->RedrawChart();
-        }
-        if (State() != kZeroCalibration && g_UiState.m_nPointCounter >= kMaxPoints) {
-            OnSample();
-            ShowMessage(LangMessage(153));
-        }
-    }
-    PostToThread(m_nSampleThreadId, WM_SAMPLE_REARM, 0, 0);
-    return 1;
-}
-
-void CCrackDlg::OnSave()
-{
-    const SHORT state = State();
-    if (state == kSampling || state == kRetesting) {
-        m_bAcceptNext = 1;
-        if (g_UiState.m_bDataTaken == 0 && ComponentFileExists()) {
-            // Frames go on inside the question; none is taken until it is answered.
-            m_bAcceptNext = 0;
-            if (ShowMessage(LangMessage(114), 0) == IDOK) m_bAcceptNext = 1;
-        }
-    } else if (state == kIdle) {
-        if (!IsShownPointLocked() && m_pWaveView) m_pWaveView->PostMessage(WM_WAVE_PICK, 0, 0);
-    }
-}
-
 void CCrackDlg::AdvancePoint()
+{
+    TakeShownPoint();
+    if (m_pChart) m_pChart->RedrawChart();
+}
+
+void CCrackDlg::TakeShownPoint()
 {
     m_bAcceptNext = 0;
     SelectCurrentRecord();
@@ -362,26 +319,15 @@ void CCrackDlg::OnRetest()
     }
 }
 
-void CCrackDlg::StartZeroSampling()
+float CCrackDlg::SamplingInterval() const
 {
-    SelectCurrentRecord();
-    if (!m_pComponent) return;
-    g_UiState.m_nSampleState = kZeroCalibration;
-    HandOverRecord();
-    UpdateButtons();
-    PostToThread(m_nSampleThreadId, WM_SAMPLE_START, 1, 1);
+    return g_CrackPara.m_fInterval;
 }
 
-void CCrackDlg::FinishZeroCalibration()
+void CCrackDlg::StoreZeroTime(float fZeroTime)
 {
-    const float t0 = ZeroRunTime(g_CrackPara.m_fInterval);
-    StopSamplingRun();
-    UpdateButtons();
-    if (AnnounceZeroTime(t0)) {
-        g_CrackPara.m_fZeroTime = t0;
-        SaveCrackPara();
-        SelectCurrentRecord();
-        if (m_pComponent) m_pComponent->m_fZeroTime = t0;
-    }
-    g_UiState.m_bZeroRequested = 0;
+    g_CrackPara.m_fZeroTime = fZeroTime;
+    SaveCrackPara();
+    SelectCurrentRecord();
+    if (m_pComponent) m_pComponent->m_fZeroTime = fZeroTime;
 }

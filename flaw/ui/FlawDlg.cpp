@@ -30,9 +30,9 @@ BEGIN_MESSAGE_MAP(CFlawDlg, CTestMainDlg)
 ON_BN_CLICKED(IDC_SAVE, OnSave)
 ON_BN_CLICKED(IDC_SAMPLE, OnSample)
 ON_BN_CLICKED(IDC_RETEST, OnRetest)
-ON_BN_CLICKED(IDC_FILE, OnFile)
-ON_BN_CLICKED(IDC_EXIT, OnExit)
-ON_BN_CLICKED(IDC_PARAM, OnParam)
+ON_BN_CLICKED(IDC_FILE, FileCommand)
+ON_BN_CLICKED(IDC_EXIT, ExitCommand)
+ON_BN_CLICKED(IDC_PARAM, ParamCommand)
 ON_BN_CLICKED(IDC_SPARE, OnZero)
 ON_MESSAGE(WM_FRAME_READY, OnFrameReady)
 ON_MESSAGE(WM_WAVE_PICK, OnWavePick)
@@ -46,6 +46,7 @@ CFlawDlg::CFlawDlg(CWnd* pParent) : CTestMainDlg(IDD, pParent)
     m_pGridMap = new CQfFlawGraphDlg(this);
     m_pCommonPage = new CCommonSettingPag;
     m_bRetestKeyWhileMeasuring = TRUE;
+    m_nOverwriteMessage = 113;
     m_fileNames = {g_FlawPara.m_szProject, sizeof g_FlawPara.m_szProject,
                    g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent,
                    &g_FlawPara.m_nStorage, kFlawDataFolder, kFlawFileExtension,

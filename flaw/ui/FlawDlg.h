@@ -51,7 +51,7 @@ public:
     // ---- main dialog (FlawDlg.cpp) ----
     BOOL OnInitDialog() override;
     // m_pComponent and m_pFlawComponent from the document's current index.
-    void SelectCurrentComponent();
+    void SelectCurrentComponent() override;
     void CreateChildWindows();
     void UpdateButtons() override;
 
@@ -63,13 +63,15 @@ public:
     void StampComponentInfo();
     // Analysis, refresh and save of n points after sampling or a re-test.
     void FinishMeasuring(int n);
-    void AdvancePoint();
+    void AdvancePoint() override;
     void StorePoint(int n);
-    void StartZeroSampling() override;
-    void FinishZeroCalibration();
+    void HandOverComponent() override;
+    BOOL SaveTargetExists() override;
+    float SamplingInterval() const override;
+    void StoreZeroTime(float fZeroTime) override;
     // TRUE when the point record carries the name of point n.
     BOOL PointNamed(int n) const;
-    int PointCapacity() const;
+    int PointCapacity() const override;
 
     // ---- grid and refresh (FlawGrid.cpp) ----
     void FillHeader();
@@ -98,9 +100,6 @@ public:
     INT_PTR RunSettingsDialog() override;
     void TakeNewSettings() override;
     void FactoryReset() override;
-    void OnFile();
-    void OnExit();
-    void OnParam();
 
     CFlawComponent* m_pFlawComponent = nullptr;
     CGridCtrl* m_pGrid = nullptr;
@@ -108,11 +107,9 @@ public:
     CCommonSettingPag* m_pCommonPage = nullptr;
 
 protected:
-    void OnSave();
-    void OnSample();
+    void OnSample() override;
     void OnRetest();
     void OnZero();
-    LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam);
     LRESULT OnWavePick(WPARAM wParam, LPARAM lParam);
     LRESULT OnAcceptPoint(WPARAM wParam, LPARAM lParam);
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;

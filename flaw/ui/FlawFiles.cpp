@@ -59,10 +59,6 @@ void CFlawDlg::ShowOpenedComponent()
     RefreshDisplay(2, 1, 1);
 }
 
-void CFlawDlg::OnFile()
-{
-    FileCommand();
-}
 
 INT_PTR CFlawDlg::RunSettingsDialog()
 {
@@ -81,14 +77,4 @@ void CFlawDlg::FactoryReset()
     ResetDisplay();
     SaveFlawPara();
     g_FlawPara.ApplyToDocument(&g_FlawDoc);
-}
-
-void CFlawDlg::OnParam()
-{
-    ParamCommand();
-}
-
-void CFlawDlg::OnExit()
-{
-    ExitCommand();
 }

@@ -22,17 +22,11 @@
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
 #include "platform/base/CTime.h"
-#include "platform/threads/ThreadQueue.h"
 #include "platform/ui/MessageBoxApi.h"
 
 extern CSysPara g_SysPara;
 
 namespace {
-
-constexpr SHORT kIdle = 0;
-constexpr SHORT kSampling = 1;
-constexpr SHORT kRetesting = 3;
-constexpr SHORT kZeroCalibration = 4;
 
 // The casting date lies four weeks before the test date.
 constexpr LONG kCastingDaysBack = 28;
@@ -42,24 +36,6 @@ SHORT State() { return g_UiState.m_nSampleState; }
 
 int PointsPerLine() { return g_FlawPara.m_nPointsPerLine > 0 ? g_FlawPara.m_nPointsPerLine : 1; }
 
-void PostToThread(DWORD nThreadId, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (nThreadId != 0) ::PostThreadMessage(nThreadId, message, wParam, lParam);
-}
-
-
-// TRUE when the file the first point's save would write exists already: the
-// block's project and component on the drive the save takes (the settings
-// page's box may still show another project after File or a reset).
-BOOL SaveTargetExists()
-{
-    CString path;
-    return MakeFlawComponentPath(CTestMainDlg::MakeFolder(GetStorageDataRoot(0)) ? 0 : 1,
-                                 ReadGbkField(g_FlawPara.m_szProject, sizeof g_FlawPara.m_szProject),
-                                 ReadGbkField(g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent), path) &&
-           PathExists(path);
-}
-
 // The re-test question counts in test lines.
 RetestCounts RetestCountsOf(const CFlawDlg& dlg)
 {
@@ -67,6 +43,16 @@ RetestCounts RetestCountsOf(const CFlawDlg& dlg)
 }
 
 }  // namespace
+
+// The block's project and component on the drive the save takes (the settings
+// page's box may still show another project after File or a reset).
+BOOL CFlawDlg::SaveTargetExists()
+{
+    CString path;
+    return MakeFlawComponentPath(MakeFolder(GetStorageDataRoot(0)) ? 0 : 1, BlockProjectName(), BlockComponentName(),
+                                 path) &&
+           PathExists(path);
+}
 
 int CFlawDlg::PointCapacity() const
 {
@@ -83,27 +69,25 @@ BOOL CFlawDlg::PointNamed(int n) const
 
 void CFlawDlg::StartSampleThread()
 {
-    SelectCurrentComponent();
-    // Suspended, so that the thread's initialisation finds the window, the lock,
-    // the component and the parameter block it programs the board from.
-    auto* sample = static_cast<CFlawSample*>(
-        AfxBeginThread(RUNTIME_CLASS(CFlawSample), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
+    auto* sample = static_cast<CFlawSample*>(BeginSampleThread(RUNTIME_CLASS(CFlawSample)));
     if (sample == nullptr) return;
-    m_pSample = sample;
-    m_nSampleThreadId = sample->m_nThreadID;
-    sample->m_hNotifyWnd = GetSafeHwnd();
-    sample->SetFrameLock(&theApp.m_csFrame);
-    sample->SetComponent(m_pComponent);
     sample->SetFlawPara(&g_FlawPara);
     sample->ResumeThread();
+}
+
+void CFlawDlg::HandOverComponent()
+{
+    if (m_pSample) {
+        m_pSample->SetComponent(m_pComponent);
+        static_cast<CFlawSample*>(m_pSample)->SetFlawPara(&g_FlawPara);
+    }
+    if (m_pWaveView) m_pWaveView->m_pComponent = m_pComponent;
 }
 
 void CFlawDlg::OnSample()
 {
     if (State() == kZeroCalibration) {
         FinishZeroCalibration();
-        UpdateWaveInfo();
-        if (m_pWaveView) m_pWaveView->Redraw();
     } else if (g_UiState.m_bRetesting) {
         ToggleRetest();
     } else {
@@ -129,7 +113,7 @@ void CFlawDlg::ToggleSampling()
         g_UiState.m_nShownPoint = static_cast<SHORT>(g_UiState.m_nPointCounter);
         RefreshDisplay(4, g_UiState.m_nPointCounter, g_UiState.m_nPointCounter + 1);
     }
-    PostToThread(m_nSampleThreadId, WM_SAMPLE_START, 1, 1);
+    PostToSampler(WM_SAMPLE_START, 1, 1);
     g_UiState.m_nSampleState = kSampling;
 }
 
@@ -142,7 +126,7 @@ void CFlawDlg::ToggleRetest()
     }
     g_UiState.m_nShownPoint = static_cast<SHORT>(g_UiState.m_nPointCounter + 1);
     RefreshDisplay(4, g_UiState.m_nShownPoint, g_UiState.m_nShownPoint);
-    PostToThread(m_nSampleThreadId, WM_SAMPLE_START, 1, 1);
+    PostToSampler(WM_SAMPLE_START, 1, 1);
     g_UiState.m_nSampleState = kRetesting;
     SetTimer(kRetestBlinkTimer, kRetestBlinkPeriod, nullptr);
 }
@@ -159,11 +143,7 @@ void CFlawDlg::StartNewComponent()
         if (m_pWaveView && m_pWaveView->m_pPoint) m_pWaveView->m_pPoint->Reset(m_pComponent->m_nBufferLength);
     }
     StampComponentInfo();
-    if (m_pSample) {
-        m_pSample->SetComponent(m_pComponent);
-        static_cast<CFlawSample*>(m_pSample)->SetFlawPara(&g_FlawPara);
-    }
-    if (m_pWaveView) m_pWaveView->m_pComponent = m_pComponent;
+    HandOverComponent();
 }
 
 void CFlawDlg::StampComponentInfo()
@@ -201,44 +181,6 @@ void CFlawDlg::FinishMeasuring(int n)
         SelectMapPoint(n);
     }
     UpdateWaveInfo();
-}
-
-LRESULT CFlawDlg::OnFrameReady(WPARAM wParam, LPARAM)
-{
-    // A frame that was under way when sampling stopped: dropped, not re-armed.
-    if (State() == kIdle) return 0;
-    if (wParam >= 1) {
-        // Held until the full-component box is closed (the lock is recursive).
-        CFrameLockHold lock;
-        if (wParam == 1 && m_pSample && m_pWaveView && m_pWaveView->m_pPoint) {
-            m_pSample->FillWaveRecord(*m_pWaveView->m_pPoint, g_UiState.m_nPointCounter, 0);
-            UpdateWaveInfo();
-            m_pWaveView->Redraw();
-        }
-        if (m_bAcceptNext == 1) AdvancePoint();
-        // The calibration measures on the standard rod and takes no points.
-        if (State() != kZeroCalibration && g_UiState.m_nPointCounter >= PointCapacity()) {
-            OnSample();
-            ShowMessage(LoadLangMessage(153, g_UiState.m_strLangFile));
-        }
-    }
-    PostToThread(m_nSampleThreadId, WM_SAMPLE_REARM, 0, 0);
-    return 1;
-}
-
-void CFlawDlg::OnSave()
-{
-    const SHORT state = State();
-    if (state == kSampling || state == kRetesting) {
-        m_bAcceptNext = 1;
-        if (g_UiState.m_bDataTaken == 0 && SaveTargetExists()) {
-            // Frames go on inside the question; none is taken until it is answered.
-            m_bAcceptNext = 0;
-            if (ShowMessage(LoadLangMessage(113, g_UiState.m_strLangFile), 0) == IDOK) m_bAcceptNext = 1;
-        }
-    } else if (state == kIdle) {
-        if (m_pWaveView) m_pWaveView->PostMessage(WM_WAVE_PICK, 0, 0);
-    }
 }
 
 void CFlawDlg::AdvancePoint()
@@ -361,28 +303,16 @@ void CFlawDlg::OnRetest()
 
 void CFlawDlg::OnZero() {}
 
-void CFlawDlg::StartZeroSampling()
+float CFlawDlg::SamplingInterval() const
 {
-    SelectCurrentComponent();
-    if (!m_pComponent) return;
-    g_UiState.m_nSampleState = kZeroCalibration;
-    if (m_pSample) m_pSample->SetComponent(m_pComponent);
-    if (m_pWaveView) m_pWaveView->m_pComponent = m_pComponent;
-    UpdateButtons();
-    PostToThread(m_nSampleThreadId, WM_SAMPLE_START, 1, 1);
+    return g_FlawPara.m_fInterval;
 }
 
-void CFlawDlg::FinishZeroCalibration()
+void CFlawDlg::StoreZeroTime(float fZeroTime)
 {
-    const float t0 = ZeroRunTime(g_FlawPara.m_fInterval);
-    StopSamplingRun();
-    UpdateButtons();
-    if (AnnounceZeroTime(t0)) {
-        g_FlawPara.m_fZeroTime = t0;
-        SaveFlawPara();
-        SelectCurrentComponent();
-        if (m_pComponent) m_pComponent->m_fZeroTime = t0;
-        if (m_pWaveView && m_pWaveView->m_pPoint) m_pWaveView->m_pPoint->m_fSoundTime = t0;
-    }
-    g_UiState.m_bZeroRequested = 0;
+    g_FlawPara.m_fZeroTime = fZeroTime;
+    SaveFlawPara();
+    SelectCurrentComponent();
+    if (m_pComponent) m_pComponent->m_fZeroTime = fZeroTime;
+    if (m_pWaveView && m_pWaveView->m_pPoint) m_pWaveView->m_pPoint->m_fSoundTime = fZeroTime;
 }

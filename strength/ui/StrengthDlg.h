@@ -70,7 +70,7 @@ public:
     BOOL OnInitDialog() override;
     // m_pComponent and m_pStrengthComp from the document's current component
     // (m_pComponent NULL when there is none).
-    void SelectCurrentComponent();
+    void SelectCurrentComponent() override;
     // LayoutButtonRow, CreateChildWindows, ResetDisplay.
     void CreateViews();
     void CreateChildWindows();
@@ -87,11 +87,13 @@ public:
     void FinishSampling();
     void FinishRetest();
     // Under the frame lock: the next accepted frame becomes the next point.
-    void AdvancePoint();
+    void AdvancePoint() override;
     // Copies the view's point into point k (from 1) and its test area.
     void StorePoint(int k);
-    void StartZeroSampling() override;
-    void FinishZeroCalibration();
+    void HandOverComponent() override;
+    int PointCapacity() const override;
+    float SamplingInterval() const override;
+    void StoreZeroTime(float fZeroTime) override;
 
     // ---- result grid (StrengthGrid.cpp) ----
     // Mode 0 rebuilds the grid; every mode makes the current point the previous.
@@ -120,7 +122,7 @@ public:
     BOOL CheckDiskSpace();
     // TRUE when the file the next save would write exists: the drive the save
     // chooses, the block's project and component at this moment.
-    BOOL SaveTargetExists();
+    BOOL SaveTargetExists() override;
     // The component's point records up to `total`, the new ones reset to its
     // buffer length and named by index, as CompleteComponent pads an area.
     void GrowPointRecords(CSonicComponent& component, int total);
@@ -182,9 +184,10 @@ protected:
     LRESULT OnBatteryState(WPARAM wParam, LPARAM lParam);
 
     // ---- measuring (StrengthMeasure.cpp) ----
-    void OnSave();
-    void OnSample();
+    void OnSample() override;
     void OnRetest();
+    // Its own frame handler: a full component is checked after every frame,
+    // outside the frame lock, and may start the upload.
     LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam);
     LRESULT OnWavePick(WPARAM wParam, LPARAM lParam);
     LRESULT OnAcceptPoint(WPARAM wParam, LPARAM lParam);

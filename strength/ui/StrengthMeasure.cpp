@@ -11,7 +11,6 @@
 #include "framework/FileHelpers.h"
 #include "framework/LangFormat.h"
 #include "framework/LangText.h"
-#include "framework/PromptDlg.h"
 #include "framework/PromptReSample.h"
 #include "framework/SysPara.h"
 #include "framework/TestApp.h"
@@ -31,14 +30,6 @@ extern CTestPara g_TestPara;
 
 namespace {
 
-// The state values of g_UiState.m_nSampleState.
-constexpr SHORT kIdle = 0;
-constexpr SHORT kSampling = 1;
-constexpr SHORT kRetesting = 3;
-constexpr SHORT kZeroCalibration = 4;
-
-// A zero time above this is taken for a mistaken calibration.
-constexpr float kMaxZeroTime = 100.0f;
 // The first date of a new component lies four weeks before the second.
 constexpr LONG kFirstDateDaysBack = 28;
 constexpr const TCHAR* kDateFormat = u"%Y年%m月%d日";
@@ -51,8 +42,6 @@ int PointsPerArea()
     // division by it must not be possible either.
     return g_TestPara.m_nPointsPerArea > 0 ? g_TestPara.m_nPointsPerArea : 1;
 }
-
-int PointCapacity() { return g_TestPara.m_nAreaCount * PointsPerArea(); }
 
 int AreaOfPoint(int k) { return (k - 1) / PointsPerArea() + 1; }
 
@@ -74,32 +63,6 @@ BOOL HasComponent(CStrengthDlg& dlg)
     return dlg.m_pComponent != nullptr && dlg.m_pStrengthComp != nullptr;
 }
 
-// The acquisition thread writes the frame under this lock; the dialog reads it
-// and the thread's results under it too.
-class FrameLockHold {
-public:
-    FrameLockHold() { EnterCriticalSection(&theApp.m_csFrame); }
-    ~FrameLockHold() { LeaveCriticalSection(&theApp.m_csFrame); }
-    FrameLockHold(const FrameLockHold&) = delete;
-    FrameLockHold& operator=(const FrameLockHold&) = delete;
-};
-
-void PostToThread(DWORD nThreadId, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (nThreadId != 0) ::PostThreadMessage(nThreadId, message, wParam, lParam);
-}
-
-// Every stop carries (1, 1). After it the thread is idle and a frame still under
-// way is dropped.
-void StopSampling(CStrengthDlg& dlg)
-{
-    PostToThread(dlg.m_nSampleThreadId, WM_SAMPLE_STOP, 1, 1);
-    g_UiState.m_nSampleState = kIdle;
-    // A Save pressed just before the stop must not make the first frame of the
-    // next run a point.
-    dlg.m_bAcceptNext = 0;
-}
-
 // The re-test question counts in test areas of the block.
 RetestCounts RetestCountsOf(const CStrengthDlg& dlg)
 {
@@ -107,30 +70,28 @@ RetestCounts RetestCountsOf(const CStrengthDlg& dlg)
             dlg.m_pComponent ? dlg.m_pComponent->m_nPointCount : -1};
 }
 
-int ShowPrompt(const CString& text, SHORT mode)
-{
-    g_UiState.m_nPromptMode = mode;
-    g_UiState.m_strPromptText = text;
-    CPromptDlg dlg;
-    return static_cast<int>(dlg.DoModal());
-}
-
 }  // namespace
+
+int CStrengthDlg::PointCapacity() const
+{
+    return g_TestPara.m_nAreaCount * PointsPerArea();
+}
 
 void CStrengthDlg::StartSampleThread()
 {
-    SelectCurrentComponent();
-    // Suspended, so that the thread's initialisation finds the window, the lock,
-    // the component and the parameter block it programs the board from.
-    m_pSample = static_cast<CSample*>(
-        AfxBeginThread(RUNTIME_CLASS(CSample), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
-    if (m_pSample == nullptr) return;
-    m_nSampleThreadId = m_pSample->m_nThreadID;
-    m_pSample->m_hNotifyWnd = GetSafeHwnd();
-    m_pSample->SetFrameLock(&theApp.m_csFrame);
-    m_pSample->SetComponent(m_pComponent);
-    m_pSample->SetTestPara(&g_TestPara);
-    m_pSample->ResumeThread();
+    CSample* sample = BeginSampleThread(RUNTIME_CLASS(CSample));
+    if (sample == nullptr) return;
+    sample->SetTestPara(&g_TestPara);
+    sample->ResumeThread();
+}
+
+void CStrengthDlg::HandOverComponent()
+{
+    if (m_pSample != nullptr) {
+        m_pSample->SetComponent(m_pComponent);
+        m_pSample->SetTestPara(&g_TestPara);
+    }
+    if (m_pWaveView != nullptr) m_pWaveView->m_pComponent = m_pComponent;
 }
 
 void CStrengthDlg::OnSample()
@@ -147,7 +108,7 @@ void CStrengthDlg::OnSample()
 void CStrengthDlg::ToggleSampling()
 {
     if (State() != kIdle) {
-        StopSampling(*this);
+        StopSamplingRun();
         FinishSampling();
         return;
     }
@@ -160,20 +121,20 @@ void CStrengthDlg::ToggleSampling()
     } else {
         StartNewComponent();
     }
-    PostToThread(m_nSampleThreadId, WM_SAMPLE_START, 1, 1);
+    PostToSampler(WM_SAMPLE_START, 1, 1);
     g_UiState.m_nSampleState = kSampling;
 }
 
 void CStrengthDlg::ToggleRetest()
 {
     if (State() != kIdle) {
-        StopSampling(*this);
+        StopSamplingRun();
         FinishRetest();
         return;
     }
     g_UiState.m_nShownPoint = static_cast<SHORT>(g_UiState.m_nPointCounter + 1);
     RefreshDisplay(4, g_UiState.m_nShownPoint);
-    PostToThread(m_nSampleThreadId, WM_SAMPLE_START, 1, 1);
+    PostToSampler(WM_SAMPLE_START, 1, 1);
     g_UiState.m_nSampleState = kRetesting;
     SetTimer(kRetestBlinkTimer, kRetestBlinkPeriod, nullptr);
 }
@@ -200,11 +161,7 @@ void CStrengthDlg::StartNewComponent()
         areas[i].m_fCarbonation = 0.0f;
         areas[i].m_fRm = g_TestPara.m_fDefaultRm;
     }
-    if (m_pSample != nullptr) {
-        m_pSample->SetComponent(m_pComponent);
-        m_pSample->SetTestPara(&g_TestPara);
-    }
-    if (m_pWaveView != nullptr) m_pWaveView->m_pComponent = m_pComponent;
+    HandOverComponent();
     if (m_pResultPage != nullptr) {
         m_pResultPage->m_pComponent = m_pComponent;
         m_pResultPage->m_pStrengthComp = m_pStrengthComp;
@@ -257,7 +214,7 @@ LRESULT CStrengthDlg::OnFrameReady(WPARAM wParam, LPARAM)
     // is not re-armed.
     if (State() == kIdle) return 0;
     if (wParam >= 1) {
-        FrameLockHold lock;
+        CFrameLockHold lock;
         if (wParam == 1 && m_pSample != nullptr && m_pWaveView != nullptr && m_pWaveView->m_pPoint != nullptr) {
             m_pSample->FillWaveRecord(*m_pWaveView->m_pPoint, g_UiState.m_nPointCounter,
                                       g_ProjectDoc.m_StrengthData.m_CurveRecord.m_nRule);
@@ -275,23 +232,8 @@ LRESULT CStrengthDlg::OnFrameReady(WPARAM wParam, LPARAM)
             UploadComponentFile(path, CString());
         ShowMessage(LoadLangMessage(153, g_UiState.m_strLangFile));
     }
-    PostToThread(m_nSampleThreadId, WM_SAMPLE_REARM, 0, 0);
+    PostToSampler(WM_SAMPLE_REARM);
     return 1;
-}
-
-void CStrengthDlg::OnSave()
-{
-    const SHORT state = State();
-    if (state == kSampling || state == kRetesting) {
-        m_bAcceptNext = 1;
-        if (g_UiState.m_bDataTaken == 0 && SaveTargetExists()) {
-            // Frames go on inside the question; none is taken until it is answered.
-            m_bAcceptNext = 0;
-            if (ShowPrompt(LoadLangMessage(114, g_UiState.m_strLangFile), 0) == IDOK) m_bAcceptNext = 1;
-        }
-    } else if (state == kIdle) {
-        if (m_pWaveView != nullptr) m_pWaveView->PostMessage(WM_WAVE_PICK, 0, 0);
-    }
 }
 
 void CStrengthDlg::AdvancePoint()
@@ -431,44 +373,15 @@ void CStrengthDlg::OnRetest()
     OnSample();
 }
 
-void CStrengthDlg::StartZeroSampling()
+float CStrengthDlg::SamplingInterval() const
 {
-    if (!HasComponent(*this)) return;
-    g_UiState.m_nSampleState = kZeroCalibration;
-    if (m_pSample != nullptr) {
-        m_pSample->SetComponent(m_pComponent);
-        m_pSample->SetTestPara(&g_TestPara);
-    }
-    if (m_pWaveView != nullptr) m_pWaveView->m_pComponent = m_pComponent;
-    UpdateButtons();
-    PostToThread(m_nSampleThreadId, WM_SAMPLE_START, 1, 1);
+    return g_TestPara.m_fInterval;
 }
 
-void CStrengthDlg::FinishZeroCalibration()
+void CStrengthDlg::StoreZeroTime(float fZeroTime)
 {
-    // The arrival on the standard rod, through the thread's own conversion: the
-    // interval in tenths of a nanosecond keeps 0.025 µs exact. The delay is the
-    // newest frame's own; the search may already have set the next one.
-    float t0 = 0.0f;
-    {
-        FrameLockHold lock;
-        if (m_pSample != nullptr)
-            t0 = CSample::ArrivalTime(m_pSample->m_nFrameDelay, m_pSample->m_nOnset, g_TestPara.m_fInterval);
-    }
-    t0 -= g_UiState.m_fZeroRodTime;
-
-    StopSampling(*this);
-    UpdateButtons();
-    if (t0 > kMaxZeroTime) {
-        ShowMessage(LoadLangMessage(143, g_UiState.m_strLangFile));
-    } else {
-        ShowMessage(FormatLangMessage(144, g_UiState.m_strLangFile, u"%0.2f", static_cast<double>(t0)));
-        g_TestPara.m_fZeroTime = t0;
-        if (!g_TestPara.Save(kStrengthParaFile)) ShowMessage(u"Write R8Strength.ini error!");
-        if (HasComponent(*this)) m_pComponent->m_fZeroTime = t0;
-        if (m_pWaveView != nullptr && m_pWaveView->m_pPoint != nullptr) m_pWaveView->m_pPoint->m_fSoundTime = t0;
-    }
-    g_UiState.m_bZeroRequested = 0;
-    UpdateWaveInfo();
-    if (m_pWaveView != nullptr) m_pWaveView->Redraw();
+    g_TestPara.m_fZeroTime = fZeroTime;
+    if (!g_TestPara.Save(kStrengthParaFile)) ShowMessage(u"Write R8Strength.ini error!");
+    if (HasComponent(*this)) m_pComponent->m_fZeroTime = fZeroTime;
+    if (m_pWaveView != nullptr && m_pWaveView->m_pPoint != nullptr) m_pWaveView->m_pPoint->m_fSoundTime = fZeroTime;
 }
