@@ -77,19 +77,24 @@ void UnregisterImageProcess()
     g_registeredPid = 0;
 }
 
-bool ImageProcessRunning(long pid)
+bool ProcessRunning(long pid, const std::string& startTime)
 {
-    std::string dir = ProcsDir();
-    if (dir.empty() || pid <= 0) return false;
-    std::ifstream record(dir + "/" + std::to_string(pid));
-    std::string recorded;
-    if (!std::getline(record, recorded) || recorded.empty() || recorded != ProcessStartTime(pid)) return false;
+    if (pid <= 0 || startTime.empty() || startTime != ProcessStartTime(pid)) return false;
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto close = stat.rfind(')');
     if (close == std::string::npos || close + 2 >= stat.size()) return false;
     const char state = stat[close + 2];
     return state != 'Z' && state != 'X' && state != 'x';
+}
+
+bool ImageProcessRunning(long pid)
+{
+    std::string dir = ProcsDir();
+    if (dir.empty() || pid <= 0) return false;
+    std::ifstream record(dir + "/" + std::to_string(pid));
+    std::string recorded;
+    return std::getline(record, recorded) && ProcessRunning(pid, recorded);
 }
 
 void PowerOffImage()

@@ -16,6 +16,8 @@ namespace platform::devices
 // The kernel's start time of a process (field 22 of /proc/<pid>/stat), empty when
 // the process does not exist. Together with the pid it names one process for good.
 std::string ProcessStartTime(long pid);
+// True while the process `pid` started at `startTime` runs (a zombie has ended).
+bool ProcessRunning(long pid, const std::string& startTime);
 
 // Idempotent per image; cheap after the first call.
 void RegisterImageProcess();

@@ -1,125 +1,343 @@
 #include "platform/files/ShareLock.h"
 
+#include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <fstream>
+#include <linux/futex.h>
 #include <mutex>
-#include <sys/file.h>
+#include <pthread.h>
+#include <string_view>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/base/DeviceImage.h"
 #include "platform/base/LastError.h"
+#include "platform/devices/ImageProcesses.h"
 #include "platform/files/FileApi.h"
-
 
 namespace platform::files {
 namespace {
 
-// Ordered so that the usual opens take neighbouring bytes (one call for a read
-// that denies writing: bytes 0 to 2).
-enum Byte { kOpen = 0, kReads = 1, kDeniesWrite = 2, kWrites = 3, kDeniesRead = 4, kBytes = 5 };
+// What a holder does and denies.
+enum Bits : std::uint16_t { kReads = 1, kWrites = 2, kDeniesRead = 4, kDeniesWrite = 8, kGuard = 16 };
 
-std::string LockDir()
+constexpr std::uint32_t kMagic = 0x52385348;  // "R8SH"
+constexpr std::uint32_t kVersion = 1;
+constexpr std::size_t kEntries = 8192;
+// An entry lives within this many places of its file's own place, so a look at a
+// file reads a few cache lines.
+constexpr std::size_t kWindow = 32;
+
+struct Entry {
+    std::uint64_t key;  // 0: free
+    std::uint64_t start;
+    std::int32_t pid;
+    std::uint32_t check;
+    std::uint16_t bits;
+    std::uint16_t count;
+    std::uint32_t unused;
+};
+static_assert(sizeof(Entry) == 32);
+
+struct Shared {
+    std::uint32_t magic;
+    std::uint32_t version;
+    std::uint32_t wake;  // futex word, bumped when a guard goes
+    std::uint32_t unused;
+    char boot[40];  // the boot the table was made in: a mutex held across a reboot is nobody's
+    pthread_mutex_t mutex;
+    alignas(64) Entry entries[kEntries];
+};
+
+std::string BootId()
 {
-    static std::mutex lock;
-    static std::string* made = new std::string;
-    static unsigned long madeFor = ~0ul;
-    std::lock_guard<std::mutex> guard(lock);
-    const unsigned long image = DeviceRootGeneration();
-    if (image != madeFor || made->empty()) {
-        std::string state = PlatformStateDir();
-        if (state.empty()) return {};
-        ::mkdir((state + "/locks").c_str(), 0700);
-        ::mkdir((state + "/locks/share").c_str(), 0700);
-        madeFor = image;
-        *made = state + "/locks/share";
-    }
-    return *made;
+    static const std::string id = [] {
+        std::ifstream in("/proc/sys/kernel/random/boot_id");
+        std::string line;
+        std::getline(in, line);
+        return line.substr(0, sizeof(Shared::boot) - 1);
+    }();
+    return id;
 }
 
-std::string LockPath(const std::string& key)
+// This process as entries name it. A forked child is another process.
+struct Self {
+    pid_t pid;
+    std::uint64_t start;
+};
+
+std::atomic<pid_t> g_selfPid{0};
+std::atomic<std::uint64_t> g_selfStart{0};
+
+Self Me()
 {
-    // FNV-1a over the relative host path: stable across processes.
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : key) {
+    static std::once_flag forkHook;
+    std::call_once(forkHook, [] { pthread_atfork(nullptr, nullptr, [] { g_selfPid.store(0); }); });
+    pid_t pid = g_selfPid.load(std::memory_order_acquire);
+    if (pid == 0) {
+        pid = ::getpid();
+        g_selfStart.store(std::strtoull(devices::ProcessStartTime(pid).c_str(), nullptr, 10));
+        g_selfPid.store(pid, std::memory_order_release);
+    }
+    return Self{pid, g_selfStart.load()};
+}
+
+bool Live(const Entry& e)
+{
+    const Self me = Me();
+    if (e.pid == me.pid && e.start == me.start) return true;
+    return devices::ProcessRunning(e.pid, std::to_string(e.start));
+}
+
+bool Conflicts(std::uint16_t a, std::uint16_t b)
+{
+    return ((a & kReads) && (b & kDeniesRead)) || ((a & kWrites) && (b & kDeniesWrite)) ||
+           ((a & kDeniesRead) && (b & kReads)) || ((a & kDeniesWrite) && (b & kWrites));
+}
+
+std::uint64_t Fnv(std::string_view text, std::uint64_t h)
+{
+    for (unsigned char c : text) {
         h ^= c;
         h *= 1099511628211ull;
     }
-    char name[32];
-    std::snprintf(name, sizeof name, "/%016llx", static_cast<unsigned long long>(h));
-    std::string dir = LockDir();
-    return dir.empty() ? std::string() : dir + name;
+    return h;
 }
 
-// Opens the lock file and takes its guard; retries when the file was removed by
-// its last user between our open and our flock.
-int OpenGuarded(const std::string& path)
+struct Name {
+    std::uint64_t key;
+    std::uint32_t check;
+};
+
+Name NameOf(const std::string& key)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) return -1;
-        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
-        struct stat a {
-        }, b{};
-        if (::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev)
-            return fd;
-        ::close(fd);
+    return Name{Fnv(key, 14695981039346656037ull) | 1, static_cast<std::uint32_t>(Fnv(key, 0x84222325cbf29ce4ull) >> 17)};
+}
+
+// Builds a table under a private name and links it in place, so nobody ever
+// maps a half-made one. `replace` puts it over a table that cannot be used.
+bool MakeTable(const std::string& dir, const std::string& path, bool replace)
+{
+    std::string temp = dir + "/.share.XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::ftruncate(fd, sizeof(Shared)) == 0;
+    void* map = ok ? ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+    ::close(fd);
+    if (map != MAP_FAILED) {
+        auto* shared = static_cast<Shared*>(map);
+        std::string boot = BootId();
+        std::memcpy(shared->boot, boot.data(), boot.size());
+        pthread_mutexattr_t attributes;
+        pthread_mutexattr_init(&attributes);
+        pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+        pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
+        ok = pthread_mutex_init(&shared->mutex, &attributes) == 0;
+        pthread_mutexattr_destroy(&attributes);
+        shared->version = kVersion;
+        shared->magic = kMagic;
+        ::munmap(map, sizeof(Shared));
+    } else {
+        ok = false;
     }
-    return -1;
+    if (ok) ok = replace ? ::rename(temp.c_str(), path.c_str()) == 0 : (::link(temp.c_str(), path.c_str()) == 0 || errno == EEXIST);
+    if (!ok || !replace) ::unlink(temp.c_str());
+    return ok;
 }
 
-bool Taken(int fd, int byte, int length = 1)
-{
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = byte;
-    fl.l_len = length;
-    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return true;
-    return fl.l_type != F_UNLCK;
-}
+}  // namespace
 
-bool Take(int fd, int byte, int length = 1)
-{
-    struct flock fl {};
-    fl.l_type = F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = byte;
-    fl.l_len = length;
-    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
-}
+struct ShareLock::Table {
+    Shared* shared = nullptr;
+    ~Table()
+    {
+        if (shared) ::munmap(shared, sizeof(Shared));
+    }
+};
 
-// Takes the bytes set in `wanted` (bit n = byte n) with one call per run of
-// neighbouring bytes.
-bool TakeAll(int fd, unsigned wanted)
+namespace {
+
+using Table = ShareLock::Table;
+
+std::shared_ptr<Table> MapTable()
 {
-    for (int byte = 0; byte < kBytes;) {
-        if (!(wanted & (1u << byte))) {
-            ++byte;
+    std::string state = PlatformStateDir();
+    if (state.empty()) return nullptr;
+    std::string dir = state + "/locks";
+    ::mkdir(dir.c_str(), 0700);
+    std::string path = dir + "/share.table";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno != ENOENT || !MakeTable(dir, path, false)) return nullptr;
             continue;
         }
-        int end = byte;
-        while (end < kBytes && (wanted & (1u << end))) ++end;
-        if (!Take(fd, byte, end - byte)) return false;
-        byte = end;
+        struct stat st {};
+        void* map = MAP_FAILED;
+        if (::fstat(fd, &st) == 0 && st.st_size == static_cast<off_t>(sizeof(Shared)))
+            map = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);
+        auto table = std::make_shared<Table>();
+        if (map != MAP_FAILED) table->shared = static_cast<Shared*>(map);
+        Shared* s = table->shared;
+        if (s && s->magic == kMagic && s->version == kVersion && BootId() == s->boot) return table;
+        // Another layout, or left from before the machine started: nothing in
+        // it can still hold a file.
+        if (!MakeTable(dir, path, true)) return nullptr;
     }
+    return nullptr;
+}
+
+std::shared_ptr<Table> CurrentTable()
+{
+    static std::mutex lock;
+    static auto* current = new std::shared_ptr<Table>;
+    static unsigned long madeFor = ~0ul;
+    std::lock_guard<std::mutex> guard(lock);
+    const unsigned long image = DeviceRootGeneration();
+    if (image != madeFor || !*current) {
+        *current = MapTable();
+        madeFor = image;
+    }
+    return *current;
+}
+
+// The table's mutex. The kernel hands it on when its holder dies; what that
+// holder left is consistent, because an entry is named (its key set) last and
+// dropped by clearing its key first.
+class Locked {
+public:
+    explicit Locked(Shared* s) : m_shared(s) { Lock(); }
+    ~Locked()
+    {
+        if (m_ok) pthread_mutex_unlock(&m_shared->mutex);
+    }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+    bool Ok() const { return m_ok; }
+
+    // Until a guard on some file goes (or a moment passes, so a guard whose
+    // holder died is looked at again).
+    void WaitForGuards()
+    {
+        std::uint32_t seen = __atomic_load_n(&m_shared->wake, __ATOMIC_ACQUIRE);
+        pthread_mutex_unlock(&m_shared->mutex);
+        timespec pause{0, 20 * 1000 * 1000};
+        ::syscall(SYS_futex, &m_shared->wake, FUTEX_WAIT, seen, &pause, nullptr, 0);
+        Lock();
+    }
+
+private:
+    void Lock()
+    {
+        int r = pthread_mutex_lock(&m_shared->mutex);
+        if (r == EOWNERDEAD) {
+            pthread_mutex_consistent(&m_shared->mutex);
+            r = 0;
+        }
+        m_ok = r == 0;
+    }
+
+    Shared* m_shared;
+    bool m_ok = false;
+};
+
+template <typename F>
+void ForEachOf(Shared* s, const Name& name, F&& f)
+{
+    for (std::size_t i = 0; i < kWindow; ++i) {
+        Entry& e = s->entries[(name.key + i) % kEntries];
+        if (e.key == name.key && e.check == name.check) f(e);
+    }
+}
+
+void Drop(Entry& e)
+{
+    __atomic_store_n(&e.key, 0, __ATOMIC_RELEASE);
+}
+
+struct Seen {
+    bool guarded = false;
+    bool conflict = false;
+    bool open = false;
+};
+
+// Looks at the file's live entries as an opener with `bits` sees them, dropping
+// those of ended processes on the way. Only an entry that would stop the caller is
+// worth the look at its process; `everyHolder` asks whether anybody holds the file.
+Seen Look(Shared* s, const Name& name, std::uint16_t bits, bool everyHolder)
+{
+    Seen seen;
+    ForEachOf(s, name, [&](Entry& e) {
+        const bool guard = e.bits & kGuard;
+        if (!guard && !everyHolder && !Conflicts(bits, e.bits)) {
+            seen.open = true;
+            return;
+        }
+        if (!Live(e)) {
+            Drop(e);
+            return;
+        }
+        if (guard) {
+            seen.guarded = true;
+        } else {
+            seen.open = true;
+            if (Conflicts(bits, e.bits)) seen.conflict = true;
+        }
+    });
+    return seen;
+}
+
+// Counts one more handle of this process with `bits`. FALSE when the file's
+// neighbourhood is full even after dropping the entries of ended processes.
+bool Add(Shared* s, const Name& name, std::uint16_t bits)
+{
+    const Self me = Me();
+    Entry* free = nullptr;
+    for (std::size_t i = 0; i < kWindow; ++i) {
+        Entry& e = s->entries[(name.key + i) % kEntries];
+        if (e.key == name.key && e.check == name.check && e.pid == me.pid && e.start == me.start && e.bits == bits &&
+            e.count < 0xFFFF) {
+            ++e.count;
+            return true;
+        }
+        if (e.key == 0 && !free) free = &e;
+    }
+    for (std::size_t i = 0; i < kWindow && !free; ++i) {
+        Entry& e = s->entries[(name.key + i) % kEntries];
+        if (!Live(e)) {
+            Drop(e);
+            free = &e;
+        }
+    }
+    if (!free) return false;
+    free->start = me.start;
+    free->pid = me.pid;
+    free->check = name.check;
+    free->bits = bits;
+    free->count = 1;
+    __atomic_store_n(&free->key, name.key, __ATOMIC_RELEASE);
     return true;
 }
 
-// With the guard held: drop our own byte locks, remove the file when nobody
-// else uses it, close (which also drops the guard).
-void Leave(int fd, const std::string& path)
+void Remove(Shared* s, const Name& name, std::uint16_t bits)
 {
-    struct flock fl {};
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = kBytes;
-    ::fcntl(fd, F_OFD_SETLK, &fl);
-    if (!Taken(fd, 0, kBytes)) ::unlink(path.c_str());
-    ::close(fd);
+    const Self me = Me();
+    for (std::size_t i = 0; i < kWindow; ++i) {
+        Entry& e = s->entries[(name.key + i) % kEntries];
+        if (e.key == name.key && e.check == name.check && e.pid == me.pid && e.start == me.start && e.bits == bits &&
+            e.count > 0) {
+            if (--e.count == 0) Drop(e);
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -132,69 +350,98 @@ ShareLock::~ShareLock()
 bool ShareLock::Acquire(const std::string& key, DWORD access, DWORD share)
 {
     Release();
-    std::string path = LockPath(key);
-    int fd = path.empty() ? -1 : OpenGuarded(path);
-    if (fd < 0) {
+    std::shared_ptr<Table> table = CurrentTable();
+    if (!table) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    bool reads = access & GENERIC_READ, writes = access & GENERIC_WRITE;
-    bool denyRead = !(share & FILE_SHARE_READ), denyWrite = !(share & FILE_SHARE_WRITE);
-    // A file nobody else holds (the usual case) is seen with one look at all the
-    // bytes; only then is each byte that could conflict looked at.
-    bool conflict = Taken(fd, kReads, kBytes - kReads) &&
-                    ((reads && Taken(fd, kDeniesRead)) || (writes && Taken(fd, kDeniesWrite)) ||
-                     (denyRead && Taken(fd, kReads)) || (denyWrite && Taken(fd, kWrites)));
-    unsigned wanted = 1u << kOpen;
-    if (reads) wanted |= 1u << kReads;
-    if (writes) wanted |= 1u << kWrites;
-    if (denyRead) wanted |= 1u << kDeniesRead;
-    if (denyWrite) wanted |= 1u << kDeniesWrite;
-    bool ok = !conflict && TakeAll(fd, wanted);
-    if (!ok) {
-        Leave(fd, path);
+    std::uint16_t bits = 0;
+    if (access & GENERIC_READ) bits |= kReads;
+    if (access & GENERIC_WRITE) bits |= kWrites;
+    if (!(share & FILE_SHARE_READ)) bits |= kDeniesRead;
+    if (!(share & FILE_SHARE_WRITE)) bits |= kDeniesWrite;
+    Name name = NameOf(key);
+    Shared* s = table->shared;
+    Locked locked(s);
+    if (!locked.Ok()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    Seen seen = Look(s, name, bits, false);
+    while (seen.guarded) {
+        locked.WaitForGuards();
+        if (!locked.Ok()) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return false;
+        }
+        seen = Look(s, name, bits, false);
+    }
+    if (seen.conflict) {
         SetLastError(ERROR_SHARING_VIOLATION);
         return false;
     }
-    ::flock(fd, LOCK_UN);
-    m_fd = fd;
-    m_path = std::move(path);
+    if (!Add(s, name, bits)) {
+        SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+        return false;
+    }
+    m_table = std::move(table);
+    m_key = name.key;
+    m_check = name.check;
+    m_bits = bits;
     return true;
 }
 
 void ShareLock::Release()
 {
-    if (m_fd < 0) return;
-    // Closing drops every byte lock of the description at once; the lock file
-    // stays for the file's next handle and goes with the file (ShareGuard).
-    ::close(m_fd);
-    m_fd = -1;
-    m_path.clear();
+    if (!m_table) return;
+    Shared* s = m_table->shared;
+    {
+        Locked locked(s);
+        if (locked.Ok()) Remove(s, Name{m_key, m_check}, m_bits);
+    }
+    m_table.reset();
 }
 
-ShareGuard::ShareGuard(const std::string& key) : m_path(LockPath(key))
+ShareGuard::ShareGuard(const std::string& key) : m_table(CurrentTable())
 {
-    if (!m_path.empty()) m_fd = OpenGuarded(m_path);
+    if (!m_table) return;
+    Name name = NameOf(key);
+    Shared* s = m_table->shared;
+    Locked locked(s);
+    if (!locked.Ok()) return;
+    Seen seen = Look(s, name, 0, true);
+    while (seen.guarded) {
+        locked.WaitForGuards();
+        if (!locked.Ok()) return;
+        seen = Look(s, name, 0, true);
+    }
+    if (!Add(s, name, kGuard)) return;
+    m_key = name.key;
+    m_check = name.check;
+    m_held = true;
+    m_anyOpen = seen.open;
 }
 
 ShareGuard::~ShareGuard()
 {
-    if (m_fd >= 0) Leave(m_fd, m_path);
-}
-
-bool ShareGuard::AnyOpen() const
-{
-    return m_fd >= 0 && Taken(m_fd, 0, kBytes);
+    if (!m_held) return;
+    Shared* s = m_table->shared;
+    {
+        Locked locked(s);
+        if (!locked.Ok()) return;
+        Remove(s, Name{m_key, m_check}, kGuard);
+        __atomic_add_fetch(&s->wake, 1, __ATOMIC_RELEASE);
+    }
+    ::syscall(SYS_futex, &s->wake, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
 bool IsOpenAnywhere(const std::string& key)
 {
-    std::string path = LockPath(key);
-    int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool open = Taken(fd, 0, kBytes);
-    ::close(fd);
-    return open;
+    std::shared_ptr<Table> table = CurrentTable();
+    if (!table) return false;
+    Shared* s = table->shared;
+    Locked locked(s);
+    return locked.Ok() && Look(s, NameOf(key), 0, true).open;
 }
 
 }  // namespace platform::files

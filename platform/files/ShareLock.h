@@ -1,22 +1,23 @@
 // Share modes between all handles of all processes of one device image.
 //
-// Each open handle holds an open-file-description lock file in
-// ".platform/locks/share/" named after the file (its host path relative to the
-// image), with shared byte locks saying what it does and what it denies:
-// byte 0 is open at all, 1 reads, 2 denies writing, 3 writes, 4 denies reading.
-// A new open checks the bytes that conflict with it while holding the file's
-// guard (flock on the same lock file), so checks and grants never interleave.
-// The kernel drops the locks of a process that dies, so a crashed holder never
-// blocks anyone. Within one process each handle has its own description, so the
-// same rules hold between two handles of one program.
+// The image's open files are listed in a table shared by its processes
+// (".platform/locks/share.table", mapped by each): one entry per file, holder
+// process and mode, saying what the holder does (reads, writes) and denies, with
+// the number of its handles in that mode. A process-shared robust mutex guards
+// the table, so a check and the grant that follows it never interleave with
+// another open, and opening or closing costs no system call. An entry names its
+// process by pid and kernel start time: entries of a process that ended without
+// closing are dropped by the first open or deletion they would stand in the way
+// of, so a crashed holder never blocks anyone. Within one process each handle
+// counts on its own, so the same rules hold between two handles of one program.
 //
-// A handle leaves by closing its description. The lock file stays for the file's
-// next handle (making and removing it at every open cost more than the open) and
-// is removed by a ShareGuard, which deletions and renames of the file take, when
-// nobody holds it; openers re-check that the lock file they locked is still the
-// one in the folder.
+// Deletions and renames take a ShareGuard: an entry that no open of the file
+// passes (openers wait until it goes), taken only while no other guard holds the
+// file.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/base/Win32Types.h"
@@ -31,14 +32,20 @@ public:
     ShareLock& operator=(const ShareLock&) = delete;
 
     // `access` holds GENERIC_READ / GENERIC_WRITE, `share` FILE_SHARE_READ /
-    // FILE_SHARE_WRITE. FALSE with ERROR_SHARING_VIOLATION on a conflict.
+    // FILE_SHARE_WRITE. FALSE with ERROR_SHARING_VIOLATION on a conflict
+    // (ERROR_ACCESS_DENIED without an image, ERROR_TOO_MANY_OPEN_FILES when the
+    // table has no room near the file's place).
     bool Acquire(const std::string& key, DWORD access, DWORD share);
     void Release();
-    bool Held() const { return m_fd >= 0; }
+    bool Held() const { return m_table != nullptr; }
+
+    struct Table;
 
 private:
-    int m_fd = -1;
-    std::string m_path;
+    std::shared_ptr<Table> m_table;
+    std::uint64_t m_key = 0;
+    std::uint32_t m_check = 0;
+    std::uint16_t m_bits = 0;
 };
 
 // Holds one file's guard so that nobody opens it meanwhile: used to delete or
@@ -50,11 +57,14 @@ public:
     ShareGuard(const ShareGuard&) = delete;
     ShareGuard& operator=(const ShareGuard&) = delete;
 
-    bool AnyOpen() const;
+    bool AnyOpen() const { return m_anyOpen; }
 
 private:
-    int m_fd = -1;
-    std::string m_path;
+    std::shared_ptr<ShareLock::Table> m_table;
+    std::uint64_t m_key = 0;
+    std::uint32_t m_check = 0;
+    bool m_held = false;
+    bool m_anyOpen = true;
 };
 
 // Whether any handle of any process holds the file open (no guard taken).
