@@ -72,14 +72,50 @@ Stamp StampOf(const struct stat& st)
 // Folded name -> host name, per host folder. The folder's stamp catches most
 // changes; because folder times are coarse, a miss is always re-read and a hit
 // is checked with lstat before it is trusted.
+struct Listed {
+    std::string hostName;  // "" when nothing is listed under the name
+    std::u16string name;
+    unsigned char type = DT_UNKNOWN;
+};
+
 struct FolderCache {
     Stamp stamp;
-    std::unordered_map<std::u16string, std::string> byFold;
+    std::unordered_map<std::u16string, Listed> byFold;
+};
+
+// A folder reached by an earlier walk, under its folded CE path ("flash disk\r8data").
+// It still holds when its host path names the same folder (device and inode): a
+// folder renamed, removed or replaced on the way fails that look. Walks through
+// links are not kept, since a link can change its target in place.
+struct Chain {
+    std::string host;
+    std::u16string ce;
+    int root = kImageRoot;
+    int depth = 0;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+// A path as a caller wrote it, resolved with CeLeaf::Listed to a regular file:
+// it still holds while its folder has the stamp it had (the open that follows
+// confirms the file itself).
+struct Resolved {
+    CeLocation loc;
+    std::size_t folderLength = 0;  // loc.host up to the last '/'
+    Stamp folder;
+};
+
+struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>{}(text); }
 };
 
 struct Cache {
     std::mutex lock;
     std::unordered_map<std::string, FolderCache> folders;
+    std::unordered_map<std::u16string, Chain> chains;
+    std::unordered_map<std::u16string, Resolved, PathHash, std::equal_to<>> resolved;
+    unsigned long resolvedFor = ~0ul;  // the image generation `resolved` belongs to
 };
 
 Cache& TheCache()
@@ -89,6 +125,8 @@ Cache& TheCache()
 }
 
 constexpr std::size_t kCacheLimit = 512;
+// Paths kept as written: a program's data folder of a few thousand files fits.
+constexpr std::size_t kResolvedLimit = 4096;
 
 void Load(const std::string& dir, const Stamp& stamp, FolderCache& c)
 {
@@ -96,15 +134,16 @@ void Load(const std::string& dir, const Stamp& stamp, FolderCache& c)
     c.byFold.clear();
     std::vector<FolderEntry> entries;
     ListHostFolder(dir, entries);
-    for (auto& e : entries)
-        c.byFold.emplace(FoldCase(e.name), std::move(e.hostName));
+    for (auto& e : entries) {
+        std::u16string fold = FoldCase(e.name);
+        c.byFold.emplace(std::move(fold), Listed{std::move(e.hostName), std::move(e.name), e.type});
+    }
 }
 
-// The stored host name matching `name`, or "" when none exists. `dirStat` is the
+// The stored entry matching `name` (hostName "" when none exists). `dirStat` is the
 // folder's own stat, which the walk already has. `reload` forces a fresh read
 // (the caller found a cached name gone).
-std::string Lookup(const std::string& dir, const struct stat& dirStat, std::u16string_view name, bool reload,
-                   bool& fresh)
+Listed Lookup(const std::string& dir, const struct stat& dirStat, std::u16string_view name, bool reload, bool& fresh)
 {
     std::u16string fold = FoldCase(name);
     auto& cache = TheCache();
@@ -123,7 +162,59 @@ std::string Lookup(const std::string& dir, const struct stat& dirStat, std::u16s
         fresh = true;
         hit = c.byFold.find(fold);
     }
-    return hit == c.byFold.end() ? std::string() : hit->second;
+    return hit == c.byFold.end() ? Listed{} : hit->second;
+}
+
+bool FindChain(const std::u16string& folded, Chain& out)
+{
+    auto& cache = TheCache();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    auto it = cache.chains.find(folded);
+    if (it == cache.chains.end()) return false;
+    out = it->second;
+    return true;
+}
+
+void KeepChain(const std::u16string& folded, const CeLocation& at, const struct stat& st)
+{
+    auto& cache = TheCache();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    if (cache.chains.size() > kCacheLimit) cache.chains.clear();
+    cache.chains[folded] = Chain{at.host, at.ce, at.root, at.depth, st.st_dev, st.st_ino};
+}
+
+bool FindResolved(std::u16string_view cePath, Resolved& out)
+{
+    auto& cache = TheCache();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    if (cache.resolvedFor != DeviceRootGeneration()) return false;
+    auto it = cache.resolved.find(cePath);
+    if (it == cache.resolved.end()) return false;
+    out = it->second;
+    return true;
+}
+
+void KeepResolved(std::u16string_view cePath, const CeLocation& loc, const struct stat& folder)
+{
+    auto& cache = TheCache();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    const unsigned long image = DeviceRootGeneration();
+    if (cache.resolvedFor != image || cache.resolved.size() > kResolvedLimit) {
+        cache.resolved.clear();
+        cache.resolvedFor = image;
+    }
+    cache.resolved.insert_or_assign(std::u16string(cePath), Resolved{loc, loc.host.rfind('/'), StampOf(folder)});
+}
+
+// The folded CE path of the first `count` components, as chains are kept.
+std::u16string ChainName(const std::vector<std::u16string_view>& parts, std::size_t count)
+{
+    std::u16string folded;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i) folded += u'\\';
+        folded += FoldCase(parts[i]);
+    }
+    return folded;
 }
 
 bool ValidUtf8Name(const std::string& host, std::u16string& wide)
@@ -162,7 +253,13 @@ struct ImageRootCache {
 };
 
 // Resolves the first `count` components of `parts`.
-bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLocation& out)
+struct WalkFacts {
+    struct stat folder {};  // the last component's folder
+    bool linked = false;    // a link was followed on the way
+};
+
+bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLocation& out, CeLeaf leaf,
+          WalkFacts& facts)
 {
     out = CeLocation{};
     std::string image = RealImageRoot();
@@ -174,10 +271,12 @@ bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLo
     out.isDirectory = true;
     if (count == 0) return true;
 
+    static const auto* folded = new std::vector<std::u16string>{
+        FoldCase(kRoots[0].ce), FoldCase(kRoots[1].ce), FoldCase(kRoots[2].ce), FoldCase(kRoots[3].ce)};
+    std::u16string chain = FoldCase(parts[0]);
     int root = kImageRoot;
-    std::u16string fold0 = FoldCase(parts[0]);
     for (int i = 0; i < kRootCount; ++i)
-        if (FoldCase(kRoots[i].ce) == fold0) root = i;
+        if ((*folded)[i] == chain) root = i;
     if (root == kImageRoot) {
         if (count > 1) return Fail(ERROR_PATH_NOT_FOUND);
         // A name above the roots: it never exists and nothing can be made there.
@@ -188,26 +287,58 @@ bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLo
         out.isDirectory = false;
         return true;
     }
-    out.root = root;
-    out.host = image + "/" + kRoots[root].host;
-    out.entry = out.host;
-    out.ce += kRoots[root].ce;
-    struct stat st {};
-    out.exists = ::lstat(out.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    out.isDirectory = out.exists;
-    if (!out.exists && count > 1) return Fail(ERROR_PATH_NOT_FOUND);
 
-    struct stat dirStat = st;
-    for (std::size_t i = 1; i < count; ++i) {
+    struct stat st {};
+    struct stat dirStat {};
+    std::size_t next = 1;
+    Chain kept;
+    if (count >= 2 && FindChain(ChainName(parts, count - 1), kept) && kept.host.size() > image.size() &&
+        kept.host.compare(0, image.size(), image) == 0 && kept.host[image.size()] == '/' &&
+        ::lstat(kept.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == kept.dev &&
+        st.st_ino == kept.ino) {
+        // The folder of the last component, as an earlier walk found it.
+        out.root = kept.root;
+        out.host = std::move(kept.host);
+        out.entry = out.host;
+        out.ce = std::move(kept.ce);
+        out.depth = kept.depth;
+        dirStat = st;
+        next = count - 1;
+    } else {
+        out.root = root;
+        out.host = image + "/" + kRoots[root].host;
+        out.entry = out.host;
+        out.ce += kRoots[root].ce;
+        out.exists = ::lstat(out.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        out.isDirectory = out.exists;
+        if (!out.exists && count > 1) return Fail(ERROR_PATH_NOT_FOUND);
+        if (out.exists) KeepChain(chain, out, st);
+        dirStat = st;
+    }
+
+    bool linked = false;
+    for (std::size_t i = next; i < count; ++i) {
         if (!out.isDirectory) return Fail(ERROR_PATH_NOT_FOUND);
         bool last = i + 1 == count;
         out.depth = static_cast<int>(i);
         bool fresh = false;
-        std::string stored = Lookup(out.host, dirStat, parts[i], false, fresh);
+        facts.folder = dirStat;
+        Listed stored = Lookup(out.host, dirStat, parts[i], false, fresh);
         std::string host;
         bool found = false;
-        while (!stored.empty()) {
-            host = out.host + "/" + stored;
+        if (last && leaf == CeLeaf::Listed && stored.type == DT_REG) {
+            // The caller opens it, which tells whether it is still there.
+            out.host += "/" + stored.hostName;
+            out.entry = out.host;
+            out.ce += u"\\";
+            out.ce += stored.name;
+            out.exists = true;
+            out.isDirectory = false;
+            out.listedOnly = true;
+            break;
+        }
+        while (!stored.hostName.empty()) {
+            host = out.host + "/" + stored.hostName;
             if (::lstat(host.c_str(), &st) == 0) {
                 found = true;
                 break;
@@ -231,15 +362,20 @@ bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLo
             std::string real = FollowLinkInside(host);
             if (real.empty() || ::stat(real.c_str(), &st) != 0) return Fail(ERROR_ACCESS_DENIED);
             host = real;
+            linked = true;
+            facts.linked = true;
         }
         out.exists = true;
         out.host = host;
         out.ce += u"\\";
-        std::u16string wide;
-        ValidUtf8Name(stored, wide);
-        out.ce += wide;
+        out.ce += stored.name;
         out.isDirectory = S_ISDIR(st.st_mode);
         dirStat = st;
+        if (out.isDirectory && !last && !linked) {
+            chain += u'\\';
+            chain += FoldCase(parts[i]);
+            KeepChain(chain, out, st);
+        }
     }
     if (out.host.size() > image.size()) out.key = out.host.substr(image.size() + 1);
     return true;
@@ -267,6 +403,11 @@ std::u16string FoldCase(std::u16string_view text)
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t cp = text[i];
+        if (cp < 0x80) {
+            // ASCII folds A-Z only.
+            out += static_cast<char16_t>(cp >= u'A' && cp <= u'Z' ? cp + 32 : cp);
+            continue;
+        }
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
@@ -337,19 +478,19 @@ bool ListHostFolder(const std::string& hostDir, std::vector<FolderEntry>& out)
     out.clear();
     DIR* d = ::opendir(hostDir.c_str());
     if (!d) return false;
-    std::map<std::string, std::u16string> sorted;
+    std::map<std::string, std::pair<std::u16string, unsigned char>> sorted;
     while (dirent* e = ::readdir(d)) {
         std::string name = e->d_name;
         if (name == "." || name == ".." || name.compare(0, kTemporaryPrefix.size(), kTemporaryPrefix) == 0) continue;
         std::u16string wide;
         if (!ValidUtf8Name(name, wide) || !IsValidCeComponent(wide)) continue;
-        sorted.emplace(std::move(name), std::move(wide));
+        sorted.emplace(std::move(name), std::make_pair(std::move(wide), e->d_type));
     }
     ::closedir(d);
     std::unordered_map<std::u16string, bool> seen;
-    for (auto& [host, wide] : sorted) {
-        if (!seen.emplace(FoldCase(wide), true).second) continue;  // a later case variant of an earlier name
-        out.push_back(FolderEntry{host, wide});
+    for (auto& [host, entry] : sorted) {
+        if (!seen.emplace(FoldCase(entry.first), true).second) continue;  // a later case variant of an earlier name
+        out.push_back(FolderEntry{host, entry.first, entry.second});
     }
     return true;
 }
@@ -377,14 +518,29 @@ std::string ParentOf(const std::string& hostPath)
     return hostPath.substr(0, slash);
 }
 
-bool ResolveCePath(std::u16string_view cePath, CeLocation& out)
+bool ResolveCePath(std::u16string_view cePath, CeLocation& out, CeLeaf leaf)
 {
     if (cePath.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+    Resolved kept;
+    if (leaf == CeLeaf::Listed && FindResolved(cePath, kept) && kept.folderLength < PATH_MAX) {
+        char folder[PATH_MAX];
+        kept.loc.host.copy(folder, kept.folderLength);
+        folder[kept.folderLength] = 0;
+        struct stat st {};
+        if (::lstat(folder, &st) == 0 && StampOf(st) == kept.folder) {
+            out = std::move(kept.loc);
+            return true;
+        }
+    }
     std::vector<std::u16string_view> parts;
     SplitCePath(cePath, parts);
     for (auto p : parts)
         if (!IsValidCeComponent(p)) return Fail(ERROR_INVALID_NAME);
-    return Walk(parts, parts.size(), out);
+    WalkFacts facts;
+    if (!Walk(parts, parts.size(), out, leaf, facts)) return false;
+    // A path through a link is walked again each time: the link may point elsewhere.
+    if (out.listedOnly && !facts.linked) KeepResolved(cePath, out, facts.folder);
+    return true;
 }
 
 bool ResolveCeFolderAndPattern(std::u16string_view cePath, CeLocation& folder, std::u16string& pattern)
@@ -397,7 +553,8 @@ bool ResolveCeFolderAndPattern(std::u16string_view cePath, CeLocation& folder, s
     for (std::size_t i = 0; i < parts.size(); ++i)
         if (!IsValidCeComponent(parts[i], i >= folderCount)) return Fail(ERROR_INVALID_NAME);
     pattern = folderCount < parts.size() ? std::u16string(parts.back()) : std::u16string();
-    if (!Walk(parts, folderCount, folder)) return false;
+    WalkFacts facts;
+    if (!Walk(parts, folderCount, folder, CeLeaf::Checked, facts)) return false;
     if (!folder.exists || !folder.isDirectory) return Fail(ERROR_PATH_NOT_FOUND);
     return true;
 }

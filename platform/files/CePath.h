@@ -47,6 +47,10 @@ struct CeLocation {
     int depth = 0;  // components below the root folder; 0 names the root folder itself or "\"
     bool exists = false;
     bool isDirectory = false;
+    // Set by a resolution with CeLeaf::Listed: the last component was taken from the
+    // folder's listing as a regular file without a look at the entry itself. The
+    // caller confirms it by opening the file, and resolves again when that fails.
+    bool listedOnly = false;
 
     bool IsImageRoot() const { return root == kImageRoot && depth == 0; }
     bool IsRootFolder() const { return root != kImageRoot && depth == 0; }
@@ -54,10 +58,13 @@ struct CeLocation {
     bool IsAboveRoots() const { return root == kImageRoot; }
 };
 
+// How much a resolution trusts the kept listing of the last component's folder.
+enum class CeLeaf { Checked, Listed };
+
 // Resolves a CE path. FALSE with the last error set: ERROR_INVALID_NAME for a
 // refused name, ERROR_PATH_NOT_FOUND when a folder on the way (or the root) is
 // missing, ERROR_ACCESS_DENIED for a link that leaves the image.
-bool ResolveCePath(std::u16string_view cePath, CeLocation& out);
+bool ResolveCePath(std::u16string_view cePath, CeLocation& out, CeLeaf leaf = CeLeaf::Checked);
 // For listings: resolves the folder part and gives back the last component as it
 // was written (it may hold * and ?). A path ending in a separator has pattern "".
 bool ResolveCeFolderAndPattern(std::u16string_view cePath, CeLocation& folder, std::u16string& pattern);
@@ -76,6 +83,7 @@ std::u16string FoldCase(std::u16string_view text);
 struct FolderEntry {
     std::string hostName;
     std::u16string name;
+    unsigned char type = 0;  // dirent's d_type (DT_UNKNOWN when the file system does not say)
 };
 // The entries of a host folder that the namespace can reach (no ".", "..", layer
 // temporaries, names that are not valid UTF-8 or not valid CE names, nor the

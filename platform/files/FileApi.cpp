@@ -82,12 +82,14 @@ int OpenExisting(const std::string& host, DWORD access, DWORD& error)
         error = ERROR_ACCESS_DENIED;
         return -1;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags & O_NONBLOCK) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // O_NONBLOCK stays: for a regular file Linux ignores it, and clearing it
+    // would cost two more system calls per open.
     return fd;
 }
 
 std::atomic<ModuleNameLookup> g_moduleLookup{nullptr};
+
+HANDLE OpenResolved(CeLocation& loc, DWORD access, DWORD share, DWORD disposition);
 
 bool CopyContent(int from, int to, std::uint64_t size)
 {
@@ -146,8 +148,23 @@ HANDLE CreateFile(LPCTSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
     if (platform::devices::IsDeviceName(path)) return platform::devices::OpenDevice(path, access, share);
     if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) return FailHandle(ERROR_INVALID_PARAMETER);
     if (disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE)) return FailHandle(ERROR_INVALID_PARAMETER);
+    // An open of what exists trusts the folder's listing for the file itself: the
+    // open tells whether it is still there, and a failed one looks again.
+    const bool opensOnly = disposition == OPEN_EXISTING || disposition == OPEN_ALWAYS;
     CeLocation loc;
-    if (!ResolveCePath(path, loc)) return INVALID_HANDLE_VALUE;
+    if (!ResolveCePath(path, loc, opensOnly ? CeLeaf::Listed : CeLeaf::Checked)) return INVALID_HANDLE_VALUE;
+    HANDLE h = OpenResolved(loc, access, share, disposition);
+    if (h == INVALID_HANDLE_VALUE && loc.listedOnly && GetLastError() != ERROR_SHARING_VIOLATION) {
+        if (!ResolveCePath(path, loc)) return INVALID_HANDLE_VALUE;
+        h = OpenResolved(loc, access, share, disposition);
+    }
+    return h;
+}
+
+namespace {
+
+HANDLE OpenResolved(CeLocation& loc, DWORD access, DWORD share, DWORD disposition)
+{
     if (loc.exists && loc.isDirectory) return FailHandle(ERROR_ACCESS_DENIED);
     bool creates = disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
     if (!loc.exists) {
@@ -188,13 +205,15 @@ HANDLE CreateFile(LPCTSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
             ForgetFolder(ParentOf(loc.host));
         }
     }
-    FileObject::Setup setup{loc.ce, loc.host, loc.root, access, false};
+    FileObject::Setup setup{std::move(loc.ce), std::move(loc.host), loc.root, access, false};
     HANDLE h = platform::RegisterHandle(
         std::make_shared<FileObject>(std::move(setup), fd, std::move(atomic), std::move(lock)));
     SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
                                                                                          : ERROR_SUCCESS);
     return h;
 }
+
+}  // namespace
 
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method)
 {

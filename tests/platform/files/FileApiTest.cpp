@@ -3,9 +3,12 @@
 // program's own name.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,6 +216,100 @@ TEST(Share, HoldsBetweenProcessesAndDiesWithTheHolder)
     CloseHandle(writer);
     close(ready[0]);
     close(ready[1]);
+}
+
+// Opens keep what they learnt about folders and names; every change made beside
+// the layer, however soon after, is still seen by the next open.
+TEST(CreateFile, OpensFollowTheHostAsItChanges)
+{
+    r8test::TempImage image;
+    const char16_t* site = u"\\flash disk\\data\\SITE.QSW";
+    auto readSite = [&]() -> std::string {
+        HANDLE h = Open(site, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+        if (h == INVALID_HANDLE_VALUE) return "error " + std::to_string(GetLastError());
+        std::string text = ReadAll(h);
+        CloseHandle(h);
+        return text;
+    };
+    r8test::WriteHostFile(image.Host("Flash Disk/Data/Site.qsw"), "first");
+    EXPECT_EQ(readSite(), "first");
+    EXPECT_EQ(readSite(), "first");
+
+    fs::rename(image.Host("Flash Disk/Data/Site.qsw"), image.Host("Flash Disk/Data/SITE.qsw"));
+    r8test::WriteHostFile(image.Host("Flash Disk/Data/SITE.qsw"), "renamed");
+    EXPECT_EQ(readSite(), "renamed");
+
+    fs::rename(image.Host("Flash Disk/Data"), image.Host("Flash Disk/Old"));
+    r8test::WriteHostFile(image.Host("Flash Disk/Data/site.QSW"), "new folder");
+    EXPECT_EQ(readSite(), "new folder");
+
+    fs::remove(image.Host("Flash Disk/Data/site.QSW"));
+    EXPECT_EQ(readSite(), "error " + std::to_string(ERROR_FILE_NOT_FOUND));
+    fs::create_directory(image.Host("Flash Disk/Data/site.qsw"));
+    EXPECT_EQ(readSite(), "error " + std::to_string(ERROR_ACCESS_DENIED));
+    fs::remove(image.Host("Flash Disk/Data/site.qsw"));
+    // A pipe in the image is refused without waiting for a writer.
+    ASSERT_EQ(mkfifo(image.Host("Flash Disk/Data/Site.qsw").c_str(), 0600), 0);
+    EXPECT_EQ(readSite(), "error " + std::to_string(ERROR_ACCESS_DENIED));
+
+    // Through a link: each open goes where the link points now.
+    r8test::WriteHostFile(image.Host("Storage Card/A/a.dat"), "card a");
+    r8test::WriteHostFile(image.Host("Storage Card/B/a.dat"), "card b");
+    fs::create_directory_symlink(image.Host("Storage Card/A"), image.Host("Flash Disk/card"));
+    HANDLE h = Open(u"\\Flash Disk\\card\\A.DAT", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ReadAll(h), "card a");
+    CloseHandle(h);
+    fs::remove(image.Host("Flash Disk/card"));
+    fs::create_directory_symlink(image.Host("Storage Card/B"), image.Host("Flash Disk/card"));
+    h = Open(u"\\Flash Disk\\card\\A.DAT", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ReadAll(h), "card b");
+    CloseHandle(h);
+}
+
+// Several processes opening one file exclusively at once: never two holders.
+TEST(Share, ExclusiveHoldersNeverOverlapAcrossProcesses)
+{
+    r8test::TempImage image;
+    r8test::WriteHostFile(image.Host("Flash Disk/data.dat"), "data");
+    auto* holders = static_cast<std::atomic<int>*>(
+        mmap(nullptr, sizeof(std::atomic<int>) * 2, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(holders, MAP_FAILED);
+    new (&holders[0]) std::atomic<int>(0);  // holding now
+    new (&holders[1]) std::atomic<int>(0);  // opens that succeeded
+    constexpr int kChildren = 4;
+    pid_t children[kChildren];
+    for (pid_t& child : children) {
+        child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int overlaps = 0;
+            for (int i = 0; i < 300; ++i) {
+                HANDLE h = Open(u"\\Flash Disk\\DATA.dat", GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+                if (h == INVALID_HANDLE_VALUE) {
+                    if (GetLastError() != ERROR_SHARING_VIOLATION) ++overlaps;
+                    continue;
+                }
+                if (holders[0].fetch_add(1) != 0) ++overlaps;
+                holders[1].fetch_add(1);
+                holders[0].fetch_sub(1);
+                CloseHandle(h);
+            }
+            _exit(overlaps == 0 ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_GT(holders[1].load(), 0);
+    HANDLE h = Open(u"\\Flash Disk\\data.dat", GENERIC_WRITE, 0, OPEN_EXISTING);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    EXPECT_TRUE(DeleteFile(u"\\Flash Disk\\data.dat"));
+    munmap(holders, sizeof(std::atomic<int>) * 2);
 }
 
 TEST(FileOps, CopyMoveAndDelete)
