@@ -19,13 +19,10 @@
 
 extern CTestPara g_TestPara;
 
-IMPLEMENT_DYNAMIC(CCommonSettingPag, CPropertyPage)
+IMPLEMENT_DYNAMIC(CCommonSettingPag, CDataSettingsPage)
 
-BEGIN_MESSAGE_MAP(CCommonSettingPag, CPropertyPage)
-ON_BN_CLICKED(IDC_NEW_PROJECT, OnNewProject)
-ON_BN_CLICKED(IDC_NEW_COMPONENT, OnNewComponent)
+BEGIN_MESSAGE_MAP(CCommonSettingPag, CDataSettingsPage)
 ON_BN_CLICKED(IDC_ADVANCED, OnAdvanced)
-ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 namespace {
@@ -67,7 +64,8 @@ float CornerDistance(float l1, float l2)
 
 }  // namespace
 
-CCommonSettingPag::CCommonSettingPag() : CPropertyPage(IDD)
+CCommonSettingPag::CCommonSettingPag()
+    : CDataSettingsPage(IDD, kComponentExtension, kProjectFieldBytes, kComponentFieldBytes)
 {
     // A drawing missing from the resources leaves its slot empty.
     for (int i = 0; i < 3; ++i)
@@ -82,17 +80,14 @@ CCommonSettingPag::~CCommonSettingPag()
 
 void CCommonSettingPag::DoDataExchange(CDataExchange* pDX)
 {
-    CPropertyPage::DoDataExchange(pDX);
-    DDX_Control(pDX, IDC_PROJECT, m_cbProject);
-    DDX_Text(pDX, IDC_COMPONENT, m_strComponent);
+    CDataSettingsPage::DoDataExchange(pDX);
+    ExchangeNames(pDX);
     DDX_Text(pDX, IDC_AREA_COUNT, m_nAreaCount);
     DDX_Text(pDX, IDC_DISTANCE, m_fDistance);
     DDX_Text(pDX, IDC_DISTANCE2, m_fDistance2);
     DDX_Text(pDX, IDC_POINT_COUNT, m_nPointCount);
     DDV_MinMaxShort(pDX, m_nPointCount, 1, 100);
     DDV_MinMaxShort(pDX, m_nAreaCount, 1, 100);
-    DDX_Control(pDX, IDC_NEW_PROJECT, m_btnNewProject);
-    DDX_Control(pDX, IDC_NEW_COMPONENT, m_btnNewComponent);
     DDX_Control(pDX, IDC_METHOD_PICTURE, m_picMethod);
     DDX_Text(pDX, IDC_DEFAULT_RM, m_fDefaultRm);
     DDX_Control(pDX, IDC_METHOD, m_editMethod);
@@ -102,10 +97,6 @@ void CCommonSettingPag::DoDataExchange(CDataExchange* pDX)
 
 BOOL CCommonSettingPag::OnInitDialog()
 {
-    CPropertyPage::OnInitDialog();
-    ApplyLangToDialog(this, IDD, g_UiState.m_strLangFile);
-    ScaleDialogControls(this, &g_UiState.m_fonts[1], g_UiState.m_rcSettingsPage);
-
     // The last opened project is taken before the box is filled, so that the box
     // shows the folder the next save goes to. A name that cannot be that folder
     // (too long for the field, not one path component) leaves the block's own.
@@ -113,8 +104,8 @@ BOOL CCommonSettingPag::OnInitDialog()
     if (!user.lastOpendProject.IsEmpty() && IsStorableProjectName(user.lastOpendProject))
         CopyToGbkField(g_TestPara.m_szProject, sizeof g_TestPara.m_szProject, user.lastOpendProject);
 
-    FillProjectList();
-    EnableControls();
+    // Texts, scaling, the fields filled and enabled.
+    CDataSettingsPage::OnInitDialog();
 
     CRect picture;
     m_picMethod.GetWindowRect(&picture);
@@ -137,8 +128,12 @@ void CCommonSettingPag::ShowProject()
     if (!m_cbProject.m_hWnd) return;
     // The project itself, never one that merely begins with its name: the
     // existence check and the saves would look in the wrong folder.
-    FillProjectBox(GetStrengthRoot(g_TestPara.m_nStorage), &m_cbProject,
-                   ReadGbkField(g_TestPara.m_szProject, sizeof g_TestPara.m_szProject), kProjectFieldBytes);
+    FillProjectBox(ReadGbkField(g_TestPara.m_szProject, sizeof g_TestPara.m_szProject));
+}
+
+CString CCommonSettingPag::DataRoot() const
+{
+    return GetStrengthRoot(g_TestPara.m_nStorage);
 }
 
 void CCommonSettingPag::FillProjectList()
@@ -177,13 +172,6 @@ CSettingDlg* CCommonSettingPag::Host() const
     // dialog to the main window that owns it.
     CWnd* holder = GetParent();
     return holder && holder->IsKindOf(RUNTIME_CLASS(CSettingDlg)) ? static_cast<CSettingDlg*>(holder) : nullptr;
-}
-
-BOOL CCommonSettingPag::HasNewName() const
-{
-    // In the main dialog there is no new-name flag: it counts as 0.
-    const CSettingDlg* host = Host();
-    return host && host->m_bNewName == 1;
 }
 
 int CCommonSettingPag::ShownMethod() const
@@ -270,36 +258,6 @@ void CCommonSettingPag::SetCornerDistance()
     SetDlgItemText(IDC_DISTANCE, text);
 }
 
-CString CCommonSettingPag::GetProjectText() const
-{
-    CString text;
-    if (m_cbProject.m_hWnd) m_cbProject.GetWindowText(text);
-    return text;
-}
-
-BOOL CCommonSettingPag::ComponentExists(const CString& /*project*/, const CString& component, BOOL bShow)
-{
-    CString folder;
-    if (!MakeProjectFolder(g_TestPara.m_nStorage, GetProjectText(), folder)) return FALSE;
-    return ComponentFileExists(folder, component, kComponentExtension, bShow);
-}
-
-void CCommonSettingPag::OnNewProject()
-{
-    if (AskNewProject(&m_cbProject, GetStrengthRoot(g_TestPara.m_nStorage), kProjectFieldBytes))
-        if (CSettingDlg* host = Host()) host->m_bNewName = 1;
-    EnableControls();
-}
-
-void CCommonSettingPag::OnNewComponent()
-{
-    const BOOL named = AskNewComponent(GetDlgItem(IDC_COMPONENT), m_strComponent, kComponentFieldBytes,
-                                       [this](const CString& name) { return ComponentExists(GetProjectText(), name, TRUE); });
-    if (!named) return;
-    if (CSettingDlg* host = Host()) host->m_bNewName = 1;
-    EnableControls();
-}
-
 BOOL CCommonSettingPag::ValidateAndStore()
 {
     if (!UpdateData(TRUE)) return FALSE;
@@ -310,7 +268,7 @@ BOOL CCommonSettingPag::ValidateAndStore()
         return FALSE;
     }
     if (g_UiState.m_bDataTaken != 1 || HasNewName())
-        if (ComponentExists(project, m_strComponent, TRUE)) return FALSE;
+        if (ComponentExists(m_strComponent, TRUE)) return FALSE;
 
     CMyPara& user = theApp.m_myPara;
     user.lastOpendProject = project;
@@ -377,7 +335,7 @@ void CCommonSettingPag::OnAdvanced()
 
 BOOL CCommonSettingPag::PreTranslateMessage(MSG* pMsg)
 {
-    if (pMsg->message != WM_LBUTTONDOWN) return CPropertyPage::PreTranslateMessage(pMsg);
+    if (pMsg->message != WM_LBUTTONDOWN) return CDataSettingsPage::PreTranslateMessage(pMsg);
     const bool highway = g_TestPara.m_nRule == kHighwayRule;
     // The component name changes only through New component.
     if (IsTapOn(pMsg, this, IDC_COMPONENT)) return TRUE;
@@ -431,12 +389,5 @@ BOOL CCommonSettingPag::PreTranslateMessage(MSG* pMsg)
         }
         return TRUE;
     }
-    return CPropertyPage::PreTranslateMessage(pMsg);
-}
-
-HBRUSH CCommonSettingPag::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
-{
-    CPropertyPage::OnCtlColor(pDC, pWnd, nCtlColor);
-    return CommonCtlColor(pDC, pWnd, nCtlColor, g_UiState.m_crText, g_UiState.m_brBack, g_UiState.m_brBack2,
-                          g_UiState.m_crBack);
+    return CDataSettingsPage::PreTranslateMessage(pMsg);
 }

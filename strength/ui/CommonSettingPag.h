@@ -7,8 +7,9 @@
 //
 // Lifecycle: one page for the whole run. The main dialog constructs it and
 // creates its window as a hidden child of itself when it opens; the settings
-// dialog borrows it while it is open (SetParent) and gives it back hidden.
-// UI thread only.
+// dialog borrows it while it is open (SetParent, with its new-name flag) and
+// gives it back hidden. UI thread only. The project box, the component name,
+// their New buttons and the look are the framework's CDataSettingsPage.
 //
 // Names typed, taken from the storage or from the user parameters pass the name
 // check and must fit their fields (99 / 19 GBK bytes): a typed name that does
@@ -18,26 +19,23 @@
 
 #include <initializer_list>
 
+#include "framework/DataSettingsPage.h"
 #include "platform/base/CString.h"
 #include "platform/gdi/Bitmap.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
-#include "platform/ui/PropertyPage.h"
 #include "platform/ui/Static.h"
 
-class CDC;
 class CSettingDlg;
 
-class CCommonSettingPag : public CPropertyPage {
+class CCommonSettingPag : public CDataSettingsPage {
     DECLARE_DYNAMIC(CCommonSettingPag)
 public:
     enum { IDD = 135 };
     enum {
-        IDC_PROJECT = 1019,
-        IDC_NEW_PROJECT = 1021,
-        IDC_NEW_COMPONENT = 1022,
-        IDC_COMPONENT = 1023,
+        // The shared fields again in this list, so that tables of the page's
+        // controls hold one type.
+        IDC_PROJECT = CDataSettingsPage::IDC_PROJECT,
+        IDC_COMPONENT = CDataSettingsPage::IDC_COMPONENT,
         IDC_ADVANCED = 1024,
         IDC_METHOD_PICTURE = 1030,
         IDC_AREA_COUNT = 1125,
@@ -63,23 +61,17 @@ public:
     // The project box filled with the project folders of the current storage,
     // the block's project selected (appended when no folder has its name), and
     // every field loaded from g_TestPara.
-    void FillProjectList();
+    void FillProjectList() override;
     // The project box alone filled and showing g_TestPara's project (after File
     // and after a reset changed it while the page was hidden).
     void ShowProject();
     // Locks the project box, areas, points, distance and method while data is
     // taken and no new name was given.
-    void EnableControls();
+    void EnableControls() override;
+    CString DataRoot() const override;
     // FALSE (after its message) when the component name is empty, not storable
     // or names an existing file; else the page goes into g_TestPara.
     BOOL ValidateAndStore();
-    // TRUE when the component's file exists in the project typed in the project
-    // box (the `project` argument is the caller's copy of that text and is not
-    // used). With bShow an existing file also shows MSG_111. A name that cannot
-    // be a path component names no file: FALSE.
-    BOOL ComponentExists(const CString& project, const CString& component, BOOL bShow);
-    // The project box's edit text.
-    CString GetProjectText() const;
     // Runs the advanced settings and acts on a zero calibration or factory
     // reset requested there.
     void OnAdvanced();
@@ -90,28 +82,19 @@ public:
     SHORT m_nPointCount = 10;
     float m_fDistance = 200.0f;
     float m_fDistance2 = 450.0f;
-    CButton m_btnNewProject;
-    CButton m_btnNewComponent;
     CStatic m_picMethod;
     CBitmap m_bmpMethod[5];
     float m_fL1 = 50.0f;
     float m_fL2 = 50.0f;
     float m_fDefaultRm = 0.0f;
-    CComboBox m_cbProject;
-    CString m_strComponent = u"GJ-1";
     CEdit m_editMethod;
 
 protected:
-    void OnNewProject();
-    void OnNewComponent();
-    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
-
     DECLARE_MESSAGE_MAP()
 
 private:
     // The settings dialog that holds the page; NULL while it sits in the main dialog.
     CSettingDlg* Host() const;
-    BOOL HasNewName() const;
     // The method row the method field shows.
     int ShownMethod() const;
     void ShowMethodPicture(int method);

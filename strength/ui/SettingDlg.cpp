@@ -86,6 +86,7 @@ void CSettingDlg::AttachCommonPage()
     m_tabCtrl.ShowWindow(SW_HIDE);
     if (!m_pCommonPage || !m_pCommonPage->GetSafeHwnd()) return;
     m_pCommonPage->SetParent(this);
+    m_pCommonPage->m_pNewName = &m_bNewName;
     m_pCommonPage->FillProjectList();
     m_pCommonPage->EnableControls();
     m_pCommonPage->ShowWindow(SW_SHOW);
@@ -96,6 +97,7 @@ void CSettingDlg::ReturnCommonPage()
 {
     if (!m_pCommonPage || !m_pCommonPage->GetSafeHwnd()) return;
     m_pCommonPage->SetParent(m_pMain);
+    m_pCommonPage->m_pNewName = nullptr;
     m_pCommonPage->ShowWindow(SW_HIDE);
 }
 
