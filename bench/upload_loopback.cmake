@@ -1,5 +1,6 @@
 # Needs the tests' collection server (built with the tests).
 if(TARGET r8_collect_server)
-  r8_add_bench(bench_upload_loopback SOURCES ${CMAKE_CURRENT_LIST_DIR}/upload_loopback.cpp
+  r8_add_bench(bench_upload_loopback RATIOS SOURCES ${CMAKE_CURRENT_LIST_DIR}/upload_loopback.cpp
+                                                  ${CMAKE_CURRENT_LIST_DIR}/support/LoopbackSink.cpp
                LIBS r8_network r8_collect_server)
 endif()

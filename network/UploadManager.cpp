@@ -263,14 +263,13 @@ void CUploadManager::WorkerPass()
     if (result == CCollectClient::UploadRefused && ++taken->m_nRefusals >= kRefusalsBeforeGivingUp) {
         // A file the server keeps refusing would hold every later file for good.
         m_pClient->GiveUpFile(copy.m_strPath);
-        return;
-    }
-    if (result != 0) {
+    } else if (result != 0) {
         // Back at the head: a failing file is tried again before any other.
         EnterCriticalSection(&m_csUploadTasks);
         m_listTasks.push_back(std::move(taken));
         LeaveCriticalSection(&m_csUploadTasks);
     }
+    ++m_nTasksRun;
 }
 
 // ---- Link upkeep and plan fetch ------------------------------------------------

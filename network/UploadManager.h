@@ -85,6 +85,9 @@ public:
     CString m_astrStatusText[11];
     HANDLE m_hWorkerThread = nullptr;
     BYTE m_abyDeviceAddress[5] = {};
+    // Files the worker has finished with, whatever became of them (the upload
+    // benchmark times a file up to here; tests may wait on it).
+    std::atomic<int> m_nTasksRun{0};
 
 private:
     static DWORD UploadWorkerThread(LPVOID parameter);

@@ -1,6 +1,7 @@
 #include "network/protocol/CollectClient.h"
 
 #include <mutex>
+#include <utility>
 
 #include "framework/DateText.h"
 #include "framework/IniFile.h"
@@ -75,8 +76,25 @@ CProtocolCodec CCollectClient::MakeCodec()
 BOOL CCollectClient::Pause(DWORD ms)
 {
     if (m_bClosing) return FALSE;
+    if (m_bRecordPauses) {
+        std::lock_guard<std::mutex> hold(m_mxRecordedPauses);
+        m_recordedPauses.push_back(ms);
+    }
     Sleep(ms);
     return !m_bClosing;
+}
+
+void CCollectClient::RecordPauses(BOOL on)
+{
+    std::lock_guard<std::mutex> hold(m_mxRecordedPauses);
+    m_bRecordPauses = on;
+    if (!on) m_recordedPauses.clear();
+}
+
+std::vector<DWORD> CCollectClient::TakeRecordedPauses()
+{
+    std::lock_guard<std::mutex> hold(m_mxRecordedPauses);
+    return std::exchange(m_recordedPauses, {});
 }
 
 void CCollectClient::ShowWorkerMessage(const CString& text)

@@ -27,6 +27,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,12 @@ public:
     std::atomic<DWORD> m_dwLastFrameTick{0};
     std::atomic<int> m_nResultQueries{0}; // calls of QueryTransferResult, for the tests' pace checks
 
+    // The upload procedure's pauses in virtual ms, in the order made, kept while
+    // recording is on (off by default: the list would grow with every file). The
+    // upload benchmark sleeps the same pauses for its floor.
+    void RecordPauses(BOOL on);
+    std::vector<DWORD> TakeRecordedPauses();
+
 protected:
     void OnReceive() override { ProcessReplies(); }
 
@@ -161,4 +168,7 @@ private:
     std::atomic<int> m_nBrokenLink{-1};
     ULONGLONG m_keyFileSize = 0;
     CTime m_keyFileTime;
+    std::atomic<BOOL> m_bRecordPauses{FALSE};
+    std::mutex m_mxRecordedPauses;
+    std::vector<DWORD> m_recordedPauses;
 };

@@ -298,6 +298,7 @@ bool CollectServer::ReadExactly(Connection& c, char* buffer, std::size_t n)
         held += static_cast<std::size_t>(r);
         std::lock_guard<std::mutex> hold(m_lock);
         c.received += r;
+        m_bytesReceived += r;
     }
     return true;
 }
@@ -685,6 +686,21 @@ int CollectServer::Count(Msg kind) const
     std::lock_guard<std::mutex> hold(m_lock);
     auto found = m_counts.find(kind);
     return found == m_counts.end() ? 0 : found->second;
+}
+
+int CollectServer::Frames() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    int frames = 0;
+    for (const auto& [kind, count] : m_counts)
+        frames += count;
+    return frames;
+}
+
+std::int64_t CollectServer::BytesReceived() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_bytesReceived;
 }
 
 int CollectServer::Connections() const

@@ -114,6 +114,9 @@ public:
 
     // ---- Observations ----
     int Count(Msg kind) const;
+    // Every frame handled and every byte received, over all connections.
+    int Frames() const;
+    std::int64_t BytesReceived() const;
     int Connections() const;
     std::vector<std::string> Errors() const;
     bool HasFile(const std::string& key) const;
@@ -172,6 +175,7 @@ private:
 
     std::map<Msg, int> m_counts;
     int m_accepted = 0;
+    std::int64_t m_bytesReceived = 0;
     std::vector<std::string> m_errors;
     std::map<std::string, ServerFile> m_files;
     std::set<std::string> m_forgotten;

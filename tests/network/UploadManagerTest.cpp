@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 
@@ -264,6 +265,39 @@ TEST_F(Upload, BlockBoundaries)
         EXPECT_EQ(file.dataFrames, c.frames) << c.name;
         EXPECT_EQ(file.content, bytes) << c.name;
     }
+}
+
+// The upload benchmark's floor is the recorded pauses: they must be the ones the
+// procedure makes, one 50 ms pause after each block and the half seconds around
+// the end of session, and the worker's count must say when a file is done.
+TEST_F(Upload, RecordedPausesAreTheFilesPaceAndTheWorkerCountsTheFile)
+{
+    ASSERT_EQ(Login(), 0);
+    CCollectClient& client = *m_manager->m_pClient;
+    const std::string bytes = WriteDataFile("PACE.QSW", 3 * 4096 + 7, 13);
+    client.RecordPauses(TRUE);
+    ASSERT_EQ(Queue("PACE.QSW"), 0);
+    ASSERT_TRUE(WaitUploaded("PACE.QSW", bytes));
+    ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_manager->m_nTasksRun == 1; }));
+    const std::vector<DWORD> pauses = client.TakeRecordedPauses();
+    const auto blocks = std::search_n(pauses.begin(), pauses.end(), 4, DWORD{50});
+    ASSERT_NE(blocks, pauses.end());
+    EXPECT_EQ(std::count(pauses.begin(), pauses.end(), DWORD{50}), 4);
+    // Half a second, the end of session's one-second polls, half a second.
+    auto tail = pauses.rbegin();
+    ASSERT_EQ(*tail++, 500u);
+    ASSERT_EQ(*tail, 1000u);
+    while (tail != pauses.rend() && *tail == 1000u)
+        ++tail;
+    ASSERT_NE(tail, pauses.rend());
+    EXPECT_EQ(*tail, 500u);
+
+    // Recording off keeps nothing.
+    client.RecordPauses(FALSE);
+    const std::string again = WriteDataFile("QUIET.QSW", 100, 14);
+    ASSERT_EQ(Queue("QUIET.QSW"), 0);
+    ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_manager->m_nTasksRun == 2; }));
+    EXPECT_TRUE(client.TakeRecordedPauses().empty());
 }
 
 TEST_F(Upload, FilesGoInQueueOrderAndAFailingOneHoldsTheRest)
