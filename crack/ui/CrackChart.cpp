@@ -17,6 +17,7 @@
 #include "platform/gdi/WindowDC.h"
 #include "platform/grid/GridCtrl.h"
 #include "platform/grid/GridDefs.h"
+#include "platform/ui/WindowApi.h"
 
 namespace {
 
@@ -263,6 +264,8 @@ BOOL CCrackChart::HandleGridSwipe(const MSG* pMsg)
         const bool toSecond = !m_pStatPage || *m_pStatPage == 1;
         g_CrackDoc.m_nCurrentCrack = toSecond ? kRowsPerPage : 0;
         if (m_pStatPage) *m_pStatPage = toSecond ? 2 : 1;
+        // The release is the pane's: the grid lets go of its press.
+        if (::GetCapture() == m_pGrid->GetSafeHwnd()) ::ReleaseCapture();
         if (auto* dlg = dynamic_cast<CCrackDlg*>(GetParent())) dlg->SelectCrack();
         return TRUE;
     }

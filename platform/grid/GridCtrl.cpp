@@ -55,6 +55,7 @@ BEGIN_MESSAGE_MAP(CGridCtrl, CWnd)
     ON_MESSAGE(WM_SETFONT, OnSetFont)
     ON_MESSAGE(WM_GETFONT, OnGetFont)
     ON_MESSAGE(kEditEndedMessage, OnEditEnded)
+    ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChanged)
 END_MESSAGE_MAP()
 
 CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols)
@@ -875,6 +876,14 @@ void CGridCtrl::CancelPress()
     m_bDragging = false;
     m_idPressCell = CCellID();
     if (m_hWnd && ::GetCapture() == m_hWnd) ::ReleaseCapture();
+}
+
+LRESULT CGridCtrl::OnCaptureChanged(WPARAM, LPARAM lParam)
+{
+    // Whoever took the stylus away also takes its release: the press ends
+    // without a click.
+    if (reinterpret_cast<HWND>(lParam) != m_hWnd) CancelPress();
+    return 0;
 }
 
 void CGridCtrl::OnLButtonDown(UINT, CPoint point)

@@ -259,6 +259,7 @@ private:
     // destroyed. Posted by the editor, so it never runs inside the editor's handlers.
     LRESULT OnEditEnded(WPARAM wParam, LPARAM lParam);
     void CancelPress();
+    LRESULT OnCaptureChanged(WPARAM wParam, LPARAM lParam);
 
     std::vector<Row> m_rows;
     std::vector<int> m_rowHeights;

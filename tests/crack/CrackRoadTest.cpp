@@ -658,6 +658,10 @@ TEST_F(CrackRoadTest, SwipingTheStatisticsTurnsToTheOtherNineRecordsOnceThereAre
         EXPECT_EQ(statText(1, 1), CString(u"C9"));
         EXPECT_EQ(statText(3, 1), CString(u"C11"));
         EXPECT_EQ(d.GridText(CCrackDlg::IDD, CCrackDlg::IDC_GRID, 1, 1), CString(u"100.0")) << "record 9 is shown";
+        // The release that turned the page leaves the statistics holding no
+        // press: the next tap, on the result grid, arrives there.
+        ASSERT_TRUE(d.TapGridCell(CCrackDlg::IDD, CCrackDlg::IDC_GRID, 2, 2));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nShownPoint == 2; }, kWaitMs, "point 2 shown"));
         // Downwards turns back, to the NonCross record.
         swipe(2, 40);
         ASSERT_TRUE(d.WaitUntil([&] { return g_CrackDoc.m_nCurrentCrack == 0 && dlg.m_nStatPage == 1; }, kWaitMs,

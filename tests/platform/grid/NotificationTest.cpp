@@ -93,6 +93,31 @@ TEST(GridNotifications, NotificationsNameTheGridAndAreSentToItsParent)
     EXPECT_EQ(::GetFocus(), grid.GetSafeHwnd()) << "a tap gives the grid the keyboard focus";
 }
 
+// A parent that takes the release for itself lets the grid go with
+// ReleaseCapture: the press ends there, and a later release over the grid is
+// no click.
+TEST(GridNotifications, APressWhoseCaptureIsTakenAwayEndsWithoutAClick)
+{
+    platform::testing::UiSession ui;
+    gridtest::Host host;
+    ASSERT_TRUE(host.Make());
+    CGridCtrl grid;
+    ASSERT_TRUE(grid.Create(CRect(10, 10, 390, 290), &host, kGridId));
+    gridtest::Fill(grid, 6, 4);
+    const CPoint p = gridtest::CellPoint(grid, 2, 2);
+    ui.Driver().StylusDown(p.x, p.y);
+    ui.PumpUntilIdle();
+    ASSERT_EQ(::GetCapture(), grid.GetSafeHwnd());
+    ::ReleaseCapture();
+    ui.Driver().StylusUp(p.x, p.y);
+    ui.PumpUntilIdle();
+    const std::vector<Note> expected = {{GVN_SELCHANGING, 2, 2}, {GVN_SELCHANGED, 2, 2}};
+    EXPECT_EQ(host.notes, expected);
+    // The grid takes taps as before.
+    gridtest::TapCell(ui, grid, 3, 2);
+    EXPECT_EQ(host.notes.back(), (Note{NM_CLICK, 3, 2}));
+}
+
 TEST(GridNotifications, SecondTapOnTheSameCellAsksToEdit)
 {
     platform::testing::UiSession ui;
