@@ -10,21 +10,22 @@
 // client: same number, same lengths, same order), slept through the same
 // clock, with the bytes the server received meanwhile sent over loopback to a
 // receiver that only reads them. Of all uploads of the run, the floor takes
-// the one that paused least: an answer that came a poll late cost the upload
-// that poll, and the floor is not credited with it (late_polls counts them).
-// What the upload takes beyond the floor is the data path: reading, MD5,
-// framing, sending, the worker's pick-up, the server's checking and the
-// result file.
+// one whose every answer was there at the first poll (the one that paused
+// least): an answer that came a poll late cost the upload that poll, and the
+// floor is not credited with it (late_polls counts them). When no upload of
+// the run was without one, the run fails. What the upload takes beyond the
+// floor is the data path: reading, MD5, framing, sending, the worker's
+// pick-up, the server's checking and the result file.
 //
 // The clock runs kClockRate times faster than real time. The shortest answer
 // window on the way is the end of session's 30 one-second polls: 300 ms of
 // real time at 100x, where the 1000x the bench ran at before left 30 ms, and a
 // loaded machine's scheduling delays caused resends and reconnects. At 100x a
-// poll is 10 ms, longer than the server takes to check a 2 MB file, so every
-// answer is there at its first poll; at 200x the end of session's answer
-// already comes a poll late now and then. Every round checks that each request
-// was answered at its first sending, on the one link; if not, the run fails
-// (exit status 1).
+// poll is 10 ms, longer than the server takes to check a 2 MB file, so the
+// answers are there at their first poll but for a rare one on a loaded
+// machine; at 200x about one in each file comes a poll late, and at 500x no
+// upload is without one. Every round checks that each request was answered at
+// its first sending, on the one link; if not, the run fails (exit status 1).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -39,6 +40,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "bench/support/LoopbackSink.h"
@@ -71,11 +73,14 @@ void Fail(benchmark::State& state, const std::string& what)
     state.SkipWithError(what.c_str());
 }
 
-// What one upload made: its pauses, and the frames and bytes that reached the server.
+// What one upload made: its pauses, and the frames and bytes that reached the
+// server. Every answer the worker waits for is polled once a second and needs at
+// least one poll; `late` counts the polls beyond one per request.
 struct Record {
     std::vector<DWORD> pauses;
     int frames = 0;
     std::int64_t bytes = 0;
+    int late = 0;
 };
 
 // The device image, the server and a logged-in manager, made on first use and
@@ -171,6 +176,13 @@ public:
         record.pauses = client.TakeRecordedPauses();
         record.frames = server.Frames() - frames;
         record.bytes = server.BytesReceived() - bytes;
+        // The answer polls are whole seconds, the query's counted from its sending
+        // (a little under); the other pauses are 50 ... 500 ms.
+        const auto polls = std::count_if(record.pauses.begin(), record.pauses.end(),
+                                         [](DWORD ms) { return ms > 500 && ms <= 1000; });
+        const int requests = (server.Count(Msg::FileId) - fileIds) + (server.Count(Msg::Resume) - resumes) +
+                             (server.Count(Msg::EndSession) - ends);
+        record.late = std::max(0, static_cast<int>(polls) - requests);
         const int status = StatusOf(client, info.m_strPath);
         m_manager->PurgeFinishedUploads();
 
@@ -193,19 +205,19 @@ public:
         return seen.empty() ? seen : "a timeout or resend during the upload (" + seen + ")";
     }
 
-    // The upload of this run that needed the least pause time (then the fewest
-    // pauses): the protocol as the code runs it when every answer is there at
-    // the first poll. A round whose answer came a poll late is not credited
-    // with that poll.
+    // The upload of this run with the fewest late polls, then the least pause
+    // time: the protocol as the code runs it when every answer is there at the
+    // first poll. A round whose answer came a poll late is not credited with
+    // that poll.
     void Keep(const Record& record)
     {
-        const auto paused = [](const Record& r) {
+        const auto rank = [](const Record& r) {
             std::int64_t ms = 0;
             for (DWORD p : r.pauses)
                 ms += p;
-            return std::make_pair(ms, r.pauses.size());
+            return std::make_tuple(r.late, ms, r.pauses.size());
         };
-        if (!m_least || paused(record) < paused(*m_least)) m_least = record;
+        if (!m_least || rank(record) < rank(*m_least)) m_least = record;
     }
     const std::optional<Record>& Least() const { return m_least; }
 
@@ -259,7 +271,7 @@ void BM_Upload2MbOverLoopback(benchmark::State& state)
         return;
     }
     Record record;
-    std::vector<std::size_t> pauses;
+    int late = 0;
     for (auto _ : state) {
         Clock::duration took{};
         const std::string problem = rig.Upload(took, record);
@@ -269,17 +281,11 @@ void BM_Upload2MbOverLoopback(benchmark::State& state)
         }
         state.SetIterationTime(std::chrono::duration<double>(took).count());
         rig.Keep(record);
-        pauses.push_back(record.pauses.size());
+        late += record.late;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kFileSize));
     state.counters["pauses"] = static_cast<double>(record.pauses.size());
-    if (rig.Least()) {
-        // Pauses beyond the least upload's: answers that came a poll late.
-        std::size_t late = 0;
-        for (std::size_t n : pauses)
-            late += n - std::min(n, rig.Least()->pauses.size());
-        state.counters["late_polls"] = static_cast<double>(late);
-    }
+    state.counters["late_polls"] = late;
 }
 
 // The floor: the least upload's pauses in order through the layer's Sleep, each
@@ -289,6 +295,11 @@ void BM_ProtocolFloor(benchmark::State& state)
     Rig& rig = TheRig();
     if (!rig.Least()) {
         Fail(state, "no upload recorded: run BM_Upload2MbOverLoopback first");
+        return;
+    }
+    if (rig.Least()->late > 0) {
+        // Its pauses would hold waits the data path caused: no floor at this rate.
+        Fail(state, "every upload had an answer come a poll late: the clock runs too fast for a floor");
         return;
     }
     bench::LoopbackSink receiver;
