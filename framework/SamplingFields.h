@@ -23,15 +23,17 @@ struct SamplingFields {
     float fZeroTime2 = 10.0f;
 };
 
-template <class Para>
+// A block that names its two channel zero times otherwise gives their members
+// as `Zero1` and `Zero2`.
+template <class Para, float Para::*Zero1 = &Para::m_fZeroTime1, float Para::*Zero2 = &Para::m_fZeroTime2>
 SamplingFields SamplingFieldsOf(const Para& p)
 {
-    return {p.m_fInterval, p.m_nSampleLength, p.m_nVoltage, p.m_nChannel, p.m_fZeroTime, p.m_fZeroTime1, p.m_fZeroTime2};
+    return {p.m_fInterval, p.m_nSampleLength, p.m_nVoltage, p.m_nChannel, p.m_fZeroTime, p.*Zero1, p.*Zero2};
 }
 
 // Stores the fields' values into the block under the sampling block lock: the
 // acquisition thread reads them.
-template <class Para>
+template <class Para, float Para::*Zero1 = &Para::m_fZeroTime1, float Para::*Zero2 = &Para::m_fZeroTime2>
 void StoreSamplingFields(Para& p, const SamplingFields& v)
 {
     CSamplingBlockLock lock;
@@ -40,8 +42,8 @@ void StoreSamplingFields(Para& p, const SamplingFields& v)
     p.m_nVoltage = v.nVoltage;
     p.m_nChannel = v.nChannel;
     p.m_fZeroTime = v.fZeroTime;
-    p.m_fZeroTime1 = v.fZeroTime1;
-    p.m_fZeroTime2 = v.fZeroTime2;
+    p.*Zero1 = v.fZeroTime1;
+    p.*Zero2 = v.fZeroTime2;
 }
 
 // The values into the four texts (the channel by the interface language; the

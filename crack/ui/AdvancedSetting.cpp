@@ -17,17 +17,15 @@ ON_BN_CLICKED(IDC_ZERO, OnZero)
 ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
-namespace {
-
-// The crack block names its channel zero times apart from the others.
-SamplingFields CrackSampling()
+SamplingFields SamplingFieldsOf(const CCrackPara& p)
 {
-    const CCrackPara& p = g_CrackPara;
-    return {p.m_fInterval, p.m_nSampleLength, p.m_nVoltage, p.m_nChannel, p.m_fZeroTime, p.m_fZeroTimeCh1,
-            p.m_fZeroTimeCh2};
+    return SamplingFieldsOf<CCrackPara, &CCrackPara::m_fZeroTimeCh1, &CCrackPara::m_fZeroTimeCh2>(p);
 }
 
-}  // namespace
+void StoreSamplingFields(CCrackPara& p, const SamplingFields& v)
+{
+    StoreSamplingFields<CCrackPara, &CCrackPara::m_fZeroTimeCh1, &CCrackPara::m_fZeroTimeCh2>(p, v);
+}
 
 CAdvancedSetting::CAdvancedSetting(CWnd* pParent) : CDialog(IDD, pParent) {}
 
@@ -54,7 +52,7 @@ BOOL CAdvancedSetting::OnInitDialog()
 
 void CAdvancedSetting::ShowValues()
 {
-    m_fZeroTime = ShowSamplingFields(this, CrackSampling());
+    m_fZeroTime = ShowSamplingFields(this, SamplingFieldsOf(g_CrackPara));
     if (g_UiState.m_bDataTaken == 1)
         for (int id : {int(SamplingFields::IDC_INTERVAL), int(SamplingFields::IDC_LENGTH), int(SamplingFields::IDC_VOLTAGE),
                        int(SamplingFields::IDC_CHANNEL), int(SamplingFields::IDC_ZERO_TIME), int(IDC_ZERO), int(IDC_RESET)})
@@ -64,15 +62,7 @@ void CAdvancedSetting::ShowValues()
 
 void CAdvancedSetting::StoreSampling()
 {
-    const SamplingFields v = ReadSamplingFields(this, m_fZeroTime, CrackSampling());
-    CSamplingBlockLock lock;
-    g_CrackPara.m_fInterval = v.fInterval;
-    g_CrackPara.m_nSampleLength = v.nSampleLength;
-    g_CrackPara.m_nVoltage = v.nVoltage;
-    g_CrackPara.m_nChannel = v.nChannel;
-    g_CrackPara.m_fZeroTime = v.fZeroTime;
-    g_CrackPara.m_fZeroTimeCh1 = v.fZeroTime1;
-    g_CrackPara.m_fZeroTimeCh2 = v.fZeroTime2;
+    StoreSamplingFields(g_CrackPara, ReadSamplingFields(this, m_fZeroTime, SamplingFieldsOf(g_CrackPara)));
 }
 
 void CAdvancedSetting::OnOK()
@@ -97,7 +87,7 @@ void CAdvancedSetting::OnReset()
 
 BOOL CAdvancedSetting::PreTranslateMessage(MSG* pMsg)
 {
-    if (pMsg->message == WM_LBUTTONDOWN && TapSamplingField(pMsg, this, m_fZeroTime, CrackSampling())) return TRUE;
+    if (pMsg->message == WM_LBUTTONDOWN && TapSamplingField(pMsg, this, m_fZeroTime, SamplingFieldsOf(g_CrackPara))) return TRUE;
     return CDialog::PreTranslateMessage(pMsg);
 }
 

@@ -10,9 +10,16 @@
 // Lifecycle: on the caller's stack for one modal run. UI thread only.
 #pragma once
 
+#include "framework/SamplingFields.h"
 #include "platform/ui/Dialog.h"
 
+class CCrackPara;
 class CDC;
+
+// The crack block names its channel zero times apart from the other programs'
+// blocks: these take the framework's templates' place for it.
+SamplingFields SamplingFieldsOf(const CCrackPara& p);
+void StoreSamplingFields(CCrackPara& p, const SamplingFields& v);
 
 class CAdvancedSetting : public CDialog {
     DECLARE_DYNAMIC(CAdvancedSetting)

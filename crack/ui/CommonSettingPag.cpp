@@ -79,20 +79,7 @@ void CCommonSettingPag::OnAdvanced()
     CWnd* holder = GetParent();
     if (!holder || !holder->IsKindOf(RUNTIME_CLASS(CSettingDlg))) return;
     auto* host = static_cast<CSettingDlg*>(holder);
-    if (g_UiState.m_bZeroRequested) {
-        // Only the sampling values survive the Cancel that follows, and are saved.
-        CCrackPara& saved = host->m_paraSaved;
-        saved.m_fInterval = g_CrackPara.m_fInterval;
-        saved.m_nSampleLength = g_CrackPara.m_nSampleLength;
-        saved.m_nVoltage = g_CrackPara.m_nVoltage;
-        saved.m_nChannel = g_CrackPara.m_nChannel;
-        saved.m_fZeroTimeCh1 = g_CrackPara.m_fZeroTimeCh1;
-        saved.m_fZeroTimeCh2 = g_CrackPara.m_fZeroTimeCh2;
-        saved.m_fZeroTime = g_CrackPara.m_fZeroTime;
-        host->OnCancel();
-        return;
-    }
-    if (g_UiState.m_bResetRequested) host->OnCancel();
+    host->EndAfterAdvanced();
 }
 
 BOOL CCommonSettingPag::PreTranslateMessage(MSG* pMsg)

@@ -19,19 +19,10 @@ ON_WM_CTLCOLOR()
 ON_BN_CLICKED(IDC_ADVANCED, OnAdvanced)
 END_MESSAGE_MAP()
 
-namespace {
-
-// The whole block at once, also its sampling fields, which the acquisition
-// thread reads.
-void AssignBlock(const CCrackPara& from)
+CSettingDlg::CSettingDlg(CCrackDlg* pMain)
+    : CDataSettingsDlg(IDD, pMain, g_CrackPara, &SaveCrackPara), m_pMain(pMain)
 {
-    CSamplingBlockLock lock;
-    g_CrackPara = from;
 }
-
-}  // namespace
-
-CSettingDlg::CSettingDlg(CCrackDlg* pMain) : CDialog(IDD, nullptr), m_pMain(pMain) {}
 
 CSettingDlg::~CSettingDlg() = default;
 
@@ -47,61 +38,21 @@ BOOL CSettingDlg::OnInitDialog()
         CSamplingBlockLock lock;
         g_CrackPara.Load(kCrackParaFile);
     }
-    m_paraSaved = CCrackPara(g_CrackPara);
+    m_paraBackup = CCrackPara(g_CrackPara);
     LayoutSettingsDialog(this);
-    AttachPage();
+    AttachPage(m_pMain ? m_pMain->m_pCommonPage : nullptr);
     return TRUE;
-}
-
-void CSettingDlg::AttachPage()
-{
-    m_pPage = m_pMain ? m_pMain->m_pCommonPage : nullptr;
-    if (CWnd* tab = GetDlgItem(IDC_TAB)) tab->ShowWindow(SW_HIDE);
-    if (m_pPage && m_pPage->GetSafeHwnd()) {
-        m_pPage->SetParent(this);
-        m_pPage->m_pNewName = &m_bNewName;
-        RefillProjectList();
-        EnablePageControls();
-        ShowPage();
-    }
-    UpdateData(FALSE);
-}
-
-void CSettingDlg::RefillProjectList()
-{
-    if (m_pPage) m_pPage->FillProjectList();
-}
-
-void CSettingDlg::ShowPage()
-{
-    if (m_pPage) m_pPage->ShowWindow(SW_SHOW);
-}
-
-void CSettingDlg::EnablePageControls()
-{
-    if (m_pPage) m_pPage->EnableControls();
-}
-
-void CSettingDlg::ReturnPage()
-{
-    if (!m_pPage || !m_pPage->GetSafeHwnd()) return;
-    m_pPage->SetParent(m_pMain);
-    m_pPage->m_pNewName = nullptr;
-    m_pPage->ShowWindow(SW_HIDE);
 }
 
 void CSettingDlg::OnOK()
 {
-    if (!m_pPage || !m_pPage->ApplyToParameters()) return;
+    if (!m_pCommonPage || !m_pCommonPage->ApplyToParameters()) return;
 
     if (g_UiState.m_bDataTaken == 1) {
         if (m_bNewName == 1) {
             // The open component is completed under the names it was measured
             // with; the new names start the next one.
-            const CCrackPara renamed(g_CrackPara);
-            AssignBlock(m_paraSaved);
-            m_pMain->CompleteComponent();
-            AssignBlock(renamed);
+            CompleteUnderOldNames();
             m_pMain->ResetDisplay();
         }
     } else {
@@ -123,17 +74,9 @@ void CSettingDlg::OnOK()
     CDialog::OnOK();
 }
 
-void CSettingDlg::OnCancel()
-{
-    ReturnPage();
-    AssignBlock(m_paraSaved);
-    if (g_UiState.m_bZeroRequested) SaveCrackPara();
-    CDialog::OnCancel();
-}
-
 void CSettingDlg::OnAdvanced()
 {
-    if (m_pPage) m_pPage->OnAdvanced();
+    if (m_pCommonPage) m_pCommonPage->OnAdvanced();
 }
 
 void CSettingDlg::OnSelchangeTab(NMHDR*, LRESULT* pResult) { *pResult = 0; }

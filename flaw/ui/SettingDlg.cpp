@@ -21,19 +21,10 @@ ON_WM_CTLCOLOR()
 ON_BN_CLICKED(IDC_ADVANCED, OnAdvanced)
 END_MESSAGE_MAP()
 
-namespace {
-
-// The whole block at once, also its sampling fields, which the acquisition
-// thread reads.
-void AssignBlock(const CFlawPara& from)
+CSettingDlg::CSettingDlg(CFlawDlg* pMain)
+    : CDataSettingsDlg(IDD, pMain, g_FlawPara, &SaveFlawPara), m_pMain(pMain)
 {
-    CSamplingBlockLock lock;
-    g_FlawPara = from;
 }
-
-}  // namespace
-
-CSettingDlg::CSettingDlg(CFlawDlg* pMain) : CDialog(IDD, nullptr), m_pMain(pMain) {}
 
 CSettingDlg::~CSettingDlg() = default;
 
@@ -58,31 +49,13 @@ BOOL CSettingDlg::OnInitDialog()
     }
     m_paraBackup = CFlawPara(g_FlawPara);
     LayoutControls();
-
-    m_pCommonPage = m_pMain ? m_pMain->m_pCommonPage : nullptr;
-    m_tabCtrl.ShowWindow(SW_HIDE);
-    if (m_pCommonPage && m_pCommonPage->GetSafeHwnd()) {
-        m_pCommonPage->SetParent(this);
-        m_pCommonPage->m_pNewName = &m_bNewName;
-        m_pCommonPage->FillProjectList();
-        m_pCommonPage->EnableControls();
-        m_pCommonPage->ShowWindow(SW_SHOW);
-    }
-    UpdateData(FALSE);
+    AttachPage(m_pMain ? m_pMain->m_pCommonPage : nullptr);
     return TRUE;
 }
 
 void CSettingDlg::LayoutControls()
 {
     LayoutSettingsDialog(this);
-}
-
-void CSettingDlg::ReturnCommonPage()
-{
-    if (!m_pCommonPage || !m_pCommonPage->GetSafeHwnd()) return;
-    m_pCommonPage->SetParent(m_pMain);
-    m_pCommonPage->m_pNewName = nullptr;
-    m_pCommonPage->ShowWindow(SW_HIDE);
 }
 
 void CSettingDlg::OnOK()
@@ -93,10 +66,7 @@ void CSettingDlg::OnOK()
         if (m_bNewName == 1) {
             // The measured component is completed and saved under the names it
             // was measured with; the new names start the next one.
-            const CFlawPara renamed(g_FlawPara);
-            AssignBlock(m_paraBackup);
-            m_pMain->CompleteComponent();
-            AssignBlock(renamed);
+            CompleteUnderOldNames();
             m_pMain->ResetDisplay();
         } else if (g_FlawPara.m_nLines != m_paraBackup.m_nLines) {
             // More lines give the component room for more points: both lists
@@ -117,35 +87,15 @@ void CSettingDlg::OnOK()
         m_pMain->RunFlawAnalysis();
         m_pMain->RefreshDisplay(2, g_UiState.m_nShownPoint, g_UiState.m_nShownPoint);
     }
-    ReturnCommonPage();
+    ReturnPage();
     CDialog::OnOK();
-}
-
-void CSettingDlg::OnCancel()
-{
-    ReturnCommonPage();
-    AssignBlock(m_paraBackup);
-    if (g_UiState.m_bZeroRequested) SaveFlawPara();
-    CDialog::OnCancel();
 }
 
 void CSettingDlg::OnAdvanced()
 {
     CAdvancedSetting advanced(m_bNewName);
     advanced.DoModal();
-    if (g_UiState.m_bZeroRequested) {
-        // Only the sampling values survive the Cancel that follows, and are saved.
-        m_paraBackup.m_fInterval = g_FlawPara.m_fInterval;
-        m_paraBackup.m_nSampleLength = g_FlawPara.m_nSampleLength;
-        m_paraBackup.m_nVoltage = g_FlawPara.m_nVoltage;
-        m_paraBackup.m_nChannel = g_FlawPara.m_nChannel;
-        m_paraBackup.m_fZeroTime1 = g_FlawPara.m_fZeroTime1;
-        m_paraBackup.m_fZeroTime2 = g_FlawPara.m_fZeroTime2;
-        m_paraBackup.m_fZeroTime = g_FlawPara.m_fZeroTime;
-        OnCancel();
-        return;
-    }
-    if (g_UiState.m_bResetRequested) OnCancel();
+    EndAfterAdvanced();
 }
 
 void CSettingDlg::OnSelchangeTab(NMHDR*, LRESULT* pResult) { *pResult = 0; }

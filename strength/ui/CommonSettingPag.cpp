@@ -302,24 +302,9 @@ void CCommonSettingPag::OnAdvanced()
     const WORD rule = g_TestPara.m_nRule;
     CAdvancedSetting advanced;
     advanced.DoModal();
-    CSettingDlg* host = Host();
-    if (g_UiState.m_bZeroRequested) {
-        // Only the sampling values survive the settings dialog's Cancel.
-        if (host) {
-            CTestPara& backup = host->m_paraBackup;
-            backup.m_fInterval = g_TestPara.m_fInterval;
-            backup.m_nSampleLength = g_TestPara.m_nSampleLength;
-            backup.m_nVoltage = g_TestPara.m_nVoltage;
-            backup.m_nChannel = g_TestPara.m_nChannel;
-            backup.m_fZeroTime1 = g_TestPara.m_fZeroTime1;
-            backup.m_fZeroTime2 = g_TestPara.m_fZeroTime2;
-            backup.m_fZeroTime = g_TestPara.m_fZeroTime;
-            host->OnCancel();
-        }
-        return;
-    }
-    if (g_UiState.m_bResetRequested) {
-        if (host) host->OnCancel();
+    // A calibration or a reset ends the settings dialog.
+    if (g_UiState.m_bZeroRequested || g_UiState.m_bResetRequested) {
+        if (CSettingDlg* host = Host()) host->EndAfterAdvanced();
         return;
     }
     if (g_TestPara.m_nRule != rule) {

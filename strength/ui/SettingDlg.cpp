@@ -27,19 +27,10 @@ ON_BN_CLICKED(IDC_ADVANCED, OnAdvanced)
 ON_BN_CLICKED(IDC_NETWORK, OnNetwork)
 END_MESSAGE_MAP()
 
-namespace {
-
-// The whole block at once, also its sampling fields, which the acquisition
-// thread reads.
-void AssignBlock(const CTestPara& from)
+CSettingDlg::CSettingDlg(CStrengthDlg* pMain)
+    : CDataSettingsDlg(IDD, pMain, g_TestPara, &SaveTestPara), m_pMain(pMain)
 {
-    CSamplingBlockLock lock;
-    g_TestPara = from;
 }
-
-}  // namespace
-
-CSettingDlg::CSettingDlg(CStrengthDlg* pMain) : CDialog(IDD, nullptr), m_pMain(pMain) {}
 
 CSettingDlg::~CSettingDlg() = default;
 
@@ -65,7 +56,7 @@ BOOL CSettingDlg::OnInitDialog()
     }
     m_paraBackup = g_TestPara;
     LayoutControls();
-    AttachCommonPage();
+    AttachPage(m_pMain ? m_pMain->m_pCommonPage : nullptr);
     return TRUE;
 }
 
@@ -80,27 +71,6 @@ void CSettingDlg::LayoutControls()
     if (CWnd* network = GetDlgItem(IDC_NETWORK)) network->MoveWindow(5, 9 * h / 10, 2 * w / 10, h / 10, TRUE);
 }
 
-void CSettingDlg::AttachCommonPage()
-{
-    m_pCommonPage = m_pMain ? m_pMain->m_pCommonPage : nullptr;
-    m_tabCtrl.ShowWindow(SW_HIDE);
-    if (!m_pCommonPage || !m_pCommonPage->GetSafeHwnd()) return;
-    m_pCommonPage->SetParent(this);
-    m_pCommonPage->m_pNewName = &m_bNewName;
-    m_pCommonPage->FillProjectList();
-    m_pCommonPage->EnableControls();
-    m_pCommonPage->ShowWindow(SW_SHOW);
-    UpdateData(FALSE);
-}
-
-void CSettingDlg::ReturnCommonPage()
-{
-    if (!m_pCommonPage || !m_pCommonPage->GetSafeHwnd()) return;
-    m_pCommonPage->SetParent(m_pMain);
-    m_pCommonPage->m_pNewName = nullptr;
-    m_pCommonPage->ShowWindow(SW_HIDE);
-}
-
 void CSettingDlg::OnOK()
 {
     if (!m_pCommonPage || !m_pCommonPage->ValidateAndStore()) return;
@@ -108,17 +78,13 @@ void CSettingDlg::OnOK()
     if (g_UiState.m_bDataTaken == 1 && m_bNewName == 1) {
         // The measured component is completed and saved under the names it was
         // measured with; the new names start the next one.
-        CTestPara renamed(g_TestPara);
-        AssignBlock(m_paraBackup);
-        if (!m_pMain->CompleteComponent()) {
+        if (!CompleteUnderOldNames()) {
             // The save said why; the dialog stays open with the component kept
             // and the block naming it as before, so nothing is lost.
-            AssignBlock(renamed);
             std::memcpy(g_TestPara.m_szProject, m_paraBackup.m_szProject, sizeof g_TestPara.m_szProject);
             std::memcpy(g_TestPara.m_szComponent, m_paraBackup.m_szComponent, sizeof g_TestPara.m_szComponent);
             return;
         }
-        AssignBlock(renamed);
         m_pMain->ResetDisplay();
     }
 
@@ -133,16 +99,8 @@ void CSettingDlg::OnOK()
         m_pMain->m_pResultPage->Refresh();
     }
 
-    ReturnCommonPage();
+    ReturnPage();
     CDialog::OnOK();
-}
-
-void CSettingDlg::OnCancel()
-{
-    ReturnCommonPage();
-    AssignBlock(m_paraBackup);
-    if (g_UiState.m_bZeroRequested) SaveTestPara();
-    CDialog::OnCancel();
 }
 
 void CSettingDlg::OnAdvanced()

@@ -79,8 +79,8 @@ protected:
         d.OnUi([&] {
             auto* settings = dynamic_cast<CSettingDlg*>(CWnd::FromHandle(d.FindDialog(CSettingDlg::IDD)));
             ASSERT_NE(settings, nullptr);
-            ASSERT_NE(settings->m_pPage, nullptr);
-            inside(*settings->m_pPage);
+            ASSERT_NE(settings->m_pCommonPage, nullptr);
+            inside(*settings->m_pCommonPage);
         });
     }
     static void Close(UiDriver& d, UINT idd, UINT button)
