@@ -1,6 +1,8 @@
 // CArray: a growable array with value semantics (copies are deep), and CPtrArray.
 //
-// SetSize(n) default-constructs new elements and destroys removed ones. Element
+// SetSize(n) default-constructs new elements (numbers and plain structures are
+// zero) and destroys removed ones; SetSizeForOverwrite(n) leaves new elements of
+// such plain types unset, for an array that is written over at once. Element
 // addresses change when the array grows: never keep a pointer or reference across
 // Add, InsertAt or SetSize.
 //
@@ -9,12 +11,37 @@
 // device a bad index read or wrote past the array.)
 #pragma once
 
+#include <algorithm>
+#include <memory>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "platform/base/Exceptions.h"
+
+namespace platform::detail {
+
+// Constructs as std::allocator does, except that an element of a type with
+// nothing to construct is left unset when no value is given: the array sets
+// such elements itself where they must be zero.
+template <class T> struct ArrayAllocator : std::allocator<T> {
+    template <class U> struct rebind {
+        using other = ArrayAllocator<U>;
+    };
+    ArrayAllocator() = default;
+    template <class U> ArrayAllocator(const ArrayAllocator<U>&) noexcept {}
+    template <class U, class... Args> void construct(U* p, Args&&... args)
+    {
+        if constexpr (sizeof...(Args) == 0 && std::is_trivially_default_constructible_v<U>)
+            ::new (static_cast<void*>(p)) U;
+        else
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+}  // namespace platform::detail
 
 template <class TYPE, class ARG_TYPE = const TYPE&> class CArray
 {
@@ -42,6 +69,13 @@ public:
     void SetSize(INT_PTR newSize, INT_PTR growBy = -1)
     {
         (void)growBy;
+        const std::size_t old = m_data.size();
+        SetSizeForOverwrite(newSize);
+        if constexpr (std::is_trivially_default_constructible_v<TYPE>)
+            if (m_data.size() > old) std::fill(m_data.begin() + static_cast<std::ptrdiff_t>(old), m_data.end(), TYPE{});
+    }
+    void SetSizeForOverwrite(INT_PTR newSize)
+    {
         if (newSize < 0) AfxThrowInvalidArgException();
         Guard([&] { m_data.resize(static_cast<std::size_t>(newSize)); });
     }
@@ -130,7 +164,7 @@ private:
         }
     }
 
-    std::vector<TYPE> m_data;
+    std::vector<TYPE, platform::detail::ArrayAllocator<TYPE>> m_data;
 };
 
 class CPtrArray : public CArray<void*, void*>

@@ -8,6 +8,12 @@ namespace {
 // Smaller buffers would only make every value a call on the file.
 constexpr UINT kMinimumBuffer = 16;
 
+// A loading archive reads ahead at most this much, whatever its buffer: the
+// bytes are still in the cache when the values are taken out, and a large
+// buffer costs memory only as far as this. (Reading a whole component into an
+// 8 MiB buffer first made every load a third slower.)
+constexpr UINT kReadAhead = 64 * 1024;
+
 }  // namespace
 
 CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void* buffer)
@@ -41,14 +47,21 @@ void CArchive::Throw(int cause) const
     AfxThrowArchiveException(cause, m_pFile ? static_cast<LPCTSTR>(m_pFile->GetFilePath()) : nullptr);
 }
 
+UINT CArchive::ReadAheadSize() const
+{
+    return m_size < kReadAhead ? m_size : kReadAhead;
+}
+
 UINT CArchive::Fill()
 {
-    // Keep what is unread at the front, then read as much as fits.
+    // Keep what is unread at the front, then read up to one read-ahead more.
     UINT left = m_max - m_cur;
     if (left && m_cur) std::memmove(m_buffer, m_buffer + m_cur, left);
     m_cur = 0;
     m_max = left;
-    if (m_pFile) m_max += m_pFile->Read(m_buffer + left, m_size - left);
+    UINT room = m_size - left;
+    if (room > ReadAheadSize()) room = ReadAheadSize();
+    if (m_pFile) m_max += m_pFile->Read(m_buffer + left, room);
     return m_max;
 }
 
@@ -58,7 +71,17 @@ UINT CArchive::Read(void* buffer, UINT count)
     auto* out = static_cast<BYTE*>(buffer);
     UINT done = 0;
     while (done < count) {
-        if (m_cur == m_max && Fill() == 0) break;
+        if (m_cur == m_max) {
+            // What is left of a request as large as a read-ahead goes from the
+            // file straight into the destination: copying it through the buffer
+            // would only move every byte twice. The file then stands just behind
+            // it with nothing buffered, as if it had been read value by value.
+            if (count - done >= ReadAheadSize()) {
+                done += m_pFile ? m_pFile->Read(out + done, count - done) : 0;
+                break;
+            }
+            if (Fill() == 0) break;
+        }
         UINT n = m_max - m_cur;
         if (n > count - done) n = count - done;
         std::memcpy(out + done, m_buffer + m_cur, n);
@@ -130,50 +153,6 @@ CArchive& CArchive::operator<<(double v)
     return PutLe(bits, 8);
 }
 
-CArchive& CArchive::operator>>(BYTE& v)
-{
-    v = static_cast<BYTE>(GetLe(1));
-    return *this;
-}
-
-CArchive& CArchive::operator>>(WORD& v)
-{
-    v = static_cast<WORD>(GetLe(2));
-    return *this;
-}
-
-CArchive& CArchive::operator>>(SHORT& v)
-{
-    v = static_cast<SHORT>(static_cast<WORD>(GetLe(2)));
-    return *this;
-}
-
-CArchive& CArchive::operator>>(int& v)
-{
-    v = static_cast<int>(static_cast<DWORD>(GetLe(4)));
-    return *this;
-}
-
-CArchive& CArchive::operator>>(DWORD& v)
-{
-    v = static_cast<DWORD>(GetLe(4));
-    return *this;
-}
-
-CArchive& CArchive::operator>>(float& v)
-{
-    auto bits = static_cast<std::uint32_t>(GetLe(4));
-    std::memcpy(&v, &bits, 4);
-    return *this;
-}
-
-CArchive& CArchive::operator>>(double& v)
-{
-    std::uint64_t bits = GetLe(8);
-    std::memcpy(&v, &bits, 8);
-    return *this;
-}
-
 void CArchive::Flush()
 {
     if (!m_pFile) return;
@@ -184,6 +163,13 @@ void CArchive::Flush()
         if (m_max > m_cur) m_pFile->Seek(-static_cast<LONGLONG>(m_max - m_cur), CFile::current);
         m_cur = m_max = 0;
     }
+}
+
+ULONGLONG CArchive::GetPosition() const
+{
+    if (!m_pFile) return 0;
+    const ULONGLONG file = m_pFile->GetPosition();
+    return IsLoading() ? file - (m_max - m_cur) : file + m_cur;
 }
 
 void CArchive::Close()

@@ -13,7 +13,11 @@
 // unwinding (then it aborts, dropping the buffer). One thread per archive.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "platform/base/Exceptions.h"
 #include "platform/base/Win32Types.h"
@@ -38,6 +42,9 @@ public:
     // Storing: writes the buffer to the file. Loading: gives back to the file the
     // bytes read ahead and not used.
     void Flush();
+    // Where in the file the next value is read from or written to, counting the
+    // bytes the buffer holds; the buffer and the file are left as they are.
+    ULONGLONG GetPosition() const;
     void Close();
     void Abort();
 
@@ -58,19 +65,42 @@ public:
     CArchive& operator>>(long&) = delete;
     CArchive& operator>>(unsigned long&) = delete;
 
-    CArchive& operator>>(BYTE& v);
-    CArchive& operator>>(WORD& v);
-    CArchive& operator>>(SHORT& v);
-    CArchive& operator>>(int& v);
-    CArchive& operator>>(DWORD& v);
-    CArchive& operator>>(float& v);
-    CArchive& operator>>(double& v);
+    CArchive& operator>>(BYTE& v) { return Take(v); }
+    CArchive& operator>>(WORD& v) { return Take(v); }
+    CArchive& operator>>(SHORT& v) { return Take(v); }
+    CArchive& operator>>(int& v) { return Take(v); }
+    CArchive& operator>>(DWORD& v) { return Take(v); }
+    CArchive& operator>>(float& v) { return Take(v); }
+    CArchive& operator>>(double& v) { return Take(v); }
 
 private:
     CArchive& Put(const void* p, UINT n);
     CArchive& PutLe(ULONGLONG v, int bytes);
     ULONGLONG GetLe(int bytes);
+    // A value whose bytes are all in the buffer is copied out here, without a
+    // call; the rest (a value across a refill, the end of the file, a storing
+    // archive) takes the checked way.
+    template <class T> CArchive& Take(T& v)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            if (m_max >= m_cur + sizeof v) {  // never true while storing: m_max stays 0
+                std::memcpy(&v, m_buffer + m_cur, sizeof v);
+                m_cur += sizeof v;
+                return *this;
+            }
+        }
+        const ULONGLONG bits = GetLe(sizeof v);
+        if constexpr (sizeof v == 8) {
+            std::memcpy(&v, &bits, 8);
+        } else {
+            using Bits = std::conditional_t<sizeof v == 4, std::uint32_t, std::conditional_t<sizeof v == 2, std::uint16_t, std::uint8_t>>;
+            const auto narrow = static_cast<Bits>(bits);
+            std::memcpy(&v, &narrow, sizeof v);
+        }
+        return *this;
+    }
     UINT Fill();
+    UINT ReadAheadSize() const;
     [[noreturn]] void Throw(int cause) const;
 
     CFile* m_pFile;

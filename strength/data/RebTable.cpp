@@ -3,26 +3,9 @@
 
 #include "framework/NumericHelpers.h"
 #include "platform/files/Archive.h"
-#include "platform/files/File.h"
 #include "strength/data/RecordIo.h"
 
 IMPLEMENT_DYNCREATE(CRebTable, CObject)
-
-namespace {
-
-// Bytes between the archive's read position and the end of its file.
-ULONGLONG BytesLeft(CArchive& ar)
-{
-    ar.Flush();  // gives the bytes read ahead back to the file
-    CFile* file = ar.GetFile();
-    if (!file)
-        return 0;
-    const ULONGLONG length = file->GetLength();
-    const ULONGLONG position = file->GetPosition();
-    return position < length ? length - position : 0;
-}
-
-}  // namespace
 
 CRebTable::CRebTable() : m_nColumns(0), m_nRows(0), m_fStep(0.0f), m_fMin(0.0f), m_fMax(0.0f) {}
 
@@ -56,7 +39,7 @@ void CRebTable::Serialize(CArchive& ar)
     if (columns < 0 || rows < 0 || (rows > 0 && columns < 2) || columns > kMaxColumns || rows > kMaxRows)
         AfxThrowArchiveException(CArchiveException::badIndex);
     const ULONGLONG body = 4ULL * static_cast<ULONGLONG>(columns) * static_cast<ULONGLONG>(rows + 1);
-    if (body > BytesLeft(ar))
+    if (body > recordio::BytesLeft(ar))
         AfxThrowArchiveException(CArchiveException::endOfFile);
 
     std::vector<float> keys(static_cast<size_t>(columns));

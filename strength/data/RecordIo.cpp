@@ -63,12 +63,11 @@ void WriteZeros(CArchive& ar, std::size_t count)
 
 ULONGLONG BytesLeft(CArchive& ar)
 {
-    // Giving back the bytes read ahead puts the file at the archive's position.
-    ar.Flush();
+    // The bytes read ahead stay in the archive: giving them back would read them twice.
     CFile* file = ar.GetFile();
     if (!file) return 0;
     ULONGLONG length = file->GetLength();
-    ULONGLONG position = file->GetPosition();
+    ULONGLONG position = ar.GetPosition();
     return position < length ? length - position : 0;
 }
 

@@ -35,13 +35,18 @@ void CSonicPoint::Read(CArchive& archive, const CSonicLayout& layout)
     SkipBytes(ar, 10);
 
     int count = m_nSampleCount < 0 ? 0 : m_nSampleCount;
-    m_arrSamples.SetSize(count);
+    m_arrSamples.SetSizeForOverwrite(count);
     // The waveform in one block: little-endian 16-bit samples, read straight into
-    // the array; a block cut by the end of the file is the end-of-file error of
-    // any other number.
+    // the array (so not zeroed first); a block cut by the end of the file is the
+    // end-of-file error of any other number.
     BYTE* out = reinterpret_cast<BYTE*>(m_arrSamples.GetData());
     const UINT want = static_cast<UINT>(2 * count);
-    if (count > 0 && archive.Read(out, want) != want) AfxThrowArchiveException(CArchiveException::endOfFile);
+    const UINT got = count > 0 ? archive.Read(out, want) : 0;
+    if (got != want) {
+        // The point keeps what was there and zeros, never unset memory.
+        std::memset(out + got, 0, want - got);
+        AfxThrowArchiveException(CArchiveException::endOfFile);
+    }
     if constexpr (std::endian::native != std::endian::little) {
         WORD* samples = m_arrSamples.GetData();
         for (int i = 0; i < count; ++i) samples[i] = static_cast<WORD>(out[2 * i] | out[2 * i + 1] << 8);

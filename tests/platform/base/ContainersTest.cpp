@@ -65,6 +65,54 @@ TEST(CArray, GrowKeepsElementsAndDefaultConstructsNewOnes)
     EXPECT_EQ(Point::alive, 0);
 }
 
+TEST(CArray, SetSizeZerosEveryGrownElementAndSetSizeForOverwriteKeepsTheOldOnes)
+{
+    struct Plain {
+        int a;
+        float b;
+    };
+    // Grown again within the same storage: the removed values must not come back.
+    CArray<int, int> numbers;
+    CArray<Plain> plains;
+    numbers.SetSize(64);
+    plains.SetSize(64);
+    for (int i = 0; i < 64; ++i) {
+        numbers[i] = i + 1;
+        plains[i] = {i + 1, 2.5f};
+    }
+    numbers.SetSize(2);
+    plains.SetSize(2);
+    numbers.SetSize(64);
+    plains.SetSize(64);
+    EXPECT_EQ(numbers[1], 2);
+    EXPECT_EQ(plains[1].a, 2);
+    for (int i = 2; i < 64; ++i) {
+        ASSERT_EQ(numbers[i], 0) << i;
+        ASSERT_EQ(plains[i].a, 0) << i;
+        ASSERT_EQ(plains[i].b, 0.0f) << i;
+    }
+    numbers.InsertAt(70, 9);  // grows through SetSize as well
+    EXPECT_EQ(numbers[69], 0);
+
+    numbers.SetSizeForOverwrite(3);
+    EXPECT_EQ(numbers.GetSize(), 3);
+    EXPECT_EQ(numbers[1], 2);
+    numbers.SetSizeForOverwrite(5);
+    EXPECT_EQ(numbers.GetSize(), 5);
+    EXPECT_EQ(numbers[0], 1);
+    EXPECT_TRUE(ThrowsInvalidArg([&] { numbers.SetSizeForOverwrite(-1); }));
+
+    // Elements with a constructor are constructed whatever the call.
+    {
+        CArray<Point, const Point&> points;
+        points.SetSizeForOverwrite(2);
+        EXPECT_EQ(points[1].name, u"001-01");
+        EXPECT_EQ(points[1].distance, 200.0);
+        EXPECT_EQ(Point::alive, 2);
+    }
+    EXPECT_EQ(Point::alive, 0);
+}
+
 TEST(CArray, InsertRemoveKeepOrder)
 {
     CArray<int, int> a;

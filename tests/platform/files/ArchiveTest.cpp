@@ -1,6 +1,7 @@
 // CFile, CArchive and CStdioFile as the system's readers and writers use them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/base/LastError.h"
@@ -116,6 +117,66 @@ TEST(Archive, LoadingCloseGivesUnusedBytesBack)
     BYTE b = 0;
     EXPECT_EQ(f.Read(&b, 1), 1u);
     EXPECT_EQ(b, 2);
+}
+
+TEST(Archive, LargeBlocksAndValuesComeInFileOrderAndThePositionStaysExact)
+{
+    r8test::TempImage image;
+    std::string bytes(300000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + (i >> 9)) & 0xFF);
+    r8test::WriteHostFile(image.Host("Flash Disk/big.dat"), bytes);
+    auto wordAt = [&](std::size_t at) {
+        return static_cast<WORD>(static_cast<BYTE>(bytes[at]) | static_cast<BYTE>(bytes[at + 1]) << 8);
+    };
+    // Blocks smaller and larger than a read-ahead and than the buffer, between
+    // values, up to a block cut by the end of the file.
+    const UINT blocks[] = {3, 100000, 5000, 70000, 65536, 1, 200000};
+    for (int bufferSize : {16, 4096, 0x10000, 0x800000}) {
+        SCOPED_TRACE(bufferSize);
+        CFile f(u"\\Flash Disk\\big.dat", CFile::modeRead);
+        std::string block(200000, '\0');
+        std::size_t at = 0;
+        {
+            CArchive ar(&f, CArchive::load, bufferSize);
+            for (UINT size : blocks) {
+                WORD w = 0;
+                ar >> w;
+                ASSERT_EQ(w, wordAt(at));
+                at += 2;
+                UINT want = static_cast<UINT>(std::min<std::size_t>(size, bytes.size() - at));
+                ASSERT_EQ(ar.Read(block.data(), size), want);
+                ASSERT_EQ(block.compare(0, want, bytes, at, want), 0) << size;
+                at += want;
+                ASSERT_EQ(ar.GetPosition(), at);
+                if (at == bytes.size()) break;
+            }
+            ASSERT_EQ(at, bytes.size());
+            ar.Close();
+        }
+        EXPECT_EQ(f.GetPosition(), bytes.size());
+
+        // Closing in the middle gives back exactly what was read ahead.
+        f.SeekToBegin();
+        {
+            CArchive ar(&f, CArchive::load, bufferSize);
+            ASSERT_EQ(ar.Read(block.data(), 70001), 70001u);
+            int i = 0;
+            ar >> i;
+            EXPECT_EQ(ar.GetPosition(), 70005u);
+            ar.Close();
+        }
+        EXPECT_EQ(f.GetPosition(), 70005u);
+    }
+
+    // A storing archive counts what its buffer holds.
+    CFile out(u"\\Flash Disk\\out.dat", CFile::modeCreate | CFile::modeWrite);
+    CArchive ar(&out, CArchive::store, 0x800000);
+    ar.Write(bytes.data(), 1000);
+    ar << 1.0;
+    EXPECT_EQ(out.GetLength(), 0u);
+    EXPECT_EQ(ar.GetPosition(), 1008u);
+    ar.Close();
+    EXPECT_EQ(out.GetPosition(), 1008u);
 }
 
 TEST(CFile, OpenFailureFillsTheExceptionAndShortReadsDoNotThrow)

@@ -198,6 +198,28 @@ TEST(SonicPoint, WriterPadsWithBlankSamplesOrCutsToTheGivenCount)
     }
 }
 
+TEST(SonicPoint, SamplesCutByTheEndOfTheFileAreAnEndOfFileErrorAndLeaveNoUnsetSamples)
+{
+    TempImage image;
+    CSonicPoint point = MakePoint(3000, 1);
+    std::string b = StoreBytes(image, [&](CArchive& ar) { point.Write(ar, g_StrengthLayout, 3000); });
+    b.resize(104 + 2 * 1000 + 1);  // half of sample 1000 is there
+    CSonicPoint back;
+    back.m_nSampleCount = 3000;
+    int cause = -1;
+    try {
+        LoadBytes(image, b, [&](CArchive& ar) { back.Read(ar, g_StrengthLayout); });
+    } catch (CArchiveException* e) {
+        cause = e->m_cause;
+        e->Delete();
+    }
+    EXPECT_EQ(cause, CArchiveException::endOfFile);
+    ASSERT_EQ(back.m_arrSamples.GetSize(), 3000);
+    EXPECT_EQ(back.m_arrSamples[999], 1000);
+    EXPECT_EQ(back.m_arrSamples[1000], 1001 & 0xFF);
+    for (int i = 1001; i < 3000; ++i) ASSERT_EQ(back.m_arrSamples[i], 0) << i;
+}
+
 TEST(SonicPoint, ResetGivesBlankSamplesOfTheSampleLength)
 {
     CSonicPoint point = MakePoint(3, 10);
