@@ -11,10 +11,13 @@ namespace recordio {
 
 namespace {
 
+// A plain loop: the fields are a few bytes, and the library's vector search
+// on bytes just copied in stalled a point record's read (a tenth of a load).
 std::size_t TextLength(const char* field, std::size_t width)
 {
-    const void* nul = std::memchr(field, 0, width);
-    return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : width;
+    std::size_t n = 0;
+    while (n < width && field[n]) ++n;
+    return n;
 }
 
 }  // namespace
