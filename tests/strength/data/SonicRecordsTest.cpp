@@ -1,6 +1,7 @@
 // The shared data-file records: header, sampling component and point, file.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/text/Codepage.h"
@@ -69,6 +70,19 @@ void ExpectSamePoint(const CSonicPoint& a, const CSonicPoint& b)
     EXPECT_EQ(a.m_nDelay, b.m_nDelay);
     ASSERT_EQ(a.m_arrSamples.GetSize(), b.m_arrSamples.GetSize());
     for (INT_PTR i = 0; i < a.m_arrSamples.GetSize(); ++i) ASSERT_EQ(a.m_arrSamples[i], b.m_arrSamples[i]) << i;
+}
+
+// The cause of the archive error a load of `bytes` raises, -1 when none.
+int LoadCause(const TempImage& image, const std::string& bytes, const std::function<void(CArchive&)>& load)
+{
+    try {
+        LoadBytes(image, bytes, load);
+    } catch (CArchiveException* e) {
+        const int cause = e->m_cause;
+        e->Delete();
+        return cause;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -206,14 +220,8 @@ TEST(SonicPoint, SamplesCutByTheEndOfTheFileAreAnEndOfFileErrorAndLeaveNoUnsetSa
     b.resize(104 + 2 * 1000 + 1);  // half of sample 1000 is there
     CSonicPoint back;
     back.m_nSampleCount = 3000;
-    int cause = -1;
-    try {
-        LoadBytes(image, b, [&](CArchive& ar) { back.Read(ar, g_StrengthLayout); });
-    } catch (CArchiveException* e) {
-        cause = e->m_cause;
-        e->Delete();
-    }
-    EXPECT_EQ(cause, CArchiveException::endOfFile);
+    EXPECT_EQ(LoadCause(image, b, [&](CArchive& ar) { back.Read(ar, g_StrengthLayout); }),
+              CArchiveException::endOfFile);
     ASSERT_EQ(back.m_arrSamples.GetSize(), 3000);
     EXPECT_EQ(back.m_arrSamples[999], 1000);
     EXPECT_EQ(back.m_arrSamples[1000], 1001 & 0xFF);
@@ -355,14 +363,9 @@ TEST(SonicComponent, DamagedCountsAreRefusedBeforeAnythingIsAllocated)
         PutU16(b, 22, static_cast<unsigned>(c.pointCount));
         PutU16(b, 32, static_cast<unsigned>(c.bufferLength));
         CSonicComponent back;
-        int cause = -1;
-        try {
-            LoadBytes(image, b, [&](CArchive& ar) { back.Read(ar, g_StrengthLayout); });
-        } catch (CArchiveException* e) {
-            cause = e->m_cause;
-            e->Delete();
-        }
-        EXPECT_EQ(cause, CArchiveException::badIndex) << c.what;
+        EXPECT_EQ(LoadCause(image, b, [&](CArchive& ar) { back.Read(ar, g_StrengthLayout); }),
+                  CArchiveException::badIndex)
+            << c.what;
         EXPECT_EQ(back.m_arrPoints.GetSize(), 1) << c.what << ": nothing allocated";
     }
 }
