@@ -821,7 +821,8 @@ BOOL CTestMainDlg::CheckStorageSpace(WORD& nStorage)
 }
 
 BOOL CTestMainDlg::WriteDataFile(const CString& dataRoot, const CString& programRoot, const CString& projectFolder,
-                                 const CString& path, const std::function<void(CArchive&)>& save)
+                                 const CString& path, const std::function<void(CArchive&)>& save,
+                                 const SaveFailureTexts& texts)
 {
     if (!MakeFolder(dataRoot) || !MakeFolder(programRoot)) {
         ShowMessage(LangMessage(156));
@@ -837,7 +838,7 @@ BOOL CTestMainDlg::WriteDataFile(const CString& dataRoot, const CString& program
     CFile file;
     CString failure;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
-        failure = LangMessage(158);
+        failure = texts.openFailed;
     } else {
         try {
             CFrameLockHold lock;
@@ -847,16 +848,19 @@ BOOL CTestMainDlg::WriteDataFile(const CString& dataRoot, const CString& program
             file.Close();
         } catch (CMemoryException* e) {
             e->Delete();
-            failure = u"内存异常!";
+            failure = texts.memoryFailed;
         } catch (CException* e) {
+            // A file or archive error while writing, or a new content that
+            // could not be made the file at the close.
             e->Delete();
             failure = LangMessage(158);
         }
         if (!failure.IsEmpty()) file.Abort();
     }
+    if (!failure.IsEmpty() && texts.bOverNotice) ShowMessage(failure);
     ShowSavingNotice(FALSE);
     if (!failure.IsEmpty()) {
-        ShowMessage(failure);
+        if (!texts.bOverNotice) ShowMessage(failure);
         return FALSE;
     }
     g_UiState.m_bModified = 0;

@@ -72,6 +72,16 @@ struct ComponentFileNames {
     BOOL (*pfnTakesOpenedProject)(const CString& project) = nullptr;
 };
 
+// What a failed save shows: the text for a file that cannot be made (also
+// for a name the path join refuses), the text for running out of memory, and
+// whether a message shows over the saving notice (hidden after it) or after
+// the notice is hidden.
+struct SaveFailureTexts {
+    CString openFailed;
+    CString memoryFailed;
+    BOOL bOverNotice = FALSE;
+};
+
 class CTestMainDlg : public CDialog, public CMainScreen
 {
 public:
@@ -210,10 +220,12 @@ public:
     // project folder are made (MSG_156, MSG_157), the saving notice is shown
     // while `save` writes through a storing archive under the frame lock, and
     // the file is replaced in one step (the old one stays until the new one is
-    // whole). FALSE after its message (MSG_158 for a failed write); TRUE clears
-    // the modified flag.
+    // whole). FALSE after its message (`texts` for a file that cannot be made
+    // and for memory, MSG_158 for a failed write); TRUE clears the modified
+    // flag.
     BOOL WriteDataFile(const CString& dataRoot, const CString& programRoot, const CString& projectFolder,
-                       const CString& path, const std::function<void(CArchive&)>& save);
+                       const CString& path, const std::function<void(CArchive&)>& save,
+                       const SaveFailureTexts& texts);
     // Shows the saving notice (painted before the write that follows blocks
     // the UI thread) or hides it; nothing without its window.
     void ShowSavingNotice(BOOL bShow);
@@ -258,10 +270,14 @@ public:
     // The program's data folder on the block's storage.
     CString ProgramDataFolder() const;
     // Saves the current component as root + project + "\" + component +
-    // extension on the storage chosen now: MSG_159 without room, MSG_158 for
-    // a name the path join refuses, then WriteDataFile. FALSE when nothing
-    // was written (also for an empty component name, silently).
-    virtual BOOL SaveComponentFile();
+    // extension on the storage chosen now: MSG_159 without room, the open
+    // failure text for a name the path join refuses, then WriteDataFile.
+    // FALSE when nothing was written (also for an empty component name,
+    // silently).
+    BOOL SaveComponentFile();
+    // What a failed save shows; here MSG_158 for a file that cannot be made
+    // and "内存异常!", each shown after the notice is hidden.
+    virtual SaveFailureTexts SaveFailure() const;
     // The saved file into the upload staging folder under its own name; FALSE
     // when a name is refused or the copy failed.
     BOOL CopyToUploadFolder();

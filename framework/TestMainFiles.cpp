@@ -48,15 +48,21 @@ BOOL CTestMainDlg::SaveComponentFile()
     g_UiState.m_strComponentName = component + m_fileNames.pszExtension;
     if (g_UiState.m_strComponentName.GetLength() < 5) return FALSE;
 
+    const SaveFailureTexts texts = SaveFailure();
     const CString root = ProgramDataFolder();
     CString projectFolder, path;
     if (!JoinDataPath(root, BlockProjectName(), projectFolder) ||
         !JoinDataFilePath(projectFolder, component, m_fileNames.pszExtension, path)) {
-        ShowMessage(LangMessage(158));
+        ShowMessage(texts.openFailed);
         return FALSE;
     }
     return WriteDataFile(GetStorageDataRoot(storage), root, projectFolder, path,
-                         [this](CArchive& archive) { SaveDocument(archive); });
+                         [this](CArchive& archive) { SaveDocument(archive); }, texts);
+}
+
+SaveFailureTexts CTestMainDlg::SaveFailure() const
+{
+    return {LangMessage(158), u"内存异常!", FALSE};
 }
 
 BOOL CTestMainDlg::CopyToUploadFolder()

@@ -29,6 +29,7 @@
 #include "strength/data/TestPara.h"
 #include "strength/ui/CommonSettingPag.h"
 #include "strength/ui/QfStrengthGraphDlg.h"
+#include "strength/ui/StrengthPaths.h"
 
 extern CProjectDoc g_ProjectDoc;
 extern CTestPara g_TestPara;
@@ -63,6 +64,10 @@ CStrengthDlg::CStrengthDlg(CWnd* pParent) : CTestMainDlg(IDD, pParent)
     m_pResultPage = new CQfStrengthGraphDlg(this);
     m_pCommonPage = new CCommonSettingPag;
     m_pIconArea = new CIconArea;
+    m_fileNames = {g_TestPara.m_szProject, sizeof g_TestPara.m_szProject,
+                   g_TestPara.m_szComponent, sizeof g_TestPara.m_szComponent,
+                   &g_TestPara.m_nStorage, kStrengthDataFolder, kComponentExtension,
+                   &IsStorableProjectName};
 }
 
 CStrengthDlg::~CStrengthDlg()

@@ -113,13 +113,13 @@ public:
     void SelectGridRow(BOOL bScroll);
 
     // ---- files (StrengthFiles.cpp) ----
-    // TRUE when the file was written.
-    BOOL SaveComponentFile() override;
+    // The shared save writes g_ProjectDoc and shows the program's own texts.
+    void SaveDocument(CArchive& archive) override;
+    SaveFailureTexts SaveFailure() const override;
     // Pads the last test area and saves when anything is to be saved. FALSE only
     // when that save failed (after its message): commands that put the component
     // away stop then; the power-off paths go on.
     BOOL CompleteComponent() override;
-    BOOL CheckDiskSpace();
     // TRUE when the file the next save would write exists: the drive the save
     // chooses, the block's project and component at this moment.
     BOOL SaveTargetExists() override;

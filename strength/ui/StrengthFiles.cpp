@@ -43,10 +43,7 @@ extern CTestPara g_TestPara;
 
 namespace {
 
-// Free space a save needs on each drive.
-constexpr ULONGLONG kCardSpaceNeeded = 52428800;    // 50 MiB
-constexpr ULONGLONG kFlashSpaceNeeded = 157286400;  // 150 MiB
-constexpr int kArchiveBufferSize = 0x800000;        // 8 MiB
+constexpr int kArchiveBufferSize = 0x800000;  // 8 MiB
 
 // The save failures the system shows in its own words rather than from the
 // language file follow the system language or the edition, not the UI language.
@@ -77,15 +74,6 @@ static BOOL ChooseSaveStorage()
     return card;
 }
 
-BOOL CStrengthDlg::CheckDiskSpace()
-{
-    const BOOL card = ChooseSaveStorage();
-    const BOOL enough = card ? HasFreeSpace(GetStorageDrive(0), kCardSpaceNeeded)
-                             : HasFreeSpace(GetStorageDrive(1), kFlashSpaceNeeded);
-    if (!enough) ShowMessage(LoadLangMessage(159, g_UiState.m_strLangFile));
-    return enough;
-}
-
 BOOL CStrengthDlg::SaveTargetExists()
 {
     ChooseSaveStorage();
@@ -93,66 +81,16 @@ BOOL CStrengthDlg::SaveTargetExists()
     return MakeComponentPath(g_TestPara.m_nStorage, ProjectName(), ComponentName(), path) && PathExists(path);
 }
 
-BOOL CStrengthDlg::SaveComponentFile()
+void CStrengthDlg::SaveDocument(CArchive& archive)
 {
-    if (!CheckDiskSpace()) return FALSE;
+    g_ProjectDoc.Save(archive);
+}
 
-    const CString component = ComponentName();
-    g_UiState.m_strComponentName = component + kComponentExtension;
-    if (g_UiState.m_strComponentName.GetLength() < 5) return FALSE;
-
+SaveFailureTexts CStrengthDlg::SaveFailure() const
+{
+    // The system's own words, shown over the saving notice.
     const bool english = EnglishSaveTexts();
-    const WORD storage = g_TestPara.m_nStorage;
-    CString projectFolder, path;
-    if (!MakeProjectFolder(storage, ProjectName(), projectFolder) ||
-        !MakeComponentPath(storage, ProjectName(), component, path)) {
-        ShowMessage(english ? u"OpenFileFailed!" : u"打开文件失败!");
-        return FALSE;
-    }
-
-    if (!MakeFolder(GetStorageDataRoot(storage)) || !MakeFolder(GetStrengthRoot(storage))) {
-        ShowMessage(LoadLangMessage(156, g_UiState.m_strLangFile));
-        return FALSE;
-    }
-    if (!MakeFolder(projectFolder)) {
-        ShowMessage(LoadLangMessage(157, g_UiState.m_strLangFile));
-        return FALSE;
-    }
-
-    ShowSavingNotice(TRUE);
-
-    // modeCreate without modeNoTruncate replaces the file atomically: until the
-    // close has made the new content the file, the previous version stays.
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
-        ShowMessage(english ? u"OpenFileFailed!" : u"打开文件失败!");
-        ShowSavingNotice(FALSE);
-        return FALSE;
-    }
-    CString failure;
-    try {
-        CArchive archive(&file, CArchive::store, kArchiveBufferSize);
-        g_ProjectDoc.Save(archive);
-        archive.Close();
-        file.Close();
-    } catch (CMemoryException* e) {
-        e->Delete();
-        failure = english ? u"Memory Exception occurred!" : u"内存异常!";
-    } catch (CException* e) {
-        // A file or archive error while writing, or a new content that could
-        // not be made the file at the close.
-        e->Delete();
-        failure = LoadLangMessage(158, g_UiState.m_strLangFile);
-    }
-    if (!failure.IsEmpty()) {
-        file.Abort();
-        ShowMessage(failure);
-        ShowSavingNotice(FALSE);
-        return FALSE;
-    }
-    g_UiState.m_bModified = 0;
-    ShowSavingNotice(FALSE);
-    return TRUE;
+    return {english ? u"OpenFileFailed!" : u"打开文件失败!", english ? u"Memory Exception occurred!" : u"内存异常!", TRUE};
 }
 
 void CStrengthDlg::GrowPointRecords(CSonicComponent& component, int total)

@@ -6,7 +6,7 @@
 
 CString GetStrengthRoot(int nStorage)
 {
-    return GetStorageDataRoot(nStorage) + u"R8Strength\\";
+    return GetProgramDataFolder(nStorage, kStrengthDataFolder);
 }
 
 BOOL MakeProjectFolder(int nStorage, const CString& project, CString& folder)

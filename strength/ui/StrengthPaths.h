@@ -14,6 +14,7 @@
 #include "platform/base/Win32Types.h"
 
 inline constexpr const TCHAR* kComponentExtension = u".QSW";
+inline constexpr const TCHAR* kStrengthDataFolder = u"R8Strength";
 // The bytes of a project name in the parameter block's field, terminator included.
 inline constexpr int kProjectFieldBytes = 100;
 // The same for a component name.
