@@ -301,7 +301,7 @@ bool StartControlServer(const std::string& program)
     return true;
 }
 
-pid_t StartProgram(const std::string& cePath, const std::string& arguments)
+pid_t StartProgram(const std::string& cePath, const std::string& arguments, bool control)
 {
     const std::u16string ce = text::Utf8ToWide(cePath);
     auto resolved = imagepath::ResolveFile(ce, false);
@@ -316,7 +316,7 @@ pid_t StartProgram(const std::string& cePath, const std::string& arguments)
     }
     env.push_back("R8_DEVICE_ROOT=" + DeviceRoot());
     env.push_back("R8_CE_PATH=" + text::WideToUtf8(imagepath::NormaliseCePath(ce)));
-    env.push_back(std::string(kTestControlVariable) + "=1");
+    if (control) env.push_back(std::string(kTestControlVariable) + "=1");
     env.push_back("QT_QPA_PLATFORM=offscreen");
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());

@@ -58,8 +58,9 @@ std::string ExecuteControlCommand(const std::string& line);
 // CE path resolved in the image, `arguments` as its one argument, R8_DEVICE_ROOT
 // and R8_CE_PATH set), with the test-control variable set and the offscreen
 // screen. The caller reaps it (waitpid). -1 when the file is not there or not
-// executable.
-pid_t StartProgram(const std::string& cePath, const std::string& arguments = {});
+// executable. Without `control` the program gets no channel, as on the device
+// (a benchmark timing its start).
+pid_t StartProgram(const std::string& cePath, const std::string& arguments = {}, bool control = true);
 
 class ControlClient {
 public:

@@ -1,0 +1,155 @@
+// Start to main dialog shown: R8X00Strength started as a process from its CE
+// path in a device image laid out by the image tool, timed from the start of the
+// process to its main dialog's picture written (with the offscreen screen the
+// window layer saves every shown window as soon as it is painted, as
+// screenshots/NNNN-<program>-<template>.png), against a bare Qt Widgets dialog of
+// the same size and make-up (bench_bare_dialog) installed in the same image,
+// started the same way and saved the same way. The signal for both is the
+// picture's file closed after writing, seen through inotify on the folder. Each
+// process is killed once its picture is there; the image goes with the program.
+#include <benchmark/benchmark.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "bench/support/Ratios.h"
+#include "platform/testing/harness/ControlChannel.h"
+#include "platform/testing/harness/TestImage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace pt = platform::testing;
+
+constexpr const char* kStrength = "\\Flash Disk\\V8Uzoz\\R8X00Strength\\R8X00Strength.exe";
+constexpr const char* kStrengthShot = "-R8X00Strength-102.png";
+constexpr const char* kBareFolder = "Flash Disk/BenchBare";
+constexpr const char* kBare = "\\Flash Disk\\BenchBare\\BareDialog.exe";
+constexpr const char* kBareShot = "-BareDialog-window.png";
+constexpr int kStartLimitMs = 60000;
+
+pt::TestImage* g_image = nullptr;
+
+// Ends the started program however the measurement left.
+struct Started {
+    pid_t pid = -1;
+    ~Started()
+    {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+};
+
+// Seconds from the start of the program to its picture ending in `shot` written;
+// a negative value with `error` set when it never came.
+double StartToPicture(const char* cePath, const char* shot, std::string& error)
+{
+    const std::string folder = g_image->Screenshots();
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CLOSE_WRITE) < 0) {
+        if (watch >= 0) ::close(watch);
+        error = "cannot watch " + folder;
+        return -1;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    double seconds = -1;
+    {
+        Started program;
+        program.pid = pt::StartProgram(cePath, {}, false);
+        if (program.pid <= 0) error = std::string("cannot start ") + cePath;
+        const std::string wanted = shot;
+        alignas(inotify_event) char buffer[4096];
+        while (error.empty() && seconds < 0) {
+            const auto waited = std::chrono::steady_clock::now() - start;
+            const int left = kStartLimitMs - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count());
+            pollfd p{watch, POLLIN, 0};
+            // A program that ended without its picture is found within 100 ms.
+            const int ready = left > 0 ? ::poll(&p, 1, std::min(left, 100)) : 0;
+            if (left <= 0) {
+                error = std::string("no main dialog within the limit from ") + cePath;
+            } else if (ready > 0) {
+                const ssize_t n = ::read(watch, buffer, sizeof buffer);
+                const auto seen = std::chrono::steady_clock::now();
+                for (ssize_t at = 0; at < n;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                    const std::string name = event->len ? event->name : "";
+                    if (name.size() >= wanted.size() && name.compare(name.size() - wanted.size(), wanted.size(), wanted) == 0)
+                        seconds = std::chrono::duration<double>(seen - start).count();
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                }
+            } else if (::waitpid(program.pid, nullptr, WNOHANG) == program.pid) {
+                program.pid = -1;
+                error = std::string("ended before its main dialog: ") + cePath;
+            }
+        }
+    }
+    ::close(watch);
+    // The next start numbers its pictures from 1 again.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) fs::remove(entry.path(), ec);
+    return seconds;
+}
+
+void TimeStarts(benchmark::State& state, const char* cePath, const char* shot)
+{
+    std::string error;
+    // The first start of a program in an image writes its files; every later one
+    // is a usual start.
+    if (StartToPicture(cePath, shot, error) < 0) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        const double seconds = StartToPicture(cePath, shot, error);
+        if (seconds < 0) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+void BM_StrengthStart(benchmark::State& state)
+{
+    TimeStarts(state, kStrength, kStrengthShot);
+}
+BENCHMARK(BM_StrengthStart)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_BareQtDialogStart(benchmark::State& state)
+{
+    TimeStarts(state, kBare, kBareShot);
+}
+BENCHMARK(BM_BareQtDialogStart)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Run from the build folder as the tests are, unless told otherwise.
+    setenv("R8_SOURCE_DIR", R8_BENCH_SOURCE_DIR, 0);
+    setenv("R8_BUILD_DIR", R8_BENCH_BUILD_DIR, 0);
+    pt::TestImage image({.card = true, .installed = true});
+    g_image = &image;
+    const fs::path bare = fs::path(image.Root()) / kBareFolder;
+    fs::create_directories(bare);
+    fs::copy_file(R8_BENCH_BARE_DIALOG, bare / "BareDialog.exe", fs::copy_options::overwrite_existing);
+    fs::permissions(bare / "BareDialog.exe", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                 fs::perms::others_read | fs::perms::others_exec);
+    const int code = bench::RunWithRatios(
+        argc, argv,
+        {{"start to main dialog / bare Qt dialog", "BM_StrengthStart/iterations:10/manual_time",
+          "BM_BareQtDialogStart/iterations:10/manual_time", 1.5}});
+    g_image = nullptr;
+    return code;
+}
