@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -154,6 +155,36 @@ void SweepStaleTemporaries(const std::string& hostDir)
 
 }  // namespace platform::files
 
+namespace {
+
+// Whether the file holds exactly `bytes` already, with the permissions a
+// replacement would leave; such a file is only made durable (it may have been
+// written without a sync), not written again.
+bool HoldsAlready(const std::string& host, std::string_view bytes, bool ownerOnly)
+{
+    const int fd = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == bytes.size() &&
+                (!ownerOnly || (st.st_mode & 07777) == 0600);
+    std::string held;
+    if (same) {
+        held.resize(bytes.size());
+        std::size_t got = 0;
+        while (got < held.size()) {
+            const ssize_t n = ::pread(fd, held.data() + got, held.size() - got, static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        same = got == held.size() && held == bytes && ::fsync(fd) == 0;
+    }
+    ::close(fd);
+    return same;
+}
+
+}  // namespace
+
 BOOL ReplaceFileContents(LPCTSTR path, std::string_view bytes, bool ownerOnly)
 {
     using namespace platform::files;
@@ -170,6 +201,12 @@ BOOL ReplaceFileContents(LPCTSTR path, std::string_view bytes, bool ownerOnly)
     ShareLock share;
     // The rewrite is atomic, so readers lose nothing: only a handle that denies writing stops it.
     if (!share.Acquire(loc.key, 0x40000000u, 0x3u)) return FALSE;
+    // The programs write their settings back unchanged at every start: the same
+    // bytes leave the file as it is, without a second write and sync.
+    if (HoldsAlready(loc.host, bytes, ownerOnly)) {
+        SetLastError(ERROR_SUCCESS);
+        return TRUE;
+    }
     struct stat old {};
     std::uint64_t released = ::stat(loc.host.c_str(), &old) == 0 ? static_cast<std::uint64_t>(old.st_size) : 0;
     if (RoomFor(loc.root, bytes.size(), released) < bytes.size()) {

@@ -4,7 +4,9 @@
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QThread>
 #include <QtEndian>
+#include <fontconfig/fontconfig.h>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -45,7 +47,35 @@ struct Registry {
     std::mutex lock;
     bool attempted = false;
     std::array<SlotState, 3> states;
+    // Faces the UI thread realised, by description: every dialog and control
+    // makes its own fonts of the same few descriptions.
+    std::vector<std::pair<LOGFONT, std::shared_ptr<const FontFace>>> uiFaces;
 };
+
+constexpr std::size_t kMaxKeptFaces = 64;
+
+bool SameDescription(const LOGFONT& a, const LOGFONT& b)
+{
+    if (a.lfHeight != b.lfHeight || a.lfWidth != b.lfWidth || a.lfEscapement != b.lfEscapement ||
+        a.lfOrientation != b.lfOrientation || a.lfWeight != b.lfWeight || a.lfItalic != b.lfItalic ||
+        a.lfUnderline != b.lfUnderline || a.lfStrikeOut != b.lfStrikeOut || a.lfCharSet != b.lfCharSet ||
+        a.lfOutPrecision != b.lfOutPrecision || a.lfClipPrecision != b.lfClipPrecision ||
+        a.lfQuality != b.lfQuality || a.lfPitchAndFamily != b.lfPitchAndFamily)
+        return false;
+    for (std::size_t i = 0; i < LF_FACESIZE; ++i) {
+        if (a.lfFaceName[i] != b.lfFaceName[i]) return false;
+        if (!a.lfFaceName[i]) return true;
+    }
+    return true;
+}
+
+// Qt's font engines belong to the thread that loaded them, so only the UI
+// thread's faces are shared; other threads realise their own, as before.
+bool OnUiThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
+}
 
 Registry& TheRegistry()
 {
@@ -115,6 +145,27 @@ void ReadWinMetrics(SlotState& s)
     }
 }
 
+// The families the font configuration already has from this very file (the
+// host's installed fonts); empty when the file is not among them.
+QStringList InstalledFamiliesOf(const std::string& path)
+{
+    QStringList families;
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fonts = nullptr;
+    if (pattern && objects && FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(path.c_str())))
+        fonts = FcFontList(nullptr, pattern, objects);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcChar8* family = nullptr;
+        for (int n = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; ++n)
+            families << QString::fromUtf8(reinterpret_cast<const char*>(family));
+    }
+    if (fonts) FcFontSetDestroy(fonts);
+    if (objects) FcObjectSetDestroy(objects);
+    if (pattern) FcPatternDestroy(pattern);
+    return families;
+}
+
 // Registers once; later calls only report. Needs the GUI application.
 bool EnsureRegistered(Registry& r)
 {
@@ -133,10 +184,15 @@ bool EnsureRegistered(Registry& r)
             const std::string path = FindFontFile(file);
             if (path.empty())
                 continue;
-            const int id = QFontDatabase::addApplicationFont(QString::fromStdString(path));
-            if (id < 0)
-                continue;
-            const QStringList families = QFontDatabase::applicationFontFamilies(id);
+            // A file the host has installed is known already: registering it
+            // again would only parse its thousands of glyphs once more.
+            QStringList families = InstalledFamiliesOf(path);
+            if (families.isEmpty()) {
+                const int id = QFontDatabase::addApplicationFont(QString::fromStdString(path));
+                if (id < 0)
+                    continue;
+                families = QFontDatabase::applicationFontFamilies(id);
+            }
             if (!s.ok && !families.isEmpty()) {
                 s.family = families.contains(wanted) ? wanted : families.front();
                 s.ok = true;
@@ -199,6 +255,11 @@ std::shared_ptr<const FontFace> FontFace::Realize(const LOGFONT& lf)
     std::lock_guard guard(r.lock);
     if (!EnsureRegistered(r))
         return nullptr;
+    const bool shared = OnUiThread();
+    if (shared) {
+        for (const auto& [description, kept] : r.uiFaces)
+            if (SameDescription(description, lf)) return kept;
+    }
 
     std::vector<int> order = {static_cast<int>(SlotForFace(lf.lfFaceName)), 0, 1, 2};
     std::vector<int> chain;
@@ -259,6 +320,7 @@ std::shared_ptr<const FontFace> FontFace::Realize(const LOGFONT& lf)
     face->m_underlineOffset =
         std::min<int>(tm.tmHeight - 1, tm.tmAscent + std::max(1, static_cast<int>(std::lround(raw.underlinePosition()))));
     face->m_strikeOffset = tm.tmAscent - std::max(1, static_cast<int>(std::lround(raw.xHeight() / 2)));
+    if (shared && r.uiFaces.size() < kMaxKeptFaces) r.uiFaces.emplace_back(lf, face);
     return face;
 }
 

@@ -190,6 +190,40 @@ TEST(AtomicReplace, ResaveKeepsCreationTimeAndOwnerOnlyMode)
     EXPECT_EQ(Mode(other), 0640u);
 }
 
+// The programs save their settings unchanged at every start: the same bytes
+// leave the file in place (no new inode), anything else still replaces it, and
+// a file that would not end up owner-only is rewritten.
+TEST(AtomicReplace, TheSameBytesLeaveTheFileInPlace)
+{
+    r8test::TempImage image;
+    const std::string host = image.Host("Flash Disk/R8Strength.ini");
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(host.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    ASSERT_TRUE(ReplaceFileContents(u"\\Flash Disk\\R8Strength.ini", "a=1"));
+    const auto first = inode();
+    ASSERT_TRUE(ReplaceFileContents(u"\\Flash Disk\\R8Strength.ini", "a=1"));
+    EXPECT_EQ(inode(), first);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    ASSERT_TRUE(ReplaceFileContents(u"\\Flash Disk\\R8Strength.ini", "a=1", true));
+    EXPECT_NE(inode(), first) << "0644 is not owner-only";
+    EXPECT_EQ(Mode(host), 0600u);
+    const auto ownerOnly = inode();
+    ASSERT_TRUE(ReplaceFileContents(u"\\Flash Disk\\R8Strength.ini", "a=1", true));
+    EXPECT_EQ(inode(), ownerOnly);
+    for (const std::string& other : {std::string("a=2"), std::string("a=1\r\n"), std::string("a=")}) {
+        ASSERT_TRUE(ReplaceFileContents(u"\\Flash Disk\\R8Strength.ini", other, true));
+        EXPECT_EQ(r8test::ReadHostFile(host), other);
+    }
+    EXPECT_NE(inode(), ownerOnly);
+    // A handle that denies writing still refuses the save, even of the same bytes.
+    HANDLE h = CreateFile(u"\\Flash Disk\\R8Strength.ini", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_FALSE(ReplaceFileContents(u"\\Flash Disk\\R8Strength.ini", "a="));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    CloseHandle(h);
+}
+
 TEST(AtomicReplace, ReplaceRespectsSharingAndMedia)
 {
     r8test::TempImage image;

@@ -1,7 +1,10 @@
 // Font heights, faces and glyph coverage of the three bundled faces.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Canvas.h"
+#include "platform/gdi/FontFace.h"
 #include "platform/gdi/GdiQt.h"
 
 using gditest::Canvas;
@@ -129,6 +132,52 @@ TEST(Fonts, ChineseTextInTheSansFaceComesFromTheFallbackFaces)
     canvas.dc.TextOut(2, 2, u"\u5F3A\u5EA6", 2);
     canvas.dc.SelectStockObject(SYSTEM_FONT);
     EXPECT_GT(canvas.Count(), 20);
+}
+
+// Every dialog makes its own fonts of a few descriptions: on the UI thread one
+// description is realised once, and any field that changes the face or how it
+// draws gives a face of its own. Another thread realises its own faces.
+TEST(Fonts, FontsOfOneDescriptionShareTheirFaceOnTheUiThread)
+{
+    using platform::gdi::FontFace;
+    LOGFONT song{};
+    song.lfHeight = -16;
+    song.lfWeight = FW_NORMAL;
+    song.lfFaceName[0] = u'\u5B8B';
+    song.lfFaceName[1] = u'\u4F53';
+    const auto face = FontFace::Realize(song);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(FontFace::Realize(song), face);
+    LOGFONT trailing = song;
+    trailing.lfFaceName[5] = u'x';  // after the name's end
+    EXPECT_EQ(FontFace::Realize(trailing), face);
+
+    std::vector<LOGFONT> others(6, song);
+    others[0].lfHeight = -17;
+    others[1].lfWeight = FW_BOLD;
+    others[2].lfItalic = TRUE;
+    others[3].lfUnderline = TRUE;
+    others[4].lfStrikeOut = TRUE;
+    others[5].lfFaceName[0] = u'\u9ED1';  // 黑体
+    for (const LOGFONT& lf : others) {
+        const auto other = FontFace::Realize(lf);
+        ASSERT_TRUE(other);
+        EXPECT_NE(other, face);
+        EXPECT_EQ(FontFace::Realize(lf), other);
+    }
+    CFont underlined;
+    underlined.CreateFontIndirect(&others[3]);
+    Canvas canvas(40, 20);
+    canvas.dc.SelectObject(&underlined);
+    canvas.dc.TextOut(0, 0, u"ab", 2);
+    canvas.dc.SelectStockObject(SYSTEM_FONT);
+    EXPECT_NE(canvas.At(1, FontFace::Realize(others[3])->UnderlineOffset()), gditest::kPaper) << "drawn underlined";
+
+    std::shared_ptr<const FontFace> elsewhere;
+    std::thread([&] { elsewhere = FontFace::Realize(song); }).join();
+    ASSERT_TRUE(elsewhere);
+    EXPECT_NE(elsewhere, face);
+    EXPECT_EQ(elsewhere->Metrics().tmHeight, face->Metrics().tmHeight);
 }
 
 }  // namespace
