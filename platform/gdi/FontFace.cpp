@@ -279,8 +279,16 @@ std::shared_ptr<const FontFace> FontFace::Realize(const LOGFONT& lf)
     auto face = std::make_shared<FontFace>();
     face->m_lf = lf;
     face->m_em = em;
-    for (int s : chain) {
-        QRawFont raw = QRawFont::fromFont(MakeQFont(r.states[s].family, em, lf));
+    // The first face that loads is the font; the fallbacks are loaded when a
+    // character first needs them (most texts never do).
+    face->m_faces.reserve(chain.size());
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const QString& family = r.states[chain[i]].family;
+        if (!face->m_faces.empty()) {
+            face->m_fallbacks.push_back(family);
+            continue;
+        }
+        QRawFont raw = QRawFont::fromFont(MakeQFont(family, em, lf));
         if (raw.isValid())
             face->m_faces.push_back(raw);
     }
@@ -343,6 +351,19 @@ QFont FontFace::QtFont(const LOGFONT& lf)
     return f;
 }
 
+bool FontFace::LoadNextFallback() const
+{
+    while (!m_fallbacks.empty()) {
+        QRawFont raw = QRawFont::fromFont(MakeQFont(m_fallbacks.front(), m_em, m_lf));
+        m_fallbacks.erase(m_fallbacks.begin());
+        if (raw.isValid()) {
+            m_faces.push_back(raw);
+            return true;
+        }
+    }
+    return false;
+}
+
 const FontFace::Glyph& FontFace::GlyphFor(char32_t ch) const
 {
     std::lock_guard guard(m_lock);
@@ -351,7 +372,7 @@ const FontFace::Glyph& FontFace::GlyphFor(char32_t ch) const
         return it->second;
     Glyph g;
     const QString s = QString::fromUcs4(&ch, 1);
-    for (std::size_t i = 0; i < m_faces.size(); ++i) {
+    for (std::size_t i = 0; i < m_faces.size() || LoadNextFallback(); ++i) {
         if (!m_faces[i].supportsCharacter(ch))
             continue;
         const QList<quint32> indexes = m_faces[i].glyphIndexesForString(s);
@@ -399,8 +420,8 @@ int FontFace::TextWidth(std::u16string_view text) const
 
 void FontFace::Draw(QPainter& painter, int x, int y, std::u16string_view text) const
 {
-    std::vector<QList<quint32>> glyphs(m_faces.size());
-    std::vector<QList<QPointF>> positions(m_faces.size());
+    std::vector<QList<quint32>> glyphs;
+    std::vector<QList<QPointF>> positions;
     int pen = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t ch = text[i];
@@ -410,16 +431,26 @@ void FontFace::Draw(QPainter& painter, int x, int y, std::u16string_view text) c
         }
         const Glyph& g = GlyphFor(ch);
         if (g.face >= 0) {
+            if (glyphs.size() <= static_cast<std::size_t>(g.face)) {
+                glyphs.resize(g.face + 1);
+                positions.resize(g.face + 1);
+            }
             glyphs[g.face].append(g.index);
             positions[g.face].append(QPointF(pen, 0));
         }
         pen += g.advance;
     }
-    for (std::size_t f = 0; f < m_faces.size(); ++f) {
+    // Another thread may be loading a fallback meanwhile.
+    std::vector<QRawFont> faces;
+    {
+        std::lock_guard guard(m_lock);
+        faces.assign(m_faces.begin(), m_faces.begin() + std::min(glyphs.size(), m_faces.size()));
+    }
+    for (std::size_t f = 0; f < faces.size(); ++f) {
         if (glyphs[f].isEmpty())
             continue;
         QGlyphRun run;
-        run.setRawFont(m_faces[f]);
+        run.setRawFont(faces[f]);
         run.setGlyphIndexes(glyphs[f]);
         run.setPositions(positions[f]);
         painter.drawGlyphRun(QPointF(x, y + m_tm.tmAscent), run);

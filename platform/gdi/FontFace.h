@@ -58,6 +58,8 @@ private:
         int advance = 0;
     };
     const Glyph& GlyphFor(char32_t ch) const;
+    // Loads the next fallback face that can be loaded; false when none is left. Under m_lock.
+    bool LoadNextFallback() const;
 
     LOGFONT m_lf{};
     int m_em = 0;
@@ -65,7 +67,11 @@ private:
     int m_underlineOffset = 0;
     int m_lineThickness = 1;
     int m_strikeOffset = 0;
-    std::vector<QRawFont> m_faces;  // requested face first, then the fallbacks
+    // The requested face first, then the fallbacks loaded so far (never more
+    // than reserved at the start, so the first face never moves); the families
+    // of the others, in order. Guarded by m_lock once the face is shared.
+    mutable std::vector<QRawFont> m_faces;
+    mutable std::vector<QString> m_fallbacks;
     mutable std::mutex m_lock;
     mutable std::unordered_map<char32_t, Glyph> m_glyphs;
 };
