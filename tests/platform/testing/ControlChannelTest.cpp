@@ -315,6 +315,22 @@ TEST(ControlChannel, AStartedProgramListensOnItsOwnSocket)
     EXPECT_EQ(WaitExit(pid, 20000), 2);
 }
 
+// Started without the channel, as a benchmark times a start: the program shows
+// its dialog and listens on nothing, as on the device.
+TEST(ControlChannel, AProgramStartedWithoutTheChannelListensOnNothing)
+{
+    namespace pt = platform::testing;
+    pt::TestImage image;
+    ASSERT_TRUE(InstallProbe(image));
+    pid_t pid = pt::StartProgram(kProbeCePath, {}, false);
+    KillOnLeave reaper{pid};
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(pt::WaitForEvent("window-shown", "240", 20000));
+    EXPECT_FALSE(SocketExists(pid));
+    pt::ControlClient control;
+    EXPECT_FALSE(control.ConnectToProgram(kProbeName, 200));
+}
+
 // The observation commands against the probe's dialog, and a held key.
 TEST(ControlChannel, ObservesChecksCombosGridsAndWindows)
 {
