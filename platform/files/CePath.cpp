@@ -4,7 +4,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
@@ -96,9 +101,10 @@ struct Chain {
     ino_t ino = 0;
 };
 
-// A path as a caller wrote it, resolved with CeLeaf::Listed to a regular file:
-// it still holds while its folder has the stamp it had (the open that follows
-// confirms the file itself).
+// A path as a caller wrote it, resolved with CeLeaf::Listed to a regular file
+// through no link. The open that follows (OpenListed) confirms it: the host path
+// still names a regular file, through no link. Without openat2 the folder must
+// also still have the stamp it had.
 struct Resolved {
     CeLocation loc;
     std::size_t folderLength = 0;  // loc.host up to the last '/'
@@ -110,11 +116,19 @@ struct PathHash {
     std::size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>{}(text); }
 };
 
+struct PathEqual {
+    using is_transparent = void;
+    bool operator()(std::u16string_view a, std::u16string_view b) const
+    {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+    }
+};
+
 struct Cache {
     std::mutex lock;
     std::unordered_map<std::string, FolderCache> folders;
     std::unordered_map<std::u16string, Chain> chains;
-    std::unordered_map<std::u16string, Resolved, PathHash, std::equal_to<>> resolved;
+    std::unordered_map<std::u16string, Resolved, PathHash, PathEqual> resolved;
     unsigned long resolvedFor = ~0ul;  // the image generation `resolved` belongs to
 };
 
@@ -181,6 +195,26 @@ void KeepChain(const std::u16string& folded, const CeLocation& at, const struct 
     std::lock_guard<std::mutex> guard(cache.lock);
     if (cache.chains.size() > kCacheLimit) cache.chains.clear();
     cache.chains[folded] = Chain{at.host, at.ce, at.root, at.depth, st.st_dev, st.st_ino};
+}
+
+// openat2 with RESOLVE_NO_SYMLINKS (Linux 5.6 on).
+int OpenNoLinks(const char* path, int flags)
+{
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags);
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    return static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how));
+}
+
+bool OpensWithoutLinks()
+{
+    static const bool works = [] {
+        int fd = OpenNoLinks("/", O_PATH | O_CLOEXEC);
+        if (fd < 0) return false;
+        ::close(fd);
+        return true;
+    }();
+    return works;
 }
 
 bool FindResolved(std::u16string_view cePath, Resolved& out)
@@ -523,6 +557,10 @@ bool ResolveCePath(std::u16string_view cePath, CeLocation& out, CeLeaf leaf)
     if (cePath.empty()) return Fail(ERROR_PATH_NOT_FOUND);
     Resolved kept;
     if (leaf == CeLeaf::Listed && FindResolved(cePath, kept) && kept.folderLength < PATH_MAX) {
+        if (OpensWithoutLinks()) {
+            out = std::move(kept.loc);
+            return true;
+        }
         char folder[PATH_MAX];
         kept.loc.host.copy(folder, kept.folderLength);
         folder[kept.folderLength] = 0;
@@ -541,6 +579,14 @@ bool ResolveCePath(std::u16string_view cePath, CeLocation& out, CeLeaf leaf)
     // A path through a link is walked again each time: the link may point elsewhere.
     if (out.listedOnly && !facts.linked) KeepResolved(cePath, out, facts.folder);
     return true;
+}
+
+int OpenListed(const CeLocation& loc, int flags)
+{
+    // The resolved path is real (no link anywhere in it), so a link met now means
+    // the namespace changed on the way: the caller walks again.
+    if (OpensWithoutLinks()) return OpenNoLinks(loc.host.c_str(), flags);
+    return ::open(loc.host.c_str(), flags);
 }
 
 bool ResolveCeFolderAndPattern(std::u16string_view cePath, CeLocation& folder, std::u16string& pattern)

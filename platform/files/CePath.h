@@ -48,8 +48,9 @@ struct CeLocation {
     bool exists = false;
     bool isDirectory = false;
     // Set by a resolution with CeLeaf::Listed: the last component was taken from the
-    // folder's listing as a regular file without a look at the entry itself. The
-    // caller confirms it by opening the file, and resolves again when that fails.
+    // folder's listing (or an earlier resolution of the same path) as a regular
+    // file without a look at the entry or its folders. The caller confirms it by
+    // opening it with OpenListed, and resolves again when that fails.
     bool listedOnly = false;
 
     bool IsImageRoot() const { return root == kImageRoot && depth == 0; }
@@ -65,6 +66,10 @@ enum class CeLeaf { Checked, Listed };
 // refused name, ERROR_PATH_NOT_FOUND when a folder on the way (or the root) is
 // missing, ERROR_ACCESS_DENIED for a link that leaves the image.
 bool ResolveCePath(std::u16string_view cePath, CeLocation& out, CeLeaf leaf = CeLeaf::Checked);
+// Opens the host path of a resolution with CeLeaf::Listed: -1 with errno set
+// when the open fails or any component of the path is a link now (the caller
+// then resolves again with CeLeaf::Checked).
+int OpenListed(const CeLocation& loc, int flags);
 // For listings: resolves the folder part and gives back the last component as it
 // was written (it may hold * and ?). A path ending in a separator has pattern "".
 bool ResolveCeFolderAndPattern(std::u16string_view cePath, CeLocation& folder, std::u16string& pattern);

@@ -69,9 +69,10 @@ int OpenFlags(DWORD access)
 
 // Opens an existing regular file (FIFOs and devices in the image are refused,
 // without blocking on them).
-int OpenExisting(const std::string& host, DWORD access, DWORD& error)
+int OpenExisting(const CeLocation& loc, DWORD access, DWORD& error)
 {
-    int fd = ::open(host.c_str(), OpenFlags(access));
+    const std::string& host = loc.host;
+    int fd = loc.listedOnly ? OpenListed(loc, OpenFlags(access)) : ::open(host.c_str(), OpenFlags(access));
     if (fd < 0) {
         error = ErrnoToWin32ForPath(errno, host);
         return -1;
@@ -188,14 +189,14 @@ HANDLE OpenResolved(CeLocation& loc, DWORD access, DWORD share, DWORD dispositio
         if (!atomic->Begin(loc.host, false)) return INVALID_HANDLE_VALUE;
     } else if (loc.exists) {
         DWORD error = 0;
-        fd = OpenExisting(loc.host, access, error);
+        fd = OpenExisting(loc, access, error);
         if (fd < 0) return FailHandle(error);
     } else {
         fd = ::open(loc.host.c_str(), OpenFlags(access) | O_CREAT | O_EXCL, 0666);
         if (fd < 0 && errno == EEXIST && disposition == OPEN_ALWAYS) {
             DWORD error = 0;
             existed = true;
-            fd = OpenExisting(loc.host, access, error);
+            fd = OpenExisting(loc, access, error);
             if (fd < 0) return FailHandle(error);
         } else if (fd < 0) {
             return FailHandle(ErrnoToWin32ForPath(errno, loc.host));
@@ -354,7 +355,7 @@ BOOL CopyFile(LPCTSTR existing, LPCTSTR newName, BOOL failIfExists)
     if (!readLock.Acquire(from.key, GENERIC_READ, FILE_SHARE_READ)) return FALSE;
     if (!writeLock.Acquire(to.key, GENERIC_WRITE, 0)) return FALSE;
     DWORD error = 0;
-    int in = OpenExisting(from.host, GENERIC_READ, error);
+    int in = OpenExisting(from, GENERIC_READ, error);
     if (in < 0) return Fail(error);
     struct stat st {
     }, old{};

@@ -102,23 +102,21 @@ bool Conflicts(std::uint16_t a, std::uint16_t b)
            ((a & kDeniesRead) && (b & kReads)) || ((a & kDeniesWrite) && (b & kWrites));
 }
 
-std::uint64_t Fnv(std::string_view text, std::uint64_t h)
-{
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
 struct Name {
     std::uint64_t key;
     std::uint32_t check;
 };
 
-Name NameOf(const std::string& key)
+// Two FNV-1a hashes of the path (different offset bases) in one pass; never 0,
+// which marks a free entry.
+Name NameOf(std::string_view key)
 {
-    return Name{Fnv(key, 14695981039346656037ull) | 1, static_cast<std::uint32_t>(Fnv(key, 0x84222325cbf29ce4ull) >> 17)};
+    std::uint64_t a = 14695981039346656037ull, b = 0x84222325cbf29ce4ull;
+    for (unsigned char c : key) {
+        a = (a ^ c) * 1099511628211ull;
+        b = (b ^ c) * 1099511628211ull;
+    }
+    return Name{a | 1, static_cast<std::uint32_t>(b >> 17)};
 }
 
 // Builds a table under a private name and links it in place, so nobody ever

@@ -266,6 +266,20 @@ TEST(CreateFile, OpensFollowTheHostAsItChanges)
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_EQ(ReadAll(h), "card b");
     CloseHandle(h);
+
+    // A folder once opened through, put back as a link leaving the image: refused.
+    std::string outside = image.Root() + "-outside";
+    r8test::WriteHostFile(outside + "/x.txt", "outside");
+    r8test::WriteHostFile(image.Host("Flash Disk/Keep/x.txt"), "inside");
+    h = Open(u"\\Flash Disk\\keep\\X.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ReadAll(h), "inside");
+    CloseHandle(h);
+    fs::rename(image.Host("Flash Disk/Keep"), image.Host("Flash Disk/Kept"));
+    fs::create_directory_symlink(outside, image.Host("Flash Disk/Keep"));
+    EXPECT_EQ(Open(u"\\Flash Disk\\keep\\X.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    fs::remove_all(outside);
 }
 
 // Several processes opening one file exclusively at once: never two holders.
