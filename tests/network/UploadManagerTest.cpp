@@ -283,10 +283,11 @@ TEST_F(Upload, RecordedPausesAreTheFilesPaceAndTheWorkerCountsTheFile)
     const auto blocks = std::search_n(pauses.begin(), pauses.end(), 4, DWORD{50});
     ASSERT_NE(blocks, pauses.end());
     EXPECT_EQ(std::count(pauses.begin(), pauses.end(), DWORD{50}), 4);
-    // Half a second, the end of session's one-second polls, half a second.
+    // Half a second, the end of session's one-second polls, half a second. The
+    // answer may already be in when the worker first looks (it checks before it
+    // pauses), so there may be no poll at all.
     auto tail = pauses.rbegin();
     ASSERT_EQ(*tail++, 500u);
-    ASSERT_EQ(*tail, 1000u);
     while (tail != pauses.rend() && *tail == 1000u)
         ++tail;
     ASSERT_NE(tail, pauses.rend());
