@@ -1,5 +1,6 @@
 #include "framework/TestMainDlg.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "framework/PromptDlg.h"
 #include "framework/ResultDataDlg.h"
 #include "framework/SaveingDlg.h"
+#include "framework/SchemeGridCtrl.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
 #include "strength/data/SonicComponent.h"
@@ -105,22 +107,18 @@ CTestMainDlg::CTestMainDlg(UINT nIDTemplate, CWnd* pParent) : CDialog(nIDTemplat
     m_pButtonPanel = new CButtonPanel(this);
     m_pSavingNotice = new CSaveingDlg;
     m_pBattery = new CBatteryCtrl;
+    m_pGrid = new CSchemeGridCtrl;
     m_brRetest.CreateSolidBrush(RGB(255, 255, 0));
 }
 
 CTestMainDlg::~CTestMainDlg()
 {
-    auto destroy = [](auto*& p) {
-        if (!p) return;
-        if (p->GetSafeHwnd()) p->DestroyWindow();
-        delete p;
-        p = nullptr;
-    };
-    destroy(m_pWaveView);
-    destroy(m_pResultData);
-    destroy(m_pButtonPanel);
-    destroy(m_pSavingNotice);
-    destroy(m_pBattery);
+    DestroyChild(m_pGrid);
+    DestroyChild(m_pWaveView);
+    DestroyChild(m_pResultData);
+    DestroyChild(m_pButtonPanel);
+    DestroyChild(m_pSavingNotice);
+    DestroyChild(m_pBattery);
     delete[] m_pszBrowserRoot;
     m_pszBrowserRoot = nullptr;
     delete[] m_pszBrowserFile;
@@ -207,6 +205,42 @@ void CTestMainDlg::CreateBatteryIndicator()
     m_pBattery->SetLevel(theApp.m_nStartBatteryLevel);
     if (m_pBattery->Create(1, g_UiState.m_nScreenWidth - 48, 4, this, IDC_BATTERY, kBatteryThresholds))
         m_pBattery->ShowWindow(SW_SHOW);
+}
+
+void CTestMainDlg::CreateResultGrid(DWORD dwStyle)
+{
+    if (!m_pGrid->Create(g_UiState.m_rcGrid, this, IDC_GRID, dwStyle)) return;
+    m_pGrid->SetFont(&g_UiState.m_fonts[4], TRUE);
+    m_pGrid->SetTextColor(g_UiState.m_crText);
+    m_pGrid->ShowWindow(SW_SHOW);
+}
+
+void CTestMainDlg::RebuildGrid(int nColumns, BOOL bFocusCurrent, const std::function<void()>& fillHeader,
+                               const std::function<void(int)>& fillRow)
+{
+    if (!m_pComponent || !m_pGrid || !m_pGrid->GetSafeHwnd()) return;
+    const int rows = std::max(0, static_cast<int>(m_pComponent->m_nPointCount)) + 1;
+    m_pGrid->SetRowCount(rows);
+    m_pGrid->SetColumnCount(nColumns);
+    m_pGrid->SetFixedRowCount(1);
+    m_pGrid->SetFixedColumnCount(1);
+    fillHeader();
+    for (int r = 1; r < rows; ++r)
+        fillRow(r);
+    m_pGrid->AutoSize();
+    const int current = g_UiState.m_nShownPoint;
+    if (current >= 1 && current < rows) {
+        m_pGrid->SetRowHeight(current, m_pGrid->GetRowHeight(0));
+        if (bFocusCurrent) m_pGrid->SetFocusCell(current, g_UiState.m_nGridColumn);
+        m_pGrid->EnsureVisible(current, g_UiState.m_nGridColumn);
+    }
+    m_pGrid->Invalidate();
+}
+
+int CTestMainDlg::GetCurrentPointCount()
+{
+    SelectCurrentComponent();
+    return m_pComponent ? m_pComponent->m_nPointCount : -1;
 }
 
 void CTestMainDlg::LayoutButtonRow(BOOL bSpareRight)

@@ -39,6 +39,7 @@
 #include "platform/ui/Dialog.h"
 
 class CArchive;
+class CGridCtrl;
 struct CRuntimeClass;
 class CBatteryCtrl;
 class CGridCtrl;
@@ -122,6 +123,8 @@ public:
     DWORD GetSampleThreadId() override { return m_nSampleThreadId; }
     CWaveView* GetWaveView() override { return m_pWaveView; }
     CButtonPanel* GetButtonPanel() override { return m_pButtonPanel; }
+    // The current component's point count, -1 without one.
+    int GetCurrentPointCount() override;
 
     // ---- what the program adds ----
     // Pads and saves the current component (and whatever the program does when
@@ -146,6 +149,24 @@ public:
     void CreateButtonPanel();
     void CreateSavingNotice();
     void CreateBatteryIndicator();
+    // The result grid in its rectangle, in the scheme's text colour and the
+    // fourth font; a style without WS_BORDER draws it without a frame.
+    void CreateResultGrid(DWORD dwStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP);
+    // The grid rebuilt for the current component: a title row and a row per
+    // point, sized to its texts, the shown point's row as high as the title
+    // row and scrolled into view (and made the focus cell with bFocusCurrent).
+    void RebuildGrid(int nColumns, BOOL bFocusCurrent, const std::function<void()>& fillHeader,
+                     const std::function<void(int)>& fillRow);
+    // A child window object the dialog made: its window destroyed, deleted,
+    // the pointer cleared.
+    template <class Wnd>
+    static void DestroyChild(Wnd*& p)
+    {
+        if (!p) return;
+        if (p->GetSafeHwnd()) p->DestroyWindow();
+        delete p;
+        p = nullptr;
+    }
     // Six columns of a sixth of the screen along the bottom; the spare button
     // lies one pixel left of Retest (bSpareRight FALSE) or right of it (TRUE),
     // with Retest's caption.
@@ -354,6 +375,8 @@ public:
     CResultDataDlg* m_pResultData = nullptr;
     CSaveingDlg* m_pSavingNotice = nullptr;
     CBatteryCtrl* m_pBattery = nullptr;
+    // The result grid (a CSchemeGridCtrl).
+    CGridCtrl* m_pGrid = nullptr;
     HICON m_hIcon = nullptr;
     CButton m_btnParam;
     CButton m_btnSample;

@@ -16,7 +16,6 @@
 #include "framework/DataNames.h"
 #include "framework/LangText.h"
 #include "framework/ResultDataDlg.h"
-#include "framework/SchemeGridCtrl.h"
 #include "framework/UiState.h"
 #include "platform/grid/GridCtrl.h"
 #include "platform/ui/DataExchange.h"
@@ -36,7 +35,6 @@ END_MESSAGE_MAP()
 
 CCrackDlg::CCrackDlg(CWnd* pParent) : CTestMainDlg(IDD, pParent)
 {
-    m_pGrid = new CSchemeGridCtrl;
     // Dragging pages the point rows; a grid of the title row alone has none.
     m_pDragGrid = m_pGrid;
     m_nDragMinRows = 2;
@@ -49,21 +47,8 @@ CCrackDlg::CCrackDlg(CWnd* pParent) : CTestMainDlg(IDD, pParent)
 
 CCrackDlg::~CCrackDlg()
 {
-    if (m_pGrid) {
-        if (m_pGrid->GetSafeHwnd()) m_pGrid->DestroyWindow();
-        delete m_pGrid;
-        m_pGrid = nullptr;
-    }
-    if (m_pChart) {
-        if (m_pChart->GetSafeHwnd()) m_pChart->DestroyWindow();
-        delete m_pChart;
-        m_pChart = nullptr;
-    }
-    if (m_pCommonPage) {
-        if (m_pCommonPage->GetSafeHwnd()) m_pCommonPage->DestroyWindow();
-        delete m_pCommonPage;
-        m_pCommonPage = nullptr;
-    }
+    DestroyChild(m_pChart);
+    DestroyChild(m_pCommonPage);
 }
 
 void CCrackDlg::DoDataExchange(CDataExchange* pDX)
@@ -81,12 +66,6 @@ void CCrackDlg::SelectCurrentRecord()
         m_pComponent = nullptr;
         m_pRecord = nullptr;
     }
-}
-
-int CCrackDlg::GetCurrentPointCount()
-{
-    SelectCurrentRecord();
-    return m_pComponent ? m_pComponent->m_nPointCount : -1;
 }
 
 BOOL CCrackDlg::OnInitDialog()
@@ -145,11 +124,7 @@ void CCrackDlg::CreateChildWindows()
         m_pResultData->ShowWindow(SW_SHOW);
     }
     m_pGrid->SetDefaultCellType(RUNTIME_CLASS(CCrackGridCell));
-    if (m_pGrid->Create(g_UiState.m_rcGrid, this, IDC_GRID, WS_CHILD | WS_VISIBLE | WS_TABSTOP)) {
-        m_pGrid->SetFont(&g_UiState.m_fonts[4], TRUE);
-        m_pGrid->SetTextColor(g_UiState.m_crText);
-        m_pGrid->ShowWindow(SW_SHOW);
-    }
+    CreateResultGrid(WS_CHILD | WS_VISIBLE | WS_TABSTOP);
     m_pChart->m_pStatPage = &m_nStatPage;
     if (m_pChart->Create(g_UiState.m_rcGraphPane, this, IDC_CHART)) m_pChart->ShowWindow(SW_SHOW);
     m_pCommonPage = new CCommonSettingPag;

@@ -48,7 +48,6 @@ public:
 
     // ---- CMainScreen / CTestMainDlg ----
     void UpdateWaveInfo() override;
-    int GetCurrentPointCount() override;
     void FillGrid(int nMode) override;
     void ShowPoint(int nPoint) override;
     BOOL CompleteComponent() override;
@@ -119,7 +118,6 @@ public:
     BOOL SaveTargetExists() override;
 
     CCrackRecord* m_pRecord = nullptr;
-    CGridCtrl* m_pGrid = nullptr;
     CCrackChart* m_pChart = nullptr;
     // The settings page, a hidden child lent to the settings dialog.
     CCommonSettingPag* m_pCommonPage = nullptr;

@@ -66,23 +66,10 @@ void CCrackDlg::FillGrid(int nMode)
 {
     SelectCurrentRecord();
     if (!m_pComponent || !m_pRecord) return;
-    if (nMode == 0 && m_pGrid && m_pGrid->GetSafeHwnd()) {
-        const int rows = (m_pComponent->m_nPointCount > 0 ? m_pComponent->m_nPointCount : 0) + 1;
+    if (nMode == 0) {
         // A record read from a file that carries the spare word gets one more column.
         const int columns = BaseColumns() + (m_pComponent->m_nSpare56 != 0 ? 1 : 0);
-        m_pGrid->SetRowCount(rows);
-        m_pGrid->SetColumnCount(columns);
-        m_pGrid->SetFixedRowCount(1);
-        m_pGrid->SetFixedColumnCount(1);
-        FillGridHeader();
-        for (int r = 1; r < rows; ++r) FillGridRow(r);
-        m_pGrid->AutoSize();
-        const int current = g_UiState.m_nShownPoint;
-        if (current >= 1 && current < rows) {
-            m_pGrid->SetRowHeight(current, m_pGrid->GetRowHeight(0));
-            m_pGrid->EnsureVisible(current, g_UiState.m_nGridColumn);
-        }
-        m_pGrid->Invalidate();
+        RebuildGrid(columns, FALSE, [this] { FillGridHeader(); }, [this](int r) { FillGridRow(r); });
     }
     g_UiState.m_nLastGridRow = g_UiState.m_nShownPoint;
 }

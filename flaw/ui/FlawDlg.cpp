@@ -14,7 +14,6 @@
 #include "framework/BatteryMonitor.h"
 #include "framework/LangText.h"
 #include "framework/ResultDataDlg.h"
-#include "framework/SchemeGridCtrl.h"
 #include "framework/UiState.h"
 #include "platform/grid/GridCtrl.h"
 
@@ -42,7 +41,6 @@ END_MESSAGE_MAP()
 
 CFlawDlg::CFlawDlg(CWnd* pParent) : CTestMainDlg(IDD, pParent)
 {
-    m_pGrid = new CSchemeGridCtrl;
     m_pGridMap = new CQfFlawGraphDlg(this);
     m_pCommonPage = new CCommonSettingPag;
     m_bRetestKeyWhileMeasuring = TRUE;
@@ -55,27 +53,14 @@ CFlawDlg::CFlawDlg(CWnd* pParent) : CTestMainDlg(IDD, pParent)
 
 CFlawDlg::~CFlawDlg()
 {
-    auto destroy = [](auto*& p) {
-        if (!p) return;
-        if (p->GetSafeHwnd()) p->DestroyWindow();
-        delete p;
-        p = nullptr;
-    };
-    destroy(m_pGrid);
-    destroy(m_pGridMap);
-    destroy(m_pCommonPage);
+    DestroyChild(m_pGridMap);
+    DestroyChild(m_pCommonPage);
 }
 
 void CFlawDlg::SelectCurrentComponent()
 {
     m_pComponent = g_FlawDoc.CurrentSonic();
     m_pFlawComponent = g_FlawDoc.CurrentFlaw();
-}
-
-int CFlawDlg::GetCurrentPointCount()
-{
-    SelectCurrentComponent();
-    return m_pComponent ? m_pComponent->m_nPointCount : -1;
 }
 
 BOOL CFlawDlg::OnInitDialog()
@@ -107,11 +92,7 @@ void CFlawDlg::CreateChildWindows()
     // The overlay shows the critical values from the start.
     if (m_pResultData->GetSafeHwnd()) m_pResultData->ShowWindow(SW_SHOW);
 
-    if (m_pGrid->Create(g_UiState.m_rcGrid, this, IDC_GRID, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP)) {
-        m_pGrid->SetFont(&g_UiState.m_fonts[4], TRUE);
-        m_pGrid->SetTextColor(g_UiState.m_crText);
-        m_pGrid->ShowWindow(SW_SHOW);
-    }
+    CreateResultGrid();
     if (m_pGridMap->Create(CQfFlawGraphDlg::IDD, this)) m_pGridMap->ShowWindow(SW_SHOW);
     CreateButtonPanel();
     // The settings dialog borrows it; here it only answers the Save command.

@@ -42,7 +42,6 @@ public:
 
     // ---- CMainScreen / CTestMainDlg ----
     void UpdateWaveInfo() override;
-    int GetCurrentPointCount() override;
     void FillGrid(int nMode) override;
     void ShowPoint(int nPoint) override;
     BOOL CompleteComponent() override;
@@ -102,7 +101,6 @@ public:
     void FactoryReset() override;
 
     CFlawComponent* m_pFlawComponent = nullptr;
-    CGridCtrl* m_pGrid = nullptr;
     CQfFlawGraphDlg* m_pGridMap = nullptr;
     CCommonSettingPag* m_pCommonPage = nullptr;
 

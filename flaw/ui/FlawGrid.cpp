@@ -68,23 +68,7 @@ void CFlawDlg::FillGrid(int nMode)
 {
     SelectCurrentComponent();
     if (!m_pComponent || !m_pFlawComponent) return;
-    if (nMode == 0 && m_pGrid && m_pGrid->GetSafeHwnd()) {
-        const int rows = std::max(0, static_cast<int>(m_pComponent->m_nPointCount)) + 1;
-        m_pGrid->SetRowCount(rows);
-        m_pGrid->SetColumnCount(kColumns);
-        m_pGrid->SetFixedRowCount(1);
-        m_pGrid->SetFixedColumnCount(1);
-        FillHeader();
-        for (int r = 1; r < rows; ++r)
-            FillRow(r);
-        m_pGrid->AutoSize();
-        const int current = g_UiState.m_nShownPoint;
-        if (current >= 1 && current < rows) {
-            m_pGrid->SetRowHeight(current, m_pGrid->GetRowHeight(0));
-            m_pGrid->EnsureVisible(current, g_UiState.m_nGridColumn);
-        }
-        m_pGrid->Invalidate();
-    }
+    if (nMode == 0) RebuildGrid(kColumns, FALSE, [this] { FillHeader(); }, [this](int r) { FillRow(r); });
     g_UiState.m_nLastGridRow = g_UiState.m_nShownPoint;
 }
 

@@ -12,7 +12,6 @@
 #include "framework/LangText.h"
 #include "framework/ResultDataDlg.h"
 #include "framework/SaveingDlg.h"
-#include "framework/SchemeGridCtrl.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
 #include "network/UploadManager.h"
@@ -59,7 +58,6 @@ END_MESSAGE_MAP()
 CStrengthDlg::CStrengthDlg(CWnd* pParent) : CTestMainDlg(IDD, pParent)
 {
     // Built now, made windows by OnInitDialog.
-    m_pGrid = new CSchemeGridCtrl; // the kit grid in the UI state's colour scheme
     m_pDragGrid = m_pGrid;
     m_pResultPage = new CQfStrengthGraphDlg(this);
     m_pCommonPage = new CCommonSettingPag;
@@ -72,16 +70,9 @@ CStrengthDlg::CStrengthDlg(CWnd* pParent) : CTestMainDlg(IDD, pParent)
 
 CStrengthDlg::~CStrengthDlg()
 {
-    auto destroy = [](auto*& p) {
-        if (!p) return;
-        if (p->GetSafeHwnd()) p->DestroyWindow();
-        delete p;
-        p = nullptr;
-    };
-    destroy(m_pGrid);
-    destroy(m_pResultPage);
-    destroy(m_pCommonPage);
-    destroy(m_pIconArea);
+    DestroyChild(m_pResultPage);
+    DestroyChild(m_pCommonPage);
+    DestroyChild(m_pIconArea);
 }
 
 void CStrengthDlg::SelectCurrentComponent()
@@ -90,12 +81,6 @@ void CStrengthDlg::SelectCurrentComponent()
     auto& components = g_ProjectDoc.m_SonicFile.m_arrComponents;
     m_pComponent = index >= 0 && index < components.GetSize() ? &components[index] : nullptr;
     m_pStrengthComp = &g_ProjectDoc.m_StrengthData.m_Component;
-}
-
-int CStrengthDlg::GetCurrentPointCount()
-{
-    SelectCurrentComponent();
-    return m_pComponent ? m_pComponent->m_nPointCount : -1;
 }
 
 BOOL CStrengthDlg::OnInitDialog()
@@ -132,11 +117,7 @@ void CStrengthDlg::CreateChildWindows()
     m_pWaveView->m_pComponent = m_pComponent;
     CreateResultOverlay();
 
-    if (m_pGrid->Create(g_UiState.m_rcGrid, this, IDC_GRID, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP)) {
-        m_pGrid->SetFont(&g_UiState.m_fonts[4], TRUE);
-        m_pGrid->SetTextColor(g_UiState.m_crText);
-        m_pGrid->ShowWindow(SW_SHOW);
-    }
+    CreateResultGrid();
 
     m_pResultPage->m_pComponent = m_pComponent;
     if (m_pResultPage->Create(CQfStrengthGraphDlg::IDD, this)) m_pResultPage->ShowWindow(SW_SHOW);

@@ -60,8 +60,6 @@ public:
     // zoom, line width; interval, zero time and threshold from the parameters
     // and the sampler while measuring, from the shown component when idle.
     void UpdateWaveInfo() override;
-    // The current component's point count, -1 without one.
-    int GetCurrentPointCount() override;
     void SelectShownPoint(int nPoint) override;
     // The last state of the platform's battery service.
     int BatteryState() const override { return m_nBatteryState; }
@@ -172,7 +170,6 @@ public:
     CStrengthComponent* m_pStrengthComp = nullptr; // its strength record
     CUploadManager* m_pUploadManager = nullptr;
     CIconArea* m_pIconArea = nullptr; // the status strip of the upload
-    CGridCtrl* m_pGrid = nullptr;
     CQfStrengthGraphDlg* m_pResultPage = nullptr;
     CCommonSettingPag* m_pCommonPage = nullptr; // created hidden; the settings dialog borrows it
     int m_nBatteryState = -1;         // last WM_BATTERY_STATE; none yet

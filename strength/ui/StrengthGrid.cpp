@@ -114,24 +114,7 @@ void CStrengthDlg::FillGrid(int nMode)
 {
     if (g_ProjectDoc.m_nCurComponent < 0) return;
     SelectCurrentComponent();
-    if (nMode == 0 && m_pGrid && m_pGrid->GetSafeHwnd() && m_pComponent) {
-        const int rows = std::max(0, static_cast<int>(m_pComponent->m_nPointCount)) + 1;
-        m_pGrid->SetRowCount(rows);
-        m_pGrid->SetColumnCount(GridColumns());
-        m_pGrid->SetFixedRowCount(1);
-        m_pGrid->SetFixedColumnCount(1);
-        FillGridHeader();
-        for (int r = 1; r < rows; ++r)
-            FillGridRow(r);
-        m_pGrid->AutoSize();
-        const int current = g_UiState.m_nShownPoint;
-        if (current >= 1 && current < rows) {
-            m_pGrid->SetRowHeight(current, m_pGrid->GetRowHeight(0));
-            m_pGrid->SetFocusCell(current, g_UiState.m_nGridColumn);
-            m_pGrid->EnsureVisible(current, g_UiState.m_nGridColumn);
-        }
-        m_pGrid->Invalidate();
-    }
+    if (nMode == 0) RebuildGrid(GridColumns(), TRUE, [this] { FillGridHeader(); }, [this](int r) { FillGridRow(r); });
     g_UiState.m_nLastGridRow = g_UiState.m_nShownPoint;
 }
 
