@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include "platform/base/LastError.h"
+#include "platform/files/CePath.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/FindFile.h"
+#include "platform/files/ShareLock.h"
 #include "platform/files/ShellFileOperation.h"
 #include "tests/support/TempImage.h"
 
@@ -324,6 +326,30 @@ TEST(Share, ExclusiveHoldersNeverOverlapAcrossProcesses)
     CloseHandle(h);
     EXPECT_TRUE(DeleteFile(u"\\Flash Disk\\data.dat"));
     munmap(holders, sizeof(std::atomic<int>) * 2);
+}
+
+// A process that ended while deleting or renaming a file (its guard still in the
+// image's table) stops no later open or deletion.
+TEST(Share, GuardOfAnEndedProcessStopsNobody)
+{
+    r8test::TempImage image;
+    r8test::WriteHostFile(image.Host("Flash Disk/data.dat"), "data");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::files::CeLocation loc;
+        if (!platform::files::ResolveCePath(u"\\Flash Disk\\data.dat", loc)) _exit(2);
+        auto* guard = new platform::files::ShareGuard(loc.key);  // never released: the process just ends
+        _exit(guard->AnyOpen() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    HANDLE h = Open(u"\\Flash Disk\\data.dat", GENERIC_READ, 0, OPEN_EXISTING);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ReadAll(h), "data");
+    CloseHandle(h);
+    EXPECT_TRUE(DeleteFile(u"\\Flash Disk\\data.dat"));
 }
 
 TEST(FileOps, CopyMoveAndDelete)
