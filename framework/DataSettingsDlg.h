@@ -18,11 +18,18 @@
 // UI thread only.
 #pragma once
 
+#include <functional>
+
 #include "acquisition/SamplingBlock.h"
+#include "framework/DialogHelpers.h"
+#include "framework/LangText.h"
 #include "framework/SamplingFields.h"
 #include "framework/TestMainDlg.h"
 #include "framework/UiState.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/DataExchange.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/TabCtrl.h"
 
 template <class Para, class Page>
 class CDataSettingsDlg : public CDialog {
@@ -34,6 +41,15 @@ public:
     CDataSettingsDlg(UINT nIDTemplate, CTestMainDlg* pMain, Para& block, void (*pfnSaveBlock)())
         : CDialog(nIDTemplate, nullptr), m_pMainDlg(pMain), m_block(block), m_pfnSaveBlock(pfnSaveBlock)
     {
+    }
+
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        CDialog::DoDataExchange(pDX);
+        DDX_Control(pDX, IDC_TAB, m_tabCtrl);
+        DDX_Control(pDX, IDOK, m_btnOK);
+        DDX_Control(pDX, IDCANCEL, m_btnCancel);
+        DDX_Control(pDX, IDC_ADVANCED, m_btnAdvanced);
     }
 
     void OnCancel() override
@@ -64,8 +80,37 @@ public:
     int m_bNewName = 0;
     Para m_paraBackup;
     Page* m_pCommonPage = nullptr;
+    CTabCtrl m_tabCtrl;
+    CButton m_btnOK;
+    CButton m_btnCancel;
+    CButton m_btnAdvanced;
 
 protected:
+    // Opening: the template's texts and scaling; with no data taken the block
+    // is read from its file again (`loadFile`, under the sampling block lock),
+    // as what was changed in memory since counts for nothing; the copy Cancel
+    // puts back is taken.
+    void OpenOnBlock(const std::function<void()>& loadFile)
+    {
+        ApplyLangToDialog(this, m_nIDTemplate, g_UiState.m_strLangFile);
+        ScaleDialogControls(this, &g_UiState.m_fonts[1], g_UiState.m_rcScreen);
+        if (g_UiState.m_bDataTaken == 0) {
+            CSamplingBlockLock lock;
+            loadFile();
+        }
+        m_paraBackup = m_block;
+    }
+
+    // The tab control only holds the page's place.
+    void OnSelchangeTab(NMHDR*, LRESULT* pResult) { *pResult = 0; }
+
+    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
+    {
+        CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
+        return CommonCtlColor(pDC, pWnd, nCtlColor, g_UiState.m_crText, g_UiState.m_brBack, g_UiState.m_brBack2,
+                              g_UiState.m_crBack);
+    }
+
     // The page made a child of this dialog (the tab control hidden), filled,
     // enabled and shown.
     void AttachPage(Page* pPage)

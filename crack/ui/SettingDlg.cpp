@@ -29,16 +29,9 @@ CSettingDlg::~CSettingDlg() = default;
 BOOL CSettingDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    ApplyLangToDialog(this, IDD, g_UiState.m_strLangFile);
-    ScaleDialogControls(this, &g_UiState.m_fonts[1], g_UiState.m_rcScreen);
+    OpenOnBlock([] { g_CrackPara.Load(kCrackParaFile); });
     for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
         child->SetFont(&g_UiState.m_fonts[1], TRUE);
-    // With no crack set up the file counts, not what was changed in memory since.
-    if (g_UiState.m_bDataTaken == 0) {
-        CSamplingBlockLock lock;
-        g_CrackPara.Load(kCrackParaFile);
-    }
-    m_paraBackup = CCrackPara(g_CrackPara);
     LayoutSettingsDialog(this);
     AttachPage(m_pMain ? m_pMain->m_pCommonPage : nullptr);
     return TRUE;
@@ -77,13 +70,4 @@ void CSettingDlg::OnOK()
 void CSettingDlg::OnAdvanced()
 {
     if (m_pCommonPage) m_pCommonPage->OnAdvanced();
-}
-
-void CSettingDlg::OnSelchangeTab(NMHDR*, LRESULT* pResult) { *pResult = 0; }
-
-HBRUSH CSettingDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
-{
-    CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
-    return CommonCtlColor(pDC, pWnd, nCtlColor, g_UiState.m_crText, g_UiState.m_brBack, g_UiState.m_brBack2,
-                          g_UiState.m_crBack);
 }

@@ -12,7 +12,6 @@
 #include "framework/DataSettingsDlg.h"
 
 class CCrackDlg;
-class CDC;
 class CSonicComponent;
 
 class CSettingDlg : public CDataSettingsDlg<CCrackPara, CCommonSettingPag> {
@@ -32,8 +31,6 @@ public:
 protected:
     void OnOK() override;
     void OnAdvanced();
-    void OnSelchangeTab(NMHDR* pNMHDR, LRESULT* pResult);
-    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
 
     DECLARE_MESSAGE_MAP()
 

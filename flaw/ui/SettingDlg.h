@@ -11,10 +11,7 @@
 #include "flaw/data/FlawPara.h"
 #include "flaw/ui/CommonSettingPag.h"
 #include "framework/DataSettingsDlg.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/TabCtrl.h"
 
-class CDC;
 class CFlawDlg;
 
 class CSettingDlg : public CDataSettingsDlg<CFlawPara, CCommonSettingPag> {
@@ -27,23 +24,15 @@ public:
     explicit CSettingDlg(CFlawDlg* pMain);
     ~CSettingDlg() override;
 
-    void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
 
     void LayoutControls();
-
-    CTabCtrl m_tabCtrl;
-    CButton m_btnOK;
-    CButton m_btnCancel;
-    CButton m_btnAdvanced;
 
 protected:
     void OnOK() override;
     // The advanced settings; a zero calibration or a factory reset asked for
     // there ends this dialog as cancelled (the calibration's sampling kept).
     void OnAdvanced();
-    void OnSelchangeTab(NMHDR* pNMHDR, LRESULT* pResult);
-    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
 
     DECLARE_MESSAGE_MAP()
 

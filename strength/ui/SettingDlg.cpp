@@ -34,27 +34,10 @@ CSettingDlg::CSettingDlg(CStrengthDlg* pMain)
 
 CSettingDlg::~CSettingDlg() = default;
 
-void CSettingDlg::DoDataExchange(CDataExchange* pDX)
-{
-    CDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, IDC_TAB, m_tabCtrl);
-    DDX_Control(pDX, IDOK, m_btnOK);
-    DDX_Control(pDX, IDCANCEL, m_btnCancel);
-    DDX_Control(pDX, IDC_ADVANCED, m_btnAdvanced);
-}
-
 BOOL CSettingDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    ApplyLangToDialog(this, IDD, g_UiState.m_strLangFile);
-    ScaleDialogControls(this, &g_UiState.m_fonts[1], g_UiState.m_rcScreen);
-
-    // Without data the file counts, not what was changed in memory since.
-    if (g_UiState.m_bDataTaken == 0) {
-        CSamplingBlockLock lock;
-        g_TestPara.Load(kStrengthParaFile, static_cast<WORD>(g_UiState.m_nStorageSel));
-    }
-    m_paraBackup = g_TestPara;
+    OpenOnBlock([] { g_TestPara.Load(kStrengthParaFile, static_cast<WORD>(g_UiState.m_nStorageSel)); });
     LayoutControls();
     AttachPage(m_pMain ? m_pMain->m_pCommonPage : nullptr);
     return TRUE;
@@ -116,16 +99,4 @@ void CSettingDlg::OnNetwork()
         m_pMain->RunWifiDialog(FALSE);
     }
     if (m_pMain->HostNetShown()) m_pMain->RunLoginDialog();
-}
-
-void CSettingDlg::OnSelchangeTab(NMHDR*, LRESULT* pResult)
-{
-    *pResult = 0;
-}
-
-HBRUSH CSettingDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
-{
-    CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
-    return CommonCtlColor(pDC, pWnd, nCtlColor, g_UiState.m_crText, g_UiState.m_brBack, g_UiState.m_brBack2,
-                          g_UiState.m_crBack);
 }

@@ -8,12 +8,9 @@
 #pragma once
 
 #include "framework/DataSettingsDlg.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/TabCtrl.h"
 #include "strength/data/TestPara.h"
 #include "strength/ui/CommonSettingPag.h"
 
-class CDC;
 class CStrengthDlg;
 
 class CSettingDlg : public CDataSettingsDlg<CTestPara, CCommonSettingPag> {
@@ -27,22 +24,14 @@ public:
     explicit CSettingDlg(CStrengthDlg* pMain);
     ~CSettingDlg() override;
 
-    void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
 
     void LayoutControls();
-
-    CTabCtrl m_tabCtrl;
-    CButton m_btnOK;
-    CButton m_btnCancel;
-    CButton m_btnAdvanced;
 
 protected:
     void OnOK() override;
     void OnAdvanced();
     void OnNetwork();
-    void OnSelchangeTab(NMHDR* pNMHDR, LRESULT* pResult);
-    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
 
     DECLARE_MESSAGE_MAP()
 
