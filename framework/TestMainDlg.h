@@ -358,7 +358,11 @@ public:
     virtual float SamplingInterval() const = 0;
     // Stores a calibrated zero time into the block, its file and the component.
     virtual void StoreZeroTime(float fZeroTime) = 0;
-    virtual void OnSample() = 0;
+    // Sample (Insert): ends a calibration run, else starts or stops sampling
+    // or the re-test; the buttons follow.
+    virtual void OnSample();
+    virtual void ToggleSampling() = 0;
+    virtual void ToggleRetest() = 0;
 
     ComponentFileNames m_fileNames;
     // The question before the first point would replace a component file.

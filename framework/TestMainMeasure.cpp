@@ -72,6 +72,17 @@ LRESULT CTestMainDlg::OnFrameReady(WPARAM wParam, LPARAM)
     return 1;
 }
 
+void CTestMainDlg::OnSample()
+{
+    if (State() == kZeroCalibration)
+        FinishZeroCalibration();
+    else if (g_UiState.m_bRetesting)
+        ToggleRetest();
+    else
+        ToggleSampling();
+    UpdateButtons();
+}
+
 void CTestMainDlg::StartZeroSampling()
 {
     SelectCurrentComponent();

@@ -66,8 +66,8 @@ public:
 
     // ---- measuring (CrackMeasure.cpp) ----
     void StartSampleThread();
-    void ToggleSampling();
-    void ToggleRetest();
+    void ToggleSampling() override;
+    void ToggleRetest() override;
     void PrepareCrackRecords();
     void StampComponentInfo();
     void FinishMeasuring(int n);

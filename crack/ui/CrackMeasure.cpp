@@ -81,15 +81,12 @@ int CCrackDlg::PointCapacity() const
 void CCrackDlg::OnSample()
 {
     m_bRetestStopped = 0;
+    // The calibration's end leaves the buttons as its announcement found them.
     if (State() == kZeroCalibration) {
         FinishZeroCalibration();
         return;
     }
-    if (g_UiState.m_bRetesting)
-        ToggleRetest();
-    else
-        ToggleSampling();
-    UpdateButtons();
+    CTestMainDlg::OnSample();
 }
 
 void CCrackDlg::ToggleSampling()

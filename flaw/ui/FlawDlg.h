@@ -56,8 +56,8 @@ public:
 
     // ---- measuring (FlawMeasure.cpp) ----
     void StartSampleThread();
-    void ToggleSampling();
-    void ToggleRetest();
+    void ToggleSampling() override;
+    void ToggleRetest() override;
     void StartNewComponent();
     void StampComponentInfo();
     // Analysis, refresh and save of n points after sampling or a re-test.
@@ -105,7 +105,6 @@ public:
     CCommonSettingPag* m_pCommonPage = nullptr;
 
 protected:
-    void OnSample() override;
     void OnRetest();
     void OnZero();
     LRESULT OnWavePick(WPARAM wParam, LPARAM lParam);

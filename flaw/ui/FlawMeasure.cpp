@@ -84,18 +84,6 @@ void CFlawDlg::HandOverComponent()
     if (m_pWaveView) m_pWaveView->m_pComponent = m_pComponent;
 }
 
-void CFlawDlg::OnSample()
-{
-    if (State() == kZeroCalibration) {
-        FinishZeroCalibration();
-    } else if (g_UiState.m_bRetesting) {
-        ToggleRetest();
-    } else {
-        ToggleSampling();
-    }
-    UpdateButtons();
-}
-
 void CFlawDlg::ToggleSampling()
 {
     if (State() != kIdle) {

@@ -7,13 +7,11 @@
 #include "framework/DialogHelpers.h"
 #include "framework/FieldInput.h"
 #include "framework/LangText.h"
-#include "framework/PromptDlg.h"
 #include "framework/SamplingFields.h"
 #include "framework/SysPara.h"
 #include "framework/SystemFacts.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
-#include "framework/ZeroDlg.h"
 #include "platform/ui/DataExchange.h"
 #include "strength/data/TestPara.h"
 #include "strength/ui/ChoiceTables.h"
@@ -142,9 +140,7 @@ void CAdvancedSetting::OnConfirm()
 
 void CAdvancedSetting::OnZero()
 {
-    CZeroDlg zero;
-    if (zero.DoModal() != IDOK) return;
-    if (!UpdateData(TRUE)) return;
+    if (!ConfirmZeroCalibration() || !UpdateData(TRUE)) return;
     g_UiState.m_bZeroRequested = 1;
     StoreSampling();
     const CString judge = TextOf(m_editWaveJudge);
@@ -154,12 +150,7 @@ void CAdvancedSetting::OnZero()
 
 void CAdvancedSetting::OnReset()
 {
-    g_UiState.m_nPromptMode = 0;
-    g_UiState.m_strPromptText = LoadLangMessage(125, g_UiState.m_strLangFile);
-    CPromptDlg ask;
-    if (ask.DoModal() != IDOK) return;
-    g_UiState.m_bResetRequested = 1;
-    EndDialog(IDCANCEL);
+    if (ConfirmFactoryReset()) EndDialog(IDCANCEL);
 }
 
 void CAdvancedSetting::ShowSamplingGroup(bool show)

@@ -78,8 +78,8 @@ public:
 
     // ---- measuring (StrengthMeasure.cpp) ----
     void StartSampleThread();
-    void ToggleSampling();
-    void ToggleRetest();
+    void ToggleSampling() override;
+    void ToggleRetest() override;
     void StartNewComponent();
     void StampComponentInfo();
     void FinishSampling();
@@ -181,7 +181,6 @@ protected:
     LRESULT OnBatteryState(WPARAM wParam, LPARAM lParam);
 
     // ---- measuring (StrengthMeasure.cpp) ----
-    void OnSample() override;
     void OnRetest();
     // Its own frame handler: a full component is checked after every frame,
     // outside the frame lock, and may start the upload.

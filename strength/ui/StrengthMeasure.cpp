@@ -94,17 +94,6 @@ void CStrengthDlg::HandOverComponent()
     if (m_pWaveView != nullptr) m_pWaveView->m_pComponent = m_pComponent;
 }
 
-void CStrengthDlg::OnSample()
-{
-    if (State() == kZeroCalibration)
-        FinishZeroCalibration();
-    else if (g_UiState.m_bRetesting)
-        ToggleRetest();
-    else
-        ToggleSampling();
-    UpdateButtons();
-}
-
 void CStrengthDlg::ToggleSampling()
 {
     if (State() != kIdle) {
