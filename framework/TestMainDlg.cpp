@@ -243,6 +243,21 @@ int CTestMainDlg::GetCurrentPointCount()
     return m_pComponent ? m_pComponent->m_nPointCount : -1;
 }
 
+void CTestMainDlg::ShowPoint(int nPoint)
+{
+    SelectCurrentComponent();
+    if (!m_pComponent || !m_pWaveView) return;
+    m_pWaveView->m_pComponent = m_pComponent;
+    // Callers pass a number within the point count; one outside the array
+    // shows nothing new rather than reading past it.
+    if (nPoint >= 1 && nPoint <= m_pComponent->m_arrPoints.GetSize() && m_pWaveView->m_pPoint) {
+        CFrameLockHold lock;
+        *m_pWaveView->m_pPoint = m_pComponent->m_arrPoints[nPoint - 1];
+    }
+    UpdateWaveInfo();
+    m_pWaveView->Redraw();
+}
+
 void CTestMainDlg::LayoutButtonRow(BOOL bSpareRight)
 {
     // Integer divisions of the screen size, as the keypad's labels expect.

@@ -125,6 +125,9 @@ public:
     CButtonPanel* GetButtonPanel() override { return m_pButtonPanel; }
     // The current component's point count, -1 without one.
     int GetCurrentPointCount() override;
+    // Point n of the current component (from 1, within its records) into the
+    // waveform view, copied under the frame lock; the view redrawn.
+    void ShowPoint(int nPoint) override;
 
     // ---- what the program adds ----
     // Pads and saves the current component (and whatever the program does when

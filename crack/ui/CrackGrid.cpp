@@ -136,16 +136,9 @@ void CCrackDlg::FillGridRow(int nRow)
 
 void CCrackDlg::ShowPoint(int nPoint)
 {
-    SelectCurrentRecord();
-    if (!m_pComponent || !m_pWaveView) return;
-    m_pWaveView->m_pComponent = m_pComponent;
-    if (nPoint >= 1 && nPoint <= m_pComponent->m_arrPoints.GetSize() && m_pWaveView->m_pPoint) {
-        CFrameLockHold lock;
-        *m_pWaveView->m_pPoint = m_pComponent->m_arrPoints[nPoint - 1];
-    }
-    UpdateWaveInfo();
-    m_pWaveView->Redraw();
-    m_bRetestStopped = 0;
+    CTestMainDlg::ShowPoint(nPoint);
+    // Another point shown: a stopped re-test counts no further point.
+    if (m_pComponent && m_pWaveView) m_bRetestStopped = 0;
 }
 
 void CCrackDlg::RefreshDisplay(int nMode, int nPoint)

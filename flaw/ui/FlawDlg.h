@@ -43,7 +43,6 @@ public:
     // ---- CMainScreen / CTestMainDlg ----
     void UpdateWaveInfo() override;
     void FillGrid(int nMode) override;
-    void ShowPoint(int nPoint) override;
     BOOL CompleteComponent() override;
     void SelectShownPoint(int nPoint) override;
 

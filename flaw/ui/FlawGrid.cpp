@@ -170,19 +170,6 @@ void CFlawDlg::SelectRow(BOOL bScroll)
     m_pGrid->Invalidate();
 }
 
-void CFlawDlg::ShowPoint(int nPoint)
-{
-    SelectCurrentComponent();
-    if (!m_pComponent || !m_pWaveView) return;
-    m_pWaveView->m_pComponent = m_pComponent;
-    if (nPoint >= 1 && nPoint <= m_pComponent->m_arrPoints.GetSize() && m_pWaveView->m_pPoint) {
-        CFrameLockHold lock;
-        *m_pWaveView->m_pPoint = m_pComponent->m_arrPoints[nPoint - 1];
-    }
-    UpdateWaveInfo();
-    m_pWaveView->Redraw();
-}
-
 void CFlawDlg::UpdateResultOverlay()
 {
     if (!m_pResultData || !m_pResultData->GetSafeHwnd()) return;

@@ -98,8 +98,6 @@ public:
     void FillGrid(int nMode) override;
     void FillGridHeader();
     void FillGridRow(int nRow);
-    // Point n (from 1) into the waveform view.
-    void ShowPoint(int nPoint) override;
     void RefreshDisplay(int nMode, int nPoint = 0);
     // A new document and an empty screen.
     void ResetDisplay() override;

@@ -97,17 +97,6 @@ CString Number(LPCTSTR format, float value)
     return text;
 }
 
-// The frame lock of the application, held for a scope: the acquisition thread
-// writes the shown point and the current component under it.
-class FrameLock
-{
-public:
-    FrameLock() { EnterCriticalSection(&theApp.m_csFrame); }
-    ~FrameLock() { LeaveCriticalSection(&theApp.m_csFrame); }
-    FrameLock(const FrameLock&) = delete;
-    FrameLock& operator=(const FrameLock&) = delete;
-};
-
 } // namespace
 
 void CStrengthDlg::FillGrid(int nMode)
@@ -177,22 +166,6 @@ void CStrengthDlg::FillGridRow(int nRow)
         m_pGrid->SetItemState(nRow, c, (state & ~GVIS_READONLY) | readOnly[c]);
         m_pGrid->SetItemBkColour(nRow, c, current ? highlight : g_UiState.m_crBack);
     }
-}
-
-void CStrengthDlg::ShowPoint(int nPoint)
-{
-    if (g_ProjectDoc.m_nCurComponent < 0) return;
-    SelectCurrentComponent();
-    if (!m_pComponent || !m_pWaveView) return;
-    m_pWaveView->m_pComponent = m_pComponent;
-    // Callers pass a number within the point count; one outside the array shows
-    // nothing new rather than reading past it.
-    if (nPoint >= 1 && nPoint <= m_pComponent->m_arrPoints.GetSize() && m_pWaveView->m_pPoint) {
-        FrameLock lock;
-        *m_pWaveView->m_pPoint = m_pComponent->m_arrPoints[nPoint - 1];
-    }
-    UpdateWaveInfo();
-    m_pWaveView->Redraw();
 }
 
 void CStrengthDlg::RefreshDisplay(int nMode, int nPoint)
@@ -281,7 +254,7 @@ BOOL CStrengthDlg::ComputeStrength()
     CStrengthCalc calc;
     calc.m_pCurveRecord = &g_ProjectDoc.m_StrengthData.m_CurveRecord;
     calc.m_pRebCurve = &curve;
-    FrameLock lock;
+    CFrameLockHold lock;
     calc.CalcComponentStrength(g_ProjectDoc.m_SonicFile, g_ProjectDoc.m_StrengthData);
     return TRUE;
 }
