@@ -77,6 +77,22 @@ void CDataSettingsPage::KeepProjectListed(const CString& project)
     if (m_cbProject.FindStringExact(-1, project) < 0) m_cbProject.SetCurSel(m_cbProject.AddString(project));
 }
 
+BOOL CDataSettingsPage::CheckTypedNames(CString& project)
+{
+    if (!UpdateData(TRUE)) return FALSE;
+    if (m_strComponent.IsEmpty()) {
+        ShowSettingsMessage(112);
+        return FALSE;
+    }
+    project = GetProjectText();
+    if (!NamesStorable(m_strComponent, project)) return FALSE;
+    // A component measured under its names keeps its own file.
+    if (g_UiState.m_bDataTaken != 1 || HasNewName())
+        if (ComponentExists(m_strComponent, TRUE)) return FALSE;
+    KeepProjectListed(project);
+    return TRUE;
+}
+
 void CDataSettingsPage::OnNewProject()
 {
     if (AskNewProject(&m_cbProject, DataRoot(), m_nProjectBytes) && m_pNewName) *m_pNewName = 1;

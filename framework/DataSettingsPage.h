@@ -52,6 +52,12 @@ public:
     BOOL NamesStorable(const CString& component, const CString& project);
     // The typed project added to the box when no entry is exactly it.
     void KeepProjectListed(const CString& project);
+    // The page's fields read and the names checked before they are stored:
+    // an empty component (MSG_112), names that cannot be stored (MSG_111 /
+    // MSG_110), a component whose file exists when it would start a new
+    // component (no data taken, or a new name; MSG_111). FALSE after the
+    // message; TRUE with the typed project listed and in `project`.
+    BOOL CheckTypedNames(CString& project);
 
     // The holding settings dialog's new-name flag; NULL while the page sits
     // in the main dialog (there it counts as 0).

@@ -40,6 +40,7 @@
 
 class CArchive;
 class CGridCtrl;
+class CSonicHeader;
 struct CRuntimeClass;
 class CBatteryCtrl;
 class CGridCtrl;
@@ -215,6 +216,20 @@ public:
     // component; the program gives it its parameter block and resumes it.
     // NULL when the thread could not be made.
     CSample* BeginSampleThread(CRuntimeClass* pThreadClass);
+    // The instrument's texts in a new component's records: the maker into the
+    // file header's last spare text; model, serial number, calibration
+    // certificate, tester and tester's card into the record's five fields
+    // (each `width` bytes, in that order); today as the test date and four
+    // weeks before as the casting date.
+    struct InstrumentFields {
+        char* texts[5];
+        std::size_t width;
+        char* testDate;
+        std::size_t testDateWidth;
+        char* castDate;
+        std::size_t castDateWidth;
+    };
+    static void StampInstrumentTexts(CSonicHeader& header, const InstrumentFields& fields);
     // Save (F11): while measuring the next frame becomes a point, after the
     // overwrite question (m_nOverwriteMessage) when the first point's save
     // would replace a file; idle, the cursor reading is picked unless the

@@ -6,10 +6,16 @@
 #include "acquisition/SampleMessages.h"
 #include "acquisition/WaveMessages.h"
 #include "acquisition/WaveView.h"
+#include "framework/DataNames.h"
 #include "framework/LangText.h"
+#include "framework/SysPara.h"
 #include "framework/TestApp.h"
 #include "framework/TestMainDlg.h"
 #include "framework/UiState.h"
+#include "platform/base/CTime.h"
+#include "strength/data/SonicFile.h"
+
+extern CSysPara g_SysPara;
 
 namespace {
 
@@ -29,6 +35,23 @@ CSample* CTestMainDlg::BeginSampleThread(CRuntimeClass* pThreadClass)
     sample->SetFrameLock(&theApp.m_csFrame);
     sample->SetComponent(m_pComponent);
     return sample;
+}
+
+void CTestMainDlg::StampInstrumentTexts(CSonicHeader& header, const InstrumentFields& fields)
+{
+    // The casting date lies four weeks before the test date.
+    constexpr LONG kCastingDaysBack = 28;
+    constexpr const TCHAR* kDateFormat = u"%Y年%m月%d日";
+    CopyToGbkField(header.m_szSpareTexts[CSonicHeader::kSpareTexts - 1], sizeof header.m_szSpareTexts[0],
+                   g_SysPara.strProduceCompany);
+    const CString* texts[5] = {&g_SysPara.strDeviceType, &g_SysPara.strDeviceSerialNum, &g_SysPara.strCertification,
+                               &g_SysPara.strTestMan, &g_SysPara.strTestCard};
+    for (int i = 0; i < 5; ++i)
+        CopyToGbkField(fields.texts[i], fields.width, *texts[i]);
+    const CTime today = CTime::GetCurrentTime();
+    CopyToGbkField(fields.testDate, fields.testDateWidth, today.Format(kDateFormat));
+    const CTime casting = today - CTimeSpan(kCastingDaysBack, 0, 0, 0);
+    CopyToGbkField(fields.castDate, fields.castDateWidth, casting.Format(kDateFormat));
 }
 
 void CTestMainDlg::OnSave()

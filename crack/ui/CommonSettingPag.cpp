@@ -53,17 +53,8 @@ void CCommonSettingPag::EnableControls()
 
 BOOL CCommonSettingPag::ApplyToParameters()
 {
-    if (!UpdateData(TRUE)) return FALSE;
-    if (m_strComponent.IsEmpty()) {
-        ShowSettingsMessage(112);
-        return FALSE;
-    }
-    const CString project = GetProjectText();
-    if (!NamesStorable(m_strComponent, project)) return FALSE;
-    // A crack set up under its names keeps its own file.
-    if (g_UiState.m_bDataTaken != 1 || HasNewName())
-        if (ComponentExists(m_strComponent, TRUE)) return FALSE;
-    KeepProjectListed(project);
+    CString project;
+    if (!CheckTypedNames(project)) return FALSE;
 
     CopyToGbkField(g_CrackPara.m_szProject, sizeof g_CrackPara.m_szProject, project);
     CopyToGbkField(g_CrackPara.m_szComponent, sizeof g_CrackPara.m_szComponent, m_strComponent);

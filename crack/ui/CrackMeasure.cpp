@@ -25,9 +25,6 @@
 
 namespace {
 
-constexpr LONG kCastingDaysBack = 28;
-constexpr const TCHAR* kDateFormat = u"%Y年%m月%d日";
-
 SHORT State() { return g_UiState.m_nSampleState; }
 
 }  // namespace
@@ -148,25 +145,15 @@ void CCrackDlg::StampComponentInfo()
 {
     SelectCurrentRecord();
     if (!m_pRecord) return;
-    CSonicHeader& header = g_CrackDoc.m_sonicFile.m_Header;
-    CopyToGbkField(header.m_szSpareTexts[CSonicHeader::kSpareTexts - 1], sizeof header.m_szSpareTexts[0],
-                   g_SysPara.strProduceCompany);
     CCrackRecord& record = *m_pRecord;
-    const struct {
-        char* field;
-        const CString* text;
-    } texts[] = {
-        {record.m_szInstrumentModel, &g_SysPara.strDeviceType},
-        {record.m_szInstrumentNumber, &g_SysPara.strDeviceSerialNum},
-        {record.m_szCalibrationCert, &g_SysPara.strCertification},
-        {record.m_szTester, &g_SysPara.strTestMan},
-        {record.m_szTesterCert, &g_SysPara.strTestCard},
-    };
-    for (const auto& t : texts) CopyToGbkField(t.field, sizeof record.m_szTester, *t.text);
-    const CTime today = CTime::GetCurrentTime();
-    CopyToGbkField(record.m_szTestDate, sizeof record.m_szTestDate, today.Format(kDateFormat));
-    const CTime casting = today - CTimeSpan(kCastingDaysBack, 0, 0, 0);
-    CopyToGbkField(record.m_szCastDate, sizeof record.m_szCastDate, casting.Format(kDateFormat));
+    StampInstrumentTexts(g_CrackDoc.m_sonicFile.m_Header,
+                         {{record.m_szInstrumentModel, record.m_szInstrumentNumber, record.m_szCalibrationCert,
+                           record.m_szTester, record.m_szTesterCert},
+                          sizeof record.m_szTester,
+                          record.m_szTestDate,
+                          sizeof record.m_szTestDate,
+                          record.m_szCastDate,
+                          sizeof record.m_szCastDate});
 }
 
 void CCrackDlg::FinishMeasuring(int n)

@@ -63,16 +63,8 @@ void CCommonSettingPag::EnableControls()
 
 BOOL CCommonSettingPag::ValidateAndStore()
 {
-    if (!UpdateData(TRUE)) return FALSE;
-    if (m_strComponent.IsEmpty()) {
-        ShowSettingsMessage(112);
-        return FALSE;
-    }
-    const CString project = GetProjectText();
-    if (!NamesStorable(m_strComponent, project)) return FALSE;
-    if (g_UiState.m_bDataTaken != 1 || HasNewName())
-        if (ComponentExists(m_strComponent, TRUE)) return FALSE;
-    KeepProjectListed(project);
+    CString project;
+    if (!CheckTypedNames(project)) return FALSE;
 
     CopyToGbkField(g_FlawPara.m_szProject, sizeof g_FlawPara.m_szProject, project);
     CopyToGbkField(g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent, m_strComponent);

@@ -28,10 +28,6 @@ extern CSysPara g_SysPara;
 
 namespace {
 
-// The casting date lies four weeks before the test date.
-constexpr LONG kCastingDaysBack = 28;
-constexpr const TCHAR* kDateFormat = u"%Y年%m月%d日";
-
 SHORT State() { return g_UiState.m_nSampleState; }
 
 int PointsPerLine() { return g_FlawPara.m_nPointsPerLine > 0 ? g_FlawPara.m_nPointsPerLine : 1; }
@@ -138,24 +134,15 @@ void CFlawDlg::StampComponentInfo()
 {
     SelectCurrentComponent();
     if (!m_pFlawComponent) return;
-    CSonicHeader& header = g_FlawDoc.m_SonicFile.m_Header;
-    CopyToGbkField(header.m_szSpareTexts[CSonicHeader::kSpareTexts - 1], sizeof header.m_szSpareTexts[0],
-                   g_SysPara.strProduceCompany);
     CFlawComponent& record = *m_pFlawComponent;
-    const struct {
-        char* field;
-        const CString* text;
-    } texts[] = {
-        {record.m_szModel, &g_SysPara.strDeviceType},      {record.m_szSerial, &g_SysPara.strDeviceSerialNum},
-        {record.m_szCertificate, &g_SysPara.strCertification}, {record.m_szTester, &g_SysPara.strTestMan},
-        {record.m_szTesterCard, &g_SysPara.strTestCard},
-    };
-    for (const auto& t : texts)
-        CopyToGbkField(t.field, sizeof record.m_szModel, *t.text);
-    const CTime today = CTime::GetCurrentTime();
-    CopyToGbkField(record.m_szTestDate, sizeof record.m_szTestDate, today.Format(kDateFormat));
-    const CTime casting = today - CTimeSpan(kCastingDaysBack, 0, 0, 0);
-    CopyToGbkField(record.m_szCastDate, sizeof record.m_szCastDate, casting.Format(kDateFormat));
+    StampInstrumentTexts(g_FlawDoc.m_SonicFile.m_Header,
+                         {{record.m_szModel, record.m_szSerial, record.m_szCertificate, record.m_szTester,
+                           record.m_szTesterCard},
+                          sizeof record.m_szModel,
+                          record.m_szTestDate,
+                          sizeof record.m_szTestDate,
+                          record.m_szCastDate,
+                          sizeof record.m_szCastDate});
 }
 
 void CFlawDlg::FinishMeasuring(int n)

@@ -30,9 +30,6 @@ extern CTestPara g_TestPara;
 
 namespace {
 
-// The first date of a new component lies four weeks before the second.
-constexpr LONG kFirstDateDaysBack = 28;
-constexpr const TCHAR* kDateFormat = u"%Y年%m月%d日";
 
 SHORT State() { return g_UiState.m_nSampleState; }
 
@@ -159,20 +156,17 @@ void CStrengthDlg::StartNewComponent()
 
 void CStrengthDlg::StampComponentInfo()
 {
-    CSonicHeader& header = g_ProjectDoc.m_SonicFile.m_Header;
-    CopyToGbkField(header.m_szSpareTexts[CSonicHeader::kSpareTexts - 1], sizeof header.m_szSpareTexts[0],
-                   g_SysPara.strProduceCompany);
+    // The record's second date is the test date, its first the casting date.
     CStrengthComponent& record = g_ProjectDoc.m_StrengthData.m_Component;
-    const CString* texts[CStrengthComponent::kInstrumentTexts] = {
-        &g_SysPara.strDeviceType, &g_SysPara.strDeviceSerialNum, &g_SysPara.strCertification,
-        &g_SysPara.strTestMan,    &g_SysPara.strTestCard,
-    };
-    for (int i = 0; i < CStrengthComponent::kInstrumentTexts; ++i)
-        CopyToGbkField(record.m_szInstrument[i], sizeof record.m_szInstrument[i], *texts[i]);
-    const CTime today = CTime::GetCurrentTime();
-    CopyToGbkField(record.m_szDate2, sizeof record.m_szDate2, today.Format(kDateFormat));
-    const CTime earlier = today - CTimeSpan(kFirstDateDaysBack, 0, 0, 0);
-    CopyToGbkField(record.m_szDate, sizeof record.m_szDate, earlier.Format(kDateFormat));
+    static_assert(CStrengthComponent::kInstrumentTexts == 5);
+    StampInstrumentTexts(g_ProjectDoc.m_SonicFile.m_Header,
+                         {{record.m_szInstrument[0], record.m_szInstrument[1], record.m_szInstrument[2],
+                           record.m_szInstrument[3], record.m_szInstrument[4]},
+                          sizeof record.m_szInstrument[0],
+                          record.m_szDate2,
+                          sizeof record.m_szDate2,
+                          record.m_szDate,
+                          sizeof record.m_szDate});
 }
 
 void CStrengthDlg::FinishSampling()
