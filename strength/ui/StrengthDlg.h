@@ -124,8 +124,13 @@ public:
     void GrowPointRecords(CSonicComponent& component, int total);
     // The strength record's area records up to `nAreas`.
     void GrowAreaRecords(int nAreas);
-    // The file named by g_UiState.m_strSelectedFile into the document.
+    // The file named by g_UiState.m_strSelectedFile into the document (the
+    // shared open, after the check of the folder it came from).
     BOOL OpenDataFile() override;
+    BOOL LoadDocument(CArchive& archive, int& nLoadError) override;
+    int FetchDocumentSettings(const CString& fileTitle) override;
+    void SaveParameterFile() override;
+    void TakeUpCurrentComponent() override;
     void FillFolderPaneParam() override;
     void ChooseDataFile();
     // The current component's file: its project folder joined with

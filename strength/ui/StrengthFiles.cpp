@@ -43,23 +43,11 @@ extern CTestPara g_TestPara;
 
 namespace {
 
-constexpr int kArchiveBufferSize = 0x800000;  // 8 MiB
-
 // The save failures the system shows in its own words rather than from the
 // language file follow the system language or the edition, not the UI language.
 bool EnglishSaveTexts()
 {
     return g_SysPara.m_nLanguage == 1 || IsEnglishEdition();
-}
-
-CString ComponentName()
-{
-    return ReadGbkField(g_TestPara.m_szComponent, sizeof g_TestPara.m_szComponent);
-}
-
-CString ProjectName()
-{
-    return ReadGbkField(g_TestPara.m_szProject, sizeof g_TestPara.m_szProject);
 }
 
 }  // namespace
@@ -78,7 +66,7 @@ BOOL CStrengthDlg::SaveTargetExists()
 {
     ChooseSaveStorage();
     CString path;
-    return MakeComponentPath(g_TestPara.m_nStorage, ProjectName(), ComponentName(), path) && PathExists(path);
+    return MakeComponentPath(g_TestPara.m_nStorage, BlockProjectName(), BlockComponentName(), path) && PathExists(path);
 }
 
 void CStrengthDlg::SaveDocument(CArchive& archive)
@@ -142,7 +130,7 @@ BOOL CStrengthDlg::CompleteComponent()
     }
 
     // No component name: every save is a silent no-op, and that is no failure.
-    if (ComponentName().IsEmpty()) return TRUE;
+    if (BlockComponentName().IsEmpty()) return TRUE;
     return SaveComponentFile();
 }
 
@@ -150,68 +138,52 @@ BOOL CStrengthDlg::CompleteComponent()
 
 BOOL CStrengthDlg::OpenDataFile()
 {
-    const CString selected = g_UiState.m_strSelectedFile;
-    auto refuse = [this](const CString& message) {
-        ShowMessage(message);
+    // The next save goes to the folder the file came from: a folder name that
+    // cannot be that project is refused like a damaged file.
+    if (!IsStorableProjectName(GetFileNameOfPath(GetFolderOfPath(g_UiState.m_strSelectedFile)))) {
+        ShowMessage(LoadLangMessage(155, g_UiState.m_strLangFile));
         // A clean new document: nothing half-read stays behind.
         ResetDisplay();
         return FALSE;
-    };
-    const CString damaged = LoadLangMessage(155, g_UiState.m_strLangFile);
-
-    // The next save goes to the folder the file came from: a folder name that
-    // cannot be that project is refused like a damaged file.
-    if (!IsStorableProjectName(GetFileNameOfPath(GetFolderOfPath(selected)))) return refuse(damaged);
-
-    CFile file;
-    CFileException error;
-    if (!file.Open(selected, CFile::modeRead | CFile::shareDenyWrite, &error)) {
-        const int code = error.m_lOsError >= 0 ? static_cast<int>(error.m_lOsError) : static_cast<int>(GetLastError());
-        return refuse(FormatLangMessage(154, g_UiState.m_strLangFile, u"%d", code));
     }
+    return CTestMainDlg::OpenDataFile();
+}
 
-    BOOL loaded = FALSE;
-    int fetched = 0;
-    {
-        CFrameLockHold lock;
-        try {
-            g_ProjectDoc.NewDocument(g_TestPara);
-            CReadState state;
-            CArchive archive(&file, CArchive::load, kArchiveBufferSize);
-            loaded = g_ProjectDoc.Load(archive, state);
-            archive.Close();
-            file.Close();
-            g_UiState.m_nLoadError = state.m_nLoadError;
-            g_UiState.m_nMaxAreaPoints = state.m_nMaxAreaPoints;
-        } catch (CException* e) {
-            // A file cut short, a damaged count, a size that cannot be allocated.
-            e->Delete();
-            loaded = FALSE;
-        }
-        if (loaded) fetched = g_TestPara.FetchFromDocument(&g_ProjectDoc, GetFileTitleOfPath(selected));
-    }
-    if (file.m_hFile != CFile::hFileNull) file.Abort();
-    if (!loaded || fetched == CTestPara::kFetchRefused) return refuse(damaged);
+BOOL CStrengthDlg::LoadDocument(CArchive& archive, int& nLoadError)
+{
+    g_ProjectDoc.NewDocument(g_TestPara);
+    CReadState state;
+    const BOOL loaded = g_ProjectDoc.Load(archive, state);
+    nLoadError = state.m_nLoadError;
+    g_UiState.m_nMaxAreaPoints = state.m_nMaxAreaPoints;
+    return loaded;
+}
 
+int CStrengthDlg::FetchDocumentSettings(const CString& fileTitle)
+{
+    return g_TestPara.FetchFromDocument(&g_ProjectDoc, fileTitle);
+}
+
+void CStrengthDlg::SaveParameterFile()
+{
     SaveTestPara();
-    g_UiState.m_bDataTaken = 1;
-    g_UiState.m_bFileLoaded = 1;
+}
+
+void CStrengthDlg::TakeUpCurrentComponent()
+{
     SelectCurrentComponent();
-    if (fetched == 0 || !m_pComponent) return FALSE;
-    g_UiState.m_nPointCounter = m_pComponent->m_nPointCount;
-    return TRUE;
 }
 
 void CStrengthDlg::FillFolderPaneParam()
 {
-    FillBrowserBlock(GetStrengthRoot(g_TestPara.m_nStorage), ProjectName() + u"\\" + theApp.m_myPara.lasttOpendFile);
+    FillBrowserBlock(GetStrengthRoot(g_TestPara.m_nStorage), BlockProjectName() + u"\\" + theApp.m_myPara.lasttOpendFile);
     SetBrowserNetworkCallbacks();
 }
 
 BOOL CStrengthDlg::CurrentComponentPath(CString& path) const
 {
     CString folder;
-    return MakeProjectFolder(g_TestPara.m_nStorage, ProjectName(), folder) &&
+    return MakeProjectFolder(g_TestPara.m_nStorage, BlockProjectName(), folder) &&
            JoinDataPath(folder, g_UiState.m_strComponentName, path);
 }
 
@@ -222,7 +194,7 @@ void CStrengthDlg::ChooseDataFile()
     CFile held;
     if (!g_UiState.m_strComponentName.IsEmpty()) {
         CString folder, path;
-        if (MakeProjectFolder(g_TestPara.m_nStorage, ProjectName(), folder) &&
+        if (MakeProjectFolder(g_TestPara.m_nStorage, BlockProjectName(), folder) &&
             JoinDataPath(folder, g_UiState.m_strComponentName, path) && PathExists(path))
             held.Open(path, CFile::modeRead | CFile::shareDenyWrite);
     }
