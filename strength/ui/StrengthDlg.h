@@ -197,7 +197,10 @@ protected:
     // ---- files (StrengthFiles.cpp) ----
     void OnFile();
     void OnExit();
-    void OnParam();
+    // What the shared Para. command asks of the strength program.
+    INT_PTR RunSettingsDialog() override;
+    void TakeNewSettings() override;
+    void FactoryReset() override;
 
     DECLARE_MESSAGE_MAP()
 };

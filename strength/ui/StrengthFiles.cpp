@@ -235,31 +235,30 @@ void CStrengthDlg::OnFile()
     UpdateButtons();
 }
 
-// ---- settings and exit ----
+// ---- settings (the shared Para. command) and exit ----
 
-void CStrengthDlg::OnParam()
+INT_PTR CStrengthDlg::RunSettingsDialog()
 {
-    g_UiState.m_bZeroRequested = 0;
     CSettingDlg settings(this);
-    if (settings.DoModal() == IDOK && !g_UiState.m_bDataTaken) {
-        ResetDisplay();
-        g_UiState.m_nMaxAreaPoints = 16;
+    return settings.DoModal();
+}
+
+void CStrengthDlg::TakeNewSettings()
+{
+    ResetDisplay();
+    g_UiState.m_nMaxAreaPoints = 16;
+}
+
+void CStrengthDlg::FactoryReset()
+{
+    g_UiState.m_nMaxAreaPoints = 16;
+    {
+        CSamplingBlockLock lock;
+        g_TestPara.Reset(static_cast<WORD>(g_UiState.m_nStorageSel));
     }
-    if (g_UiState.m_bZeroRequested) StartZeroSampling();
-    if (g_UiState.m_bResetRequested) {
-        g_UiState.m_nMaxAreaPoints = 16;
-        g_UiState.m_bResetRequested = 0;
-        g_UiState.m_fZeroRodTime = 0.0f;
-        if (g_UiState.m_bDataTaken) CompleteComponent();
-        {
-            CSamplingBlockLock lock;
-            g_TestPara.Reset(static_cast<WORD>(g_UiState.m_nStorageSel));
-        }
-        ResetDisplay();
-        SaveTestPara();
-        g_TestPara.ApplyToDocument(&g_ProjectDoc);
-    }
-    UpdateButtons();
+    ResetDisplay();
+    SaveTestPara();
+    g_TestPara.ApplyToDocument(&g_ProjectDoc);
 }
 
 void CStrengthDlg::OnExit()
