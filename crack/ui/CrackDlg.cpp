@@ -13,6 +13,7 @@
 #include "crack/ui/CrackChart.h"
 #include "crack/ui/CrackGlobals.h"
 #include "crack/ui/CrackGridCell.h"
+#include "framework/BatteryMonitor.h"
 #include "framework/DataNames.h"
 #include "framework/LangText.h"
 #include "framework/ResultDataDlg.h"
@@ -31,6 +32,8 @@ ON_BN_CLICKED(IDC_NEWCRACK, OnNewCrack)
 ON_MESSAGE(WM_FRAME_READY, OnFrameReady)
 ON_MESSAGE(WM_WAVE_PICK, OnWavePick)
 ON_MESSAGE(WM_ACCEPT_POINT, OnAcceptPoint)
+// The battery indicator's warnings: the prompts and the switch-off that saves first.
+ON_MESSAGE(WM_LOW_BATTERY, OnBatteryLevel)
 END_MESSAGE_MAP()
 
 CCrackDlg::CCrackDlg(CWnd* pParent) : CTestMainDlg(IDD, pParent)

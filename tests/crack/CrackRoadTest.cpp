@@ -26,7 +26,9 @@
 #include "crack/ui/CrackGridCell.h"
 #include "crack/ui/CrackInputDlg.h"
 #include "crack/ui/CrackStartup.h"
+#include "framework/BatteryCtrl.h"
 #include "framework/DataNames.h"
+#include "framework/FileHelpers.h"
 #include "framework/LangText.h"
 #include "framework/PromptDlg.h"
 #include "framework/PromptReSample.h"
@@ -683,5 +685,41 @@ TEST_F(CrackRoadTest, SwipingTheStatisticsTurnsToTheOtherNineRecordsOnceThereAre
             EXPECT_NE(g_CrackDoc.m_nCurrentCrack, 9);
         });
         EXPECT_EQ(statRows(), 10);
+    });
+}
+
+TEST_F(CrackRoadTest, ALowBatteryWarnsAndAnEmptyOneSavesTheComponentAndSwitchesOff)
+{
+    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+        // Only the levels set here reach the indicator.
+        d.OnUi([&] { dlg.m_pBattery->Monitor().CloseAdc(); });
+        auto show = [&](int level) {
+            d.OnUi([&] { dlg.m_pBattery->SendMessage(WM_BATTERY_LEVEL, static_cast<WPARAM>(level), 0); });
+        };
+        // What the indicator posts to its owner, delivered at once.
+        auto report = [&](WPARAM level) { d.OnUi([&] { dlg.SendMessage(WM_LOW_BATTERY, level, 0); }); };
+        // Due timers are taken while a key is held on the virtual clock.
+        auto settle = [&] { d.PressKey(VK_F6, 20); };
+
+        show(1);
+        report(1);
+        bench::AdvanceClock(1500);
+        settle();
+        ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs)) << "the low-battery warning";
+        EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT),
+                  ReplaceLangLineBreaks(LoadLangMessage(142, g_UiState.m_strLangFile)));
+        ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+
+        // Points taken and not yet saved when the battery gives out.
+        OpenRecords(d, dlg, 1, 2, 0);
+        d.OnUi([&] { g_UiState.m_bModified = 1; });
+        show(0);
+        report(0);
+        bench::AdvanceClock(31000);
+        settle();
+        EXPECT_TRUE(bench::WaitForEvent("power-off", "record", kWaitMs));
+        CString path;
+        ASSERT_TRUE(MakeCrackComponentPath(0, u"ROAD", u"BEAM-1", path));
+        EXPECT_TRUE(PathExists(path)) << "saved before the power went";
     });
 }
