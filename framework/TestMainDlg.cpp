@@ -258,6 +258,37 @@ void CTestMainDlg::ShowPoint(int nPoint)
     m_pWaveView->Redraw();
 }
 
+BOOL CTestMainDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (wParam != IDC_GRID || !header || header->idFrom != IDC_GRID || g_UiState.m_bDataTaken != 1)
+        return CDialog::OnNotify(wParam, lParam, pResult);
+    if (m_bAnswerEveryGridNote) *pResult = 1;
+    const auto* item = reinterpret_cast<const NM_GRIDVIEW*>(lParam);
+    const int row = item->iRow;
+    const int column = item->iColumn;
+    if (row < 1 || column < 1) return FALSE;
+
+    if (header->code == GVN_BEGINLABELEDIT) {
+        // Values are typed in the program's own dialogs.
+        *pResult = 1;
+        EditGridCell(row, column);
+        return TRUE;
+    }
+    if (row == g_UiState.m_nShownPoint) {
+        CDialog::OnNotify(wParam, lParam, pResult);
+        return TRUE;
+    }
+    g_UiState.m_nShownPoint = static_cast<SHORT>(row);
+    g_UiState.m_nGridColumn = static_cast<SHORT>(column);
+    ShowTappedRow();
+    return TRUE;
+}
+
+void CTestMainDlg::EditGridCell(int, int) {}
+
+void CTestMainDlg::ShowTappedRow() {}
+
 void CTestMainDlg::LayoutButtonRow(BOOL bSpareRight)
 {
     // Integer divisions of the screen size, as the keypad's labels expect.

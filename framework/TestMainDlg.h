@@ -142,6 +142,12 @@ public:
 
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // Taps on the result grid while data is taken: a cell the grid would edit
+    // goes to EditGridCell (the grid's own editor never opens); a tap on
+    // another row makes its point the shown one (ShowTappedRow).
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    virtual void EditGridCell(int nRow, int nColumn);
+    virtual void ShowTappedRow();
 
     // Icons, task bar, texts of the template, layout, fonts, background picture.
     void InitMainScreen();
@@ -385,6 +391,8 @@ public:
     ComponentFileNames m_fileNames;
     // The question before the first point would replace a component file.
     int m_nOverwriteMessage = 114;
+    // Every grid notification is answered 1, not only the edit's.
+    BOOL m_bAnswerEveryGridNote = FALSE;
     // The document's current component (NULL without one).
     CSonicComponent* m_pComponent = nullptr;
 

@@ -41,6 +41,7 @@ CCrackDlg::CCrackDlg(CWnd* pParent) : CTestMainDlg(IDD, pParent)
     // Dragging pages the point rows; a grid of the title row alone has none.
     m_pDragGrid = m_pGrid;
     m_nDragMinRows = 2;
+    m_bAnswerEveryGridNote = TRUE;
     m_pChart = new CCrackChart;
     m_fileNames = {g_CrackPara.m_szProject, sizeof g_CrackPara.m_szProject,
                    g_CrackPara.m_szComponent, sizeof g_CrackPara.m_szComponent,

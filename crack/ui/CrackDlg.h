@@ -134,7 +134,10 @@ protected:
     void OnNewCrack();
     LRESULT OnWavePick(WPARAM wParam, LPARAM lParam);
     LRESULT OnAcceptPoint(WPARAM wParam, LPARAM lParam);
-    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    // Grid taps: a distance cell toggles the phase reversal, a marker cell
+    // marks the point by hand.
+    void EditGridCell(int nRow, int nColumn) override;
+    void ShowTappedRow() override;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -180,35 +180,19 @@ void CCrackDlg::RefreshDisplay(int nMode, int nPoint)
     }
 }
 
-BOOL CCrackDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+void CCrackDlg::EditGridCell(int nRow, int nColumn)
 {
-    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (wParam != IDC_GRID || !header || header->idFrom != IDC_GRID || g_UiState.m_bDataTaken != 1)
-        return CDialog::OnNotify(wParam, lParam, pResult);
-    *pResult = 1;
-    const auto* item = reinterpret_cast<const NM_GRIDVIEW*>(lParam);
-    const int row = item->iRow;
-    const int column = item->iColumn;
-    if (row < 1 || column < 1) return FALSE;
+    if (nColumn == 1)
+        TogglePhaseReversal(nRow);
+    else if (nColumn == 4)
+        MarkPointManually(nRow);
+    else
+        return;
+    FillGrid(0);
+    if (m_pChart) m_pChart->Redraw();
+}
 
-    if (header->code == GVN_BEGINLABELEDIT) {
-        if (column == 1) {
-            TogglePhaseReversal(row);
-        } else if (column == 4) {
-            MarkPointManually(row);
-        } else {
-            return TRUE;
-        }
-        FillGrid(0);
-        if (m_pChart) m_pChart->Redraw();
-        return TRUE;
-    }
-    if (row == g_UiState.m_nShownPoint) {
-        CDialog::OnNotify(wParam, lParam, pResult);
-        return TRUE;
-    }
-    g_UiState.m_nShownPoint = static_cast<SHORT>(row);
-    g_UiState.m_nGridColumn = static_cast<SHORT>(column);
+void CCrackDlg::ShowTappedRow()
+{
     RefreshDisplay(3);
-    return TRUE;
 }

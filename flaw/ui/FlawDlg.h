@@ -80,6 +80,9 @@ public:
     // The point-value input for the point of the row; on a change its
     // amplitude, frequency and distance go back into both records.
     void EditPointValues(int nRow, int nColumn);
+    // Grid taps: the distance column opens the point-value input.
+    void EditGridCell(int nRow, int nColumn) override;
+    void ShowTappedRow() override;
     // 1 when the analysis ran (a current component with points), else 0.
     int RunFlawAnalysis();
     void UpdateResultOverlay();
@@ -108,7 +111,6 @@ protected:
     void OnZero();
     LRESULT OnWavePick(WPARAM wParam, LPARAM lParam);
     LRESULT OnAcceptPoint(WPARAM wParam, LPARAM lParam);
-    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -252,30 +252,14 @@ void CFlawDlg::ResetDisplay()
     FillGrid(0);
 }
 
-BOOL CFlawDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+void CFlawDlg::EditGridCell(int nRow, int nColumn)
 {
-    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (wParam != IDC_GRID || !header || header->idFrom != IDC_GRID || g_UiState.m_bDataTaken != 1)
-        return CDialog::OnNotify(wParam, lParam, pResult);
-    const auto* item = reinterpret_cast<const NM_GRIDVIEW*>(lParam);
-    const int row = item->iRow;
-    const int column = item->iColumn;
-    if (row < 1 || column < 1) return FALSE;
+    if (nColumn == 1) EditPointValues(nRow, nColumn);
+}
 
-    if (header->code == GVN_BEGINLABELEDIT) {
-        // The grid's own editor never opens: values are typed in the input dialog.
-        *pResult = 1;
-        if (column == 1) EditPointValues(row, column);
-        return TRUE;
-    }
-    if (row == g_UiState.m_nShownPoint) {
-        CDialog::OnNotify(wParam, lParam, pResult);
-        return TRUE;
-    }
-    g_UiState.m_nShownPoint = static_cast<SHORT>(row);
-    g_UiState.m_nGridColumn = static_cast<SHORT>(column);
+void CFlawDlg::ShowTappedRow()
+{
     RefreshDisplay(3, 1, 1);
-    return TRUE;
 }
 
 void CFlawDlg::EditPointValues(int nRow, int nColumn)

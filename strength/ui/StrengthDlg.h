@@ -192,7 +192,8 @@ protected:
     LRESULT OnAcceptPoint(WPARAM wParam, LPARAM lParam);
 
     // ---- result grid (StrengthGrid.cpp) ----
-    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    void EditGridCell(int nRow, int nColumn) override;
+    void ShowTappedRow() override;
 
     // ---- files (StrengthFiles.cpp) ----
     void OnFile();

@@ -259,32 +259,16 @@ BOOL CStrengthDlg::ComputeStrength()
     return TRUE;
 }
 
-BOOL CStrengthDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+void CStrengthDlg::EditGridCell(int nRow, int nColumn)
 {
-    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (wParam != IDC_GRID || !header || header->idFrom != IDC_GRID || g_UiState.m_bDataTaken != 1)
-        return CDialog::OnNotify(wParam, lParam, pResult);
-    const auto* item = reinterpret_cast<const NM_GRIDVIEW*>(lParam);
-    const int row = item->iRow;
-    const int column = item->iColumn;
-    if (row < 1 || column <= 0) return FALSE;
+    // The values of an area are typed in the input dialog.
+    const bool carbonation = nColumn == 7 && m_pGrid && m_pGrid->GetColumnCount() == 9;
+    if (nColumn == 1 || nColumn == 5 || carbonation) EditAreaValues(nRow, nColumn);
+}
 
-    if (header->code == GVN_BEGINLABELEDIT) {
-        // The grid's own editor never opens: the values of an area are typed in
-        // the input dialog.
-        *pResult = 1;
-        const bool carbonation = column == 7 && m_pGrid && m_pGrid->GetColumnCount() == 9;
-        if (column == 1 || column == 5 || carbonation) EditAreaValues(row, column);
-        return TRUE;
-    }
-    if (row == g_UiState.m_nShownPoint) {
-        CDialog::OnNotify(wParam, lParam, pResult);
-        return TRUE;
-    }
-    g_UiState.m_nShownPoint = static_cast<SHORT>(row);
-    g_UiState.m_nGridColumn = static_cast<SHORT>(column);
+void CStrengthDlg::ShowTappedRow()
+{
     RefreshDisplay(3);
-    return TRUE;
 }
 
 void CStrengthDlg::EditAreaValues(int nRow, int nColumn)
