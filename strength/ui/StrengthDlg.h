@@ -84,6 +84,9 @@ public:
     void StampComponentInfo();
     void FinishSampling();
     void FinishRetest();
+    // Strength, grid and save after n points (the counter, or the shown point
+    // of a re-test); the readout block.
+    void FinishMeasuring(int n);
     // Under the frame lock: the next accepted frame becomes the next point.
     void AdvancePoint() override;
     // Copies the view's point into point k (from 1) and its test area.

@@ -171,18 +171,17 @@ void CStrengthDlg::StampComponentInfo()
 
 void CStrengthDlg::FinishSampling()
 {
-    if (g_UiState.m_nPointCounter < 1) return;
-    if (g_UiState.m_bDataTaken && g_UiState.m_bModified) {
-        ComputeStrength();
-        RefreshDisplay(1);
-        SaveComponentFile();
-    }
-    UpdateWaveInfo();
+    FinishMeasuring(g_UiState.m_nPointCounter);
 }
 
 void CStrengthDlg::FinishRetest()
 {
-    if (g_UiState.m_nShownPoint < 1) return;
+    FinishMeasuring(g_UiState.m_nShownPoint);
+}
+
+void CStrengthDlg::FinishMeasuring(int n)
+{
+    if (n < 1) return;
     if (g_UiState.m_bDataTaken && g_UiState.m_bModified) {
         ComputeStrength();
         RefreshDisplay(1);
