@@ -18,6 +18,7 @@
 // UI thread only.
 #pragma once
 
+#include <cstring>
 #include <functional>
 
 #include "acquisition/SamplingBlock.h"
@@ -144,12 +145,18 @@ protected:
 
     // The measured component completed and saved under the names it was
     // measured with (the block as this dialog found it); the new names stay in
-    // the block. FALSE when the save failed.
+    // the block. FALSE when the save failed (it said why): the block then keeps
+    // naming the measured component, which the caller must not drop, so that
+    // nothing is lost while the dialog stays open.
     BOOL CompleteUnderOldNames()
     {
-        const Para renamed(m_block);
+        Para renamed(m_block);
         AssignBlock(m_paraBackup);
         const BOOL saved = m_pMainDlg->CompleteComponent();
+        if (!saved) {
+            std::memcpy(renamed.m_szProject, m_paraBackup.m_szProject, sizeof renamed.m_szProject);
+            std::memcpy(renamed.m_szComponent, m_paraBackup.m_szComponent, sizeof renamed.m_szComponent);
+        }
         AssignBlock(renamed);
         return saved;
     }

@@ -44,8 +44,9 @@ void CSettingDlg::OnOK()
     if (g_UiState.m_bDataTaken == 1) {
         if (m_bNewName == 1) {
             // The open component is completed under the names it was measured
-            // with; the new names start the next one.
-            CompleteUnderOldNames();
+            // with; the new names start the next one. A component that could
+            // not be saved stays, and so does the dialog.
+            if (!CompleteUnderOldNames()) return;
             m_pMain->ResetDisplay();
         }
     } else {

@@ -49,8 +49,9 @@ void CSettingDlg::OnOK()
     if (g_UiState.m_bDataTaken == 1) {
         if (m_bNewName == 1) {
             // The measured component is completed and saved under the names it
-            // was measured with; the new names start the next one.
-            CompleteUnderOldNames();
+            // was measured with; the new names start the next one. A component
+            // that could not be saved stays, and so does the dialog.
+            if (!CompleteUnderOldNames()) return;
             m_pMain->ResetDisplay();
         } else if (g_FlawPara.m_nLines != m_paraBackup.m_nLines) {
             // More lines give the component room for more points: both lists

@@ -1,7 +1,5 @@
 #include "strength/ui/SettingDlg.h"
 
-#include <cstring>
-
 #include "acquisition/SamplingBlock.h"
 #include "framework/DialogHelpers.h"
 #include "framework/LangText.h"
@@ -61,13 +59,8 @@ void CSettingDlg::OnOK()
     if (g_UiState.m_bDataTaken == 1 && m_bNewName == 1) {
         // The measured component is completed and saved under the names it was
         // measured with; the new names start the next one.
-        if (!CompleteUnderOldNames()) {
-            // The save said why; the dialog stays open with the component kept
-            // and the block naming it as before, so nothing is lost.
-            std::memcpy(g_TestPara.m_szProject, m_paraBackup.m_szProject, sizeof g_TestPara.m_szProject);
-            std::memcpy(g_TestPara.m_szComponent, m_paraBackup.m_szComponent, sizeof g_TestPara.m_szComponent);
-            return;
-        }
+        // The save said why; the dialog stays open with the component kept.
+        if (!CompleteUnderOldNames()) return;
         m_pMain->ResetDisplay();
     }
 

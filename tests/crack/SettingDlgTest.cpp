@@ -18,16 +18,19 @@
 #include "crack/ui/CrackStartup.h"
 #include "crack/ui/SettingDlg.h"
 #include "framework/ChooseDlg.h"
+#include "framework/FileHelpers.h"
 #include "framework/DataNames.h"
 #include "framework/LangText.h"
 #include "framework/PromptDlg.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
+#include "platform/base/BenchSettings.h"
 #include "platform/files/FileApi.h"
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/WindowApi.h"
+#include "tests/crack/CrackFixtures.h"
 #include "tests/support/CutLabels.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
@@ -221,6 +224,52 @@ TEST_F(CrackSettingDlgTest, EachChannelKeepsItsZeroTimeAndACrackSetUpLocksTheSam
         Close(d, CAdvancedSetting::IDD, IDCANCEL);
         Close(d, CSettingDlg::IDD, IDCANCEL);
         d.OnUi([] { g_UiState.m_bDataTaken = 0; });
+    });
+}
+
+TEST_F(CrackSettingDlgTest, ANewNameWhileTheComponentCannotBeSavedKeepsTheComponentAndTheDialog)
+{
+    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+        // The NonCross line measured and not yet saved.
+        d.OnUi([&] {
+            g_CrackDoc.NewDocument(g_CrackPara, 0);
+            r8test::AddRecord(g_CrackDoc, 0, {{100, 20}, {150, 30}});
+            g_CrackDoc.m_nCurrentCrack = 0;
+            dlg.SelectCrack();
+            g_UiState.m_bModified = 1;
+        });
+        // A full card.
+        platform::bench::Set("storage", "card_quota", "1");
+        OpenSettings(d);
+        // A new component name, as New component leaves it once typed.
+        InPage(d, [](CCommonSettingPag& page) {
+            page.SetDlgItemText(CCommonSettingPag::IDC_COMPONENT, u"GJ-9");
+            ASSERT_NE(page.m_pNewName, nullptr);
+            *page.m_pNewName = 1;
+        });
+        ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+        ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+        EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT), LoadLangMessage(159, g_UiState.m_strLangFile));
+        Close(d, CPromptDlg::IDD, IDOK);
+        EXPECT_NE(d.FindDialog(CSettingDlg::IDD), nullptr) << "the dialog stays open";
+        d.OnUi([] {
+            EXPECT_EQ(ReadGbkField(g_CrackPara.m_szComponent, sizeof g_CrackPara.m_szComponent), CString(u"GJ-1"));
+            EXPECT_EQ(g_UiState.m_bDataTaken, 1);
+            EXPECT_EQ(g_UiState.m_bModified, 1);
+            EXPECT_EQ(g_CrackDoc.m_sonicFile.m_arrComponents[0].m_nPointCount, 2);
+        });
+
+        // Room again: the measured component is saved under its old name and
+        // the new one starts empty.
+        platform::bench::Set("storage", "card_quota", "");
+        Close(d, CSettingDlg::IDD, IDOK);
+        d.OnUi([] {
+            EXPECT_EQ(ReadGbkField(g_CrackPara.m_szComponent, sizeof g_CrackPara.m_szComponent), CString(u"GJ-9"));
+            EXPECT_EQ(g_CrackDoc.m_sonicFile.m_arrComponents[0].m_nPointCount, 0);
+            CString saved;
+            ASSERT_TRUE(MakeCrackComponentPath(0, u"SITE", u"GJ-1", saved));
+            EXPECT_TRUE(PathExists(saved));
+        });
     });
 }
 

@@ -17,11 +17,13 @@
 #include "flaw/ui/FlawStartup.h"
 #include "flaw/ui/SettingDlg.h"
 #include "framework/DataNames.h"
+#include "framework/FileHelpers.h"
 #include "framework/LangText.h"
 #include "framework/PromptDlg.h"
 #include "framework/SysPara.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
+#include "platform/base/BenchSettings.h"
 #include "platform/files/FileApi.h"
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
@@ -194,6 +196,60 @@ TEST_F(FlawSettingDlgTest, MoreTestLinesExtendTheListsFromTheirSizeNamingEachPoi
             d.OnUi([] { g_UiState.m_bDataTaken = 0; });
         });
     }
+}
+
+TEST_F(FlawSettingDlgTest, ANewNameWhileTheComponentCannotBeSavedKeepsTheComponentAndTheDialog)
+{
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg&) {
+        CString measuredName;
+        // Four points of a 2 x 3 grid measured and not yet saved.
+        d.OnUi([&] {
+            measuredName = ReadGbkField(g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent);
+            g_FlawDoc.NewDocument(g_FlawPara);
+            g_FlawDoc.GrowPointLists(6, 3);
+            g_FlawDoc.CurrentSonic()->m_nPointCount = g_FlawDoc.CurrentFlaw()->m_nPointCount = 4;
+            g_UiState.m_bDataTaken = 1;
+            g_UiState.m_bModified = 1;
+            g_UiState.m_nPointCounter = 4;
+        });
+        ASSERT_FALSE(measuredName.IsEmpty());
+        // A full card.
+        platform::bench::Set("storage", "card_quota", "1");
+        // A new component name, as New component leaves it once typed.
+        InSettings(d, [](CSettingDlg&, CCommonSettingPag& page) {
+            page.SetDlgItemText(CCommonSettingPag::IDC_COMPONENT, u"GJ-9");
+            ASSERT_NE(page.m_pNewName, nullptr);
+            *page.m_pNewName = 1;
+        });
+        ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+        ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+        EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT), LoadLangMessage(159, g_UiState.m_strLangFile));
+        ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CPromptDlg::IDD) == nullptr; }, kWaitMs, "prompt closed"));
+        EXPECT_NE(d.FindDialog(CSettingDlg::IDD), nullptr) << "the dialog stays open";
+        d.OnUi([&] {
+            EXPECT_EQ(ReadGbkField(g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent), measuredName);
+            EXPECT_EQ(g_UiState.m_bDataTaken, 1);
+            EXPECT_EQ(g_UiState.m_bModified, 1);
+            // Padded to its whole line by the completion, still in memory.
+            EXPECT_EQ(g_FlawDoc.CurrentSonic()->m_nPointCount, 6);
+        });
+
+        // Room again: saved under the old name, and the new one starts empty.
+        platform::bench::Set("storage", "card_quota", "");
+        ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+        d.OnUi([&] {
+            EXPECT_EQ(ReadGbkField(g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent), CString(u"GJ-9"));
+            EXPECT_EQ(g_FlawDoc.CurrentSonic()->m_nPointCount, 0);
+            CString project, saved;
+            ASSERT_TRUE(JoinDataPath(GetFlawRoot(0), ReadGbkField(g_FlawPara.m_szProject, sizeof g_FlawPara.m_szProject),
+                                     project));
+            ASSERT_TRUE(JoinDataFilePath(project, measuredName, kFlawFileExtension, saved));
+            EXPECT_TRUE(PathExists(saved));
+            g_UiState.m_bDataTaken = 0;
+        });
+    });
 }
 
 TEST_F(FlawSettingDlgTest, AdvancedShowsAndStoresTheSamplingAndTheReferencedCriticalValues)
