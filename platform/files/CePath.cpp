@@ -217,6 +217,20 @@ bool OpensWithoutLinks()
     return works;
 }
 
+// The stat of a kept folder's host path, which was walked through no link. A
+// folder on the way swapped for a link (even to where that folder went, outside
+// the image) must fail the look, so lstat, which follows every component but the
+// last, cannot tell; openat2 can. Without it the look is lstat as before.
+bool LookWithoutLinks(const std::string& host, struct stat& st)
+{
+    if (!OpensWithoutLinks()) return ::lstat(host.c_str(), &st) == 0;
+    int fd = OpenNoLinks(host.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    return ok;
+}
+
 bool FindResolved(std::u16string_view cePath, Resolved& out)
 {
     auto& cache = TheCache();
@@ -328,8 +342,7 @@ bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLo
     Chain kept;
     if (count >= 2 && FindChain(ChainName(parts, count - 1), kept) && kept.host.size() > image.size() &&
         kept.host.compare(0, image.size(), image) == 0 && kept.host[image.size()] == '/' &&
-        ::lstat(kept.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == kept.dev &&
-        st.st_ino == kept.ino) {
+        LookWithoutLinks(kept.host, st) && S_ISDIR(st.st_mode) && st.st_dev == kept.dev && st.st_ino == kept.ino) {
         // The folder of the last component, as an earlier walk found it.
         out.root = kept.root;
         out.host = std::move(kept.host);

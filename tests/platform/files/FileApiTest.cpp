@@ -284,6 +284,36 @@ TEST(CreateFile, OpensFollowTheHostAsItChanges)
     fs::remove_all(outside);
 }
 
+// A folder on the way, once walked through, moved out of the image and put back
+// as a link to where it went: nothing inside is reached any more.
+TEST(CreateFile, AKeptFolderSwappedForALinkOutsideReachesNothing)
+{
+    r8test::TempImage image;
+    std::string outside = image.Root() + "-outside";
+    r8test::WriteHostFile(image.Host("Flash Disk/A/B/x.txt"), "inside");
+    r8test::WriteHostFile(image.Host("Flash Disk/A/B/y.txt"), "inside");
+    HANDLE h = Open(u"\\Flash Disk\\A\\B\\x.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    EXPECT_NE(GetFileAttributes(u"\\Flash Disk\\A\\B\\y.txt"), INVALID_FILE_ATTRIBUTES);
+    fs::create_directories(outside);
+    fs::rename(image.Host("Flash Disk/A"), outside + "/A");
+    fs::create_directory_symlink(outside + "/A", image.Host("Flash Disk/A"));
+    r8test::WriteHostFile(outside + "/A/B/x.txt", "outside");
+
+    EXPECT_EQ(Open(u"\\Flash Disk\\A\\B\\x.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(Open(u"\\Flash Disk\\A\\B\\new.txt", GENERIC_WRITE, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(DeleteFile(u"\\Flash Disk\\A\\B\\y.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(GetFileAttributes(u"\\Flash Disk\\A\\B\\y.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(fs::exists(outside + "/A/B/y.txt"));
+    EXPECT_FALSE(fs::exists(outside + "/A/B/new.txt"));
+    fs::remove_all(outside);
+}
+
 // Several processes opening one file exclusively at once: never two holders.
 TEST(Share, ExclusiveHoldersNeverOverlapAcrossProcesses)
 {
