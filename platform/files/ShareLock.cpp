@@ -11,7 +11,9 @@
 #include <linux/futex.h>
 #include <mutex>
 #include <pthread.h>
+#include <signal.h>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -181,14 +183,24 @@ std::shared_ptr<Table> MapTable()
         void* map = MAP_FAILED;
         if (::fstat(fd, &st) == 0 && st.st_size == static_cast<off_t>(sizeof(Shared)))
             map = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        ::close(fd);
         auto table = std::make_shared<Table>();
         if (map != MAP_FAILED) table->shared = static_cast<Shared*>(map);
         Shared* s = table->shared;
-        if (s && s->magic == kMagic && s->version == kVersion && BootId() == s->boot) return table;
+        if (s && s->magic == kMagic && s->version == kVersion && BootId() == s->boot) {
+            ::close(fd);
+            return table;
+        }
         // Another layout, or left from before the machine started: nothing in
-        // it can still hold a file.
-        if (!MakeTable(dir, path, true)) return nullptr;
+        // it can still hold a file. Processes starting together all find it so;
+        // only the first replaces it (the others, holding the same file, wait
+        // for it and then find the name moved on), or they would each map a
+        // table of their own and stop nobody.
+        struct stat named {};
+        const bool same = ::flock(fd, LOCK_EX) == 0 && ::stat(path.c_str(), &named) == 0 &&
+                          named.st_dev == st.st_dev && named.st_ino == st.st_ino;
+        const bool ok = !same || MakeTable(dir, path, true);
+        ::close(fd);
+        if (!ok) return nullptr;
     }
     return nullptr;
 }
@@ -235,12 +247,41 @@ public:
 private:
     void Lock()
     {
-        int r = pthread_mutex_lock(&m_shared->mutex);
+        int r = 0;
+        for (;;) {
+            timespec until{};
+            ::clock_gettime(CLOCK_MONOTONIC, &until);
+            until.tv_nsec += 50 * 1000 * 1000;
+            if (until.tv_nsec >= 1000000000) {
+                until.tv_sec += 1;
+                until.tv_nsec -= 1000000000;
+            }
+            r = pthread_mutex_clocklock(&m_shared->mutex, CLOCK_MONOTONIC, &until);
+            if (r != ETIMEDOUT) break;
+            MarkOwnerDeadIfGone();
+        }
         if (r == EOWNERDEAD) {
             pthread_mutex_consistent(&m_shared->mutex);
             r = 0;
         }
         m_ok = r == 0;
+    }
+
+    // The kernel marks the mutex of a thread that dies holding it, but a table
+    // written over from outside can name a holder that never had it (or is long
+    // gone): then do what the kernel does at a holder's death, so the next lock
+    // gets EOWNERDEAD instead of waiting for ever. A holder that still runs is
+    // waited for.
+    void MarkOwnerDeadIfGone()
+    {
+        int* word = &m_shared->mutex.__data.__lock;
+        int seen = __atomic_load_n(word, __ATOMIC_ACQUIRE);
+        const pid_t owner = seen & FUTEX_TID_MASK;
+        if (owner == 0 || (seen & FUTEX_OWNER_DIED)) return;
+        if (::kill(owner, 0) == 0 || errno != ESRCH) return;
+        const int dead = (seen & FUTEX_WAITERS) | FUTEX_OWNER_DIED;
+        if (__atomic_compare_exchange_n(word, &seen, dead, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+            ::syscall(SYS_futex, word, FUTEX_WAKE, 1, nullptr, nullptr, 0);
     }
 
     Shared* m_shared;

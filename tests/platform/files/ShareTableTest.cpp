@@ -1,0 +1,280 @@
+// The image's table of open files as an outside hand may leave it: cut short, of
+// another size, overwritten, its mutex left locked by a thread that is gone, its
+// entries garbage or its room used up. Opens never crash or hang, share modes
+// still hold between processes, and nothing is left behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <pthread.h>
+#include <random>
+#include <sstream>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/base/LastError.h"
+#include "platform/files/FileApi.h"
+#include "tests/support/TempImage.h"
+
+namespace {
+
+// The table's layout as the layer writes it (x86-64 glibc).
+constexpr std::size_t kMutexAt = 56;
+constexpr std::size_t kEntriesAt = 128;
+constexpr std::size_t kEntrySize = 32;
+constexpr std::size_t kEntryCount = 8192;
+
+struct RawEntry {
+    std::uint64_t key;
+    std::uint64_t start;
+    std::int32_t pid;
+    std::uint32_t check;
+    std::uint16_t bits;
+    std::uint16_t count;
+    std::uint32_t unused;
+};
+static_assert(sizeof(RawEntry) == kEntrySize);
+
+HANDLE Open(const char16_t* path, DWORD access, DWORD share)
+{
+    return CreateFile(path, access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::string TablePath(const r8test::TempImage& image)
+{
+    return image.Host(".platform/locks/share.table");
+}
+
+// Has the layer make the image's table.
+void FreshTableIn(const r8test::TempImage& image)
+{
+    r8test::WriteHostFile(image.Host("Flash Disk/a.dat"), "a");
+    HANDLE h = Open(u"\\Flash Disk\\a.dat", GENERIC_READ, FILE_SHARE_READ);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    EXPECT_TRUE(DeleteFile(u"\\Flash Disk\\a.dat"));
+}
+
+// A table as the layer makes it, taken from a scratch image.
+std::string FreshTable()
+{
+    r8test::TempImage image;
+    FreshTableIn(image);
+    return r8test::ReadHostFile(TablePath(image));
+}
+
+std::uint64_t StartTime(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string field;
+    for (int i = 3; i <= 22 && (fields >> field); ++i) {
+    }
+    return std::stoull(field);
+}
+
+pid_t DeadPid()
+{
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+// Share modes hold within this process and against another one.
+void ExpectShareModesHold()
+{
+    HANDLE h = Open(u"\\Flash Disk\\data.dat", GENERIC_READ | GENERIC_WRITE, 0);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+    EXPECT_EQ(Open(u"\\Flash Disk\\data.dat", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        HANDLE other = Open(u"\\Flash Disk\\data.dat", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        _exit(other == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    CloseHandle(h);
+    EXPECT_TRUE(DeleteFile(u"\\Flash Disk\\data.dat"));
+}
+
+TEST(ShareTable, ABadTableIsRebuiltAndModesStillHold)
+{
+    const std::string good = FreshTable();
+    ASSERT_GT(good.size(), kEntriesAt + kEntrySize * kEntryCount - 1);
+    std::mt19937 random(7);
+    std::string noise(good.size(), '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    std::string lockedByTheDead = good;
+    const std::int32_t dead = DeadPid();
+    std::memcpy(&lockedByTheDead[kMutexAt], &dead, sizeof dead);      // the lock word
+    std::memcpy(&lockedByTheDead[kMutexAt + 8], &dead, sizeof dead);  // its owner
+    std::string garbageEntries = good;
+    for (std::size_t i = kEntriesAt; i < garbageEntries.size(); ++i)
+        garbageEntries[i] = static_cast<char>(random());
+    struct {
+        const char* what;
+        std::string bytes;
+    } const cases[] = {
+        {"empty", ""},
+        {"cut short", good.substr(0, 100)},
+        {"cut in the entries", good.substr(0, good.size() / 2)},
+        {"longer", good + std::string(4096, '\0')},
+        {"noise", noise},
+        {"mutex held by a thread that is gone", lockedByTheDead},
+        {"garbage entries", garbageEntries},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        r8test::TempImage image;
+        r8test::WriteHostFile(image.Host("Flash Disk/data.dat"), "data");
+        r8test::WriteHostFile(TablePath(image), c.bytes);
+        ExpectShareModesHold();
+    }
+}
+
+// A file's neighbourhood in the table taken by live holders of other files:
+// ERROR_TOO_MANY_OPEN_FILES, nothing left behind, and room again once they end.
+TEST(ShareTable, FullNeighbourhoodRefusesThenRecovers)
+{
+    r8test::TempImage image;
+    r8test::WriteHostFile(image.Host("Flash Disk/data.dat"), "data");
+    HANDLE reader = Open(u"\\Flash Disk\\data.dat", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    int fd = ::open(TablePath(image).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct stat st {};
+    ASSERT_EQ(fstat(fd, &st), 0);
+    void* map = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    ASSERT_NE(map, MAP_FAILED);
+    auto* entries = reinterpret_cast<RawEntry*>(static_cast<char*>(map) + kEntriesAt);
+    RawEntry* mine = nullptr;
+    for (std::size_t i = 0; i < kEntryCount; ++i)
+        if (entries[i].key != 0 && entries[i].pid == getpid()) mine = &entries[i];
+    ASSERT_NE(mine, nullptr);
+    const std::uint64_t key = mine->key;
+    const std::uint64_t start = StartTime(getpid());
+    std::vector<RawEntry*> fakes;
+    for (std::size_t i = 0; i < 32; ++i) {
+        RawEntry& e = entries[(key + i) % kEntryCount];
+        if (e.key != 0) continue;
+        e = RawEntry{key ^ 0x100, start, getpid(), 1, 1, 1, 0};
+        fakes.push_back(&e);
+    }
+
+    HANDLE writer = Open(u"\\Flash Disk\\data.dat", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_TOO_MANY_OPEN_FILES);
+    // The refused open took no place and the reader's handle still counts alone.
+    for (RawEntry* e : fakes)
+        EXPECT_EQ(e->key, key ^ 0x100);
+    EXPECT_EQ(mine->count, 1);
+
+    const pid_t dead = DeadPid();
+    for (RawEntry* e : fakes)
+        e->pid = dead;
+    writer = Open(u"\\Flash Disk\\data.dat", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    EXPECT_NE(writer, INVALID_HANDLE_VALUE);
+    CloseHandle(writer);
+    CloseHandle(reader);
+    std::size_t left = 0;
+    for (std::size_t i = 0; i < kEntryCount; ++i)
+        if (entries[i].key != 0 && entries[i].pid == getpid()) ++left;
+    EXPECT_EQ(left, 0u);
+    munmap(map, static_cast<std::size_t>(st.st_size));
+    EXPECT_TRUE(DeleteFile(u"\\Flash Disk\\data.dat"));
+}
+
+// Processes starting together on a table that needs rebuilding all end up on one
+// table: of those opening a file exclusively at once, exactly one gets it.
+TEST(ShareTable, ProcessesRebuildingAtOnceShareOneTable)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        r8test::TempImage image;
+        r8test::WriteHostFile(image.Host("Flash Disk/data.dat"), "data");
+        r8test::WriteHostFile(TablePath(image), "old");
+        int go[2], done[2], release[2];
+        ASSERT_EQ(pipe(go), 0);
+        ASSERT_EQ(pipe(done), 0);
+        ASSERT_EQ(pipe(release), 0);
+        constexpr int kChildren = 6;
+        pid_t children[kChildren];
+        for (pid_t& child : children) {
+            child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                close(go[1]);
+                close(release[1]);
+                char c;
+                (void)!read(go[0], &c, 1);  // all start when the parent closes the pipe
+                HANDLE h = Open(u"\\Flash Disk\\data.dat", GENERIC_READ | GENERIC_WRITE, 0);
+                char got = h != INVALID_HANDLE_VALUE ? 'y' : GetLastError() == ERROR_SHARING_VIOLATION ? 'n' : 'e';
+                (void)!write(done[1], &got, 1);
+                (void)!read(release[0], &c, 1);  // holds until the parent closes the pipe
+                _exit(0);
+            }
+        }
+        close(go[0]);
+        close(done[1]);
+        close(release[0]);
+        close(go[1]);
+        std::string got;
+        char c;
+        while (got.size() < kChildren && read(done[0], &c, 1) == 1)
+            got += c;
+        close(release[1]);
+        for (pid_t child : children)
+            waitpid(child, nullptr, 0);
+        close(done[0]);
+        EXPECT_EQ(std::count(got.begin(), got.end(), 'y'), 1) << got;
+        EXPECT_EQ(std::count(got.begin(), got.end(), 'e'), 0) << got;
+    }
+}
+
+// A process killed while it holds the table's mutex stops nobody.
+TEST(ShareTable, MutexOfAKilledHolderIsTakenOver)
+{
+    r8test::TempImage image;
+    r8test::WriteHostFile(image.Host("Flash Disk/data.dat"), "data");
+    FreshTableIn(image);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int fd = ::open(TablePath(image).c_str(), O_RDWR);
+        void* map = mmap(nullptr, kEntriesAt, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        char ok = map != MAP_FAILED &&
+                          pthread_mutex_lock(reinterpret_cast<pthread_mutex_t*>(static_cast<char*>(map) + kMutexAt)) == 0
+                      ? 'y'
+                      : 'n';
+        (void)!write(ready[1], &ok, 1);
+        pause();
+        _exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'y');
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ExpectShareModesHold();
+    close(ready[0]);
+    close(ready[1]);
+}
+
+}  // namespace
