@@ -2,6 +2,7 @@
 // creation time and permission bits survive a re-save.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <thread>
 #include <signal.h>
@@ -212,11 +213,15 @@ TEST(AtomicReplace, TheSameBytesLeaveTheFileInPlace)
     const auto ownerOnly = inode();
     ASSERT_TRUE(ReplaceFileContents(u"\\Flash Disk\\R8Strength.ini", "a=1", true));
     EXPECT_EQ(inode(), ownerOnly);
+    // Kept open so that no rewrite below can be given its inode number again.
+    const int kept = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(kept, 0);
     for (const std::string& other : {std::string("a=2"), std::string("a=1\r\n"), std::string("a=")}) {
         ASSERT_TRUE(ReplaceFileContents(u"\\Flash Disk\\R8Strength.ini", other, true));
         EXPECT_EQ(r8test::ReadHostFile(host), other);
     }
     EXPECT_NE(inode(), ownerOnly);
+    ::close(kept);
     // A handle that denies writing still refuses the save, even of the same bytes.
     HANDLE h = CreateFile(u"\\Flash Disk\\R8Strength.ini", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_FALSE(ReplaceFileContents(u"\\Flash Disk\\R8Strength.ini", "a="));
