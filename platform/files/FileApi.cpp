@@ -278,7 +278,7 @@ BOOL DeleteFile(LPCTSTR path)
     if (loc.isDirectory) return Fail(ERROR_ACCESS_DENIED);
     if (!RootWritable(loc.root)) return Fail(ERROR_ACCESS_DENIED);
     ShareGuard guard(loc.key);
-    if (guard.AnyOpen()) return Fail(ERROR_SHARING_VIOLATION);
+    if (DWORD refusal = guard.Refusal()) return Fail(refusal);
     if (::unlink(loc.entry.c_str()) != 0) return Fail(ErrnoToWin32ForPath(errno, loc.entry));
     ForgetFolder(ParentOf(loc.entry));
     SetLastError(ERROR_SUCCESS);
@@ -301,7 +301,8 @@ BOOL MoveFile(LPCTSTR existing, LPCTSTR newName)
     }
     if (!RootWritable(from.root) || !RootWritable(to.root)) return Fail(ERROR_ACCESS_DENIED);
     ShareGuard guard(from.key);
-    if (guard.AnyOpen() || (from.isDirectory && AnyOpenInside(from))) return Fail(ERROR_SHARING_VIOLATION);
+    if (DWORD refusal = guard.Refusal()) return Fail(refusal);
+    if (from.isDirectory && AnyOpenInside(from)) return Fail(ERROR_SHARING_VIOLATION);
     if (from.root != to.root && !from.isDirectory) {
         struct stat st {};
         ::stat(from.host.c_str(), &st);

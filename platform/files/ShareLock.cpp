@@ -454,11 +454,15 @@ ShareGuard::ShareGuard(const std::string& key) : m_table(CurrentTable())
         if (!locked.Ok()) return;
         seen = Look(s, name, 0, true);
     }
-    if (!Add(s, name, kGuard)) return;
+    if (!Add(s, name, kGuard)) {
+        m_refusal = seen.open ? ERROR_SHARING_VIOLATION : ERROR_TOO_MANY_OPEN_FILES;
+        return;
+    }
     m_key = name.key;
     m_check = name.check;
     m_held = true;
     m_anyOpen = seen.open;
+    m_refusal = seen.open ? ERROR_SHARING_VIOLATION : ERROR_SUCCESS;
 }
 
 ShareGuard::~ShareGuard()

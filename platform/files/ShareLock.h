@@ -58,6 +58,11 @@ public:
     ShareGuard& operator=(const ShareGuard&) = delete;
 
     bool AnyOpen() const { return m_anyOpen; }
+    // Why the file may not be deleted or renamed now: 0 when the guard is held and
+    // nobody has the file open, else ERROR_SHARING_VIOLATION (open somewhere),
+    // ERROR_TOO_MANY_OPEN_FILES (no room in the table near the file's place) or
+    // ERROR_ACCESS_DENIED (no table).
+    DWORD Refusal() const { return m_refusal; }
 
 private:
     std::shared_ptr<ShareLock::Table> m_table;
@@ -65,6 +70,7 @@ private:
     std::uint32_t m_check = 0;
     bool m_held = false;
     bool m_anyOpen = true;
+    DWORD m_refusal = ERROR_ACCESS_DENIED;
 };
 
 // Whether any handle of any process holds the file open (no guard taken).

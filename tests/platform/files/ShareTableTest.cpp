@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <pthread.h>
 #include <random>
@@ -184,13 +185,23 @@ TEST(ShareTable, FullNeighbourhoodRefusesThenRecovers)
         EXPECT_EQ(e->key, key ^ 0x100);
     EXPECT_EQ(mine->count, 1);
 
+    // A deletion or a rename needs a place too, and says why it cannot have one.
+    CloseHandle(reader);
+    ASSERT_EQ(mine->key, 0u);
+    *mine = RawEntry{key ^ 0x100, start, getpid(), 1, 1, 1, 0};
+    fakes.push_back(mine);
+    EXPECT_FALSE(DeleteFile(u"\\Flash Disk\\data.dat"));
+    EXPECT_EQ(GetLastError(), ERROR_TOO_MANY_OPEN_FILES);
+    EXPECT_FALSE(MoveFile(u"\\Flash Disk\\data.dat", u"\\Flash Disk\\moved.dat"));
+    EXPECT_EQ(GetLastError(), ERROR_TOO_MANY_OPEN_FILES);
+    EXPECT_TRUE(std::filesystem::exists(image.Host("Flash Disk/data.dat")));
+
     const pid_t dead = DeadPid();
     for (RawEntry* e : fakes)
         e->pid = dead;
     writer = Open(u"\\Flash Disk\\data.dat", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
     EXPECT_NE(writer, INVALID_HANDLE_VALUE);
     CloseHandle(writer);
-    CloseHandle(reader);
     std::size_t left = 0;
     for (std::size_t i = 0; i < kEntryCount; ++i)
         if (entries[i].key != 0 && entries[i].pid == getpid()) ++left;
