@@ -1,7 +1,7 @@
-// Random UTF-16 paths through the CE path mapper: resolution never crashes and
-// never names anything outside the roots of the image, even with links inside
-// the image that point out of it; the join helper never yields a path that
-// climbs out of its folder.
+// Random UTF-16 paths through the CE path mapper: resolution (also as opens keep
+// it) never crashes and never names or opens anything outside the roots of the
+// image, even with links inside the image that point out of it; the join helper
+// never yields a path that climbs out of its folder.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -60,6 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::u16string pattern;
     if (platform::files::ResolveCeFolderAndPattern(path, loc, pattern) && !Inside(loc.host, image.real)) std::abort();
     GetFileAttributes(path.c_str());
+    // Opens keep what they resolved: the kept answer stays inside, and so does the
+    // open that trusts it (only the file outside holds "s").
+    for (int again = 0; again < 2; ++again)
+        if (platform::files::ResolveCePath(path, loc, platform::files::CeLeaf::Listed) &&
+            (!Inside(loc.host, image.real) || !Inside(loc.entry, image.real)))
+            std::abort();
+    HANDLE file = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        char first = 0;
+        DWORD got = 0;
+        if (ReadFile(file, &first, 1, &got, nullptr) && got == 1 && first == 's') std::abort();
+        CloseHandle(file);
+    }
     WIN32_FIND_DATA fd;
     HANDLE h = FindFirstFile(path.c_str(), &fd);
     if (h != INVALID_HANDLE_VALUE) FindClose(h);
