@@ -97,18 +97,9 @@ SamplingSnapshot CSample::ReadSamplingBlock()
 {
     // Without a block the defaults stand; m_snapshot belongs to the acquisition
     // thread and is not read here, since the UI thread calls this too.
-    SamplingSnapshot s;
-    if (m_pTestPara == nullptr) return s;
+    if (m_pTestPara == nullptr) return SamplingSnapshot{};
     CSamplingBlockLock lock;
-    s.fInterval = m_pTestPara->m_fInterval;
-    s.nSampleLength = m_pTestPara->m_nSampleLength;
-    s.nVoltage = m_pTestPara->m_nVoltage;
-    s.nReg08 = m_pTestPara->m_nReg08;
-    s.nMode = 0;
-    s.nChannel = m_pTestPara->m_nChannel;
-    s.nBaseline = static_cast<SHORT>(m_pTestPara->m_nBaseline);
-    s.fZeroTime = m_pTestPara->m_fZeroTime;
-    return s;
+    return SnapshotOf(*m_pTestPara, m_pTestPara->m_nReg08, 0);
 }
 
 void CSample::StoreBlockBaseline(SHORT nBaseline)

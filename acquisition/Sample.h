@@ -31,7 +31,7 @@
 // Variants of the flaw and crack programs are hooks, not copies: the gain limit
 // (m_nGainLimit, 199 in the flaw program), the frame lock (none in the flaw
 // program, whose dialog takes it), the wave-start rule of SeekWaveStart
-// (IsWaveStartSample), the block's fields (ReadSamplingBlock: trigger mode and
+// (m_nWaveStartBelow, IsWaveStartSample), the block's fields (ReadSamplingBlock: trigger mode and
 // register-8 setting) and the point's name and distances (FillPointPlace).
 #pragma once
 
@@ -122,6 +122,9 @@ public:
 
     // Variant hooks.
     SHORT m_nGainLimit;            // highest gain of the steps and the search
+    // Where SeekWaveStart stops walking back: the first |y| below this (3 in
+    // the flaw and crack programs); 0, |y| <= threshold / 10.
+    SHORT m_nWaveStartBelow = 0;
     CRITICAL_SECTION* m_pFrameLock;
 
 protected:
@@ -130,8 +133,7 @@ protected:
     virtual SamplingSnapshot ReadSamplingBlock();
     // Stores the baseline into the block (the caller holds the block lock).
     virtual void StoreBlockBaseline(SHORT nBaseline);
-    // Where SeekWaveStart stops walking back: |y| <= threshold / 10 here, |y| < 3
-    // in the flaw and crack programs.
+    // Where SeekWaveStart stops walking back (m_nWaveStartBelow).
     virtual BOOL IsWaveStartSample(SHORT y) const;
     // The point's name and distances from the block.
     virtual void FillPointPlace(CSonicPoint& p, int nPointCounter, int nRule);

@@ -21,7 +21,11 @@ inline int Magnitude(SHORT x) { return std::abs(static_cast<int>(x)); }
 
 const OnsetWindow& CSample::CurrentOnsetWindow() const { return OnsetWindowForIndex(IntervalToIndex(m_fInterval)); }
 
-BOOL CSample::IsWaveStartSample(SHORT y) const { return Magnitude(y) <= m_nThreshold / 10; }
+BOOL CSample::IsWaveStartSample(SHORT y) const
+{
+    if (m_nWaveStartBelow > 0) return Magnitude(y) < m_nWaveStartBelow;
+    return Magnitude(y) <= m_nThreshold / 10;
+}
 
 void CSample::DetectFirstArrival()
 {

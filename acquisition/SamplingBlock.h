@@ -23,6 +23,24 @@ struct SamplingSnapshot {
     float fZeroTime = 10.0f;     // µs, subtracted from every arrival time
 };
 
+// The sampling fields every parameter block names alike, with the register-8
+// setting and trigger mode the program gives; the caller holds
+// CSamplingBlockLock.
+template <class Para>
+SamplingSnapshot SnapshotOf(const Para& p, WORD nReg08, WORD nMode)
+{
+    SamplingSnapshot s;
+    s.fInterval = p.m_fInterval;
+    s.nSampleLength = p.m_nSampleLength;
+    s.nVoltage = p.m_nVoltage;
+    s.nReg08 = nReg08;
+    s.nMode = nMode;
+    s.nChannel = p.m_nChannel;
+    s.nBaseline = static_cast<SHORT>(p.m_nBaseline);
+    s.fZeroTime = p.m_fZeroTime;
+    return s;
+}
+
 // Holds the process's block lock for its lifetime; recursive.
 class CSamplingBlockLock {
 public:

@@ -1,7 +1,5 @@
 #include "crack/ui/CrackSample.h"
 
-#include <cstdlib>
-
 #include "crack/data/CrackPara.h"
 #include "strength/data/SonicComponent.h"
 #include "strength/data/SonicPoint.h"
@@ -16,30 +14,21 @@ constexpr int kWaveStartMagnitude = 3;
 constexpr WORD kCrackReg08 = 100;
 }  // namespace
 
+CCrackSample::CCrackSample()
+{
+    m_nWaveStartBelow = kWaveStartMagnitude;
+}
+
 SamplingSnapshot CCrackSample::ReadSamplingBlock()
 {
-    SamplingSnapshot s;
-    if (m_pCrackPara == nullptr) return s;
+    if (m_pCrackPara == nullptr) return SamplingSnapshot{};
     CSamplingBlockLock lock;
-    s.fInterval = m_pCrackPara->m_fInterval;
-    s.nSampleLength = m_pCrackPara->m_nSampleLength;
-    s.nVoltage = m_pCrackPara->m_nVoltage;
-    s.nReg08 = kCrackReg08;
-    s.nMode = 0;
-    s.nChannel = m_pCrackPara->m_nChannel;
-    s.nBaseline = static_cast<SHORT>(m_pCrackPara->m_nBaseline);
-    s.fZeroTime = m_pCrackPara->m_fZeroTime;
-    return s;
+    return SnapshotOf(*m_pCrackPara, kCrackReg08, 0);
 }
 
 void CCrackSample::StoreBlockBaseline(SHORT nBaseline)
 {
     if (m_pCrackPara != nullptr) m_pCrackPara->m_nBaseline = static_cast<WORD>(nBaseline);
-}
-
-BOOL CCrackSample::IsWaveStartSample(SHORT y) const
-{
-    return std::abs(static_cast<int>(y)) < kWaveStartMagnitude;
 }
 
 void CCrackSample::FillPointPlace(CSonicPoint& p, int nPointCounter, int)

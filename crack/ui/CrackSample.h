@@ -16,7 +16,7 @@ class CCrackPara;
 class CCrackSample : public CSample {
     DECLARE_DYNCREATE(CCrackSample)
 public:
-    CCrackSample() = default;
+    CCrackSample();
 
     void SetCrackPara(CCrackPara* pPara) { m_pCrackPara = pPara; }
     // The index of the record whose points are named (0 the NonCross record).
@@ -25,7 +25,6 @@ public:
 protected:
     SamplingSnapshot ReadSamplingBlock() override;
     void StoreBlockBaseline(SHORT nBaseline) override;
-    BOOL IsWaveStartSample(SHORT y) const override;
     void FillPointPlace(CSonicPoint& p, int nPointCounter, int nRule) override;
 
 private:

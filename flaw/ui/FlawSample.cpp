@@ -1,7 +1,5 @@
 #include "flaw/ui/FlawSample.h"
 
-#include <cstdlib>
-
 #include "flaw/data/FlawPara.h"
 #include "strength/data/SonicComponent.h"
 #include "strength/data/SonicPoint.h"
@@ -17,6 +15,7 @@ constexpr int kWaveStartMagnitude = 3;
 CFlawSample::CFlawSample()
 {
     m_nGainLimit = kFlawGainLimit;
+    m_nWaveStartBelow = kWaveStartMagnitude;
 }
 
 WORD CFlawSample::ModeNumber(WORD nTriggerMode, SHORT nTriggerOption)
@@ -44,28 +43,15 @@ void CFlawSample::NamePoint(CSonicPoint& p, int nMeasured, int nLines, int nPerL
 
 SamplingSnapshot CFlawSample::ReadSamplingBlock()
 {
-    SamplingSnapshot s;
-    if (m_pFlawPara == nullptr) return s;
+    if (m_pFlawPara == nullptr) return SamplingSnapshot{};
     CSamplingBlockLock lock;
-    s.fInterval = m_pFlawPara->m_fInterval;
-    s.nSampleLength = m_pFlawPara->m_nSampleLength;
-    s.nVoltage = m_pFlawPara->m_nVoltage;
-    s.nReg08 = m_pFlawPara->m_nReg08;
-    s.nMode = ModeNumber(m_pFlawPara->m_nTriggerMode, static_cast<SHORT>(m_pFlawPara->m_nTriggerOption));
-    s.nChannel = m_pFlawPara->m_nChannel;
-    s.nBaseline = static_cast<SHORT>(m_pFlawPara->m_nBaseline);
-    s.fZeroTime = m_pFlawPara->m_fZeroTime;
-    return s;
+    return SnapshotOf(*m_pFlawPara, m_pFlawPara->m_nReg08,
+                      ModeNumber(m_pFlawPara->m_nTriggerMode, static_cast<SHORT>(m_pFlawPara->m_nTriggerOption)));
 }
 
 void CFlawSample::StoreBlockBaseline(SHORT nBaseline)
 {
     if (m_pFlawPara != nullptr) m_pFlawPara->m_nBaseline = static_cast<WORD>(nBaseline);
-}
-
-BOOL CFlawSample::IsWaveStartSample(SHORT y) const
-{
-    return std::abs(static_cast<int>(y)) < kWaveStartMagnitude;
 }
 
 void CFlawSample::FillPointPlace(CSonicPoint& p, int nPointCounter, int)

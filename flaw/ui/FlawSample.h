@@ -35,7 +35,6 @@ public:
 protected:
     SamplingSnapshot ReadSamplingBlock() override;
     void StoreBlockBaseline(SHORT nBaseline) override;
-    BOOL IsWaveStartSample(SHORT y) const override;
     void FillPointPlace(CSonicPoint& p, int nPointCounter, int nRule) override;
     void FillComponentModes(CSonicComponent& c, const SamplingSnapshot& block) override;
 
