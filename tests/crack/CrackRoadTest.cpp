@@ -723,3 +723,38 @@ TEST_F(CrackRoadTest, ALowBatteryWarnsAndAnEmptyOneSavesTheComponentAndSwitchesO
         EXPECT_TRUE(PathExists(path)) << "saved before the power went";
     });
 }
+
+TEST_F(CrackRoadTest, ThePowerKeyIsIgnoredWhileMeasuringAndSavesTheComponentBeforeSwitchingOff)
+{
+    constexpr int kPowerKey = 125;  // the keypad's power key arrives as F14
+    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+        ASSERT_TRUE(d.Tap(CCrackDlg::IDD, CCrackDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 1; }, kWaitMs, "sampling"));
+        d.PressKey(kPowerKey);
+        // The request went before the stop: it was ignored, nothing asks.
+        ASSERT_TRUE(d.Tap(CCrackDlg::IDD, CCrackDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 0; }, kWaitMs, "stopped"));
+        EXPECT_EQ(d.FindDialog(CPromptDlg::IDD), nullptr);
+        EXPECT_TRUE(bench::Events("power-off").empty());
+
+        // Idle, with points not yet saved: asked, saved, switched off.
+        OpenRecords(d, dlg, 2, 3, 1);
+        d.OnUi([&] { g_UiState.m_bModified = 1; });
+        d.PressKey(kPowerKey);
+        ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+        EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT),
+                  ReplaceLangLineBreaks(LoadLangMessage(141, g_UiState.m_strLangFile)));
+        ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+        EXPECT_TRUE(bench::WaitForEvent("power-off", "record", kWaitMs));
+        CString path;
+        ASSERT_TRUE(MakeCrackComponentPath(0, u"ROAD", u"BEAM-1", path));
+        CFile file;
+        ASSERT_TRUE(file.Open(path, CFile::modeRead));
+        CArchive ar(&file, CArchive::load);
+        CCrackDoc back;
+        CReadState state;
+        ASSERT_TRUE(back.Load(ar, state));
+        EXPECT_EQ(back.m_resultSet.m_header.m_nCount, 2);
+        EXPECT_EQ(back.m_resultSet.m_arrRecords[1].m_nPointCount, 3);
+    });
+}
