@@ -10,10 +10,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <pthread.h>
 #include <random>
-#include <sstream>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "platform/base/LastError.h"
+#include "platform/devices/ImageProcesses.h"
 #include "platform/files/FileApi.h"
 #include "tests/support/TempImage.h"
 
@@ -69,17 +68,6 @@ std::string FreshTable()
     r8test::TempImage image;
     FreshTableIn(image);
     return r8test::ReadHostFile(TablePath(image));
-}
-
-std::uint64_t StartTime(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
-    std::string field;
-    for (int i = 3; i <= 22 && (fields >> field); ++i) {
-    }
-    return std::stoull(field);
 }
 
 pid_t DeadPid()
@@ -138,6 +126,14 @@ TEST(ShareTable, ABadTableIsRebuiltAndModesStillHold)
         {"mutex held by a thread that is gone", lockedByTheDead},
         {"garbage entries", garbageEntries},
     };
+    {
+        SCOPED_TRACE("a pipe in its place");
+        r8test::TempImage image;
+        r8test::WriteHostFile(image.Host("Flash Disk/data.dat"), "data");
+        std::filesystem::create_directories(image.Host(".platform/locks"));
+        ASSERT_EQ(mkfifo(TablePath(image).c_str(), 0600), 0);
+        ExpectShareModesHold();
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         r8test::TempImage image;
@@ -168,7 +164,7 @@ TEST(ShareTable, FullNeighbourhoodRefusesThenRecovers)
         if (entries[i].key != 0 && entries[i].pid == getpid()) mine = &entries[i];
     ASSERT_NE(mine, nullptr);
     const std::uint64_t key = mine->key;
-    const std::uint64_t start = StartTime(getpid());
+    const std::uint64_t start = std::stoull(platform::devices::ProcessStartTime(getpid()));
     std::vector<RawEntry*> fakes;
     for (std::size_t i = 0; i < 32; ++i) {
         RawEntry& e = entries[(key + i) % kEntryCount];
