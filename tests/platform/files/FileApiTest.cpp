@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/base/LastError.h"
@@ -314,7 +315,8 @@ TEST(CreateFile, AKeptFolderSwappedForALinkOutsideReachesNothing)
     fs::remove_all(outside);
 }
 
-// Several processes opening one file exclusively at once: never two holders.
+// Several processes, each with two threads, opening one file exclusively at once:
+// never two holders.
 TEST(Share, ExclusiveHoldersNeverOverlapAcrossProcesses)
 {
     r8test::TempImage image;
@@ -330,18 +332,24 @@ TEST(Share, ExclusiveHoldersNeverOverlapAcrossProcesses)
         child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            int overlaps = 0;
-            for (int i = 0; i < 300; ++i) {
-                HANDLE h = Open(u"\\Flash Disk\\DATA.dat", GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
-                if (h == INVALID_HANDLE_VALUE) {
-                    if (GetLastError() != ERROR_SHARING_VIOLATION) ++overlaps;
-                    continue;
+            // Two threads in each process, so handles of one process meet too.
+            std::atomic<int> overlaps{0};
+            auto writer = [&] {
+                for (int i = 0; i < 300; ++i) {
+                    HANDLE h = Open(u"\\Flash Disk\\DATA.dat", GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+                    if (h == INVALID_HANDLE_VALUE) {
+                        if (GetLastError() != ERROR_SHARING_VIOLATION) ++overlaps;
+                        continue;
+                    }
+                    if (holders[0].fetch_add(1) != 0) ++overlaps;
+                    holders[1].fetch_add(1);
+                    holders[0].fetch_sub(1);
+                    CloseHandle(h);
                 }
-                if (holders[0].fetch_add(1) != 0) ++overlaps;
-                holders[1].fetch_add(1);
-                holders[0].fetch_sub(1);
-                CloseHandle(h);
-            }
+            };
+            std::thread second(writer);
+            writer();
+            second.join();
             _exit(overlaps == 0 ? 0 : 1);
         }
     }
@@ -355,6 +363,66 @@ TEST(Share, ExclusiveHoldersNeverOverlapAcrossProcesses)
     EXPECT_NE(h, INVALID_HANDLE_VALUE);
     CloseHandle(h);
     EXPECT_TRUE(DeleteFile(u"\\Flash Disk\\data.dat"));
+    munmap(holders, sizeof(std::atomic<int>) * 2);
+}
+
+// Processes holding a file by turns while another deletes and renames it: the
+// deletion or rename succeeds only while nobody holds it, and an open never
+// fails for anything but the file being in use or gone.
+TEST(Share, DeletionsAndRenamesNeverPassAHolder)
+{
+    r8test::TempImage image;
+    r8test::WriteHostFile(image.Host("Flash Disk/data.dat"), "data");
+    auto* holders = static_cast<std::atomic<int>*>(
+        mmap(nullptr, sizeof(std::atomic<int>) * 2, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(holders, MAP_FAILED);
+    new (&holders[0]) std::atomic<int>(0);  // holding now
+    new (&holders[1]) std::atomic<int>(0);  // children still running
+    constexpr int kChildren = 3;
+    pid_t children[kChildren];
+    for (pid_t& child : children) {
+        holders[1].fetch_add(1);
+        child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int wrong = 0;
+            for (int i = 0; i < 400; ++i) {
+                HANDLE h = Open(u"\\Flash Disk\\data.dat", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+                if (h == INVALID_HANDLE_VALUE) {
+                    DWORD e = GetLastError();
+                    if (e != ERROR_SHARING_VIOLATION && e != ERROR_FILE_NOT_FOUND) ++wrong;
+                    continue;
+                }
+                holders[0].fetch_add(1);
+                if (ReadAll(h) != "data") ++wrong;
+                holders[0].fetch_sub(1);
+                CloseHandle(h);
+            }
+            holders[1].fetch_sub(1);
+            _exit(wrong == 0 ? 0 : 1);
+        }
+    }
+    for (int i = 0; holders[1].load() > 0; ++i) {
+        if (i % 2 == 0 && DeleteFile(u"\\Flash Disk\\data.dat")) {
+            EXPECT_EQ(holders[0].load(), 0);
+            r8test::WriteHostFile(image.Host("Flash Disk/data.tmp"), "data");
+            ASSERT_TRUE(MoveFile(u"\\Flash Disk\\data.tmp", u"\\Flash Disk\\data.dat"));
+        } else if (i % 2 == 1 && MoveFile(u"\\Flash Disk\\data.dat", u"\\Flash Disk\\moved.dat")) {
+            EXPECT_EQ(holders[0].load(), 0);
+            ASSERT_TRUE(MoveFile(u"\\Flash Disk\\moved.dat", u"\\Flash Disk\\data.dat"));
+        } else {
+            EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    // Whether any went through while the readers ran is up to the scheduler;
+    // once they are gone both must.
+    EXPECT_TRUE(MoveFile(u"\\Flash Disk\\data.dat", u"\\Flash Disk\\moved.dat"));
+    EXPECT_TRUE(DeleteFile(u"\\Flash Disk\\moved.dat"));
     munmap(holders, sizeof(std::atomic<int>) * 2);
 }
 
