@@ -74,7 +74,9 @@ int OpenExisting(const CeLocation& loc, DWORD access, DWORD& error)
     const std::string& host = loc.host;
     int fd = loc.listedOnly ? OpenListed(loc, OpenFlags(access)) : ::open(host.c_str(), OpenFlags(access));
     if (fd < 0) {
-        error = ErrnoToWin32ForPath(errno, host);
+        // ENXIO: a pipe without a reader (or a device node) met by a write open;
+        // refused as any entry that is not a regular file.
+        error = errno == ENXIO ? ERROR_ACCESS_DENIED : ErrnoToWin32ForPath(errno, host);
         return -1;
     }
     struct stat st {};

@@ -251,9 +251,11 @@ TEST(CreateFile, OpensFollowTheHostAsItChanges)
     fs::create_directory(image.Host("Flash Disk/Data/site.qsw"));
     EXPECT_EQ(readSite(), "error " + std::to_string(ERROR_ACCESS_DENIED));
     fs::remove(image.Host("Flash Disk/Data/site.qsw"));
-    // A pipe in the image is refused without waiting for a writer.
+    // A pipe in the image is refused without waiting for a writer or a reader.
     ASSERT_EQ(mkfifo(image.Host("Flash Disk/Data/Site.qsw").c_str(), 0600), 0);
     EXPECT_EQ(readSite(), "error " + std::to_string(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(Open(site, GENERIC_WRITE, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 
     // Through a link: each open goes where the link points now.
     r8test::WriteHostFile(image.Host("Storage Card/A/a.dat"), "card a");
