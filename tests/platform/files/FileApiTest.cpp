@@ -25,6 +25,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Two counters shared with forked children, zero at first.
+class SharedCounters
+{
+public:
+    SharedCounters()
+        : m_map(mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))
+    {
+        if (!Mapped()) return;
+        auto* counter = static_cast<std::atomic<int>*>(m_map);
+        new (&counter[0]) std::atomic<int>(0);
+        new (&counter[1]) std::atomic<int>(0);
+    }
+    ~SharedCounters()
+    {
+        if (Mapped()) munmap(m_map, kSize);
+    }
+    SharedCounters(const SharedCounters&) = delete;
+    SharedCounters& operator=(const SharedCounters&) = delete;
+    bool Mapped() const { return m_map != MAP_FAILED; }
+    std::atomic<int>* Get() const { return static_cast<std::atomic<int>*>(m_map); }
+
+private:
+    static constexpr std::size_t kSize = sizeof(std::atomic<int>) * 2;
+    void* m_map;
+};
+
 std::string ReadAll(HANDLE h)
 {
     std::string out;
@@ -323,11 +349,10 @@ TEST(Share, ExclusiveHoldersNeverOverlapAcrossProcesses)
 {
     r8test::TempImage image;
     r8test::WriteHostFile(image.Host("Flash Disk/data.dat"), "data");
-    auto* holders = static_cast<std::atomic<int>*>(
-        mmap(nullptr, sizeof(std::atomic<int>) * 2, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(holders, MAP_FAILED);
-    new (&holders[0]) std::atomic<int>(0);  // holding now
-    new (&holders[1]) std::atomic<int>(0);  // opens that succeeded
+    SharedCounters counters;
+    ASSERT_TRUE(counters.Mapped());
+    std::atomic<int>* holders = counters.Get();  // [0]: holding now
+    // [1]: opens that succeeded
     constexpr int kChildren = 4;
     pid_t children[kChildren];
     for (pid_t& child : children) {
@@ -365,7 +390,6 @@ TEST(Share, ExclusiveHoldersNeverOverlapAcrossProcesses)
     EXPECT_NE(h, INVALID_HANDLE_VALUE);
     CloseHandle(h);
     EXPECT_TRUE(DeleteFile(u"\\Flash Disk\\data.dat"));
-    munmap(holders, sizeof(std::atomic<int>) * 2);
 }
 
 // Processes holding a file by turns while another deletes and renames it: the
@@ -375,11 +399,10 @@ TEST(Share, DeletionsAndRenamesNeverPassAHolder)
 {
     r8test::TempImage image;
     r8test::WriteHostFile(image.Host("Flash Disk/data.dat"), "data");
-    auto* holders = static_cast<std::atomic<int>*>(
-        mmap(nullptr, sizeof(std::atomic<int>) * 2, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(holders, MAP_FAILED);
-    new (&holders[0]) std::atomic<int>(0);  // holding now
-    new (&holders[1]) std::atomic<int>(0);  // children still running
+    SharedCounters counters;
+    ASSERT_TRUE(counters.Mapped());
+    std::atomic<int>* holders = counters.Get();  // [0]: holding now
+    // [1]: children still running
     constexpr int kChildren = 3;
     pid_t children[kChildren];
     for (pid_t& child : children) {
@@ -425,7 +448,6 @@ TEST(Share, DeletionsAndRenamesNeverPassAHolder)
     // once they are gone both must.
     EXPECT_TRUE(MoveFile(u"\\Flash Disk\\data.dat", u"\\Flash Disk\\moved.dat"));
     EXPECT_TRUE(DeleteFile(u"\\Flash Disk\\moved.dat"));
-    munmap(holders, sizeof(std::atomic<int>) * 2);
 }
 
 // A process that ended while deleting or renaming a file (its guard still in the
