@@ -250,15 +250,20 @@ void CMainMenuDlg::StartProgram(LPCTSTR path)
 
 void CMainMenuDlg::ShowUpdaterMissing()
 {
+    ShowNotice(u"未检测到升级程序,请插入带有升级程序的U盘!", u"Updata file is not found!", u"Prompt");
+}
+
+void CMainMenuDlg::ShowNotice(const CString& chinese, const CString& english, const CString& englishTitle)
+{
     launcher::CPromptDlg prompt;
     prompt.m_nMode = 1;
     if (g_SysPara.m_nLanguage == 0) {
-        prompt.m_strText = u"未检测到升级程序,请插入带有升级程序的U盘!";
+        prompt.m_strText = chinese;
         prompt.m_strTitle = u"提示";
         prompt.m_strOkCaption = u"确定";
     } else {
-        prompt.m_strText = u"Updata file is not found!";
-        prompt.m_strTitle = u"Prompt";
+        prompt.m_strText = english;
+        prompt.m_strTitle = englishTitle;
         prompt.m_strOkCaption = u"Yes";
     }
     prompt.DoModal();

@@ -107,5 +107,7 @@ private:
     void CreateBatteryIndicator();
     void SwitchLanguage();
     void ShowUpdaterMissing();
+    // A one-button notice in the system language; the Chinese title is always "提示".
+    static void ShowNotice(const CString& chinese, const CString& english, const CString& englishTitle);
     void StartProgram(LPCTSTR path);
 };

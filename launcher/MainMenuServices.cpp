@@ -65,18 +65,7 @@ void CMainMenuDlg::CheckCalibration()
     if (!IsCalibrationDue(now, g_SysPara.nCertificateDateYear, g_SysPara.nCertificateDateMonth,
                           g_SysPara.nCertificateDateDay, g_SysPara.nCertificateCycle))
         return;
-    launcher::CPromptDlg prompt;
-    prompt.m_nMode = 1;
-    if (g_SysPara.m_nLanguage == 0) {
-        prompt.m_strText = u"已过检定日期，请重新检定!";
-        prompt.m_strTitle = u"提示";
-        prompt.m_strOkCaption = u"确定";
-    } else {
-        prompt.m_strText = u"Please recheck!";
-        prompt.m_strTitle = u"Message";
-        prompt.m_strOkCaption = u"Yes";
-    }
-    prompt.DoModal();
+    ShowNotice(u"已过检定日期，请重新检定!", u"Please recheck!", u"Message");
 }
 
 void CMainMenuDlg::ConfirmShutdown()
