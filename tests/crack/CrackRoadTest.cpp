@@ -93,15 +93,7 @@ class CrackRoadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Start-up's InitInstance, which the test does not run, makes the frame lock.
-        static const bool frameLock = [] {
-            InitializeCriticalSection(&theApp.m_csFrame);
-            return true;
-        }();
-        (void)frameLock;
-        CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
-        CreateDirectory(kCrackProgramFolder, nullptr);
-        WriteLanguageFiles(kCrackProgramFolder, FALSE);
+        InstallProgram(kCrackProgramFolder, FALSE);
 
         platform::bench::Set("power", "on_off", "record");
         bench::InsertCard();
@@ -109,10 +101,7 @@ protected:
         bench::SetFramePeriod(5);
         Place(1, 1, 0.0);
 
-        g_UiState.SetLanguage(0);
-        g_UiState.m_nScreenWidth = 640;
-        g_UiState.m_nScreenHeight = 480;
-        g_UiState.m_nSampleState = 0;
+        StartScreenState(false);
 
         // The parameter file as the settings screens leave it, read by start-up.
         CCrackPara para;

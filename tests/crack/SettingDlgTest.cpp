@@ -49,20 +49,9 @@ class CrackSettingDlgTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static const bool frameLock = [] {
-            InitializeCriticalSection(&theApp.m_csFrame);
-            return true;
-        }();
-        (void)frameLock;
-        CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
-        CreateDirectory(kCrackProgramFolder, nullptr);
-        WriteLanguageFiles(kCrackProgramFolder, FALSE);
+        InstallProgram(kCrackProgramFolder, FALSE);
         platform::testing::InsertCard();
-        g_UiState.SetLanguage(0);
-        g_UiState.m_nScreenWidth = 640;
-        g_UiState.m_nScreenHeight = 480;
-        g_UiState.m_nSampleState = 0;
-        g_UiState.m_bDataTaken = 0;
+        StartScreenState(true);
         CCrackPara para;
         para.m_nChannel = 1;
         para.m_fZeroTimeCh1 = 11.0f;

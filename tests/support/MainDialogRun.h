@@ -1,8 +1,6 @@
-// Runs a program's main dialog (or a test's subclass of it) modally in a test
-// session while `script` drives it from the driver thread. Whatever the script
-// leaves running is ended afterwards: sampling is stopped (when
-// `stopSampling`) and the dialog cancelled. TRUE when the dialog ended by
-// itself (the Exit command) before the script was over.
+// What a program's main dialog finds in a test session: the image a program
+// is installed in and the screen state its start-up leaves; and the run of the
+// dialog itself while a script drives it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,9 +8,43 @@
 #include <functional>
 
 #include "acquisition/SampleMessages.h"
+#include "framework/LangText.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
+#include "platform/files/FileApi.h"
 #include "platform/testing/harness/UiSession.h"
+
+// The program installed in the test's image as start-up's InitInstance, which
+// the tests do not run, would leave it: the frame lock made (once: it lives as
+// long as the process) and the program's folder with its language files.
+inline void InstallProgram(LPCTSTR programFolder, BOOL restoreEmptyMsg253)
+{
+    static const bool frameLock = [] {
+        InitializeCriticalSection(&theApp.m_csFrame);
+        return true;
+    }();
+    (void)frameLock;
+    CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
+    CreateDirectory(programFolder, nullptr);
+    WriteLanguageFiles(programFolder, restoreEmptyMsg253);
+}
+
+// The main screen as start-up leaves it: the first language, 640 x 480, idle,
+// and nothing measured when `noData`.
+inline void StartScreenState(bool noData)
+{
+    g_UiState.SetLanguage(0);
+    g_UiState.m_nScreenWidth = 640;
+    g_UiState.m_nScreenHeight = 480;
+    g_UiState.m_nSampleState = 0;
+    if (noData) g_UiState.m_bDataTaken = 0;
+}
+
+// Runs a program's main dialog (or a test's subclass of it) modally in a test
+// session while `script` drives it from the driver thread. Whatever the script
+// leaves running is ended afterwards: sampling is stopped (when
+// `stopSampling`) and the dialog cancelled. TRUE when the dialog ended by
+// itself (the Exit command) before the script was over.
 
 template <class Dlg>
 bool RunMainDialog(platform::testing::UiSession& ui,

@@ -41,14 +41,7 @@ class FlawFilesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static const bool frameLock = [] {
-            InitializeCriticalSection(&theApp.m_csFrame);
-            return true;
-        }();
-        (void)frameLock;
-        CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
-        CreateDirectory(kFlawProgramFolder, nullptr);
-        WriteLanguageFiles(kFlawProgramFolder, FALSE);
+        InstallProgram(kFlawProgramFolder, FALSE);
         platform::testing::InsertCard();
         platform::bench::Set("storage", "card_quota", "1G");
         platform::bench::Set("storage", "flash_quota", "1G");

@@ -20,6 +20,7 @@
 #include "platform/files/FileApi.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/testing/harness/UiSession.h"
+#include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 
 namespace
@@ -35,14 +36,7 @@ class FlawInputDlgTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static const bool frameLock = [] {
-            InitializeCriticalSection(&theApp.m_csFrame);
-            return true;
-        }();
-        (void)frameLock;
-        CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
-        CreateDirectory(kFlawProgramFolder, nullptr);
-        WriteLanguageFiles(kFlawProgramFolder, FALSE);
+        InstallProgram(kFlawProgramFolder, FALSE);
         g_UiState.SetLanguage(0);
         g_UiState.m_nScreenWidth = 640;
         g_UiState.m_nScreenHeight = 480;

@@ -114,15 +114,7 @@ class FlawRoadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Start-up's InitInstance, which the test does not run, makes the frame lock.
-        static const bool frameLock = [] {
-            InitializeCriticalSection(&theApp.m_csFrame);
-            return true;
-        }();
-        (void)frameLock;
-        CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
-        CreateDirectory(kFlawProgramFolder, nullptr);
-        WriteLanguageFiles(kFlawProgramFolder, FALSE);
+        InstallProgram(kFlawProgramFolder, FALSE);
 
         platform::bench::Set("power", "on_off", "record");
         bench::InsertCard();
@@ -130,10 +122,7 @@ protected:
         bench::SetFramePeriod(5);
         Place(1, 1);
 
-        g_UiState.SetLanguage(0);
-        g_UiState.m_nScreenWidth = 640;
-        g_UiState.m_nScreenHeight = 480;
-        g_UiState.m_nSampleState = 0;
+        StartScreenState(false);
 
         // The parameter file as the settings screens leave it, read by start-up.
         CFlawPara para;

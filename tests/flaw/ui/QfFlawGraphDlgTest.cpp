@@ -41,19 +41,9 @@ class QfFlawGraphDlgTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static const bool frameLock = [] {
-            InitializeCriticalSection(&theApp.m_csFrame);
-            return true;
-        }();
-        (void)frameLock;
-        CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
-        CreateDirectory(kFlawProgramFolder, nullptr);
-        WriteLanguageFiles(kFlawProgramFolder, FALSE);
-        g_UiState.SetLanguage(0);
+        InstallProgram(kFlawProgramFolder, FALSE);
+        StartScreenState(false);
         g_SysPara.m_nLanguage = 0;
-        g_UiState.m_nScreenWidth = 640;
-        g_UiState.m_nScreenHeight = 480;
-        g_UiState.m_nSampleState = 0;
         g_FlawPara.m_nLines = kLines;
         g_FlawPara.m_nPointsPerLine = kPerLine;
     }

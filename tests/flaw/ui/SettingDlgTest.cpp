@@ -48,20 +48,9 @@ class FlawSettingDlgTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static const bool frameLock = [] {
-            InitializeCriticalSection(&theApp.m_csFrame);
-            return true;
-        }();
-        (void)frameLock;
-        CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
-        CreateDirectory(kFlawProgramFolder, nullptr);
-        WriteLanguageFiles(kFlawProgramFolder, FALSE);
+        InstallProgram(kFlawProgramFolder, FALSE);
         platform::testing::InsertCard();
-        g_UiState.SetLanguage(0);
-        g_UiState.m_nScreenWidth = 640;
-        g_UiState.m_nScreenHeight = 480;
-        g_UiState.m_nSampleState = 0;
-        g_UiState.m_bDataTaken = 0;
+        StartScreenState(true);
         CFlawPara para;
         para.m_nLines = 2;
         para.m_nPointsPerLine = 3;

@@ -83,15 +83,8 @@ class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static const bool frameLock = [] {
-            InitializeCriticalSection(&theApp.m_csFrame);
-            return true;
-        }();
-        (void)frameLock;
         r8test::InstallHelperLibraries(ui.Image().Root());
-        CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
-        CreateDirectory(kStrengthProgramFolder, nullptr);
-        WriteLanguageFiles(kStrengthProgramFolder, TRUE);
+        InstallProgram(kStrengthProgramFolder, TRUE);
         const std::string curves = "python3 '" + SourceDir() + "/tools/make-curves.py' '" + ui.Image().Root() + "'";
         ASSERT_EQ(std::system(curves.c_str()), 0);
         ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
@@ -99,11 +92,8 @@ protected:
         bench::InsertCard();
         bench::ResetBoard();
 
-        Language(0);
-        g_UiState.m_nScreenWidth = 640;
-        g_UiState.m_nScreenHeight = 480;
-        g_UiState.m_nSampleState = 0;
-        g_UiState.m_bDataTaken = 0;
+        StartScreenState(true);
+        g_SysPara.m_nLanguage = 0;
         g_UiState.m_bModified = 0;
         g_UiState.m_nPointCounter = 0;
         g_UiState.m_bZeroRequested = 0;

@@ -166,28 +166,16 @@ class StrengthFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Start-up's InitInstance, which the tests do not run, makes the frame lock.
-        static const bool frameLock = [] {
-            InitializeCriticalSection(&theApp.m_csFrame);
-            return true;
-        }();
-        (void)frameLock;
-        CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
-        CreateDirectory(kStrengthProgramFolder, nullptr);
-        WriteLanguageFiles(kStrengthProgramFolder, TRUE);
+        InstallProgram(kStrengthProgramFolder, TRUE);
         platform::bench::Set("power", "on_off", "record");
         platform::testing::InsertCard();
         platform::bench::Set("storage", "card_quota", "1G");
         platform::bench::Set("storage", "flash_quota", "1G");
-        g_UiState.SetLanguage(0);
-        g_UiState.m_nSampleState = 0;
-        g_UiState.m_bDataTaken = 0;
+        StartScreenState(true);
         g_UiState.m_bModified = 0;
         g_UiState.m_bFileLoaded = 0;
         g_UiState.m_strComponentName.Empty();
         g_UiState.m_strSelectedFile.Empty();
-        g_UiState.m_nScreenWidth = 640;
-        g_UiState.m_nScreenHeight = 480;
         theApp.m_myPara.lastOpendProject.Empty();
         theApp.m_myPara.lasttOpendFile.Empty();
         PrepareStrengthParameters();

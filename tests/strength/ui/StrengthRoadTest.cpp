@@ -388,17 +388,9 @@ class StrengthRoadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Start-up's InitInstance, which the test does not run, makes the frame lock.
-        static const bool frameLock = [] {
-            InitializeCriticalSection(&theApp.m_csFrame);
-            return true;
-        }();
-        (void)frameLock;
         const std::string root = ui.Image().Root();
         r8test::InstallHelperLibraries(root);
-        CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
-        CreateDirectory(kStrengthProgramFolder, nullptr);
-        WriteLanguageFiles(kStrengthProgramFolder, TRUE);
+        InstallProgram(kStrengthProgramFolder, TRUE);
         const std::string curves = "python3 '" + SourceDir() + "/tools/make-curves.py' '" + root + "'";
         ASSERT_EQ(std::system(curves.c_str()), 0);
         curveBytes = r8test::ReadHostFile(root + "/Flash Disk/V8Uzoz/R8X00Strength/cve/" + kCurveFile);
@@ -411,11 +403,7 @@ protected:
         bench::SetFramePeriod(5);
         Place(1, kVelocities[0]);
 
-        g_UiState.SetLanguage(0);
-        g_UiState.m_nScreenWidth = 640;
-        g_UiState.m_nScreenHeight = 480;
-        g_UiState.m_nSampleState = 0;
-        g_UiState.m_bDataTaken = 0;
+        StartScreenState(true);
         g_UiState.m_bModified = 0;
         g_UiState.m_nPointCounter = 0;
         g_UiState.m_bRetesting = 0;
