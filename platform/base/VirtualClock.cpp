@@ -57,27 +57,61 @@ State& S()
 }
 
 // The clock's state as last seen under its lock, for readers that may take no
-// lock (a crash report): a sequence count, odd while the fields change.
+// lock (a crash report, and every tick read while bench.ini stays as it was): a
+// sequence count, odd while the fields change.
 struct Published {
     std::atomic<unsigned> seq{0};
     std::atomic<std::int64_t> real0Ns{0};
     std::atomic<double> virt0{0};
     std::atomic<double> rate{1};
     std::atomic<std::int64_t> startUnixMs{0};
+    std::atomic<std::uint64_t> startTick{0};
+    std::atomic<std::uint64_t> generation{~0ull};
+    std::atomic<bool> started{false};
 };
 Published g_published;
 
-// Caller holds the state's lock.
-void Publish(const State& s)
+// Caller holds the state's lock; EndPublish follows.
+void BeginPublish()
 {
-    g_published.seq.fetch_add(1, std::memory_order_acq_rel);
+    g_published.seq.fetch_add(1, std::memory_order_seq_cst);
+}
+
+void EndPublish(const State& s)
+{
     g_published.real0Ns.store(
         std::chrono::duration_cast<std::chrono::nanoseconds>(s.real0.time_since_epoch()).count(),
         std::memory_order_relaxed);
     g_published.virt0.store(s.virt0, std::memory_order_relaxed);
     g_published.rate.store(s.rate, std::memory_order_relaxed);
     g_published.startUnixMs.store(s.startUnixMs, std::memory_order_relaxed);
-    g_published.seq.fetch_add(1, std::memory_order_acq_rel);
+    g_published.startTick.store(s.startTick, std::memory_order_relaxed);
+    g_published.generation.store(s.generation, std::memory_order_relaxed);
+    g_published.started.store(s.started, std::memory_order_relaxed);
+    g_published.seq.fetch_add(1, std::memory_order_seq_cst);
+}
+
+void Publish(const State& s)
+{
+    BeginPublish();
+    EndPublish(s);
+}
+
+// The steady clock, read neither before the loads above it nor after the load
+// below it (the processor may run a time-stamp read out of order).
+Steady::time_point FencedNow()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    // The vDSO's read is ordered after earlier loads; keep later ones after it.
+    const auto now = Steady::now();
+    __builtin_ia32_lfence();
+    return now;
+#else
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const auto now = Steady::now();
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    return now;
+#endif
 }
 
 std::int64_t ParseStartTime(const std::string& text, std::int64_t fallback)
@@ -105,7 +139,9 @@ std::int64_t ParseStartTime(const std::string& text, std::int64_t fallback)
 double Advance(State& s)
 {
     auto now = Steady::now();
+    bool changed = false;
     if (!s.started) {
+        changed = true;
         s.started = true;
         s.real0 = now;
         s.virt0 = 0;
@@ -121,25 +157,55 @@ double Advance(State& s)
     std::uint64_t gen = bench::Generation(now);
     if (gen != s.generation) {
         s.generation = gen;
+        changed = true;
         double rate = bench::GetDouble("clock", "rate", 1.0);
         if (!(rate > 0)) rate = 1.0;
         if (rate != s.rate) {
+            // A reader without the lock answers with the old rate for any moment
+            // before the change is opened: take the moment of the change after
+            // opening it, so no reader answers for a later one with the old rate.
+            BeginPublish();
+            now = FencedNow();
+            virt = s.virt0 + std::chrono::duration<double, std::milli>(now - s.real0).count() * s.rate;
             s.virt0 = virt;
             s.real0 = now;
             s.rate = rate;
+            EndPublish(s);
+            return virt;
         }
     }
-    if (g_published.startUnixMs.load(std::memory_order_relaxed) != s.startUnixMs ||
-        g_published.rate.load(std::memory_order_relaxed) != s.rate ||
-        g_published.virt0.load(std::memory_order_relaxed) != s.virt0)
-        Publish(s);
+    if (changed) Publish(s);
     return virt;
+}
+
+// The tick from the published state, when it is whole and bench.ini has not
+// changed since (a new rate is taken under the lock).
+bool PublishedTick(std::uint64_t* tick)
+{
+    const unsigned before = g_published.seq.load(std::memory_order_seq_cst);
+    if (before & 1) return false;
+    const bool started = g_published.started.load(std::memory_order_relaxed);
+    const std::int64_t real0Ns = g_published.real0Ns.load(std::memory_order_relaxed);
+    const double virt0 = g_published.virt0.load(std::memory_order_relaxed);
+    const double rate = g_published.rate.load(std::memory_order_relaxed);
+    const std::uint64_t startTick = g_published.startTick.load(std::memory_order_relaxed);
+    const std::uint64_t generation = g_published.generation.load(std::memory_order_relaxed);
+    const auto now = FencedNow();
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (g_published.seq.load(std::memory_order_relaxed) != before || !started) return false;
+    if (bench::Generation(now) != generation) return false;
+    const Steady::time_point real0{std::chrono::duration_cast<Steady::duration>(std::chrono::nanoseconds(real0Ns))};
+    const double virt = virt0 + std::chrono::duration<double, std::milli>(now - real0).count() * rate;
+    *tick = startTick + static_cast<std::uint64_t>(virt);
+    return true;
 }
 
 }  // namespace
 
 std::uint64_t TickMs()
 {
+    std::uint64_t tick;
+    if (PublishedTick(&tick)) return tick;
     auto& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
     double v = Advance(s);

@@ -92,6 +92,7 @@ ThreadQueue::ThreadQueue(DWORD threadId) : m_threadId(threadId) {}
 
 bool ThreadQueue::Enqueue(const MSG& m, bool front, bool coalesceMove)
 {
+    bool wake = false;
     std::shared_ptr<const Hooks> hooks;
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -116,11 +117,21 @@ bool ThreadQueue::Enqueue(const MSG& m, bool front, bool coalesceMove)
             if (input) m_newestInput = m_backSeq;
         }
         if (input) ++m_inputCount;
-        if (m_hooks) hooks = m_hooks;
+        ++m_arrivals;
+        UpdatePostedFlag();
+        if (m_ownerWaiting) {
+            wake = true;
+            hooks = m_hooks;
+        }
     }
+    if (wake) WakeOwner(hooks);
+    return true;
+}
+
+void ThreadQueue::WakeOwner(const std::shared_ptr<const Hooks>& hooks)
+{
     m_cv.notify_one();
     if (hooks && hooks->wake) hooks->wake();
-    return true;
 }
 
 void ThreadQueue::Erased(const Entry& e)
@@ -153,19 +164,24 @@ bool ThreadQueue::PostFront(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 void ThreadQueue::PostQuit(int exitCode)
 {
+    bool wake = false;
     std::shared_ptr<const Hooks> hooks;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_ended) return;
         m_quitPending = true;
         m_quitCode = exitCode;
-        hooks = m_hooks;
+        ++m_arrivals;
+        UpdatePostedFlag();
+        if (m_ownerWaiting) {
+            wake = true;
+            hooks = m_hooks;
+        }
     }
-    m_cv.notify_one();
-    if (hooks && hooks->wake) hooks->wake();
+    if (wake) WakeOwner(hooks);
 }
 
-bool ThreadQueue::Take(MSG* msg, bool remove, const Filter& filter, RealTime* nextDue)
+bool ThreadQueue::Take(MSG* msg, bool remove, const Filter& filter, RealTime* nextDue, std::uint64_t* arrivals)
 {
     *nextDue = RealTime::max();
     std::shared_ptr<const Hooks> hooks;
@@ -176,8 +192,10 @@ bool ThreadQueue::Take(MSG* msg, bool remove, const Filter& filter, RealTime* ne
             *msg = it->msg;
             if (remove) {
                 const Entry taken = *it;
-                m_posted.erase(it);
+                if (it == m_posted.begin()) m_posted.pop_front();
+                else m_posted.erase(it);
                 Erased(taken);
+                UpdatePostedFlag();
             }
             return true;
         }
@@ -185,10 +203,14 @@ bool ThreadQueue::Take(MSG* msg, bool remove, const Filter& filter, RealTime* ne
             *msg = MSG{};
             msg->message = WM_QUIT;
             msg->wParam = static_cast<WPARAM>(static_cast<std::intptr_t>(m_quitCode));
-            if (remove) m_quitPending = false;
+            if (remove) {
+                m_quitPending = false;
+                UpdatePostedFlag();
+            }
             Stamp(msg);
             return true;
         }
+        *arrivals = m_arrivals;
         hooks = m_hooks;
     }
     if (!hooks || !hooks->synthesize) return false;
@@ -202,21 +224,31 @@ bool ThreadQueue::Take(MSG* msg, bool remove, const Filter& filter, RealTime* ne
     return true;
 }
 
-void ThreadQueue::WaitForActivity(RealTime deadline)
+void ThreadQueue::WaitForActivity(RealTime deadline, std::uint64_t seenArrivals)
 {
-    std::shared_ptr<const Hooks> hooks;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        hooks = m_hooks;
-    }
-    if (hooks && hooks->wait) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    // Whatever came after the look may pass the caller's filter: look again first.
+    auto arrived = [&] { return m_arrivals != seenArrivals || m_ended; };
+    if (m_hooks && m_hooks->wait) {
+        const std::shared_ptr<const Hooks> hooks = m_hooks;
+        // Only a wait that may block needs posters to wake it.
+        const bool blocks = deadline > Steady::now();
+        if (blocks) {
+            if (arrived()) return;
+            m_ownerWaiting = true;
+        }
+        lock.unlock();
         hooks->wait(deadline);
+        if (blocks) {
+            lock.lock();
+            m_ownerWaiting = false;
+        }
         return;
     }
-    std::unique_lock<std::mutex> lock(m_lock);
-    auto ready = [this] { return !m_posted.empty() || m_quitPending || m_ended; };
-    if (deadline == RealTime::max()) m_cv.wait(lock, ready);
-    else m_cv.wait_until(lock, deadline, ready);
+    m_ownerWaiting = true;
+    if (deadline == RealTime::max()) m_cv.wait(lock, arrived);
+    else m_cv.wait_until(lock, deadline, arrived);
+    m_ownerWaiting = false;
 }
 
 bool ThreadQueue::Get(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
@@ -224,13 +256,14 @@ bool ThreadQueue::Get(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
     const Filter filter{hwnd, filterMin, filterMax};
     for (;;) {
         RealTime nextDue;
-        if (Take(msg, true, filter, &nextDue)) {
+        std::uint64_t arrivals = 0;
+        if (Take(msg, true, filter, &nextDue, &arrivals)) {
             NoteTaken(*msg);
             return msg->message != WM_QUIT;
         }
         // A timer's real due time moves when the clock rate changes: look again soon.
         if (nextDue != RealTime::max()) nextDue = std::min(nextDue, Steady::now() + kWaitSlice);
-        WaitForActivity(nextDue);
+        WaitForActivity(nextDue, arrivals);
     }
 }
 
@@ -239,10 +272,11 @@ bool ThreadQueue::Peek(MSG* msg, UINT removeFlags, HWND hwnd, UINT filterMin, UI
     const Filter filter{hwnd, filterMin, filterMax};
     const bool remove = (removeFlags & PM_REMOVE) != 0;
     RealTime nextDue;
-    bool found = Take(msg, remove, filter, &nextDue);
+    std::uint64_t arrivals = 0;
+    bool found = Take(msg, remove, filter, &nextDue, &arrivals);
     if (!found && HasHooks()) {
-        WaitForActivity(Steady::now());
-        found = Take(msg, remove, filter, &nextDue);
+        WaitForActivity(Steady::now(), arrivals);
+        found = Take(msg, remove, filter, &nextDue, &arrivals);
     }
     if (found && remove) NoteTaken(*msg);
     return found;
@@ -253,7 +287,8 @@ bool ThreadQueue::WaitForMessage(DWORD timeoutMs)
     const Filter any;
     MSG m;
     RealTime nextDue;
-    if (Take(&m, false, any, &nextDue)) return true;
+    std::uint64_t arrivals = 0;
+    if (Take(&m, false, any, &nextDue, &arrivals)) return true;
     if (timeoutMs == 0) return false;
     const std::uint64_t end = timeoutMs == INFINITE ? ~0ull : clock::TickMs() + timeoutMs;
     for (;;) {
@@ -266,8 +301,8 @@ bool ThreadQueue::WaitForMessage(DWORD timeoutMs)
         } else if (deadline != RealTime::max()) {
             deadline = std::min(deadline, Steady::now() + kWaitSlice);
         }
-        WaitForActivity(deadline);
-        if (Take(&m, false, any, &nextDue)) return true;
+        WaitForActivity(deadline, arrivals);
+        if (Take(&m, false, any, &nextDue, &arrivals)) return true;
     }
 }
 
@@ -279,6 +314,7 @@ void ThreadQueue::RemoveWindowMessages(HWND hwnd)
     m_inputCount = static_cast<std::size_t>(
         std::count_if(m_posted.begin(), m_posted.end(), [](const Entry& e) { return IsInput(e.msg.message); }));
     FindNewestInput();
+    UpdatePostedFlag();
 }
 
 void ThreadQueue::SetHooks(Hooks hooks)
@@ -309,6 +345,8 @@ void ThreadQueue::End()
         m_endedFlag.store(true);
         m_posted.clear();
         m_inputCount = 0;
+        // Every look from now on finds WM_QUIT.
+        m_postedFlag.store(true, std::memory_order_release);
         // Only the owning thread waits here, and it is the one ending: the hooks
         // are not called again (at process end their event loop may be gone).
         hooks = std::move(m_hooks);
@@ -331,6 +369,20 @@ std::shared_ptr<ThreadQueue> FindQueue(DWORD threadId)
     auto record = FindThreadRecord(threadId);
     if (!record || record->Queue()->Ended()) return nullptr;
     return record->Queue();
+}
+
+ThreadQueue* QueueForPosting(DWORD threadId)
+{
+    // A poster usually feeds one thread: keep its queue at hand instead of looking
+    // it up in the process's thread table at every message. Ids are never reused,
+    // and an ended queue is looked up again (and so let go).
+    thread_local DWORD t_lastId = 0;
+    thread_local std::shared_ptr<ThreadQueue> t_lastQueue;
+    if (threadId != t_lastId || !t_lastQueue || t_lastQueue->Ended()) {
+        t_lastQueue = FindQueue(threadId);
+        t_lastId = threadId;
+    }
+    return t_lastQueue.get();
 }
 
 void SetTakenMessageObserver(void (*observer)(const MSG& msg))
@@ -372,18 +424,7 @@ BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
 
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // A poster usually feeds one thread: keep its queue at hand instead of looking
-    // it up in the process's thread table at every message. Ids are never reused
-    // while a record lives, and an ended queue is looked up again.
-    thread_local DWORD t_lastId = 0;
-    thread_local std::weak_ptr<platform::ThreadQueue> t_lastQueue;
-    std::shared_ptr<platform::ThreadQueue> queue;
-    if (threadId == t_lastId) queue = t_lastQueue.lock();
-    if (!queue || queue->Ended()) {
-        queue = platform::FindQueue(threadId);
-        t_lastId = threadId;
-        t_lastQueue = queue;
-    }
+    platform::ThreadQueue* queue = platform::QueueForPosting(threadId);
     if (!queue || !queue->Post(nullptr, message, wParam, lParam)) {
         SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;

@@ -49,7 +49,8 @@ public:
         // queue looks at its messages, then calls `wait`; a post may fall between).
         std::function<void(RealTime deadline)> wait;
         // Wakes a thread blocked in `wait`; callable from any thread, called after
-        // each post without the queue's lock held.
+        // a post (without the queue's lock held) when the owner is in `wait` or about
+        // to enter it; a busy owner looks at its queue before waiting again.
         std::function<void()> wake;
         // Makes a WM_PAINT or WM_TIMER when one is due and nothing is posted.
         // Returns false when none is due; sets *nextDue to the real time at which
@@ -91,6 +92,10 @@ public:
     void RemoveWindowMessages(HWND hwnd);
     // Key and mouse messages queued and not yet taken; any thread may ask.
     std::size_t QueuedInput() const;
+    // True when a posted message or WM_QUIT waits: PeekMessage with PM_NOREMOVE and
+    // no filter would answer TRUE without taking the queue's lock. False says only
+    // that nothing is posted (a paint or a timer may still be due).
+    bool HasPosted() const { return m_postedFlag.load(std::memory_order_acquire); }
 
     void SetHooks(Hooks hooks);
     bool HasHooks() const;
@@ -99,10 +104,16 @@ public:
 
 private:
     struct Filter;
-    bool Take(MSG* msg, bool remove, const Filter& filter, RealTime* nextDue);
+    // *arrivals: the count of arrivals when the queue was looked at (for WaitForActivity).
+    bool Take(MSG* msg, bool remove, const Filter& filter, RealTime* nextDue, std::uint64_t* arrivals);
     bool Enqueue(const MSG& m, bool front, bool coalesceMove);
-    // Blocks until something may have arrived or the deadline passes.
-    void WaitForActivity(RealTime deadline);
+    // Blocks until something arrived after the look that counted `seenArrivals`, or
+    // the deadline passes.
+    void WaitForActivity(RealTime deadline, std::uint64_t seenArrivals);
+    // After a post, with the lock released: wakes the owner when it waits.
+    void WakeOwner(const std::shared_ptr<const Hooks>& hooks);
+    // Caller holds the lock.
+    void UpdatePostedFlag() { m_postedFlag.store(!m_posted.empty() || m_quitPending, std::memory_order_release); }
 
     // Queued messages carry a number that rises from the front to the back (a message
     // put at the front gets one below all others), so the newest input message can
@@ -131,6 +142,12 @@ private:
     std::atomic<bool> m_endedFlag{false};
     bool m_quitPending = false;
     int m_quitCode = 0;
+    // Posts, front posts and quits so far: the owner waits only when none came
+    // since it last looked, and a poster wakes it only while it waits (a wake is a
+    // system call on the GUI thread).
+    std::uint64_t m_arrivals = 0;
+    bool m_ownerWaiting = false;
+    std::atomic<bool> m_postedFlag{false};
 };
 
 // Called on the taking thread for every message that GetMessage, or PeekMessage
@@ -143,6 +160,9 @@ void SetTakenMessageObserver(void (*observer)(const MSG& msg));
 ThreadQueue& CurrentQueue();
 // The queue of a live thread, NULL for an unknown or ended thread.
 std::shared_ptr<ThreadQueue> FindQueue(DWORD threadId);
+// The same for a post from the calling thread, without a reference count: valid
+// until the calling thread's next call (it keeps the queue it answered alive).
+ThreadQueue* QueueForPosting(DWORD threadId);
 // Ends the calling thread's queue (the thread is ending).
 void EndCurrentQueue();
 

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/base/LastError.h"
+#include "platform/threads/ThreadQueue.h"
 #include "platform/threads/ThreadRecord.h"
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
@@ -121,8 +122,12 @@ int CWinThread::Run()
 {
     bool idle = true;
     LONG idleCount = 0;
+    // What is posted is looked at without the queue's lock; only an empty queue
+    // asks PeekMessage (paints, timers, the GUI thread's outside events).
+    platform::ThreadQueue& queue = platform::CurrentQueue();
+    auto messageWaits = [&] { return queue.HasPosted() || ::PeekMessage(&m_msgCur, nullptr, 0, 0, PM_NOREMOVE); };
     for (;;) {
-        while (idle && !::PeekMessage(&m_msgCur, nullptr, 0, 0, PM_NOREMOVE)) {
+        while (idle && !messageWaits()) {
             if (!OnIdle(idleCount++)) idle = false;
         }
         do {
@@ -131,7 +136,7 @@ int CWinThread::Run()
                 idle = true;
                 idleCount = 0;
             }
-        } while (::PeekMessage(&m_msgCur, nullptr, 0, 0, PM_NOREMOVE));
+        } while (messageWaits());
     }
 }
 

@@ -221,7 +221,7 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!hwnd) return PostThreadMessage(GetCurrentThreadId(), message, wParam, lParam);
     DWORD owner = WindowManager::Get().OwnerThread(hwnd);
-    auto queue = owner ? platform::FindQueue(owner) : nullptr;
+    platform::ThreadQueue* queue = owner ? platform::QueueForPosting(owner) : nullptr;
     if (!queue || !queue->Post(hwnd, message, wParam, lParam)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
