@@ -112,8 +112,13 @@ private:
     void WaitForActivity(RealTime deadline, std::uint64_t seenArrivals);
     // After a post, with the lock released: wakes the owner when it waits.
     void WakeOwner(const std::shared_ptr<const Hooks>& hooks);
-    // Caller holds the lock.
-    void UpdatePostedFlag() { m_postedFlag.store(!m_posted.empty() || m_quitPending, std::memory_order_release); }
+    // Caller holds the lock. Written only when it changes: the owner reads it at
+    // every message, and a poster's write would take its cache line away each time.
+    void UpdatePostedFlag()
+    {
+        const bool posted = !m_posted.empty() || m_quitPending;
+        if (m_postedFlag.load(std::memory_order_relaxed) != posted) m_postedFlag.store(posted, std::memory_order_release);
+    }
 
     // Queued messages carry a number that rises from the front to the back (a message
     // put at the front gets one below all others), so the newest input message can
