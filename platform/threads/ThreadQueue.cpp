@@ -120,6 +120,8 @@ bool ThreadQueue::Enqueue(const MSG& m, bool front, bool coalesceMove)
         ++m_arrivals;
         UpdatePostedFlag();
         if (m_ownerWaiting) {
+            // One wake is enough: the owner looks at everything when it wakes.
+            m_ownerWaiting = false;
             wake = true;
             hooks = m_hooks;
         }
@@ -174,6 +176,8 @@ void ThreadQueue::PostQuit(int exitCode)
         ++m_arrivals;
         UpdatePostedFlag();
         if (m_ownerWaiting) {
+            // One wake is enough: the owner looks at everything when it wakes.
+            m_ownerWaiting = false;
             wake = true;
             hooks = m_hooks;
         }
@@ -245,9 +249,16 @@ void ThreadQueue::WaitForActivity(RealTime deadline, std::uint64_t seenArrivals)
         }
         return;
     }
-    m_ownerWaiting = true;
-    if (deadline == RealTime::max()) m_cv.wait(lock, arrived);
-    else m_cv.wait_until(lock, deadline, arrived);
+    // A poster that wakes the owner clears the flag (the posts after it need not
+    // wake it again); a wake-up for nothing sets it again before waiting again.
+    while (!arrived()) {
+        m_ownerWaiting = true;
+        if (deadline == RealTime::max()) {
+            m_cv.wait(lock);
+        } else if (m_cv.wait_until(lock, deadline) == std::cv_status::timeout) {
+            break;
+        }
+    }
     m_ownerWaiting = false;
 }
 
