@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <ctime>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -338,6 +339,34 @@ TEST(ThreadQueue, WaitForMessageSeesPostsAndTimesOut)
         MSG m{};
         EXPECT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
     });
+}
+
+// A filtered GetMessage with other messages queued sleeps until a new one comes;
+// it looked at the queue again and again while it waited.
+TEST(ThreadQueue, FilteredGetSleepsWhileOnlyOtherMessagesWait)
+{
+    std::promise<DWORD> idPromise;
+    std::thread worker([&] {
+        const DWORD self = GetCurrentThreadId();
+        ASSERT_TRUE(PostThreadMessage(self, WM_USER + 1, 0, 0));
+        idPromise.set_value(self);
+        timespec cpu0{}, cpu1{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+        MSG m{};
+        ASSERT_TRUE(GetMessage(&m, nullptr, WM_USER + 2, WM_USER + 2));
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+        EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 2));
+        const double cpuMs = (cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
+        // 200 ms of waiting: a looking loop spends most of it on the processor.
+        EXPECT_LT(cpuMs, 40.0);
+        ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+        EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 1));
+    });
+    const DWORD id = idPromise.get_future().get();
+    // The span the worker is measured over, not a hand-over: the post below wakes it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(PostThreadMessage(id, WM_USER + 2, 0, 0));
+    worker.join();
 }
 
 TEST(ThreadQueue, PostToUnknownOrEndedThreadFailsWith1444)
