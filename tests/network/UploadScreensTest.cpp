@@ -32,6 +32,7 @@
 #include "strength/ui/StrengthStartup.h"
 #include "tests/network/CollectServer.h"
 #include "tests/network/LoginSetup.h"
+#include "tests/support/MainDialogRun.h"
 #include "tests/support/TempImage.h"
 
 extern CSysPara g_SysPara;
@@ -72,9 +73,7 @@ protected:
     {
         platform::bench::Set("clock", "rate", "50");
         // The language file the dialogs' messages come from.
-        CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
-        CreateDirectory(kStrengthProgramFolder, nullptr);
-        WriteLanguageFiles(kStrengthProgramFolder, TRUE);
+        InstallProgramFolder(kStrengthProgramFolder, TRUE);
         g_UiState.SetLanguage(0);
         ResetNetworkState();
         m_savedKeyboard = theApp.m_pfnShowKeyboard;

@@ -14,6 +14,14 @@
 #include "platform/files/FileApi.h"
 #include "platform/testing/harness/UiSession.h"
 
+// The program's folder in the test's image with its language files.
+inline void InstallProgramFolder(LPCTSTR programFolder, BOOL restoreEmptyMsg253)
+{
+    CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
+    CreateDirectory(programFolder, nullptr);
+    WriteLanguageFiles(programFolder, restoreEmptyMsg253);
+}
+
 // The program installed in the test's image as start-up's InitInstance, which
 // the tests do not run, would leave it: the frame lock made (once: it lives as
 // long as the process) and the program's folder with its language files.
@@ -24,9 +32,7 @@ inline void InstallProgram(LPCTSTR programFolder, BOOL restoreEmptyMsg253)
         return true;
     }();
     (void)frameLock;
-    CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
-    CreateDirectory(programFolder, nullptr);
-    WriteLanguageFiles(programFolder, restoreEmptyMsg253);
+    InstallProgramFolder(programFolder, restoreEmptyMsg253);
 }
 
 // The main screen as start-up leaves it: the first language, 640 x 480, idle,

@@ -32,6 +32,7 @@
 #include "strength/ui/StrengthStartup.h"
 #include "tests/network/wifi/PreferredConfig.h"
 #include "tests/support/HelperLibraries.h"
+#include "tests/support/MainDialogRun.h"
 
 extern CSysPara g_SysPara;
 
@@ -76,9 +77,7 @@ protected:
     void SetUp() override
     {
         r8test::InstallHelperLibraries(ui.Image().Root());
-        CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
-        CreateDirectory(kStrengthProgramFolder, nullptr);
-        WriteLanguageFiles(kStrengthProgramFolder, TRUE);
+        InstallProgramFolder(kStrengthProgramFolder, TRUE);
         ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
         Language(0);
         g_UiState.m_nScreenWidth = 640;

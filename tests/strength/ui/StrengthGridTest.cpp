@@ -32,6 +32,7 @@
 #include "strength/ui/QfStrengthGraphDlg.h"
 #include "strength/ui/StrengthDlg.h"
 #include "strength/ui/StrengthStartup.h"
+#include "tests/support/MainDialogRun.h"
 #include "tests/support/TempImage.h"
 
 extern CProjectDoc g_ProjectDoc;
@@ -176,9 +177,7 @@ void MakeComponent(const Component& c)
 struct GridSession {
     explicit GridSession(int language = 0)
     {
-        CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
-        CreateDirectory(kStrengthProgramFolder, nullptr);
-        WriteLanguageFiles(kStrengthProgramFolder, TRUE);
+        InstallProgramFolder(kStrengthProgramFolder, TRUE);
         g_UiState.SetLanguage(language);
         g_UiState.m_nColorScheme = 0;
         const std::string command = "python3 '" + SourceDir() + "/tools/make-curves.py' '" + ui.Image().Root() + "'";

@@ -101,20 +101,14 @@ class MeasureTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
-        CreateDirectory(kStrengthProgramFolder, nullptr);
-        WriteLanguageFiles(kStrengthProgramFolder, TRUE);
+        InstallProgramFolder(kStrengthProgramFolder, TRUE);
         const std::string curves =
             "python3 '" + Env("R8_SOURCE_DIR") + "/tools/make-curves.py' '" + ui.Image().Root() + "'";
         ASSERT_EQ(std::system(curves.c_str()), 0);
         platform::bench::Set("power", "on_off", "record");
         bench::ResetBoard();
         bench::SetFramePeriod(5);
-        g_UiState.SetLanguage(0);
-        g_UiState.m_nScreenWidth = 640;
-        g_UiState.m_nScreenHeight = 480;
-        g_UiState.m_nSampleState = 0;
-        g_UiState.m_bDataTaken = 0;
+        StartScreenState(true);
         g_UiState.m_bModified = 0;
         g_UiState.m_nPointCounter = 0;
         g_UiState.m_bRetesting = 0;
