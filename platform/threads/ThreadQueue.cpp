@@ -237,6 +237,9 @@ void ThreadQueue::WaitForActivity(RealTime deadline, std::uint64_t seenArrivals)
         const std::shared_ptr<const Hooks> hooks = m_hooks;
         // Only a wait that may block needs posters to wake it.
         const bool blocks = deadline > Steady::now();
+        // The outside events processed in the wait may run a message loop of their
+        // own (a modal dialog) that waits here too: it leaves the mark as it found it.
+        const bool outerWaiting = m_ownerWaiting;
         if (blocks) {
             if (arrived()) return;
             m_ownerWaiting = true;
@@ -245,7 +248,7 @@ void ThreadQueue::WaitForActivity(RealTime deadline, std::uint64_t seenArrivals)
         hooks->wait(deadline);
         if (blocks) {
             lock.lock();
-            m_ownerWaiting = false;
+            m_ownerWaiting = outerWaiting;
         }
         return;
     }
