@@ -27,6 +27,7 @@ public:
     CCrackChart();
     ~CCrackChart() override;
 
+    using CWnd::Create;
     BOOL Create(const RECT& rect, CWnd* pParent, UINT nID);
     // Chart and statistics grid.
     void Redraw();

@@ -68,11 +68,6 @@ using Page = CCommonSettingPag;
 using Calc = CCountSettingPag;
 using Advanced = CAdvancedSetting;
 
-std::string Utf8(const CString& text)
-{
-    return platform::text::WideToUtf8(text.Str());
-}
-
 void SetField(char* field, std::size_t width, const CString& text)
 {
     std::memset(field, 0, width);
