@@ -117,16 +117,20 @@ bool ThreadQueue::Enqueue(const MSG& m, bool front, bool coalesceMove)
             if (input) m_newestInput = m_backSeq;
         }
         if (input) ++m_inputCount;
-        ++m_arrivals;
-        UpdatePostedFlag();
-        if (m_ownerWaiting) {
-            // One wake is enough: the owner looks at everything when it wakes.
-            m_ownerWaiting = false;
-            wake = true;
-            hooks = m_hooks;
-        }
+        wake = NoteArrival(&hooks);
     }
     if (wake) WakeOwner(hooks);
+    return true;
+}
+
+bool ThreadQueue::NoteArrival(std::shared_ptr<const Hooks>* hooks)
+{
+    ++m_arrivals;
+    UpdatePostedFlag();
+    if (!m_ownerWaiting) return false;
+    // One wake is enough: the owner looks at everything when it wakes.
+    m_ownerWaiting = false;
+    *hooks = m_hooks;
     return true;
 }
 
@@ -173,14 +177,7 @@ void ThreadQueue::PostQuit(int exitCode)
         if (m_ended) return;
         m_quitPending = true;
         m_quitCode = exitCode;
-        ++m_arrivals;
-        UpdatePostedFlag();
-        if (m_ownerWaiting) {
-            // One wake is enough: the owner looks at everything when it wakes.
-            m_ownerWaiting = false;
-            wake = true;
-            hooks = m_hooks;
-        }
+        wake = NoteArrival(&hooks);
     }
     if (wake) WakeOwner(hooks);
 }

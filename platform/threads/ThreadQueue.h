@@ -111,6 +111,9 @@ private:
     // the deadline passes.
     void WaitForActivity(RealTime deadline, std::uint64_t seenArrivals);
     // After a post, with the lock released: wakes the owner when it waits.
+    // Under the lock: counts a new message or quit and says whether the owner,
+    // waiting for one, is to be woken (with the hooks to wake it by).
+    bool NoteArrival(std::shared_ptr<const Hooks>* hooks);
     void WakeOwner(const std::shared_ptr<const Hooks>& hooks);
     // Caller holds the lock. Written only when it changes: the owner reads it at
     // every message, and a poster's write would take its cache line away each time.
