@@ -73,6 +73,30 @@ bool Holds(CSysPara::Layout layout, const KeySpec& entry)
     return layout == CSysPara::FullLayout || entry.inShortLayout;
 }
 
+// A key whose value is stored protected, in either layout.
+bool IsSecretKey(const CString& key)
+{
+    for (const KeySpec& k : kKeys)
+        if (k.secret && key == k.key) return true;
+    return false;
+}
+
+// A stored secret without the protection marker: clear text of an older file.
+bool IsClearSecret(const CString& stored)
+{
+    return !stored.IsEmpty() && !IsProtectedText(stored);
+}
+
+// A stored secret as it is written: a value left in clear by an older version
+// goes out protected. One that cannot be protected now (no device key) is
+// carried as the file held it, the file being no worse for it.
+CString WrittenSecret(const CString& stored)
+{
+    if (!IsClearSecret(stored)) return stored;
+    CString sealed = ProtectToText(stored);
+    return sealed.IsEmpty() ? stored : sealed;
+}
+
 CString DecodeUtf16(const std::string& bytes)
 {
     std::u16string text;
@@ -233,6 +257,9 @@ void CSysPara::LoadText(const CString& text)
         for (const KeySpec& k : kKeys)
             if (Holds(m_layout, k) && key == k.key) entry = &k;
         if (!entry) {
+            // Another program's secret in clear (the strength program's account
+            // in a short-layout file) is protected by this program's next write too.
+            if (IsSecretKey(key) && IsClearSecret(value)) m_bSecretInClear = true;
             m_listOtherLines.AddTail(line);
             continue;
         }
@@ -248,6 +275,14 @@ void CSysPara::LoadText(const CString& text)
                                    u" cannot be unprotected on this device; it must be entered again\n")
                                       .GetString());
             this->*entry->text = clear;
+        } else if (entry->secret) {
+            // In place the stored form is held; one left in clear by an older
+            // version is held (and so written) protected from now on.
+            this->*entry->text = value;
+            if (IsClearSecret(value)) {
+                m_bSecretInClear = true;
+                this->*entry->text = WrittenSecret(value);
+            }
         } else {
             this->*entry->text = value;
         }
@@ -265,6 +300,15 @@ bool FitsOneLine(const CString& value)
     return true;
 }
 
+// Another program's line as it is written: its secret, if any, protected.
+CString WrittenOtherLine(const CString& line)
+{
+    CString key, value;
+    CSysPara::ReadValue(line, key, value);
+    if (!IsSecretKey(key) || !IsClearSecret(value)) return line;
+    return key + u"=" + WrittenSecret(value);
+}
+
 }  // namespace
 
 CString CSysPara::MergeInto(const CString& current) const
@@ -274,7 +318,7 @@ CString CSysPara::MergeInto(const CString& current) const
     auto valueLine = [&](const KeySpec& entry) {
         if (entry.number) return WriteInt(entry.key, this->*entry.number);
         if (!FitsOneLine(this->*entry.text)) fits = false;
-        return WriteValue(entry.key, this->*entry.text);
+        return WriteValue(entry.key, entry.secret ? WrittenSecret(this->*entry.text) : this->*entry.text);
     };
     std::set<std::u16string> present;
     const std::u16string& s = current.Str();
@@ -298,7 +342,7 @@ CString CSysPara::MergeInto(const CString& current) const
         for (const KeySpec& k : kKeys)
             if (Holds(m_layout, k) && key == k.key) entry = &k;
         if (!entry) {
-            text += line + u"\n";
+            text += WrittenOtherLine(line) + u"\n";
             continue;
         }
         present.insert(key.Str());
@@ -326,7 +370,7 @@ CString CSysPara::FormatFile() const
         }
     }
     POSITION pos = m_listOtherLines.GetHeadPosition();
-    while (pos) text += m_listOtherLines.GetNext(pos) + u"\n";
+    while (pos) text += WrittenOtherLine(m_listOtherLines.GetNext(pos)) + u"\n";
     return text;
 }
 

@@ -17,7 +17,8 @@
 // The WiFi key and the collection-server password are stored protected by the
 // platform's data protection. A stored value without the protection marker is
 // clear text of an older file: Read takes it and rewrites the file at once with
-// it protected. A marked value that does not unprotect reads as empty (entered
+// it protected, in either write mode and whichever layout holds the key (a
+// short-layout program protects the strength program's password line too). A marked value that does not unprotect reads as empty (entered
 // again). Neither is ever logged. A text value holding a line break or NUL is
 // never written (Write fails, the file stays as it was).
 #pragma once
@@ -39,9 +40,10 @@ public:
     //   InPlace: the file's lines as they stand at the write, in their order, each
     //     line of an own key (every one of them) with its current value and the
     //     others unchanged, then the own keys the file lacked, in table order. The
-    //     key is carried as stored, byte for byte; the default is the
-    //     installation's key in protected form; a key the file lacks reads as
-    //     its default.
+    //     key is held and carried in its stored form, byte for byte, except that
+    //     a key stored in clear by an older version is protected at once; the
+    //     default is the installation's key in protected form; a key the file
+    //     lacks reads as its default.
     enum WriteMode { OwnKeysFirst, InPlace };
 
     explicit CSysPara(Layout layout = FullLayout, WriteMode mode = OwnKeysFirst);

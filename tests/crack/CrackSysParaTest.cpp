@@ -1,11 +1,13 @@
 // The crack program shares the system INI with the launcher and the other
 // programs: it rewrites the file in place, every line where it stood, and carries
-// the stored WiFi key and the strength program's account lines as they are.
+// the stored WiFi key and the strength program's account lines as they are,
+// except that a key an older version left in clear is stored protected.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "framework/SysPara.h"
+#include "platform/system/DataProtection.h"
 #include "tests/support/TempImage.h"
 
 extern CSysPara g_SysPara;
@@ -30,14 +32,17 @@ TEST(CrackSysPara, RewritesTheSystemIniInPlaceWithTheStoredKeyAsItIs)
     const std::string host = image.Host("Flash Disk/V8Uzoz/Z8Urerir/Z8Urerir.ini");
     // As another program left it: the strength program's account between the
     // shared keys, the WiFi key in the stored form.
+    const std::u16string key = ProtectToText(u"wifi-key").Str();
+    const std::u16string pwd = ProtectToText(u"p=w").Str();
+    ASSERT_FALSE(key.empty());
     const std::string before = Utf16(
         u"[System_Parameter]=******************\n"
         u"m_nLanguage=0\n"
         u"m_nSysColor=1\n"
         u"m_nSecurityMode=3\n"
         u"m_strFtpAddress=collect.example\n"
-        u"m_strPassword=R8P1-stored-as-it-is\n"
-        u"m_strUserPwd=p=w\n"
+        u"m_strPassword=" + key + u"\n"
+        u"m_strUserPwd=" + pwd + u"\n"
         u"m_nWaveLineWidth=0\nm_nBtnPosition=0\nm_bIsDisplayT=1\nm_bIsDisplayV=1\nm_bIsDisplayA=1\n"
         u"m_bIsDisplayF=0\nm_bIsDisplayE=0\nstrProduceCompany= \nstrDeviceType=D830\n"
         u"strDeviceSerialNum=00000001\nstrCertification=001\nstrTestMan=TestMan\nstrTestCard=TestManId\n"
@@ -47,4 +52,25 @@ TEST(CrackSysPara, RewritesTheSystemIniInPlaceWithTheStoredKeyAsItIs)
     ASSERT_TRUE(g_SysPara.Read());
     ASSERT_TRUE(g_SysPara.Write());
     EXPECT_EQ(r8test::ReadHostFile(host), before);
+}
+
+TEST(CrackSysPara, AWiFiKeyLeftInClearIsStoredProtectedAtItsFirstRead)
+{
+    r8test::TempImage image;
+    const std::string host = image.Host("Flash Disk/V8Uzoz/Z8Urerir/Z8Urerir.ini");
+    r8test::WriteHostFile(host, Utf16(u"[System_Parameter]=******************\n"
+                                      u"m_nLanguage=0\n"
+                                      u"m_strPassword=legacy-key\n"
+                                      u"m_strUserPwd=account-pw\n"));
+    ASSERT_TRUE(g_SysPara.Read());
+    const std::string after = r8test::ReadHostFile(host);
+    EXPECT_EQ(after.find(Utf16(u"legacy-key")), std::string::npos);
+    EXPECT_EQ(after.find(Utf16(u"account-pw")), std::string::npos);
+    CString clear;
+    ASSERT_TRUE(UnprotectFromText(g_SysPara.m_strPassword, clear));
+    EXPECT_EQ(clear, u"legacy-key");
+    EXPECT_NE(after.find(Utf16(u"\nm_strPassword=" + g_SysPara.m_strPassword.Str() + u"\n")), std::string::npos);
+    // Written again, the protected key goes out as it is.
+    ASSERT_TRUE(g_SysPara.Write());
+    EXPECT_EQ(r8test::ReadHostFile(host), after);
 }

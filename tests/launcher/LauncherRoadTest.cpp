@@ -3,6 +3,8 @@
 // keypad keys through its control channel. It reminds of the calibration, starts
 // the pile-testing stand-in and the strength program with the battery level,
 // starts the signed updater, and the power key switches the whole instrument off.
+// Every program that rewrites the system INI stores a WiFi key that an older
+// version left there in clear protected as soon as it starts.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -17,8 +19,11 @@
 #include <vector>
 
 #include "platform/testing/bench/BenchControl.h"
+#include "platform/system/DataProtection.h"
 #include "platform/testing/harness/ControlChannel.h"
+#include "platform/testing/harness/ImageFixtures.h"
 #include "platform/testing/harness/TestImage.h"
+#include "tests/support/TempImage.h"
 
 namespace {
 
@@ -170,4 +175,46 @@ TEST(LauncherRoad, ACrashLeavesItsCallStackInTheErrorLogBesideTheProgram)
     const std::size_t at = log.rfind(end);
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_EQ(log.size() - 2, log.find("\r\n", at)) << "the end record is the last";
+}
+
+TEST(LauncherRoad, EveryProgramStoresAKeyLeftInClearProtectedWhenItStarts)
+{
+    const struct {
+        const char* cePath;
+        const char* name;
+        const char* firstWindow;  // up once the system INI has been read
+    } programs[] = {
+        {kLauncher, "R8Main", "127"},  // the fixture's 2012 certificate: the reminder
+        {"\\Flash Disk\\V8Uzoz\\R8X00Flaw\\R8X00Flaw.exe", "R8X00Flaw", "102"},
+        {"\\Flash Disk\\V8Uzoz\\R8X00Crack\\R8X00Crack.exe", "R8X00Crack", "102"},
+    };
+    for (const auto& p : programs) {
+        SCOPED_TRACE(p.name);
+        pt::TestImage image(pt::TestImage::Options{true, false, true});
+        pt::SysIniOptions old;
+        old.layout = pt::SysIniLayout::Short;
+        old.wifiPassword = u"legacy-key-7";
+        const std::string ini = pt::WriteSystemIni(image.Root(), old);
+        Leftovers leftovers;
+        const pid_t pid = pt::StartProgram(p.cePath);
+        ASSERT_GT(pid, 0);
+        leftovers.pids.push_back(pid);
+        pt::ControlClient program;
+        ASSERT_TRUE(program.ConnectToProgram(p.name, kWaitMs));
+        ASSERT_EQ(program.Command(std::string("wait ") + p.firstWindow + " 60000"), "ok");
+
+        const std::string bytes = r8test::ReadHostFile(ini);
+        std::u16string text;
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+            text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                          (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        EXPECT_EQ(text.find(u"legacy-key-7"), std::u16string::npos) << "never in clear";
+        const std::u16string marker = u"\nm_strPassword=";
+        const std::size_t at = text.find(marker);
+        ASSERT_NE(at, std::u16string::npos);
+        const std::size_t from = at + marker.size();
+        CString clear;
+        ASSERT_TRUE(UnprotectFromText(CString(text.substr(from, text.find(u'\n', from) - from).c_str()), clear));
+        EXPECT_EQ(clear, u"legacy-key-7");
+    }
 }

@@ -3,8 +3,9 @@
 // header first, every other line where it stood (each line of an own key with
 // its value, the others unchanged, the mark and CR dropped), missing keys
 // appended in table order, nothing of a longer old file left behind, mode 0600.
-// The WiFi key is carried exactly as stored; a default is the installation's
-// key in protected form.
+// The WiFi key is carried exactly as stored; one an older version left in clear
+// (and the strength program's password line as well) is stored protected at
+// once; a default is the installation's key in protected form.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -19,6 +20,20 @@
 namespace {
 
 const char* kIni = "Flash Disk/V8Uzoz/Z8Urerir/Z8Urerir.ini";
+
+// The value of key `key` in the file's bytes ("" when it has no such line).
+std::u16string StoredValue(const std::string& bytes, const std::u16string& key)
+{
+    std::u16string text;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                      (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    const std::u16string marker = u"\n" + key + u"=";
+    const std::size_t at = text.find(marker);
+    if (at == std::u16string::npos) return {};
+    const std::size_t from = at + marker.size();
+    return text.substr(from, text.find(u'\n', from) - from);
+}
 
 std::string Utf16(const std::u16string& text)
 {
@@ -55,17 +70,22 @@ TEST_F(LauncherSysPara, MergeWriteKeepsEveryLineInPlaceByteForByte)
 {
     // Written by the strength program and edited by hand: a mark, CR LF, the
     // server address between the security mode and the key, a stray line, a
-    // repeated key, a value holding "=", the strength program's account.
+    // repeated key, a value holding "=", the strength program's account; both
+    // secrets in their protected form.
+    const std::u16string key = ProtectToText(u"wifi=key").Str();
+    const std::u16string pwd = ProtectToText(u"p=w").Str();
+    ASSERT_FALSE(key.empty());
+    ASSERT_FALSE(pwd.empty());
     Put("\xFF\xFE" + Utf16(u"[System_Parameter]=******************\r\n"
                            u"m_nLanguage=0\r\n"
                            u"a line without a sign\r\n"
                            u"m_nSysColor=1x\r\n"
                            u"m_nSecurityMode=3\r\n"
                            u"m_strFtpAddress=collect.example\r\n"
-                           u"m_strPassword=R8P1-stored-as-it-is\r\n"
+                           u"m_strPassword=" + key + u"\r\n"
                            u"strCertificateCode=A=1\r\n"
                            u"m_nLanguage=1\r\n"
-                           u"m_strUserPwd=p=w\r\n"));
+                           u"m_strUserPwd=" + pwd + u"\r\n"));
     CSysPara para(CSysPara::ShortLayout, CSysPara::InPlace);
     ASSERT_TRUE(para.Read());
     EXPECT_EQ(para.m_nLanguage, 0);  // the first line of a key counts
@@ -73,7 +93,7 @@ TEST_F(LauncherSysPara, MergeWriteKeepsEveryLineInPlaceByteForByte)
     EXPECT_EQ(para.nScreenBrightness, 100);  // missing: the table's default
     EXPECT_EQ(para.strDeviceType, u"D830");
     EXPECT_EQ(para.strCertificateCode, u"A=1");
-    EXPECT_EQ(para.m_strPassword, u"R8P1-stored-as-it-is");
+    EXPECT_EQ(para.m_strPassword, CString(key.c_str()));
 
     para.m_nLanguage = 1;  // the language switch
     ASSERT_TRUE(para.Write());
@@ -83,10 +103,10 @@ TEST_F(LauncherSysPara, MergeWriteKeepsEveryLineInPlaceByteForByte)
                             u"m_nSysColor=1\n"
                             u"m_nSecurityMode=3\n"
                             u"m_strFtpAddress=collect.example\n"
-                            u"m_strPassword=R8P1-stored-as-it-is\n"
+                            u"m_strPassword=" + key + u"\n"
                             u"strCertificateCode=A=1\n"
                             u"m_nLanguage=1\n"
-                            u"m_strUserPwd=p=w\n"
+                            u"m_strUserPwd=" + pwd + u"\n"
                             u"m_nWaveLineWidth=0\n"
                             u"m_nBtnPosition=0\n"
                             u"m_bIsDisplayT=1\n"
@@ -119,17 +139,82 @@ TEST_F(LauncherSysPara, ShorterRewriteLeavesNothingBehindAndKeepsTheStrengthKeys
     pt::SysIniOptions full;
     full.layout = pt::SysIniLayout::Full;
     full.bomAndCrLf = true;
-    full.wifiPassword = u"12345678";  // an old file's clear key: carried, never rewritten
+    full.wifiPassword = u"12345678";  // an old file's clear key
     pt::WriteSystemIni(m_image.Root(), full);
     const std::string before = File();
 
     CSysPara para(CSysPara::ShortLayout, CSysPara::InPlace);
     ASSERT_TRUE(para.Read());
     ASSERT_TRUE(para.Write());
+    // Same keys, same places: only the mark and the CRs are gone, and the key
+    // is now stored protected.
+    const std::u16string stored = StoredValue(File(), u"m_strPassword");
+    CString clear;
+    ASSERT_TRUE(UnprotectFromText(CString(stored.c_str()), clear));
+    EXPECT_EQ(clear, u"12345678");
+    full.wifiPassword = stored;
+    const std::size_t editedSize = pt::SystemIniBytes(full).size();
     full.bomAndCrLf = false;
-    // Same keys, same places: only the mark and the CRs are gone.
     EXPECT_EQ(File(), pt::SystemIniBytes(full));
-    EXPECT_LT(File().size(), before.size());
+    EXPECT_LT(File().size(), editedSize);
+    EXPECT_NE(File(), before);
+}
+
+TEST_F(LauncherSysPara, ASecretLeftInClearIsStoredProtectedByTheReadAndStaysSo)
+{
+    namespace pt = platform::testing;
+    // An older version's file, written by the strength program (its account
+    // line too) or by a short-layout program: each secret held in clear.
+    const struct {
+        const char* what;
+        pt::SysIniLayout layout;
+        std::u16string wifi;
+        std::u16string user;
+    } cases[] = {
+        {"the WiFi key", pt::SysIniLayout::Short, u"legacy=key1", u""},
+        {"the WiFi key and the account", pt::SysIniLayout::Full, u"legacy=key1", u"account-pw"},
+        {"the account alone", pt::SysIniLayout::Full, u"", u"account-pw"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pt::SysIniOptions options;
+        options.layout = c.layout;
+        options.wifiPassword = c.wifi;
+        options.userPassword = c.user;
+        pt::WriteSystemIni(m_image.Root(), options);
+
+        CSysPara para(CSysPara::ShortLayout, CSysPara::InPlace);
+        ASSERT_TRUE(para.Read());
+        // Stored protected at once, every other line as it was.
+        const std::string afterRead = File();
+        for (const std::u16string& secret : {c.wifi, c.user})
+            if (!secret.empty()) EXPECT_EQ(afterRead.find(Utf16(secret)), std::string::npos);
+        const struct {
+            const char16_t* key;
+            const std::u16string& clear;
+        } secrets[] = {{u"m_strPassword", c.wifi}, {u"m_strUserPwd", c.user}};
+        for (const auto& secret : secrets) {
+            const std::u16string stored = StoredValue(afterRead, secret.key);
+            CString clear;
+            if (secret.clear.empty()) {
+                EXPECT_EQ(stored, u"");
+                continue;
+            }
+            ASSERT_TRUE(UnprotectFromText(CString(stored.c_str()), clear));
+            EXPECT_EQ(clear, CString(secret.clear.c_str()));
+        }
+        if (!c.wifi.empty()) EXPECT_EQ(para.m_strPassword, CString(StoredValue(afterRead, u"m_strPassword").c_str()));
+        options.wifiPassword = StoredValue(afterRead, u"m_strPassword");
+        options.userPassword = StoredValue(afterRead, u"m_strUserPwd");
+        EXPECT_EQ(afterRead, pt::SystemIniBytes(options));
+
+        // The next write (the language switch) carries the protected forms as they are.
+        para.m_nLanguage = 1;
+        ASSERT_TRUE(para.Write());
+        EXPECT_EQ(StoredValue(File(), u"m_strPassword"), StoredValue(afterRead, u"m_strPassword"));
+        EXPECT_EQ(StoredValue(File(), u"m_strUserPwd"), StoredValue(afterRead, u"m_strUserPwd"));
+        EXPECT_EQ(StoredValue(File(), u"m_nLanguage"), u"1");
+    }
 }
 
 TEST_F(LauncherSysPara, MissingFileGetsTheDefaultsWithTheProtectedInstallationKey)
