@@ -218,13 +218,20 @@ void CMainMenuDlg::OnLaunch(UINT nID)
 {
     const int index = static_cast<int>(nID) - IDC_PILE;
     if (index < 0 || index >= kButtonCount) return;
+    // A hidden button (the English edition's language switch) takes no press,
+    // whether by F9 or Enter on a focus it should not have.
+    if (!(m_btnMenu[index].GetStyle() & WS_VISIBLE)) return;
     if (nID == IDC_LANGUAGE) {
         SwitchLanguage();
         return;
     }
     if (nID == IDC_UPDATE && !IsUpdaterTrusted()) {
-        // An updater without the maker's signature is treated as no updater.
-        ShowUpdaterMissing();
+        // An updater without the maker's signature never runs; the operator is
+        // told which of the two it is, so a signed one can be fetched.
+        if (PathExists(kUpdateProgram))
+            ShowUpdaterUnsigned();
+        else
+            ShowUpdaterMissing();
         GetDlgItem(IDC_UPDATE)->SetFocus();
         return;
     }
@@ -253,6 +260,11 @@ void CMainMenuDlg::ShowUpdaterMissing()
     ShowNotice(u"未检测到升级程序,请插入带有升级程序的U盘!", u"Updata file is not found!", u"Prompt");
 }
 
+void CMainMenuDlg::ShowUpdaterUnsigned()
+{
+    ShowNotice(u"U盘上的升级程序没有有效签名,不能运行!", u"The update program is not signed!", u"Prompt");
+}
+
 void CMainMenuDlg::ShowNotice(const CString& chinese, const CString& english, const CString& englishTitle)
 {
     launcher::CPromptDlg prompt;
@@ -278,6 +290,21 @@ void CMainMenuDlg::SwitchLanguage()
         m_btnMenu[i].SetFocus();
 }
 
+HWND CMainMenuDlg::EndButton(bool last) const
+{
+    // The ends of the menu are the first and last buttons that can take the
+    // focus: the English edition hides the language button, and a button of a
+    // program that is not installed is disabled.
+    HWND end = nullptr;
+    for (const CImageButton& button : m_btnMenu) {
+        const DWORD style = button.GetStyle();
+        if (!(style & WS_VISIBLE) || (style & WS_DISABLED)) continue;
+        end = button.GetSafeHwnd();
+        if (!last) break;
+    }
+    return end;
+}
+
 BOOL CMainMenuDlg::PreTranslateMessage(MSG* pMsg)
 {
     if (pMsg->message == WM_KEYDOWN) {
@@ -285,19 +312,9 @@ BOOL CMainMenuDlg::PreTranslateMessage(MSG* pMsg)
         const int focusId = focus ? focus->GetDlgCtrlID() : 0;
         switch (pMsg->wParam) {
         case VK_F2: pMsg->wParam = VK_TAB; break;
-        case VK_F5:
-            if (focusId == IDC_LANGUAGE)
-                GetDlgItem(IDC_PILE)->SetFocus();
-            else
-                pMsg->wParam = VK_DOWN;
-            break;
+        case VK_F5: pMsg->wParam = VK_DOWN; break;
         case VK_F6: pMsg->wParam = VK_RIGHT; break;
-        case VK_F7:
-            if (focusId == IDC_PILE)
-                GetDlgItem(IDC_LANGUAGE)->SetFocus();
-            else
-                pMsg->wParam = VK_UP;
-            break;
+        case VK_F7: pMsg->wParam = VK_UP; break;
         case VK_F8: pMsg->wParam = VK_LEFT; break;
         case VK_F9:
             // The focused button is pressed exactly as by a tap.
@@ -307,6 +324,15 @@ BOOL CMainMenuDlg::PreTranslateMessage(MSG* pMsg)
             break;
         case VK_F14: ConfirmShutdown(); return TRUE;
         default: break;
+        }
+        // The arrows walk the buttons round: from the last one to the first and
+        // back, never onto the clock, the picture or the battery indicator.
+        const bool forward = pMsg->wParam == VK_DOWN || pMsg->wParam == VK_RIGHT;
+        const bool backward = pMsg->wParam == VK_UP || pMsg->wParam == VK_LEFT;
+        HWND focused = focus ? focus->GetSafeHwnd() : nullptr;
+        if (focused && (forward || backward) && focused == EndButton(forward)) {
+            if (HWND other = EndButton(!forward)) ::SetFocus(other);
+            return TRUE;
         }
     }
     return CDialog::PreTranslateMessage(pMsg);

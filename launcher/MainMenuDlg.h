@@ -107,6 +107,9 @@ private:
     void CreateBatteryIndicator();
     void SwitchLanguage();
     void ShowUpdaterMissing();
+    void ShowUpdaterUnsigned();
+    // The first (or last) button of the menu that can take the focus.
+    HWND EndButton(bool last) const;
     // A one-button notice in the system language; the Chinese title is always "提示".
     static void ShowNotice(const CString& chinese, const CString& english, const CString& englishTitle);
     void StartProgram(LPCTSTR path);

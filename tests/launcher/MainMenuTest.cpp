@@ -169,26 +169,65 @@ int FocusedId(UiDriver& d)
 
 }  // namespace
 
-TEST(MainMenu, KeypadKeysMoveTheFocusAndWrapAtTheEnds)
+TEST(MainMenu, KeypadKeysAndArrowsMoveTheFocusRoundTheButtonsThatCanTakeIt)
 {
-    MenuSession session;
-    session.Run([](UiDriver& d, CMainMenuDlg&) {
-        const struct {
-            int key;
-            int focus;
-        } steps[] = {
-            {VK_F7, 1067},  // up from the first button: the last
-            {VK_F5, 1061},  // down from the last: the first
-            {VK_F5, 1062}, {VK_F5, 1063}, {VK_F7, 1062},
-            {VK_F2, 1063},  // Tab
-            {VK_F6, 1064},  // Right
-            {VK_F8, 1063},  // Left
-        };
-        ASSERT_EQ(FocusedId(d), 1061);
-        for (const auto& s : steps) {
-            d.PressKey(s.key);
-            EXPECT_EQ(FocusedId(d), s.focus) << "key " << s.key;
-        }
+    struct Step {
+        int key;
+        int focus;
+    };
+    const struct {
+        const char* name;
+        MenuSetup setup;
+        int start;  // the focused button to begin with
+        std::vector<Step> steps;
+    } cases[] = {
+        {"keypad",
+         {},
+         1061,
+         {
+             {VK_F7, 1067},  // up from the first button: the last
+             {VK_F5, 1061},  // down from the last: the first
+             {VK_F5, 1062}, {VK_F5, 1063}, {VK_F7, 1062},
+             {VK_F2, 1063},  // Tab
+             {VK_F6, 1064},  // Right
+             {VK_F8, 1063},  // Left
+         }},
+        {"arrows wrap as F5 and F7 do, never onto the clock or the battery",
+         {},
+         1061,
+         {{VK_UP, 1067}, {VK_DOWN, 1061}, {VK_LEFT, 1067}, {VK_RIGHT, 1061}, {VK_DOWN, 1062}, {VK_UP, 1061}}},
+        // The English edition hides the language button: the settings button is the last.
+        {"English edition", {.english = true}, 1061,
+         {{VK_F7, 1066}, {VK_F5, 1061}, {VK_UP, 1066}, {VK_DOWN, 1061}, {VK_F7, 1066}, {VK_F6, 1061}}},
+        // A missing pile program disables the first button: the strength button is the first.
+        {"first program missing", {.installed = {1, 2, 3, 5}}, 1062,
+         {{VK_F7, 1067}, {VK_F5, 1062}, {VK_UP, 1067}, {VK_DOWN, 1062}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuSession session(c.setup);
+        session.Run([&](UiDriver& d, CMainMenuDlg& menu) {
+            d.OnUi([&] { menu.GetDlgItem(c.start)->SetFocus(); });
+            ASSERT_EQ(FocusedId(d), c.start);
+            for (const auto& s : c.steps) {
+                d.PressKey(s.key);
+                EXPECT_EQ(FocusedId(d), s.focus) << "key " << s.key;
+            }
+        });
+    }
+}
+
+TEST(MainMenu, TheEnglishEditionsHiddenLanguageButtonTakesNoPress)
+{
+    MenuSession session({.english = true, .language = 1});
+    session.Run([&](UiDriver& d, CMainMenuDlg& menu) {
+        // The focus put on the hidden button by hand: F9 and Enter still press nothing.
+        d.OnUi([&] { menu.GetDlgItem(CMainMenuDlg::IDC_LANGUAGE)->SetFocus(); });
+        d.PressKey(VK_F9);
+        d.PressKey(VK_RETURN);
+        d.OnUi([&] { menu.SendMessage(WM_COMMAND, CMainMenuDlg::IDC_LANGUAGE, 0); });
+        EXPECT_EQ(g_SysPara.m_nLanguage, 1);
+        EXPECT_NE(session.Ini().find(Utf16(u"m_nLanguage=1")), std::string::npos);
     });
 }
 
@@ -290,10 +329,12 @@ TEST(MainMenu, TheUpdaterStartsOnlyWithTheMakersSignatureBesideIt)
     const struct {
         const char* name;
         Kind kind;
-    } cases[] = {{"no USB disk", NoDisk}, {"unsigned", Unsigned}, {"signed by another key", OtherKey},
-                 {"signed", Signed}};
+        int language = 0;
+    } cases[] = {{"no USB disk", NoDisk},          {"unsigned", Unsigned},
+                 {"signed by another key", OtherKey}, {"signed", Signed},
+                 {"unsigned, English", Unsigned, 1}, {"no USB disk, English", NoDisk, 1}};
     for (const auto& c : cases) {
-        MenuSession session;
+        MenuSession session({.language = c.language});
         const std::string root = session.ui.Image().Root();
         HKEY key = nullptr;
         ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Install", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
@@ -321,9 +362,14 @@ TEST(MainMenu, TheUpdaterStartsOnlyWithTheMakersSignatureBesideIt)
                 EXPECT_TRUE(d.WaitUntil([&] { return session.ArgumentOf(updater) == "5"; }, kWaitMs, "argument"));
                 return;
             }
-            ASSERT_TRUE(d.WaitForMessageBox(u"未检测到升级程序,请插入带有升级程序的U盘!", kWaitMs)) << c.name;
+            // An updater that is there but not signed with the maker's key is called unsigned.
+            const char16_t* text = c.kind == NoDisk ? u"未检测到升级程序,请插入带有升级程序的U盘!"
+                                                    : u"U盘上的升级程序没有有效签名,不能运行!";
+            if (c.language == 1)
+                text = c.kind == NoDisk ? u"Updata file is not found!" : u"The update program is not signed!";
+            ASSERT_TRUE(d.WaitForMessageBox(text, kWaitMs)) << c.name;
             EXPECT_FALSE(d.IsVisible(kPrompt, launcher::CPromptDlg::IDC_YES));
-            EXPECT_EQ(d.Text(kPrompt, IDOK), u"确定");
+            EXPECT_EQ(d.Text(kPrompt, IDOK), c.language == 1 ? u"Yes" : u"确定");
             ASSERT_TRUE(d.Answer(IDOK));
             ASSERT_TRUE(d.WaitUntil([&] { return FocusedId(d) == 1065; }, kWaitMs, "focus on the update button"));
             EXPECT_TRUE(pt::Events("launch").empty()) << c.name;
