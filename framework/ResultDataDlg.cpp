@@ -6,6 +6,7 @@
 #include "framework/UiState.h"
 #include "platform/gdi/Brush.h"
 #include "platform/gdi/PaintDC.h"
+#include "platform/gdi/Pen.h"
 
 extern CSysPara g_SysPara;
 
@@ -76,15 +77,21 @@ void CResultDataDlg::DrawValues()
     CFont* pOldFont = m_dcMem.SelectObject(&g_UiState.m_fonts[3]);
     m_dcMem.SetBkMode(TRANSPARENT);
     const int bottom = 1 + m_rcClient.Height();
+    // Without a pen of the pane's own the separators take the image's default
+    // black one, which a dark pane swallows.
+    CPen pen;
+    CPen* pOldPen = nullptr;
+    if (m_bSeparatorsInTextColour && pen.CreatePen(PS_SOLID, 1, m_clrText)) pOldPen = m_dcMem.SelectObject(&pen);
     const std::vector<int> slots = ShownSlots();
     for (int k = 0; k < static_cast<int>(slots.size()); ++k) {
         const int slot = slots[k];
         const int x = 100 * k;
-        // The separators take whatever pen the image has: the default black one.
         m_dcMem.MoveTo(x + 30, 0);
         m_dcMem.LineTo(x + 30, 20);
         m_dcMem.MoveTo(x + 100, 0);
         m_dcMem.LineTo(x + 100, 20);
+        // A cell without a label is an empty box: its value means nothing.
+        if (m_strLabel[slot].IsEmpty()) continue;
 
         CRect label = k == 0 ? CRect(2, 1, 28, bottom) : CRect(x + 1, 1, x + 29, bottom);
         m_dcMem.SetTextColor(m_clrText);
@@ -95,6 +102,7 @@ void CResultDataDlg::DrawValues()
         m_dcMem.DrawText(m_strValue[slot], &value, m_nFormat);
     }
     m_dcMem.SetBkMode(OPAQUE);
+    if (pOldPen) m_dcMem.SelectObject(pOldPen);
     m_dcMem.SelectObject(pOldFont);
     m_dcMem.SelectObject(pOldBitmap);
 }

@@ -7,7 +7,9 @@
 // Fifteen label and value slots; the row shows entries 0..3 (Vm, Vc, Am, Ac),
 // each label in the text colour and each value in a colour of its own, with
 // vertical separators in the device context's current pen (the default black
-// pen, in both colour schemes). Entries 4..11 are held but not drawn here.
+// pen, in both colour schemes) unless m_bSeparatorsInTextColour asks for the
+// text colour. A pair whose label is empty keeps its separators and shows no
+// text. Entries 4..11 are held but not drawn here.
 //
 // Lifecycle: the main dialog constructs it with itself, creates the window as
 // its child (Create(IDD, this)) and hides it; OnInitDialog fits it to the UI
@@ -61,6 +63,9 @@ public:
     // edition) 0, 1, 3 (the mean amplitude is left out).
     std::vector<int> ShownSlots() const;
     BOOL m_bEnglishDropsMean = FALSE;  // the flaw program's layout
+    // Separators in m_clrText (the flaw and crack panes, which are shown in
+    // either scheme) instead of the default black pen.
+    BOOL m_bSeparatorsInTextColour = FALSE;
     CString m_strLabel[kSlotCount];
     CString m_strValue[kSlotCount];
 

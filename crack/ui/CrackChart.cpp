@@ -1,5 +1,6 @@
 #include "crack/ui/CrackChart.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "crack/data/CrackDoc.h"
@@ -12,6 +13,7 @@
 #include "framework/LangText.h"
 #include "framework/SchemeGridCtrl.h"
 #include "framework/UiState.h"
+#include "platform/gdi/Brush.h"
 #include "platform/gdi/PaintDC.h"
 #include "platform/gdi/Pen.h"
 #include "platform/gdi/WindowDC.h"
@@ -24,6 +26,8 @@ namespace {
 constexpr COLORREF kNonCrossColour = RGB(255, 0, 0);
 constexpr COLORREF kCrackColour = RGB(0, 0, 255);
 constexpr COLORREF kTextColour = RGB(0, 102, 153);
+// Black in both schemes: on the dark one the frame melts into the background.
+constexpr COLORREF kFrameColour = RGB(0, 0, 0);
 constexpr UINT kHeaderFormat = DT_CENTER | DT_WORDBREAK;
 constexpr UINT kCellFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
 constexpr int kRowsPerPage = 9;
@@ -38,11 +42,7 @@ struct Axes {
     CPoint distanceEnd;
     float sx = 1.0f;
     float sy = 3.0f;
-    CPoint At(const CSonicPoint& p) const
-    {
-        return CPoint(origin.x + CCrackChart::ToPixel(p.m_fSoundTime / sx),
-                      origin.y - CCrackChart::ToPixel(p.m_fDistance / sy));
-    }
+    CPoint At(const CSonicPoint& p) const { return CCrackChart::MapPoint(origin, sx, sy, p); }
 };
 
 void DrawCurve(CDC& dc, const CSonicComponent& record, const Axes& axes, COLORREF colour)
@@ -109,6 +109,13 @@ int CCrackChart::ToPixel(double value)
     return static_cast<int>(value);
 }
 
+CPoint CCrackChart::MapPoint(const CPoint& origin, float sx, float sy, const CSonicPoint& point)
+{
+    // The whole sum is truncated, origin included: a fraction of the scaled
+    // distance lifts the point into the pixel above.
+    return CPoint(ToPixel(origin.x + point.m_fSoundTime / sx), ToPixel(origin.y - point.m_fDistance / sy));
+}
+
 int CCrackChart::RecordOfRow(int nRow, int nPage)
 {
     return nPage == 2 ? nRow + kRowsPerPage - 1 : nRow - 1;
@@ -153,6 +160,10 @@ void CCrackChart::DrawChart(CDC& dc)
 {
     const COLORREF back = g_UiState.m_nColorScheme == 1 ? RGB(0, 0, 0) : RGB(255, 255, 255);
     dc.FillSolidRect(&m_rcClient, back);
+    {
+        CBrush frame(kFrameColour);
+        dc.FrameRect(&m_rcClient, &frame);
+    }
     const int current = g_CrackDoc.m_nCurrentCrack;
     if (current < 0 || current >= g_CrackDoc.m_sonicFile.m_arrComponents.GetSize()) return;
 
@@ -237,7 +248,15 @@ void CCrackChart::FillStatisticsGrid()
             m_pGrid->SetItemState(r, c, m_pGrid->GetItemState(r, c) | GVIS_READONLY);
         }
     }
+    // The row numbered like the result grid's current cell is scrolled into
+    // view (within this grid's two data columns).
+    const int shown = g_UiState.m_nShownPoint;
     if (rows > 1) m_pGrid->SetRowHeight(1, m_pGrid->GetRowHeight(0));
+    if (shown >= 1 && shown < rows) {
+        m_pGrid->SetRowHeight(shown, m_pGrid->GetRowHeight(0));
+        m_pGrid->EnsureVisible(shown, std::clamp(static_cast<int>(g_UiState.m_nGridColumn), 1, 2));
+    }
+    m_pGrid->EnsureVisible(0, 0);
     m_pGrid->Invalidate();
 }
 
@@ -282,8 +301,10 @@ BOOL CCrackChart::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
     const auto* item = reinterpret_cast<const NM_GRIDVIEW*>(lParam);
     if (item->iRow < 1 || item->iColumn < 1) return FALSE;
     const int target = RecordOfRow(item->iRow, m_pStatPage && *m_pStatPage == 2 ? 2 : 1);
-    // Only a committed record can be taken up again.
-    if (target != g_CrackDoc.m_nCurrentCrack && target < g_CrackDoc.m_resultSet.m_header.m_nCount) {
+    // A crack set up and not yet measured has a row too: taking it up sets it
+    // up again.
+    if (target != g_CrackDoc.m_nCurrentCrack && target < g_CrackDoc.m_sonicFile.m_arrComponents.GetSize() &&
+        target < g_CrackDoc.m_resultSet.m_arrRecords.GetSize()) {
         g_CrackDoc.m_nCurrentCrack = target;
         if (auto* dlg = dynamic_cast<CCrackDlg*>(GetParent())) dlg->SelectCrack();
     }

@@ -5,7 +5,7 @@
 // its first record) once the component has ten records. Its lower part is the time-distance chart of the current record
 // (sound time across, distance upwards, points joined in point order), with
 // the NonCross record as a second, red line when a crack is current, titled
-// with the record's depth. Everything is drawn from g_CrackDoc into an
+// with the record's depth, the pane framed in black in both schemes. Everything is drawn from g_CrackDoc into an
 // off-screen picture at each Redraw; WM_PAINT copies it.
 //
 // Values come from files, so every point is brought into the drawable range
@@ -19,6 +19,7 @@
 #include "platform/ui/Wnd.h"
 
 class CGridCtrl;
+class CSonicPoint;
 
 class CCrackChart : public CWnd {
 public:
@@ -40,6 +41,9 @@ public:
     // A chart value as a pixel offset: truncated, within -32767..32767, a
     // value that is no number 0.
     static int ToPixel(double value);
+    // The pixel of a point on axes from `origin` with time divisor sx and
+    // distance divisor sy.
+    static CPoint MapPoint(const CPoint& origin, float sx, float sy, const CSonicPoint& point);
     // The record a statistics row shows on a page (1 or 2).
     static int RecordOfRow(int nRow, int nPage);
 

@@ -116,12 +116,13 @@ void CCrackDlg::LayoutCrackButtons()
 void CCrackDlg::CreateChildWindows()
 {
     CreateWaveView();
+    m_pResultData->m_bSeparatorsInTextColour = TRUE;
     CreateResultOverlay();
     SelectCurrentRecord();
     m_pWaveView->m_bKeepCaptionOnReset = TRUE;
     m_pWaveView->m_pComponent = m_pComponent;
 
-    // The fitted NonCross line: A, B, R.
+    // The fitted NonCross line: A, B, R; the fourth cell stays empty.
     if (m_pResultData->GetSafeHwnd()) {
         const TCHAR* labels[4] = {u"A", u"B", u"R", u""};
         for (int i = 0; i < 4; ++i) m_pResultData->m_strLabel[i] = labels[i];

@@ -38,7 +38,26 @@ public:
         }
         m_btnFirst.ShowWindow(SW_SHOW);
         m_btnSecond.ShowWindow(SW_SHOW);
+        PlaceInOneRow();
         return TRUE;
+    }
+
+private:
+    // The template puts the third button over the second: the three go side by
+    // side, each at its own size, left, centre and right.
+    void PlaceInOneRow()
+    {
+        CWnd* third = GetDlgItem(IDC_THIRD_BUTTON);
+        if (!third) return;
+        CRect client, button;
+        GetClientRect(&client);
+        m_btnFirst.GetClientRect(&button);
+        const int w = button.Width();
+        const int h = button.Height();
+        const int y = client.Height() * 2 / 3 - 5;
+        m_btnFirst.MoveWindow(10, y, w, h);
+        m_btnSecond.MoveWindow((client.Width() - w) / 2, y, w, h);
+        third->MoveWindow(client.Width() - w - 10, y, w, h);
     }
 };
 

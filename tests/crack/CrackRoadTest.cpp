@@ -8,6 +8,8 @@
 // resolves, and the saved file must read back to the same bytes.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -32,6 +34,7 @@
 #include "framework/LangText.h"
 #include "framework/PromptDlg.h"
 #include "framework/PromptReSample.h"
+#include "framework/ResultDataDlg.h"
 #include "framework/SysPara.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
@@ -39,10 +42,14 @@
 #include "platform/files/Archive.h"
 #include "platform/files/File.h"
 #include "platform/files/FileApi.h"
+#include "platform/gdi/GdiQt.h"
 #include "platform/grid/GridCtrl.h"
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
+#include "platform/ui/GuiThread.h"
+#include "platform/ui/WindowApi.h"
+#include "platform/ui/WindowClasses.h"
 #include "tests/crack/CrackFixtures.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
@@ -746,4 +753,234 @@ TEST_F(CrackRoadTest, ThePowerKeyIsIgnoredWhileMeasuringAndSavesTheComponentBefo
         EXPECT_EQ(back.m_resultSet.m_header.m_nCount, 2);
         EXPECT_EQ(back.m_resultSet.m_arrRecords[1].m_nPointCount, 3);
     });
+}
+
+namespace
+{
+
+// A screenshot to look at, kept in the build folder: the screen as it is once
+// every shown window has painted what is pending.
+void Shot(UiDriver& d, const std::string& name)
+{
+    const char* dir = std::getenv("R8_BUILD_DIR");
+    const std::string folder = std::string(dir ? dir : ".") + "/screenshots";
+    fs::create_directories(folder);
+    std::vector<HWND> shown;
+    for (const auto& w : d.ListWindows())
+        if (w.visible && w.parent == nullptr) shown.push_back(w.hwnd);
+    d.OnUi([&] {
+        for (HWND h : shown)
+            if (::IsWindow(h)) ::RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        EXPECT_TRUE(platform::ui::SaveScreenshot(folder + "/" + name + ".png")) << name;
+    });
+}
+
+} // namespace
+
+TEST_F(CrackRoadTest, ANewCrackNotYetMeasuredIsTakenUpAgainFromItsStatisticsRow)
+{
+    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+        OpenRecords(d, dlg, 2, 3, 1);
+        ASSERT_TRUE(d.Tap(CCrackDlg::IDD, CCrackDlg::IDC_NEWCRACK));
+        ASSERT_TRUE(d.WaitForDialog(CCrackInputDlg::IDD, kWaitMs));
+        EXPECT_EQ(d.Text(CCrackInputDlg::IDD, CCrackInputDlg::IDC_TEXT), CString(u"C2"));
+        d.PressKey(VK_RETURN);
+        ASSERT_TRUE(d.WaitUntil([] { return g_CrackDoc.m_nCurrentCrack == 2; }, kWaitMs, "crack set up"));
+        auto tapRow = [&](int row) {
+            CPoint p;
+            d.OnUi([&] {
+                CRect r;
+                dlg.m_pChart->m_pGrid->GetCellRect(row, 1, &r);
+                dlg.m_pChart->m_pGrid->ClientToScreen(&r);
+                p = r.CenterPoint();
+            });
+            d.TapAt(p.x, p.y);
+        };
+        // Away to the NonCross record, and back to the crack that has no point yet.
+        tapRow(1);
+        ASSERT_TRUE(d.WaitUntil([] { return g_CrackDoc.m_nCurrentCrack == 0; }, kWaitMs, "NonCross taken up"));
+        // NewCrack waits for the new crack's first point: only its row leads back.
+        EXPECT_FALSE(d.IsEnabled(CCrackDlg::IDD, CCrackDlg::IDC_NEWCRACK));
+        tapRow(3);
+        ASSERT_TRUE(d.WaitUntil([] { return g_CrackDoc.m_nCurrentCrack == 2; }, kWaitMs, "the new crack taken up"));
+        // Set up as a new crack: nothing in the result grid, NewCrack off until
+        // its first point, the view numbered for record 3.
+        EXPECT_EQ(d.GridRowCount(CCrackDlg::IDD, CCrackDlg::IDC_GRID), 0);
+        EXPECT_FALSE(d.IsEnabled(CCrackDlg::IDD, CCrackDlg::IDC_NEWCRACK));
+        d.OnUi([&] {
+            EXPECT_EQ(dlg.m_bNewCrackEmpty, 1);
+            EXPECT_EQ(dlg.m_pWaveView->m_strCaption, CString(u"003-01"));
+            EXPECT_EQ(g_UiState.m_nPointCounter, 0);
+            EXPECT_STREQ(g_CrackDoc.m_resultSet.m_arrRecords[2].m_szCrackName, "C2");
+            EXPECT_EQ(g_CrackDoc.m_resultSet.m_header.m_nCount, 2) << "committed with its first point only";
+        });
+        Shot(d, "crack-new-crack-taken-up");
+    });
+}
+
+TEST_F(CrackRoadTest, TheRejectRetainQuestionShowsItsThreeButtonsSideBySide)
+{
+    for (const int language : {0, 1}) {
+        g_UiState.SetLanguage(language);
+        RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+            OpenRecords(d, dlg, 2, 3, 1);
+            ASSERT_TRUE(d.TapGridCell(CCrackDlg::IDD, CCrackDlg::IDC_GRID, 2, 4));
+            ASSERT_TRUE(d.TapGridCell(CCrackDlg::IDD, CCrackDlg::IDC_GRID, 2, 4));
+            ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+            const UINT ids[3] = {IDOK, IDCANCEL, CPromptDlg::IDC_THIRD_BUTTON};
+            CRect r[3];
+            for (int i = 0; i < 3; ++i) {
+                ASSERT_TRUE(d.IsVisible(CPromptDlg::IDD, ids[i])) << i;
+                r[i] = d.WindowRect(CPromptDlg::IDD, ids[i]);
+            }
+            CRect box;
+            d.OnUi([&] {
+                CWnd* prompt = CWnd::FromHandle(d.FindDialog(CPromptDlg::IDD));
+                prompt->GetClientRect(&box);
+                prompt->ClientToScreen(&box);
+            });
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(r[i].top, r[0].top) << "one row " << i;
+                EXPECT_EQ(r[i].Size(), r[0].Size()) << i;
+            }
+            EXPECT_LE(r[0].right, r[1].left) << "RejectM and RetainM apart";
+            EXPECT_LE(r[1].right, r[2].left) << "RetainM and Cancel apart";
+            EXPECT_EQ(r[0].left - box.left, 10);
+            EXPECT_EQ(box.right - r[2].right, 10);
+            EXPECT_EQ(r[0].top - box.top, box.Height() * 2 / 3 - 5);
+            Shot(d, language == 0 ? "crack-reject-retain-zh" : "crack-reject-retain-en");
+            // Cancel leaves the point as it was.
+            ASSERT_TRUE(d.Tap(CPromptDlg::IDD, CPromptDlg::IDC_THIRD_BUTTON));
+            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CPromptDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+            d.OnUi([] {
+                EXPECT_EQ(g_CrackDoc.m_resultSet.m_arrRecords[1].m_nManual, 0);
+                EXPECT_EQ(g_CrackDoc.m_resultSet.m_arrRecords[1].m_arrPoints[1].m_nMarker, MARK_RETAIN);
+            });
+        });
+    }
+    g_UiState.SetLanguage(0);
+}
+
+TEST_F(CrackRoadTest, TheResultPaneShowsTheFitInThreeCellsWithSeparatorsInTheSchemesTextColour)
+{
+    struct Case {
+        SHORT scheme;
+        COLORREF back, text;
+    } cases[] = {{0, RGB(255, 255, 255), RGB(0, 0, 0)}, {1, RGB(0, 0, 0), RGB(255, 255, 255)}};
+    const COLORREF valueColours[3] = {RGB(252, 102, 102), RGB(0, 102, 153), RGB(0, 153, 204)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scheme);
+        g_UiState.m_nColorScheme = c.scheme;
+        RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+            OpenRecords(d, dlg, 2, 3, 1);
+            d.OnUi([&] {
+                const QImage image =
+                    platform::gdi::ImageOf(static_cast<HBITMAP>(dlg.m_pResultData->m_bmpMem.GetSafeHandle()));
+                ASSERT_GE(image.width(), 401);
+                auto count = [&](int left, int right, COLORREF colour) {
+                    int n = 0;
+                    for (int y = 1; y < image.height(); ++y)
+                        for (int x = left; x <= right; ++x)
+                            if (image.pixel(x, y) == platform::gdi::PixelOf(colour)) ++n;
+                    return n;
+                };
+                for (int x : {30, 100, 130, 200, 230, 300, 330, 400}) {
+                    EXPECT_EQ(image.pixel(x, 0), platform::gdi::PixelOf(c.text)) << "separator at " << x;
+                    EXPECT_EQ(image.pixel(x, 19), platform::gdi::PixelOf(c.text)) << "separator at " << x;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_GT(count(100 * k + 2, 100 * k + 28, c.text), 5) << "label " << k;
+                    EXPECT_GT(count(100 * k + 31, 100 * k + 99, valueColours[k]), 5) << "value " << k;
+                }
+                // The fourth cell is an empty box between its separators.
+                EXPECT_EQ(count(301, 329, c.back) + count(331, 399, c.back), (29 + 69) * (image.height() - 1));
+            });
+            Shot(d, c.scheme == 0 ? "crack-result-pane-light" : "crack-result-pane-dark");
+        });
+    }
+    g_UiState.m_nColorScheme = 0;
+}
+
+namespace
+{
+
+// The chart pane with its picture in reach.
+class ChartProbe : public CCrackChart
+{
+public:
+    QImage Image() const { return platform::gdi::ImageOf(static_cast<HBITMAP>(m_bmpMem.GetSafeHandle())); }
+};
+
+} // namespace
+
+TEST(CrackChart, APointLiesAtTheTruncatedSumOfOriginAndScaledValue)
+{
+    struct Case {
+        float time, distance, sx, sy;
+        CPoint at;
+    } cases[] = {
+        {10.0f, 99.0f, 1.0f, 3.0f, CPoint(18, 358)},   // 391 - 33
+        {10.5f, 100.0f, 1.0f, 3.0f, CPoint(18, 357)},  // 391 - 33.3 = 357.7
+        {10.0f, 101.0f, 1.0f, 3.0f, CPoint(18, 357)},  // 391 - 33.7 = 357.3
+        {-2.5f, 0.0f, 1.0f, 3.0f, CPoint(5, 391)},     // 8 - 2.5 = 5.5
+        {-10.5f, -1.0f, 1.0f, 3.0f, CPoint(-2, 391)},  // 8 - 10.5 = -2.5; 391 + 0.3
+        {25.0f, 200.0f, 2.0f, 7.0f, CPoint(20, 362)},  // 8 + 12.5; 391 - 28.6 = 362.4
+    };
+    for (const Case& c : cases) {
+        CSonicPoint p;
+        p.m_fSoundTime = c.time;
+        p.m_fDistance = c.distance;
+        EXPECT_EQ(CCrackChart::MapPoint(CPoint(8, 391), c.sx, c.sy, p), c.at) << c.time << " " << c.distance;
+    }
+}
+
+TEST_F(CrackRoadTest, TheChartPaneIsFramedAndItsStatisticsScrollToTheShownRow)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), u"main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 480),
+                                nullptr, 0));
+    g_CrackDoc.NewDocument(g_CrackPara, 0);
+    r8test::AddRecord(g_CrackDoc, 0, {{100, 20}, {150, 30}});
+    for (int i = 1; i < 9; ++i) r8test::AddRecord(g_CrackDoc, i, {{100, 25}});
+    g_CrackDoc.m_nCurrentCrack = 0;
+    int page = 1;
+    // Low enough that nine records do not fit the statistics.
+    ChartProbe chart;
+    chart.m_pStatPage = &page;
+    ASSERT_TRUE(chart.Create(CRect(426, 30, 640, 230), &parent, CCrackDlg::IDC_CHART));
+    chart.ShowWindow(SW_SHOW);
+    struct Case {
+        int shown;
+        bool scrolled;
+    } cases[] = {{1, false}, {9, true}, {1, false}};
+    for (const Case& c : cases) {
+        g_UiState.m_nShownPoint = static_cast<SHORT>(c.shown);
+        g_UiState.m_nGridColumn = 1;
+        chart.Redraw();
+        ui.PumpUntilIdle();
+        CGridCtrl& grid = *chart.m_pGrid;
+        ASSERT_EQ(grid.GetRowCount(), 10);
+        CRect client, cell;
+        grid.GetClientRect(&client);
+        ASSERT_TRUE(grid.GetCellRect(c.shown, 1, &cell)) << c.shown;
+        EXPECT_GE(cell.top, grid.GetRowHeight(0)) << "below the title row: " << c.shown;
+        EXPECT_LE(cell.bottom, client.bottom) << "row " << c.shown << " in view";
+        EXPECT_EQ(grid.GetScrollPos(SB_VERT) > 0, c.scrolled) << c.shown;
+        EXPECT_EQ(grid.GetRowHeight(c.shown), grid.GetRowHeight(0)) << c.shown;
+    }
+    // A one-pixel black frame round the picture, whatever lies inside.
+    const QImage image = chart.Image();
+    const QRgb black = platform::gdi::PixelOf(RGB(0, 0, 0));
+    for (int x = 0; x < image.width(); ++x) {
+        EXPECT_EQ(image.pixel(x, 0), black) << x;
+        EXPECT_EQ(image.pixel(x, image.height() - 1), black) << x;
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        EXPECT_EQ(image.pixel(0, y), black) << y;
+        EXPECT_EQ(image.pixel(image.width() - 1, y), black) << y;
+    }
+    EXPECT_EQ(image.pixel(image.width() / 2, image.height() - 5), platform::gdi::PixelOf(RGB(255, 255, 255)));
+    chart.DestroyWindow();
+    parent.DestroyWindow();
+    g_UiState.m_nShownPoint = 1;
 }
