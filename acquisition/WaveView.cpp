@@ -353,7 +353,8 @@ void CWaveView::DrawGainBar()
     if (m_dcMem.GetSafeHdc() == nullptr || m_nGainBarFull <= 0) return;
     const int x = m_rcData.right - kGainBarInset;
     const int bottom = m_rcData.bottom - 1;
-    const int length = m_nGain * (m_rcData.Height() - 1) / m_nGainBarFull;
+    int length = m_nGain * (m_rcData.Height() - 1) / m_nGainBarFull;
+    if (length < m_nGainBarShortest) length = 0;
     CPen pen(PS_SOLID, kGainBarWidth, kGainGreen);
     CBitmap* pOldBitmap = m_dcMem.SelectObject(&m_bmpMem);
     CPen* pOldPen = m_dcMem.SelectObject(&pen);

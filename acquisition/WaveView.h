@@ -19,7 +19,8 @@
 // and m_hButtonPanel. UI thread only; the acquisition thread's FillWaveRecord
 // writes m_pPoint on this thread under the frame lock.
 //
-// Variants: m_nGainBarFull (199 in the flaw program), m_bKeepCaptionOnReset (the
+// Variants: m_nGainBarFull (199 in the flaw program), m_nGainBarShortest (the
+// flaw program draws no bar shorter than 2 pixels), m_bKeepCaptionOnReset (the
 // crack program's ResetView keeps the caption).
 #pragma once
 
@@ -67,6 +68,8 @@ public:
     CSample* m_pSample;
     HWND m_hButtonPanel;
     SHORT m_nGainBarFull;
+    // A bar shorter than this many pixels is not drawn (0: every bar is).
+    SHORT m_nGainBarShortest = 0;
     BOOL m_bKeepCaptionOnReset;
 
     CSonicPoint* m_pPoint;

@@ -74,6 +74,12 @@ void CButtonPanel::LayoutButtons()
     for (int i = 0; i < 4; ++i) captions[i] = LoadLangMessage(firstMessage + i, g_UiState.m_strLangFile);
 
     if (CWnd* third = GetDlgItem(IDC_PANEL_BUTTON3)) third->ShowWindow(SW_HIDE);
+    if (m_bBlankNeedsData) {
+        // A blank point follows measured ones and never replaces one in a
+        // re-test; Save while idle is always there.
+        const BOOL blank = g_UiState.m_nSampleState != 3 && g_UiState.m_bDataTaken != 0;
+        if (CWnd* save = GetDlgItem(IDC_PANEL_BUTTON4)) save->EnableWindow(IsIdle() || blank);
+    }
 
     const CRect& panel = g_UiState.m_rcButtonPanel;
     const int w = panel.Width();
@@ -106,8 +112,10 @@ LRESULT CButtonPanel::OnShowPanel(WPARAM, LPARAM)
         ShowWindow(SW_SHOW);
         SetFocus();
     } else if (IsSamplingState(state)) {
-        // Half high even after 1090 enlarged it before: m_bExpanded stays.
-        MoveToUpperHalf();
+        // Half high, unless both rows are to show, even after 1090 enlarged
+        // it before: m_bExpanded stays.
+        if (m_bWholeWhileSampling) MoveWindow(&g_UiState.m_rcButtonPanel, TRUE);
+        else MoveToUpperHalf();
         ShowWindow(SW_SHOW);
         SetFocus();
     }

@@ -23,7 +23,11 @@
 //     captions; on a 640 x 480 screen they lie below the panel's bottom edge.
 //   - While sampling the panel is only half as high as the rectangle that the
 //     two rows are laid out in, so only the baseline buttons show until 1090
-//     enlarges it. m_bExpanded is kept while the panel is hidden.
+//     enlarges it. m_bExpanded is kept while the panel is hidden. With
+//     m_bWholeWhileSampling (the flaw program) it shows the whole rectangle,
+//     both rows, at once.
+//   - With m_bBlankNeedsData (the flaw program) the layout enables 1088 while
+//     sampling only outside a re-test once data exist, and always while idle.
 //   - A key-down is posted on to the parent as it arrived here, after the
 //     application's keypad remap, and so passes that remap a second time when
 //     the parent's message is pumped.
@@ -89,6 +93,10 @@ public:
     BOOL m_bRepeating = FALSE;  // timer 1 runs
     SHORT m_nHeldButton = 0;    // index 1..12 of the button pressed last
     SHORT m_nRepeatDelay = kFirstRepeatDelay;
+    // The flaw program's panel: both rows shown while sampling, and Blank only
+    // where a blank point can be taken.
+    BOOL m_bWholeWhileSampling = FALSE;
+    BOOL m_bBlankNeedsData = FALSE;
 
 protected:
     // WM_SHOW_BUTTON_PANEL: 1 when the panel was shown, 0 while idle before

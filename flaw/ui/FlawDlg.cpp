@@ -12,6 +12,7 @@
 #include "flaw/ui/FlawSample.h"
 #include "flaw/ui/QfFlawGraphDlg.h"
 #include "framework/BatteryMonitor.h"
+#include "framework/ButtonPanel.h"
 #include "framework/LangText.h"
 #include "framework/ResultDataDlg.h"
 #include "framework/UiState.h"
@@ -85,15 +86,19 @@ void CFlawDlg::CreateChildWindows()
     CreateWaveView();
     // The flaw view draws its gain bar against the flaw sampler's limit.
     m_pWaveView->m_nGainBarFull = CFlawSample::kFlawGainLimit;
+    m_pWaveView->m_nGainBarShortest = 2;
     m_pWaveView->m_pComponent = m_pComponent;
     // An English system leaves the mean amplitude out of the overlay.
     m_pResultData->m_bEnglishDropsMean = TRUE;
+    m_pResultData->m_bSeparatorsInTextColour = TRUE;
     CreateResultOverlay();
     // The overlay shows the critical values from the start.
     if (m_pResultData->GetSafeHwnd()) m_pResultData->ShowWindow(SW_SHOW);
 
     CreateResultGrid();
     if (m_pGridMap->Create(CQfFlawGraphDlg::IDD, this)) m_pGridMap->ShowWindow(SW_SHOW);
+    m_pButtonPanel->m_bWholeWhileSampling = TRUE;
+    m_pButtonPanel->m_bBlankNeedsData = TRUE;
     CreateButtonPanel();
     // The settings dialog borrows it; here it only answers the Save command.
     if (m_pCommonPage->Create(CCommonSettingPag::IDD, this)) m_pCommonPage->ShowWindow(SW_HIDE);

@@ -254,7 +254,12 @@ void CFlawDlg::OnRetest()
     SelectCurrentComponent();
     const int count = m_pComponent ? m_pComponent->m_nPointCount : 0;
     if (!g_UiState.m_bRetesting) {
-        if (State() != kIdle) return;
+        // F13 asks while sampling too; the zero calibration measures the rod,
+        // and its end must not come from a re-test question.
+        if (State() != kIdle && State() != kSampling) return;
+        // Frames go on behind the question: a Save still waiting for its frame
+        // would count on from the lowered counter and overwrite a stored point.
+        m_bAcceptNext = 0;
         // The re-test starts at the point shown.
         g_UiState.m_nPointCounter = g_UiState.m_nShownPoint - 1;
         CPromptReSample dlg(RetestCountsOf(*this));

@@ -218,6 +218,36 @@ TEST_F(WaveViewFixture, DragsStepDelayAndGainWhileSampling)
     EXPECT_EQ(m_sample.GetDelay(), 0);
 }
 
+TEST_F(WaveViewFixture, GainBarFollowsTheFullScaleAndLeavesOutBarsTooShort)
+{
+    ShowPoint(2048, 1024);
+    const CRect& d = m_view.m_rcData;
+    const int span = d.Height() - 1;
+    const struct {
+        SHORT full, shortest;
+        int length;  // of the bar the gain gives
+        bool drawn;
+    } cases[] = {
+        {200, 0, 1, true}, {200, 0, 2, true}, {199, 2, 0, false}, {199, 2, 1, false}, {199, 2, 2, true},
+    };
+    for (const auto& c : cases) {
+        // The least gain that gives the length.
+        int gain = 0;
+        while (gain * span / c.full < c.length) ++gain;
+        ASSERT_EQ(gain * span / c.full, c.length) << c.full << " " << c.length;
+        m_view.m_nGainBarFull = c.full;
+        m_view.m_nGainBarShortest = c.shortest;
+        m_view.m_pPoint->m_nGain = static_cast<SHORT>(gain);
+        m_view.Redraw();
+        const QImage image = Image();
+        int green = 0;
+        for (int y = d.top; y < d.bottom; ++y)
+            for (int x = d.right - 8; x <= d.right; ++x)
+                if (image.pixel(x, y) == platform::gdi::PixelOf(RGB(0, 218, 0))) ++green;
+        EXPECT_EQ(green > 0, c.drawn) << c.full << " gain " << gain << " length " << c.length;
+    }
+}
+
 TEST_F(WaveViewFixture, CursorPickAndItsForwarding)
 {
     m_info.m_nState = 0;

@@ -303,6 +303,33 @@ TEST_F(ButtonPanelTest, ShowsByStateAndDataTaken)
     }
 }
 
+TEST_F(ButtonPanelTest, FlawLayoutShowsBothRowsWhileSamplingAndBlankOnlyWhereAPointCanBeTaken)
+{
+    Panel().m_bWholeWhileSampling = TRUE;
+    Panel().m_bBlankNeedsData = TRUE;
+    const CRect whole(80, 210, 320, 310);
+    struct Case {
+        SHORT state, dataTaken;
+        bool blank;  // 1088 enabled
+    } cases[] = {
+        {1, 0, false}, {1, 1, true}, {3, 1, false}, {4, 0, false}, {4, 1, true}, {0, 1, true}, {1, 1, true},
+    };
+    for (const auto& c : cases) {
+        Panel().ShowWindow(SW_HIDE);
+        g_UiState.m_nSampleState = c.state;
+        g_UiState.m_bDataTaken = c.dataTaken;
+        EXPECT_EQ(Show(), 1) << c.state << " " << c.dataTaken;
+        EXPECT_EQ(PanelRect(), whole) << c.state;
+        EXPECT_EQ(Button(1088).IsWindowEnabled() != FALSE, c.blank) << c.state << " " << c.dataTaken;
+        // The second row lies inside the panel: Blank can be reached.
+        CRect blank, panel;
+        Button(1088).GetWindowRect(&blank);
+        Panel().GetWindowRect(&panel);
+        CRect inside;
+        EXPECT_TRUE(inside.IntersectRect(&blank, &panel) && inside.EqualRect(&blank)) << c.state;
+    }
+}
+
 TEST_F(ButtonPanelTest, CaptionsFollowStateAndLanguage)
 {
     struct Case {

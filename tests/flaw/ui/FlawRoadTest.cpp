@@ -23,9 +23,11 @@
 #include "flaw/data/FlawPaths.h"
 #include "flaw/ui/FlawDlg.h"
 #include "flaw/ui/FlawStartup.h"
+#include "framework/ButtonPanel.h"
 #include "framework/DataNames.h"
 #include "framework/LangText.h"
 #include "framework/PromptDlg.h"
+#include "framework/PromptReSample.h"
 #include "framework/SysPara.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
@@ -39,6 +41,8 @@
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
+#include "platform/ui/GuiThread.h"
+#include "platform/ui/WindowApi.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/TempImage.h"
@@ -155,6 +159,23 @@ bool WaitForReading(UiDriver& d, CFlawDlg& dlg, double soundTime)
         kWaitMs, "the view follows the transducers");
 }
 
+// A screenshot to look at, kept in the build folder: the screen as it is once
+// every shown window has painted what is pending.
+void Shot(UiDriver& d, const std::string& name)
+{
+    const char* dir = std::getenv("R8_BUILD_DIR");
+    const std::string folder = std::string(dir ? dir : ".") + "/screenshots";
+    fs::create_directories(folder);
+    std::vector<HWND> shown;
+    for (const auto& w : d.ListWindows())
+        if (w.visible && w.parent == nullptr) shown.push_back(w.hwnd);
+    d.OnUi([&] {
+        for (HWND h : shown)
+            if (::IsWindow(h)) ::RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        EXPECT_TRUE(platform::ui::SaveScreenshot(folder + "/" + name + ".png")) << name;
+    });
+}
+
 TEST_F(FlawRoadTest, GridMeasuredLineByLineFindsTheWeakPlacementsAndTheFileReadsBackTheSame)
 {
     const std::string host = ui.Image().Root();
@@ -262,6 +283,96 @@ TEST_F(FlawRoadTest, GridMeasuredLineByLineFindsTheWeakPlacementsAndTheFileReads
     EXPECT_TRUE(ended) << "Exit ended the main dialog";
     EXPECT_EQ(r8test::ReadHostFile(hostStaging), savedBytes);
     EXPECT_EQ(r8test::ReadHostFile(hostFile), savedBytes) << "nothing left to save at exit";
+}
+
+TEST_F(FlawRoadTest, WhileSamplingThePanelOffersBlankOnceDataExistAndF1AsksForARetest)
+{
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+        // The panel as the corner tap shows it: where it lies in the dialog,
+        // whether Blank lies inside it and answers.
+        struct PanelSeen {
+            bool visible = false;
+            CRect rect, blank;
+            bool blankEnabled = false;
+        };
+        auto showPanel = [&] {
+            CPoint corner;
+            d.OnUi([&] {
+                CRect r = dlg.m_pWaveView->m_rcData;
+                dlg.m_pWaveView->ClientToScreen(&r);
+                corner = CPoint(r.right - 3, r.bottom - 3);
+            });
+            d.TapAt(corner.x, corner.y);
+            PanelSeen seen;
+            EXPECT_TRUE(d.WaitUntil([&] {
+                bool visible = false;
+                d.OnUi([&] { visible = dlg.m_pButtonPanel->IsWindowVisible() != FALSE; });
+                return visible;
+            }, kWaitMs, "the panel shows"));
+            d.OnUi([&] {
+                CButtonPanel& panel = *dlg.m_pButtonPanel;
+                seen.visible = panel.IsWindowVisible() != FALSE;
+                panel.GetWindowRect(&seen.rect);
+                CWnd* blank = panel.GetDlgItem(CButtonPanel::IDC_PANEL_BUTTON4);
+                blank->GetWindowRect(&seen.blank);
+                seen.blankEnabled = blank->IsWindowEnabled() != FALSE;
+            });
+            return seen;
+        };
+        auto counter = [] { return g_UiState.m_nPointCounter; };
+        // A tap on the result pane, outside the view and the panel, puts the
+        // panel away (a key would reach the dialog through the keypad swap twice).
+        auto hidePanel = [&] {
+            d.TapAt(380, 222);
+            EXPECT_TRUE(d.WaitUntil([&] {
+                bool visible = true;
+                d.OnUi([&] { visible = dlg.m_pButtonPanel->IsWindowVisible() != FALSE; });
+                return !visible;
+            }, kWaitMs, "the panel hides"));
+        };
+
+        ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 1; }, kWaitMs, "sampling"));
+        // Both rows over the whole rectangle; no blank point before a measured one.
+        PanelSeen seen = showPanel();
+        EXPECT_TRUE(seen.rect.EqualRect(&g_UiState.m_rcButtonPanel))
+            << seen.rect.left << "," << seen.rect.top << "," << seen.rect.right << "," << seen.rect.bottom;
+        CRect inside;
+        EXPECT_TRUE(inside.IntersectRect(&seen.blank, &seen.rect) && inside.EqualRect(&seen.blank)) << "Blank in reach";
+        EXPECT_FALSE(seen.blankEnabled);
+        Shot(d, "flaw-panel-sampling-no-data");
+
+        hidePanel();
+        ASSERT_TRUE(WaitForReading(d, dlg, kPathMm / VelocityAt(1)));
+        d.PressKey(VK_F11);
+        ASSERT_TRUE(d.WaitUntil([&] { return counter() == 1; }, kWaitMs, "point 1 taken"));
+        seen = showPanel();
+        EXPECT_TRUE(seen.blankEnabled);
+        Shot(d, "flaw-panel-sampling");
+        ASSERT_TRUE(d.Tap(CButtonPanel::IDD, CButtonPanel::IDC_PANEL_BUTTON4));
+        ASSERT_TRUE(d.WaitUntil([&] { return counter() == 2; }, kWaitMs, "blank point 2 counted"));
+        hidePanel();
+
+        // The keypad's Retest while sampling asks from which point to re-test.
+        d.PressKey(VK_F1);
+        ASSERT_TRUE(d.WaitForDialog(CPromptReSample::IDD, kWaitMs));
+        EXPECT_EQ(platform::text::WideToUtf8(d.Text(CPromptReSample::IDD, CPromptReSample::IDC_POINT).Str()),
+                  "复测起点:001 - 02");
+        ASSERT_TRUE(d.Tap(CPromptReSample::IDD, IDOK));
+        // Sampling stops and the component is saved; the re-test waits for Sample.
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 0 && !g_UiState.m_bModified; }, kWaitMs,
+                                "stopped and saved"));
+        d.OnUi([] {
+            EXPECT_EQ(g_UiState.m_bRetesting, 1);
+            EXPECT_EQ(g_UiState.m_nPointCounter, 1);
+            EXPECT_EQ(g_FlawDoc.CurrentSonic()->m_nPointCount, 2) << "no point lost";
+        });
+        ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 3; }, kWaitMs, "re-testing"));
+        seen = showPanel();
+        EXPECT_TRUE(seen.rect.EqualRect(&g_UiState.m_rcButtonPanel));
+        EXPECT_FALSE(seen.blankEnabled) << "no blank point in a re-test";
+    });
 }
 
 } // namespace
