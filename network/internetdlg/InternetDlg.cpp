@@ -18,16 +18,19 @@ namespace
 {
 const TCHAR* const kNoServer = u"连接采集服务器失败\r\n是否需要退出？";
 const TCHAR* const kNoPlan = u"您还没有选择计划列表，会导致上传\r\n不了文件，是否退出？";
+const TCHAR* const kPlanListFailed = u"获取计划列表失败";
+constexpr UINT kMessage200 = 200;
 constexpr int kPadLimit = 20;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CInternetDlg, CDialog)
 ON_BN_CLICKED(IDC_GET_PLANS, OnGetPlans)
-ON_BN_CLICKED(IDC_OK, OnLoginOK)
-ON_BN_CLICKED(IDC_CANCEL, OnLoginCancel)
+ON_BN_CLICKED(IDC_OK, OnOK)
+ON_BN_CLICKED(IDC_CANCEL, OnCancel)
 ON_BN_CLICKED(IDC_REMEMBER, OnRemember)
 ON_WM_TIMER()
 ON_WM_CTLCOLOR()
+ON_MESSAGE(kMessage200, OnMessage200)
 END_MESSAGE_MAP()
 
 CInternetDlg::CInternetDlg(CWnd* pParent) : CDialog(IDD, pParent), m_brWhite(RGB(255, 255, 255))
@@ -131,11 +134,11 @@ void CInternetDlg::StoreAccount()
     user.m_strUserPwd = m_nRemember ? m_strPassword : CString();
 }
 
-int CInternetDlg::FillPlans()
+int CInternetDlg::FillPlans(bool& faulty)
 {
     g_SysPara.m_listPlanCodes.RemoveAll();
     int added = 0;
-    for (const CString& code : LastPlanCodes()) {
+    for (const CString& code : LastPlanCodes(&faulty)) {
         m_comboPlans.InsertString(added, code);
         g_SysPara.m_listPlanCodes.AddTail(code);
         ++added;
@@ -172,7 +175,7 @@ void CInternetDlg::OnGetPlans()
                                                        CCollectClient::ToMultiByte(m_strPassword),
                                                        CCollectClient::ToMultiByte(m_strKeyWord));
     if (result < 0) {
-        const TCHAR* text = u"获取计划列表失败";
+        const TCHAR* text = kPlanListFailed;
         switch (result) {
         case CUploadManager::FetchNoConnection: text = u"连接采集服务器失败"; break;
         case CUploadManager::FetchServerLogin: text = u"登录采集服务器失败"; break;
@@ -184,13 +187,18 @@ void CInternetDlg::OnGetPlans()
         return finish();
     }
     g_SysPara.m_bServerLogin = 1;
-    if (FillPlans() > 0) m_comboPlans.SetCurSel(0);
-    else Tell(LoadLangMessage(258, langFile));
+    // A list that could not be read, or held a code that was refused, is the
+    // list's failure, not a keyword without plans.
+    bool faulty = false;
+    const int added = FillPlans(faulty);
+    if (added > 0) m_comboPlans.SetCurSel(0);
+    if (faulty) Tell(kPlanListFailed);
+    else if (added == 0) Tell(LoadLangMessage(258, langFile));
     StoreAccount();
     finish();
 }
 
-void CInternetDlg::OnLoginOK()
+void CInternetDlg::OnOK()
 {
     UpdateData(TRUE);
     StoreAccount();
@@ -201,7 +209,7 @@ void CInternetDlg::OnLoginOK()
     EndDialog(IDOK);
 }
 
-void CInternetDlg::OnLoginCancel()
+void CInternetDlg::OnCancel()
 {
     if (theApp.m_myPara.m_nSelSystem == 1) return EndDialog(IDCANCEL);
     if (g_SysPara.m_bServerLogin == 0) {
@@ -242,6 +250,11 @@ BOOL CInternetDlg::PreTranslateMessage(MSG* pMsg)
         }
     }
     return CDialog::PreTranslateMessage(pMsg);
+}
+
+LRESULT CInternetDlg::OnMessage200(WPARAM, LPARAM)
+{
+    return 0;
 }
 
 void CInternetDlg::OnTimer(UINT_PTR nIDEvent)

@@ -47,14 +47,19 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
-    void OnLoginOK();
-    void OnLoginCancel();
+    // Buttons 1085 and 1086; Enter and Escape reach them too, so the questions
+    // before leaving without a login or a plan are never skipped.
+    void OnOK() override;
+    void OnCancel() override;
     void OnRemember() {}
+    // Window message 200 is taken and answered 0.
+    LRESULT OnMessage200(WPARAM wParam, LPARAM lParam);
     void OnTimer(UINT_PTR nIDEvent);
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
 
-    // The last plan list into the combo and the system parameters' list; the count.
-    int FillPlans();
+    // The last plan list into the combo and the system parameters' list; the
+    // count. `faulty`: the list could not be read or a code was refused.
+    int FillPlans(bool& faulty);
     void StoreAccount();
     // The pad over the whole screen for edit `id` with prompt `message`; the
     // password pad starts empty and leaves the password as it was when cancelled.

@@ -13,11 +13,11 @@
 
 extern CSysPara g_SysPara;
 
-std::vector<CString> LastPlanCodes()
+std::vector<CString> LastPlanCodes(bool* faulty)
 {
     const CStringA text = g_strPlanListReplyUtf8.Get();
     return ParsePlanCodes(g_nPlanListReplyMode.load(),
-                          std::string_view(text.GetString(), static_cast<std::size_t>(text.GetLength())));
+                          std::string_view(text.GetString(), static_cast<std::size_t>(text.GetLength())), faulty);
 }
 
 IMPLEMENT_DYNAMIC(CNETPlansDlg, CDialog)

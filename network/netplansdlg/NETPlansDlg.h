@@ -38,5 +38,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-// The codes of the plan list the server sent last (its UTF-8 text, by its mode).
-std::vector<CString> LastPlanCodes();
+// The codes of the plan list the server sent last (its UTF-8 text, by its mode);
+// `faulty` as ParsePlanCodes gives it.
+std::vector<CString> LastPlanCodes(bool* faulty = nullptr);

@@ -20,9 +20,10 @@ CString PlanCodeOf(std::string_view utf8)
     return ReadGbkField(field, sizeof field);
 }
 
-std::vector<CString> ParseArray(std::string_view text)
+std::vector<CString> ParseArray(std::string_view text, bool& faulty)
 {
     std::vector<CString> codes;
+    faulty = true;
     Json::CharReaderBuilder builder;
     builder["allowComments"] = false;
     builder["failIfExtra"] = false;
@@ -33,6 +34,7 @@ std::vector<CString> ParseArray(std::string_view text)
     try {
         if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return codes;
         if (!root.isArray()) return codes;
+        faulty = false;
         for (const Json::Value& plan : root) {
             if (!plan.isObject()) continue;
             const Json::Value* code = plan.find(std::string_view("planCode").data(), std::string_view("planCode").data() + 8);
@@ -40,16 +42,22 @@ std::vector<CString> ParseArray(std::string_view text)
             const char* begin = nullptr;
             const char* end = nullptr;
             code->getString(&begin, &end);
-            codes.push_back(PlanCodeOf(std::string_view(begin, static_cast<std::size_t>(end - begin))));
+            const std::string_view value(begin, static_cast<std::size_t>(end - begin));
+            if (!IsValidUtf8(value)) {
+                faulty = true;
+                continue;
+            }
+            codes.push_back(PlanCodeOf(value));
         }
     } catch (const std::exception&) {
         // Nesting past the limit: the text is no plan list.
         codes.clear();
+        faulty = true;
     }
     return codes;
 }
 
-std::vector<CString> ScanPlanNo(std::string_view text)
+std::vector<CString> ScanPlanNo(std::string_view text, bool& faulty)
 {
     std::vector<CString> codes;
     constexpr std::string_view key = "planNo";
@@ -62,7 +70,11 @@ std::vector<CString> ScanPlanNo(std::string_view text)
         if (open == std::string_view::npos) break;
         const std::size_t close = text.find('"', open + 1);
         if (close == std::string_view::npos) break;
-        codes.push_back(PlanCodeOf(text.substr(open + 1, close - open - 1)));
+        const std::string_view value = text.substr(open + 1, close - open - 1);
+        if (IsValidUtf8(value))
+            codes.push_back(PlanCodeOf(value));
+        else
+            faulty = true;
         at = close + 1;
     }
     return codes;
@@ -70,14 +82,51 @@ std::vector<CString> ScanPlanNo(std::string_view text)
 
 } // namespace
 
-std::vector<CString> ParsePlanCodes(int mode, std::string_view utf8)
+bool IsValidUtf8(std::string_view bytes)
 {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        int trail = 0;
+        char32_t code = 0;
+        char32_t least = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            trail = 1, code = lead & 0x1F, least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            trail = 2, code = lead & 0x0F, least = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            trail = 3, code = lead & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (bytes.size() - i - 1 < static_cast<std::size_t>(trail)) return false;
+        for (int k = 1; k <= trail; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += static_cast<std::size_t>(trail) + 1;
+    }
+    return true;
+}
+
+std::vector<CString> ParsePlanCodes(int mode, std::string_view utf8, bool* faulty)
+{
+    bool fault = false;
+    std::vector<CString> codes;
     if (utf8.size() > kPlanListMaxBytes) utf8 = utf8.substr(0, kPlanListMaxBytes);
     try {
-        if (mode == 0) return ParseArray(utf8);
-        if (mode == 1) return ScanPlanNo(utf8);
+        if (mode == 0) codes = ParseArray(utf8, fault);
+        else if (mode == 1) codes = ScanPlanNo(utf8, fault);
     } catch (const std::exception&) {
         // Out of memory while collecting: no plans rather than a dead dialog.
+        codes.clear();
+        fault = true;
     }
-    return {};
+    if (faulty) *faulty = fault;
+    return codes;
 }

@@ -12,6 +12,12 @@
 // complete value is ignored. Mode 1: each "planNo" key followed by a quoted
 // value, in the order of the text; the scan ends at a key without one. Any
 // other mode gives nothing. Never throws; any thread; no state.
+//
+// A code that is not valid UTF-8 is refused: converted, it would be shown and
+// sent as another code than the server's. `faulty` (when given) says whether
+// the text was no plan list of its mode (mode 0: not JSON, not an array,
+// nested too deep) or a code was refused; the login dialog then says the plan
+// list failed instead of "no plan for this keyword".
 #pragma once
 
 #include <string_view>
@@ -24,4 +30,8 @@ inline constexpr int kPlanCodeBytes = 63;
 // The largest plan-list text one frame can carry; bytes past it are not read.
 inline constexpr std::size_t kPlanListMaxBytes = 65519;
 
-std::vector<CString> ParsePlanCodes(int mode, std::string_view utf8);
+std::vector<CString> ParsePlanCodes(int mode, std::string_view utf8, bool* faulty = nullptr);
+
+// TRUE when the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// code points past U+10FFFF).
+bool IsValidUtf8(std::string_view bytes);

@@ -57,6 +57,41 @@ TEST(PlanList, ReadsTheCodesOfBothModes)
     for (const Case& c : cases) EXPECT_EQ(Codes(c.mode, c.text), c.codes) << c.name;
 }
 
+TEST(PlanList, CodesThatAreNotUtf8AreRefusedAndAnUnreadableListIsFaulty)
+{
+    struct Faulty
+    {
+        const char* name;
+        int mode;
+        std::string text;
+        std::vector<std::string> codes;
+        bool faulty;
+    };
+    const Faulty cases[] = {
+        {"good list", 0, R"([{"planCode":"A"},{"planCode":"桥"}])", {"A", "桥"}, false},
+        {"empty list", 0, "[]", {}, false},
+        {"invalid byte", 0, "[{\"planCode\":\"BAD\xFF\xFE(1\"},{\"planCode\":\"OK\"}]", {"OK"}, true},
+        {"cut sequence", 0, "[{\"planCode\":\"X\xE6\xA1\"}]", {}, true},
+        {"overlong slash", 0, "[{\"planCode\":\"\xC0\xAF\"},{\"planCode\":\"B\"}]", {"B"}, true},
+        {"surrogate bytes", 0, "[{\"planCode\":\"\xED\xA0\x80\"}]", {}, true},
+        {"planNo invalid byte", 1, "\"planNo\":\"BAD\xFF(1\",\"planNo\":\"OK\"", {"OK"}, true},
+        {"planNo good", 1, R"("planNo":"一号")", {"一号"}, false},
+        {"malformed", 0, R"([{"planCode":"Z")", {}, true},
+        {"not an array", 0, R"({"planCode":"Z"})", {}, true},
+        {"nested too deep", 0, std::string(100, '[') + std::string(100, ']'), {}, true},
+    };
+    for (const Faulty& c : cases) {
+        bool faulty = !c.faulty;
+        std::vector<std::string> codes;
+        for (const CString& code : ParsePlanCodes(c.mode, c.text, &faulty))
+            codes.push_back(platform::text::WideToUtf8(std::u16string_view(code.GetString(), code.GetLength())));
+        EXPECT_EQ(codes, c.codes) << c.name;
+        EXPECT_EQ(faulty, c.faulty) << c.name;
+    }
+    EXPECT_TRUE(IsValidUtf8("a\xF0\x9F\x98\x80z"));
+    EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80"));
+}
+
 TEST(PlanList, CutsLongCodesAtACharacterBoundary)
 {
     // 31 Chinese characters are 62 GBK bytes; the 32nd does not fit in 63.

@@ -145,6 +145,8 @@ TEST_F(UploadScreens, LoginDialogFetchesThePlansAndTakesTheChosenOne)
     EXPECT_TRUE(server.Errors().empty());
 }
 
+const std::string kDeepList = std::string(100, '[') + std::string(100, ']');
+
 TEST_F(UploadScreens, FailedFetchesSayWhyAndEmptyListsAskBeforeLeaving)
 {
     struct Case {
@@ -159,6 +161,8 @@ TEST_F(UploadScreens, FailedFetchesSayWhyAndEmptyListsAskBeforeLeaving)
         {"no server", "secret", false, "[]", "连接采集服务器失败", 2},
         {"refused account", "wrong", true, "[]", "账号密码错误", 2},
         {"no plan in the list", "secret", true, "[]", "您输入的关键字不存在", 1},
+        // A list too deep to read is the list's failure, not a keyword without plans.
+        {"list nested too deep", "secret", true, kDeepList.c_str(), "获取计划列表失败", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -199,6 +203,35 @@ TEST_F(UploadScreens, FailedFetchesSayWhyAndEmptyListsAskBeforeLeaving)
         EXPECT_EQ(result, IDOK);
         EXPECT_TRUE(g_SysPara.m_strPlanCode.IsEmpty());
     }
+}
+
+TEST_F(UploadScreens, LoginDialogAnswersMessage200WithZeroAndEscapeAsksBeforeLeavingWithoutALogin)
+{
+    CInternetDlg dlg;
+    LRESULT answer = -1;
+    std::vector<CString> boxes;
+    bool openAfterNo = false;
+    const INT_PTR result = ui.Run([&] { return dlg.DoModal(); },
+                                  [&](UiDriver& d) {
+                                      HWND login = d.WaitForDialog(CInternetDlg::IDD, 5000);
+                                      ASSERT_TRUE(login);
+                                      d.OnUi([&] { answer = ::SendMessage(login, 200, 0, 0); });
+                                      // No login yet: Escape asks; No stays, Yes leaves.
+                                      for (UINT button : {IDCANCEL, IDOK}) {
+                                          d.PressKey(VK_ESCAPE);
+                                          HWND box = d.WaitForDialog(CPromptDlg::IDD, 5000);
+                                          ASSERT_TRUE(box);
+                                          boxes.push_back(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT));
+                                          d.Tap(CPromptDlg::IDD, button);
+                                          d.WaitUntil([&] { return !::IsWindow(box); }, 5000, "box closed");
+                                          if (button == IDCANCEL) openAfterNo = ::IsWindow(login) != FALSE;
+                                      }
+                                  });
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(result, IDCANCEL);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], ReplaceLangLineBreaks(U("连接采集服务器失败\r\n是否需要退出？")));
+    EXPECT_TRUE(openAfterNo);
 }
 
 // ---- the password never shown in clear ----
