@@ -24,6 +24,8 @@ constexpr int kKeeperLoginPauses = 30; // keeper: server login after a reconnect
 constexpr int kWorkerPollMs = 200;
 constexpr int kReconnectDelayLimit = 15;
 constexpr int kRefusalsBeforeGivingUp = 3; // the server's check failed that often in a row: the file is given up
+constexpr int kOpenTriesBeforeGivingUp = 3; // the file could not be opened that often: it is given up
+constexpr int kStatusTransferFailed = 7;    // "本次传输失败"
 
 // The manager's status texts of UploadStatus -2 ... 8, padded for the summary.
 struct PaddedText {
@@ -263,6 +265,9 @@ void CUploadManager::WorkerPass()
     if (result == CCollectClient::UploadRefused && ++taken->m_nRefusals >= kRefusalsBeforeGivingUp) {
         // A file the server keeps refusing would hold every later file for good.
         m_pClient->GiveUpFile(copy.m_strPath);
+    } else if (result == CCollectClient::UploadUnreadable && ++taken->m_nOpenFailures >= kOpenTriesBeforeGivingUp) {
+        // So would a file deleted, or on a card pulled, since it was queued.
+        m_pClient->GiveUpFile(copy.m_strPath, kStatusTransferFailed);
     } else if (result != 0) {
         // Back at the head: a failing file is tried again before any other.
         EnterCriticalSection(&m_csUploadTasks);

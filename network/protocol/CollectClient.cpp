@@ -193,10 +193,9 @@ void CCollectClient::MarkLinkBroken(int link)
     CProtocolCodec::SetProtocolState(-1);
 }
 
-void CCollectClient::GiveUpFile(const CString& path)
+void CCollectClient::GiveUpFile(const CString& path, int status)
 {
     const std::string ansiPath = ToMultiByte(path).Str();
-    int status = 2; // the server's check of the file failed
     EnterCriticalSection(&m_csStatusMap);
     auto found = m_mapStatus.find(ansiPath);
     if (found != m_mapStatus.end() && found->second->m_nStatus >= 1 && found->second->m_nStatus <= 7)

@@ -87,17 +87,19 @@ public:
     int BrokenLink() const { return m_nBrokenLink.load(); }
 
     // ---- The upload procedure (worker thread) ----
-    // 0 uploaded and the session ended; -1 the file cannot be opened or the end of
-    // session could not be sent; -2 out of memory; -3 the file key is empty;
-    // UploadRefused the server answered the end of session with "error" (its
-    // check of the file failed).
-    enum { UploadRefused = -4 };
+    // 0 uploaded and the session ended; -1 the end of session could not be sent;
+    // -2 out of memory; -3 the file key is empty; UploadRefused the server
+    // answered the end of session with "error" (its check of the file failed);
+    // UploadUnreadable the file cannot be opened (deleted, card pulled), found
+    // before anything of it is sent and a second after.
+    enum { UploadRefused = -4, UploadUnreadable = -5 };
     int UploadOneFile(const CString& path, CUploadTask& task, BOOL discard);
     // The file's key and length, taken from one read of the file as it is now
     // (a file that changes meanwhile is read again); the entry's key follows.
     CStringA GetFileKey(const CStringA& ansiPath, DWORD& length);
     int RequestFsidAndWait(CUploadTask& task, BOOL force);
-    void RequestFsid(CUploadTask& task);
+    // FALSE when nothing was sent: no web login (or the client is closing).
+    BOOL RequestFsid(CUploadTask& task);
     // 0 the server holds the whole file, -1 it lacks blocks or does not know the
     // file, -2 no answer in time, -3 empty key.
     int QueryTransferResult(const CStringA& key);
@@ -109,8 +111,9 @@ public:
     int EndSession(CUploadTask& task);
     int FinishUpload(CUploadTask& task);
     // The worker gives a file up: its status and its line in "upload.ini" say it
-    // failed (the server's own failure status when it sent one, else "CRC校验失败").
-    void GiveUpFile(const CString& path);
+    // failed (the server's own failure status when it sent one, else `status`:
+    // 2 "CRC校验失败", 7 "本次传输失败").
+    void GiveUpFile(const CString& path, int status = 2);
     // FALSE only when the client is closing.
     BOOL WaitUntilConnected();
     BOOL WaitForServerLogin();

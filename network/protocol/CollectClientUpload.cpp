@@ -85,15 +85,16 @@ BOOL CCollectClient::KeyIsCurrent()
     return CFile::GetStatus(m_strCurrentPath, now) && now.m_size == m_keyFileSize && now.m_mtime == m_keyFileTime;
 }
 
-void CCollectClient::RequestFsid(CUploadTask& task)
+BOOL CCollectClient::RequestFsid(CUploadTask& task)
 {
-    if (!WaitUntilConnected()) return;
-    if (CProtocolCodec::GetProtocolState() < 0) return;
+    if (!WaitUntilConnected()) return FALSE;
+    if (CProtocolCodec::GetProtocolState() < 0) return FALSE;
     CProtocolCodec codec = MakeCodec();
     std::vector<BYTE> frame;
     codec.BuildFsidRequest(frame, m_abyDeviceAddress, task);
     QueueFrame(std::move(frame));
     SetStatusText(u"正在获取FSID......");
+    return TRUE;
 }
 
 int CCollectClient::RequestFsidAndWait(CUploadTask& task, BOOL force)
@@ -104,10 +105,17 @@ int CCollectClient::RequestFsidAndWait(CUploadTask& task, BOOL force)
         ++rounds;
         if (force || rounds > kFsidRoundsBeforeResend || g_strCurrentFileKey.Get() != task.m_strFileKey) {
             g_strCurrentFileKey.Set(task.m_strFileKey);
-            WaitForServerLogin();
-            WaitUntilConnected();
-            g_strFsidResult.Empty();
-            RequestFsid(task);
+            // Without a web login (after a reconnect, until the keeper's login is
+            // answered) the request cannot go out: it waits for the login, not 32 s
+            // for the answer to a request never sent.
+            for (;;) {
+                WaitForServerLogin();
+                WaitUntilConnected();
+                g_strFsidResult.Empty();
+                if (RequestFsid(task)) break;
+                if (!Pause(kSecond)) return 0;
+                SetStatusText(u"正在等待获取FSID......");
+            }
             rounds = 0;
         }
         auto answered = [] { return !g_strFsidResult.IsEmpty() || CProtocolCodec::GetProtocolState() == 2; };
@@ -288,15 +296,26 @@ int CCollectClient::FinishUpload(CUploadTask& task)
 
 int CCollectClient::UploadOneFile(const CString& path, CUploadTask& task, BOOL discard)
 {
+    // A file that cannot be opened asks the server for nothing; the worker
+    // counts the tries and gives the file up after a few.
+    auto unreadable = [this] {
+        Pause(kSecond);
+        return UploadUnreadable;
+    };
     for (;;) {
         if (m_bClosing) return -1;
         m_strCurrentPath = path;
+        {
+            CFile probe;
+            if (!probe.Open(path, CFile::modeRead | CFile::shareDenyNone)) return unreadable();
+            probe.Abort();
+        }
         RequestFsidAndWait(task, FALSE);
         const CStringA ansiPath = ToMultiByte(path);
         g_strCurrentFileKey.Set(task.m_strFileKey);
 
         CFile file;
-        if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return -1;
+        if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return unreadable();
         // The length that goes with the key; the file as it is now is checked
         // against it before any block is sent.
         const ULONGLONG length = task.m_nFileLength;

@@ -461,6 +461,43 @@ TEST_F(Upload, AFileRefusedThreeTimesIsWrittenAsFailedAndTheQueueGoesOn)
     EXPECT_TRUE(m_manager->AllUploadsDone());
 }
 
+TEST_F(Upload, AFileThatCanNoLongerBeOpenedIsWrittenAsFailedAfterAFewTriesAndTheQueueGoesOn)
+{
+    const struct {
+        const char* name;
+        bool deleted; // else the folder is gone, as with a card pulled
+        const char* folder;
+    } cases[] = {{"GONE.QSW", true, "proj"}, {"PULLED.QSW", false, "card"}};
+    unsigned seed = 500;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_manager.reset();
+        ResetReplyState();
+        MakeManager();
+        const std::string lost = WriteDataFile(c.name, 5000, seed++, c.folder);
+        const std::string after = WriteDataFile("AFTER.QSW", 7000, seed++);
+        // Not logged in yet: the worker has taken the key and waits for the server.
+        ASSERT_EQ(Queue(c.name, c.folder), 0);
+        ASSERT_TRUE(CollectServer::WaitUntil([&] { return StatusOf(c.name, c.folder) == -1; }));
+        const std::string host = m_image.Host(std::string("Flash Disk/R8Data/R8Strength/") + c.folder);
+        if (c.deleted)
+            std::filesystem::remove(host + "/" + c.name);
+        else
+            std::filesystem::rename(host, host + ".away");
+        ASSERT_EQ(Queue("AFTER.QSW"), 0);
+        ASSERT_EQ(Login(), 0);
+        ASSERT_TRUE(WaitUploaded("AFTER.QSW", after));
+        EXPECT_EQ(StatusOf(c.name, c.folder), 7);
+        EXPECT_TRUE(m_manager->AllUploadsDone());
+        if (c.deleted) {
+            const std::regex failed("GONE\\.QSW=\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d##本次传输失败\r\n");
+            EXPECT_TRUE(std::regex_search(UploadIni(), failed)) << UploadIni();
+        }
+        // Only the first try, made while the file was there, asked for a file id.
+        EXPECT_EQ(m_server.File(Md5Key(lost)).fileIdRequests, 1);
+    }
+}
+
 // The upload procedure when the link's login goes wrong, at a slower clock: the
 // logins' waits of 30 virtual seconds must stay long against a loaded machine.
 class Recovery : public UploadFixture
@@ -538,6 +575,29 @@ TEST_F(Recovery, WithoutAWebLoginTheWorkerAsksOncePerSecondAndGoesOnAfterTheNext
     // The operator logs in with the new account: the upload goes on by itself.
     ASSERT_EQ(m_manager->FetchPlanList("operator", "changed", "keyword"), 0);
     ASSERT_TRUE(WaitUploaded("PACE.QSW", bytes));
+}
+
+TEST_F(Recovery, AfterAReconnectTheFileIdIsAskedForOnceTheWebLoginIsAnswered)
+{
+    ASSERT_EQ(Login(), 0);
+    CCollectClient& client = *m_manager->m_pClient;
+    const int first = client.GetConnectCount();
+    // The keeper's web login on the new link is answered 8 s late.
+    m_server.SetDelay(Msg::WsLogin, 8000, 1);
+    m_server.CutAll();
+    ASSERT_TRUE(CollectServer::WaitUntil([&] {
+        return client.GetConnectCount() > first && g_nServerLoginState == 0 &&
+               m_server.Count(Msg::WsLogin) == 2;
+    }));
+    ASSERT_LT(CProtocolCodec::GetProtocolState(), 0) << "the web login is still unanswered";
+    const std::string bytes = WriteDataFile("WAIT.QSW", 6000, 61);
+    const std::uint64_t queued = Now();
+    ASSERT_EQ(Queue("WAIT.QSW"), 0);
+    ASSERT_TRUE(WaitUploaded("WAIT.QSW", bytes));
+    // The request went out once the login was answered, not after 32 s spent
+    // waiting for the answer to a request never sent.
+    EXPECT_LT(Now() - queued, 28000u);
+    EXPECT_EQ(m_server.Count(Msg::FileId), 1);
 }
 
 // ---- Link upkeep ------------------------------------------------------------------
