@@ -100,6 +100,9 @@ BOOL CCollectClient::RequestFsid(CUploadTask& task)
 int CCollectClient::RequestFsidAndWait(CUploadTask& task, BOOL force)
 {
     task.m_strFileKey = GetFileKey(ToMultiByte(m_strCurrentPath), task.m_nFileLength);
+    // A file that could not be read (gone while its key was taken) has no key to
+    // ask for: the server takes such a request for a bad one.
+    if (task.m_strFileKey.IsEmpty()) return 0;
     int rounds = 0;
     for (;;) {
         ++rounds;

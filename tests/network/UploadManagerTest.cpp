@@ -478,7 +478,9 @@ TEST_F(Upload, AFileThatCanNoLongerBeOpenedIsWrittenAsFailedAfterAFewTriesAndThe
         const std::string after = WriteDataFile("AFTER.QSW", 7000, seed++);
         // Not logged in yet: the worker has taken the key and waits for the server.
         ASSERT_EQ(Queue(c.name, c.folder), 0);
-        ASSERT_TRUE(CollectServer::WaitUntil([&] { return StatusOf(c.name, c.folder) == -1; }));
+        ASSERT_TRUE(CollectServer::WaitUntil([&] {
+            return CCollectClient::GetStatusText().Find(u"正在等待登录采集服务器") == 0;
+        }));
         const std::string host = m_image.Host(std::string("Flash Disk/R8Data/R8Strength/") + c.folder);
         if (c.deleted)
             std::filesystem::remove(host + "/" + c.name);
