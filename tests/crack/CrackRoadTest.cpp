@@ -984,3 +984,83 @@ TEST_F(CrackRoadTest, TheChartPaneIsFramedAndItsStatisticsScrollToTheShownRow)
     parent.DestroyWindow();
     g_UiState.m_nShownPoint = 1;
 }
+
+// A newcomer's road on the shipped bench: the default specimen, the program's
+// default parameters, and the transducers moved between the shipped placements
+// with the bench command, exactly as the README gives the steps.
+TEST(CrackOnTheShippedBench, TheREADMEStepsMeasureTheDefaultSpecimensCrackDepth)
+{
+    UiSession ui;
+    const std::string source = std::getenv("R8_SOURCE_DIR") ? std::getenv("R8_SOURCE_DIR") : ".";
+    const std::string root = ui.Image().Root();
+    fs::create_directories(root + "/.platform");
+    fs::copy_file(source + "/tools/bench.ini.default", root + "/.platform/bench.ini",
+                  fs::copy_options::overwrite_existing);
+    InstallProgram(kCrackProgramFolder, FALSE);
+    bench::InsertCard();
+    StartScreenState(false);
+    PrepareCrackParameters();  // no parameter file: the program's defaults
+    ASSERT_EQ(g_CrackPara.m_fStart, 100.0f);
+    ASSERT_EQ(g_CrackPara.m_fStep, 50.0f);
+
+    constexpr double kShippedVelocity = 4.2;  // km/s, the shipped specimen's
+    constexpr double kShippedCrack = 60.0;    // mm
+    const float interval = g_CrackPara.m_fInterval;
+    auto place = [&](int placement) {
+        const std::string command = "'" + source + "/tools/place-transducers' '" + root + "' " +
+                                    std::to_string(placement) + " >/dev/null";
+        return std::system(command.c_str()) == 0;
+    };
+    // Sample, then at each placement Save once the reading shows it, then Stop.
+    auto measure = [&](UiDriver& d, CCrackDlg& dlg, std::initializer_list<int> placements, double depth) {
+        ASSERT_TRUE(d.Tap(CCrackDlg::IDD, CCrackDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 1; }, kWaitMs, "sampling"));
+        int k = 0;
+        for (int placement : placements) {
+            ++k;
+            SCOPED_TRACE(placement);
+            ASSERT_TRUE(place(placement));
+            const double spacing = 100.0 + 50.0 * (k - 1);
+            const double soundTime = std::sqrt(spacing * spacing + 4 * depth * depth) / kShippedVelocity;
+            ASSERT_TRUE(d.WaitUntil(
+                [&] {
+                    const CSonicPoint* p = dlg.m_pWaveView->m_pPoint;
+                    return p && p->m_nValid == 1 && std::fabs(p->m_fSoundTime - soundTime) <= 2 * interval;
+                },
+                kWaitMs, "the reading of the placement"));
+            d.PressKey(VK_F11);
+            ASSERT_TRUE(d.WaitUntil([&] { return g_UiState.m_nPointCounter >= k; }, kWaitMs, "point taken"));
+        }
+        ASSERT_TRUE(d.Tap(CCrackDlg::IDD, CCrackDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 0 && !g_UiState.m_bModified; }, kWaitMs,
+                                "stopped and saved"));
+    };
+
+    const bool ended = RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+        measure(d, dlg, {2, 3, 4, 5}, 0.0);
+        d.OnUi([&] {
+            const CCrackResultHeader& h = g_CrackDoc.m_resultSet.m_header;
+            EXPECT_NEAR(h.m_fB, kShippedVelocity, 0.05) << "the NonCross line gives the concrete's velocity";
+            EXPECT_GT(h.m_fR, 0.999f);
+        });
+        ASSERT_TRUE(d.Tap(CCrackDlg::IDD, CCrackDlg::IDC_NEWCRACK));
+        ASSERT_TRUE(d.WaitForDialog(CCrackInputDlg::IDD, kWaitMs));
+        d.PressKey(VK_RETURN);  // the proposed number
+        ASSERT_TRUE(d.WaitUntil([] { return g_CrackDoc.m_nCurrentCrack == 1; }, kWaitMs, "crack set up"));
+        measure(d, dlg, {6, 7, 8}, kShippedCrack);
+        d.OnUi([&] {
+            const CCrackRecord& crack = g_CrackDoc.m_resultSet.m_arrRecords[1];
+            // Within what three samples of sound time make of the depth at the two
+            // spacings kept (100 and 150 mm): the onset may be found a few samples
+            // off in the noise.
+            double resolution = 0;
+            for (double spacing : {100.0, 150.0}) {
+                const double q = std::sqrt(spacing * spacing + 4 * kShippedCrack * kShippedCrack) / spacing;
+                resolution = std::max(resolution, q * kShippedVelocity * 3 * interval / (2 * std::sqrt(q * q - 1)));
+            }
+            EXPECT_NEAR(crack.m_fCrackDepth, kShippedCrack, resolution) << "the depth the README promises";
+            EXPECT_EQ(crack.m_arrPoints[2].m_nMarker, MARK_REJECT_AUTO) << "200 mm lies beyond three depths";
+        });
+    });
+    (void)ended;
+}
