@@ -24,6 +24,9 @@ constexpr ModelEntry kModelTable[] = {
 constexpr int kIntervalCount = 15;
 constexpr float kFirstInterval = 0.025f;
 constexpr WORD kSampleLengths[] = {512, 1024, 2048, 4096};
+constexpr WORD kVoltages[] = {65, 250, 500, 1000};
+constexpr float kZeroTimeLimit = 100.0f;
+constexpr WORD kLastTriggerMode = 3;
 
 }  // namespace
 
@@ -40,6 +43,27 @@ bool IsOfferedSampleLength(WORD length)
     for (WORD offered : kSampleLengths)
         if (length == offered) return true;
     return false;
+}
+
+bool IsOfferedVoltage(WORD volts)
+{
+    for (WORD offered : kVoltages)
+        if (volts == offered) return true;
+    return false;
+}
+
+bool IsUsableZeroTime(float zeroTime)
+{
+    return std::isfinite(zeroTime) && std::fabs(zeroTime) <= kZeroTimeLimit;
+}
+
+bool IsKnownTriggerMode(WORD mode) { return mode <= kLastTriggerMode; }
+
+bool IsRegister8Setting(WORD value) { return value * 1000.0 / 16.7 < 65536.0; }
+
+bool IsCriticalWithin(float value, float low, float high)
+{
+    return std::isfinite(value) && low < value && value <= high;
 }
 
 BOOL ReadImageFile(LPCTSTR path, BYTE* image, std::size_t size, std::size_t& got)

@@ -123,6 +123,24 @@ template <class T> void KeepWithin(T& value, int lowest, int highest, T fallback
 bool IsOfferedInterval(float interval);
 // One of the sample lengths the settings offer: 512, 1024, 2048, 4096.
 bool IsOfferedSampleLength(WORD length);
+// One of the transmit voltages the settings offer: 65, 250, 500, 1000 V.
+bool IsOfferedVoltage(WORD volts);
+// A zero time the program can have set: finite and within 100 µs of 0 (the
+// settings type 0 to 100; a calibration may come out a little below 0).
+bool IsUsableZeroTime(float zeroTime);
+// A trigger mode the acquisition knows (0 to 3).
+bool IsKnownTriggerMode(WORD mode);
+// A register-8 setting whose board code (value x 1000 / 16.7) fits the
+// 16-bit register.
+bool IsRegister8Setting(WORD value);
+// A critical value the flaw analysis can use: finite, within (low, high].
+bool IsCriticalWithin(float value, float low, float high);
+
+// `field` takes `value` when `usable`; else it keeps its own value.
+template <class T> void TakeIfUsable(T& field, T value, bool usable)
+{
+    if (usable) field = value;
+}
 
 // Reads at most `size` bytes from the start of the file (what follows is never
 // read). FALSE when the file cannot be opened or read.

@@ -274,6 +274,12 @@ int CCrackPara::FetchFromDocument(CCrackDoc* pDoc, const CString& strFileTitle)
 
     // The next save writes to the component name: a name that is no single path
     // component gives way to the title of the file it came from.
+    // The points' waveforms and times were taken with these: a file holding
+    // values the program never samples with is not one of its files.
+    if (!IsOfferedInterval(sampling.m_fInterval) ||
+        !IsOfferedSampleLength(static_cast<WORD>(sampling.m_nSampleLength)) || !IsUsableZeroTime(sampling.m_fZeroTime))
+        return kFetchRefused;
+
     char name[sizeof m_szComponent] = {};
     if (IsValidDataName(sampling.m_szName, sizeof sampling.m_szName)) {
         CopyText(name, sizeof name, sampling.m_szName, sizeof sampling.m_szName);
@@ -290,10 +296,12 @@ int CCrackPara::FetchFromDocument(CCrackDoc* pDoc, const CString& strFileTitle)
     CopyText(m_szDate, sizeof m_szDate, record.m_szTestDate, sizeof record.m_szTestDate);
     m_fInterval = sampling.m_fInterval;
     m_nSampleLength = static_cast<WORD>(sampling.m_nSampleLength);
-    m_nVoltage = sampling.m_nVoltage;
+    // What programs the board and persists in the parameter file passes the
+    // limits of the settings; another value leaves the block's.
+    TakeIfUsable(m_nVoltage, sampling.m_nVoltage, IsOfferedVoltage(sampling.m_nVoltage));
     m_nSettingWord = sampling.m_nExtraParam;
-    m_nTriggerMode = sampling.m_nAcqMode;
-    m_nReg08 = sampling.m_nAcqFlag;
+    TakeIfUsable(m_nTriggerMode, sampling.m_nAcqMode, IsKnownTriggerMode(sampling.m_nAcqMode));
+    TakeIfUsable(m_nReg08, sampling.m_nAcqFlag, IsRegister8Setting(sampling.m_nAcqFlag));
     m_fZeroTime = sampling.m_fZeroTime;
     const CCrackResultHeader& header = pDoc->m_resultSet.m_header;
     m_fA = header.m_fA;

@@ -43,7 +43,10 @@ public:
     BOOL ApplyToDocument(CCrackDoc* pDoc) const;
     // 1 when the settings were taken from the current record pair, 0 without
     // a current record, kFetchRefused (block unchanged) when neither the
-    // record's component name nor strFileTitle passes the name check.
+    // record's component name nor strFileTitle passes the name check or the
+    // interval, sample length or zero time is none the program samples with.
+    // A voltage, trigger mode or register-8 setting the settings would not
+    // take leaves the block's value.
     int FetchFromDocument(CCrackDoc* pDoc, const CString& strFileTitle);
 
     void ApplyModelTable(const CString& strDeviceType);

@@ -287,6 +287,11 @@ int CFlawPara::FetchFromDocument(CFlawDoc* pDoc, const CString& strFileTitle)
     int points = sonic->m_nPointCount < 0 ? 0 : sonic->m_nPointCount;
     int lines = points < 1 ? 1 : (points - 1) / perLine + 1;
     if (lines > kMaxLines) return kFetchRefused;
+    // The points' waveforms and times were taken with these: a file holding
+    // values the program never samples with is not one of its files.
+    if (!IsOfferedInterval(sonic->m_fInterval) || !IsOfferedSampleLength(static_cast<WORD>(sonic->m_nSampleLength)) ||
+        !IsUsableZeroTime(sonic->m_fZeroTime))
+        return kFetchRefused;
 
     // The next save writes to the component name: a name that is no single path
     // component gives way to the title of the file it came from.
@@ -304,20 +309,34 @@ int CFlawPara::FetchFromDocument(CFlawDoc* pDoc, const CString& strFileTitle)
     m_fDistance = sonic->m_fDistance;
     m_fInterval = sonic->m_fInterval;
     m_nSampleLength = static_cast<WORD>(sonic->m_nSampleLength);
-    m_nVoltage = sonic->m_nVoltage;
+    // What programs the board and persists in the parameter file passes the
+    // limits of the settings; another value leaves the block's.
+    TakeIfUsable(m_nVoltage, sonic->m_nVoltage, IsOfferedVoltage(sonic->m_nVoltage));
     m_nComponentSetting = sonic->m_nExtraParam;
-    m_nTriggerMode = sonic->m_nAcqMode;
-    m_nReg08 = sonic->m_nAcqFlag;
+    TakeIfUsable(m_nTriggerMode, sonic->m_nAcqMode, IsKnownTriggerMode(sonic->m_nAcqMode));
+    TakeIfUsable(m_nReg08, sonic->m_nAcqFlag, IsRegister8Setting(sonic->m_nAcqFlag));
     m_fZeroTime = sonic->m_fZeroTime;
     CopyText(m_szTestDate, sizeof m_szTestDate, flaw->m_szTestDate, sizeof flaw->m_szTestDate);
     m_nTestItem = flaw->m_nTestItem;
     m_nOrder = flaw->m_nOrder;
     m_nUseReferenced = flaw->m_nUseReferenced;
-    m_fRefVc1 = flaw->GetCritical(PARAM_VELOCITY, 1);
-    m_fRefVc2 = flaw->GetCritical(PARAM_VELOCITY, 2);
-    m_fRefAc1 = flaw->GetCritical(PARAM_AMPLITUDE, 1);
-    m_fRefAc2 = flaw->GetCritical(PARAM_AMPLITUDE, 2);
-    m_fRefFc1 = flaw->GetCritical(PARAM_FREQUENCY, 1);
-    m_fRefFc2 = flaw->GetCritical(PARAM_FREQUENCY, 2);
+    const struct {
+        float* field;
+        int param;
+        int which;
+        float low;
+        float high;
+    } critical[] = {
+        {&m_fRefVc1, PARAM_VELOCITY, 1, kMinRefVelocity, kMaxRefVelocity},
+        {&m_fRefVc2, PARAM_VELOCITY, 2, kMinRefVelocity, kMaxRefVelocity},
+        {&m_fRefAc1, PARAM_AMPLITUDE, 1, kMinRefAmplitude, kMaxRefAmplitude},
+        {&m_fRefAc2, PARAM_AMPLITUDE, 2, kMinRefAmplitude, kMaxRefAmplitude},
+        {&m_fRefFc1, PARAM_FREQUENCY, 1, kMinRefFrequency, kMaxRefFrequency},
+        {&m_fRefFc2, PARAM_FREQUENCY, 2, kMinRefFrequency, kMaxRefFrequency},
+    };
+    for (const auto& c : critical) {
+        const float value = flaw->GetCritical(c.param, c.which);
+        TakeIfUsable(*c.field, value, IsCriticalWithin(value, c.low, c.high));
+    }
     return 1;
 }

@@ -28,6 +28,14 @@ public:
     static constexpr int kFetchRefused = -1;
     // Grid size bounds of lines and points per line.
     static constexpr int kMaxLines = 50;
+    // The referenced critical values the advanced settings take, each within
+    // (low, high]; the frequencies are not typed there.
+    static constexpr float kMinRefVelocity = 0.1f;
+    static constexpr float kMaxRefVelocity = 10.0f;
+    static constexpr float kMinRefAmplitude = 1.0f;
+    static constexpr float kMaxRefAmplitude = 200.0f;
+    static constexpr float kMinRefFrequency = 0.0f;
+    static constexpr float kMaxRefFrequency = 1000.0f;
 
     // The defaults; the model class from the device type text by the model table
     // (kept 0 when no entry matches).
@@ -54,9 +62,13 @@ public:
     int ApplyToDocument(CFlawDoc* pDoc) const;
     // 1 when the settings were taken from a loaded document, 0 without a
     // document or current component, kFetchRefused (block unchanged) when its
-    // points per line lie outside 1..50, its points fill more than 50 lines, or
+    // points per line lie outside 1..50, its points fill more than 50 lines,
     // neither the flaw record's component name nor strFileTitle (the opened
-    // file's title) passes the name check. An empty component counts one line.
+    // file's title) passes the name check, or its interval, sample length or
+    // zero time is none the program samples with. An empty component counts
+    // one line. A voltage, trigger mode, register-8 setting or referenced
+    // critical value the settings would not take leaves the block's value:
+    // these program the board and go into the parameter file.
     int FetchFromDocument(CFlawDoc* pDoc, const CString& strFileTitle);
 
     void ApplyModelTable(const CString& strDeviceType);

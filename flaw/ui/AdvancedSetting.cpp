@@ -27,10 +27,10 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr float kMinVelocity = 0.1f;
-constexpr float kMaxVelocity = 10.0f;
-constexpr float kMinAmplitude = 1.0f;
-constexpr float kMaxAmplitude = 200.0f;
+constexpr float kMinVelocity = CFlawPara::kMinRefVelocity;
+constexpr float kMaxVelocity = CFlawPara::kMaxRefVelocity;
+constexpr float kMinAmplitude = CFlawPara::kMinRefAmplitude;
+constexpr float kMaxAmplitude = CFlawPara::kMaxRefAmplitude;
 
 float NumberOf(const CString& text) { return static_cast<float>(std::atof(CStringA(text).GetString())); }
 
