@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "acquisition/SamplingBlock.h"
+#include "framework/DataNames.h"
 #include "framework/DialogHelpers.h"
 #include "framework/LangText.h"
 #include "framework/SamplingFields.h"
@@ -121,6 +122,8 @@ protected:
         if (m_pCommonPage && m_pCommonPage->GetSafeHwnd()) {
             m_pCommonPage->SetParent(this);
             m_pCommonPage->m_pNewName = &m_bNewName;
+            m_pCommonPage->m_strMeasuredProject = ReadGbkField(m_block.m_szProject, sizeof m_block.m_szProject);
+            m_pCommonPage->m_strMeasuredComponent = ReadGbkField(m_block.m_szComponent, sizeof m_block.m_szComponent);
             m_pCommonPage->FillProjectList();
             m_pCommonPage->EnableControls();
             m_pCommonPage->ShowWindow(SW_SHOW);

@@ -87,10 +87,16 @@ BOOL CDataSettingsPage::CheckTypedNames(CString& project)
     project = GetProjectText();
     if (!NamesStorable(m_strComponent, project)) return FALSE;
     // A component measured under its names keeps its own file.
-    if (g_UiState.m_bDataTaken != 1 || HasNewName())
-        if (ComponentExists(m_strComponent, TRUE)) return FALSE;
+    if (StoresUnderAnotherName(project) && ComponentExists(m_strComponent, TRUE)) return FALSE;
     KeepProjectListed(project);
     return TRUE;
+}
+
+BOOL CDataSettingsPage::StoresUnderAnotherName(const CString& project) const
+{
+    if (g_UiState.m_bDataTaken != 1 || HasNewName()) return TRUE;
+    // CE names ignore letter case: such a name is the measured file itself.
+    return project.CompareNoCase(m_strMeasuredProject) != 0 || m_strComponent.CompareNoCase(m_strMeasuredComponent) != 0;
 }
 
 void CDataSettingsPage::OnNewProject()

@@ -63,6 +63,16 @@ public:
     // in the main dialog (there it counts as 0).
     int* m_pNewName = nullptr;
     BOOL HasNewName() const { return m_pNewName && *m_pNewName == 1; }
+    // TRUE when OK would store names whose file must not exist yet: nothing
+    // is measured (a new component), a new name was given, or the names in
+    // the boxes are not those the measured points belong to, however they got
+    // there (the last opened file fills the component box).
+    BOOL StoresUnderAnotherName(const CString& project) const;
+
+    // The names the component in hand was measured under, as the settings
+    // dialog found them in the block when it opened.
+    CString m_strMeasuredProject;
+    CString m_strMeasuredComponent;
 
     CComboBox m_cbProject;
     CButton m_btnNewProject;

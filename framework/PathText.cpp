@@ -30,6 +30,33 @@ CString GetFileTitleOfPath(const CString& path)
     return dot >= 0 ? name.Left(dot) : name;
 }
 
+namespace {
+
+CString CanonicalCePath(const CString& path)
+{
+    CString out;
+    bool separator = false;
+    for (int i = 0; i < path.GetLength(); ++i) {
+        const TCHAR c = path[i];
+        if (c == u'\\' || c == u'/') {
+            if (!separator) out += u'\\';
+            separator = true;
+        } else {
+            out += c;
+            separator = false;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+BOOL SameCePath(const CString& a, const CString& b)
+{
+    if (a.IsEmpty() || b.IsEmpty()) return FALSE;
+    return CanonicalCePath(a).CompareNoCase(CanonicalCePath(b)) == 0;
+}
+
 CString RemoveExtension(const CString& path)
 {
     int dot = path.ReverseFind(u'.');

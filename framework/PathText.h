@@ -18,6 +18,9 @@ CString GetExtension(const CString& path);
 // A name with "." gets the new extension in place of its last one; a name
 // without "." is returned unchanged.
 CString ReplaceExtension(const CString& name, const CString& extension);
+// TRUE when both CE paths name the same file: "\" and "/" separate alike,
+// repeated separators count as one, and letter case does not count.
+BOOL SameCePath(const CString& a, const CString& b);
 // The text before the first "\R8Data"; "" when it does not occur.
 CString GetDataRootOfPath(const CString& path);
 

@@ -787,7 +787,11 @@ LRESULT CTestMainDlg::OnPowerOffRequest(WPARAM, LPARAM)
         m_bPowerOffBusy = 0;
         return 0;
     }
-    if (g_UiState.m_bDataTaken) CompleteComponent();
+    // A save that failed or was declined keeps the device on with the component.
+    if (g_UiState.m_bDataTaken && !CompleteComponent()) {
+        m_bPowerOffBusy = 0;
+        return 0;
+    }
     PowerOffDevice();
     // Still running: the switch could not be opened (its message was shown).
     m_bPowerOffBusy = 0;
@@ -848,6 +852,7 @@ void CTestMainDlg::StopSamplingRun()
     if (m_nSampleThreadId != 0) ::PostThreadMessage(m_nSampleThreadId, WM_SAMPLE_STOP, 1, 1);
     g_UiState.m_nSampleState = 0;
     m_bAcceptNext = 0;
+    m_bRunReading = FALSE;
 }
 
 float CTestMainDlg::ZeroRunTime(float fInterval)
@@ -1005,6 +1010,8 @@ void CTestMainDlg::ExitCommand()
         return;
     }
     if (ShowMessage(LangMessage(140), 0) != IDOK) return;
-    if (g_UiState.m_bDataTaken == 1) CompleteComponent();
+    // A save that failed or was declined keeps the program open with the
+    // component; the next Exit asks again.
+    if (g_UiState.m_bDataTaken == 1 && !CompleteComponent()) return;
     CDialog::OnCancel();
 }

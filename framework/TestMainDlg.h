@@ -45,6 +45,7 @@ struct CRuntimeClass;
 class CBatteryCtrl;
 class CGridCtrl;
 class CSonicComponent;
+class CSonicPoint;
 
 // The application's frame lock for a scope: the acquisition thread writes the
 // shown point and the current component under it.
@@ -239,8 +240,13 @@ public:
     // Save (F11): while measuring the next frame becomes a point, after the
     // overwrite question (m_nOverwriteMessage) when the first point's save
     // would replace a file; idle, the cursor reading is picked unless the
-    // shown point is locked.
+    // shown point is locked. While no frame of the run has shown an arrival
+    // (the sampler's own gain and delay search has not found the wave yet)
+    // Save does nothing: such a frame reads the record's end as the arrival.
     void OnSave();
+    // A frame of this run filled into the view's record: notes whether it
+    // shows an arrival (an onset inside the record).
+    void NoteRunFrame(const CSonicPoint& shown);
     // A frame from the acquisition thread: shown, taken as a point when Save
     // asked for one, and the run stopped with MSG_153 once PointCapacity()
     // points are taken (not in a calibration run); the thread re-armed.
@@ -316,10 +322,16 @@ public:
     CString ProgramDataFolder() const;
     // Saves the current component as root + project + "\" + component +
     // extension on the storage chosen now: MSG_159 without room, the open
-    // failure text for a name the path join refuses, then WriteDataFile.
-    // FALSE when nothing was written (also for an empty component name,
-    // silently).
+    // failure text for a name the path join refuses, the overwrite question
+    // before a file other than the component's own (MayReplaceFile), then
+    // WriteDataFile. FALSE when nothing was written (also for an empty
+    // component name, silently, and after a No to the question).
     BOOL SaveComponentFile();
+    // Whether a save may write `path`: a file that is not there, the file the
+    // component came from (g_UiState's m_strSourceFile), the file the first point's
+    // question agreed to replace; any other existing file only after Yes to
+    // the overwrite question (m_nOverwriteMessage).
+    BOOL MayReplaceFile(const CString& path);
     // What a failed save shows; here MSG_158 for a file that cannot be made
     // and "内存异常!", each shown after the notice is hidden.
     virtual SaveFailureTexts SaveFailure() const;
@@ -419,6 +431,9 @@ public:
     CBitmap m_bmpMem;
     CRect m_rcClient;
     int m_bAcceptNext = 0;
+    // A frame of the current run has shown an arrival; cleared when a run
+    // starts or stops.
+    BOOL m_bRunReading = FALSE;
     int m_bKeyDown = 0;
     int m_bRepeatRunning = 0;
     SHORT m_nRepeatKey = 0;

@@ -8,6 +8,7 @@
 // that cannot be made. The storage (card or flash disk) is chosen again at
 // every save.
 #include "framework/DataNames.h"
+#include "framework/FileHelpers.h"
 #include "framework/LangText.h"
 #include "framework/PathText.h"
 #include "framework/TestApp.h"
@@ -56,8 +57,21 @@ BOOL CTestMainDlg::SaveComponentFile()
         ShowMessage(texts.openFailed);
         return FALSE;
     }
-    return WriteDataFile(GetStorageDataRoot(storage), root, projectFolder, path,
-                         [this](CArchive& archive) { SaveDocument(archive); }, texts);
+    if (!MayReplaceFile(path)) return FALSE;
+    if (!WriteDataFile(GetStorageDataRoot(storage), root, projectFolder, path,
+                       [this](CArchive& archive) { SaveDocument(archive); }, texts))
+        return FALSE;
+    g_UiState.m_strSourceFile = path;
+    g_UiState.m_bReplaceAgreed = FALSE;
+    return TRUE;
+}
+
+BOOL CTestMainDlg::MayReplaceFile(const CString& path)
+{
+    // Whatever names the block holds (a settings page, an opened file's
+    // stored name, a reset), no other component's file goes without a Yes.
+    if (!PathExists(path) || SameCePath(path, g_UiState.m_strSourceFile) || g_UiState.m_bReplaceAgreed) return TRUE;
+    return ShowMessage(LangMessage(m_nOverwriteMessage), 0) == IDOK;
 }
 
 SaveFailureTexts CTestMainDlg::SaveFailure() const
@@ -90,6 +104,17 @@ BOOL CTestMainDlg::OpenDataFile()
         ResetDisplay();
         return FALSE;
     }
+    // The component goes back into the file it came from. Its title names it,
+    // whatever name the file stores: another component's file may lie beside
+    // it under that name. A title the field cannot hold leaves the stored
+    // name, and a save there asks before it replaces another file.
+    if (fetched == 1 && m_fileNames.pszComponent) {
+        const CString title = GetFileTitleOfPath(selected);
+        if (IsStorableName(title, m_fileNames.nComponentBytes))
+            CopyToGbkField(m_fileNames.pszComponent, m_fileNames.nComponentBytes, title);
+    }
+    g_UiState.m_strSourceFile = selected;
+    g_UiState.m_bReplaceAgreed = FALSE;
     SaveParameterFile();
     g_UiState.m_bDataTaken = 1;
     g_UiState.m_bFileLoaded = 1;
@@ -112,7 +137,8 @@ void CTestMainDlg::FileCommand()
     g_UiState.m_strSelectedFile = theApp.ShowFolderPane(g_UiState.m_pFolderPaneParam);
     const CString selected = g_UiState.m_strSelectedFile;
     if (selected.IsEmpty()) return;
-    if (g_UiState.m_bDataTaken == 1) CompleteComponent();
+    // A component whose save failed or was declined stays: the chosen file is not opened.
+    if (g_UiState.m_bDataTaken == 1 && !CompleteComponent()) return;
 
     const CString folder = GetFolderOfPath(selected);
     g_UiState.m_strSelectedFolder = folder;

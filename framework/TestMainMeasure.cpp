@@ -58,12 +58,20 @@ void CTestMainDlg::OnSave()
 {
     const SHORT state = State();
     if (state == kSampling || state == kRetesting) {
+        if (!m_bRunReading) return;
         m_bAcceptNext = 1;
-        if (g_UiState.m_bDataTaken == 0 && SaveTargetExists()) {
-            // Frames go on inside the question; none is taken until it is answered.
-            m_bAcceptNext = 0;
-            if (ShowMessage(LoadLangMessage(m_nOverwriteMessage, g_UiState.m_strLangFile), 0) == IDOK)
-                m_bAcceptNext = 1;
+        if (g_UiState.m_bDataTaken == 0) {
+            // The first point starts a new component, which has no file yet.
+            g_UiState.m_strSourceFile.Empty();
+            g_UiState.m_bReplaceAgreed = FALSE;
+            if (SaveTargetExists()) {
+                // Frames go on inside the question; none is taken until it is answered.
+                m_bAcceptNext = 0;
+                if (ShowMessage(LoadLangMessage(m_nOverwriteMessage, g_UiState.m_strLangFile), 0) == IDOK) {
+                    m_bAcceptNext = 1;
+                    g_UiState.m_bReplaceAgreed = TRUE;
+                }
+            }
         }
     } else if (state == kIdle) {
         if (!IsShownPointLocked() && m_pWaveView) m_pWaveView->PostMessage(WM_WAVE_PICK, 0, 0);
@@ -81,6 +89,7 @@ LRESULT CTestMainDlg::OnFrameReady(WPARAM wParam, LPARAM)
         CFrameLockHold lock;
         if (wParam == 1 && m_pSample && m_pWaveView && m_pWaveView->m_pPoint) {
             m_pSample->FillWaveRecord(*m_pWaveView->m_pPoint, g_UiState.m_nPointCounter, 0);
+            NoteRunFrame(*m_pWaveView->m_pPoint);
             UpdateWaveInfo();
             m_pWaveView->Redraw();
         }
@@ -95,8 +104,15 @@ LRESULT CTestMainDlg::OnFrameReady(WPARAM wParam, LPARAM)
     return 1;
 }
 
+void CTestMainDlg::NoteRunFrame(const CSonicPoint& shown)
+{
+    if (shown.m_nOnset < static_cast<WORD>(shown.m_nSampleCount)) m_bRunReading = TRUE;
+}
+
 void CTestMainDlg::OnSample()
 {
+    // A run starts or ends here: a reading of the last run is none of the next.
+    m_bRunReading = FALSE;
     if (State() == kZeroCalibration)
         FinishZeroCalibration();
     else if (g_UiState.m_bRetesting)

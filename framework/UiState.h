@@ -98,6 +98,13 @@ public:
     CString m_strComponentName;
     SHORT m_bModified = 0;
     SHORT m_bFileLoaded = 0;
+    // The file the current component came from: opened from, last written,
+    // or agreed at its first point to replace; empty for a new component. A
+    // save to any other existing file asks first.
+    CString m_strSourceFile;
+    // Yes to the first point's overwrite question: the component's first
+    // save may replace the file the block names.
+    BOOL m_bReplaceAgreed = FALSE;
 
     // The input dialog's fields.
     CString m_strInputCaption;

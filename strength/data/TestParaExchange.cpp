@@ -13,6 +13,9 @@ using namespace recordio;
 
 namespace {
 
+// The sound-time slots every test area records, whatever its points per area.
+constexpr int kFixedAreaSlots = 5;
+
 // Arrival minus zero time: both finite as read, but a crafted pair can overflow,
 // and a sound time that is not finite could not be saved and read back.
 float SoundTime(float arrival, float zeroTime)
@@ -60,15 +63,17 @@ int CTestPara::ApplyToDocument(CProjectDoc* pDoc) const
         point.m_fSoundTime = SoundTime(point.m_fArrivalTime, m_fZeroTime);
     }
 
-    // Every slot the area holds: with more than five points per area, leaving
-    // the later slots on the old zero time would mix two zero times in one
-    // velocity.
+    // The five slots every area has; a later slot (more than five points per
+    // area) only where it holds an arrival: leaving those on the old zero
+    // time would mix two zero times in one velocity, while an empty one would
+    // turn 0.0 into minus the zero time.
     for (int i = 0; i < strength.m_nAreaCount; ++i) {
         CTestArea& area = strength.m_arrAreas[i];
         if (distanceChanged) area.m_fDistance = m_fDistance;
         area.m_fDistance2 = m_fDistance2;
         for (int k = 0; k < area.GetSlotCount(); ++k)
-            area.m_pSoundTimes[k] = SoundTime(area.m_pArrivalTimes[k], m_fZeroTime);
+            if (k < kFixedAreaSlots || area.m_pArrivalTimes[k] != 0.0f)
+                area.m_pSoundTimes[k] = SoundTime(area.m_pArrivalTimes[k], m_fZeroTime);
     }
 
     curve.m_nRule = static_cast<SHORT>(m_nRule);

@@ -1,6 +1,7 @@
 #include "strength/ui/CommonSettingPag.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "framework/DataNames.h"
 #include "framework/DialogHelpers.h"
@@ -149,14 +150,16 @@ void CCommonSettingPag::FillProjectList()
     m_fL2 = g_TestPara.m_fL2;
     m_fDefaultRm = g_TestPara.m_fDefaultRm;
 
-    const int method = g_TestPara.m_nTestMethod < kMethodRows ? g_TestPara.m_nTestMethod : 0;
+    const int method = KnownMethod(g_TestPara);
     m_editMethod.SetWindowText(Methods()[method]);
     ShowMethodPicture(method);
     SetDlgItemText(IDC_SURFACE, TableRow(Surfaces(), g_TestPara.m_nSurface));
     SetDlgItemText(IDC_ANGLE, TableRow(g_strAngles, g_TestPara.m_nAngleIndex));
     SetDlgItemText(IDC_GRADE, TableRow(g_strGrades, g_TestPara.m_nGradeIndex));
 
-    if (method == kCornerMethod) m_fDistance = CornerDistance(m_fL1, m_fL2);
+    // Without legs the corner distance cannot be computed: the stored one shows.
+    if (method == kCornerMethod)
+        m_fDistance = m_fL1 > 0.0f && m_fL2 > 0.0f ? CornerDistance(m_fL1, m_fL2) : g_TestPara.m_fDistance;
     m_fDistance = static_cast<float>(static_cast<int>(m_fDistance * 10.0f)) / 10.0f;
 
     const CString& lastFile = theApp.m_myPara.lasttOpendFile;
@@ -164,6 +167,43 @@ void CCommonSettingPag::FillProjectList()
 
     ApplyRuleLimits();
     UpdateData(FALSE);
+    NoteShownValues();
+}
+
+int CCommonSettingPag::KnownMethod(const CTestPara& para)
+{
+    if (para.m_nTestMethod < kMethodRows) return para.m_nTestMethod;
+    // The legs' corner distance, cut to the tenth the page shows, or uncut.
+    const float corner = CornerDistance(para.m_fL1, para.m_fL2);
+    const bool legs = para.m_fL1 > 0.0f && para.m_fL2 > 0.0f;
+    return legs && std::fabs(corner - para.m_fDistance) < 0.1f ? kCornerMethod : 0;
+}
+
+void CCommonSettingPag::NoteShownValues()
+{
+    const ShownValue values[] = {
+        {IDC_DISTANCE, &g_TestPara.m_fDistance, &m_fDistance, {}},
+        {IDC_DISTANCE2, &g_TestPara.m_fDistance2, &m_fDistance2, {}},
+        {IDC_L1, &g_TestPara.m_fL1, &m_fL1, {}},
+        {IDC_L2, &g_TestPara.m_fL2, &m_fL2, {}},
+    };
+    for (std::size_t i = 0; i < std::size(m_shown); ++i) {
+        m_shown[i] = values[i];
+        GetDlgItemText(values[i].id, m_shown[i].text);
+    }
+}
+
+void CCommonSettingPag::KeepUnchangedValues()
+{
+    // The fill shows distances cut to whole millimetres (a tenth for the
+    // corner method): storing what it showed would move every measured
+    // distance and velocity of the component although nobody changed them.
+    for (ShownValue& shown : m_shown) {
+        if (!shown.pBlock) continue;
+        CString text;
+        GetDlgItemText(shown.id, text);
+        if (text == shown.text) *shown.pMember = *shown.pBlock;
+    }
 }
 
 CSettingDlg* CCommonSettingPag::Host() const
@@ -267,14 +307,15 @@ BOOL CCommonSettingPag::ValidateAndStore()
         ShowSettingsMessage(112);
         return FALSE;
     }
-    if (g_UiState.m_bDataTaken != 1 || HasNewName())
-        if (ComponentExists(m_strComponent, TRUE)) return FALSE;
+    // A component measured under its names keeps its own file.
+    if (StoresUnderAnotherName(project) && ComponentExists(m_strComponent, TRUE)) return FALSE;
 
     CMyPara& user = theApp.m_myPara;
     user.lastOpendProject = project;
     user.lasttOpendFile = m_strComponent;
     user.writeToFile();
 
+    KeepUnchangedValues();
     CopyToGbkField(g_TestPara.m_szProject, sizeof g_TestPara.m_szProject, project);
     CopyToGbkField(g_TestPara.m_szComponent, sizeof g_TestPara.m_szComponent, m_strComponent);
     g_TestPara.m_nPointsPerArea = static_cast<WORD>(m_nPointCount);

@@ -26,6 +26,7 @@
 #include "platform/ui/Static.h"
 
 class CSettingDlg;
+class CTestPara;
 
 class CCommonSettingPag : public CDataSettingsPage {
     DECLARE_DYNAMIC(CCommonSettingPag)
@@ -89,10 +90,27 @@ public:
     float m_fDefaultRm = 0.0f;
     CEdit m_editMethod;
 
+    // The method a component's block names: its own when it is one of the
+    // three; a value the page does not know (55, what a new component carried
+    // before it kept its method) is the corner method when the distance is
+    // the corner distance of the legs, else the opposed one.
+    static int KnownMethod(const CTestPara& para);
+
 protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The distance fields as the last fill showed them: a field the user did
+    // not change keeps the block's value, which the fill may have shown cut.
+    struct ShownValue {
+        int id;
+        float* pBlock;
+        float* pMember;
+        CString text;
+    };
+    ShownValue m_shown[4] = {};
+    void NoteShownValues();
+    void KeepUnchangedValues();
     // The settings dialog that holds the page; NULL while it sits in the main dialog.
     CSettingDlg* Host() const;
     // The method row the method field shows.

@@ -17,6 +17,7 @@
 #include "framework/UiState.h"
 #include "platform/base/CTime.h"
 #include "strength/data/ProjectDoc.h"
+#include "strength/data/RecordIo.h"
 #include "strength/data/TestPara.h"
 #include "strength/ui/CommonSettingPag.h"
 #include "strength/ui/QfStrengthGraphDlg.h"
@@ -139,6 +140,12 @@ void CStrengthDlg::StartNewComponent()
         point.SetName(AreaOfPoint(k), PlaceOfPoint(k));
     }
     if (m_pWaveView != nullptr && m_pWaveView->m_pPoint != nullptr) m_pWaveView->m_pPoint->Reset(nSamples);
+    // The method and the corner legs go where opening the file reads them
+    // back: a component that came back as another method would have its
+    // distances recomputed by the next settings OK.
+    m_pComponent->m_nExtraParam = g_TestPara.m_nTestMethod;
+    m_pStrengthComp->m_nL1 = recordio::FloatToShort(g_TestPara.m_fL1);
+    m_pStrengthComp->m_nL2 = recordio::FloatToShort(g_TestPara.m_fL2);
     StampComponentInfo();
     // One record per point place; only the first m_nAreaCount are test areas.
     CArray<CTestArea>& areas = m_pStrengthComp->m_arrAreas;
@@ -200,6 +207,7 @@ LRESULT CStrengthDlg::OnFrameReady(WPARAM wParam, LPARAM)
         if (wParam == 1 && m_pSample != nullptr && m_pWaveView != nullptr && m_pWaveView->m_pPoint != nullptr) {
             m_pSample->FillWaveRecord(*m_pWaveView->m_pPoint, g_UiState.m_nPointCounter,
                                       g_ProjectDoc.m_StrengthData.m_CurveRecord.m_nRule);
+            NoteRunFrame(*m_pWaveView->m_pPoint);
             UpdateWaveInfo();
             m_pWaveView->Redraw();
         }

@@ -43,7 +43,12 @@ inline void StartScreenState(bool noData)
     g_UiState.m_nScreenWidth = 640;
     g_UiState.m_nScreenHeight = 480;
     g_UiState.m_nSampleState = 0;
-    if (noData) g_UiState.m_bDataTaken = 0;
+    if (noData) {
+        g_UiState.m_bDataTaken = 0;
+        // No component in hand, so it came from no file.
+        g_UiState.m_strSourceFile.Empty();
+        g_UiState.m_bReplaceAgreed = FALSE;
+    }
 }
 
 // Runs a program's main dialog (or a test's subclass of it) modally in a test

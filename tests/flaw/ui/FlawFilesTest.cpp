@@ -5,8 +5,11 @@
 // the save and the staging copy, and a copy that cannot be made is reported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "flaw/data/FlawDoc.h"
 #include "flaw/data/FlawPara.h"
@@ -188,6 +191,181 @@ TEST_F(FlawFilesTest, BlankPointPastAnOpenedComponentsRecordsGetsARecord)
             g_UiState.m_bDataTaken = 0;
         });
     });
+}
+
+// ---- a component goes back to the file it came from ----
+
+// The dialog with the power key's and the empty battery's handlers reachable;
+// its end is noted instead of ending a loop, the battery reads exhausted.
+class PathsDlg : public CFlawDlg
+{
+public:
+    PathsDlg() { m_nFlags |= WF_CONTINUEMODAL; }
+    using CTestMainDlg::OnEmptyBatteryTimer;
+    using CTestMainDlg::OnPowerOffRequest;
+    int BatteryState() const override { return 0; }
+    void EndModalLoop(int nResult) override { m_nEnded = nResult; }
+    int m_nEnded = 0;
+};
+
+class FlawOwnFileTest : public FlawFilesTest
+{
+protected:
+    void SetUp() override
+    {
+        FlawFilesTest::SetUp();
+        platform::bench::Set("power", "on_off", "record");
+        g_UiState.m_strSourceFile.Empty();
+        g_UiState.m_bReplaceAgreed = FALSE;
+    }
+
+    std::string Folder() { return Host("Storage Card/R8Data/R8Flaw/BRIDGE/"); }
+
+    // A component of `points` points stored under `stored` and written to the
+    // host file `title`.QFW of the project folder.
+    void WriteComponent(const char* stored, int points, const std::string& title)
+    {
+        CopyToGbkField(g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent,
+                       CString(platform::text::Utf8ToWide(stored)));
+        Measure(points);
+        ASSERT_TRUE(RunWithPrompts(ui, [] { CFlawDlg dlg; ASSERT_TRUE(dlg.SaveComponentFile()); }).empty());
+        if (title != stored) fs::rename(Folder() + stored + ".QFW", Folder() + title + ".QFW");
+    }
+
+    // The file opened as File opens it (the block's project is the folder's).
+    void Open(const std::string& title)
+    {
+        g_UiState.m_bDataTaken = 0;
+        g_UiState.m_bModified = 0;
+        g_UiState.m_strSelectedFile = CardFile(title.c_str());
+        BOOL opened = FALSE;
+        EXPECT_TRUE(RunWithPrompts(ui, [&] {
+                        CFlawDlg dlg;
+                        opened = dlg.OpenDataFile();
+                    }).empty());
+        ASSERT_TRUE(opened) << title;
+    }
+
+    std::vector<std::string> Files()
+    {
+        std::vector<std::string> names;
+        for (auto& e : fs::directory_iterator(Folder())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// File opens B.QFW whose stored name is that of the measured component beside
+// it: completing B (what Exit, File and the power key do) writes B again and
+// leaves the other file alone. A title the name field cannot hold leaves the
+// stored name, and then the save asks before it replaces the other file.
+TEST_F(FlawOwnFileTest, AComponentOpenedFromAFileIsCompletedIntoThatFile)
+{
+    const struct {
+        const char* what;
+        const char* stored;
+        int points;
+        std::string title;
+        bool asks;
+    } cases[] = {
+        {"the stored name of the measured file beside it", "缺陷二", 13, "B", false},
+        {"an empty component stored under the first default name", "GJ-1", 0, "ZERO", false},
+        {"a title too long for the name field", "缺陷二", 13, "ABCDEFGHIJKLMNOPQRSTUVWXY", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Folder());
+        WriteComponent(c.stored, c.points, c.title);
+        WriteComponent(c.stored, 21, c.stored);
+        const std::string measured = r8test::ReadHostFile(Folder() + c.stored + ".QFW");
+        ASSERT_FALSE(measured.empty());
+        Open(c.title);
+
+        BOOL completed = FALSE;
+        const auto prompts = RunWithPrompts(
+            ui,
+            [&] {
+                CFlawDlg dlg;
+                completed = dlg.CompleteComponent();
+            },
+            {IDCANCEL});
+        EXPECT_TRUE(r8test::ReadHostFile(Folder() + c.stored + ".QFW") == measured) << "the measured file was replaced";
+        std::vector<std::string> expected{std::string(c.stored) + ".QFW", c.title + ".QFW"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Files(), expected);
+        if (c.asks) {
+            EXPECT_EQ(prompts, std::vector<CString>{Msg(113)});
+            EXPECT_FALSE(completed);
+        } else {
+            EXPECT_TRUE(prompts.empty());
+            EXPECT_TRUE(completed);
+            EXPECT_EQ(ReadGbkField(g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent),
+                      CString(platform::text::Utf8ToWide(c.title)));
+            EXPECT_EQ(g_FlawDoc.CurrentSonic()->m_nPointCount, c.points > 0 ? 20 : kPerLine) << "whole lines";
+        }
+    }
+}
+
+// Every path that writes the component: whatever name the block holds, a file
+// other than the component's own is replaced only after Yes to the overwrite
+// question, and a No keeps the component (and the program) in hand.
+TEST_F(FlawOwnFileTest, NoPathReplacesAnotherComponentsFileWithoutTheQuestion)
+{
+    const struct {
+        const char* path;
+        std::vector<int> answers;  // the last one answers the overwrite question
+        std::vector<int> messages; // shown before it
+        std::function<void(PathsDlg&)> run;
+    } paths[] = {
+        {"Exit", {IDOK, IDCANCEL}, {140}, [](PathsDlg& dlg) { dlg.ExitCommand(); }},
+        {"power key", {IDOK, IDCANCEL}, {141}, [](PathsDlg& dlg) { dlg.OnPowerOffRequest(0, 0); }},
+        {"empty battery", {IDCANCEL}, {}, [](PathsDlg& dlg) { dlg.OnEmptyBatteryTimer(); }},
+        {"Stop, last point, re-test", {IDCANCEL}, {}, [](PathsDlg& dlg) { dlg.FinishMeasuring(12); }},
+        {"completion of settings and File", {IDCANCEL}, {}, [](PathsDlg& dlg) { dlg.CompleteComponent(); }},
+    };
+    for (const auto& p : paths) {
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(std::string(p.path) + (yes ? ", Yes" : ", No"));
+            fs::remove_all(Folder());
+            WriteComponent("A", 21, "A");
+            const std::string other = r8test::ReadHostFile(Folder() + "A.QFW");
+            ASSERT_FALSE(other.empty());
+            WriteComponent("B", 12, "B");
+            Open("B");
+            // However the block came to name another component's file.
+            CopyToGbkField(g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent, u"A");
+            g_UiState.m_bModified = 1;
+
+            std::vector<int> answers = p.answers;
+            answers.back() = yes ? IDOK : IDCANCEL;
+            int ended = -1;
+            const auto prompts = RunWithPrompts(
+                ui,
+                [&] {
+                    PathsDlg dlg;
+                    p.run(dlg);
+                    ended = dlg.m_nEnded;
+                },
+                answers);
+            std::vector<CString> expected;
+            for (int m : p.messages) expected.push_back(Msg(m));
+            expected.push_back(Msg(113));
+            EXPECT_EQ(prompts, expected);
+            EXPECT_EQ(r8test::ReadHostFile(Folder() + "A.QFW") == other, !yes);
+            EXPECT_EQ(Files(), (std::vector<std::string>{"A.QFW", "B.QFW"})) << "no file nobody measured or opened";
+            if (std::string(p.path) == "Exit") EXPECT_EQ(ended != 0, yes) << "a No keeps the program open";
+        }
+    }
+    // Without data taken nothing is written at all (a blank point, for one, saves nothing).
+    fs::remove_all(Folder());
+    WriteComponent("A", 21, "A");
+    g_UiState.m_bDataTaken = 0;
+    const auto prompts = RunWithPrompts(ui, [&] {
+        PathsDlg dlg;
+        dlg.OnEmptyBatteryTimer();
+    });
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_EQ(Files(), std::vector<std::string>{"A.QFW"});
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/WaveView.h"
 #include "framework/DataNames.h"
 #include "framework/FileHelpers.h"
 #include "framework/LangText.h"
@@ -767,6 +768,18 @@ TEST_F(FilesCommandTest, OverwriteQuestionAfterARefusedFileAsksAboutTheFileTheSa
     g_UiState.m_bDataTaken = 0;
     g_UiState.m_bModified = 0;
     platform::bench::Set("folderpane", "next", "open:OTHER\\BAD.QSW");
+    // The transducers on concrete, and a record long enough to hold the
+    // wave, so that the wave shows before Save.
+    g_TestPara.m_nSampleLength = 2048;
+    platform::testing::PlacementSpec placement;
+    placement.pathMm = 200.0;
+    placement.velocityKmS = 4.0;
+    placement.zeroTimeUs = 10.0;
+    placement.frequencyKhz = 1000.0 / 32.0;
+    placement.decayPeriods = 5.0;
+    placement.noiseCounts = 4.0;
+    platform::testing::DefinePlacement(1, placement);
+    platform::testing::SetPlacement(1);
 
     auto answer = [](UiDriver& d, int button) {
         CString text;
@@ -785,6 +798,13 @@ TEST_F(FilesCommandTest, OverwriteQuestionAfterARefusedFileAsksAboutTheFileTheSa
 
         ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE));
         ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 1; }, 20000, "sampling"));
+        // Save takes nothing before the wave is shown.
+        ASSERT_TRUE(d.WaitUntil(
+            [&] {
+                const CSonicPoint* p = dlg.m_pWaveView->m_pPoint;
+                return p && p->m_nValid == 1 && p->m_nOnset < static_cast<WORD>(p->m_nSampleCount);
+            },
+            20000, "the wave shown"));
         ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAVE));
         EXPECT_EQ(answer(d, IDCANCEL), Msg(114));
         ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE));

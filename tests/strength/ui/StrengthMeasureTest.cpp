@@ -762,3 +762,48 @@ TEST_F(MeasureTest, FirstPointOverAnExistingFileNeedsTheFirstButton)
 }
 
 }  // namespace
+
+// Save pressed before the sampler's own gain and delay search has found the
+// wave: such a frame reads the record's end as the arrival (819.2 µs at
+// 0.4 µs), which must never become a point. Save does nothing then; the
+// operator's Save once the wave is shown takes the point as usual.
+TEST_F(MeasureTest, SaveTakesNothingUntilAFrameOfTheRunShowsAnArrival)
+{
+    g_TestPara.m_nAreaCount = 2;
+    g_TestPara.m_nPointsPerArea = 3;
+    bench::PlacementSpec silent;
+    silent.signal = false;
+    silent.noiseCounts = 4.0;
+    bench::DefinePlacement(50, silent);
+    bench::SetPlacement(50);
+    Run([&](UiDriver& d, CStrengthDlg& dlg) {
+        auto frames = [] { return platform::devices::FpgaBoard::Instance().Snapshot().frames; };
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAVE));
+        // A frame is captured only after the dialog re-armed for the one before.
+        const auto first = frames();
+        ASSERT_TRUE(d.WaitUntil([&] { return frames() >= first + 6; }, kWaitMs, "frames without a wave"));
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAVE));
+        const auto more = frames();
+        ASSERT_TRUE(d.WaitUntil([&] { return frames() >= more + 3; }, kWaitMs, "more frames"));
+        d.OnUi([&] {
+            EXPECT_EQ(g_UiState.m_nPointCounter, 0);
+            EXPECT_EQ(Component().m_nPointCount, 0);
+            EXPECT_EQ(Component().m_arrPoints[0].m_nValid, 0) << Component().m_arrPoints[0].m_fSoundTime;
+            EXPECT_EQ(g_UiState.m_bDataTaken, 0);
+        });
+        // The transducers on the concrete: a new run finds the wave, and Save takes it.
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 0; }, kWaitMs, "stopped"));
+        Place(2, 4.0, 0.4f);
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE));
+        ASSERT_TRUE(WaitForReading(d, dlg, 50.0f, 0.4f));
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAVE));
+        ASSERT_TRUE(d.WaitUntil([&] { return g_UiState.m_nPointCounter >= 1; }, kWaitMs, "accepted point"));
+        d.OnUi([&] {
+            const CSonicPoint& p = Component().m_arrPoints[0];
+            EXPECT_NEAR(p.m_fSoundTime, 50.0f, 0.4f);
+            EXPECT_EQ(p.m_nValid, 1);
+        });
+    });
+}
