@@ -103,6 +103,11 @@ public:
     CString GetNonCrossTimeText(int k);
     void RefreshDisplay(int nMode, int nPoint = 0);
     void EmptyGrid();
+    // Point nPoint's distance, time and amplitude in the input dialog; a
+    // confirmed change takes the distance, amplitude and frequency back (never
+    // the time), recomputes the depths and refreshes everything. nKind 1, 2, 4
+    // or 5 picks the input kind 0 to 3. No command or tap opens it.
+    void EditPointValues(int nPoint, int nKind);
 
     // ---- files (CrackFiles.cpp) ----
     void SaveDocument(CArchive& archive) override;

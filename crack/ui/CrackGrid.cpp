@@ -13,7 +13,9 @@
 #include "crack/ui/CrackChart.h"
 #include "crack/ui/CrackDlg.h"
 #include "crack/ui/CrackGlobals.h"
+#include "crack/ui/CrackInputDlg.h"
 #include "framework/DataNames.h"
+#include "framework/LangFormat.h"
 #include "framework/LangText.h"
 #include "framework/ResultDataDlg.h"
 #include "framework/UiState.h"
@@ -48,6 +50,18 @@ CString Number(LPCTSTR format, float value)
 }
 
 bool IsCrack() { return g_CrackDoc.m_nCurrentCrack >= 1; }
+
+// The input dialog's kind for an editor kind: 1 the distance with the
+// keyboard, 2, 4 and 5 the other entries without; any other also the distance.
+SHORT InputKindOf(int kind)
+{
+    switch (kind) {
+    case 2: return 1;
+    case 4: return 2;
+    case 5: return 3;
+    default: return 0;
+    }
+}
 
 int BaseColumns() { return IsCrack() ? 7 : 4; }
 
@@ -178,6 +192,53 @@ void CCrackDlg::RefreshDisplay(int nMode, int nPoint)
     default:
         break;
     }
+}
+
+void CCrackDlg::EditPointValues(int nPoint, int nKind)
+{
+    SelectCurrentRecord();
+    if (g_CrackDoc.m_nCurrentCrack < 0 || !m_pComponent || !m_pRecord) return;
+    const int index = nPoint - 1;
+    auto holds = [this, index] {
+        return m_pComponent && m_pRecord && index >= 0 && index < m_pComponent->m_arrPoints.GetSize() &&
+               index < m_pRecord->m_arrPoints.GetSize();
+    };
+    if (!holds()) return;
+    {
+        const CSonicPoint& sonic = m_pComponent->m_arrPoints[index];
+        g_UiState.m_fInputDistance = sonic.m_fDistance;
+        g_UiState.m_fInputTime = sonic.m_fSoundTime;
+        // The amplitude and frequency are written back on OK: they start as the
+        // point's own, so a changed distance leaves them as they were.
+        g_UiState.m_fInputAmplitude = sonic.m_fAmplitude;
+        g_UiState.m_fInputFrequency = sonic.m_fFrequency;
+        g_UiState.m_nInputChanged = 0;
+        g_UiState.m_nInputMode = InputKindOf(nKind);
+        g_UiState.m_strInputCaption = FormatLangMessage(40, g_UiState.m_strLangFile, u"%s",
+                                                        ReadGbkField(sonic.m_szName, sizeof sonic.m_szName));
+    }
+    INT_PTR answer = IDCANCEL;
+    {
+        CCrackInputDlg dlg;
+        answer = dlg.DoModal();
+    }
+    if (answer != IDOK || g_UiState.m_nInputChanged == 0) return;
+    {
+        // The arrays may have moved while the dialog ran: the point is taken again.
+        CFrameLockHold lock;
+        SelectCurrentRecord();
+        if (!holds()) return;
+        CSonicPoint& sonic = m_pComponent->m_arrPoints[index];
+        CCrackPoint& crack = m_pRecord->m_arrPoints[index];
+        // The time is never taken back.
+        sonic.m_fAmplitude = g_UiState.m_fInputAmplitude;
+        sonic.m_fFrequency = g_UiState.m_fInputFrequency;
+        crack.m_fDistance = sonic.m_fDistance = g_UiState.m_fInputDistance;
+    }
+    g_UiState.m_nInputChanged = 0;
+    g_UiState.m_bModified = 1;
+    ComputeDepths();
+    RefreshDisplay(0);
 }
 
 void CCrackDlg::EditGridCell(int nRow, int nColumn)

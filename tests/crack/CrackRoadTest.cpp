@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "acquisition/WaveView.h"
+#include "crack/data/CrackCalc.h"
 #include "crack/data/CrackDoc.h"
 #include "crack/data/CrackPara.h"
 #include "crack/data/CrackPaths.h"
@@ -1063,4 +1065,133 @@ TEST(CrackOnTheShippedBench, TheREADMEStepsMeasureTheDefaultSpecimensCrackDepth)
         });
     });
     (void)ended;
+}
+
+namespace
+{
+
+constexpr UINT WM_TEST_EDIT = WM_APP + 72;
+
+// The main dialog with a way in to its point-value editor, which no command
+// reaches.
+class EditingDlg : public CCrackDlg
+{
+public:
+    LRESULT OnTestEdit(WPARAM point, LPARAM kind)
+    {
+        EditPointValues(static_cast<int>(point), static_cast<int>(kind));
+        m_bEditDone = 1;
+        return 0;
+    }
+    std::atomic<int> m_bEditDone{0};
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(EditingDlg, CCrackDlg)
+ON_MESSAGE(WM_TEST_EDIT, OnTestEdit)
+END_MESSAGE_MAP()
+
+} // namespace
+
+TEST_F(CrackRoadTest, ThePointValueEditorTakesADistanceBackRecomputesTheDepthsAndRefreshesTheGrid)
+{
+    struct Case {
+        const char* what;
+        int kind;          // the editor's kind
+        int measured;      // points of the crack; three are asked for
+        UINT edit;         // the box typed into (0: none)
+        const char16_t* text;
+        bool confirm;      // the keyboard's OK key, else its cancel key
+        bool distanceOpen; // the distance box enabled
+        float distance;    // the point's distance afterwards
+        bool modified;
+    } cases[] = {
+        {"a new distance", 1, 3, CCrackInputDlg::IDC_DISTANCE, u"130", true, true, 130.0f, true},
+        {"out of the keyboard's range, taken as typed", 1, 3, CCrackInputDlg::IDC_DISTANCE, u"6000", true, true,
+         6000.0f, true},
+        {"the time changed: never taken back", 2, 3, CCrackInputDlg::IDC_TIME, u"99", true, true, 150.0f, true},
+        {"nothing changed", 4, 3, 0, nullptr, true, true, 150.0f, false},
+        {"cancelled", 1, 3, CCrackInputDlg::IDC_DISTANCE, u"130", false, true, 150.0f, false},
+        {"crack not yet complete", 5, 2, 0, nullptr, true, false, 150.0f, false},
+    };
+    RunMainDialog<EditingDlg>(ui, [&](UiDriver& d, EditingDlg& dlg) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            float depthBefore = 0.0f;
+            d.OnUi([&] {
+                CFrameLockHold lock;
+                CCrackPara para;
+                para.m_nPointCount2 = 1;
+                para.m_nPointCount = 3;
+                g_CrackPara.m_nPointCount2 = 1;
+                g_CrackPara.m_nPointCount = 3;
+                g_CrackDoc.NewDocument(para, 0);
+                r8test::AddRecord(g_CrackDoc, 0, {{100.0f, 25.0f}, {150.0f, 37.5f}, {200.0f, 50.0f}});
+                if (c.measured == 3)
+                    r8test::AddRecord(g_CrackDoc, 1, {{100.0f, 40.0f}, {150.0f, 48.0f}, {200.0f, 58.0f}});
+                else
+                    r8test::AddRecord(g_CrackDoc, 1, {{100.0f, 40.0f}, {150.0f, 48.0f}});
+                for (int r = 0; r < 2; ++r)
+                    for (int k = 0; k < g_CrackDoc.m_sonicFile.m_arrComponents[r].m_arrPoints.GetSize(); ++k) {
+                        CSonicPoint& p = g_CrackDoc.m_sonicFile.m_arrComponents[r].m_arrPoints[k];
+                        p.m_nValid = 1;
+                        p.m_fAmplitude = 80.5f;
+                        p.m_fFrequency = 42.0f;
+                        g_CrackDoc.m_resultSet.m_arrRecords[r].m_arrPoints[k].m_nValid = 1;
+                    }
+                CCrackCalc calc;
+                calc.RecomputeCrackDepths(g_CrackDoc.m_resultSet);
+                depthBefore = g_CrackDoc.m_resultSet.m_arrRecords[1].m_arrPoints[1].m_fDepth;
+                g_CrackDoc.m_nCurrentCrack = 1;
+                g_UiState.m_nShownPoint = 2;
+                g_UiState.m_bModified = 0;
+                // Left by an earlier question: must not reach the point.
+                g_UiState.m_fInputAmplitude = 1.0f;
+                g_UiState.m_fInputFrequency = 2.0f;
+                dlg.m_bEditDone = 0;
+                dlg.PostMessage(WM_TEST_EDIT, 2, c.kind);
+            });
+            ASSERT_TRUE(d.WaitForDialog(CCrackInputDlg::IDD, kWaitMs));
+            // The crack program's caption text has no place for the point's name.
+            EXPECT_EQ(d.Text(CCrackInputDlg::IDD, CCrackInputDlg::IDC_CAPTION),
+                      ReplaceLangLineBreaks(LoadLangMessage(40, g_UiState.m_strLangFile)));
+            EXPECT_EQ(d.Text(CCrackInputDlg::IDD, CCrackInputDlg::IDC_DISTANCE), u"150");
+            EXPECT_EQ(d.IsEnabled(CCrackInputDlg::IDD, CCrackInputDlg::IDC_DISTANCE), c.distanceOpen);
+            EXPECT_TRUE(d.IsVisible(CCrackInputDlg::IDD, CCrackInputDlg::IDC_DISTANCE));
+            EXPECT_FALSE(d.IsVisible(CCrackInputDlg::IDD, CCrackInputDlg::IDC_TEXT));
+            const HWND distanceBox = d.FindControl(CCrackInputDlg::IDD, CCrackInputDlg::IDC_DISTANCE);
+            // Kind 1 asks for the distance first; the others leave the focus alone.
+            EXPECT_EQ(d.FocusedControl() == distanceBox, c.kind == 1 && c.distanceOpen);
+            d.OnUi([&] {
+                HWND input = d.FindDialog(CCrackInputDlg::IDD);
+                if (c.edit) ::SetWindowText(::GetDlgItem(input, static_cast<int>(c.edit)), c.text);
+                ::PostMessage(input, WM_KEYBOARD_DONE, c.confirm ? KEYBOARD_DONE_OK : KEYBOARD_DONE_CANCEL, 0);
+            });
+            ASSERT_TRUE(d.WaitUntil([&] { return dlg.m_bEditDone == 1; }, kWaitMs, "editor closed"));
+            d.OnUi([&] {
+                const CSonicPoint& sonic = g_CrackDoc.m_sonicFile.m_arrComponents[1].m_arrPoints[1];
+                const CCrackPoint& crack = g_CrackDoc.m_resultSet.m_arrRecords[1].m_arrPoints[1];
+                EXPECT_EQ(sonic.m_fDistance, c.distance);
+                EXPECT_EQ(crack.m_fDistance, c.distance);
+                EXPECT_EQ(sonic.m_fSoundTime, 48.0f);
+                EXPECT_EQ(sonic.m_fAmplitude, 80.5f);
+                EXPECT_EQ(sonic.m_fFrequency, 42.0f);
+                EXPECT_EQ(g_UiState.m_bModified != 0, c.modified);
+                if (c.distance != 150.0f) {
+                    EXPECT_NE(crack.m_fDepth, depthBefore) << "recomputed";
+                } else {
+                    EXPECT_EQ(crack.m_fDepth, depthBefore);
+                }
+                if (!c.modified) return;
+                // The grid shows what the records now hold.
+                CString distance, depth;
+                distance.Format(u"%.1f", static_cast<double>(c.distance));
+                depth.Format(u"%.1f", static_cast<double>(crack.m_fDepth));
+                EXPECT_EQ(dlg.m_pGrid->GetItemText(2, 1), distance);
+                EXPECT_EQ(dlg.m_pGrid->GetItemText(2, 5), crack.m_fDepth >= 0.0f ? depth : CString(u"---"));
+            });
+        }
+        d.OnUi([] { g_UiState.m_bModified = 0; });
+    });
 }
