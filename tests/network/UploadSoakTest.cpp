@@ -15,10 +15,15 @@ using namespace r8test;
 namespace
 {
 
+// The plan fetch at a slower clock: each of its stages waits 31 virtual seconds
+// for an answer that comes in real time, only 62 ms at 500, which a loaded
+// machine can take just to accept the link; a failed fetch is not retried. The
+// uploads then run at 500: a login the keeper waits for in vain is mended by
+// its next reconnect.
 class UploadSoak : public UploadFixture
 {
 protected:
-    const char* ClockRate() const override { return "500"; }
+    const char* ClockRate() const override { return "20"; }
 };
 
 TEST_F(UploadSoak, TwoHundredUploadsSurviveRandomCuts)
@@ -26,6 +31,7 @@ TEST_F(UploadSoak, TwoHundredUploadsSurviveRandomCuts)
     constexpr int kFiles = 200;
     constexpr int kCuts = 30;
     ASSERT_EQ(Login(), 0);
+    m_image.SetBench("clock", "rate", "500");
 
     std::mt19937 random(20240315);
     struct Item {
