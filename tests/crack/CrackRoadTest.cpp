@@ -1105,15 +1105,18 @@ TEST_F(CrackRoadTest, ThePointValueEditorTakesADistanceBackRecomputesTheDepthsAn
         bool confirm;      // the keyboard's OK key, else its cancel key
         bool distanceOpen; // the distance box enabled
         float distance;    // the point's distance afterwards
+        float amplitude;   // and its amplitude
         bool modified;
     } cases[] = {
-        {"a new distance", 1, 3, CCrackInputDlg::IDC_DISTANCE, u"130", true, true, 130.0f, true},
+        {"a new distance", 1, 3, CCrackInputDlg::IDC_DISTANCE, u"130", true, true, 130.0f, 80.5f, true},
         {"out of the keyboard's range, taken as typed", 1, 3, CCrackInputDlg::IDC_DISTANCE, u"6000", true, true,
-         6000.0f, true},
-        {"the time changed: never taken back", 2, 3, CCrackInputDlg::IDC_TIME, u"99", true, true, 150.0f, true},
-        {"nothing changed", 4, 3, 0, nullptr, true, true, 150.0f, false},
-        {"cancelled", 1, 3, CCrackInputDlg::IDC_DISTANCE, u"130", false, true, 150.0f, false},
-        {"crack not yet complete", 5, 2, 0, nullptr, true, false, 150.0f, false},
+         6000.0f, 80.5f, true},
+        {"the time changed: never taken back", 2, 3, CCrackInputDlg::IDC_TIME, u"99", true, true, 150.0f, 80.5f,
+         true},
+        {"the amplitude changed", 4, 3, CCrackInputDlg::IDC_AMPLITUDE, u"70.25", true, true, 150.0f, 70.25f, true},
+        {"nothing changed", 4, 3, 0, nullptr, true, true, 150.0f, 80.5f, false},
+        {"cancelled", 1, 3, CCrackInputDlg::IDC_DISTANCE, u"130", false, true, 150.0f, 80.5f, false},
+        {"crack not yet complete", 5, 2, 0, nullptr, true, false, 150.0f, 80.5f, false},
     };
     RunMainDialog<EditingDlg>(ui, [&](UiDriver& d, EditingDlg& dlg) {
         for (const Case& c : cases) {
@@ -1175,7 +1178,7 @@ TEST_F(CrackRoadTest, ThePointValueEditorTakesADistanceBackRecomputesTheDepthsAn
                 EXPECT_EQ(sonic.m_fDistance, c.distance);
                 EXPECT_EQ(crack.m_fDistance, c.distance);
                 EXPECT_EQ(sonic.m_fSoundTime, 48.0f);
-                EXPECT_EQ(sonic.m_fAmplitude, 80.5f);
+                EXPECT_EQ(sonic.m_fAmplitude, c.amplitude);
                 EXPECT_EQ(sonic.m_fFrequency, 42.0f);
                 EXPECT_EQ(g_UiState.m_bModified != 0, c.modified);
                 if (c.distance != 150.0f) {
