@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -275,4 +277,45 @@ TEST(CrackPara, FetchFromDocumentTakesTheCurrentRecordAndChecksItsName)
     para.m_fStart = 1.0f;
     EXPECT_EQ(para.FetchFromDocument(&doc, u".."), CCrackPara::kFetchRefused);
     EXPECT_EQ(para.m_fStart, 1.0f) << "a refused document changes nothing";
+}
+
+// Opening a file takes its sampling values into the block, which is saved as
+// R8Crack.ini: values the program never samples with refuse the file as
+// damaged; others the settings would not take leave the block's own.
+TEST(CrackPara, FetchTakesOnlySamplingValuesTheSettingsTake)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    using Field = std::function<double(const CCrackPara&)>;
+    const Field voltage = [](const CCrackPara& p) { return p.m_nVoltage; };
+    const struct {
+        const char* what;
+        std::function<void(CSonicComponent&)> set;
+        int result;
+        Field field;
+        double expected;
+    } cases[] = {
+        {"voltage 32767", [](auto& s) { s.m_nVoltage = 32767; }, 1, voltage, 250},
+        {"voltage 65", [](auto& s) { s.m_nVoltage = 65; }, 1, voltage, 65},
+        {"trigger mode 9", [](auto& s) { s.m_nAcqMode = 9; }, 1, [](const CCrackPara& p) { return p.m_nTriggerMode; }, 1},
+        {"register 8 at 65535", [](auto& s) { s.m_nAcqFlag = 65535; }, 1,
+         [](const CCrackPara& p) { return p.m_nReg08; }, 100},
+        {"interval 0.3", [](auto& s) { s.m_fInterval = 0.3f; }, CCrackPara::kFetchRefused, voltage, 250},
+        {"sample length 100", [](auto& s) { s.m_nSampleLength = 100; }, CCrackPara::kFetchRefused, voltage, 250},
+        {"zero time NaN", [&](auto& s) { s.m_fZeroTime = nan; }, CCrackPara::kFetchRefused, voltage, 250},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCrackDoc doc;
+        doc.NewDocument(CCrackPara(), 0);
+        AddRecord(doc, 0, {{80, 20}, {130, 30}});
+        c.set(doc.CurrentSampling());
+        CCrackPara target;
+        target.m_nVoltage = 250;
+        target.m_nTriggerMode = 1;
+        target.m_nReg08 = 100;
+        target.m_fStart = 1.0f;
+        EXPECT_EQ(target.FetchFromDocument(&doc, u"x"), c.result);
+        EXPECT_FLOAT_EQ(static_cast<float>(c.field(target)), static_cast<float>(c.expected));
+        if (c.result != 1) EXPECT_EQ(target.m_fStart, 1.0f) << "a refused file changes nothing";
+    }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <string>
 
 #include "flaw/data/FlawDoc.h"
@@ -225,6 +227,67 @@ TEST(FlawPara, FetchTakesTheLineCountAndAUsableName)
     EXPECT_EQ(target.FetchFromDocument(&doc, u"x"), CFlawPara::kFetchRefused);
     doc.m_nCurComponent = -1;
     EXPECT_EQ(target.FetchFromDocument(&doc, u"x"), 0);
+}
+
+// Opening a file takes its sampling values into the block, which programs the
+// board and is saved as R8Flaw.ini: values the program never samples with
+// refuse the file as damaged; others the settings would not take leave the
+// block's own.
+TEST(FlawPara, FetchTakesOnlySamplingValuesTheSettingsTake)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    using Set = std::function<void(CSonicComponent&, CFlawComponent&)>;
+    using Field = std::function<double(const CFlawPara&)>;
+    const Field voltage = [](const CFlawPara& p) { return p.m_nVoltage; };
+    const struct {
+        const char* what;
+        Set set;
+        int result;
+        Field field;
+        double expected;
+    } cases[] = {
+        {"voltage 32767", [](auto& s, auto&) { s.m_nVoltage = 32767; }, 1, voltage, 250},
+        {"voltage 1000", [](auto& s, auto&) { s.m_nVoltage = 1000; }, 1, voltage, 1000},
+        {"trigger mode 7", [](auto& s, auto&) { s.m_nAcqMode = 7; }, 1,
+         [](const CFlawPara& p) { return p.m_nTriggerMode; }, 1},
+        {"trigger mode 3", [](auto& s, auto&) { s.m_nAcqMode = 3; }, 1,
+         [](const CFlawPara& p) { return p.m_nTriggerMode; }, 3},
+        {"register 8 at 60000", [](auto& s, auto&) { s.m_nAcqFlag = 60000; }, 1,
+         [](const CFlawPara& p) { return p.m_nReg08; }, 100},
+        {"register 8 at 200", [](auto& s, auto&) { s.m_nAcqFlag = 200; }, 1,
+         [](const CFlawPara& p) { return p.m_nReg08; }, 200},
+        {"critical velocity NaN", [&](auto&, auto& f) { f.Critical(PARAM_VELOCITY, 1) = nan; }, 1,
+         [](const CFlawPara& p) { return p.m_fRefVc1; }, 4.2f},
+        {"critical velocity 3.9", [](auto&, auto& f) { f.Critical(PARAM_VELOCITY, 1) = 3.9f; }, 1,
+         [](const CFlawPara& p) { return p.m_fRefVc1; }, 3.9f},
+        {"critical amplitude infinite", [&](auto&, auto& f) { f.Critical(PARAM_AMPLITUDE, 2) = inf; }, 1,
+         [](const CFlawPara& p) { return p.m_fRefAc2; }, 95.0f},
+        {"critical amplitude 500", [](auto&, auto& f) { f.Critical(PARAM_AMPLITUDE, 1) = 500.0f; }, 1,
+         [](const CFlawPara& p) { return p.m_fRefAc1; }, 101.0f},
+        {"critical frequency NaN", [&](auto&, auto& f) { f.Critical(PARAM_FREQUENCY, 1) = nan; }, 1,
+         [](const CFlawPara& p) { return p.m_fRefFc1; }, 48.0f},
+        {"zero time -2.5", [](auto& s, auto&) { s.m_fZeroTime = -2.5f; }, 1,
+         [](const CFlawPara& p) { return p.m_fZeroTime; }, -2.5f},
+        {"interval 0.3", [](auto& s, auto&) { s.m_fInterval = 0.3f; }, CFlawPara::kFetchRefused, voltage, 250},
+        {"interval NaN", [&](auto& s, auto&) { s.m_fInterval = nan; }, CFlawPara::kFetchRefused, voltage, 250},
+        {"sample length 300", [](auto& s, auto&) { s.m_nSampleLength = 300; }, CFlawPara::kFetchRefused, voltage, 250},
+        {"zero time NaN", [&](auto& s, auto&) { s.m_fZeroTime = nan; }, CFlawPara::kFetchRefused, voltage, 250},
+        {"zero time 150", [](auto& s, auto&) { s.m_fZeroTime = 150.0f; }, CFlawPara::kFetchRefused, voltage, 250},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFlawDoc doc;
+        doc.NewDocument(CFlawPara());
+        c.set(*doc.CurrentSonic(), *doc.CurrentFlaw());
+        CFlawPara target;
+        target.m_nVoltage = 250;
+        target.m_nTriggerMode = 1;
+        std::strcpy(target.m_szComponent, "KEEP");
+        EXPECT_EQ(target.FetchFromDocument(&doc, u"x"), c.result);
+        EXPECT_FLOAT_EQ(static_cast<float>(c.field(target)), static_cast<float>(c.expected));
+        if (c.result != 1) EXPECT_STREQ(target.m_szComponent, "KEEP") << "a refused file changes nothing";
+    }
 }
 
 TEST(FlawPara, ApplyCopiesIntoBothRecordsAndRecomputesTimes)
