@@ -13,9 +13,6 @@ using namespace recordio;
 
 namespace {
 
-// The sound-time slots every test area records, whatever its points per area.
-constexpr int kFixedAreaSlots = 5;
-
 // Arrival minus zero time: both finite as read, but a crafted pair can overflow,
 // and a sound time that is not finite could not be saved and read back.
 float SoundTime(float arrival, float zeroTime)
@@ -56,23 +53,24 @@ int CTestPara::ApplyToDocument(CProjectDoc* pDoc) const
     strength.m_nL1 = FloatToShort(m_fL1);
     strength.m_nL2 = FloatToShort(m_fL2);
 
+    // A reading's sound time follows the zero time; a point or an area slot
+    // without a reading (no arrival: blank, padded or never measured) keeps
+    // its own, which the arithmetic would turn from 0.0 into minus the zero
+    // time. Every slot the area holds counts: with more than five points per
+    // area, leaving the later ones on the old zero time would mix two zero
+    // times in one velocity.
     for (int i = 0; i < component.m_nPointCount; ++i) {
         CSonicPoint& point = component.m_arrPoints[i];
         if (distanceChanged) point.m_fDistance = m_fDistance;
         point.m_fDistance2 = m_fDistance2;
-        point.m_fSoundTime = SoundTime(point.m_fArrivalTime, m_fZeroTime);
+        if (point.m_fArrivalTime != 0.0f) point.m_fSoundTime = SoundTime(point.m_fArrivalTime, m_fZeroTime);
     }
-
-    // The five slots every area has; a later slot (more than five points per
-    // area) only where it holds an arrival: leaving those on the old zero
-    // time would mix two zero times in one velocity, while an empty one would
-    // turn 0.0 into minus the zero time.
     for (int i = 0; i < strength.m_nAreaCount; ++i) {
         CTestArea& area = strength.m_arrAreas[i];
         if (distanceChanged) area.m_fDistance = m_fDistance;
         area.m_fDistance2 = m_fDistance2;
         for (int k = 0; k < area.GetSlotCount(); ++k)
-            if (k < kFixedAreaSlots || area.m_pArrivalTimes[k] != 0.0f)
+            if (area.m_pArrivalTimes[k] != 0.0f)
                 area.m_pSoundTimes[k] = SoundTime(area.m_pArrivalTimes[k], m_fZeroTime);
     }
 

@@ -477,6 +477,132 @@ TEST_F(SettingsTest, WithDataTakenTheMeasuredComponentKeepsItsSettingsUntilANewN
     EXPECT_EQ(prompts, std::vector<CString>{Msg(156)});
 }
 
+// The component box shows the last opened file's name; with a component
+// measured under another name, OK would store that name and the next save
+// would replace that file. OK asks as it does for a new component.
+TEST_F(SettingsTest, OkAsksBeforeTheMeasuredComponentTakesTheNameOfAnotherFile)
+{
+    CreateDirectory(u"\\Storage Card\\R8Data\\R8Strength", nullptr);
+    CreateDirectory(u"\\Storage Card\\R8Data\\R8Strength\\brg1", nullptr);
+    ASSERT_TRUE(Touch(u"\\Storage Card\\R8Data\\R8Strength\\brg1\\梁1z.QSW"));
+    theApp.m_myPara.lastOpendProject = u"brg1";
+    theApp.m_myPara.lasttOpendFile = u"梁1z";
+    std::vector<CString> prompts;
+    Run([&](UiDriver& d, CStrengthDlg& dlg) {
+        d.OnUi([&] { Measured(dlg, 2); });
+        OpenSettings(d);
+        EXPECT_EQ(d.ComboText(Page::IDD, Page::IDC_PROJECT), CString(u"brg1"));
+        EXPECT_EQ(d.Text(Page::IDD, Page::IDC_COMPONENT), CString(u"梁1z"));
+        ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+        prompts.push_back(Prompt(d));
+        EXPECT_TRUE(d.FindDialog(CSettingDlg::IDD)) << "the dialog stays open";
+        Close(d, CSettingDlg::IDD, IDCANCEL);
+        d.OnUi([&] {
+            EXPECT_EQ(ReadGbkField(g_TestPara.m_szComponent, 20), CString(u"未命名"));
+            EXPECT_EQ(g_UiState.m_bDataTaken, 1);
+        });
+        // The names it was measured under (in any letter case) need no question.
+        theApp.m_myPara.lasttOpendFile = u"未命名";
+        OpenSettings(d);
+        Close(d, CSettingDlg::IDD, IDOK);
+    });
+    EXPECT_EQ(prompts, std::vector<CString>{Msg(111)});
+    EXPECT_EQ(ReadGbkField(g_TestPara.m_szComponent, 20), CString(u"未命名"));
+}
+
+// A corner-method component from a file that still carries 55 (a new
+// component's value) where its method belongs, opened again: settings OK
+// without a change keeps every measured value, the corner distance with its
+// tenth, and area slots past the fifth that hold no reading.
+TEST_F(SettingsTest, UnchangedOkKeepsEveryMeasuredValueOfAReopenedCornerComponent)
+{
+    struct Values {
+        float distance = 0.0f;
+        std::vector<float> points, areas;
+        bool operator==(const Values&) const = default;
+    };
+    auto values = [] {
+        Values v;
+        const CSonicComponent& c = g_ProjectDoc.m_SonicFile.m_arrComponents[g_ProjectDoc.m_nCurComponent];
+        v.distance = c.m_fDistance;
+        for (int k = 0; k < c.m_nPointCount; ++k) {
+            v.points.push_back(c.m_arrPoints[k].m_fDistance);
+            v.points.push_back(c.m_arrPoints[k].m_fSoundTime);
+        }
+        const CStrengthComponent& s = g_ProjectDoc.m_StrengthData.m_Component;
+        for (int a = 0; a < s.m_nAreaCount; ++a) {
+            const CTestArea& area = s.m_arrAreas[a];
+            v.areas.push_back(area.m_fDistance);
+            v.areas.push_back(area.m_fVelocity);
+            v.areas.push_back(area.m_fCorrVelocity);
+            for (int k = 0; k < area.GetSlotCount(); ++k) v.areas.push_back(area.m_pSoundTimes[k]);
+        }
+        return v;
+    };
+    Values before;
+    int slots = 0;
+    Run([&](UiDriver& d, CStrengthDlg& dlg) {
+        d.OnUi([&] {
+            g_TestPara.m_nTestMethod = 2;
+            g_TestPara.m_fL1 = g_TestPara.m_fL2 = 50.0f;
+            g_TestPara.m_fDistance = 70.7f;
+            g_TestPara.m_nAreaCount = 2;
+            g_TestPara.m_nPointsPerArea = 3;
+            g_TestPara.m_fZeroTime = 10.0f;
+            dlg.StartNewComponent();
+            dlg.SelectCurrentComponent();
+            CSonicComponent& c = g_ProjectDoc.m_SonicFile.m_arrComponents[g_ProjectDoc.m_nCurComponent];
+            c.m_nExtraParam = 55;
+            CStrengthComponent& s = g_ProjectDoc.m_StrengthData.m_Component;
+            for (int k = 0; k < 6; ++k) {
+                CSonicPoint& p = c.m_arrPoints[k];
+                p.m_fDistance = 70.7f;
+                p.m_fArrivalTime = 56.0f + static_cast<float>(k);
+                p.m_fSoundTime = p.m_fArrivalTime - 10.0f;
+                p.m_nValid = 1;
+                CTestArea& area = s.m_arrAreas[k / 3];
+                area.m_nAreaNo = static_cast<WORD>(k / 3 + 1);
+                area.m_fDistance = 70.7f;
+                area.m_pArrivalTimes[k % 3] = p.m_fArrivalTime;
+                area.m_pSoundTimes[k % 3] = p.m_fSoundTime;
+                area.m_pValid[k % 3] = 1;
+                area.m_nState = 1;
+            }
+            c.m_nPointCount = 6;
+            s.m_nAreaCount = 2;
+            g_UiState.m_nPointCounter = 6;
+            g_UiState.m_bDataTaken = 1;
+            g_UiState.m_bModified = 1;
+            dlg.ComputeStrength();
+            ASSERT_TRUE(dlg.SaveComponentFile());
+            // File opens it again, after the parameter file forgot the method.
+            g_TestPara.m_nTestMethod = 0;
+            g_UiState.m_strSelectedFile = u"\\Storage Card\\R8Data\\R8Strength\\SITE\\未命名.QSW";
+            ASSERT_TRUE(dlg.OpenDataFile());
+            before = values();
+            slots = g_ProjectDoc.m_StrengthData.m_Component.m_arrAreas[0].GetSlotCount();
+        });
+        ASSERT_GT(slots, 5) << "areas with slots past the fifth";
+        OpenSettings(d);
+        EXPECT_EQ(d.Text(Page::IDD, Page::IDC_METHOD), CString(u"角测"));
+        EXPECT_EQ(d.Text(Page::IDD, Page::IDC_DISTANCE), CString(u"70.7"));
+        Close(d, CSettingDlg::IDD, IDOK);
+        d.OnUi([&] {
+            const Values after = values();
+            EXPECT_EQ(after.distance, before.distance);
+            EXPECT_EQ(after.points, before.points);
+            EXPECT_EQ(after.areas, before.areas);
+            EXPECT_EQ(g_TestPara.m_nTestMethod, 2);
+            // Saved and opened once more, the component says its method itself.
+            ASSERT_TRUE(dlg.SaveComponentFile());
+            g_TestPara.m_nTestMethod = 0;
+            ASSERT_TRUE(dlg.OpenDataFile());
+            EXPECT_EQ(g_TestPara.m_nTestMethod, 2);
+            EXPECT_TRUE(values() == before);
+        });
+    });
+}
+
 TEST_F(SettingsTest, IndexesWithoutARowShowTheFirstRow)
 {
     Run([&](UiDriver& d, CStrengthDlg& dlg) {
