@@ -1,6 +1,7 @@
 #include "framework/DataNames.h"
 
 #include <string>
+#include <string_view>
 
 #include "platform/files/CePath.h"
 #include "platform/text/Codepage.h"
@@ -31,12 +32,49 @@ BOOL JoinDataFilePath(const CString& folder, const CString& name, LPCTSTR extens
     return JoinDataPath(folder, name + extension, path);
 }
 
+namespace {
+
+bool IsReservedDeviceName(const std::u16string& name)
+{
+    // The other systems take the part before the first dot: "con.QSW" is "con".
+    std::u16string base = name.substr(0, name.find(u'.'));
+    while (!base.empty() && base.back() == u' ') base.pop_back();
+    for (char16_t& c : base)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    for (const char16_t* reserved : {u"CON", u"PRN", u"AUX", u"NUL", u"CLOCK$", u"CONIN$", u"CONOUT$"})
+        if (base == reserved) return true;
+    if (base.size() == 4 && (base.compare(0, 3, u"COM") == 0 || base.compare(0, 3, u"LPT") == 0) &&
+        ((base[3] >= u'0' && base[3] <= u'9') || base[3] == u'\u00B9' || base[3] == u'\u00B2' || base[3] == u'\u00B3'))
+        return true;
+    return false;
+}
+
+}  // namespace
+
+NameFault CheckStorableName(const CString& name, std::size_t fieldBytes)
+{
+    const std::u16string& s = name.Str();
+    if (s.empty()) return NameFault::Empty;
+    if (s.front() == u'[' || s.front() == u';') return NameFault::Character;
+    for (char16_t c : s)
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == u'\u2028' || c == u'\u2029' ||
+            std::u16string_view(u"\\/:*?\"<>|=").find(c) != std::u16string_view::npos)
+            return NameFault::Character;
+    auto blankOrDot = [](char16_t c) { return c == u' ' || c == u'\u3000' || c == u'\u00A0' || c == u'.'; };
+    if (blankOrDot(s.front()) || blankOrDot(s.back())) return NameFault::Ends;
+    bool replaced = false;
+    const std::string gbk = platform::text::WideToGbk(s, &replaced);
+    if (replaced) return NameFault::Unstorable;
+    if (gbk.size() >= fieldBytes) return NameFault::TooLong;
+    if (IsReservedDeviceName(s)) return NameFault::Reserved;
+    // Whatever else the path layer refuses cannot name a folder or a file either.
+    if (!IsValidDataName(name)) return NameFault::Character;
+    return NameFault::None;
+}
+
 BOOL IsStorableName(const CString& name, std::size_t fieldBytes)
 {
-    if (!IsValidDataName(name)) return FALSE;
-    bool replaced = false;
-    std::string gbk = platform::text::WideToGbk(name.Str(), &replaced);
-    return !replaced && gbk.size() < fieldBytes;
+    return CheckStorableName(name, fieldBytes) == NameFault::None;
 }
 
 CString GetStorageDrive(int nStorage)

@@ -32,8 +32,21 @@ BOOL JoinDataPath(const CString& folder, const CString& name, CString& path);
 // the extension appended, never passes as "...QSW"). FALSE otherwise.
 BOOL JoinDataFilePath(const CString& folder, const CString& name, LPCTSTR extension, CString& path);
 
-// TRUE when the name passes IsValidDataName, GBK holds it exactly and it fits
-// a field of `fieldBytes` with its terminator (at most fieldBytes - 1 bytes).
+// Why a name cannot be stored as a project or component, in the order checked.
+enum class NameFault {
+    None,
+    Empty,
+    Character,   // \ / : * ? " < > | =, a control character, or a leading [ or ;
+    Ends,        // a blank or a dot at either end ("." and ".." too)
+    Unstorable,  // a character GBK cannot hold (an emoji)
+    TooLong,     // more than fieldBytes - 1 GBK bytes
+    Reserved,    // a device name of the systems that read the card (CON, COM1, ...)
+};
+NameFault CheckStorableName(const CString& name, std::size_t fieldBytes);
+
+// TRUE when CheckStorableName finds no fault: the name passes IsValidDataName,
+// GBK holds it exactly, it fits a field of `fieldBytes` with its terminator (at
+// most fieldBytes - 1 bytes) and it is no reserved device name.
 BOOL IsStorableName(const CString& name, std::size_t fieldBytes);
 
 // The upload staging folder: a copy of every saved data file goes there, and

@@ -61,15 +61,7 @@ void CDataSettingsPage::FillProjectBox(const CString& project)
 
 BOOL CDataSettingsPage::NamesStorable(const CString& component, const CString& project)
 {
-    if (!IsStorableName(component, m_nComponentBytes)) {
-        ShowSettingsMessage(111);
-        return FALSE;
-    }
-    if (!IsStorableName(project, m_nProjectBytes)) {
-        ShowSettingsMessage(110);
-        return FALSE;
-    }
-    return TRUE;
+    return StorableNameOrWhy(component, m_nComponentBytes, false) && StorableNameOrWhy(project, m_nProjectBytes, true);
 }
 
 void CDataSettingsPage::KeepProjectListed(const CString& project)

@@ -9,7 +9,7 @@
 // (m_pNewName) and gives both back when it closes. UI thread only.
 //
 // Typed names pass the name check and must fit their fields: one that does
-// not is refused with MSG_110 / MSG_111, never cut.
+// not is refused with the message of its reason, never cut.
 #pragma once
 
 #include <cstddef>
@@ -47,14 +47,14 @@ public:
     // The project box filled with the data root's project folders and
     // `project` selected (appended when no folder has exactly its name).
     void FillProjectBox(const CString& project);
-    // 0 (after MSG_111 or MSG_110) when the component or the project typed
-    // cannot be stored in its field; else 1.
+    // 0 (after the message naming why) when the component or the project
+    // typed cannot be stored in its field; else 1.
     BOOL NamesStorable(const CString& component, const CString& project);
     // The typed project added to the box when no entry is exactly it.
     void KeepProjectListed(const CString& project);
     // The page's fields read and the names checked before they are stored:
-    // an empty component (MSG_112), names that cannot be stored (MSG_111 /
-    // MSG_110), a component whose file exists when it would start a new
+    // an empty component (MSG_112), names that cannot be stored (the message
+    // of the reason), a component whose file exists when it would start a new
     // component (no data taken, or a new name; MSG_111). FALSE after the
     // message; TRUE with the typed project listed and in `project`.
     BOOL CheckTypedNames(CString& project);

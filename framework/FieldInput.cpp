@@ -41,8 +41,27 @@ void ShowSettingsMessage(int message)
 {
     g_UiState.m_nPromptMode = 1;
     g_UiState.m_strPromptText = LoadLangMessage(message, g_UiState.m_strLangFile);
+    // A language file written by an earlier version lacks the newer messages.
+    if (g_UiState.m_strPromptText.IsEmpty())
+        g_UiState.m_strPromptText = LoadBuiltInLangMessage(message, g_UiState.m_strLangFile);
     CPromptDlg prompt;
     prompt.DoModal();
+}
+
+BOOL StorableNameOrWhy(const CString& name, std::size_t fieldBytes, bool project)
+{
+    int message = 0;
+    switch (CheckStorableName(name, fieldBytes)) {
+    case NameFault::None: return TRUE;
+    case NameFault::Empty: message = project ? 109 : 112; break;
+    case NameFault::Character: message = 115; break;
+    case NameFault::Unstorable: message = 116; break;
+    case NameFault::Ends: message = 117; break;
+    case NameFault::Reserved: message = 118; break;
+    case NameFault::TooLong: message = 119; break;
+    }
+    ShowSettingsMessage(message);
+    return FALSE;
 }
 
 BOOL IsTapOn(const MSG* pMsg, CWnd* dialog, int id)
@@ -103,13 +122,19 @@ BOOL ComponentFileExists(const CString& folder, const CString& component, LPCTST
 BOOL AskNewProject(CComboBox* box, const CString& root, std::size_t fieldBytes)
 {
     if (!box) return FALSE;
+    CString old;
+    box->GetWindowText(old);
     box->EnableWindow(TRUE);
     for (;;) {
-        if (!TypeIntoField(box, 101, 0, static_cast<int>(fieldBytes) - 1, CValueRange())) return FALSE;
+        if (!TypeIntoField(box, 101, 0, static_cast<int>(fieldBytes) - 1, CValueRange())) {
+            // Cancelled, perhaps after a refused name: the old name stays.
+            box->SetWindowText(old);
+            return FALSE;
+        }
         CString name, folder;
         box->GetWindowText(name);
-        // A name that cannot be a project folder is refused like one in use.
-        if (IsStorableName(name, fieldBytes) && JoinDataPath(root, name, folder) && !PathExists(folder)) return TRUE;
+        if (!StorableNameOrWhy(name, fieldBytes, true)) continue;
+        if (JoinDataPath(root, name, folder) && !PathExists(folder)) return TRUE;
         ShowSettingsMessage(110);
     }
 }
@@ -117,16 +142,20 @@ BOOL AskNewProject(CComboBox* box, const CString& root, std::size_t fieldBytes)
 BOOL AskNewComponent(CWnd* field, CString& name, std::size_t fieldBytes, const std::function<BOOL(const CString&)>& exists)
 {
     if (!field) return FALSE;
+    CString old;
+    field->GetWindowText(old);
     for (;;) {
         field->EnableWindow(TRUE);
         const BOOL typed = TypeIntoField(field, 102, 0, static_cast<int>(fieldBytes) - 1, CValueRange());
         field->GetWindowText(name);
         field->EnableWindow(FALSE);
-        if (!typed) return FALSE;
-        if (!IsStorableName(name, fieldBytes)) {
-            ShowSettingsMessage(111);
-            continue;
+        if (!typed) {
+            // Cancelled, perhaps after a refused name: the old name stays.
+            field->SetWindowText(old);
+            name = old;
+            return FALSE;
         }
+        if (!StorableNameOrWhy(name, fieldBytes, false)) continue;
         if (!exists(name)) return TRUE;
     }
 }

@@ -26,8 +26,12 @@ void PlaceOkCancel(CWnd* dialog);
 // the bottom row, OK and Cancel, and Advanced (1024) at the right.
 void LayoutSettingsDialog(CWnd* dialog);
 
-// Language message `message` in the one-button message box.
+// Language message `message` in the one-button message box (the program's
+// built-in text when the language file on the device has none).
 void ShowSettingsMessage(int message);
+// TRUE when `name` can be stored as a project (or component) name in a field
+// of `fieldBytes`; otherwise FALSE after the message that names why.
+BOOL StorableNameOrWhy(const CString& name, std::size_t fieldBytes, bool project);
 
 // TRUE when `pMsg` is a stylus press aimed at control `id` of `dialog`.
 BOOL IsTapOn(const MSG* pMsg, CWnd* dialog, int id);
@@ -44,14 +48,15 @@ void FillProjectBox(const CString& root, CComboBox* box, const CString& project,
 BOOL ComponentFileExists(const CString& folder, const CString& component, LPCTSTR extension, BOOL bShow);
 
 // New project: the pad types into the box's edit (MSG_101) until the name can
-// be stored in `fieldBytes` and no folder of that name exists under `root`,
-// MSG_110 for each refused one. FALSE when the pad was cancelled.
+// be stored in `fieldBytes` and no folder of that name exists under `root`;
+// each refused name gets the message of its reason (MSG_110: it exists).
+// FALSE when the pad was cancelled: the box then shows its old text again.
 BOOL AskNewProject(CComboBox* box, const CString& root, std::size_t fieldBytes);
 // New component: the pad types into `field` (MSG_102; enabled only while
-// typing) until the name can be stored in `fieldBytes` and `exists` (which
-// shows its own message) finds no file of it, MSG_111 for a name that cannot
-// be stored. The typed text is left in `name`. FALSE when the pad was
-// cancelled.
+// typing) until the name can be stored in `fieldBytes` (else the message of
+// its reason) and `exists` (which shows its own message) finds no file of it.
+// The typed text is left in `name`. FALSE when the pad was cancelled: the
+// field and `name` then hold the old name again.
 BOOL AskNewComponent(CWnd* field, CString& name, std::size_t fieldBytes, const std::function<BOOL(const CString&)>& exists);
 
 // Picker placements: below the field right-aligned, below left-aligned, above

@@ -302,11 +302,12 @@ BOOL CCommonSettingPag::ValidateAndStore()
 {
     if (!UpdateData(TRUE)) return FALSE;
     const CString project = GetProjectText();
-    // Empty, unsafe or too long for its field: refused, never cut.
-    if (m_strComponent.IsEmpty() || !IsStorableComponentName(m_strComponent) || !IsStorableProjectName(project)) {
+    if (m_strComponent.IsEmpty()) {
         ShowSettingsMessage(112);
         return FALSE;
     }
+    // Unsafe or too long for its field: refused with its reason, never cut.
+    if (!NamesStorable(m_strComponent, project)) return FALSE;
     // A component measured under its names keeps its own file.
     if (StoresUnderAnotherName(project) && ComponentExists(m_strComponent, TRUE)) return FALSE;
 

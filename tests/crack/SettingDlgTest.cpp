@@ -145,9 +145,9 @@ TEST_F(CrackSettingDlgTest, TheProjectIsTheFolderOfExactlyItsNameAndUnstorableNa
         const char16_t* component;
         int message;
     } refused[] = {
-        {u"SITE", u"ABCDEFGHIJKLMNOPQRST", 111},  // 20 bytes: no room for the terminator
-        {u"SITE", u"A/B", 111},
-        {u"..", u"GJ-2", 110},
+        {u"SITE", u"ABCDEFGHIJKLMNOPQRST", 119},  // 20 bytes: no room for the terminator
+        {u"SITE", u"A/B", 115},
+        {u"..", u"GJ-2", 117},
         {u"TAKEN", u"GJ-1", 111},                  // the file exists
     };
     RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg&) {

@@ -98,7 +98,7 @@ TEST_F(FlawSettingDlgTest, ProjectBoxSelectsTheExactProjectAndLeavesOutNamesThat
         });
         ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
         ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
-        EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT), LoadLangMessage(110, g_UiState.m_strLangFile));
+        EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT), LoadLangMessage(119, g_UiState.m_strLangFile));
         ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
         EXPECT_NE(d.FindDialog(CSettingDlg::IDD), nullptr) << "the dialog stays open";
         d.OnUi([] {

@@ -362,7 +362,7 @@ TEST_F(SettingsTest, ExistingComponentIsRefusedUntilANewNameIsGiven)
         EXPECT_FALSE(d.IsEnabled(Page::IDD, Page::IDC_COMPONENT));
         Close(d, CSettingDlg::IDD, IDOK);
     });
-    EXPECT_EQ(prompts, (std::vector<CString>{Msg(111), Msg(111), Msg(111)}));
+    EXPECT_EQ(prompts, (std::vector<CString>{Msg(111), Msg(111), Msg(117)}));
     EXPECT_EQ(ReadGbkField(g_TestPara.m_szComponent, 20), CString(u"GJ-3"));
     EXPECT_EQ(theApp.m_myPara.lasttOpendFile, CString(u"GJ-3"));
 }
@@ -400,7 +400,7 @@ TEST_F(SettingsTest, ProjectNamesAreMatchedWholeAndCheckedWhereverTheyComeFrom)
         d.OnUi([&] { ::SetWindowText(d.FindControl(Page::IDD, Page::IDC_PROJECT), u"BRIDGE"); });
         Close(d, CSettingDlg::IDD, IDOK);
     });
-    EXPECT_EQ(prompts, (std::vector<CString>{Msg(110), Msg(110), Msg(110), Msg(112)}));
+    EXPECT_EQ(prompts, (std::vector<CString>{Msg(110), Msg(115), Msg(117), Msg(115)}));
     EXPECT_EQ(ReadGbkField(g_TestPara.m_szProject, 100), CString(u"BRIDGE"));
 
     // A block naming "site" shows the folder SITE, not SITE2.
@@ -413,6 +413,87 @@ TEST_F(SettingsTest, ProjectNamesAreMatchedWholeAndCheckedWhereverTheyComeFrom)
         EXPECT_EQ(d.ComboText(Page::IDD, Page::IDC_PROJECT), CString(u"SITE"));
         Close(d, CSettingDlg::IDD, IDCANCEL);
     });
+}
+
+TEST_F(SettingsTest, EachRefusedNameIsToldItsReasonAndCancelKeepsTheOldName)
+{
+    CreateDirectory(u"\\Storage Card\\R8Data\\R8Strength", nullptr);
+    CreateDirectory(u"\\Storage Card\\R8Data\\R8Strength\\SITE", nullptr);
+    CreateDirectory(u"\\Storage Card\\R8Data\\R8Strength\\ROAD", nullptr);
+    ASSERT_TRUE(Touch(u"\\Storage Card\\R8Data\\R8Strength\\SITE\\GJ-2.QSW"));
+    // Names typed on the pad, each refused with the message of its reason.
+    const struct {
+        const char16_t* name;
+        int message;
+    } components[] = {
+        {u"a/b", 115},  {u"a\\b", 115}, {u"a:b", 115},     {u"a*b", 115},  {u"a?b", 115},   {u"a|b", 115},
+        {u"a<b", 115},  {u"a>b", 115},  {u"a=b", 115},     {u"[ab", 115},  {u";ab", 115},   {u"a\U0001F600b", 116},
+        {u".", 117},    {u"..", 117},   {u"ab ", 117},     {u"con", 118},  {u"NUL", 118},   {u"Com1", 118},
+        {u"lpt9", 118}, {u"aux.x", 118}, {u"GJ-2", 111},
+    };
+    const struct {
+        const char16_t* name;
+        int message;
+    } projects[] = {{u"ROAD", 110}, {u"a|b", 115}, {u"..", 117}, {u"Prn", 118}, {u"a\U0001F600", 116}};
+    // Names that reach OK without the pad (typed into the project box).
+    const struct {
+        std::u16string name;
+        int message;
+    } atOk[] = {{u"", 109}, {u"x ", 117}, {std::u16string(100, u'P'), 119}, {u"con", 118}, {u"x;y=1", 115}};
+    std::vector<int> expected;
+    std::vector<CString> prompts;
+    CString componentAfterCancel, projectAfterCancel;
+    Run([&](UiDriver& d, CStrengthDlg&) {
+        OpenSettings(d);
+        ASSERT_TRUE(d.Tap(Page::IDD, Page::IDC_NEW_COMPONENT));
+        for (const auto& c : components) {
+            TypeOnPad(d, c.name);
+            prompts.push_back(Prompt(d));
+            expected.push_back(c.message);
+        }
+        // The pad itself refuses a blank first character and a name too long
+        // for the field, each with its own warning line.
+        for (const CString& text : {CString(u" "), CString(std::u16string(20, u'x').c_str())}) {
+            ASSERT_TRUE(d.WaitForDialog(IDD_MAINBOARD, kWaitMs));
+            d.OnUi([&] { ::SetWindowText(d.FindControl(IDD_MAINBOARD, IDC_PAD_EDIT), text); });
+            ASSERT_TRUE(d.Tap(IDD_KEYBOARD, IDC_KEY_OK));
+            EXPECT_NE(d.FindDialog(IDD_MAINBOARD), nullptr) << "the pad stays open";
+            EXPECT_FALSE(d.Text(IDD_MAINBOARD, IDC_PAD_WARNING).IsEmpty());
+        }
+        HWND pad = d.FindDialog(IDD_MAINBOARD);
+        ASSERT_TRUE(d.Tap(IDD_KEYBOARD, IDC_KEY_CANCEL));
+        ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(pad); }, kWaitMs, "pad closed"));
+        componentAfterCancel = d.Text(Page::IDD, Page::IDC_COMPONENT);
+
+        ASSERT_TRUE(d.Tap(Page::IDD, Page::IDC_NEW_PROJECT));
+        for (const auto& c : projects) {
+            TypeOnPad(d, c.name);
+            prompts.push_back(Prompt(d));
+            expected.push_back(c.message);
+        }
+        ASSERT_TRUE(d.WaitForDialog(IDD_MAINBOARD, kWaitMs));
+        pad = d.FindDialog(IDD_MAINBOARD);
+        ASSERT_TRUE(d.Tap(IDD_KEYBOARD, IDC_KEY_CANCEL));
+        ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(pad); }, kWaitMs, "pad closed"));
+        projectAfterCancel = d.ComboText(Page::IDD, Page::IDC_PROJECT);
+
+        for (const auto& c : atOk) {
+            d.OnUi([&] { ::SetWindowText(d.FindControl(Page::IDD, Page::IDC_PROJECT), c.name.c_str()); });
+            ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+            prompts.push_back(Prompt(d));
+            expected.push_back(c.message);
+            EXPECT_TRUE(d.FindDialog(CSettingDlg::IDD)) << "the dialog stays open";
+        }
+        Close(d, CSettingDlg::IDD, IDCANCEL);
+    });
+    std::vector<CString> wanted;
+    for (int n : expected) wanted.push_back(Msg(n));
+    EXPECT_EQ(prompts, wanted);
+    for (int n : expected) EXPECT_FALSE(Msg(n).IsEmpty()) << n;
+    EXPECT_EQ(componentAfterCancel, CString(u"未命名"));
+    EXPECT_EQ(projectAfterCancel, CString(u"SITE"));
+    EXPECT_EQ(ReadGbkField(g_TestPara.m_szProject, 100), CString(u"SITE"));
+    EXPECT_EQ(ReadGbkField(g_TestPara.m_szComponent, 20), CString(u"未命名"));
 }
 
 TEST_F(SettingsTest, WithDataTakenTheMeasuredComponentKeepsItsSettingsUntilANewName)
