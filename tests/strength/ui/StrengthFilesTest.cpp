@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -306,6 +307,73 @@ TEST_F(StrengthFilesTest, SavedComponentOpensBackAsTheSameDocument)
     EXPECT_EQ(g_UiState.m_bFileLoaded, 1);
     EXPECT_EQ(g_UiState.m_nPointCounter, 30);
     EXPECT_TRUE(ReferenceBytes() == reference) << "the opened document saves to the same bytes";
+}
+
+// File opens B.QSW whose stored name is that of the measured component beside
+// it: completing B (what Exit, File and the power key do) writes B again and
+// leaves the other file alone. A title the name field cannot hold leaves the
+// stored name, and then the save asks before it replaces the other file.
+TEST_F(StrengthFilesTest, AComponentOpenedFromAFileIsCompletedIntoThatFile)
+{
+    const std::string folder = ui.Image().Root() + "/Storage Card/R8Data/R8Strength/BRIDGE/";
+    const struct {
+        const char* what;
+        const char* stored;
+        int points;
+        std::string title;
+        bool asks;
+    } cases[] = {
+        {"the stored name of the measured file beside it", "梁二", 7, "B", false},
+        {"an empty component stored under the first default name", "GJ-1", 0, "ZERO", false},
+        {"a title too long for the name field", "梁二", 7, "ABCDEFGHIJKLMNOPQRSTUVWXY", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        auto write = [&](int points) {
+            SetNames("BRIDGE", c.stored);
+            Measure(points, 3, 64);
+            WithPrompts([&] {
+                FilesDlg dlg;
+                ASSERT_TRUE(dlg.SaveComponentFile());
+            });
+        };
+        write(c.points);
+        fs::rename(folder + c.stored + ".QSW", folder + c.title + ".QSW");
+        write(21);
+        const std::string measured = CeBytes(CardFile("BRIDGE", c.stored));
+        ASSERT_FALSE(measured.empty());
+
+        g_UiState.m_bDataTaken = 0;
+        g_UiState.m_bModified = 0;
+        g_UiState.m_strSelectedFile = CardFile("BRIDGE", c.title.c_str());
+        BOOL opened = FALSE, completed = FALSE;
+        const auto prompts = WithPrompts(
+            [&] {
+                FilesDlg dlg;
+                opened = dlg.OpenDataFile();
+                completed = dlg.CompleteComponent();
+            },
+            {IDCANCEL});
+        ASSERT_TRUE(opened);
+        EXPECT_TRUE(CeBytes(CardFile("BRIDGE", c.stored)) == measured) << "the measured file was replaced";
+        std::vector<std::string> files;
+        for (auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename().string());
+        std::sort(files.begin(), files.end());
+        std::vector<std::string> expected{std::string(c.stored) + ".QSW", c.title + ".QSW"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(files, expected);
+        if (c.asks) {
+            EXPECT_EQ(prompts, std::vector<CString>{Msg(114)});
+            EXPECT_FALSE(completed);
+        } else {
+            EXPECT_TRUE(prompts.empty());
+            EXPECT_TRUE(completed);
+            EXPECT_EQ(Utf8(ReadGbkField(g_TestPara.m_szComponent, sizeof g_TestPara.m_szComponent)), c.title);
+            EXPECT_EQ(g_ProjectDoc.m_SonicFile.m_arrComponents[0].m_nPointCount, c.points > 0 ? 9 : 3)
+                << "whole areas";
+        }
+    }
 }
 
 TEST_F(StrengthFilesTest, MissingCardSendsTheSaveToTheFlashDisk)
