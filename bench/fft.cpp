@@ -1,8 +1,10 @@
 // Our single-precision split-radix transform and the 4096-point spectrum against
-// FFTW's single-precision plan of the same size; the ratios follow the table.
+// FFTW's single-precision plan of the same size; the ratios follow the table
+// (goal: at most 4 at every size).
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -66,9 +68,42 @@ void BM_OurSpectrum4096(benchmark::State& state)
         benchmark::DoNotOptimize(calc.ComputeSpectrum(samples.data(), out.data(), 1024, 0, &peak));
 }
 
+// The same spectrum through FFTW: the samples zero-padded to 4096 points,
+// transformed, the magnitudes of the first n bins and their peak.
+void BM_ReferenceSpectrum4096(benchmark::State& state)
+{
+    const std::vector<float> samples = RandomSignal(1024, 3);
+    std::vector<float> out(1024);
+    fftwf_complex* in = fftwf_alloc_complex(4096);
+    fftwf_complex* bins = fftwf_alloc_complex(4096);
+    fftwf_plan plan = fftwf_plan_dft_1d(4096, in, bins, FFTW_FORWARD, FFTW_MEASURE);
+    for (auto _ : state) {
+        for (int i = 0; i < 4096; ++i) {
+            in[i][0] = i < 1024 ? samples[i] : 0.0f;
+            in[i][1] = 0.0f;
+        }
+        fftwf_execute(plan);
+        float largest = 0.0f;
+        int peak = 0;
+        for (int k = 0; k < 1024; ++k) {
+            out[k] = std::sqrt(bins[k][0] * bins[k][0] + bins[k][1] * bins[k][1]);
+            if (out[k] > largest) {
+                largest = out[k];
+                peak = k;
+            }
+        }
+        benchmark::DoNotOptimize(largest);
+        benchmark::DoNotOptimize(peak);
+    }
+    fftwf_destroy_plan(plan);
+    fftwf_free(in);
+    fftwf_free(bins);
+}
+
 BENCHMARK(BM_OurFft)->Arg(256)->Arg(4096)->Arg(65536);
 BENCHMARK(BM_ReferenceFft)->Arg(256)->Arg(4096)->Arg(65536);
 BENCHMARK(BM_OurSpectrum4096);
+BENCHMARK(BM_ReferenceSpectrum4096);
 
 } // namespace
 

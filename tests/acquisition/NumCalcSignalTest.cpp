@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acquisition/NumCalc.h"
@@ -40,6 +42,106 @@ std::vector<float> RandomSignal(int n, unsigned seed)
     for (float& x : v)
         x = dist(gen);
     return v;
+}
+
+// The transform step by step as stated: j by j with its twiddles computed for
+// the call, then the length-2 stage and the bit reversal with counters from 1.
+void StatedFft(float* x, float* y, int n, int direction)
+{
+    int m = 0;
+    while ((1 << m) < n)
+        ++m;
+    const float twoPi = 8.0f * std::atan(1.0f);
+    int length = n;
+    for (int stage = 1; stage <= m - 1; ++stage) {
+        const int quarter = length / 4;
+        const float e = -static_cast<float>(direction) * twoPi / static_cast<float>(length);
+        for (int j = 0; j < quarter; ++j) {
+            const float a = static_cast<float>(j) * e;
+            const float a3 = 3.0f * a;
+            const float cc1 = static_cast<float>(std::cos(static_cast<double>(a)));
+            const float ss1 = static_cast<float>(std::sin(static_cast<double>(a)));
+            const float cc3 = static_cast<float>(std::cos(static_cast<double>(a3)));
+            const float ss3 = static_cast<float>(std::sin(static_cast<double>(a3)));
+            int start = j;
+            int step = 2 * length;
+            do {
+                for (int i0 = start; i0 < n - 1; i0 += step) {
+                    const int i1 = i0 + quarter, i2 = i1 + quarter, i3 = i2 + quarter;
+                    const float r1 = x[i0] - x[i2], s1 = y[i0] - y[i2], r2 = x[i1] - x[i3], s2 = y[i1] - y[i3];
+                    x[i0] += x[i2];
+                    y[i0] += y[i2];
+                    x[i1] += x[i3];
+                    y[i1] += y[i3];
+                    float p, q, r, s;
+                    if (direction == -1) {
+                        p = r1 - s2, q = r1 + s2, r = r2 - s1, s = r2 + s1;
+                    } else {
+                        p = r1 + s2, q = r1 - s2, r = -r2 - s1, s = -r2 + s1;
+                    }
+                    x[i2] = q * cc1 - r * ss1;
+                    y[i2] = -r * cc1 - q * ss1;
+                    x[i3] = p * cc3 + s * ss3;
+                    y[i3] = s * cc3 - p * ss3;
+                }
+                start = 2 * step - length + j;
+                step *= 4;
+            } while (start < n - 1);
+        }
+        length /= 2;
+    }
+    int start = 0, step = 4;
+    do {
+        for (int i = start; i < n - 1; i += step) {
+            const double x0 = x[i], x1 = x[i + 1], y0 = y[i], y1 = y[i + 1];
+            x[i] = static_cast<float>(x0 + x1);
+            x[i + 1] = static_cast<float>(x0 - x1);
+            y[i] = static_cast<float>(y0 + y1);
+            y[i + 1] = static_cast<float>(y0 - y1);
+        }
+        start = 2 * step - 2;
+        step *= 4;
+    } while (start < n - 1);
+    int j = 1;
+    for (int i = 1; i <= n - 1; ++i) {
+        if (i < j) {
+            std::swap(x[j - 1], x[i - 1]);
+            std::swap(y[j - 1], y[i - 1]);
+        }
+        int k = n / 2;
+        while (k < j) {
+            j -= k;
+            k /= 2;
+        }
+        j += k;
+    }
+    if (direction == 1)
+        for (int i = 0; i < n; ++i) {
+            x[i] /= static_cast<float>(n);
+            y[i] /= static_cast<float>(n);
+        }
+}
+
+TEST(NumCalcFft, GivesTheStatedArithmeticBitForBit)
+{
+    CNumCalc calc;
+    for (int m = 1; m <= 16; ++m) {
+        const int n = 1 << m;
+        std::vector<float> re0 = RandomSignal(n, 7 * n), im0 = RandomSignal(n, 7 * n + 1);
+        // Zeros of both signs, and values far apart in size.
+        re0[0] = -0.0f;
+        im0[n - 1] = 0.0f;
+        re0[n / 2] = 3.0e5f;
+        for (int direction : {-1, 1, 2}) {
+            std::vector<float> re = re0, im = im0, sre = re0, sim = im0;
+            calc.Fft(re.data(), im.data(), n, direction);
+            StatedFft(sre.data(), sim.data(), n, direction);
+            int differing = 0;
+            for (int k = 0; k < n; ++k)
+                differing += std::memcmp(&re[k], &sre[k], 4) != 0 || std::memcmp(&im[k], &sim[k], 4) != 0;
+            EXPECT_EQ(differing, 0) << "n " << n << " direction " << direction;
+        }
+    }
 }
 
 TEST(NumCalcFft, MatchesTheReferenceInBothDirections)
