@@ -2,6 +2,7 @@
 // of the calculators.
 #include "acquisition/NumCalc.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -89,16 +90,21 @@ float CNumCalc::RoundToDigits(float value, int n) const
 
 void CNumCalc::MeanStdDev(int n, const float* values, float& mean, float& deviation, BOOL bRound) const
 {
-    mean = 0.0f;
-    deviation = 0.0f;
-    if (n <= 0)
-        return;
     double sum = 0.0;
     double squares = 0.0;
     for (int i = 0; i < n; ++i) {
         sum += values[i];
         squares += static_cast<double>(values[i] * values[i]);
     }
+    MeanStdDevOfSums(n, sum, squares, mean, deviation, bRound);
+}
+
+void CNumCalc::MeanStdDevOfSums(int n, double sum, double squares, float& mean, float& deviation, BOOL bRound) const
+{
+    mean = 0.0f;
+    deviation = 0.0f;
+    if (n <= 0)
+        return;
     mean = static_cast<float>(sum / n);
     if (n > 1) {
         const float nMean = static_cast<float>(n) * mean;
@@ -134,15 +140,20 @@ float CNumCalc::Interpolate(float x, float x0, float y0, float x1, float y1) con
 
 void CNumCalc::SortFloats(float* values, int n, BOOL bDescending) const
 {
-    for (int i = 1; i < n; ++i) {
-        for (int j = 0; j < n - i; ++j) {
-            const bool swap = bDescending ? values[j] < values[j + 1] : values[j] > values[j + 1];
-            if (swap) {
-                const float t = values[j];
-                values[j] = values[j + 1];
-                values[j + 1] = t;
-            }
-        }
+    // The same order as n - 1 bubble passes, in O(n log n): a stable sort keeps
+    // equal values (0 and -0 too) in their order, and a NaN, which no comparison
+    // ever moves past, stays where it is with the runs on either side sorted
+    // apart.
+    int first = 0;
+    while (first < n) {
+        int last = first;
+        while (last < n && !std::isnan(values[last]))
+            ++last;
+        if (bDescending)
+            std::stable_sort(values + first, values + last, [](float a, float b) { return a > b; });
+        else
+            std::stable_sort(values + first, values + last, [](float a, float b) { return a < b; });
+        first = last + 1;
     }
 }
 

@@ -29,11 +29,16 @@ public:
     // Mean and sample standard deviation; with bRound the deviation (n > 1) goes to
     // 2 decimals, then the mean to 1.
     void MeanStdDev(int n, const float* values, float& mean, float& deviation, BOOL bRound) const;
+    // The same from the sum of the n values and the sum of their f32 squares,
+    // each added in f64 in index order.
+    void MeanStdDevOfSums(int n, double sum, double squares, float& mean, float& deviation, BOOL bRound) const;
     // Minimum starts at 10000, maximum at -10000.
     void MinMax(int n, const float* values, float& minimum, float& maximum) const;
     // The line through (x0, y0) and (x1, y1) at x; 0 when x1 equals x0.
     float Interpolate(float x, float x0, float y0, float x1, float y1) const;
-    // Stable bubble sorts of n - 1 passes, no early exit.
+    // Stable sorts in the order of n - 1 bubble passes (a NaN stays in place and
+    // the values on either side are sorted apart); the float sort takes
+    // O(n log n), the integer sort is the bubble sort itself.
     void SortFloats(float* values, int n, BOOL bDescending) const;
     void SortInts(int* values, int n, BOOL bDescending) const;
     BOOL FloatEqual(float a, float b) const;

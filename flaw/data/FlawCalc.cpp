@@ -9,9 +9,18 @@ CFlawCalc::SearchResult CFlawCalc::SearchSound(const float* x, int m, int nSuspe
 {
     SearchResult r{m - nSuspect, 0.0f, 0.0f, 0.0f};
     float x0 = 0.0f;
+    // The statistics of the first n values come from running sums, added in the
+    // same order as MeanStdDev adds them, so each step costs the same whatever n
+    // (every value abnormal steps n down one by one).
+    std::vector<double> sums(m > 0 ? m + 1 : 1, 0.0), squares(m > 0 ? m + 1 : 1, 0.0);
+    for (int i = 0; i < m; ++i) {
+        sums[i + 1] = sums[i] + x[i];
+        squares[i + 1] = squares[i] + static_cast<double>(x[i] * x[i]);
+    }
     auto evaluate = [&] {
         r.fLambda1 = LookupLambda(r.n, 1);
-        MeanStdDev(r.n, x, r.fMean, r.fStdDev, FALSE);
+        const int n = r.n < 0 ? 0 : r.n > m ? m : r.n;
+        MeanStdDevOfSums(r.n, sums[n], squares[n], r.fMean, r.fStdDev, FALSE);
         x0 = r.fMean - r.fLambda1 * r.fStdDev;
     };
     evaluate();

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "acquisition/NumCalc.h"
@@ -86,6 +89,47 @@ TEST(NumCalcSorts, StableAndBothDirections)
     calc.SortInts(v, 6, TRUE);
     EXPECT_EQ(std::vector<int>(v, v + 6), (std::vector<int>{45, 42, 31, 30, 30, 0}));
     calc.SortInts(v, 0, TRUE);  // nothing to do, nothing touched
+}
+
+// n - 1 bubble passes over neighbours, as the sort's order is stated.
+void BubbleSort(float* v, int n, bool descending)
+{
+    for (int i = 1; i < n; ++i)
+        for (int j = 0; j < n - i; ++j)
+            if (descending ? v[j] < v[j + 1] : v[j] > v[j + 1])
+                std::swap(v[j], v[j + 1]);
+}
+
+TEST(NumCalcSorts, FloatsInTheBubbleOrderWithTiesSignedZerosAndNaN)
+{
+    const float nan = std::nanf("");
+    std::mt19937 gen(31);
+    std::uniform_int_distribution<int> few(0, 6);
+    std::vector<std::vector<float>> inputs = {
+        {},
+        {2.5f},
+        {0.0f, -0.0f, 1.0f, -0.0f, 0.0f, -1.0f},
+        {3.0f, nan, 1.0f, 2.0f, nan, 5.0f, 4.0f, 4.0f},
+        {nan, 2.0f, 1.0f},
+        {2.0f, 1.0f, nan},
+    };
+    // Many ties: 2500 values (a 50 x 50 grid) of seven levels, and all equal.
+    std::vector<float> ties(2500), equal(2500, 0.0f);
+    for (float& v : ties) v = static_cast<float>(few(gen)) * 0.5f;
+    inputs.push_back(ties);
+    inputs.push_back(equal);
+    for (const auto& input : inputs) {
+        for (bool descending : {true, false}) {
+            std::vector<float> ours = input, stated = input;
+            CNumCalc().SortFloats(ours.data(), static_cast<int>(ours.size()), descending ? TRUE : FALSE);
+            BubbleSort(stated.data(), static_cast<int>(stated.size()), descending);
+            // Bit for bit: which zero sits where, and the NaNs, count too.
+            int differing = 0;
+            for (std::size_t i = 0; i < ours.size(); ++i)
+                differing += std::memcmp(&ours[i], &stated[i], sizeof(float)) != 0;
+            EXPECT_EQ(differing, 0) << input.size() << " values, descending " << descending;
+        }
+    }
 }
 
 TEST(NumCalcMinMaxAndInterpolate, StartValuesAndDegenerateSpan)

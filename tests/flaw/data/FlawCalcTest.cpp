@@ -2,6 +2,7 @@
 // the neighbour rule.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "flaw/data/FlawCalc.h"
@@ -184,6 +185,83 @@ TEST(FlawCalc, TwoWeakPlacementsOfAFourByFiveGridAreTheAbnormalPoints)
             bool nextToWeak = false;
             for (int n : around) nextToWeak = nextToWeak || n == 6 || n == 13;
             EXPECT_TRUE(nextToWeak) << i;
+        }
+    }
+}
+
+namespace {
+
+// The search as stated, each step's mean and SD taken over the first n values
+// afresh.
+CFlawCalc::SearchResult StatedSearch(const float* x, int m, int nSuspect)
+{
+    CFlawCalc calc;
+    CFlawCalc::SearchResult r{m - nSuspect, 0.0f, 0.0f, 0.0f};
+    float x0 = 0.0f;
+    auto evaluate = [&] {
+        r.fLambda1 = calc.LookupLambda(r.n, 1);
+        calc.MeanStdDev(r.n, x, r.fMean, r.fStdDev, FALSE);
+        x0 = r.fMean - r.fLambda1 * r.fStdDev;
+    };
+    evaluate();
+    if (r.n < 1) {
+        r.n = 0;
+        r.fMean = r.fStdDev = 0.0f;
+        r.fLambda1 = calc.LookupLambda(0, 1);
+        return r;
+    }
+    if (x[r.n - 1] <= x0) {
+        while (r.n > 3) {
+            --r.n;
+            evaluate();
+            if (x[r.n - 1] > x0) break;
+        }
+    } else {
+        bool reachedEnd = false;
+        while (true) {
+            if (r.n >= m) {
+                reachedEnd = true;
+                break;
+            }
+            ++r.n;
+            evaluate();
+            if (x[r.n - 1] <= x0) break;
+        }
+        if (!reachedEnd) {
+            --r.n;
+            evaluate();
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+TEST(FlawCalc, SearchOverSortedValuesWithTiesGivesTheStatedResults)
+{
+    std::mt19937 gen(7);
+    std::uniform_int_distribution<int> level(0, 9);
+    std::normal_distribution<float> spread(4.3f, 0.2f);
+    std::vector<std::vector<float>> inputs;
+    inputs.push_back(std::vector<float>(2500, 0.0f));  // the unmeasured frequency of a 50 x 50 grid
+    std::vector<float> levels(2500), normal(2500), weakHalf(400);
+    for (float& v : levels) v = 4.0f + 0.1f * static_cast<float>(level(gen));
+    for (float& v : normal) v = spread(gen);
+    for (std::size_t i = 0; i < weakHalf.size(); ++i) weakHalf[i] = i < 200 ? 4.5f : 1.0f + 0.01f * static_cast<float>(i % 7);
+    inputs.push_back(levels);
+    inputs.push_back(normal);
+    inputs.push_back(weakHalf);
+    inputs.push_back({5.0f, 4.0f});
+    for (auto& x : inputs) {
+        const int m = static_cast<int>(x.size());
+        CFlawCalc().SortFloats(x.data(), m, TRUE);
+        for (int suspect : {2, 10, m}) {
+            const auto ours = CFlawCalc().SearchSound(x.data(), m, suspect);
+            const auto stated = StatedSearch(x.data(), m, suspect);
+            EXPECT_EQ(ours.n, stated.n) << m << " values, " << suspect << " suspect";
+            EXPECT_EQ(ours.fLambda1, stated.fLambda1);
+            EXPECT_EQ(ours.fMean, stated.fMean);
+            EXPECT_EQ(ours.fStdDev, stated.fStdDev);
         }
     }
 }
