@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 CDenseMatrix::CDenseMatrix() : m_nCols(0), m_nRows(0), m_pData(nullptr)
@@ -260,14 +261,63 @@ CDenseMatrix CDenseMatrix::ElementPower(double p) const
     return ElementWise(*this, [p](double e, int, int) { return e != 0.0 ? std::pow(e, p) : e; });
 }
 
+namespace {
+
+// Two doubles side by side; each lane is computed exactly as a plain double.
+typedef double Pair __attribute__((vector_size(16)));
+
+inline Pair LoadPair(const double* p)
+{
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void StorePair(double* p, Pair v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// c[i][j] = sum over k of a[i][k] b[k][j] for rows i0 .. i0 + 3 and columns
+// j0 .. j0 + 3, the terms added one by one from 0 in the order of k: the same
+// sums as one element at a time, sixteen kept in registers at once.
+inline void ProductTile(const double* a, const double* b, double* c, int inner, int cols, int i0, int j0)
+{
+    Pair acc[4][2] = {};
+    const double* rows[4] = {a + static_cast<std::ptrdiff_t>(i0) * inner, a + static_cast<std::ptrdiff_t>(i0 + 1) * inner,
+                             a + static_cast<std::ptrdiff_t>(i0 + 2) * inner, a + static_cast<std::ptrdiff_t>(i0 + 3) * inner};
+    for (int k = 0; k < inner; ++k) {
+        const double* bk = b + static_cast<std::ptrdiff_t>(k) * cols + j0;
+        const Pair b0 = LoadPair(bk), b1 = LoadPair(bk + 2);
+        for (int r = 0; r < 4; ++r) {
+            const Pair aik = {rows[r][k], rows[r][k]};
+            acc[r][0] += aik * b0;
+            acc[r][1] += aik * b1;
+        }
+    }
+    for (int r = 0; r < 4; ++r) {
+        double* out = c + static_cast<std::ptrdiff_t>(i0 + r) * cols + j0;
+        StorePair(out, acc[r][0]);
+        StorePair(out + 2, acc[r][1]);
+    }
+}
+
+}  // namespace
+
 CDenseMatrix CDenseMatrix::operator*(const CDenseMatrix& m) const
 {
     assert(m_nCols == m.m_nRows);
     CDenseMatrix r(m_nRows, m.m_nCols);
-    for (int i = 0; i < m_nRows; ++i)
-        for (int j = 0; j < m.m_nCols; ++j) {
+    const int rows = m_nRows, cols = m.m_nCols, inner = m_nCols;
+    const int tiledRows = rows - rows % 4, tiledCols = cols - cols % 4;
+    for (int i = 0; i < tiledRows; i += 4)
+        for (int j = 0; j < tiledCols; j += 4)
+            ProductTile(m_pData, m.m_pData, r.m_pData, inner, cols, i, j);
+    // What the tiles leave: the last columns of the tiled rows, then the last rows.
+    for (int i = 0; i < rows; ++i)
+        for (int j = i < tiledRows ? tiledCols : 0; j < cols; ++j) {
             double sum = 0.0;
-            for (int k = 0; k < m_nCols; ++k)
+            for (int k = 0; k < inner; ++k)
                 sum += At(i, k) * m.At(k, j);
             r.At(i, j) = sum;
         }

@@ -4,6 +4,9 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "matrix/DenseMatrix.h"
@@ -144,6 +147,42 @@ TEST(DenseMatrix, ProductsAndTranspose)
     EXPECT_FALSE(host.MultiplyComplex(CDenseMatrix(2), CDenseMatrix(2), CDenseMatrix(3), CDenseMatrix(3), keepR, keepI));
     EXPECT_EQ(keepR.GetElement(0, 0), 1.0);
     EXPECT_EQ(keepI.GetElement(0, 0), 2.0);
+}
+
+TEST(DenseMatrix, ProductSumsEachElementInTheOrderOfItsTerms)
+{
+    // Shapes with and without whole tiles of four, values of very different
+    // sizes (the order of the additions shows in the last bits), and the
+    // special values.
+    struct Shape {
+        int rows, inner, cols;
+    };
+    const Shape shapes[] = {{1, 1, 1}, {4, 4, 4}, {5, 7, 6}, {8, 3, 9}, {13, 11, 10}, {64, 64, 64}, {3, 5, 2}};
+    std::mt19937 gen(9);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> scale(-30, 30);
+    for (const Shape& s : shapes) {
+        std::vector<double> a(s.rows * s.inner), b(s.inner * s.cols);
+        for (double& v : a) v = std::ldexp(unit(gen), scale(gen));
+        for (double& v : b) v = std::ldexp(unit(gen), scale(gen));
+        if (s.rows * s.inner > 6) {
+            a[2] = std::numeric_limits<double>::infinity();
+            a[5] = std::nan("");
+            a[6] = -0.0;
+        }
+        const CDenseMatrix p = CDenseMatrix(s.rows, s.inner, a.data()) * CDenseMatrix(s.inner, s.cols, b.data());
+        ASSERT_EQ(p.GetRowCount(), s.rows);
+        ASSERT_EQ(p.GetColumnCount(), s.cols);
+        int differing = 0;
+        for (int i = 0; i < s.rows; ++i)
+            for (int j = 0; j < s.cols; ++j) {
+                double sum = 0.0;
+                for (int k = 0; k < s.inner; ++k) sum += a[i * s.inner + k] * b[k * s.cols + j];
+                const double got = p.GetElement(i, j);
+                differing += std::memcmp(&got, &sum, sizeof sum) != 0 && !(std::isnan(got) && std::isnan(sum));
+            }
+        EXPECT_EQ(differing, 0) << s.rows << " x " << s.inner << " x " << s.cols;
+    }
 }
 
 } // namespace
