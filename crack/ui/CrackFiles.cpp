@@ -30,7 +30,9 @@ BOOL CCrackDlg::CompleteComponent()
     if (g_CrackDoc.m_nCurrentCrack < 0) return TRUE;
     BOOL saved = TRUE;
     if (g_UiState.m_bModified) saved = SaveComponentFile();
-    CopyToUploadFolder();
+    // After a failed or declined save the file the block names is another
+    // component's, or an old state of this one: nothing of it is staged.
+    if (saved) CopyToUploadFolder();
     return saved;
 }
 

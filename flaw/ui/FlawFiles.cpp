@@ -21,7 +21,9 @@ BOOL CFlawDlg::CompleteComponent()
         padded = g_FlawDoc.PadToWholeLines(g_FlawPara.m_nPointsPerLine);
     }
     if (padded || g_UiState.m_bModified) saved = SaveComponentFile();
-    CopyToUploadFolder();
+    // After a failed or declined save the file the block names is another
+    // component's, or an old state of this one: nothing of it is staged.
+    if (saved) CopyToUploadFolder();
     return saved;
 }
 

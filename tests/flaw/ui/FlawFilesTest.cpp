@@ -327,6 +327,7 @@ TEST_F(FlawOwnFileTest, NoPathReplacesAnotherComponentsFileWithoutTheQuestion)
         for (const bool yes : {false, true}) {
             SCOPED_TRACE(std::string(p.path) + (yes ? ", Yes" : ", No"));
             fs::remove_all(Folder());
+            fs::remove_all(Host("Flash Disk/Upload"));
             WriteComponent("A", 21, "A");
             const std::string other = r8test::ReadHostFile(Folder() + "A.QFW");
             ASSERT_FALSE(other.empty());
@@ -353,6 +354,7 @@ TEST_F(FlawOwnFileTest, NoPathReplacesAnotherComponentsFileWithoutTheQuestion)
             EXPECT_EQ(prompts, expected);
             EXPECT_EQ(r8test::ReadHostFile(Folder() + "A.QFW") == other, !yes);
             EXPECT_EQ(Files(), (std::vector<std::string>{"A.QFW", "B.QFW"})) << "no file nobody measured or opened";
+            if (!yes) EXPECT_FALSE(fs::exists(Host("Flash Disk/Upload/WL_ADATA/A.QFW"))) << "another component staged";
             if (std::string(p.path) == "Exit") EXPECT_EQ(ended != 0, yes) << "a No keeps the program open";
         }
     }

@@ -375,4 +375,46 @@ TEST_F(FlawRoadTest, WhileSamplingThePanelOffersBlankOnceDataExistAndF1AsksForAR
     });
 }
 
+// Save pressed before the sampler's own gain and delay search has found the
+// wave: such a frame reads the record's end as the arrival, which must never
+// become a point. Save does nothing then; once the wave shows it takes the
+// point as usual.
+TEST_F(FlawRoadTest, SaveTakesNothingUntilAFrameOfTheRunShowsAnArrival)
+{
+    bench::PlacementSpec silent;
+    silent.signal = false;
+    silent.noiseCounts = 4.0;
+    bench::DefinePlacement(50, silent);
+    bench::SetPlacement(50);
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+        auto frames = [] { return platform::devices::FpgaBoard::Instance().Snapshot().frames; };
+        ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_SAVE));
+        // A frame is captured only after the dialog re-armed for the one before.
+        const auto first = frames();
+        ASSERT_TRUE(d.WaitUntil([&] { return frames() >= first + 6; }, kWaitMs, "frames without a wave"));
+        ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_SAVE));
+        const auto more = frames();
+        ASSERT_TRUE(d.WaitUntil([&] { return frames() >= more + 3; }, kWaitMs, "more frames"));
+        d.OnUi([&] {
+            EXPECT_EQ(g_UiState.m_nPointCounter, 0);
+            EXPECT_EQ(g_FlawDoc.CurrentSonic()->m_nPointCount, 0);
+            EXPECT_EQ(g_UiState.m_bDataTaken, 0);
+        });
+        // The transducers on the concrete: a new run finds the wave, and Save takes it.
+        ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 0; }, kWaitMs, "stopped"));
+        Place(2, 1);
+        ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_SAMPLE));
+        ASSERT_TRUE(WaitForReading(d, dlg, kPathMm / VelocityAt(1)));
+        ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_SAVE));
+        ASSERT_TRUE(d.WaitUntil([&] { return g_UiState.m_nPointCounter >= 1; }, kWaitMs, "accepted point"));
+        d.OnUi([&] {
+            const CSonicPoint& p = g_FlawDoc.CurrentSonic()->m_arrPoints[0];
+            EXPECT_NEAR(p.m_fSoundTime, kPathMm / VelocityAt(1), kInterval);
+            EXPECT_EQ(p.m_nValid, 1);
+        });
+    });
+}
+
 } // namespace
