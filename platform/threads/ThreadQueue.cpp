@@ -347,6 +347,12 @@ bool ThreadQueue::HasHooks() const
     return m_hooks && m_hooks->wait;
 }
 
+bool ThreadQueue::HasAnyHooks() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_hooks != nullptr;
+}
+
 void ThreadQueue::End()
 {
     std::shared_ptr<const Hooks> hooks;

@@ -99,6 +99,8 @@ public:
 
     void SetHooks(Hooks hooks);
     bool HasHooks() const;
+    // True once any hook is installed (a worker thread may have `synthesize` alone).
+    bool HasAnyHooks() const;
     void End();
     bool Ended() const;
 

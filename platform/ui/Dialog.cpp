@@ -194,7 +194,13 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd)
         return FALSE;
     }
     HWND parent = m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : nullptr;
-    if (!(t->style & WS_CHILD)) parent = platform::ui::SafeOwner(parent);
+    if (!(t->style & WS_CHILD)) {
+        const bool chosen = parent != nullptr;
+        parent = platform::ui::SafeOwner(parent);
+        // A worker thread's pop-up made without a parent has no owner: the main
+        // window belongs to the UI thread, and windows here never span threads.
+        if (!chosen && parent && WindowManager::Get().OwnerThread(parent) != GetCurrentThreadId()) parent = nullptr;
+    }
     return CreateFromTemplate(*t, parent);
 }
 

@@ -185,6 +185,28 @@ bool Synthesize(MSG* msg, bool remove, ThreadQueue::RealTime* nextDue)
     return false;
 }
 
+// A worker's queue: timers of its own windows only.
+bool SynthesizeTimer(MSG* msg, bool remove, ThreadQueue::RealTime* nextDue)
+{
+    auto& wm = WindowManager::Get();
+    DWORD thread = GetCurrentThreadId();
+    *nextDue = ThreadQueue::RealTime::max();
+    std::uint64_t now = clock::TickMs();
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    if (wm.TakeDueTimer(thread, now, &hwnd, &id, remove)) {
+        LPARAM proc = 0;
+        if (Window* w = wm.Find(hwnd); w && w->timers.count(id))
+            proc = reinterpret_cast<LPARAM>(w->timers[id].proc);
+        *msg = MSG{hwnd, WM_TIMER, id, proc, 0, {0, 0}};
+        return true;
+    }
+    std::uint64_t next = wm.NextTimerTick(thread);
+    if (next != std::numeric_limits<std::uint64_t>::max())
+        *nextDue = clock::RealDeadline(static_cast<std::uint32_t>(std::min<std::uint64_t>(next - now, 0x7FFFFFFF)));
+    return false;
+}
+
 // ---- Window surfaces for the drawing layer ---------------------------------------------------------
 
 class Surfaces : public gdi::WindowSurfaceHost {
@@ -278,6 +300,16 @@ void StartGui()
         g_widget = new ScreenWidget(ScreenSize());
         g_widget->show();
     }
+}
+
+void EnableWorkerWindowTimers()
+{
+    if (GetCurrentThreadId() == g_guiThread.load()) return;
+    ThreadQueue& queue = CurrentQueue();
+    if (queue.HasAnyHooks()) return;
+    ThreadQueue::Hooks hooks;
+    hooks.synthesize = &SynthesizeTimer;
+    queue.SetHooks(std::move(hooks));
 }
 
 void PostToGuiThread(std::function<void()> fn)

@@ -81,6 +81,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
         SetLastError(ERROR_NOT_CHILD_WINDOW);
         return nullptr;
     }
+    platform::ui::EnableWorkerWindowTimers();
     auto w = std::make_unique<Window>();
     w->threadId = GetCurrentThreadId();
     w->cls = cls;

@@ -33,6 +33,10 @@ bool HaveGui();
 // Runs `fn` on the GUI thread and waits for it (directly when already there).
 // FALSE when there is no GUI to run it.
 bool RunOnGuiThread(const std::function<void()>& fn);
+// A thread other than the GUI thread made a window: from now on its queue makes
+// WM_TIMER for the windows it owns (never WM_PAINT: such windows stay hidden,
+// message windows of a worker). Once per thread; nothing on the GUI thread.
+void EnableWorkerWindowTimers();
 // A window was shown or the screen content changed.
 void WindowShown(HWND hwnd);
 // A window is about to be hidden or destroyed: its screenshot, when still due, is taken now.
