@@ -78,6 +78,17 @@ public:
     void CheckCalibration();
     void ConfirmShutdown();
     void OnBatteryTimer(UINT_PTR nIDEvent);
+
+    // Of the earlier generation; nothing calls them (MainMenuServices.cpp).
+    // The language folder: [SysSW1] Path of "Version.log" (in the program's
+    // folder unless named), cut to its folder, plus "\Language\", made when
+    // missing; "Multi_ch.ini" and "Multi_eng.ini" written there from resources
+    // "BIN" 143 and 142 when missing (this program has neither: nothing is written).
+    // Returns the folder ("" without a Path).
+    CString WriteLanguageFiles(LPCTSTR versionLog = nullptr);
+    // TRUE while a program named "Z8Iviz.exe", "R8X00Crack.exe", "R8X00Flaw.exe"
+    // or "R8X00Strength.exe" (exact names) runs.
+    BOOL IsTestProgramRunning();
     LRESULT OnLowBattery(WPARAM wParam, LPARAM lParam);
     // TRUE when the updater is there and its detached signature verifies
     // against the installation's key.

@@ -1,16 +1,23 @@
 // The menu's care of the device: backlight, WiFi client mode, calibration
-// reminder, battery power-off, the power key and the updater's signature.
+// reminder, battery power-off, the power key and the updater's signature; and
+// two members of the earlier generation that nothing calls.
 #include <array>
 
 #include "framework/PowerSwitch.h"
 #include "framework/SysPara.h"
 #include "launcher/Calibration.h"
 #include "launcher/MainMenuDlg.h"
+#include "framework/FileHelpers.h"
+#include "launcher/ProfileFile.h"
 #include "launcher/PromptDlg.h"
 #include "launcher/RegistryAccess.h"
 #include "platform/base/KernelObject.h"
 #include "platform/base/SystemTime.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/FileApi.h"
+#include "platform/resources/Resources.h"
+#include "platform/system/Toolhelp.h"
+#include "platform/ui/WinApp.h"
 #include "platform/system/Signature.h"
 
 extern CSysPara g_SysPara;
@@ -116,4 +123,44 @@ BOOL CMainMenuDlg::IsUpdaterTrusted()
     if (!ReadUpdatePublicKey(key)) return FALSE;
     return platform::VerifyFileSignature(kUpdateProgram, kUpdateSignature, key.data(),
                                          static_cast<DWORD>(key.size()));
+}
+
+CString CMainMenuDlg::WriteLanguageFiles(LPCTSTR versionLog)
+{
+    const CString log = versionLog ? CString(versionLog) : GetModuleFolder() + u"\\Version.log";
+    const CString base = ReadProfileFolder(u"SysSW1", u"Path", log);
+    // Without a path the folder would land at the root of the device.
+    if (base.IsEmpty()) return CString();
+    const CString folder = base + u"\\Language\\";
+    if (!FolderExists(folder)) CreateDirectory(base + u"\\Language", nullptr);
+    struct LanguageFile {
+        LPCTSTR name;
+        WORD resource;
+    };
+    for (const LanguageFile& f : {LanguageFile{u"Multi_ch.ini", 143}, LanguageFile{u"Multi_eng.ini", 142}}) {
+        const CString path = folder + f.name;
+        if (PathExists(path)) continue;
+        HINSTANCE module = AfxGetResourceHandle();
+        HRSRC found = FindResource(module, MAKEINTRESOURCE(f.resource), u"BIN");
+        HGLOBAL data = found ? LoadResource(module, found) : nullptr;
+        const void* bytes = data ? LockResource(data) : nullptr;
+        if (!bytes) continue;
+        ReplaceFileContents(path, std::string_view(static_cast<const char*>(bytes), SizeofResource(module, found)));
+    }
+    return folder;
+}
+
+BOOL CMainMenuDlg::IsTestProgramRunning()
+{
+    static const LPCTSTR kNames[] = {u"Z8Iviz.exe", u"R8X00Crack.exe", u"R8X00Flaw.exe", u"R8X00Strength.exe"};
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return FALSE;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    BOOL running = FALSE;
+    for (BOOL more = Process32First(snapshot, &entry); more && !running; more = Process32Next(snapshot, &entry))
+        for (LPCTSTR name : kNames)
+            if (CString(entry.szExeFile) == name) running = TRUE;
+    CloseToolhelp32Snapshot(snapshot);
+    return running;
 }
