@@ -729,6 +729,10 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw)
 
 HWND SetFocus(HWND hwnd)
 {
+    // The keyboard focus belongs to the UI thread's windows: a worker's hidden
+    // windows neither take it nor take it away (nor may it call into the UI
+    // thread's windows to tell them).
+    if (platform::ui::GuiThreadId() != 0 && GetCurrentThreadId() != platform::ui::GuiThreadId()) return nullptr;
     HWND old = WM().focus;
     if (hwnd) {
         Window* w = OwnWindow(hwnd);

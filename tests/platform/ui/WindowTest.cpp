@@ -1,6 +1,7 @@
 // Windows: handles never reused, timers re-armed, hit-testing in stacking order,
 // disabled children passing taps to their parent, scroll clamping, and
-// UpdateWindow putting pixels on the screen at once.
+// UpdateWindow putting pixels on the screen at once, and a worker thread's hidden
+// dialog with its own timers that leaves the UI thread's focus alone.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -8,9 +9,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <future>
 #include <thread>
 
 #include "platform/base/LastError.h"
+#include "platform/base/VirtualClock.h"
+#include "platform/threads/WinThread.h"
+#include "platform/ui/MessagePump.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiQt.h"
 #include "platform/testing/harness/UiSession.h"
@@ -301,4 +306,80 @@ TEST(Window, ScreenshotDuringABlockingCallShowsTheUpdatedNotice)
     for (int y = noticeRect.top + 30; y < noticeRect.top + 90; ++y)
         for (int x = noticeRect.left + 20; x < noticeRect.right - 20; ++x) dark += image.pixel(x, y) == qRgb(0, 0, 0);
     EXPECT_GT(dark, 50);
+}
+
+namespace {
+
+// A worker thread's hidden dialog: made, timed and destroyed on its own thread.
+struct WorkerWindow {
+    std::promise<HWND> made;
+    std::promise<DWORD> ticked;  // the thread that took the WM_TIMER
+};
+
+class WorkerDlg : public CDialog {
+public:
+    WorkerWindow* seen = nullptr;
+    void OnTimer(UINT_PTR)
+    {
+        KillTimer(5);
+        seen->ticked.set_value(GetCurrentThreadId());
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(WorkerDlg, CDialog)
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+UINT RunWorkerWindow(LPVOID parameter)
+{
+    auto* seen = static_cast<WorkerWindow*>(parameter);
+    WorkerDlg dlg;
+    dlg.seen = seen;
+    if (!dlg.Create(200, nullptr)) {
+        seen->made.set_value(nullptr);
+        return 1;
+    }
+    dlg.SetTimer(5, 600000, nullptr);
+    seen->made.set_value(dlg.GetSafeHwnd());
+    MSG msg;
+    while (::GetMessage(&msg, nullptr, 0, 0)) ::DispatchMessage(&msg);
+    dlg.DestroyWindow();
+    return 0;
+}
+
+}  // namespace
+
+TEST(Window, WorkerThreadWindowGetsItsTimersAndLeavesTheFocusAlone)
+{
+    platform::testing::UiSession ui;
+    MainDlg main;
+    ASSERT_TRUE(main.Create(240, nullptr));
+    main.ShowWindow(SW_SHOW);
+    CWnd* focused = main.GetDlgItem(1006);
+    ASSERT_NE(focused, nullptr);
+    focused->SetFocus();
+    ASSERT_EQ(::GetFocus(), focused->GetSafeHwnd());
+
+    WorkerWindow seen;
+    auto made = seen.made.get_future();
+    auto ticked = seen.ticked.get_future();
+    CWinThread* worker = AfxBeginThread(&RunWorkerWindow, &seen);
+    ASSERT_NE(worker, nullptr);
+    const DWORD workerId = worker->m_nThreadID;
+    ASSERT_EQ(made.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const HWND hidden = made.get();
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(::GetFocus(), focused->GetSafeHwnd()) << "the hidden dialog took no focus";
+    EXPECT_EQ(::GetWindow(hidden, GW_OWNER), nullptr) << "no owner on the UI thread";
+    EXPECT_FALSE(::IsWindowVisible(hidden));
+
+    // Only the moved clock can make this timer fall due within the test.
+    platform::clock::AdvanceMs(600000);
+    ASSERT_EQ(ticked.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(ticked.get(), workerId);
+    ::PostThreadMessage(workerId, WM_QUIT, 0, 0);
+    EXPECT_TRUE(ui.PumpUntil([&] { return !::IsWindow(hidden); }, 10000));
+    EXPECT_EQ(::GetFocus(), focused->GetSafeHwnd());
+    main.DestroyWindow();
 }
