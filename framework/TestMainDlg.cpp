@@ -899,10 +899,14 @@ void CTestMainDlg::ShowSavingNotice(BOOL bShow)
 
 BOOL CTestMainDlg::CheckStorageSpace(WORD& nStorage)
 {
-    const BOOL card = MakeFolder(GetStorageDataRoot(0));
-    nStorage = card ? 0 : 1;
-    return card ? HasFreeSpace(GetStorageDrive(0), kCardSpaceNeeded)
-                : HasFreeSpace(GetStorageDrive(1), kFlashSpaceNeeded);
+    nStorage = MakeFolder(GetStorageDataRoot(0)) ? 0 : 1;
+    return HasRoomOn(nStorage);
+}
+
+BOOL CTestMainDlg::HasRoomOn(WORD nStorage)
+{
+    return nStorage == 0 ? HasFreeSpace(GetStorageDrive(0), kCardSpaceNeeded)
+                         : HasFreeSpace(GetStorageDrive(1), kFlashSpaceNeeded);
 }
 
 BOOL CTestMainDlg::WriteDataFile(const CString& dataRoot, const CString& programRoot, const CString& projectFolder,

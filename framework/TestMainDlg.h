@@ -284,6 +284,8 @@ public:
     // its data folder is there or can be made, else the flash disk), and
     // whether it has room: 50 MiB on the card, 150 MiB on the flash disk.
     BOOL CheckStorageSpace(WORD& nStorage);
+    // Whether the storage has the room a save needs there.
+    static BOOL HasRoomOn(WORD nStorage);
     // The staging copy: "\Flash Disk\Upload\" and the staging folder are made
     // ("文件上传失败1!" / "文件上传失败2!"), then the file is copied, replacing an
     // older copy. FALSE when a folder or the copy failed.
@@ -332,6 +334,10 @@ public:
     // question agreed to replace; any other existing file only after Yes to
     // the overwrite question (m_nOverwriteMessage).
     BOOL MayReplaceFile(const CString& path);
+    // The storage of the file a component opened from a file came from, while
+    // the block still names that file there and the storage is in; -1
+    // otherwise, and the save takes the storage chosen now.
+    int OpenedFileStorage() const;
     // What a failed save shows; here MSG_158 for a file that cannot be made
     // and "内存异常!", each shown after the notice is hidden.
     virtual SaveFailureTexts SaveFailure() const;

@@ -41,7 +41,17 @@ BOOL CTestMainDlg::SaveComponentFile()
 {
     if (!m_fileNames.pStorage) return FALSE;
     WORD& storage = *m_fileNames.pStorage;
-    if (!CheckStorageSpace(storage)) {
+    // A component opened from a file goes back to that file, on the drive it
+    // came from: a card that is in must not take a copy of a flash disk file.
+    const int opened = OpenedFileStorage();
+    BOOL room = FALSE;
+    if (opened >= 0) {
+        storage = static_cast<WORD>(opened);
+        room = HasRoomOn(storage);
+    } else {
+        room = CheckStorageSpace(storage);
+    }
+    if (!room) {
         ShowMessage(LangMessage(159));
         return FALSE;
     }
@@ -64,6 +74,20 @@ BOOL CTestMainDlg::SaveComponentFile()
     g_UiState.m_strSourceFile = path;
     g_UiState.m_bReplaceAgreed = FALSE;
     return TRUE;
+}
+
+int CTestMainDlg::OpenedFileStorage() const
+{
+    const CString& source = g_UiState.m_strSourceFile;
+    if (g_UiState.m_bFileLoaded != 1 || source.IsEmpty()) return -1;
+    for (const WORD storage : {WORD(0), WORD(1)}) {
+        CString folder, path;
+        if (JoinDataPath(GetProgramDataFolder(storage, m_fileNames.pszDataFolder), BlockProjectName(), folder) &&
+            JoinDataFilePath(folder, BlockComponentName(), m_fileNames.pszExtension, path) &&
+            SameCePath(path, source))
+            return MakeFolder(GetStorageDataRoot(storage)) ? storage : -1;
+    }
+    return -1;
 }
 
 BOOL CTestMainDlg::MayReplaceFile(const CString& path)

@@ -306,6 +306,32 @@ TEST_F(FlawOwnFileTest, AComponentOpenedFromAFileIsCompletedIntoThatFile)
     }
 }
 
+// A file opened from the flash disk while a card is in goes back to the flash
+// disk: the card gets no copy nobody opened.
+TEST_F(FlawOwnFileTest, AComponentOpenedFromTheFlashDiskGoesBackThere)
+{
+    fs::remove_all(Folder());
+    WriteComponent("B", 13, "B");
+    const std::string flash = Host("Flash Disk/R8Data/R8Flaw/BRIDGE/");
+    fs::create_directories(flash);
+    fs::rename(Folder() + "B.QFW", flash + "B.QFW");
+    const std::string before = r8test::ReadHostFile(flash + "B.QFW");
+    g_UiState.m_bDataTaken = 0;
+    g_UiState.m_strSelectedFile = u"\\Flash Disk\\R8Data\\R8Flaw\\BRIDGE\\B.QFW";
+    BOOL opened = FALSE, completed = FALSE;
+    EXPECT_TRUE(RunWithPrompts(ui, [&] {
+                    CFlawDlg dlg;
+                    opened = dlg.OpenDataFile();
+                    completed = dlg.CompleteComponent();
+                }).empty());
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(completed);
+    EXPECT_TRUE(Files().empty()) << "a copy on the card";
+    const std::string after = r8test::ReadHostFile(flash + "B.QFW");
+    EXPECT_GT(after.size(), before.size()) << "padded to whole lines in its own file";
+    EXPECT_EQ(g_FlawPara.m_nStorage, 1);
+}
+
 // Every path that writes the component: whatever name the block holds, a file
 // other than the component's own is replaced only after Yes to the overwrite
 // question, and a No keeps the component (and the program) in hand.
