@@ -2,21 +2,41 @@
 // the main screen's size and make-up (a row of buttons, a table with its header,
 // a few text lines, Chinese captions), shown on the same screen and saved as the
 // window layer saves a shown window: the picture of the screen (the dialog covers
-// it) written as PNG into the image's screenshots/ folder under "NNNN-<program>-window.png", as
-// soon as the dialog has been painted. It then waits to be ended.
+// it) as the dialog's one paint left it, written as PNG into the image's
+// screenshots/ folder under "NNNN-<program>-window.png", as soon as the dialog
+// has been painted. It then waits to be ended.
 #include <QApplication>
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
+
+// A dialog that says when its first paint is under way: its children are
+// painted in the same pass, before the loop runs again.
+class PaintedDialog : public QDialog {
+public:
+    PaintedDialog() : QDialog(nullptr, Qt::FramelessWindowHint) {}
+    std::function<void()> Painted;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QDialog::paintEvent(event);
+        if (Painted) std::exchange(Painted, nullptr)();
+    }
+};
 
 int main(int argc, char** argv)
 {
@@ -24,7 +44,7 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
 
-    QDialog dialog(nullptr, Qt::FramelessWindowHint);
+    PaintedDialog dialog;
     dialog.setFixedSize(640, 480);
     auto* rows = new QVBoxLayout(&dialog);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -60,17 +80,26 @@ int main(int argc, char** argv)
         buttons->addWidget(new QPushButton(QString::fromUtf16(caption)));
     rows->addLayout(buttons);
 
+    // Saved once painted, as the layer saves a window when its loop goes idle
+    // after the first paint: the picture is the screen's, copied from what the
+    // paint left in the window's backing store (no second paint, as a grab()
+    // of the widget would make).
+    const char* root = std::getenv("R8_DEVICE_ROOT");
+    std::string program = argv[0];
+    if (auto slash = program.rfind('/'); slash != std::string::npos) program.erase(0, slash + 1);
+    if (auto dot = program.rfind('.'); dot != std::string::npos && dot > 0) program.resize(dot);
+    const std::string path = std::string(root ? root : "") + "/screenshots/0001-" + program + "-window.png";
+    std::function<void()> save = [&] {
+        QPixmap screen = dialog.screen()->grabWindow(dialog.winId());
+        if (screen.isNull()) {
+            QTimer::singleShot(0, &dialog, save);  // not on the screen yet
+            return;
+        }
+        screen.toImage().save(QString::fromStdString(path), "PNG");
+    };
+    dialog.Painted = [&] {
+        if (root && *root) QTimer::singleShot(0, &dialog, save);
+    };
     dialog.show();
-    // Saved once the loop has taken the show (the first paint is due then),
-    // as the layer saves a window when its loop goes idle.
-    QTimer::singleShot(0, &dialog, [&dialog, argv] {
-        const char* root = std::getenv("R8_DEVICE_ROOT");
-        if (!root || !*root) return;
-        std::string program = argv[0];
-        if (auto slash = program.rfind('/'); slash != std::string::npos) program.erase(0, slash + 1);
-        if (auto dot = program.rfind('.'); dot != std::string::npos && dot > 0) program.resize(dot);
-        const std::string path = std::string(root) + "/screenshots/0001-" + program + "-window.png";
-        dialog.grab().toImage().save(QString::fromStdString(path), "PNG");
-    });
     return app.exec();
 }

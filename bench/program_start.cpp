@@ -1,5 +1,6 @@
-// Start to main dialog shown: R8X00Strength started as a process from its CE
-// path in a device image laid out by the image tool, timed from the start of the
+// Start to main dialog shown: each program (the launcher R8Main, R8X00Strength,
+// R8X00Flaw, R8X00Crack) started as a process from its CE path in a device image
+// laid out by the image tool, timed from the start of the
 // process to its main dialog's picture written (with the offscreen screen the
 // window layer saves every shown window as soon as it is painted, as
 // screenshots/NNNN-<program>-<template>.png), against a bare Qt Widgets dialog of
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -32,6 +34,9 @@ namespace pt = platform::testing;
 
 constexpr const char* kStrength = "\\Flash Disk\\V8Uzoz\\R8X00Strength\\R8X00Strength.exe";
 constexpr const char* kStrengthShot = "-R8X00Strength-102.png";
+constexpr const char* kLauncher = "\\Flash Disk\\V8Uzoz\\R8Main.exe";
+constexpr const char* kFlaw = "\\Flash Disk\\V8Uzoz\\R8X00Flaw\\R8X00Flaw.exe";
+constexpr const char* kCrack = "\\Flash Disk\\V8Uzoz\\R8X00Crack\\R8X00Crack.exe";
 constexpr const char* kBareFolder = "Flash Disk/BenchBare";
 constexpr const char* kBare = "\\Flash Disk\\BenchBare\\BareDialog.exe";
 constexpr const char* kBareShot = "-BareDialog-window.png";
@@ -84,6 +89,7 @@ double StartToPicture(const char* cePath, const char* shot, std::string& error)
                 for (ssize_t at = 0; at < n;) {
                     const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
                     const std::string name = event->len ? event->name : "";
+                    if (std::getenv("R8_BENCH_SHOW_PICTURES")) std::fprintf(stderr, "picture %s\n", name.c_str());
                     if (name.size() >= wanted.size() && name.compare(name.size() - wanted.size(), wanted.size(), wanted) == 0)
                         seconds = std::chrono::duration<double>(seen - start).count();
                     at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
@@ -126,6 +132,24 @@ void BM_StrengthStart(benchmark::State& state)
 }
 BENCHMARK(BM_StrengthStart)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
+void BM_LauncherStart(benchmark::State& state)
+{
+    TimeStarts(state, kLauncher, "-R8Main-102.png");
+}
+BENCHMARK(BM_LauncherStart)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_FlawStart(benchmark::State& state)
+{
+    TimeStarts(state, kFlaw, "-R8X00Flaw-102.png");
+}
+BENCHMARK(BM_FlawStart)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_CrackStart(benchmark::State& state)
+{
+    TimeStarts(state, kCrack, "-R8X00Crack-102.png");
+}
+BENCHMARK(BM_CrackStart)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
 void BM_BareQtDialogStart(benchmark::State& state)
 {
     TimeStarts(state, kBare, kBareShot);
@@ -148,8 +172,14 @@ int main(int argc, char** argv)
                                                  fs::perms::others_read | fs::perms::others_exec);
     const int code = bench::RunWithRatios(
         argc, argv,
-        {{"start to main dialog / bare Qt dialog", "BM_StrengthStart/iterations:10/manual_time",
-          "BM_BareQtDialogStart/iterations:10/manual_time", 1.5}});
+        {{"launcher start / bare Qt dialog", "BM_LauncherStart/iterations:10/manual_time",
+          "BM_BareQtDialogStart/iterations:10/manual_time", 1.3},
+         {"strength start / bare Qt dialog", "BM_StrengthStart/iterations:10/manual_time",
+          "BM_BareQtDialogStart/iterations:10/manual_time", 1.3},
+         {"flaw start / bare Qt dialog", "BM_FlawStart/iterations:10/manual_time",
+          "BM_BareQtDialogStart/iterations:10/manual_time", 1.3},
+         {"crack start / bare Qt dialog", "BM_CrackStart/iterations:10/manual_time",
+          "BM_BareQtDialogStart/iterations:10/manual_time", 1.3}});
     g_image = nullptr;
     return code;
 }

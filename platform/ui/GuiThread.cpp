@@ -61,9 +61,13 @@ void RefreshScreen()
         std::lock_guard<std::mutex> guard(s.lock);
         if (!s.dirty && !s.image.isNull()) return;
     }
-    QImage composed = WindowManager::Get().Compose(ScreenSize());
+    // Composed into the picture before last, whose pixels are reused when
+    // nobody holds them any more (a start composes the screen several times);
+    // readers keep the last picture until the new one takes its place.
+    static QImage back;
+    WindowManager::Get().Compose(back, ScreenSize());
     std::lock_guard<std::mutex> guard(s.lock);
-    s.image = composed;
+    std::swap(s.image, back);
     s.dirty = false;
 }
 

@@ -425,15 +425,37 @@ QRegion WindowManager::VisibleInSurface(const Window& w, bool clientOnly) const
 
 QImage WindowManager::Compose(QSize screen) const
 {
-    QImage out(screen, QImage::Format_RGB32);
-    out.fill(Qt::black);
-    QRegion clip(QRect(QPoint(0, 0), screen));
+    QImage out;
+    Compose(out, screen);
+    return out;
+}
+
+void WindowManager::Compose(QImage& out, QSize screen) const
+{
+    if (out.size() != screen || out.format() != QImage::Format_RGB32 || !out.isDetached())
+        out = QImage(screen, QImage::Format_RGB32);
+    const QRegion clip(QRect(QPoint(0, 0), screen));
+    // Black where no window's pixels go: a window covers its area (rectangle
+    // and window region) with its surface, drawn opaque; the rest of the screen
+    // is filled, not the whole image first.
+    QRegion uncovered = clip;
+    for (HWND h : m_topLevel) {
+        const Window* w = Find(h);
+        if (!w || !(w->style & WS_VISIBLE) || w->surface.isNull()) continue;
+        QRegion area(QRect(QPoint(w->rect.left, w->rect.top), QSize(w->rect.Width(), w->rect.Height())));
+        if (w->region) area &= gdi::RegionOf(w->region).translated(w->rect.left, w->rect.top);
+        uncovered -= area;
+    }
+    if (!uncovered.isEmpty()) {
+        QPainter p(&out);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : uncovered) p.fillRect(r, Qt::black);
+    }
     for (auto it = m_topLevel.rbegin(); it != m_topLevel.rend(); ++it) {
         const Window* w = Find(*it);
         if (!w || !(w->style & WS_VISIBLE)) continue;
         ComposeWindow(out, *w, QPoint(w->rect.left, w->rect.top), clip);
     }
-    return out;
 }
 
 void WindowManager::ComposeWindow(QImage& screen, const Window& w, QPoint origin, const QRegion& clip) const

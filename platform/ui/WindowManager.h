@@ -150,6 +150,10 @@ public:
     QRegion VisibleInSurface(const Window& w, bool clientOnly) const;
     // Composes the device screen from the window images.
     QImage Compose(QSize screen) const;
+    // The same into `out`, whose pixels are reused when it is of the screen's
+    // size and held nowhere else (no new image, and only what no window covers
+    // is filled black).
+    void Compose(QImage& out, QSize screen) const;
     std::uint64_t Generation() const { return m_generation; }
     void Touched() { ++m_generation; }
 

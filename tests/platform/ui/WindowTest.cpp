@@ -176,6 +176,47 @@ TEST(Window, UpdateWindowPutsPixelsOnTheScreenAtOnce)
     EXPECT_NE(screen.pixel(150, 110), qRgb(255, 0, 0));
 }
 
+TEST(Window, ScreenComposedAgainShowsBlackWhereAWindowLeftAndKeepsPicturesHandedOut)
+{
+    platform::testing::UiSession ui;
+    RedWnd w;
+    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), u"r", WS_POPUP | WS_VISIBLE, CRect(10, 10, 50, 50), nullptr, 0));
+    w.UpdateWindow();
+    ui.PumpUntilIdle();
+    QImage first = platform::ui::ScreenImage();
+    ASSERT_EQ(first.pixel(30, 30), qRgb(255, 0, 0));
+    // Moved twice, the picture of its first place held throughout, then let go:
+    // each new picture composes over pictures nobody holds any more.
+    const struct {
+        int left, top;
+        bool holdFirst;
+    } moves[] = {{100, 100, true}, {200, 10, false}, {10, 200, false}};
+    for (const auto& m : moves) {
+        if (!m.holdFirst) first = QImage();
+        w.SetWindowPos(nullptr, m.left, m.top, 40, 40, SWP_NOZORDER);
+        w.UpdateWindow();
+        ui.PumpUntilIdle();
+        const QImage now = platform::ui::ScreenImage();
+        EXPECT_EQ(now.pixel(m.left + 20, m.top + 20), qRgb(255, 0, 0)) << m.left << "," << m.top;
+        for (const QPoint before : {QPoint(30, 30), QPoint(120, 120), QPoint(220, 30)}) {
+            if (!QRect(m.left, m.top, 40, 40).contains(before)) {
+                EXPECT_EQ(now.pixel(before), qRgb(0, 0, 0)) << "left behind at " << before.x() << "," << before.y();
+            }
+        }
+        if (m.holdFirst) {
+            EXPECT_EQ(first.pixel(30, 30), qRgb(255, 0, 0)) << "a picture handed out stays as it was";
+        }
+    }
+    // A window region: what lies outside it is black too.
+    w.SetWindowRgn(CreateRectRgn(0, 0, 20, 40), TRUE);
+    w.UpdateWindow();
+    ui.PumpUntilIdle();
+    const QImage shaped = platform::ui::ScreenImage();
+    EXPECT_EQ(shaped.pixel(15, 220), qRgb(255, 0, 0));
+    EXPECT_EQ(shaped.pixel(40, 220), qRgb(0, 0, 0));
+    w.DestroyWindow();
+}
+
 namespace {
 
 // Paints once: red above y 20, blue below; later paints change nothing, so what
