@@ -346,7 +346,7 @@ TEST_F(PowerRoad, PeriodicTimerUntilStop)
     EXPECT_EQ(sink.m_values.size(), 4u);
 }
 
-TEST_F(PowerRoad, SilentBoardAndMissingPort)
+TEST_F(PowerRoad, MissingPortOpensNothing)
 {
     Open(9);
     ASSERT_TRUE(thread->PostThreadMessage(WM_PWR_SEND_NOW, 0, 0));
@@ -354,6 +354,21 @@ TEST_F(PowerRoad, SilentBoardAndMissingPort)
     Command(kValueMsg, u"A1", 0, 0, 4);
     ASSERT_TRUE(ui.PumpUntil([&] { return thread->m_pOperator && !thread->m_bPortOpen; }, kWaitMs));
     EXPECT_TRUE(pt::Events("power-board-command").empty());
+}
+
+TEST_F(PowerRoad, SilentBoardPostsNothing)
+{
+    platform::bench::Set("power_board", "silent", "1");
+    Open();
+    Command(kValueMsg, u"A1", 0, 0, 4);
+    ASSERT_TRUE(thread->PostThreadMessage(WM_PWR_SEND_NOW, 0, 0));
+    ASSERT_TRUE(WaitCommands("A1", 2));
+    // The board speaks again: its first answer is the first value the target sees.
+    platform::bench::Set("power_board", "silent", "0");
+    Command(kValueMsg, u"A2", 0, 0, 2);
+    ASSERT_TRUE(WaitValues(1));
+    EXPECT_EQ(sink.m_values, (std::vector<V>{{kValueMsg, 307, 1}}));
+    EXPECT_TRUE(thread->m_bPortOpen);
 }
 
 }  // namespace
