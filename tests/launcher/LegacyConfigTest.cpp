@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "framework/FileHelpers.h"
 #include "launcher/LauncherUtils.h"
 #include "launcher/MainMenuDlg.h"
@@ -20,6 +22,7 @@
 #include "launcher/SoftwareMenu.h"
 #include "platform/gdi/Font.h"
 #include "platform/resources/Resources.h"
+#include "platform/system/StartedPrograms.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/ComboBox.h"
@@ -478,7 +481,28 @@ TEST_F(Legacy, LanguageFolderMadeAndNothingWritten)
     ASSERT_TRUE(fs::is_directory(Host("Flash Disk/V8Uzoz/Z8Urerir/Language")));
     EXPECT_TRUE(fs::is_empty(Host("Flash Disk/V8Uzoz/Z8Urerir/Language"))) << "the launcher has no resources 142, 143";
     EXPECT_EQ(menu.WriteLanguageFiles(u"\\Flash Disk\\none.log"), CString());
+}
+
+TEST_F(Legacy, TestProgramRunningByExactName)
+{
+    CMainMenuDlg menu;
     EXPECT_FALSE(menu.IsTestProgramRunning());
+    // This process stands for a started program of the image, under each name.
+    const struct {
+        const char16_t* path;
+        bool running;
+    } cases[] = {
+        {u"\\Flash Disk\\V8Uzoz\\R8X00Flaw\\R8X00Flaw.exe", true},
+        {u"\\Flash Disk\\V8Uzoz\\Z8Iviz\\Z8Iviz.exe", true},
+        {u"\\Flash Disk\\V8Uzoz\\R8X00Crack\\r8x00crack.exe", false},
+        {u"\\Flash Disk\\V8Uzoz\\R8Main\\R8Main.exe", false},
+    };
+    for (const auto& c : cases) {
+        const std::string entry = platform::programs::Record(getpid(), c.path);
+        ASSERT_FALSE(entry.empty());
+        EXPECT_EQ(menu.IsTestProgramRunning() != FALSE, c.running) << platform::text::WideToUtf8(c.path);
+        platform::programs::Remove(entry);
+    }
 }
 
 }  // namespace
