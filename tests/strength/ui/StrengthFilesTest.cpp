@@ -905,6 +905,62 @@ TEST_F(FilesCommandTest, FileStopsWhenTheComponentCannotBeSaved)
     EXPECT_TRUE(theApp.m_myPara.lastOpendProject.IsEmpty());
 }
 
+// The strength program's own Exit and File: whatever name the block holds, a
+// file other than the component's own is replaced only after Yes to the
+// overwrite question, and a No keeps the component and the program.
+TEST_F(FilesCommandTest, ExitAndFileReplaceAnotherComponentsFileOnlyAfterTheQuestion)
+{
+    const struct {
+        const char* path;
+        std::vector<int> before; // answers to the boxes before the question
+        std::vector<CString> shown;
+        std::function<void(FilesDlg&)> run;
+    } paths[] = {
+        {"Exit", {IDOK}, {Msg(140)}, [](FilesDlg& dlg) { dlg.OnExit(); }},
+        {"File", {}, {}, [](FilesDlg& dlg) { dlg.OnFile(); }},
+    };
+    for (const auto& p : paths) {
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(std::string(p.path) + (yes ? ", Yes" : ", No"));
+            fs::remove_all(ui.Image().Root() + "/Storage Card/R8Data/R8Strength/BRIDGE");
+            SetNames("BRIDGE", "A");
+            Measure(9, 3, 64);
+            WithPrompts([&] {
+                FilesDlg dlg;
+                ASSERT_TRUE(dlg.SaveComponentFile());
+            });
+            const std::string other = CeBytes(CardFile("BRIDGE", "A"));
+            SetNames("BRIDGE", "B");
+            Measure(6, 3, 64);
+            WithPrompts([&] {
+                FilesDlg dlg;
+                ASSERT_TRUE(dlg.SaveComponentFile());
+            });
+            // However the block came to name another component's file.
+            SetNames("BRIDGE", "A");
+            g_UiState.m_bModified = 1;
+            platform::bench::Set("folderpane", "next", "open:BRIDGE\\B.QSW");
+
+            std::vector<int> answers = p.before;
+            answers.push_back(yes ? IDOK : IDCANCEL);
+            int ended = 0;
+            const auto prompts = WithPrompts(
+                [&] {
+                    FilesDlg dlg;
+                    p.run(dlg);
+                    ended = dlg.m_nEnded;
+                },
+                answers);
+            std::vector<CString> expected = p.shown;
+            expected.push_back(Msg(114));
+            EXPECT_EQ(prompts, expected);
+            EXPECT_EQ(CeBytes(CardFile("BRIDGE", "A")) == other, !yes);
+            if (std::string(p.path) == "Exit") EXPECT_EQ(ended != 0, yes) << "a No keeps the program open";
+            if (!yes) EXPECT_EQ(g_ProjectDoc.m_SonicFile.m_arrComponents[0].m_nPointCount, 6) << "the component stays";
+        }
+    }
+}
+
 // ---- staging folder ----
 
 TEST_F(StrengthFilesTest, StagingFolderIsDeletedOnlyWhenReachedWithoutLinks)
