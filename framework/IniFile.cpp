@@ -66,12 +66,15 @@ std::vector<Line> SplitUtf16(std::string_view bytes)
 std::vector<Line> SplitGbk(std::string_view bytes)
 {
     std::vector<Line> lines;
+    // Kept from line to line, so that their room is made once.
+    std::vector<std::size_t> starts;
+    std::string text;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         std::size_t lf = bytes.find('\n', pos);
         std::size_t stop = lf == std::string_view::npos ? bytes.size() : lf + 1;
         // Character spans of the line.
-        std::vector<std::size_t> starts;
+        starts.clear();
         std::size_t i = pos;
         while (i < stop) {
             auto b = static_cast<unsigned char>(bytes[i]);
@@ -86,8 +89,7 @@ std::vector<Line> SplitGbk(std::string_view bytes)
         }
         // Decode the line in one go; when a malformed sequence makes the
         // character count differ from the spans, decode span by span.
-        std::string text;
-        text.reserve(stop - pos);
+        text.clear();
         for (std::size_t k = 0; k < starts.size(); ++k) {
             std::size_t s = starts[k];
             std::size_t e = k + 1 < starts.size() ? starts[k + 1] : stop;

@@ -53,22 +53,48 @@ std::shared_ptr<const LangFileCache> LangFile(LPCTSTR langFile)
     return fresh;
 }
 
+CString LookUpLangValue(const std::string& bytes, const framework::ini::Index& index, bool utf16, LPCTSTR section,
+                        const CString& key)
+{
+    std::u16string value;
+    if (framework::ini::Index::Answers(section, key.Str())) {
+        if (const std::u16string* found = index.Find(section, key.Str())) value = *found;
+    } else {
+        bool found = false;
+        value = framework::ini::LookUp(bytes, utf16, section, key.Str(), found);
+    }
+    // As read into the device's buffer of kValueChars characters.
+    if (value.size() > kValueChars - 1) value.resize(kValueChars - 1);
+    return CString(value);
+}
+
 CString ReadLangValue(LPCTSTR section, const CString& key, LPCTSTR langFile)
 {
     if (!langFile || !*langFile) return CString();
     auto file = LangFile(langFile);
     if (!file) return CString();
-    std::u16string value;
-    if (framework::ini::Index::Answers(section, key.Str())) {
-        if (const std::u16string* found = file->index.Find(section, key.Str())) value = *found;
-    } else {
-        bool found = false;
-        value = framework::ini::LookUp(file->bytes, std::u16string_view(langFile) == kSystemIniPath, section,
-                                       key.Str(), found);
-    }
-    // As read into the device's buffer of kValueChars characters.
-    if (value.size() > kValueChars - 1) value.resize(kValueChars - 1);
-    return CString(value);
+    return LookUpLangValue(file->bytes, file->index, std::u16string_view(langFile) == kSystemIniPath, section, key);
+}
+
+CString MessageKey(int number)
+{
+    CString key;
+    key.Format(u"MSG_%d", number);
+    return key;
+}
+
+CString TitleKey(int dialogId)
+{
+    CString key;
+    key.Format(u"IDD%d_Title", dialogId);
+    return key;
+}
+
+CString ControlKey(int dialogId, int controlId)
+{
+    CString key;
+    key.Format(u"IDD%d_%d", dialogId, controlId);
+    return key;
 }
 
 bool IsEnglishFile(LPCTSTR langFile)
@@ -113,23 +139,35 @@ CString ReplaceLangLineBreaks(const CString& text)
 
 CString LoadLangMessage(int number, LPCTSTR langFile)
 {
-    CString key;
-    key.Format(u"MSG_%d", number);
-    return ReplaceLangLineBreaks(ReadLangValue(u"MSG_CE", key, langFile));
+    return ReplaceLangLineBreaks(ReadLangValue(u"MSG_CE", MessageKey(number), langFile));
 }
 
 CString LoadLangTitle(int dialogId, LPCTSTR langFile)
 {
-    CString key;
-    key.Format(u"IDD%d_Title", dialogId);
-    return ReadLangValue(u"String_CE", key, langFile);
+    return ReadLangValue(u"String_CE", TitleKey(dialogId), langFile);
 }
 
 CString LoadLangControlText(int dialogId, int controlId, LPCTSTR langFile)
 {
-    CString key;
-    key.Format(u"IDD%d_%d", dialogId, controlId);
-    return ReplaceLangLineBreaks(ReadLangValue(u"String_CE", key, langFile));
+    return ReplaceLangLineBreaks(ReadLangValue(u"String_CE", ControlKey(dialogId, controlId), langFile));
+}
+
+CLangTextTable::CLangTextTable(std::string bytes) : m_bytes(std::move(bytes)), m_index(m_bytes, false) {}
+
+CString CLangTextTable::Message(int number) const
+{
+    return ReplaceLangLineBreaks(LookUpLangValue(m_bytes, m_index, false, u"MSG_CE", MessageKey(number)));
+}
+
+CString CLangTextTable::Title(int dialogId) const
+{
+    return LookUpLangValue(m_bytes, m_index, false, u"String_CE", TitleKey(dialogId));
+}
+
+CString CLangTextTable::ControlText(int dialogId, int controlId) const
+{
+    return ReplaceLangLineBreaks(
+        LookUpLangValue(m_bytes, m_index, false, u"String_CE", ControlKey(dialogId, controlId)));
 }
 
 CString LoadBuiltInLangMessage(int number, LPCTSTR langFile)

@@ -10,6 +10,10 @@
 // lookup answers what the file holds at that moment.
 #pragma once
 
+#include <string>
+
+#include "framework/IniFile.h"
+
 #include "platform/base/CString.h"
 #include "platform/base/Win32Types.h"
 
@@ -35,6 +39,21 @@ CString LoadLangMessage(int number, LPCTSTR langFile);
 CString LoadLangTitle(int dialogId, LPCTSTR langFile);
 // "IDD<dialog>_<control>" with line breaks replaced.
 CString LoadLangControlText(int dialogId, int controlId, LPCTSTR langFile);
+
+// A language file's content looked up as the three functions above look up a
+// file that holds it: one index for every lookup (the fuzz target reads the
+// content this way without writing a file for each input).
+class CLangTextTable {
+public:
+    explicit CLangTextTable(std::string bytes);
+    CString Message(int number) const;
+    CString Title(int dialogId) const;
+    CString ControlText(int dialogId, int controlId) const;
+
+private:
+    std::string m_bytes;
+    framework::ini::Index m_index;
+};
 
 // The same message from the program's built-in table (resource 131 for a file
 // named "lang_Eng.ini", 130 otherwise), line breaks replaced.

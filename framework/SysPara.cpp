@@ -3,6 +3,8 @@
 #include <array>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "framework/FileHelpers.h"
 #include "framework/IniFile.h"
@@ -73,12 +75,30 @@ bool Holds(CSysPara::Layout layout, const KeySpec& entry)
     return layout == CSysPara::FullLayout || entry.inShortLayout;
 }
 
+// The table's entry of `key`, either layout; nullptr for any other key.
+const KeySpec* FindKey(const CString& key)
+{
+    static const std::unordered_map<std::u16string_view, const KeySpec*> byName = [] {
+        std::unordered_map<std::u16string_view, const KeySpec*> map;
+        for (const KeySpec& k : kKeys) map.emplace(k.key, &k);
+        return map;
+    }();
+    auto it = byName.find(std::u16string_view(key.Str()));
+    return it == byName.end() ? nullptr : it->second;
+}
+
+// The entry of `key` when the layout holds it.
+const KeySpec* FindOwnKey(CSysPara::Layout layout, const CString& key)
+{
+    const KeySpec* entry = FindKey(key);
+    return entry && Holds(layout, *entry) ? entry : nullptr;
+}
+
 // A key whose value is stored protected, in either layout.
 bool IsSecretKey(const CString& key)
 {
-    for (const KeySpec& k : kKeys)
-        if (k.secret && key == k.key) return true;
-    return false;
+    const KeySpec* entry = FindKey(key);
+    return entry && entry->secret;
 }
 
 // A stored secret without the protection marker: clear text of an older file.
@@ -253,9 +273,7 @@ void CSysPara::LoadText(const CString& text)
         CString key, value;
         ReadValue(line, key, value);
         if (key == kHeaderKey) continue;
-        const KeySpec* entry = nullptr;
-        for (const KeySpec& k : kKeys)
-            if (Holds(m_layout, k) && key == k.key) entry = &k;
+        const KeySpec* entry = FindOwnKey(m_layout, key);
         if (!entry) {
             // Another program's secret in clear (the strength program's account
             // in a short-layout file) is protected by this program's next write too.
@@ -338,9 +356,7 @@ CString CSysPara::MergeInto(const CString& current) const
         ReadValue(line, key, value);
         // Our own header goes first; a copy of it (with or without a mark) is left out.
         if (key == kHeaderKey || key == CString(u"\uFEFF") + kHeaderKey) continue;
-        const KeySpec* entry = nullptr;
-        for (const KeySpec& k : kKeys)
-            if (Holds(m_layout, k) && key == k.key) entry = &k;
+        const KeySpec* entry = FindOwnKey(m_layout, key);
         if (!entry) {
             text += WrittenOtherLine(line) + u"\n";
             continue;

@@ -53,8 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         for (float x : {t->GetMin(), t->GetMax(), 0.0f, 35.5f, -1.0e30f, NAN})
             Probe(*t, x);
-        for (int r = 0; r < t->GetRowCount(); ++r)
+        // The first, the last and a few rows between: each probe costs a pass
+        // over the rows per column, so probing every row would cost rows^2.
+        const int rows = t->GetRowCount();
+        const int stride = rows > 8 ? rows / 8 : 1;
+        for (int r = 0; r < rows; r += stride)
             Probe(*t, t->GetValue(r, 0));
+        if (rows > 0) Probe(*t, t->GetValue(rows - 1, 0));
     }
     return 0;
 }

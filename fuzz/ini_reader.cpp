@@ -1,7 +1,8 @@
-// Mutated INI text, 8-bit and UTF-16: the reader, the writer and the system
-// parameters never crash, the writer's result is read back consistently, and
-// the language files' index answers as the reader does, and
-// language texts are only ever formatted with the conversions the caller names.
+// Mutated INI text, 8-bit and UTF-16: the reader and the writer never crash, the
+// writer's result is read back consistently, the language files' index answers
+// as the reader does, and language texts are only ever formatted with the
+// conversions the caller names. (The system parameters have their own target,
+// sys_ini.)
 //
 // Input: one selector byte, then the file. The selector picks the encoding and
 // the names looked up, so that section and key lines of the seeds are hit.
@@ -12,7 +13,6 @@
 
 #include "framework/IniFile.h"
 #include "framework/LangFormat.h"
-#include "framework/SysPara.h"
 
 namespace {
 
@@ -59,25 +59,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CString formatted = FormatCheckedText(CString(value), u"built-in %d", u"%d", 7);
     (void)formatted;
 
-    // The system INI as UTF-16 text.
-    std::u16string wide;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        wide += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                      (static_cast<unsigned char>(bytes[i + 1]) << 8));
-    CSysPara para(selector & 2 ? CSysPara::ShortLayout : CSysPara::FullLayout);
-    para.LoadText(CString(wide));
-    if (para.m_listOtherLines.GetCount() > static_cast<INT_PTR>(wide.size()) + 1) std::abort();
-
-    // Written in place over the same file and read back, every own key keeps its value.
-    CSysPara inPlace(CSysPara::ShortLayout, CSysPara::InPlace);
-    inPlace.LoadText(CString(wide));
-    const CString merged = inPlace.MergeInto(CString(wide));
-    if (!merged.IsEmpty()) {
-        CSysPara reread(CSysPara::ShortLayout, CSysPara::InPlace);
-        reread.LoadText(merged);
-        if (reread.nScreenBrightness != inPlace.nScreenBrightness || reread.m_strSSID != inPlace.m_strSSID ||
-            reread.m_strPassword != inPlace.m_strPassword || reread.strTestMan != inPlace.strTestMan)
-            std::abort();
-    }
     return 0;
 }

@@ -3,18 +3,16 @@
 // carries no line-break sequence (it became "\n"); empty and one-space values
 // come back as they stand (the seeds hold both).
 //
-// Input: one selector byte (which numbers are looked up), then the file's bytes.
+// Input: one selector byte (which numbers are looked up), then the file's bytes,
+// looked up as the program looks up a file holding them (LangTextTest shows the
+// file's lookups answer the same).
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "framework/LangText.h"
-#include "fuzz/FuzzImage.h"
 
 namespace {
-
-constexpr const char16_t* kFile = u"\\Flash Disk\\Prog\\lang_Ch.ini";
 
 void Check(const CString& text, bool breaksReplaced)
 {
@@ -26,15 +24,14 @@ void Check(const CString& text, bool breaksReplaced)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static r8fuzz::FuzzImage image{"Flash Disk/Prog", ".platform"};
     if (size == 0) return 0;
     const int selector = data[0];
-    std::ofstream(image.root + "/Flash Disk/Prog/lang_Ch.ini", std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+    // The file's content as a lookup reads it, without a file written per input.
+    const CLangTextTable file(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
 
     for (int number : {1, 87, 114, 155, 253, selector})
-        Check(LoadLangMessage(number, kFile), true);
-    Check(LoadLangTitle(100 + selector % 50, kFile), false);
-    Check(LoadLangControlText(110, 1000 + selector % 8, kFile), true);
+        Check(file.Message(number), true);
+    Check(file.Title(100 + selector % 50), false);
+    Check(file.ControlText(110, 1000 + selector % 8), true);
     return 0;
 }

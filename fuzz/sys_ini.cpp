@@ -1,16 +1,18 @@
-// Mutated system INI files read as start-up reads them (CSysPara::Read), in the
-// full and the short layout, UTF-16 with and without its byte-order mark: reading
-// never crashes, no value it keeps holds a line end, and what it would write
-// back reads back to the same settings.
+// Mutated system INI files as the programs read them, in the full and the short
+// layout, UTF-16 with and without its byte-order mark: reading never crashes, no
+// value it keeps holds a line end, and what each write mode would store reads
+// back to the same settings.
+//
+// The content is read as Read reads a file it has loaded (LoadText); the file
+// itself is not written for every input: the rewrite that Read makes of a file
+// with a secret in clear is the text FormatFile and MergeInto give, checked here.
 //
 // Input: one selector byte (bit 0: short layout, bit 1: a mark put before the
-// file), then the file's bytes.
+// file, bit 2: the programs that write in place), then the file's bytes.
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
-#include "framework/IniFile.h"
 #include "framework/SysPara.h"
 #include "fuzz/FuzzImage.h"
 #include "platform/text/Codepage.h"
@@ -29,36 +31,59 @@ CString AsSealed(const CString& secret)
     return CString(platform::text::Utf8ToWide(platform::text::WideToUtf8(secret.Str())));
 }
 
-bool SameSettings(const CSysPara& a, const CSysPara& b)
+bool SameSettings(const CSysPara& a, const CSysPara& b, bool inPlace)
 {
+    const bool secrets = inPlace ? a.m_strPassword == b.m_strPassword
+                                 : AsSealed(a.m_strPassword) == b.m_strPassword &&
+                                       AsSealed(a.m_strUserPwd) == b.m_strUserPwd;
     return a.m_nLanguage == b.m_nLanguage && a.m_nChannel == b.m_nChannel && a.strTestMan == b.strTestMan &&
            a.strDeviceType == b.strDeviceType && a.m_strSSID == b.m_strSSID && a.m_strFtpAddress == b.m_strFtpAddress &&
-           AsSealed(a.m_strPassword) == b.m_strPassword && AsSealed(a.m_strUserPwd) == b.m_strUserPwd;
+           secrets;
+}
+
+CString Utf16(const std::string& bytes)
+{
+    std::u16string text;
+    text.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                      (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    return CString(std::move(text));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static r8fuzz::FuzzImage image{"Flash Disk/V8Uzoz/Z8Urerir", ".platform"};
+    // The device key that protects the secrets lives in the image.
+    static r8fuzz::FuzzImage image{".platform"};
     if (size == 0) return 0;
     const CSysPara::Layout layout = (data[0] & 1) ? CSysPara::ShortLayout : CSysPara::FullLayout;
+    const bool inPlace = (data[0] & 4) != 0;
     std::string bytes = (data[0] & 2) ? std::string("\xFF\xFE", 2) : std::string();
     bytes.append(reinterpret_cast<const char*>(data + 1), size - 1);
-    std::ofstream(image.root + "/Flash Disk/V8Uzoz/Z8Urerir/Z8Urerir.ini", std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const CString file = Utf16(bytes);
 
-    CSysPara para(layout);
-    if (!para.Read()) std::abort();  // the file is there and readable
+    // One pair of objects per layout and mode for the whole run: LoadText sets
+    // every stored field and the kept lines afresh, and building one reads the
+    // installation's key from the registry.
+    static CSysPara readers[2][2][2] = {
+        {{CSysPara(CSysPara::FullLayout, CSysPara::OwnKeysFirst), CSysPara(CSysPara::FullLayout, CSysPara::OwnKeysFirst)},
+         {CSysPara(CSysPara::FullLayout, CSysPara::InPlace), CSysPara(CSysPara::FullLayout, CSysPara::InPlace)}},
+        {{CSysPara(CSysPara::ShortLayout, CSysPara::OwnKeysFirst), CSysPara(CSysPara::ShortLayout, CSysPara::OwnKeysFirst)},
+         {CSysPara(CSysPara::ShortLayout, CSysPara::InPlace), CSysPara(CSysPara::ShortLayout, CSysPara::InPlace)}},
+    };
+    CSysPara& para = readers[layout == CSysPara::ShortLayout][inPlace][0];
+    CSysPara& again = readers[layout == CSysPara::ShortLayout][inPlace][1];
+    para.LoadText(file);
     for (const CString* text : {&para.strProduceCompany, &para.strTestMan, &para.strTestCard, &para.m_strSSID,
                                 &para.m_strPassword, &para.m_strUserPwd, &para.m_strFtpAddress, &para.m_strKeyWord})
         if (!OnOneLine(*text)) std::abort();
 
     // A file the writer refuses (a value with a line end or NUL) gives no text.
-    const CString text = para.FormatFile();
+    const CString text = inPlace ? para.MergeInto(file) : para.FormatFile();
     if (text.IsEmpty()) return 0;
-    CSysPara again(layout);
     again.LoadText(text);
-    if (!SameSettings(para, again)) std::abort();
+    if (!SameSettings(para, again, inPlace)) std::abort();
     return 0;
 }

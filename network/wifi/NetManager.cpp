@@ -33,6 +33,22 @@ CNetManager::~CNetManager()
     if (m_hNdisUio != INVALID_HANDLE_VALUE) CloseHandle(m_hNdisUio);
 }
 
+CString BoundAdapterName(const BYTE* answer, std::size_t size)
+{
+    NDISUIO_QUERY_BINDING binding{};
+    if (!answer || size < sizeof binding) return CString();
+    std::memcpy(&binding, answer, sizeof binding);
+    if (binding.DeviceNameOffset >= size) return CString();
+    // The name runs to its NUL or the answer's end, whichever comes first.
+    std::u16string name;
+    for (std::size_t at = binding.DeviceNameOffset; at + 1 < size; at += 2) {
+        const char16_t ch = static_cast<char16_t>(answer[at] | (answer[at + 1] << 8));
+        if (ch == 0) break;
+        name.push_back(ch);
+    }
+    return CString(name);
+}
+
 bool CNetManager::IsNetworkConnected(CString adapterName)
 {
     // 1. The first binding.
@@ -47,17 +63,7 @@ bool CNetManager::IsNetworkConnected(CString adapterName)
     if (!DeviceIoControl(m_hNdisUio, IOCTL_NDISUIO_QUERY_BINDING, &query, sizeof query, buffer.data(),
                          kBindingBytes, &returned, nullptr))
         return false;
-    NDISUIO_QUERY_BINDING binding{};
-    std::memcpy(&binding, buffer.data(), sizeof binding);
-    if (binding.DeviceNameOffset >= kBindingBytes) return false;
-    // The name runs to its NUL or the buffer's end, whichever comes first.
-    std::u16string name;
-    for (std::size_t at = binding.DeviceNameOffset; at + 1 < kBindingBytes; at += 2) {
-        const char16_t ch = static_cast<char16_t>(buffer[at] | (buffer[at + 1] << 8));
-        if (ch == 0) break;
-        name.push_back(ch);
-    }
-    const CString bound(name);
+    const CString bound = BoundAdapterName(buffer.data(), buffer.size());
 
     // 2. A named adapter must be the first binding.
     if (!adapterName.IsEmpty() && adapterName != bound) return false;

@@ -14,6 +14,8 @@
 // the last key in clear, which this program never does.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/base/CString.h"
 #include "platform/base/Win32Types.h"
 
@@ -35,3 +37,8 @@ public:
 };
 
 CNetManager& GetNetManager();
+
+// The adapter name in "UIO1:"'s answer to the binding query (`size` bytes): the
+// UTF-16 text at the record's name offset up to its NUL or the answer's end;
+// "" when the answer is too short or the offset lies outside it.
+CString BoundAdapterName(const BYTE* answer, std::size_t size);

@@ -58,29 +58,6 @@ struct InterfaceRecord {
     INTF_ENTRY_EX entry{};
 };
 
-// The configurations of a list the service handed out; a count that does not
-// fit the bytes it came with is cut to what does.
-std::size_t ConfigCount(const RAW_DATA& raw)
-{
-    if (!raw.pData || raw.dwDataLen < offsetof(WZC_802_11_CONFIG_LIST, Config)) return 0;
-    const auto* list = reinterpret_cast<const WZC_802_11_CONFIG_LIST*>(raw.pData);
-    const std::size_t room = (raw.dwDataLen - offsetof(WZC_802_11_CONFIG_LIST, Config)) / sizeof(WZC_WLAN_CONFIG);
-    return list->NumberOfItems < room ? list->NumberOfItems : room;
-}
-
-void WzcAddConfigsToMap(const RAW_DATA& raw)
-{
-    const std::size_t count = ConfigCount(raw);
-    const auto* list = reinterpret_cast<const WZC_802_11_CONFIG_LIST*>(raw.pData);
-    for (std::size_t i = 0; i < count; ++i) {
-        const WZC_WLAN_CONFIG& config = list->Config[i];
-        CString value;
-        value.Format(u"Privacy=%d Auth=%d ", static_cast<int>(config.Privacy),
-                     static_cast<int>(config.AuthenticationMode));
-        g_mapWifiNetworks[SsidFromBytes(config.Ssid.Ssid, config.Ssid.SsidLength)] = value;
-    }
-}
-
 // An argument names option X when it starts with '-' or '/' and the rest is X.
 int FindOption(const std::vector<CString>& args, LPCTSTR name)
 {
@@ -143,6 +120,27 @@ void PrintExamples()
 }
 
 } // namespace
+
+std::size_t ConfigCount(const RAW_DATA& raw)
+{
+    if (!raw.pData || raw.dwDataLen < offsetof(WZC_802_11_CONFIG_LIST, Config)) return 0;
+    const auto* list = reinterpret_cast<const WZC_802_11_CONFIG_LIST*>(raw.pData);
+    const std::size_t room = (raw.dwDataLen - offsetof(WZC_802_11_CONFIG_LIST, Config)) / sizeof(WZC_WLAN_CONFIG);
+    return list->NumberOfItems < room ? list->NumberOfItems : room;
+}
+
+void WzcAddConfigsToMap(const RAW_DATA& raw)
+{
+    const std::size_t count = ConfigCount(raw);
+    const auto* list = reinterpret_cast<const WZC_802_11_CONFIG_LIST*>(raw.pData);
+    for (std::size_t i = 0; i < count; ++i) {
+        const WZC_WLAN_CONFIG& config = list->Config[i];
+        CString value;
+        value.Format(u"Privacy=%d Auth=%d ", static_cast<int>(config.Privacy),
+                     static_cast<int>(config.AuthenticationMode));
+        g_mapWifiNetworks[SsidFromBytes(config.Ssid.Ssid, config.Ssid.SsidLength)] = value;
+    }
+}
 
 CString SsidFromBytes(const UCHAR* bytes, ULONG length)
 {
@@ -229,23 +227,28 @@ void WzcQueryAssociation(CString& ssid, int& associated)
         InterfaceRecord record(g_szWifiAdapter);
         DWORD flags = 0;
         if (WZCQueryInterfaceEx(nullptr, INTF_ALL, &record.entry, &flags) != ERROR_SUCCESS) return;
-        const RAW_DATA& bssid = record.entry.rdBSSID;
-        bool any = false;
-        if ((flags & INTF_BSSID) && bssid.dwDataLen == 6 && bssid.pData)
-            for (int i = 0; i < 6; ++i)
-                any = any || bssid.pData[i] != 0;
-        associated = any ? 1 : 0;
-        const RAW_DATA& raw = record.entry.rdSSID;
-        if ((flags & INTF_SSID) && raw.pData && raw.dwDataLen >= sizeof(ULONG)) {
-            const auto* s = reinterpret_cast<const NDIS_802_11_SSID*>(raw.pData);
-            const std::size_t room = raw.dwDataLen - offsetof(NDIS_802_11_SSID, Ssid);
-            const ULONG length = s->SsidLength < room ? s->SsidLength : static_cast<ULONG>(room);
-            ssid = SsidFromBytes(s->Ssid, length);
-        }
+        WzcReadAssociation(record.entry, flags, ssid, associated);
     }
     WZC_CONTEXT context{};
     DWORD contextFlags = 0;
     WZCQueryContext(nullptr, 0, &context, &contextFlags);
+}
+
+void WzcReadAssociation(const INTF_ENTRY_EX& entry, DWORD flags, CString& ssid, int& associated)
+{
+    const RAW_DATA& bssid = entry.rdBSSID;
+    bool any = false;
+    if ((flags & INTF_BSSID) && bssid.dwDataLen == 6 && bssid.pData)
+        for (int i = 0; i < 6; ++i)
+            any = any || bssid.pData[i] != 0;
+    associated = any ? 1 : 0;
+    const RAW_DATA& raw = entry.rdSSID;
+    if ((flags & INTF_SSID) && raw.pData && raw.dwDataLen >= offsetof(NDIS_802_11_SSID, Ssid)) {
+        const auto* s = reinterpret_cast<const NDIS_802_11_SSID*>(raw.pData);
+        const std::size_t room = raw.dwDataLen - offsetof(NDIS_802_11_SSID, Ssid);
+        const ULONG length = s->SsidLength < room ? s->SsidLength : static_cast<ULONG>(room);
+        ssid = SsidFromBytes(s->Ssid, length);
+    }
 }
 
 BOOL WzcSetKey(WZC_WLAN_CONFIG& config, const CString& key, BOOL& needsEap)

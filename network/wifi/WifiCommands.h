@@ -71,6 +71,18 @@ void MaskKeyMaterial(BYTE keyMaterial[32]);
 // Puts `config` first in the adapter's preferred list, the old entries after it.
 void WzcAddPreferred(LPWSTR adapter, const WZC_WLAN_CONFIG& config, const CString& ssid);
 
+// Readers of the service's answers. The configurations of a list the service
+// handed out (a WZC_802_11_CONFIG_LIST in raw.pData); a count that does not fit
+// the bytes it came with is cut to what does.
+std::size_t ConfigCount(const RAW_DATA& raw);
+// Adds the list's configurations to g_mapWifiNetworks; a later one of the same
+// SSID replaces the earlier value.
+void WzcAddConfigsToMap(const RAW_DATA& raw);
+// The association an interface record tells (`flags`: the fields the service
+// filled): `associated` 1 for a BSSID of six bytes not all 0, else 0; `ssid`
+// the record's SSID when it has one, else kept.
+void WzcReadAssociation(const INTF_ENTRY_EX& entry, DWORD flags, CString& ssid, int& associated);
+
 // The SSID text converted back to the bytes the service reported (ANSI code
 // page), at most 32; the length in `length`.
 void SsidToBytes(const CString& ssid, UCHAR bytes[32], ULONG& length);

@@ -11,6 +11,7 @@
 #include "platform/base/KernelObject.h"
 #include "platform/files/FileApi.h"
 #include "platform/gdi/Font.h"
+#include "platform/outside/SystemLanguage.h"
 #include "platform/system/SystemInfo.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/UiTypes.h"
@@ -45,8 +46,8 @@ CString ProgramName()
     return dot > 0 ? name.Left(dot) : name;
 }
 
-// m_nLanguage of the system INI (UTF-16LE, first line of the key counts); 0
-// when the file or the key is missing. The file is only read.
+// m_nLanguage of the system INI; 0 when the file or the key is missing. The
+// file is only read.
 int SystemLanguage()
 {
     HANDLE file = CreateFile(kSystemIni, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
@@ -54,18 +55,9 @@ int SystemLanguage()
     if (file == INVALID_HANDLE_VALUE) return 0;
     std::string bytes(64 * 1024, '\0');
     DWORD got = 0;
-    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) got = 0;
     CloseHandle(file);
-    std::u16string text;
-    for (DWORD i = 0; i + 1 < got; i += 2)
-        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                      (static_cast<unsigned char>(bytes[i + 1]) << 8));
-    const std::u16string key = u"m_nLanguage=";
-    for (std::size_t at = text.find(key); at != std::u16string::npos; at = text.find(key, at + 1)) {
-        if (at != 0 && text[at - 1] != u'\n' && text[at - 1] != u'\uFEFF') continue;
-        return at + key.size() < text.size() && text[at + key.size()] == u'1' ? 1 : 0;
-    }
-    return 0;
+    return SystemLanguageOf(std::string_view(bytes.data(), got));
 }
 
 class COutsidePage : public CDialog {

@@ -230,6 +230,22 @@ TEST(LangText, Lookups)
 // The texts of a file are kept once read; whatever changes the file is seen at the
 // next lookup: another writer's replacement, a rewrite in place, a removal, a
 // file of the same name in another image.
+TEST(LangText, ATableOfAFilesContentAnswersAsTheFile)
+{
+    r8test::TempImage image;
+    for (UINT id : {IDR_LANG_CHINESE, IDR_LANG_ENGLISH}) {
+        const std::string bytes = BuiltIn(id) + "MSG_900=a#换行符#b\r\nIDD900_Title=t#换行符#u\r\n";
+        r8test::WriteHostFile(image.Host("Flash Disk/Prog/lang_Ch.ini"), bytes);
+        const TCHAR* file = u"\\Flash Disk\\Prog\\lang_Ch.ini";
+        const CLangTextTable table(bytes);
+        for (int n = 0; n <= 300; ++n) EXPECT_EQ(table.Message(n), LoadLangMessage(n, file)) << n;
+        EXPECT_EQ(table.Message(900), LoadLangMessage(900, file));
+        for (int d = 100; d <= 140; ++d) EXPECT_EQ(table.Title(d), LoadLangTitle(d, file)) << d;
+        for (int c = 1000; c <= 1140; ++c)
+            EXPECT_EQ(table.ControlText(135, c), LoadLangControlText(135, c, file)) << c;
+    }
+}
+
 TEST(LangText, LookupsFollowTheFileAsItChanges)
 {
     const TCHAR* file = u"\\Flash Disk\\l.ini";

@@ -1,0 +1,43 @@
+// Typed text through the input pad's check, in every input kind and both
+// languages, with the limits and ranges the programs ask for: nothing crashes,
+// a text that passes keeps to its kind's rules, and every refusal of a known
+// kind in a known language names its reason on the warning line.
+//
+// Input: kind, language, limit and range bytes, then the typed text as UTF-16LE.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "keyboard/InputCheck.h"
+#include "keyboard/KeyboardParam.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 4) return 0;
+    KeyboardParam param{};
+    param.nInputKind = data[0] % 6;
+    param.nLanguage = data[1] % 3;
+    // The programs ask for at most 99 bytes of text and a few decimals.
+    param.nLimit = param.nInputKind == INPUT_TEXT ? data[2] % 100 : data[2] % 7;
+    const int span = data[3];
+    if (param.nInputKind == INPUT_SIGNED_DECIMAL || param.nInputKind == INPUT_UNSIGNED_DECIMAL) {
+        param.valueMin.fValue = -static_cast<float>(span % 16);
+        param.valueMax.fValue = static_cast<float>(span) * 50.0f;
+    } else {
+        param.valueMin.nValue = -(span % 16);
+        param.valueMax.nValue = span * 50;
+    }
+    std::u16string typed;
+    for (std::size_t i = 4; i + 1 < size; i += 2)
+        typed += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+
+    CString text(typed.c_str());
+    CString warning;
+    const BOOL passed = CheckPadInput(param, text, warning);
+    if (passed && !warning.IsEmpty()) std::abort();
+    if (passed && text.IsEmpty()) std::abort();
+    if (!passed && param.nInputKind <= INPUT_UNSIGNED_INTEGER && param.nLanguage != 2 && warning.IsEmpty())
+        std::abort();
+    if (passed && param.nInputKind == INPUT_TEXT && text[0] == u' ') std::abort();
+    return 0;
+}
