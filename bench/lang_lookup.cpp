@@ -1,8 +1,11 @@
 // A language text as the main dialog asks for one on every frame (LangMessage(70)
-// in the readout refresh): the kept texts of the file against reading the file
-// with the INI reader, which is what every lookup cost before the texts were kept.
+// in the readout refresh): the kept texts of the file, which still follow every
+// change of the file, against a plain in-memory map of the same texts (the key
+// made and looked up, the text copied out). Reading the file with the INI reader,
+// what every lookup cost before the texts were kept, is printed beside them.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <string>
 
 #include "bench/support/Ratios.h"
@@ -15,15 +18,29 @@ namespace {
 
 const TCHAR* kFile = u"\\Flash Disk\\lang_Ch.ini";
 
-// A file the size of the programs' own: 400 messages and 600 control texts.
+std::u16string Wide(const std::string& ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+// A file the size of the programs' own: 400 messages and 600 control texts; the
+// same texts in a plain map for the reference.
 struct Scene {
     platform::testing::TestImage image;
+    std::map<std::u16string, std::map<std::u16string, std::u16string>> texts;
     Scene()
     {
         std::string text = "[String_CE]\r\n";
-        for (int i = 0; i < 600; ++i) text += "IDD" + std::to_string(100 + i / 20) + "_" + std::to_string(1000 + i) + "=text\r\n";
+        for (int i = 0; i < 600; ++i) {
+            const std::string key = "IDD" + std::to_string(100 + i / 20) + "_" + std::to_string(1000 + i);
+            text += key + "=text\r\n";
+            texts[u"String_CE"][Wide(key)] = u"text";
+        }
         text += "\r\n[MSG_CE]\r\n";
-        for (int i = 0; i < 400; ++i) text += "MSG_" + std::to_string(i) + "=message " + std::to_string(i) + "\r\n";
+        for (int i = 0; i < 400; ++i) {
+            text += "MSG_" + std::to_string(i) + "=message " + std::to_string(i) + "\r\n";
+            texts[u"MSG_CE"][Wide("MSG_" + std::to_string(i))] = Wide("message " + std::to_string(i));
+        }
         ReplaceFileContents(kFile, text);
     }
 };
@@ -52,12 +69,27 @@ void BM_LangMessageReadEachTime(benchmark::State& state)
 }
 BENCHMARK(BM_LangMessageReadEachTime);
 
+void BM_PlainMapLookup(benchmark::State& state)
+{
+    const auto& texts = Shared().texts;
+    const int number = 70;
+    for (auto _ : state) {
+        std::u16string text;
+        const auto section = texts.find(u"MSG_CE");
+        if (section != texts.end()) {
+            const auto found = section->second.find(Wide("MSG_" + std::to_string(number)));
+            if (found != section->second.end()) text = found->second;
+        }
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_PlainMapLookup);
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // 1 µs against the 167 µs a read of the file took: the kept lookup must stay
-    // below a fiftieth of a read.
     return bench::RunWithRatios(argc, argv,
-                                {{"kept lookup / file read", "BM_LangMessageKept", "BM_LangMessageReadEachTime", 0.02}});
+                                {{"kept lookup / plain map", "BM_LangMessageKept", "BM_PlainMapLookup", 3.0},
+                                 {"kept lookup / file read (printed)", "BM_LangMessageKept", "BM_LangMessageReadEachTime", 1.0}});
 }

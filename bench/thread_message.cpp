@@ -109,21 +109,27 @@ void PlainQueueRoundTrip(benchmark::State& state)
 }
 BENCHMARK(PlainQueueRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Posts N thread messages to this thread's own queue; the queue is drained
-// outside the timing.
+// Posts a batch of thread messages to this thread's own queue while it already
+// holds a backlog of N (filled once, before the timing): every post of the batch
+// meets the whole backlog. The batch is taken off again outside the timing, from
+// the front, so the backlog is the same at every iteration.
+constexpr int kBatch = 4000;
+
 void PostIntoBacklog(benchmark::State& state)
 {
-    const int count = static_cast<int>(state.range(0));
+    const int backlog = static_cast<int>(state.range(0));
     const DWORD self = GetCurrentThreadId();
     MSG msg;
+    for (int i = 0; i < backlog; ++i) ::PostThreadMessage(self, WM_BENCH_ITEM, 0, i);
     for (auto _ : state) {
-        for (int i = 0; i < count; ++i) ::PostThreadMessage(self, WM_BENCH_ITEM, 0, i);
+        for (int i = 0; i < kBatch; ++i) ::PostThreadMessage(self, WM_BENCH_ITEM, 0, i);
         state.PauseTiming();
-        while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        for (int i = 0; i < kBatch; ++i) ::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * count);
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
 }
 BENCHMARK(PostIntoBacklog)->Arg(1000)->Arg(16000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -135,7 +141,7 @@ int main(int argc, char** argv)
         argc, argv,
         {
             {"posting per message, 16k/1k backlog", "PostIntoBacklog/16000/real_time", "PostIntoBacklog/1000/real_time",
-             1.5, false, 16000, 1000},
+             1.5},
             {"CWinThread messages / plain queue", "PostThreadMessageRoundTrip/real_time", "PlainQueueRoundTrip/real_time",
              3.0},
         });
