@@ -1,5 +1,6 @@
 // CSample's first-arrival detection: the scan's state machine, the walk back to
 // the wave start and the line fit through the rising edge.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -16,6 +17,46 @@ inline SHORT Signed(const USHORT* pSamples, int i, SHORT nBaseline)
 }
 
 inline int Magnitude(SHORT x) { return std::abs(static_cast<int>(x)); }
+
+// Samples looked at together while nothing is armed or counted.
+constexpr int kQuietBlock = 16;
+
+// The quiet samples before the first loud one (nothing armed, no loud count)
+// change only the overall extreme, the quiet count and the run of equal values:
+// the scan takes them a block at a time, which is most of a record with a late
+// arrival. Returns the index of the first sample left to the sample-by-sample
+// scan: the start of the first block holding a loud sample, or the end.
+int SkipQuietBlocks(const USHORT* pSamples, int i, int nCount, SHORT nBaseline, SHORT nThreshold, SHORT& X, SHORT& Q,
+                    SHORT& V, SHORT& R, SHORT& current)
+{
+    while (i + kQuietBlock <= nCount) {
+        SHORT block[kQuietBlock];
+        int loudest = 0;
+        for (int k = 0; k < kQuietBlock; ++k) {
+            block[k] = Signed(pSamples, i + k, nBaseline);
+            loudest = std::max(loudest, Magnitude(block[k]));
+        }
+        if (loudest >= nThreshold) break;
+        // The first sample of the block above the extreme so far becomes it.
+        if (loudest > Magnitude(X)) {
+            int k = 0;
+            while (Magnitude(block[k]) != loudest) ++k;
+            X = block[k];
+        }
+        Q = static_cast<SHORT>(Q + kQuietBlock);
+        const SHORT last = block[kQuietBlock - 1];
+        int run = 1;
+        while (run < kQuietBlock && block[kQuietBlock - 1 - run] == last) ++run;
+        if (run < kQuietBlock)
+            R = static_cast<SHORT>(run);
+        else
+            R = static_cast<SHORT>(last == V ? R + kQuietBlock : kQuietBlock);
+        V = last;
+        current = last;
+        i += kQuietBlock;
+    }
+    return i;
+}
 
 }  // namespace
 
@@ -63,7 +104,14 @@ void CSample::ScanOnset(const USHORT* pSamples, int nCount, SHORT nBaseline, SHO
 
     bool bStopped = false;
     int i = 0;
+    // Below this index the block skip found a loud sample: scan one by one.
+    int nOneByOne = 0;
     for (; i < nCount; ++i) {
+        if (!S && !A && L == 0 && i >= nOneByOne) {
+            i = SkipQuietBlocks(pSamples, i, nCount, nBaseline, nThreshold, X, Q, V, R, current);
+            nOneByOne = i + kQuietBlock;
+            if (i >= nCount) break;
+        }
         previous = current;
         current = Signed(pSamples, i, nBaseline);
         if (Magnitude(current) > Magnitude(X)) X = current;
