@@ -1,15 +1,22 @@
 #include "platform/base/BenchSettings.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 
+#include <pthread.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <thread>
 
 #include "platform/base/DeviceImage.h"
 
@@ -42,6 +49,18 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// The file is watched through a change notification: a thread of the process
+// waits for a change in the file's folder and looks at the file then; between
+// changes nobody looks, so an idle program does not wake to ask. Where no
+// notification can be had (no inotify instance left, no folder and no image
+// root to watch), the file is looked at again at most every few milliseconds.
+struct Watch {
+    int fd = -1;
+    int folder = -1;     // ".platform" of the image
+    int root = -1;       // the image's root while ".platform" is missing
+    std::string path;    // the bench.ini the watches are for
+};
+
 struct Store {
     std::mutex lock;
     std::string path;
@@ -50,6 +69,13 @@ struct Store {
     std::chrono::steady_clock::time_point lastLook{};
     std::uint64_t generation = 0;
     bool looked = false;
+    Watch watch;
+    // Set by the watching thread: the folder changed since the last look.
+    bool changed = false;
+    // A notification arrives for every change of the file now watched.
+    std::atomic<bool> watched{false};
+    // Notified at every new generation (WaitForChange).
+    std::condition_variable generationChanged;
     // Generation() is asked on every tick of the clock: between two looks at the
     // file it answers from these without the lock.
     std::atomic<std::int64_t> fastUntilNs{0};
@@ -69,12 +95,108 @@ std::string FilePath()
     return root.empty() ? std::string() : root + "/.platform/bench.ini";
 }
 
+void WatchChanges(Store& s, int fd);
+
+std::string Parent(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+}
+
+// Caller holds the lock. Points the watches at `path`'s folder (or, while it is
+// missing, at the image root, for the folder's creation). A watch made before the
+// look at the file that follows it: no change falls between the two.
+void Arm(Store& s, const std::string& path)
+{
+    Watch& w = s.watch;
+    if (w.folder >= 0) ::inotify_rm_watch(w.fd, w.folder);
+    if (w.root >= 0) ::inotify_rm_watch(w.fd, w.root);
+    w.folder = w.root = -1;
+    w.path = path;
+    s.changed = true;
+    if (w.fd < 0 && !path.empty()) {
+        w.fd = ::inotify_init1(IN_CLOEXEC);
+        if (w.fd >= 0) {
+            std::thread([&s, fd = w.fd] { WatchChanges(s, fd); }).detach();
+            // A child of fork has no watching thread: it looks at the file as before.
+            static const bool forkHandled = [] {
+                return ::pthread_atfork(nullptr, nullptr, [] {
+                    Store& child = TheStore();
+                    if (child.watch.fd >= 0) ::close(child.watch.fd);
+                    child.watch = Watch{-1, -1, -1, child.watch.path};
+                    child.watched.store(false);
+                    child.fastUntilNs.store(0);
+                }) == 0;
+            }();
+            (void)forkHandled;
+        }
+    }
+    if (w.fd >= 0 && !path.empty()) {
+        const std::string folder = Parent(path);
+        w.folder = ::inotify_add_watch(w.fd, folder.c_str(),
+                                       IN_ONLYDIR | IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE |
+                                           IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF);
+        if (w.folder < 0)
+            w.root = ::inotify_add_watch(w.fd, Parent(folder).c_str(),
+                                         IN_ONLYDIR | IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF);
+    }
+    s.watched.store(w.folder >= 0 || w.root >= 0, std::memory_order_release);
+}
+
+void Refresh(Store& s, bool force);
+
+// The watching thread: marks the file changed and looks at it whenever its folder
+// reports a change of the file (or loses the folder, or sees it made).
+void WatchChanges(Store& s, int fd)
+{
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (n <= 0) {
+            // No more notifications: look at the file every few milliseconds (a
+            // later change of image tries a new descriptor).
+            ::close(fd);
+            s.watch = Watch{-1, -1, -1, s.watch.path};
+            s.watched.store(false);
+            s.fastUntilNs.store(0);
+            return;
+        }
+        bool look = false, rearm = false;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            const std::string_view name = event->len ? std::string_view(event->name) : std::string_view();
+            if (event->mask & IN_Q_OVERFLOW) look = true;
+            if (event->wd == s.watch.folder && event->wd >= 0) {
+                if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))
+                    rearm = true;
+                else
+                    look = look || name == "bench.ini";
+            } else if (event->wd == s.watch.root && event->wd >= 0) {
+                rearm = rearm || name == ".platform" || (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED));
+            }
+        }
+        if (rearm) Arm(s, s.watch.path);
+        if (look || rearm) {
+            s.changed = true;
+            Refresh(s, false);
+            s.fastGeneration.store(s.generation);
+        }
+    }
+}
+
 // Caller holds the lock.
 void Refresh(Store& s, bool force)
 {
     auto now = std::chrono::steady_clock::now();
     std::string path = FilePath();
-    if (!force && s.looked && path == s.path && now - s.lastLook < std::chrono::milliseconds(5)) return;
+    if (path != s.watch.path) Arm(s, path);
+    if (!force && s.looked && path == s.path &&
+        (s.watched.load(std::memory_order_relaxed) ? !s.changed : now - s.lastLook < std::chrono::milliseconds(5)))
+        return;
+    s.changed = false;
     s.lastLook = now;
     s.looked = true;
     // The writers replace the file by renaming a new one over it, so a new inode
@@ -98,6 +220,7 @@ void Refresh(Store& s, bool force)
         s.values = std::move(fresh);
         ++s.generation;
         s.fastGeneration.store(s.generation);
+        s.generationChanged.notify_all();
     }
 }
 
@@ -267,6 +390,29 @@ void Reload()
     Refresh(s, true);
 }
 
+std::uint64_t WaitForChange(std::uint64_t seen, std::chrono::milliseconds timeout, const std::atomic<bool>* stop)
+{
+    auto& s = TheStore();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::unique_lock<std::mutex> guard(s.lock);
+    for (;;) {
+        Refresh(s, false);
+        if (s.generation != seen || (stop && stop->load())) return s.generation;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return s.generation;
+        // Without notifications the file is looked at every few milliseconds.
+        const auto until = s.watched.load() ? deadline : std::min(deadline, now + std::chrono::milliseconds(5));
+        s.generationChanged.wait_until(guard, until);
+    }
+}
+
+void WakeWaiters()
+{
+    auto& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.generationChanged.notify_all();
+}
+
 std::uint64_t Generation()
 {
     return Generation(std::chrono::steady_clock::now());
@@ -277,7 +423,8 @@ std::uint64_t Generation(std::chrono::steady_clock::time_point now)
     auto& s = TheStore();
     const std::int64_t nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
     const unsigned long root = DeviceRootGeneration();
-    if (nowNs < s.fastUntilNs.load(std::memory_order_acquire) && s.fastRoot.load() == root)
+    if (s.fastRoot.load() == root &&
+        (s.watched.load(std::memory_order_acquire) || nowNs < s.fastUntilNs.load(std::memory_order_acquire)))
         return s.fastGeneration.load();
     std::lock_guard<std::mutex> guard(s.lock);
     Refresh(s, false);

@@ -4,10 +4,12 @@
 // ';' or '#' starting a comment line. Keys and sections are case-insensitive.
 //
 // The file is re-read when it changes, so a running simulator follows what a
-// test or a person writes into it. Every read is cheap: the file is looked at
-// again at most every few milliseconds.
+// test or a person writes into it. Every read is cheap: a change notification
+// tells when the file is to be looked at again (where none can be had, it is
+// looked at again at most every few milliseconds).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 
 #include <cstdint>
@@ -41,6 +43,13 @@ void Reload();
 
 // Incremented each time the settings were (re)loaded with different content.
 std::uint64_t Generation();
+// Waits until the settings have another generation than `seen`, `timeout` has
+// passed (real time), or `stop` is set and WakeWaiters called after setting it;
+// returns the generation then. A change of the process's image is seen when the
+// wait ends.
+std::uint64_t WaitForChange(std::uint64_t seen, std::chrono::milliseconds timeout,
+                            const std::atomic<bool>* stop = nullptr);
+void WakeWaiters();
 // The same for a caller that has just read the steady clock (the virtual clock asks
 // at every tick; reading the clock twice doubles the cost of a tick).
 std::uint64_t Generation(std::chrono::steady_clock::time_point now);

@@ -1,7 +1,7 @@
 #include "platform/devices/BenchWatcher.h"
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -16,9 +16,7 @@ namespace
 {
 
 struct Watcher {
-    std::mutex lock;
-    std::condition_variable wake;
-    bool stop = false;
+    std::atomic<bool> stop{false};
     std::thread* thread = nullptr;
 };
 
@@ -32,26 +30,26 @@ void Watch()
 {
     auto& w = TheWatcher();
     std::string reported;
+    std::uint64_t seen = bench::Generation();
     for (;;) {
         const std::string generation = bench::Get("bench", "generation");
         if (!generation.empty() && generation != reported) {
             reported = generation;
             LogEvent("bench-applied", generation);
         }
-        std::unique_lock<std::mutex> guard(w.lock);
-        // Real time on purpose: the virtual clock may stand still for a whole test.
-        if (w.wake.wait_for(guard, std::chrono::milliseconds(5), [&] { return w.stop; })) return;
+        // Woken by a change of the file; now and then it looks whether the process
+        // moved to another image. Real time on purpose: the virtual clock may
+        // stand still for a whole test.
+        seen = bench::WaitForChange(seen, std::chrono::milliseconds(100), &w.stop);
+        if (w.stop.load()) return;
     }
 }
 
 void StopWatcher()
 {
     auto& w = TheWatcher();
-    {
-        std::lock_guard<std::mutex> guard(w.lock);
-        w.stop = true;
-    }
-    w.wake.notify_all();
+    w.stop.store(true);
+    bench::WakeWaiters();
     if (w.thread && w.thread->joinable()) w.thread->join();
 }
 

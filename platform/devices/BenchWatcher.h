@@ -1,5 +1,5 @@
 // A running program follows the bench while nothing of it reads the settings:
-// a thread looks at bench.ini every few milliseconds and reports in the image's
+// a thread waits for each change of bench.ini and reports in the image's
 // event log each new "[bench] generation" value its process has taken
 // ("bench-applied N"). A test that changes the bench writes a new generation
 // with its values and waits for this report from every running program before

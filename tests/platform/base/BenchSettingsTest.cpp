@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "platform/base/BenchSettings.h"
 #include "tests/support/TempImage.h"
@@ -58,4 +61,83 @@ TEST(BenchSettings, AReplacementOfTheSameSizeAndTimeIsReread)
     for (int i = 0; i < 200 && platform::bench::GetInt("battery", "reading", -1) != 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(platform::bench::GetInt("battery", "reading", -1), 2);
+}
+
+namespace {
+
+// Waits (on the settings' own change notice) until `key` of [t] reads `wanted`;
+// gives up after many changes or a long while so a fault fails instead of hanging.
+long long AwaitValue(const char* key, long long wanted)
+{
+    auto generation = platform::bench::Generation();
+    for (int i = 0; i < 100 && platform::bench::GetInt("t", key, -1) != wanted; ++i)
+        generation = platform::bench::WaitForChange(generation, std::chrono::seconds(1));
+    return platform::bench::GetInt("t", key, -1);
+}
+
+}  // namespace
+
+// Other writers replace the file or rewrite it in place while threads of the
+// process read it: every value is taken, none goes back to an older one.
+TEST(BenchSettings, ReadersFollowEveryChangeWhileTheFileIsRewritten)
+{
+    r8test::TempImage image;
+    const std::string path = image.Host(".platform/bench.ini");
+    r8test::WriteHostFile(path, "[t]\nv = 0\n");
+    ASSERT_EQ(platform::bench::GetInt("t", "v", -1), 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> backwards{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 2; ++r)
+        readers.emplace_back([&] {
+            long long last = 0;
+            while (!stop.load()) {
+                const long long v = platform::bench::GetInt("t", "v", -1);
+                if (v < last) ++backwards;
+                last = std::max(last, v);
+                platform::bench::Generation();
+            }
+        });
+    for (int i = 1; i <= 40; ++i) {
+        const std::string text = "[t]\nv = " + std::to_string(i) + "\n";
+        if (i % 2) {
+            r8test::WriteHostFile(path + ".new", text);
+            std::filesystem::rename(path + ".new", path);
+        } else {
+            r8test::WriteHostFile(path, text);
+        }
+        ASSERT_EQ(AwaitValue("v", i), i);
+    }
+    stop = true;
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(backwards.load(), 0);
+}
+
+// The settings folder of an image may be made after the first look (a fresh
+// image); the file written into it then is taken without anyone asking again.
+TEST(BenchSettings, AFolderMadeAfterTheFirstLookIsFollowed)
+{
+    r8test::TempImage image;
+    const std::string folder = image.Host(".platform");
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(platform::bench::GetInt("t", "w", -1), -1);
+    r8test::WriteHostFile(folder + "/bench.ini", "[t]\nw = 5\n");
+    EXPECT_EQ(AwaitValue("w", 5), 5);
+    r8test::WriteHostFile(folder + "/bench.ini", "[t]\nw = 6\n");
+    EXPECT_EQ(AwaitValue("w", 6), 6);
+}
+
+// A waiter for a change ends when told to stop, without a change.
+TEST(BenchSettings, AWaitForAChangeEndsWhenStopped)
+{
+    r8test::TempImage image;
+    r8test::WriteHostFile(image.Host(".platform/bench.ini"), "[t]\nv = 1\n");
+    const auto generation = platform::bench::Generation();
+    std::atomic<bool> stop{false};
+    std::uint64_t answered = 0;
+    std::thread waiter([&] { answered = platform::bench::WaitForChange(generation, std::chrono::hours(1), &stop); });
+    stop = true;
+    platform::bench::WakeWaiters();
+    waiter.join();
+    EXPECT_EQ(answered, generation);
 }

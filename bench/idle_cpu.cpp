@@ -1,0 +1,129 @@
+// The share of a core each program uses while it sits idle at its main dialog,
+// as an instrument left on does most of its life: the launcher and the three
+// testing programs, one after another, each started from its CE path in a device
+// image laid out by the image tool (as bench_program_start starts them, without
+// the test-control channel), given two seconds after its first picture to settle,
+// then measured over a span (60 s unless told: `bench_idle_cpu [seconds]`) from
+// the user and system time the kernel counts for all its threads. Run by hand: a
+// minute per program is no part of the tests. Prints one line per program and
+// whether it stays at or below the goal of half a percent of a core.
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/testing/harness/ControlChannel.h"
+#include "platform/testing/harness/TestImage.h"
+
+namespace {
+
+namespace pt = platform::testing;
+
+constexpr double kGoalPercent = 0.5;
+constexpr int kStartLimitMs = 60000;
+
+struct Program {
+    const char* name;
+    const char* cePath;
+};
+
+constexpr Program kPrograms[] = {
+    {"launcher", "\\Flash Disk\\V8Uzoz\\R8Main.exe"},
+    {"strength", "\\Flash Disk\\V8Uzoz\\R8X00Strength\\R8X00Strength.exe"},
+    {"flaw", "\\Flash Disk\\V8Uzoz\\R8X00Flaw\\R8X00Flaw.exe"},
+    {"crack", "\\Flash Disk\\V8Uzoz\\R8X00Crack\\R8X00Crack.exe"},
+};
+
+// User plus system time of all the process's threads so far, in seconds; < 0
+// when the process is gone.
+double CpuSeconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return -1;
+    // The name in parentheses may hold spaces: count fields after its end.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    // Fields 3.. of the line: state is field 3, utime 14, stime 15.
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+        if (n == 14) utime = std::strtoull(field.c_str(), nullptr, 10);
+        if (n == 15) stime = std::strtoull(field.c_str(), nullptr, 10);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Waits for the first picture the program writes (its first window shown).
+bool WaitForFirstPicture(const std::string& folder, pid_t pid)
+{
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    if (watch < 0) return false;
+    bool seen = false;
+    if (::inotify_add_watch(watch, folder.c_str(), IN_CLOSE_WRITE) >= 0) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartLimitMs);
+        alignas(inotify_event) char buffer[4096];
+        while (!seen && std::chrono::steady_clock::now() < limit) {
+            pollfd p{watch, POLLIN, 0};
+            if (::poll(&p, 1, 100) > 0) seen = ::read(watch, buffer, sizeof buffer) > 0;
+            else if (::waitpid(pid, nullptr, WNOHANG) == pid) break;
+        }
+    }
+    ::close(watch);
+    return seen;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    if (seconds <= 0) {
+        std::fprintf(stderr, "usage: %s [seconds]\n", argv[0]);
+        return 2;
+    }
+    setenv("R8_SOURCE_DIR", R8_BENCH_SOURCE_DIR, 0);
+    setenv("R8_BUILD_DIR", R8_BENCH_BUILD_DIR, 0);
+    pt::TestImage image({.card = true, .installed = true});
+    bool allMet = true;
+    std::printf("%-10s %10s %12s %8s\n", "program", "span s", "cpu ms", "% core");
+    for (const Program& program : kPrograms) {
+        const pid_t pid = pt::StartProgram(program.cePath, {}, false);
+        if (pid <= 0) {
+            std::printf("%-10s not started (%s)\n", program.name, program.cePath);
+            allMet = false;
+            continue;
+        }
+        const bool shown = WaitForFirstPicture(image.Screenshots(), pid);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const double before = CpuSeconds(pid);
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const double after = CpuSeconds(pid);
+        const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        if (!shown || before < 0 || after < 0) {
+            std::printf("%-10s %s\n", program.name, shown ? "ended while measured" : "no window within the limit");
+            allMet = false;
+            continue;
+        }
+        const double percent = 100.0 * (after - before) / span;
+        const bool met = percent <= kGoalPercent;
+        allMet = allMet && met;
+        std::printf("%-10s %10.1f %12.0f %8.2f  goal <= %.2f  %s\n", program.name, span, 1000.0 * (after - before),
+                    percent, kGoalPercent, met ? "met" : "MISSED");
+        std::fflush(stdout);
+    }
+    return allMet ? 0 : 1;
+}
