@@ -3,13 +3,15 @@
 // a message-map handler. One iteration is 10 000 messages. The second case
 // posts from a worker thread, so every message also crosses threads and wakes
 // the Qt event loop that waits for them. The reference is Qt's own posting of
-// the same number of events to an object of the same thread.
+// the same number of events to an object of the same thread, on Qt's own event
+// loop (the faster of its two on this platform).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 
+#include <cstdlib>
 #include <thread>
 
 #include "bench/support/Ratios.h"
@@ -130,6 +132,9 @@ BENCHMARK(BM_QtPostedEventsSameThread)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // Qt's own event loop, not the GLib one: GLib's posting writes an eventfd at
+    // every event, which would flatter the comparison. Both sides run on it.
+    setenv("QT_NO_GLIB", "1", 1);
     return bench::RunWithRatios(argc, argv,
                                 {{"same-thread round trip / Qt posted events", "BM_PostedMessagesSameThread",
                                   "BM_QtPostedEventsSameThread", 1.5}});

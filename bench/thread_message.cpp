@@ -143,6 +143,6 @@ int main(int argc, char** argv)
             {"posting per message, 16k/1k backlog", "PostIntoBacklog/16000/real_time", "PostIntoBacklog/1000/real_time",
              1.5},
             {"CWinThread messages / plain queue", "PostThreadMessageRoundTrip/real_time", "PlainQueueRoundTrip/real_time",
-             3.0},
+             2.5},
         });
 }

@@ -190,9 +190,22 @@ bool PublishedTick(std::uint64_t* tick)
     const double rate = g_published.rate.load(std::memory_order_relaxed);
     const std::uint64_t startTick = g_published.startTick.load(std::memory_order_relaxed);
     const std::uint64_t generation = g_published.generation.load(std::memory_order_relaxed);
+#if defined(__x86_64__) || defined(__i386__)
+    // The vDSO's read is ordered after the loads above. The second look at the
+    // count must not be done before the clock is read: its address is made to
+    // depend on the time read (no load runs before its address is known), which
+    // costs far less than a fence at every tick.
+    const auto now = Steady::now();
+    std::uintptr_t dependency = static_cast<std::uintptr_t>(now.time_since_epoch().count());
+    asm volatile("and $0, %0" : "+r"(dependency));
+    const auto* seq = reinterpret_cast<const std::atomic<unsigned>*>(reinterpret_cast<const char*>(&g_published.seq) +
+                                                                     dependency);
+#else
     const auto now = FencedNow();
+    const auto* seq = &g_published.seq;
+#endif
     std::atomic_thread_fence(std::memory_order_acquire);
-    if (g_published.seq.load(std::memory_order_relaxed) != before || !started) return false;
+    if (seq->load(std::memory_order_relaxed) != before || !started) return false;
     if (bench::Generation(now) != generation) return false;
     const Steady::time_point real0{std::chrono::duration_cast<Steady::duration>(std::chrono::nanoseconds(real0Ns))};
     const double virt = virt0 + std::chrono::duration<double, std::milli>(now - real0).count() * rate;

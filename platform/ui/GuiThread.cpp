@@ -15,6 +15,8 @@
 #include <mutex>
 #include <vector>
 
+#include <time.h>
+
 #include "platform/base/DeviceImage.h"
 #include "platform/base/VirtualClock.h"
 #include "platform/devices/EventLog.h"
@@ -52,7 +54,17 @@ ScreenState& Screen()
     return *s;
 }
 
-std::chrono::steady_clock::time_point g_lastOutside;
+// When the Qt events were last processed, on the coarse monotonic clock: it is
+// read at every message the UI thread dispatches, and for a pace of 20 ms its
+// few milliseconds of grain do (it costs a quarter of the precise clock).
+std::int64_t g_lastOutsideNs = 0;
+
+std::int64_t CoarseNowNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 void RefreshScreen()
 {
@@ -138,7 +150,7 @@ void TakePendingScreenshots(bool onlyPainted)
 void Wait(ThreadQueue::RealTime deadline)
 {
     auto now = std::chrono::steady_clock::now();
-    g_lastOutside = now;
+    g_lastOutsideNs = CoarseNowNs();
     if (deadline <= now) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;
@@ -397,9 +409,9 @@ bool SaveScreenshot(const std::string& path)
 void ProcessOutsideEventsIfDue()
 {
     if (GetCurrentThreadId() != g_guiThread.load()) return;
-    auto now = std::chrono::steady_clock::now();
-    if (now - g_lastOutside < std::chrono::milliseconds(20)) return;
-    g_lastOutside = now;
+    const std::int64_t now = CoarseNowNs();
+    if (now - g_lastOutsideNs < 20'000'000) return;
+    g_lastOutsideNs = now;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

@@ -31,19 +31,58 @@ HWND WindowManager::Add(std::unique_ptr<Window> window)
     return hwnd;
 }
 
+// The calling thread's last answers, each valid while no window was removed
+// since it was looked up (the owner copied under the lock: a window another
+// thread removes is never read through an old answer).
+struct WindowManager::Found {
+    const WindowManager* manager = nullptr;
+    HWND hwnd = nullptr;
+    std::uint64_t removals = 0;
+    Window* window = nullptr;
+    DWORD owner = 0;
+};
+
+namespace {
+constexpr int kFoundKept = 4;
+}  // namespace
+
+bool WindowManager::FindKnown(HWND hwnd, Window** window, DWORD* owner) const
+{
+    thread_local Found t_found[kFoundKept];
+    thread_local unsigned t_next = 0;
+    if (!hwnd) return false;
+    // Read before the look-up: a removal after it makes the answer kept here old.
+    const std::uint64_t removals = m_removals.load(std::memory_order_acquire);
+    for (const Found& f : t_found) {
+        if (f.hwnd == hwnd && f.removals == removals && f.manager == this) {
+            *window = f.window;
+            *owner = f.owner;
+            return true;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto it = m_windows.find(hwnd);
+        if (it == m_windows.end()) return false;
+        *window = it->second.get();
+        *owner = it->second->threadId;
+    }
+    t_found[t_next++ % kFoundKept] = Found{this, hwnd, removals, *window, *owner};
+    return true;
+}
+
 Window* WindowManager::Find(HWND hwnd) const
 {
-    if (!hwnd) return nullptr;
-    std::lock_guard<std::mutex> guard(m_lock);
-    auto it = m_windows.find(hwnd);
-    return it == m_windows.end() ? nullptr : it->second.get();
+    Window* window = nullptr;
+    DWORD owner = 0;
+    return FindKnown(hwnd, &window, &owner) ? window : nullptr;
 }
 
 DWORD WindowManager::OwnerThread(HWND hwnd) const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    auto it = m_windows.find(hwnd);
-    return it == m_windows.end() ? 0 : it->second->threadId;
+    Window* window = nullptr;
+    DWORD owner = 0;
+    return FindKnown(hwnd, &window, &owner) ? owner : 0;
 }
 
 void WindowManager::Remove(HWND hwnd)
@@ -53,6 +92,8 @@ void WindowManager::Remove(HWND hwnd)
         std::lock_guard<std::mutex> guard(m_lock);
         auto it = m_windows.find(hwnd);
         if (it == m_windows.end()) return;
+        // Before the window goes: no thread's kept answer reaches it afterwards.
+        m_removals.fetch_add(1, std::memory_order_acq_rel);
         dead = std::move(it->second);
         m_windows.erase(it);
         m_creation.erase(std::remove(m_creation.begin(), m_creation.end(), hwnd), m_creation.end());

@@ -21,6 +21,7 @@
 #include <QRect>
 #include <QRegion>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -177,6 +178,12 @@ private:
     std::vector<HWND> m_topLevel;
     std::uintptr_t m_next = 0x10000;
     std::uint64_t m_generation = 0;
+    // Windows removed so far. Handles are never reused, so a thread's last few
+    // answers stay good while no window was removed (Find and OwnerThread are
+    // asked several times for the same window for every message).
+    std::atomic<std::uint64_t> m_removals{0};
+    struct Found;
+    bool FindKnown(HWND hwnd, Window** window, DWORD* owner) const;
 };
 
 }  // namespace platform::ui
