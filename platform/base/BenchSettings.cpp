@@ -59,6 +59,7 @@ struct Watch {
     int folder = -1;     // ".platform" of the image
     int root = -1;       // the image's root while ".platform" is missing
     std::string path;    // the bench.ini the watches are for
+    bool armed = false;  // `path` holds (no image is a path too)
 };
 
 struct Store {
@@ -113,6 +114,7 @@ void Arm(Store& s, const std::string& path)
     if (w.root >= 0) ::inotify_rm_watch(w.fd, w.root);
     w.folder = w.root = -1;
     w.path = path;
+    w.armed = true;
     s.changed = true;
     if (w.fd < 0 && !path.empty()) {
         w.fd = ::inotify_init1(IN_CLOEXEC);
@@ -123,7 +125,7 @@ void Arm(Store& s, const std::string& path)
                 return ::pthread_atfork(nullptr, nullptr, [] {
                     Store& child = TheStore();
                     if (child.watch.fd >= 0) ::close(child.watch.fd);
-                    child.watch = Watch{-1, -1, -1, child.watch.path};
+                    child.watch = Watch{-1, -1, -1, child.watch.path, true};
                     child.watched.store(false);
                     child.fastUntilNs.store(0);
                 }) == 0;
@@ -140,7 +142,8 @@ void Arm(Store& s, const std::string& path)
             w.root = ::inotify_add_watch(w.fd, Parent(folder).c_str(),
                                          IN_ONLYDIR | IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF);
     }
-    s.watched.store(w.folder >= 0 || w.root >= 0, std::memory_order_release);
+    // Without an image there is no file, and nothing changes before another image.
+    s.watched.store(path.empty() || w.folder >= 0 || w.root >= 0, std::memory_order_release);
 }
 
 void Refresh(Store& s, bool force);
@@ -158,7 +161,7 @@ void WatchChanges(Store& s, int fd)
             // No more notifications: look at the file every few milliseconds (a
             // later change of image tries a new descriptor).
             ::close(fd);
-            s.watch = Watch{-1, -1, -1, s.watch.path};
+            s.watch = Watch{-1, -1, -1, s.watch.path, true};
             s.watched.store(false);
             s.fastUntilNs.store(0);
             return;
@@ -192,7 +195,7 @@ void Refresh(Store& s, bool force)
 {
     auto now = std::chrono::steady_clock::now();
     std::string path = FilePath();
-    if (path != s.watch.path) Arm(s, path);
+    if (!s.watch.armed || path != s.watch.path) Arm(s, path);
     if (!force && s.looked && path == s.path &&
         (s.watched.load(std::memory_order_relaxed) ? !s.changed : now - s.lastLook < std::chrono::milliseconds(5)))
         return;
@@ -411,6 +414,14 @@ void WakeWaiters()
     auto& s = TheStore();
     std::lock_guard<std::mutex> guard(s.lock);
     s.generationChanged.notify_all();
+}
+
+bool NotifiedGeneration(std::uint64_t* generation)
+{
+    auto& s = TheStore();
+    if (s.fastRoot.load() != DeviceRootGeneration() || !s.watched.load(std::memory_order_acquire)) return false;
+    *generation = s.fastGeneration.load();
+    return true;
 }
 
 std::uint64_t Generation()

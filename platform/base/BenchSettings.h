@@ -43,6 +43,13 @@ void Reload();
 
 // Incremented each time the settings were (re)loaded with different content.
 std::uint64_t Generation();
+// The same for a caller that has just read the steady clock (the virtual clock asks
+// at every tick; reading the clock twice doubles the cost of a tick).
+std::uint64_t Generation(std::chrono::steady_clock::time_point now);
+// The generation without a look at the file, when a change notice is sure to tell
+// of every change now (the file's folder is watched); false otherwise (then ask
+// Generation).
+bool NotifiedGeneration(std::uint64_t* generation);
 // Waits until the settings have another generation than `seen`, `timeout` has
 // passed (real time), or `stop` is set and WakeWaiters called after setting it;
 // returns the generation then. A change of the process's image is seen when the
@@ -50,9 +57,6 @@ std::uint64_t Generation();
 std::uint64_t WaitForChange(std::uint64_t seen, std::chrono::milliseconds timeout,
                             const std::atomic<bool>* stop = nullptr);
 void WakeWaiters();
-// The same for a caller that has just read the steady clock (the virtual clock asks
-// at every tick; reading the clock twice doubles the cost of a tick).
-std::uint64_t Generation(std::chrono::steady_clock::time_point now);
 
 // Parses INI text into section -> key -> value (lower-cased names). Exposed for
 // the fuzz target; never throws.

@@ -11,6 +11,9 @@
 #include <thread>
 
 #include <time.h>
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
 
 #include "platform/base/BenchSettings.h"
 #include "platform/base/SystemTime.h"
@@ -179,8 +182,17 @@ double Advance(State& s)
 }
 
 // The tick from the published state, when it is whole and bench.ini has not
-// changed since (a new rate is taken under the lock).
-bool PublishedTick(std::uint64_t* tick)
+// changed since (a new rate is taken under the lock). With `until`, also the
+// virtual milliseconds left to the next tick, the rate, the sequence count and
+// the bench generation it was read at.
+struct TickRead {
+    double untilNextMs = 0;
+    double rate = 1;
+    unsigned seq = 0;
+    std::uint64_t generation = 0;
+};
+
+bool PublishedTick(std::uint64_t* tick, TickRead* read = nullptr)
 {
     const unsigned before = g_published.seq.load(std::memory_order_seq_cst);
     if (before & 1) return false;
@@ -210,15 +222,102 @@ bool PublishedTick(std::uint64_t* tick)
     const Steady::time_point real0{std::chrono::duration_cast<Steady::duration>(std::chrono::nanoseconds(real0Ns))};
     const double virt = virt0 + std::chrono::duration<double, std::milli>(now - real0).count() * rate;
     *tick = startTick + static_cast<std::uint64_t>(virt);
+    if (read) *read = TickRead{static_cast<double>(static_cast<std::uint64_t>(virt)) + 1.0 - virt, rate, before, generation};
     return true;
 }
+
+#if defined(__x86_64__)
+// A thread's last tick and the span of the time-stamp counter in which it still
+// holds: messages are stamped with the tick at every post, and most posts fall
+// within the same millisecond as the one before. The span ends early (by an
+// eighth of what is left of the millisecond, beyond any error of the counter's
+// measured rate) and holds only while the published state and the bench are
+// those the tick was read with.
+struct KeptTick {
+    std::uint64_t tick = 0;
+    std::uint64_t from = 0;
+    std::uint64_t until = 0;
+    unsigned seq = 1;
+    std::uint64_t generation = 0;
+};
+thread_local KeptTick t_keptTick;
+
+// Counter ticks per nanosecond (0 until measured), from two readings of the
+// counter beside the steady clock at least 20 ms apart.
+std::atomic<double> g_counterPerNs{0};
+std::atomic<std::uint64_t> g_firstCounter{0};
+std::atomic<std::int64_t> g_firstNs{0};
+
+void MeasureCounter()
+{
+    // The counter read on both sides of the clock, close together: a reading
+    // interrupted between them is not used.
+    const std::uint64_t before = __rdtsc();
+    const std::int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now().time_since_epoch()).count();
+    const std::uint64_t after = __rdtsc();
+    if (after < before || after - before > 20000) return;
+    const std::uint64_t counter = before / 2 + after / 2;
+    std::uint64_t first = g_firstCounter.load(std::memory_order_acquire);
+    if (first == 0) {
+        g_firstNs.store(ns, std::memory_order_relaxed);
+        g_firstCounter.compare_exchange_strong(first, counter, std::memory_order_acq_rel);
+        return;
+    }
+    const std::int64_t firstNs = g_firstNs.load(std::memory_order_relaxed);
+    if (ns - firstNs < 20'000'000 || counter <= first) return;
+    g_counterPerNs.store(static_cast<double>(counter - first) / static_cast<double>(ns - firstNs),
+                         std::memory_order_release);
+}
+
+bool KeptTickHolds(std::uint64_t* tick)
+{
+    const KeptTick& kept = t_keptTick;
+    const std::uint64_t counter = __rdtsc();
+    if (counter < kept.from || counter >= kept.until) return false;
+    // The look at the published count must not be done before the counter is
+    // read (a rate changed at a moment before the reading would be missed): its
+    // address depends on the counter's value.
+    std::uintptr_t dependency = static_cast<std::uintptr_t>(counter);
+    asm volatile("and $0, %0" : "+r"(dependency));
+    const auto* seq = reinterpret_cast<const std::atomic<unsigned>*>(reinterpret_cast<const char*>(&g_published.seq) +
+                                                                     dependency);
+    if (seq->load(std::memory_order_acquire) != kept.seq) return false;
+    std::uint64_t generation = 0;
+    if (!bench::NotifiedGeneration(&generation) || generation != kept.generation) return false;
+    *tick = kept.tick;
+    return true;
+}
+
+void KeepTick(std::uint64_t tick, std::uint64_t counter, const TickRead& read)
+{
+    const double perNs = g_counterPerNs.load(std::memory_order_acquire);
+    if (perNs <= 0) {
+        MeasureCounter();
+        return;
+    }
+    const double counts = read.untilNextMs * 1e6 / read.rate * perNs * 0.875;
+    if (!(counts >= 1) || counts > 1e12) return;
+    t_keptTick = KeptTick{tick, counter, counter + static_cast<std::uint64_t>(counts), read.seq, read.generation};
+}
+#endif
 
 }  // namespace
 
 std::uint64_t TickMs()
 {
     std::uint64_t tick;
+#if defined(__x86_64__)
+    if (KeptTickHolds(&tick)) return tick;
+    // Read before the clock: the span kept starts no later than the tick's moment.
+    const std::uint64_t counter = __rdtsc();
+    TickRead read;
+    if (PublishedTick(&tick, &read)) {
+        KeepTick(tick, counter, read);
+        return tick;
+    }
+#else
     if (PublishedTick(&tick)) return tick;
+#endif
     auto& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
     double v = Advance(s);

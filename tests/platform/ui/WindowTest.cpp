@@ -109,6 +109,80 @@ TEST(Window, HandlesOfDestroyedWindowsFail)
     EXPECT_NE(again.GetSafeHwnd(), h) << "handles are never reused";
 }
 
+// A thread keeps its last few window look-ups: a window destroyed on the UI
+// thread must not be reached through them by another thread that posted to it a
+// moment before, round after round, while other windows stay.
+TEST(Window, AWindowDestroyedIsNotReachedThroughAnotherThreadsLastLookUps)
+{
+    platform::testing::UiSession ui;
+    RedWnd stays;
+    ASSERT_TRUE(stays.CreateEx(0, AfxRegisterWndClass(0), u"s", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    std::mutex lock;
+    std::condition_variable changed;
+    int step = 0;
+    HWND current = nullptr;
+    int postedWhileAlive = 0, refusedAfter = 0, stillPosting = 0;
+    std::thread worker([&] {
+        for (int round = 1; round <= 20; ++round) {
+            HWND h;
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                changed.wait(guard, [&] { return step == 4 * round + 1; });
+                h = current;
+            }
+            if (::PostMessage(h, WM_USER, 0, 0) && ::IsWindow(h) && ::PostMessage(stays.GetSafeHwnd(), WM_USER, 0, 0))
+                ++postedWhileAlive;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                step = 4 * round + 2;
+            }
+            changed.notify_all();
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                changed.wait(guard, [&] { return step == 4 * round + 3; });
+            }
+            SetLastError(0);
+            if (!::PostMessage(h, WM_USER, 0, 0) && GetLastError() == ERROR_INVALID_WINDOW_HANDLE && !::IsWindow(h))
+                ++refusedAfter;
+            if (::PostMessage(stays.GetSafeHwnd(), WM_USER, 0, 0)) ++stillPosting;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                step = 4 * round + 4;
+            }
+            changed.notify_all();
+        }
+    });
+    for (int round = 1; round <= 20; ++round) {
+        RedWnd w;
+        ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), u"x", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            current = w.GetSafeHwnd();
+            step = 4 * round + 1;
+        }
+        changed.notify_all();
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            changed.wait(guard, [&] { return step == 4 * round + 2; });
+        }
+        w.DestroyWindow();
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            step = 4 * round + 3;
+        }
+        changed.notify_all();
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            changed.wait(guard, [&] { return step == 4 * round + 4; });
+        }
+        ui.PumpUntilIdle();
+    }
+    worker.join();
+    EXPECT_EQ(postedWhileAlive, 20);
+    EXPECT_EQ(refusedAfter, 20);
+    EXPECT_EQ(stillPosting, 20);
+}
+
 TEST(Window, SetTimerWithARunningIdReArms)
 {
     platform::testing::UiSession ui;
