@@ -97,5 +97,5 @@ BENCHMARK(BM_SmoothingRecurrence);
 int main(int argc, char** argv)
 {
     return bench::RunWithRatios(argc, argv,
-                                {{"frame processing / smoothing chain", "BM_ProcessFrame", "BM_SmoothingRecurrence", 1.5}});
+                                {{"frame processing / smoothing chain", "BM_ProcessFrame", "BM_SmoothingRecurrence", 1.3}});
 }

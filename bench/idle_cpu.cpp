@@ -1,10 +1,11 @@
 // The share of a core each program uses while it sits idle at its main dialog,
 // as an instrument left on does most of its life: the launcher and the three
-// testing programs, one after another, each started from its CE path in a device
+// testing programs, started one after another from their CE paths in a device
 // image laid out by the image tool (as bench_program_start starts them, without
-// the test-control channel), given two seconds after its first picture to settle,
-// then measured over a span (60 s unless told: `bench_idle_cpu [seconds]`) from
-// the user and system time the kernel counts for all its threads. Run by hand: a
+// the test-control channel), each once its first picture is written, given two
+// seconds to settle, then all measured over the same span (60 s unless told:
+// `bench_idle_cpu [seconds]`) from the user and system time the kernel counts
+// for all the threads of each. Run by hand: a
 // minute per program is no part of the tests. Prints one line per program and
 // whether it stays at or below the goal of half a percent of a core.
 #include <poll.h>
@@ -20,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/testing/harness/ControlChannel.h"
 #include "platform/testing/harness/TestImage.h"
@@ -97,33 +99,45 @@ int main(int argc, char** argv)
     pt::TestImage image({.card = true, .installed = true});
     bool allMet = true;
     std::printf("%-10s %10s %12s %8s\n", "program", "span s", "cpu ms", "% core");
+    // All four at once, each in its own time: a minute in all, and none of them
+    // is busy enough to disturb another.
+    struct Running {
+        const Program* program;
+        pid_t pid = -1;
+        bool shown = false;
+        double before = -1;
+    };
+    std::vector<Running> running;
     for (const Program& program : kPrograms) {
-        const pid_t pid = pt::StartProgram(program.cePath, {}, false);
-        if (pid <= 0) {
+        Running r{&program};
+        r.pid = pt::StartProgram(program.cePath, {}, false);
+        if (r.pid <= 0) {
             std::printf("%-10s not started (%s)\n", program.name, program.cePath);
             allMet = false;
             continue;
         }
-        const bool shown = WaitForFirstPicture(image.Screenshots(), pid);
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        const double before = CpuSeconds(pid);
-        const auto start = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        const double after = CpuSeconds(pid);
-        const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        if (!shown || before < 0 || after < 0) {
-            std::printf("%-10s %s\n", program.name, shown ? "ended while measured" : "no window within the limit");
+        r.shown = WaitForFirstPicture(image.Screenshots(), r.pid);
+        running.push_back(r);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    for (Running& r : running) r.before = CpuSeconds(r.pid);
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (Running& r : running) {
+        const double after = CpuSeconds(r.pid);
+        ::kill(r.pid, SIGKILL);
+        ::waitpid(r.pid, nullptr, 0);
+        if (!r.shown || r.before < 0 || after < 0) {
+            std::printf("%-10s %s\n", r.program->name, r.shown ? "ended while measured" : "no window within the limit");
             allMet = false;
             continue;
         }
-        const double percent = 100.0 * (after - before) / span;
+        const double percent = 100.0 * (after - r.before) / span;
         const bool met = percent <= kGoalPercent;
         allMet = allMet && met;
-        std::printf("%-10s %10.1f %12.0f %8.2f  goal <= %.2f  %s\n", program.name, span, 1000.0 * (after - before),
+        std::printf("%-10s %10.1f %12.0f %8.2f  goal <= %.2f  %s\n", r.program->name, span, 1000.0 * (after - r.before),
                     percent, kGoalPercent, met ? "met" : "MISSED");
-        std::fflush(stdout);
     }
     return allMet ? 0 : 1;
 }
