@@ -181,12 +181,15 @@ void WatchChanges(Store& s, int fd)
                 rearm = rearm || name == ".platform" || (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED));
             }
         }
+        if (!look && !rearm) continue;
+        // The process moved to another image: the first look there is a reader's
+        // (it watches the new file before it reads it), not one made here at some
+        // moment while the new image is being filled.
+        if (FilePath() != s.watch.path) continue;
         if (rearm) Arm(s, s.watch.path);
-        if (look || rearm) {
-            s.changed = true;
-            Refresh(s, false);
-            s.fastGeneration.store(s.generation);
-        }
+        s.changed = true;
+        Refresh(s, false);
+        s.fastGeneration.store(s.generation);
     }
 }
 

@@ -3,15 +3,28 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace platform {
 namespace {
 
+// Every root the process was pointed at stays: DeviceRoot hands out a reference,
+// and a thread of the process (a settings watcher, a device thread) may still be
+// reading the old root while a test moves the process to its next image.
 struct RootState {
     std::mutex lock;
     bool loaded = false;
-    std::string root;
+    std::vector<std::unique_ptr<const std::string>> roots{};
+    const std::string* root = nullptr;
+
+    void Set(std::string path)
+    {
+        roots.push_back(std::make_unique<const std::string>(std::move(path)));
+        root = roots.back().get();
+    }
 };
 
 std::atomic<unsigned long> g_rootGeneration{0};
@@ -36,10 +49,10 @@ const std::string& DeviceRoot()
     std::lock_guard<std::mutex> guard(s.lock);
     if (!s.loaded) {
         const char* env = std::getenv("R8_DEVICE_ROOT");
-        if (env && *env) s.root = Normalise(std::filesystem::absolute(env).lexically_normal().string());
+        s.Set(env && *env ? Normalise(std::filesystem::absolute(env).lexically_normal().string()) : std::string());
         s.loaded = true;
     }
-    return s.root;
+    return *s.root;
 }
 
 std::string PlatformStateDir()
@@ -56,8 +69,8 @@ void SetDeviceRoot(const std::string& hostPath)
 {
     auto& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
-    s.root = hostPath.empty() ? std::string()
-                              : Normalise(std::filesystem::absolute(hostPath).lexically_normal().string());
+    s.Set(hostPath.empty() ? std::string()
+                           : Normalise(std::filesystem::absolute(hostPath).lexically_normal().string()));
     s.loaded = true;
     g_rootGeneration.fetch_add(1);
 }

@@ -8,7 +8,8 @@
 namespace platform {
 
 // Host path of the image root (UTF-8, no trailing slash). Taken from R8_DEVICE_ROOT
-// on first use; empty when the process has no image.
+// on first use; empty when the process has no image. The text referred to stays
+// as it is for the life of the process, also after SetDeviceRoot.
 const std::string& DeviceRoot();
 // Host path of the layer's state folder, "<root>/.platform" (created on demand).
 std::string PlatformStateDir();
