@@ -149,3 +149,30 @@ CRect PlaceInputDialog(CWnd& dialog, int W, int H, const CRect& screen)
     }
     return keyboard;
 }
+
+int DrawFittedText(CDC* dc, const CString& text, CRect rect, UINT format)
+{
+    CFont* current = dc->GetCurrentFont();
+    LOGFONT lf{};
+    const int room = rect.Width();
+    if (!current || !current->GetLogFont(&lf) || dc->GetTextExtent(text).cx <= room)
+        return dc->DrawText(text, &rect, format);
+    // A positive height is the cell, a negative one the em: the sign is kept.
+    const int sign = lf.lfHeight < 0 ? -1 : 1;
+    const int full = lf.lfHeight == 0 ? 16 : lf.lfHeight * sign;
+    CFont smaller;
+    for (int height = full - 1; height >= 8; --height) {
+        lf.lfHeight = sign * height;
+        smaller.DeleteObject();
+        if (!smaller.CreateFontIndirect(&lf)) break;
+        CFont* old = dc->SelectObject(&smaller);
+        const bool fits = dc->GetTextExtent(text).cx <= room;
+        if (fits || height == 8) {
+            const int drawn = dc->DrawText(text, &rect, format);
+            dc->SelectObject(old);
+            return drawn;
+        }
+        dc->SelectObject(old);
+    }
+    return dc->DrawText(text, &rect, format);
+}

@@ -32,6 +32,12 @@ HBRUSH CommonCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor, COLORREF textColor, HBR
 HBRUSH CtlColorWithButtonBrush(CDC* dc, CWnd* wnd, UINT ctlColor, HBRUSH dialogBrush, HBRUSH buttonBrush,
                                COLORREF textColor, COLORREF backColor);
 
+// DrawText of one line into `rect` with the DC's font; a text wider than the
+// rectangle is drawn with the same face made smaller until it fits (not below
+// 8 pixels), so that a value is read whole where a fixed layout leaves too
+// little room for the font rather than cut off at the edge.
+int DrawFittedText(CDC* dc, const CString& text, CRect rect, UINT format);
+
 void SetDlgItemTexts(CWnd* dialog, const CString* texts, const UINT* ids, int count);
 
 // Empties the combo box and inserts the names of the subfolders of `folder`

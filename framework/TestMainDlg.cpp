@@ -227,7 +227,7 @@ void CTestMainDlg::RebuildGrid(int nColumns, BOOL bFocusCurrent, const std::func
     fillHeader();
     for (int r = 1; r < rows; ++r)
         fillRow(r);
-    m_pGrid->AutoSize();
+    FitGridToWidth();
     const int current = g_UiState.m_nShownPoint;
     if (current >= 1 && current < rows) {
         m_pGrid->SetRowHeight(current, m_pGrid->GetRowHeight(0));
@@ -235,6 +235,33 @@ void CTestMainDlg::RebuildGrid(int nColumns, BOOL bFocusCurrent, const std::func
         m_pGrid->EnsureVisible(current, g_UiState.m_nGridColumn);
     }
     m_pGrid->Invalidate();
+}
+
+void CTestMainDlg::FitGridToWidth()
+{
+    CFont& normal = g_UiState.m_fonts[4];
+    if (reinterpret_cast<HFONT>(m_pGrid->SendMessage(WM_GETFONT)) != static_cast<HFONT>(normal))
+        m_pGrid->SetFont(&normal, FALSE);
+    m_pGrid->AutoSize();
+    CRect client;
+    m_pGrid->GetClientRect(&client);
+    auto needed = [this] {
+        int width = 0;
+        for (int c = 0; c < m_pGrid->GetColumnCount(); ++c)
+            width += m_pGrid->GetColumnWidth(c);
+        return width;
+    };
+    LOGFONT lf{};
+    if (needed() <= client.Width() || !normal.GetLogFont(&lf)) return;
+    const int sign = lf.lfHeight < 0 ? -1 : 1;
+    for (int height = lf.lfHeight * sign - 1; height >= 10 && needed() > client.Width(); --height) {
+        lf.lfHeight = sign * height;
+        m_pGrid->SetFont(&normal, FALSE);
+        m_fontFittedGrid.DeleteObject();
+        if (!m_fontFittedGrid.CreateFontIndirect(&lf)) break;
+        m_pGrid->SetFont(&m_fontFittedGrid, FALSE);
+        m_pGrid->AutoSize();
+    }
 }
 
 int CTestMainDlg::GetCurrentPointCount()

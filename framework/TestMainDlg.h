@@ -35,6 +35,7 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Brush.h"
 #include "platform/gdi/DC.h"
+#include "platform/gdi/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dialog.h"
 
@@ -168,6 +169,9 @@ public:
     // row and scrolled into view (and made the focus cell with bFocusCurrent).
     void RebuildGrid(int nColumns, BOOL bFocusCurrent, const std::function<void()>& fillHeader,
                      const std::function<void(int)>& fillRow);
+    // Columns sized to their texts may need more than the grid's fixed width:
+    // the grid's font is then made smaller until every column shows whole.
+    void FitGridToWidth();
     // A child window object the dialog made: its window destroyed, deleted,
     // the pointer cleared.
     template <class Wnd>
@@ -435,6 +439,7 @@ public:
     CButton m_btnSpare;
     CDC m_dcMem;
     CBitmap m_bmpMem;
+    CFont m_fontFittedGrid;
     CRect m_rcClient;
     int m_bAcceptNext = 0;
     // A frame of the current run has shown an arrival; cleared when a run

@@ -9,6 +9,7 @@
 #include "crack/ui/CrackGlobals.h"
 #include "crack/ui/CrackGridCell.h"
 #include "framework/DataNames.h"
+#include "framework/DialogHelpers.h"
 #include "framework/LangFormat.h"
 #include "framework/LangText.h"
 #include "framework/SchemeGridCtrl.h"
@@ -62,8 +63,9 @@ void DrawCurve(CDC& dc, const CSonicComponent& record, const Axes& axes, COLORRE
 
 void DrawLabel(CDC& dc, const CString& text, int left, int top, int right, int bottom)
 {
-    CRect box(left, top, right, bottom);
-    dc.DrawText(text, text.GetLength(), &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    // The boxes are fixed in pixels: a title wider than its box ("Depth:--" in
+    // the chart's font) is drawn smaller rather than cut.
+    DrawFittedText(&dc, text, CRect(left, top, right, bottom), DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 }  // namespace
@@ -231,6 +233,9 @@ void CCrackChart::FillStatisticsGrid()
         m_pGrid->SetItemText(0, c, LangMessage(titles[c]));
         m_pGrid->SetItemFormat(0, c, kHeaderFormat | DT_VCENTER);
     }
+    // The English depth title takes two lines: the title row is as high as its
+    // texts, so that the second one is not cut off.
+    m_pGrid->AutoSizeRow(0);
     const CCrackResultSet& set = g_CrackDoc.m_resultSet;
     for (int r = 1; r < rows && g_CrackDoc.m_nCurrentCrack >= 0; ++r) {
         const int i = RecordOfRow(r, page);

@@ -612,6 +612,19 @@ void DeviceContext::Edge(RECT& r, UINT edge, UINT flags)
 
 // ---- Text ----------------------------------------------------------------------------------
 
+namespace {
+std::function<void(const DrawnText&)>& TextObserver()
+{
+    static std::function<void(const DrawnText&)> observer;
+    return observer;
+}
+}  // namespace
+
+void SetTextObserver(std::function<void(const DrawnText&)> observer)
+{
+    TextObserver() = std::move(observer);
+}
+
 void DeviceContext::DrawTextLine(int x, int y, std::u16string_view text, int underline, const QRect* limit)
 {
     auto face = Face();
@@ -620,6 +633,16 @@ void DeviceContext::DrawTextLine(int x, int y, std::u16string_view text, int und
     int width = 0;
     for (int a : advances)
         width += a;
+    if (TextObserver() && m_image && !text.empty()) {
+        const QRect box(x, y, width, tm.tmHeight);
+        QRect shown = box & DeviceClipBounds() & m_image->rect().translated(-m_origin);
+        if (limit)
+            shown &= *limit;
+        auto rect = [](const QRect& r) {
+            return r.isEmpty() ? RECT{0, 0, 0, 0} : RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+        };
+        TextObserver()(DrawnText{std::u16string(text), rect(box), rect(shown), m_image});
+    }
     if (state.bkMode == OPAQUE)
         FillDevice(QRect(x, y, width, tm.tmHeight), PixelOf(state.bkColor), R2_COPYPEN, limit);
     if (!m_image || text.empty())

@@ -13,6 +13,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <string>
 
 #include "platform/base/Win32Types.h"
 #include "platform/gdi/GdiTypes.h"
@@ -106,3 +108,21 @@ BOOL DrawBitmapBlended(HDC hdc, HBITMAP bitmap, const RECT& dest);
 int GdiObjectCount(DWORD objType);
 
 }  // namespace platform
+
+// ---- Watching text (tests) -----------------------------------------------------------
+namespace platform::gdi {
+// A line of text as it was drawn: its text, the box its glyph cells take and
+// the part of that box that reached the surface (inside the surface, the clip
+// and, for DrawText, the formatting rectangle; empty when none did), in the
+// surface's pixels.
+struct DrawnText {
+    std::u16string text;
+    RECT box{};
+    RECT shown{};
+    const void* surface = nullptr;
+};
+// Tests watch what the screens draw, to find text cut at an edge or drawn over
+// other text. One observer at a time, set and called on the UI thread; an empty
+// function ends the watch.
+void SetTextObserver(std::function<void(const DrawnText&)> observer);
+}  // namespace platform::gdi

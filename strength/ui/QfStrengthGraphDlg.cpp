@@ -196,7 +196,9 @@ void CQfStrengthGraphDlg::DrawValue(int index, COLORREF color)
     rect.right = kValueRight;
     ScreenToClient(&rect);
     m_dcMem.SetTextColor(color);
-    m_dcMem.DrawText(m_strTexts[index], &rect, m_nTextFormat);
+    // The values' place is fixed by the labels' and the screen's edges: a value
+    // wider than it ("<10.0MPa") is drawn smaller rather than cut.
+    DrawFittedText(&m_dcMem, m_strTexts[index], rect, m_nTextFormat);
 }
 
 void CQfStrengthGraphDlg::DrawTexts()

@@ -53,6 +53,7 @@
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowClasses.h"
 #include "tests/crack/CrackFixtures.h"
+#include "tests/support/CutLabels.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/TempImage.h"
@@ -985,6 +986,44 @@ TEST_F(CrackRoadTest, TheChartPaneIsFramedAndItsStatisticsScrollToTheShownRow)
     chart.DestroyWindow();
     parent.DestroyWindow();
     g_UiState.m_nShownPoint = 1;
+}
+
+// The chart pane's texts show whole in both languages, the crack's depth label
+// too while it has no depth ("Depth:--" is wider than its box in the chart's font).
+TEST_F(CrackRoadTest, TheChartPaneShowsItsTextsWholeInBothLanguages)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), u"main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 480),
+                                nullptr, 0));
+    g_CrackDoc.NewDocument(g_CrackPara, 0);
+    r8test::AddRecord(g_CrackDoc, 0, {{100, 20}, {150, 30}});
+    r8test::AddRecord(g_CrackDoc, 1, {{100, 19}});
+    g_CrackDoc.m_resultSet.m_arrRecords[1].m_fCrackDepth = -1.0f;  // no depth yet
+    int page = 1;
+    ChartProbe chart;
+    chart.m_pStatPage = &page;
+    ASSERT_TRUE(chart.Create(CRect(426, 30, 640, 433), &parent, CCrackDlg::IDC_CHART));  // the 640 x 480 pane
+    chart.ShowWindow(SW_SHOW);
+    for (int language : {0, 1}) {
+        for (int crack : {0, 1}) {
+            SCOPED_TRACE(language * 10 + crack);
+            g_UiState.SetLanguage(language);
+            g_CrackDoc.m_nCurrentCrack = crack;
+            if (crack == 1) ASSERT_EQ(CCrackChart::FormatDepthText(crack), CString(u"--"));
+            EXPECT_EQ(CutTexts([&] {
+                          chart.Redraw();
+                          chart.RedrawWindow();
+                          ui.PumpUntilIdle();
+                      }),
+                      std::vector<std::string>{});
+            if (const char* folder = std::getenv("R8_CUT_SHOTS"))
+                chart.Image().save(QString::fromStdString(std::string(folder) + "/crack-chart-" +
+                                                          std::to_string(language) + ".png"));
+        }
+    }
+    g_UiState.SetLanguage(0);
+    chart.DestroyWindow();
+    parent.DestroyWindow();
 }
 
 // A newcomer's road on the shipped bench: the default specimen, the program's

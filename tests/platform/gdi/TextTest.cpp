@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <cstdlib>
+#include <vector>
 
 #include "Canvas.h"
 
@@ -212,6 +213,32 @@ TEST(DrawText, ClipsToTheRectangle)
     EXPECT_LE(ink.right, 30);
     EXPECT_LE(ink.bottom, 20);
     EXPECT_GT(canvas.Count(), 10);
+}
+
+// The text observer sees each line with the box of its cells and what of it
+// reached the picture: cut by its rectangle, by the picture's edge, or whole.
+TEST(TextObserver, SeesEachLineWithItsBoxAndTheShownPart)
+{
+    TextCanvas canvas;  // 200 x 60, cells 22 high
+    std::vector<platform::gdi::DrawnText> seen;
+    platform::gdi::SetTextObserver([&](const platform::gdi::DrawnText& t) { seen.push_back(t); });
+    const int width = canvas.dc.GetTextExtent(CString(u"12345")).cx;
+    RECT narrow{10, 10, 10 + width - 5, 40};
+    canvas.dc.DrawText(CString(u"12345"), &narrow, DT_SINGLELINE);
+    canvas.dc.TextOut(190, 30, CString(u"12345"));
+    canvas.dc.TextOut(20, 30, CString(u"12345"));
+    platform::gdi::SetTextObserver({});
+    canvas.dc.TextOut(20, 30, CString(u"after"));
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].text, u"12345");
+    auto same = [](const RECT& r, RECT want) {
+        return r.left == want.left && r.top == want.top && r.right == want.right && r.bottom == want.bottom;
+    };
+    EXPECT_TRUE(same(seen[0].box, {10, 10, 10 + width, 32}));
+    EXPECT_TRUE(same(seen[0].shown, {10, 10, 5 + width, 32}));
+    EXPECT_TRUE(same(seen[1].shown, {190, 30, 200, 52}));
+    EXPECT_TRUE(same(seen[2].shown, seen[2].box));
+    EXPECT_EQ(seen[0].surface, seen[2].surface);
 }
 
 // A drawing with Chinese text in the three faces, kept as a smoke test and saved

@@ -32,6 +32,7 @@
 #include "strength/ui/QfStrengthGraphDlg.h"
 #include "strength/ui/StrengthDlg.h"
 #include "strength/ui/StrengthStartup.h"
+#include "tests/support/CutLabels.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/TempImage.h"
 
@@ -342,6 +343,48 @@ TEST(StrengthGrid, ResultValuesStayVisibleOnTheDarkScheme)
              });
     g_UiState.m_nColorScheme = g_UiState.m_nGridScheme = 0;
     g_UiState.ApplyColorScheme();
+}
+
+// What the operator must read is drawn whole on the 640 x 480 screen, in both
+// languages: the widest values of the result page (an estimate out of range, a
+// two-digit deviation) and every column of the grid, the carbonation column too.
+TEST(StrengthGrid, ResultPageAndGridShowTheirTextsWhole)
+{
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        GridSession s(language);
+        MakeComponent({6, 3, 1, "China.cve"});
+        GridHost dlg;
+        s.ui.Run([&] { return dlg.DoModal(); },
+                 [&](UiDriver& d) {
+                     d.WaitForDialog(CStrengthDlg::IDD, 5000);
+                     d.OnUi([&] {
+                         CStrengthComponent& c = g_ProjectDoc.m_StrengthData.m_Component;
+                         c.m_fEstStrength = 8.6f;   // "<10.0MPa"
+                         c.m_fMinStrength = 108.8f;
+                         c.m_fMeanStrength = 110.4f;
+                         c.m_fStdDev = 10.15f;
+                         for (int a = 0; a < c.m_arrAreas.GetSize(); ++a) {
+                             c.m_arrAreas[a].m_fCarbonation = 6.0f;
+                             c.m_arrAreas[a].m_fCorrStrength = 108.8f;
+                             c.m_arrAreas[a].m_fRm = 36.0f;
+                         }
+                         EXPECT_EQ(dlg.m_pGrid->GetColumnCount(), 9) << "the rule has the carbonation column";
+                     });
+                     d.OnUi([&] {
+                         EXPECT_EQ(CutTexts([&] {
+                                       dlg.m_pResultPage->Refresh();
+                                       dlg.FillGrid(0);
+                                       dlg.m_pGrid->RedrawWindow();
+                                       dlg.m_pResultPage->RedrawWindow();
+                                   }),
+                                   std::vector<std::string>{});
+                     });
+                     if (const char* folder = std::getenv("R8_CUT_SHOTS"))
+                         d.Screenshot(std::string(folder) + "/strength-" + std::to_string(language) + ".png");
+                     d.OnUi([&] { dlg.EndDialog(IDCANCEL); });
+                 });
+    }
 }
 
 TEST(StrengthGrid, CurrentRowIsHighlightedByTheScheme)
