@@ -1,9 +1,12 @@
 #include "platform/folderpane/FolderPaneDlg.h"
 
+#include <algorithm>
+
 #include "platform/base/LastError.h"
 #include "platform/base/SystemTime.h"
 #include "platform/files/FileApi.h"
 #include "platform/folderpane/FolderPaneResource.h"
+#include "platform/gdi/ClientDC.h"
 #include "platform/gdi/DC.h"
 #include "platform/system/SystemInfo.h"
 #include "platform/text/Codepage.h"
@@ -124,6 +127,7 @@ void CFolderPaneDlg::FillFiles(CString select)
     list->ResetContent();
     m_entries = folderpane::ListFiles(m_root, SelectedProject(), m_filter, Text(u"已上传", u"Uploaded"));
     int chosen = -1;
+    std::vector<CString> rows;
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const folderpane::FileEntry& e = m_entries[i];
         FILETIME local;
@@ -133,10 +137,42 @@ void CFolderPaneDlg::FillFiles(CString select)
         CString row;
         row.Format(u"%s  %04d-%02d-%02d %02d:%02d  %llu  %s", e.name.GetString(), t.wYear, t.wMonth, t.wDay, t.wHour,
                    t.wMinute, e.size, e.upload.GetString());
-        list->AddString(row.TrimRight());
+        rows.push_back(row.TrimRight());
+        list->AddString(rows.back());
         if (chosen < 0 && folderpane::NamesFile(e.name, select)) chosen = static_cast<int>(i);
     }
     list->SetCurSel(chosen);
+    FitFileRows(rows);
+}
+
+void CFolderPaneDlg::FitFileRows(const std::vector<CString>& rows)
+{
+    CListBox* list = List(IDC_FP_FILES);
+    CFont* base = m_param.pFont ? m_param.pFont : list->GetFont();
+    LOGFONT lf{};
+    if (!base || !base->GetLogFont(&lf)) return;
+    CRect client;
+    list->GetClientRect(&client);
+    const int room = client.Width() - 4;  // the rows' text margins
+    CClientDC dc(list);
+    auto widest = [&](CFont* font) {
+        CFont* old = dc.SelectObject(font);
+        int width = 0;
+        for (const CString& row : rows)
+            width = std::max(width, static_cast<int>(dc.GetTextExtent(row).cx));
+        dc.SelectObject(old);
+        return width;
+    };
+    CFont* chosen = base;
+    const int sign = lf.lfHeight < 0 ? -1 : 1;
+    for (int height = lf.lfHeight * sign; widest(chosen) > room && height > 10;) {
+        lf.lfHeight = sign * --height;
+        list->SetFont(base, FALSE);
+        m_fileFont.DeleteObject();
+        if (!m_fileFont.CreateFontIndirect(&lf)) break;
+        chosen = &m_fileFont;
+    }
+    list->SetFont(chosen, TRUE);
 }
 
 CString CFolderPaneDlg::SelectedProject() const

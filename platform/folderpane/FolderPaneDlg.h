@@ -13,6 +13,7 @@
 
 #include "platform/folderpane/FolderListing.h"
 #include "platform/folderpane/FolderPaneParam.h"
+#include "platform/gdi/Font.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ListBox.h"
 
@@ -50,6 +51,9 @@ private:
     // True when `select` was found; else the first project is selected.
     bool FillProjects(const CString& select);
     void FillFiles(CString select);
+    // The rows name, date, size and upload state: the file list's font is made
+    // smaller until the widest row shows whole, upload state included.
+    void FitFileRows(const std::vector<CString>& rows);
     CString SelectedProject() const;
     int SelectedFile() const;
     CString FilePath(int index) const;
@@ -61,4 +65,5 @@ private:
     CString m_filter;
     std::vector<CString> m_projectNames;
     std::vector<folderpane::FileEntry> m_entries;
+    CFont m_fileFont;
 };

@@ -31,6 +31,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBoxApi.h"
 #include "platform/ui/WindowApi.h"
+#include "tests/support/CutLabels.h"
 #include "tests/support/TempImage.h"
 
 namespace fs = std::filesystem;
@@ -538,6 +539,37 @@ TEST_F(FolderPaneTest, UploadStateFromTheProjectsIni)
         EXPECT_EQ(rows[1].Find(u"上传"), -1) << "\"a.qfw\" is not the key \"a.QFW\"";
         d.PressKey(VK_ESCAPE);
     });
+}
+
+// With the programs' font for the browser (23 pixels, as their third font), a
+// file's row shows whole, its upload state at the end too, in both languages.
+TEST_F(FolderPaneTest, FileRowsShowWholeWithTheUploadStateInBothLanguages)
+{
+    MakeData();
+    WithNetwork();
+    MakeFile(CString(kRoot) + u"P1\\BEAM-1234.QFW", std::string(123456, 'x'));
+    MakeFile(CString(kRoot) + u"P1\\upload.ini", Gbk(u"[result]\r\nBEAM-1234.QFW=20261214##已传至服务器\r\n"));
+    SetCurrent(u"P1\\");
+    CFont programFont;
+    programFont.CreateFont(23, 0, 0, 0, 400, FALSE, FALSE, FALSE, 0, 0, 0, 0, 32, u"\u5B8B\u4F53");
+    param.pFont = &programFont;
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        param.nLanguage = language;
+        Browse([&](UiDriver& d) {
+            d.OnUi([&] {
+                const HWND list = d.FindControl(IDD_FOLDERPANE, IDC_FP_FILES);
+                EXPECT_EQ(CutTexts([&] {
+                              ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+                              ui.PumpUntilIdle();
+                          }),
+                          std::vector<std::string>{});
+                if (const char* folder = std::getenv("R8_CUT_SHOTS"))
+                    ui.Driver().Screenshot(std::string(folder) + "/folderpane-" + std::to_string(language) + ".png");
+            });
+            d.PressKey(VK_ESCAPE);
+        });
+    }
 }
 
 // The whole upload.ini is read for a listing: beyond the limit of the programs'
