@@ -27,6 +27,7 @@
 #include "platform/testing/harness/ImageFixtures.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
+#include "platform/ui/GuiThread.h"
 #include "platform/ui/WindowApi.h"
 #include "tests/support/TempImage.h"
 
@@ -523,10 +524,16 @@ TEST(MainMenu, ButtonsCutTheirStripIntoFourStatePicturesOverTheMenuBackground)
             EXPECT_EQ(empty.ImageIndexFor(ODS_FOCUS), -1);
         });
         // The pictures' transparent corners show the menu's colour, not the
-        // black of a surface nobody painted.
-        const std::string shot = session.ui.Image().Root() + "/menu.png";
-        ASSERT_TRUE(d.Screenshot(shot));
-        QImage screen(QString::fromStdString(shot));
+        // black of a surface nobody painted. The screen is taken on the UI
+        // thread once every paint still due has been made: a shot from the
+        // driver's thread shows the screen as last composed, which may come
+        // from before the buttons drew their pictures.
+        QImage screen;
+        d.OnUi([&] {
+            ::UpdateWindow(menu.GetSafeHwnd());
+            for (int i = 0; i < CMainMenuDlg::kButtonCount; ++i) ::UpdateWindow(menu.m_btnMenu[i].GetSafeHwnd());
+            screen = platform::ui::ScreenImage();
+        });
         ASSERT_FALSE(screen.isNull());
         const CRect pile = d.WindowRect(kMenu, 1061);
         EXPECT_EQ(screen.pixel(pile.left + 1, pile.top + 1) & 0xFFFFFF, 0x454546u);
