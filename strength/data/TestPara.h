@@ -47,8 +47,11 @@ public:
     int ApplyToDocument(CProjectDoc* pDoc) const;
     // 1 when the settings were taken from a loaded document, 0 when there is no
     // document or no current component, kFetchRefused (block unchanged) when its
-    // counts cannot be used or neither its component name nor strFileTitle (the
-    // opened file's title) passes the name check.
+    // counts cannot be used, neither its component name nor strFileTitle (the
+    // opened file's title) passes the name check, or its interval, sample
+    // length or zero time is none the program samples with. A voltage the
+    // settings do not offer leaves the block's value: it programs the board
+    // and goes into the parameter file.
     int FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle);
 
     void ApplyModelTable(const CString& strDeviceType);

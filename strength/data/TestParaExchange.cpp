@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "framework/DataNames.h"
+#include "framework/ParamImage.h"
 #include "strength/data/ProjectDoc.h"
 #include "strength/data/RecordIo.h"
 #include "strength/data/TestPara.h"
 
 using namespace recordio;
+using namespace paramimage;
 
 namespace {
 
@@ -107,6 +109,11 @@ int CTestPara::FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle)
     int points = component.m_nPointCount;
     int areas = points > 0 ? (points - 1) / perArea + 1 : 1;
     if (points > 0 && strength.m_nAreaCount < areas) return kFetchRefused;
+    // The points' waveforms and times were taken with these: a file holding
+    // values the program never samples with is not one of its files.
+    if (!IsOfferedInterval(component.m_fInterval) ||
+        !IsOfferedSampleLength(static_cast<WORD>(component.m_nSampleLength)) || !IsUsableZeroTime(component.m_fZeroTime))
+        return kFetchRefused;
 
     // The next save writes to the component name: a name that is no single path
     // component gives way to the title of the file it came from.
@@ -130,7 +137,9 @@ int CTestPara::FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle)
     CopyText(m_szDate, sizeof m_szDate, strength.m_szDate2, sizeof strength.m_szDate2);
     m_fInterval = component.m_fInterval;
     m_nSampleLength = static_cast<WORD>(component.m_nSampleLength);
-    m_nVoltage = component.m_nVoltage;
+    // The voltage programs the board and persists in the parameter file: one
+    // the settings do not offer leaves the block's.
+    TakeIfUsable(m_nVoltage, component.m_nVoltage, IsOfferedVoltage(component.m_nVoltage));
     m_nTestMethod = component.m_nExtraParam;
     m_fZeroTime = component.m_fZeroTime;
 
@@ -158,19 +167,15 @@ int CTestPara::FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle)
     if (gradeIndex >= 0 && gradeIndex <= 18) m_nGradeIndex = static_cast<WORD>(gradeIndex);
 
     // Values from a file index tables just like those of the parameter file.
-    // The area count, the interval, the sample length and the method are the
-    // component's own (its points were taken with them; a file may hold values
-    // the settings do not offer) and stay. What the clamp changes is changed the
-    // same way in the document, so that the screen, the calculation and the
-    // saved file agree.
+    // The area count and the method are the component's own (its points were
+    // taken with them) and stay; its interval and sample length passed the
+    // settings' choices above. What the clamp changes is changed the same way
+    // in the document, so that the screen, the calculation and the saved file
+    // agree.
     const WORD areaCount = m_nAreaCount;
-    const float interval = m_fInterval;
-    const WORD sampleLength = m_nSampleLength;
     const WORD method = m_nTestMethod;
     ClampNumbers();
     m_nAreaCount = areaCount;
-    m_fInterval = interval;
-    m_nSampleLength = sampleLength;
     m_nTestMethod = method;
     curve.m_nRule = static_cast<SHORT>(m_nRule);
     curve.m_nAggregate = m_nAggregate;

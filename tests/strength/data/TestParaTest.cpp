@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -373,6 +374,8 @@ TEST(TestPara, FetchKeepsABadCurveNameButClampsTheFilesNumbers)
 // What the clamp changes in the block is changed in the document too, so the
 // screen, the calculation and the saved file agree; the component's interval,
 // sample length and method stay its own, and a round trip leaves them as read.
+// (An interval or sample length the settings do not offer refuses the file:
+// FetchTakesOnlySamplingValuesTheSettingsTake.)
 TEST(TestPara, FetchChangesTheDocumentAsTheBlockAndKeepsTheComponentsSampling)
 {
     struct Case {
@@ -389,9 +392,9 @@ TEST(TestPara, FetchChangesTheDocumentAsTheBlockAndKeepsTheComponentsSampling)
         CProjectDoc doc;
         LoadedDoc(doc, 3, 3, 1);
         CSonicComponent& component = doc.m_SonicFile.m_arrComponents[0];
-        component.m_fInterval = 0.3f;
-        component.m_nSampleLength = 300;
-        component.m_nBufferLength = 300;
+        component.m_fInterval = 0.8f;
+        component.m_nSampleLength = 4096;
+        component.m_nBufferLength = 4096;
         component.m_nExtraParam = 55;
         CCurveRecord& curve = doc.m_StrengthData.m_CurveRecord;
         CStrengthComponent& strength = doc.m_StrengthData.m_Component;
@@ -406,16 +409,66 @@ TEST(TestPara, FetchChangesTheDocumentAsTheBlockAndKeepsTheComponentsSampling)
         EXPECT_EQ(curve.m_nRule, c.ruleAfter) << c.what;
         EXPECT_EQ(strength.m_nSurface, c.surfaceAfter) << c.what;
         EXPECT_EQ(curve.m_nAggregate, c.aggregateAfter) << c.what;
-        EXPECT_EQ(para.m_fInterval, 0.3f) << c.what;
-        EXPECT_EQ(para.m_nSampleLength, 300) << c.what;
+        EXPECT_EQ(para.m_fInterval, 0.8f) << c.what;
+        EXPECT_EQ(para.m_nSampleLength, 4096) << c.what;
         EXPECT_EQ(para.m_nTestMethod, 55) << c.what;
 
         ASSERT_EQ(para.ApplyToDocument(&doc), 1);
-        EXPECT_EQ(component.m_fInterval, 0.3f) << c.what;
-        EXPECT_EQ(component.m_nSampleLength, 300) << c.what;
-        EXPECT_EQ(component.m_nBufferLength, 300) << c.what;
+        EXPECT_EQ(component.m_fInterval, 0.8f) << c.what;
+        EXPECT_EQ(component.m_nSampleLength, 4096) << c.what;
+        EXPECT_EQ(component.m_nBufferLength, 4096) << c.what;
         EXPECT_EQ(component.m_nExtraParam, 55) << c.what;
         EXPECT_EQ(curve.m_nRule, c.ruleAfter) << c.what;
+    }
+}
+
+// Opening a file takes its sampling values into the block, which programs the
+// board and is saved as R8Strength.ini: values the program never samples with
+// refuse the file as damaged; a voltage the settings do not offer leaves the
+// block's own.
+TEST(TestPara, FetchTakesOnlySamplingValuesTheSettingsTake)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const int refused = CTestPara::kFetchRefused;
+    using Field = std::function<double(const CTestPara&)>;
+    const Field voltage = [](const CTestPara& p) { return p.m_nVoltage; };
+    const Field interval = [](const CTestPara& p) { return p.m_fInterval; };
+    const Field length = [](const CTestPara& p) { return p.m_nSampleLength; };
+    const Field zeroTime = [](const CTestPara& p) { return p.m_fZeroTime; };
+    const struct {
+        const char* what;
+        std::function<void(CSonicComponent&)> set;
+        int result;
+        Field field;
+        double expected;
+    } cases[] = {
+        {"voltage 32767", [](auto& c) { c.m_nVoltage = 32767; }, 1, voltage, 250},
+        {"voltage 0", [](auto& c) { c.m_nVoltage = 0; }, 1, voltage, 250},
+        {"voltage 65", [](auto& c) { c.m_nVoltage = 65; }, 1, voltage, 65},
+        {"voltage 1000", [](auto& c) { c.m_nVoltage = 1000; }, 1, voltage, 1000},
+        {"interval 409.6", [](auto& c) { c.m_fInterval = 409.6f; }, 1, interval, 409.6},
+        {"sample length 512", [](auto& c) { c.m_nSampleLength = 512; }, 1, length, 512},
+        {"zero time -2.5", [](auto& c) { c.m_fZeroTime = -2.5f; }, 1, zeroTime, -2.5},
+        {"zero time 100", [](auto& c) { c.m_fZeroTime = 100.0f; }, 1, zeroTime, 100},
+        {"interval 0.3", [](auto& c) { c.m_fInterval = 0.3f; }, refused, interval, 0.4},
+        {"interval NaN", [&](auto& c) { c.m_fInterval = nan; }, refused, interval, 0.4},
+        {"sample length 300", [](auto& c) { c.m_nSampleLength = 300; }, refused, length, 2048},
+        {"sample length -4096", [](auto& c) { c.m_nSampleLength = -4096; }, refused, length, 2048},
+        {"zero time NaN", [&](auto& c) { c.m_fZeroTime = nan; }, refused, voltage, 250},
+        {"zero time 150", [](auto& c) { c.m_fZeroTime = 150.0f; }, refused, zeroTime, 10},
+        {"zero time -1e30", [](auto& c) { c.m_fZeroTime = -1e30f; }, refused, zeroTime, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CProjectDoc doc;
+        LoadedDoc(doc, 3, 3, 1);
+        std::strcpy(doc.m_StrengthData.m_Component.m_szName, "ZL-2");
+        c.set(doc.m_SonicFile.m_arrComponents[0]);
+        CTestPara target;
+        target.m_nVoltage = 250;
+        EXPECT_EQ(target.FetchFromDocument(&doc, u"x"), c.result);
+        EXPECT_FLOAT_EQ(static_cast<float>(c.field(target)), static_cast<float>(c.expected));
+        if (c.result != 1) EXPECT_STREQ(target.m_szComponent, "GJ-1") << "a refused file changes nothing";
     }
 }
 

@@ -332,7 +332,7 @@ TEST_F(StrengthFilesTest, AComponentOpenedFromAFileIsCompletedIntoThatFile)
         fs::remove_all(folder);
         auto write = [&](int points) {
             SetNames("BRIDGE", c.stored);
-            Measure(points, 3, 64);
+            Measure(points, 3, 512);
             WithPrompts([&] {
                 FilesDlg dlg;
                 ASSERT_TRUE(dlg.SaveComponentFile());
@@ -524,7 +524,7 @@ TEST_F(StrengthFilesTest, CompletingPadsTheLastAreaAndSavesOnlyWhenThereIsSometh
     for (const Case& c : cases) {
         SCOPED_TRACE(c.points);
         DeleteFile(CardFile("BRIDGE", "GJ-7"));
-        Measure(c.held > 0 ? c.held : 1, 3, 256);
+        Measure(c.held > 0 ? c.held : 1, 3, 512);
         CSonicComponent& component = g_ProjectDoc.m_SonicFile.m_arrComponents[0];
         component.m_arrPoints.SetSize(c.held);
         component.m_nPointCount = static_cast<SHORT>(c.points);
@@ -559,9 +559,9 @@ TEST_F(StrengthFilesTest, CompletingPadsTheLastAreaAndSavesOnlyWhenThereIsSometh
                 char name[16];
                 std::snprintf(name, sizeof name, "%03d-%02d", i / 3 + 1, i % 3 + 1);
                 EXPECT_STREQ(point.m_szName, name);
-                ASSERT_EQ(point.m_arrSamples.GetSize(), 256);
+                ASSERT_EQ(point.m_arrSamples.GetSize(), 512);
                 EXPECT_EQ(point.m_arrSamples[0], 2047);
-                EXPECT_EQ(point.m_arrSamples[255], 2047);
+                EXPECT_EQ(point.m_arrSamples[511], 2047);
             }
         }
         // What was saved reads back with the padded points.
@@ -728,7 +728,7 @@ TEST_F(FilesCommandTest, ExitWithDataCompletesTheComponentAndStaysWhenItsSaveFai
 
 TEST_F(FilesCommandTest, FileOpensTheBrowsersChoiceAndRemembersIt)
 {
-    Measure(6, 3, 128);
+    Measure(6, 3, 512);
     WithPrompts([&] {
         FilesDlg dlg;
         ASSERT_TRUE(dlg.SaveComponentFile());
@@ -759,7 +759,7 @@ TEST_F(FilesCommandTest, CraftedFileThroughTheBrowserCannotMoveTheNextSave)
 {
     // A file whose names inside try to climb out: the project field of its
     // header, the component names of its records.
-    Measure(3, 3, 64);
+    Measure(3, 3, 512);
     std::strcpy(g_ProjectDoc.m_SonicFile.m_Header.m_szProjectName, "..\\..\\..\\Flash Disk");
     WithPrompts([&] {
         FilesDlg dlg;
@@ -791,6 +791,58 @@ TEST_F(FilesCommandTest, CraftedFileThroughTheBrowserCannotMoveTheNextSave)
     EXPECT_STREQ(g_TestPara.m_szProject, "SITE");
     EXPECT_STREQ(g_TestPara.m_szComponent, "CRAFTED") << "the file's title, not its names";
     EXPECT_EQ(DataFiles(ui.Image().Root()), std::vector<std::string>{"Storage Card/R8Data/R8Strength/SITE/CRAFTED.QSW"});
+}
+
+// A crafted file's sampling values reach R8Strength.ini, which programs the
+// board at the next start, only as the settings would take them: a voltage the
+// settings do not offer leaves the block's, a zero time the program never sets
+// refuses the file.
+TEST_F(FilesCommandTest, CraftedSamplingValuesNeverReachTheParameterFile)
+{
+    struct Case {
+        const char* what;
+        std::size_t offset;
+        std::string bytes;
+        std::vector<CString> prompts;
+        float zeroTime;
+    } cases[] = {
+        // The component record follows the 1096-byte header; its voltage at 38,
+        // its zero time at 44.
+        {"voltage 32767", 1096 + 38, std::string("\xff\x7f", 2), {}, 12.5f},
+        {"zero time 1000", 1096 + 44, std::string("\x00\x00\x7a\x44", 4), {Msg(155)}, 10.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_TestPara.m_nVoltage = 500;
+        g_TestPara.m_fZeroTime = 12.5f;
+        Measure(3, 3, 512);
+        WithPrompts([&] {
+            FilesDlg dlg;
+            ASSERT_TRUE(dlg.SaveComponentFile());
+        });
+        std::string bytes = CeBytes(CardFile("BRIDGE", "GJ-7"));
+        ASSERT_EQ(bytes.substr(1096 + 38, 2), std::string("\xf4\x01", 2)) << "500 V as measured";
+        bytes.replace(c.offset, c.bytes.size(), c.bytes);
+        r8test::WriteHostFile(ui.Image().Root() + "/Storage Card/R8Data/R8Strength/BRIDGE/GJ-7.QSW", bytes);
+
+        g_TestPara.m_nVoltage = 250;
+        g_TestPara.m_fZeroTime = 10.0f;
+        ASSERT_TRUE(g_TestPara.Save(kStrengthParaFile));
+        g_ProjectDoc.NewDocument(g_TestPara);
+        g_UiState.m_bDataTaken = 0;
+        g_UiState.m_bModified = 0;
+        platform::bench::Set("folderpane", "next", "open:BRIDGE\\GJ-7.QSW");
+        auto prompts = WithPrompts([&] {
+            FilesDlg dlg;
+            dlg.OnFile();
+        });
+        EXPECT_EQ(prompts, c.prompts);
+        CTestPara saved;
+        ASSERT_TRUE(saved.Load(kStrengthParaFile));
+        EXPECT_EQ(saved.m_nVoltage, 250);
+        EXPECT_EQ(saved.m_fZeroTime, c.zeroTime) << "the file's other sampling values are taken when it is";
+        EXPECT_EQ(g_TestPara.m_nVoltage, 250);
+    }
 }
 
 TEST_F(FilesCommandTest, RefusedFolderKeepsTheProjectOfTheNextSave)
@@ -924,14 +976,14 @@ TEST_F(FilesCommandTest, ExitAndFileReplaceAnotherComponentsFileOnlyAfterTheQues
             SCOPED_TRACE(std::string(p.path) + (yes ? ", Yes" : ", No"));
             fs::remove_all(ui.Image().Root() + "/Storage Card/R8Data/R8Strength/BRIDGE");
             SetNames("BRIDGE", "A");
-            Measure(9, 3, 64);
+            Measure(9, 3, 512);
             WithPrompts([&] {
                 FilesDlg dlg;
                 ASSERT_TRUE(dlg.SaveComponentFile());
             });
             const std::string other = CeBytes(CardFile("BRIDGE", "A"));
             SetNames("BRIDGE", "B");
-            Measure(6, 3, 64);
+            Measure(6, 3, 512);
             WithPrompts([&] {
                 FilesDlg dlg;
                 ASSERT_TRUE(dlg.SaveComponentFile());
