@@ -1,5 +1,6 @@
 #include "flaw/ui/QfFlawGraphDlg.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "flaw/data/FlawDoc.h"
@@ -31,6 +32,7 @@ constexpr int kScrollLead = 80;
 constexpr int kDragThreshold = 5;
 constexpr int kDragLimit = 18;
 constexpr int kHitOffset = 10;
+constexpr int kLegendGap = 4;      // between stacked legend entries
 
 bool ChineseInterface() { return g_SysPara.m_nLanguage != 1 && !IsEnglishEdition(); }
 
@@ -186,6 +188,28 @@ void CQfFlawGraphDlg::DrawContent()
     DrawLegend(m_rcGrid.left, m_rcGrid.bottom + 10);
 }
 
+CRect CQfFlawGraphDlg::MapArea() const
+{
+    CRect area = m_rcView;
+    area.left = std::max(area.left, static_cast<LONG>(m_rcGrid.left + m_nCellWidth / 2));
+    area.top = std::max(area.top, static_cast<LONG>(m_rcGrid.top + m_nCellHeight / 2));
+    return area;
+}
+
+bool CQfFlawGraphDlg::ColumnShown(int x) const
+{
+    const CRect area = MapArea();
+    const int left = x - m_nCellWidth / 2 + kSquareInset;
+    return left >= area.left && left + m_nCellWidth - 2 * kSquareInset <= area.right;
+}
+
+bool CQfFlawGraphDlg::RowShown(int y) const
+{
+    const CRect area = MapArea();
+    const int top = y - m_nCellHeight / 2 + kSquareInset;
+    return top >= area.top && top + m_nCellHeight - 2 * kSquareInset <= area.bottom;
+}
+
 void CQfFlawGraphDlg::DrawLabel(int nSize, int x, int y, const CString& text)
 {
     CFont font;
@@ -193,8 +217,10 @@ void CQfFlawGraphDlg::DrawLabel(int nSize, int x, int y, const CString& text)
     CFont* oldFont = m_memDC.SelectObject(&font);
     m_memDC.SetBkMode(TRANSPARENT);
     m_memDC.SetTextColor(m_crLine);
-    CRect box(x, y, x + m_nCellWidth, y + m_nCellHeight);
-    m_memDC.DrawText(text, -1, &box, m_nTextFormat);
+    // A gap to the next cell's number: a number wider than its cell is drawn
+    // smaller rather than over its neighbour.
+    CRect box(x, y, x + m_nCellWidth - 2, y + m_nCellHeight);
+    DrawFittedText(&m_memDC, text, box, m_nTextFormat);
     m_memDC.SelectObject(oldFont);
 }
 
@@ -202,29 +228,39 @@ void CQfFlawGraphDlg::DrawGridLines()
 {
     const int sx = m_siHorz.nPos;
     const int sy = m_siVert.nPos;
+    const CRect area = MapArea();
     CPen pen(PS_SOLID, 1, m_crLine);
     CPen* oldPen = m_memDC.SelectObject(&pen);
+    // A line scrolled under the numbers would strike through them.
     for (int r = 1; r <= m_nLines; ++r) {
         const int y = m_rcGrid.top + r * m_nCellHeight - sy;
+        if (y < area.top) continue;
         m_memDC.MoveTo(m_rcGrid.left - sx, y);
         m_memDC.LineTo(m_rcGrid.right - sx, y);
     }
     for (int c = 1; c <= m_nPointsPerLine; ++c) {
         const int x = m_rcGrid.left + c * m_nCellWidth - sx;
+        if (x < area.left) continue;
         m_memDC.MoveTo(x, m_rcGrid.top - sy);
         m_memDC.LineTo(x, m_rcGrid.bottom - sy);
     }
     m_memDC.SelectObject(oldPen);
-    // Row numbers move only vertically, column numbers only horizontally.
+    // Row numbers move only vertically, column numbers only horizontally; a
+    // number shows with its nodes, so it is never half off the page or over
+    // the other edge's numbers.
     const int size = m_nFontBase * 12 / 10;
     CString text;
     for (int r = 1; r <= m_nLines; ++r) {
+        const int y = m_rcGrid.top + r * m_nCellHeight - sy;
+        if (!RowShown(y)) continue;
         text.Format(u"%d", r);
-        DrawLabel(size, m_rcGrid.left, m_rcGrid.top + r * m_nCellHeight - sy, text);
+        DrawLabel(size, m_rcGrid.left, y, text);
     }
     for (int c = 1; c <= m_nPointsPerLine; ++c) {
+        const int x = m_rcGrid.left + c * m_nCellWidth - sx;
+        if (!ColumnShown(x)) continue;
         text.Format(u"%d", c);
-        DrawLabel(size, m_rcGrid.left + c * m_nCellWidth - sx, m_rcGrid.top, text);
+        DrawLabel(size, x, m_rcGrid.top, text);
     }
 }
 
@@ -236,8 +272,10 @@ void CQfFlawGraphDlg::DrawPoints()
                              ? m_pSonicComponent->m_nPointCount
                              : 0;
     auto circle = [&](int r, int c) {
-        CRect cell = CellAround(m_rcGrid.left + c * m_nCellWidth - sx, m_rcGrid.top + r * m_nCellHeight - sy,
-                                m_nCellWidth, m_nCellHeight);
+        const int x = m_rcGrid.left + c * m_nCellWidth - sx;
+        const int y = m_rcGrid.top + r * m_nCellHeight - sy;
+        if (!NodeShown(x, y)) return;
+        CRect cell = CellAround(x, y, m_nCellWidth, m_nCellHeight);
         cell.DeflateRect(kPointInset, kPointInset);
         m_memDC.Ellipse(&cell);
     };
@@ -262,6 +300,7 @@ void CQfFlawGraphDlg::DrawAbnormalMarks(int nParam)
     const int sx = m_siHorz.nPos;
     const int sy = m_siVert.nPos;
     const int points = static_cast<int>(record.m_arrPoints.GetSize());
+    const CRect area = MapArea();
     CBrush* oldBrush = static_cast<CBrush*>(m_memDC.SelectStockObject(NULL_BRUSH));
     int j = 0;
     for (int r = 1; r <= record.m_nRows; ++r) {
@@ -272,9 +311,15 @@ void CQfFlawGraphDlg::DrawAbnormalMarks(int nParam)
             if (p < 0 || p >= points) continue;
             const CFlawPoint& point = record.m_arrPoints[p];
             if (point.m_nValid == 0) continue;
-            CRect cell = CellAround(m_rcGrid.left + c * m_nCellWidth - sx, m_rcGrid.top + r * m_nCellHeight - sy,
-                                    m_nCellWidth, m_nCellHeight);
-            if (point.m_nWorkFlag == 1) m_memDC.FillSolidRect(&cell, m_crWorkFill);
+            const int x = m_rcGrid.left + c * m_nCellWidth - sx;
+            const int y = m_rcGrid.top + r * m_nCellHeight - sy;
+            if (!NodeShown(x, y)) continue;
+            CRect cell = CellAround(x, y, m_nCellWidth, m_nCellHeight);
+            if (point.m_nWorkFlag == 1) {
+                CRect fill;
+                fill.IntersectRect(&cell, &area);
+                m_memDC.FillSolidRect(&fill, m_crWorkFill);
+            }
             const WORD flag = point.GetFlag(nParam);
             if (flag != FLAG_ABNORMAL && flag != FLAG_NEIGHBOUR) continue;
             CPen pen(PS_SOLID, flag == FLAG_ABNORMAL ? 2 : 1, flag == FLAG_ABNORMAL ? m_crMark1 : m_crMark2);
@@ -300,7 +345,9 @@ void CQfFlawGraphDlg::DrawAbnormalMarks(int nParam)
 
 void CQfFlawGraphDlg::DrawLegend(int x, int y)
 {
-    const int x0 = x - m_siHorz.nPos;
+    // The legend stays at the page's left edge as the row numbers do, so a map
+    // scrolled sideways keeps it in view; where the page is too narrow for its
+    // entries side by side (the 640 x 480 screen) they stand one under another.
     const int y0 = y - m_siVert.nPos;
     CPen pen(PS_SOLID, 2, m_crMark1);
     CBrush fill(m_crBack);
@@ -311,20 +358,26 @@ void CQfFlawGraphDlg::DrawLegend(int x, int y)
     CFont* oldFont = m_memDC.SelectObject(&font);
     m_memDC.SetBkMode(TRANSPARENT);
     m_memDC.SetTextColor(m_crLine);
-    auto text = [&](int n, int left) {
-        CRect box(x0 + left, y0, x0 + left + 120, y0 + 35);
-        m_memDC.DrawText(LoadLangMessage(n, g_UiState.m_strLangFile), -1, &box, m_nTextFormat);
-    };
-    m_memDC.Rectangle(x0, y0, x0 + 15, y0 + 15);
-    text(83, 30);
-    m_memDC.Ellipse(x0 + 165, y0, x0 + 180, y0 + 15);
-    text(84, 195);
-    if (m_bShowFrequency) {
-        m_memDC.MoveTo(x0 + 330, y0);
-        m_memDC.LineTo(x0 + 345, y0 + 15);
-        m_memDC.MoveTo(x0 + 345, y0);
-        m_memDC.LineTo(x0 + 330, y0 + 15);
-        text(85, 360);
+    const int entries = m_bShowFrequency ? 3 : 2;
+    const bool stacked = x + (entries - 1) * 165 + 150 > m_rcView.right;
+    const int lineHeight = std::max(15, static_cast<int>(m_memDC.GetTextExtent(CString(u"0")).cy)) + kLegendGap;
+    const CRect area = MapArea();
+    for (int i = 0; i < entries; ++i) {
+        const int ex = stacked ? x : x + i * 165;
+        const int ey = stacked ? y0 + i * lineHeight : y0;
+        if (ey < area.top || ey + lineHeight - kLegendGap > area.bottom) continue;
+        if (i == 0) {
+            m_memDC.Rectangle(ex, ey, ex + 15, ey + 15);
+        } else if (i == 1) {
+            m_memDC.Ellipse(ex, ey, ex + 15, ey + 15);
+        } else {
+            m_memDC.MoveTo(ex, ey);
+            m_memDC.LineTo(ex + 15, ey + 15);
+            m_memDC.MoveTo(ex + 15, ey);
+            m_memDC.LineTo(ex, ey + 15);
+        }
+        CRect box(ex + 30, ey, std::min(ex + 150, static_cast<int>(m_rcView.right)), ey + 35);
+        DrawFittedText(&m_memDC, LoadLangMessage(83 + i, g_UiState.m_strLangFile), box, m_nTextFormat);
     }
     m_memDC.SelectObject(oldFont);
     m_memDC.SelectObject(oldBrush);
@@ -464,9 +517,14 @@ void CQfFlawGraphDlg::ScrollToCurrentPoint()
     const int n = m_nCurPoint > 0 ? m_nCurPoint : 1;
     const int x = m_rcGrid.left + m_nCellWidth * ((n - 1) % k + 1) - m_siHorz.nPos;
     const int y = m_rcGrid.top + m_nCellHeight * ((n - 1) / k + 1) - m_siVert.nPos;
-    CRect visible = m_rcView;
-    visible.DeflateRect(kVisibleInset, kVisibleInset);
-    if (visible.PtInRect(CPoint(x, y))) return;
+    // The point must come to lie where nodes are drawn, clear of the numbers.
+    CRect visible = MapArea();
+    visible.DeflateRect(m_nCellWidth / 2 - kSquareInset, m_nCellHeight / 2 - kSquareInset);
+    if (visible.left > visible.right || visible.top > visible.bottom) {
+        visible = m_rcView;
+        visible.DeflateRect(kVisibleInset, kVisibleInset);
+    }
+    if (x >= visible.left && x <= visible.right && y >= visible.top && y <= visible.bottom) return;
     const int dx = x > visible.right || x < visible.left ? x - visible.right + kScrollLead : 0;
     const int dy = y > visible.bottom || y < visible.top ? y - visible.bottom + kScrollLead : 0;
     if (dx != 0) ApplyPosition(SB_HORZ, m_siHorz, m_siHorz.nPos + dx);

@@ -118,4 +118,12 @@ private:
     void ReadScrollStates();
     void HideScrollBars();
     void TakeCurrentRecords();
+    // The part of the page the grid shows in: right of the row numbers and
+    // below the column numbers, which stay at the page's left and top edges.
+    CRect MapArea() const;
+    // A node at page position (x, y) is drawn only when its cell's marks fit
+    // wholly in the map area: never half hidden at an edge or under a number.
+    bool NodeShown(int x, int y) const { return ColumnShown(x) && RowShown(y); }
+    bool ColumnShown(int x) const;
+    bool RowShown(int y) const;
 };

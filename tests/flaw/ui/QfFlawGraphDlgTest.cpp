@@ -21,6 +21,7 @@
 #include "platform/grid/GridCtrl.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/ui/WindowApi.h"
+#include "tests/support/CutLabels.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 
@@ -224,3 +225,91 @@ TEST_F(QfFlawGraphDlgTest, OverlayLeavesTheMeanAmplitudeOutOnAnEnglishSystem)
 }
 
 } // namespace
+
+// On the 640 x 480 screen a map of more than 10 points a line is wider than its
+// page. Scrolled to the last point of a line, and to places where a column of
+// nodes would meet the row numbers or the page's edge, in both languages: the
+// numbers are whole and lie over neither each other nor a node, every node
+// drawn shows whole on the page, and the Chinese legend lies on the page.
+TEST_F(QfFlawGraphDlgTest, AWideMapScrolledSidewaysShowsNumbersNodesAndLegendWhole)
+{
+    constexpr int lines = 4;
+    constexpr int perLine = 12;
+    g_FlawPara.m_nLines = lines;
+    g_FlawPara.m_nPointsPerLine = perLine;
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+        d.OnUi([&] {
+            g_FlawDoc.NewDocument(g_FlawPara);
+            g_FlawDoc.GrowPointLists(lines * perLine, perLine);
+            CSonicComponent* s = g_FlawDoc.CurrentSonic();
+            CFlawComponent* f = g_FlawDoc.CurrentFlaw();
+            s->m_nPointCount = f->m_nPointCount = lines * perLine;
+            for (int i = 0; i < lines * perLine; ++i) s->m_arrPoints[i].m_nValid = f->m_arrPoints[i].m_nValid = 1;
+            g_UiState.m_bDataTaken = 1;
+        });
+        for (SHORT language : {0, 1}) {
+            for (int position : {-1, 356, 330}) {  // -1: where the last point of line 1 scrolls the map
+                SCOPED_TRACE(testing::Message() << "language " << language << ", position " << position);
+                d.OnUi([&] {
+                    g_SysPara.m_nLanguage = language;
+                    CQfFlawGraphDlg& map = *dlg.m_pGridMap;
+                    map.ResetToPoint(1);
+                    ASSERT_EQ(map.m_rcView.Width(), 214);
+                    auto draw = [&] {
+                        if (position < 0) {
+                            map.SelectPoint(perLine);
+                            return;
+                        }
+                        SCROLLINFO h{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, position, 0};
+                        map.SetScrollInfo(SB_HORZ, &h);
+                        map.Redraw();
+                    };
+                    EXPECT_EQ(CutTexts(draw), std::vector<std::string>{});
+                    std::vector<platform::gdi::DrawnText> texts;
+                    platform::gdi::SetTextObserver([&](const platform::gdi::DrawnText& t) { texts.push_back(t); });
+                    draw();
+                    platform::gdi::SetTextObserver({});
+                    EXPECT_GT(map.m_siHorz.nPos, 300);
+
+                    const QImage image = platform::gdi::ImageOf(static_cast<HBITMAP>(map.m_bmpPlan.GetSafeHandle()));
+                    auto filled = [&](int x, int y) {
+                        if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return false;
+                        const COLORREF c = platform::gdi::ColorOf(image.pixel(x, y));
+                        return c == RGB(255, 0, 0) || c == RGB(0, 255, 0);
+                    };
+                    int drawn = 0;
+                    for (int r = 1; r <= lines; ++r) {
+                        for (int c = 1; c <= perLine; ++c) {
+                            const int x = map.m_rcGrid.left + c * map.m_nCellWidth - map.m_siHorz.nPos;
+                            const int y = map.m_rcGrid.top + r * map.m_nCellHeight - map.m_siVert.nPos;
+                            if (!filled(x, y) && !filled(x + 4, y) && !filled(x - 4, y)) continue;
+                            ++drawn;
+                            const CRect node(x - 5, y - 5, x + 5, y + 5);
+                            EXPECT_TRUE(node.left >= 0 && node.right <= image.width() && node.bottom <= image.height())
+                                << "node " << r << "," << c << " at " << x << "," << y << " is cut by the page's edge";
+                            for (const auto& t : texts) {
+                                CRect common;
+                                EXPECT_FALSE(common.IntersectRect(&node, &t.box))
+                                    << "node " << r << "," << c << " under \"" << platform::text::WideToUtf8(t.text)
+                                    << "\"";
+                            }
+                        }
+                    }
+                    EXPECT_GE(drawn, 6);
+                    int legend = 0;
+                    for (const auto& t : texts)
+                        if (t.text == u"声时异常" || t.text == u"幅度异常")
+                            legend += t.shown.left == t.box.left && t.shown.right == t.box.right &&
+                                      t.shown.top == t.box.top && t.shown.bottom == t.box.bottom &&
+                                      t.box.left >= 0 && t.box.right <= image.width();
+                    EXPECT_EQ(legend, language == 0 ? 2 : 0);
+                    if (const char* folder = std::getenv("R8_CUT_SHOTS"))
+                        image.save(QString::fromStdString(std::string(folder) + "/flaw-map-" +
+                                                          std::to_string(language) + "-" + std::to_string(position) +
+                                                          ".png"));
+                });
+            }
+        }
+        d.OnUi([&] { g_SysPara.m_nLanguage = 0; });
+    });
+}
