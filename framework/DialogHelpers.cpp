@@ -3,6 +3,7 @@
 #include "framework/LangFormat.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/FindFile.h"
+#include "platform/gdi/ClientDC.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/Font.h"
 #include "platform/system/SystemInfo.h"
@@ -150,29 +151,53 @@ CRect PlaceInputDialog(CWnd& dialog, int W, int H, const CRect& screen)
     return keyboard;
 }
 
-int DrawFittedText(CDC* dc, const CString& text, CRect rect, UINT format)
+namespace
+{
+
+// The DC's font made smaller until `text` is at most `room` wide, not below 8
+// pixels, into `smaller`; FALSE when the text fits as it is or the DC has no
+// font to start from.
+bool ShrinkFontToFit(CDC* dc, const CString& text, int room, CFont& smaller)
 {
     CFont* current = dc->GetCurrentFont();
     LOGFONT lf{};
-    const int room = rect.Width();
-    if (!current || !current->GetLogFont(&lf) || dc->GetTextExtent(text).cx <= room)
-        return dc->DrawText(text, &rect, format);
+    if (!current || !current->GetLogFont(&lf) || dc->GetTextExtent(text).cx <= room) return FALSE;
     // A positive height is the cell, a negative one the em: the sign is kept.
     const int sign = lf.lfHeight < 0 ? -1 : 1;
     const int full = lf.lfHeight == 0 ? 16 : lf.lfHeight * sign;
-    CFont smaller;
     for (int height = full - 1; height >= 8; --height) {
         lf.lfHeight = sign * height;
         smaller.DeleteObject();
-        if (!smaller.CreateFontIndirect(&lf)) break;
+        if (!smaller.CreateFontIndirect(&lf)) return FALSE;
         CFont* old = dc->SelectObject(&smaller);
         const bool fits = dc->GetTextExtent(text).cx <= room;
-        if (fits || height == 8) {
-            const int drawn = dc->DrawText(text, &rect, format);
-            dc->SelectObject(old);
-            return drawn;
-        }
         dc->SelectObject(old);
+        if (fits || height == 8) return TRUE;
     }
-    return dc->DrawText(text, &rect, format);
+    return FALSE;
+}
+
+} // namespace
+
+int DrawFittedText(CDC* dc, const CString& text, CRect rect, UINT format)
+{
+    CFont smaller;
+    if (!ShrinkFontToFit(dc, text, rect.Width(), smaller)) return dc->DrawText(text, &rect, format);
+    CFont* old = dc->SelectObject(&smaller);
+    const int drawn = dc->DrawText(text, &rect, format);
+    dc->SelectObject(old);
+    return drawn;
+}
+
+void FitCaptionFont(CWnd* control, CFont& fitted, int margin)
+{
+    CString text;
+    control->GetWindowText(text);
+    CRect client;
+    control->GetClientRect(&client);
+    CClientDC dc(control);
+    CFont* old = dc.SelectObject(control->GetFont());
+    const bool smaller = ShrinkFontToFit(&dc, text, client.Width() - 2 * margin, fitted);
+    dc.SelectObject(old);
+    if (smaller) control->SetFont(&fitted, TRUE);
 }

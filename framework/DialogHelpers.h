@@ -37,6 +37,10 @@ HBRUSH CtlColorWithButtonBrush(CDC* dc, CWnd* wnd, UINT ctlColor, HBRUSH dialogB
 // 8 pixels), so that a value is read whole where a fixed layout leaves too
 // little room for the font rather than cut off at the edge.
 int DrawFittedText(CDC* dc, const CString& text, CRect rect, UINT format);
+// The same for a control's caption: where it is wider than the control less
+// `margin` on each side, the control takes its font made smaller into `fitted`
+// (which must live as long as the control).
+void FitCaptionFont(CWnd* control, CFont& fitted, int margin);
 
 void SetDlgItemTexts(CWnd* dialog, const CString* texts, const UINT* ids, int count);
 

@@ -11,6 +11,7 @@
 #include "crack/ui/CommonSettingPag.h"
 #include "crack/data/CrackPaths.h"
 #include "crack/ui/CrackChart.h"
+#include "framework/DialogHelpers.h"
 #include "crack/ui/CrackGlobals.h"
 #include "crack/ui/CrackGridCell.h"
 #include "framework/BatteryMonitor.h"
@@ -102,6 +103,9 @@ void CCrackDlg::LayoutCrackButtons()
     const int y = g_UiState.m_nScreenHeight * 9 / 10;
     m_btnSpare.SetWindowText(newCrack);
     m_btnSpare.MoveWindow(2 * w + 3, y, w, h);
+    // "NewCrack" is wider than a sixth of the 640 x 480 screen in the buttons'
+    // font; the caption lies within the button's edge and the default frame.
+    FitCaptionFont(&m_btnSpare, m_fontNewCrack, 5);
     m_btnSave.ShowWindow(SW_HIDE);
     m_btnRetest.MoveWindow(3 * w + 4, y, w, h);
     CString retest;

@@ -884,6 +884,31 @@ TEST_F(CrackRoadTest, TheRejectRetainQuestionShowsItsThreeButtonsSideBySide)
     g_UiState.SetLanguage(0);
 }
 
+// The main screen's own captions show whole on the 640 x 480 screen in both
+// languages: "NewCrack" is wider than its sixth of the screen in the buttons'
+// font.
+TEST_F(CrackRoadTest, TheMainScreensCaptionsShowWholeInBothLanguages)
+{
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        g_UiState.SetLanguage(language);
+        RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+            d.OnUi([&] {
+                ASSERT_EQ(g_UiState.m_nScreenWidth, 640);
+                CString caption;
+                dlg.m_btnSpare.GetWindowText(caption);
+                if (language == 1) ASSERT_EQ(caption, CString(u"NewCrack"));
+                EXPECT_EQ(CutTexts([&] {
+                              dlg.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                          }),
+                          std::vector<std::string>{});
+            });
+            Shot(d, language == 0 ? "crack-main-zh" : "crack-main-en");
+        });
+    }
+    g_UiState.SetLanguage(0);
+}
+
 TEST_F(CrackRoadTest, TheResultPaneShowsTheFitInThreeCellsWithSeparatorsInTheSchemesTextColour)
 {
     struct Case {
