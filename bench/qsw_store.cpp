@@ -144,7 +144,7 @@ int main(int argc, char** argv)
 {
     return bench::RunWithRatios(argc, argv,
                                 {
-                                    {"load / raw read of the same bytes", "BM_LoadDocument", "BM_ReadRawBytes", 2.0},
+                                    {"load / raw read of the same bytes", "BM_LoadDocument", "BM_ReadRawBytes", 1.5},
                                     {"save / raw write of the same bytes", "BM_SaveDocument", "BM_WriteRawBytes", 1.5},
                                 });
 }
