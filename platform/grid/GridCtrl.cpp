@@ -1185,6 +1185,17 @@ void CGridCtrl::OnDraw(CDC* pDC)
     };
     const std::vector<Line> rows = visible(SB_VERT, client.bottom);
     const std::vector<Line> cols = visible(SB_HORZ, client.right);
+    // A paint without an erase still covers the whole window: what lies beneath
+    // (the main screen's area captions) must not show beside or below the cells.
+    {
+        const int cellsRight = cols.empty() ? 0 : std::min<int>(cols.back().at + cols.back().size, client.right);
+        const int cellsBottom = rows.empty() ? 0 : std::min<int>(rows.back().at + rows.back().size, client.bottom);
+        CBrush brush;
+        brush.CreateSolidBrush(m_crGridBkColour);
+        for (const CRect& r : {CRect(cellsRight, 0, client.right, client.bottom),
+                               CRect(0, cellsBottom, cellsRight, client.bottom)})
+            if (!r.IsRectEmpty()) pDC->FillRect(r, &brush);
+    }
     for (const Line& r : rows)
         for (const Line& c : cols)
             GetCell(r.index, c.index)
