@@ -8,6 +8,9 @@
 // two weak points abnormal, and the file must read back to the same bytes.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +39,7 @@
 #include "platform/files/Archive.h"
 #include "platform/files/File.h"
 #include "platform/files/FileApi.h"
+#include "platform/gdi/GdiQt.h"
 #include "platform/grid/GridCtrl.h"
 #include "platform/grid/GridDefs.h"
 #include "platform/testing/bench/BenchControl.h"
@@ -283,6 +287,40 @@ TEST_F(FlawRoadTest, GridMeasuredLineByLineFindsTheWeakPlacementsAndTheFileReads
     EXPECT_TRUE(ended) << "Exit ended the main dialog";
     EXPECT_EQ(r8test::ReadHostFile(hostStaging), savedBytes);
     EXPECT_EQ(r8test::ReadHostFile(hostFile), savedBytes) << "nothing left to save at exit";
+}
+
+// The background's area captions are Chinese and lie under the child windows;
+// a repaint without an erase must not let any of them through, and the English
+// edition draws no Chinese text of its own.
+TEST_F(FlawRoadTest, TheMainScreenShowsNoAreaCaptionAndTheEnglishEditionNoChineseText)
+{
+    auto chinese = [](const std::u16string& text) {
+        return std::any_of(text.begin(), text.end(), [](char16_t c) {
+            return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+        });
+    };
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        g_UiState.SetLanguage(language);
+        RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+            d.OnUi([&] {
+                std::vector<std::string> drawnChinese;
+                platform::gdi::SetTextObserver([&](const platform::gdi::DrawnText& t) {
+                    if (chinese(t.text)) drawnChinese.push_back(platform::text::WideToUtf8(t.text));
+                });
+                dlg.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                platform::gdi::SetTextObserver({});
+                if (language == 1) EXPECT_EQ(drawnChinese, std::vector<std::string>{});
+                const QImage screen = platform::ui::ScreenImage();
+                int captionPixels = 0;
+                for (int y = 0; y < screen.height(); ++y)
+                    for (int x = 0; x < screen.width(); ++x)
+                        if (screen.pixel(x, y) == platform::gdi::PixelOf(RGB(0, 192, 0))) ++captionPixels;
+                EXPECT_EQ(captionPixels, 0);
+            });
+        });
+    }
+    g_UiState.SetLanguage(0);
 }
 
 TEST_F(FlawRoadTest, WhileSamplingThePanelOffersBlankOnceDataExistAndF1AsksForARetest)
