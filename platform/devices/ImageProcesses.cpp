@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,9 +59,20 @@ void RegisterImageProcess()
     if (dir.empty() || (dir == g_registeredIn && g_registeredPid == getpid())) return;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    std::ofstream out(dir + "/" + std::to_string(getpid()), std::ios::trunc);
-    out << ProcessStartTime(getpid()) << "\n";
-    if (!out.good()) return;
+    // The record is written aside and renamed into place: a power-off that reads
+    // it a moment after it appears must find the start time, or it spares the
+    // process and drops the record.
+    const std::string record = dir + "/" + std::to_string(getpid());
+    const std::string aside = dir + "/." + std::to_string(getpid()) + ".tmp";
+    {
+        std::ofstream out(aside, std::ios::trunc);
+        out << ProcessStartTime(getpid()) << "\n";
+        out.close();
+        if (!out.good() || std::rename(aside.c_str(), record.c_str()) != 0) {
+            std::filesystem::remove(aside, ec);
+            return;
+        }
+    }
     static bool atExit = (std::atexit(UnregisterImageProcess), true);
     (void)atExit;
     g_registeredIn = dir;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -206,13 +207,59 @@ TEST(PowerSwitch, RecordModeLogsAndContinues)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
+// Ends the children still running when a test leaves, also by a failed
+// assertion: a child left waiting holds the test's output open.
+struct Children {
+    std::vector<pid_t> pids;
+    ~Children()
+    {
+        for (pid_t pid : pids) {
+            int status = 0;
+            if (pid > 0 && waitpid(pid, &status, WNOHANG) == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+            }
+        }
+    }
+};
+
+TEST(PowerSwitch, AMemberRecordAppearsWhole)
+{
+    // A power-off reads a record the moment it is there: it must never see the
+    // file before its start time is in it.
+    r8test::TempImage image;
+    const std::string procs = image.Host(".platform/procs");
+    std::filesystem::create_directories(procs);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, procs.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    platform::devices::RegisterImageProcess();
+    const std::string self = std::to_string(getpid());
+    std::vector<std::pair<std::string, std::uint32_t>> events;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->len && event->name == self) events.emplace_back(event->name, event->mask & (IN_CREATE | IN_MOVED_TO));
+        }
+    close(watch);
+    const std::string record = r8test::ReadHostFile(procs + "/" + self);
+    platform::devices::UnregisterImageProcess();
+    EXPECT_EQ(events, (std::vector<std::pair<std::string, std::uint32_t>>{{self, IN_MOVED_TO}}));
+    EXPECT_EQ(record, platform::devices::ProcessStartTime(getpid()) + "\n");
+}
+
 TEST(PowerSwitch, SwitchingOffEndsEveryProcessOfTheImage)
 {
     r8test::TempImage image;
     r8test::TempImage other; // a process of another image must survive
+    Children children;
     pid_t bystander = SpawnChild("member", other.Root());
+    children.pids.push_back(bystander);
     platform::SetDeviceRoot(image.Root());
     pid_t member = SpawnChild("member", image.Root());
+    children.pids.push_back(member);
     ASSERT_GT(member, 0);
     ASSERT_GT(bystander, 0);
     // The member has joined once its registration file exists.
@@ -222,6 +269,7 @@ TEST(PowerSwitch, SwitchingOffEndsEveryProcessOfTheImage)
     ASSERT_TRUE(registered());
 
     pid_t switcher = SpawnChild("power-off", image.Root());
+    children.pids.push_back(switcher);
     int status = 0;
     ASSERT_TRUE(WaitChild(switcher, &status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
