@@ -88,18 +88,22 @@ void AdaptDialogToScreenEx(CWnd* dialog, UINT firstId, UINT lastId, CFont& font,
     Adapt(dialog, firstId, lastId, font, ScreenWidth() > kDesignWidth ? -25 : -20, resizeDialog != FALSE);
 }
 
-int AddFolderEntries(const CString& folder, CComboBox* combo)
+namespace {
+
+// Adds to `combo` the names in `folder` matching `mask` that `take` accepts;
+// "." and ".." are never names of their own.
+template <class Take>
+int AddFolderNames(const CString& folder, LPCTSTR mask, CComboBox* combo, Take take)
 {
-    if (!combo) return 0;
     CString pattern = folder;
     if (pattern.IsEmpty() || pattern[pattern.GetLength() - 1] != u'\\') pattern += u'\\';
     WIN32_FIND_DATA data{};
-    HANDLE find = FindFirstFile(pattern + u"*", &data);
+    HANDLE find = FindFirstFile(pattern + mask, &data);
     if (find == INVALID_HANDLE_VALUE) return 0;
     int added = 0;
     do {
         CString name = data.cFileName;
-        if (name == u"." || name == u"..") continue;
+        if (name == u"." || name == u".." || !take(data)) continue;
         combo->AddString(name);
         ++added;
     } while (FindNextFile(find, &data));
@@ -107,24 +111,20 @@ int AddFolderEntries(const CString& folder, CComboBox* combo)
     return added;
 }
 
+}  // namespace
+
+int AddFolderEntries(const CString& folder, CComboBox* combo)
+{
+    if (!combo) return 0;
+    return AddFolderNames(folder, u"*", combo, [](const WIN32_FIND_DATA&) { return true; });
+}
+
 int AddSubFolders(const CString& folder, CComboBox* combo)
 {
     if (!combo) return 0;
     combo->ResetContent();
-    CString pattern = folder;
-    if (pattern.IsEmpty() || pattern[pattern.GetLength() - 1] != u'\\') pattern += u'\\';
-    WIN32_FIND_DATA data{};
-    HANDLE find = FindFirstFile(pattern + u"*.*", &data);
-    if (find == INVALID_HANDLE_VALUE) return 0;
-    int count = 0;
-    do {
-        CString name = data.cFileName;
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name == u"." || name == u"..") continue;
-        combo->AddString(name);
-        ++count;
-    } while (FindNextFile(find, &data));
-    FindClose(find);
-    return count;
+    return AddFolderNames(folder, u"*.*", combo,
+                          [](const WIN32_FIND_DATA& data) { return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; });
 }
 
 float FitStraightLine(int n, const float* x, const float* y, float& slope, float& intercept)

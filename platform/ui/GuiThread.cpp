@@ -170,20 +170,9 @@ void Wake()
     if (QAbstractEventDispatcher* d = g_dispatcher.load()) d->wakeUp();
 }
 
-bool Synthesize(MSG* msg, bool remove, ThreadQueue::RealTime* nextDue)
+// The thread's next due timer as WM_TIMER; otherwise when the next one falls due.
+bool TakeTimer(WindowManager& wm, DWORD thread, MSG* msg, bool remove, ThreadQueue::RealTime* nextDue)
 {
-    auto& wm = WindowManager::Get();
-    DWORD thread = GetCurrentThreadId();
-    *nextDue = ThreadQueue::RealTime::max();
-    if (HWND h = wm.NextToPaint(thread)) {
-        *msg = MSG{h, WM_PAINT, 0, 0, 0, {0, 0}};
-        return true;
-    }
-    // Idle: the screen is up to date now; screenshots of shown windows are due.
-    if (thread == g_guiThread.load()) {
-        RefreshScreen();
-        TakePendingScreenshots(false);
-    }
     std::uint64_t now = clock::TickMs();
     HWND hwnd = nullptr;
     UINT_PTR id = 0;
@@ -201,26 +190,30 @@ bool Synthesize(MSG* msg, bool remove, ThreadQueue::RealTime* nextDue)
     return false;
 }
 
+bool Synthesize(MSG* msg, bool remove, ThreadQueue::RealTime* nextDue)
+{
+    auto& wm = WindowManager::Get();
+    DWORD thread = GetCurrentThreadId();
+    *nextDue = ThreadQueue::RealTime::max();
+    if (HWND h = wm.NextToPaint(thread)) {
+        *msg = MSG{h, WM_PAINT, 0, 0, 0, {0, 0}};
+        return true;
+    }
+    // Idle: the screen is up to date now; screenshots of shown windows are due.
+    if (thread == g_guiThread.load()) {
+        RefreshScreen();
+        TakePendingScreenshots(false);
+    }
+    return TakeTimer(wm, thread, msg, remove, nextDue);
+}
+
 // A worker's queue: timers of its own windows only.
 bool SynthesizeTimer(MSG* msg, bool remove, ThreadQueue::RealTime* nextDue)
 {
     auto& wm = WindowManager::Get();
     DWORD thread = GetCurrentThreadId();
     *nextDue = ThreadQueue::RealTime::max();
-    std::uint64_t now = clock::TickMs();
-    HWND hwnd = nullptr;
-    UINT_PTR id = 0;
-    if (wm.TakeDueTimer(thread, now, &hwnd, &id, remove)) {
-        LPARAM proc = 0;
-        if (Window* w = wm.Find(hwnd); w && w->timers.count(id))
-            proc = reinterpret_cast<LPARAM>(w->timers[id].proc);
-        *msg = MSG{hwnd, WM_TIMER, id, proc, 0, {0, 0}};
-        return true;
-    }
-    std::uint64_t next = wm.NextTimerTick(thread);
-    if (next != std::numeric_limits<std::uint64_t>::max())
-        *nextDue = clock::RealDeadline(static_cast<std::uint32_t>(std::min<std::uint64_t>(next - now, 0x7FFFFFFF)));
-    return false;
+    return TakeTimer(wm, thread, msg, remove, nextDue);
 }
 
 // ---- Window surfaces for the drawing layer ---------------------------------------------------------

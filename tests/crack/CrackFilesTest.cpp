@@ -24,6 +24,7 @@
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
 #include "tests/support/MainDialogRun.h"
+#include "tests/support/OwnFileCompletion.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/PromptAnswers.h"
 #include "tests/support/TempImage.h"
@@ -96,13 +97,7 @@ protected:
 // then the save asks before it replaces the other file.
 TEST_F(CrackFilesTest, AComponentOpenedFromAFileIsCompletedIntoThatFile)
 {
-    const struct {
-        const char* what;
-        const char* stored;
-        int points;
-        std::string title;
-        bool asks;
-    } cases[] = {
+    const OwnFileCase cases[] = {
         {"the stored name of the measured file beside it", "裂缝二", 3, "B", false},
         {"an empty crack stored under the first default name", "GJ-1", 0, "ZERO", false},
         {"a title too long for the name field", "裂缝二", 3, std::string(60, 'L'), true},
@@ -129,15 +124,8 @@ TEST_F(CrackFilesTest, AComponentOpenedFromAFileIsCompletedIntoThatFile)
             {IDCANCEL});
         ASSERT_TRUE(opened);
         EXPECT_TRUE(r8test::ReadHostFile(Folder() + c.stored + ".QCW") == measured) << "the measured file was replaced";
-        std::vector<std::string> expected{std::string(c.stored) + ".QCW", c.title + ".QCW"};
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(Files(), expected);
-        if (c.asks) {
-            EXPECT_EQ(prompts, std::vector<CString>{LoadLangMessage(114, g_UiState.m_strLangFile)});
-            EXPECT_FALSE(completed);
-        } else {
-            EXPECT_TRUE(prompts.empty());
-            EXPECT_TRUE(completed);
+        if (ExpectCompletedIntoOwnFile(c, ".QCW", Files(), prompts, LoadLangMessage(114, g_UiState.m_strLangFile),
+                                       completed)) {
             EXPECT_EQ(g_UiState.m_bModified, 0) << "written";
             EXPECT_EQ(ReadGbkField(g_CrackPara.m_szComponent, sizeof g_CrackPara.m_szComponent),
                       CString(platform::text::Utf8ToWide(c.title)));

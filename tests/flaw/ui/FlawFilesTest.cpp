@@ -27,6 +27,7 @@
 #include "platform/text/Codepage.h"
 #include "acquisition/WaveView.h"
 #include "tests/support/MainDialogRun.h"
+#include "tests/support/OwnFileCompletion.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/PromptAnswers.h"
 #include "tests/support/TempImage.h"
@@ -261,13 +262,7 @@ protected:
 // stored name, and then the save asks before it replaces the other file.
 TEST_F(FlawOwnFileTest, AComponentOpenedFromAFileIsCompletedIntoThatFile)
 {
-    const struct {
-        const char* what;
-        const char* stored;
-        int points;
-        std::string title;
-        bool asks;
-    } cases[] = {
+    const OwnFileCase cases[] = {
         {"the stored name of the measured file beside it", "缺陷二", 13, "B", false},
         {"an empty component stored under the first default name", "GJ-1", 0, "ZERO", false},
         {"a title too long for the name field", "缺陷二", 13, "ABCDEFGHIJKLMNOPQRSTUVWXY", true},
@@ -290,15 +285,7 @@ TEST_F(FlawOwnFileTest, AComponentOpenedFromAFileIsCompletedIntoThatFile)
             },
             {IDCANCEL});
         EXPECT_TRUE(r8test::ReadHostFile(Folder() + c.stored + ".QFW") == measured) << "the measured file was replaced";
-        std::vector<std::string> expected{std::string(c.stored) + ".QFW", c.title + ".QFW"};
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(Files(), expected);
-        if (c.asks) {
-            EXPECT_EQ(prompts, std::vector<CString>{Msg(113)});
-            EXPECT_FALSE(completed);
-        } else {
-            EXPECT_TRUE(prompts.empty());
-            EXPECT_TRUE(completed);
+        if (ExpectCompletedIntoOwnFile(c, ".QFW", Files(), prompts, Msg(113), completed)) {
             EXPECT_EQ(ReadGbkField(g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent),
                       CString(platform::text::Utf8ToWide(c.title)));
             EXPECT_EQ(g_FlawDoc.CurrentSonic()->m_nPointCount, c.points > 0 ? 20 : kPerLine) << "whole lines";

@@ -40,6 +40,7 @@
 #include "strength/ui/StrengthStartup.h"
 #include "tests/support/HelperLibraries.h"
 #include "tests/support/MainDialogRun.h"
+#include "tests/support/OwnFileCompletion.h"
 #include "tests/support/PromptAnswers.h"
 #include "tests/support/TempImage.h"
 
@@ -316,13 +317,7 @@ TEST_F(StrengthFilesTest, SavedComponentOpensBackAsTheSameDocument)
 TEST_F(StrengthFilesTest, AComponentOpenedFromAFileIsCompletedIntoThatFile)
 {
     const std::string folder = ui.Image().Root() + "/Storage Card/R8Data/R8Strength/BRIDGE/";
-    const struct {
-        const char* what;
-        const char* stored;
-        int points;
-        std::string title;
-        bool asks;
-    } cases[] = {
+    const OwnFileCase cases[] = {
         {"the stored name of the measured file beside it", "梁二", 7, "B", false},
         {"an empty component stored under the first default name", "GJ-1", 0, "ZERO", false},
         {"a title too long for the name field", "梁二", 7, "ABCDEFGHIJKLMNOPQRSTUVWXY", true},
@@ -359,16 +354,7 @@ TEST_F(StrengthFilesTest, AComponentOpenedFromAFileIsCompletedIntoThatFile)
         EXPECT_TRUE(CeBytes(CardFile("BRIDGE", c.stored)) == measured) << "the measured file was replaced";
         std::vector<std::string> files;
         for (auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename().string());
-        std::sort(files.begin(), files.end());
-        std::vector<std::string> expected{std::string(c.stored) + ".QSW", c.title + ".QSW"};
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(files, expected);
-        if (c.asks) {
-            EXPECT_EQ(prompts, std::vector<CString>{Msg(114)});
-            EXPECT_FALSE(completed);
-        } else {
-            EXPECT_TRUE(prompts.empty());
-            EXPECT_TRUE(completed);
+        if (ExpectCompletedIntoOwnFile(c, ".QSW", files, prompts, Msg(114), completed)) {
             EXPECT_EQ(Utf8(ReadGbkField(g_TestPara.m_szComponent, sizeof g_TestPara.m_szComponent)), c.title);
             EXPECT_EQ(g_ProjectDoc.m_SonicFile.m_arrComponents[0].m_nPointCount, c.points > 0 ? 9 : 3)
                 << "whole areas";
