@@ -257,13 +257,17 @@ void MeasureCounter()
     const std::uint64_t after = __rdtsc();
     if (after < before || after - before > 20000) return;
     const std::uint64_t counter = before / 2 + after / 2;
-    std::uint64_t first = g_firstCounter.load(std::memory_order_acquire);
-    if (first == 0) {
-        g_firstNs.store(ns, std::memory_order_relaxed);
-        g_firstCounter.compare_exchange_strong(first, counter, std::memory_order_acq_rel);
+    // The first reading is a pair: only the thread that claims the counter's
+    // slot writes the time beside it, and the time is published last, so a
+    // thread never pairs one thread's counter with another's time.
+    const std::int64_t firstNs = g_firstNs.load(std::memory_order_acquire);
+    if (firstNs == 0) {
+        std::uint64_t unclaimed = 0;
+        if (g_firstCounter.compare_exchange_strong(unclaimed, counter, std::memory_order_acq_rel))
+            g_firstNs.store(ns, std::memory_order_release);
         return;
     }
-    const std::int64_t firstNs = g_firstNs.load(std::memory_order_relaxed);
+    const std::uint64_t first = g_firstCounter.load(std::memory_order_relaxed);
     if (ns - firstNs < 20'000'000 || counter <= first) return;
     g_counterPerNs.store(static_cast<double>(counter - first) / static_cast<double>(ns - firstNs),
                          std::memory_order_release);
