@@ -55,6 +55,7 @@
 #include "tests/crack/CrackFixtures.h"
 #include "tests/support/AreaCaptions.h"
 #include "tests/support/CutLabels.h"
+#include "tests/support/LookScreenshot.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/TempImage.h"
@@ -778,28 +779,6 @@ TEST_F(CrackRoadTest, ThePowerKeyIsIgnoredWhileMeasuringAndSavesTheComponentBefo
         EXPECT_EQ(back.m_resultSet.m_arrRecords[1].m_nPointCount, 3);
     });
 }
-
-namespace
-{
-
-// A screenshot to look at, kept in the build folder: the screen as it is once
-// every shown window has painted what is pending.
-void Shot(UiDriver& d, const std::string& name)
-{
-    const char* dir = std::getenv("R8_BUILD_DIR");
-    const std::string folder = std::string(dir ? dir : ".") + "/screenshots";
-    fs::create_directories(folder);
-    std::vector<HWND> shown;
-    for (const auto& w : d.ListWindows())
-        if (w.visible && w.parent == nullptr) shown.push_back(w.hwnd);
-    d.OnUi([&] {
-        for (HWND h : shown)
-            if (::IsWindow(h)) ::RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        EXPECT_TRUE(platform::ui::SaveScreenshot(folder + "/" + name + ".png")) << name;
-    });
-}
-
-} // namespace
 
 TEST_F(CrackRoadTest, ANewCrackNotYetMeasuredIsTakenUpAgainFromItsStatisticsRow)
 {

@@ -48,6 +48,7 @@
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/WindowApi.h"
 #include "tests/support/AreaCaptions.h"
+#include "tests/support/LookScreenshot.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/TempImage.h"
@@ -162,23 +163,6 @@ bool WaitForReading(UiDriver& d, CFlawDlg& dlg, double soundTime)
             return p && p->m_nValid == 1 && std::fabs(p->m_fSoundTime - soundTime) <= kInterval;
         },
         kWaitMs, "the view follows the transducers");
-}
-
-// A screenshot to look at, kept in the build folder: the screen as it is once
-// every shown window has painted what is pending.
-void Shot(UiDriver& d, const std::string& name)
-{
-    const char* dir = std::getenv("R8_BUILD_DIR");
-    const std::string folder = std::string(dir ? dir : ".") + "/screenshots";
-    fs::create_directories(folder);
-    std::vector<HWND> shown;
-    for (const auto& w : d.ListWindows())
-        if (w.visible && w.parent == nullptr) shown.push_back(w.hwnd);
-    d.OnUi([&] {
-        for (HWND h : shown)
-            if (::IsWindow(h)) ::RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        EXPECT_TRUE(platform::ui::SaveScreenshot(folder + "/" + name + ".png")) << name;
-    });
 }
 
 TEST_F(FlawRoadTest, GridMeasuredLineByLineFindsTheWeakPlacementsAndTheFileReadsBackTheSame)
