@@ -59,6 +59,7 @@
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/TempImage.h"
+#include "tests/support/WrittenFiles.h"
 
 namespace
 {
@@ -84,7 +85,7 @@ double Spacing(int k) { return kStart + (k - 1) * kStep; }
 
 double SoundTime(int k, double depth) { return std::sqrt(Spacing(k) * Spacing(k) + 4 * depth * depth) / kVelocity; }
 
-void Place(int index, int k, double depth)
+void Place(int index, int k, double depth, double noiseCounts = 4.0)
 {
     const double periodUs = 80.0 * kInterval;
     bench::PlacementSpec placement;
@@ -94,7 +95,7 @@ void Place(int index, int k, double depth)
     placement.zeroTimeUs = kZeroTime;
     placement.frequencyKhz = 1000.0 / periodUs;
     placement.decayPeriods = std::max(3.0, 160.0 / periodUs);
-    placement.noiseCounts = 4.0;
+    placement.noiseCounts = noiseCounts;
     placement.amplitudeDb = 120.0;
     bench::DefinePlacement(index, placement);
     bench::SetPlacement(index);
@@ -145,15 +146,20 @@ bool WaitForReading(UiDriver& d, CCrackDlg& dlg, double soundTime)
 }
 
 // Takes points 1..n of the current record at the placements of `depth`, then
-// stops sampling, which computes and saves.
-void MeasureRecord(UiDriver& d, CCrackDlg& dlg, int& placement, int n, double depth)
+// stops sampling, which computes and saves. `quiet`: the placements carry no
+// noise and each point waits for the settled search, so that the run is the
+// same every time.
+void MeasureRecord(UiDriver& d, CCrackDlg& dlg, int& placement, int n, double depth, bool quiet = false)
 {
     ASSERT_TRUE(d.Tap(CCrackDlg::IDD, CCrackDlg::IDC_SAMPLE));
     ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 1; }, kWaitMs, "sampling"));
     for (int k = 1; k <= n; ++k) {
         SCOPED_TRACE(k);
-        Place(++placement, k, depth);
-        ASSERT_TRUE(WaitForReading(d, dlg, SoundTime(k, depth)));
+        Place(++placement, k, depth, quiet ? 0.0 : 4.0);
+        if (quiet)
+            ASSERT_TRUE(r8test::WaitForSettledReading(d, dlg, SoundTime(k, depth), 5 * kInterval));
+        else
+            ASSERT_TRUE(WaitForReading(d, dlg, SoundTime(k, depth)));
         // The Save command has no visible button: the keypad's key that the
         // application turns into F3 gives it.
         d.PressKey(VK_F11);
@@ -357,6 +363,25 @@ namespace
 {
 
 constexpr UINT WM_TEST_OPEN = WM_APP + 71;
+
+// The NonCross line and one crack measured, each run stopped by Sample, which
+// writes the component: the component and the parameter file are the stored
+// copies, byte for byte.
+TEST_F(CrackRoadTest, WrittenFilesAreTheStoredCopies)
+{
+    Place(1, 1, 0.0, 0.0);
+    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+        int placement = 1;
+        MeasureRecord(d, dlg, placement, 3, 0.0, true);
+        // NewCrack with the crack number it proposes.
+        ASSERT_TRUE(d.Tap(CCrackDlg::IDD, CCrackDlg::IDC_NEWCRACK));
+        ASSERT_TRUE(d.WaitForDialog(CCrackInputDlg::IDD, kWaitMs));
+        d.PressKey(VK_RETURN);
+        ASSERT_TRUE(d.WaitUntil([] { return g_CrackDoc.m_nCurrentCrack == 1; }, kWaitMs, "crack set up"));
+        MeasureRecord(d, dlg, placement, 2, kCrackDepth, true);
+    });
+    r8test::ExpectWrittenAsStored(ui.Image().Root(), r8test::WrittenCaseOf("crack"));
+}
 
 // The main dialog with a way in to its file opening, which the File command
 // reaches only through the file browser.

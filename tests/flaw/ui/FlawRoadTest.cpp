@@ -52,6 +52,7 @@
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/TempImage.h"
+#include "tests/support/WrittenFiles.h"
 
 extern CSysPara g_SysPara;
 
@@ -92,7 +93,7 @@ std::string PointName(int k)
     return text;
 }
 
-void Place(int index, int k)
+void Place(int index, int k, double noiseCounts = 4.0)
 {
     const double periodUs = 80.0 * kInterval;
     bench::PlacementSpec placement;
@@ -101,7 +102,7 @@ void Place(int index, int k)
     placement.zeroTimeUs = kZeroTime;
     placement.frequencyKhz = 1000.0 / periodUs;
     placement.decayPeriods = std::max(3.0, 160.0 / periodUs);
-    placement.noiseCounts = 4.0;
+    placement.noiseCounts = noiseCounts;
     placement.amplitudeDb = AmplitudeAt(k);
     bench::DefinePlacement(index, placement);
     bench::SetPlacement(index);
@@ -272,6 +273,31 @@ TEST_F(FlawRoadTest, GridMeasuredLineByLineFindsTheWeakPlacementsAndTheFileReads
     EXPECT_TRUE(ended) << "Exit ended the main dialog";
     EXPECT_EQ(r8test::ReadHostFile(hostStaging), savedBytes);
     EXPECT_EQ(r8test::ReadHostFile(hostFile), savedBytes) << "nothing left to save at exit";
+}
+
+// A few points saved with Save, then Sample stops and writes the component:
+// the component and the parameter file are the stored copies, byte for byte.
+TEST_F(FlawRoadTest, WrittenFilesAreTheStoredCopies)
+{
+    constexpr int kTaken = 3;
+    Place(1, 1, 0.0);
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+        ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 1; }, kWaitMs, "sampling"));
+        for (int k = 1; k <= kTaken; ++k) {
+            SCOPED_TRACE(PointName(k));
+            // Point 002-02's weak concrete is among them through the placements' order.
+            const int at = k == 2 ? *kWeak.begin() : k;
+            Place(k + 1, at, 0.0);
+            ASSERT_TRUE(r8test::WaitForSettledReading(d, dlg, kPathMm / VelocityAt(at), kInterval));
+            ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_SAVE));
+            ASSERT_TRUE(d.WaitUntil([&] { return g_UiState.m_nPointCounter >= k; }, kWaitMs, "point taken"));
+        }
+        ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 0 && !g_UiState.m_bModified; }, kWaitMs,
+                                "stopped and saved"));
+    });
+    r8test::ExpectWrittenAsStored(ui.Image().Root(), r8test::WrittenCaseOf("flaw"));
 }
 
 // The background's area captions are Chinese and lie under the child windows;
