@@ -68,6 +68,7 @@
 #include "tests/network/LoginSetup.h"
 #include "tests/support/HelperLibraries.h"
 #include "tests/support/TempImage.h"
+#include "tests/support/WrittenFiles.h"
 
 extern CProjectDoc g_ProjectDoc;
 extern CSysPara g_SysPara;
@@ -158,7 +159,7 @@ CStrengthComponent& Strength()
 
 // The transducers on kPathMm of concrete at `velocity` behind the block's zero
 // time, a burst the interval times to a sample.
-void Place(int index, double velocity)
+void Place(int index, double velocity, double noiseCounts = 4.0)
 {
     const double periodUs = 80.0 * kInterval;
     bench::PlacementSpec placement;
@@ -167,7 +168,7 @@ void Place(int index, double velocity)
     placement.zeroTimeUs = kZeroTime;
     placement.frequencyKhz = 1000.0 / periodUs;
     placement.decayPeriods = std::max(3.0, 160.0 / periodUs);
-    placement.noiseCounts = 4.0;
+    placement.noiseCounts = noiseCounts;
     bench::DefinePlacement(index, placement);
     bench::SetPlacement(index);
 }
@@ -762,6 +763,29 @@ TEST_F(StrengthRoadTest, MeasuredAreaByAreaTypedThroughTheGridAndSavedAsComputed
     }
     EXPECT_FLOAT_EQ(c.m_fMeanCarbonation, 2.0f);
     CheckEvaluation(c, curve);
+}
+
+// A few points saved with Save, then Sample stops and writes the component:
+// the component and the parameter file are the stored copies, byte for byte.
+TEST_F(StrengthRoadTest, WrittenFilesAreTheStoredCopies)
+{
+    constexpr int kTaken = 4;
+    Place(1, kVelocities[0], 0.0);
+    Run([&](UiDriver& d, CStrengthDlg& dlg) {
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 1; }, kWaitMs, "sampling"));
+        for (int k = 1; k <= kTaken; ++k) {
+            SCOPED_TRACE(PointName(k));
+            Place(k + 1, kVelocities[k - 1], 0.0);
+            ASSERT_TRUE(r8test::WaitForSettledReading(d, dlg, kPathMm / kVelocities[k - 1], kInterval));
+            ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAVE));
+            ASSERT_TRUE(d.WaitUntil([&] { return g_UiState.m_nPointCounter >= k; }, kWaitMs, "point taken"));
+        }
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 0 && !g_UiState.m_bModified; }, kWaitMs,
+                                "stopped and saved"));
+    });
+    r8test::ExpectWrittenAsStored(ui.Image().Root(), r8test::WrittenCaseOf("strength"));
 }
 
 // The operator changes the regional rule in the settings (Para., Advanced,
