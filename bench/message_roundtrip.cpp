@@ -135,7 +135,7 @@ int main(int argc, char** argv)
     // Qt's own event loop, not the GLib one: GLib's posting writes an eventfd at
     // every event, which would flatter the comparison. Both sides run on it.
     setenv("QT_NO_GLIB", "1", 1);
-    return bench::RunWithRatios(argc, argv,
+    return bench::RunInterleavedWithRatios(argc, argv,
                                 {{"same-thread round trip / Qt posted events", "BM_PostedMessagesSameThread",
                                   "BM_QtPostedEventsSameThread", 1.5}});
 }

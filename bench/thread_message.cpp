@@ -137,7 +137,7 @@ BENCHMARK(PostIntoBacklog)->Arg(1000)->Arg(16000)->Unit(benchmark::kMicrosecond)
 
 int main(int argc, char** argv)
 {
-    return bench::RunWithRatios(
+    return bench::RunInterleavedWithRatios(
         argc, argv,
         {
             {"posting per message, 16k/1k backlog", "PostIntoBacklog/16000/real_time", "PostIntoBacklog/1000/real_time",

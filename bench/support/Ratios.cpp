@@ -47,4 +47,14 @@ int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios)
     return 0;
 }
 
+int RunInterleavedWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios)
+{
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    // Before the command line's own flags, so one given there wins.
+    args.insert(args.begin() + (argc > 0 ? 1 : 0), interleave);
+    args.push_back(nullptr);
+    return RunWithRatios(static_cast<int>(args.size()) - 1, args.data(), ratios);
+}
+
 }  // namespace bench

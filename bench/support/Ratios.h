@@ -23,4 +23,9 @@ struct Ratio {
 // ratios. Returns 0; a missed goal is reported, not fatal.
 int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios);
 
+// The same with the repetitions of the benchmarks run in a random order unless the
+// command line says otherwise: on a loaded machine the load changes within a run,
+// and a subject timed wholly before its reference would meet another load.
+int RunInterleavedWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios);
+
 }  // namespace bench

@@ -454,11 +454,6 @@ void PostQuitMessage(int exitCode)
     platform::CurrentQueue().PostQuit(exitCode);
 }
 
-DWORD GetCurrentThreadId()
-{
-    return platform::CurrentThreadRecord().Id();
-}
-
 DWORD GetMessagePos()
 {
     return platform::t_lastPos;

@@ -28,6 +28,7 @@
 #include <mutex>
 
 #include "platform/base/Win32Types.h"
+#include "platform/threads/ThreadRecord.h"
 
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
@@ -188,6 +189,10 @@ BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
-DWORD GetCurrentThreadId();
+// Asked for several times for every message: the bound record is read in place.
+inline DWORD GetCurrentThreadId()
+{
+    return platform::CurrentThreadRecord().Id();
+}
 DWORD GetMessagePos();
 LONG GetMessageTime();

@@ -49,16 +49,20 @@ std::shared_ptr<ThreadRecord> NewRecord(DWORD suspendCount)
 // before those of global objects, and a global application object's destructor
 // still asks for its thread. Trivially destructible, so it outlives the binding.
 thread_local bool t_bindingGone = false;
+}  // namespace
+
 // The binding's record while it holds one: asked for at almost every call of the
 // layer, and a plain pointer is read without the guarded access of the binding.
-thread_local ThreadRecord* t_record = nullptr;
+constinit thread_local ThreadRecord* t_currentRecord = nullptr;
+
+namespace {
 
 struct CurrentBinding {
     std::shared_ptr<ThreadRecord> record;
     bool adopted = false;
     ~CurrentBinding()
     {
-        t_record = nullptr;
+        t_currentRecord = nullptr;
         if (record && adopted) record->Finish();
         t_bindingGone = true;
     }
@@ -77,7 +81,7 @@ void* ThreadEntry(void* arg)
         std::unique_ptr<StartBlock> start(static_cast<StartBlock*>(arg));
         record = start->record;
         t_current.record = record;
-        t_record = record.get();
+        t_currentRecord = record.get();
         record->WaitWhileSuspended();
         start->body();
     }
@@ -186,15 +190,15 @@ void ThreadRecord::Finish()
     m_cv.notify_all();
 }
 
-ThreadRecord& CurrentThreadRecord()
+ThreadRecord& CurrentThreadRecordSlow()
 {
-    if (t_record) return *t_record;
+    if (t_currentRecord) return *t_currentRecord;
     if (!t_current.record) {
         t_current.record = NewRecord(0);
         t_current.adopted = true;
         t_current.record->WaitWhileSuspended();  // count 0: only marks it running
     }
-    if (!t_bindingGone) t_record = t_current.record.get();
+    if (!t_bindingGone) t_currentRecord = t_current.record.get();
     return *t_current.record;
 }
 

@@ -66,7 +66,14 @@ private:
 };
 
 // The calling thread's record (made on first use for a thread the layer did not start).
-ThreadRecord& CurrentThreadRecord();
+// Asked for several times for every message: the bound record is read in place.
+extern constinit thread_local ThreadRecord* t_currentRecord;
+ThreadRecord& CurrentThreadRecordSlow();
+inline ThreadRecord& CurrentThreadRecord()
+{
+    if (ThreadRecord* record = t_currentRecord) return *record;
+    return CurrentThreadRecordSlow();
+}
 // The same, or nullptr once the calling thread's binding has been destroyed
 // (the main thread while global objects are destroyed at exit).
 ThreadRecord* CurrentThreadRecordIfBound();

@@ -98,13 +98,22 @@ BOOL WalkPreTranslateTree(HWND mainWnd, MSG* msg)
     auto& wm = WindowManager::Get();
     HWND target = msg->hwnd;
     if (!target) return FALSE;
-    HWND targetTop = wm.TopLevelOf(target);
-    for (HWND h = target; h && IsWindow(h);) {
-        CWnd* wnd = CWnd::FromHandlePermanent(h);
+    Window* w = wm.Find(target);
+    if (!w) return FALSE;
+    // Looked up once for each window of the chain (and again after its
+    // pre-translation, which may have changed or destroyed it).
+    HWND targetTop = (w->style & WS_CHILD) ? wm.TopLevelOf(target) : target;
+    for (HWND h = target; h && (w = wm.Find(h));) {
+        CWnd* wnd = w->permanent;
         if (wnd && wnd->PreTranslateMessage(msg)) return TRUE;
         if (h == mainWnd) break;
         if (!mainWnd && h == targetTop) break;
-        h = ::GetParent(h);
+        w = wm.Find(h);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            break;
+        }
+        h = (w->style & WS_CHILD) ? w->parent : w->owner;
     }
     if (mainWnd && IsWindow(mainWnd) && IsWindow(target)) {
         CWnd* targetWnd = CWnd::FromHandle(target);

@@ -12,13 +12,6 @@
 
 namespace platform::ui {
 
-WindowManager& WindowManager::Get()
-{
-    // Never destroyed: threads left running at exit may still ask about windows.
-    static WindowManager* manager = new WindowManager;
-    return *manager;
-}
-
 HWND WindowManager::Add(std::unique_ptr<Window> window)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -31,22 +24,13 @@ HWND WindowManager::Add(std::unique_ptr<Window> window)
     return hwnd;
 }
 
-// The calling thread's last answers, each valid while no window was removed
-// since it was looked up (the owner copied under the lock: a window another
-// thread removes is never read through an old answer).
-struct WindowManager::Found {
-    const WindowManager* manager = nullptr;
-    HWND hwnd = nullptr;
-    std::uint64_t removals = 0;
-    Window* window = nullptr;
-    DWORD owner = 0;
-};
+constinit thread_local WindowManager::Found WindowManager::t_lastFound;
 
 namespace {
 constexpr int kFoundKept = 4;
 }  // namespace
 
-bool WindowManager::FindKnown(HWND hwnd, Window** window, DWORD* owner) const
+bool WindowManager::FindKept(HWND hwnd, Window** window, DWORD* owner) const
 {
     thread_local Found t_found[kFoundKept];
     thread_local unsigned t_next = 0;
@@ -57,6 +41,7 @@ bool WindowManager::FindKnown(HWND hwnd, Window** window, DWORD* owner) const
         if (f.hwnd == hwnd && f.removals == removals && f.manager == this) {
             *window = f.window;
             *owner = f.owner;
+            t_lastFound = f;
             return true;
         }
     }
@@ -67,22 +52,8 @@ bool WindowManager::FindKnown(HWND hwnd, Window** window, DWORD* owner) const
         *window = it->second.get();
         *owner = it->second->threadId;
     }
-    t_found[t_next++ % kFoundKept] = Found{this, hwnd, removals, *window, *owner};
+    t_lastFound = t_found[t_next++ % kFoundKept] = Found{this, hwnd, removals, *window, *owner};
     return true;
-}
-
-Window* WindowManager::Find(HWND hwnd) const
-{
-    Window* window = nullptr;
-    DWORD owner = 0;
-    return FindKnown(hwnd, &window, &owner) ? window : nullptr;
-}
-
-DWORD WindowManager::OwnerThread(HWND hwnd) const
-{
-    Window* window = nullptr;
-    DWORD owner = 0;
-    return FindKnown(hwnd, &window, &owner) ? owner : 0;
 }
 
 void WindowManager::Remove(HWND hwnd)

@@ -98,12 +98,28 @@ struct NonClient {
 
 class WindowManager {
 public:
-    static WindowManager& Get();
+    // Asked for several times for every message: read in place.
+    static WindowManager& Get()
+    {
+        // Never destroyed: threads left running at exit may still ask about windows.
+        static WindowManager* manager = new WindowManager;
+        return *manager;
+    }
 
     // ---- Table ----
     HWND Add(std::unique_ptr<Window> window);
-    Window* Find(HWND hwnd) const;
-    DWORD OwnerThread(HWND hwnd) const;
+    Window* Find(HWND hwnd) const
+    {
+        Window* window = nullptr;
+        DWORD owner = 0;
+        return FindKnown(hwnd, &window, &owner) ? window : nullptr;
+    }
+    DWORD OwnerThread(HWND hwnd) const
+    {
+        Window* window = nullptr;
+        DWORD owner = 0;
+        return FindKnown(hwnd, &window, &owner) ? owner : 0;
+    }
     // Unlinks and deletes the record (the last step of destruction).
     void Remove(HWND hwnd);
     // Every live window in creation order (for the harness and screenshots).
@@ -182,8 +198,28 @@ private:
     // answers stay good while no window was removed (Find and OwnerThread are
     // asked several times for the same window for every message).
     std::atomic<std::uint64_t> m_removals{0};
-    struct Found;
-    bool FindKnown(HWND hwnd, Window** window, DWORD* owner) const;
+    // The calling thread's last answer, valid while no window was removed since it
+    // was looked up (the owner copied under the lock: a window another thread
+    // removes is never read through an old answer); a few more in FindKept.
+    struct Found {
+        const WindowManager* manager = nullptr;
+        HWND hwnd = nullptr;
+        std::uint64_t removals = 0;
+        Window* window = nullptr;
+        DWORD owner = 0;
+    };
+    static constinit thread_local Found t_lastFound;
+    bool FindKnown(HWND hwnd, Window** window, DWORD* owner) const
+    {
+        const Found& f = t_lastFound;
+        if (hwnd && f.hwnd == hwnd && f.manager == this && f.removals == m_removals.load(std::memory_order_acquire)) {
+            *window = f.window;
+            *owner = f.owner;
+            return true;
+        }
+        return FindKept(hwnd, window, owner);
+    }
+    bool FindKept(HWND hwnd, Window** window, DWORD* owner) const;
 };
 
 }  // namespace platform::ui
