@@ -3,6 +3,9 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiQt.h"
 #include "platform/imaging/Imaging.h"
@@ -137,6 +140,60 @@ TEST_F(ImagingTest, DrawRefusesBadArguments)
     EXPECT_EQ(picture->Release(), 1u);
     EXPECT_EQ(picture->Release(), 0u);
     EXPECT_EQ(Pixels().pixel(1, 1) & 0xFFFFFF, kRed & 0xFFFFFF);
+}
+
+// One opaque colour, 8 x 4.
+QImage Plain(QRgb colour)
+{
+    QImage img(8, 4, QImage::Format_ARGB32);
+    img.fill(colour);
+    return img;
+}
+
+// A picture is decoded once and kept for the next start; what is drawn is always
+// the file as it is now: written over in place (same size), replaced, or with its
+// kept entry damaged.
+TEST_F(ImagingTest, APictureIsDrawnAsItsFileIsNowWhateverWasKeptBefore)
+{
+    const std::string host = image.Host("Flash Disk/kept.png");
+    auto drawn = [&](const char* step) {
+        IImage* picture = nullptr;
+        EXPECT_EQ(factory->CreateImageFromFile(u"\\Flash Disk\\kept.png", &picture), S_OK) << step;
+        if (!picture) return QRgb{0};
+        const RECT dst{0, 0, 8, 4};
+        EXPECT_EQ(picture->Draw(dc, &dst), S_OK) << step;
+        picture->Release();
+        return Pixels().pixel(3, 2) & 0xFFFFFF;
+    };
+    const std::string blue = PngBytes(Plain(qRgb(0, 0, 255)));
+    const std::string green = PngBytes(Plain(qRgb(0, 255, 0)));
+    ASSERT_EQ(blue.size(), green.size());
+    r8test::WriteHostFile(host, blue);
+    EXPECT_EQ(drawn("first"), qRgb(0, 0, 255) & 0xFFFFFF);
+    EXPECT_EQ(drawn("again"), qRgb(0, 0, 255) & 0xFFFFFF);
+
+    {
+        std::fstream same(host, std::ios::in | std::ios::out | std::ios::binary);
+        same.write(green.data(), static_cast<std::streamsize>(green.size()));
+    }
+    EXPECT_EQ(drawn("written over in place"), qRgb(0, 255, 0) & 0xFFFFFF);
+
+    r8test::WriteHostFile(host + ".new", PngBytes(Plain(qRgb(255, 255, 0))));
+    std::filesystem::rename(host + ".new", host);
+    EXPECT_EQ(drawn("replaced"), qRgb(255, 255, 0) & 0xFFFFFF);
+
+    // Every kept entry cut short or filled with other bytes: the file is decoded again.
+    std::vector<std::filesystem::path> entries;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(image.Host(".platform")))
+        if (e.is_regular_file() && e.path().extension() == ".pic") entries.push_back(e.path());
+    ASSERT_FALSE(entries.empty());
+    for (const auto& entry : entries) std::filesystem::resize_file(entry, std::filesystem::file_size(entry) - 1);
+    EXPECT_EQ(drawn("entry cut short"), qRgb(255, 255, 0) & 0xFFFFFF);
+    for (const auto& entry : entries) {
+        const auto size = std::filesystem::file_size(entry);
+        r8test::WriteHostFile(entry.string(), std::string(size, '\x7f'));
+    }
+    EXPECT_EQ(drawn("entry overwritten"), qRgb(255, 255, 0) & 0xFFFFFF);
 }
 
 TEST(ImagingComponent, OnlyTheImagingClassIsRegistered)
