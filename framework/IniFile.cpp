@@ -14,10 +14,11 @@ constexpr std::size_t kLineChars = 259;
 
 // One line as the device's line reader returns it: at most 259 characters, the
 // line feed kept when it was reached, and where it lies in the file's bytes.
+// The text lives in the walk's buffer and is valid only during the visit.
 struct Line {
     std::size_t begin = 0;
     std::size_t end = 0;
-    std::u16string text;
+    std::u16string_view text;
 };
 
 bool IsGbkTrail(unsigned char b)
@@ -25,108 +26,128 @@ bool IsGbkTrail(unsigned char b)
     return b >= 0x40 && b <= 0xFE && b != 0x7F;
 }
 
-// Cuts the characters of one physical line into reads of at most 259.
-void Chunk(const std::u16string& units, const std::vector<std::size_t>& starts, std::size_t lineEnd,
-           std::vector<Line>& out)
+// The end of the GBK character (a byte, a lead and trail byte pair, or CR LF)
+// that starts at `i` of a physical line ending at `stop`.
+std::size_t SpanEnd(std::string_view bytes, std::size_t i, std::size_t stop)
 {
-    for (std::size_t i = 0; i < units.size(); i += kLineChars) {
-        std::size_t n = std::min(kLineChars, units.size() - i);
-        Line line;
-        line.begin = starts[i];
-        line.end = i + n < units.size() ? starts[i + n] : lineEnd;
-        line.text = units.substr(i, n);
-        out.push_back(std::move(line));
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (i + 1 < stop) {
+        const auto next = static_cast<unsigned char>(bytes[i + 1]);
+        if ((b == '\r' && next == '\n') || (b >= 0x81 && b <= 0xFE && IsGbkTrail(next))) return i + 2;
     }
+    return i + 1;
+}
+
+bool IsSevenBit(std::string_view bytes)
+{
+    for (char b : bytes)
+        if (static_cast<unsigned char>(b) >= 0x80) return false;
+    return true;
+}
+
+// Hands the characters of one physical line to `visit` in reads of at most
+// 259; `cuts` holds the byte offset at which each read starts. False when
+// `visit` asked to stop.
+template <class Visit>
+bool Chunk(std::u16string_view units, const std::vector<std::size_t>& cuts, std::size_t lineEnd, Visit& visit)
+{
+    for (std::size_t c = 0, i = 0; i < units.size(); ++c, i += kLineChars) {
+        Line line{cuts[c], c + 1 < cuts.size() ? cuts[c + 1] : lineEnd, units.substr(i, kLineChars)};
+        if (!visit(line)) return false;
+    }
+    return true;
 }
 
 // UTF-16 little-endian read in binary mode: only LF ends a line.
-std::vector<Line> SplitUtf16(std::string_view bytes)
+template <class Visit> void ForEachUtf16Line(std::string_view bytes, Visit& visit)
 {
-    std::vector<Line> lines;
-    std::size_t count = bytes.size() / 2;
+    const std::size_t count = bytes.size() / 2;
     std::u16string units;
-    std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i < count; ++i) {
-        auto c = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                       (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-        units += c;
-        starts.push_back(2 * i);
-        if (c == u'\n') {
-            Chunk(units, starts, 2 * i + 2, lines);
-            units.clear();
-            starts.clear();
+    std::vector<std::size_t> cuts;
+    std::size_t first = 0;
+    while (first < count) {
+        units.clear();
+        cuts.clear();
+        std::size_t i = first;
+        while (i < count) {
+            auto c = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                           (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+            if ((i - first) % kLineChars == 0) cuts.push_back(2 * i);
+            units += c;
+            ++i;
+            if (c == u'\n') break;
         }
+        if (!Chunk(units, cuts, 2 * i, visit)) return;
+        first = i;
     }
-    if (!units.empty()) Chunk(units, starts, 2 * count, lines);
-    return lines;
 }
 
 // GBK read in text mode: CR LF reads as one LF. LF is never a GBK trail byte,
 // so a physical line can be cut at LF before decoding.
-std::vector<Line> SplitGbk(std::string_view bytes)
+template <class Visit> void ForEachGbkLine(std::string_view bytes, Visit& visit)
 {
-    std::vector<Line> lines;
     // Kept from line to line, so that their room is made once.
-    std::vector<std::size_t> starts;
+    std::vector<std::size_t> cuts;
     std::string text;
+    std::u16string units;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        std::size_t lf = bytes.find('\n', pos);
-        std::size_t stop = lf == std::string_view::npos ? bytes.size() : lf + 1;
-        // Character spans of the line.
-        starts.clear();
-        std::size_t i = pos;
-        while (i < stop) {
-            auto b = static_cast<unsigned char>(bytes[i]);
-            starts.push_back(i);
-            if (b == '\r' && i + 1 < stop && bytes[i + 1] == '\n') {
-                i += 2;
-            } else if (b >= 0x81 && b <= 0xFE && i + 1 < stop && IsGbkTrail(static_cast<unsigned char>(bytes[i + 1]))) {
-                i += 2;
-            } else {
-                i += 1;
+        const std::size_t lf = bytes.find('\n', pos);
+        const std::size_t stop = lf == std::string_view::npos ? bytes.size() : lf + 1;
+        // CR is never a trail byte, so a CR LF that ends the line is always a
+        // character of its own.
+        const bool crlf = stop - pos >= 2 && bytes[stop - 1] == '\n' && bytes[stop - 2] == '\r';
+        cuts.clear();
+        if (IsSevenBit(bytes.substr(pos, stop - pos))) {
+            // Seven-bit text decodes to itself, a character a byte.
+            const std::size_t chars = stop - pos - (crlf ? 1 : 0);
+            units.resize(chars);
+            for (std::size_t k = 0; k < chars; ++k) units[k] = static_cast<char16_t>(bytes[pos + k]);
+            if (crlf) units.back() = u'\n';
+            for (std::size_t k = 0; k < chars; k += kLineChars) cuts.push_back(pos + k);
+        } else {
+            // Count the characters, noting where every read of 259 starts.
+            std::size_t chars = 0;
+            for (std::size_t i = pos; i < stop; i = SpanEnd(bytes, i, stop), ++chars)
+                if (chars % kLineChars == 0) cuts.push_back(i);
+            // Decode the line in one go; when a malformed sequence makes the
+            // character count differ from the spans, decode span by span.
+            text.assign(bytes.data() + pos, stop - pos - (crlf ? 1 : 0));
+            if (crlf) text.back() = '\n';
+            units = platform::text::GbkToWide(text);
+            if (units.size() != chars) {
+                units.clear();
+                for (std::size_t i = pos; i < stop;) {
+                    const std::size_t e = SpanEnd(bytes, i, stop);
+                    std::u16string w = (e - i == 2 && bytes[i] == '\r')
+                                           ? std::u16string(u"\n")
+                                           : platform::text::GbkToWide(bytes.substr(i, e - i));
+                    units += w.empty() ? u'?' : w[0];
+                    i = e;
+                }
             }
         }
-        // Decode the line in one go; when a malformed sequence makes the
-        // character count differ from the spans, decode span by span.
-        text.clear();
-        for (std::size_t k = 0; k < starts.size(); ++k) {
-            std::size_t s = starts[k];
-            std::size_t e = k + 1 < starts.size() ? starts[k + 1] : stop;
-            if (e - s == 2 && bytes[s] == '\r')
-                text += '\n';
-            else
-                text.append(bytes.substr(s, e - s));
-        }
-        std::u16string units = platform::text::GbkToWide(text);
-        if (units.size() != starts.size()) {
-            units.clear();
-            for (std::size_t k = 0; k < starts.size(); ++k) {
-                std::size_t s = starts[k];
-                std::size_t e = k + 1 < starts.size() ? starts[k + 1] : stop;
-                std::u16string w = (e - s == 2 && bytes[s] == '\r') ? std::u16string(u"\n")
-                                                                      : platform::text::GbkToWide(bytes.substr(s, e - s));
-                units += w.empty() ? u'?' : w[0];
-            }
-        }
-        Chunk(units, starts, stop, lines);
+        if (!Chunk(units, cuts, stop, visit)) return;
         pos = stop;
     }
-    return lines;
 }
 
-std::vector<Line> Split(std::string_view bytes, bool utf16)
+// Reads the lines one by one, as the device does, until `visit` returns false.
+template <class Visit> void ForEachLine(std::string_view bytes, bool utf16, Visit&& visit)
 {
-    return utf16 ? SplitUtf16(bytes) : SplitGbk(bytes);
+    if (utf16)
+        ForEachUtf16Line(bytes, visit);
+    else
+        ForEachGbkLine(bytes, visit);
 }
 
 // The part of a line that the matching looks at: comments and empty lines give
 // nothing, the final line feed is dropped.
-bool Examine(std::u16string& text, bool dropMark)
+bool Examine(std::u16string_view& text, bool dropMark)
 {
-    if (dropMark && !text.empty() && text[0] == u'\uFEFF') text.erase(0, 1);
+    if (dropMark && !text.empty() && text[0] == u'\uFEFF') text.remove_prefix(1);
     if (text.empty() || text[0] == u';') return false;
-    if (text.back() == u'\n') text.pop_back();
+    if (text.back() == u'\n') text.remove_suffix(1);
     return !text.empty();
 }
 
@@ -156,44 +177,45 @@ std::u16string LookUp(std::string_view bytes, bool utf16, std::u16string_view se
 {
     found = false;
     bool inSection = false;
-    for (Line& line : Split(bytes, utf16)) {
-        if (!Examine(line.text, true)) continue;
+    std::u16string value;
+    ForEachLine(bytes, utf16, [&](Line& line) {
+        if (!Examine(line.text, true)) return true;
         if (!inSection) {
             inSection = IsSectionLine(line.text, section);
-            continue;
+            return true;
         }
-        if (line.text[0] == u'[') break;
-        if (IsKeyLine(line.text, key)) {
-            found = true;
-            return line.text.substr(key.size() + 1);
-        }
-    }
-    return std::u16string();
+        if (line.text[0] == u'[') return false;
+        if (!IsKeyLine(line.text, key)) return true;
+        found = true;
+        value = line.text.substr(key.size() + 1);
+        return false;
+    });
+    return value;
 }
 
 Index::Index(std::string_view bytes, bool utf16)
 {
-    std::vector<Line> lines = Split(bytes, utf16);
-    std::vector<bool> keep(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) keep[i] = Examine(lines[i].text, true);
     // LookUp searches only the first line that names a section, and in it the lines
     // up to the next line that opens with "[". For a name without "]" the header's
     // first "]" ends the name; for a key without "=" a line's first "=" ends the key.
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!keep[i] || lines[i].text[0] != u'[') continue;
-        const std::u16string& header = lines[i].text;
-        const std::size_t close = header.find(u']', 1);
-        if (close == std::u16string::npos) continue;
-        auto [section, added] = m_sections.try_emplace(header.substr(1, close - 1));
-        if (!added) continue;
-        for (std::size_t k = i + 1; k < lines.size(); ++k) {
-            if (!keep[k]) continue;
-            const std::u16string& text = lines[k].text;
-            if (text[0] == u'[') break;
-            const std::size_t eq = text.find(u'=');
-            if (eq != std::u16string::npos) section->second.try_emplace(text.substr(0, eq), text.substr(eq + 1));
+    std::map<std::u16string, std::u16string, std::less<>>* current = nullptr;
+    ForEachLine(bytes, utf16, [&](Line& line) {
+        if (!Examine(line.text, true)) return true;
+        const std::u16string_view text = line.text;
+        if (text[0] == u'[') {
+            current = nullptr;
+            const std::size_t close = text.find(u']', 1);
+            if (close == std::u16string_view::npos) return true;
+            auto [section, added] = m_sections.try_emplace(std::u16string(text.substr(1, close - 1)));
+            if (added) current = &section->second;
+            return true;
         }
-    }
+        if (!current) return true;
+        const std::size_t eq = text.find(u'=');
+        if (eq != std::u16string_view::npos)
+            current->try_emplace(std::u16string(text.substr(0, eq)), text.substr(eq + 1));
+        return true;
+    });
 }
 
 bool Index::Answers(std::u16string_view section, std::u16string_view key)
@@ -217,24 +239,25 @@ bool ApplyWrite(std::string& bytes, const TCHAR* section, const TCHAR* key, cons
     constexpr std::size_t kNone = std::string::npos;
     std::size_t sectionAt = kNone, nextSectionAt = kNone, keyAt = kNone, keyEnd = kNone;
     bool stopped = false;
-    for (Line& line : Split(bytes, false)) {
-        if (!Examine(line.text, false)) continue;
+    ForEachLine(bytes, false, [&](Line& line) {
+        if (!Examine(line.text, false)) return true;
         if (sectionAt == kNone) {
             if (IsSectionLine(line.text, sec)) sectionAt = line.begin;
-            continue;
+            return true;
         }
         if (line.text[0] == u'[') {
             nextSectionAt = line.begin;
             stopped = true;
-            break;
+            return false;
         }
         if (key && IsKeyLine(line.text, key)) {
             keyAt = line.begin;
             keyEnd = line.end;
             stopped = true;
-            break;
+            return false;
         }
-    }
+        return true;
+    });
     // The device's writer appends a line end when its search ran to the end of
     // the file, before it knows whether anything changes.
     if (!stopped) bytes += "\r\n";
@@ -261,7 +284,7 @@ bool ApplyWrite(std::string& bytes, const TCHAR* section, const TCHAR* key, cons
         to = keyEnd;
     }
     std::string insert = value && key ? gbk(key) + "=" + gbk(value) + "\r\n" : std::string();
-    bytes = bytes.substr(0, from) + insert + bytes.substr(to);
+    bytes.replace(from, to - from, insert);
     return true;
 }
 
