@@ -1,7 +1,6 @@
 #include "framework/SysPara.h"
 
 #include <array>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,7 +18,9 @@
 namespace {
 
 constexpr const TCHAR* kHeaderLine = u"[System_Parameter]=******************";
-constexpr const TCHAR* kHeaderKey = u"[System_Parameter]";
+constexpr std::u16string_view kHeaderKey = u"[System_Parameter]";
+// The header key as a file saved with a byte-order mark has it at its start.
+constexpr std::u16string_view kMarkedHeaderKey = u"\uFEFF[System_Parameter]";
 constexpr const TCHAR* kInstallKey = u"Install";
 constexpr const TCHAR* kDefaultWifiKeyValue = u"DefaultWifiKey";
 
@@ -76,26 +77,26 @@ bool Holds(CSysPara::Layout layout, const KeySpec& entry)
 }
 
 // The table's entry of `key`, either layout; nullptr for any other key.
-const KeySpec* FindKey(const CString& key)
+const KeySpec* FindKey(std::u16string_view key)
 {
     static const std::unordered_map<std::u16string_view, const KeySpec*> byName = [] {
         std::unordered_map<std::u16string_view, const KeySpec*> map;
         for (const KeySpec& k : kKeys) map.emplace(k.key, &k);
         return map;
     }();
-    auto it = byName.find(std::u16string_view(key.Str()));
+    auto it = byName.find(key);
     return it == byName.end() ? nullptr : it->second;
 }
 
 // The entry of `key` when the layout holds it.
-const KeySpec* FindOwnKey(CSysPara::Layout layout, const CString& key)
+const KeySpec* FindOwnKey(CSysPara::Layout layout, std::u16string_view key)
 {
     const KeySpec* entry = FindKey(key);
     return entry && Holds(layout, *entry) ? entry : nullptr;
 }
 
 // A key whose value is stored protected, in either layout.
-bool IsSecretKey(const CString& key)
+bool IsSecretKey(std::u16string_view key)
 {
     const KeySpec* entry = FindKey(key);
     return entry && entry->secret;
@@ -125,6 +126,48 @@ CString DecodeUtf16(const std::string& bytes)
         text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                       (static_cast<unsigned char>(bytes[i + 1]) << 8));
     return CString(std::move(text));
+}
+
+// Which keys of the table a pass over the file has met.
+using KeySet = std::array<bool, kKeys.size()>;
+
+std::size_t IndexOf(const KeySpec& entry)
+{
+    return static_cast<std::size_t>(&entry - kKeys.data());
+}
+
+// The lines as the file is read: a mark before the first is skipped, LF ends a
+// line and a CR before it is dropped. The views point into `text`.
+template <class Visit> void ForEachFileLine(std::u16string_view text, Visit&& visit)
+{
+    std::size_t pos = (!text.empty() && text[0] == u'\uFEFF') ? 1 : 0;
+    while (pos < text.size()) {
+        std::size_t lf = text.find(u'\n', pos);
+        std::size_t end = lf == std::u16string_view::npos ? text.size() : lf;
+        std::size_t next = lf == std::u16string_view::npos ? text.size() : lf + 1;
+        if (end > pos && lf != std::u16string_view::npos && text[end - 1] == u'\r') --end;
+        visit(text.substr(pos, end - pos));
+        pos = next;
+    }
+}
+
+// A line's key and value, split at its first "=" (ReadValue without copies);
+// false for a line without "=" (all key, no value).
+bool SplitLine(std::u16string_view line, std::u16string_view& key, std::u16string_view& value)
+{
+    const std::size_t eq = line.find(u'=');
+    key = line.substr(0, eq);
+    value = eq == std::u16string_view::npos ? std::u16string_view() : line.substr(eq + 1);
+    return eq != std::u16string_view::npos;
+}
+
+// "key=value" and a line end, as WriteValue gives it.
+void AppendLine(std::u16string& out, std::u16string_view key, std::u16string_view value)
+{
+    out += key;
+    out += u'=';
+    out += value;
+    out += u'\n';
 }
 
 std::string EncodeUtf16(const CString& text)
@@ -259,34 +302,28 @@ void CSysPara::LoadText(const CString& text)
         ClearStoredFields();
     m_listOtherLines.RemoveAll();
     m_bSecretInClear = false;
-    std::set<std::u16string> seen;
-    const std::u16string& s = text.Str();
-    std::size_t pos = (!s.empty() && s[0] == u'\uFEFF') ? 1 : 0;
-    while (pos < s.size()) {
-        std::size_t lf = s.find(u'\n', pos);
-        std::size_t end = lf == std::u16string::npos ? s.size() : lf;
-        std::size_t next = lf == std::u16string::npos ? s.size() : lf + 1;
-        if (end > pos && lf != std::u16string::npos && s[end - 1] == u'\r') --end;
-        CString line(s.substr(pos, end - pos));
-        pos = next;
-        if (line.Find(u'=') < 0) continue;
-        CString key, value;
-        ReadValue(line, key, value);
-        if (key == kHeaderKey) continue;
-        const KeySpec* entry = FindOwnKey(m_layout, key);
+    KeySet seen{};
+    const Layout layout = m_layout;
+    const WriteMode mode = m_writeMode;
+    ForEachFileLine(text.Str(), [&](std::u16string_view line) {
+        std::u16string_view key, value;
+        if (!SplitLine(line, key, value)) return;
+        if (key == kHeaderKey) return;
+        const KeySpec* entry = FindOwnKey(layout, key);
         if (!entry) {
             // Another program's secret in clear (the strength program's account
             // in a short-layout file) is protected by this program's next write too.
-            if (IsSecretKey(key) && IsClearSecret(value)) m_bSecretInClear = true;
-            m_listOtherLines.AddTail(line);
-            continue;
+            if (IsSecretKey(key) && IsClearSecret(CString(value))) m_bSecretInClear = true;
+            m_listOtherLines.AddTail(CString(line));
+            return;
         }
-        if (!seen.insert(key.Str()).second) continue;  // the first occurrence counts
+        if (seen[IndexOf(*entry)]) return;  // the first occurrence counts
+        seen[IndexOf(*entry)] = true;
         if (entry->number) {
-            this->*entry->number = ReadInt(value);
-        } else if (entry->secret && m_writeMode == OwnKeysFirst) {
+            this->*entry->number = ReadInt(CString(value));
+        } else if (entry->secret && mode == OwnKeysFirst) {
             CString clear;
-            StoredSecret kind = ReadStoredSecret(value, clear);
+            StoredSecret kind = ReadStoredSecret(CString(value), clear);
             if (kind == StoredSecret::Clear) m_bSecretInClear = true;
             if (kind == StoredSecret::Lost)
                 OutputDebugString((CString(u"CSysPara: the stored ") + entry->key +
@@ -296,15 +333,15 @@ void CSysPara::LoadText(const CString& text)
         } else if (entry->secret) {
             // In place the stored form is held; one left in clear by an older
             // version is held (and so written) protected from now on.
-            this->*entry->text = value;
-            if (IsClearSecret(value)) {
+            this->*entry->text = CString(value);
+            if (IsClearSecret(this->*entry->text)) {
                 m_bSecretInClear = true;
-                this->*entry->text = WrittenSecret(value);
+                this->*entry->text = WrittenSecret(this->*entry->text);
             }
         } else {
-            this->*entry->text = value;
+            this->*entry->text = CString(value);
         }
-    }
+    });
 }
 
 namespace {
@@ -319,75 +356,75 @@ bool FitsOneLine(const CString& value)
 }
 
 // Another program's line as it is written: its secret, if any, protected.
-CString WrittenOtherLine(const CString& line)
+void AppendOtherLine(std::u16string& out, std::u16string_view line)
 {
-    CString key, value;
-    CSysPara::ReadValue(line, key, value);
-    if (!IsSecretKey(key) || !IsClearSecret(value)) return line;
-    return key + u"=" + WrittenSecret(value);
+    std::u16string_view key, value;
+    SplitLine(line, key, value);
+    if (IsSecretKey(key) && IsClearSecret(CString(value)))
+        AppendLine(out, key, WrittenSecret(CString(value)).Str());
+    else
+        (out += line) += u'\n';
 }
 
 }  // namespace
 
 CString CSysPara::MergeInto(const CString& current) const
 {
-    CString text = CString(kHeaderLine) + u"\n";
+    std::u16string text(kHeaderLine);
+    text += u'\n';
     bool fits = true;
-    auto valueLine = [&](const KeySpec& entry) {
-        if (entry.number) return WriteInt(entry.key, this->*entry.number);
-        if (!FitsOneLine(this->*entry.text)) fits = false;
-        return WriteValue(entry.key, entry.secret ? WrittenSecret(this->*entry.text) : this->*entry.text);
+    auto appendValueLine = [&](const KeySpec& entry) {
+        if (entry.number) {
+            AppendLine(text, entry.key, IntToText(this->*entry.number).Str());
+            return;
+        }
+        const CString& value = this->*entry.text;
+        if (!FitsOneLine(value)) fits = false;
+        AppendLine(text, entry.key, entry.secret ? WrittenSecret(value).Str() : value.Str());
     };
-    std::set<std::u16string> present;
-    const std::u16string& s = current.Str();
-    std::size_t pos = (!s.empty() && s[0] == u'\uFEFF') ? 1 : 0;
-    while (pos < s.size()) {
-        std::size_t lf = s.find(u'\n', pos);
-        std::size_t end = lf == std::u16string::npos ? s.size() : lf;
-        std::size_t next = lf == std::u16string::npos ? s.size() : lf + 1;
-        if (end > pos && lf != std::u16string::npos && s[end - 1] == u'\r') --end;
-        CString line(s.substr(pos, end - pos));
-        pos = next;
-        if (line.Find(u'=') < 0) {
-            text += line + u"\n";
-            continue;
+    KeySet present{};
+    const Layout layout = m_layout;
+    ForEachFileLine(current.Str(), [&](std::u16string_view line) {
+        std::u16string_view key, value;
+        if (!SplitLine(line, key, value)) {
+            (text += line) += u'\n';
+            return;
         }
-        CString key, value;
-        ReadValue(line, key, value);
         // Our own header goes first; a copy of it (with or without a mark) is left out.
-        if (key == kHeaderKey || key == CString(u"\uFEFF") + kHeaderKey) continue;
-        const KeySpec* entry = FindOwnKey(m_layout, key);
+        if (key == kHeaderKey || key == kMarkedHeaderKey) return;
+        const KeySpec* entry = FindOwnKey(layout, key);
         if (!entry) {
-            text += WrittenOtherLine(line) + u"\n";
-            continue;
+            AppendOtherLine(text, line);
+            return;
         }
-        present.insert(key.Str());
-        text += valueLine(*entry);
-    }
+        present[IndexOf(*entry)] = true;
+        appendValueLine(*entry);
+    });
     for (const KeySpec& entry : kKeys)
-        if (Holds(m_layout, entry) && !present.count(entry.key)) text += valueLine(entry);
-    return fits ? text : CString();
+        if (Holds(m_layout, entry) && !present[IndexOf(entry)]) appendValueLine(entry);
+    return fits ? CString(std::move(text)) : CString();
 }
 
 CString CSysPara::FormatFile() const
 {
-    CString text = CString(kHeaderLine) + u"\n";
+    std::u16string text(kHeaderLine);
+    text += u'\n';
     for (const KeySpec& entry : kKeys) {
         if (!Holds(m_layout, entry)) continue;
         if (entry.number) {
-            text += WriteInt(entry.key, this->*entry.number);
+            AppendLine(text, entry.key, IntToText(this->*entry.number).Str());
         } else if (entry.secret && !(this->*entry.text).IsEmpty()) {
             CString sealed = ProtectToText(this->*entry.text);
             if (sealed.IsEmpty()) return CString();  // never store a secret in clear
-            text += WriteValue(entry.key, sealed);
+            AppendLine(text, entry.key, sealed.Str());
         } else {
             if (!FitsOneLine(this->*entry.text)) return CString();
-            text += WriteValue(entry.key, this->*entry.text);
+            AppendLine(text, entry.key, (this->*entry.text).Str());
         }
     }
     POSITION pos = m_listOtherLines.GetHeadPosition();
-    while (pos) text += WrittenOtherLine(m_listOtherLines.GetNext(pos)) + u"\n";
-    return text;
+    while (pos) AppendOtherLine(text, m_listOtherLines.GetNext(pos).Str());
+    return CString(std::move(text));
 }
 
 BOOL CSysPara::Read()
