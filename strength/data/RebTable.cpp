@@ -1,6 +1,9 @@
 // CRebTable: loading, storing, lookup and the editing operations of a curve table.
 #include "strength/data/RebTable.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "framework/NumericHelpers.h"
 #include "platform/files/Archive.h"
 #include "strength/data/RecordIo.h"
@@ -21,11 +24,30 @@ void CRebTable::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
         ar << m_nColumns << m_nRows << m_fMin << m_fMax;
-        for (float key : m_arrKeys)
-            ar << key;
-        for (const auto& row : m_arrRows)
-            for (float v : row)
-                ar << v;
+        // The keys and rows go out as one block of little-endian floats, the
+        // bytes the archive writes for each float.
+        const std::vector<float>& keys = m_arrKeys;
+        const std::vector<std::vector<float>>& rows = m_arrRows;
+        std::size_t count = keys.size();
+        for (const auto& row : rows)
+            count += row.size();
+        std::vector<BYTE> block(4 * count);
+        BYTE* out = block.data();
+        auto put = [&out](const std::vector<float>& values) {
+            for (float v : values) {
+                std::uint32_t bits;
+                std::memcpy(&bits, &v, 4);
+                out[0] = static_cast<BYTE>(bits);
+                out[1] = static_cast<BYTE>(bits >> 8);
+                out[2] = static_cast<BYTE>(bits >> 16);
+                out[3] = static_cast<BYTE>(bits >> 24);
+                out += 4;
+            }
+        };
+        put(keys);
+        for (const auto& row : rows)
+            put(row);
+        if (!block.empty()) ar.Write(block.data(), static_cast<UINT>(block.size()));
         return;
     }
 
@@ -66,31 +88,36 @@ void CRebTable::Serialize(CArchive& ar)
 // the first row key (possible only when min lies below it) there is no correction.
 float CRebTable::LookupCorrection(float x, float key) const
 {
+    // The table is read through locals: the scans below run once per lookup and
+    // stay on them.
+    const int nRows = m_nRows, nColumns = m_nColumns;
+    const std::vector<float>& keys = m_arrKeys;
+    const std::vector<std::vector<float>>& rows = m_arrRows;
     if (x < m_fMin)
         x = m_fMin;
     if (x > m_fMax)
         x = m_fMax;
-    if (m_nRows <= 0 || m_nColumns < 2)
+    if (nRows <= 0 || nColumns < 2)
         return 0.0f;
 
     int column = 1;
-    for (int c = 1; c < m_nColumns; ++c) {
-        if (FloatsEqual(m_arrKeys[static_cast<size_t>(c)], key)) {
+    for (int c = 1; c < nColumns; ++c) {
+        if (FloatsEqual(keys[static_cast<size_t>(c)], key)) {
             column = c;
             break;
         }
     }
 
     int row = 0;
-    while (row < m_nRows && !(m_arrRows[static_cast<size_t>(row)][0] > x))
+    while (row < nRows && !(rows[static_cast<size_t>(row)][0] > x))
         ++row;
-    if (row == m_nRows)
-        return m_arrRows[static_cast<size_t>(m_nRows - 1)][static_cast<size_t>(column)];
+    if (row == nRows)
+        return rows[static_cast<size_t>(nRows - 1)][static_cast<size_t>(column)];
     if (row == 0)
         return 0.0f;
 
-    const auto& lower = m_arrRows[static_cast<size_t>(row - 1)];
-    const auto& upper = m_arrRows[static_cast<size_t>(row)];
+    const auto& lower = rows[static_cast<size_t>(row - 1)];
+    const auto& upper = rows[static_cast<size_t>(row)];
     const float x0 = lower[0], y0 = lower[static_cast<size_t>(column)];
     const float x1 = upper[0], y1 = upper[static_cast<size_t>(column)];
     const float y = y0 + (y1 - y0) * (x - x0) / (x1 - x0);

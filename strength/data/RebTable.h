@@ -25,6 +25,11 @@ public:
 
     CRebTable();
     ~CRebTable() override;
+    CRebTable(const CRebTable&) = default;
+    CRebTable& operator=(const CRebTable&) = default;
+    // A loaded table is swapped into its curve: its rows change hands, uncopied.
+    CRebTable(CRebTable&&) noexcept = default;
+    CRebTable& operator=(CRebTable&&) noexcept = default;
 
     static int StoredSize(int nColumns, int nRows) { return 16 + 4 * nColumns * (nRows + 1); }
 
