@@ -7,10 +7,19 @@
 #include <QThread>
 #include <QtEndian>
 #include <fontconfig/fontconfig.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+
+#include "platform/base/DeviceImage.h"
 
 #include "platform/gdi/GdiObjectTable.h"
 #include "platform/gdi/GdiQt.h"
@@ -37,6 +46,7 @@ const std::array<const char*, 2> kFontRoots = {"/usr/share/fonts/", "/usr/local/
 struct SlotState {
     bool ok = false;
     QString family;
+    std::string path;  // the file the family was taken from
     int unitsPerEm = 1000;
     int winAscent = 800;
     int winDescent = 200;
@@ -120,13 +130,13 @@ QFont MakeQFont(const QString& family, int em, const LOGFONT& lf)
     return f;
 }
 
-void ReadWinMetrics(SlotState& s)
+bool ReadWinMetrics(SlotState& s)
 {
     LOGFONT lf{};
     lf.lfWeight = FW_NORMAL;
     QRawFont raw = QRawFont::fromFont(MakeQFont(s.family, 100, lf));
     if (!raw.isValid())
-        return;
+        return false;
     s.unitsPerEm = std::max(16, static_cast<int>(raw.unitsPerEm()));
     const QByteArray os2 = raw.fontTable("OS/2");
     const QByteArray hhea = raw.fontTable("hhea");
@@ -143,6 +153,88 @@ void ReadWinMetrics(SlotState& s)
         s.winAscent = s.unitsPerEm * 8 / 10;
         s.winDescent = s.unitsPerEm * 2 / 10;
     }
+    return true;
+}
+
+// A face's metrics as ReadWinMetrics reads them are kept in the image's layer
+// state: reading them loads the face at a size nothing draws with, which at every
+// start costs a font match and a face set-up for each of the three faces. An entry
+// holds for the file it was read from while the file is the same one (device,
+// inode, size, modification and change times: an installed font is replaced,
+// not written over) and names the same family.
+std::string KeptMetricsPath(const SlotState& s)
+{
+    const std::string state = platform::PlatformStateDir();
+    if (state.empty() || s.path.empty()) return {};
+    const std::string dir = state + "/fontmetrics";
+    if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return {};
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : s.path + '\n' + s.family.toStdString()) hash = (hash ^ c) * 1099511628211ull;
+    char name[32];
+    std::snprintf(name, sizeof name, "/%016" PRIx64 ".txt", hash);
+    return dir + name;
+}
+
+// The identity of the face's file with the family, as an entry's first line holds it.
+std::string FaceIdentity(const SlotState& s)
+{
+    struct stat st {};
+    if (s.path.empty() || ::stat(s.path.c_str(), &st) != 0) return {};
+    char line[256];
+    std::snprintf(line, sizeof line, "R8FM1 %" PRIu64 " %" PRIu64 " %" PRId64 " %" PRId64 ".%09ld %" PRId64 ".%09ld\n",
+                  static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                  static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                  static_cast<long>(st.st_mtim.tv_nsec), static_cast<std::int64_t>(st.st_ctim.tv_sec),
+                  static_cast<long>(st.st_ctim.tv_nsec));
+    return line + s.family.toStdString() + '\n';
+}
+
+bool KeptMetrics(SlotState& s, const std::string& entry, const std::string& identity)
+{
+    if (entry.empty() || identity.empty()) return false;
+    std::FILE* f = std::fopen(entry.c_str(), "rbe");
+    if (!f) return false;
+    char text[1024];
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = 0;
+    if (n <= identity.size() || identity.compare(0, std::string::npos, text, identity.size()) != 0) return false;
+    int unitsPerEm = 0, winAscent = 0, winDescent = 0, avgCharWidth = 0;
+    char end = 0;
+    if (std::sscanf(text + identity.size(), "%d %d %d %d%c", &unitsPerEm, &winAscent, &winDescent, &avgCharWidth,
+                    &end) != 5 ||
+        end != '\n' || unitsPerEm < 16 || unitsPerEm > 65535 || winAscent < -65535 || winAscent > 65535 ||
+        winDescent < -65535 || winDescent > 65535 || winAscent + winDescent <= 0 || avgCharWidth < -32768 ||
+        avgCharWidth > 32767)
+        return false;
+    s.unitsPerEm = unitsPerEm;
+    s.winAscent = winAscent;
+    s.winDescent = winDescent;
+    s.avgCharWidth = avgCharWidth;
+    return true;
+}
+
+void KeepMetrics(const SlotState& s, const std::string& entry, const std::string& identity)
+{
+    if (entry.empty() || identity.empty()) return;
+    char values[96];
+    std::snprintf(values, sizeof values, "%d %d %d %d\n", s.unitsPerEm, s.winAscent, s.winDescent, s.avgCharWidth);
+    const std::string text = identity + values;
+    // Written aside and renamed into place: a reader finds the old entry or the whole new one.
+    const std::string aside = entry + "." + std::to_string(::getpid()) + ".new";
+    const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (::close(fd) != 0 || !written || ::rename(aside.c_str(), entry.c_str()) != 0) ::unlink(aside.c_str());
+}
+
+// The face's metrics: kept from an earlier start, or read (and kept).
+void LoadWinMetrics(SlotState& s)
+{
+    const std::string entry = KeptMetricsPath(s);
+    const std::string identity = entry.empty() ? std::string() : FaceIdentity(s);
+    if (KeptMetrics(s, entry, identity)) return;
+    if (ReadWinMetrics(s)) KeepMetrics(s, entry, identity);
 }
 
 // The families the font configuration already has from this very file (the
@@ -195,11 +287,12 @@ bool EnsureRegistered(Registry& r)
             }
             if (!s.ok && !families.isEmpty()) {
                 s.family = families.contains(wanted) ? wanted : families.front();
+                s.path = path;
                 s.ok = true;
             }
         }
         if (s.ok) {
-            ReadWinMetrics(s);
+            LoadWinMetrics(s);
             any = true;
         } else {
             qWarning("gdi: no font file for the %s face", kSources[i].family);

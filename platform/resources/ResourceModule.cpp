@@ -4,6 +4,7 @@
 #include <sys/auxv.h>
 
 #include <cstdio>
+#include <list>
 #include <memory>
 #include <mutex>
 
@@ -29,7 +30,12 @@ namespace {
 struct ModuleResources {
     std::map<UINT, DialogTemplate> dialogs;
     std::map<UINT, CString> strings;
-    std::map<std::pair<std::u16string, UINT>, std::string> data;
+    // Each resource's bytes: in the program's own image where they were embedded
+    // there (never unloaded: they are not copied at every start), else in `owned`.
+    std::map<std::pair<std::u16string, UINT>, std::string_view> data;
+    // Copies, never freed or moved while the process runs: a handle to a resource
+    // stays good after a later registration overrides it.
+    std::list<std::string> owned;
 };
 
 struct Registry {
@@ -46,8 +52,9 @@ Registry& State()
 
 const unsigned char g_layerModuleTag = 0;
 
-bool Merge(HINSTANCE module, std::string_view script, const std::map<std::string, std::string>& files,
-           std::string* error)
+// `permanent`: the files' bytes stay where they are for the life of the process.
+bool Merge(HINSTANCE module, std::string_view script, const std::map<std::string, std::string_view>& files,
+           bool permanent, std::string* error)
 {
     ScriptError err;
     auto parsed = ParseResourceScript(script, &err);
@@ -66,7 +73,9 @@ bool Merge(HINSTANCE module, std::string_view script, const std::map<std::string
             ok = false;
             continue;
         }
-        fresh->data[{UpperTypeName(ref.type.Str()), ref.id}] = it->second;
+        std::string_view bytes = it->second;
+        if (!permanent) bytes = fresh->owned.emplace_back(bytes);
+        fresh->data[{UpperTypeName(ref.type.Str()), ref.id}] = bytes;
     }
     auto& r = State();
     std::lock_guard<std::mutex> guard(r.lock);
@@ -78,21 +87,33 @@ bool Merge(HINSTANCE module, std::string_view script, const std::map<std::string
         // texts); a later part adds to and overrides the earlier ones.
         for (auto& [k, v] : fresh->dialogs) slot->dialogs[k] = std::move(v);
         for (auto& [k, v] : fresh->strings) slot->strings[k] = std::move(v);
-        for (auto& [k, v] : fresh->data) slot->data[k] = std::move(v);
+        for (auto& [k, v] : fresh->data) slot->data[k] = v;
+        slot->owned.splice(slot->owned.end(), fresh->owned);
     }
     return ok;
+}
+
+// Whether the bytes lie in the program's own image (mapped for the life of the
+// process), not in a library that may be unloaded.
+bool InProgramImage(const void* begin)
+{
+    Dl_info info{};
+    return begin && dladdr(begin, &info) && info.dli_fbase == static_cast<void*>(ProgramModule());
 }
 
 void RegisterEmbeddedImpl(HINSTANCE module, const char* scriptBegin, const char* scriptEnd,
                           const EmbeddedFile* files, std::size_t fileCount)
 {
-    std::map<std::string, std::string> map;
-    for (std::size_t i = 0; i < fileCount; ++i)
-        map[files[i].name] = std::string(reinterpret_cast<const char*>(files[i].begin),
-                                         static_cast<std::size_t>(files[i].end - files[i].begin));
+    std::map<std::string, std::string_view> map;
+    bool permanent = true;
+    for (std::size_t i = 0; i < fileCount; ++i) {
+        map[files[i].name] = std::string_view(reinterpret_cast<const char*>(files[i].begin),
+                                              static_cast<std::size_t>(files[i].end - files[i].begin));
+        permanent = permanent && InProgramImage(files[i].begin);
+    }
     std::string error;
     if (!Merge(module, std::string_view(scriptBegin, static_cast<std::size_t>(scriptEnd - scriptBegin)), map,
-               &error))
+               permanent, &error))
         std::fprintf(stderr, "resources: %s\n", error.c_str());
 }
 
@@ -162,7 +183,8 @@ bool RegisterScript(HINSTANCE module, std::string_view script, const std::map<st
                     std::string* error)
 {
     std::string dummy;
-    return Merge(module, script, files, error ? error : &dummy);
+    std::map<std::string, std::string_view> views(files.begin(), files.end());
+    return Merge(module, script, views, false, error ? error : &dummy);
 }
 
 const DialogTemplate* FindDialogTemplate(HINSTANCE module, UINT id)
@@ -181,7 +203,7 @@ const CString* FindStringResource(HINSTANCE module, UINT id)
     return it == m->strings.end() ? nullptr : &it->second;
 }
 
-const std::string* FindData(HINSTANCE module, std::u16string_view type, UINT id)
+const std::string_view* FindData(HINSTANCE module, std::u16string_view type, UINT id)
 {
     ModuleResources* m = Find(module);
     if (!m) return nullptr;

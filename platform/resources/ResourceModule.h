@@ -52,7 +52,7 @@ bool RegisterScript(HINSTANCE module, std::string_view script, const std::map<st
 const DialogTemplate* FindDialogTemplate(HINSTANCE module, UINT id);
 const CString* FindStringResource(HINSTANCE module, UINT id);
 // Data of a resource by type: "BITMAP", "ICON" or a DATA type name; the bytes
-// of the authored file, unchanged.
-const std::string* FindData(HINSTANCE module, std::u16string_view type, UINT id);
+// of the authored file, unchanged, where they stay for the life of the process.
+const std::string_view* FindData(HINSTANCE module, std::u16string_view type, UINT id);
 
 }  // namespace platform::res

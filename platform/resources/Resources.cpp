@@ -10,14 +10,14 @@
 namespace {
 
 struct ResourceRecord {
-    const std::string* data;
+    const std::string_view* data;
 };
 
 // Handles stay valid for the life of the process, like the tables they point into.
-std::map<const std::string*, std::unique_ptr<ResourceRecord>>& Records(std::mutex** lock)
+std::map<const std::string_view*, std::unique_ptr<ResourceRecord>>& Records(std::mutex** lock)
 {
     static std::mutex m;
-    static auto* records = new std::map<const std::string*, std::unique_ptr<ResourceRecord>>;
+    static auto* records = new std::map<const std::string_view*, std::unique_ptr<ResourceRecord>>;
     *lock = &m;
     return *records;
 }
@@ -50,7 +50,7 @@ HRSRC FindResource(HMODULE module, LPCTSTR name, LPCTSTR type)
         return nullptr;
     }
     UINT id = static_cast<UINT>(reinterpret_cast<ULONG_PTR>(name));
-    const std::string* data = platform::res::FindData(Resolve(module), typeName, id);
+    const std::string_view* data = platform::res::FindData(Resolve(module), typeName, id);
     if (!data) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;

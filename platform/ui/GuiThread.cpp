@@ -374,6 +374,11 @@ void PaintNowDone()
     TakePendingScreenshots(true);
 }
 
+void TakePendingScreenshotsOfPainted()
+{
+    TakePendingScreenshots(true);
+}
+
 void WindowLeaving(HWND hwnd)
 {
     auto& s = Screen();

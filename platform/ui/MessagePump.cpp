@@ -71,26 +71,35 @@ void DispatchPaint(HWND hwnd)
 
 namespace {
 
-void PaintTree(HWND hwnd, bool descendants)
+// Whether anything was painted.
+bool PaintTree(HWND hwnd, bool descendants)
 {
     auto& wm = WindowManager::Get();
     Window* w = wm.Find(hwnd);
-    if (!w || !wm.IsVisible(*w)) return;
-    if (!w->update.isEmpty() || w->frameDirty) DispatchPaint(hwnd);
+    if (!w || !wm.IsVisible(*w)) return false;
+    bool painted = false;
+    if (!w->update.isEmpty() || w->frameDirty) {
+        DispatchPaint(hwnd);
+        painted = true;
+    }
     if (descendants) {
         w = wm.Find(hwnd);
-        if (!w) return;
+        if (!w) return painted;
         std::vector<HWND> children = w->children;
-        for (HWND c : children) PaintTree(c, true);
+        for (HWND c : children) painted = PaintTree(c, true) || painted;
     }
+    return painted;
 }
 
 }  // namespace
 
 void PaintNow(HWND hwnd, bool descendants)
 {
-    PaintTree(hwnd, descendants);
-    PaintNowDone();
+    // A window with nothing to paint (one not shown yet, as while a dialog
+    // initialises) changes nothing on the screen: the screen is not composed
+    // and shown again for it. A window shown and painted before is still saved.
+    if (PaintTree(hwnd, descendants)) PaintNowDone();
+    else TakePendingScreenshotsOfPainted();
 }
 
 BOOL WalkPreTranslateTree(HWND mainWnd, MSG* msg)

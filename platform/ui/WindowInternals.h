@@ -44,6 +44,9 @@ void WindowLeaving(HWND hwnd);
 void ScreenChanged();
 // After a synchronous paint: compose and show the screen now.
 void PaintNowDone();
+// After a synchronous paint that painted nothing: the shots of windows whose
+// paint is complete are still taken now.
+void TakePendingScreenshotsOfPainted();
 
 // Keyboard state kept from the stylus/keyboard input and keybd_event (as it
 // arrives), and from the key messages as the loops take them (GetKeyState).
