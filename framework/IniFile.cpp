@@ -82,9 +82,29 @@ template <class Visit> void ForEachUtf16Line(std::string_view bytes, Visit& visi
     }
 }
 
+// The first character of a read whose first byte is `b`, as far as a search
+// needs it: the byte itself when it is seven-bit (a CR LF reads as LF, which
+// no search looks for), else kNotSevenBit. A GBK character of two bytes, or a
+// byte above 0x7F, is never seven-bit and never U+FEFF, except the '?' that
+// stands for what cannot be decoded.
+constexpr char16_t kNotSevenBit = 0xFFFF;
+
+char16_t FirstOf(unsigned char b)
+{
+    return b < 0x80 ? static_cast<char16_t>(b) : kNotSevenBit;
+}
+
+// Whether a read whose first character is `first` (see FirstOf) may begin with `c`.
+bool MayBegin(char16_t first, char16_t c)
+{
+    return first == kNotSevenBit ? c >= 0x80 || c == u'?' : first == c;
+}
+
 // GBK read in text mode: CR LF reads as one LF. LF is never a GBK trail byte,
-// so a physical line can be cut at LF before decoding.
-template <class Visit> void ForEachGbkLine(std::string_view bytes, Visit& visit)
+// so a physical line can be cut at LF before decoding. `skips(first)` tells,
+// from the first character of a read (see FirstOf), that the reader would pass
+// over it; a line whose every read it passes over is not decoded at all.
+template <class Visit, class Skips> void ForEachGbkLine(std::string_view bytes, Visit& visit, Skips& skips)
 {
     // Kept from line to line, so that their room is made once.
     std::vector<std::size_t> cuts;
@@ -94,22 +114,36 @@ template <class Visit> void ForEachGbkLine(std::string_view bytes, Visit& visit)
     while (pos < bytes.size()) {
         const std::size_t lf = bytes.find('\n', pos);
         const std::size_t stop = lf == std::string_view::npos ? bytes.size() : lf + 1;
+        // Where every read of 259 characters starts: a line of no more bytes
+        // than that is one read; a longer one has its characters counted.
+        cuts.clear();
+        std::size_t chars = 0;
+        const bool counted = stop - pos > kLineChars;
+        if (counted) {
+            for (std::size_t i = pos; i < stop; i = SpanEnd(bytes, i, stop), ++chars)
+                if (chars % kLineChars == 0) cuts.push_back(i);
+        } else {
+            cuts.push_back(pos);
+        }
+        bool wanted = false;
+        for (std::size_t cut : cuts)
+            wanted = wanted || !skips(FirstOf(static_cast<unsigned char>(bytes[cut])));
+        if (!wanted) {
+            pos = stop;
+            continue;
+        }
         // CR is never a trail byte, so a CR LF that ends the line is always a
         // character of its own.
         const bool crlf = stop - pos >= 2 && bytes[stop - 1] == '\n' && bytes[stop - 2] == '\r';
-        cuts.clear();
         if (IsSevenBit(bytes.substr(pos, stop - pos))) {
             // Seven-bit text decodes to itself, a character a byte.
-            const std::size_t chars = stop - pos - (crlf ? 1 : 0);
-            units.resize(chars);
-            for (std::size_t k = 0; k < chars; ++k) units[k] = static_cast<char16_t>(bytes[pos + k]);
+            const std::size_t n = stop - pos - (crlf ? 1 : 0);
+            units.resize(n);
+            for (std::size_t k = 0; k < n; ++k) units[k] = static_cast<char16_t>(bytes[pos + k]);
             if (crlf) units.back() = u'\n';
-            for (std::size_t k = 0; k < chars; k += kLineChars) cuts.push_back(pos + k);
         } else {
-            // Count the characters, noting where every read of 259 starts.
-            std::size_t chars = 0;
-            for (std::size_t i = pos; i < stop; i = SpanEnd(bytes, i, stop), ++chars)
-                if (chars % kLineChars == 0) cuts.push_back(i);
+            if (!counted)
+                for (std::size_t i = pos; i < stop; i = SpanEnd(bytes, i, stop)) ++chars;
             // Decode the line in one go; when a malformed sequence makes the
             // character count differ from the spans, decode span by span.
             text.assign(bytes.data() + pos, stop - pos - (crlf ? 1 : 0));
@@ -133,12 +167,13 @@ template <class Visit> void ForEachGbkLine(std::string_view bytes, Visit& visit)
 }
 
 // Reads the lines one by one, as the device does, until `visit` returns false.
-template <class Visit> void ForEachLine(std::string_view bytes, bool utf16, Visit&& visit)
+// `skips` may spare the decoding of lines the visit would pass over (GBK only).
+template <class Visit, class Skips> void ForEachLine(std::string_view bytes, bool utf16, Visit&& visit, Skips&& skips)
 {
     if (utf16)
         ForEachUtf16Line(bytes, visit);
     else
-        ForEachGbkLine(bytes, visit);
+        ForEachGbkLine(bytes, visit, skips);
 }
 
 // The part of a line that the matching looks at: comments and empty lines give
@@ -189,6 +224,10 @@ std::u16string LookUp(std::string_view bytes, bool utf16, std::u16string_view se
         found = true;
         value = line.text.substr(key.size() + 1);
         return false;
+    }, [&](char16_t first) {
+        // Before the section only its header counts; in it, a line that opens a
+        // section or holds the key.
+        return !MayBegin(first, u'[') && (!inSection || !MayBegin(first, key.empty() ? u'=' : key[0]));
     });
     return value;
 }
@@ -215,7 +254,7 @@ Index::Index(std::string_view bytes, bool utf16)
         if (eq != std::u16string_view::npos)
             current->try_emplace(std::u16string(text.substr(0, eq)), text.substr(eq + 1));
         return true;
-    });
+    }, [&](char16_t first) { return !current && !MayBegin(first, u'['); });
 }
 
 bool Index::Answers(std::u16string_view section, std::u16string_view key)
@@ -257,6 +296,8 @@ bool ApplyWrite(std::string& bytes, const TCHAR* section, const TCHAR* key, cons
             return false;
         }
         return true;
+    }, [&](char16_t first) {
+        return !MayBegin(first, u'[') && (sectionAt == kNone || !key || !MayBegin(first, *key ? *key : u'='));
     });
     // The device's writer appends a line end when its search ran to the end of
     // the file, before it knows whether anything changes.
