@@ -109,8 +109,11 @@ float CRebTable::LookupCorrection(float x, float key) const
     }
 
     int row = 0;
-    while (row < nRows && !(rows[static_cast<size_t>(row)][0] > x))
+    for (const std::vector<float>& r : rows) {
+        if (row == nRows || r[0] > x)
+            break;
         ++row;
+    }
     if (row == nRows)
         return rows[static_cast<size_t>(nRows - 1)][static_cast<size_t>(column)];
     if (row == 0)
