@@ -141,6 +141,10 @@ TEST(BugLogCrashChild, Crash)
 TEST(BugLog, CrashWritesTheStackIntoTheLog)
 {
     r8test::TempImage image;
+    // The dump opens, appends and closes the log once a line, some 300 times:
+    // on a loaded machine that outlasts the crashed process's default wait of
+    // 5 s, which would cut the dump short. This test is about what is written.
+    image.SetBench("crash", "handler_timeout_ms", "120000");
     ::setenv("R8_BUGLOG_CRASH_CHILD", "1", 1);
     std::string self = "/proc/self/exe";
     std::string filter = "--gtest_filter=BugLogCrashChild.Crash";
