@@ -1,5 +1,6 @@
 #include "platform/devices/WirelessAdapter.h"
 
+#include <dlfcn.h>
 #include <openssl/evp.h>
 
 #include <cctype>
@@ -179,10 +180,36 @@ void WirelessAdapter::Unmask(BYTE keyMaterial[32])
         keyMaterial[i] ^= WZC_KEY_MATERIAL_MASK[(7 * i) % 13];
 }
 
+namespace {
+
+// OpenSSL's PBKDF2, from libcrypto loaded at the first call: every program links
+// this adapter, and loading the library at each start cost more than anything
+// else the programs load beside Qt.
+decltype(&PKCS5_PBKDF2_HMAC_SHA1) Pbkdf2HmacSha1()
+{
+    static const auto function = []() -> decltype(&PKCS5_PBKDF2_HMAC_SHA1) {
+        for (const char* name : {R8_LIBCRYPTO_SONAME, "libcrypto.so"}) {
+            if (void* library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL)) {
+                if (void* symbol = ::dlsym(library, "PKCS5_PBKDF2_HMAC_SHA1"))
+                    return reinterpret_cast<decltype(&PKCS5_PBKDF2_HMAC_SHA1)>(symbol);
+                ::dlclose(library);
+            }
+        }
+        std::fprintf(stderr, "wireless: cannot load %s\n", R8_LIBCRYPTO_SONAME);
+        return nullptr;
+    }();
+    return function;
+}
+
+}  // namespace
+
 void WirelessAdapter::PassPhraseToKey(const std::string& phrase, const BYTE* ssid, std::size_t ssidLength, BYTE key[32])
 {
-    PKCS5_PBKDF2_HMAC_SHA1(phrase.data(), static_cast<int>(phrase.size()), ssid, static_cast<int>(ssidLength), 4096, 32,
-                           key);
+    const auto pbkdf2 = Pbkdf2HmacSha1();
+    // Without the library no key is made: all zero, it fits no network's.
+    if (!pbkdf2 || pbkdf2(phrase.data(), static_cast<int>(phrase.size()), ssid, static_cast<int>(ssidLength), 4096, 32,
+                          key) != 1)
+        std::memset(key, 0, 32);
 }
 
 bool WirelessAdapter::KeyFits(const WZC_WLAN_CONFIG& config, const WirelessNetwork& network)

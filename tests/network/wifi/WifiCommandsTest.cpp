@@ -3,6 +3,7 @@
 // connect builds and what the service then joins.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -179,6 +180,31 @@ TEST_F(WifiCommands, PassPhraseGivesTheDerivedKeyAndTheEapFields)
         EXPECT_EQ(config.EapolParams.dwEapFlags, 0x80000000u);
         EXPECT_EQ(config.EapolParams.dwEapType, 13u);
         EXPECT_EQ(config.WPAMCastCipher, 4u);
+    }
+}
+
+// The published WPA pass-phrase vectors: the key is PBKDF2-HMAC-SHA1 of the
+// phrase over the network name, 4096 rounds, 32 bytes.
+TEST(WirelessKeys, PassPhraseGivesThePublishedKeys)
+{
+    struct Case {
+        const char* phrase;
+        const char* ssid;
+        const char* key;
+    } cases[] = {
+        {"password", "IEEE", "f42c6fc52df0ebef9ebb4b90b38a5f902e83fe1b135a70e23aed762e9710a12e"},
+        {"ThisIsAPassword", "ThisIsASSID", "0dc0d6eb90555ed6419756b9a15ec3e3209b63df707dd508d14581f8982721af"},
+    };
+    for (const Case& c : cases) {
+        BYTE key[32];
+        WirelessAdapter::PassPhraseToKey(c.phrase, reinterpret_cast<const BYTE*>(c.ssid), std::strlen(c.ssid), key);
+        std::string hex;
+        char digits[3];
+        for (BYTE b : key) {
+            std::snprintf(digits, sizeof digits, "%02x", b);
+            hex += digits;
+        }
+        EXPECT_EQ(hex, c.key) << c.phrase;
     }
 }
 
