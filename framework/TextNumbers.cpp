@@ -59,9 +59,12 @@ double ParseDouble(const std::u16string& text)
 
 CString IntToText(int value)
 {
-    CString text;
-    text.Format(_T("%d"), value);
-    return text;
+    // The digits "%d" gives, without the formatter: the settings files write
+    // every number through here.
+    char digits[12];
+    const char* const first = digits;
+    const char* const last = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return CString(std::u16string(first, last));
 }
 
 int TextToInt(const CString& text)
