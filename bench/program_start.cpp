@@ -8,6 +8,8 @@
 // started the same way and saved the same way. The signal for both is the
 // picture's file closed after writing, seen through inotify on the folder. Each
 // process is killed once its picture is there; the image goes with the program.
+// Each program's start is paired with a start of the bare dialog next to it, and
+// the goal is the median of the pairs' ratios.
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -21,7 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "bench/support/Ratios.h"
 #include "platform/testing/harness/ControlChannel.h"
@@ -107,46 +111,56 @@ double StartToPicture(const char* cePath, const char* shot, std::string& error)
     return seconds;
 }
 
-void TimeStarts(benchmark::State& state, const char* cePath, const char* shot)
+// Each program's start over the bare dialog's, one pair of starts after another
+// (which of the two goes first alternates), by program: the load of a shared
+// machine changes faster than a run of ten starts, and a pair meets the same load.
+std::map<std::string, std::vector<double>> g_paired;
+
+void TimeStarts(benchmark::State& state, const char* cePath, const char* shot, const char* paired = nullptr)
 {
     std::string error;
     // The first start of a program in an image writes its files; every later one
     // is a usual start.
-    if (StartToPicture(cePath, shot, error) < 0) {
+    if (StartToPicture(cePath, shot, error) < 0 || (paired && StartToPicture(kBare, kBareShot, error) < 0)) {
         state.SkipWithError(error.c_str());
         return;
     }
     for (auto _ : state) {
-        const double seconds = StartToPicture(cePath, shot, error);
-        if (seconds < 0) {
+        double bare = 1;
+        const bool bareFirst = paired && state.iterations() % 2 == 1;
+        if (bareFirst) bare = StartToPicture(kBare, kBareShot, error);
+        const double seconds = bare < 0 ? -1 : StartToPicture(cePath, shot, error);
+        if (paired && !bareFirst && seconds >= 0) bare = StartToPicture(kBare, kBareShot, error);
+        if (seconds < 0 || bare < 0) {
             state.SkipWithError(error.c_str());
             return;
         }
         state.SetIterationTime(seconds);
+        if (paired) g_paired[paired].push_back(seconds / bare);
     }
 }
 
 void BM_StrengthStart(benchmark::State& state)
 {
-    TimeStarts(state, kStrength, kStrengthShot);
+    TimeStarts(state, kStrength, kStrengthShot, "strength start / bare Qt dialog, paired");
 }
 BENCHMARK(BM_StrengthStart)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_LauncherStart(benchmark::State& state)
 {
-    TimeStarts(state, kLauncher, "-R8Main-102.png");
+    TimeStarts(state, kLauncher, "-R8Main-102.png", "launcher start / bare Qt dialog, paired");
 }
 BENCHMARK(BM_LauncherStart)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_FlawStart(benchmark::State& state)
 {
-    TimeStarts(state, kFlaw, "-R8X00Flaw-102.png");
+    TimeStarts(state, kFlaw, "-R8X00Flaw-102.png", "flaw start / bare Qt dialog, paired");
 }
 BENCHMARK(BM_FlawStart)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_CrackStart(benchmark::State& state)
 {
-    TimeStarts(state, kCrack, "-R8X00Crack-102.png");
+    TimeStarts(state, kCrack, "-R8X00Crack-102.png", "crack start / bare Qt dialog, paired");
 }
 BENCHMARK(BM_CrackStart)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
@@ -155,6 +169,13 @@ void BM_BareQtDialogStart(benchmark::State& state)
     TimeStarts(state, kBare, kBareShot);
 }
 BENCHMARK(BM_BareQtDialogStart)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
 
 }  // namespace
 
@@ -170,16 +191,22 @@ int main(int argc, char** argv)
     fs::copy_file(R8_BENCH_BARE_DIALOG, bare / "BareDialog.exe", fs::copy_options::overwrite_existing);
     fs::permissions(bare / "BareDialog.exe", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                                  fs::perms::others_read | fs::perms::others_exec);
+    // The goals are the paired ratios below; the ratios of the separate runs' medians are printed beside them.
     const int code = bench::RunWithRatios(
         argc, argv,
-        {{"launcher start / bare Qt dialog", "BM_LauncherStart/iterations:10/manual_time",
+        {{"launcher start / bare Qt dialog, runs", "BM_LauncherStart/iterations:10/manual_time",
           "BM_BareQtDialogStart/iterations:10/manual_time", 1.3},
-         {"strength start / bare Qt dialog", "BM_StrengthStart/iterations:10/manual_time",
+         {"strength start / bare Qt dialog, runs", "BM_StrengthStart/iterations:10/manual_time",
           "BM_BareQtDialogStart/iterations:10/manual_time", 1.3},
-         {"flaw start / bare Qt dialog", "BM_FlawStart/iterations:10/manual_time",
+         {"flaw start / bare Qt dialog, runs", "BM_FlawStart/iterations:10/manual_time",
           "BM_BareQtDialogStart/iterations:10/manual_time", 1.3},
-         {"crack start / bare Qt dialog", "BM_CrackStart/iterations:10/manual_time",
+         {"crack start / bare Qt dialog, runs", "BM_CrackStart/iterations:10/manual_time",
           "BM_BareQtDialogStart/iterations:10/manual_time", 1.3}});
+    for (const auto& [label, ratios] : g_paired) {
+        const double ratio = Median(ratios);
+        std::printf("ratio %-40s %7.3f  goal <= 1.30  %s (median of %zu pairs)\n", label.c_str(), ratio,
+                    ratio <= 1.3 ? "met" : "MISSED", ratios.size());
+    }
     g_image = nullptr;
     return code;
 }
