@@ -1,6 +1,9 @@
 // CRebTable: loading, storing, lookup and the editing operations of a curve table.
 #include "strength/data/RebTable.h"
 
+#include <bit>
+#include <memory>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -24,14 +27,15 @@ void CRebTable::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
         ar << m_nColumns << m_nRows << m_fMin << m_fMax;
-        // The keys and rows go out as one block of little-endian floats, the
-        // bytes the archive writes for each float.
-        const std::vector<float>& keys = m_arrKeys;
-        const std::vector<std::vector<float>>& rows = m_arrRows;
-        std::size_t count = keys.size();
-        for (const auto& row : rows)
-            count += row.size();
-        std::vector<BYTE> block(4 * count);
+        // The keys and rows go out as blocks of little-endian floats, the bytes
+        // the archive writes for each float: as they lie in memory on a
+        // little-endian machine.
+        if constexpr (std::endian::native == std::endian::little) {
+            if (!m_arrKeys.empty()) ar.Write(m_arrKeys.data(), static_cast<UINT>(4 * m_arrKeys.size()));
+            if (!m_arrValues.empty()) ar.Write(m_arrValues.data(), static_cast<UINT>(4 * m_arrValues.size()));
+            return;
+        }
+        std::vector<BYTE> block(4 * (m_arrKeys.size() + m_arrValues.size()));
         BYTE* out = block.data();
         auto put = [&out](const std::vector<float>& values) {
             for (float v : values) {
@@ -44,9 +48,8 @@ void CRebTable::Serialize(CArchive& ar)
                 out += 4;
             }
         };
-        put(keys);
-        for (const auto& row : rows)
-            put(row);
+        put(m_arrKeys);
+        put(m_arrValues);
         if (!block.empty()) ar.Write(block.data(), static_cast<UINT>(block.size()));
         return;
     }
@@ -64,20 +67,41 @@ void CRebTable::Serialize(CArchive& ar)
     if (body > recordio::BytesLeft(ar))
         AfxThrowArchiveException(CArchiveException::endOfFile);
 
-    std::vector<float> keys(static_cast<size_t>(columns));
-    for (float& key : keys)
-        in >> key;
-    std::vector<std::vector<float>> values(static_cast<size_t>(rows), std::vector<float>(static_cast<size_t>(columns)));
-    for (auto& row : values)
-        for (float& v : row)
-            in >> v;
+    // Keys and rows are read as one block and taken apart here, with the checks
+    // reading them one by one would make: a float that is not finite is damage,
+    // and a file that ends early (shorter than it said) the end-of-file error.
+    const size_t count = static_cast<size_t>(body / 4);
+    std::unique_ptr<float[]> block(new float[count]);
+    const UINT got = count == 0 ? 0 : ar.Read(block.get(), static_cast<UINT>(body));
+    const size_t whole = got / 4;
+    // An exponent of all ones (an infinity or NaN) carries into the top bit;
+    // the floats are tested together and told apart only when one is bad.
+    std::uint32_t notFinite = 0;
+    for (size_t i = 0; i < whole; ++i) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &block[i], 4);
+        if constexpr (std::endian::native != std::endian::little) {
+            bits = (bits >> 24) | ((bits >> 8) & 0xFF00u) | ((bits << 8) & 0xFF0000u) | (bits << 24);
+            std::memcpy(&block[i], &bits, 4);
+        }
+        notFinite |= (bits & 0x7F800000u) + 0x00800000u;
+    }
+    if (notFinite & 0x80000000u) recordio::ThrowDamaged(ar);
+    if (got < body) {
+        float rest;
+        in >> rest;  // the file has ended: the archive's own error
+        AfxThrowArchiveException(CArchiveException::endOfFile);
+    }
+    const float* const floats = block.get();
+    std::vector<float> keys(floats, floats + columns);
+    std::vector<float> values(floats + columns, floats + count);
 
     m_nColumns = columns;
     m_nRows = rows;
     m_fMin = fMin;
     m_fMax = fMax;
     m_arrKeys.swap(keys);
-    m_arrRows.swap(values);
+    m_arrValues.swap(values);
     DeriveStep();
 }
 
@@ -89,48 +113,48 @@ void CRebTable::Serialize(CArchive& ar)
 float CRebTable::LookupCorrection(float x, float key) const
 {
     // The table is read through locals: the scans below run once per lookup and
-    // stay on them.
-    const int nRows = m_nRows, nColumns = m_nColumns;
-    const std::vector<float>& keys = m_arrKeys;
-    const std::vector<std::vector<float>>& rows = m_arrRows;
+    // stay on them. Only rows that are all there are looked at.
+    const int nColumns = m_nColumns;
+    const float* const keys = m_arrKeys.data();
+    const float* const values = m_arrValues.data();
+    int nRows = m_nRows;
+    if (nColumns > 0 && static_cast<size_t>(nRows) * static_cast<size_t>(nColumns) > m_arrValues.size())
+        nRows = static_cast<int>(m_arrValues.size() / static_cast<size_t>(nColumns));
     if (x < m_fMin)
         x = m_fMin;
     if (x > m_fMax)
         x = m_fMax;
-    if (nRows <= 0 || nColumns < 2)
+    if (nRows <= 0 || nColumns < 2 || m_arrKeys.size() < static_cast<size_t>(nColumns))
         return 0.0f;
 
     int column = 1;
     for (int c = 1; c < nColumns; ++c) {
-        if (FloatsEqual(keys[static_cast<size_t>(c)], key)) {
+        if (FloatsEqual(keys[c], key)) {
             column = c;
             break;
         }
     }
 
+    // The row keys lie a row apart in the block.
     int row = 0;
-    for (const std::vector<float>& r : rows) {
-        if (row == nRows || r[0] > x)
-            break;
+    for (const float* rowKey = values; row < nRows && !(*rowKey > x); rowKey += nColumns)
         ++row;
-    }
+    const auto at = [values, nColumns](int r, int c) { return values[static_cast<size_t>(r) * static_cast<size_t>(nColumns) + static_cast<size_t>(c)]; };
     if (row == nRows)
-        return rows[static_cast<size_t>(nRows - 1)][static_cast<size_t>(column)];
+        return at(nRows - 1, column);
     if (row == 0)
         return 0.0f;
 
-    const auto& lower = rows[static_cast<size_t>(row - 1)];
-    const auto& upper = rows[static_cast<size_t>(row)];
-    const float x0 = lower[0], y0 = lower[static_cast<size_t>(column)];
-    const float x1 = upper[0], y1 = upper[static_cast<size_t>(column)];
+    const float x0 = at(row - 1, 0), y0 = at(row - 1, column);
+    const float x1 = at(row, 0), y1 = at(row, column);
     const float y = y0 + (y1 - y0) * (x - x0) / (x1 - x0);
     return RoundHalfEven(y, 1);
 }
 
 void CRebTable::Clear()
 {
-    m_arrRows.clear();
-    m_arrRows.shrink_to_fit();
+    m_arrValues.clear();
+    m_arrValues.shrink_to_fit();
     m_arrKeys.clear();
     m_arrKeys.shrink_to_fit();
     m_nColumns = m_nRows = 0;
@@ -153,27 +177,25 @@ void CRebTable::SetKeys(const float* keys)
 
 void CRebTable::SetRows(const float* values)
 {
-    m_arrRows.assign(static_cast<size_t>(m_nRows), {});
-    for (int r = 0; r < m_nRows; ++r)
-        m_arrRows[static_cast<size_t>(r)].assign(values + r * m_nColumns, values + (r + 1) * m_nColumns);
+    m_arrValues.assign(values, values + static_cast<size_t>(m_nRows) * static_cast<size_t>(m_nColumns));
 }
 
 void CRebTable::Renumber(int nFromRow)
 {
     for (int r = nFromRow < 0 ? 0 : nFromRow; r < m_nRows; ++r)
         if (m_nColumns > 0)
-            m_arrRows[static_cast<size_t>(r)][0] = m_fMin + static_cast<float>(r) * m_fStep;
+            m_arrValues[static_cast<size_t>(r) * static_cast<size_t>(m_nColumns)] = m_fMin + static_cast<float>(r) * m_fStep;
 }
 
 void CRebTable::InitRows()
 {
-    m_arrRows.assign(static_cast<size_t>(m_nRows), std::vector<float>(static_cast<size_t>(m_nColumns), 0.0f));
+    m_arrValues.assign(static_cast<size_t>(m_nRows) * static_cast<size_t>(m_nColumns), 0.0f);
     Renumber(0);
 }
 
 void CRebTable::ClearRows()
 {
-    m_arrRows.clear();
+    m_arrValues.clear();
     m_nColumns = m_nRows = 0;
     m_fMin = m_fMax = 0.0f;
 }
@@ -182,7 +204,8 @@ void CRebTable::InsertRowBefore(int nRow)
 {
     if (nRow < 0 || nRow > m_nRows)
         return;
-    m_arrRows.insert(m_arrRows.begin() + nRow, std::vector<float>(static_cast<size_t>(m_nColumns), 0.0f));
+    const size_t width = static_cast<size_t>(m_nColumns);
+    m_arrValues.insert(m_arrValues.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(nRow) * width), width, 0.0f);
     ++m_nRows;
     m_fMax += m_fStep;
     Renumber(nRow);
@@ -194,7 +217,9 @@ void CRebTable::DeleteRow(int nRow)
 {
     if (nRow < 0 || nRow >= m_nRows)
         return;
-    m_arrRows.erase(m_arrRows.begin() + nRow);
+    const size_t width = static_cast<size_t>(m_nColumns);
+    const auto first = m_arrValues.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(nRow) * width);
+    m_arrValues.erase(first, first + static_cast<std::ptrdiff_t>(width));
     --m_nRows;
     m_fMax -= m_fStep;
     Renumber(nRow);

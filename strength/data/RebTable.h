@@ -27,7 +27,7 @@ public:
     ~CRebTable() override;
     CRebTable(const CRebTable&) = default;
     CRebTable& operator=(const CRebTable&) = default;
-    // A loaded table is swapped into its curve: its rows change hands, uncopied.
+    // A loaded table is swapped into its curve: its entries change hands, uncopied.
     CRebTable(CRebTable&&) noexcept = default;
     CRebTable& operator=(CRebTable&&) noexcept = default;
 
@@ -60,7 +60,7 @@ public:
     float GetKey(int nColumn) const { return m_arrKeys[static_cast<size_t>(nColumn)]; }
     float GetValue(int nRow, int nColumn) const
     {
-        return m_arrRows[static_cast<size_t>(nRow)][static_cast<size_t>(nColumn)];
+        return m_arrValues[static_cast<size_t>(nRow) * static_cast<size_t>(m_nColumns) + static_cast<size_t>(nColumn)];
     }
 
 private:
@@ -73,5 +73,7 @@ private:
     float m_fMin;
     float m_fMax;
     std::vector<float> m_arrKeys;
-    std::vector<std::vector<float>> m_arrRows;
+    // The rows one after the other, each of m_nColumns floats led by its row key:
+    // one block, read and written as the file lays it out.
+    std::vector<float> m_arrValues;
 };

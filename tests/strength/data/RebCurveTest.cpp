@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,37 @@ TEST(RebCurveFile, DamagedCountsAreRefusedBeforeAnyAllocation)
     WriteCurve(image, "Empty.cve", empty);
     CRebCurve curve;
     EXPECT_TRUE(curve.LoadCurveFile(CString(u"Empty.cve")));
+}
+
+TEST(RebCurveFile, TablesWithAFloatThatIsNotFiniteAreRefused)
+{
+    r8test::TempImage image;
+    const float kNan = std::numeric_limits<float>::quiet_NaN(), kInf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        std::string table;
+    } cases[] = {
+        {"NanKey.cve", TableBytes(2, 1, 0.0f, 10.0f, {kNan, 1.0f}, {{0.0f, 1.0f}})},
+        {"InfLast.cve", TableBytes(2, 2, 0.0f, 10.0f, {0.0f, 1.0f}, {{0.0f, 1.0f}, {10.0f, -kInf}})},
+        {"NanRowKey.cve", TableBytes(3, 2, 0.0f, 10.0f, {0.0f, 1.0f, 2.0f}, {{0.0f, 1.0f, 2.0f}, {kNan, 3.0f, 4.0f}})},
+    };
+    for (const auto& c : cases) {
+        WriteCurve(image, c.name, HeaderBytes() + SmallTable(1) + c.table + SmallTable(3) + SmallTable(4));
+        CRebCurve curve;
+        EXPECT_FALSE(curve.LoadCurveFile(CString(c.name))) << c.name;
+        EXPECT_EQ(curve.m_tblConversion.GetRowCount(), 0) << c.name;  // unchanged by the failed load
+    }
+    // The same tables with finite floats load, entries in file order.
+    WriteCurve(image, "Finite.cve",
+               HeaderBytes() + SmallTable(1) +
+                   TableBytes(3, 2, 0.0f, 10.0f, {0.0f, 1.0f, 2.0f}, {{0.0f, 1.0f, 2.0f}, {10.0f, 3.0f, 4.0f}}) +
+                   SmallTable(3) + SmallTable(4));
+    CRebCurve curve;
+    ASSERT_TRUE(curve.LoadCurveFile(CString(u"Finite.cve")));
+    EXPECT_EQ(curve.m_tblAngle.GetKey(2), 2.0f);
+    EXPECT_EQ(curve.m_tblAngle.GetValue(1, 0), 10.0f);
+    EXPECT_EQ(curve.m_tblAngle.GetValue(1, 2), 4.0f);
+    EXPECT_EQ(curve.m_tblAngle.LookupCorrection(5.0f, 2.0f), 3.0f);
 }
 
 TEST(RebCurveFile, NamesThatAreNotPlainFileNamesAreRefused)
