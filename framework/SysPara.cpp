@@ -1,6 +1,7 @@
 #include "framework/SysPara.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -76,11 +77,20 @@ bool Holds(CSysPara::Layout layout, const KeySpec& entry)
     return layout == CSysPara::FullLayout || entry.inShortLayout;
 }
 
+// Keys compared as bytes: the C library's compare instead of a loop per character.
+struct SameKey {
+    bool operator()(std::u16string_view a, std::u16string_view b) const
+    {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+    }
+};
+
 // The table's entry of `key`, either layout; nullptr for any other key.
 const KeySpec* FindKey(std::u16string_view key)
 {
-    static const std::unordered_map<std::u16string_view, const KeySpec*> byName = [] {
-        std::unordered_map<std::u16string_view, const KeySpec*> map;
+    using Map = std::unordered_map<std::u16string_view, const KeySpec*, std::hash<std::u16string_view>, SameKey>;
+    static const Map byName = [] {
+        Map map;
         for (const KeySpec& k : kKeys) map.emplace(k.key, &k);
         return map;
     }();
@@ -128,6 +138,12 @@ CString DecodeUtf16(const std::string& bytes)
     return CString(std::move(text));
 }
 
+const KeySpec& PasswordEntry()
+{
+    static const KeySpec& entry = *FindKey(u"m_strPassword");
+    return entry;
+}
+
 // Which keys of the table a pass over the file has met.
 using KeySet = std::array<bool, kKeys.size()>;
 
@@ -136,13 +152,31 @@ std::size_t IndexOf(const KeySpec& entry)
     return static_cast<std::size_t>(&entry - kKeys.data());
 }
 
+// The first `unit` at or after `pos` (npos if none). The C library's byte search
+// finds the candidates, characters one of whose bytes is the unit's low byte;
+// those that are another character are passed over.
+std::size_t FindUnit(std::u16string_view text, char16_t unit, std::size_t pos = 0)
+{
+    const auto* base = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t bytes = text.size() * sizeof(char16_t);
+    std::size_t at = pos * sizeof(char16_t);
+    while (at < bytes) {
+        const void* hit = std::memchr(base + at, unit & 0xFF, bytes - at);
+        if (!hit) break;
+        const std::size_t offset = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - base);
+        if (text[offset / sizeof(char16_t)] == unit) return offset / sizeof(char16_t);
+        at = offset + 1;
+    }
+    return std::u16string_view::npos;
+}
+
 // The lines as the file is read: a mark before the first is skipped, LF ends a
 // line and a CR before it is dropped. The views point into `text`.
 template <class Visit> void ForEachFileLine(std::u16string_view text, Visit&& visit)
 {
     std::size_t pos = (!text.empty() && text[0] == u'\uFEFF') ? 1 : 0;
     while (pos < text.size()) {
-        std::size_t lf = text.find(u'\n', pos);
+        std::size_t lf = FindUnit(text, u'\n', pos);
         std::size_t end = lf == std::u16string_view::npos ? text.size() : lf;
         std::size_t next = lf == std::u16string_view::npos ? text.size() : lf + 1;
         if (end > pos && lf != std::u16string_view::npos && text[end - 1] == u'\r') --end;
@@ -155,7 +189,7 @@ template <class Visit> void ForEachFileLine(std::u16string_view text, Visit&& vi
 // false for a line without "=" (all key, no value).
 bool SplitLine(std::u16string_view line, std::u16string_view& key, std::u16string_view& value)
 {
-    const std::size_t eq = line.find(u'=');
+    const std::size_t eq = FindUnit(line, u'=');
     key = line.substr(0, eq);
     value = eq == std::u16string_view::npos ? std::u16string_view() : line.substr(eq + 1);
     return eq != std::u16string_view::npos;
@@ -297,7 +331,7 @@ void CSysPara::LoadText(const CString& text)
     // In place, a key the file lacks takes the default of the table (a file
     // without "nScreenBrightness" keeps the screen lit).
     if (m_writeMode == InPlace)
-        SetResetValues();
+        SetResetValues();  // the WiFi key's default after the lines, if none held it
     else
         ClearStoredFields();
     m_listOtherLines.RemoveAll();
@@ -342,6 +376,7 @@ void CSysPara::LoadText(const CString& text)
             this->*entry->text = CString(value);
         }
     });
+    if (mode == InPlace && !seen[IndexOf(PasswordEntry())]) m_strPassword = DefaultPasswordValue();
 }
 
 namespace {
@@ -491,6 +526,7 @@ BOOL CSysPara::Write()
 BOOL CSysPara::ResetDefaults()
 {
     SetResetValues();
+    m_strPassword = DefaultPasswordValue();
     return Write();
 }
 
@@ -514,8 +550,9 @@ void CSysPara::SetResetValues()
     m_bAutoUploadFile = 1;
     m_nChannel = 0;
     m_nSecurityMode = 3;
-    m_strPassword = DefaultPasswordValue();
     m_strSSID.Empty();
+    // The WiFi key's default is set by the caller: reading it costs a look into
+    // the registry, wasted on a file that holds the key.
     // The server address, the key word, the login flags and the account keep
     // their values.
 }

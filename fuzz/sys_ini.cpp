@@ -7,9 +7,15 @@
 // itself is not written for every input: the rewrite that Read makes of a file
 // with a secret in clear is the text FormatFile and MergeInto give, checked here.
 //
+// The readers live for the whole run (see below), so what one input leaves in
+// them looks to libFuzzer like a leak and made it run the input again: the
+// options turn that off (./r8 test runs without leak checks in any case).
+//
 // Input: one selector byte (bit 0: short layout, bit 1: a mark put before the
 // file, bit 2: the programs that write in place), then the file's bytes.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -41,13 +47,12 @@ bool SameSettings(const CSysPara& a, const CSysPara& b, bool inPlace)
            secrets;
 }
 
+// Little-endian pairs of bytes, as the file holds them; an odd last byte is dropped.
 CString Utf16(const std::string& bytes)
 {
-    std::u16string text;
-    text.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                      (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    static_assert(std::endian::native == std::endian::little, "the bytes are copied as they lie");
+    std::u16string text(bytes.size() / 2, u'\0');
+    std::memcpy(text.data(), bytes.data(), text.size() * sizeof(char16_t));
     return CString(std::move(text));
 }
 

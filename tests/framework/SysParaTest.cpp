@@ -200,6 +200,32 @@ TEST_F(SysParaTest, ClearSecretOfAnOldFileIsProtectedAtStartUp)
     EXPECT_EQ(again.m_strPassword, u"12345678");
 }
 
+// In place the WiFi key is held as stored; a file without one reads as the
+// installation's key, protected, whatever the reader read before.
+TEST_F(SysParaTest, InPlaceTheWifiKeyIsTheFilesOrTheInstallationsDefault)
+{
+    const CString stored = ProtectToText(u"site-key");
+    ASSERT_FALSE(stored.IsEmpty());
+    for (CSysPara::Layout layout : {CSysPara::FullLayout, CSysPara::ShortLayout}) {
+        CSysPara para(layout, CSysPara::InPlace);
+        const auto defaultKey = [&para] {
+            CString clear;
+            return IsProtectedText(para.m_strPassword) && UnprotectFromText(para.m_strPassword, clear) &&
+                   clear == u"factory-key";
+        };
+        para.LoadText(u"[System_Parameter]=***\nm_strPassword=" + stored + u"\nm_nChannel=2\n");
+        EXPECT_EQ(para.m_strPassword, stored);
+        para.LoadText(u"[System_Parameter]=***\nm_nChannel=2\nother=1\n");
+        EXPECT_TRUE(defaultKey());
+        para.LoadText(u"m_strPassword=\n");
+        EXPECT_EQ(para.m_strPassword, u"");  // an empty key is the file's, not the default
+        para.LoadText(u"");
+        EXPECT_TRUE(defaultKey());
+        ASSERT_TRUE(para.ResetDefaults());
+        EXPECT_TRUE(defaultKey());
+    }
+}
+
 TEST_F(SysParaTest, SealedSecretThatDoesNotUnprotectReadsAsEmpty)
 {
     // Sealed before the device key was replaced.
