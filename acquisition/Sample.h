@@ -6,11 +6,11 @@
 // WM_FRAME_READY (1, 0) to m_hNotifyWnd.
 //
 // Lifecycle (in the main dialog):
-//   pSample = (CSample*)AfxBeginThread(RUNTIME_CLASS(CSample), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+//   pSample = (CSample*)AfxBeginThread(RUNTIME_CLASS(CStrengthSample), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
 //   pSample->m_hNotifyWnd = GetSafeHwnd();
 //   pSample->SetFrameLock(&theApp.m_csFrame);   // not in the flaw program
 //   pSample->SetComponent(pComponent);
-//   pSample->SetTestPara(&g_TestPara);
+//   pSample->SetTestPara(&g_TestPara);           // the program's own block
 //   pSample->ResumeThread();
 // InitInstance programs the board from the block, so the hand-over comes first.
 // The thread then lives as long as the process.
@@ -28,7 +28,9 @@
 // unpacking to the post of WM_FRAME_READY (the lock is recursive). The parameter
 // block is read only as a snapshot taken under CSamplingBlockLock.
 //
-// Variants of the flaw and crack programs are hooks, not copies: the gain limit
+// Each program starts its own class (CStrengthSample, CFlawSample,
+// CCrackSample) that hands over its parameter block; without one the block's
+// defaults stand and points are not named. Variants are hooks, not copies: the gain limit
 // (m_nGainLimit, 199 in the flaw program), the frame lock (none in the flaw
 // program, whose dialog takes it), the wave-start rule of SeekWaveStart
 // (m_nWaveStartBelow, IsWaveStartSample), the block's fields (ReadSamplingBlock: trigger mode and
@@ -43,7 +45,6 @@
 
 class CSonicComponent;
 class CSonicPoint;
-class CTestPara;
 
 class CSample : public CSampleThread {
     DECLARE_DYNCREATE(CSample)
@@ -57,7 +58,6 @@ public:
 
     // Hand-over before the thread runs (and, while not sampling, later).
     void SetComponent(CSonicComponent* pComponent) { m_pComponent = pComponent; }
-    void SetTestPara(CTestPara* pTestPara) { m_pTestPara = pTestPara; }
     // The application's frame lock; NULL makes AcquireFrame take none.
     void SetFrameLock(CRITICAL_SECTION* pFrameLock) { m_pFrameLock = pFrameLock; }
 
@@ -101,7 +101,6 @@ public:
     void FitWaveStart(const USHORT* pSamples, int nCount, SHORT nBaseline);
 
     CSonicComponent* m_pComponent;
-    CTestPara* m_pTestPara;
     std::atomic<LONG> m_nDelay;
     // Delay and gain the newest frame was captured with: the search sets the
     // next frame's before the dialog takes this one.
@@ -128,14 +127,14 @@ public:
     CRITICAL_SECTION* m_pFrameLock;
 
 protected:
-    // The block's sampling fields, read under CSamplingBlockLock; the strength
-    // program's block has no trigger mode (0). Called on both threads.
+    // The program's block's sampling fields, read under CSamplingBlockLock;
+    // without a block the defaults. Called on both threads.
     virtual SamplingSnapshot ReadSamplingBlock();
     // Stores the baseline into the block (the caller holds the block lock).
     virtual void StoreBlockBaseline(SHORT nBaseline);
     // Where SeekWaveStart stops walking back (m_nWaveStartBelow).
     virtual BOOL IsWaveStartSample(SHORT y) const;
-    // The point's name and distances from the block.
+    // The point's name and distances from the block (nothing without one).
     virtual void FillPointPlace(CSonicPoint& p, int nPointCounter, int nRule);
     // The component's trigger-mode and register-8 words at every frame: fixed
     // 2 and 1 here, the block's settings in the flaw program.

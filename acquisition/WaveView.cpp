@@ -10,8 +10,8 @@
 #include "platform/gdi/Pen.h"
 #include "platform/system/SystemInfo.h"
 #include "platform/ui/WindowApi.h"
-#include "strength/data/SonicComponent.h"
-#include "strength/data/SonicPoint.h"
+#include "records/SonicComponent.h"
+#include "records/SonicPoint.h"
 
 BEGIN_MESSAGE_MAP(CWaveView, CPlotWnd)
     ON_WM_CREATE()

@@ -18,8 +18,9 @@
 #include "platform/testing/harness/UiSession.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowClasses.h"
-#include "strength/data/SonicComponent.h"
+#include "records/SonicComponent.h"
 #include "strength/data/TestPara.h"
+#include "strength/ui/StrengthSample.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ struct Scene {
     CWaveInfo info;
     CSonicComponent component;
     CTestPara para;
-    CSample sample;
+    CStrengthSample sample;
 
     Scene()
     {

@@ -104,10 +104,15 @@ CString GetProgramDataFolder(int nStorage, LPCTSTR programFolder)
     return GetStorageDataRoot(nStorage) + programFolder + u"\\";
 }
 
+BOOL MakeProgramProjectFolder(int nStorage, LPCTSTR programFolder, const CString& project, CString& folder)
+{
+    return JoinDataPath(GetProgramDataFolder(nStorage, programFolder), project, folder);
+}
+
 BOOL MakeProgramDataFilePath(int nStorage, LPCTSTR programFolder, const CString& project, const CString& component,
                              LPCTSTR extension, CString& path)
 {
     CString folder;
-    if (!JoinDataPath(GetProgramDataFolder(nStorage, programFolder), project, folder)) return FALSE;
+    if (!MakeProgramProjectFolder(nStorage, programFolder, project, folder)) return FALSE;
     return JoinDataFilePath(folder, component, extension, path);
 }

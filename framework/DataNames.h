@@ -69,6 +69,8 @@ CString ReadGbkField(const char* field, std::size_t width);
 // A program's data folder on the chosen drive: data root + `programFolder` +
 // "" ("R8Crack" gives "\Storage Card\R8Data\R8Crack\").
 CString GetProgramDataFolder(int nStorage, LPCTSTR programFolder);
+// That folder + project, the name joined on its own; FALSE when it is refused.
+BOOL MakeProgramProjectFolder(int nStorage, LPCTSTR programFolder, const CString& project, CString& folder);
 // That folder + project + "" + component + extension, each name joined on its
 // own; FALSE when a name is refused.
 BOOL MakeProgramDataFilePath(int nStorage, LPCTSTR programFolder, const CString& project, const CString& component,

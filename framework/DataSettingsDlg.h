@@ -1,12 +1,23 @@
-// CDataSettingsDlg: what the testing programs' settings dialogs (dialog 134)
-// share. Each works on its program's parameter block directly and keeps the
-// copy taken when it opened (m_paraBackup); it borrows the main dialog's
-// settings page (a CDataSettingsPage) and lends the page its new-name flag.
-// Cancel gives the page back and puts the copy back into the block, saving it
-// when a zero calibration was confirmed meanwhile; after the advanced settings
-// a confirmed calibration keeps its sampling values through that Cancel, and a
-// calibration or a reset ends the dialog. What OK stores and refreshes is the
-// program's.
+// CDataSettingsDlg: the testing programs' settings dialog (dialog 134), run
+// modally by the main dialog's Para. command. It works on its program's
+// parameter block directly and keeps the copy taken when it opened
+// (m_paraBackup); it borrows the main dialog's settings page (a
+// CDataSettingsPage) and lends the page its new-name flag.
+//
+// Opening: with no data taken the block is read from its file again; the page
+// is shown inside the dialog. OK stores the page, completes the measured
+// component under its old names when new ones were given (a failed save keeps
+// the dialog open), saves the block's file, applies the block to the document
+// and has the main screen computed and shown again. Cancel gives the page back
+// and puts the copy back into the block, saving it when a zero calibration was
+// confirmed meanwhile; after the advanced settings a confirmed calibration
+// keeps its sampling values through that Cancel, and a calibration or a reset
+// ends the dialog.
+//
+// What differs between the programs are the hooks under "what the program
+// adds": how its block is read from its file and applied to its document,
+// what OK does to the component in hand when no new names were given, how its
+// results are computed and shown again, and its advanced settings.
 //
 // `Para` is the block (with the sampling fields SamplingFieldsOf and
 // StoreSamplingFields know), `Page` the program's settings page.
@@ -19,39 +30,79 @@
 #pragma once
 
 #include <cstring>
-#include <functional>
 
 #include "acquisition/SamplingBlock.h"
 #include "framework/DataNames.h"
-#include "framework/DialogHelpers.h"
-#include "framework/LangText.h"
+#include "framework/DataSettingsPage.h"
+#include "framework/FieldInput.h"
 #include "framework/SamplingFields.h"
 #include "framework/TestMainDlg.h"
 #include "framework/UiState.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/DataExchange.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/TabCtrl.h"
 
-template <class Para, class Page>
-class CDataSettingsDlg : public CDialog {
+// The window side every settings dialog shares: its controls, the tab
+// control's notification, the colours and the Advanced button.
+class CDataSettingsDlgBase : public CDialog {
+    DECLARE_DYNAMIC(CDataSettingsDlgBase)
 public:
     enum { IDC_TAB = 1001, IDC_ADVANCED = 1024 };
 
-    // `pMain` lends its page and completes its component; `block` is the
-    // program's parameter block, `pfnSaveBlock` saves it to its file.
-    CDataSettingsDlg(UINT nIDTemplate, CTestMainDlg* pMain, Para& block, void (*pfnSaveBlock)())
-        : CDialog(nIDTemplate, nullptr), m_pMainDlg(pMain), m_block(block), m_pfnSaveBlock(pfnSaveBlock)
+    CDataSettingsDlgBase(UINT nIDTemplate, CTestMainDlg* pMain);
+
+    void DoDataExchange(CDataExchange* pDX) override;
+
+    int m_bNewName = 0;
+    CTabCtrl m_tabCtrl;
+    CButton m_btnOK;
+    CButton m_btnCancel;
+    CButton m_btnAdvanced;
+
+protected:
+    // Texts of the template and scaling, as the dialog opens.
+    void ApplyLookOnOpen();
+    // The tab control only holds the page's place.
+    void OnSelchangeTab(NMHDR*, LRESULT* pResult) { *pResult = 0; }
+    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+    // The Advanced button.
+    virtual void OnAdvanced() = 0;
+    // The page made a child of this dialog (the tab control hidden), given
+    // the names the component in hand was measured under, filled, enabled
+    // and shown; the page back to the main dialog, hidden.
+    void LendPage(CDataSettingsPage* pPage, const CString& measuredProject, const CString& measuredComponent);
+    void TakeBackPage(CDataSettingsPage* pPage);
+
+    CTestMainDlg* m_pMainDlg;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+template <class Para, class Page>
+class CDataSettingsDlg : public CDataSettingsDlgBase {
+public:
+    // `pMain` completes its component; `pPage` is its settings page, lent
+    // while the dialog is open; `block` is the program's parameter block,
+    // `pfnSaveBlock` saves it to its file.
+    CDataSettingsDlg(UINT nIDTemplate, CTestMainDlg* pMain, Page* pPage, Para& block, void (*pfnSaveBlock)())
+        : CDataSettingsDlgBase(nIDTemplate, pMain), m_pLentPage(pPage), m_block(block), m_pfnSaveBlock(pfnSaveBlock)
     {
     }
 
-    void DoDataExchange(CDataExchange* pDX) override
+    BOOL OnInitDialog() override
     {
-        CDialog::DoDataExchange(pDX);
-        DDX_Control(pDX, IDC_TAB, m_tabCtrl);
-        DDX_Control(pDX, IDOK, m_btnOK);
-        DDX_Control(pDX, IDCANCEL, m_btnCancel);
-        DDX_Control(pDX, IDC_ADVANCED, m_btnAdvanced);
+        CDialog::OnInitDialog();
+        ApplyLookOnOpen();
+        // What was changed in memory since the file was read counts for
+        // nothing while no data is taken.
+        if (g_UiState.m_bDataTaken == 0) {
+            CSamplingBlockLock lock;
+            LoadBlockFile();
+        }
+        m_paraBackup = m_block;
+        LayoutControls();
+        AttachPage(m_pLentPage);
+        return TRUE;
     }
 
     void OnCancel() override
@@ -79,66 +130,69 @@ public:
         return FALSE;
     }
 
-    int m_bNewName = 0;
     Para m_paraBackup;
     Page* m_pCommonPage = nullptr;
-    CTabCtrl m_tabCtrl;
-    CButton m_btnOK;
-    CButton m_btnCancel;
-    CButton m_btnAdvanced;
 
 protected:
-    // Opening: the template's texts and scaling; with no data taken the block
-    // is read from its file again (`loadFile`, under the sampling block lock),
-    // as what was changed in memory since counts for nothing; the copy Cancel
-    // puts back is taken.
-    void OpenOnBlock(const std::function<void()>& loadFile)
+    void OnOK() override
     {
-        ApplyLangToDialog(this, m_nIDTemplate, g_UiState.m_strLangFile);
-        ScaleDialogControls(this, &g_UiState.m_fonts[1], g_UiState.m_rcScreen);
-        if (g_UiState.m_bDataTaken == 0) {
-            CSamplingBlockLock lock;
-            loadFile();
+        if (!m_pCommonPage || !m_pCommonPage->ValidateAndStore()) return;
+
+        if (g_UiState.m_bDataTaken == 1 && m_bNewName == 1) {
+            // The measured component is completed and saved under the names it
+            // was measured with; the new names start the next one. A component
+            // that could not be saved stays, and so does the dialog.
+            if (!CompleteUnderOldNames()) return;
+            m_pMainDlg->ResetDisplay();
+        } else {
+            KeepComponent();
         }
-        m_paraBackup = m_block;
+
+        m_pfnSaveBlock();
+        ApplyBlockToDocument();
+        if (g_UiState.m_bDataTaken == 1 && HasResults()) {
+            g_UiState.m_bModified = 1;
+            ShowResultsAgain();
+        } else {
+            ShowWithoutResults();
+        }
+        ReturnPage();
+        CDialog::OnOK();
     }
 
-    // The tab control only holds the page's place.
-    void OnSelchangeTab(NMHDR*, LRESULT* pResult) { *pResult = 0; }
-
-    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
+    void OnAdvanced() override
     {
-        CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
-        return CommonCtlColor(pDC, pWnd, nCtlColor, g_UiState.m_crText, g_UiState.m_brBack, g_UiState.m_brBack2,
-                              g_UiState.m_crBack);
+        RunAdvancedSettings();
+        EndAfterAdvanced();
     }
 
-    // The page made a child of this dialog (the tab control hidden), filled,
-    // enabled and shown.
+    // ---- what the program adds ----
+    // The block read from its file (under the sampling block lock).
+    virtual void LoadBlockFile() = 0;
+    // The dialog's controls placed on the screen.
+    virtual void LayoutControls() { LayoutSettingsDialog(this); }
+    // OK without new names for a measured component, before the block is
+    // saved: what becomes of the component in hand.
+    virtual void KeepComponent() {}
+    // The saved block into the program's document.
+    virtual void ApplyBlockToDocument() = 0;
+    // With data taken: whether the component in hand has results to compute.
+    virtual BOOL HasResults() const { return TRUE; }
+    // The results computed with the new settings and the main screen refreshed.
+    virtual void ShowResultsAgain() = 0;
+    // OK with no results to compute.
+    virtual void ShowWithoutResults() {}
+    // The program's advanced settings, run modally on the block.
+    virtual void RunAdvancedSettings() = 0;
+
     void AttachPage(Page* pPage)
     {
         m_pCommonPage = pPage;
-        if (CWnd* tab = GetDlgItem(IDC_TAB)) tab->ShowWindow(SW_HIDE);
-        if (m_pCommonPage && m_pCommonPage->GetSafeHwnd()) {
-            m_pCommonPage->SetParent(this);
-            m_pCommonPage->m_pNewName = &m_bNewName;
-            m_pCommonPage->m_strMeasuredProject = ReadGbkField(m_block.m_szProject, sizeof m_block.m_szProject);
-            m_pCommonPage->m_strMeasuredComponent = ReadGbkField(m_block.m_szComponent, sizeof m_block.m_szComponent);
-            m_pCommonPage->FillProjectList();
-            m_pCommonPage->EnableControls();
-            m_pCommonPage->ShowWindow(SW_SHOW);
-        }
-        UpdateData(FALSE);
+        LendPage(pPage, ReadGbkField(m_block.m_szProject, sizeof m_block.m_szProject),
+                 ReadGbkField(m_block.m_szComponent, sizeof m_block.m_szComponent));
     }
 
-    // The page back to the main dialog, hidden.
-    void ReturnPage()
-    {
-        if (!m_pCommonPage || !m_pCommonPage->GetSafeHwnd()) return;
-        m_pCommonPage->SetParent(m_pMainDlg);
-        m_pCommonPage->m_pNewName = nullptr;
-        m_pCommonPage->ShowWindow(SW_HIDE);
-    }
+    void ReturnPage() { TakeBackPage(m_pCommonPage); }
 
     void AssignBlock(const Para& from)
     {
@@ -164,10 +218,8 @@ protected:
         return saved;
     }
 
-    void SaveBlock() { m_pfnSaveBlock(); }
-
 private:
-    CTestMainDlg* m_pMainDlg;
+    Page* m_pLentPage;
     Para& m_block;
     void (*m_pfnSaveBlock)();
 };

@@ -15,15 +15,16 @@ ON_BN_CLICKED(IDC_NEW_COMPONENT, OnNewComponent)
 ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
-CDataSettingsPage::CDataSettingsPage(UINT nIDTemplate, LPCTSTR extension, std::size_t projectBytes,
-                                     std::size_t componentBytes)
-    : CPropertyPage(nIDTemplate), m_szExtension(extension), m_nProjectBytes(projectBytes),
-      m_nComponentBytes(componentBytes)
+CDataSettingsPage::CDataSettingsPage(UINT nIDTemplate, const ProgramFacts& facts)
+    : CPropertyPage(nIDTemplate), m_facts(facts)
 {
 }
 
-void CDataSettingsPage::ExchangeNames(CDataExchange* pDX)
+CString CDataSettingsPage::DataRoot() const { return m_facts.pfnDataRoot(*m_facts.pStorage); }
+
+void CDataSettingsPage::DoDataExchange(CDataExchange* pDX)
 {
+    CPropertyPage::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_PROJECT, m_cbProject);
     DDX_Text(pDX, IDC_COMPONENT, m_strComponent);
     DDX_Control(pDX, IDC_NEW_PROJECT, m_btnNewProject);
@@ -40,6 +41,26 @@ BOOL CDataSettingsPage::OnInitDialog()
     return TRUE;
 }
 
+BOOL CDataSettingsPage::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg->message == WM_LBUTTONDOWN) {
+        // The component name changes only through New component.
+        if (IsTapOn(pMsg, this, IDC_COMPONENT) || TapField(pMsg)) return TRUE;
+    }
+    return CPropertyPage::PreTranslateMessage(pMsg);
+}
+
+BOOL CDataSettingsPage::TapTypedField(const MSG* pMsg, std::initializer_list<TypedField> fields)
+{
+    for (const TypedField& t : fields) {
+        if (!IsTapOn(pMsg, this, t.id)) continue;
+        CWnd* field = GetDlgItem(t.id);
+        if (field && field->IsWindowEnabled()) TypeIntoField(field, t.message, t.kind, t.limit, t.range);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 CString CDataSettingsPage::GetProjectText() const
 {
     CString text;
@@ -51,17 +72,17 @@ BOOL CDataSettingsPage::ComponentExists(const CString& component, BOOL bShow)
 {
     CString folder;
     if (!JoinDataPath(DataRoot(), GetProjectText(), folder)) return FALSE;
-    return ComponentFileExists(folder, component, m_szExtension, bShow);
+    return ComponentFileExists(folder, component, m_facts.pszExtension, bShow);
 }
 
 void CDataSettingsPage::FillProjectBox(const CString& project)
 {
-    ::FillProjectBox(DataRoot(), &m_cbProject, project, m_nProjectBytes);
+    ::FillProjectBox(DataRoot(), &m_cbProject, project, m_facts.nProjectBytes);
 }
 
 BOOL CDataSettingsPage::NamesStorable(const CString& component, const CString& project)
 {
-    return StorableNameOrWhy(component, m_nComponentBytes, false) && StorableNameOrWhy(project, m_nProjectBytes, true);
+    return StorableNameOrWhy(component, m_facts.nComponentBytes, false) && StorableNameOrWhy(project, m_facts.nProjectBytes, true);
 }
 
 void CDataSettingsPage::KeepProjectListed(const CString& project)
@@ -84,6 +105,30 @@ BOOL CDataSettingsPage::CheckTypedNames(CString& project)
     return TRUE;
 }
 
+void CDataSettingsPage::ShowBlockProject()
+{
+    if (!m_cbProject.m_hWnd) return;
+    // The project itself, never one that merely begins with its name: the
+    // existence check and the saves would look in the wrong folder.
+    FillProjectBox(ReadGbkField(m_facts.pszProject, m_facts.nProjectSize));
+}
+
+void CDataSettingsPage::ShowBlockNames()
+{
+    ShowBlockProject();
+    m_strComponent = ReadGbkField(m_facts.pszComponent, m_facts.nComponentSize);
+}
+
+BOOL CDataSettingsPage::StoreTypedNames(CString* pProject)
+{
+    CString project;
+    if (!CheckTypedNames(project)) return FALSE;
+    if (pProject) *pProject = project;
+    CopyToGbkField(m_facts.pszProject, m_facts.nProjectSize, project);
+    CopyToGbkField(m_facts.pszComponent, m_facts.nComponentSize, m_strComponent);
+    return TRUE;
+}
+
 BOOL CDataSettingsPage::StoresUnderAnotherName(const CString& project) const
 {
     if (g_UiState.m_bDataTaken != 1 || HasNewName()) return TRUE;
@@ -93,13 +138,13 @@ BOOL CDataSettingsPage::StoresUnderAnotherName(const CString& project) const
 
 void CDataSettingsPage::OnNewProject()
 {
-    if (AskNewProject(&m_cbProject, DataRoot(), m_nProjectBytes) && m_pNewName) *m_pNewName = 1;
+    if (AskNewProject(&m_cbProject, DataRoot(), m_facts.nProjectBytes) && m_pNewName) *m_pNewName = 1;
     EnableControls();
 }
 
 void CDataSettingsPage::OnNewComponent()
 {
-    const BOOL named = AskNewComponent(GetDlgItem(IDC_COMPONENT), m_strComponent, m_nComponentBytes,
+    const BOOL named = AskNewComponent(GetDlgItem(IDC_COMPONENT), m_strComponent, m_facts.nComponentBytes,
                                        [this](const CString& name) { return ComponentExists(name, TRUE); });
     if (!named) return;
     if (m_pNewName) *m_pNewName = 1;

@@ -2,7 +2,9 @@
 // the project box (1019) and the component name (1023) with their New buttons
 // (1021, 1022), the look, and the new-name flag of the settings dialog that
 // holds the page. Each program's page adds its own fields, fills and checks
-// them against its own parameter block.
+// them against its own parameter block; what the shared part knows of the
+// program (its block's name fields and storage, its data root, its files'
+// extension and name widths) it is handed as ProgramFacts.
 //
 // Lifecycle: one page for the whole run, created hidden as a child of the main
 // dialog; a settings dialog borrows it (SetParent), lends it its new-name flag
@@ -13,7 +15,9 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 
+#include "keyboard/ValueRange.h"
 #include "platform/base/CString.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ComboBox.h"
@@ -26,9 +30,40 @@ class CDataSettingsPage : public CPropertyPage {
 public:
     enum { IDC_PROJECT = 1019, IDC_NEW_PROJECT = 1021, IDC_NEW_COMPONENT = 1022, IDC_COMPONENT = 1023 };
 
-    // `extension` of the component files; the field widths of the project and
-    // the component names with their terminators.
-    CDataSettingsPage(UINT nIDTemplate, LPCTSTR extension, std::size_t projectBytes, std::size_t componentBytes);
+    // What the page knows of its program: the extension of the component
+    // files; the field widths (with their terminators) a typed project and
+    // component name must fit; the parameter block's fields the names are
+    // shown from and stored into, and its storage (0 card, 1 flash disk);
+    // the folder that holds a storage's project folders.
+    struct ProgramFacts {
+        LPCTSTR pszExtension = u"";
+        std::size_t nProjectBytes = 0;
+        std::size_t nComponentBytes = 0;
+        char* pszProject = nullptr;
+        std::size_t nProjectSize = 0;
+        char* pszComponent = nullptr;
+        std::size_t nComponentSize = 0;
+        const WORD* pStorage = nullptr;
+        CString (*pfnDataRoot)(int nStorage) = nullptr;
+    };
+
+    // The facts of a block with the names' fields m_szProject and
+    // m_szComponent and the storage m_nStorage.
+    template <class Para>
+    static ProgramFacts FactsOfBlock(Para& block, LPCTSTR extension, std::size_t projectBytes,
+                                     std::size_t componentBytes, CString (*pfnDataRoot)(int nStorage))
+    {
+        return {extension,           projectBytes,      componentBytes,    block.m_szProject, sizeof block.m_szProject,
+                block.m_szComponent, sizeof block.m_szComponent, &block.m_nStorage, pfnDataRoot};
+    }
+
+    CDataSettingsPage(UINT nIDTemplate, const ProgramFacts& facts);
+
+    // The page's controls, the shared names first.
+    void DoDataExchange(CDataExchange* pDX) override;
+    // A stylus press: none on the component name, which changes only
+    // through New component; else the program's fields (TapField).
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // Language texts, scaling into the settings-page rectangle, the fields
     // filled and enabled.
@@ -36,8 +71,11 @@ public:
 
     virtual void FillProjectList() = 0;
     virtual void EnableControls() = 0;
-    // The folder that holds the project folders.
-    virtual CString DataRoot() const = 0;
+    // The folder that holds the project folders of the block's storage.
+    CString DataRoot() const;
+    // The settings dialog's OK: FALSE (after its message) when the typed names
+    // or fields cannot be stored; else the page goes into the program's block.
+    virtual BOOL ValidateAndStore() = 0;
 
     CString GetProjectText() const;
     // TRUE when the component's file exists in the project typed in the
@@ -58,6 +96,14 @@ public:
     // component (no data taken, or a new name; MSG_111). FALSE after the
     // message; TRUE with the typed project listed and in `project`.
     BOOL CheckTypedNames(CString& project);
+    // The project box filled for the block's project (nothing before the box
+    // has its window).
+    void ShowBlockProject();
+    // The block's project in the box and its component in the name field's member.
+    void ShowBlockNames();
+    // CheckTypedNames, then the typed names into the block (the project also
+    // into `pProject`). FALSE after the message, the block untouched.
+    BOOL StoreTypedNames(CString* pProject = nullptr);
 
     // The holding settings dialog's new-name flag; NULL while the page sits
     // in the main dialog (there it counts as 0).
@@ -80,8 +126,24 @@ public:
     CString m_strComponent = u"GJ-1";
 
 protected:
-    // The shared controls' exchange, for the programs' DoDataExchange.
-    void ExchangeNames(CDataExchange* pDX);
+    // ---- what the program adds ----
+    // A press on one of the program's fields: its pad or chooser. TRUE when
+    // the press was consumed.
+    virtual BOOL TapField(const MSG* pMsg) = 0;
+
+    // A field typed on the pad: language message of its prompt, the pad's
+    // input kind, its limit and range.
+    struct TypedField {
+        int id;
+        int message;
+        int kind;
+        int limit;
+        CValueRange range;
+    };
+    // A press on one of `fields`: the pad on it while it is enabled. TRUE
+    // when the press was on one of them.
+    BOOL TapTypedField(const MSG* pMsg, std::initializer_list<TypedField> fields);
+
     void OnNewProject();
     void OnNewComponent();
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
@@ -89,7 +151,5 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    LPCTSTR m_szExtension;
-    std::size_t m_nProjectBytes;
-    std::size_t m_nComponentBytes;
+    ProgramFacts m_facts;
 };

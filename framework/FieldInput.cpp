@@ -2,11 +2,11 @@
 
 #include "framework/ChooseDlg.h"
 #include "framework/DataNames.h"
-#include "framework/FileHelpers.h"
-#include "framework/SamplingChoices.h"
 #include "framework/DialogHelpers.h"
+#include "framework/FileHelpers.h"
 #include "framework/LangText.h"
 #include "framework/PromptDlg.h"
+#include "framework/SamplingChoices.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
 #include "platform/ui/ComboBox.h"
@@ -62,6 +62,13 @@ BOOL StorableNameOrWhy(const CString& name, std::size_t fieldBytes, bool project
     }
     ShowSettingsMessage(message);
     return FALSE;
+}
+
+CString FieldText(const CWnd& field)
+{
+    CString text;
+    if (field.GetSafeHwnd()) field.GetWindowText(text);
+    return text;
 }
 
 BOOL IsTapOn(const MSG* pMsg, CWnd* dialog, int id)

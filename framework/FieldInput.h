@@ -33,6 +33,9 @@ void ShowSettingsMessage(int message);
 // of `fieldBytes`; otherwise FALSE after the message that names why.
 BOOL StorableNameOrWhy(const CString& name, std::size_t fieldBytes, bool project);
 
+// The text a field shows; empty before it has its window.
+CString FieldText(const CWnd& field);
+
 // TRUE when `pMsg` is a stylus press aimed at control `id` of `dialog`.
 BOOL IsTapOn(const MSG* pMsg, CWnd* dialog, int id);
 

@@ -1,5 +1,6 @@
 #include "framework/FileHelpers.h"
 
+#include "framework/DataNames.h"
 #include "framework/FileFinder.h"
 #include "platform/base/LastError.h"
 #include "platform/files/AtomicFile.h"
@@ -82,6 +83,14 @@ BOOL PathExists(LPCTSTR path)
 BOOL FolderExists(LPCTSTR path)
 {
     return PathMatchesAttributes(path, FILE_ATTRIBUTE_DIRECTORY);
+}
+
+WORD ChooseStartStorage()
+{
+    const CString cardRoot = GetStorageDataRoot(0);
+    if (FolderExists(cardRoot)) return 0;
+    if (CreateDirectory(cardRoot, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+    return 1;
 }
 
 BOOL CanOpenFile(LPCTSTR path)

@@ -19,6 +19,10 @@ BOOL ReadFileBytes(LPCTSTR path, std::string& bytes);
 BOOL PathMatchesAttributes(LPCTSTR path, DWORD mask);
 BOOL PathExists(LPCTSTR path);
 BOOL FolderExists(LPCTSTR path);
+// The storage a program starts on: the card (0) when its data folder is there
+// or can be made, else the flash disk (1), as without a card nothing can be
+// made under its empty mount point.
+WORD ChooseStartStorage();
 BOOL CanOpenFile(LPCTSTR path);
 
 // The file as GBK text; "" when it cannot be read.

@@ -10,11 +10,6 @@
 #include "framework/UiState.h"
 #include "keyboard/KeyboardParam.h"
 #include "platform/ui/DataExchange.h"
-#include "strength/data/ProjectDoc.h"
-#include "strength/data/TestPara.h"
-
-extern CProjectDoc g_ProjectDoc;
-extern CTestPara g_TestPara;
 
 IMPLEMENT_DYNCREATE(CInputDlg, CDialog)
 
@@ -113,15 +108,9 @@ BOOL CInputDlg::OnInitDialog()
     CopyInputFields();
     UpdateData(FALSE);
 
-    const int current = g_ProjectDoc.m_nCurComponent;
-    const auto& components = g_ProjectDoc.m_SonicFile.m_arrComponents;
-    // An index the document does not hold counts as no component.
-    if (current < 0 || current >= components.GetSize()) return FALSE;
+    if (!m_context.bComponent) return FALSE;
 
-    // A parameter block with no points per area counts one, as the load clamp
-    // guarantees for stored blocks.
-    const int pointsPerArea = std::max<int>(1, g_TestPara.m_nPointsPerArea);
-    const BOOL enableDistances = components[current].m_nPointCount >= g_TestPara.m_nAreaCount * pointsPerArea;
+    const BOOL enableDistances = m_context.nPointCount >= m_context.nAreaPoints;
     m_editDistance.EnableWindow(enableDistances);
     m_editDistance2.EnableWindow(enableDistances);
 
@@ -145,7 +134,7 @@ BOOL CInputDlg::OnInitDialog()
     }
 
     // Fixed texts in both languages: the language file has no key for them.
-    const int rule = g_ProjectDoc.m_StrengthData.m_CurveRecord.m_nRule;
+    const int rule = m_context.nRule;
     const bool highway = rule == kRuleHighway;
     const bool carbonation = rule != 0 && rule != kRuleNoCarbonation;
     const int showSecond = highway ? SW_SHOW : SW_HIDE;

@@ -86,6 +86,18 @@ public:
     // carbonation the minimum 0 instead of -1.
     void OpenKeyboard(Field field, bool refusedCarbonation = false);
 
+    // What the program hands over before DoModal; the dialog reads no program
+    // state of its own. Without a current component nothing is enabled, no
+    // keyboard opens and the rule's fields stay as the template has them.
+    struct Context {
+        BOOL bComponent = FALSE;
+        int nPointCount = 0;   // the current component's measured points
+        int nAreaPoints = 0;   // what all its areas hold: areas x points per area
+        int nRule = 0;         // the regional rule: 11 gives a second distance,
+                               // 0 and 12 take no carbonation
+    };
+    Context m_context;
+
     CString m_strCaption;
     float m_fDistance = 0.0f;      // mm
     float m_fDistance2 = 0.0f;     // mm

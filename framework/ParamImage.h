@@ -3,16 +3,19 @@
 // no header. A program lists its fields once in a template run by both the
 // writer and the reader, so the two directions can never disagree on the
 // layout. Loading clamps what indexes a table, sizes a buffer or becomes a
-// path component; the helpers for that are here too.
+// path component; the helpers for that are here too, and so are the file
+// steps every block takes the same way (ParamFile).
 #pragma once
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "platform/base/CString.h"
 #include "platform/base/Win32Types.h"
+#include "platform/files/AtomicFile.h"
 
 namespace paramimage {
 
@@ -163,5 +166,77 @@ template <std::size_t N> void SetAscii(char (&field)[N], const char* text)
 // The instrument model class of a device type text, compared exactly; FALSE
 // (and `modelClass` unchanged) for a type the table does not list.
 BOOL LookupModelClass(const CString& deviceType, WORD& modelClass);
+
+// What a program's parameter block does with its file, the same steps for the
+// three programs: its image of `Size` bytes written and read through the one
+// list of its fields, a load that takes what a short file holds and then
+// clamps, a save that replaces the file in one step. The block (`Para`) gives
+//     template <class Io> void TransferFields(Io& io);  its fields in file order
+//     void ClampNumbers(); void ClampNames();           its load clamp
+//     WORD m_nModelClass, m_nChannel;                   set by the model table
+// and instantiates TransferFields for ImageWriter and ImageReader next to its
+// definition. The writer only reads the fields, so the list runs on a const
+// block too.
+template <class Para, std::size_t Size> class ParamFile {
+public:
+    static constexpr int kImageSize = static_cast<int>(Size);
+
+    // The raw image: fields in file order, little-endian, reserved bytes zero.
+    void WriteImage(BYTE* image) const
+    {
+        ImageWriter writer(image);
+        const_cast<Para&>(Self()).TransferFields(writer);
+    }
+    // Takes the complete fields of the first `size` bytes, then clamps. A
+    // block that decides its storage flag anew wraps this.
+    void ReadImage(const BYTE* data, std::size_t size)
+    {
+        Para& para = Self();
+        ImageReader reader(data, size);
+        para.TransferFields(reader);
+        para.ClampNumbers();
+        para.ClampNames();
+    }
+    // FALSE when the file cannot be opened (the block keeps its values). A
+    // short file leaves the fields behind its end as they were; a field cut by
+    // the end is not taken. `args` go on to the block's ReadImage.
+    template <class... Args> BOOL Load(LPCTSTR path, Args... args)
+    {
+        BYTE image[Size];
+        std::size_t got = 0;
+        if (!ReadImageFile(path, image, Size, got)) return FALSE;
+        Self().ReadImage(image, got, args...);
+        return TRUE;
+    }
+    // FALSE when the file cannot be replaced (the old one stays); the caller
+    // shows the program's "Write ... error!".
+    BOOL Save(LPCTSTR path) const
+    {
+        BYTE image[Size];
+        Self().WriteImage(image);
+        return ReplaceFileContents(path, std::string_view(reinterpret_cast<const char*>(image), Size));
+    }
+    // The model class from the device type text by the model table; kept when
+    // no entry matches.
+    void ApplyModelTable(const CString& strDeviceType)
+    {
+        LookupModelClass(strDeviceType, Self().m_nModelClass);
+    }
+    // The "V8100" has one channel and model class 1; every other device type
+    // is never class 1. TRUE when the block changed (the caller saves it).
+    BOOL FitModelClass(const CString& strDeviceType)
+    {
+        Para& para = Self();
+        const bool single = strDeviceType == u"V8100";
+        if (single == (para.m_nModelClass == 1)) return FALSE;
+        para.m_nModelClass = single ? 1 : 2;
+        if (single) para.m_nChannel = 1;
+        return TRUE;
+    }
+
+private:
+    Para& Self() { return static_cast<Para&>(*this); }
+    const Para& Self() const { return static_cast<const Para&>(*this); }
+};
 
 }  // namespace paramimage

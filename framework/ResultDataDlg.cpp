@@ -8,7 +8,6 @@
 #include "platform/gdi/PaintDC.h"
 #include "platform/gdi/Pen.h"
 
-extern CSysPara g_SysPara;
 
 IMPLEMENT_DYNAMIC(CResultDataDlg, CDialog)
 

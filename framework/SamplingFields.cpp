@@ -4,14 +4,11 @@
 
 #include "framework/FieldInput.h"
 #include "framework/LangText.h"
-#include "framework/PromptDlg.h"
 #include "framework/SamplingChoices.h"
 #include "framework/SysPara.h"
 #include "framework/UiState.h"
-#include "framework/ZeroDlg.h"
 #include "platform/ui/Wnd.h"
 
-extern CSysPara g_SysPara;
 
 namespace {
 
@@ -95,20 +92,4 @@ BOOL TapSamplingField(const MSG* pMsg, CWnd* dialog, float& zeroTime, const Samp
         return TRUE;
     }
     return FALSE;
-}
-
-BOOL ConfirmZeroCalibration()
-{
-    CZeroDlg zero;
-    return zero.DoModal() == IDOK;
-}
-
-BOOL ConfirmFactoryReset()
-{
-    g_UiState.m_nPromptMode = 0;
-    g_UiState.m_strPromptText = LoadLangMessage(125, g_UiState.m_strLangFile);
-    CPromptDlg ask;
-    if (ask.DoModal() != IDOK) return FALSE;
-    g_UiState.m_bResetRequested = 1;
-    return TRUE;
 }

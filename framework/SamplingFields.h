@@ -58,10 +58,3 @@ SamplingFields ReadSamplingFields(CWnd* dialog, float zeroTime, const SamplingFi
 // was one (consumed). A new channel shows its own stored zero time in
 // `zeroTime`; an empty or "." zero time becomes "0".
 BOOL TapSamplingField(const MSG* pMsg, CWnd* dialog, float& zeroTime, const SamplingFields& stored);
-
-// Zero of an advanced settings dialog: the standard-rod dialog; TRUE when the
-// calibration was confirmed there.
-BOOL ConfirmZeroCalibration();
-// Reset of an advanced settings dialog: the Yes/No question MSG_125; on Yes
-// the UI state's reset request is set and TRUE returned.
-BOOL ConfirmFactoryReset();

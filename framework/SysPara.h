@@ -118,3 +118,8 @@ private:
     WriteMode m_writeMode;
     bool m_bSecretInClear = false;  // the last LoadText found a secret stored in clear
 };
+
+// The process's system parameters. Like g_UiState and theApp it is the
+// framework's own object: each program only defines it, with its layout, among
+// its globals (see the lifecycle above).
+extern CSysPara g_SysPara;

@@ -17,7 +17,6 @@
 #include "platform/system/NamedMutex.h"
 #include "platform/ui/MessageBoxApi.h"
 
-extern CSysPara g_SysPara;
 
 IMPLEMENT_DYNAMIC(CTestApp, CWinApp)
 

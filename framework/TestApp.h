@@ -124,6 +124,17 @@ private:
 
 extern CTestApp theApp;
 
+// A program's main dialog run modally as the application's main window: its
+// runMainDialog of TestProgram.
+template <class Dlg> void RunMainDialog(CTestApp& app)
+{
+    Dlg dlg;
+    app.m_pMainWnd = &dlg;
+    dlg.DoModal();
+    // Nothing may reach the dialog object through the main window once it is gone.
+    app.m_pMainWnd = nullptr;
+}
+
 // A message box in the manner of the platform's: style 4 (yes/no) shows
 // CPromptDlg mode 0, style 0 (OK) mode 1, any other style is taken as the mode.
 // 6 when the box ended with its first button, else 7. The caption is not shown.

@@ -1,10 +1,20 @@
 // CTestMainDlg: what the main dialogs of the testing programs have in common.
 // A program's main dialog (dialog 102 of its resources) derives from it and
-// adds its measuring flow, its result grid and its files; this class holds the
+// adds its measuring steps, its result grid and its files; this class holds the
 // child windows every program has (waveform view, button panel, result
 // overlay, saving notice, battery indicator), the command row, the background
 // picture, the keypad with its key repeat, the battery warnings, the re-test
-// blink, the power key and the drag-scrolling of a result grid.
+// blink, the power key, the drag-scrolling of a result grid and the measuring
+// flow (Sample, Retest, frames taken as points, the end of a run), which calls
+// the program's steps through the hooks below.
+//
+// Its sources: TestMainDlg.cpp (set-up, readout block, command buttons, Exit),
+// TestMainGrid.cpp (result grid, taps, drag-scrolling), TestMainDraw.cpp
+// (command row, background, colours), TestMainKeys.cpp (keypad, key repeat),
+// TestMainPower.cpp (timers, battery, power key), TestMainStorage.cpp
+// (folders, free space, data file write and read), TestMainFiles.cpp
+// (component files named by the parameter block) and TestMainMeasure.cpp
+// (the measuring flow).
 //
 // Keys arrive after the application's keypad remapping. A held key acts once
 // on the press, again after 500 ms and then every 10 ms (timer 1) until it is
@@ -47,6 +57,7 @@ class CBatteryCtrl;
 class CGridCtrl;
 class CSonicComponent;
 class CSonicPoint;
+struct CReadState;
 
 // The application's frame lock for a scope: the acquisition thread writes the
 // shown point and the current component under it.
@@ -59,6 +70,7 @@ public:
 };
 class CResultDataDlg;
 class CSaveingDlg;
+struct RetestCounts;
 
 // What names a program's component files when its parameter block holds the
 // names: the block's project, component and storage fields (0 card, 1 flash
@@ -74,6 +86,16 @@ struct ComponentFileNames {
     LPCTSTR pszDataFolder = u"";
     LPCTSTR pszExtension = u"";
     BOOL (*pfnTakesOpenedProject)(const CString& project) = nullptr;
+
+    // The names of a parameter block with the fields m_szProject,
+    // m_szComponent and m_nStorage.
+    template <class Block>
+    static ComponentFileNames Of(Block& block, LPCTSTR pszDataFolder, LPCTSTR pszExtension,
+                                 BOOL (*pfnTakesOpenedProject)(const CString& project))
+    {
+        return {block.m_szProject, sizeof block.m_szProject, block.m_szComponent, sizeof block.m_szComponent,
+                &block.m_nStorage, pszDataFolder, pszExtension, pfnTakesOpenedProject};
+    }
 };
 
 // What a failed save shows: the text for a file that cannot be made (also
@@ -220,13 +242,17 @@ public:
     // dialog keeps, the scheme's brushes and colours, the message box; no
     // network functions.
     void FillBrowserBlock(const CString& strRoot, const CString& strCurrent);
+    // The Exit command: while measuring the button reads "Search" and asks for
+    // a new gain and delay search; idle, MSG_140 and, confirmed, the component
+    // completed and the dialog ended.
+    void ExitCommand();
 
-    // ---- sampling runs (the rest in TestMainMeasure.cpp) ----
+    // ---- sampling runs (TestMainMeasure.cpp) ----
     // Starts the acquisition thread of the given class suspended, so that its
-    // initialisation finds the window, the frame lock and the current
-    // component; the program gives it its parameter block and resumes it.
-    // NULL when the thread could not be made.
-    CSample* BeginSampleThread(CRuntimeClass* pThreadClass);
+    // initialisation finds the window, the frame lock, the current component
+    // and the program's parameter block (GiveSampleBlock), then resumes it
+    // and gives it to the waveform view. No thread when it could not be made.
+    void StartSampleThread(CRuntimeClass* pThreadClass);
     // The instrument's texts in a new component's records: the maker into the
     // file header's last spare text; model, serial number, calibration
     // certificate, tester and tester's card into the record's five fields
@@ -254,7 +280,7 @@ public:
     // A frame from the acquisition thread: shown, taken as a point when Save
     // asked for one, and the run stopped with MSG_153 once PointCapacity()
     // points are taken (not in a calibration run); the thread re-armed.
-    LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam);
     // The calibration run on the standard rod for the current component.
     virtual void StartZeroSampling();
     // Ends the calibration run; a zero time MSG_144 announces is stored.
@@ -270,7 +296,7 @@ public:
     // to store), else MSG_144 with the value (TRUE).
     BOOL AnnounceZeroTime(float fZeroTime);
 
-    // ---- data files of the main dialogs ----
+    // ---- data files of the main dialogs (TestMainStorage.cpp) ----
     // Writes a component file: the data root, the program's root and the
     // project folder are made (MSG_156, MSG_157), the saving notice is shown
     // while `save` writes through a storing archive under the frame lock, and
@@ -302,12 +328,8 @@ public:
     // caller starts a new component then.
     BOOL ReadDataFile(const CString& path, const std::function<BOOL(CArchive&, int&)>& load,
                       const std::function<int()>& fetch, int& fetched);
-    // The Exit command: while measuring the button reads "Search" and asks for
-    // a new gain and delay search; idle, MSG_140 and, confirmed, the component
-    // completed and the dialog ended.
-    void ExitCommand();
 
-    // ---- file helpers of the main dialogs ----
+    // ---- file helpers of the main dialogs (TestMainStorage.cpp) ----
     // TRUE when the folder is there or has been made (a trailing "\" ignored).
     static BOOL MakeFolder(const CString& folder);
     // The free bytes available to the caller on the drive are at least nBytes;
@@ -320,8 +342,8 @@ public:
     static char* NewGbkText(const CString& text);
 
     // ---- component files named by the parameter block (TestMainFiles.cpp) ----
-    // The flaw and the crack program name their files through m_fileNames;
-    // the strength program has its own versions of these.
+    // The programs name their files through m_fileNames; the strength
+    // program stages no copy and keeps its own save failure texts.
     CString BlockProjectName() const;
     CString BlockComponentName() const;
     // The program's data folder on the block's storage.
@@ -348,6 +370,10 @@ public:
     // The saved file into the upload staging folder under its own name; FALSE
     // when a name is refused or the copy failed.
     BOOL CopyToUploadFolder();
+    // The end of completing a component of the flaw and the crack program:
+    // saved when `bChanged`, then staged unless the save failed or was
+    // declined. FALSE after such a save.
+    BOOL SaveAndStageComponent(BOOL bChanged);
     // The file named by g_UiState.m_strSelectedFile into the document: a
     // refused file leaves a new, empty display; a read file saves the block,
     // counts as taken data from a file and makes its current component the
@@ -355,6 +381,9 @@ public:
     virtual BOOL OpenDataFile();
     // The browser's block: the program's data folder, the block's project.
     virtual void FillFolderPaneParam();
+    // The file browser, its choice into g_UiState.m_strSelectedFile (empty
+    // when none).
+    virtual void ChooseDataFile();
     // The File command: the browser, then the component in hand completed,
     // the project taken from the chosen file's folder and the file opened.
     void FileCommand();
@@ -364,8 +393,8 @@ public:
 
     // ---- what such a program adds ----
     virtual void SaveDocument(CArchive& archive);
-    // Reads the whole document (after a new one), leaving the load error.
-    virtual BOOL LoadDocument(CArchive& archive, int& nLoadError);
+    // Reads the whole document (after a new one) through `state`.
+    virtual BOOL LoadDocument(CArchive& archive, CReadState& state);
     // The block's settings from the read document (1 taken, 0 nothing
     // current, negative refused).
     virtual int FetchDocumentSettings(const CString& fileTitle);
@@ -376,8 +405,12 @@ public:
     // The document's current component becomes m_pComponent, and the
     // acquisition thread and views are given it.
     virtual void TakeUpCurrentComponent();
-    // The screen after a file was opened.
-    virtual void ShowOpenedComponent();
+    // The project of a file the File command opens was taken (`fileName` is
+    // the file's name with its extension).
+    virtual void TookOpenedProject(const CString& project, const CString& fileName);
+    // The screen after the File command tried a file; `bOpened` as
+    // OpenDataFile returned.
+    virtual void ShowOpenedComponent(BOOL bOpened);
     virtual void UpdateButtons();
     // The settings dialog, modal: IDOK or IDCANCEL.
     virtual INT_PTR RunSettingsDialog();
@@ -387,15 +420,80 @@ public:
     // document; the display emptied.
     virtual void FactoryReset();
 
+    // ---- the measuring flow (TestMainMeasure.cpp) ----
+    // Sample while idle: measuring goes on after the last stored point, or a
+    // new component is started when none is stored; the thread starts.
+    // Sample while measuring: the run stops and FinishMeasuring takes the
+    // points counted.
+    void ToggleSampling();
+    // The same for the re-test, from the point after the counter, with the
+    // Retest button blinking; stopped, FinishMeasuring takes the points up to
+    // the one shown.
+    void ToggleRetest();
+    // TRUE when the shown point record carries the name of point n.
+    BOOL PointNamed(int n) const;
+    // The re-test question before a re-test from the shown point: the counter
+    // stands before that point while it is asked; confirmed, the re-test
+    // starts, else the counter goes back to the `nStored` points stored.
+    void AskToStartRetest(const RetestCounts& counts, int nStored);
+    // The question that ends a re-test; confirmed (TRUE), measuring goes on
+    // after the `nStored` points stored.
+    BOOL AskToEndRetest(const RetestCounts& counts, int nStored);
+
     // ---- what every program's measuring adds ----
     // m_pComponent from the document's current index.
     virtual void SelectCurrentComponent() = 0;
-    // The current component (and record) to the acquisition thread and the views.
-    virtual void HandOverComponent() = 0;
+    // The current component to the acquisition thread (with the parameter
+    // block) and to the waveform view.
+    virtual void HandOverComponent();
+    // The program's parameter block (and whatever else its thread class
+    // takes) to the acquisition thread.
+    virtual void GiveSampleBlock(CSample& sample) = 0;
     // How many points a component takes.
     virtual int PointCapacity() const = 0;
-    // Under the frame lock: the frame shown becomes the next point.
-    virtual void AdvancePoint() = 0;
+    // The name point n (from 1) of the current component carries.
+    virtual void NamePoint(CSonicPoint& point, int n) const = 0;
+    // Before sampling starts: the point counter from the current component's
+    // stored points.
+    virtual void TakeUpPointCounter();
+    // A new component for the first point of a run: records made and named,
+    // instrument texts stamped, handed over.
+    virtual void StartNewComponent() = 0;
+    // The grid (and the program's other panes) while measuring, point nPoint
+    // shown; nMapPoint is the point a program's map marks.
+    virtual void RefreshMeasuring(int nPoint, int nMapPoint) = 0;
+    // After a run stopped with n points (the counter, or the shown point of a
+    // re-test): with new points, the results computed and shown and the
+    // component saved; the readout block. Nothing without a point.
+    virtual void FinishMeasuring(int n);
+    // The program's results computed from the points and shown, n points
+    // measured.
+    virtual void ShowRunResults(int n) = 0;
+    // A run that added nothing: point n shown where the program marks it.
+    virtual void ShowUnchangedRun(int n);
+    // A re-test run was stopped by Retest.
+    virtual void RetestStopped();
+    // Retest (F13): the re-test question, then the re-test started or ended.
+    virtual void OnRetest() = 0;
+    // A reading picked in the waveform view (Save while idle): the next point
+    // appended with it, or the shown point replaced by it.
+    virtual LRESULT OnWavePick(WPARAM wParam, LPARAM lParam) = 0;
+    // The button panel's Blank: the next point counted without a reading.
+    virtual LRESULT OnAcceptPoint(WPARAM wParam, LPARAM lParam) = 0;
+    // Under the frame lock: the frame shown becomes the next point (in a
+    // re-test, the point after the last one taken), data count as taken and
+    // the point after it is shown; a re-test that has come to the last
+    // measured point goes on as sampling.
+    virtual void AdvancePoint();
+    // The first point of a run on a component without points is about to be
+    // taken.
+    virtual void TakingFirstPoint();
+    // The view's point record into point n (from 1) of the current component
+    // and the program's own record of it.
+    virtual void StorePoint(int n) = 0;
+    // The grid and panes after a frame was taken: point nPoint shown, nCounter
+    // points counted.
+    virtual void ShowTakenPoint(int nPoint, int nCounter);
     // TRUE when the file the first point's save would write is there already.
     virtual BOOL SaveTargetExists() = 0;
     // TRUE when the shown point may not take a new cursor reading.
@@ -407,8 +505,6 @@ public:
     // Sample (Insert): ends a calibration run, else starts or stops sampling
     // or the re-test; the buttons follow.
     virtual void OnSample();
-    virtual void ToggleSampling() = 0;
-    virtual void ToggleRetest() = 0;
 
     ComponentFileNames m_fileNames;
     // The question before the first point would replace a component file.
@@ -457,6 +553,9 @@ public:
     int m_nDragMinRows = 1;
     BOOL m_bGridDragging = FALSE; // the stylus went down on the grid
     CPoint m_ptDragLast;          // screen position the drag is measured from
+    // A re-test ends at the last measured point or anywhere after it (a
+    // re-test started beyond it), not only at it.
+    BOOL m_bRetestEndsPastLastPoint = FALSE;
     // F13 posts Retest while measuring even when the button is disabled.
     BOOL m_bRetestKeyWhileMeasuring = FALSE;
     // The captions drawn into the three areas of the background.

@@ -1,6 +1,6 @@
 // CTestMainDlg, component files named by the parameter block: the save into
 // the project folder, the staging copy, opening a file chosen in the file
-// browser, and the File and Para. commands of the flaw and the crack program.
+// browser, and the File and Para. commands of the three programs.
 // The program hands its names over in m_fileNames and its document, display
 // and settings through the hooks.
 //
@@ -14,7 +14,8 @@
 #include "framework/TestApp.h"
 #include "framework/TestMainDlg.h"
 #include "framework/UiState.h"
-#include "strength/data/SonicComponent.h"
+#include "records/ReadState.h"
+#include "records/SonicComponent.h"
 
 namespace {
 
@@ -116,13 +117,27 @@ BOOL CTestMainDlg::CopyToUploadFolder()
     return CopyToStagingFolder(source, target);
 }
 
+BOOL CTestMainDlg::SaveAndStageComponent(BOOL bChanged)
+{
+    const BOOL saved = bChanged ? SaveComponentFile() : TRUE;
+    // After a failed or declined save the file the block names is another
+    // component's, or an old state of this one: nothing of it is staged.
+    if (saved) CopyToUploadFolder();
+    return saved;
+}
+
 BOOL CTestMainDlg::OpenDataFile()
 {
     const CString selected = g_UiState.m_strSelectedFile;
     int fetched = 0;
+    const auto load = [this](CArchive& archive, int& loadError) {
+        CReadState state;
+        const BOOL loaded = LoadDocument(archive, state);
+        loadError = state.m_nLoadError;
+        return loaded;
+    };
     const BOOL read = ReadDataFile(
-        selected, [this](CArchive& archive, int& loadError) { return LoadDocument(archive, loadError); },
-        [&] { return FetchDocumentSettings(GetFileTitleOfPath(selected)); }, fetched);
+        selected, load, [&] { return FetchDocumentSettings(GetFileTitleOfPath(selected)); }, fetched);
     if (!read) {
         // A clean new document: nothing half-read stays behind.
         ResetDisplay();
@@ -155,26 +170,34 @@ void CTestMainDlg::FillFolderPaneParam()
     FillBrowserBlock(root, root + BlockProjectName() + u"\\");
 }
 
+void CTestMainDlg::ChooseDataFile()
+{
+    g_UiState.m_strSelectedFile = theApp.ShowFolderPane(g_UiState.m_pFolderPaneParam);
+}
+
 void CTestMainDlg::FileCommand()
 {
     FillFolderPaneParam();
-    g_UiState.m_strSelectedFile = theApp.ShowFolderPane(g_UiState.m_pFolderPaneParam);
+    ChooseDataFile();
     const CString selected = g_UiState.m_strSelectedFile;
     if (selected.IsEmpty()) return;
     // A component whose save failed or was declined stays: the chosen file is not opened.
     if (g_UiState.m_bDataTaken == 1 && !CompleteComponent()) return;
 
     const CString folder = GetFolderOfPath(selected);
+    const CString fileName = GetFileNameOfPath(selected);
     g_UiState.m_strSelectedFolder = folder;
-    g_UiState.m_strComponentName = GetFileNameOfPath(selected);
+    g_UiState.m_strComponentName = fileName;
     // The project field takes only a name that can be the project folder of
     // the next save; another keeps the block's project.
     const CString project = GetFileNameOfPath(folder);
-    if (m_fileNames.pfnTakesOpenedProject && m_fileNames.pfnTakesOpenedProject(project))
+    if (m_fileNames.pfnTakesOpenedProject && m_fileNames.pfnTakesOpenedProject(project)) {
+        TookOpenedProject(project, fileName);
         CopyToGbkField(m_fileNames.pszProject, m_fileNames.nProjectBytes, project);
+    }
 
     ResetDisplay();
-    if (OpenDataFile()) ShowOpenedComponent();
+    ShowOpenedComponent(OpenDataFile());
     UpdateButtons();
 }
 
@@ -196,7 +219,7 @@ void CTestMainDlg::ParamCommand()
 
 void CTestMainDlg::SaveDocument(CArchive&) {}
 
-BOOL CTestMainDlg::LoadDocument(CArchive&, int&) { return FALSE; }
+BOOL CTestMainDlg::LoadDocument(CArchive&, CReadState&) { return FALSE; }
 
 int CTestMainDlg::FetchDocumentSettings(const CString&) { return -1; }
 
@@ -206,7 +229,9 @@ void CTestMainDlg::ResetDisplay() {}
 
 void CTestMainDlg::TakeUpCurrentComponent() {}
 
-void CTestMainDlg::ShowOpenedComponent() {}
+void CTestMainDlg::TookOpenedProject(const CString&, const CString&) {}
+
+void CTestMainDlg::ShowOpenedComponent(BOOL) {}
 
 void CTestMainDlg::UpdateButtons() {}
 

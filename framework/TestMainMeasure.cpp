@@ -2,39 +2,180 @@
 // reports and the zero-time calibration run, shared by the programs; what a
 // point is and where a component keeps it are the program's (AdvancePoint,
 // StoreZeroTime and the other hooks).
+#include <cstring>
+
 #include "acquisition/Sample.h"
 #include "acquisition/SampleMessages.h"
 #include "acquisition/WaveMessages.h"
 #include "acquisition/WaveView.h"
 #include "framework/DataNames.h"
+#include "framework/LangFormat.h"
 #include "framework/LangText.h"
+#include "framework/PromptReSample.h"
 #include "framework/SysPara.h"
 #include "framework/TestApp.h"
 #include "framework/TestMainDlg.h"
 #include "framework/UiState.h"
 #include "platform/base/CTime.h"
-#include "strength/data/SonicFile.h"
+#include "records/SonicFile.h"
 
-extern CSysPara g_SysPara;
 
 namespace {
 
 SHORT State() { return g_UiState.m_nSampleState; }
 
+CString LangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
+
 }  // namespace
 
-CSample* CTestMainDlg::BeginSampleThread(CRuntimeClass* pThreadClass)
+void CTestMainDlg::StartSampleThread(CRuntimeClass* pThreadClass)
 {
     SelectCurrentComponent();
     auto* sample =
         static_cast<CSample*>(AfxBeginThread(pThreadClass, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
-    if (sample == nullptr) return nullptr;
-    m_pSample = sample;
-    m_nSampleThreadId = sample->m_nThreadID;
-    sample->m_hNotifyWnd = GetSafeHwnd();
-    sample->SetFrameLock(&theApp.m_csFrame);
-    sample->SetComponent(m_pComponent);
-    return sample;
+    if (sample != nullptr) {
+        m_pSample = sample;
+        m_nSampleThreadId = sample->m_nThreadID;
+        sample->m_hNotifyWnd = GetSafeHwnd();
+        sample->SetFrameLock(&theApp.m_csFrame);
+        sample->SetComponent(m_pComponent);
+        GiveSampleBlock(*sample);
+        sample->ResumeThread();
+    }
+    // The view's drags reach the thread (none when it could not be made).
+    if (m_pWaveView) m_pWaveView->m_pSample = m_pSample;
+}
+
+void CTestMainDlg::HandOverComponent()
+{
+    if (m_pSample) {
+        m_pSample->SetComponent(m_pComponent);
+        GiveSampleBlock(*m_pSample);
+    }
+    if (m_pWaveView) m_pWaveView->m_pComponent = m_pComponent;
+}
+
+BOOL CTestMainDlg::PointNamed(int n) const
+{
+    if (!m_pWaveView || !m_pWaveView->m_pPoint) return FALSE;
+    CSonicPoint named;
+    NamePoint(named, n);
+    return std::strncmp(m_pWaveView->m_pPoint->m_szName, named.m_szName, sizeof named.m_szName) == 0;
+}
+
+void CTestMainDlg::TakeUpPointCounter()
+{
+    SelectCurrentComponent();
+    g_UiState.m_nPointCounter = m_pComponent ? m_pComponent->m_nPointCount : 0;
+}
+
+void CTestMainDlg::ToggleSampling()
+{
+    if (State() != kIdle) {
+        StopSamplingRun();
+        FinishMeasuring(g_UiState.m_nPointCounter);
+        return;
+    }
+    TakeUpPointCounter();
+    const int counter = g_UiState.m_nPointCounter;
+    if (counter != 0) {
+        // Measuring goes on after the last stored point.
+        g_UiState.m_nShownPoint = static_cast<SHORT>(counter);
+        RefreshMeasuring(counter, counter + 1);
+    } else {
+        StartNewComponent();
+    }
+    PostToSampler(WM_SAMPLE_START, 1, 1);
+    g_UiState.m_nSampleState = kSampling;
+}
+
+void CTestMainDlg::ToggleRetest()
+{
+    if (State() != kIdle) {
+        StopSamplingRun();
+        FinishMeasuring(g_UiState.m_nShownPoint);
+        RetestStopped();
+        return;
+    }
+    g_UiState.m_nShownPoint = static_cast<SHORT>(g_UiState.m_nPointCounter + 1);
+    RefreshMeasuring(g_UiState.m_nShownPoint, g_UiState.m_nShownPoint);
+    PostToSampler(WM_SAMPLE_START, 1, 1);
+    g_UiState.m_nSampleState = kRetesting;
+    // Re-arming restarts a blink still running from an earlier re-test.
+    SetTimer(kRetestBlinkTimer, kRetestBlinkPeriod, nullptr);
+}
+
+void CTestMainDlg::RetestStopped() {}
+
+void CTestMainDlg::AskToStartRetest(const RetestCounts& counts, int nStored)
+{
+    // The re-test starts at the point shown.
+    g_UiState.m_nPointCounter = g_UiState.m_nShownPoint - 1;
+    CPromptReSample dlg(counts);
+    if (dlg.DoModal() != IDOK) {
+        g_UiState.m_nPointCounter = nStored;
+        return;
+    }
+    g_UiState.m_bRetesting = 1;
+    OnSample();
+}
+
+BOOL CTestMainDlg::AskToEndRetest(const RetestCounts& counts, int nStored)
+{
+    CPromptReSample dlg(counts);
+    if (dlg.DoModal() != IDOK) return FALSE;
+    g_UiState.m_bRetesting = 0;
+    g_UiState.m_nPointCounter = nStored;
+    return TRUE;
+}
+
+void CTestMainDlg::FinishMeasuring(int n)
+{
+    if (n < 1) return;
+    if (g_UiState.m_bDataTaken == 1 && g_UiState.m_bModified) {
+        ShowRunResults(n);
+        SaveComponentFile();
+    } else {
+        ShowUnchangedRun(n);
+    }
+    UpdateWaveInfo();
+}
+
+void CTestMainDlg::ShowUnchangedRun(int) {}
+
+void CTestMainDlg::AdvancePoint()
+{
+    m_bAcceptNext = 0;
+    SelectCurrentComponent();
+    if (!m_pComponent) return;
+    int& counter = g_UiState.m_nPointCounter;
+    if (State() == kSampling || State() == kRetesting) {
+        if (State() == kSampling && counter == 0) TakingFirstPoint();
+        ++counter;
+        StorePoint(counter);
+        SelectCurrentComponent();
+        const int last = m_pComponent->m_nPointCount;
+        const bool caughtUp = m_bRetestEndsPastLastPoint ? counter >= last : counter == last;
+        if (g_UiState.m_bRetesting && caughtUp) {
+            // The re-test has reached the last measured point: measuring goes on
+            // as normal sampling.
+            g_UiState.m_nSampleState = kSampling;
+            g_UiState.m_bRetesting = 0;
+        }
+    }
+    g_UiState.m_bDataTaken = 1;
+    g_UiState.m_bModified = 1;
+    if (counter <= 0) return;
+    const bool ahead = State() == kRetesting && counter < m_pComponent->m_nPointCount;
+    g_UiState.m_nShownPoint = static_cast<SHORT>(ahead ? counter + 1 : counter);
+    ShowTakenPoint(g_UiState.m_nShownPoint, counter);
+}
+
+void CTestMainDlg::TakingFirstPoint() {}
+
+void CTestMainDlg::ShowTakenPoint(int nPoint, int nCounter)
+{
+    RefreshMeasuring(nPoint, nCounter + 1);
 }
 
 void CTestMainDlg::StampInstrumentTexts(CSonicHeader& header, const InstrumentFields& fields)
@@ -141,4 +282,38 @@ void CTestMainDlg::FinishZeroCalibration()
     g_UiState.m_bZeroRequested = 0;
     UpdateWaveInfo();
     if (m_pWaveView) m_pWaveView->Redraw();
+}
+
+void CTestMainDlg::StopSamplingRun()
+{
+    // Every stop carries (1, 1); a Save pressed just before it must not make
+    // the first frame of the next run a point.
+    if (m_nSampleThreadId != 0) ::PostThreadMessage(m_nSampleThreadId, WM_SAMPLE_STOP, 1, 1);
+    g_UiState.m_nSampleState = 0;
+    m_bAcceptNext = 0;
+    m_bRunReading = FALSE;
+}
+
+float CTestMainDlg::ZeroRunTime(float fInterval)
+{
+    // The thread's own conversion: the interval in tenths of a nanosecond
+    // keeps 0.025 µs exact.
+    float t0 = 0.0f;
+    {
+        CFrameLockHold lock;
+        if (m_pSample) t0 = CSample::ArrivalTime(m_pSample->m_nFrameDelay, m_pSample->m_nOnset, fInterval);
+    }
+    return t0 - g_UiState.m_fZeroRodTime;
+}
+
+BOOL CTestMainDlg::AnnounceZeroTime(float fZeroTime)
+{
+    // A zero time above this is taken for a mistaken calibration.
+    constexpr float kMaxZeroTime = 100.0f;
+    if (fZeroTime > kMaxZeroTime) {
+        ShowMessage(LangMessage(143));
+        return FALSE;
+    }
+    ShowMessage(FormatLangMessage(144, g_UiState.m_strLangFile, u"%0.2f", static_cast<double>(fZeroTime)));
+    return TRUE;
 }

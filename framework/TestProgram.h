@@ -27,3 +27,12 @@ struct TestProgram {
     // at start; FALSE: so does an English language setting.
     BOOL englishEditionOnly = FALSE;
 };
+
+// The start-up the flaw and the crack program share: an existing language
+// file is never rewritten, no crash handler and no log, no user parameters,
+// and only the English edition forces English.
+constexpr TestProgram PlainTestProgram(LPCTSTR mutexName, LPCTSTR programFolder, void (*prepareParameters)(),
+                                       void (*runMainDialog)(CTestApp& app))
+{
+    return {mutexName, programFolder, FALSE, nullptr, u"不能打开PKD1！", prepareParameters, runMainDialog, nullptr, TRUE};
+}

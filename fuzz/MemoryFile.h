@@ -9,7 +9,7 @@
 #include "platform/base/Exceptions.h"
 #include "platform/files/Archive.h"
 #include "platform/files/File.h"
-#include "strength/data/ReadState.h"
+#include "records/ReadState.h"
 
 namespace r8fuzz {
 

@@ -8,6 +8,7 @@
 
 #include "crack/data/CrackPara.h"
 #include "framework/DataNames.h"
+#include "fuzz/ParamRoundTrip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -23,12 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         !IsValidDataName(para.m_szComponent, sizeof para.m_szComponent))
         std::abort();
 
-    BYTE image[CCrackPara::kImageSize];
-    para.WriteImage(image);
-    CCrackPara again;
-    again.ReadImage(image, sizeof image);
-    BYTE second[CCrackPara::kImageSize];
-    again.WriteImage(second);
-    if (std::memcmp(image, second, sizeof image) != 0) std::abort();
+    r8fuzz::CheckImageRoundTrip(para);
     return 0;
 }

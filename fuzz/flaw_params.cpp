@@ -8,6 +8,7 @@
 
 #include "flaw/data/FlawPara.h"
 #include "framework/DataNames.h"
+#include "fuzz/ParamRoundTrip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -24,12 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!IsValidDataName(para.m_szProject, sizeof para.m_szProject)) std::abort();
     if (para.m_szComponent[0] != 0 && !IsValidDataName(para.m_szComponent, sizeof para.m_szComponent)) std::abort();
 
-    BYTE image[CFlawPara::kImageSize];
-    para.WriteImage(image);
-    CFlawPara again;
-    again.ReadImage(image, sizeof image);
-    BYTE second[CFlawPara::kImageSize];
-    again.WriteImage(second);
-    if (std::memcmp(image, second, sizeof image) != 0) std::abort();
+    r8fuzz::CheckImageRoundTrip(para);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "framework/DataNames.h"
+#include "fuzz/ParamRoundTrip.h"
 #include "strength/data/TestPara.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -28,12 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         !IsValidDataName(para.m_szCurveFile, sizeof para.m_szCurveFile))
         std::abort();
 
-    BYTE image[CTestPara::kImageSize];
-    para.WriteImage(image);
-    CTestPara again;
-    again.ReadImage(image, sizeof image, 0);
-    BYTE second[CTestPara::kImageSize];
-    again.WriteImage(second);
-    if (std::memcmp(image, second, sizeof image) != 0) std::abort();
+    r8fuzz::CheckImageRoundTrip(para);
     return 0;
 }

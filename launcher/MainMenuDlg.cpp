@@ -16,7 +16,6 @@
 #include "platform/ui/Static.h"
 #include "platform/ui/WindowApi.h"
 
-extern CSysPara g_SysPara;
 
 namespace {
 

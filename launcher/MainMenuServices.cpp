@@ -3,11 +3,11 @@
 // two members of the earlier generation that nothing calls.
 #include <array>
 
+#include "framework/FileHelpers.h"
 #include "framework/PowerSwitch.h"
 #include "framework/SysPara.h"
 #include "launcher/Calibration.h"
 #include "launcher/MainMenuDlg.h"
-#include "framework/FileHelpers.h"
 #include "launcher/ProfileFile.h"
 #include "launcher/PromptDlg.h"
 #include "launcher/RegistryAccess.h"
@@ -16,11 +16,10 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileApi.h"
 #include "platform/resources/Resources.h"
+#include "platform/system/Signature.h"
 #include "platform/system/Toolhelp.h"
 #include "platform/ui/WinApp.h"
-#include "platform/system/Signature.h"
 
-extern CSysPara g_SysPara;
 
 namespace {
 

@@ -13,7 +13,6 @@
 
 // The program's system parameters (defined by the program, read here for the
 // language and the device serial number).
-extern CSysPara g_SysPara;
 
 namespace
 {

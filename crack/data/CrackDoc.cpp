@@ -3,8 +3,8 @@
 #include "crack/data/CrackPara.h"
 #include "framework/DataNames.h"
 #include "platform/files/Archive.h"
-#include "strength/data/RecordIo.h"
-#include "strength/data/SonicLayout.h"
+#include "records/RecordIo.h"
+#include "records/SonicLayout.h"
 
 CCrackDoc::CCrackDoc() : m_sonicFile(g_CrackLayout), m_nCurrentCrack(0) {}
 

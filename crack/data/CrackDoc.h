@@ -14,8 +14,8 @@
 #pragma once
 
 #include "crack/data/CrackRecords.h"
-#include "strength/data/ReadState.h"
-#include "strength/data/SonicFile.h"
+#include "records/ReadState.h"
+#include "records/SonicFile.h"
 
 class CArchive;
 class CCrackPara;

@@ -2,14 +2,13 @@
 
 #include <cstdint>
 #include <cstring>
-#include <string_view>
 
 #include "crack/data/CrackDoc.h"
 #include "framework/DataNames.h"
 #include "framework/DateText.h"
 #include "framework/ParamImage.h"
-#include "platform/files/AtomicFile.h"
-#include "strength/data/RecordIo.h"
+#include "records/RecordIo.h"
+#include "records/SamplingSettings.h"
 
 using namespace paramimage;
 using namespace recordio;
@@ -30,51 +29,54 @@ template <class Io> void IntervalLowBytes(float& interval, Io& io)
     }
 }
 
-// Writes or reads the image fields in file order, so that both directions share
-// one list of the layout.
-template <class Para, class Io> void TransferImage(Para& p, Io& io)
-{
-    io.Word(p.m_nStorage);
-    io.Text(p.m_szFolder);
-    io.Text(p.m_szProject);
-    io.Text(p.m_szComponent);
-    io.Text(p.m_szNonCrossName);
-    io.Word(p.m_nPointCount);
-    io.Float(p.m_fStart);
-    io.Float(p.m_fStep);
-    io.Text(p.m_szDate);
-    io.Reserved(48);
-    IntervalLowBytes(p.m_fInterval, io);
-    io.Float(p.m_fInterval);
-    io.Word(p.m_nSampleLength);
-    io.Word(p.m_nVoltage);
-    io.Word(p.m_nSettingWord);
-    io.Word(p.m_nTriggerMode);
-    io.Word(p.m_nTriggerParam);
-    io.Word(p.m_nReg08);
-    io.Float(p.m_fZeroTime);
-    io.Word(p.m_nChannel);
-    io.Float(p.m_fZeroTimeCh1);
-    io.Float(p.m_fZeroTimeCh2);
-    io.Reserved(44);
-    io.Word(p.m_nSpareWord2);
-    io.Word(p.m_nLastPhaseFlag);
-    io.Word(p.m_nLastMarker);
-    io.Float(p.m_fA);
-    io.Float(p.m_fB);
-    io.Float(p.m_fR);
-    io.Word(p.m_nModelClass);
-    io.Word(p.m_nSpareWord3);
-    io.Word(p.m_nBaseline);
-    io.Reserved(44);
-}
-
 void SetNonCrossName(char (&field)[20], int language)
 {
     CopyToGbkField(field, sizeof field, language == 0 ? u"不跨缝" : u"NonCross");
 }
 
 }  // namespace
+
+// Writes or reads the image fields in file order, so that both directions share
+// one list of the layout.
+template <class Io> void CCrackPara::TransferFields(Io& io)
+{
+    io.Word(m_nStorage);
+    io.Text(m_szFolder);
+    io.Text(m_szProject);
+    io.Text(m_szComponent);
+    io.Text(m_szNonCrossName);
+    io.Word(m_nPointCount);
+    io.Float(m_fStart);
+    io.Float(m_fStep);
+    io.Text(m_szDate);
+    io.Reserved(48);
+    IntervalLowBytes(m_fInterval, io);
+    io.Float(m_fInterval);
+    io.Word(m_nSampleLength);
+    io.Word(m_nVoltage);
+    io.Word(m_nSettingWord);
+    io.Word(m_nTriggerMode);
+    io.Word(m_nTriggerParam);
+    io.Word(m_nReg08);
+    io.Float(m_fZeroTime);
+    io.Word(m_nChannel);
+    io.Float(m_fZeroTimeCh1);
+    io.Float(m_fZeroTimeCh2);
+    io.Reserved(44);
+    io.Word(m_nSpareWord2);
+    io.Word(m_nLastPhaseFlag);
+    io.Word(m_nLastMarker);
+    io.Float(m_fA);
+    io.Float(m_fB);
+    io.Float(m_fR);
+    io.Word(m_nModelClass);
+    io.Word(m_nSpareWord3);
+    io.Word(m_nBaseline);
+    io.Reserved(44);
+}
+
+template void CCrackPara::TransferFields(ImageWriter&);
+template void CCrackPara::TransferFields(ImageReader&);
 
 CCrackPara::CCrackPara(const CString& strDeviceType, int nLanguage)
     : m_nStorage(0), m_szFolder{}, m_szProject{}, m_szComponent{}, m_szNonCrossName{}, m_nPointCount2(3),
@@ -132,25 +134,6 @@ CCrackPara& CCrackPara::operator=(const CCrackPara& other)
     return *this;
 }
 
-void CCrackPara::ApplyModelTable(const CString& strDeviceType)
-{
-    LookupModelClass(strDeviceType, m_nModelClass);
-}
-
-void CCrackPara::WriteImage(BYTE* image) const
-{
-    ImageWriter writer(image);
-    TransferImage(const_cast<CCrackPara&>(*this), writer);
-}
-
-void CCrackPara::ReadImage(const BYTE* data, std::size_t size)
-{
-    ImageReader reader(data, size);
-    TransferImage(*this, reader);
-    ClampNumbers();
-    ClampNames();
-}
-
 void CCrackPara::ClampNumbers()
 {
     KeepWithin<WORD>(m_nChannel, 1, 2, 1);
@@ -162,22 +145,6 @@ void CCrackPara::ClampNames()
 {
     KeepValidName(m_szProject, "SITE");
     KeepValidName(m_szComponent, "GJ-1");
-}
-
-BOOL CCrackPara::Load(LPCTSTR szPath)
-{
-    BYTE image[kImageSize];
-    std::size_t got = 0;
-    if (!ReadImageFile(szPath, image, sizeof image, got)) return FALSE;
-    ReadImage(image, got);
-    return TRUE;
-}
-
-BOOL CCrackPara::Save(LPCTSTR szPath) const
-{
-    BYTE image[kImageSize];
-    WriteImage(image);
-    return ReplaceFileContents(szPath, std::string_view(reinterpret_cast<const char*>(image), sizeof image));
 }
 
 void CCrackPara::Reset(WORD nStorage, int nLanguage)
@@ -242,14 +209,9 @@ BOOL CCrackPara::ApplyToDocument(CCrackDoc* pDoc) const
     sampling.m_fDistance = m_fStep;
     CopyText(record.m_szTestDate, sizeof record.m_szTestDate, m_szDate, sizeof m_szDate);
 
-    sampling.m_fInterval = m_fInterval;
-    sampling.m_nSampleLength = static_cast<SHORT>(m_nSampleLength);
-    sampling.m_nBufferLength = static_cast<SHORT>(m_nSampleLength);
-    sampling.m_nVoltage = m_nVoltage;
-    sampling.m_nExtraParam = m_nSettingWord;
+    ApplySampling(sampling, m_fInterval, m_nSampleLength, m_nVoltage, m_nSettingWord, m_fZeroTime);
     sampling.m_nAcqMode = m_nTriggerMode;
     sampling.m_nAcqFlag = m_nReg08;
-    sampling.m_fZeroTime = m_fZeroTime;
 
     if (changed) {
         for (int i = 0; i < sampling.m_nPointCount && i < sampling.m_arrPoints.GetSize(); ++i) {
@@ -276,9 +238,7 @@ int CCrackPara::FetchFromDocument(CCrackDoc* pDoc, const CString& strFileTitle)
     // component gives way to the title of the file it came from.
     // The points' waveforms and times were taken with these: a file holding
     // values the program never samples with is not one of its files.
-    if (!IsOfferedInterval(sampling.m_fInterval) ||
-        !IsOfferedSampleLength(static_cast<WORD>(sampling.m_nSampleLength)) || !IsUsableZeroTime(sampling.m_fZeroTime))
-        return kFetchRefused;
+    if (!HasOfferedSampling(sampling)) return kFetchRefused;
 
     char name[sizeof m_szComponent] = {};
     if (IsValidDataName(sampling.m_szName, sizeof sampling.m_szName)) {
@@ -296,12 +256,8 @@ int CCrackPara::FetchFromDocument(CCrackDoc* pDoc, const CString& strFileTitle)
     CopyText(m_szDate, sizeof m_szDate, record.m_szTestDate, sizeof record.m_szTestDate);
     m_fInterval = sampling.m_fInterval;
     m_nSampleLength = static_cast<WORD>(sampling.m_nSampleLength);
-    // What programs the board and persists in the parameter file passes the
-    // limits of the settings; another value leaves the block's.
-    TakeIfUsable(m_nVoltage, sampling.m_nVoltage, IsOfferedVoltage(sampling.m_nVoltage));
+    TakeBoardSettings(sampling, m_nVoltage, m_nTriggerMode, m_nReg08);
     m_nSettingWord = sampling.m_nExtraParam;
-    TakeIfUsable(m_nTriggerMode, sampling.m_nAcqMode, IsKnownTriggerMode(sampling.m_nAcqMode));
-    TakeIfUsable(m_nReg08, sampling.m_nAcqFlag, IsRegister8Setting(sampling.m_nAcqFlag));
     m_fZeroTime = sampling.m_fZeroTime;
     const CCrackResultHeader& header = pDoc->m_resultSet.m_header;
     m_fA = header.m_fA;

@@ -11,14 +11,15 @@
 
 #include <cstddef>
 
+#include "framework/ParamImage.h"
 #include "platform/base/CString.h"
 #include "platform/base/Win32Types.h"
 
 class CCrackDoc;
 
-class CCrackPara {
+// The image, Load, ReadImage, Save and the model table come from ParamFile.
+class CCrackPara : public paramimage::ParamFile<CCrackPara, 490> {
 public:
-    static constexpr int kImageSize = 490;
     // Result of FetchFromDocument when the document's names cannot be taken.
     static constexpr int kFetchRefused = -1;
 
@@ -29,11 +30,7 @@ public:
     // Every field but m_nPointCount2 and m_nSpareWord1.
     CCrackPara& operator=(const CCrackPara& other);
 
-    // FALSE when the file cannot be opened (the block keeps its values).
-    BOOL Load(LPCTSTR szPath);
-    // FALSE when the file cannot be replaced (the old one stays); the caller
-    // shows "Write Crack.ini error!".
-    BOOL Save(LPCTSTR szPath) const;
+    // A failed Save shows "Write Crack.ini error!".
     // The factory values; the storage flag and the NonCross name's language
     // come from the UI state.
     void Reset(WORD nStorage, int nLanguage);
@@ -49,11 +46,6 @@ public:
     // take leaves the block's value.
     int FetchFromDocument(CCrackDoc* pDoc, const CString& strFileTitle);
 
-    void ApplyModelTable(const CString& strDeviceType);
-
-    void WriteImage(BYTE* image) const;
-    // Takes the complete fields of the first `size` bytes, then clamps.
-    void ReadImage(const BYTE* data, std::size_t size);
     void ClampNumbers();
     void ClampNames();
 
@@ -88,4 +80,9 @@ public:
     WORD m_nModelClass;
     WORD m_nSpareWord3;
     WORD m_nBaseline;
+
+private:
+    // ParamFile runs the block's field list, in file order.
+    friend class paramimage::ParamFile<CCrackPara, 490>;
+    template <class Io> void TransferFields(Io& io);
 };

@@ -5,7 +5,7 @@
 #include "framework/DataNames.h"
 #include "framework/DateText.h"
 #include "platform/files/Archive.h"
-#include "strength/data/RecordIo.h"
+#include "records/RecordIo.h"
 
 using namespace recordio;
 

@@ -19,26 +19,22 @@ public:
     CCommonSettingPag();
 
     void DoDataExchange(CDataExchange* pDX) override;
-    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // The project box filled with the storage's project folders, the block's
     // project selected, and the fields loaded from g_CrackPara.
     void FillProjectList() override;
     // The project box locked while a crack is set up and no new name was given.
     void EnableControls() override;
-    CString DataRoot() const override;
     // 0 (after its message) when the component name is empty, not storable,
     // or names an existing file when a new one is due; else the page goes into
     // g_CrackPara and 1 is returned.
-    BOOL ApplyToParameters();
-    // The advanced settings; a confirmed zero calibration or factory reset
-    // ends the settings dialog as cancelled.
-    void OnAdvanced();
+    BOOL ValidateAndStore() override;
 
     float m_fDistance = 200.0f;
     float m_fStep = 50.0f;
     float m_fStart = 100.0f;
 
 protected:
-    DECLARE_MESSAGE_MAP()
+    // Distance, start and step on the pad.
+    BOOL TapField(const MSG* pMsg) override;
 };

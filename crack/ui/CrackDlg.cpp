@@ -8,14 +8,15 @@
 #include "acquisition/WaveView.h"
 #include "crack/data/CrackDoc.h"
 #include "crack/data/CrackPara.h"
-#include "crack/ui/CommonSettingPag.h"
 #include "crack/data/CrackPaths.h"
-#include "crack/ui/CrackChart.h"
-#include "framework/DialogHelpers.h"
+#include "crack/ui/CommonSettingPag.h"
 #include "crack/ui/CrackGlobals.h"
 #include "crack/ui/CrackGridCell.h"
+#include "crack/ui/CrackSample.h"
+#include "crack/ui/QcCrackGraphDlg.h"
 #include "framework/BatteryMonitor.h"
 #include "framework/DataNames.h"
+#include "framework/DialogHelpers.h"
 #include "framework/LangText.h"
 #include "framework/ResultDataDlg.h"
 #include "framework/UiState.h"
@@ -23,16 +24,7 @@
 #include "platform/ui/DataExchange.h"
 
 BEGIN_MESSAGE_MAP(CCrackDlg, CTestMainDlg)
-ON_BN_CLICKED(IDC_SAVE, OnSave)
-ON_BN_CLICKED(IDC_SAMPLE, OnSample)
-ON_BN_CLICKED(IDC_RETEST, OnRetest)
-ON_BN_CLICKED(IDC_FILE, FileCommand)
-ON_BN_CLICKED(IDC_EXIT, ExitCommand)
-ON_BN_CLICKED(IDC_PARAM, ParamCommand)
 ON_BN_CLICKED(IDC_NEWCRACK, OnNewCrack)
-ON_MESSAGE(WM_FRAME_READY, OnFrameReady)
-ON_MESSAGE(WM_WAVE_PICK, OnWavePick)
-ON_MESSAGE(WM_ACCEPT_POINT, OnAcceptPoint)
 // The battery indicator's warnings: the prompts and the switch-off that saves first.
 ON_MESSAGE(WM_LOW_BATTERY, OnBatteryLevel)
 END_MESSAGE_MAP()
@@ -43,11 +35,8 @@ CCrackDlg::CCrackDlg(CWnd* pParent) : CTestMainDlg(IDD, pParent)
     m_pDragGrid = m_pGrid;
     m_nDragMinRows = 2;
     m_bAnswerEveryGridNote = TRUE;
-    m_pChart = new CCrackChart;
-    m_fileNames = {g_CrackPara.m_szProject, sizeof g_CrackPara.m_szProject,
-                   g_CrackPara.m_szComponent, sizeof g_CrackPara.m_szComponent,
-                   &g_CrackPara.m_nStorage, kCrackDataFolder, kCrackFileExtension,
-                   &IsValidDataName};
+    m_pChart = new CQcCrackGraphDlg;
+    m_fileNames = ComponentFileNames::Of(g_CrackPara, kCrackDataFolder, kCrackFileExtension, &IsValidDataName);
 }
 
 CCrackDlg::~CCrackDlg()
@@ -84,8 +73,7 @@ BOOL CCrackDlg::OnInitDialog()
     g_CrackDoc.m_nCurrentCrack = 0;
     ResetDisplay();
     UpdateButtons();
-    StartSampleThread();
-    m_pWaveView->m_pSample = m_pSample;
+    StartSampleThread(RUNTIME_CLASS(CCrackSample));
     DeleteDirectory(kUploadStagingFolder);
     // The focus stays on Sample, where UpdateButtons put it.
     return FALSE;

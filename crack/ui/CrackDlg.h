@@ -31,7 +31,7 @@
 #include "platform/ui/Button.h"
 
 class CCommonSettingPag;
-class CCrackChart;
+class CQcCrackGraphDlg;
 class CCrackRecord;
 class CGridCtrl;
 class CSonicComponent;
@@ -65,19 +65,26 @@ public:
     void UpdateButtons() override;
 
     // ---- measuring (CrackMeasure.cpp) ----
-    void StartSampleThread();
-    void ToggleSampling() override;
-    void ToggleRetest() override;
-    void PrepareCrackRecords();
+    // The record and the block to the acquisition thread.
+    void GiveSampleBlock(CSample& sample) override;
+    // Measuring goes on with the counter the record's selection left.
+    void TakeUpPointCounter() override;
+    // The current record's fifteen slots, each named in advance.
+    void StartNewComponent() override;
     void StampComponentInfo();
-    void FinishMeasuring(int n);
+    void RefreshMeasuring(int nPoint, int nMapPoint) override;
+    void FinishMeasuring(int n) override;
+    // The depths of the record, the grid, the result overlay and the chart.
+    void ShowRunResults(int n) override;
+    // A stopped re-test counts a picked reading on as the next point.
+    void RetestStopped() override;
     // The point taken, then the chart redrawn.
     void AdvancePoint() override;
-    void TakeShownPoint();
-    void StorePointInCrack(int n);
+    void TakingFirstPoint() override;
+    void StorePoint(int n) override;
     BOOL IsShownPointLocked() override;
-    // TRUE when the view's point record carries the name of point n.
-    BOOL PointNamed(int n) const;
+    // Point n of the current record is "%03d-%02d" of the record and n.
+    void NamePoint(CSonicPoint& point, int n) const override;
     int PointCapacity() const override;
     float SamplingInterval() const override;
     void StoreZeroTime(float fZeroTime) override;
@@ -111,11 +118,11 @@ public:
 
     // ---- files (CrackFiles.cpp) ----
     void SaveDocument(CArchive& archive) override;
-    BOOL LoadDocument(CArchive& archive, int& nLoadError) override;
+    BOOL LoadDocument(CArchive& archive, CReadState& state) override;
     int FetchDocumentSettings(const CString& fileTitle) override;
     void SaveParameterFile() override;
     void TakeUpCurrentComponent() override;
-    void ShowOpenedComponent() override;
+    void ShowOpenedComponent(BOOL bOpened) override;
     INT_PTR RunSettingsDialog() override;
     void TakeNewSettings() override;
     void FactoryReset() override;
@@ -123,7 +130,7 @@ public:
     BOOL SaveTargetExists() override;
 
     CCrackRecord* m_pRecord = nullptr;
-    CCrackChart* m_pChart = nullptr;
+    CQcCrackGraphDlg* m_pChart = nullptr;
     // The settings page, a hidden child lent to the settings dialog.
     CCommonSettingPag* m_pCommonPage = nullptr;
     CButton m_btnRetest2;
@@ -136,10 +143,10 @@ public:
 
 protected:
     void OnSample() override;
-    void OnRetest();
+    void OnRetest() override;
     void OnNewCrack();
-    LRESULT OnWavePick(WPARAM wParam, LPARAM lParam);
-    LRESULT OnAcceptPoint(WPARAM wParam, LPARAM lParam);
+    LRESULT OnWavePick(WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnAcceptPoint(WPARAM wParam, LPARAM lParam) override;
     // Grid taps: a distance cell toggles the phase reversal, a marker cell
     // marks the point by hand.
     void EditGridCell(int nRow, int nColumn) override;

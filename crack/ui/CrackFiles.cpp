@@ -28,12 +28,7 @@ BOOL CCrackDlg::SaveTargetExists()
 BOOL CCrackDlg::CompleteComponent()
 {
     if (g_CrackDoc.m_nCurrentCrack < 0) return TRUE;
-    BOOL saved = TRUE;
-    if (g_UiState.m_bModified) saved = SaveComponentFile();
-    // After a failed or declined save the file the block names is another
-    // component's, or an old state of this one: nothing of it is staged.
-    if (saved) CopyToUploadFolder();
-    return saved;
+    return SaveAndStageComponent(g_UiState.m_bModified);
 }
 
 void CCrackDlg::SaveDocument(CArchive& archive)
@@ -41,13 +36,10 @@ void CCrackDlg::SaveDocument(CArchive& archive)
     g_CrackDoc.Save(archive);
 }
 
-BOOL CCrackDlg::LoadDocument(CArchive& archive, int& nLoadError)
+BOOL CCrackDlg::LoadDocument(CArchive& archive, CReadState& state)
 {
     g_CrackDoc.NewDocument(g_CrackPara, g_UiState.m_nLanguage);
-    CReadState state;
-    const BOOL loaded = g_CrackDoc.Load(archive, state);
-    nLoadError = state.m_nLoadError;
-    return loaded;
+    return g_CrackDoc.Load(archive, state);
 }
 
 int CCrackDlg::FetchDocumentSettings(const CString& fileTitle)
@@ -65,9 +57,9 @@ void CCrackDlg::TakeUpCurrentComponent()
     HandOverRecord();
 }
 
-void CCrackDlg::ShowOpenedComponent()
+void CCrackDlg::ShowOpenedComponent(BOOL bOpened)
 {
-    RefreshDisplay(2, 1);
+    if (bOpened) RefreshDisplay(2, 1);
 }
 
 

@@ -14,17 +14,8 @@
 
 namespace {
 
-const TestProgram kCrackProgram = {
-    u"R8X00Crack.exe",
-    kCrackProgramFolder,
-    FALSE,    // an existing language file is never rewritten
-    nullptr,  // no crash handler, no log
-    u"不能打开PKD1！",
-    PrepareCrackParameters,
-    RunCrackMainDialog,
-    nullptr,  // no user parameters
-    TRUE,     // only the English edition forces English
-};
+const TestProgram kCrackProgram =
+    PlainTestProgram(u"R8X00Crack.exe", kCrackProgramFolder, PrepareCrackParameters, RunCrackMainDialog);
 
 constexpr UiStateProgram kCrackUiState = {"\\Storage Card\\R8Data\\R8Crack\\", "Crack\\SITE\\GJ-1.QCW", "*.QCW",
                                           233};

@@ -10,10 +10,10 @@
 
 #include "acquisition/WaveView.h"
 #include "crack/data/CrackDoc.h"
-#include "crack/ui/CrackChart.h"
 #include "crack/ui/CrackDlg.h"
 #include "crack/ui/CrackGlobals.h"
 #include "crack/ui/CrackInputDlg.h"
+#include "crack/ui/QcCrackGraphDlg.h"
 #include "framework/DataNames.h"
 #include "framework/LangFormat.h"
 #include "framework/LangText.h"

@@ -1,81 +1,23 @@
-// CCrackInputDlg: the crack program's input dialog (dialog 147), typed on the
-// in-place soft keyboard, whose OK and Cancel keys confirm and cancel
-// (WM_KEYBOARD_DONE); Enter and Escape do the same. Two uses, by input kind:
+// CCrackInputDlg: the crack program's input dialog, the framework's
+// CPointInputDlg (dialog 147): a crack number of 1 to 6 characters (kind 5)
+// or a point's values (kinds 0 to 3), the distance taken as typed. The
+// distance box is enabled only once the current crack holds all the points
+// the parameters ask for.
 //
-//   kind 5: a crack number. Only the caption and the text box are shown. A text
-//     of 1 to 6 characters is accepted; any other length is answered with
-//     MSG_43 and the keyboard opens again on the text, which stays for
-//     correction.
-//   kinds 0 to 3: a point's values (distance, sound time, amplitude). Kind 0
-//     opens the keyboard on the distance (1 to 5000 mm offered); 1 to 3 open
-//     nothing. The values are taken as typed, without a range check. The
-//     distance box is enabled only once the current crack holds all the points
-//     the parameters ask for.
-//
-// Values pass through g_UiState: the caller sets m_strInputCaption and
-// m_nInputMode, and either m_strInputExtra (the proposal, kind 5) or
-// m_fInputDistance, m_fInputTime, m_fInputAmplitude, m_fInputFrequency and
-// m_nInputChanged 0 (kinds 0 to 3), then runs the dialog modally without a
-// parent. IDOK leaves the accepted text in m_strInputExtra, or the three values
-// and m_nInputChanged (2 the time changed, else 1 another value changed, else
-// as the caller left it); IDCANCEL leaves g_UiState as it was. The keyboard
-// window lives until the destructor closes it. UI thread only.
+// Lifecycle: on the caller's stack for one modal run. UI thread only.
 #pragma once
 
-#include "platform/base/CString.h"
-#include "platform/base/Geometry.h"
-#include "platform/ui/Dialog.h"
-#include "platform/ui/Edit.h"
+#include "framework/PointInputDlg.h"
 
-class CCrackInputDlg : public CDialog {
+class CCrackInputDlg : public CPointInputDlg {
 public:
-    enum { IDD = 147 };
-    enum {
-        IDC_CAPTION = 1082,
-        IDC_TEXT = 1100,
-        IDC_EXTRA_LABEL = 1131,
-        IDC_DISTANCE_LABEL = 1132,
-        IDC_TIME_LABEL = 1133,
-        IDC_AMPLITUDE_LABEL = 1134,
-        IDC_DISTANCE = 1136,
-        IDC_TIME = 1137,
-        IDC_AMPLITUDE = 1138,
-        IDC_EXTRA = 1139,
-    };
     static constexpr int kMaxNameLength = 6;
-    static constexpr SHORT kTextKind = 5;
 
     explicit CCrackInputDlg(CWnd* pParent = nullptr);
-    ~CCrackInputDlg() override;
-
-    void DoDataExchange(CDataExchange* pDX) override;
-    BOOL OnInitDialog() override;
-    BOOL PreTranslateMessage(MSG* pMsg) override;
-    void OnOK() override;
 
     // TRUE when a typed crack number has an acceptable length.
     static BOOL IsAcceptableName(const CString& text);
 
-    CString m_strCaption;
-    CString m_strText;
-    float m_fDistance = 0.0f;   // mm
-    float m_fTime = 0.0f;       // µs
-    float m_fAmplitude = 0.0f;  // dB
-    float m_fExtra = 0.0f;      // never written: shown hidden and compared
-    CEdit m_editDistance;
-    CEdit m_editTime;
-    CEdit m_editAmplitude;
-    CEdit m_editExtra;
-    CEdit m_editText;
-
-private:
-    void CopyInputFields();
-    void OpenKeyboard();
-    void OpenDistanceKeyboard();
-    void Select(CEdit& edit);
-    // m_nInputChanged := 2 when the time differs from g_UiState's, else 1 when
-    // the distance, the amplitude or the extra value does.
-    void CheckValuesChanged();
-
-    CRect m_rcKeyboard;
+protected:
+    int PointsState() const override;
 };

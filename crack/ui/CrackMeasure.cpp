@@ -9,10 +9,10 @@
 #include "crack/data/CrackDoc.h"
 #include "crack/data/CrackPara.h"
 #include "crack/data/CrackPaths.h"
-#include "crack/ui/CrackChart.h"
 #include "crack/ui/CrackDlg.h"
 #include "crack/ui/CrackGlobals.h"
 #include "crack/ui/CrackSample.h"
+#include "crack/ui/QcCrackGraphDlg.h"
 #include "framework/DataNames.h"
 #include "framework/FileHelpers.h"
 #include "framework/LangFormat.h"
@@ -29,34 +29,22 @@ SHORT State() { return g_UiState.m_nSampleState; }
 
 }  // namespace
 
-BOOL CCrackDlg::PointNamed(int n) const
+void CCrackDlg::NamePoint(CSonicPoint& point, int n) const
 {
-    if (!m_pWaveView || !m_pWaveView->m_pPoint) return FALSE;
-    CSonicPoint named;
-    named.SetName(g_CrackDoc.m_nCurrentCrack + 1, n);
-    return std::strncmp(m_pWaveView->m_pPoint->m_szName, named.m_szName, sizeof named.m_szName) == 0;
+    point.SetName(g_CrackDoc.m_nCurrentCrack + 1, n);
 }
 
-void CCrackDlg::StartSampleThread()
+void CCrackDlg::GiveSampleBlock(CSample& sample)
 {
-    // The record too, before the thread programs the board.
-    auto* sample = static_cast<CCrackSample*>(BeginSampleThread(RUNTIME_CLASS(CCrackSample)));
-    if (sample == nullptr) return;
-    sample->SetCrackPara(&g_CrackPara);
-    sample->SetCurrentRecord(g_CrackDoc.m_nCurrentCrack);
-    sample->ResumeThread();
+    auto& crackSample = static_cast<CCrackSample&>(sample);
+    crackSample.SetCrackPara(&g_CrackPara);
+    crackSample.SetCurrentRecord(g_CrackDoc.m_nCurrentCrack);
 }
 
 void CCrackDlg::HandOverRecord()
 {
     SelectCurrentRecord();
-    if (m_pSample) {
-        m_pSample->SetComponent(m_pComponent);
-        auto* sample = static_cast<CCrackSample*>(m_pSample);
-        sample->SetCrackPara(&g_CrackPara);
-        sample->SetCurrentRecord(g_CrackDoc.m_nCurrentCrack);
-    }
-    if (m_pWaveView) m_pWaveView->m_pComponent = m_pComponent;
+    CTestMainDlg::HandOverComponent();
     if (m_pChart) m_pChart->Redraw();
 }
 
@@ -86,41 +74,20 @@ void CCrackDlg::OnSample()
     CTestMainDlg::OnSample();
 }
 
-void CCrackDlg::ToggleSampling()
-{
-    if (State() != kIdle) {
-        StopSamplingRun();
-        FinishMeasuring(g_UiState.m_nPointCounter);
-        return;
-    }
-    if (g_UiState.m_nPointCounter != 0) {
-        g_UiState.m_nShownPoint = static_cast<SHORT>(g_UiState.m_nPointCounter);
-        RefreshDisplay(4);
-    } else {
-        PrepareCrackRecords();
-    }
-    PostToSampler(WM_SAMPLE_START, 1, 1);
-    g_UiState.m_nSampleState = kSampling;
-}
+void CCrackDlg::TakeUpPointCounter() {}
 
-void CCrackDlg::ToggleRetest()
+void CCrackDlg::RefreshMeasuring(int, int)
 {
-    if (State() != kIdle) {
-        StopSamplingRun();
-        FinishMeasuring(g_UiState.m_nShownPoint);
-        m_bRetestStopped = 1;
-        m_btnRetest.ShowWindow(SW_SHOW);
-        return;
-    }
-    KillTimer(kRetestBlinkTimer);
-    g_UiState.m_nShownPoint = static_cast<SHORT>(g_UiState.m_nPointCounter + 1);
     RefreshDisplay(4);
-    PostToSampler(WM_SAMPLE_START, 1, 1);
-    g_UiState.m_nSampleState = kRetesting;
-    SetTimer(kRetestBlinkTimer, kRetestBlinkPeriod, nullptr);
 }
 
-void CCrackDlg::PrepareCrackRecords()
+void CCrackDlg::RetestStopped()
+{
+    m_bRetestStopped = 1;
+    m_btnRetest.ShowWindow(SW_SHOW);
+}
+
+void CCrackDlg::StartNewComponent()
 {
     SelectCurrentRecord();
     if (!m_pComponent || !m_pRecord) return;
@@ -132,7 +99,7 @@ void CCrackDlg::PrepareCrackRecords()
         for (int i = 0; i < kMaxPoints; ++i) {
             CSonicPoint& slot = m_pComponent->m_arrPoints[i];
             slot.Reset(m_pComponent->m_nBufferLength);
-            slot.SetName(index + 1, i + 1);
+            NamePoint(slot, i + 1);
         }
         m_pRecord->m_arrPoints.SetSize(kMaxPoints);
         m_pRecord->m_nOrdinary = index == 0 ? 0 : 1;
@@ -158,49 +125,33 @@ void CCrackDlg::StampComponentInfo()
 
 void CCrackDlg::FinishMeasuring(int n)
 {
-    if (n >= 1 && g_UiState.m_bDataTaken == 1 && g_UiState.m_bModified) {
-        ComputeDepths();
-        RefreshDisplay(1);
-        SaveComponentFile();
-    }
-    UpdateWaveInfo();
+    CTestMainDlg::FinishMeasuring(n);
+    // A run without a point refreshes the readout block too.
+    if (n < 1) UpdateWaveInfo();
+}
+
+void CCrackDlg::ShowRunResults(int)
+{
+    ComputeDepths();
+    RefreshDisplay(1);
 }
 
 void CCrackDlg::AdvancePoint()
 {
-    TakeShownPoint();
+    CTestMainDlg::AdvancePoint();
+    // The new record has a point now: NewCrack may follow.
+    if (m_pComponent) m_bNewCrackEmpty = 0;
     if (m_pChart) m_pChart->RedrawChart();
 }
 
-void CCrackDlg::TakeShownPoint()
+void CCrackDlg::TakingFirstPoint()
 {
-    m_bAcceptNext = 0;
-    SelectCurrentRecord();
-    if (!m_pComponent) return;
-    int& counter = g_UiState.m_nPointCounter;
-    if (State() == kSampling || State() == kRetesting) {
-        // The first point commits the record; an earlier record taken again
-        // never uncounts the later ones.
-        if (State() == kSampling && counter == 0) g_CrackDoc.CommitCurrentRecord();
-        ++counter;
-        StorePointInCrack(counter);
-        SelectCurrentRecord();
-        if (g_UiState.m_bRetesting && counter == m_pComponent->m_nPointCount) {
-            // The re-test has caught up with the last point taken before.
-            g_UiState.m_nSampleState = kSampling;
-            g_UiState.m_bRetesting = 0;
-        }
-    }
-    g_UiState.m_bDataTaken = 1;
-    g_UiState.m_bModified = 1;
-    m_bNewCrackEmpty = 0;
-    if (counter <= 0) return;
-    const bool ahead = State() == kRetesting && counter < m_pComponent->m_nPointCount;
-    g_UiState.m_nShownPoint = static_cast<SHORT>(ahead ? counter + 1 : counter);
-    RefreshDisplay(4);
+    // The first point commits the record; an earlier record taken again
+    // never uncounts the later ones.
+    g_CrackDoc.CommitCurrentRecord();
 }
 
-void CCrackDlg::StorePointInCrack(int n)
+void CCrackDlg::StorePoint(int n)
 {
     SelectCurrentRecord();
     if (n < 1 || !m_pComponent || !m_pRecord || !m_pWaveView || !m_pWaveView->m_pPoint) return;
@@ -254,7 +205,7 @@ LRESULT CCrackDlg::OnWavePick(WPARAM, LPARAM)
         if (m_bRetestStopped) ++g_UiState.m_nPointCounter;
         if (g_UiState.m_nPointCounter == m_pComponent->m_nPointCount) g_UiState.m_bRetesting = 0;
     }
-    StorePointInCrack(g_UiState.m_nShownPoint);
+    StorePoint(g_UiState.m_nShownPoint);
     ComputeDepths();
     RefreshDisplay(0);
     g_UiState.m_bModified = 1;
@@ -285,22 +236,10 @@ void CCrackDlg::OnRetest()
     // The question names the current record and its points as they stand.
     const RetestCounts counts{g_CrackPara.m_nPointCount2, g_CrackPara.m_nPointCount,
                               g_CrackDoc.m_nCurrentCrack >= 0 ? count : -1, g_CrackDoc.m_nCurrentCrack + 1};
-    if (g_UiState.m_bRetesting) {
-        CPromptReSample dlg(counts);
-        if (dlg.DoModal() == IDOK) {
-            g_UiState.m_bRetesting = 0;
-            g_UiState.m_nPointCounter = count;
-        }
-        return;
-    }
-    g_UiState.m_nPointCounter = g_UiState.m_nShownPoint - 1;
-    CPromptReSample dlg(counts);
-    if (dlg.DoModal() == IDOK) {
-        g_UiState.m_bRetesting = 1;
-        OnSample();
-    } else {
-        g_UiState.m_nPointCounter = count;
-    }
+    if (g_UiState.m_bRetesting)
+        AskToEndRetest(counts, count);
+    else
+        AskToStartRetest(counts, count);
 }
 
 float CCrackDlg::SamplingInterval() const

@@ -1,8 +1,8 @@
 #include "crack/ui/CrackSample.h"
 
 #include "crack/data/CrackPara.h"
-#include "strength/data/SonicComponent.h"
-#include "strength/data/SonicPoint.h"
+#include "records/SonicComponent.h"
+#include "records/SonicPoint.h"
 
 IMPLEMENT_DYNCREATE(CCrackSample, CSample)
 

@@ -1,9 +1,8 @@
-// CSettingDlg: the crack program's parameter dialog (dialog 134), run modally
-// by the main dialog's Para. command, on the framework's CDataSettingsDlg over
-// g_CrackPara. It shows the main dialog's component page inside itself and
-// offers OK, Cancel and Advanced. OK stores the page, completes the open
-// component under its old names when new ones were given, saves R8Crack.ini,
-// applies the block to the document and refreshes the main screen.
+// CSettingDlg: the crack program's parameter dialog (dialog 134), the
+// framework's CDataSettingsDlg over g_CrackPara with the main dialog's
+// component page inside it. Beside the shared OK: with no data taken the
+// display starts empty; the depths are computed again only for a crack that
+// holds points. Advanced runs the crack program's sampling settings.
 #pragma once
 
 #include "crack/data/CrackPara.h"
@@ -12,7 +11,6 @@
 #include "framework/DataSettingsDlg.h"
 
 class CCrackDlg;
-class CSonicComponent;
 
 class CSettingDlg : public CDataSettingsDlg<CCrackPara, CCommonSettingPag> {
     DECLARE_DYNAMIC(CSettingDlg)
@@ -24,15 +22,17 @@ public:
     explicit CSettingDlg(CCrackDlg* pMain);
     ~CSettingDlg() override;
 
-    BOOL OnInitDialog() override;
-
-    CSonicComponent* m_pCurRecord = nullptr;
-
 protected:
-    void OnOK() override;
-    void OnAdvanced();
-
-    DECLARE_MESSAGE_MAP()
+    void LoadBlockFile() override;
+    // The template's controls take the second font before they are placed.
+    void LayoutControls() override;
+    void KeepComponent() override;
+    void ApplyBlockToDocument() override;
+    BOOL HasResults() const override;
+    void ShowResultsAgain() override;
+    // A confirmed zero calibration or factory reset ends this dialog as
+    // cancelled.
+    void RunAdvancedSettings() override;
 
 private:
     CCrackDlg* m_pMain;

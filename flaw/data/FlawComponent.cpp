@@ -4,7 +4,7 @@
 
 #include "flaw/data/FlawPara.h"
 #include "platform/files/Archive.h"
-#include "strength/data/RecordIo.h"
+#include "records/RecordIo.h"
 
 using namespace recordio;
 

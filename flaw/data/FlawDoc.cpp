@@ -2,7 +2,7 @@
 
 #include "flaw/data/FlawPara.h"
 #include "platform/files/Archive.h"
-#include "strength/data/RecordIo.h"
+#include "records/RecordIo.h"
 
 CFlawDoc::CFlawDoc() : m_SonicFile(g_FlawLayout), m_nCurComponent(0) {}
 
@@ -44,14 +44,8 @@ void CFlawDoc::NewDocument(const CFlawPara& para)
 
 void CFlawDoc::Save(CArchive& ar)
 {
-    // A flaw file holds exactly its one component and no backup, whatever a
-    // refused file left in the header: the writer would otherwise run past the
-    // components held.
-    CSonicHeader& header = m_SonicFile.m_Header;
-    header.m_nComponentCount = 1;
-    header.m_nFileType = 3;
-    header.m_nBackupFlag = 0;
-    m_SonicFile.Write(ar);
+    // A flaw file holds exactly its one component and no backup.
+    m_SonicFile.WriteOneComponent(ar, 3);
     m_ResultSet.Write(ar);
 }
 

@@ -11,8 +11,8 @@
 #pragma once
 
 #include "flaw/data/FlawResultSet.h"
-#include "strength/data/ReadState.h"
-#include "strength/data/SonicFile.h"
+#include "records/ReadState.h"
+#include "records/SonicFile.h"
 
 class CArchive;
 class CFlawPara;

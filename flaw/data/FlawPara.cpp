@@ -1,59 +1,19 @@
 #include "flaw/data/FlawPara.h"
 
 #include <cstring>
-#include <string_view>
 
 #include "flaw/data/FlawComponent.h"
 #include "flaw/data/FlawDoc.h"
 #include "framework/DataNames.h"
 #include "framework/DateText.h"
 #include "framework/ParamImage.h"
-#include "platform/files/AtomicFile.h"
-#include "strength/data/RecordIo.h"
+#include "records/RecordIo.h"
+#include "records/SamplingSettings.h"
 
 using namespace recordio;
 using namespace paramimage;
 
 namespace {
-
-// The fields of the image in file order, shared by the reader and the writer.
-template <class Para, class Io> void TransferImage(Para& p, Io& io)
-{
-    io.Word(p.m_nStorage);
-    io.Text(p.m_szDataFolder);
-    io.Text(p.m_szProject);
-    io.Text(p.m_szComponent);
-    io.Word(p.m_nLines);
-    io.Word(p.m_nPointsPerLine);
-    io.Float(p.m_fDistance);
-    io.Text(p.m_szTestDate);
-    io.Word(p.m_nTestItem);
-    io.Bytes(p.m_szSpare);
-    io.Float(p.m_fInterval);
-    io.Word(p.m_nSampleLength);
-    io.Word(p.m_nVoltage);
-    io.Word(p.m_nComponentSetting);
-    io.Word(p.m_nTriggerMode);
-    io.Word(p.m_nTriggerOption);
-    io.Word(p.m_nReg08);
-    io.Float(p.m_fZeroTime);
-    io.Word(p.m_nOrder);
-    io.Word(p.m_nChannel);
-    io.Float(p.m_fZeroTime1);
-    io.Float(p.m_fZeroTime2);
-    io.Bytes(p.m_byReserved1);
-    io.Word(p.m_nUseReferenced);
-    io.Float(p.m_fRefVc1);
-    io.Float(p.m_fRefVc2);
-    io.Float(p.m_fRefAc1);
-    io.Float(p.m_fRefAc2);
-    io.Float(p.m_fRefFc1);
-    io.Float(p.m_fRefFc2);
-    io.Word(p.m_nModelClass);
-    io.Word(p.m_nSpareFlag);
-    io.Word(p.m_nBaseline);
-    io.Bytes(p.m_byReserved2);
-}
 
 template <std::size_t N> void CopyField(char (&dst)[N], const char (&src)[N])
 {
@@ -61,6 +21,48 @@ template <std::size_t N> void CopyField(char (&dst)[N], const char (&src)[N])
 }
 
 }  // namespace
+
+// The fields of the image in file order, shared by the reader and the writer.
+template <class Io> void CFlawPara::TransferFields(Io& io)
+{
+    io.Word(m_nStorage);
+    io.Text(m_szDataFolder);
+    io.Text(m_szProject);
+    io.Text(m_szComponent);
+    io.Word(m_nLines);
+    io.Word(m_nPointsPerLine);
+    io.Float(m_fDistance);
+    io.Text(m_szTestDate);
+    io.Word(m_nTestItem);
+    io.Bytes(m_szSpare);
+    io.Float(m_fInterval);
+    io.Word(m_nSampleLength);
+    io.Word(m_nVoltage);
+    io.Word(m_nComponentSetting);
+    io.Word(m_nTriggerMode);
+    io.Word(m_nTriggerOption);
+    io.Word(m_nReg08);
+    io.Float(m_fZeroTime);
+    io.Word(m_nOrder);
+    io.Word(m_nChannel);
+    io.Float(m_fZeroTime1);
+    io.Float(m_fZeroTime2);
+    io.Bytes(m_byReserved1);
+    io.Word(m_nUseReferenced);
+    io.Float(m_fRefVc1);
+    io.Float(m_fRefVc2);
+    io.Float(m_fRefAc1);
+    io.Float(m_fRefAc2);
+    io.Float(m_fRefFc1);
+    io.Float(m_fRefFc2);
+    io.Word(m_nModelClass);
+    io.Word(m_nSpareFlag);
+    io.Word(m_nBaseline);
+    io.Bytes(m_byReserved2);
+}
+
+template void CFlawPara::TransferFields(ImageWriter&);
+template void CFlawPara::TransferFields(ImageReader&);
 
 CFlawPara::CFlawPara(const CString& strDeviceType)
     : m_nStorage(0), m_szDataFolder{}, m_szProject{}, m_szComponent{}, m_nLines(10), m_nPointsPerLine(10),
@@ -111,25 +113,11 @@ CFlawPara& CFlawPara::operator=(const CFlawPara& o)
     return *this;
 }
 
-void CFlawPara::ApplyModelTable(const CString& strDeviceType)
-{
-    LookupModelClass(strDeviceType, m_nModelClass);
-}
-
-void CFlawPara::WriteImage(BYTE* image) const
-{
-    ImageWriter writer(image);
-    TransferImage(*this, writer);
-}
-
 void CFlawPara::ReadImage(const BYTE* data, std::size_t size)
 {
-    ImageReader reader(data, size);
-    TransferImage(*this, reader);
+    ParamFile::ReadImage(data, size);
     // Start-up and every save decide the drive again from the storage card.
     m_nStorage = 0;
-    ClampNumbers();
-    ClampNames();
 }
 
 void CFlawPara::ClampNumbers()
@@ -147,22 +135,6 @@ void CFlawPara::ClampNames()
     KeepValidName(m_szProject, "SITE");
     // An empty component name is the factory setting: nothing is saved under it.
     if (m_szComponent[0] != 0) KeepValidName(m_szComponent, "GJ-1");
-}
-
-BOOL CFlawPara::Load(LPCTSTR szPath)
-{
-    BYTE image[kImageSize];
-    std::size_t got = 0;
-    if (!ReadImageFile(szPath, image, sizeof image, got)) return FALSE;
-    ReadImage(image, got);
-    return TRUE;
-}
-
-BOOL CFlawPara::Save(LPCTSTR szPath) const
-{
-    BYTE image[kImageSize];
-    WriteImage(image);
-    return ReplaceFileContents(szPath, std::string_view(reinterpret_cast<const char*>(image), sizeof image));
 }
 
 void CFlawPara::Reset()
@@ -233,14 +205,9 @@ int CFlawPara::ApplyToDocument(CFlawDoc* pDoc) const
     CopyText(sonic->m_szName, sizeof sonic->m_szName, m_szComponent, sizeof m_szComponent);
     sonic->m_nPointsPerArea = static_cast<SHORT>(m_nPointsPerLine);
     sonic->m_fDistance = m_fDistance;
-    sonic->m_fInterval = m_fInterval;
-    sonic->m_nSampleLength = static_cast<SHORT>(m_nSampleLength);
-    sonic->m_nBufferLength = static_cast<SHORT>(m_nSampleLength);
-    sonic->m_nVoltage = m_nVoltage;
-    sonic->m_nExtraParam = m_nComponentSetting;
+    ApplySampling(*sonic, m_fInterval, m_nSampleLength, m_nVoltage, m_nComponentSetting, m_fZeroTime);
     sonic->m_nAcqMode = m_nTriggerMode;
     sonic->m_nAcqFlag = m_nReg08;
-    sonic->m_fZeroTime = m_fZeroTime;
 
     CopyText(flaw->m_szName, sizeof flaw->m_szName, m_szComponent, sizeof m_szComponent);
     flaw->m_nPointsPerLine = m_nPointsPerLine;
@@ -289,9 +256,7 @@ int CFlawPara::FetchFromDocument(CFlawDoc* pDoc, const CString& strFileTitle)
     if (lines > kMaxLines) return kFetchRefused;
     // The points' waveforms and times were taken with these: a file holding
     // values the program never samples with is not one of its files.
-    if (!IsOfferedInterval(sonic->m_fInterval) || !IsOfferedSampleLength(static_cast<WORD>(sonic->m_nSampleLength)) ||
-        !IsUsableZeroTime(sonic->m_fZeroTime))
-        return kFetchRefused;
+    if (!HasOfferedSampling(*sonic)) return kFetchRefused;
 
     // The next save writes to the component name: a name that is no single path
     // component gives way to the title of the file it came from.
@@ -309,12 +274,8 @@ int CFlawPara::FetchFromDocument(CFlawDoc* pDoc, const CString& strFileTitle)
     m_fDistance = sonic->m_fDistance;
     m_fInterval = sonic->m_fInterval;
     m_nSampleLength = static_cast<WORD>(sonic->m_nSampleLength);
-    // What programs the board and persists in the parameter file passes the
-    // limits of the settings; another value leaves the block's.
-    TakeIfUsable(m_nVoltage, sonic->m_nVoltage, IsOfferedVoltage(sonic->m_nVoltage));
+    TakeBoardSettings(*sonic, m_nVoltage, m_nTriggerMode, m_nReg08);
     m_nComponentSetting = sonic->m_nExtraParam;
-    TakeIfUsable(m_nTriggerMode, sonic->m_nAcqMode, IsKnownTriggerMode(sonic->m_nAcqMode));
-    TakeIfUsable(m_nReg08, sonic->m_nAcqFlag, IsRegister8Setting(sonic->m_nAcqFlag));
     m_fZeroTime = sonic->m_fZeroTime;
     CopyText(m_szTestDate, sizeof m_szTestDate, flaw->m_szTestDate, sizeof flaw->m_szTestDate);
     m_nTestItem = flaw->m_nTestItem;

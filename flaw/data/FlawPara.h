@@ -12,6 +12,7 @@
 
 #include <cstddef>
 
+#include "framework/ParamImage.h"
 #include "platform/base/CString.h"
 #include "platform/base/Win32Types.h"
 
@@ -20,9 +21,9 @@ class CFlawDoc;
 // Where the block is kept.
 inline constexpr const TCHAR* kFlawParaFile = u"\\Flash Disk\\V8Uzoz\\R8X00Flaw\\R8Flaw.ini";
 
-class CFlawPara {
+// The image, Load, Save and the model table come from ParamFile.
+class CFlawPara : public paramimage::ParamFile<CFlawPara, 450> {
 public:
-    static constexpr int kImageSize = 450;
     // Result of FetchFromDocument for a document whose settings cannot be taken:
     // the caller refuses the file as damaged (MSG_155).
     static constexpr int kFetchRefused = -1;
@@ -46,12 +47,8 @@ public:
     // class, the spare flag and the baseline, which keep the target's values.
     CFlawPara& operator=(const CFlawPara& other);
 
-    // FALSE (block unchanged) when the file cannot be opened. A short file leaves
-    // the fields behind its end as they were. The storage flag becomes 0.
-    BOOL Load(LPCTSTR szPath);
-    // FALSE when the file cannot be replaced (the old one stays); the caller
-    // shows "Write Flaw.ini error!".
-    BOOL Save(LPCTSTR szPath) const;
+    // Load: the storage flag becomes 0. A failed Save shows "Write Flaw.ini
+    // error!".
     // The factory settings (sample length 1024, empty component name, today's
     // date); model class and baseline kept.
     void Reset();
@@ -71,11 +68,8 @@ public:
     // these program the board and go into the parameter file.
     int FetchFromDocument(CFlawDoc* pDoc, const CString& strFileTitle);
 
-    void ApplyModelTable(const CString& strDeviceType);
-
-    // The raw image: fields in file order, little-endian.
-    void WriteImage(BYTE* image) const;
-    // Takes the complete fields of the first `size` bytes, then clamps.
+    // Takes the complete fields of the first `size` bytes, then clamps; the
+    // storage flag becomes 0.
     void ReadImage(const BYTE* data, std::size_t size);
     // The load clamp: numbers, then names.
     void ClampNumbers();
@@ -115,6 +109,11 @@ public:
     WORD m_nSpareFlag;
     WORD m_nBaseline;
     BYTE m_byReserved2[44];
+
+private:
+    // ParamFile runs the block's field list, in file order.
+    friend class paramimage::ParamFile<CFlawPara, 450>;
+    template <class Io> void TransferFields(Io& io);
 };
 
 // The flaw program's parameter block; defined with the program's other globals.

@@ -8,16 +8,9 @@ CString GetFlawRoot(int nStorage)
     return GetProgramDataFolder(nStorage, kFlawDataFolder);
 }
 
-BOOL MakeFlawProjectFolder(int nStorage, const CString& project, CString& folder)
-{
-    return JoinDataPath(GetFlawRoot(nStorage), project, folder);
-}
-
 BOOL MakeFlawComponentPath(int nStorage, const CString& project, const CString& component, CString& path)
 {
-    CString folder;
-    if (!MakeFlawProjectFolder(nStorage, project, folder)) return FALSE;
-    return JoinDataFilePath(folder, component, kFlawFileExtension, path);
+    return MakeProgramDataFilePath(nStorage, kFlawDataFolder, project, component, kFlawFileExtension, path);
 }
 
 BOOL MakeFlawStagingPath(const CString& component, CString& path)

@@ -19,8 +19,6 @@ inline constexpr int kFlawComponentFieldBytes = 20;
 
 // The data root followed by "R8Flaw\".
 CString GetFlawRoot(int nStorage);
-// The project's folder under the flaw root; FALSE when the name is refused.
-BOOL MakeFlawProjectFolder(int nStorage, const CString& project, CString& folder);
 // root + project + "\" + component + ".QFW"; FALSE when either name is refused.
 BOOL MakeFlawComponentPath(int nStorage, const CString& project, const CString& component, CString& path);
 // The staging copy: staging folder + "\" + component + ".QFW".

@@ -1,8 +1,8 @@
 #include "flaw/data/FlawPoint.h"
 
 #include "platform/files/Archive.h"
-#include "strength/data/RecordIo.h"
-#include "strength/data/SonicPoint.h"
+#include "records/RecordIo.h"
+#include "records/SonicPoint.h"
 
 using namespace recordio;
 

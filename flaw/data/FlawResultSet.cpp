@@ -1,7 +1,7 @@
 #include "flaw/data/FlawResultSet.h"
 
 #include "platform/files/Archive.h"
-#include "strength/data/RecordIo.h"
+#include "records/RecordIo.h"
 
 using namespace recordio;
 

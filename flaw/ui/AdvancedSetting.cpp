@@ -4,25 +4,17 @@
 
 #include "flaw/data/FlawDoc.h"
 #include "flaw/data/FlawPara.h"
-#include "framework/DialogHelpers.h"
 #include "framework/FieldInput.h"
-#include "framework/LangText.h"
-#include "framework/SamplingFields.h"
 #include "framework/SysPara.h"
 #include "framework/SystemFacts.h"
 #include "framework/UiState.h"
 #include "platform/ui/DataExchange.h"
 
-extern CSysPara g_SysPara;
+IMPLEMENT_DYNAMIC(CAdvancedSetting, CSamplingSettingsDlg)
 
-IMPLEMENT_DYNAMIC(CAdvancedSetting, CDialog)
-
-BEGIN_MESSAGE_MAP(CAdvancedSetting, CDialog)
+BEGIN_MESSAGE_MAP(CAdvancedSetting, CSamplingSettingsDlg)
 ON_BN_CLICKED(IDOK, OnConfirm)
-ON_BN_CLICKED(IDC_RESET, OnReset)
-ON_BN_CLICKED(IDC_ZERO, OnZero)
 ON_BN_CLICKED(IDC_USE_REFERENCED, OnUseReferenced)
-ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 namespace {
@@ -36,15 +28,18 @@ float NumberOf(const CString& text) { return static_cast<float>(std::atof(CStrin
 
 }  // namespace
 
-CAdvancedSetting::CAdvancedSetting(int bKeepEditable, CWnd* pParent)
-    : CDialog(IDD, pParent), m_bKeepEditable(bKeepEditable)
+CAdvancedSetting::CAdvancedSetting(int bKeepEditable, CWnd* pParent) : CSamplingSettingsDlg(pParent)
 {
+    m_bKeepEditable = bKeepEditable;
 }
+
+SamplingFields CAdvancedSetting::BlockSampling() const { return SamplingFieldsOf(g_FlawPara); }
+
+void CAdvancedSetting::StoreBlockSampling(const SamplingFields& fields) { StoreSamplingFields(g_FlawPara, fields); }
 
 void CAdvancedSetting::DoDataExchange(CDataExchange* pDX)
 {
-    CDialog::DoDataExchange(pDX);
-    DDX_Text(pDX, SamplingFields::IDC_ZERO_TIME, m_fZeroTime);
+    CSamplingSettingsDlg::DoDataExchange(pDX);
     DDX_Text(pDX, IDC_VC1, m_strRefVc1);
     DDX_Text(pDX, IDC_VC2, m_strRefVc2);
     DDX_Text(pDX, IDC_AC1, m_strRefAc1);
@@ -55,10 +50,7 @@ void CAdvancedSetting::DoDataExchange(CDataExchange* pDX)
 BOOL CAdvancedSetting::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    ApplyLangToDialog(this, IDD, g_UiState.m_strLangFile);
-    ScaleDialogControls(this, &g_UiState.m_fonts[1], g_UiState.m_rcKeyboard);
-    for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
-        child->SetFont(&g_UiState.m_fonts[1], TRUE);
+    OpenOn(g_UiState.m_rcKeyboard, TRUE);
 
     // The group frames the critical values from the Set box to the code line.
     CWnd* group = GetDlgItem(IDC_GROUP);
@@ -74,10 +66,6 @@ BOOL CAdvancedSetting::OnInitDialog()
         ScreenToClient(&frame);
         group->MoveWindow(&frame);
     }
-    const int w = g_UiState.m_nScreenWidth;
-    const int h = g_UiState.m_nScreenHeight;
-    PlaceOkCancel(this);
-    if (CWnd* reset = GetDlgItem(IDC_RESET)) reset->MoveWindow(10, h * 9 / 10, w / 7, h / 10);
 
     ShowFlawPara();
     if (g_SysPara.m_nLanguage == 1 || IsEnglishEdition()) SetDlgItemText(IDC_CODE, u"Technical Code:UNI EN 12504-4:2005");
@@ -86,22 +74,13 @@ BOOL CAdvancedSetting::OnInitDialog()
 
 void CAdvancedSetting::ShowFlawPara()
 {
-    m_fZeroTime = ShowSamplingFields(this, SamplingFieldsOf(g_FlawPara));
+    ShowSampling();
     for (int id : {IDC_FC1, IDC_FC2}) {
         SetDlgItemText(id, u"---");
         if (CWnd* field = GetDlgItem(id)) field->EnableWindow(FALSE);
     }
     m_btnUseReferenced.SetCheck(g_FlawPara.m_nUseReferenced > 0 ? BST_CHECKED : BST_UNCHECKED);
     OnUseReferenced();
-    if (g_UiState.m_bDataTaken == 1) {
-        if (m_bKeepEditable == 0)
-            for (int id : {int(SamplingFields::IDC_INTERVAL), int(SamplingFields::IDC_LENGTH),
-                           int(SamplingFields::IDC_VOLTAGE), int(SamplingFields::IDC_CHANNEL),
-                           int(SamplingFields::IDC_ZERO_TIME)})
-                if (CWnd* field = GetDlgItem(id)) field->EnableWindow(FALSE);
-        if (CWnd* zero = GetDlgItem(IDC_ZERO)) zero->EnableWindow(FALSE);
-        if (CWnd* reset = GetDlgItem(IDC_RESET)) reset->EnableWindow(FALSE);
-    }
     UpdateData(FALSE);
 }
 
@@ -145,11 +124,6 @@ void CAdvancedSetting::FormatCriticalValues()
     m_strRefAc2 = text(m_fRefAc2, u"%.2f");
 }
 
-void CAdvancedSetting::StoreSampling()
-{
-    StoreSamplingFields(g_FlawPara, ReadSamplingFields(this, m_fZeroTime, SamplingFieldsOf(g_FlawPara)));
-}
-
 void CAdvancedSetting::OnConfirm()
 {
     if (!UpdateData(TRUE)) return;
@@ -165,23 +139,10 @@ void CAdvancedSetting::OnConfirm()
     CDialog::OnOK();
 }
 
-void CAdvancedSetting::OnZero()
-{
-    if (!ConfirmZeroCalibration() || !UpdateData(TRUE)) return;
-    g_UiState.m_bZeroRequested = 1;
-    StoreSampling();
-    EndDialog(IDCANCEL);
-}
-
-void CAdvancedSetting::OnReset()
-{
-    if (ConfirmFactoryReset()) EndDialog(IDCANCEL);
-}
-
 BOOL CAdvancedSetting::PreTranslateMessage(MSG* pMsg)
 {
     if (pMsg->message != WM_LBUTTONDOWN) return CDialog::PreTranslateMessage(pMsg);
-    if (TapSamplingField(pMsg, this, m_fZeroTime, SamplingFieldsOf(g_FlawPara))) return TRUE;
+    if (TapSampling(pMsg)) return TRUE;
     // The partner bounds are the values loaded at the last click of the box,
     // not those typed since.
     const struct {
@@ -205,11 +166,4 @@ BOOL CAdvancedSetting::PreTranslateMessage(MSG* pMsg)
         return TRUE;
     }
     return CDialog::PreTranslateMessage(pMsg);
-}
-
-HBRUSH CAdvancedSetting::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
-{
-    CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
-    return CommonCtlColor(pDC, pWnd, nCtlColor, g_UiState.m_crText, g_UiState.m_brBack, g_UiState.m_brBack2,
-                          g_UiState.m_crBack);
 }

@@ -1,31 +1,24 @@
 // CAdvancedSetting: the flaw program's advanced settings (dialog 137), run by
-// the settings dialog's Advanced command. The sampling group (interval, length,
-// voltage, channel, zero time; the framework's SamplingFields), the referenced
-// critical values of the analysis with their Set box, Zero (the zero-time
-// calibration) and Reset (the factory settings). OK writes into g_FlawPara
-// without checks of its own (the choosers and the pad hold the ranges); Zero
-// stores the sampling settings and Reset asks, each then ends the dialog as
-// cancelled with its request flag in g_UiState for the opener.
+// the settings dialog's Advanced command, on the framework's
+// CSamplingSettingsDlg over g_FlawPara: the sampling group, Zero and Reset,
+// and the referenced critical values of the analysis with their Set box. OK
+// writes into g_FlawPara without checks of its own (the choosers and the pad
+// hold the ranges).
 //
 // Lifecycle: on the settings dialog's stack for one modal run. UI thread only.
 #pragma once
 
+#include "framework/SamplingSettingsDlg.h"
 #include "platform/base/CString.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Dialog.h"
 
-class CDC;
-
-class CAdvancedSetting : public CDialog {
+class CAdvancedSetting : public CSamplingSettingsDlg {
     DECLARE_DYNAMIC(CAdvancedSetting)
 public:
-    enum { IDD = 137 };
     enum {
         IDC_USE_REFERENCED = 1002,
         IDC_GROUP = 1003,
-        IDC_ZERO = 1004,
         IDC_CODE = 1005,
-        IDC_RESET = 3,
         IDC_VC1 = 1168,
         IDC_VC2 = 1100,
         IDC_AC1 = 1101,
@@ -49,24 +42,20 @@ public:
     // A referenced value outside (low, high] shows as the range's lower end.
     static float LimitValue(float x, float low, float high);
 
-    float m_fZeroTime = 0.0f;
     float m_fRefVc1 = 0.001f;
     float m_fRefVc2 = 0.001f;
     float m_fRefAc1 = 0.001f;
     float m_fRefAc2 = 0.001f;
     CString m_strRefVc1, m_strRefVc2, m_strRefAc1, m_strRefAc2;
     CButton m_btnUseReferenced;
-    int m_bKeepEditable = 0;
 
 protected:
     void OnConfirm();
-    void OnZero();
-    void OnReset();
-    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+    SamplingFields BlockSampling() const override;
+    void StoreBlockSampling(const SamplingFields& fields) override;
 
     DECLARE_MESSAGE_MAP()
 
 private:
-    void StoreSampling();
     void FormatCriticalValues();
 };

@@ -14,9 +14,6 @@
 
 IMPLEMENT_DYNAMIC(CCommonSettingPag, CDataSettingsPage)
 
-BEGIN_MESSAGE_MAP(CCommonSettingPag, CDataSettingsPage)
-END_MESSAGE_MAP()
-
 namespace {
 
 constexpr int kMaxLines = 50;
@@ -24,14 +21,14 @@ constexpr int kMaxLines = 50;
 }  // namespace
 
 CCommonSettingPag::CCommonSettingPag()
-    : CDataSettingsPage(IDD, kFlawFileExtension, kFlawProjectFieldBytes, kFlawComponentFieldBytes)
+    : CDataSettingsPage(IDD, FactsOfBlock(g_FlawPara, kFlawFileExtension, kFlawProjectFieldBytes,
+                                          kFlawComponentFieldBytes, &GetFlawRoot))
 {
 }
 
 void CCommonSettingPag::DoDataExchange(CDataExchange* pDX)
 {
     CDataSettingsPage::DoDataExchange(pDX);
-    ExchangeNames(pDX);
     DDX_Text(pDX, IDC_ROWS, m_nRows);
     DDX_Text(pDX, IDC_DISTANCE, m_fDistance);
     DDX_Text(pDX, IDC_COLUMNS, m_nColumns);
@@ -40,12 +37,9 @@ void CCommonSettingPag::DoDataExchange(CDataExchange* pDX)
     DDV_MinMaxShort(pDX, m_nRows, 1, kMaxLines);
 }
 
-CString CCommonSettingPag::DataRoot() const { return GetFlawRoot(g_FlawPara.m_nStorage); }
-
 void CCommonSettingPag::FillProjectList()
 {
-    FillProjectBox(ReadGbkField(g_FlawPara.m_szProject, sizeof g_FlawPara.m_szProject));
-    m_strComponent = ReadGbkField(g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent);
+    ShowBlockNames();
     m_nColumns = static_cast<SHORT>(g_FlawPara.m_nPointsPerLine);
     m_nRows = static_cast<SHORT>(g_FlawPara.m_nLines);
     m_fDistance = g_FlawPara.m_fDistance;
@@ -63,23 +57,15 @@ void CCommonSettingPag::EnableControls()
 
 BOOL CCommonSettingPag::ValidateAndStore()
 {
-    CString project;
-    if (!CheckTypedNames(project)) return FALSE;
-
-    CopyToGbkField(g_FlawPara.m_szProject, sizeof g_FlawPara.m_szProject, project);
-    CopyToGbkField(g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent, m_strComponent);
+    if (!StoreTypedNames()) return FALSE;
     g_FlawPara.m_nPointsPerLine = static_cast<WORD>(m_nColumns);
     g_FlawPara.m_nLines = static_cast<WORD>(m_nRows);
     g_FlawPara.m_fDistance = m_fDistance;
     return TRUE;
 }
 
-BOOL CCommonSettingPag::PreTranslateMessage(MSG* pMsg)
+BOOL CCommonSettingPag::TapField(const MSG* pMsg)
 {
-    if (pMsg->message != WM_LBUTTONDOWN) return CDataSettingsPage::PreTranslateMessage(pMsg);
-    // The component name changes only through New component.
-    if (IsTapOn(pMsg, this, IDC_COMPONENT)) return TRUE;
-    // With points measured the lines cannot drop below those already begun.
     int measuredLines = 1;
     int rowsMessage = 104;
     if (g_UiState.m_bDataTaken == 1 && !HasNewName()) {
@@ -88,22 +74,9 @@ BOOL CCommonSettingPag::PreTranslateMessage(MSG* pMsg)
         if (measuredLines < 1) measuredLines = 1;
         rowsMessage = 103;
     }
-    const struct {
-        int id;
-        int message;
-        int kind;
-        int limit;
-        CValueRange range;
-    } typed[] = {
-        {IDC_DISTANCE, 106, 2, 1, CValueRange(1.0, 5000.0)},
-        {IDC_ROWS, rowsMessage, 4, 0, CValueRange(measuredLines, kMaxLines)},
-        {IDC_COLUMNS, 105, 4, 0, CValueRange(1, kMaxLines)},
-    };
-    for (const auto& t : typed) {
-        if (!IsTapOn(pMsg, this, t.id)) continue;
-        CWnd* field = GetDlgItem(t.id);
-        if (field && field->IsWindowEnabled()) TypeIntoField(field, t.message, t.kind, t.limit, t.range);
-        return TRUE;
-    }
-    return CDataSettingsPage::PreTranslateMessage(pMsg);
+    return TapTypedField(pMsg, {
+                                   {IDC_DISTANCE, 106, 2, 1, CValueRange(1.0, 5000.0)},
+                                   {IDC_ROWS, rowsMessage, 4, 0, CValueRange(measuredLines, kMaxLines)},
+                                   {IDC_COLUMNS, 105, 4, 0, CValueRange(1, kMaxLines)},
+                               });
 }

@@ -28,7 +28,6 @@ public:
     CCommonSettingPag();
 
     void DoDataExchange(CDataExchange* pDX) override;
-    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // The project box filled with the storage's project folders, the block's
     // project selected (appended when no folder has exactly its name), and the
@@ -37,16 +36,17 @@ public:
     // The project box and the columns locked while data is taken and no new
     // name was given; rows and distance stay editable.
     void EnableControls() override;
-    CString DataRoot() const override;
     // FALSE (after its message) when the component name is empty, not storable
     // or names an existing file when a new one is due; else the page goes into
     // g_FlawPara.
-    BOOL ValidateAndStore();
+    BOOL ValidateAndStore() override;
 
     SHORT m_nRows = 10;
     float m_fDistance = 200.0f;
     SHORT m_nColumns = 10;
 
 protected:
-    DECLARE_MESSAGE_MAP()
+    // Distance, lines and points per line on the pad; with points measured the
+    // lines cannot drop below those already begun.
+    BOOL TapField(const MSG* pMsg) override;
 };

@@ -13,30 +13,14 @@
 #include "flaw/ui/QfFlawGraphDlg.h"
 #include "framework/BatteryMonitor.h"
 #include "framework/ButtonPanel.h"
+#include "framework/DataNames.h"
 #include "framework/LangText.h"
 #include "framework/ResultDataDlg.h"
 #include "framework/UiState.h"
 #include "platform/grid/GridCtrl.h"
 
-namespace
-{
-
-constexpr const TCHAR* kUploadStaging = u"\\Flash Disk\\Upload\\WL_ADATA\\";
-
-
-} // namespace
-
 BEGIN_MESSAGE_MAP(CFlawDlg, CTestMainDlg)
-ON_BN_CLICKED(IDC_SAVE, OnSave)
-ON_BN_CLICKED(IDC_SAMPLE, OnSample)
-ON_BN_CLICKED(IDC_RETEST, OnRetest)
-ON_BN_CLICKED(IDC_FILE, FileCommand)
-ON_BN_CLICKED(IDC_EXIT, ExitCommand)
-ON_BN_CLICKED(IDC_PARAM, ParamCommand)
 ON_BN_CLICKED(IDC_SPARE, OnZero)
-ON_MESSAGE(WM_FRAME_READY, OnFrameReady)
-ON_MESSAGE(WM_WAVE_PICK, OnWavePick)
-ON_MESSAGE(WM_ACCEPT_POINT, OnAcceptPoint)
 ON_MESSAGE(WM_LOW_BATTERY, OnBatteryLevel)
 END_MESSAGE_MAP()
 
@@ -45,11 +29,9 @@ CFlawDlg::CFlawDlg(CWnd* pParent) : CTestMainDlg(IDD, pParent)
     m_pGridMap = new CQfFlawGraphDlg(this);
     m_pCommonPage = new CCommonSettingPag;
     m_bRetestKeyWhileMeasuring = TRUE;
+    m_bRetestEndsPastLastPoint = TRUE;
     m_nOverwriteMessage = 113;
-    m_fileNames = {g_FlawPara.m_szProject, sizeof g_FlawPara.m_szProject,
-                   g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent,
-                   &g_FlawPara.m_nStorage, kFlawDataFolder, kFlawFileExtension,
-                   &IsStorableFlawProject};
+    m_fileNames = ComponentFileNames::Of(g_FlawPara, kFlawDataFolder, kFlawFileExtension, &IsStorableFlawProject);
 }
 
 CFlawDlg::~CFlawDlg()
@@ -73,9 +55,8 @@ BOOL CFlawDlg::OnInitDialog()
     CreateChildWindows();
     ResetDisplay();
     UpdateButtons();
-    StartSampleThread();
-    m_pWaveView->m_pSample = m_pSample;
-    DeleteDirectory(kUploadStaging);
+    StartSampleThread(RUNTIME_CLASS(CFlawSample));
+    DeleteDirectory(kUploadStagingFolder);
     // The focus stays on Sample, where UpdateButtons put it.
     return FALSE;
 }

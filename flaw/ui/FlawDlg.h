@@ -54,21 +54,20 @@ public:
     void UpdateButtons() override;
 
     // ---- measuring (FlawMeasure.cpp) ----
-    void StartSampleThread();
-    void ToggleSampling() override;
-    void ToggleRetest() override;
-    void StartNewComponent();
+    void GiveSampleBlock(CSample& sample) override;
+    // A new document with every point of its lines named; the map starts over.
+    void StartNewComponent() override;
     void StampComponentInfo();
-    // Analysis, refresh and save of n points after sampling or a re-test.
-    void FinishMeasuring(int n);
-    void AdvancePoint() override;
-    void StorePoint(int n);
-    void HandOverComponent() override;
+    void RefreshMeasuring(int nPoint, int nMapPoint) override;
+    // The analysis of the component and the display with the map on point n.
+    void ShowRunResults(int n) override;
+    void ShowUnchangedRun(int n) override;
+    void StorePoint(int n) override;
     BOOL SaveTargetExists() override;
     float SamplingInterval() const override;
     void StoreZeroTime(float fZeroTime) override;
-    // TRUE when the point record carries the name of point n.
-    BOOL PointNamed(int n) const;
+    // Point n is "%03d-%02d" of its test line and its place in the line.
+    void NamePoint(CSonicPoint& point, int n) const override;
     int PointCapacity() const override;
 
     // ---- grid and refresh (FlawGrid.cpp) ----
@@ -93,11 +92,11 @@ public:
 
     // ---- files (FlawFiles.cpp) ----
     void SaveDocument(CArchive& archive) override;
-    BOOL LoadDocument(CArchive& archive, int& nLoadError) override;
+    BOOL LoadDocument(CArchive& archive, CReadState& state) override;
     int FetchDocumentSettings(const CString& fileTitle) override;
     void SaveParameterFile() override;
     void TakeUpCurrentComponent() override;
-    void ShowOpenedComponent() override;
+    void ShowOpenedComponent(BOOL bOpened) override;
     INT_PTR RunSettingsDialog() override;
     void TakeNewSettings() override;
     void FactoryReset() override;
@@ -107,10 +106,10 @@ public:
     CCommonSettingPag* m_pCommonPage = nullptr;
 
 protected:
-    void OnRetest();
+    void OnRetest() override;
     void OnZero();
-    LRESULT OnWavePick(WPARAM wParam, LPARAM lParam);
-    LRESULT OnAcceptPoint(WPARAM wParam, LPARAM lParam);
+    LRESULT OnWavePick(WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnAcceptPoint(WPARAM wParam, LPARAM lParam) override;
 
     DECLARE_MESSAGE_MAP()
 };

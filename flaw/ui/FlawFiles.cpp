@@ -8,23 +8,18 @@
 #include "flaw/ui/FlawStartup.h"
 #include "flaw/ui/SettingDlg.h"
 #include "framework/UiState.h"
-#include "strength/data/SonicComponent.h"
+#include "records/SonicComponent.h"
 
 BOOL CFlawDlg::CompleteComponent()
 {
     SelectCurrentComponent();
     if (!m_pComponent) return TRUE;
-    BOOL saved = TRUE;
     BOOL padded = FALSE;
     {
         CFrameLockHold lock;
         padded = g_FlawDoc.PadToWholeLines(g_FlawPara.m_nPointsPerLine);
     }
-    if (padded || g_UiState.m_bModified) saved = SaveComponentFile();
-    // After a failed or declined save the file the block names is another
-    // component's, or an old state of this one: nothing of it is staged.
-    if (saved) CopyToUploadFolder();
-    return saved;
+    return SaveAndStageComponent(padded || g_UiState.m_bModified);
 }
 
 void CFlawDlg::SaveDocument(CArchive& archive)
@@ -32,13 +27,10 @@ void CFlawDlg::SaveDocument(CArchive& archive)
     g_FlawDoc.Save(archive);
 }
 
-BOOL CFlawDlg::LoadDocument(CArchive& archive, int& nLoadError)
+BOOL CFlawDlg::LoadDocument(CArchive& archive, CReadState& state)
 {
     g_FlawDoc.NewDocument(g_FlawPara);
-    CReadState state;
-    const BOOL loaded = g_FlawDoc.Load(archive, state);
-    nLoadError = state.m_nLoadError;
-    return loaded;
+    return g_FlawDoc.Load(archive, state);
 }
 
 int CFlawDlg::FetchDocumentSettings(const CString& fileTitle)
@@ -56,9 +48,9 @@ void CFlawDlg::TakeUpCurrentComponent()
     SelectCurrentComponent();
 }
 
-void CFlawDlg::ShowOpenedComponent()
+void CFlawDlg::ShowOpenedComponent(BOOL bOpened)
 {
-    RefreshDisplay(2, 1, 1);
+    if (bOpened) RefreshDisplay(2, 1, 1);
 }
 
 

@@ -10,17 +10,8 @@
 
 namespace {
 
-const TestProgram kFlawProgram = {
-    u"R8X00Flaw.exe",
-    kFlawProgramFolder,
-    FALSE,    // an existing language file is never rewritten
-    nullptr,  // no crash handler, no log
-    u"不能打开PKD1！",
-    PrepareFlawParameters,
-    RunFlawMainDialog,
-    nullptr,  // no user parameters
-    TRUE,     // only the English edition forces English
-};
+const TestProgram kFlawProgram =
+    PlainTestProgram(u"R8X00Flaw.exe", kFlawProgramFolder, PrepareFlawParameters, RunFlawMainDialog);
 
 constexpr UiStateProgram kFlawUiState = {"\\Storage Card\\R8Data\\R8Flaw\\", "Flaw\\SITE\\GJ-1.QFW", "*.QFW", 233};
 

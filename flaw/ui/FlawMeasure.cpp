@@ -24,7 +24,6 @@
 #include "platform/base/CTime.h"
 #include "platform/ui/MessageBoxApi.h"
 
-extern CSysPara g_SysPara;
 
 namespace {
 
@@ -55,79 +54,41 @@ int CFlawDlg::PointCapacity() const
     return (g_FlawPara.m_nLines > 0 ? g_FlawPara.m_nLines : 1) * PointsPerLine();
 }
 
-BOOL CFlawDlg::PointNamed(int n) const
+void CFlawDlg::NamePoint(CSonicPoint& point, int n) const
 {
-    if (!m_pWaveView || !m_pWaveView->m_pPoint) return FALSE;
-    CSonicPoint named;
-    named.SetName((n - 1) / PointsPerLine() + 1, (n - 1) % PointsPerLine() + 1);
-    return std::strncmp(m_pWaveView->m_pPoint->m_szName, named.m_szName, sizeof named.m_szName) == 0;
+    point.SetName((n - 1) / PointsPerLine() + 1, (n - 1) % PointsPerLine() + 1);
 }
 
-void CFlawDlg::StartSampleThread()
+void CFlawDlg::GiveSampleBlock(CSample& sample)
 {
-    auto* sample = static_cast<CFlawSample*>(BeginSampleThread(RUNTIME_CLASS(CFlawSample)));
-    if (sample == nullptr) return;
-    sample->SetFlawPara(&g_FlawPara);
-    sample->ResumeThread();
+    static_cast<CFlawSample&>(sample).SetFlawPara(&g_FlawPara);
 }
 
-void CFlawDlg::HandOverComponent()
+void CFlawDlg::RefreshMeasuring(int nPoint, int nMapPoint)
 {
-    if (m_pSample) {
-        m_pSample->SetComponent(m_pComponent);
-        static_cast<CFlawSample*>(m_pSample)->SetFlawPara(&g_FlawPara);
-    }
-    if (m_pWaveView) m_pWaveView->m_pComponent = m_pComponent;
-}
-
-void CFlawDlg::ToggleSampling()
-{
-    if (State() != kIdle) {
-        StopSamplingRun();
-        FinishMeasuring(g_UiState.m_nPointCounter);
-        return;
-    }
-    SelectCurrentComponent();
-    g_UiState.m_nPointCounter = m_pComponent ? m_pComponent->m_nPointCount : 0;
-    if (g_UiState.m_nPointCounter == 0) {
-        StartNewComponent();
-        ResetGridMap();
-    } else {
-        // Measuring goes on after the last stored point.
-        g_UiState.m_nShownPoint = static_cast<SHORT>(g_UiState.m_nPointCounter);
-        RefreshDisplay(4, g_UiState.m_nPointCounter, g_UiState.m_nPointCounter + 1);
-    }
-    PostToSampler(WM_SAMPLE_START, 1, 1);
-    g_UiState.m_nSampleState = kSampling;
-}
-
-void CFlawDlg::ToggleRetest()
-{
-    if (State() != kIdle) {
-        StopSamplingRun();
-        FinishMeasuring(g_UiState.m_nShownPoint);
-        return;
-    }
-    g_UiState.m_nShownPoint = static_cast<SHORT>(g_UiState.m_nPointCounter + 1);
-    RefreshDisplay(4, g_UiState.m_nShownPoint, g_UiState.m_nShownPoint);
-    PostToSampler(WM_SAMPLE_START, 1, 1);
-    g_UiState.m_nSampleState = kRetesting;
-    SetTimer(kRetestBlinkTimer, kRetestBlinkPeriod, nullptr);
+    RefreshDisplay(4, nPoint, nMapPoint);
 }
 
 void CFlawDlg::StartNewComponent()
 {
+    BOOL made = FALSE;
     {
         CFrameLockHold lock;
         g_FlawDoc.NewDocument(g_FlawPara);
         SelectCurrentComponent();
-        if (!m_pComponent || !m_pFlawComponent) return;
-        // Every point is named in advance: a point counted blank keeps this record.
-        g_FlawDoc.GrowPointLists(PointCapacity(), PointsPerLine());
-        if (m_pWaveView && m_pWaveView->m_pPoint) m_pWaveView->m_pPoint->Reset(m_pComponent->m_nBufferLength);
+        made = m_pComponent && m_pFlawComponent;
+        if (made) {
+            // Every point is named in advance: a point counted blank keeps this record.
+            g_FlawDoc.GrowPointLists(PointCapacity(), PointsPerLine());
+            if (m_pWaveView && m_pWaveView->m_pPoint) m_pWaveView->m_pPoint->Reset(m_pComponent->m_nBufferLength);
+        }
     }
-    StampComponentInfo();
-    HandOverComponent();
+    if (made) {
+        StampComponentInfo();
+        HandOverComponent();
+    }
+    // The map starts over with the new component.
+    ResetGridMap();
 }
 
 void CFlawDlg::StampComponentInfo()
@@ -145,40 +106,15 @@ void CFlawDlg::StampComponentInfo()
                           sizeof record.m_szCastDate});
 }
 
-void CFlawDlg::FinishMeasuring(int n)
+void CFlawDlg::ShowRunResults(int n)
 {
-    if (n < 1) return;
-    if (g_UiState.m_bDataTaken == 1 && g_UiState.m_bModified) {
-        RunFlawAnalysis();
-        RefreshDisplay(1, n, n);
-        SaveComponentFile();
-    } else {
-        SelectMapPoint(n);
-    }
-    UpdateWaveInfo();
+    RunFlawAnalysis();
+    RefreshDisplay(1, n, n);
 }
 
-void CFlawDlg::AdvancePoint()
+void CFlawDlg::ShowUnchangedRun(int n)
 {
-    m_bAcceptNext = 0;
-    SelectCurrentComponent();
-    if (!m_pComponent) return;
-    int& counter = g_UiState.m_nPointCounter;
-    if (State() == kSampling || State() == kRetesting) {
-        ++counter;
-        StorePoint(counter);
-        if (g_UiState.m_bRetesting && counter >= m_pComponent->m_nPointCount) {
-            // The re-test has caught up with the last measured point.
-            g_UiState.m_nSampleState = kSampling;
-            g_UiState.m_bRetesting = 0;
-        }
-    }
-    g_UiState.m_bDataTaken = 1;
-    g_UiState.m_bModified = 1;
-    if (counter <= 0) return;
-    const bool ahead = State() == kRetesting && counter < m_pComponent->m_nPointCount;
-    g_UiState.m_nShownPoint = static_cast<SHORT>(ahead ? counter + 1 : counter);
-    RefreshDisplay(4, g_UiState.m_nShownPoint, counter + 1);
+    SelectMapPoint(n);
 }
 
 void CFlawDlg::StorePoint(int n)
@@ -260,25 +196,12 @@ void CFlawDlg::OnRetest()
         // Frames go on behind the question: a Save still waiting for its frame
         // would count on from the lowered counter and overwrite a stored point.
         m_bAcceptNext = 0;
-        // The re-test starts at the point shown.
-        g_UiState.m_nPointCounter = g_UiState.m_nShownPoint - 1;
-        CPromptReSample dlg(RetestCountsOf(*this));
-        if (dlg.DoModal() != IDOK) {
-            g_UiState.m_nPointCounter = count;
-            return;
-        }
-        g_UiState.m_bRetesting = 1;
-        OnSample();
+        AskToStartRetest(RetestCountsOf(*this), count);
         return;
     }
     // Stops a running re-test (F13 while the button is disabled) or starts it.
     OnSample();
-    CPromptReSample dlg(RetestCountsOf(*this));
-    if (dlg.DoModal() == IDOK) {
-        g_UiState.m_bRetesting = 0;
-        g_UiState.m_nPointCounter = count;
-        UpdateButtons();
-    }
+    if (AskToEndRetest(RetestCountsOf(*this), count)) UpdateButtons();
 }
 
 void CFlawDlg::OnZero() {}

@@ -1,8 +1,8 @@
 #include "flaw/ui/FlawSample.h"
 
 #include "flaw/data/FlawPara.h"
-#include "strength/data/SonicComponent.h"
-#include "strength/data/SonicPoint.h"
+#include "records/SonicComponent.h"
+#include "records/SonicPoint.h"
 
 IMPLEMENT_DYNCREATE(CFlawSample, CSample)
 

@@ -17,7 +17,6 @@
 #include "platform/gdi/Pen.h"
 #include "platform/ui/WindowApi.h"
 
-extern CSysPara g_SysPara;
 
 namespace
 {

@@ -1,11 +1,9 @@
-// CSettingDlg: the flaw program's parameter dialog (dialog 134), run modally by
-// the main dialog's Para. command, on the framework's CDataSettingsDlg over
-// g_FlawPara. It shows the main dialog's common settings page inside itself
-// and offers OK, Cancel and Advanced. OK stores the page, completes the
-// measured component under its old names when new ones were given (and starts
-// an empty one), extends the measured component's point lists to more test
-// lines, saves the parameter file, applies it to the document and refreshes
-// the main screen.
+// CSettingDlg: the flaw program's parameter dialog (dialog 134), the
+// framework's CDataSettingsDlg over g_FlawPara with the main dialog's common
+// settings page inside it. Beside the shared OK: without new names, more test
+// lines extend the measured component's point lists; the flaw analysis runs
+// again on the measured points. Advanced runs the flaw program's advanced
+// settings, whose sampling fields stay open after a new name.
 #pragma once
 
 #include "flaw/data/FlawPara.h"
@@ -24,17 +22,14 @@ public:
     explicit CSettingDlg(CFlawDlg* pMain);
     ~CSettingDlg() override;
 
-    BOOL OnInitDialog() override;
-
-    void LayoutControls();
-
 protected:
-    void OnOK() override;
-    // The advanced settings; a zero calibration or a factory reset asked for
-    // there ends this dialog as cancelled (the calibration's sampling kept).
-    void OnAdvanced();
-
-    DECLARE_MESSAGE_MAP()
+    void LoadBlockFile() override;
+    void KeepComponent() override;
+    void ApplyBlockToDocument() override;
+    void ShowResultsAgain() override;
+    // A zero calibration or a factory reset asked for there ends this dialog
+    // as cancelled (the calibration's sampling kept).
+    void RunAdvancedSettings() override;
 
 private:
     CFlawDlg* m_pMain;

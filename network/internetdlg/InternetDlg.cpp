@@ -3,16 +3,15 @@
 #include <cstdint>
 
 #include "framework/DialogHelpers.h"
-#include "platform/gdi/DC.h"
 #include "framework/LangText.h"
 #include "framework/SysPara.h"
 #include "framework/TestApp.h"
 #include "network/UploadManager.h"
 #include "network/netplansdlg/NETPlansDlg.h"
 #include "network/protocol/CollectClient.h"
+#include "platform/gdi/DC.h"
 #include "platform/ui/DataExchange.h"
 
-extern CSysPara g_SysPara;
 
 namespace
 {

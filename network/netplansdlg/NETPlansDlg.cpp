@@ -3,15 +3,14 @@
 #include <vector>
 
 #include "framework/DialogHelpers.h"
-#include "platform/gdi/DC.h"
 #include "framework/LangText.h"
 #include "framework/SysPara.h"
 #include "network/UploadHost.h"
 #include "network/netplansdlg/PlanList.h"
 #include "network/protocol/ReplyState.h"
+#include "platform/gdi/DC.h"
 #include "platform/ui/DataExchange.h"
 
-extern CSysPara g_SysPara;
 
 std::vector<CString> LastPlanCodes(bool* faulty)
 {

@@ -1,15 +1,14 @@
 #include "network/screens/IconArea.h"
 
 #include "framework/DialogHelpers.h"
-#include "platform/gdi/DC.h"
 #include "framework/SysPara.h"
 #include "framework/UiState.h"
 #include "network/UploadHost.h"
 #include "network/UploadManager.h"
 #include "network/wifi/NetManager.h"
 #include "network/wifi/WifiCommands.h"
+#include "platform/gdi/DC.h"
 
-extern CSysPara g_SysPara;
 
 IMPLEMENT_DYNAMIC(CIconArea, CPropertyPage)
 

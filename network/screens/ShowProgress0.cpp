@@ -1,14 +1,13 @@
 #include "network/screens/ShowProgress0.h"
 
 #include "framework/DialogHelpers.h"
-#include "platform/gdi/DC.h"
 #include "framework/SysPara.h"
 #include "network/UploadHost.h"
 #include "network/UploadManager.h"
+#include "platform/gdi/DC.h"
 #include "platform/threads/Clock.h"
 #include "platform/ui/ProgressCtrl.h"
 
-extern CSysPara g_SysPara;
 
 namespace
 {

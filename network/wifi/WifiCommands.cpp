@@ -16,7 +16,6 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/WindowApi.h"
 
-extern CSysPara g_SysPara;
 
 std::map<CString, CString> g_mapWifiAdapters;
 std::map<CString, CString> g_mapWifiNetworks;

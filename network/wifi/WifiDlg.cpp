@@ -10,7 +10,6 @@
 #include "network/wifi/WifiCommands.h"
 #include "platform/ui/DataExchange.h"
 
-extern CSysPara g_SysPara;
 
 IMPLEMENT_DYNAMIC(CWifiDlg, CDialog)
 

@@ -1,9 +1,8 @@
+// The window functions of creation and destruction, the window tree, texts, timers,
+// and odds and ends; the rest are in WindowState.cpp and WindowPainting.cpp.
 #include "platform/ui/WindowApi.h"
 
 #include <algorithm>
-#include <cstring>
-
-#include <QPainter>
 
 #include "platform/base/BenchSettings.h"
 #include "platform/base/LastError.h"
@@ -11,20 +10,18 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiQt.h"
 #include "platform/threads/ThreadQueue.h"
+#include "platform/ui/WindowApiInternals.h"
 #include "platform/ui/WindowInternals.h"
 #include "platform/ui/Wnd.h"
 
 using platform::ui::Window;
 using platform::ui::WindowManager;
+using platform::ui::OwnWindow;
+using platform::ui::SendSize;
+using platform::ui::WM;
 
-namespace {
+namespace platform::ui {
 
-WindowManager& WM()
-{
-    return WindowManager::Get();
-}
-
-// The window for a call that must run on the window's own thread.
 Window* OwnWindow(HWND hwnd)
 {
     Window* w = WM().Find(hwnd);
@@ -39,21 +36,16 @@ Window* OwnWindow(HWND hwnd)
     return w;
 }
 
-int CopyText(const std::u16string& text, LPTSTR buffer, int bufferMax)
-{
-    if (!buffer || bufferMax <= 0) return 0;
-    int n = std::min(static_cast<int>(text.size()), bufferMax - 1);
-    std::memcpy(buffer, text.data(), static_cast<std::size_t>(n) * sizeof(TCHAR));
-    buffer[n] = 0;
-    return n;
-}
-
 void SendSize(Window* w)
 {
     QRect c = WM().ClientInWindow(*w);
     HWND h = w->hwnd;
     platform::ui::CallWindow(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.width(), c.height()));
 }
+
+}  // namespace platform::ui
+
+namespace {
 
 void DestroyTree(HWND hwnd);
 
@@ -438,369 +430,6 @@ BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId)
     return TRUE;
 }
 
-// ---- Showing, enabling, placing ------------------------------------------------------------
-
-BOOL ShowWindow(HWND hwnd, int cmd)
-{
-    if (!hwnd) return FALSE;  // harmless on NULL, as the programs rely on
-    Window* w = OwnWindow(hwnd);
-    if (!w) return FALSE;
-    bool was = (w->style & WS_VISIBLE) != 0;
-    bool show = cmd != SW_HIDE;
-    if (show == was) return was ? TRUE : FALSE;
-    platform::ui::CallWindow(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
-    w = WM().Find(hwnd);
-    if (!w) return was ? TRUE : FALSE;
-    if (show) {
-        w->style |= WS_VISIBLE;
-        w->frameDirty = true;
-        WM().Invalidate(w, nullptr, true);
-        if (!(w->style & WS_CHILD) && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE) {
-            WM().active = hwnd;
-            HWND focus = WM().focus;
-            if (!focus || (focus != hwnd && !WM().IsDescendant(hwnd, focus))) SetFocus(hwnd);
-        }
-        platform::ui::WindowShown(hwnd);
-    } else {
-        platform::ui::WindowLeaving(hwnd);
-        w->style &= ~static_cast<DWORD>(WS_VISIBLE);
-        if (WM().focus == hwnd || WM().IsDescendant(hwnd, WM().focus)) {
-            // The focus leaves a hidden window for its parent (a top-level's owner,
-            // which takes activation too); none when that one is disabled.
-            HWND next = (w->style & WS_CHILD) ? w->parent : w->owner;
-            Window* n = WM().Find(next);
-            if (!n || (n->style & WS_DISABLED)) next = nullptr;
-            SetFocus(next);
-        }
-        if (WM().active == hwnd) WM().active = (w->style & WS_CHILD) ? WM().active : w->owner;
-    }
-    platform::ui::ScreenChanged();
-    return was ? TRUE : FALSE;
-}
-
-BOOL IsWindowVisible(HWND hwnd)
-{
-    Window* w = WM().Find(hwnd);
-    return (w && WM().IsVisible(*w)) ? TRUE : FALSE;
-}
-
-BOOL EnableWindow(HWND hwnd, BOOL enable)
-{
-    if (!hwnd) return FALSE;
-    Window* w = OwnWindow(hwnd);
-    if (!w) return FALSE;
-    bool wasDisabled = (w->style & WS_DISABLED) != 0;
-    if (enable == !wasDisabled) return wasDisabled ? TRUE : FALSE;
-    if (enable) {
-        w->style &= ~static_cast<DWORD>(WS_DISABLED);
-    } else {
-        w->style |= WS_DISABLED;
-        if (WM().focus == hwnd) SetFocus(nullptr);
-        if (WM().capture == hwnd) WM().capture = nullptr;
-    }
-    platform::ui::CallWindow(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
-    if ((w = WM().Find(hwnd))) WM().Invalidate(w, nullptr, true);
-    return wasDisabled ? TRUE : FALSE;
-}
-
-BOOL IsWindowEnabled(HWND hwnd)
-{
-    Window* w = WM().Find(hwnd);
-    return (w && !(w->style & WS_DISABLED)) ? TRUE : FALSE;
-}
-
-BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
-{
-    Window* w = OwnWindow(hwnd);
-    if (!w) return FALSE;
-    CRect old = w->rect;
-    CRect r = old;
-    if (!(flags & SWP_NOMOVE)) r.MoveToXY(x, y);
-    if (!(flags & SWP_NOSIZE)) {
-        r.right = r.left + std::max(0, cx);
-        r.bottom = r.top + std::max(0, cy);
-    }
-    w->rect = r;
-    if (!(flags & SWP_NOZORDER)) WM().Restack(w, insertAfter);
-    bool sized = r.Width() != old.Width() || r.Height() != old.Height();
-    if (sized) {
-        w->frameDirty = true;
-        // Children that lay outside the old rectangle were never painted there:
-        // a grown window repaints its whole tree.
-        WM().InvalidateTree(w, true);
-        SendSize(w);
-        if (!IsWindow(hwnd)) return TRUE;
-    }
-    if (r.left != old.left || r.top != old.top)
-        platform::ui::CallWindow(hwnd, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
-    if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
-    if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
-    platform::ui::ScreenChanged();
-    return TRUE;
-}
-
-BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
-{
-    if (!SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE)) return FALSE;
-    if (repaint)
-        if (Window* w = WM().Find(hwnd)) WM().Invalidate(w, nullptr, true);
-    return TRUE;
-}
-
-BOOL GetWindowRect(HWND hwnd, LPRECT rect)
-{
-    Window* w = WM().Find(hwnd);
-    if (!w || !rect) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    *rect = WM().WindowRectOnScreen(*w);
-    return TRUE;
-}
-
-BOOL GetClientRect(HWND hwnd, LPRECT rect)
-{
-    Window* w = WM().Find(hwnd);
-    if (!w || !rect) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    QRect c = WM().ClientInWindow(*w);
-    *rect = RECT{0, 0, c.width(), c.height()};
-    return TRUE;
-}
-
-BOOL ClientToScreen(HWND hwnd, LPPOINT point)
-{
-    Window* w = WM().Find(hwnd);
-    if (!w || !point) return FALSE;
-    QPoint o = WM().ClientOriginOnScreen(*w);
-    point->x += o.x();
-    point->y += o.y();
-    return TRUE;
-}
-
-BOOL ScreenToClient(HWND hwnd, LPPOINT point)
-{
-    Window* w = WM().Find(hwnd);
-    if (!w || !point) return FALSE;
-    QPoint o = WM().ClientOriginOnScreen(*w);
-    point->x -= o.x();
-    point->y -= o.y();
-    return TRUE;
-}
-
-int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count)
-{
-    QPoint a, b;
-    if (Window* f = WM().Find(from)) a = WM().ClientOriginOnScreen(*f);
-    if (Window* t = WM().Find(to)) b = WM().ClientOriginOnScreen(*t);
-    int dx = a.x() - b.x(), dy = a.y() - b.y();
-    for (UINT i = 0; i < count; ++i) {
-        points[i].x += dx;
-        points[i].y += dy;
-    }
-    return MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy));
-}
-
-LONG GetWindowLong(HWND hwnd, int index)
-{
-    Window* w = WM().Find(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
-    switch (index) {
-    case GWL_STYLE: return static_cast<LONG>(w->style);
-    case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
-    case GWL_ID: return static_cast<LONG>(w->id);
-    case GWL_USERDATA: return static_cast<LONG>(w->userData);
-    case DWL_MSGRESULT: return static_cast<LONG>(w->dialogResult);
-    default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
-    }
-}
-
-LONG SetWindowLong(HWND hwnd, int index, LONG value)
-{
-    Window* w = OwnWindow(hwnd);
-    if (!w) return 0;
-    LONG old = GetWindowLong(hwnd, index);
-    switch (index) {
-    case GWL_STYLE: {
-        // Visibility changes only through ShowWindow; scroll information stays
-        // when the bars are removed.
-        DWORD keep = w->style & WS_VISIBLE;
-        w->style = (static_cast<DWORD>(value) & ~static_cast<DWORD>(WS_VISIBLE)) | keep;
-        w->frameDirty = true;
-        WM().Invalidate(w, nullptr, true);
-        break;
-    }
-    case GWL_EXSTYLE:
-        w->exStyle = static_cast<DWORD>(value);
-        w->frameDirty = true;
-        break;
-    case GWL_ID: w->id = static_cast<UINT>(value); break;
-    case GWL_USERDATA: w->userData = value; break;
-    case DWL_MSGRESULT: w->dialogResult = value; break;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
-    }
-    return old;
-}
-
-int GetClassName(HWND hwnd, LPTSTR buffer, int bufferMax)
-{
-    Window* w = WM().Find(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
-    return CopyText(w->cls->name, buffer, bufferMax);
-}
-
-// ---- Painting -------------------------------------------------------------------------------
-
-BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
-{
-    Window* w = OwnWindow(hwnd);
-    if (!w) return FALSE;
-    if (rect) {
-        QRegion area(QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1)));
-        WM().Invalidate(w, &area, erase);
-    } else {
-        WM().Invalidate(w, nullptr, erase);
-    }
-    return TRUE;
-}
-
-BOOL ValidateRect(HWND hwnd, const RECT* rect)
-{
-    Window* w = OwnWindow(hwnd);
-    if (!w) return FALSE;
-    if (rect)
-        w->update -= QRegion(QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1)));
-    else
-        w->update = QRegion();
-    if (w->update.isEmpty()) w->erase = false;
-    return TRUE;
-}
-
-BOOL UpdateWindow(HWND hwnd)
-{
-    if (!OwnWindow(hwnd)) return FALSE;
-    platform::ui::PaintNow(hwnd, true);
-    return TRUE;
-}
-
-BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags)
-{
-    Window* w = OwnWindow(hwnd);
-    if (!w) return FALSE;
-    if (flags & RDW_INVALIDATE) {
-        if (region) {
-            QRegion area = platform::gdi::RegionOf(region);
-            WM().Invalidate(w, &area, (flags & RDW_ERASE) != 0);
-        } else {
-            InvalidateRect(hwnd, rect, (flags & RDW_ERASE) != 0);
-        }
-        if (flags & RDW_FRAME) w->frameDirty = true;
-        if (flags & RDW_ALLCHILDREN) WM().InvalidateTree(w, (flags & RDW_ERASE) != 0);
-    }
-    if (flags & RDW_VALIDATE) ValidateRect(hwnd, rect);
-    if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) platform::ui::PaintNow(hwnd, (flags & RDW_ALLCHILDREN) != 0);
-    return TRUE;
-}
-
-int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw)
-{
-    Window* w = OwnWindow(hwnd);
-    if (!w) return 0;
-    if (w->region && w->region != region) {
-        platform::gdi::SetRegionOwnedByWindow(w->region, false);
-        DeleteObject(w->region);
-    }
-    w->region = region;
-    if (region) platform::gdi::SetRegionOwnedByWindow(region, true);
-    if (redraw) WM().Invalidate(w, nullptr, true);
-    platform::ui::ScreenChanged();
-    return 1;
-}
-
-// ---- Focus, capture, activation ----------------------------------------------------------------
-
-HWND SetFocus(HWND hwnd)
-{
-    // The keyboard focus belongs to the UI thread's windows: a worker's hidden
-    // windows neither take it nor take it away (nor may it call into the UI
-    // thread's windows to tell them).
-    if (platform::ui::GuiThreadId() != 0 && GetCurrentThreadId() != platform::ui::GuiThreadId()) return nullptr;
-    HWND old = WM().focus;
-    if (hwnd) {
-        Window* w = OwnWindow(hwnd);
-        if (!w) return nullptr;
-        if (w->style & WS_DISABLED) return nullptr;
-    }
-    if (old == hwnd) return old;
-    WM().focus = hwnd;
-    if (old && IsWindow(old)) platform::ui::CallWindow(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-    if (hwnd && IsWindow(hwnd) && WM().focus == hwnd) {
-        HWND top = WM().TopLevelOf(hwnd);
-        if (top) WM().active = top;
-        platform::ui::CallWindow(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
-    }
-    return old;
-}
-
-HWND GetFocus()
-{
-    return WM().focus;
-}
-
-HWND SetCapture(HWND hwnd)
-{
-    HWND old = WM().capture;
-    if (hwnd && !OwnWindow(hwnd)) return old;
-    WM().capture = hwnd;
-    if (old && old != hwnd && IsWindow(old))
-        platform::ui::CallWindow(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
-    return old;
-}
-
-BOOL ReleaseCapture()
-{
-    HWND old = WM().capture;
-    WM().capture = nullptr;
-    if (old && IsWindow(old)) platform::ui::CallWindow(old, WM_CAPTURECHANGED, 0, 0);
-    return TRUE;
-}
-
-HWND GetCapture()
-{
-    return WM().capture;
-}
-
-HWND GetActiveWindow()
-{
-    return WM().active;
-}
-
-HWND SetActiveWindow(HWND hwnd)
-{
-    HWND old = WM().active;
-    if (hwnd && !OwnWindow(hwnd)) return nullptr;
-    WM().active = hwnd ? WM().TopLevelOf(hwnd) : nullptr;
-    return old;
-}
-
-BOOL SetForegroundWindow(HWND hwnd)
-{
-    return SetActiveWindow(hwnd) || hwnd ? TRUE : FALSE;
-}
-
-HWND GetForegroundWindow()
-{
-    return WM().active;
-}
-
 // ---- Timers --------------------------------------------------------------------------------------
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc)
@@ -825,119 +454,6 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id)
         return FALSE;
     }
     return w->timers.erase(id) ? TRUE : FALSE;
-}
-
-// ---- Scrolling -----------------------------------------------------------------------------------
-
-namespace {
-
-void Clamp(SCROLLINFO& si)
-{
-    // The window's rule: nPos within [nMin, nMax - max(nPage - 1, 0)].
-    int range = si.nMax - si.nMin + 1;
-    if (range < 0) range = 0;
-    if (si.nPage > static_cast<UINT>(range)) si.nPage = static_cast<UINT>(range);
-    int maxPos = si.nMax - std::max(static_cast<int>(si.nPage) - 1, 0);
-    if (maxPos < si.nMin) maxPos = si.nMin;
-    si.nPos = std::clamp(si.nPos, si.nMin, maxPos);
-}
-
-}  // namespace
-
-int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw)
-{
-    Window* w = OwnWindow(hwnd);
-    if (!w || !info || (bar != SB_HORZ && bar != SB_VERT)) return 0;
-    SCROLLINFO& si = w->scroll[bar];
-    if (info->fMask & SIF_RANGE) {
-        si.nMin = info->nMin;
-        si.nMax = info->nMax;
-    }
-    if (info->fMask & SIF_PAGE) si.nPage = info->nPage;
-    if (info->fMask & SIF_POS) si.nPos = info->nPos;
-    Clamp(si);
-    if (redraw) w->frameDirty = true;
-    return si.nPos;
-}
-
-BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info)
-{
-    Window* w = WM().Find(hwnd);
-    if (!w || !info || (bar != SB_HORZ && bar != SB_VERT)) return FALSE;
-    const SCROLLINFO& si = w->scroll[bar];
-    if (info->fMask & SIF_RANGE) {
-        info->nMin = si.nMin;
-        info->nMax = si.nMax;
-    }
-    if (info->fMask & SIF_PAGE) info->nPage = si.nPage;
-    if (info->fMask & SIF_POS) info->nPos = si.nPos;
-    if (info->fMask & SIF_TRACKPOS) info->nTrackPos = si.nPos;
-    return TRUE;
-}
-
-int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw)
-{
-    Window* w = WM().Find(hwnd);
-    if (!w || (bar != SB_HORZ && bar != SB_VERT)) return 0;
-    int old = w->scroll[bar].nPos;
-    SCROLLINFO si{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, pos, 0};
-    SetScrollInfo(hwnd, bar, &si, redraw);
-    return old;
-}
-
-int GetScrollPos(HWND hwnd, int bar)
-{
-    Window* w = WM().Find(hwnd);
-    return (w && (bar == SB_HORZ || bar == SB_VERT)) ? w->scroll[bar].nPos : 0;
-}
-
-BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw)
-{
-    SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE, minPos, maxPos, 0, 0, 0};
-    return SetScrollInfo(hwnd, bar, &si, redraw) >= 0 && IsWindow(hwnd);
-}
-
-BOOL GetScrollRange(HWND hwnd, int bar, LPINT minPos, LPINT maxPos)
-{
-    Window* w = WM().Find(hwnd);
-    if (!w || (bar != SB_HORZ && bar != SB_VERT)) return FALSE;
-    if (minPos) *minPos = w->scroll[bar].nMin;
-    if (maxPos) *maxPos = w->scroll[bar].nMax;
-    return TRUE;
-}
-
-BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT* clipRect)
-{
-    Window* w = OwnWindow(hwnd);
-    if (!w) return FALSE;
-    QRect client(QPoint(0, 0), WM().ClientInWindow(*w).size());
-    auto toQt = [](const RECT* r) { return QRect(QPoint(r->left, r->top), QPoint(r->right - 1, r->bottom - 1)); };
-    QRect area = scrollRect ? toQt(scrollRect) & client : client;
-    // Only pixels inside the clip rectangle change, whatever is scrolled into it.
-    const QRect clip = clipRect ? toQt(clipRect) & client : client;
-    // Move the pixels, then let the exposed strip repaint.
-    if (!w->surface.isNull()) {
-        QImage copy = w->surface.copy(area.translated(WM().ClientInWindow(*w).topLeft()));
-        QPainter p(&w->surface);
-        p.setClipRect((area & clip).translated(WM().ClientInWindow(*w).topLeft()));
-        p.drawImage(area.topLeft() + WM().ClientInWindow(*w).topLeft() + QPoint(dx, dy), copy);
-    }
-    // What was waiting to be painted inside the scrolled area moved with the
-    // pixels; the part leaving the area is gone with them.
-    const QRegion moving = w->update & QRegion(area & clip);
-    w->update = (w->update - moving) | (moving.translated(dx, dy) & QRegion(area & clip));
-    QRegion exposed = (QRegion(area) - QRegion(area.translated(dx, dy))) & QRegion(clip);
-    WM().Invalidate(w, &exposed, true);
-    if (!scrollRect) {
-        for (HWND c : w->children) {
-            if (Window* child = WM().Find(c)) {
-                child->rect.OffsetRect(dx, dy);
-                platform::ui::CallWindow(c, WM_MOVE, 0, MAKELPARAM(child->rect.left, child->rect.top));
-            }
-        }
-    }
-    platform::ui::ScreenChanged();
-    return TRUE;
 }
 
 // ---- Odds and ends ---------------------------------------------------------------------------------

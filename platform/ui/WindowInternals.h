@@ -17,6 +17,8 @@ LRESULT CallWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // first message, so WM_CREATE reaches its message map.
 CWnd*& CreatingWnd();
 void AttachPermanent(Window* w, CWnd* wnd);
+// The window of `wnd`, NULL for no object.
+HWND SafeHandle(const CWnd* wnd);
 
 // The registered window classes ("Button", "Edit", ..., "#32770" and AfxRegisterWndClass's).
 const WindowClass* FindClass(const char16_t* name);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/files/Archive.h"
-#include "strength/data/RecordIo.h"
+#include "records/RecordIo.h"
 #include "strength/data/TestPara.h"
 
 using namespace recordio;

@@ -4,7 +4,7 @@
 
 #include "platform/files/Archive.h"
 #include "platform/files/StdioFile.h"
-#include "strength/data/RecordIo.h"
+#include "records/RecordIo.h"
 
 IMPLEMENT_SERIAL(DUVFile, CObject, 1)
 

@@ -8,7 +8,7 @@
 #include "framework/NumericHelpers.h"
 #include "platform/files/Archive.h"
 #include "platform/files/StdioFile.h"
-#include "strength/data/RecordIo.h"
+#include "records/RecordIo.h"
 
 namespace {
 

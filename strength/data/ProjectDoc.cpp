@@ -13,15 +13,8 @@ void CProjectDoc::Save(CArchive& ar)
     for (INT_PTR i = 0; i < component.m_arrAreas.GetSize(); ++i)
         if (component.m_arrAreas[i].GetSlotCount() < kMaxAreaSlots) component.m_arrAreas[i].ResizeSlots(kMaxAreaSlots);
 
-    // A strength file is always type 1 with one component and no backup: a
-    // header read with another type would otherwise be written under the flaw
-    // magic, and the program could not read its own file back.
-    CSonicHeader& header = m_SonicFile.m_Header;
-    header.m_nFileType = 1;
-    header.m_nComponentCount = 1;
-    header.m_nBackupFlag = 0;
-
-    m_SonicFile.Write(ar);
+    // A strength file is always type 1 with one component and no backup.
+    m_SonicFile.WriteOneComponent(ar, 1);
     m_StrengthData.Write(ar);
 }
 
@@ -34,12 +27,28 @@ BOOL CProjectDoc::Load(CArchive& ar, CReadState& state)
     return TRUE;
 }
 
+namespace {
+
+// The shared component emptied for a new measurement with the block's
+// settings; the block's own test method comes with ApplyToDocument.
+void ResetComponentFromParams(CSonicComponent& component, const CTestPara& para)
+{
+    component.ResetSampling({para.m_szComponent, sizeof para.m_szComponent, para.m_nPointsPerArea, para.m_fInterval,
+                             para.m_nVoltage, para.m_fZeroTime, para.m_nSampleLength, 0});
+    component.m_fDistance = para.m_fDistance;
+    component.m_fDistance2 = para.m_fDistance2;
+}
+
+}  // namespace
+
 void CProjectDoc::NewDocument(const CTestPara& para)
 {
-    m_SonicFile.m_Header.InitForNewFile(para);
+    // A new strength file, named and dated from the block.
+    m_SonicFile.m_Header.InitForNewFile(g_StrengthLayout, para.m_szProject, sizeof para.m_szProject, para.m_szDate,
+                                        sizeof para.m_szDate);
     if (m_nCurComponent < 0) return;
     if (m_nCurComponent < m_SonicFile.m_arrComponents.GetSize())
-        m_SonicFile.m_arrComponents[m_nCurComponent].ResetFromParams(para);
+        ResetComponentFromParams(m_SonicFile.m_arrComponents[m_nCurComponent], para);
     m_StrengthData.m_Component.ResetFromParams(para);
     m_StrengthData.m_CurveRecord.ResetFromParams(para);
 }

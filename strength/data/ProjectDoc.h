@@ -10,8 +10,8 @@
 // new one.
 #pragma once
 
-#include "strength/data/ReadState.h"
-#include "strength/data/SonicFile.h"
+#include "records/ReadState.h"
+#include "records/SonicFile.h"
 #include "strength/data/StrengthData.h"
 
 class CArchive;

@@ -6,7 +6,7 @@
 #include "framework/DataNames.h"
 #include "platform/files/Archive.h"
 #include "platform/files/File.h"
-#include "strength/data/RecordIo.h"
+#include "records/RecordIo.h"
 
 IMPLEMENT_DYNCREATE(CRebCurve, CObject)
 

@@ -6,9 +6,9 @@
 
 #include "framework/NumericHelpers.h"
 #include "platform/ui/MessageBoxApi.h"
+#include "records/RecordIo.h"
 #include "strength/data/DUVFile.h"
 #include "strength/data/RebCurve.h"
-#include "strength/data/RecordIo.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "framework/NumericHelpers.h"
 #include "platform/files/Archive.h"
-#include "strength/data/RecordIo.h"
+#include "records/RecordIo.h"
 
 IMPLEMENT_DYNCREATE(CRebTable, CObject)
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "framework/NumericHelpers.h"
+#include "records/SonicFile.h"
 #include "strength/data/CurveRecord.h"
 #include "strength/data/RebCurve.h"
-#include "strength/data/SonicFile.h"
 #include "strength/data/StrengthData.h"
 #include "strength/data/StrengthTables.h"
 #include "strength/data/TestArea.h"

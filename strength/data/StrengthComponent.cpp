@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "platform/files/Archive.h"
-#include "strength/data/RecordIo.h"
+#include "records/RecordIo.h"
 #include "strength/data/TestPara.h"
 
 using namespace recordio;

@@ -1,7 +1,7 @@
 #include "strength/data/TestArea.h"
 
 #include "platform/files/Archive.h"
-#include "strength/data/RecordIo.h"
+#include "records/RecordIo.h"
 
 using namespace recordio;
 

@@ -10,7 +10,7 @@
 
 #include "platform/base/CArray.h"
 #include "platform/base/Win32Types.h"
-#include "strength/data/ReadState.h"
+#include "records/ReadState.h"
 
 class CArchive;
 

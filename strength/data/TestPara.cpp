@@ -2,68 +2,64 @@
 
 #include <cmath>
 #include <cstring>
-#include <string_view>
 
 #include "framework/DataNames.h"
 #include "framework/DateText.h"
 #include "framework/ParamImage.h"
-#include "platform/files/AtomicFile.h"
-#include "platform/files/File.h"
-#include "strength/data/RecordIo.h"
+#include "records/RecordIo.h"
 
 using namespace recordio;
 using namespace paramimage;
 
-namespace {
-
 // Writes or reads the image fields in file order, so that both directions share
 // one list of the layout.
-template <class Para, class Io> void TransferImage(Para& p, Io& io)
+template <class Io> void CTestPara::TransferFields(Io& io)
 {
-    io.Word(p.m_nStorage);
-    io.Text(p.m_szFolder);
-    io.Text(p.m_szProject);
-    io.Text(p.m_szComponent);
-    io.Word(p.m_nAreaCount);
-    io.Word(p.m_nPointsPerArea);
-    io.Float(p.m_fDistance);
-    io.Text(p.m_szDate);
+    io.Word(m_nStorage);
+    io.Text(m_szFolder);
+    io.Text(m_szProject);
+    io.Text(m_szComponent);
+    io.Word(m_nAreaCount);
+    io.Word(m_nPointsPerArea);
+    io.Float(m_fDistance);
+    io.Text(m_szDate);
     io.Reserved(50);
-    io.Float(p.m_fInterval);
-    io.Word(p.m_nSampleLength);
-    io.Word(p.m_nVoltage);
-    io.Word(p.m_nTestMethod);
-    io.Word(p.m_bVelocityCorr);
-    io.Word(p.m_nReg08);
-    io.Float(p.m_fZeroTime);
-    io.Word(p.m_nChannel);
-    io.Float(p.m_fZeroTime1);
-    io.Float(p.m_fZeroTime2);
-    io.Float(p.m_fL1);
-    io.Float(p.m_fL2);
-    io.Float(p.m_fDistance2);
+    io.Float(m_fInterval);
+    io.Word(m_nSampleLength);
+    io.Word(m_nVoltage);
+    io.Word(m_nTestMethod);
+    io.Word(m_bVelocityCorr);
+    io.Word(m_nReg08);
+    io.Float(m_fZeroTime);
+    io.Word(m_nChannel);
+    io.Float(m_fZeroTime1);
+    io.Float(m_fZeroTime2);
+    io.Float(m_fL1);
+    io.Float(m_fL2);
+    io.Float(m_fDistance2);
     io.Reserved(32);
-    io.Word(p.m_nRule);
-    io.Text(p.m_szCurveFile);
-    io.Word(p.m_nAggregate);
-    io.Float(p.m_fCoefA);
-    io.Float(p.m_fCoefB);
-    io.Float(p.m_fCoefC);
-    io.Float(p.m_fCoefD);
-    io.Float(p.m_fVelocityFactor);
-    io.Word(p.m_nAngleIndex);
-    io.Word(p.m_nSurface);
-    io.Word(p.m_nGradeIndex);
-    io.Word(p.m_nOutlierFlag);
-    io.Float(p.m_fConfidence);
-    io.Word(p.m_nModelClass);
-    io.Word(p.m_nSpare426);
-    io.Word(p.m_nBaseline);
-    io.Word(p.m_nCementType);
+    io.Word(m_nRule);
+    io.Text(m_szCurveFile);
+    io.Word(m_nAggregate);
+    io.Float(m_fCoefA);
+    io.Float(m_fCoefB);
+    io.Float(m_fCoefC);
+    io.Float(m_fCoefD);
+    io.Float(m_fVelocityFactor);
+    io.Word(m_nAngleIndex);
+    io.Word(m_nSurface);
+    io.Word(m_nGradeIndex);
+    io.Word(m_nOutlierFlag);
+    io.Float(m_fConfidence);
+    io.Word(m_nModelClass);
+    io.Word(m_nSpare426);
+    io.Word(m_nBaseline);
+    io.Word(m_nCementType);
     io.Reserved(42);
 }
 
-}  // namespace
+template void CTestPara::TransferFields(ImageWriter&);
+template void CTestPara::TransferFields(ImageReader&);
 
 CTestPara::CTestPara(const CString& strDeviceType)
     : m_nStorage(0), m_szFolder{}, m_szProject{}, m_szComponent{}, m_nAreaCount(10), m_nPointsPerArea(3),
@@ -123,24 +119,10 @@ CTestPara& CTestPara::operator=(const CTestPara& other)
     return *this;
 }
 
-void CTestPara::ApplyModelTable(const CString& strDeviceType)
-{
-    LookupModelClass(strDeviceType, m_nModelClass);
-}
-
-void CTestPara::WriteImage(BYTE* image) const
-{
-    ImageWriter writer(image);
-    TransferImage(*this, writer);
-}
-
 void CTestPara::ReadImage(const BYTE* data, std::size_t size, WORD nStorageSel)
 {
-    ImageReader reader(data, size);
-    TransferImage(*this, reader);
+    ParamFile::ReadImage(data, size);
     m_nStorage = nStorageSel;
-    ClampNumbers();
-    ClampNames();
 }
 
 void CTestPara::ClampNumbers()
@@ -164,22 +146,6 @@ void CTestPara::ClampNames()
     KeepValidName(m_szProject, "SITE");
     KeepValidName(m_szComponent, "GJ-1");
     KeepValidName(m_szCurveFile, "china.cve");
-}
-
-BOOL CTestPara::Load(LPCTSTR szPath, WORD nStorageSel)
-{
-    BYTE image[kImageSize];
-    std::size_t got = 0;
-    if (!ReadImageFile(szPath, image, sizeof image, got)) return FALSE;
-    ReadImage(image, got, nStorageSel);
-    return TRUE;
-}
-
-BOOL CTestPara::Save(LPCTSTR szPath) const
-{
-    BYTE image[kImageSize];
-    WriteImage(image);
-    return ReplaceFileContents(szPath, std::string_view(reinterpret_cast<const char*>(image), sizeof image));
 }
 
 void CTestPara::Reset(WORD nStorageSel)

@@ -11,14 +11,15 @@
 
 #include <cstddef>
 
+#include "framework/ParamImage.h"
 #include "platform/base/CString.h"
 #include "platform/base/Win32Types.h"
 
 class CProjectDoc;
 
-class CTestPara {
+// The image, Load, Save and the model table come from ParamFile.
+class CTestPara : public paramimage::ParamFile<CTestPara, 474> {
 public:
-    static constexpr int kImageSize = 474;
     // Result of FetchFromDocument for a document whose settings cannot be
     // taken: the caller refuses the file as damaged.
     static constexpr int kFetchRefused = -1;
@@ -32,13 +33,9 @@ public:
     CTestPara& operator=(const CTestPara& other);
     void CopyFrom(const CTestPara& other) { *this = other; }
 
-    // 0 when the file cannot be opened (the block keeps its values). A short
-    // file leaves the fields behind its end as they were; a field cut by the
-    // end is not taken. The storage flag read is replaced by nStorageSel.
-    BOOL Load(LPCTSTR szPath, WORD nStorageSel = 0);
-    // FALSE when the file cannot be replaced (the old one stays); the caller
-    // shows "Write R8Strength.ini error!".
-    BOOL Save(LPCTSTR szPath) const;
+    // Load(path, nStorageSel): the storage flag read is replaced by
+    // nStorageSel (0 when not given). A failed Save shows "Write
+    // R8Strength.ini error!".
     void Reset(WORD nStorageSel = 0);
     BOOL ParamsDiffer(const CTestPara& other) const;
 
@@ -54,12 +51,9 @@ public:
     // and goes into the parameter file.
     int FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle);
 
-    void ApplyModelTable(const CString& strDeviceType);
-
-    // The raw image: fields in file order, little-endian, reserved bytes zero.
-    void WriteImage(BYTE* image) const;
-    // Takes the complete fields of the first `size` bytes, then clamps.
-    void ReadImage(const BYTE* data, std::size_t size, WORD nStorageSel);
+    // Takes the complete fields of the first `size` bytes, then clamps; the
+    // storage flag becomes nStorageSel.
+    void ReadImage(const BYTE* data, std::size_t size, WORD nStorageSel = 0);
     // The load clamp of the numeric fields, and of the names.
     void ClampNumbers();
     void ClampNames();
@@ -108,4 +102,9 @@ public:
     // Not stored in the image.
     WORD m_nWaveJudge;         // first-wave judgement 0 old, 1 new
     float m_fDefaultRm;        // mean rebound value offered for typed areas
+
+private:
+    // ParamFile runs the block's field list, in file order.
+    friend class paramimage::ParamFile<CTestPara, 474>;
+    template <class Io> void TransferFields(Io& io);
 };

@@ -6,8 +6,9 @@
 
 #include "framework/DataNames.h"
 #include "framework/ParamImage.h"
+#include "records/RecordIo.h"
+#include "records/SamplingSettings.h"
 #include "strength/data/ProjectDoc.h"
-#include "strength/data/RecordIo.h"
 #include "strength/data/TestPara.h"
 
 using namespace recordio;
@@ -44,12 +45,7 @@ int CTestPara::ApplyToDocument(CProjectDoc* pDoc) const
     component.m_fDistance2 = m_fDistance2;
     CopyText(strength.m_szDate2, sizeof strength.m_szDate2, m_szDate, sizeof m_szDate);
 
-    component.m_fInterval = m_fInterval;
-    component.m_nSampleLength = static_cast<SHORT>(m_nSampleLength);
-    component.m_nBufferLength = static_cast<SHORT>(m_nSampleLength);
-    component.m_nVoltage = m_nVoltage;
-    component.m_nExtraParam = m_nTestMethod;
-    component.m_fZeroTime = m_fZeroTime;
+    ApplySampling(component, m_fInterval, m_nSampleLength, m_nVoltage, m_nTestMethod, m_fZeroTime);
 
     strength.m_bVelocityCorr = m_bVelocityCorr;
     strength.m_nL1 = FloatToShort(m_fL1);
@@ -111,9 +107,7 @@ int CTestPara::FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle)
     if (points > 0 && strength.m_nAreaCount < areas) return kFetchRefused;
     // The points' waveforms and times were taken with these: a file holding
     // values the program never samples with is not one of its files.
-    if (!IsOfferedInterval(component.m_fInterval) ||
-        !IsOfferedSampleLength(static_cast<WORD>(component.m_nSampleLength)) || !IsUsableZeroTime(component.m_fZeroTime))
-        return kFetchRefused;
+    if (!HasOfferedSampling(component)) return kFetchRefused;
 
     // The next save writes to the component name: a name that is no single path
     // component gives way to the title of the file it came from.

@@ -19,18 +19,14 @@
 #include "strength/ui/CountSettingPag.h"
 #include "strength/ui/StrengthDlg.h"
 
-extern CSysPara g_SysPara;
 extern CTestPara g_TestPara;
 
-IMPLEMENT_DYNAMIC(CAdvancedSetting, CDialog)
+IMPLEMENT_DYNAMIC(CAdvancedSetting, CSamplingSettingsDlg)
 
-BEGIN_MESSAGE_MAP(CAdvancedSetting, CDialog)
-ON_WM_CTLCOLOR()
-ON_BN_CLICKED(IDC_ZERO, OnZero)
+BEGIN_MESSAGE_MAP(CAdvancedSetting, CSamplingSettingsDlg)
 ON_BN_CLICKED(IDOK, OnConfirm)
 ON_BN_CLICKED(IDC_SHOW_SAMPLING, OnShowSampling)
 ON_BN_CLICKED(IDC_SHOW_CALC, OnShowCalc)
-ON_BN_CLICKED(IDC_RESET, OnReset)
 END_MESSAGE_MAP()
 
 namespace {
@@ -43,17 +39,9 @@ const CString (&WaveJudges())[kWaveJudgeRows]
     return ByLanguage(g_UiState.m_nLanguage, g_strWaveJudgeCh, g_strWaveJudgeEn);
 }
 
-CString TextOf(const CWnd& field)
-{
-    CString text;
-    if (field.GetSafeHwnd()) field.GetWindowText(text);
-    return text;
-}
-
-
 }  // namespace
 
-CAdvancedSetting::CAdvancedSetting(CWnd* pParent) : CDialog(IDD, pParent), m_pCountPage(new CCountSettingPag) {}
+CAdvancedSetting::CAdvancedSetting(CWnd* pParent) : CSamplingSettingsDlg(pParent), m_pCountPage(new CCountSettingPag) {}
 
 CAdvancedSetting::~CAdvancedSetting()
 {
@@ -62,28 +50,24 @@ CAdvancedSetting::~CAdvancedSetting()
     m_pCountPage = nullptr;
 }
 
+SamplingFields CAdvancedSetting::BlockSampling() const { return SamplingFieldsOf(g_TestPara); }
+
+void CAdvancedSetting::StoreBlockSampling(const SamplingFields& fields) { StoreSamplingFields(g_TestPara, fields); }
+
 void CAdvancedSetting::DoDataExchange(CDataExchange* pDX)
 {
-    CDialog::DoDataExchange(pDX);
+    CSamplingSettingsDlg::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_INTERVAL, m_editInterval);
     DDX_Control(pDX, IDC_LENGTH, m_editLength);
     DDX_Control(pDX, IDC_VOLTAGE, m_editVoltage);
     DDX_Control(pDX, IDC_CHANNEL, m_editChannel);
     DDX_Control(pDX, IDC_WAVE_JUDGE, m_editWaveJudge);
-    DDX_Text(pDX, IDC_ZERO_TIME, m_fZeroTime);
 }
 
 BOOL CAdvancedSetting::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    ApplyLangToDialog(this, IDD, g_UiState.m_strLangFile);
-    ScaleDialogControls(this, &g_UiState.m_fonts[1], g_UiState.m_rcScreen);
-
-    const int w = g_UiState.m_nScreenWidth;
-    const int h = g_UiState.m_nScreenHeight;
-    if (CWnd* reset = GetDlgItem(IDC_RESET)) reset->MoveWindow(10, 9 * h / 10, w / 7, h / 10, TRUE);
-    if (CWnd* ok = GetDlgItem(IDOK)) ok->MoveWindow(7 * w / 25, 9 * h / 10, w / 5, h / 10, TRUE);
-    if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->MoveWindow(13 * w / 25, 9 * h / 10, w / 5, h / 10, TRUE);
+    OpenOn(g_UiState.m_rcScreen, FALSE);
 
     ShowTestPara();
 
@@ -111,22 +95,9 @@ float CAdvancedSetting::LimitValue(float x, float low, float high)
 
 void CAdvancedSetting::ShowTestPara()
 {
-    m_fZeroTime = ShowSamplingFields(this, SamplingFieldsOf(g_TestPara));
+    ShowSampling();
     m_editWaveJudge.SetWindowText(TableRow(WaveJudges(), g_TestPara.m_nWaveJudge));
-    if (g_UiState.m_bDataTaken == 1) {
-        if (m_bKeepEditable == 0)
-            for (int id : {int(IDC_INTERVAL), int(IDC_LENGTH), int(IDC_VOLTAGE), int(IDC_CHANNEL),
-                           int(IDC_ZERO_TIME)})
-                if (CWnd* field = GetDlgItem(id)) field->EnableWindow(FALSE);
-        if (CWnd* zero = GetDlgItem(IDC_ZERO)) zero->EnableWindow(FALSE);
-        if (CWnd* reset = GetDlgItem(IDC_RESET)) reset->EnableWindow(FALSE);
-    }
     UpdateData(FALSE);
-}
-
-void CAdvancedSetting::StoreSampling()
-{
-    StoreSamplingFields(g_TestPara, ReadSamplingFields(this, m_fZeroTime, SamplingFieldsOf(g_TestPara)));
 }
 
 void CAdvancedSetting::OnConfirm()
@@ -138,19 +109,10 @@ void CAdvancedSetting::OnConfirm()
     CDialog::OnOK();
 }
 
-void CAdvancedSetting::OnZero()
+void CAdvancedSetting::OnZeroConfirmed()
 {
-    if (!ConfirmZeroCalibration() || !UpdateData(TRUE)) return;
-    g_UiState.m_bZeroRequested = 1;
-    StoreSampling();
-    const CString judge = TextOf(m_editWaveJudge);
+    const CString judge = FieldText(m_editWaveJudge);
     g_TestPara.m_nWaveJudge = judge == g_strWaveJudgeCh[0] || judge == g_strWaveJudgeEn[0] ? 0 : 1;
-    EndDialog(IDCANCEL);
-}
-
-void CAdvancedSetting::OnReset()
-{
-    if (ConfirmFactoryReset()) EndDialog(IDCANCEL);
 }
 
 void CAdvancedSetting::ShowSamplingGroup(bool show)
@@ -194,7 +156,7 @@ BOOL CAdvancedSetting::PreTranslateMessage(MSG* pMsg)
         int rows;
         int columns;
     };
-    if (TapSamplingField(pMsg, this, m_fZeroTime, SamplingFieldsOf(g_TestPara))) return TRUE;
+    if (TapSampling(pMsg)) return TRUE;
     const Choice choices[] = {
         {IDC_WAVE_JUDGE, WaveJudges(), kWaveJudgeRows, 2},
     };
@@ -205,11 +167,4 @@ BOOL CAdvancedSetting::PreTranslateMessage(MSG* pMsg)
         return TRUE;
     }
     return CDialog::PreTranslateMessage(pMsg);
-}
-
-HBRUSH CAdvancedSetting::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
-{
-    CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
-    return CommonCtlColor(pDC, pWnd, nCtlColor, g_UiState.m_crText, g_UiState.m_brBack, g_UiState.m_brBack2,
-                          g_UiState.m_crBack);
 }

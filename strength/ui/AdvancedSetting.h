@@ -1,31 +1,27 @@
 // CAdvancedSetting: the advanced settings dialog of the strength program
-// (dialog 137): sampling interval, sampling length, transmit voltage, channel
-// and zero time, the calculation page under Cal. Para., and the requests for a
-// zero-time calibration (Zero) and a factory reset (Reset).
+// (dialog 137), on the framework's CSamplingSettingsDlg over g_TestPara: the
+// sampling group, Zero and Reset, and the calculation page under Cal. Para.
 //
 // It writes into g_TestPara at OK and Zero; whether that stays is decided by
-// the settings dialog that opened it. Zero and Reset end it with IDCANCEL and
-// leave g_UiState.m_bZeroRequested / m_bResetRequested set for the main dialog.
-// The sampling fields are stored under the block lock, as the acquisition
-// thread reads them when it programs the board.
+// the settings dialog that opened it. Zero also takes the wave judgement.
 //
 // Lifecycle: on the stack of the common settings page's Advanced handler for
 // one modal run; it owns the calculation page. UI thread only.
 #pragma once
 
-#include "platform/ui/Dialog.h"
+#include "framework/SamplingSettingsDlg.h"
 #include "platform/ui/Edit.h"
 
 class CCountSettingPag;
-class CDC;
 
-class CAdvancedSetting : public CDialog {
+class CAdvancedSetting : public CSamplingSettingsDlg {
     DECLARE_DYNAMIC(CAdvancedSetting)
 public:
-    enum { IDD = 137 };
     enum {
-        IDC_RESET = 3,
-        IDC_ZERO = 1004,
+        // The shared buttons again in this list, so that tables of the
+        // dialog's controls hold one type.
+        IDC_RESET = CSamplingSettingsDlg::IDC_RESET,
+        IDC_ZERO = CSamplingSettingsDlg::IDC_ZERO,
         IDC_SHOW_SAMPLING = 1018,
         IDC_SHOW_CALC = 1019,
         IDC_VERSION = 1022,
@@ -59,22 +55,19 @@ public:
     CEdit m_editVoltage;
     CEdit m_editChannel;
     CCountSettingPag* m_pCountPage = nullptr;
-    float m_fZeroTime = 0.0f;
-    int m_bKeepEditable = 0;
     CEdit m_editWaveJudge;
 
 protected:
-    void OnZero();
     void OnConfirm();
     void OnShowSampling();
     void OnShowCalc();
-    void OnReset();
-    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+    SamplingFields BlockSampling() const override;
+    void StoreBlockSampling(const SamplingFields& fields) override;
+    // The wave judgement shown is taken with the calibration.
+    void OnZeroConfirmed() override;
 
     DECLARE_MESSAGE_MAP()
 
 private:
-    // Interval, length, voltage, channel and zero time into g_TestPara.
-    void StoreSampling();
     void ShowSamplingGroup(bool show);
 };

@@ -5,6 +5,7 @@
 
 #include "framework/DataNames.h"
 #include "framework/DialogHelpers.h"
+#include "framework/FieldInput.h"
 #include "framework/FileHelpers.h"
 #include "framework/LangText.h"
 #include "framework/TestApp.h"
@@ -14,17 +15,11 @@
 #include "strength/data/TestPara.h"
 #include "strength/ui/AdvancedSetting.h"
 #include "strength/ui/ChoiceTables.h"
-#include "strength/ui/SettingDlg.h"
-#include "framework/FieldInput.h"
 #include "strength/ui/StrengthPaths.h"
 
 extern CTestPara g_TestPara;
 
 IMPLEMENT_DYNAMIC(CCommonSettingPag, CDataSettingsPage)
-
-BEGIN_MESSAGE_MAP(CCommonSettingPag, CDataSettingsPage)
-ON_BN_CLICKED(IDC_ADVANCED, OnAdvanced)
-END_MESSAGE_MAP()
 
 namespace {
 
@@ -66,7 +61,8 @@ float CornerDistance(float l1, float l2)
 }  // namespace
 
 CCommonSettingPag::CCommonSettingPag()
-    : CDataSettingsPage(IDD, kComponentExtension, kProjectFieldBytes, kComponentFieldBytes)
+    : CDataSettingsPage(IDD, FactsOfBlock(g_TestPara, kComponentExtension, kProjectFieldBytes, kComponentFieldBytes,
+                                          &GetStrengthRoot))
 {
     // A drawing missing from the resources leaves its slot empty.
     for (int i = 0; i < 3; ++i)
@@ -82,7 +78,6 @@ CCommonSettingPag::~CCommonSettingPag()
 void CCommonSettingPag::DoDataExchange(CDataExchange* pDX)
 {
     CDataSettingsPage::DoDataExchange(pDX);
-    ExchangeNames(pDX);
     DDX_Text(pDX, IDC_AREA_COUNT, m_nAreaCount);
     DDX_Text(pDX, IDC_DISTANCE, m_fDistance);
     DDX_Text(pDX, IDC_DISTANCE2, m_fDistance2);
@@ -126,22 +121,12 @@ BOOL CCommonSettingPag::OnInitDialog()
 
 void CCommonSettingPag::ShowProject()
 {
-    if (!m_cbProject.m_hWnd) return;
-    // The project itself, never one that merely begins with its name: the
-    // existence check and the saves would look in the wrong folder.
-    FillProjectBox(ReadGbkField(g_TestPara.m_szProject, sizeof g_TestPara.m_szProject));
-}
-
-CString CCommonSettingPag::DataRoot() const
-{
-    return GetStrengthRoot(g_TestPara.m_nStorage);
+    ShowBlockProject();
 }
 
 void CCommonSettingPag::FillProjectList()
 {
-    ShowProject();
-
-    m_strComponent = ReadGbkField(g_TestPara.m_szComponent, sizeof g_TestPara.m_szComponent);
+    ShowBlockNames();
     m_nPointCount = static_cast<SHORT>(g_TestPara.m_nPointsPerArea);
     m_nAreaCount = static_cast<SHORT>(g_TestPara.m_nAreaCount);
     m_fDistance = WholeMillimetres(g_TestPara.m_fDistance);
@@ -204,14 +189,6 @@ void CCommonSettingPag::KeepUnchangedValues()
         GetDlgItemText(shown.id, text);
         if (text == shown.text) *shown.pMember = *shown.pBlock;
     }
-}
-
-CSettingDlg* CCommonSettingPag::Host() const
-{
-    // The page's own parent: its owner chain would lead past the settings
-    // dialog to the main window that owns it.
-    CWnd* holder = GetParent();
-    return holder && holder->IsKindOf(RUNTIME_CLASS(CSettingDlg)) ? static_cast<CSettingDlg*>(holder) : nullptr;
 }
 
 int CCommonSettingPag::ShownMethod() const
@@ -300,25 +277,16 @@ void CCommonSettingPag::SetCornerDistance()
 
 BOOL CCommonSettingPag::ValidateAndStore()
 {
-    if (!UpdateData(TRUE)) return FALSE;
-    const CString project = GetProjectText();
-    if (m_strComponent.IsEmpty()) {
-        ShowSettingsMessage(112);
-        return FALSE;
-    }
-    // Unsafe or too long for its field: refused with its reason, never cut.
-    if (!NamesStorable(m_strComponent, project)) return FALSE;
-    // A component measured under its names keeps its own file.
-    if (StoresUnderAnotherName(project) && ComponentExists(m_strComponent, TRUE)) return FALSE;
+    CString project;
+    if (!StoreTypedNames(&project)) return FALSE;
 
+    // The names are remembered as the last opened ones.
     CMyPara& user = theApp.m_myPara;
     user.lastOpendProject = project;
     user.lasttOpendFile = m_strComponent;
     user.writeToFile();
 
     KeepUnchangedValues();
-    CopyToGbkField(g_TestPara.m_szProject, sizeof g_TestPara.m_szProject, project);
-    CopyToGbkField(g_TestPara.m_szComponent, sizeof g_TestPara.m_szComponent, m_strComponent);
     g_TestPara.m_nPointsPerArea = static_cast<WORD>(m_nPointCount);
     g_TestPara.m_nAreaCount = static_cast<WORD>(m_nAreaCount);
     g_TestPara.m_fDistance = m_fDistance;
@@ -339,16 +307,13 @@ BOOL CCommonSettingPag::ValidateAndStore()
     return TRUE;
 }
 
-void CCommonSettingPag::OnAdvanced()
+void CCommonSettingPag::RunAdvancedSettings()
 {
     const WORD rule = g_TestPara.m_nRule;
     CAdvancedSetting advanced;
     advanced.DoModal();
     // A calibration or a reset ends the settings dialog.
-    if (g_UiState.m_bZeroRequested || g_UiState.m_bResetRequested) {
-        if (CSettingDlg* host = Host()) host->EndAfterAdvanced();
-        return;
-    }
+    if (g_UiState.m_bZeroRequested || g_UiState.m_bResetRequested) return;
     if (g_TestPara.m_nRule != rule) {
         ApplyRuleLimits();
         if (g_TestPara.m_nRule == kHighwayRule) {
@@ -360,21 +325,11 @@ void CCommonSettingPag::OnAdvanced()
     }
 }
 
-BOOL CCommonSettingPag::PreTranslateMessage(MSG* pMsg)
+BOOL CCommonSettingPag::TapField(const MSG* pMsg)
 {
-    if (pMsg->message != WM_LBUTTONDOWN) return CDataSettingsPage::PreTranslateMessage(pMsg);
     const bool highway = g_TestPara.m_nRule == kHighwayRule;
-    // The component name changes only through New component.
-    if (IsTapOn(pMsg, this, IDC_COMPONENT)) return TRUE;
 
-    struct Typed {
-        int id;
-        int message;
-        int kind;
-        int limit;
-        CValueRange range;
-    };
-    const Typed typed[] = {
+    const TypedField typed[] = {
         {IDC_DISTANCE, 106, 4, 0, CValueRange(1, 5000)},
         {IDC_DISTANCE2, 106, 4, 0, CValueRange(1, 5000)},
         {IDC_L1, 107, 2, 0, CValueRange(1.0, 1000.0)},
@@ -382,7 +337,7 @@ BOOL CCommonSettingPag::PreTranslateMessage(MSG* pMsg)
         {IDC_AREA_COUNT, 104, 4, 0, CValueRange(1, 50)},
         {IDC_DEFAULT_RM, 113, 1, 1, CValueRange(10.0, 80.0)},
     };
-    for (const Typed& t : typed) {
+    for (const TypedField& t : typed) {
         if (!IsTapOn(pMsg, this, t.id)) continue;
         if (TypeIntoField(GetDlgItem(t.id), t.message, t.kind, t.limit, t.range) &&
             (t.id == IDC_L1 || t.id == IDC_L2) && UpdateData(TRUE))
@@ -416,5 +371,5 @@ BOOL CCommonSettingPag::PreTranslateMessage(MSG* pMsg)
         }
         return TRUE;
     }
-    return CDataSettingsPage::PreTranslateMessage(pMsg);
+    return FALSE;
 }

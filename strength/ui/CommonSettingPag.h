@@ -25,7 +25,6 @@
 #include "platform/ui/Edit.h"
 #include "platform/ui/Static.h"
 
-class CSettingDlg;
 class CTestPara;
 
 class CCommonSettingPag : public CDataSettingsPage {
@@ -56,7 +55,6 @@ public:
     ~CCommonSettingPag() override;
 
     void DoDataExchange(CDataExchange* pDX) override;
-    BOOL PreTranslateMessage(MSG* pMsg) override;
     BOOL OnInitDialog() override;
 
     // The project box filled with the project folders of the current storage,
@@ -69,13 +67,13 @@ public:
     // Locks the project box, areas, points, distance and method while data is
     // taken and no new name was given.
     void EnableControls() override;
-    CString DataRoot() const override;
     // FALSE (after its message) when the component name is empty, not storable
     // or names an existing file; else the page goes into g_TestPara.
-    BOOL ValidateAndStore();
-    // Runs the advanced settings and acts on a zero calibration or factory
-    // reset requested there.
-    void OnAdvanced();
+    BOOL ValidateAndStore() override;
+    // The settings dialog's Advanced: the advanced settings, then the page
+    // follows a change of the rule there unless a zero calibration or a
+    // factory reset was asked for (that ends the settings dialog).
+    void RunAdvancedSettings();
     void ShowCornerFields(BOOL bShow);
     void ApplyRuleLimits();
 
@@ -97,7 +95,10 @@ public:
     static int KnownMethod(const CTestPara& para);
 
 protected:
-    DECLARE_MESSAGE_MAP()
+    // Distances, legs, areas and the default Rm on the pad (new legs give
+    // the corner distance); points, method, surface, angle and grade from
+    // their tables (the highway rule fixes points and method).
+    BOOL TapField(const MSG* pMsg) override;
 
 private:
     // The distance fields as the last fill showed them: a field the user did
@@ -111,8 +112,6 @@ private:
     ShownValue m_shown[4] = {};
     void NoteShownValues();
     void KeepUnchangedValues();
-    // The settings dialog that holds the page; NULL while it sits in the main dialog.
-    CSettingDlg* Host() const;
     // The method row the method field shows.
     int ShownMethod() const;
     void ShowMethodPicture(int method);

@@ -4,13 +4,13 @@
 
 #include "framework/DataNames.h"
 #include "framework/DialogHelpers.h"
+#include "framework/FieldInput.h"
 #include "framework/LangText.h"
 #include "framework/UiState.h"
 #include "platform/ui/DataExchange.h"
 #include "strength/data/RebCurve.h"
 #include "strength/data/TestPara.h"
 #include "strength/ui/ChoiceTables.h"
-#include "framework/FieldInput.h"
 
 extern CTestPara g_TestPara;
 
@@ -39,13 +39,6 @@ const CString (&Aggregates())[kAggregateRows]
 const CString (&Cements())[kCementRows]
 {
     return ByLanguage(g_UiState.m_nLanguage, g_strCementCh, g_strCementEn);
-}
-
-CString FieldText(const CWnd& field)
-{
-    CString text;
-    if (field.GetSafeHwnd()) field.GetWindowText(text);
-    return text;
 }
 
 void ShowControl(CWnd* page, int id, bool show)

@@ -1,10 +1,10 @@
-// CSettingDlg: the parameter dialog of the strength program (dialog 134), run
-// modally by the main dialog's Para. command, on the framework's
-// CDataSettingsDlg over g_TestPara. It shows the main dialog's common settings
-// page inside itself and offers OK, Cancel, Advanced and Network. OK stores
-// the page, completes the measured component under its old names when new
-// ones were given (a failed save keeps the dialog open), saves the parameter
-// file, applies it to the document and refreshes the main screen.
+// CSettingDlg: the strength program's parameter dialog (dialog 134), the
+// framework's CDataSettingsDlg over g_TestPara with the main dialog's common
+// settings page inside it, and a Network button (the WLAN dialog when the
+// host network is not up, then the login). Beside the shared OK: the block is
+// read from its file on the storage chosen; with no data taken the result page
+// is refreshed. Advanced runs the strength program's advanced settings through
+// the page, which follows a change of the rule.
 #pragma once
 
 #include "framework/DataSettingsDlg.h"
@@ -24,13 +24,14 @@ public:
     explicit CSettingDlg(CStrengthDlg* pMain);
     ~CSettingDlg() override;
 
-    BOOL OnInitDialog() override;
-
-    void LayoutControls();
-
 protected:
-    void OnOK() override;
-    void OnAdvanced();
+    void LoadBlockFile() override;
+    // The shared layout, and Network at the left of the bottom row.
+    void LayoutControls() override;
+    void ApplyBlockToDocument() override;
+    void ShowResultsAgain() override;
+    void ShowWithoutResults() override;
+    void RunAdvancedSettings() override;
     void OnNetwork();
 
     DECLARE_MESSAGE_MAP()

@@ -8,6 +8,7 @@
 #include "acquisition/WaveView.h"
 #include "framework/BatteryCtrl.h"
 #include "framework/ButtonPanel.h"
+#include "framework/DataNames.h"
 #include "framework/DialogHelpers.h"
 #include "framework/LangText.h"
 #include "framework/ResultDataDlg.h"
@@ -23,12 +24,13 @@
 #include "platform/threads/ThreadQueue.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/WindowApi.h"
+#include "records/SonicComponent.h"
 #include "strength/data/ProjectDoc.h"
-#include "strength/data/SonicComponent.h"
 #include "strength/data/TestPara.h"
 #include "strength/ui/CommonSettingPag.h"
 #include "strength/ui/QfStrengthGraphDlg.h"
 #include "strength/ui/StrengthPaths.h"
+#include "strength/ui/StrengthSample.h"
 
 extern CProjectDoc g_ProjectDoc;
 extern CTestPara g_TestPara;
@@ -36,22 +38,12 @@ extern CTestPara g_TestPara;
 namespace
 {
 
-// The staging folder of the upload, emptied at every start.
-constexpr const TCHAR* kUploadStaging = u"\\Flash Disk\\Upload\\WL_ADATA\\";
 const BYTE kUploadDeviceAddress[5] = {0, 0, 0, 1, 0};
 
 } // namespace
 
 BEGIN_MESSAGE_MAP(CStrengthDlg, CTestMainDlg)
-ON_BN_CLICKED(IDC_SAVE, OnSave)
-ON_BN_CLICKED(IDC_SAMPLE, OnSample)
-ON_BN_CLICKED(IDC_RETEST, OnRetest)
-ON_BN_CLICKED(IDC_FILE, OnFile)
 ON_BN_CLICKED(IDC_EXIT, OnExit)
-ON_BN_CLICKED(IDC_PARAM, ParamCommand)
-ON_MESSAGE(WM_FRAME_READY, OnFrameReady)
-ON_MESSAGE(WM_WAVE_PICK, OnWavePick)
-ON_MESSAGE(WM_ACCEPT_POINT, OnAcceptPoint)
 ON_MESSAGE(WM_BATTERY_STATE, OnBatteryState)
 END_MESSAGE_MAP()
 
@@ -62,10 +54,7 @@ CStrengthDlg::CStrengthDlg(CWnd* pParent) : CTestMainDlg(IDD, pParent)
     m_pResultPage = new CQfStrengthGraphDlg(this);
     m_pCommonPage = new CCommonSettingPag;
     m_pIconArea = new CIconArea;
-    m_fileNames = {g_TestPara.m_szProject, sizeof g_TestPara.m_szProject,
-                   g_TestPara.m_szComponent, sizeof g_TestPara.m_szComponent,
-                   &g_TestPara.m_nStorage, kStrengthDataFolder, kComponentExtension,
-                   &IsStorableProjectName};
+    m_fileNames = ComponentFileNames::Of(g_TestPara, kStrengthDataFolder, kComponentExtension, &IsStorableProjectName);
 }
 
 CStrengthDlg::~CStrengthDlg()
@@ -91,9 +80,8 @@ BOOL CStrengthDlg::OnInitDialog()
     SelectCurrentComponent();
     CreateViews();
     UpdateButtons();
-    StartSampleThread();
-    m_pWaveView->m_pSample = m_pSample;
-    DeleteDirectory(kUploadStaging);
+    StartSampleThread(RUNTIME_CLASS(CStrengthSample));
+    DeleteDirectory(kUploadStagingFolder);
     m_pUploadManager = GetUploadManager(kUploadDeviceAddress);
     if (m_pUploadManager) m_pUploadManager->SetFrameTypeByte(0x21);
     // The focus stays on Sample, where UpdateButtons put it: TRUE would hand it

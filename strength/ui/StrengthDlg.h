@@ -77,21 +77,20 @@ public:
     // Keys and the grid's drag are CTestMainDlg's (m_pDragGrid is the grid).
 
     // ---- measuring (StrengthMeasure.cpp) ----
-    void StartSampleThread();
-    void ToggleSampling() override;
-    void ToggleRetest() override;
-    void StartNewComponent();
+    void GiveSampleBlock(CSample& sample) override;
+    // A new component with every point of its test areas named, the method,
+    // the corner legs and the areas' default Rm in its records.
+    void StartNewComponent() override;
     void StampComponentInfo();
-    void FinishSampling();
-    void FinishRetest();
-    // Strength, grid and save after n points (the counter, or the shown point
-    // of a re-test); the readout block.
-    void FinishMeasuring(int n);
-    // Under the frame lock: the next accepted frame becomes the next point.
-    void AdvancePoint() override;
+    void RefreshMeasuring(int nPoint, int nMapPoint) override;
+    // The strength of the component, the grid and the result page.
+    void ShowRunResults(int n) override;
+    // A complete test area is computed and the grid rebuilt.
+    void ShowTakenPoint(int nPoint, int nCounter) override;
     // Copies the view's point into point k (from 1) and its test area.
-    void StorePoint(int k);
-    void HandOverComponent() override;
+    void StorePoint(int k) override;
+    // Point k is "%03d-%02d" of its test area and its place in the area.
+    void NamePoint(CSonicPoint& point, int k) const override;
     int PointCapacity() const override;
     float SamplingInterval() const override;
     void StoreZeroTime(float fZeroTime) override;
@@ -130,12 +129,16 @@ public:
     // The file named by g_UiState.m_strSelectedFile into the document (the
     // shared open, after the check of the folder it came from).
     BOOL OpenDataFile() override;
-    BOOL LoadDocument(CArchive& archive, int& nLoadError) override;
+    BOOL LoadDocument(CArchive& archive, CReadState& state) override;
     int FetchDocumentSettings(const CString& fileTitle) override;
     void SaveParameterFile() override;
     void TakeUpCurrentComponent() override;
     void FillFolderPaneParam() override;
-    void ChooseDataFile();
+    // The browser while the current component's file is held against writers.
+    void ChooseDataFile() override;
+    // The opened file's project and title go into the user parameters.
+    void TookOpenedProject(const CString& project, const CString& fileName) override;
+    void ShowOpenedComponent(BOOL bOpened) override;
     // The current component's file: its project folder joined with
     // m_strComponentName; FALSE when a name is refused.
     BOOL CurrentComponentPath(CString& path) const;
@@ -187,19 +190,18 @@ protected:
     LRESULT OnBatteryState(WPARAM wParam, LPARAM lParam);
 
     // ---- measuring (StrengthMeasure.cpp) ----
-    void OnRetest();
+    void OnRetest() override;
     // Its own frame handler: a full component is checked after every frame,
     // outside the frame lock, and may start the upload.
-    LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam);
-    LRESULT OnWavePick(WPARAM wParam, LPARAM lParam);
-    LRESULT OnAcceptPoint(WPARAM wParam, LPARAM lParam);
+    LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnWavePick(WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnAcceptPoint(WPARAM wParam, LPARAM lParam) override;
 
     // ---- result grid (StrengthGrid.cpp) ----
     void EditGridCell(int nRow, int nColumn) override;
     void ShowTappedRow() override;
 
     // ---- files (StrengthFiles.cpp) ----
-    void OnFile();
     void OnExit();
     // What the shared Para. command asks of the strength program.
     INT_PTR RunSettingsDialog() override;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "acquisition/Sample.h"
+#include "acquisition/SamplingBlock.h"
 #include "framework/DataNames.h"
 #include "framework/FileHelpers.h"
 #include "framework/LangFormat.h"
@@ -18,8 +20,6 @@
 #include "framework/SystemFacts.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
-#include "acquisition/Sample.h"
-#include "acquisition/SamplingBlock.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/LastError.h"
 #include "platform/files/Archive.h"
@@ -27,8 +27,8 @@
 #include "platform/files/File.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/ShellFileOperation.h"
-#include "platform/threads/CriticalSection.h"
 #include "platform/text/Codepage.h"
+#include "platform/threads/CriticalSection.h"
 #include "platform/ui/MessageBoxApi.h"
 #include "strength/data/ProjectDoc.h"
 #include "strength/data/TestPara.h"
@@ -38,7 +38,6 @@
 #include "strength/ui/StrengthStartup.h"
 
 extern CProjectDoc g_ProjectDoc;
-extern CSysPara g_SysPara;
 extern CTestPara g_TestPara;
 
 namespace {
@@ -149,12 +148,10 @@ BOOL CStrengthDlg::OpenDataFile()
     return CTestMainDlg::OpenDataFile();
 }
 
-BOOL CStrengthDlg::LoadDocument(CArchive& archive, int& nLoadError)
+BOOL CStrengthDlg::LoadDocument(CArchive& archive, CReadState& state)
 {
     g_ProjectDoc.NewDocument(g_TestPara);
-    CReadState state;
     const BOOL loaded = g_ProjectDoc.Load(archive, state);
-    nLoadError = state.m_nLoadError;
     g_UiState.m_nMaxAreaPoints = state.m_nMaxAreaPoints;
     return loaded;
 }
@@ -202,37 +199,22 @@ void CStrengthDlg::ChooseDataFile()
     if (held.m_hFile != CFile::hFileNull) held.Abort();
 }
 
-void CStrengthDlg::OnFile()
+void CStrengthDlg::TookOpenedProject(const CString& project, const CString& fileName)
 {
-    FillFolderPaneParam();
-    ChooseDataFile();
-    const CString selected = g_UiState.m_strSelectedFile;
-    if (selected.IsEmpty()) return;
+    // Like the project field, the user parameters take only a name that can
+    // be the project folder of the next save; OpenDataFile refuses the others.
+    CMyPara& user = theApp.m_myPara;
+    user.lastOpendProject = project;
+    const int dot = fileName.Find(u'.');
+    user.lasttOpendFile = dot < 0 ? CString() : fileName.Left(dot);
+    user.writeToFile();
+}
 
-    // A component whose save failed stays: the chosen file is not opened.
-    if (g_UiState.m_bDataTaken && !CompleteComponent()) return;
-
-    const CString folder = GetFolderOfPath(selected);
-    const CString fileName = GetFileNameOfPath(selected);
-    const CString project = GetFileNameOfPath(folder);
-    g_UiState.m_strSelectedFolder = folder;
-    g_UiState.m_strComponentName = fileName;
-
-    // The project field and the user parameters take only a name that can be
-    // the project folder of the next save; OpenDataFile refuses the others.
-    if (IsStorableProjectName(project)) {
-        CMyPara& user = theApp.m_myPara;
-        user.lastOpendProject = project;
-        const int dot = fileName.Find(u'.');
-        user.lasttOpendFile = dot < 0 ? CString() : fileName.Left(dot);
-        user.writeToFile();
-        CopyToGbkField(g_TestPara.m_szProject, sizeof g_TestPara.m_szProject, project);
-    }
-
-    ResetDisplay();
-    OpenDataFile();
+void CStrengthDlg::ShowOpenedComponent(BOOL)
+{
+    // Drawn whether or not the file opened: a refused file shows the new,
+    // empty component.
     RefreshDisplay(2, 1);
-    UpdateButtons();
 }
 
 // ---- settings (the shared Para. command) and exit ----

@@ -40,6 +40,7 @@
 #include "strength/ui/CommonSettingPag.h"
 #include "strength/ui/QfStrengthGraphDlg.h"
 #include "strength/ui/StrengthDlg.h"
+#include "strength/ui/StrengthInput.h"
 
 extern CProjectDoc g_ProjectDoc;
 extern CTestPara g_TestPara;
@@ -335,6 +336,7 @@ int CStrengthDlg::InputAreaValues(int nRow, int nColumn)
     g_UiState.m_strInputCaption = FormatLangMessage(40, g_UiState.m_strLangFile, u"%s", name.Left(3));
 
     CInputDlg dlg;
+    dlg.m_context = StrengthInputContext(g_ProjectDoc, g_TestPara);
     if (dlg.DoModal() != IDOK) return 0;
 
     // The dialog ran a loop of its own: the document may have moved meanwhile.

@@ -16,17 +16,17 @@
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
 #include "platform/base/CTime.h"
+#include "records/RecordIo.h"
 #include "strength/data/ProjectDoc.h"
-#include "strength/data/RecordIo.h"
 #include "strength/data/TestPara.h"
 #include "strength/ui/CommonSettingPag.h"
 #include "strength/ui/QfStrengthGraphDlg.h"
 #include "strength/ui/StrengthDlg.h"
 #include "strength/ui/StrengthPaths.h"
+#include "strength/ui/StrengthSample.h"
 #include "strength/ui/StrengthStartup.h"
 
 extern CProjectDoc g_ProjectDoc;
-extern CSysPara g_SysPara;
 extern CTestPara g_TestPara;
 
 namespace {
@@ -44,14 +44,6 @@ int PointsPerArea()
 int AreaOfPoint(int k) { return (k - 1) / PointsPerArea() + 1; }
 
 int PlaceOfPoint(int k) { return (k - 1) % PointsPerArea() + 1; }
-
-// TRUE when the point record carries the name of point k ("%03d-%02d").
-BOOL PointNamed(const CSonicPoint& point, int k)
-{
-    CSonicPoint named;
-    named.SetName(AreaOfPoint(k), PlaceOfPoint(k));
-    return std::strncmp(point.m_szName, named.m_szName, sizeof named.m_szName) == 0;
-}
 
 // The dialog's current component, refreshed from the document; FALSE when the
 // document has none (then storing, starting and calibrating do nothing).
@@ -75,55 +67,19 @@ int CStrengthDlg::PointCapacity() const
     return g_TestPara.m_nAreaCount * PointsPerArea();
 }
 
-void CStrengthDlg::StartSampleThread()
+void CStrengthDlg::NamePoint(CSonicPoint& point, int k) const
 {
-    CSample* sample = BeginSampleThread(RUNTIME_CLASS(CSample));
-    if (sample == nullptr) return;
-    sample->SetTestPara(&g_TestPara);
-    sample->ResumeThread();
+    point.SetName(AreaOfPoint(k), PlaceOfPoint(k));
 }
 
-void CStrengthDlg::HandOverComponent()
+void CStrengthDlg::GiveSampleBlock(CSample& sample)
 {
-    if (m_pSample != nullptr) {
-        m_pSample->SetComponent(m_pComponent);
-        m_pSample->SetTestPara(&g_TestPara);
-    }
-    if (m_pWaveView != nullptr) m_pWaveView->m_pComponent = m_pComponent;
+    static_cast<CStrengthSample&>(sample).SetTestPara(&g_TestPara);
 }
 
-void CStrengthDlg::ToggleSampling()
+void CStrengthDlg::RefreshMeasuring(int nPoint, int)
 {
-    if (State() != kIdle) {
-        StopSamplingRun();
-        FinishSampling();
-        return;
-    }
-    SelectCurrentComponent();
-    g_UiState.m_nPointCounter = m_pComponent ? m_pComponent->m_nPointCount : 0;
-    if (g_UiState.m_nPointCounter != 0) {
-        // Measuring goes on after the last stored point.
-        g_UiState.m_nShownPoint = static_cast<SHORT>(g_UiState.m_nPointCounter);
-        RefreshDisplay(4, g_UiState.m_nShownPoint);
-    } else {
-        StartNewComponent();
-    }
-    PostToSampler(WM_SAMPLE_START, 1, 1);
-    g_UiState.m_nSampleState = kSampling;
-}
-
-void CStrengthDlg::ToggleRetest()
-{
-    if (State() != kIdle) {
-        StopSamplingRun();
-        FinishRetest();
-        return;
-    }
-    g_UiState.m_nShownPoint = static_cast<SHORT>(g_UiState.m_nPointCounter + 1);
-    RefreshDisplay(4, g_UiState.m_nShownPoint);
-    PostToSampler(WM_SAMPLE_START, 1, 1);
-    g_UiState.m_nSampleState = kRetesting;
-    SetTimer(kRetestBlinkTimer, kRetestBlinkPeriod, nullptr);
+    RefreshDisplay(4, nPoint);
 }
 
 void CStrengthDlg::StartNewComponent()
@@ -137,7 +93,7 @@ void CStrengthDlg::StartNewComponent()
     for (int k = 1; k <= n; ++k) {
         CSonicPoint& point = m_pComponent->m_arrPoints[k - 1];
         point.Reset(nSamples);
-        point.SetName(AreaOfPoint(k), PlaceOfPoint(k));
+        NamePoint(point, k);
     }
     if (m_pWaveView != nullptr && m_pWaveView->m_pPoint != nullptr) m_pWaveView->m_pPoint->Reset(nSamples);
     // The method and the corner legs go where opening the file reads them
@@ -176,25 +132,10 @@ void CStrengthDlg::StampComponentInfo()
                           sizeof record.m_szDate});
 }
 
-void CStrengthDlg::FinishSampling()
+void CStrengthDlg::ShowRunResults(int)
 {
-    FinishMeasuring(g_UiState.m_nPointCounter);
-}
-
-void CStrengthDlg::FinishRetest()
-{
-    FinishMeasuring(g_UiState.m_nShownPoint);
-}
-
-void CStrengthDlg::FinishMeasuring(int n)
-{
-    if (n < 1) return;
-    if (g_UiState.m_bDataTaken && g_UiState.m_bModified) {
-        ComputeStrength();
-        RefreshDisplay(1);
-        SaveComponentFile();
-    }
-    UpdateWaveInfo();
+    ComputeStrength();
+    RefreshDisplay(1);
 }
 
 LRESULT CStrengthDlg::OnFrameReady(WPARAM wParam, LPARAM)
@@ -226,33 +167,14 @@ LRESULT CStrengthDlg::OnFrameReady(WPARAM wParam, LPARAM)
     return 1;
 }
 
-void CStrengthDlg::AdvancePoint()
+void CStrengthDlg::ShowTakenPoint(int nPoint, int)
 {
-    m_bAcceptNext = 0;
-    if (!HasComponent(*this)) return;
-    int& counter = g_UiState.m_nPointCounter;
-    if (State() == kSampling || State() == kRetesting) {
-        ++counter;
-        StorePoint(counter);
-        if (g_UiState.m_bRetesting && counter == m_pComponent->m_nPointCount) {
-            // The re-test has reached the last measured point: measuring goes on
-            // as normal sampling.
-            g_UiState.m_nSampleState = kSampling;
-            g_UiState.m_bRetesting = 0;
-        }
-    }
-    g_UiState.m_bDataTaken = 1;
-    g_UiState.m_bModified = 1;
-    if (counter <= 0) return;
-    int current = counter;
-    if (State() == kRetesting && counter < m_pComponent->m_nPointCount) current = counter + 1;
-    g_UiState.m_nShownPoint = static_cast<SHORT>(current);
-    if (current % PointsPerArea() == 0) {
+    if (nPoint % PointsPerArea() == 0) {
         // A test area is complete.
         ComputeStrength();
         FillGrid(0);
     } else {
-        RefreshDisplay(4, current);
+        RefreshDisplay(4, nPoint);
     }
 }
 
@@ -299,7 +221,7 @@ LRESULT CStrengthDlg::OnWavePick(WPARAM, LPARAM)
 {
     if (!HasComponent(*this) || m_pWaveView == nullptr || m_pWaveView->m_pPoint == nullptr) return 0;
     const int n = m_pComponent->m_nPointCount + 1;
-    if (PointNamed(*m_pWaveView->m_pPoint, n)) {
+    if (PointNamed(n)) {
         // The view shows the reading for the next point: it is appended.
         if (g_UiState.m_nPointCounter >= PointCapacity()) return 0;
         ++g_UiState.m_nPointCounter;
@@ -323,7 +245,7 @@ LRESULT CStrengthDlg::OnAcceptPoint(WPARAM, LPARAM)
     if (g_UiState.m_bDataTaken < 1) return 0;
     if (!HasComponent(*this) || m_pWaveView == nullptr || m_pWaveView->m_pPoint == nullptr) return 1;
     const int n = m_pComponent->m_nPointCount + 1;
-    if (PointNamed(*m_pWaveView->m_pPoint, n)) {
+    if (PointNamed(n)) {
         if (g_UiState.m_nPointCounter >= PointCapacity()) return 0;
         // No reading: point n keeps the empty record it was given when the
         // component was started.
@@ -343,24 +265,10 @@ void CStrengthDlg::OnRetest()
 {
     if (State() != kIdle) return;
     const int count = HasComponent(*this) ? m_pComponent->m_nPointCount : 0;
-    if (g_UiState.m_bRetesting) {
-        CPromptReSample dlg(RetestCountsOf(*this));
-        if (dlg.DoModal() == IDOK) {
-            g_UiState.m_bRetesting = 0;
-            g_UiState.m_nPointCounter = count;
-            UpdateButtons();
-        }
-        return;
-    }
-    // The re-test starts at the point shown.
-    g_UiState.m_nPointCounter = g_UiState.m_nShownPoint - 1;
-    CPromptReSample dlg(RetestCountsOf(*this));
-    if (dlg.DoModal() != IDOK) {
-        g_UiState.m_nPointCounter = count;
-        return;
-    }
-    g_UiState.m_bRetesting = 1;
-    OnSample();
+    if (!g_UiState.m_bRetesting)
+        AskToStartRetest(RetestCountsOf(*this), count);
+    else if (AskToEndRetest(RetestCountsOf(*this), count))
+        UpdateButtons();
 }
 
 float CStrengthDlg::SamplingInterval() const

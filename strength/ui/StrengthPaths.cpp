@@ -11,14 +11,12 @@ CString GetStrengthRoot(int nStorage)
 
 BOOL MakeProjectFolder(int nStorage, const CString& project, CString& folder)
 {
-    return JoinDataPath(GetStrengthRoot(nStorage), project, folder);
+    return MakeProgramProjectFolder(nStorage, kStrengthDataFolder, project, folder);
 }
 
 BOOL MakeComponentPath(int nStorage, const CString& project, const CString& component, CString& path)
 {
-    CString folder;
-    if (!MakeProjectFolder(nStorage, project, folder)) return FALSE;
-    return JoinDataFilePath(folder, component, kComponentExtension, path);
+    return MakeProgramDataFilePath(nStorage, kStrengthDataFolder, project, component, kComponentExtension, path);
 }
 
 BOOL IsStorableProjectName(const CString& project)

@@ -6,6 +6,7 @@
 
 #include "framework/DataNames.h"
 #include "framework/FileHelpers.h"
+#include "framework/LangText.h"
 #include "framework/PathText.h"
 #include "framework/SysPara.h"
 #include "framework/TestApp.h"
@@ -20,11 +21,9 @@
 #include "platform/files/File.h"
 #include "platform/folderpane/FolderPaneParam.h"
 #include "platform/resources/ModuleState.h"
-#include "framework/LangText.h"
 #include "strength/ui/StrengthDlg.h"
 #include "strength/ui/StrengthPaths.h"
 
-extern CSysPara g_SysPara;
 
 namespace
 {

@@ -18,11 +18,12 @@
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/ui/WindowApi.h"
-#include "platform/ui/Wnd.h"
 #include "platform/ui/WindowClasses.h"
-#include "strength/data/SonicComponent.h"
-#include "strength/data/SonicPoint.h"
+#include "platform/ui/Wnd.h"
+#include "records/SonicComponent.h"
+#include "records/SonicPoint.h"
 #include "strength/data/TestPara.h"
+#include "strength/ui/StrengthSample.h"
 
 namespace {
 
@@ -103,8 +104,8 @@ struct Handover {
 
 CSample* StartSampleThread(HWND hNotify, const Handover& h)
 {
-    auto* pSample = static_cast<CSample*>(
-        AfxBeginThread(RUNTIME_CLASS(CSample), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
+    auto* pSample = static_cast<CStrengthSample*>(
+        AfxBeginThread(RUNTIME_CLASS(CStrengthSample), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
     if (pSample == nullptr) return nullptr;
     pSample->m_hNotifyWnd = hNotify;
     pSample->SetFrameLock(h.pFrameLock);

@@ -11,15 +11,16 @@
 #include "acquisition/Sample.h"
 #include "acquisition/SampleMessages.h"
 #include "framework/NumericHelpers.h"
-#include "strength/data/SonicComponent.h"
-#include "strength/data/SonicPoint.h"
+#include "records/SonicComponent.h"
+#include "records/SonicPoint.h"
 #include "strength/data/TestPara.h"
+#include "strength/ui/StrengthSample.h"
 
 namespace {
 
-// A CSample with no thread and no register window: the register writes are
-// dropped, everything else runs as on the acquisition thread.
-struct Offline : CSample {
+// The strength program's sample with no thread and no register window: the
+// register writes are dropped, everything else runs as on the acquisition thread.
+struct Offline : CStrengthSample {
     explicit Offline(int samples = 2048, float interval = 0.4f)
     {
         m_nSampleCount = static_cast<USHORT>(samples);
@@ -30,7 +31,7 @@ struct Offline : CSample {
         LRESULT result = 0;
         ASSERT_TRUE(DispatchMapEntry(message, 0, 0, &result)) << std::hex << message;
     }
-    using CSample::ReadSamplingBlock;
+    using CStrengthSample::ReadSamplingBlock;
 };
 
 TEST(SmoothWaveform, InPlaceTruncatingAndClamped)

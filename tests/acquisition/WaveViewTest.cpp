@@ -16,8 +16,8 @@
 #include "platform/testing/harness/UiSession.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowClasses.h"
-#include "strength/data/SonicComponent.h"
-#include "strength/data/SonicPoint.h"
+#include "records/SonicComponent.h"
+#include "records/SonicPoint.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "platform/text/Codepage.h"
 #include "tests/crack/CrackFixtures.h"
 #include "tests/strength/data/RecordBytes.h"
+#include "tests/support/ParamImageBytes.h"
 
 using namespace r8test;
 
@@ -23,23 +24,9 @@ namespace {
 const char16_t* kParaPath = u"\\Flash Disk\\V8Uzoz\\R8X00Crack\\R8Crack.ini";
 const char* kParaHost = "Flash Disk/V8Uzoz/R8X00Crack/R8Crack.ini";
 
-std::string Image(const CCrackPara& para)
-{
-    std::string b(CCrackPara::kImageSize, '\0');
-    para.WriteImage(reinterpret_cast<BYTE*>(b.data()));
-    return b;
-}
-
 CCrackPara FromImage(const std::string& b, CCrackPara para = CCrackPara())
 {
-    para.ReadImage(reinterpret_cast<const BYTE*>(b.data()), b.size());
-    return para;
-}
-
-void PutText(std::string& b, std::size_t off, std::size_t width, const std::string& text)
-{
-    std::memset(b.data() + off, 0, width);
-    std::memcpy(b.data() + off, text.data(), text.size());
+    return ReadImageBytes(b, para);
 }
 
 }  // namespace

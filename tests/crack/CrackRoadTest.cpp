@@ -24,12 +24,12 @@
 #include "crack/data/CrackDoc.h"
 #include "crack/data/CrackPara.h"
 #include "crack/data/CrackPaths.h"
-#include "crack/ui/CrackChart.h"
 #include "crack/ui/CrackDlg.h"
 #include "crack/ui/CrackGlobals.h"
 #include "crack/ui/CrackGridCell.h"
 #include "crack/ui/CrackInputDlg.h"
 #include "crack/ui/CrackStartup.h"
+#include "crack/ui/QcCrackGraphDlg.h"
 #include "framework/BatteryCtrl.h"
 #include "framework/DataNames.h"
 #include "framework/FileHelpers.h"
@@ -330,7 +330,7 @@ TEST_F(CrackRoadTest, CalibrationLineAndACrackOfKnownDepthAreMeasuredAndTheFileR
         EXPECT_EQ(statText(1, 2), CString(u"--"));
         EXPECT_EQ(statText(2, 0), CString(u"2"));
         EXPECT_EQ(statText(2, 1), CString(u"A1"));
-        EXPECT_EQ(statText(2, 2), CCrackChart::FormatDepthText(1));
+        EXPECT_EQ(statText(2, 2), CQcCrackGraphDlg::FormatDepthText(1));
         CPoint nonCrossRow;
         d.OnUi([&] {
             CRect cell;
@@ -493,7 +493,7 @@ TEST(CrackChart, ValuesFromFilesBecomeDrawablePixels)
         double value;
         int pixel;
     } cases[] = {{12.9, 12}, {-12.9, -12}, {1e9, 32767}, {-1e9, -32767}, {std::nan(""), 0}, {HUGE_VAL, 32767}};
-    for (const Case& c : cases) EXPECT_EQ(CCrackChart::ToPixel(c.value), c.pixel) << c.value;
+    for (const Case& c : cases) EXPECT_EQ(CQcCrackGraphDlg::ToPixel(c.value), c.pixel) << c.value;
 }
 
 TEST(CrackInput, CrackNumbersOfOneToSixCharacters)
@@ -966,7 +966,7 @@ namespace
 {
 
 // The chart pane with its picture in reach.
-class ChartProbe : public CCrackChart
+class ChartProbe : public CQcCrackGraphDlg
 {
 public:
     QImage Image() const { return platform::gdi::ImageOf(static_cast<HBITMAP>(m_bmpMem.GetSafeHandle())); }
@@ -991,7 +991,7 @@ TEST(CrackChart, APointLiesAtTheTruncatedSumOfOriginAndScaledValue)
         CSonicPoint p;
         p.m_fSoundTime = c.time;
         p.m_fDistance = c.distance;
-        EXPECT_EQ(CCrackChart::MapPoint(CPoint(8, 391), c.sx, c.sy, p), c.at) << c.time << " " << c.distance;
+        EXPECT_EQ(CQcCrackGraphDlg::MapPoint(CPoint(8, 391), c.sx, c.sy, p), c.at) << c.time << " " << c.distance;
     }
 }
 
@@ -1067,7 +1067,7 @@ TEST_F(CrackRoadTest, TheChartPaneShowsItsTextsWholeInBothLanguages)
             SCOPED_TRACE(language * 10 + crack);
             g_UiState.SetLanguage(language);
             g_CrackDoc.m_nCurrentCrack = crack;
-            if (crack == 1) ASSERT_EQ(CCrackChart::FormatDepthText(crack), CString(u"--"));
+            if (crack == 1) ASSERT_EQ(CQcCrackGraphDlg::FormatDepthText(crack), CString(u"--"));
             EXPECT_EQ(CutTexts([&] {
                           chart.Redraw();
                           chart.RedrawWindow();

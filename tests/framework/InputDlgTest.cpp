@@ -28,6 +28,7 @@
 #include "platform/text/Codepage.h"
 #include "strength/data/ProjectDoc.h"
 #include "strength/data/TestPara.h"
+#include "strength/ui/StrengthInput.h"
 #include "tests/support/HelperLibraries.h"
 #include "tests/support/TempImage.h"
 
@@ -157,6 +158,7 @@ protected:
         return ui.Run(
             [&] {
                 CInputDlg dlg;
+                dlg.m_context = StrengthInputContext(g_ProjectDoc, g_TestPara);
                 shown = &dlg;
                 const INT_PTR r = dlg.DoModal();
                 shown = nullptr;

@@ -31,7 +31,7 @@
 #include "acquisition/WaveView.h"
 #include "platform/base/SystemTime.h"
 #include "platform/testing/harness/UiSession.h"
-#include "strength/data/SonicPoint.h"
+#include "records/SonicPoint.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/TempImage.h"
 

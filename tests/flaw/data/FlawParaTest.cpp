@@ -11,6 +11,7 @@
 #include "flaw/data/FlawPara.h"
 #include "flaw/data/FlawPaths.h"
 #include "tests/strength/data/RecordBytes.h"
+#include "tests/support/ParamImageBytes.h"
 
 using namespace r8test;
 
@@ -19,18 +20,9 @@ namespace {
 const char16_t* kParaPath = u"\\Flash Disk\\R8Flaw.ini";
 const char* kParaHost = "Flash Disk/R8Flaw.ini";
 
-std::string Image(const CFlawPara& para)
-{
-    std::string bytes(CFlawPara::kImageSize, '\0');
-    para.WriteImage(reinterpret_cast<BYTE*>(bytes.data()));
-    return bytes;
-}
-
 CFlawPara FromImage(const std::string& bytes)
 {
-    CFlawPara para;
-    para.ReadImage(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
-    return para;
+    return ReadImageBytes(bytes, CFlawPara());
 }
 
 }  // namespace

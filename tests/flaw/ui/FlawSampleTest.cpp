@@ -8,8 +8,8 @@
 #include "acquisition/SampleMessages.h"
 #include "flaw/data/FlawPara.h"
 #include "flaw/ui/FlawSample.h"
-#include "strength/data/SonicComponent.h"
-#include "strength/data/SonicPoint.h"
+#include "records/SonicComponent.h"
+#include "records/SonicPoint.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "platform/files/Archive.h"
 #include "platform/files/StdioFile.h"
 #include "platform/text/Codepage.h"
+#include "records/RecordIo.h"
 #include "strength/data/DUVFile.h"
-#include "strength/data/RecordIo.h"
 #include "tests/support/TempImage.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include "framework/NumericHelpers.h"
 #include "platform/devices/EventLog.h"
+#include "records/RecordIo.h"
 #include "strength/data/DUVFile.h"
 #include "strength/data/RebCurve.h"
-#include "strength/data/RecordIo.h"
 #include "tests/support/TempImage.h"
 
 namespace {

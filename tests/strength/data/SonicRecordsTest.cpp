@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/text/Codepage.h"
-#include "strength/data/SonicFile.h"
+#include "records/SonicFile.h"
 #include "tests/strength/data/RecordBytes.h"
 
 using namespace r8test;

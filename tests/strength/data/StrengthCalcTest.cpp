@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "records/SonicFile.h"
 #include "strength/data/RebCurve.h"
-#include "strength/data/SonicFile.h"
 #include "strength/data/StrengthCalc.h"
 #include "strength/data/StrengthData.h"
 

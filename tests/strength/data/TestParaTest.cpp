@@ -12,6 +12,7 @@
 #include "strength/data/ProjectDoc.h"
 #include "strength/data/TestPara.h"
 #include "tests/strength/data/RecordBytes.h"
+#include "tests/support/ParamImageBytes.h"
 
 using namespace r8test;
 
@@ -20,23 +21,10 @@ namespace {
 const char16_t* kParaPath = u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\R8Strength.ini";
 const char* kParaHost = "Flash Disk/V8Uzoz/R8X00Strength/R8Strength.ini";
 
-std::string Image(const CTestPara& para)
-{
-    std::string b(CTestPara::kImageSize, '\0');
-    para.WriteImage(reinterpret_cast<BYTE*>(b.data()));
-    return b;
-}
-
+// Read with the storage selection 0.
 CTestPara FromImage(const std::string& b, CTestPara para = CTestPara())
 {
-    para.ReadImage(reinterpret_cast<const BYTE*>(b.data()), b.size(), 0);
-    return para;
-}
-
-void PutText(std::string& b, std::size_t off, std::size_t width, const std::string& text)
-{
-    std::memset(b.data() + off, 0, width);
-    std::memcpy(b.data() + off, text.data(), text.size());
+    return ReadImageBytes(b, para);
 }
 
 // A document as a file would leave it: one component of `points` points in

@@ -66,7 +66,7 @@ class FilesDlg : public CStrengthDlg {
 public:
     FilesDlg() { m_nFlags |= WF_CONTINUEMODAL; }
     using CStrengthDlg::OnExit;
-    using CStrengthDlg::OnFile;
+    using CStrengthDlg::FileCommand;
     void EndModalLoop(int nResult) override { m_nEnded = nResult; }
     int m_nEnded = 0;
 };
@@ -726,7 +726,7 @@ TEST_F(FilesCommandTest, FileOpensTheBrowsersChoiceAndRemembersIt)
     platform::bench::Set("folderpane", "next", "open:BRIDGE\\GJ-7.QSW");
     auto prompts = WithPrompts([&] {
         FilesDlg dlg;
-        dlg.OnFile();
+        dlg.FileCommand();
     });
     EXPECT_TRUE(prompts.empty());
     EXPECT_EQ(g_UiState.m_strSelectedFile, CardFile("BRIDGE", "GJ-7"));
@@ -768,7 +768,7 @@ TEST_F(FilesCommandTest, CraftedFileThroughTheBrowserCannotMoveTheNextSave)
     BOOL saved = FALSE;
     auto prompts = WithPrompts([&] {
         FilesDlg dlg;
-        dlg.OnFile();
+        dlg.FileCommand();
         g_UiState.m_bModified = 1;
         saved = dlg.SaveComponentFile();
     });
@@ -820,7 +820,7 @@ TEST_F(FilesCommandTest, CraftedSamplingValuesNeverReachTheParameterFile)
         platform::bench::Set("folderpane", "next", "open:BRIDGE\\GJ-7.QSW");
         auto prompts = WithPrompts([&] {
             FilesDlg dlg;
-            dlg.OnFile();
+            dlg.FileCommand();
         });
         EXPECT_EQ(prompts, c.prompts);
         CTestPara saved;
@@ -846,7 +846,7 @@ TEST_F(FilesCommandTest, RefusedFolderKeepsTheProjectOfTheNextSave)
     platform::bench::Set("folderpane", "next", "open:" + name + "\\C.QSW");
     auto prompts = WithPrompts([&] {
         FilesDlg dlg;
-        dlg.OnFile();
+        dlg.FileCommand();
     });
     EXPECT_EQ(prompts, std::vector<CString>{Msg(155)});
     EXPECT_STREQ(g_TestPara.m_szProject, "BRIDGE");
@@ -933,7 +933,7 @@ TEST_F(FilesCommandTest, FileStopsWhenTheComponentCannotBeSaved)
     platform::bench::Set("folderpane", "next", "open:BRIDGE\\GJ-7.QSW");
     auto prompts = WithPrompts([&] {
         FilesDlg dlg;
-        dlg.OnFile();
+        dlg.FileCommand();
     });
     platform::bench::Set("storage", "card_writable", "1");
     EXPECT_EQ(prompts, std::vector<CString>{CString(u"打开文件失败!")});
@@ -955,7 +955,7 @@ TEST_F(FilesCommandTest, ExitAndFileReplaceAnotherComponentsFileOnlyAfterTheQues
         std::function<void(FilesDlg&)> run;
     } paths[] = {
         {"Exit", {IDOK}, {Msg(140)}, [](FilesDlg& dlg) { dlg.OnExit(); }},
-        {"File", {}, {}, [](FilesDlg& dlg) { dlg.OnFile(); }},
+        {"File", {}, {}, [](FilesDlg& dlg) { dlg.FileCommand(); }},
     };
     for (const auto& p : paths) {
         for (const bool yes : {false, true}) {

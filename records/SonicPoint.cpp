@@ -1,12 +1,12 @@
-#include "strength/data/SonicPoint.h"
+#include "records/SonicPoint.h"
 
 #include <bit>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/files/Archive.h"
-#include "strength/data/RecordIo.h"
-#include "strength/data/SonicLayout.h"
+#include "records/RecordIo.h"
+#include "records/SonicLayout.h"
 
 using namespace recordio;
 

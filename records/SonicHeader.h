@@ -7,11 +7,10 @@
 #include <cstddef>
 
 #include "platform/base/Win32Types.h"
-#include "strength/data/ReadState.h"
-#include "strength/data/SonicLayout.h"
+#include "records/ReadState.h"
+#include "records/SonicLayout.h"
 
 class CArchive;
-class CTestPara;
 
 class CSonicHeader {
 public:
@@ -24,8 +23,6 @@ public:
     // Sets the magic by the layout and the marker to 1, then writes.
     void Write(CArchive& ar, const CSonicLayout& layout);
 
-    // The header of a new strength file, named and dated from the block.
-    void InitForNewFile(const CTestPara& para);
     // The header of a new file of the layout's magic and type, one component,
     // the project name and both dates from the given fields; the marker keeps
     // its value.

@@ -1,4 +1,4 @@
-#include "strength/data/SonicLayout.h"
+#include "records/SonicLayout.h"
 
 // Both strength magics are read: the older one keeps its own first seven
 // characters, so it is listed beside the current one.

@@ -1,4 +1,4 @@
-// CCrackChart: the pane on the right of the crack main dialog. Its upper part
+// CQcCrackGraphDlg: the pane on the right of the crack main dialog. Its upper part
 // is a statistics grid of the component's records (number, name, depth), nine
 // to a page; a tap on a row makes that record current and has the main dialog
 // select it, and a vertical swipe over it turns to the other page (taking up
@@ -21,12 +21,12 @@
 class CGridCtrl;
 class CSonicPoint;
 
-class CCrackChart : public CWnd {
+class CQcCrackGraphDlg : public CWnd {
 public:
     enum { IDC_STATISTICS = 105 };
 
-    CCrackChart();
-    ~CCrackChart() override;
+    CQcCrackGraphDlg();
+    ~CQcCrackGraphDlg() override;
 
     using CWnd::Create;
     BOOL Create(const RECT& rect, CWnd* pParent, UINT nID);

@@ -1,13 +1,12 @@
-#include "strength/data/SonicComponent.h"
+#include "records/SonicComponent.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "framework/NumericHelpers.h"
 #include "platform/files/Archive.h"
-#include "strength/data/RecordIo.h"
-#include "strength/data/SonicLayout.h"
-#include "strength/data/TestPara.h"
+#include "records/RecordIo.h"
+#include "records/SonicLayout.h"
 
 using namespace recordio;
 
@@ -77,15 +76,6 @@ void CSonicComponent::Write(CArchive& ar, const CSonicLayout& layout) const
     }
     int samples = StoredBufferLength();
     for (int i = 0; i < pointCount; ++i) m_arrPoints[i].Write(ar, layout, samples);
-}
-
-void CSonicComponent::ResetFromParams(const CTestPara& para)
-{
-    // The block's own test method comes with ApplyToDocument.
-    ResetSampling({para.m_szComponent, sizeof para.m_szComponent, para.m_nPointsPerArea, para.m_fInterval,
-                   para.m_nVoltage, para.m_fZeroTime, para.m_nSampleLength, 0});
-    m_fDistance = para.m_fDistance;
-    m_fDistance2 = para.m_fDistance2;
 }
 
 void CSonicComponent::ResetSampling(const ResetValues& values)

@@ -10,10 +10,9 @@
 
 #include "platform/base/CArray.h"
 #include "platform/base/Win32Types.h"
-#include "strength/data/SonicPoint.h"
+#include "records/SonicPoint.h"
 
 class CArchive;
-class CTestPara;
 struct CSonicLayout;
 
 class CSonicComponent {
@@ -27,9 +26,6 @@ public:
 
     void Read(CArchive& ar, const CSonicLayout& layout);
     void Write(CArchive& ar, const CSonicLayout& layout) const;
-
-    // Empties the component for a new measurement with the block's settings.
-    void ResetFromParams(const CTestPara& para);
 
     // The settings a program's reset hands over; the distances are each
     // program's own business.

@@ -1,10 +1,9 @@
-#include "strength/data/SonicHeader.h"
+#include "records/SonicHeader.h"
 
 #include <cstring>
 
 #include "platform/files/Archive.h"
-#include "strength/data/RecordIo.h"
-#include "strength/data/TestPara.h"
+#include "records/RecordIo.h"
 
 using namespace recordio;
 
@@ -84,11 +83,6 @@ void CSonicHeader::Write(CArchive& ar, const CSonicLayout& layout)
     WriteText(ar, m_szSpareText20c, sizeof m_szSpareText20c);
     ar << m_nBackupFlag << m_nAmplitudeMode << m_nMarker;
     WriteZeros(ar, 24);
-}
-
-void CSonicHeader::InitForNewFile(const CTestPara& para)
-{
-    InitForNewFile(g_StrengthLayout, para.m_szProject, sizeof para.m_szProject, para.m_szDate, sizeof para.m_szDate);
 }
 
 void CSonicHeader::InitForNewFile(const CSonicLayout& layout, const char* project, std::size_t projectWidth,

@@ -1,4 +1,4 @@
-#include "crack/ui/CrackChart.h"
+#include "crack/ui/QcCrackGraphDlg.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +43,7 @@ struct Axes {
     CPoint distanceEnd;
     float sx = 1.0f;
     float sy = 3.0f;
-    CPoint At(const CSonicPoint& p) const { return CCrackChart::MapPoint(origin, sx, sy, p); }
+    CPoint At(const CSonicPoint& p) const { return CQcCrackGraphDlg::MapPoint(origin, sx, sy, p); }
 };
 
 void DrawCurve(CDC& dc, const CSonicComponent& record, const Axes& axes, COLORREF colour)
@@ -70,22 +70,22 @@ void DrawLabel(CDC& dc, const CString& text, int left, int top, int right, int b
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CCrackChart, CWnd)
+BEGIN_MESSAGE_MAP(CQcCrackGraphDlg, CWnd)
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CCrackChart::CCrackChart() : m_pGrid(new CSchemeGridCtrl)
+CQcCrackGraphDlg::CQcCrackGraphDlg() : m_pGrid(new CSchemeGridCtrl)
 {
     m_pGrid->SetDefaultCellType(RUNTIME_CLASS(CCrackGridCell));
 }
 
-CCrackChart::~CCrackChart()
+CQcCrackGraphDlg::~CQcCrackGraphDlg()
 {
     if (m_pGrid->GetSafeHwnd()) m_pGrid->DestroyWindow();
     delete m_pGrid;
 }
 
-BOOL CCrackChart::Create(const RECT& rect, CWnd* pParent, UINT nID)
+BOOL CQcCrackGraphDlg::Create(const RECT& rect, CWnd* pParent, UINT nID)
 {
     if (!CWnd::Create(nullptr, nullptr, WS_CHILD, rect, pParent, nID)) return FALSE;
     GetClientRect(&m_rcClient);
@@ -103,7 +103,7 @@ BOOL CCrackChart::Create(const RECT& rect, CWnd* pParent, UINT nID)
     return TRUE;
 }
 
-int CCrackChart::ToPixel(double value)
+int CQcCrackGraphDlg::ToPixel(double value)
 {
     if (std::isnan(value)) return 0;
     if (value > 32767.0) return 32767;
@@ -111,19 +111,19 @@ int CCrackChart::ToPixel(double value)
     return static_cast<int>(value);
 }
 
-CPoint CCrackChart::MapPoint(const CPoint& origin, float sx, float sy, const CSonicPoint& point)
+CPoint CQcCrackGraphDlg::MapPoint(const CPoint& origin, float sx, float sy, const CSonicPoint& point)
 {
     // The whole sum is truncated, origin included: a fraction of the scaled
     // distance lifts the point into the pixel above.
     return CPoint(ToPixel(origin.x + point.m_fSoundTime / sx), ToPixel(origin.y - point.m_fDistance / sy));
 }
 
-int CCrackChart::RecordOfRow(int nRow, int nPage)
+int CQcCrackGraphDlg::RecordOfRow(int nRow, int nPage)
 {
     return nPage == 2 ? nRow + kRowsPerPage - 1 : nRow - 1;
 }
 
-CString CCrackChart::FormatDepthText(int nRecord)
+CString CQcCrackGraphDlg::FormatDepthText(int nRecord)
 {
     const CCrackResultSet& set = g_CrackDoc.m_resultSet;
     if (nRecord < 0 || nRecord >= set.m_arrRecords.GetSize()) return u"--";
@@ -135,13 +135,13 @@ CString CCrackChart::FormatDepthText(int nRecord)
     return text;
 }
 
-void CCrackChart::Redraw()
+void CQcCrackGraphDlg::Redraw()
 {
     FillStatisticsGrid();
     RedrawChart();
 }
 
-void CCrackChart::RedrawChart()
+void CQcCrackGraphDlg::RedrawChart()
 {
     if (!GetSafeHwnd()) return;
     CBitmap* old = m_dcMem.SelectObject(&m_bmpMem);
@@ -150,7 +150,7 @@ void CCrackChart::RedrawChart()
     Invalidate(FALSE);
 }
 
-void CCrackChart::OnPaint()
+void CQcCrackGraphDlg::OnPaint()
 {
     CPaintDC dc(this);
     CBitmap* old = m_dcMem.SelectObject(&m_bmpMem);
@@ -158,7 +158,7 @@ void CCrackChart::OnPaint()
     m_dcMem.SelectObject(old);
 }
 
-void CCrackChart::DrawChart(CDC& dc)
+void CQcCrackGraphDlg::DrawChart(CDC& dc)
 {
     const COLORREF back = g_UiState.m_nColorScheme == 1 ? RGB(0, 0, 0) : RGB(255, 255, 255);
     dc.FillSolidRect(&m_rcClient, back);
@@ -213,7 +213,7 @@ void CCrackChart::DrawChart(CDC& dc)
     dc.SelectObject(oldPen);
 }
 
-void CCrackChart::FillStatisticsGrid()
+void CQcCrackGraphDlg::FillStatisticsGrid()
 {
     if (!m_pGrid->GetSafeHwnd()) return;
     const int page = m_pStatPage && *m_pStatPage == 2 ? 2 : 1;
@@ -265,13 +265,13 @@ void CCrackChart::FillStatisticsGrid()
     m_pGrid->Invalidate();
 }
 
-BOOL CCrackChart::PreTranslateMessage(MSG* pMsg)
+BOOL CQcCrackGraphDlg::PreTranslateMessage(MSG* pMsg)
 {
     if (HandleGridSwipe(pMsg)) return TRUE;
     return CWnd::PreTranslateMessage(pMsg);
 }
 
-BOOL CCrackChart::HandleGridSwipe(const MSG* pMsg)
+BOOL CQcCrackGraphDlg::HandleGridSwipe(const MSG* pMsg)
 {
     if (!pMsg || !m_pGrid->GetSafeHwnd() || pMsg->hwnd != m_pGrid->GetSafeHwnd()) return FALSE;
     if (pMsg->message == WM_LBUTTONDOWN) {
@@ -297,7 +297,7 @@ BOOL CCrackChart::HandleGridSwipe(const MSG* pMsg)
     return FALSE;
 }
 
-BOOL CCrackChart::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+BOOL CQcCrackGraphDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
     if (wParam != IDC_STATISTICS || !header || header->idFrom != IDC_STATISTICS)

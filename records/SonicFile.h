@@ -6,10 +6,10 @@
 #pragma once
 
 #include "platform/base/CArray.h"
-#include "strength/data/ReadState.h"
-#include "strength/data/SonicComponent.h"
-#include "strength/data/SonicHeader.h"
-#include "strength/data/SonicLayout.h"
+#include "records/ReadState.h"
+#include "records/SonicComponent.h"
+#include "records/SonicHeader.h"
+#include "records/SonicLayout.h"
 
 class CArchive;
 
@@ -22,6 +22,11 @@ public:
     // no further.
     void Read(CArchive& ar, CReadState& state);
     void Write(CArchive& ar);
+    // Writes a file of exactly one component and no backup, of `nFileType`,
+    // whatever a refused file left in the header: another count would run the
+    // writer past the components held, another type would write the file
+    // under a magic the program's reader refuses.
+    void WriteOneComponent(CArchive& ar, WORD nFileType);
 
     void BackupComponent(int nIndex);
     void RebuildBackup();

@@ -1,4 +1,4 @@
-#include "strength/data/RecordIo.h"
+#include "records/RecordIo.h"
 
 #include <cmath>
 #include <cstring>

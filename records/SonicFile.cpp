@@ -1,7 +1,7 @@
-#include "strength/data/SonicFile.h"
+#include "records/SonicFile.h"
 
 #include "platform/files/Archive.h"
-#include "strength/data/RecordIo.h"
+#include "records/RecordIo.h"
 
 CSonicFile::CSonicFile(const CSonicLayout& layout) : m_Header(layout), m_pLayout(&layout)
 {
@@ -38,6 +38,14 @@ void CSonicFile::Write(CArchive& ar)
     if (layout.bBackupComponents && (m_Header.m_nFileType == 0 || m_Header.m_nFileType == 6) &&
         m_Header.m_nBackupFlag != 0)
         for (int i = 0; i < count; ++i) m_arrBackup[i].Write(ar, layout);
+}
+
+void CSonicFile::WriteOneComponent(CArchive& ar, WORD nFileType)
+{
+    m_Header.m_nFileType = nFileType;
+    m_Header.m_nComponentCount = 1;
+    m_Header.m_nBackupFlag = 0;
+    Write(ar);
 }
 
 void CSonicFile::BackupComponent(int nIndex)
