@@ -22,11 +22,12 @@ KEYBOARD_API INT Keyboard_ShowKeyboard(KeyboardParam* pParam)
 {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     if (!pParam) return KEYBOARD_REFUSED;
+    const CMapStringToString* pinyin = theApp.PinyinTable();
     CWnd* focus = CWnd::GetFocus();
     const HWND hTarget = focus ? focus->GetSafeHwnd() : nullptr;
 
     if (pParam->bModal) {
-        CDlgMainboard pad(pParam, &theApp.m_mapPinyin, focus ? focus->GetTopLevelParent() : nullptr);
+        CDlgMainboard pad(pParam, pinyin, focus ? focus->GetTopLevelParent() : nullptr);
         if (focus) focus->GetWindowText(pad.m_strText);
         if (pad.DoModal() != IDOK) return KEYBOARD_REFUSED;
         if (hTarget && ::IsWindow(hTarget)) CWnd::FromHandle(hTarget)->SetWindowText(pad.m_strText);

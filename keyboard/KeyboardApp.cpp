@@ -2,6 +2,8 @@
 
 #include "keyboard/KeyboardDlg.h"
 #include "keyboard/PinyinTableReader.h"
+#include "platform/base/KernelObject.h"
+#include "platform/files/FileApi.h"
 
 CKeyboardApp theApp;
 CKeyboardDlg* g_pKeyboard = nullptr;
@@ -18,10 +20,28 @@ CKeyboardApp::~CKeyboardApp()
     }
 }
 
+namespace {
+constexpr const char16_t* kPinyinTablePath = u"\\Windows\\hanzi.txt";
+}
+
 BOOL CKeyboardApp::InitInstance()
 {
     g_pKeyboard = new CKeyboardDlg(&m_mapPinyin);
-    return LoadPinyinTable(u"\\Windows\\hanzi.txt", m_mapPinyin);
+    // The same test as the table's read: a table that opens.
+    HANDLE file = CreateFile(kPinyinTablePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return FALSE;
+    CloseHandle(file);
+    return TRUE;
+}
+
+const CMapStringToString* CKeyboardApp::PinyinTable()
+{
+    if (!m_bPinyinRead) {
+        m_bPinyinRead = true;
+        // A table gone since the start leaves the map empty: no candidates.
+        LoadPinyinTable(kPinyinTablePath, m_mapPinyin);
+    }
+    return &m_mapPinyin;
 }
 
 int CKeyboardApp::ExitInstance()

@@ -1,7 +1,9 @@
 // CKeyboardApp: the KeyBoard library's application object. LoadLibrary runs its
-// InitInstance: it makes the keyboard object (no window yet) and reads the
-// pinyin table "\Windows\hanzi.txt"; without the table the library does not
-// load. The map and the keyboard object live as long as the library.
+// InitInstance: it makes the keyboard object (no window yet) and checks that
+// the pinyin table "\Windows\hanzi.txt" opens; without the table the library
+// does not load. The table is read when a keyboard is first shown (PinyinTable),
+// not at every program's start, which mostly never types a text. The map and the
+// keyboard object live as long as the library.
 // FreeLibrary runs no ExitInstance here: the keyboard object goes with the
 // application object when the library is unloaded, its window closed first by
 // Keyboard_CloseKeybd (one still open is left to the end of the process).
@@ -23,8 +25,15 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
 
+    // The table read on the first call; the keyboards hold &m_mapPinyin from
+    // the start, and none looks a pinyin up before it is shown.
+    const CMapStringToString* PinyinTable();
+
     // Lower-case pinyin -> its candidate characters, most frequent first.
     CMapStringToString m_mapPinyin;
+
+private:
+    bool m_bPinyinRead = false;
 };
 
 extern CKeyboardApp theApp;

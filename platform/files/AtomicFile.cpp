@@ -158,8 +158,10 @@ void SweepStaleTemporaries(const std::string& hostDir)
 namespace {
 
 // Whether the file holds exactly `bytes` already, with the permissions a
-// replacement would leave; such a file is only made durable (it may have been
-// written without a sync), not written again.
+// replacement would leave; such a file is left as it is. Every whole-file write
+// of the layer synced it; what an in-place write may have left unwritten is
+// sent to the medium, without the journal commit and cache flush of an fsync,
+// which a clean file pays in full (up to 6 ms at a loaded start).
 bool HoldsAlready(const std::string& host, std::string_view bytes, bool ownerOnly)
 {
     const int fd = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -177,7 +179,8 @@ bool HoldsAlready(const std::string& host, std::string_view bytes, bool ownerOnl
             if (n <= 0) break;
             got += static_cast<std::size_t>(n);
         }
-        same = got == held.size() && held == bytes && ::fsync(fd) == 0;
+        same = got == held.size() && held == bytes &&
+               ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) == 0;
     }
     ::close(fd);
     return same;
