@@ -108,8 +108,11 @@ void CCollectClient::SendServerLogin()
     CProtocolCodec codec = MakeCodec();
     std::vector<BYTE> frame;
     codec.BuildServerLogin(frame, m_abyDeviceAddress, 1, 1);
-    Send(frame.data(), static_cast<int>(frame.size()));
+    // Each request shows what it waits for before its frame can leave: the
+    // answer may be taken (and its own text shown) by the receive thread before
+    // this thread runs again, and must not be covered by the request's text.
     SetStatusText(u"正在登录采集服务器......");
+    Send(frame.data(), static_cast<int>(frame.size()));
 }
 
 void CCollectClient::SendWsLogin(const CStringA& user, const CStringA& password, BOOL direct)
@@ -119,13 +122,13 @@ void CCollectClient::SendWsLogin(const CStringA& user, const CStringA& password,
     CProtocolCodec codec = MakeCodec();
     std::vector<BYTE> frame;
     codec.BuildWsLogin(frame, m_abyDeviceAddress, user, password);
+    SetStatusText(u"正在登录webservice......");
     if (direct) {
         Send(frame.data(), static_cast<int>(frame.size()));
         WipeSecret(frame.data(), frame.size());
     } else {
         QueueFrame(std::move(frame));
     }
-    SetStatusText(u"正在登录webservice......");
 }
 
 void CCollectClient::RequestPlanList(const CStringA& keyword)
@@ -134,8 +137,8 @@ void CCollectClient::RequestPlanList(const CStringA& keyword)
     CProtocolCodec codec = MakeCodec();
     std::vector<BYTE> frame;
     codec.BuildPlanListRequest(frame, m_abyDeviceAddress, g_strWsAnswer.Get(), keyword);
-    QueueFrame(std::move(frame));
     SetStatusText(u"正在获取计划列表......");
+    QueueFrame(std::move(frame));
 }
 
 void CCollectClient::QueueFrame(std::vector<BYTE> frame)
