@@ -51,11 +51,6 @@ std::string SourceDir()
     return file.substr(0, file.rfind("/tests/"));
 }
 
-std::string Utf8(const CString& text)
-{
-    return platform::text::WideToUtf8(text.Str());
-}
-
 std::string Utf16(const std::u16string& text)
 {
     std::string bytes;

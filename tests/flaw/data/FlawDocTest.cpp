@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::size_t kHeader = 1096;
 constexpr std::size_t kSonicComponent = 102;
-constexpr std::size_t kFlawComponent = 338;
 
 std::string Save(const TempImage& image, CFlawDoc& doc)
 {
