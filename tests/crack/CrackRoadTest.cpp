@@ -1135,12 +1135,14 @@ TEST(CrackOnTheShippedBench, TheREADMEStepsMeasureTheDefaultSpecimensCrackDepth)
                                 "stopped and saved"));
     };
 
+    double velocityError = 0;
     const bool ended = RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
         measure(d, dlg, {2, 3, 4, 5}, 0.0);
         d.OnUi([&] {
             const CCrackResultHeader& h = g_CrackDoc.m_resultSet.m_header;
             EXPECT_NEAR(h.m_fB, kShippedVelocity, 0.05) << "the NonCross line gives the concrete's velocity";
             EXPECT_GT(h.m_fR, 0.999f);
+            velocityError = std::fabs(h.m_fB - kShippedVelocity);
         });
         ASSERT_TRUE(d.Tap(CCrackDlg::IDD, CCrackDlg::IDC_NEWCRACK));
         ASSERT_TRUE(d.WaitForDialog(CCrackInputDlg::IDD, kWaitMs));
@@ -1150,12 +1152,17 @@ TEST(CrackOnTheShippedBench, TheREADMEStepsMeasureTheDefaultSpecimensCrackDepth)
         d.OnUi([&] {
             const CCrackRecord& crack = g_CrackDoc.m_resultSet.m_arrRecords[1];
             // Within what three samples of sound time make of the depth at the two
-            // spacings kept (100 and 150 mm): the onset may be found a few samples
-            // off in the noise.
+            // spacings kept (100 and 150 mm), the onset may be found a few samples
+            // off in the noise, and what the velocity the NonCross line gave
+            // makes of it: the depth is worked out with that velocity, whose own
+            // readings carry noise too.
             double resolution = 0;
             for (double spacing : {100.0, 150.0}) {
                 const double q = std::sqrt(spacing * spacing + 4 * kShippedCrack * kShippedCrack) / spacing;
-                resolution = std::max(resolution, q * kShippedVelocity * 3 * interval / (2 * std::sqrt(q * q - 1)));
+                const double root = std::sqrt(q * q - 1);
+                const double byTime = q * kShippedVelocity * 3 * interval / (2 * root);
+                const double byVelocity = spacing / 2 * q * q / root * velocityError / kShippedVelocity;
+                resolution = std::max(resolution, byTime + byVelocity);
             }
             EXPECT_NEAR(crack.m_fCrackDepth, kShippedCrack, resolution) << "the depth the README promises";
             EXPECT_EQ(crack.m_arrPoints[2].m_nMarker, MARK_REJECT_AUTO) << "200 mm lies beyond three depths";
