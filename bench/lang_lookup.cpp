@@ -1,6 +1,7 @@
 // A language text as the main dialog asks for one on every frame (LangMessage(70)
 // in the readout refresh): the kept texts of the file, which still follow every
-// change of the file, against a plain in-memory map of the same texts (the key
+// change of the file (this process's at the next lookup, another's within a tenth
+// of a second), against a plain in-memory map of the same texts (the key
 // made and looked up, the text copied out). Reading the file with the INI reader,
 // what every lookup cost before the texts were kept, is printed beside them.
 #include <benchmark/benchmark.h>

@@ -1,5 +1,6 @@
 #include "framework/LangText.h"
 
+#include <charconv>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,26 +16,38 @@ namespace {
 
 constexpr DWORD kValueChars = 1000;
 
-// A language file is read once and kept with the version it was read at; a lookup
-// reads it again only when the file is another one now (replaced, rewritten or
-// resized), so every lookup still answers what the file holds.
+// A language file is read once and kept with the version it was read at. The
+// main dialog asks for a text on every frame, so a kept file answers from memory
+// while the file layer says no file can have changed since it was last compared
+// (FilesAsAt); otherwise the file's version is compared again and the file read
+// again if it is another one now.
 struct LangFileCache {
     platform::files::FileVersion version;
     std::string bytes;
     framework::ini::Index index;
 };
 
+struct KeptLangFile {
+    std::shared_ptr<const LangFileCache> file;
+    platform::files::FileChangeMark compared;
+};
+
 std::mutex g_langCacheLock;
-std::map<std::u16string, std::shared_ptr<const LangFileCache>, std::less<>> g_langCache;
+std::map<std::u16string, KeptLangFile, std::less<>> g_langCache;
 
 std::shared_ptr<const LangFileCache> LangFile(LPCTSTR langFile)
 {
+    // Marked before the comparison: a change made while it runs is still seen.
+    const platform::files::FileChangeMark mark = platform::files::MarkFileChanges();
     const platform::files::FileVersion now = platform::files::GetFileVersion(langFile);
     const std::u16string_view name(langFile);
     {
         std::lock_guard<std::mutex> guard(g_langCacheLock);
         auto it = g_langCache.find(name);
-        if (it != g_langCache.end() && now.exists && it->second->version == now) return it->second;
+        if (it != g_langCache.end() && now.exists && it->second.file->version == now) {
+            it->second.compared = mark;
+            return it->second.file;
+        }
     }
     auto fresh = std::make_shared<LangFileCache>();
     if (!now.exists || !ReadFileBytes(langFile, fresh->bytes)) {
@@ -48,53 +61,75 @@ std::shared_ptr<const LangFileCache> LangFile(LPCTSTR langFile)
     // next lookup reads it again.
     if (platform::files::GetFileVersion(langFile) == now) {
         std::lock_guard<std::mutex> guard(g_langCacheLock);
-        g_langCache[std::u16string(name)] = fresh;
+        g_langCache[std::u16string(name)] = KeptLangFile{fresh, mark};
     }
     return fresh;
 }
 
-CString LookUpLangValue(const std::string& bytes, const framework::ini::Index& index, bool utf16, LPCTSTR section,
-                        const CString& key)
-{
-    std::u16string value;
-    if (framework::ini::Index::Answers(section, key.Str())) {
-        if (const std::u16string* found = index.Find(section, key.Str())) value = *found;
-    } else {
-        bool found = false;
-        value = framework::ini::LookUp(bytes, utf16, section, key.Str(), found);
+// A key as "<prefix><number>[<infix><number>|<suffix>]" in a buffer of the
+// caller's ("%d" as the device formats it).
+class LangKey {
+public:
+    LangKey& Text(std::u16string_view text)
+    {
+        for (char16_t c : text) Put(c);
+        return *this;
     }
-    // As read into the device's buffer of kValueChars characters.
-    if (value.size() > kValueChars - 1) value.resize(kValueChars - 1);
+    LangKey& Number(int number)
+    {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        for (const char* d = digits; d != end; ++d) Put(static_cast<char16_t>(*d));
+        return *this;
+    }
+    std::u16string_view View() const { return {m_chars, m_length}; }
+
+private:
+    void Put(char16_t c)
+    {
+        if (m_length < sizeof m_chars / sizeof m_chars[0]) m_chars[m_length++] = c;
+    }
+    char16_t m_chars[48];
+    std::size_t m_length = 0;
+};
+
+// The value as read into the device's buffer of kValueChars characters, with the
+// line-break sequence replaced when asked.
+CString LangValue(std::u16string_view value, bool lineBreaks)
+{
+    if (value.size() > kValueChars - 1) value = value.substr(0, kValueChars - 1);
+    if (lineBreaks && value.find(kLangLineBreak) != std::u16string_view::npos)
+        return ReplaceLangLineBreaks(CString(value));
     return CString(value);
 }
 
-CString ReadLangValue(LPCTSTR section, const CString& key, LPCTSTR langFile)
+CString LookUpLangValue(const std::string& bytes, const framework::ini::Index& index, bool utf16, LPCTSTR section,
+                        std::u16string_view key, bool lineBreaks)
+{
+    if (framework::ini::Index::Answers(section, key)) {
+        const std::u16string* found = index.Find(section, key);
+        return found ? LangValue(*found, lineBreaks) : CString();
+    }
+    bool found = false;
+    return LangValue(framework::ini::LookUp(bytes, utf16, section, key, found), lineBreaks);
+}
+
+CString ReadLangValue(LPCTSTR section, std::u16string_view key, LPCTSTR langFile, bool lineBreaks)
 {
     if (!langFile || !*langFile) return CString();
+    const std::u16string_view name(langFile);
+    const bool utf16 = name == kSystemIniPath;
+    {
+        std::lock_guard<std::mutex> guard(g_langCacheLock);
+        auto it = g_langCache.find(name);
+        if (it != g_langCache.end() && platform::files::FilesAsAt(it->second.compared)) {
+            const LangFileCache& file = *it->second.file;
+            return LookUpLangValue(file.bytes, file.index, utf16, section, key, lineBreaks);
+        }
+    }
     auto file = LangFile(langFile);
     if (!file) return CString();
-    return LookUpLangValue(file->bytes, file->index, std::u16string_view(langFile) == kSystemIniPath, section, key);
-}
-
-CString MessageKey(int number)
-{
-    CString key;
-    key.Format(u"MSG_%d", number);
-    return key;
-}
-
-CString TitleKey(int dialogId)
-{
-    CString key;
-    key.Format(u"IDD%d_Title", dialogId);
-    return key;
-}
-
-CString ControlKey(int dialogId, int controlId)
-{
-    CString key;
-    key.Format(u"IDD%d_%d", dialogId, controlId);
-    return key;
+    return LookUpLangValue(file->bytes, file->index, utf16, section, key, lineBreaks);
 }
 
 bool IsEnglishFile(LPCTSTR langFile)
@@ -139,35 +174,37 @@ CString ReplaceLangLineBreaks(const CString& text)
 
 CString LoadLangMessage(int number, LPCTSTR langFile)
 {
-    return ReplaceLangLineBreaks(ReadLangValue(u"MSG_CE", MessageKey(number), langFile));
+    return ReadLangValue(u"MSG_CE", LangKey().Text(u"MSG_").Number(number).View(), langFile, true);
 }
 
 CString LoadLangTitle(int dialogId, LPCTSTR langFile)
 {
-    return ReadLangValue(u"String_CE", TitleKey(dialogId), langFile);
+    return ReadLangValue(u"String_CE", LangKey().Text(u"IDD").Number(dialogId).Text(u"_Title").View(), langFile, false);
 }
 
 CString LoadLangControlText(int dialogId, int controlId, LPCTSTR langFile)
 {
-    return ReplaceLangLineBreaks(ReadLangValue(u"String_CE", ControlKey(dialogId, controlId), langFile));
+    return ReadLangValue(u"String_CE", LangKey().Text(u"IDD").Number(dialogId).Text(u"_").Number(controlId).View(),
+                         langFile, true);
 }
 
 CLangTextTable::CLangTextTable(std::string bytes) : m_bytes(std::move(bytes)), m_index(m_bytes, false) {}
 
 CString CLangTextTable::Message(int number) const
 {
-    return ReplaceLangLineBreaks(LookUpLangValue(m_bytes, m_index, false, u"MSG_CE", MessageKey(number)));
+    return LookUpLangValue(m_bytes, m_index, false, u"MSG_CE", LangKey().Text(u"MSG_").Number(number).View(), true);
 }
 
 CString CLangTextTable::Title(int dialogId) const
 {
-    return LookUpLangValue(m_bytes, m_index, false, u"String_CE", TitleKey(dialogId));
+    return LookUpLangValue(m_bytes, m_index, false, u"String_CE",
+                           LangKey().Text(u"IDD").Number(dialogId).Text(u"_Title").View(), false);
 }
 
 CString CLangTextTable::ControlText(int dialogId, int controlId) const
 {
-    return ReplaceLangLineBreaks(
-        LookUpLangValue(m_bytes, m_index, false, u"String_CE", ControlKey(dialogId, controlId)));
+    return LookUpLangValue(m_bytes, m_index, false, u"String_CE",
+                           LangKey().Text(u"IDD").Number(dialogId).Text(u"_").Number(controlId).View(), true);
 }
 
 CString LoadBuiltInLangMessage(int number, LPCTSTR langFile)

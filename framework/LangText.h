@@ -6,8 +6,9 @@
 // Inside a message or control text "#换行符#" stands for a line break.
 //
 // Any thread may call the lookups. A file is read once and kept; it is read again
-// when it is replaced, rewritten or resized (by this program or another), so each
-// lookup answers what the file holds at that moment.
+// when it is replaced, rewritten, resized or removed. What this program changes
+// through its files is seen at the next lookup; what another program or the host
+// writes, within a tenth of a second (platform/files/FileVersion.h).
 #pragma once
 
 #include <string>

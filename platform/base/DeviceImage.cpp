@@ -28,6 +28,7 @@ struct RootState {
 };
 
 std::atomic<unsigned long> g_rootGeneration{0};
+std::atomic<unsigned long long> g_imageFileChanges{0};
 
 RootState& State()
 {
@@ -78,6 +79,16 @@ void SetDeviceRoot(const std::string& hostPath)
 unsigned long DeviceRootGeneration()
 {
     return g_rootGeneration.load();
+}
+
+void NoteImageFileChange()
+{
+    g_imageFileChanges.fetch_add(1, std::memory_order_acq_rel);
+}
+
+unsigned long long ImageFileChanges()
+{
+    return g_imageFileChanges.load(std::memory_order_acquire);
 }
 
 }  // namespace platform

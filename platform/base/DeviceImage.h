@@ -20,4 +20,11 @@ void SetDeviceRoot(const std::string& hostPath);
 // tell cheaply that the image may have changed under it.
 unsigned long DeviceRootGeneration();
 
+// Counts the changes this process makes to the image's files and folders
+// through the file layer (content written, a size changed, an entry created,
+// replaced, renamed or removed), for the caches of whole files
+// (files/FileVersion.h). The layer's writers note each change once it is made.
+void NoteImageFileChange();
+unsigned long long ImageFileChanges();
+
 }  // namespace platform

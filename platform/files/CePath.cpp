@@ -552,6 +552,9 @@ std::string FollowLinkInside(const std::string& hostLink)
 
 void ForgetFolder(const std::string& hostDir)
 {
+    // Every change of a folder's entries passes here, so the caches of whole
+    // files learn of it too.
+    NoteImageFileChange();
     auto& cache = TheCache();
     std::lock_guard<std::mutex> guard(cache.lock);
     cache.folders.erase(hostDir);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/base/DeviceImage.h"
 #include "platform/base/LastError.h"
 #include "platform/files/ErrnoMap.h"
 #include "platform/files/FileApi.h"
@@ -139,7 +140,10 @@ bool FileObject::WriteLocked(std::uint64_t offset, const void* buffer, std::size
         }
         written += static_cast<std::size_t>(n);
     }
-    if (written > 0) m_written = true;
+    if (written > 0) {
+        m_written = true;
+        NoteImageFileChange();
+    }
     if (err || written < size) {
         m_failed = true;
         return Fail(err ? ErrnoToWin32(err, true) : ERROR_DISK_FULL);
@@ -202,6 +206,7 @@ bool FileObject::Resize(std::uint64_t size)
         return Fail(ERROR_DISK_FULL);
     if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0) return Fail(ErrnoToWin32(errno, true));
     m_written = true;
+    NoteImageFileChange();
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/files/FileVersion.h"
 
 #include <sys/stat.h>
+#include <time.h>
+
 
 #include <mutex>
 #include <string>
@@ -18,6 +20,15 @@ namespace {
 // same few files again and again. A path that no longer answers is resolved anew.
 std::mutex g_placesLock;
 std::unordered_map<std::u16string, std::pair<unsigned long, std::string>> g_places;
+
+// The coarse clock is read without a system call; its few milliseconds of
+// granularity are nothing against the trust it measures.
+std::int64_t NowNs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 bool StatPlace(const std::string& host, struct stat& st)
 {
@@ -61,6 +72,21 @@ FileVersion GetFileVersion(LPCTSTR cePath)
     version.size = static_cast<std::uint64_t>(st.st_size);
     version.writeTimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return version;
+}
+
+FileChangeMark MarkFileChanges()
+{
+    FileChangeMark mark;
+    mark.changes = ImageFileChanges();
+    mark.image = DeviceRootGeneration();
+    mark.atNs = NowNs();
+    return mark;
+}
+
+bool FilesAsAt(const FileChangeMark& mark)
+{
+    return ImageFileChanges() == mark.changes && DeviceRootGeneration() == mark.image &&
+           NowNs() - mark.atNs < kFileTrustNs;
 }
 
 }  // namespace platform::files

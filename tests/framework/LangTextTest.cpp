@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/FileHelpers.h"
 #include "framework/IniFile.h"
 #include "framework/LangFormat.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/File.h"
 #include "platform/files/FileApi.h"
 #include "platform/resources/Resources.h"
 #include "platform/text/Codepage.h"
@@ -246,26 +250,48 @@ TEST(LangText, ATableOfAFilesContentAnswersAsTheFile)
     }
 }
 
+// The texts of a file are kept once read. Whatever this process changes through
+// the file layer, from any thread, is seen at the next lookup: a replacement, a
+// write in place (also of the same size within one tick of the file's clock), a
+// removal, a file moved into place; so is a file of the same name in another
+// image. A write from outside the layer (the host, another process) is seen
+// shortly after.
 TEST(LangText, LookupsFollowTheFileAsItChanges)
 {
     const TCHAR* file = u"\\Flash Disk\\l.ini";
-    std::string host;
+    auto outsideWrite = [](const std::string& host, const std::string& bytes) {
+        std::ofstream out(host, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    };
     {
         r8test::TempImage image;
-        host = image.Host("Flash Disk/l.ini");
         WriteGbk(image, "Flash Disk/l.ini", u"[MSG_CE]\r\nMSG_1=one\r\n");
         EXPECT_EQ(LoadLangMessage(1, file), u"one");
         EXPECT_TRUE(ReplaceFileContents(file, "[MSG_CE]\r\nMSG_1=two\r\n"));
         EXPECT_EQ(LoadLangMessage(1, file), u"two");
-        WriteGbk(image, "Flash Disk/l.ini", u"[MSG_CE]\r\nMSG_1=three!\r\n");
-        EXPECT_EQ(LoadLangMessage(1, file), u"three!");
+        std::thread([&] {
+            CFile inPlace(file, CFile::modeWrite | CFile::modeNoTruncate);
+            inPlace.Seek(18, CFile::begin);
+            inPlace.Write("O", 1);
+            inPlace.Close();
+        }).join();
+        EXPECT_EQ(LoadLangMessage(1, file), u"twO");
         ASSERT_TRUE(DeleteFile(file));
         EXPECT_EQ(LoadLangMessage(1, file), u"");
-        WriteGbk(image, "Flash Disk/l.ini", u"[MSG_CE]\r\nMSG_1=four\r\n");
-        EXPECT_EQ(LoadLangMessage(1, file), u"four");
+        EXPECT_TRUE(ReplaceFileContents(u"\\Flash Disk\\m.ini", "[MSG_CE]\r\nMSG_1=three\r\n"));
+        ASSERT_TRUE(MoveFile(u"\\Flash Disk\\m.ini", file));
+        EXPECT_EQ(LoadLangMessage(1, file), u"three");
+
+        outsideWrite(image.Host("Flash Disk/l.ini"), "[MSG_CE]\r\nMSG_1=four, from outside\r\n");
+        CString seen = LoadLangMessage(1, file);
+        for (int wait = 0; seen != u"four, from outside" && wait < 1000; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            seen = LoadLangMessage(1, file);
+        }
+        EXPECT_EQ(seen, u"four, from outside");
     }
     r8test::TempImage other;
-    WriteGbk(other, "Flash Disk/l.ini", u"[MSG_CE]\r\nMSG_1=five\r\n");
+    outsideWrite(other.Host("Flash Disk/l.ini"), "[MSG_CE]\r\nMSG_1=five\r\n");
     EXPECT_EQ(LoadLangMessage(1, file), u"five");
 }
 

@@ -57,8 +57,13 @@ std::string ReadHostFile(const std::string& path)
 void WriteHostFile(const std::string& path, const std::string& bytes)
 {
     fs::create_directories(fs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    // A test's host write stands for a change made before its next step: the
+    // file layer is told, as it learns of an outside write within its trust time.
+    platform::NoteImageFileChange();
 }
 
 }  // namespace r8test
