@@ -2,13 +2,78 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "framework/NumericHelpers.h"
 #include "platform/files/Archive.h"
+#include "platform/files/File.h"
 #include "records/RecordIo.h"
 #include "records/SonicLayout.h"
 
 using namespace recordio;
+
+namespace {
+
+// Reads all points of a component in one read of the file: each fixed part into
+// a scratch block, each waveform straight into its array, then the fixed parts
+// are taken out in order. Every sample byte moves once, as in a plain read of
+// the file. The points come out as reading them one by one makes them, also
+// when a fixed part is damaged: a point not reached keeps its samples.
+// false: the read came up short (the file shrank after its size was checked);
+// the points are then as they were and the archive stands before the first.
+bool ReadPointsInOneGo(CArray<CSonicPoint>& points, SHORT bufferLength, CArchive& ar, const CSonicLayout& layout)
+{
+    const int count = static_cast<int>(points.GetSize());
+    const UINT sampleBytes = 2u * static_cast<UINT>(bufferLength);
+    std::unique_ptr<BYTE[]> fixed(new BYTE[static_cast<std::size_t>(count) * CSonicPoint::kRecordSize]);
+    std::unique_ptr<CFile::Part[]> parts(new CFile::Part[2 * static_cast<std::size_t>(count)]);
+    // Arrays the points held before, set aside until their points are read.
+    std::vector<std::pair<int, CArray<WORD>>> held;
+    for (int i = 0; i < count; ++i) {
+        CSonicPoint& point = points[i];
+        if (point.m_arrSamples.GetSize() != 0) held.emplace_back(i, std::exchange(point.m_arrSamples, CArray<WORD>()));
+        // Not zeroed: every byte is read into it.
+        point.m_arrSamples.SetSizeForOverwrite(bufferLength);
+        parts[2 * i] = {fixed.get() + static_cast<std::size_t>(i) * CSonicPoint::kRecordSize,
+                        static_cast<UINT>(CSonicPoint::kRecordSize)};
+        parts[2 * i + 1] = {point.m_arrSamples.GetData(), sampleBytes};
+    }
+    auto giveBack = [&](int from) {
+        for (int i = from; i < count; ++i) points[i].m_arrSamples = CArray<WORD>();
+        for (auto& [i, samples] : held)
+            if (i >= from) points[i].m_arrSamples = std::move(samples);
+    };
+
+    ULONGLONG got = 0;
+    try {
+        got = ar.ReadParts(parts.get(), 2 * count);
+    } catch (...) {
+        giveBack(0);
+        throw;
+    }
+    if (got != static_cast<ULONGLONG>(count) * (CSonicPoint::kRecordSize + sampleBytes)) {
+        giveBack(0);
+        ar.Flush();
+        if (CFile* file = ar.GetFile()) file->Seek(-static_cast<LONGLONG>(got), CFile::current);
+        return false;
+    }
+    int i = 0;
+    try {
+        for (; i < count; ++i) {
+            CSonicPoint& point = points[i];
+            point.m_nSampleCount = bufferLength;
+            point.ReadPlaced(fixed.get() + static_cast<std::size_t>(i) * CSonicPoint::kRecordSize, ar, layout);
+        }
+    } catch (...) {
+        giveBack(i);
+        throw;
+    }
+    return true;
+}
+
+}  // namespace
 
 CSonicComponent::CSonicComponent()
     : m_nSpare0(0), m_szName{}, m_nPointCount(0), m_nPointsPerArea(0), m_fDistance(0.0f), m_nSampleLength(512),
@@ -49,6 +114,7 @@ void CSonicComponent::Read(CArchive& archive, const CSonicLayout& layout)
     if (static_cast<ULONGLONG>(m_nPointCount) * pointBytes > BytesLeft(ar)) ThrowDamaged(ar);
 
     m_arrPoints.SetSize(m_nPointCount);
+    if (ReadPointsInOneGo(m_arrPoints, m_nBufferLength, archive, layout)) return;
     for (int i = 0; i < m_nPointCount; ++i) {
         CSonicPoint& point = m_arrPoints[i];
         point.m_nSampleCount = m_nBufferLength;

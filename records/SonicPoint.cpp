@@ -1,6 +1,9 @@
 #include "records/SonicPoint.h"
 
 #include <bit>
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
 #include <cstdio>
 #include <cstring>
 
@@ -18,21 +21,98 @@ CSonicPoint::CSonicPoint()
     std::strcpy(m_szName, "001-01");
 }
 
+namespace {
+
+// The fixed part of a point as the archive gives it: a text or reserved block
+// cut by the end of the file is taken as far as it goes, the next number is
+// the end-of-file error.
+class StreamFields {
+public:
+    explicit StreamFields(CArchive& ar) : m_ar(ar) {}
+    template <class T> StreamFields& operator>>(T& v)
+    {
+        m_ar >> v;
+        return *this;
+    }
+    void Text(char* field, std::size_t width) { ReadText(m_ar, field, width); }
+    void Skip(std::size_t count) { SkipBytes(m_ar, count); }
+
+private:
+    RecordReader m_ar;
+};
+
+// The same from a whole record already in memory, with the same rules for what
+// a field holds; `ar` names the file in an error.
+class MemoryFields {
+public:
+    MemoryFields(const BYTE* record, CArchive& ar) : m_p(record), m_ar(ar) {}
+    template <class T> MemoryFields& operator>>(T& v)
+    {
+        static_assert(sizeof v == 2 || sizeof v == 4);
+        using Bits = std::conditional_t<sizeof v == 4, std::uint32_t, std::uint16_t>;
+        Bits bits = 0;
+        for (std::size_t i = 0; i < sizeof v; ++i) bits = static_cast<Bits>(bits | Bits{m_p[i]} << (8 * i));
+        std::memcpy(&v, &bits, sizeof v);
+        m_p += sizeof v;
+        if constexpr (std::is_same_v<T, float>)
+            if (!std::isfinite(v)) ThrowDamaged(m_ar);
+        return *this;
+    }
+    void Text(char* field, std::size_t width)
+    {
+        std::size_t length = 0;
+        while (length < width && m_p[length]) ++length;
+        std::memcpy(field, m_p, length);
+        std::memset(field + length, 0, width - length);
+        m_p += width;
+    }
+    void Skip(std::size_t count) { m_p += count; }
+
+private:
+    const BYTE* m_p;
+    CArchive& m_ar;
+};
+
+template <class Fields> void ReadFixedFields(CSonicPoint& point, Fields& in, const CSonicLayout& layout)
+{
+    in.Text(point.m_szName, sizeof point.m_szName);
+    in >> point.m_fSoundTime >> point.m_fArrivalTime >> point.m_fAmplitude >> point.m_fFrequency >>
+        point.m_fDistance >> point.m_nValid;
+    in.Text(point.m_szNote, sizeof point.m_szNote);
+    if (layout.bSecondDistance) {
+        in >> point.m_fDistance2;
+        in.Skip(36);
+    } else {
+        in.Skip(40);
+    }
+    in >> point.m_bManualPick >> point.m_nGain >> point.m_nOnset >> point.m_nPeak >> point.m_nPickIndex >>
+        point.m_nPickAmplitude >> point.m_nBaseline >> point.m_nDelay;
+    in.Skip(10);
+}
+
+}  // namespace
+
+void CSonicPoint::ReadPlaced(const BYTE* fixedPart, CArchive& ar, const CSonicLayout& layout)
+{
+    MemoryFields in(fixedPart, ar);
+    ReadFixedFields(*this, in, layout);
+    SamplesToHostOrder();
+}
+
+void CSonicPoint::SamplesToHostOrder()
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        auto* bytes = reinterpret_cast<const BYTE*>(m_arrSamples.GetData());
+        WORD* samples = m_arrSamples.GetData();
+        for (INT_PTR i = 0; i < m_arrSamples.GetSize(); ++i)
+            samples[i] = static_cast<WORD>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    }
+}
+
 void CSonicPoint::Read(CArchive& archive, const CSonicLayout& layout)
 {
-    RecordReader ar(archive);
-    ReadText(ar, m_szName, sizeof m_szName);
-    ar >> m_fSoundTime >> m_fArrivalTime >> m_fAmplitude >> m_fFrequency >> m_fDistance >> m_nValid;
-    ReadText(ar, m_szNote, sizeof m_szNote);
-    if (layout.bSecondDistance) {
-        ar >> m_fDistance2;
-        SkipBytes(ar, 36);
-    } else {
-        SkipBytes(ar, 40);
-    }
-    ar >> m_bManualPick >> m_nGain >> m_nOnset >> m_nPeak >> m_nPickIndex >> m_nPickAmplitude >> m_nBaseline >>
-        m_nDelay;
-    SkipBytes(ar, 10);
+    StreamFields in(archive);
+    ReadFixedFields(*this, in, layout);
 
     int count = m_nSampleCount < 0 ? 0 : m_nSampleCount;
     m_arrSamples.SetSizeForOverwrite(count);
@@ -47,10 +127,7 @@ void CSonicPoint::Read(CArchive& archive, const CSonicLayout& layout)
         std::memset(out + got, 0, want - got);
         AfxThrowArchiveException(CArchiveException::endOfFile);
     }
-    if constexpr (std::endian::native != std::endian::little) {
-        WORD* samples = m_arrSamples.GetData();
-        for (int i = 0; i < count; ++i) samples[i] = static_cast<WORD>(out[2 * i] | out[2 * i + 1] << 8);
-    }
+    SamplesToHostOrder();
 }
 
 void CSonicPoint::Write(CArchive& ar, const CSonicLayout& layout, int nSamples) const

@@ -24,6 +24,11 @@ public:
     // Reads the fixed part and then exactly m_nSampleCount samples (the caller
     // sets m_nSampleCount first).
     void Read(CArchive& ar, const CSonicLayout& layout);
+    // The same for a point whose bytes a caller read in one go: the fixed part
+    // (kRecordSize bytes) from memory by the same rules, the samples as they
+    // were read into m_arrSamples; `ar` is the archive they came from (its file
+    // is named in an error).
+    void ReadPlaced(const BYTE* fixedPart, CArchive& ar, const CSonicLayout& layout);
     // Writes the fixed part and exactly nSamples samples: the point's own, cut
     // or padded with kBlankSample, so that every point of a component holds the
     // component's buffer length on disk.
@@ -61,4 +66,8 @@ public:
     CArray<WORD> m_arrSamples;  // 0..4095, 2048 is the zero line
     SHORT m_nSampleCount;
     WORD m_nSpare;
+
+private:
+    // The samples as read from a file (little-endian) put in the host's order.
+    void SamplesToHostOrder();
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -13,13 +14,17 @@ constexpr UINT kMinimumBuffer = 16;
 // buffer costs memory only as far as this. (Reading a whole component into an
 // 8 MiB buffer first made every load a third slower.)
 constexpr UINT kReadAhead = 64 * 1024;
+// The first read-ahead of a loading archive, doubled at each refill up to the
+// full one: a reader that takes the rest of a file in large blocks (straight
+// from the file) then finds little in the buffer that has to be copied again.
+constexpr UINT kFirstReadAhead = 4 * 1024;
 
 }  // namespace
 
 CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void* buffer)
     : m_pFile(file), m_nMode(mode),
       m_size(bufferSize < static_cast<int>(kMinimumBuffer) ? kMinimumBuffer : static_cast<UINT>(bufferSize)),
-      m_buffer(static_cast<BYTE*>(buffer)), m_uncaughtAtStart(std::uncaught_exceptions())
+      m_buffer(static_cast<BYTE*>(buffer)), m_readAhead(kFirstReadAhead), m_uncaughtAtStart(std::uncaught_exceptions())
 {
     if (!m_buffer) {
         // Not touched until used: an 8 MiB buffer costs only what is written into it.
@@ -49,7 +54,7 @@ void CArchive::Throw(int cause) const
 
 UINT CArchive::ReadAheadSize() const
 {
-    return m_size < kReadAhead ? m_size : kReadAhead;
+    return m_size < m_readAhead ? m_size : m_readAhead;
 }
 
 UINT CArchive::Fill()
@@ -62,6 +67,7 @@ UINT CArchive::Fill()
     UINT room = m_size - left;
     if (room > ReadAheadSize()) room = ReadAheadSize();
     if (m_pFile) m_max += m_pFile->Read(m_buffer + left, room);
+    if (m_readAhead < kReadAhead) m_readAhead *= 2;
     return m_max;
 }
 
@@ -89,6 +95,36 @@ UINT CArchive::Read(void* buffer, UINT count)
         done += n;
     }
     return done;
+}
+
+ULONGLONG CArchive::ReadParts(const CFile::Part* parts, int count)
+{
+    if (!IsLoading()) Throw(CArchiveException::writeOnly);
+    ULONGLONG done = 0;
+    int i = 0;
+    UINT front = 0;  // bytes of parts[i] the buffer held
+    // What the buffer holds goes first.
+    while (i < count && m_cur < m_max) {
+        const UINT n = m_max - m_cur < parts[i].nCount ? m_max - m_cur : parts[i].nCount;
+        std::memcpy(parts[i].pBuffer, m_buffer + m_cur, n);
+        m_cur += n;
+        done += n;
+        if (n < parts[i].nCount) {
+            front = n;
+            break;
+        }
+        ++i;
+    }
+    if (i == count) return done;
+    // The buffer is empty and the file stands just behind the bytes taken: the
+    // rest in one read, a part the buffer held the front of included.
+    m_cur = m_max = 0;
+    if (!m_pFile) return done;
+    if (front == 0) return done + m_pFile->ReadParts(parts + i, count - i);
+    std::vector<CFile::Part> rest(parts + i, parts + count);
+    rest[0].pBuffer = static_cast<BYTE*>(rest[0].pBuffer) + front;
+    rest[0].nCount -= front;
+    return done + m_pFile->ReadParts(rest.data(), static_cast<int>(rest.size()));
 }
 
 void CArchive::Write(const void* buffer, UINT count)

@@ -38,6 +38,10 @@ public:
 
     // Loading: as many bytes as there are, up to count.
     UINT Read(void* buffer, UINT count);
+    // Loading: the parts filled in order as Read would fill them one after the
+    // other, the buffered bytes first and the rest in one read of the file;
+    // returns the bytes read in all (fewer only at the end of the file).
+    ULONGLONG ReadParts(const CFile::Part* parts, int count);
     void Write(const void* buffer, UINT count);
     // Storing: writes the buffer to the file. Loading: gives back to the file the
     // bytes read ahead and not used.
@@ -110,5 +114,6 @@ private:
     BYTE* m_buffer;
     UINT m_cur = 0;  // next byte to read or write
     UINT m_max = 0;  // loading: bytes in the buffer
+    UINT m_readAhead;  // loading: bytes the next refill reads at most
     int m_uncaughtAtStart;
 };

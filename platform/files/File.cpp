@@ -1,6 +1,8 @@
 #include "platform/files/File.h"
 
 #include <exception>
+#include <typeinfo>
+#include <vector>
 
 #include "platform/base/LastError.h"
 #include "platform/files/FileApi.h"
@@ -115,6 +117,27 @@ UINT CFile::Read(void* buffer, UINT count)
     DWORD read = 0;
     if (!ReadFile(m_hFile, buffer, count, &read, nullptr)) ThrowLastError();
     return read;
+}
+
+ULONGLONG CFile::ReadParts(const Part* parts, int count)
+{
+    ULONGLONG done = 0;
+    // A subclass may read its own way (a buffer, a file in memory): its Read
+    // decides. Only the file behind the handle is read in one call.
+    auto object = typeid(*this) == typeid(CFile) ? Object(m_hFile) : nullptr;
+    if (!object) {
+        for (int i = 0; i < count; ++i) {
+            const UINT got = Read(parts[i].pBuffer, parts[i].nCount);
+            done += got;
+            if (got < parts[i].nCount) break;
+        }
+        return done;
+    }
+    std::vector<iovec> vector(static_cast<std::size_t>(count > 0 ? count : 0));
+    for (int i = 0; i < count; ++i) vector[static_cast<std::size_t>(i)] = {parts[i].pBuffer, parts[i].nCount};
+    std::size_t got = 0;
+    if (!object->ReadParts(vector.data(), count, got)) ThrowLastError();
+    return got;
 }
 
 void CFile::Write(const void* buffer, UINT count)

@@ -7,7 +7,9 @@
 // the file at Close; Abort, an exception leaving the scope of the object, or the
 // death of the process keep the old file.
 //
-// Read returns a short count at the end of the file and never throws for it.
+// Read returns a short count at the end of the file and never throws for it;
+// so does ReadParts, which fills several buffers from consecutive bytes of the
+// file. A subclass that overrides Read alone gets one Read per part.
 // Write throws (diskFull, accessDenied ...). Lifecycle: the destructor closes an
 // open file; while an exception is unwinding it aborts instead, so a half-written
 // replacement never becomes the file. One thread at a time per object.
@@ -53,6 +55,12 @@ public:
 
     static const HANDLE hFileNull;
 
+    // One buffer of a ReadParts call.
+    struct Part {
+        void* pBuffer;
+        UINT nCount;
+    };
+
     CFile();
     explicit CFile(HANDLE file);
     // Throws CFileException* when the file cannot be opened.
@@ -64,6 +72,9 @@ public:
     // FALSE on failure, with *error filled in (cause, Win32 code, file name) when given.
     virtual BOOL Open(LPCTSTR path, UINT openFlags, CFileException* error = nullptr);
     virtual UINT Read(void* buffer, UINT count);
+    // Fills the parts in order from the bytes at the position, as one Read per
+    // part would; returns the bytes read in all (fewer only at the end of the file).
+    virtual ULONGLONG ReadParts(const Part* parts, int count);
     virtual void Write(const void* buffer, UINT count);
     virtual ULONGLONG Seek(LONGLONG offset, UINT from);
     void SeekToBegin() { Seek(0, begin); }

@@ -1,6 +1,7 @@
 #include "platform/files/FileObject.h"
 
 #include <cerrno>
+#include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +68,45 @@ BOOL FileObject::Read(void* buffer, DWORD toRead, DWORD* read)
     m_position += got;
     if (read) *read = static_cast<DWORD>(got);
     return TRUE;
+}
+
+bool FileObject::ReadParts(iovec* parts, int count, std::size_t& got)
+{
+    got = 0;
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_closed) return Fail(ERROR_INVALID_HANDLE);
+    if (!CanRead()) return Fail(ERROR_ACCESS_DENIED);
+    while (count > 0) {
+        // Empty parts would end the loop below as if the file had ended.
+        if (parts->iov_len == 0) {
+            ++parts;
+            --count;
+            continue;
+        }
+        const int slice = count < IOV_MAX ? count : IOV_MAX;
+        ssize_t n = ::preadv(m_fd, parts, slice, static_cast<off_t>(m_position + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            m_position += got;
+            return Fail(ErrnoToWin32(errno, true));
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+        // A short count (a signal, the end of the file, the slice's end): go on
+        // behind the last byte read.
+        auto left = static_cast<std::size_t>(n);
+        while (count > 0 && left >= parts->iov_len) {
+            left -= parts->iov_len;
+            ++parts;
+            --count;
+        }
+        if (left > 0) {
+            parts->iov_base = static_cast<char*>(parts->iov_base) + left;
+            parts->iov_len -= left;
+        }
+    }
+    m_position += got;
+    return true;
 }
 
 BOOL FileObject::Write(const void* buffer, DWORD toWrite, DWORD* written)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <sys/uio.h>
 
 #include "platform/base/KernelObject.h"
 #include "platform/files/AtomicFile.h"
@@ -34,6 +35,11 @@ public:
     BOOL Read(void* buffer, DWORD toRead, DWORD* read) override;
     BOOL Write(const void* buffer, DWORD toWrite, DWORD* written) override;
     void OnClose() override;
+
+    // Fills the parts in order from the position in as few system calls as the
+    // host allows (at most IOV_MAX parts each) and moves the position behind
+    // them; `got` is short only at the end of the file. The parts are used up.
+    bool ReadParts(iovec* parts, int count, std::size_t& got);
 
     // Positioned I/O for the CRT streams, which keep their own position.
     bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got);
