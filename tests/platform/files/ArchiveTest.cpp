@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/base/LastError.h"
 #include "platform/files/Archive.h"
@@ -177,6 +179,135 @@ TEST(Archive, LargeBlocksAndValuesComeInFileOrderAndThePositionStaysExact)
     EXPECT_EQ(ar.GetPosition(), 1008u);
     ar.Close();
     EXPECT_EQ(out.GetPosition(), 1008u);
+}
+
+// Parts of many sizes (empty ones, more parts than one system call takes)
+// laid over `bytes` from `from`: the buffers and what each should receive.
+struct PartsOver {
+    std::vector<std::string> buffers;
+    std::vector<CFile::Part> parts;
+    std::string expected;  // the bytes the parts should hold, in order
+    PartsOver(const std::string& bytes, std::size_t from, int count)
+    {
+        buffers.resize(static_cast<std::size_t>(count));
+        std::size_t at = from;
+        for (int i = 0; i < count; ++i) {
+            std::string& b = buffers[static_cast<std::size_t>(i)];
+            b.assign(i % 7 == 3 ? 0 : static_cast<std::size_t>(1 + (i * 37) % 300), '\xEE');
+            parts.push_back({b.data(), static_cast<UINT>(b.size())});
+            if (at < bytes.size()) expected += bytes.substr(at, b.size());
+            at += b.size();
+        }
+    }
+    std::string Got(ULONGLONG count) const
+    {
+        std::string all;
+        for (const std::string& b : buffers) all += b;
+        return all.substr(0, static_cast<std::size_t>(count));
+    }
+};
+
+std::string Pattern(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 13 + (i >> 8)) & 0xFF);
+    return bytes;
+}
+
+// A file that reads its own way: every byte it reads is turned over.
+class TurningFile : public CFile {
+public:
+    using CFile::CFile;
+    UINT Read(void* buffer, UINT count) override
+    {
+        ++reads;
+        UINT got = CFile::Read(buffer, count);
+        for (UINT i = 0; i < got; ++i) static_cast<BYTE*>(buffer)[i] ^= 0xFF;
+        return got;
+    }
+    int reads = 0;
+};
+
+TEST(CFile, ReadPartsFillsThePartsInFileOrderUpToTheEnd)
+{
+    r8test::TempImage image;
+    const std::string bytes = Pattern(200000);
+    r8test::WriteHostFile(image.Host("Flash Disk/parts.dat"), bytes);
+    struct Case {
+        std::size_t from;
+        int count;  // more than 1024 parts pass the host's limit of parts per call
+    } cases[] = {{0, 1}, {0, 1500}, {5, 2000}, {199000, 40}, {200000, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        CFile f(u"\\Flash Disk\\parts.dat", CFile::modeRead);
+        f.Seek(static_cast<LONGLONG>(c.from), CFile::begin);
+        PartsOver over(bytes, c.from, c.count);
+        const ULONGLONG got = f.ReadParts(over.parts.data(), c.count);
+        ASSERT_EQ(got, over.expected.size());
+        EXPECT_TRUE(over.Got(got) == over.expected);
+        EXPECT_EQ(f.GetPosition(), c.from + got);
+    }
+
+    // A subclass that overrides only Read is read through it, part by part.
+    TurningFile f(u"\\Flash Disk\\parts.dat", CFile::modeRead);
+    PartsOver over(bytes, 0, 50);
+    const ULONGLONG got = f.ReadParts(over.parts.data(), 50);
+    ASSERT_EQ(got, over.expected.size());
+    std::string turned = over.expected;
+    for (char& ch : turned) ch = static_cast<char>(ch ^ 0xFF);
+    EXPECT_TRUE(over.Got(got) == turned);
+    EXPECT_EQ(f.reads, 50);
+}
+
+TEST(Archive, ReadPartsTakesTheBufferedBytesFirstAndLeavesTheArchiveAsReadValueByValue)
+{
+    r8test::TempImage image;
+    const std::string bytes = Pattern(150000);
+    r8test::WriteHostFile(image.Host("Flash Disk/parts.dat"), bytes);
+    auto intAt = [&](std::size_t at) {
+        int v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    struct Case {
+        std::size_t skip;  // bytes read value by value first: what the buffer then holds
+        int count;         // parts
+    } cases[] = {
+        {4, 3},       // all parts in the buffer
+        {4, 400},     // the buffer holds the front, one part across its end
+        {4096, 400},  // the buffer used up
+        {0, 1200},    // nothing read yet, cut by the end of the file
+    };
+    for (int bufferSize : {16, 4096, 0x800000}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << bufferSize << " " << c.skip << " " << c.count);
+            CFile f(u"\\Flash Disk\\parts.dat", CFile::modeRead);
+            CArchive ar(&f, CArchive::load, bufferSize);
+            for (std::size_t at = 0; at < c.skip; at += 4) {
+                int v = 0;
+                ar >> v;
+                ASSERT_EQ(v, intAt(at));
+            }
+            PartsOver over(bytes, c.skip, c.count);
+            const ULONGLONG got = ar.ReadParts(over.parts.data(), c.count);
+            ASSERT_EQ(got, over.expected.size());
+            EXPECT_TRUE(over.Got(got) == over.expected);
+            const std::size_t at = c.skip + static_cast<std::size_t>(got);
+            EXPECT_EQ(ar.GetPosition(), at);
+            if (at + 4 <= bytes.size()) {
+                int v = 0;
+                ar >> v;
+                EXPECT_EQ(v, intAt(at));
+                ar.Close();
+                EXPECT_EQ(f.GetPosition(), at + 4);
+            } else {
+                BYTE b = 0;
+                EXPECT_EQ(ar.Read(&b, 1), 0u);
+                ar.Close();
+                EXPECT_EQ(f.GetPosition(), bytes.size());
+            }
+        }
+    }
 }
 
 TEST(CFile, OpenFailureFillsTheExceptionAndShortReadsDoNotThrow)

@@ -1,7 +1,10 @@
 // The shared data-file records: header, sampling component and point, file.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <string>
 
 #include "platform/text/Codepage.h"
@@ -83,6 +86,120 @@ int LoadCause(const TempImage& image, const std::string& bytes, const std::funct
         return cause;
     }
     return -1;
+}
+
+// A component file as its reader may meet it when the file shrinks after its
+// size was checked: the length is the one checked, the reads find what is left.
+class ShrunkFile : public CFile {
+public:
+    ShrunkFile(std::string bytes, ULONGLONG length) : m_bytes(std::move(bytes)), m_length(length)
+    {
+        m_strFileName = u"\\Flash Disk\\R8Data\\GJ-1.QSW";
+    }
+    UINT Read(void* buffer, UINT count) override
+    {
+        const std::size_t left = m_pos < m_bytes.size() ? m_bytes.size() - m_pos : 0;
+        const UINT n = static_cast<UINT>(count < left ? count : left);
+        std::memcpy(buffer, m_bytes.data() + m_pos, n);
+        m_pos += n;
+        return n;
+    }
+    ULONGLONG Seek(LONGLONG offset, UINT from) override
+    {
+        const LONGLONG base = from == begin ? 0 : from == current ? static_cast<LONGLONG>(m_pos)
+                                                                  : static_cast<LONGLONG>(m_length);
+        m_pos = static_cast<std::size_t>(base + offset);
+        return m_pos;
+    }
+    ULONGLONG GetLength() const override { return m_length; }
+    ULONGLONG GetPosition() const override { return m_pos; }
+
+private:
+    std::string m_bytes;
+    ULONGLONG m_length;
+    std::size_t m_pos = 0;
+};
+
+struct ReadOutcome {
+    int cause = -1;  // of the archive error, -1 when none
+    CString file;    // the file the error names
+};
+
+ReadOutcome Outcome(const std::function<void()>& read)
+{
+    ReadOutcome outcome;
+    try {
+        read();
+    } catch (CArchiveException* e) {
+        outcome.cause = e->m_cause;
+        outcome.file = e->m_strFileName;
+        e->Delete();
+    }
+    return outcome;
+}
+
+// The points of `bytes` (a component of `points` points of `samples` samples)
+// read into `component` one record after another, the way every point was
+// read before all of them were read at once: what the component's own reader
+// must give, also for a damaged or cut file.
+ReadOutcome ReadPointByPoint(CSonicComponent& component, const std::string& bytes, ULONGLONG length, int points,
+                             int samples)
+{
+    ShrunkFile file(bytes, length);
+    CArchive ar(&file, CArchive::load, 0x800000);
+    return Outcome([&] {
+        BYTE fixed[CSonicComponent::kRecordSize];
+        ASSERT_EQ(ar.Read(fixed, sizeof fixed), sizeof fixed);
+        component.m_arrPoints.SetSize(points);
+        for (int i = 0; i < points; ++i) {
+            component.m_arrPoints[i].m_nSampleCount = static_cast<SHORT>(samples);
+            component.m_arrPoints[i].Read(ar, g_StrengthLayout);
+        }
+    });
+}
+
+ReadOutcome ReadComponent(CSonicComponent& component, const std::string& bytes, ULONGLONG length)
+{
+    ShrunkFile file(bytes, length);
+    CArchive ar(&file, CArchive::load, 0x800000);
+    return Outcome([&] { component.Read(ar, g_StrengthLayout); });
+}
+
+void ExpectSamePoints(const CSonicComponent& a, const CSonicComponent& b)
+{
+    ASSERT_EQ(a.m_arrPoints.GetSize(), b.m_arrPoints.GetSize());
+    for (INT_PTR n = 0; n < a.m_arrPoints.GetSize(); ++n) {
+        SCOPED_TRACE(testing::Message() << "point " << n);
+        const CSonicPoint& p = a.m_arrPoints[n];
+        const CSonicPoint& q = b.m_arrPoints[n];
+        EXPECT_EQ(std::memcmp(p.m_szName, q.m_szName, sizeof p.m_szName), 0);
+        EXPECT_EQ(std::memcmp(p.m_szNote, q.m_szNote, sizeof p.m_szNote), 0);
+        const float pf[] = {p.m_fSoundTime, p.m_fArrivalTime, p.m_fAmplitude, p.m_fFrequency, p.m_fDistance,
+                            p.m_fDistance2};
+        const float qf[] = {q.m_fSoundTime, q.m_fArrivalTime, q.m_fAmplitude, q.m_fFrequency, q.m_fDistance,
+                            q.m_fDistance2};
+        EXPECT_EQ(std::memcmp(pf, qf, sizeof pf), 0);  // bit for bit: a NaN read in stays one
+        const int pw[] = {p.m_nValid, p.m_bManualPick, p.m_nGain, p.m_nOnset, p.m_nPeak, p.m_nPickIndex,
+                          p.m_nPickAmplitude, p.m_nBaseline, p.m_nDelay, p.m_nSampleCount, p.m_nSpare};
+        const int qw[] = {q.m_nValid, q.m_bManualPick, q.m_nGain, q.m_nOnset, q.m_nPeak, q.m_nPickIndex,
+                          q.m_nPickAmplitude, q.m_nBaseline, q.m_nDelay, q.m_nSampleCount, q.m_nSpare};
+        for (std::size_t i = 0; i < std::size(pw); ++i) EXPECT_EQ(pw[i], qw[i]) << "word " << i;
+        ASSERT_EQ(p.m_arrSamples.GetSize(), q.m_arrSamples.GetSize());
+        for (INT_PTR i = 0; i < p.m_arrSamples.GetSize(); ++i) ASSERT_EQ(p.m_arrSamples[i], q.m_arrSamples[i]) << i;
+    }
+}
+
+// A component that already holds points: more samples than the file's, fewer,
+// none; a fourth point comes new.
+CSonicComponent HeldComponent()
+{
+    CSonicComponent held;
+    held.m_arrPoints.SetSize(3);
+    held.m_arrPoints[0] = MakePoint(500, 7000);
+    held.m_arrPoints[1] = MakePoint(100, 8000);
+    held.m_arrPoints[2].SetName(9, 9);
+    held.m_arrPoints[2].m_nSampleCount = 12;
+    return held;
 }
 
 }  // namespace
@@ -367,6 +484,63 @@ TEST(SonicComponent, DamagedCountsAreRefusedBeforeAnythingIsAllocated)
                   CArchiveException::badIndex)
             << c.what;
         EXPECT_EQ(back.m_arrPoints.GetSize(), 1) << c.what << ": nothing allocated";
+    }
+}
+
+TEST(SonicComponent, PointsCutByAFileThatShrankReadAsRecordByRecord)
+{
+    constexpr int kPoints = 4, kSamples = 300;
+    constexpr std::size_t kPoint = 104 + 2 * kSamples;
+    TempImage image;
+    CSonicComponent written = MakeComponent(kPoints, kSamples);
+    const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Write(ar, g_StrengthLayout); });
+    ASSERT_EQ(bytes.size(), 102 + kPoints * kPoint);
+    // Where the file ends, from the start of point 1 unless said otherwise: in
+    // its name, note, reserved bytes, words, at the end of its fixed part, in
+    // its samples, at its end; in point 0; one byte short of the whole.
+    const std::size_t p1 = 102 + kPoint;
+    const std::size_t cuts[] = {p1,       p1 + 5,       p1 + 30,         p1 + 40,         p1 + 80,
+                                p1 + 103, p1 + 104,     p1 + 105,        p1 + 104 + 300,  p1 + kPoint - 1,
+                                102 + 50, 102 + 104 + 1, bytes.size() - 1, bytes.size()};
+    for (std::size_t cut : cuts) {
+        SCOPED_TRACE(testing::Message() << "cut at " << cut);
+        CSonicComponent expected = HeldComponent();
+        CSonicComponent got = HeldComponent();
+        const ReadOutcome want = ReadPointByPoint(expected, bytes.substr(0, cut), bytes.size(), kPoints, kSamples);
+        const ReadOutcome have = ReadComponent(got, bytes.substr(0, cut), bytes.size());
+        EXPECT_EQ(have.cause, cut == bytes.size() ? -1 : static_cast<int>(CArchiveException::endOfFile));
+        EXPECT_EQ(have.cause, want.cause);
+        EXPECT_EQ(have.file, want.file);
+        ExpectSamePoints(got, expected);
+    }
+}
+
+TEST(SonicComponent, ANonFiniteValueInAPointIsDamageAndLeavesThePointsAsRecordByRecord)
+{
+    constexpr int kPoints = 4, kSamples = 300;
+    constexpr std::size_t kPoint = 104 + 2 * kSamples;
+    TempImage image;
+    CSonicComponent written = MakeComponent(kPoints, kSamples);
+    const std::string good = StoreBytes(image, [&](CArchive& ar) { written.Write(ar, g_StrengthLayout); });
+    struct Case {
+        int point;
+        std::size_t offset;  // in the point's fixed part
+        float value;
+    } cases[] = {{0, 8, std::numeric_limits<float>::quiet_NaN()},
+                 {1, 16, std::numeric_limits<float>::infinity()},
+                 {3, 38, -std::numeric_limits<float>::infinity()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "point " << c.point << " offset " << c.offset);
+        std::string bytes = good;
+        PutF32(bytes, 102 + c.point * kPoint + c.offset, c.value);
+        CSonicComponent expected = HeldComponent();
+        CSonicComponent got = HeldComponent();
+        const ReadOutcome want = ReadPointByPoint(expected, bytes, bytes.size(), kPoints, kSamples);
+        const ReadOutcome have = ReadComponent(got, bytes, bytes.size());
+        EXPECT_EQ(have.cause, CArchiveException::badIndex);
+        EXPECT_EQ(have.cause, want.cause);
+        EXPECT_EQ(have.file, CString(u"\\Flash Disk\\R8Data\\GJ-1.QSW"));
+        ExpectSamePoints(got, expected);
     }
 }
 
