@@ -3,9 +3,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <type_traits>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/files/Archive.h"
 #include "records/RecordIo.h"
