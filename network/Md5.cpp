@@ -81,16 +81,23 @@ CString CMd5::Final()
 }
 
 // The four rounds written out step by step: with constant shifts and indexes the
-// compiler keeps the sixteen words and the state in registers. F and G are in
-// the forms with one operation less than RFC 1321's and give the same values.
+// compiler keeps the sixteen words and the state in registers. F is in the form
+// with one operation less than RFC 1321's; G's two halves have no bit in common,
+// so they are added, the one without b first, while b is still being made; H
+// takes b last. All give RFC 1321's values.
 #define R8_MD5_STEP(f, a, b, c, d, x, k, s) \
     do {                                    \
         (a) += f((b), (c), (d)) + (x) + (k);  \
         (a) = RotateLeft((a), (s)) + (b);   \
     } while (0)
+#define R8_MD5_STEP_G(a, b, c, d, x, k, s)    \
+    do {                                      \
+        (a) += ((c) & ~(d)) + (x) + (k);      \
+        (a) += (b) & (d);                     \
+        (a) = RotateLeft((a), (s)) + (b);     \
+    } while (0)
 #define R8_MD5_F(b, c, d) ((d) ^ ((b) & ((c) ^ (d))))
-#define R8_MD5_G(b, c, d) ((c) ^ ((d) & ((b) ^ (c))))
-#define R8_MD5_H(b, c, d) ((b) ^ (c) ^ (d))
+#define R8_MD5_H(b, c, d) ((b) ^ ((c) ^ (d)))
 #define R8_MD5_I(b, c, d) ((c) ^ ((b) | ~(d)))
 
 void CMd5::Transform(const BYTE block[64])
@@ -123,22 +130,22 @@ void CMd5::Transform(const BYTE block[64])
     R8_MD5_STEP(R8_MD5_F, c, d, a, b, x[14], 0xa679438eu, 17);
     R8_MD5_STEP(R8_MD5_F, b, c, d, a, x[15], 0x49b40821u, 22);
 
-    R8_MD5_STEP(R8_MD5_G, a, b, c, d, x[1], 0xf61e2562u, 5);
-    R8_MD5_STEP(R8_MD5_G, d, a, b, c, x[6], 0xc040b340u, 9);
-    R8_MD5_STEP(R8_MD5_G, c, d, a, b, x[11], 0x265e5a51u, 14);
-    R8_MD5_STEP(R8_MD5_G, b, c, d, a, x[0], 0xe9b6c7aau, 20);
-    R8_MD5_STEP(R8_MD5_G, a, b, c, d, x[5], 0xd62f105du, 5);
-    R8_MD5_STEP(R8_MD5_G, d, a, b, c, x[10], 0x02441453u, 9);
-    R8_MD5_STEP(R8_MD5_G, c, d, a, b, x[15], 0xd8a1e681u, 14);
-    R8_MD5_STEP(R8_MD5_G, b, c, d, a, x[4], 0xe7d3fbc8u, 20);
-    R8_MD5_STEP(R8_MD5_G, a, b, c, d, x[9], 0x21e1cde6u, 5);
-    R8_MD5_STEP(R8_MD5_G, d, a, b, c, x[14], 0xc33707d6u, 9);
-    R8_MD5_STEP(R8_MD5_G, c, d, a, b, x[3], 0xf4d50d87u, 14);
-    R8_MD5_STEP(R8_MD5_G, b, c, d, a, x[8], 0x455a14edu, 20);
-    R8_MD5_STEP(R8_MD5_G, a, b, c, d, x[13], 0xa9e3e905u, 5);
-    R8_MD5_STEP(R8_MD5_G, d, a, b, c, x[2], 0xfcefa3f8u, 9);
-    R8_MD5_STEP(R8_MD5_G, c, d, a, b, x[7], 0x676f02d9u, 14);
-    R8_MD5_STEP(R8_MD5_G, b, c, d, a, x[12], 0x8d2a4c8au, 20);
+    R8_MD5_STEP_G(a, b, c, d, x[1], 0xf61e2562u, 5);
+    R8_MD5_STEP_G(d, a, b, c, x[6], 0xc040b340u, 9);
+    R8_MD5_STEP_G(c, d, a, b, x[11], 0x265e5a51u, 14);
+    R8_MD5_STEP_G(b, c, d, a, x[0], 0xe9b6c7aau, 20);
+    R8_MD5_STEP_G(a, b, c, d, x[5], 0xd62f105du, 5);
+    R8_MD5_STEP_G(d, a, b, c, x[10], 0x02441453u, 9);
+    R8_MD5_STEP_G(c, d, a, b, x[15], 0xd8a1e681u, 14);
+    R8_MD5_STEP_G(b, c, d, a, x[4], 0xe7d3fbc8u, 20);
+    R8_MD5_STEP_G(a, b, c, d, x[9], 0x21e1cde6u, 5);
+    R8_MD5_STEP_G(d, a, b, c, x[14], 0xc33707d6u, 9);
+    R8_MD5_STEP_G(c, d, a, b, x[3], 0xf4d50d87u, 14);
+    R8_MD5_STEP_G(b, c, d, a, x[8], 0x455a14edu, 20);
+    R8_MD5_STEP_G(a, b, c, d, x[13], 0xa9e3e905u, 5);
+    R8_MD5_STEP_G(d, a, b, c, x[2], 0xfcefa3f8u, 9);
+    R8_MD5_STEP_G(c, d, a, b, x[7], 0x676f02d9u, 14);
+    R8_MD5_STEP_G(b, c, d, a, x[12], 0x8d2a4c8au, 20);
 
     R8_MD5_STEP(R8_MD5_H, a, b, c, d, x[5], 0xfffa3942u, 4);
     R8_MD5_STEP(R8_MD5_H, d, a, b, c, x[8], 0x8771f681u, 11);
@@ -182,7 +189,7 @@ void CMd5::Transform(const BYTE block[64])
 
 #undef R8_MD5_STEP
 #undef R8_MD5_F
-#undef R8_MD5_G
+#undef R8_MD5_STEP_G
 #undef R8_MD5_H
 #undef R8_MD5_I
 
