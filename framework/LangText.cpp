@@ -66,8 +66,8 @@ std::shared_ptr<const LangFileCache> LangFile(LPCTSTR langFile)
     return fresh;
 }
 
-// A key as "<prefix><number>[<infix><number>|<suffix>]" in a buffer of the
-// caller's ("%d" as the device formats it).
+// A key made in place ("MSG_70", "IDD135_1027"), its numbers written as "%d"
+// writes them.
 class LangKey {
 public:
     LangKey& Text(std::u16string_view text)
