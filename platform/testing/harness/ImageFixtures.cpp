@@ -9,6 +9,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/base/DeviceImage.h"
+
 namespace fs = std::filesystem;
 
 namespace platform::testing {
@@ -63,6 +65,9 @@ std::string WriteAt(const std::string& root, const std::string& relative, const 
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
     if (!out.flush()) throw std::runtime_error("cannot write fixture " + path.string());
+    // A fixture stands for a change made before the test's next step: the file
+    // layer is told, as it learns of an outside write within its trust time.
+    NoteImageFileChange();
     return path.string();
 }
 
