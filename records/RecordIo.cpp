@@ -77,7 +77,7 @@ ULONGLONG BytesLeft(CArchive& ar)
 RecordReader& RecordReader::operator>>(float& v)
 {
     m_ar >> v;
-    if (!std::isfinite(v)) ThrowDamaged(m_ar);
+    RequireFinite(m_ar, v);
     return *this;
 }
 
@@ -86,6 +86,11 @@ void ThrowDamaged(CArchive& ar)
     CFile* file = ar.GetFile();
     AfxThrowArchiveException(CArchiveException::badIndex,
                              file ? static_cast<LPCTSTR>(file->GetFilePath()) : nullptr);
+}
+
+void RequireFinite(CArchive& ar, float value)
+{
+    if (!std::isfinite(value)) ThrowDamaged(ar);
 }
 
 void CopyText(char* dst, std::size_t dstWidth, const char* src, std::size_t srcWidth)

@@ -44,6 +44,8 @@ void WriteZeros(CArchive& ar, std::size_t count);
 ULONGLONG BytesLeft(CArchive& ar);
 // Throws the archive's badIndex error: a count in the file cannot be right.
 [[noreturn]] void ThrowDamaged(CArchive& ar);
+// Throws the same error for a float that is not finite (see RecordReader).
+void RequireFinite(CArchive& ar, float value);
 
 // Copies a text field into another of any width: up to the first NUL, never
 // more than the destination holds, NUL-padded.

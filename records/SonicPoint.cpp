@@ -1,7 +1,6 @@
 #include "records/SonicPoint.h"
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -54,16 +53,12 @@ public:
         for (std::size_t i = 0; i < sizeof v; ++i) bits = static_cast<Bits>(bits | Bits{m_p[i]} << (8 * i));
         std::memcpy(&v, &bits, sizeof v);
         m_p += sizeof v;
-        if constexpr (std::is_same_v<T, float>)
-            if (!std::isfinite(v)) ThrowDamaged(m_ar);
+        if constexpr (std::is_same_v<T, float>) RequireFinite(m_ar, v);
         return *this;
     }
     void Text(char* field, std::size_t width)
     {
-        std::size_t length = 0;
-        while (length < width && m_p[length]) ++length;
-        std::memcpy(field, m_p, length);
-        std::memset(field + length, 0, width - length);
+        CopyText(field, width, reinterpret_cast<const char*>(m_p), width);
         m_p += width;
     }
     void Skip(std::size_t count) { m_p += count; }
