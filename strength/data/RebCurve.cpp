@@ -6,6 +6,7 @@
 #include "framework/DataNames.h"
 #include "platform/files/Archive.h"
 #include "platform/files/File.h"
+#include "platform/files/StdioFile.h"
 #include "records/RecordIo.h"
 
 IMPLEMENT_DYNCREATE(CRebCurve, CObject)
@@ -78,6 +79,16 @@ void CRebCurve::Serialize(CArchive& ar)
     std::swap(m_tblAngle, scratch.m_tblAngle);
     std::swap(m_tblSurface, scratch.m_tblSurface);
     std::swap(m_tblPumping, scratch.m_tblPumping);
+}
+
+void CRebCurve::Dump(CStdioFile& file) const
+{
+    file.WriteString(recordio::GetText(m_szRuleName, sizeof m_szRuleName) + _T("  ") +
+                     recordio::GetText(m_szRegionName, sizeof m_szRegionName) + _T("\n"));
+    m_tblConversion.Dump(file);
+    m_tblAngle.Dump(file);
+    m_tblSurface.Dump(file);
+    m_tblPumping.Dump(file);
 }
 
 BOOL CRebCurve::LoadCurveFile(const CString& strName)

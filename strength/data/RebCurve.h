@@ -16,6 +16,7 @@
 #include "strength/data/RebTable.h"
 
 class CArchive;
+class CStdioFile;
 class DUVFile;
 class DUVMember;
 
@@ -33,6 +34,10 @@ public:
     // switch, a, b, c, the 50-byte note, then the four tables in order. Loading
     // throws CArchiveException for a short or damaged file.
     void Serialize(CArchive& ar);
+
+    // The curve as text: the rule name, two blanks and the region name on one
+    // line, then the four tables in order (CRebTable::Dump).
+    void Dump(CStdioFile& file) const;
 
     // Loads the curve file of that name from the curve folder (found whatever the
     // case of its name). FALSE when the name is not a plain file name, the file

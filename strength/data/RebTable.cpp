@@ -1,6 +1,7 @@
 // CRebTable: loading, storing, lookup and the editing operations of a curve table.
 #include "strength/data/RebTable.h"
 
+#include <algorithm>
 #include <bit>
 #include <memory>
 #include <cstddef>
@@ -8,7 +9,9 @@
 #include <cstring>
 
 #include "framework/NumericHelpers.h"
+#include "platform/base/CString.h"
 #include "platform/files/Archive.h"
+#include "platform/files/StdioFile.h"
 #include "records/RecordIo.h"
 
 IMPLEMENT_DYNCREATE(CRebTable, CObject)
@@ -149,6 +152,26 @@ float CRebTable::LookupCorrection(float x, float key) const
     const float x1 = at(row, 0), y1 = at(row, column);
     const float y = y0 + (y1 - y0) * (x - x0) / (x1 - x0);
     return RoundHalfEven(y, 1);
+}
+
+void CRebTable::Dump(CStdioFile& file) const
+{
+    CString line;
+    line.Format(_T("%d %d %.1f %.1f\n"), m_nColumns, m_nRows, static_cast<double>(m_fMin), static_cast<double>(m_fMax));
+    file.WriteString(line);
+    // Only rows that are all there are written, as the lookup reads them.
+    const size_t nColumns = m_nColumns > 0 ? static_cast<size_t>(m_nColumns) : 0;
+    const size_t nRows = nColumns == 0 ? 0 : std::min(static_cast<size_t>(m_nRows), m_arrValues.size() / nColumns);
+    CString value;
+    for (size_t r = 0; r < nRows; ++r) {
+        line.Empty();
+        for (size_t c = 0; c < nColumns; ++c) {
+            value.Format(_T("%.1f\t"), static_cast<double>(m_arrValues[r * nColumns + c]));
+            line += value;
+        }
+        line += _T("\n");
+        file.WriteString(line);
+    }
 }
 
 void CRebTable::Clear()

@@ -15,6 +15,7 @@
 #include "platform/base/Win32Types.h"
 
 class CArchive;
+class CStdioFile;
 
 class CRebTable : public CObject {
     DECLARE_DYNCREATE(CRebTable)
@@ -41,6 +42,10 @@ public:
 
     // The entry of the column keyed `key` at x; see the .cpp for the rules.
     float LookupCorrection(float x, float key) const;
+
+    // The table as text: "c r min max", then each row's values (its key first),
+    // each "%.1f" and a tab, a row a line. The column keys are not written.
+    void Dump(CStdioFile& file) const;
 
     void Clear();
     void SetHeader(int nColumns, int nRows, float fMin, float fMax);

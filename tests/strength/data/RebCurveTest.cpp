@@ -10,6 +10,8 @@
 
 #include "platform/files/Archive.h"
 #include "platform/files/File.h"
+#include "platform/files/StdioFile.h"
+#include "platform/text/Codepage.h"
 #include "strength/data/RebCurve.h"
 #include "strength/data/RebTable.h"
 #include "tests/support/TempImage.h"
@@ -135,6 +137,53 @@ TEST(RebTableEditing, StepInsertAndDelete)
     EXPECT_EQ(u.GetMax(), 30.0f);
     u.DeleteRow(5);  // no such row: nothing happens
     EXPECT_EQ(u.GetRowCount(), 2);
+}
+
+// What a dump wrote, as the file holds it.
+template <typename Write>
+std::string Dumped(const r8test::TempImage& image, Write write)
+{
+    CStdioFile file(u"\\Flash Disk\\dump.txt", CFile::modeCreate | CFile::modeWrite | CFile::typeText);
+    write(file);
+    file.Close();
+    return r8test::ReadHostFile(image.Host("Flash Disk/dump.txt"));
+}
+
+TEST(RebTableDump, WritesTheHeaderLineThenEachRowWithItsKey)
+{
+    r8test::TempImage image;
+    CRebTable t;
+    const float keys[] = {0.0f, 1.5f, 2.0f};
+    const float rows[] = {10.0f, -1.26f, 3.04f, 22.5f, 0.0f, 123.456f};
+    t.SetHeader(3, 2, 10.0f, 22.5f);
+    t.SetKeys(keys);
+    t.SetRows(rows);
+    // The column keys are not written; every value has one decimal.
+    EXPECT_EQ(Dumped(image, [&](CStdioFile& f) { t.Dump(f); }),
+              "3 2 10.0 22.5\r\n"
+              "10.0\t-1.3\t3.0\t\r\n"
+              "22.5\t0.0\t123.5\t\r\n");
+    CRebTable empty;
+    EXPECT_EQ(Dumped(image, [&](CStdioFile& f) { empty.Dump(f); }), "0 0 0.0 0.0\r\n");
+}
+
+TEST(RebCurveDump, WritesTheNamesThenTheFourTables)
+{
+    r8test::TempImage image;
+    CRebCurve curve;  // the national rule's names, four empty tables
+    const float keys[] = {0.0f, 1.0f};
+    const float rows[] = {20.0f, 5.5f};
+    curve.m_tblAngle.SetHeader(2, 1, 20.0f, 20.0f);
+    curve.m_tblAngle.SetKeys(keys);
+    curve.m_tblAngle.SetRows(rows);
+    const std::string text = Dumped(image, [&](CStdioFile& f) { curve.Dump(f); });
+    EXPECT_EQ(platform::text::GbkToWide(text),
+              u"全国规程  全国\r\n"
+              u"0 0 0.0 0.0\r\n"
+              u"2 1 20.0 20.0\r\n"
+              u"20.0\t5.5\t\r\n"
+              u"0 0 0.0 0.0\r\n"
+              u"0 0 0.0 0.0\r\n");
 }
 
 TEST(RebCurveFile, LoadsACompleteFileAndRefusesOneCutShort)
