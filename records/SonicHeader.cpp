@@ -1,8 +1,10 @@
 #include "records/SonicHeader.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/files/Archive.h"
+#include "platform/files/File.h"
 #include "records/RecordIo.h"
 
 using namespace recordio;
@@ -21,6 +23,20 @@ void SetMagic(char (&field)[20], const char* magic)
 bool MagicIs(const char (&field)[20], const char* magic)
 {
     return SameText(field, sizeof field, magic, std::strlen(magic));
+}
+
+// The texts of the raw header in file order, from the project name on.
+template <class Header, class Visit>
+void ForEachRawText(Header& h, Visit visit)
+{
+    visit(h.m_szProjectName, sizeof h.m_szProjectName);
+    for (auto& text : h.m_szSpareTexts) visit(text, sizeof text);
+    visit(h.m_szSpareText20, sizeof h.m_szSpareText20);
+    visit(h.m_szDate, sizeof h.m_szDate);
+    visit(h.m_szDate2, sizeof h.m_szDate2);
+    visit(h.m_szSpareText50, sizeof h.m_szSpareText50);
+    visit(h.m_szSpareText20b, sizeof h.m_szSpareText20b);
+    visit(h.m_szSpareText20c, sizeof h.m_szSpareText20c);
 }
 
 }  // namespace
@@ -106,4 +122,46 @@ void CSonicHeader::InitForNewFile(const CSonicLayout& layout, const char* projec
 BOOL CSonicHeader::IsCurrentStrengthMagic() const
 {
     return MagicIs(m_szMagic, kStrengthMagic);
+}
+
+BOOL CSonicHeader::ReadRaw(CFile& file, const CSonicLayout& layout)
+{
+    const UINT size = static_cast<UINT>(RawSize(layout));
+    std::vector<BYTE> block(size);
+    UINT got = 0;
+    // A file object may hand out fewer bytes than asked before its end.
+    while (got < size) {
+        const UINT n = file.Read(block.data() + got, size - got);
+        if (n == 0) return FALSE;
+        got += n;
+    }
+    const BYTE* in = block.data();
+    std::memcpy(m_szMagic, in, sizeof m_szMagic);
+    in += sizeof m_szMagic;
+    m_nFileType = static_cast<WORD>(in[0] | in[1] << 8);
+    m_nComponentCount = static_cast<WORD>(in[2] | in[3] << 8);
+    in += 4;
+    ForEachRawText(*this, [&in](char* field, std::size_t width) {
+        std::memcpy(field, in, width);
+        in += width;
+    });
+    return TRUE;
+}
+
+void CSonicHeader::WriteRaw(CFile& file, const CSonicLayout& layout) const
+{
+    std::vector<BYTE> block(static_cast<std::size_t>(RawSize(layout)), 0);
+    BYTE* out = block.data();
+    std::memcpy(out, m_szMagic, sizeof m_szMagic);
+    out += sizeof m_szMagic;
+    out[0] = static_cast<BYTE>(m_nFileType);
+    out[1] = static_cast<BYTE>(m_nFileType >> 8);
+    out[2] = static_cast<BYTE>(m_nComponentCount);
+    out[3] = static_cast<BYTE>(m_nComponentCount >> 8);
+    out += 4;
+    ForEachRawText(*this, [&out](const char* field, std::size_t width) {
+        std::memcpy(out, field, width);
+        out += width;
+    });
+    file.Write(block.data(), static_cast<UINT>(block.size()));
 }

@@ -11,6 +11,7 @@
 #include "records/SonicLayout.h"
 
 class CArchive;
+class CFile;
 
 class CSonicHeader {
 public:
@@ -22,6 +23,16 @@ public:
     void Read(CArchive& ar, const CSonicLayout& layout, CReadState& state);
     // Sets the magic by the layout and the marker to 1, then writes.
     void Write(CArchive& ar, const CSonicLayout& layout);
+
+    // The raw header: the same fields straight on a file, without the backup
+    // flag, amplitude mode and marker, then the layout's reserved block (1092
+    // bytes, 1090 for the crack program). The texts are taken as they lie, the
+    // magic included. ReadRaw returns FALSE, the header unchanged, when the file
+    // ends before the whole header; WriteRaw writes the reserved bytes as zeros.
+    static constexpr int kRawTextsSize = 1066;
+    static int RawSize(const CSonicLayout& layout) { return kRawTextsSize + layout.nRawReserved; }
+    BOOL ReadRaw(CFile& file, const CSonicLayout& layout);
+    void WriteRaw(CFile& file, const CSonicLayout& layout) const;
 
     // The header of a new file of the layout's magic and type, one component,
     // the project name and both dates from the given fields; the marker keeps

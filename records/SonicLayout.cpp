@@ -13,5 +13,5 @@ constinit const CSonicLayout g_FlawLayout = {
 };
 
 constinit const CSonicLayout g_CrackLayout = {
-    kCrackMagic, 2, kCrackMagic, {kCrackMagic, nullptr, nullptr}, false, true, false,
+    kCrackMagic, 2, kCrackMagic, {kCrackMagic, nullptr, nullptr}, false, true, false, 24,
 };

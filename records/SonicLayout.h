@@ -24,6 +24,9 @@ struct CSonicLayout {
     // The backup components follow a file of type 0 or 6 with its backup flag
     // set; the crack program's files never carry them.
     bool bBackupComponents = true;
+    // Reserved bytes behind the texts in the raw header (CSonicHeader::ReadRaw and
+    // WriteRaw), which leaves out the three words of the archived one.
+    int nRawReserved = 26;
 };
 
 // Current magic of strength files, and the older one whose test areas hold five

@@ -245,6 +245,92 @@ TEST(SonicHeader, WrittenMagicFollowsTheLayoutAndFileType)
     }
 }
 
+TEST(SonicHeader, RawHeaderLeavesOutTheThreeWordsAndReadsBackWhole)
+{
+    // Strength (and flaw) files end the raw header with 26 reserved bytes, the
+    // crack program's with 24.
+    const struct {
+        const CSonicLayout* layout;
+        std::size_t size;
+    } cases[] = {{&g_StrengthLayout, 1092}, {&g_FlawLayout, 1092}, {&g_CrackLayout, 1090}};
+    for (const auto& c : cases) {
+        TempImage image;
+        CSonicHeader header(*c.layout);
+        std::strcpy(header.m_szMagic, "ANYMAGIC");
+        header.m_nFileType = 0x0203;
+        header.m_nComponentCount = 0x0405;
+        std::strcpy(header.m_szProjectName, "project");
+        for (int i = 0; i < CSonicHeader::kSpareTexts; ++i) header.m_szSpareTexts[i][0] = static_cast<char>('a' + i);
+        std::strcpy(header.m_szSpareText20, "s20");
+        std::strcpy(header.m_szDate, "2026-12-15");
+        std::strcpy(header.m_szDate2, "2026-12-16");
+        std::strcpy(header.m_szSpareText50, "s50");
+        std::strcpy(header.m_szSpareText20b, "s20b");
+        std::memset(header.m_szSpareText20c, 'z', sizeof header.m_szSpareText20c);  // full, no NUL
+        header.m_nBackupFlag = 9;
+        header.m_nAmplitudeMode = 9;
+        header.m_nMarker = 9;
+        {
+            CFile file(kRecordPath, CFile::modeCreate | CFile::modeWrite);
+            header.WriteRaw(file, *c.layout);
+            file.Write("tail", 4);
+            file.Close();
+        }
+        const std::string b = ReadHostFile(image.Host(kRecordHost));
+        ASSERT_EQ(b.size(), c.size + 4);
+        EXPECT_EQ(CSonicHeader::RawSize(*c.layout), static_cast<int>(c.size));
+        EXPECT_EQ(Text(b, 0, 20), "ANYMAGIC");
+        EXPECT_EQ(U16(b, 20), 0x0203u);
+        EXPECT_EQ(U16(b, 22), 0x0405u);
+        EXPECT_EQ(Text(b, 24, 100), "project");
+        for (int i = 0; i < CSonicHeader::kSpareTexts; ++i)
+            EXPECT_EQ(Text(b, 124 + 100 * i, 100), std::string(1, static_cast<char>('a' + i)));
+        EXPECT_EQ(Text(b, 924, 20), "s20");
+        EXPECT_EQ(Text(b, 944, 16), "2026-12-15");
+        EXPECT_EQ(Text(b, 960, 16), "2026-12-16");
+        EXPECT_EQ(Text(b, 976, 50), "s50");
+        EXPECT_EQ(Text(b, 1026, 20), "s20b");
+        EXPECT_EQ(b.substr(1046, 20), std::string(20, 'z'));
+        EXPECT_TRUE(AllZero(b, 1066, c.size - 1066)) << "no words, then the reserved block";
+        EXPECT_EQ(b.substr(c.size), "tail");
+
+        CSonicHeader back(*c.layout);
+        CFile file(kRecordPath, CFile::modeRead);
+        ASSERT_TRUE(back.ReadRaw(file, *c.layout));
+        EXPECT_EQ(file.GetPosition(), c.size) << "the raw header is read straight, nothing more";
+        EXPECT_EQ(std::memcmp(back.m_szMagic, header.m_szMagic, sizeof back.m_szMagic), 0);
+        EXPECT_EQ(back.m_nFileType, 0x0203);
+        EXPECT_EQ(back.m_nComponentCount, 0x0405);
+        // Every text from the project name to the last spare text lies in one run.
+        EXPECT_EQ(std::memcmp(back.m_szProjectName, header.m_szProjectName, 1042), 0);
+        EXPECT_EQ(back.m_nBackupFlag, 0) << "the three words are not in the raw header";
+        EXPECT_EQ(back.m_nMarker, 1);
+        file.Close();
+    }
+}
+
+TEST(SonicHeader, RawHeaderCutShortLeavesTheHeaderAsItWas)
+{
+    TempImage image;
+    CSonicHeader header;
+    std::strcpy(header.m_szProjectName, "written");
+    {
+        CFile file(kRecordPath, CFile::modeCreate | CFile::modeWrite);
+        header.WriteRaw(file, g_StrengthLayout);
+        file.Close();
+    }
+    const std::string whole = ReadHostFile(image.Host(kRecordHost));
+    for (std::size_t cut : {std::size_t{0}, std::size_t{30}, whole.size() - 1}) {
+        WriteHostFile(image.Host(kRecordHost), whole.substr(0, cut));
+        CSonicHeader back;
+        std::strcpy(back.m_szProjectName, "before");
+        CFile file(kRecordPath, CFile::modeRead);
+        EXPECT_FALSE(back.ReadRaw(file, g_StrengthLayout)) << cut;
+        EXPECT_STREQ(back.m_szProjectName, "before") << cut;
+        EXPECT_EQ(back.m_nFileType, 1) << cut;
+    }
+}
+
 TEST(SonicHeader, ReaderJudgesTheMagicAndSetsTheReadState)
 {
     struct Case {
