@@ -54,6 +54,17 @@ struct CPlotAxis {
     CFont* pUnitFont = nullptr;
 };
 
+// One value label: a value and its text in a small box. The view keeps one
+// beside its trace and axis, though nothing draws it.
+struct CPlotLabel {
+    float fValue = 0.0f;
+    COLORREF crColor = RGB(255, 255, 255);
+    CRect rcBox{0, 0, 20, 20};
+    HFONT hFont = nullptr;
+    int nFormat = 1;
+    CString strText;
+};
+
 class CPlotWnd : public CWnd {
 public:
     static constexpr int kColors = 8;

@@ -77,6 +77,7 @@ public:
     std::vector<float> m_window;      // the v values the trace shows
     CPlotTrace m_trace;
     CPlotAxis m_axis;
+    CPlotLabel m_label;
 
     SHORT m_nFirst;                   // f
     SHORT m_nPan;

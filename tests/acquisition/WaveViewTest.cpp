@@ -336,3 +336,15 @@ TEST_F(WaveViewFixture, ScreenshotOfAMeasuredPoint)
 }
 
 }  // namespace
+
+TEST_F(WaveViewFixture, TheValueLabelIsAWhiteTwentyPixelBoxThatNoRedrawTouches)
+{
+    ShowPoint(512, 100);
+    const CPlotLabel& label = m_view.m_label;
+    EXPECT_EQ(label.crColor, RGB(255, 255, 255));
+    EXPECT_EQ(label.rcBox, CRect(0, 0, 20, 20));
+    EXPECT_EQ(label.nFormat, 1);
+    EXPECT_EQ(label.hFont, nullptr);
+    EXPECT_EQ(label.fValue, 0.0f);
+    EXPECT_TRUE(label.strText.IsEmpty());
+}
