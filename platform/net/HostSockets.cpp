@@ -198,6 +198,19 @@ long Recv(int fd, char* buf, std::size_t len, int flags, int& error)
     return n < 0 ? Fail(error) : n;
 }
 
+long RecvFrom(int fd, char* buf, std::size_t len, int flags, Address& from, int& error)
+{
+    sockaddr_in sa{};
+    socklen_t salen = sizeof sa;
+    long n = Retry([&] {
+        salen = sizeof sa;
+        return static_cast<long>(::recvfrom(fd, buf, len, HostFlags(flags), reinterpret_cast<sockaddr*>(&sa), &salen));
+    });
+    if (n < 0) return Fail(error);
+    from = FromHost(sa);
+    return n;
+}
+
 int Resolve(const std::string& name, std::string& canonical, std::vector<std::uint32_t>& addrs, int& error)
 {
     addrinfo hints{};

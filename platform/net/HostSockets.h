@@ -37,6 +37,8 @@ int SockName(int fd, Address& local, int& error);
 long Send(int fd, const char* buf, std::size_t len, int flags, int& error);
 long SendTo(int fd, const char* buf, std::size_t len, int flags, const Address& to, int& error);
 long Recv(int fd, char* buf, std::size_t len, int flags, int& error);
+// As Recv, and the sender's address of the datagram taken.
+long RecvFrom(int fd, char* buf, std::size_t len, int flags, Address& from, int& error);
 
 // Name resolution by the host's resolver, IPv4 addresses only. On failure
 // returns -1 with `error` one of: 1 not found, 2 try again, 3 no recovery,

@@ -26,6 +26,7 @@ struct SocketEntry {
     const int type;  // SOCK_STREAM or SOCK_DGRAM
     std::atomic<bool> closed{false};
     std::atomic<bool> sendShut{false};
+    std::atomic<bool> recvShut{false};  // datagram sockets: receiving was shut down
 };
 
 class SocketTable {

@@ -310,8 +310,14 @@ int shutdown(SOCKET s, int how)
     auto e = Enter(s);
     if (!e) return SOCKET_ERROR;
     if (how != SD_RECEIVE && how != SD_SEND && how != SD_BOTH) return Fail(WSAEINVAL);
+    const bool datagram = e->type == SOCK_DGRAM;
+    // Marked first: a receive the host wakes with 0 must already see it.
+    if (datagram && how != SD_SEND) e->recvShut = true;
     int error = 0;
     int r = host::Shutdown(e->fd, how, error);
+    // A datagram socket needs no connection to be shut down, as on the device;
+    // the host says ENOTCONN but has shut it down and woken its receives.
+    if (r < 0 && datagram && error == ENOTCONN) r = 0;
     if (r == 0 && how != SD_RECEIVE) e->sendShut = true;
     return Leave(*e, r, error);
 }
@@ -451,9 +457,33 @@ int recv(SOCKET s, char* buf, int len, int flags)
     if (!e) return SOCKET_ERROR;
     if (len < 0 || (!buf && len > 0)) return Fail(WSAEFAULT);
     if (flags & ~(MSG_OOB | MSG_PEEK)) return Fail(WSAEOPNOTSUPP);
+    if (e->recvShut) return Fail(WSAESHUTDOWN);
     int error = 0;
     long n = host::Recv(e->fd, buf, static_cast<std::size_t>(len), flags, error);
+    if (n == 0 && e->recvShut && !e->closed) return Fail(WSAESHUTDOWN);
     return static_cast<int>(Leave(*e, n, error));
+}
+
+int recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromlen)
+{
+    auto e = Enter(s);
+    if (!e) return SOCKET_ERROR;
+    // A connected stream ignores the address, as on the device.
+    if (e->type == SOCK_STREAM) {
+        e.reset();
+        return recv(s, buf, len, flags);
+    }
+    if (len < 0 || (!buf && len > 0)) return Fail(WSAEFAULT);
+    if (from && (!fromlen || *fromlen < static_cast<int>(sizeof(sockaddr_in)))) return Fail(WSAEFAULT);
+    if (flags & ~(MSG_OOB | MSG_PEEK)) return Fail(WSAEOPNOTSUPP);
+    if (e->recvShut) return Fail(WSAESHUTDOWN);
+    host::Address sender;
+    int error = 0;
+    long n = host::RecvFrom(e->fd, buf, static_cast<std::size_t>(len), flags, sender, error);
+    if (n == 0 && e->recvShut && !e->closed) return Fail(WSAESHUTDOWN);
+    n = Leave(*e, n, error);
+    if (n >= 0 && from) WriteAddress(sender, from, fromlen);
+    return static_cast<int>(n);
 }
 
 ULONG inet_addr(const char* cp)

@@ -206,6 +206,11 @@ int getsockname(SOCKET s, sockaddr* name, int* namelen);
 // caller loops. recv returns 0 when the peer closed the connection in order.
 int send(SOCKET s, const char* buf, int len, int flags);
 int recv(SOCKET s, char* buf, int len, int flags);
+// One datagram and its sender (a stream socket ignores `from`). A datagram
+// longer than `len` is cut. After shutdown(SD_RECEIVE or SD_BOTH) a datagram
+// socket's recv and recvfrom fail with WSAESHUTDOWN (10058), a blocked one at
+// once; 0 is an empty datagram, never an end.
+int recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromlen);
 int sendto(SOCKET s, const char* buf, int len, int flags, const sockaddr* to, int tolen);
 
 // "a.b.c.d" and the shorter classic forms ("a.b.c", "a.b", "a"; parts in

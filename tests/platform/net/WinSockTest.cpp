@@ -480,6 +480,58 @@ TEST_F(WinSock, DatagramSendtoArrivesWhole)
     EXPECT_EQ(std::string(buf, 8), "datagram");
 }
 
+TEST_F(WinSock, RecvfromGivesTheSenderAndShutdownEndsItsWait)
+{
+    SOCKET receiver = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in at = Loopback(0);
+    ASSERT_EQ(bind(receiver, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+    int len = sizeof at;
+    ASSERT_EQ(getsockname(receiver, reinterpret_cast<sockaddr*>(&at), &len), 0);
+
+    SOCKET sender = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_EQ(sendto(sender, "abc", 3, 0, reinterpret_cast<const sockaddr*>(&at), sizeof at), 3);
+    ASSERT_EQ(sendto(sender, "", 0, 0, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+    sockaddr_in senderEnd{};
+    len = sizeof senderEnd;
+    ASSERT_EQ(getsockname(sender, reinterpret_cast<sockaddr*>(&senderEnd), &len), 0);
+
+    char buf[16];
+    sockaddr_in from{};
+    len = 8;
+    EXPECT_EQ(recvfrom(receiver, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEFAULT);
+    len = sizeof from;
+    ASSERT_EQ(recvfrom(receiver, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len), 3);
+    EXPECT_EQ(std::string(buf, 3), "abc");
+    EXPECT_EQ(len, 16);
+    EXPECT_EQ(from.sin_family, AF_INET);
+    EXPECT_EQ(from.sin_port, senderEnd.sin_port);
+    EXPECT_EQ(from.sin_addr.s_addr, inet_addr("127.0.0.1"));
+    // An empty datagram is 0 bytes from its sender, not an end.
+    from = {};
+    len = sizeof from;
+    EXPECT_EQ(recvfrom(receiver, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len), 0);
+    EXPECT_EQ(from.sin_port, senderEnd.sin_port);
+
+    // A receive waiting for the next datagram ends when the socket is shut down.
+    std::atomic<pid_t> tid{0};
+    auto waiting = std::async(std::launch::async, [&] {
+        tid = gettid();
+        char b[4];
+        const int r = recvfrom(receiver, b, sizeof b, 0, nullptr, nullptr);
+        return std::make_pair(r, WSAGetLastError());
+    });
+    while (tid == 0) std::this_thread::yield();
+    ASSERT_TRUE(WaitUntilBlocked(tid));
+    EXPECT_EQ(shutdown(receiver, SD_BOTH), 0);
+    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(waiting.get(), std::make_pair(SOCKET_ERROR, WSAESHUTDOWN));
+    EXPECT_EQ(recv(receiver, buf, sizeof buf, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAESHUTDOWN);
+    closesocket(receiver);
+    closesocket(sender);
+}
+
 TEST_F(WinSock, SocketRefusesWhatTheDeviceDoesNotOffer)
 {
     EXPECT_EQ(socket(23, SOCK_STREAM, 0), INVALID_SOCKET);
