@@ -19,6 +19,8 @@ namespace
 class ProbeLink : public CSocketLink
 {
 public:
+    ~ProbeLink() override { Stop(); }
+
     std::atomic<int> receives{0};
     std::atomic<int> closes{0};
     std::atomic<int> lastReason{-1};
@@ -191,7 +193,7 @@ TEST_F(SocketLink, RefusedCallsGiveTheirErrorNumbers)
     ProbeLink link;
     EXPECT_FALSE(link.Connect(u"127.0.0.1", m_peer.Port()));
     EXPECT_EQ(link.m_nLastError, WSAENOTSOCK);
-    EXPECT_FALSE(link.Create(2, 0));
+    EXPECT_FALSE(link.Create(3, 0));
     EXPECT_EQ(link.m_nLastError, WSAEINVAL);
     ASSERT_TRUE(link.Create(1, 0));
     EXPECT_EQ(link.m_nBufferSize, 16024);
