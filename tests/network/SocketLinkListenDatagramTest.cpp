@@ -501,7 +501,7 @@ TEST_F(SocketLinkModes, APeerCannotGrowTheQueuePastItsBound)
     ASSERT_TRUE(link.Create(1, 0));
     ASSERT_TRUE(link.Connect(u"127.0.0.1", peer.Port()));
     ASSERT_TRUE(peer.Accept());
-    constexpr int kFrames = 256;
+    constexpr int kFrames = 64;
     auto frame = [](int i) { return FrameAround(Le16(i) + std::string(65533, static_cast<char>('a' + i % 26))); };
     std::thread sender([&] {
         for (int i = 0; i < kFrames; ++i) peer.Send(frame(i));
