@@ -95,6 +95,7 @@ BOOL CGridCtrl::SetRowCount(int nRows)
     if (nRows < GetRowCount()) {
         m_rows.resize(static_cast<std::size_t>(nRows));
         m_rowHeights.resize(static_cast<std::size_t>(nRows));
+        SizesChanged(SB_VERT, nRows);
         m_nFixedRows = std::min(m_nFixedRows, nRows);
     } else {
         for (int r = GetRowCount(); r < nRows; ++r) {
@@ -118,6 +119,7 @@ BOOL CGridCtrl::SetColumnCount(int nCols)
     if (nCols < GetColumnCount()) {
         for (Row& row : m_rows) row.resize(static_cast<std::size_t>(nCols));
         m_colWidths.resize(static_cast<std::size_t>(nCols));
+        SizesChanged(SB_HORZ, nCols);
         m_nFixedCols = std::min(m_nFixedCols, nCols);
     } else {
         const int old = GetColumnCount();
@@ -163,6 +165,8 @@ BOOL CGridCtrl::DeleteAllItems()
     m_rows.clear();
     m_rowHeights.clear();
     m_colWidths.clear();
+    SizesChanged(SB_VERT, 0);
+    SizesChanged(SB_HORZ, 0);
     m_nFixedRows = 0;
     m_nFixedCols = 0;
     m_idCurrentCell = CCellID();
@@ -428,6 +432,7 @@ BOOL CGridCtrl::SortItems(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LP
         }
         std::move(rows.begin(), rows.end(), m_rows.begin() + static_cast<std::ptrdiff_t>(fixed));
         std::copy(heights.begin(), heights.end(), m_rowHeights.begin() + static_cast<std::ptrdiff_t>(fixed));
+        SizesChanged(SB_VERT, m_nFixedRows);
         // The focus cell is where its cell went.
         if (IsValid(m_idCurrentCell) && m_idCurrentCell.row >= m_nFixedRows) {
             for (int r = m_nFixedRows; r < GetRowCount(); ++r)

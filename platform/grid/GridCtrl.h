@@ -242,6 +242,13 @@ private:
     int FirstScrolled(int nBar) const;
     int NonFixedExtent(int nBar) const;
     int Offset(int nBar, int index) const;
+    // Where each row (column) starts counted from the first one, fixed ones
+    // included: entry i is the sum of the sizes before i, the last the sum of all.
+    // Brought up to date here from the first size changed since the last look.
+    const std::vector<int>& Edges(int nBar) const;
+    // A size from `index` on changed (or the rows or columns went): the running
+    // sums from there are made again at the next look.
+    void SizesChanged(int nBar, int index);
     void Scroll(int nBar, UINT nSBCode);
     void ScrollTo(int nBar, int pos);
     void ClearSelection();
@@ -264,6 +271,13 @@ private:
     std::vector<Row> m_rows;
     std::vector<int> m_rowHeights;
     std::vector<int> m_colWidths;
+    // The running sums of m_rowHeights and m_colWidths (Edges), whole up to the
+    // entry counted beside them: a cell's place is found without adding up every
+    // size before it, so filling or scrolling a long grid stays linear.
+    mutable std::vector<int> m_rowEdges{0};
+    mutable std::vector<int> m_colEdges{0};
+    mutable int m_rowEdgesValid = 0;
+    mutable int m_colEdgesValid = 0;
     int m_nFixedRows = 0;
     int m_nFixedCols = 0;
     CRuntimeClass* m_pRtcDefault = nullptr;

@@ -14,6 +14,7 @@ BOOL CGridCtrl::SetRowHeight(int nRow, int height)
 {
     if (nRow < 0 || nRow >= GetRowCount() || height < 0) return FALSE;
     m_rowHeights[static_cast<std::size_t>(nRow)] = height;
+    SizesChanged(SB_VERT, nRow);
     ResetScrollBars();
     if (m_hWnd) Invalidate();
     return TRUE;
@@ -28,6 +29,7 @@ BOOL CGridCtrl::SetColumnWidth(int nCol, int width)
 {
     if (nCol < 0 || nCol >= GetColumnCount() || width < 0) return FALSE;
     m_colWidths[static_cast<std::size_t>(nCol)] = width;
+    SizesChanged(SB_HORZ, nCol);
     ResetScrollBars();
     if (m_hWnd) Invalidate();
     return TRUE;
@@ -40,16 +42,12 @@ int CGridCtrl::GetColumnWidth(int nCol) const
 
 int CGridCtrl::GetFixedRowHeight() const
 {
-    int h = 0;
-    for (int r = 0; r < m_nFixedRows; ++r) h += m_rowHeights[static_cast<std::size_t>(r)];
-    return h;
+    return Edges(SB_VERT)[static_cast<std::size_t>(std::min(m_nFixedRows, GetRowCount()))];
 }
 
 int CGridCtrl::GetFixedColumnWidth() const
 {
-    int w = 0;
-    for (int c = 0; c < m_nFixedCols; ++c) w += m_colWidths[static_cast<std::size_t>(c)];
-    return w;
+    return Edges(SB_HORZ)[static_cast<std::size_t>(std::min(m_nFixedCols, GetColumnCount()))];
 }
 
 void CGridCtrl::AutoSize()
@@ -66,6 +64,8 @@ void CGridCtrl::AutoSize()
             h = std::max(h, static_cast<int>(size.cy));
             w = std::max(w, static_cast<int>(size.cx));
         }
+    SizesChanged(SB_VERT, 0);
+    SizesChanged(SB_HORZ, 0);
     ResetScrollBars();
     if (m_hWnd) Invalidate();
 }
@@ -105,13 +105,37 @@ BOOL CGridCtrl::AutoSizeRow(int nRow)
 // Rows go with SB_VERT, columns with SB_HORZ. Positions count pixels of the
 // non-fixed cells: Offset(bar, i) is where row (column) i starts among them.
 
+const std::vector<int>& CGridCtrl::Edges(int nBar) const
+{
+    const bool rows = nBar == SB_VERT;
+    const std::vector<int>& sizes = rows ? m_rowHeights : m_colWidths;
+    std::vector<int>& edges = rows ? m_rowEdges : m_colEdges;
+    int& valid = rows ? m_rowEdgesValid : m_colEdgesValid;
+    const int count = static_cast<int>(sizes.size());
+    if (valid == count && edges.size() == sizes.size() + 1) return edges;
+    // Rows or columns added at the end leave the sums before them whole.
+    valid = std::min(valid, count);
+    edges.resize(sizes.size() + 1);
+    edges[0] = 0;
+    for (int i = valid; i < count; ++i)
+        edges[static_cast<std::size_t>(i) + 1] = edges[static_cast<std::size_t>(i)] + sizes[static_cast<std::size_t>(i)];
+    valid = count;
+    return edges;
+}
+
+void CGridCtrl::SizesChanged(int nBar, int index)
+{
+    int& valid = nBar == SB_VERT ? m_rowEdgesValid : m_colEdgesValid;
+    valid = std::max(0, std::min(valid, index));
+}
+
 int CGridCtrl::Offset(int nBar, int index) const
 {
-    const std::vector<int>& sizes = nBar == SB_VERT ? m_rowHeights : m_colWidths;
-    const int fixed = nBar == SB_VERT ? m_nFixedRows : m_nFixedCols;
-    int offset = 0;
-    for (int i = fixed; i < index && i < static_cast<int>(sizes.size()); ++i) offset += sizes[static_cast<std::size_t>(i)];
-    return offset;
+    const std::vector<int>& edges = Edges(nBar);
+    const int count = static_cast<int>(edges.size()) - 1;
+    const int fixed = std::min(nBar == SB_VERT ? m_nFixedRows : m_nFixedCols, count);
+    if (index <= fixed) return 0;
+    return edges[static_cast<std::size_t>(std::min(index, count))] - edges[static_cast<std::size_t>(fixed)];
 }
 
 int CGridCtrl::NonFixedExtent(int nBar) const
@@ -126,13 +150,15 @@ int CGridCtrl::ScrollPos(int nBar) const
 
 int CGridCtrl::FirstScrolled(int nBar) const
 {
-    const std::vector<int>& sizes = nBar == SB_VERT ? m_rowHeights : m_colWidths;
+    const std::vector<int>& edges = Edges(nBar);
+    const int count = static_cast<int>(edges.size()) - 1;
     const int fixed = nBar == SB_VERT ? m_nFixedRows : m_nFixedCols;
+    if (fixed >= count) return fixed;
     const int pos = ScrollPos(nBar);
-    int offset = 0;
-    int i = fixed;
-    while (i < static_cast<int>(sizes.size()) && offset < pos) offset += sizes[static_cast<std::size_t>(i++)];
-    return i;
+    // The first row (column) that starts at or beyond the scroll position.
+    const auto from = edges.begin() + fixed;
+    const auto found = std::lower_bound(from, edges.end(), *from + pos);
+    return found == edges.end() ? count : static_cast<int>(found - edges.begin());
 }
 
 void CGridCtrl::ResetScrollBars()
@@ -248,9 +274,7 @@ BOOL CGridCtrl::GetCellRect(int nRow, int nCol, LPRECT pRect) const
     auto origin = [this](int nBar, int index, int& at) {
         const int fixed = nBar == SB_VERT ? m_nFixedRows : m_nFixedCols;
         if (index < fixed) {
-            const std::vector<int>& sizes = nBar == SB_VERT ? m_rowHeights : m_colWidths;
-            at = 0;
-            for (int i = 0; i < index; ++i) at += sizes[static_cast<std::size_t>(i)];
+            at = Edges(nBar)[static_cast<std::size_t>(index)];
             return true;
         }
         const int first = FirstScrolled(nBar);
@@ -320,8 +344,15 @@ void CGridCtrl::EnsureVisible(int nRow, int nCol)
             continue;
         }
         if (Offset(a.nBar, a.index + 1) - Offset(a.nBar, first) <= a.page) continue;
+        // The first row (column) after the first shown from which the cell shows
+        // whole; the cell itself at the top when it is higher than the page.
         int top = first + 1;
-        while (top < a.index && Offset(a.nBar, a.index + 1) - Offset(a.nBar, top) > a.page) ++top;
+        if (top < a.index) {
+            const std::vector<int>& edges = Edges(a.nBar);
+            const int bottom = edges[static_cast<std::size_t>(a.index) + 1];
+            top = static_cast<int>(std::lower_bound(edges.begin() + top, edges.begin() + a.index, bottom - a.page) -
+                                   edges.begin());
+        }
         ScrollTo(a.nBar, Offset(a.nBar, top));
     }
 }

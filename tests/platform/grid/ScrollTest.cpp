@@ -3,6 +3,10 @@
 // row that is shown where it taps.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "GridHost.h"
 
 namespace {
@@ -121,4 +125,99 @@ TEST(GridScroll, LineRightMovesOneColumnAndEnsureVisibleShowsTheCell)
         EXPECT_LT(rect.right, client.right) << c.col << " shows whole";
         EXPECT_TRUE(s.grid.IsCellVisible(c.row, c.col));
     }
+}
+
+namespace {
+
+// Where a row (column) starts in the client area, added up from the sizes the
+// grid reports: false when it is scrolled out above (to the left).
+bool ExpectedStart(CGridCtrl& grid, int nBar, int index, int* at)
+{
+    const bool rows = nBar == SB_VERT;
+    const int fixed = rows ? grid.GetFixedRowCount() : grid.GetFixedColumnCount();
+    auto size = [&](int i) { return rows ? grid.GetRowHeight(i) : grid.GetColumnWidth(i); };
+    int fixedSize = 0;
+    for (int i = 0; i < fixed; ++i) fixedSize += size(i);
+    if (index < fixed) {
+        *at = 0;
+        for (int i = 0; i < index; ++i) *at += size(i);
+        return true;
+    }
+    const int count = rows ? grid.GetRowCount() : grid.GetColumnCount();
+    const int pos = grid.GetScrollPos(nBar);
+    int first = fixed;
+    for (int scrolled = 0; first < count && scrolled < pos; ++first) scrolled += size(first);
+    if (index < first) return false;
+    *at = fixedSize;
+    for (int i = first; i < index; ++i) *at += size(i);
+    return true;
+}
+
+// Every cell's rectangle is where the sizes put it, and a tap at its centre finds it.
+void ExpectCellsWhereTheSizesPutThem(CGridCtrl& grid)
+{
+    CRect client;
+    grid.GetClientRect(client);
+    for (int r = 0; r < grid.GetRowCount(); ++r)
+        for (int c = 0; c < grid.GetColumnCount(); ++c) {
+            int x = 0, y = 0;
+            const bool shown = ExpectedStart(grid, SB_HORZ, c, &x) && ExpectedStart(grid, SB_VERT, r, &y);
+            CRect rect;
+            ASSERT_EQ(grid.GetCellRect(r, c, rect), shown ? TRUE : FALSE) << r << "," << c;
+            if (!shown) continue;
+            const std::vector<LONG> expected = {x, y, x + grid.GetColumnWidth(c) - 1, y + grid.GetRowHeight(r) - 1};
+            ASSERT_EQ(std::vector<LONG>({rect.left, rect.top, rect.right, rect.bottom}), expected) << r << "," << c;
+            if (rect.Width() > 0 && rect.Height() > 0 && rect.right < client.right && rect.bottom < client.bottom) {
+                const CCellID found = grid.GetCellFromPt(rect.CenterPoint());
+                ASSERT_EQ(std::make_pair(found.row, found.col), std::make_pair(r, c));
+            }
+        }
+}
+
+}  // namespace
+
+TEST(GridScroll, CellsMoveWithEverySizeChange)
+{
+    Scrolled s;
+    const struct {
+        const char* step;
+        std::function<void(CGridCtrl&)> change;
+    } steps[] = {
+        {"as filled", [](CGridCtrl&) {}},
+        {"a row in the middle grows", [](CGridCtrl& g) { g.SetRowHeight(5, 47); }},
+        {"a column narrows", [](CGridCtrl& g) { g.SetColumnWidth(2, 13); }},
+        {"scrolled down", [](CGridCtrl& g) { g.SetScrollPos(SB_VERT, 150); }},
+        {"a row above the first shown shrinks", [](CGridCtrl& g) { g.SetRowHeight(3, 5); }},
+        {"the header grows", [](CGridCtrl& g) { g.SetRowHeight(0, 31); }},
+        {"a row of no height", [](CGridCtrl& g) { g.SetRowHeight(9, 0); }},
+        {"scrolled right", [](CGridCtrl& g) { g.SetScrollPos(SB_HORZ, 70); }},
+        {"rows cut off", [](CGridCtrl& g) { g.SetRowCount(12); }},
+        {"rows added again", [](CGridCtrl& g) { g.SetRowCount(40); }},
+        {"columns cut off and added", [](CGridCtrl& g) {
+             g.SetColumnCount(3);
+             g.SetColumnCount(6);
+         }},
+        {"sorted: the heights move with their rows",
+         [](CGridCtrl& g) { g.SortItems(CGridCtrl::pfnCellTextCompare, 1, FALSE); }},
+        {"sized to the texts", [](CGridCtrl& g) { g.AutoSize(); }},
+        {"emptied and filled again", [](CGridCtrl& g) {
+             g.DeleteAllItems();
+             gridtest::Fill(g, 25, 4);
+             for (int r = 0; r < 25; ++r) g.SetRowHeight(r, 14 + r % 5);
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        step.change(s.grid);
+        ExpectCellsWhereTheSizesPutThem(s.grid);
+    }
+    // Made visible, the last row shows whole at the bottom.
+    const int last = s.grid.GetRowCount() - 1;
+    s.grid.EnsureVisible(last, 1);
+    ExpectCellsWhereTheSizesPutThem(s.grid);
+    CRect rect, client;
+    s.grid.GetClientRect(client);
+    ASSERT_TRUE(s.grid.GetCellRect(last, 1, rect));
+    EXPECT_LT(rect.bottom, client.bottom);
+    EXPECT_TRUE(s.grid.IsCellVisible(last, 1));
 }
