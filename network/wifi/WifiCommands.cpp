@@ -9,7 +9,9 @@
 #include "framework/SysPara.h"
 #include "network/protocol/ProtocolCodec.h"
 #include "platform/base/WideCrt.h"
+#include "platform/system/DataProtection.h"
 #include "platform/system/LocalMemory.h"
+#include "platform/system/Registry.h"
 #include "platform/system/SystemInfo.h"
 #include "platform/text/Codepage.h"
 #include "platform/text/Field.h"
@@ -79,6 +81,24 @@ BOOL OptionValue(const std::vector<CString>& args, LPCTSTR name, CString& value)
     const int at = FindOption(args, name);
     if (at < 0 || at + 1 >= static_cast<int>(args.size())) return FALSE;
     value = args[at + 1];
+    return TRUE;
+}
+
+// The adapter a command works on: the value of option "c" unless it is missing
+// or looks like an option, else the service's first; FALSE when there is none.
+BOOL ChooseAdapter(const std::vector<CString>& args, WCHAR (&adapter)[kAdapterChars])
+{
+    std::memset(adapter, 0, sizeof adapter);
+    CString named;
+    if (OptionValue(args, u"c", named) && !named.IsEmpty() && named[0] != u'-') {
+        const int n = named.GetLength() < static_cast<int>(kAdapterChars) - 1 ? named.GetLength()
+                                                                              : static_cast<int>(kAdapterChars) - 1;
+        std::memcpy(adapter, named.GetString(), static_cast<std::size_t>(n) * sizeof(WCHAR));
+        return TRUE;
+    }
+    WzcGetFirstAdapter();
+    if (!g_szWifiAdapter[0]) return FALSE;
+    std::memcpy(adapter, g_szWifiAdapter, sizeof adapter);
     return TRUE;
 }
 
@@ -343,6 +363,42 @@ void WzcAddPreferred(LPWSTR adapter, const WZC_WLAN_CONFIG& config, const CStrin
     ::WipeSecret(block.data(), block.size());
 }
 
+WzcConnectSettings::~WzcConnectSettings()
+{
+    WipeSecret(key);
+}
+
+void WzcConnectWith(LPWSTR adapter, WzcConnectSettings& settings)
+{
+    WZC_WLAN_CONFIG config{};
+    config.Length = sizeof(WZC_WLAN_CONFIG);
+    config.dwCtlFlags = 0;
+    // The bytes the service reported, so a name in the ANSI code page (and the
+    // pass phrase's salt) is the network's own.
+    SsidToBytes(settings.ssid, config.Ssid.Ssid, config.Ssid.SsidLength);
+    config.InfrastructureMode = settings.adhoc ? 0 : 1;
+    config.AuthenticationMode = settings.authentication;
+    config.Privacy = settings.encryption;
+
+    BOOL needsEap = FALSE;
+    WzcSetKey(config, settings.key, needsEap);
+    WipeSecret(settings.key);
+    bool go = true;
+    if (needsEap) {
+        if (!settings.hasEap) {
+            Console(u"need eap-type for this option\n");
+            go = false;
+        } else if (settings.eap.CompareNoCase(u"tls") != 0 && settings.eap.CompareNoCase(u"peap") != 0 &&
+                   settings.eap.CompareNoCase(u"md5") != 0) {
+            Console(u"invalid eap type\n");
+            go = false;
+        }
+    }
+    // A rejected key still puts the network into the list, without key material.
+    if (go) WzcAddPreferred(adapter, config, settings.ssid);
+    ::WipeSecret(&config, sizeof config);
+}
+
 void WzcConnect(std::vector<CString>& args)
 {
     if (HasOption(args, u"?")) {
@@ -351,58 +407,464 @@ void WzcConnect(std::vector<CString>& args)
     }
     if (HasOption(args, u"ex") || HasOption(args, u"example")) PrintExamples();
 
-    WZC_WLAN_CONFIG config{};
-    config.Length = sizeof(WZC_WLAN_CONFIG);
-    config.dwCtlFlags = 0;
-
     WCHAR adapter[kAdapterChars] = {};
-    CString named;
-    if (OptionValue(args, u"c", named) && !named.IsEmpty() && named[0] != u'-') {
-        const int n = named.GetLength() < static_cast<int>(kAdapterChars) - 1 ? named.GetLength()
-                                                                               : static_cast<int>(kAdapterChars) - 1;
-        std::memcpy(adapter, named.GetString(), static_cast<std::size_t>(n) * sizeof(WCHAR));
-    } else {
-        WzcGetFirstAdapter();
-        if (!g_szWifiAdapter[0]) return;
-        std::memcpy(adapter, g_szWifiAdapter, sizeof adapter);
-    }
+    if (!ChooseAdapter(args, adapter)) return;
 
-    CString ssid;
-    if (!OptionValue(args, u"ssid", ssid)) {
+    WzcConnectSettings settings;
+    if (!OptionValue(args, u"ssid", settings.ssid)) {
         Console(u"no SSID is given\n");
         return;
     }
-    // The bytes the service reported, so a name in the ANSI code page (and the
-    // pass phrase's salt) is the network's own.
-    SsidToBytes(ssid, config.Ssid.Ssid, config.Ssid.SsidLength);
-
-    config.InfrastructureMode = HasOption(args, u"adhoc") ? 0 : 1;
+    settings.adhoc = HasOption(args, u"adhoc");
     CString text;
-    config.AuthenticationMode =
-        OptionValue(args, u"auth", text) || OptionValue(args, u"authentication", text) ? DecimalValue(text) : 0;
-    config.Privacy =
-        OptionValue(args, u"encr", text) || OptionValue(args, u"encryption", text) ? DecimalValue(text) : 1;
-    CString key;
-    if (!OptionValue(args, u"key", key)) key = u"auto";
+    if (OptionValue(args, u"auth", text) || OptionValue(args, u"authentication", text))
+        settings.authentication = DecimalValue(text);
+    if (OptionValue(args, u"encr", text) || OptionValue(args, u"encryption", text))
+        settings.encryption = DecimalValue(text);
+    OptionValue(args, u"key", settings.key);
+    settings.hasEap = OptionValue(args, u"eap", settings.eap);
+    WzcConnectWith(adapter, settings);
+}
 
-    BOOL needsEap = FALSE;
-    WzcSetKey(config, key, needsEap);
-    WipeSecret(key);
-    bool go = true;
-    if (needsEap) {
-        CString eap;
-        if (!OptionValue(args, u"eap", eap)) {
-            Console(u"need eap-type for this option\n");
-            go = false;
-        } else if (eap.CompareNoCase(u"tls") != 0 && eap.CompareNoCase(u"peap") != 0 &&
-                   eap.CompareNoCase(u"md5") != 0) {
-            Console(u"invalid eap type\n");
-            go = false;
+// ---- the further commands ----
+
+namespace {
+
+// A value of an option that must be 0 or 1. FALSE, with the reason written,
+// when it is given with anything else or without a value.
+BOOL SwitchOption(const std::vector<CString>& args, LPCTSTR name, BOOL& given, BOOL& on)
+{
+    given = HasOption(args, name);
+    if (!given) return TRUE;
+    CString value;
+    if (!OptionValue(args, name, value) || (value != CString(u"0") && value != CString(u"1"))) {
+        Console(u"invalid value for -%s: 0 or 1\n", name);
+        return FALSE;
+    }
+    on = value == CString(u"1");
+    return TRUE;
+}
+
+// A number of milliseconds: decimal digits only, within 32 bits.
+BOOL MillisecondsOf(const CString& text, DWORD& ms)
+{
+    if (text.IsEmpty() || text.GetLength() > 10) return FALSE;
+    unsigned long long value = 0;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        if (text[i] < u'0' || text[i] > u'9') return FALSE;
+        value = value * 10 + static_cast<unsigned>(text[i] - u'0');
+    }
+    if (value > 0xFFFFFFFFull) return FALSE;
+    ms = static_cast<DWORD>(value);
+    return TRUE;
+}
+
+CString RatesText(const NDIS_802_11_RATES& rates)
+{
+    CString text;
+    for (BYTE rate : rates) {
+        if (rate == 0) break;
+        if (!text.IsEmpty()) text += u" ";
+        text += RateText(rate);
+    }
+    return text;
+}
+
+void WriteConfigList(LPCTSTR title, const RAW_DATA& raw)
+{
+    const std::size_t count = ConfigCount(raw);
+    Console(u"%s SSID List has [%d] entries.\n", title, static_cast<int>(count));
+    const auto* list = reinterpret_cast<const WZC_802_11_CONFIG_LIST*>(raw.pData);
+    for (std::size_t i = 0; i < count; ++i) {
+        const WZC_WLAN_CONFIG& c = list->Config[i];
+        // The key material stays unwritten: only whether the entry has a key.
+        Console(u"  [%d] MAC = %s, SSID = %s, Privacy = %d, Auth = %d, key = %s, RSSI = %d dBm, %s, Channel = %d, "
+                u"Rates = %s\n",
+                static_cast<int>(i), MacText(c.MacAddress, 6).GetString(),
+                SsidText(c.Ssid.Ssid, c.Ssid.SsidLength).GetString(), static_cast<int>(c.Privacy),
+                static_cast<int>(c.AuthenticationMode), (c.dwCtlFlags & WZCCTL_WEPK_PRESENT) ? u"present" : u"none",
+                static_cast<int>(c.Rssi), c.InfrastructureMode ? u"infrastructure" : u"ad hoc",
+                ChannelOfFrequency(c.Configuration.DSConfig), RatesText(c.SupportedRates).GetString());
+    }
+}
+
+// Queries the adapter's record for `fields`; FALSE, with the error written, when
+// the service cannot answer.
+BOOL QueryRecord(InterfaceRecord& record, DWORD fields, DWORD& flags)
+{
+    flags = 0;
+    const DWORD status = WZCQueryInterfaceEx(nullptr, fields, &record.entry, &flags);
+    if (status != ERROR_SUCCESS) {
+        Console(u"WZCQueryInterfaceEx() error 0x%08X\n", status);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL SetRecord(InterfaceRecord& record, DWORD fields)
+{
+    DWORD flags = 0;
+    const DWORD status = WZCSetInterfaceEx(nullptr, fields, &record.entry, &flags);
+    if (status != ERROR_SUCCESS) {
+        Console(u"WZCSetInterfaceEx() error dwStatus=0x%0X, dwOutFlags=0x%0X\n", status, flags);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void WritePmkCache(const INTF_ENTRY_EX& entry)
+{
+    Console(u"PMK cache: enable = %d, opportunistic = %d, preauth = %d, entries = %u\n",
+            (entry.dwPMKCacheFlags & PMKCACHE_ENABLED) ? 1 : 0,
+            (entry.dwPMKCacheFlags & PMKCACHE_OPPORTUNISTIC) ? 1 : 0,
+            (entry.dwPMKCacheFlags & PMKCACHE_PREAUTH) ? 1 : 0, static_cast<unsigned>(entry.ulPMKCacheEntries));
+}
+
+void WriteTimers(const WZC_CONTEXT& context)
+{
+    Console(u"tmTr = %u ms\ntmTp = %u ms\ntmTc = %u ms\ntmTf = %u ms\n", static_cast<unsigned>(context.tmTr),
+            static_cast<unsigned>(context.tmTp), static_cast<unsigned>(context.tmTc),
+            static_cast<unsigned>(context.tmTf));
+}
+
+void SwitchService(std::vector<CString>& args, bool on)
+{
+    WCHAR adapter[kAdapterChars] = {};
+    if (!ChooseAdapter(args, adapter)) return;
+    InterfaceRecord record(adapter);
+    DWORD flags = 0;
+    if (!QueryRecord(record, INTF_ENABLED, flags)) return;
+    record.entry.dwCtlFlags =
+        on ? (record.entry.dwCtlFlags | INTFCTL_ENABLED) : (record.entry.dwCtlFlags & ~INTFCTL_ENABLED);
+    if (!SetRecord(record, INTF_ENABLED)) return;
+    Console(u"wireless configuration service %s for %s\n", on ? u"enabled" : u"disabled", CString(adapter).GetString());
+}
+
+// Registry values are read whole up to this size; "key" in its protected form
+// is far shorter.
+constexpr DWORD kMaxToolValueBytes = 2048;
+constexpr LPCTSTR kToolKey = u"Comm\\WZCTOOL";
+
+void ReadToolValue(HKEY key, LPCTSTR name, WzcRegistryValue& value)
+{
+    value.present = FALSE;
+    value.data.clear();
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueEx(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return;
+    value.present = TRUE;
+    value.type = type;
+    // Too long to be any of the settings: kept as a value of no use (refused).
+    if (size > kMaxToolValueBytes) {
+        value.type = REG_NONE;
+        return;
+    }
+    value.data.assign(size, 0);
+    if (size > 0 && RegQueryValueEx(key, name, nullptr, &type, value.data.data(), &size) != ERROR_SUCCESS) {
+        ::WipeSecret(value.data.data(), value.data.size());
+        value.data.clear();
+        value.type = REG_NONE; // changed under us: refused as unreadable
+        return;
+    }
+    value.data.resize(size);
+}
+
+// A REG_SZ's text: UTF-16 up to the first NUL (an odd last byte is dropped).
+BOOL TextOf(const WzcRegistryValue& value, CString& text)
+{
+    text.Empty();
+    if (value.type != REG_SZ) return FALSE;
+    std::u16string& s = text.Str();
+    for (std::size_t i = 0; i + 1 < value.data.size(); i += 2) {
+        const char16_t c = static_cast<char16_t>(value.data[i] | (value.data[i + 1] << 8));
+        if (c == 0) break;
+        s.push_back(c);
+    }
+    return TRUE;
+}
+
+BOOL NumberOf(const WzcRegistryValue& value, ULONG& number)
+{
+    if (value.type != REG_DWORD || value.data.size() != 4) return FALSE;
+    number = static_cast<ULONG>(value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) |
+                                (static_cast<ULONG>(value.data[3]) << 24));
+    return TRUE;
+}
+
+BOOL Refused(LPCTSTR name)
+{
+    Console(u"registry value \"%s\" of HKEY_CURRENT_USER\\%s has the wrong type or size\n", name, kToolKey);
+    return FALSE;
+}
+
+} // namespace
+
+CString MacText(const BYTE* bytes, std::size_t length)
+{
+    if (!bytes || length != 6) return CString(u"<INVLID MAC>");
+    CString text;
+    text.Format(u"%02X:%02X:%02X:%02X:%02X:%02X", bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5]);
+    return text;
+}
+
+CString SsidText(const UCHAR* bytes, ULONG length)
+{
+    if (!bytes || length == 0) return CString(u"<NULL>");
+    return SsidFromBytes(bytes, length);
+}
+
+CString RateText(BYTE rate)
+{
+    CString text;
+    text.Format(u"%.1f", (rate & 0x7F) * 0.5);
+    return text;
+}
+
+int ChannelOfFrequency(ULONG kHz)
+{
+    const ULONG mhz = kHz / 1000;
+    if (mhz >= 2412 && mhz <= 2483) return static_cast<int>((mhz - 2412) / 5 + 1);
+    if (mhz == 2484) return 14;
+    return 0;
+}
+
+void WzcWriteInterface(const INTF_ENTRY_EX& entry, DWORD flags)
+{
+    Console(u"wifi-card = %s\n", entry.wszGuid ? entry.wszGuid : u"<NULL>");
+    Console(u"description = %s\n", entry.wszDescr ? entry.wszDescr : u"<NULL>");
+    if (flags & INTF_ENABLED)
+        Console(u"service = %s\n", (entry.dwCtlFlags & INTFCTL_ENABLED) ? u"enabled" : u"disabled");
+    if (flags & INTF_MEDIASTATE)
+        Console(u"media state = %s\n", entry.ulMediaState == MEDIA_STATE_CONNECTED ? u"connected" : u"disconnected");
+    Console(u"infrastructure mode = %d\nauthentication mode = %d\nprivacy = %d\n", entry.nInfraMode, entry.nAuthMode,
+            entry.nWepStatus);
+    CString ssid(u"<NULL>");
+    const RAW_DATA& raw = entry.rdSSID;
+    if ((flags & INTF_SSID) && raw.pData && raw.dwDataLen >= offsetof(NDIS_802_11_SSID, Ssid)) {
+        const auto* s = reinterpret_cast<const NDIS_802_11_SSID*>(raw.pData);
+        const std::size_t room = raw.dwDataLen - offsetof(NDIS_802_11_SSID, Ssid);
+        ssid = SsidText(s->Ssid, s->SsidLength < room ? s->SsidLength : static_cast<ULONG>(room));
+    }
+    Console(u"SSID = %s\n", ssid.GetString());
+    const RAW_DATA& bssid = entry.rdBSSID;
+    Console(u"BSSID = %s\n", MacText((flags & INTF_BSSID) ? bssid.pData : nullptr, bssid.dwDataLen).GetString());
+    if (flags & INTF_PMKCACHE) WritePmkCache(entry);
+    if (flags & INTF_BSSIDLIST) WriteConfigList(u"[Available Networks]", entry.rdBSSIDList);
+    WriteConfigList(u"[Preferred Networks]", (flags & INTF_PREFLIST) ? entry.rdStSSIDList : RAW_DATA{0, nullptr});
+}
+
+void WzcQueryInterface(std::vector<CString>& args)
+{
+    WCHAR adapter[kAdapterChars] = {};
+    if (!ChooseAdapter(args, adapter)) return;
+    InterfaceRecord record(adapter);
+    DWORD flags = 0;
+    if (!QueryRecord(record, INTF_ALL, flags)) return;
+    WzcWriteInterface(record.entry, flags);
+}
+
+void WzcPmkCache(std::vector<CString>& args)
+{
+    WCHAR adapter[kAdapterChars] = {};
+    if (!ChooseAdapter(args, adapter)) return;
+    BOOL enableGiven = FALSE, enable = FALSE, opportunisticGiven = FALSE, opportunistic = FALSE, preauthGiven = FALSE,
+         preauth = FALSE;
+    if (!SwitchOption(args, u"enable", enableGiven, enable) ||
+        !SwitchOption(args, u"opportunistic", opportunisticGiven, opportunistic) ||
+        !SwitchOption(args, u"preauth", preauthGiven, preauth))
+        return;
+    const bool flush = HasOption(args, u"flush");
+    {
+        InterfaceRecord record(adapter);
+        DWORD flags = 0;
+        if (!QueryRecord(record, INTF_PMKCACHE, flags)) return;
+        if (!(flags & INTF_PMKCACHE)) {
+            Console(u"the PMK cache of %s cannot be reached\n", CString(adapter).GetString());
+            return;
+        }
+        if (enableGiven || opportunisticGiven || preauthGiven || flush) {
+            DWORD settings =
+                record.entry.dwPMKCacheFlags & (PMKCACHE_ENABLED | PMKCACHE_OPPORTUNISTIC | PMKCACHE_PREAUTH);
+            const auto apply = [&settings](BOOL given, BOOL on, DWORD bit) {
+                if (given) settings = on ? (settings | bit) : (settings & ~bit);
+            };
+            apply(enableGiven, enable, PMKCACHE_ENABLED);
+            apply(opportunisticGiven, opportunistic, PMKCACHE_OPPORTUNISTIC);
+            apply(preauthGiven, preauth, PMKCACHE_PREAUTH);
+            record.entry.dwPMKCacheFlags = settings | (flush ? PMKCACHE_FLUSH : 0);
+            if (!SetRecord(record, INTF_PMKCACHE)) return;
+            if (flush) Console(u"PMK cache flushed\n");
         }
     }
-    // A rejected key still puts the network into the list, without key material.
-    if (go) WzcAddPreferred(adapter, config, ssid);
-    ::WipeSecret(&config, sizeof config);
+    InterfaceRecord after(adapter);
+    DWORD flags = 0;
+    if (QueryRecord(after, INTF_PMKCACHE, flags)) WritePmkCache(after.entry);
+}
+
+void WzcResetPreferred(std::vector<CString>& args)
+{
+    WCHAR adapter[kAdapterChars] = {};
+    if (!ChooseAdapter(args, adapter)) return;
+    InterfaceRecord record(adapter);
+    DWORD flags = 0;
+    if (!QueryRecord(record, INTF_PREFLIST, flags)) return;
+    const std::size_t count = (flags & INTF_PREFLIST) ? ConfigCount(record.entry.rdStSSIDList) : 0;
+    // An empty list goes to the service; the service's own goes back for the release.
+    const RAW_DATA old = record.entry.rdStSSIDList;
+    record.entry.rdStSSIDList = RAW_DATA{0, nullptr};
+    const BOOL done = SetRecord(record, INTF_PREFLIST);
+    record.entry.rdStSSIDList = old;
+    if (done) Console(u"[Preferred Networks] emptied: [%d] entries removed\n", static_cast<int>(count));
+}
+
+void WzcTimers(std::vector<CString>& args)
+{
+    struct Timer {
+        LPCTSTR name;
+        DWORD field;
+        DWORD WZC_CONTEXT::*value;
+    } const timers[] = {
+        {u"tmTr", WZC_CONTEXT_CTL_TIMER_TR, &WZC_CONTEXT::tmTr},
+        {u"tmTp", WZC_CONTEXT_CTL_TIMER_TP, &WZC_CONTEXT::tmTp},
+        {u"tmTc", WZC_CONTEXT_CTL_TIMER_TC, &WZC_CONTEXT::tmTc},
+        {u"tmTf", WZC_CONTEXT_CTL_TIMER_TF, &WZC_CONTEXT::tmTf},
+    };
+    WZC_CONTEXT context{};
+    DWORD fields = 0;
+    for (const Timer& timer : timers) {
+        if (!HasOption(args, timer.name)) continue;
+        CString text;
+        if (!OptionValue(args, timer.name, text) || !MillisecondsOf(text, context.*timer.value)) {
+            Console(u"invalid value for -%s: milliseconds 0 to 4294967295\n", timer.name);
+            return;
+        }
+        fields |= timer.field;
+    }
+    DWORD flags = 0;
+    DWORD status = ERROR_SUCCESS;
+    if (fields) {
+        status = WZCSetContext(nullptr, fields, &context, &flags);
+        if (status != ERROR_SUCCESS) {
+            Console(u"WZCSetContext() error 0x%08X\n", status);
+            return;
+        }
+    }
+    WZC_CONTEXT now{};
+    status = WZCQueryContext(nullptr, 0, &now, &flags);
+    if (status != ERROR_SUCCESS) {
+        Console(u"WZCQueryContext() error 0x%08X\n", status);
+        return;
+    }
+    WriteTimers(now);
+}
+
+void WzcRefresh(std::vector<CString>& args)
+{
+    WCHAR adapter[kAdapterChars] = {};
+    if (!ChooseAdapter(args, adapter)) return;
+    InterfaceRecord record(adapter);
+    DWORD flags = 0;
+    const DWORD status = WZCRefreshInterfaceEx(nullptr, INTF_ALL, &record.entry, &flags);
+    if (status != ERROR_SUCCESS) {
+        Console(u"WZCRefreshInterfaceEx() error 0x%08X\n", status);
+        return;
+    }
+    Console(u"%s refreshed\n", CString(adapter).GetString());
+}
+
+void WzcEnableService(std::vector<CString>& args)
+{
+    SwitchService(args, true);
+}
+
+void WzcDisableService(std::vector<CString>& args)
+{
+    SwitchService(args, false);
+}
+
+WzcRegistryValue::~WzcRegistryValue()
+{
+    ::WipeSecret(data.data(), data.size());
+}
+
+BOOL WzcToolSettings(const WzcToolValues& values, WzcConnectSettings& settings, BOOL& keyInClear)
+{
+    keyInClear = FALSE;
+    // The key first: one stored in clear is protected whatever else is wrong.
+    if (values.key.present) {
+        CString stored;
+        if (!TextOf(values.key, stored)) return Refused(u"key");
+        CString clear;
+        const StoredSecret kind = ReadStoredSecret(stored, clear);
+        WipeSecret(stored);
+        if (kind == StoredSecret::Lost) {
+            Console(
+                u"the key in HKEY_CURRENT_USER\\%s cannot be unprotected on this device; it must be entered again\n",
+                kToolKey);
+            return FALSE;
+        }
+        keyInClear = kind == StoredSecret::Clear;
+        WipeSecret(settings.key);
+        settings.key = clear;
+        WipeSecret(clear);
+    }
+    if (!values.ssid.present) {
+        Console(u"no SSID is given\n");
+        return FALSE;
+    }
+    if (!TextOf(values.ssid, settings.ssid)) return Refused(u"SSID");
+    if (settings.ssid.GetLength() > 32) settings.ssid = settings.ssid.Left(32);
+    ULONG number = 0;
+    if (values.adhoc.present) {
+        if (!NumberOf(values.adhoc, number)) return Refused(u"adhoc");
+        settings.adhoc = number != 0;
+    }
+    if (values.authentication.present && !NumberOf(values.authentication, settings.authentication))
+        return Refused(u"authentication");
+    if (values.encryption.present && !NumberOf(values.encryption, settings.encryption)) return Refused(u"encryption");
+    if (values.eap.present) {
+        if (!TextOf(values.eap, settings.eap)) return Refused(u"eap");
+        settings.hasEap = TRUE;
+    }
+    return TRUE;
+}
+
+BOOL WzcReadToolSettings(WzcConnectSettings& settings)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kToolKey, 0, KEY_READ | KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
+        Console(u"registry key HKEY_CURRENT_USER\\%s not found\n", kToolKey);
+        return FALSE;
+    }
+    WzcToolValues values;
+    ReadToolValue(key, u"SSID", values.ssid);
+    ReadToolValue(key, u"adhoc", values.adhoc);
+    ReadToolValue(key, u"authentication", values.authentication);
+    ReadToolValue(key, u"encryption", values.encryption);
+    ReadToolValue(key, u"key", values.key);
+    ReadToolValue(key, u"eap", values.eap);
+    BOOL keyInClear = FALSE;
+    const BOOL read = WzcToolSettings(values, settings, keyInClear);
+    if (keyInClear) {
+        // Used this once in clear, and from now on kept protected.
+        const CString sealed = ProtectToText(settings.key);
+        const std::u16string& text = sealed.Str();
+        if (sealed.IsEmpty() ||
+            RegSetValueEx(key, u"key", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>((text.size() + 1) * sizeof(char16_t))) != ERROR_SUCCESS)
+            Console(u"the key in HKEY_CURRENT_USER\\%s could not be stored protected\n", kToolKey);
+    }
+    RegCloseKey(key);
+    return read;
+}
+
+void WzcConnectFromRegistry(std::vector<CString>& args)
+{
+    WCHAR adapter[kAdapterChars] = {};
+    if (!ChooseAdapter(args, adapter)) return;
+    WzcConnectSettings settings;
+    if (!WzcReadToolSettings(settings)) return;
+    WzcConnectWith(adapter, settings);
 }
 
 void WzcConnectNetwork(int index, const char* key)

@@ -8,7 +8,9 @@
 //
 // Keys: a typed key lives only for one connect call. Every copy the commands
 // make of it (8-bit text, option list, pass phrase, configuration record) is
-// overwritten before it is given back, and nothing keeps the last key.
+// overwritten before it is given back, and nothing keeps the last key. The
+// registry connect's key is kept protected in the registry (a clear one is
+// protected the first time it is read) and never written out.
 //
 // UI thread only: the globals are not guarded.
 #pragma once
@@ -60,6 +62,90 @@ void WzcQueryAssociation(CString& ssid, int& associated);
 // The connect command over an option list (the first element is the program
 // name); see WzcOption for how options are named.
 void WzcConnect(std::vector<CString>& args);
+
+// The settings of one connect, taken from an option list or from the registry.
+// The key is a secret: it is overwritten when the settings go.
+struct WzcConnectSettings {
+    WzcConnectSettings() = default;
+    ~WzcConnectSettings();
+    WzcConnectSettings(const WzcConnectSettings&) = delete;
+    WzcConnectSettings& operator=(const WzcConnectSettings&) = delete;
+
+    CString ssid;
+    BOOL adhoc = FALSE;
+    ULONG authentication = 0;
+    ULONG encryption = 1; // the privacy number
+    CString key = u"auto";
+    BOOL hasEap = FALSE;
+    CString eap;
+};
+// Steps 5 to 7 of a connect on `adapter`: the configuration, its key, the
+// 802.1X check and the preferred list.
+void WzcConnectWith(LPWSTR adapter, WzcConnectSettings& settings);
+
+// ---- the further commands of the set ----
+// Each takes an option list as the connect does (the first element is the
+// program name) and works on the adapter of option "c", else on the first one.
+// They write what they find and do to the console output; none of them writes
+// key material.
+//
+// The interface's details: state, association, and the visible and preferred
+// networks with MAC address, SSID, privacy, signal, mode, channel and rates.
+void WzcQueryInterface(std::vector<CString>& args);
+// The PMK cache: "-enable 0|1", "-opportunistic 0|1", "-preauth 0|1" change its
+// settings, "-flush" empties it; the settings are written out afterwards.
+void WzcPmkCache(std::vector<CString>& args);
+// Empties the preferred list.
+void WzcResetPreferred(std::vector<CString>& args);
+// The service's timers: "-tmTr <ms>", "-tmTp <ms>", "-tmTc <ms>", "-tmTf <ms>"
+// set them; all four are written out afterwards.
+void WzcTimers(std::vector<CString>& args);
+// A new scan, and the association started over.
+void WzcRefresh(std::vector<CString>& args);
+// Switch the service on or off for the adapter.
+void WzcEnableService(std::vector<CString>& args);
+void WzcDisableService(std::vector<CString>& args);
+// The connect with its settings from HKEY_CURRENT_USER "Comm\WZCTOOL".
+void WzcConnectFromRegistry(std::vector<CString>& args);
+
+// One value of "Comm\WZCTOOL" as it was read: present or not, type, bytes.
+// The bytes are overwritten when the value goes ("key" is a secret).
+struct WzcRegistryValue {
+    WzcRegistryValue() = default;
+    ~WzcRegistryValue();
+    WzcRegistryValue(const WzcRegistryValue&) = delete;
+    WzcRegistryValue& operator=(const WzcRegistryValue&) = delete;
+
+    BOOL present = FALSE;
+    DWORD type = 0;
+    std::vector<BYTE> data;
+};
+struct WzcToolValues {
+    WzcRegistryValue ssid, adhoc, authentication, encryption, key, eap;
+};
+// The connect's settings from the values: "SSID" (REG_SZ, up to its first NUL,
+// cut to 32 characters), "adhoc" (REG_DWORD, not 0: ad hoc), "authentication"
+// and "encryption" (REG_DWORD), "key" (REG_SZ, stored protected; absent:
+// "auto"), "eap" (REG_SZ). FALSE, with the reason on the console output, for a
+// missing SSID, a value of another type or size, or a protected key that does
+// not unprotect here. `keyInClear` tells a key stored in clear, whatever the
+// outcome (the caller stores it protected).
+BOOL WzcToolSettings(const WzcToolValues& values, WzcConnectSettings& settings, BOOL& keyInClear);
+// Reads the values of HKEY_CURRENT_USER "Comm\WZCTOOL" into `settings`; a key
+// found in clear is stored protected at once. FALSE, with the reason on the
+// console output, when the key is missing or WzcToolSettings refuses.
+BOOL WzcReadToolSettings(WzcConnectSettings& settings);
+
+// The texts the details are written with: a MAC address as six hexadecimal
+// pairs, "<INVLID MAC>" when it is not 6 bytes; an SSID, "<NULL>" when empty;
+// a rate byte's low 7 bits in 500 kbit/s as "%.1f" Mbit/s; the channel of a
+// frequency in kHz (1 to 15 from 2412 to 2483 MHz, 14 at 2484 MHz, else 0).
+CString MacText(const BYTE* bytes, std::size_t length);
+CString SsidText(const UCHAR* bytes, ULONG length);
+CString RateText(BYTE rate);
+int ChannelOfFrequency(ULONG kHz);
+// Writes the details of an interface record (`flags`: the fields the service filled).
+void WzcWriteInterface(const INTF_ENTRY_EX& entry, DWORD flags);
 
 // Sets the key material of `config` from `key` by its privacy; `needsEap` is
 // set when the key asks for 802.1X ("auto"). FALSE when the key was rejected

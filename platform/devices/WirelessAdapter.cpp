@@ -3,10 +3,15 @@
 #include <dlfcn.h>
 #include <openssl/evp.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "platform/base/BenchSettings.h"
@@ -22,11 +27,26 @@ namespace
 {
 
 constexpr int kMaxNetworks = 16;
+// Beyond any time the clock gives (the year 33658): a larger stored time is damage.
+constexpr long long kLatestTimeMs = 1000000000000000LL;
 
 std::string PreferredPath()
 {
     std::string dir = PlatformStateDir();
     return dir.empty() ? std::string() : dir + "/wifi.preferred";
+}
+
+std::string ServicePath()
+{
+    std::string dir = PlatformStateDir();
+    return dir.empty() ? std::string() : dir + "/wifi.service";
+}
+
+// The service's settings change by read, change, write; one program at a time.
+std::mutex& ServiceMutex()
+{
+    static std::mutex mutex;
+    return mutex;
 }
 
 std::string Hex(const BYTE* p, std::size_t n)
@@ -70,6 +90,101 @@ std::string WepKeyBytes(const std::string& key)
     return key;
 }
 
+// "rates" of a network: up to 8 byte values (decimal or 0x..) separated by
+// commas or blanks; 0 and what does not read as a byte end the list.
+std::vector<BYTE> RatesOf(const std::string& text)
+{
+    std::vector<BYTE> rates;
+    std::string item;
+    std::istringstream in(text);
+    while (rates.size() < 8 && std::getline(in, item, ',')) {
+        std::istringstream words(item);
+        std::string word;
+        while (rates.size() < 8 && words >> word) {
+            char* end = nullptr;
+            const long value = std::strtol(word.c_str(), &end, 0);
+            if (*end != '\0' || value <= 0 || value > 255) return rates;
+            rates.push_back(static_cast<BYTE>(value));
+        }
+    }
+    return rates;
+}
+
+// 1, 2, 5.5 and 11 Mbit/s basic, 6 to 54 Mbit/s further.
+const std::vector<BYTE> kDefaultRates = {0x82, 0x84, 0x8B, 0x96, 0x0C, 0x18, 0x30, 0x6C};
+
+WirelessServiceState LoadServiceState()
+{
+    WirelessServiceState state;
+    std::ifstream in(ServicePath());
+    std::string name;
+    std::string value;
+    while (in >> name >> value) {
+        char* end = nullptr;
+        const unsigned long long number = std::strtoull(value.c_str(), &end, 10);
+        const bool numeric = *end == '\0' && number <= 0xFFFFFFFFull;
+        if (name == "pmk") {
+            std::string bssid(6, '\0');
+            if (state.pmkCache.size() < kMaxNetworks && FromHex(value, reinterpret_cast<BYTE*>(bssid.data()), 6))
+                state.pmkCache.push_back(bssid);
+        } else if (name == "restarted") {
+            const long long at = std::strtoll(value.c_str(), &end, 10);
+            if (*end == '\0' && at >= 0 && at < kLatestTimeMs) state.restartedAt = at;
+        } else if (name == "association" && numeric) {
+            state.association = static_cast<DWORD>(number);
+        } else if (name == "pmk_association" && numeric) {
+            state.cachedAssociation = static_cast<DWORD>(number);
+        } else if (numeric) {
+            const auto n = static_cast<DWORD>(number);
+            if (name == "enabled")
+                state.enabled = n != 0;
+            else if (name == "pmk_flags")
+                state.pmkCacheFlags = n & (PMKCACHE_ENABLED | PMKCACHE_OPPORTUNISTIC | PMKCACHE_PREAUTH);
+            else if (name == "tmTr")
+                state.tmTr = n;
+            else if (name == "tmTp")
+                state.tmTp = n;
+            else if (name == "tmTc")
+                state.tmTc = n;
+            else if (name == "tmTf")
+                state.tmTf = n;
+        }
+    }
+    return state;
+}
+
+void StoreServiceState(const WirelessServiceState& state)
+{
+    const std::string path = ServicePath();
+    if (path.empty()) return;
+    std::ostringstream out;
+    out << "enabled " << (state.enabled ? 1 : 0) << "\n"
+        << "pmk_flags " << state.pmkCacheFlags << "\n";
+    for (const std::string& bssid : state.pmkCache)
+        out << "pmk " << Hex(reinterpret_cast<const BYTE*>(bssid.data()), bssid.size()) << "\n";
+    out << "tmTr " << state.tmTr << "\n"
+        << "tmTp " << state.tmTp << "\n"
+        << "tmTc " << state.tmTc << "\n"
+        << "tmTf " << state.tmTf << "\n"
+        << "restarted " << state.restartedAt << "\n"
+        << "association " << state.association << "\n"
+        << "pmk_association " << state.cachedAssociation << "\n";
+    const std::string tmp = path + "." + std::to_string(::getpid()) + ".tmp";
+    {
+        std::ofstream f(tmp, std::ios::trunc);
+        f << out.str();
+    }
+    std::rename(tmp.c_str(), path.c_str());
+}
+
+template <typename Change> void ChangeServiceState(Change change)
+{
+    std::lock_guard<std::mutex> lock(ServiceMutex());
+    WirelessServiceState state = LoadServiceState();
+    change(state);
+    StoreServiceState(state);
+}
+
 } // namespace
 
 bool WirelessAdapter::Present()
@@ -108,6 +223,9 @@ std::vector<WirelessNetwork> WirelessAdapter::NetworksInRange()
         net.keyIndex = static_cast<int>(bench::GetInt(s, "key_index", 1));
         net.ip = bench::Get(s, "ip");
         net.dhcpServer = bench::Get(s, "dhcp_server");
+        net.frequencyKhz = static_cast<ULONG>(bench::GetInt(s, "frequency_khz", 2437000));
+        const std::string rates = bench::Get(s, "rates");
+        net.rates = rates.empty() ? kDefaultRates : RatesOf(rates);
         out.push_back(net);
     }
     return out;
@@ -172,6 +290,8 @@ void WirelessAdapter::SetPreferredList(const std::vector<WZC_WLAN_CONFIG>& list)
         f << out.str();
     }
     std::rename(tmp.c_str(), path.c_str());
+    // A new list is a new association for the service.
+    ChangeServiceState([](WirelessServiceState& state) { ++state.association; });
 }
 
 void WirelessAdapter::Unmask(BYTE keyMaterial[32])
@@ -240,22 +360,23 @@ bool WirelessAdapter::KeyFits(const WZC_WLAN_CONFIG& config, const WirelessNetwo
     }
 }
 
-std::optional<WirelessNetwork> WirelessAdapter::Association()
+namespace {
+
+// The network the preferred list (or, without a list, the initial SSID) joins.
+std::optional<WirelessNetwork> JoinedNetwork(const std::vector<WirelessNetwork>& inRange)
 {
-    if (!Present()) return std::nullopt;
-    std::vector<WirelessNetwork> inRange = NetworksInRange();
     std::ifstream in(PreferredPath());
     long long setAt = 0;
     if (in >> setAt) {
         long long delay = bench::GetInt("wifi", "associate_delay_ms", 2000);
         if (clock::UnixTimeMs() < setAt + delay) return std::nullopt;
-        for (const auto& config : PreferredList()) {
+        for (const auto& config : WirelessAdapter::PreferredList()) {
             for (const auto& net : inRange) {
                 if (config.Ssid.SsidLength != net.ssid.size() ||
                     std::memcmp(config.Ssid.Ssid, net.ssid.data(), net.ssid.size()) != 0 ||
                     static_cast<int>(config.InfrastructureMode) != net.infrastructure)
                     continue;
-                if (KeyFits(config, net)) return net;
+                if (WirelessAdapter::KeyFits(config, net)) return net;
             }
         }
         return std::nullopt;
@@ -264,6 +385,81 @@ std::optional<WirelessNetwork> WirelessAdapter::Association()
     for (const auto& net : inRange)
         if (!initial.empty() && net.ssid == initial) return net;
     return std::nullopt;
+}
+
+// A WPA association leaves its key in the cache while the cache is on. The key
+// is made when the association is: the association's number tells one from the
+// next, so a flushed key stays out until the adapter joins again.
+void CacheKeyOf(const WirelessNetwork& net)
+{
+    if (net.privacy != Ndis802_11Encryption2Enabled && net.privacy != Ndis802_11Encryption3Enabled) return;
+    const std::string bssid(reinterpret_cast<const char*>(net.bssid), 6);
+    std::lock_guard<std::mutex> lock(ServiceMutex());
+    WirelessServiceState state = LoadServiceState();
+    if (state.cachedAssociation == state.association) return;
+    state.cachedAssociation = state.association;
+    if ((state.pmkCacheFlags & PMKCACHE_ENABLED) &&
+        std::find(state.pmkCache.begin(), state.pmkCache.end(), bssid) == state.pmkCache.end())
+        state.pmkCache.push_back(bssid);
+    StoreServiceState(state);
+}
+
+} // namespace
+
+std::optional<WirelessNetwork> WirelessAdapter::Association()
+{
+    if (!Present()) return std::nullopt;
+    const WirelessServiceState service = ServiceState();
+    if (!service.enabled) return std::nullopt;
+    if (clock::UnixTimeMs() < service.restartedAt + bench::GetInt("wifi", "associate_delay_ms", 2000))
+        return std::nullopt;
+    std::optional<WirelessNetwork> joined = JoinedNetwork(NetworksInRange());
+    if (joined) CacheKeyOf(*joined);
+    return joined;
+}
+
+WirelessServiceState WirelessAdapter::ServiceState()
+{
+    std::lock_guard<std::mutex> lock(ServiceMutex());
+    return LoadServiceState();
+}
+
+void WirelessAdapter::SetServiceEnabled(bool enabled)
+{
+    ChangeServiceState([enabled](WirelessServiceState& state) {
+        // Switched on again, the service starts the association over.
+        if (enabled && !state.enabled) {
+            state.restartedAt = clock::UnixTimeMs();
+            ++state.association;
+        }
+        state.enabled = enabled;
+    });
+}
+
+void WirelessAdapter::SetPmkCache(DWORD flags)
+{
+    ChangeServiceState([flags](WirelessServiceState& state) {
+        if (flags & PMKCACHE_FLUSH) state.pmkCache.clear();
+        state.pmkCacheFlags = flags & (PMKCACHE_ENABLED | PMKCACHE_OPPORTUNISTIC | PMKCACHE_PREAUTH);
+    });
+}
+
+void WirelessAdapter::SetTimers(DWORD fields, const WZC_CONTEXT& context)
+{
+    ChangeServiceState([fields, &context](WirelessServiceState& state) {
+        if (fields & WZC_CONTEXT_CTL_TIMER_TR) state.tmTr = context.tmTr;
+        if (fields & WZC_CONTEXT_CTL_TIMER_TP) state.tmTp = context.tmTp;
+        if (fields & WZC_CONTEXT_CTL_TIMER_TC) state.tmTc = context.tmTc;
+        if (fields & WZC_CONTEXT_CTL_TIMER_TF) state.tmTf = context.tmTf;
+    });
+}
+
+void WirelessAdapter::Restart()
+{
+    ChangeServiceState([](WirelessServiceState& state) {
+        state.restartedAt = clock::UnixTimeMs();
+        ++state.association;
+    });
 }
 
 } // namespace platform::devices

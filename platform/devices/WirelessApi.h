@@ -30,6 +30,18 @@
 #define INTF_BSSID 0x02000000u
 #define INTF_BSSIDLIST 0x04000000u
 #define INTF_MEDIASTATE 0x00000010u
+#define INTF_ENABLED 0x00008000u  // dwCtlFlags' INTFCTL_ENABLED
+#define INTF_PMKCACHE 0x00100000u // dwPMKCacheFlags, ulPMKCacheEntries
+
+// INTF_ENTRY_EX.dwCtlFlags: the service configures the adapter.
+#define INTFCTL_ENABLED 0x00008000u
+
+// INTF_ENTRY_EX.dwPMKCacheFlags. PMKCACHE_FLUSH is only ever set: a set request
+// carrying it empties the cache before the other settings are taken.
+#define PMKCACHE_ENABLED 0x00000001u
+#define PMKCACHE_OPPORTUNISTIC 0x00000002u
+#define PMKCACHE_PREAUTH 0x00000004u
+#define PMKCACHE_FLUSH 0x80000000u
 
 // WZC_WLAN_CONFIG.dwCtlFlags
 #define WZCCTL_WEPK_PRESENT 0x00000001u
@@ -43,6 +55,12 @@
 #define Ndis802_11Encryption3Enabled 6
 
 #define WZC_CTXT_LOGGING_ON 0x00000001u
+
+// Field flags of WZCSetContext: which timers the call sets.
+#define WZC_CONTEXT_CTL_TIMER_TR 0x00000002u
+#define WZC_CONTEXT_CTL_TIMER_TP 0x00000004u
+#define WZC_CONTEXT_CTL_TIMER_TC 0x00000008u
+#define WZC_CONTEXT_CTL_TIMER_TF 0x00000010u
 
 // The service un-masks key material with this before use: byte i of the 32-byte
 // KeyMaterial is XORed with byte (7 * i) % 13 of the mask, by the caller when it
@@ -59,6 +77,24 @@ struct NDIS_802_11_SSID {
     UCHAR Ssid[32];
 };
 
+struct NDIS_802_11_CONFIGURATION_FH {
+    ULONG Length;
+    ULONG HopPattern;
+    ULONG HopSet;
+    ULONG DwellTime;
+};
+
+struct NDIS_802_11_CONFIGURATION {
+    ULONG Length;
+    ULONG BeaconPeriod; // Kusec
+    ULONG ATIMWindow;
+    ULONG DSConfig; // the channel's frequency, kHz
+    NDIS_802_11_CONFIGURATION_FH FHConfig;
+};
+
+// Rates in units of 500 kbit/s; bit 7 marks a basic rate; a 0 ends the list.
+using NDIS_802_11_RATES = UCHAR[8];
+
 struct WZC_EAPOL_PARAMS {
     BOOL bEnable8021x;
     DWORD dwEapFlags;
@@ -74,7 +110,9 @@ struct WZC_WLAN_CONFIG {
     NDIS_802_11_SSID Ssid;
     ULONG Privacy;
     LONG Rssi;
+    NDIS_802_11_CONFIGURATION Configuration;
     ULONG InfrastructureMode; // 1 infrastructure, 0 ad hoc
+    NDIS_802_11_RATES SupportedRates;
     ULONG KeyIndex;
     ULONG KeyLength;
     BYTE KeyMaterial[32];
@@ -116,27 +154,35 @@ struct INTF_ENTRY_EX {
     RAW_DATA rdBSSIDList;  // WZC_802_11_CONFIG_LIST of the visible networks
     RAW_DATA rdStSSIDList; // WZC_802_11_CONFIG_LIST of the preferred networks
     RAW_DATA rdCtrlData;
+    DWORD dwPMKCacheFlags;   // PMKCACHE_...
+    ULONG ulPMKCacheEntries; // keys the cache holds; read only
 };
 
 struct WZC_CONTEXT {
     DWORD dwFlags;
     DWORD tmTr; // scan time-out, ms
-    DWORD tmTp; // association time-out
-    DWORD tmTc; // periodic scan when connected
-    DWORD tmTf; // periodic scan when disconnected
+    DWORD tmTp; // association time-out, ms
+    DWORD tmTc; // periodic scan when connected, ms
+    DWORD tmTf; // periodic scan when disconnected, ms
 };
 
 // 0, or the error code; [wifi] present = 0 gives an empty table, enum_error that code.
 DWORD WZCEnumInterfaces(LPWSTR server, INTFS_KEY_TABLE* table);
 // Fills the fields of `entry` (wszGuid names the adapter); *outFlags the fields filled.
 DWORD WZCQueryInterfaceEx(LPWSTR server, DWORD inFlags, INTF_ENTRY_EX* entry, LPDWORD outFlags);
-// INTF_PREFLIST replaces the preferred list from entry->rdStSSIDList (kept in the image).
+// INTF_PREFLIST replaces the preferred list from entry->rdStSSIDList (kept in the
+// image); INTF_ENABLED switches the service on or off for the adapter by
+// entry->dwCtlFlags' INTFCTL_ENABLED; INTF_PMKCACHE takes entry->dwPMKCacheFlags
+// (unknown bits: ERROR_INVALID_PARAMETER, nothing set). *outFlags the fields set.
 DWORD WZCSetInterfaceEx(LPWSTR server, DWORD inFlags, INTF_ENTRY_EX* entry, LPDWORD outFlags);
-// Starts a new scan; the visible networks come from bench.ini at every query anyway.
+// Starts a new scan and the association over again: the adapter drops its
+// network and joins again [wifi] associate_delay_ms later.
 DWORD WZCRefreshInterfaceEx(LPWSTR server, DWORD inFlags, INTF_ENTRY_EX* entry, LPDWORD outFlags);
 // Frees what WZCQueryInterfaceEx put into the record (not the record itself).
 void WZCDeleteIntfObjEx(INTF_ENTRY_EX* entry);
 DWORD WZCQueryContext(LPWSTR server, DWORD inFlags, WZC_CONTEXT* context, LPDWORD outFlags);
+// Sets the timers that inFlags names (WZC_CONTEXT_CTL_TIMER_...); kept in the image.
+DWORD WZCSetContext(LPWSTR server, DWORD inFlags, const WZC_CONTEXT* context, LPDWORD outFlags);
 // The 802.11i pre-shared key of a pass phrase: PBKDF2-HMAC-SHA1(phrase, SSID, 4096, 32)
 // into KeyMaterial (not masked), KeyLength 32.
 void WZCPassword2Key(WZC_WLAN_CONFIG* config, const char* passPhrase);

@@ -57,7 +57,33 @@ WZC_WLAN_CONFIG Visible(const platform::devices::WirelessNetwork& net)
     c.Rssi = net.rssi;
     c.InfrastructureMode = static_cast<ULONG>(net.infrastructure);
     c.AuthenticationMode = static_cast<ULONG>(net.auth);
+    c.Configuration.Length = sizeof(NDIS_802_11_CONFIGURATION);
+    c.Configuration.BeaconPeriod = 100;
+    c.Configuration.DSConfig = net.frequencyKhz;
+    std::copy_n(net.rates.begin(), std::min<std::size_t>(net.rates.size(), sizeof c.SupportedRates), c.SupportedRates);
     return c;
+}
+
+// The preferred list of a set request; 0 or the error (nothing kept then).
+DWORD SetPreferred(const INTF_ENTRY_EX& entry)
+{
+    std::vector<WZC_WLAN_CONFIG> list;
+    const RAW_DATA& raw = entry.rdStSSIDList;
+    if (raw.pData && raw.dwDataLen != 0) {
+        // The count must fit the bytes handed over: a list is never read past its end.
+        if (raw.dwDataLen < offsetof(WZC_802_11_CONFIG_LIST, Config)) return ERROR_INVALID_PARAMETER;
+        auto* l = reinterpret_cast<const WZC_802_11_CONFIG_LIST*>(raw.pData);
+        std::size_t room = (raw.dwDataLen - offsetof(WZC_802_11_CONFIG_LIST, Config)) / sizeof(WZC_WLAN_CONFIG);
+        if (l->NumberOfItems > room) return ERROR_INVALID_PARAMETER;
+        for (ULONG i = 0; i < l->NumberOfItems; ++i) {
+            WZC_WLAN_CONFIG c = l->Config[i];
+            if (c.Ssid.SsidLength > 32) return ERROR_INVALID_PARAMETER;
+            list.push_back(c);
+        }
+    }
+    WirelessAdapter::SetPreferredList(list);
+    platform::devices::LogEvent("wifi-preferred", std::to_string(list.size()));
+    return ERROR_SUCCESS;
 }
 
 } // namespace
@@ -89,6 +115,16 @@ DWORD WZCQueryInterfaceEx(LPWSTR, DWORD inFlags, INTF_ENTRY_EX* entry, LPDWORD o
     if (!NamesAdapter(entry->wszGuid)) return ERROR_FILE_NOT_FOUND;
     DWORD flags = INTF_MEDIASTATE;
     entry->wszDescr = CopyWide(u"802.11 wireless adapter");
+    const platform::devices::WirelessServiceState service = WirelessAdapter::ServiceState();
+    if (inFlags & INTF_ENABLED) {
+        entry->dwCtlFlags = service.enabled ? INTFCTL_ENABLED : 0;
+        flags |= INTF_ENABLED;
+    }
+    if (inFlags & INTF_PMKCACHE) {
+        entry->dwPMKCacheFlags = service.pmkCacheFlags;
+        entry->ulPMKCacheEntries = static_cast<ULONG>(service.pmkCache.size());
+        flags |= INTF_PMKCACHE;
+    }
     auto association = WirelessAdapter::Association();
     entry->ulMediaState = association ? MEDIA_STATE_CONNECTED : MEDIA_STATE_DISCONNECTED;
     entry->ulMediaType = 0;
@@ -138,24 +174,24 @@ DWORD WZCSetInterfaceEx(LPWSTR, DWORD inFlags, INTF_ENTRY_EX* entry, LPDWORD out
     if (outFlags) *outFlags = 0;
     if (!entry) return ERROR_INVALID_PARAMETER;
     if (!NamesAdapter(entry->wszGuid)) return ERROR_FILE_NOT_FOUND;
-    if (!(inFlags & INTF_PREFLIST)) return ERROR_SUCCESS;
-    std::vector<WZC_WLAN_CONFIG> list;
-    const RAW_DATA& raw = entry->rdStSSIDList;
-    if (raw.pData && raw.dwDataLen != 0) {
-        // The count must fit the bytes handed over: a list is never read past its end.
-        if (raw.dwDataLen < offsetof(WZC_802_11_CONFIG_LIST, Config)) return ERROR_INVALID_PARAMETER;
-        auto* l = reinterpret_cast<const WZC_802_11_CONFIG_LIST*>(raw.pData);
-        std::size_t room = (raw.dwDataLen - offsetof(WZC_802_11_CONFIG_LIST, Config)) / sizeof(WZC_WLAN_CONFIG);
-        if (l->NumberOfItems > room) return ERROR_INVALID_PARAMETER;
-        for (ULONG i = 0; i < l->NumberOfItems; ++i) {
-            WZC_WLAN_CONFIG c = l->Config[i];
-            if (c.Ssid.SsidLength > 32) return ERROR_INVALID_PARAMETER;
-            list.push_back(c);
-        }
+    constexpr DWORD kPmkSettings = PMKCACHE_ENABLED | PMKCACHE_OPPORTUNISTIC | PMKCACHE_PREAUTH | PMKCACHE_FLUSH;
+    if ((inFlags & INTF_PMKCACHE) && (entry->dwPMKCacheFlags & ~kPmkSettings)) return ERROR_INVALID_PARAMETER;
+    DWORD set = 0;
+    if (inFlags & INTF_PREFLIST) {
+        if (DWORD error = SetPreferred(*entry)) return error;
+        set |= INTF_PREFLIST;
     }
-    WirelessAdapter::SetPreferredList(list);
-    platform::devices::LogEvent("wifi-preferred", std::to_string(list.size()));
-    if (outFlags) *outFlags = INTF_PREFLIST;
+    if (inFlags & INTF_ENABLED) {
+        const bool enabled = (entry->dwCtlFlags & INTFCTL_ENABLED) != 0;
+        WirelessAdapter::SetServiceEnabled(enabled);
+        platform::devices::LogEvent("wifi-service", enabled ? "on" : "off");
+        set |= INTF_ENABLED;
+    }
+    if (inFlags & INTF_PMKCACHE) {
+        WirelessAdapter::SetPmkCache(entry->dwPMKCacheFlags);
+        set |= INTF_PMKCACHE;
+    }
+    if (outFlags) *outFlags = set;
     return ERROR_SUCCESS;
 }
 
@@ -163,7 +199,10 @@ DWORD WZCRefreshInterfaceEx(LPWSTR, DWORD, INTF_ENTRY_EX* entry, LPDWORD outFlag
 {
     if (outFlags) *outFlags = 0;
     if (!entry) return ERROR_INVALID_PARAMETER;
-    return NamesAdapter(entry->wszGuid) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    if (!NamesAdapter(entry->wszGuid)) return ERROR_FILE_NOT_FOUND;
+    WirelessAdapter::Restart();
+    platform::devices::LogEvent("wifi-refresh", "");
+    return ERROR_SUCCESS;
 }
 
 void WZCDeleteIntfObjEx(INTF_ENTRY_EX* entry)
@@ -182,7 +221,19 @@ DWORD WZCQueryContext(LPWSTR, DWORD, WZC_CONTEXT* context, LPDWORD outFlags)
 {
     if (outFlags) *outFlags = 0;
     if (!context) return ERROR_INVALID_PARAMETER;
-    *context = WZC_CONTEXT{WZC_CTXT_LOGGING_ON, 3000, 2000, 60000, 60000};
+    const platform::devices::WirelessServiceState service = WirelessAdapter::ServiceState();
+    *context = WZC_CONTEXT{WZC_CTXT_LOGGING_ON, service.tmTr, service.tmTp, service.tmTc, service.tmTf};
+    return ERROR_SUCCESS;
+}
+
+DWORD WZCSetContext(LPWSTR, DWORD inFlags, const WZC_CONTEXT* context, LPDWORD outFlags)
+{
+    if (outFlags) *outFlags = 0;
+    if (!context) return ERROR_INVALID_PARAMETER;
+    const DWORD timers = inFlags & (WZC_CONTEXT_CTL_TIMER_TR | WZC_CONTEXT_CTL_TIMER_TP | WZC_CONTEXT_CTL_TIMER_TC |
+                                    WZC_CONTEXT_CTL_TIMER_TF);
+    WirelessAdapter::SetTimers(timers, *context);
+    if (outFlags) *outFlags = timers;
     return ERROR_SUCCESS;
 }
 

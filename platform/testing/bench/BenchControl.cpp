@@ -223,7 +223,9 @@ void SetNetwork(int index, const NetworkSpec& network)
            {s, "key", network.key},
            {s, "key_index", std::to_string(network.keyIndex)},
            {s, "ip", network.ip},
-           {s, "dhcp_server", network.dhcpServer}});
+           {s, "dhcp_server", network.dhcpServer},
+           {s, "frequency_khz", std::to_string(network.frequencyKhz)},
+           {s, "rates", network.rates}});
 }
 
 void RemoveNetwork(int index)

@@ -82,6 +82,8 @@ struct NetworkSpec {
     int keyIndex = 1;    // WEP key index 1..4
     std::string ip{};    // the lease the network gives
     std::string dhcpServer{};
+    int frequencyKhz = 2437000; // the channel's centre (channel 6)
+    std::string rates{};        // beacon rate bytes, "0x82,0x84,..."; empty: the adapter's default eight
 };
 void SetNetwork(int index, const NetworkSpec& network);
 void RemoveNetwork(int index);

@@ -1,5 +1,6 @@
 // The wireless adapter: keys, association, the lease and what "UIO1:" and the IP
-// helper then report.
+// helper then report; the service's own settings (switch, PMK cache, timers,
+// refresh) and the channel and rates of the networks it sees.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -275,6 +276,162 @@ TEST_F(Wireless, BindingsAndRefusals)
     EXPECT_EQ(size, 2 * sizeof(IP_ADAPTER_INFO));
     m_image.SetBench("wifi", "ndisuio", "0");
     EXPECT_EQ(platform::devices::OpenDevice(u"UIO1:", 0xC0000000u, 0), INVALID_HANDLE_VALUE);
+}
+
+// The adapter's record for `fields`, released again; `flags` the fields filled.
+INTF_ENTRY_EX Record(DWORD fields, DWORD& flags)
+{
+    INTF_ENTRY_EX entry{};
+    std::u16string name = u"RT28701";
+    entry.wszGuid = name.data();
+    flags = 0;
+    EXPECT_EQ(WZCQueryInterfaceEx(nullptr, fields, &entry, &flags), 0u);
+    INTF_ENTRY_EX copy = entry;
+    WZCDeleteIntfObjEx(&entry);
+    copy.wszGuid = nullptr;
+    copy.wszDescr = nullptr;
+    copy.rdSSID = copy.rdBSSID = copy.rdBSSIDList = copy.rdStSSIDList = copy.rdCtrlData = RAW_DATA{0, nullptr};
+    return copy;
+}
+
+DWORD SetRecord(DWORD fields, DWORD ctlFlags, DWORD pmkFlags)
+{
+    INTF_ENTRY_EX entry{};
+    std::u16string name = u"RT28701";
+    entry.wszGuid = name.data();
+    entry.dwCtlFlags = ctlFlags;
+    entry.dwPMKCacheFlags = pmkFlags;
+    DWORD out = 0;
+    return WZCSetInterfaceEx(nullptr, fields, &entry, &out);
+}
+
+ULONG CachedKeys()
+{
+    DWORD flags = 0;
+    return Record(INTF_PMKCACHE, flags).ulPMKCacheEntries;
+}
+
+TEST_F(Wireless, VisibleNetworksCarryTheirChannelAndRates)
+{
+    bench::SetNetwork(6, {.ssid = "Far", .frequencyKhz = 5180000, .rates = "0x8c, 0x12,0x98"});
+    bench::SetNetwork(7, {.ssid = "Odd", .frequencyKhz = 2484000, .rates = "0x82,0x84,300,0x0c"});
+    INTF_ENTRY_EX entry{};
+    std::u16string name = u"RT28701";
+    entry.wszGuid = name.data();
+    DWORD flags = 0;
+    ASSERT_EQ(WZCQueryInterfaceEx(nullptr, INTF_BSSIDLIST, &entry, &flags), 0u);
+    auto* visible = reinterpret_cast<WZC_802_11_CONFIG_LIST*>(entry.rdBSSIDList.pData);
+    ASSERT_EQ(visible->NumberOfItems, 7u);
+    struct Case {
+        ULONG index;
+        ULONG kHz;
+        std::string rates;
+    } cases[] = {
+        {0, 2437000, "82848b960c18306c"}, // the defaults
+        {5, 5180000, "8c12980000000000"},
+        {6, 2484000, "8284000000000000"}, // a rate that is no byte ends the list
+    };
+    for (const Case& c : cases) {
+        const WZC_WLAN_CONFIG& config = visible->Config[c.index];
+        EXPECT_EQ(config.Configuration.DSConfig, c.kHz) << c.index;
+        EXPECT_EQ(config.Configuration.Length, sizeof(NDIS_802_11_CONFIGURATION));
+        EXPECT_EQ(Hex(config.SupportedRates, 8), c.rates) << c.index;
+    }
+    WZCDeleteIntfObjEx(&entry);
+}
+
+TEST_F(Wireless, TimersAreKeptAndOnlyTheNamedOnesChange)
+{
+    WZC_CONTEXT context{};
+    DWORD flags = 0;
+    ASSERT_EQ(WZCQueryContext(nullptr, 0, &context, &flags), 0u);
+    EXPECT_EQ(context.tmTr, 3000u);
+    EXPECT_EQ(context.tmTp, 2000u);
+    EXPECT_EQ(context.tmTc, 60000u);
+    EXPECT_EQ(context.tmTf, 60000u);
+    const WZC_CONTEXT wanted{0, 4294967295u, 1, 2, 30000};
+    ASSERT_EQ(WZCSetContext(nullptr, WZC_CONTEXT_CTL_TIMER_TR | WZC_CONTEXT_CTL_TIMER_TF, &wanted, &flags), 0u);
+    EXPECT_EQ(flags, WZC_CONTEXT_CTL_TIMER_TR | WZC_CONTEXT_CTL_TIMER_TF);
+    ASSERT_EQ(WZCQueryContext(nullptr, 0, &context, &flags), 0u);
+    EXPECT_EQ(context.tmTr, 4294967295u);
+    EXPECT_EQ(context.tmTp, 2000u);
+    EXPECT_EQ(context.tmTc, 60000u);
+    EXPECT_EQ(context.tmTf, 30000u);
+    EXPECT_NE(r8test::ReadHostFile(m_image.Host(".platform/wifi.service")).find("tmTr 4294967295"), std::string::npos);
+    EXPECT_EQ(WZCSetContext(nullptr, WZC_CONTEXT_CTL_TIMER_TP, nullptr, &flags),
+              static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(Wireless, SwitchedOffTheServiceJoinsNothingAndSwitchedOnStartsOver)
+{
+    SetPreferred({Config("Lab", 1, "", 0)});
+    ASSERT_EQ(AssociatedSsid(), "Lab");
+    DWORD flags = 0;
+    EXPECT_EQ(Record(INTF_ENABLED, flags).dwCtlFlags, INTFCTL_ENABLED);
+    EXPECT_TRUE(flags & INTF_ENABLED);
+
+    ASSERT_EQ(SetRecord(INTF_ENABLED, 0, 0), 0u);
+    EXPECT_EQ(Record(INTF_ENABLED, flags).dwCtlFlags, 0u);
+    EXPECT_EQ(AssociatedSsid(), "");
+    EXPECT_EQ(LinkState().media, 1u);
+
+    m_image.SetBench("wifi", "associate_delay_ms", "600000");
+    ASSERT_EQ(SetRecord(INTF_ENABLED, INTFCTL_ENABLED, 0), 0u);
+    EXPECT_EQ(AssociatedSsid(), "") << "joins again only after the delay";
+    m_image.SetBench("wifi", "associate_delay_ms", "0");
+    EXPECT_EQ(AssociatedSsid(), "Lab");
+    EXPECT_EQ(LinkState().ip, "192.168.1.23");
+
+    // A refresh starts the association over the same way.
+    m_image.SetBench("wifi", "associate_delay_ms", "600000");
+    INTF_ENTRY_EX entry{};
+    std::u16string name = u"RT28701";
+    entry.wszGuid = name.data();
+    ASSERT_EQ(WZCRefreshInterfaceEx(nullptr, INTF_ALL, &entry, &flags), 0u);
+    EXPECT_EQ(AssociatedSsid(), "");
+    m_image.SetBench("wifi", "associate_delay_ms", "0");
+    EXPECT_EQ(AssociatedSsid(), "Lab");
+    std::u16string other = u"NOSUCH1";
+    entry.wszGuid = other.data();
+    EXPECT_EQ(WZCRefreshInterfaceEx(nullptr, INTF_ALL, &entry, &flags), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(Wireless, PmkCacheHoldsTheKeysOfWpaAssociationsUntilFlushed)
+{
+    DWORD flags = 0;
+    EXPECT_EQ(Record(INTF_PMKCACHE, flags).dwPMKCacheFlags, PMKCACHE_ENABLED);
+    EXPECT_TRUE(flags & INTF_PMKCACHE);
+    EXPECT_EQ(CachedKeys(), 0u);
+
+    SetPreferred({Config("Lab", 1, "", 0)});
+    ASSERT_EQ(AssociatedSsid(), "Lab");
+    EXPECT_EQ(CachedKeys(), 0u) << "an open network has no key to cache";
+
+    SetPreferred({Config("Office", 4, "", 0, "qfw90817")});
+    ASSERT_EQ(AssociatedSsid(), "Office");
+    EXPECT_EQ(CachedKeys(), 1u);
+    ASSERT_EQ(AssociatedSsid(), "Office");
+    EXPECT_EQ(CachedKeys(), 1u) << "one key per access point";
+
+    // Flushed, the key stays out while the association lasts and comes back with the next.
+    const DWORD settings = PMKCACHE_ENABLED | PMKCACHE_OPPORTUNISTIC | PMKCACHE_PREAUTH;
+    ASSERT_EQ(SetRecord(INTF_PMKCACHE, 0, settings | PMKCACHE_FLUSH), 0u);
+    ASSERT_EQ(AssociatedSsid(), "Office");
+    EXPECT_EQ(CachedKeys(), 0u);
+    EXPECT_EQ(Record(INTF_PMKCACHE, flags).dwPMKCacheFlags, settings);
+    SetPreferred({Config("Office", 4, "", 0, "qfw90817")});
+    ASSERT_EQ(AssociatedSsid(), "Office");
+    EXPECT_EQ(CachedKeys(), 1u);
+
+    // Switched off, the cache takes nothing.
+    ASSERT_EQ(SetRecord(INTF_PMKCACHE, 0, PMKCACHE_FLUSH), 0u);
+    SetPreferred({Config("Office", 4, "", 0, "qfw90817")});
+    ASSERT_EQ(AssociatedSsid(), "Office");
+    EXPECT_EQ(CachedKeys(), 0u);
+
+    // Bits the service does not know are refused and change nothing.
+    EXPECT_EQ(SetRecord(INTF_PMKCACHE, 0, PMKCACHE_ENABLED | 0x8), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(Record(INTF_PMKCACHE, flags).dwPMKCacheFlags, 0u);
 }
 
 } // namespace
