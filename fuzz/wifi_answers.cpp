@@ -1,6 +1,7 @@
 // Answers of the wireless configuration service as the WiFi commands read them:
 // the visible and preferred lists (a count and configurations), the association
-// record (SSID and BSSID), and the bound adapter's name from "UIO1:". Nothing
+// record (SSID and BSSID), the whole record as the details command writes it,
+// and the bound adapter's name from "UIO1:". Nothing
 // reads beyond the bytes an answer came with, every SSID holds at most 32
 // bytes' worth of text, and the list of networks never holds more entries than
 // the answer has room for.
@@ -69,6 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (associated != 0 && associated != 1) std::abort();
     if (!(flags & INTF_SSID) && ssid != CString(u"before")) std::abort();
     if (ssid.GetLength() > 32 && ssid != CString(u"before")) std::abort();
+
+    // The details of the same record with both lists.
+    entry.rdBSSIDList = raw;
+    entry.rdStSSIDList = raw;
+    WzcWriteInterface(entry, flags | INTF_BSSIDLIST | ((selector & 16) ? INTF_PREFLIST : 0));
 
     // An SSID of any stated length reads at most its 32 bytes.
     if (size >= 32) {
