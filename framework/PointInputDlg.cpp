@@ -1,5 +1,7 @@
 #include "framework/PointInputDlg.h"
 
+#include <cstring>
+
 #include "framework/DialogHelpers.h"
 #include "framework/FieldInput.h"
 #include "framework/LangText.h"
@@ -108,12 +110,18 @@ void CPointInputDlg::OpenDistanceKeyboard()
                            FALSE);
 }
 
+BOOL CPointInputDlg::ValueChanged(float given, float offered)
+{
+    // The same bits are the same value, also where they are no number.
+    return given != offered && std::memcmp(&given, &offered, sizeof given) != 0;
+}
+
 void CPointInputDlg::CheckValuesChanged()
 {
-    if (m_fTime != g_UiState.m_fInputTime)
+    if (ValueChanged(m_fTime, g_UiState.m_fInputTime))
         g_UiState.m_nInputChanged = 2;
-    else if (m_fDistance != g_UiState.m_fInputDistance || m_fAmplitude != g_UiState.m_fInputAmplitude ||
-             m_fExtra != 0.0f)
+    else if (ValueChanged(m_fDistance, g_UiState.m_fInputDistance) ||
+             ValueChanged(m_fAmplitude, g_UiState.m_fInputAmplitude) || ValueChanged(m_fExtra, 0.0f))
         g_UiState.m_nInputChanged = 1;
 }
 

@@ -62,6 +62,11 @@ public:
     };
 
     explicit CPointInputDlg(const Facts& facts, CWnd* pParent = nullptr);
+
+    // TRUE when a value the dialog gives back is not the one it was offered.
+    // A box nobody typed over gives back the very value it was offered (every
+    // digit of it, not the six it shows), so only a typed value differs.
+    static BOOL ValueChanged(float given, float offered);
     ~CPointInputDlg() override;
 
     void DoDataExchange(CDataExchange* pDX) override;
@@ -94,7 +99,7 @@ private:
     void OpenDistanceKeyboard();
     void Select(CEdit& edit);
     // m_nInputChanged := 2 when the time differs from g_UiState's, else 1 when
-    // the distance, the amplitude or the extra value does.
+    // the distance, the amplitude or the extra value does (ValueChanged).
     void CheckValuesChanged();
 
     Facts m_facts;

@@ -204,8 +204,12 @@ void CCrackDlg::EditPointValues(int nPoint, int nKind)
                index < m_pRecord->m_arrPoints.GetSize();
     };
     if (!holds()) return;
+    float offeredDistance = 0.0f, offeredAmplitude = 0.0f, offeredFrequency = 0.0f;
     {
         const CSonicPoint& sonic = m_pComponent->m_arrPoints[index];
+        offeredDistance = sonic.m_fDistance;
+        offeredAmplitude = sonic.m_fAmplitude;
+        offeredFrequency = sonic.m_fFrequency;
         g_UiState.m_fInputDistance = sonic.m_fDistance;
         g_UiState.m_fInputTime = sonic.m_fSoundTime;
         // The amplitude and frequency are written back on OK: they start as the
@@ -230,10 +234,15 @@ void CCrackDlg::EditPointValues(int nPoint, int nKind)
         if (!holds()) return;
         CSonicPoint& sonic = m_pComponent->m_arrPoints[index];
         CCrackPoint& crack = m_pRecord->m_arrPoints[index];
-        // The time is never taken back.
-        sonic.m_fAmplitude = g_UiState.m_fInputAmplitude;
-        sonic.m_fFrequency = g_UiState.m_fInputFrequency;
-        crack.m_fDistance = sonic.m_fDistance = g_UiState.m_fInputDistance;
+        // The time is never taken back, and a value the dialog gives back as
+        // it was offered is not written: the crack point may hold its own
+        // distance apart from the sampling point's.
+        if (CPointInputDlg::ValueChanged(g_UiState.m_fInputAmplitude, offeredAmplitude))
+            sonic.m_fAmplitude = g_UiState.m_fInputAmplitude;
+        if (CPointInputDlg::ValueChanged(g_UiState.m_fInputFrequency, offeredFrequency))
+            sonic.m_fFrequency = g_UiState.m_fInputFrequency;
+        if (CPointInputDlg::ValueChanged(g_UiState.m_fInputDistance, offeredDistance))
+            crack.m_fDistance = sonic.m_fDistance = g_UiState.m_fInputDistance;
     }
     g_UiState.m_nInputChanged = 0;
     g_UiState.m_bModified = 1;

@@ -269,9 +269,13 @@ void CFlawDlg::EditPointValues(int nRow, int nColumn)
     const int index = nRow - 1;
     if (index < 0 || index >= m_pComponent->m_arrPoints.GetSize() || index >= m_pFlawComponent->m_arrPoints.GetSize())
         return;
+    float offeredDistance = 0.0f, offeredAmplitude = 0.0f, offeredFrequency = 0.0f;
     {
         const CSonicPoint& sonic = m_pComponent->m_arrPoints[index];
         const CFlawPoint& flaw = m_pFlawComponent->m_arrPoints[index];
+        offeredDistance = sonic.m_fDistance;
+        offeredAmplitude = flaw.m_fAmplitude;
+        offeredFrequency = flaw.m_fFrequency;
         g_UiState.m_fInputDistance = sonic.m_fDistance;
         g_UiState.m_fInputTime = sonic.m_fSoundTime;
         g_UiState.m_fInputAmplitude = flaw.m_fAmplitude;
@@ -293,10 +297,14 @@ void CFlawDlg::EditPointValues(int nRow, int nColumn)
             return;
         CSonicPoint& sonic = m_pComponent->m_arrPoints[index];
         CFlawPoint& flaw = m_pFlawComponent->m_arrPoints[index];
-        // The time is never taken back.
-        flaw.m_fAmplitude = sonic.m_fAmplitude = g_UiState.m_fInputAmplitude;
-        flaw.m_fFrequency = sonic.m_fFrequency = g_UiState.m_fInputFrequency;
-        flaw.m_fDistance = sonic.m_fDistance = g_UiState.m_fInputDistance;
+        // The time is never taken back, and a value the dialog gives back as
+        // it was offered is not written: the two records may hold it apart.
+        if (CPointInputDlg::ValueChanged(g_UiState.m_fInputAmplitude, offeredAmplitude))
+            flaw.m_fAmplitude = sonic.m_fAmplitude = g_UiState.m_fInputAmplitude;
+        if (CPointInputDlg::ValueChanged(g_UiState.m_fInputFrequency, offeredFrequency))
+            flaw.m_fFrequency = sonic.m_fFrequency = g_UiState.m_fInputFrequency;
+        if (CPointInputDlg::ValueChanged(g_UiState.m_fInputDistance, offeredDistance))
+            flaw.m_fDistance = sonic.m_fDistance = g_UiState.m_fInputDistance;
     }
     g_UiState.m_nInputChanged = 0;
     g_UiState.m_bModified = 1;

@@ -185,8 +185,13 @@ void RealText(CDataExchange* pDX, int nIDC, T& value, int digits, double limit)
 {
     HWND h = pDX->PrepareEditCtrl(nIDC);
     if (pDX->m_bSaveAndValidate) {
+        const CString text = ControlText(h);
+        // The box shows the value to a few digits only: a text still as the
+        // value shows it was not typed over, and the value keeps every digit
+        // it had rather than the shown ones.
+        if (text == platform::ui::FormatFloat(static_cast<double>(value), digits)) return;
         double d = 0;
-        if (!platform::ui::ParseFloat(ControlText(h), &d) || !(d >= -limit && d <= limit))
+        if (!platform::ui::ParseFloat(text, &d) || !(d >= -limit && d <= limit))
             ParseFailure(pDX, platform::ui::kTextParseReal);
         value = static_cast<T>(d);
     } else {

@@ -4,6 +4,10 @@
 // puts the focus on the control (an edit gets its text selected) and makes
 // UpdateData return FALSE, so OnOK keeps the dialog open.
 //
+// A float's box shows it to 6 significant digits (a double's to 15): saving
+// leaves the member as it is while the box still holds exactly the text the
+// member shows, so a value nobody typed over keeps every digit it had.
+//
 // Numbers use the C locale: floats "%.*g" with 6 significant digits (doubles 15);
 // parsing skips blanks, needs the whole text, and refuses a zero whose text does
 // not start with '0' ("", ".", "-0", ".0" fail; "0.0" passes).

@@ -315,7 +315,7 @@ TEST_F(InputDlgTest, ChecksRefuseInTheirOrderAndReopenTheField)
     }
 }
 
-TEST_F(InputDlgTest, ConfirmedValuesComeBackThroughTheFloatFormat)
+TEST_F(InputDlgTest, ConfirmedValuesComeBackAsTypedAndUntouchedOnesWhole)
 {
     struct Case {
         const char* name;
@@ -324,6 +324,7 @@ TEST_F(InputDlgTest, ConfirmedValuesComeBackThroughTheFloatFormat)
         TextOverride typed;
         Values out;
         SHORT changed;
+        TextOverride typed2 = {};  // a second box typed into
     } cases[] = {
         {"lower bounds, all shown exactly", kRuleOther, {1.0f, 0.0f, 50.0f, 10.0f, 0.0f}, {},
          {1.0f, 0.0f, 50.0f, 10.0f, 0.0f}, kChangedBefore},
@@ -331,14 +332,14 @@ TEST_F(InputDlgTest, ConfirmedValuesComeBackThroughTheFloatFormat)
          kChangedBefore},
         {"carbonation -0.0005 passes", kRuleOther, {}, {CInputDlg::IDC_CARBONATION, u"-0.0005"},
          {200.0f, 0.0f, 50.0f, 35.6f, -0.0005f}, 1},
-        {"six digits: 123.4567 comes back rounded and counts as changed", kRuleOther, {.distance = 123.4567f}, {},
-         {.distance = 123.457f}, 1},
-        {"a changed time wins over other changes", kRuleOther, {.distance = 123.4567f, .time = 123.4567f}, {},
-         {.distance = 123.457f, .time = 123.457f}, 2},
+        {"shown to six digits, an untouched 123.4567 comes back whole and unchanged", kRuleOther,
+         {.distance = 123.4567f}, {}, {.distance = 123.4567f}, kChangedBefore},
+        {"a changed time wins over other changes", kRuleOther, {.distance = 123.4567f, .time = 123.4567f},
+         {CInputDlg::IDC_DISTANCE, u"300"}, {.distance = 300.0f, .time = 60.0f}, 2, {CInputDlg::IDC_TIME, u"60"}},
         {"highway: the second distance is returned", 11, {.distance2 = 30.0f}, {CInputDlg::IDC_DISTANCE2, u"2500"},
          {.distance2 = 2500.0f}, 1},
-        {"hidden second distance: untested, returned through the format", kRuleOther, {.distance2 = 123.4567f}, {},
-         {.distance2 = 123.457f}, 1},
+        {"hidden second distance: untested, returned whole", kRuleOther, {.distance2 = 123.4567f}, {},
+         {.distance2 = 123.4567f}, kChangedBefore},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,6 +348,7 @@ TEST_F(InputDlgTest, ConfirmedValuesComeBackThroughTheFloatFormat)
         const INT_PTR r = Run([&](UiDriver& d, CInputDlg& dlg) {
             ASSERT_TRUE(WaitKeyboard(d, true));
             Type(d, dlg, c.typed);
+            Type(d, dlg, c.typed2);
             Confirm(d);
         });
         EXPECT_EQ(r, IDOK);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,16 +16,19 @@
 #include "flaw/data/FlawPara.h"
 #include "flaw/data/FlawPaths.h"
 #include "flaw/ui/FlawDlg.h"
+#include "flaw/ui/FlawInputDlg.h"
 #include "flaw/ui/FlawStartup.h"
 #include "framework/DataNames.h"
 #include "framework/LangText.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
+#include "keyboard/KeyboardParam.h"
 #include "platform/base/BenchSettings.h"
 #include "platform/files/FileApi.h"
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
+#include "platform/ui/WindowApi.h"
 #include "acquisition/WaveView.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/OwnFileCompletion.h"
@@ -381,6 +385,85 @@ TEST_F(FlawOwnFileTest, NoPathReplacesAnotherComponentsFileWithoutTheQuestion)
     });
     EXPECT_TRUE(prompts.empty());
     EXPECT_EQ(Files(), std::vector<std::string>{"A.QFW"});
+}
+
+// The value input of a point of a component opened from its file, confirmed
+// with nothing typed from each value cell: nothing is written, the component
+// is not marked changed and the file stays byte for byte as it was, although
+// the boxes show the values to fewer digits than they have. A typed distance
+// is written, and the values nobody typed keep every digit.
+TEST_F(FlawOwnFileTest, APointValueOkWithNothingTypedLeavesTheFileAsItWas)
+{
+    constexpr float kDistance = 203.45679f, kAmplitude = 120.01096f, kFrequency = 41.98765f;
+    fs::remove_all(Folder());
+    CopyToGbkField(g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent, u"B");
+    // All 4 lines of 10 measured: the distance may be typed.
+    Measure(4 * kPerLine);
+    for (int i = 0; i < 4 * kPerLine; ++i) {
+        CSonicPoint& s = g_FlawDoc.CurrentSonic()->m_arrPoints[i];
+        CFlawPoint& f = g_FlawDoc.CurrentFlaw()->m_arrPoints[i];
+        s.m_fDistance = f.m_fDistance = kDistance;
+        s.m_fSoundTime = f.m_fSoundTime = 40.123457f + static_cast<float>(i);
+        s.m_fAmplitude = f.m_fAmplitude = kAmplitude - static_cast<float>(i % 3);
+        s.m_fFrequency = f.m_fFrequency = kFrequency;
+    }
+    ASSERT_TRUE(RunWithPrompts(ui, [] { CFlawDlg dlg; ASSERT_TRUE(dlg.SaveComponentFile()); }).empty());
+    const std::string written = r8test::ReadHostFile(Folder() + "B.QFW");
+    ASSERT_FALSE(written.empty());
+    Open("B");
+
+    // The input on point 2 from grid column `column`, confirmed with the
+    // keyboard's OK after `distance` was typed (nullptr: nothing).
+    auto edit = [&](int column, const char16_t* distance) {
+        std::atomic<bool> done{false};
+        ui.Run(
+            [&] {
+                CFlawDlg dlg;
+                dlg.EditPointValues(2, column);
+                done = true;
+                return INT_PTR(0);
+            },
+            [&](platform::testing::UiDriver& d) {
+                ASSERT_TRUE(d.WaitForDialog(CFlawInputDlg::IDD, 10000));
+                EXPECT_EQ(d.Text(CFlawInputDlg::IDD, CFlawInputDlg::IDC_AMPLITUDE), u"119.011");
+                d.OnUi([&] {
+                    HWND input = d.FindDialog(CFlawInputDlg::IDD);
+                    if (distance) ::SetWindowText(::GetDlgItem(input, CFlawInputDlg::IDC_DISTANCE), distance);
+                    ::PostMessage(input, WM_KEYBOARD_DONE, KEYBOARD_DONE_OK, 0);
+                });
+                ASSERT_TRUE(d.WaitUntil([&] { return done.load(); }, 10000, "input closed"));
+            });
+    };
+    const CSonicPoint& sonic = g_FlawDoc.CurrentSonic()->m_arrPoints[1];
+    const CFlawPoint& flaw = g_FlawDoc.CurrentFlaw()->m_arrPoints[1];
+    const float analysed = g_FlawDoc.CurrentFlaw()->m_arrPoints[1].m_fVelocity;
+    for (int column = 1; column <= 5; ++column) {
+        SCOPED_TRACE(column);
+        edit(column, nullptr);
+        EXPECT_EQ(g_UiState.m_bModified, 0);
+        EXPECT_EQ(sonic.m_fAmplitude, kAmplitude - 1.0f);
+        EXPECT_EQ(flaw.m_fAmplitude, kAmplitude - 1.0f);
+        EXPECT_EQ(flaw.m_fFrequency, kFrequency);
+        EXPECT_EQ(flaw.m_fDistance, kDistance);
+        EXPECT_EQ(sonic.m_fSoundTime, 41.123457f);
+        EXPECT_EQ(flaw.m_fVelocity, analysed) << "analysed again";
+    }
+    // What Exit does: a component nobody changed is not written again.
+    EXPECT_TRUE(RunWithPrompts(ui, [] { CFlawDlg dlg; EXPECT_TRUE(dlg.CompleteComponent()); }).empty());
+    EXPECT_TRUE(r8test::ReadHostFile(Folder() + "B.QFW") == written) << "the file changed";
+
+    edit(1, u"250");
+    EXPECT_EQ(g_UiState.m_bModified, 1);
+    EXPECT_TRUE(RunWithPrompts(ui, [] { CFlawDlg dlg; EXPECT_TRUE(dlg.CompleteComponent()); }).empty());
+    EXPECT_FALSE(r8test::ReadHostFile(Folder() + "B.QFW") == written);
+    Open("B");
+    for (int i : {0, 1}) {
+        const CFlawPoint& f = g_FlawDoc.CurrentFlaw()->m_arrPoints[i];
+        EXPECT_EQ(f.m_fDistance, i == 1 ? 250.0f : kDistance) << i;
+        EXPECT_EQ(g_FlawDoc.CurrentSonic()->m_arrPoints[i].m_fDistance, f.m_fDistance) << i;
+        EXPECT_EQ(f.m_fAmplitude, kAmplitude - static_cast<float>(i)) << i;
+        EXPECT_EQ(f.m_fFrequency, kFrequency) << i;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// Data exchange: the float format and parse rules, and a failed exchange that
-// keeps the dialog open with the framework's message box.
+// Data exchange: the float format and parse rules, a value whose box nobody
+// typed over that keeps every digit, and a failed exchange that keeps the
+// dialog open with the framework's message box.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -101,4 +102,52 @@ TEST(DataExchange, TextThatDoesNotParseKeepsTheDialogOpen)
     EXPECT_EQ(r, IDOK);
     EXPECT_FLOAT_EQ(dlg.m_value, 2.5f);
     EXPECT_EQ(dlg.m_count, 7);
+}
+
+namespace {
+
+class DigitsDlg : public CDialog {
+public:
+    DigitsDlg() : CDialog(210) {}
+    float m_value = 0.0f;
+    double m_depth = 0.0;
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        DDX_Text(pDX, 1001, m_value);
+        DDX_Text(pDX, 1002, m_depth);
+    }
+};
+
+}  // namespace
+
+TEST(DataExchange, AValueWhoseBoxWasNotTypedOverKeepsEveryDigit)
+{
+    constexpr float kValue = 120.01096f;
+    constexpr double kDepth = 0.12345678901234567;
+    struct Case {
+        const char* what;
+        const char16_t* typed;  // into the float's box; nullptr: nothing
+        float value;            // the member afterwards
+    } cases[] = {
+        {"nothing typed", nullptr, kValue},
+        {"the shown text typed again", u"120.011", kValue},
+        {"another text of the same number", u"120.0110", 120.011f},
+        {"a new value", u"80.5", 80.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::testing::UiSession ui;
+        DigitsDlg dlg;
+        ASSERT_TRUE(dlg.Create(210));
+        dlg.m_value = kValue;
+        dlg.m_depth = kDepth;
+        ASSERT_TRUE(dlg.UpdateData(FALSE));
+        CString shown;
+        dlg.GetDlgItem(1001)->GetWindowText(shown);
+        EXPECT_EQ(shown, u"120.011");
+        if (c.typed) dlg.GetDlgItem(1001)->SetWindowText(c.typed);
+        ASSERT_TRUE(dlg.UpdateData(TRUE));
+        EXPECT_EQ(dlg.m_value, c.value);
+        EXPECT_EQ(dlg.m_depth, kDepth) << "a double shown to 15 digits";
+    }
 }
