@@ -1,4 +1,7 @@
-// The dialog manager's keyboard rules (IsDialogMessage) and its helpers.
+// The dialog manager's keyboard rules (IsDialogMessage) and its helpers. A
+// child dialog keeps Tab and the arrows among its own controls and Enter on its
+// own buttons; Esc and any other Enter it leaves unhandled (FALSE), so the
+// pre-translation goes on to the dialog that holds it.
 #include <vector>
 
 #include "platform/ui/Dialog.h"
@@ -39,6 +42,13 @@ HWND DirectChild(HWND dialog, HWND h)
         h = GetParent(h);
     }
     return h;
+}
+
+// A dialog made as a child of another window (a settings page inside its
+// dialog, a pane of a main screen) is part of the dialog that holds it.
+bool HeldDialog(HWND dialog)
+{
+    return (GetWindowLong(dialog, GWL_STYLE) & WS_CHILD) != 0;
 }
 
 void ClickRadio(HWND h)
@@ -158,6 +168,8 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg)
                                 reinterpret_cast<LPARAM>(focus));
                 return TRUE;
             }
+            // A page never ends itself on a key: Enter is its holder's.
+            if (HeldDialog(dialog)) return FALSE;
             LRESULT def = SendMessage(dialog, DM_GETDEFID, 0, 0);
             int id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
             HWND button = GetDlgItem(dialog, id);
@@ -167,6 +179,8 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg)
             return TRUE;
         }
         case VK_ESCAPE:
+            // Left to the holder as Enter is, which ends itself or asks.
+            if (HeldDialog(dialog)) return FALSE;
             SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
             return TRUE;

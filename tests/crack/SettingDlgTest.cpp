@@ -34,6 +34,7 @@
 #include "tests/support/CutLabels.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
+#include "tests/support/SettingsPageKeys.h"
 
 namespace
 {
@@ -127,6 +128,14 @@ TEST_F(CrackSettingDlgTest, OpensInBothLanguagesAndOkStoresThePageInTheParameter
         EXPECT_FLOAT_EQ(stored.m_fStart, 120.5f);
         EXPECT_FLOAT_EQ(stored.m_fStep, 60.0f);
     }
+}
+
+// Esc and Enter on the page, also right after the pad was left with Esc, end
+// the settings dialog, never the page alone.
+TEST_F(CrackSettingDlgTest, EscAndEnterOnThePageEndTheDialogNotThePage)
+{
+    r8test::ExpectPageKeysReachTheSettingsDialog<CCrackDlg>(ui, r8test::SettingsKeysCaseOf("crack"),
+                                                            [] { return g_CrackPara.m_fStep; });
 }
 
 TEST_F(CrackSettingDlgTest, TheProjectIsTheFolderOfExactlyItsNameAndUnstorableNamesAreRefused)

@@ -31,6 +31,7 @@
 #include "tests/support/CutLabels.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
+#include "tests/support/SettingsPageKeys.h"
 
 extern CSysPara g_SysPara;
 
@@ -76,6 +77,14 @@ protected:
 
     UiSession ui;
 };
+
+// Esc and Enter on the page, also right after the pad was left with Esc, end
+// the settings dialog, never the page alone.
+TEST_F(FlawSettingDlgTest, EscAndEnterOnThePageEndTheDialogNotThePage)
+{
+    r8test::ExpectPageKeysReachTheSettingsDialog<CFlawDlg>(ui, r8test::SettingsKeysCaseOf("flaw"),
+                                                           [] { return g_FlawPara.m_fDistance; });
+}
 
 TEST_F(FlawSettingDlgTest, ProjectBoxSelectsTheExactProjectAndLeavesOutNamesThatCannotBeStored)
 {

@@ -1,5 +1,6 @@
 // IsDialogMessage: Enter and Esc reach the command handlers (also with a hidden
-// default button), Tab follows the template order.
+// default button), Tab follows the template order, and a page inside a dialog
+// leaves Esc and Enter to the dialog that holds it.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -105,4 +106,71 @@ TEST(DialogKeys, CloseGivesCancel)
                        });
     EXPECT_EQ(r, 7);
     EXPECT_EQ(dlg.cancelled, 1);
+}
+
+namespace {
+
+// A page: a child dialog that would end itself, were a key to reach it.
+class PageDlg : public CDialog {
+public:
+    PageDlg() : CDialog(204) {}
+    int ended = 0;
+    int pressed = 0;
+    void OnOK() override
+    {
+        ++ended;
+        CDialog::OnOK();
+    }
+    void OnCancel() override
+    {
+        ++ended;
+        CDialog::OnCancel();
+    }
+    void OnNew() { ++pressed; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PageDlg, CDialog)
+    ON_BN_CLICKED(1012, OnNew)
+END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST(DialogKeys, APageLeavesEscAndEnterToTheDialogThatHoldsIt)
+{
+    struct Case {
+        const char* what;
+        int key;
+        int focus;  // the page's control with the focus
+        int confirmed, cancelled, pressed;
+        int focusAfter;  // the page's control with the focus afterwards (0: the dialog ended)
+    } cases[] = {
+        {"Esc on the page's edit cancels the dialog", VK_ESCAPE, 1011, 0, 1, 0, 0},
+        {"Enter on the page's edit confirms the dialog", VK_RETURN, 1011, 1, 0, 0, 0},
+        {"Enter on the page's own button presses it", VK_RETURN, 1012, 0, 0, 1, 1012},
+        {"Tab stays among the page's controls", VK_TAB, 1011, 0, 0, 0, 1012},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::testing::UiSession ui;
+        InputDlg holder;
+        ASSERT_TRUE(holder.Create(202));
+        PageDlg page;
+        ASSERT_TRUE(page.Create(204, &holder));
+        holder.ShowWindow(SW_SHOW);
+        page.ShowWindow(SW_SHOW);
+        page.GetDlgItem(c.focus)->SetFocus();
+        ui.PumpUntilIdle();
+        ui.Driver().PressKey(c.key);
+        ui.PumpUntilIdle();
+        EXPECT_EQ(page.ended, 0) << "the page ended itself";
+        EXPECT_TRUE(page.IsWindowVisible() || !holder.IsWindowVisible()) << "the page left its dialog blank";
+        EXPECT_EQ(holder.confirmed, c.confirmed);
+        EXPECT_EQ(holder.cancelled, c.cancelled);
+        EXPECT_EQ(page.pressed, c.pressed);
+        if (c.focusAfter) {
+            EXPECT_EQ(::GetDlgCtrlID(::GetFocus()), c.focusAfter);
+            EXPECT_EQ(::GetParent(::GetFocus()), page.GetSafeHwnd());
+        }
+    }
 }

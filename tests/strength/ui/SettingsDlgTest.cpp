@@ -46,6 +46,7 @@
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/HelperLibraries.h"
+#include "tests/support/SettingsPageKeys.h"
 
 extern CProjectDoc g_ProjectDoc;
 extern CSysPara g_SysPara;
@@ -241,6 +242,14 @@ TEST_F(SettingsTest, EveryScreenOpensInBothLanguages)
             Close(d, CSettingDlg::IDD, IDCANCEL);
         });
     }
+}
+
+// Esc and Enter on the page, also right after the pad was left with Esc, end
+// the settings dialog, never the page alone.
+TEST_F(SettingsTest, EscAndEnterOnThePageEndTheDialogNotThePage)
+{
+    r8test::ExpectPageKeysReachTheSettingsDialog<CStrengthDlg>(ui, r8test::SettingsKeysCaseOf("strength"),
+                                                               [] { return g_TestPara.m_fDistance; });
 }
 
 // A component with `points` measured points, as Sample and Save leave it.
