@@ -29,6 +29,7 @@
 #include "framework/InputDlg.h"
 #include "framework/LangFormat.h"
 #include "framework/LangText.h"
+#include "framework/PointInputDlg.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
 #include "platform/grid/GridCtrl.h"
@@ -304,11 +305,18 @@ int CStrengthDlg::InputAreaValues(int nRow, int nColumn)
     CSonicPoint& point = m_pComponent->m_arrPoints[index];
     CTestArea& area = m_pStrengthComp->m_arrAreas[areaIndex];
 
-    g_UiState.m_fInputDistance = point.m_fDistance;
-    g_UiState.m_fInputDistance2 = point.m_fDistance2;
+    // What the dialog offers: a value the user leaves as it is is not written
+    // back, so an OK with nothing typed changes nothing (not even a carbonation
+    // shown as 0, or the area's other points' distances).
+    const float offeredDistance = point.m_fDistance;
+    const float offeredDistance2 = point.m_fDistance2;
+    const float offeredRebound = area.m_fRm;
+    const float offeredCarbonation = area.m_fCarbonation <= 0.001f ? 0.0f : area.m_fCarbonation;
+    g_UiState.m_fInputDistance = offeredDistance;
+    g_UiState.m_fInputDistance2 = offeredDistance2;
     g_UiState.m_fInputTime = point.m_fSoundTime;
-    g_UiState.m_fInputRebound = area.m_fRm;
-    g_UiState.m_fInputCarbonation = area.m_fCarbonation <= 0.001f ? 0.0f : area.m_fCarbonation;
+    g_UiState.m_fInputRebound = offeredRebound;
+    g_UiState.m_fInputCarbonation = offeredCarbonation;
     // The core strength rides along untouched: the input dialog does not show it.
     const float coreStrength = area.m_fCoreStrength;
     g_UiState.m_nInputChanged = 0;
@@ -343,20 +351,28 @@ int CStrengthDlg::InputAreaValues(int nRow, int nColumn)
     SelectCurrentComponent();
     if (!m_pComponent || !m_pStrengthComp || areaIndex >= m_pStrengthComp->m_arrAreas.GetSize()) return 0;
     CTestArea& stored = m_pStrengthComp->m_arrAreas[areaIndex];
-    stored.m_fRm = g_UiState.m_fInputRebound;
-    stored.m_fCarbonation = g_UiState.m_fInputCarbonation;
-    stored.m_fCoreStrength = coreStrength;
-    const int count =
-        std::min(static_cast<int>(m_pComponent->m_nPointCount), static_cast<int>(m_pComponent->m_arrPoints.GetSize()));
-    for (int i = 0; i < points; ++i) {
-        const int k = areaIndex * points + i;
-        if (k >= count) break;
-        m_pComponent->m_arrPoints[k].m_fDistance = g_UiState.m_fInputDistance;
-        m_pComponent->m_arrPoints[k].m_fDistance2 = g_UiState.m_fInputDistance2;
-    }
-    stored.m_fDistance = g_UiState.m_fInputDistance;
-    stored.m_fDistance2 = g_UiState.m_fInputDistance2;
+    const BOOL reboundChanged = CPointInputDlg::ValueChanged(g_UiState.m_fInputRebound, offeredRebound);
+    const BOOL carbonationChanged = CPointInputDlg::ValueChanged(g_UiState.m_fInputCarbonation, offeredCarbonation);
+    const BOOL distanceChanged = CPointInputDlg::ValueChanged(g_UiState.m_fInputDistance, offeredDistance) ||
+                                 CPointInputDlg::ValueChanged(g_UiState.m_fInputDistance2, offeredDistance2);
     g_UiState.m_nInputChanged = 0;
+    // Confirmed as offered: the walk goes on, the component stays as it was.
+    if (!reboundChanged && !carbonationChanged && !distanceChanged) return 1;
+    if (reboundChanged) stored.m_fRm = g_UiState.m_fInputRebound;
+    if (carbonationChanged) stored.m_fCarbonation = g_UiState.m_fInputCarbonation;
+    stored.m_fCoreStrength = coreStrength;
+    if (distanceChanged) {
+        const int count = std::min(static_cast<int>(m_pComponent->m_nPointCount),
+                                   static_cast<int>(m_pComponent->m_arrPoints.GetSize()));
+        for (int i = 0; i < points; ++i) {
+            const int k = areaIndex * points + i;
+            if (k >= count) break;
+            m_pComponent->m_arrPoints[k].m_fDistance = g_UiState.m_fInputDistance;
+            m_pComponent->m_arrPoints[k].m_fDistance2 = g_UiState.m_fInputDistance2;
+        }
+        stored.m_fDistance = g_UiState.m_fInputDistance;
+        stored.m_fDistance2 = g_UiState.m_fInputDistance2;
+    }
     g_UiState.m_bModified = 1;
     return 1;
 }

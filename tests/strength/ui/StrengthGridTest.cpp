@@ -547,6 +547,69 @@ TEST(StrengthGrid, AreaInputWalksDownTheAreasUntilCancelled)
     }
 }
 
+TEST(StrengthGrid, AreaInputWritesOnlyWhatWasTyped)
+{
+    // Many-digit values, a carbonation the dialog shows as 0 and an area whose
+    // points lie at different distances: an OK with nothing typed leaves them all.
+    struct Case {
+        const char16_t* rebound;  // typed, or nullptr
+        const char16_t* distance;
+        bool modified;
+        float rm, carbonation, distance0, distance2;
+    } cases[] = {
+        {nullptr, nullptr, false, 35.123457f, 0.0005f, 203.45679f, 198.7654f},
+        {u"31", nullptr, true, 31.0f, 0.0005f, 203.45679f, 198.7654f},
+        // A real change recomputes the area, and the calculation keeps a typed Rm to one decimal.
+        {nullptr, u"250", true, 35.1f, 0.0005f, 250.0f, 250.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.modified ? (c.rebound ? "rebound typed" : "distance typed") : "nothing typed");
+        GridSession s;
+        MakeComponent({8, 3, 1, "China.cve"});
+        auto& areas = g_ProjectDoc.m_StrengthData.m_Component.m_arrAreas;
+        auto& points = g_ProjectDoc.m_SonicFile.m_arrComponents[0].m_arrPoints;
+        for (SHORT& r : areas[0].m_nRebound) r = 0;
+        areas[0].m_fRm = 35.123457f;
+        areas[0].m_fCarbonation = 0.0005f;
+        areas[0].m_fDistance = 203.45679f;
+        points[0].m_fDistance = points[1].m_fDistance = 203.45679f;
+        points[2].m_fDistance = 198.7654f;
+        const float corrVelocity = areas[0].m_fCorrVelocity;
+        GridHost dlg;
+        s.ui.Run([&] { return dlg.DoModal(); },
+                 [&](UiDriver& d) {
+                     d.WaitForDialog(CStrengthDlg::IDD, 5000);
+                     TapCell(d, dlg, 1, 5);
+                     d.WaitUntil([&] { return g_UiState.m_nShownPoint == 1; }, 5000, "row selected");
+                     TapCell(d, dlg, 1, 5);
+                     // Area 1 confirmed, area 2 cancelled.
+                     for (int i = 0; i < 2; ++i) {
+                         CInputDlg* input = OpenInput(d);
+                         HWND hwnd = nullptr;
+                         d.OnUi([&] {
+                             hwnd = input->GetSafeHwnd();
+                             if (i == 1) {
+                                 input->EndDialog(IDCANCEL);
+                                 return;
+                             }
+                             if (c.rebound) input->m_editRebound.SetWindowText(c.rebound);
+                             if (c.distance) input->m_editDistance.SetWindowText(c.distance);
+                             input->OnConfirm();
+                         });
+                         WaitInputClosed(d, hwnd);
+                     }
+                     d.OnUi([&] { dlg.EndDialog(IDCANCEL); });
+                 });
+        EXPECT_EQ(g_UiState.m_bModified, c.modified ? 1 : 0);
+        EXPECT_EQ(areas[0].m_fRm, c.rm);
+        EXPECT_EQ(areas[0].m_fCarbonation, c.carbonation);
+        EXPECT_EQ(areas[0].m_fDistance, c.distance0);
+        EXPECT_EQ(points[0].m_fDistance, c.distance0);
+        EXPECT_EQ(points[2].m_fDistance, c.distance2);
+        if (!c.modified) EXPECT_EQ(areas[0].m_fCorrVelocity, corrVelocity) << "nothing recomputed";
+    }
+}
+
 TEST(StrengthGrid, AnEditedCaptionWithOtherConversionsFallsBackOnTheBuiltInText)
 {
     struct Case {
