@@ -78,6 +78,8 @@ void CFlawCalc::ComputePointVelocities(CFlawComponent& component)
 {
     for (int i = 0; i < component.HeldPoints(); ++i) {
         CFlawPoint& point = component.m_arrPoints[i];
+        // A point without a reading keeps its record as it is.
+        if (point.m_bNoReading) continue;
         if (point.m_nValid == 1 && point.m_fSoundTime > 0.0f)
             point.m_fVelocity = point.m_fDistance / point.m_fSoundTime;
         else
@@ -89,7 +91,7 @@ void CFlawCalc::FindCriticalValues(CFlawComponent& component, int nParam)
 {
     std::vector<float> x;
     for (int i = 0; i < component.HeldPoints(); ++i)
-        if (component.m_arrPoints[i].m_nValid > 0) x.push_back(component.m_arrPoints[i].GetValue(nParam));
+        if (component.m_arrPoints[i].IsMeasured()) x.push_back(component.m_arrPoints[i].GetValue(nParam));
     const int m = static_cast<int>(x.size());
     SortFloats(x.data(), m, TRUE);
 
@@ -126,7 +128,7 @@ void CFlawCalc::FindBatchCriticalValues(CFlawResultSet& set, int nParam)
         const CFlawComponent& component = set.m_arrComponents[c];
         if (component.m_nBatchFlag == 0) continue;
         for (int i = 0; i < component.HeldPoints(); ++i)
-            if (component.m_arrPoints[i].m_nValid > 0) x.push_back(component.m_arrPoints[i].GetValue(nParam));
+            if (component.m_arrPoints[i].IsMeasured()) x.push_back(component.m_arrPoints[i].GetValue(nParam));
     }
     const int m = static_cast<int>(x.size());
     SortFloats(x.data(), m, TRUE);
@@ -151,7 +153,7 @@ void CFlawCalc::MarkAbnormalPoints(CFlawComponent& component, int nParam)
     const float critical = component.GetCritical(nParam, 1);
     for (int i = 0; i < component.HeldPoints(); ++i) {
         CFlawPoint& point = component.m_arrPoints[i];
-        if (point.m_nValid == 0) continue;
+        if (point.m_nValid == 0 || point.m_bNoReading) continue;
         point.m_nWorkFlag = 0;
         point.Flag(nParam) = point.GetValue(nParam) < critical ? FLAG_ABNORMAL : FLAG_NORMAL;
     }
@@ -202,7 +204,7 @@ void CFlawCalc::MarkAbnormalNeighbours(CFlawComponent& component)
     const int inGrid = component.m_nRows * component.m_nColumns;
     for (int i = 0; i < inGrid && i < held; ++i) {
         const CFlawPoint& point = component.m_arrPoints[i];
-        if (point.m_nValid == 0) continue;
+        if (!point.IsMeasured()) continue;
         int neighbours[4];
         GetNeighbourPoints(component, i, neighbours);
         for (int p = 0; p < PARAM_COUNT; ++p) {
@@ -210,7 +212,7 @@ void CFlawCalc::MarkAbnormalNeighbours(CFlawComponent& component)
             for (int nb : neighbours) {
                 if (nb < 0 || nb >= held) continue;
                 CFlawPoint& other = component.m_arrPoints[nb];
-                if (other.m_nValid == 1 && other.GetValue(p) < critical2[p] && other.Flag(p) == FLAG_NORMAL)
+                if (other.m_nValid == 1 && !other.m_bNoReading && other.GetValue(p) < critical2[p] && other.Flag(p) == FLAG_NORMAL)
                     other.Flag(p) = FLAG_NEIGHBOUR;
             }
         }

@@ -5,6 +5,10 @@
 // which a point is abnormal; grid neighbours of an abnormal point are judged
 // against critical value 2 = mean - lambda2 x SD.
 //
+// A point without a reading (CFlawPoint::m_bNoReading: counted blank or
+// padded to a whole line) takes no part: its velocity, flags and work flag stay
+// as they are, and it is nobody's neighbour.
+//
 // No state: built on the stack for one run, UI thread. Every loop runs over the
 // elements actually held, whatever a stored count says.
 #pragma once

@@ -171,7 +171,7 @@ SHORT CFlawComponent::CountValidPoints() const
 {
     SHORT valid = 0;
     for (int i = 0; i < HeldPoints(); ++i)
-        if (m_arrPoints[i].m_nValid > 0) ++valid;
+        if (m_arrPoints[i].IsMeasured()) ++valid;
     return valid;
 }
 

@@ -50,7 +50,7 @@ public:
     void ResetFromParams(const CFlawPara& para);
 
     // Points (up to the point count and the points held) whose valid word is
-    // above 0.
+    // above 0 and that hold a reading (CFlawPoint::IsMeasured).
     SHORT CountValidPoints() const;
     // The derived grid of the measuring order: rows, columns and the point index
     // of every cell, row by row. Points per line 0 gives an empty grid.

@@ -75,6 +75,7 @@ BOOL CFlawDoc::Load(CArchive& ar, CReadState& state)
     if (sonic->m_nPointsPerArea == 0 && flaw->m_nPointsPerLine == 0) recordio::ThrowDamaged(ar);
     if (sonic->m_nPointsPerArea == 0) sonic->m_nPointsPerArea = static_cast<SHORT>(flaw->m_nPointsPerLine);
     if (flaw->m_nPointsPerLine == 0) flaw->m_nPointsPerLine = static_cast<WORD>(sonic->m_nPointsPerArea);
+    NoteUnreadPoints();
     return TRUE;
 }
 
@@ -101,6 +102,17 @@ void CFlawDoc::GrowPointLists(int nTotal, int nPointsPerLine)
         for (INT_PTR i = first; i < nTotal; ++i)
             flaw->m_arrPoints[i].SetNumber(static_cast<int>(i / k + 1), static_cast<int>(i % k + 1));
     }
+    NoteUnreadPoints();
+}
+
+void CFlawDoc::NoteUnreadPoints()
+{
+    CSonicComponent* sonic = CurrentSonic();
+    CFlawComponent* flaw = CurrentFlaw();
+    if (!sonic || !flaw) return;
+    const INT_PTR twins = sonic->m_arrPoints.GetSize();
+    for (INT_PTR i = 0; i < flaw->m_arrPoints.GetSize(); ++i)
+        flaw->m_arrPoints[i].m_bNoReading = i >= twins || sonic->m_arrPoints[i].m_nValid <= 0;
 }
 
 BOOL CFlawDoc::PadToWholeLines(int nPointsPerLine)

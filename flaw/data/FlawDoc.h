@@ -57,6 +57,12 @@ public:
     // give one line), and both point counts become that. TRUE when the counts
     // grew; FALSE without a current component or when the last line was whole.
     BOOL PadToWholeLines(int nPointsPerLine);
+    // Marks every flaw point of the current component whose sampling twin holds
+    // no reading (valid word 0, or no twin): a point counted blank or padded to
+    // a whole line, which the analysis and the settings leave as they are.
+    // Load and GrowPointLists mark; the analysis's caller marks again, since a
+    // point measured over a blank record changes its twin.
+    void NoteUnreadPoints();
 
     CSonicFile m_SonicFile;
     CFlawResultSet m_ResultSet;

@@ -50,6 +50,8 @@ public:
     WORD GetFlag(int nParam) const;
     // "%03d-%02d" of line and point, cut to the field.
     void SetNumber(int nLine, int nPoint);
+    // A point the analysis takes: valid by its record and holding a reading.
+    bool IsMeasured() const { return m_nValid > 0 && !m_bNoReading; }
 
     char m_szNumber[8];
     float m_fSoundTime;     // µs
@@ -64,4 +66,11 @@ public:
     WORD m_nValid;          // 1 valid, 0 not measured
     WORD m_nWorkFlag;       // 1: the grid map fills the point's cell
     char m_szSpecimen[8];
+
+    // Not stored. Set by the document from the sampling twin: the twin holds
+    // no reading, as a point counted blank or one padded to complete its
+    // line. Such a record keeps the valid word 1 of a new record (that is
+    // what the file holds, now and in files written before), so the word
+    // alone cannot tell it from a measured point.
+    bool m_bNoReading = false;
 };

@@ -59,6 +59,8 @@ int CFlawDlg::RunFlawAnalysis()
     if (!m_pComponent || !m_pFlawComponent || m_pComponent->m_nPointCount < 1) return 0;
     CFrameLockHold lock;
     g_FlawDoc.m_ResultSet.m_nBatchFlag = 0;
+    // A reading stored since over a blank record counts from now on.
+    g_FlawDoc.NoteUnreadPoints();
     CFlawCalc calc;
     calc.AnalyzeComponentSet(g_FlawDoc.m_ResultSet);
     return 1;
