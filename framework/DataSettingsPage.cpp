@@ -129,6 +129,25 @@ BOOL CDataSettingsPage::StoreTypedNames(CString* pProject)
     return TRUE;
 }
 
+void CDataSettingsPage::NoteShownNumbers(std::initializer_list<ShownNumber> numbers)
+{
+    m_shownNumbers.clear();
+    for (const ShownNumber& number : numbers) {
+        CString text;
+        GetDlgItemText(number.id, text);
+        m_shownNumbers.push_back({number, text});
+    }
+}
+
+void CDataSettingsPage::KeepUnchangedNumbers()
+{
+    for (const NotedNumber& noted : m_shownNumbers) {
+        CString text;
+        GetDlgItemText(noted.number.id, text);
+        if (text == noted.text) *noted.number.pMember = *noted.number.pBlock;
+    }
+}
+
 BOOL CDataSettingsPage::StoresUnderAnotherName(const CString& project) const
 {
     if (g_UiState.m_bDataTaken != 1 || HasNewName()) return TRUE;

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <vector>
 
 #include "keyboard/ValueRange.h"
 #include "platform/base/CString.h"
@@ -144,6 +145,22 @@ protected:
     // when the press was on one of them.
     BOOL TapTypedField(const MSG* pMsg, std::initializer_list<TypedField> fields);
 
+    // A number field as the last fill showed the block's value: at OK, a
+    // field whose text the user did not change gives the member the block's
+    // own value back, not the value of its text (a fill may show it cut, and
+    // a float field shows at most six digits): storing what was shown would
+    // move the measured distances of a component although nobody changed
+    // them.
+    struct ShownNumber {
+        int id;
+        float* pBlock;
+        float* pMember;
+    };
+    // After the fill has pushed the members into the fields.
+    void NoteShownNumbers(std::initializer_list<ShownNumber> numbers);
+    // After the fields were read back into the members.
+    void KeepUnchangedNumbers();
+
     void OnNewProject();
     void OnNewComponent();
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
@@ -152,4 +169,9 @@ protected:
 
 private:
     ProgramFacts m_facts;
+    struct NotedNumber {
+        ShownNumber number;
+        CString text;
+    };
+    std::vector<NotedNumber> m_shownNumbers;
 };

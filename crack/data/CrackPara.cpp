@@ -7,11 +7,13 @@
 #include "framework/DataNames.h"
 #include "framework/DateText.h"
 #include "framework/ParamImage.h"
+#include "framework/SettingLimits.h"
 #include "records/RecordIo.h"
 #include "records/SamplingSettings.h"
 
 using namespace paramimage;
 using namespace recordio;
+using namespace settinglimits;
 
 namespace {
 
@@ -137,6 +139,9 @@ CCrackPara& CCrackPara::operator=(const CCrackPara& other)
 void CCrackPara::ClampNumbers()
 {
     KeepWithin<WORD>(m_nChannel, 1, 2, 1);
+    KeepWithinRow(m_fStart, kCrackStart);
+    KeepWithinRow(m_fStep, kCrackStep);
+    KeepWithinRow(m_nSettingWord, kCrackSettingWord);
     if (!IsOfferedSampleLength(m_nSampleLength)) m_nSampleLength = 1024;
     if (!IsOfferedInterval(m_fInterval)) m_fInterval = 0.4f;
 }
@@ -234,11 +239,16 @@ int CCrackPara::FetchFromDocument(CCrackDoc* pDoc, const CString& strFileTitle)
     const CSonicComponent& sampling = pDoc->CurrentSampling();
     const CCrackRecord& record = pDoc->CurrentRecord();
 
+    // Everything is checked before anything is taken: a refused record leaves
+    // the block as it was.
+    // The points' waveforms and times were taken with these: a file holding
+    // values the program never samples with is not one of its files. Every
+    // point's distance is the start and step's.
+    if (!HasOfferedSampling(sampling)) return kFetchRefused;
+    if (!Holds(kCrackStart, record.m_fStart) || !Holds(kCrackStep, record.m_fStep)) return kFetchRefused;
+
     // The next save writes to the component name: a name that is no single path
     // component gives way to the title of the file it came from.
-    // The points' waveforms and times were taken with these: a file holding
-    // values the program never samples with is not one of its files.
-    if (!HasOfferedSampling(sampling)) return kFetchRefused;
 
     char name[sizeof m_szComponent] = {};
     if (IsValidDataName(sampling.m_szName, sizeof sampling.m_szName)) {
@@ -257,7 +267,7 @@ int CCrackPara::FetchFromDocument(CCrackDoc* pDoc, const CString& strFileTitle)
     m_fInterval = sampling.m_fInterval;
     m_nSampleLength = static_cast<WORD>(sampling.m_nSampleLength);
     TakeBoardSettings(sampling, m_nVoltage, m_nTriggerMode, m_nReg08);
-    m_nSettingWord = sampling.m_nExtraParam;
+    TakeWithinRow(m_nSettingWord, sampling.m_nExtraParam, kCrackSettingWord);
     m_fZeroTime = sampling.m_fZeroTime;
     const CCrackResultHeader& header = pDoc->m_resultSet.m_header;
     m_fA = header.m_fA;

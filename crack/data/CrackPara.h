@@ -3,7 +3,8 @@
 //
 // Load reads the stored fields in file order (a short file leaves the fields
 // behind its end as they were), then clamps what sizes a buffer or indexes a
-// table and gives names that would become path components their defaults.
+// table, and the numbers the settings type (their limits in SettingLimits.h),
+// and gives names that would become path components their defaults.
 // Save replaces the file in one step. The settings dialogs work on copies;
 // the acquisition thread reads the sampling fields under the block lock of
 // the sampling thread.
@@ -40,10 +41,11 @@ public:
     BOOL ApplyToDocument(CCrackDoc* pDoc) const;
     // 1 when the settings were taken from the current record pair, 0 without
     // a current record, kFetchRefused (block unchanged) when neither the
-    // record's component name nor strFileTitle passes the name check or the
-    // interval, sample length or zero time is none the program samples with.
-    // A voltage, trigger mode or register-8 setting the settings would not
-    // take leaves the block's value.
+    // record's component name nor strFileTitle passes the name check, the
+    // interval, sample length or zero time is none the program samples with,
+    // or the start or step lies outside the settings' limits (SettingLimits.h).
+    // A voltage, trigger mode, register-8 setting or setting word the settings
+    // would not take leaves the block's value.
     int FetchFromDocument(CCrackDoc* pDoc, const CString& strFileTitle);
 
     void ClampNumbers();

@@ -5,10 +5,13 @@
 #include "crack/ui/CrackGlobals.h"
 #include "framework/DataNames.h"
 #include "framework/FieldInput.h"
+#include "framework/SettingLimits.h"
 #include "framework/UiState.h"
 #include "platform/ui/DataExchange.h"
 
 IMPLEMENT_DYNAMIC(CCommonSettingPag, CDataSettingsPage)
+
+using namespace settinglimits;
 
 // The component field of a sampling record holds 20 bytes.
 CCommonSettingPag::CCommonSettingPag()
@@ -31,6 +34,7 @@ void CCommonSettingPag::FillProjectList()
     m_fStart = g_CrackPara.m_fStart;
     m_fStep = g_CrackPara.m_fStep;
     UpdateData(FALSE);
+    NoteShownNumbers({{IDC_START, &g_CrackPara.m_fStart, &m_fStart}, {IDC_STEP, &g_CrackPara.m_fStep, &m_fStep}});
 }
 
 void CCommonSettingPag::EnableControls()
@@ -46,6 +50,7 @@ void CCommonSettingPag::EnableControls()
 BOOL CCommonSettingPag::ValidateAndStore()
 {
     if (!StoreTypedNames()) return FALSE;
+    KeepUnchangedNumbers();
     g_CrackPara.m_fStart = m_fStart;
     g_CrackPara.m_fStep = m_fStep;
     return TRUE;
@@ -54,8 +59,8 @@ BOOL CCommonSettingPag::ValidateAndStore()
 BOOL CCommonSettingPag::TapField(const MSG* pMsg)
 {
     return TapTypedField(pMsg, {
-                                   {IDC_DISTANCE, 106, 2, 1, CValueRange(1.0, 5000.0)},
-                                   {IDC_START, 103, 2, 1, CValueRange(0.0, 200.0)},
-                                   {IDC_STEP, 104, 2, 1, CValueRange(0.0, 100.0)},
+                                   {IDC_DISTANCE, 106, 2, 1, DecimalRange(kCrackDistance)},
+                                   {IDC_START, 103, 2, 1, DecimalRange(kCrackStart)},
+                                   {IDC_STEP, 104, 2, 1, DecimalRange(kCrackStep)},
                                });
 }

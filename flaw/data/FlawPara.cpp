@@ -7,11 +7,13 @@
 #include "framework/DataNames.h"
 #include "framework/DateText.h"
 #include "framework/ParamImage.h"
+#include "framework/SettingLimits.h"
 #include "records/RecordIo.h"
 #include "records/SamplingSettings.h"
 
 using namespace recordio;
 using namespace paramimage;
+using namespace settinglimits;
 
 namespace {
 
@@ -122,8 +124,10 @@ void CFlawPara::ReadImage(const BYTE* data, std::size_t size)
 
 void CFlawPara::ClampNumbers()
 {
-    KeepWithin<WORD>(m_nLines, 1, kMaxLines, 10);
-    KeepWithin<WORD>(m_nPointsPerLine, 1, kMaxLines, 10);
+    KeepWithinRow(m_nLines, kFlawLines);
+    KeepWithinRow(m_nPointsPerLine, kFlawPointsPerLine);
+    KeepWithinRow(m_fDistance, kFlawDistance);
+    KeepWithinRow(m_nComponentSetting, kFlawSettingWord);
     if (!IsOfferedSampleLength(m_nSampleLength)) m_nSampleLength = 2048;
     KeepWithin<WORD>(m_nChannel, 1, 2, 1);
     KeepWithin<WORD>(m_nOrder, ORDER_ROWS, ORDER_SERPENTINE_COLUMNS, ORDER_ROWS);
@@ -204,6 +208,13 @@ int CFlawPara::ApplyToDocument(CFlawDoc* pDoc) const
 
     CopyText(sonic->m_szName, sizeof sonic->m_szName, m_szComponent, sizeof m_szComponent);
     sonic->m_nPointsPerArea = static_cast<SHORT>(m_nPointsPerLine);
+    // The points were measured at the component's distance and with its zero
+    // time: only a changed one moves their distances and sound times. An
+    // unchanged OK leaves every reading as it was, also one picked by hand
+    // (its sound time is the cursor's, not arrival minus zero time to the
+    // last bit) or one whose distance was typed for that point alone.
+    const bool distanceChanged = sonic->m_fDistance != m_fDistance;
+    const bool zeroTimeChanged = sonic->m_fZeroTime != m_fZeroTime;
     sonic->m_fDistance = m_fDistance;
     ApplySampling(*sonic, m_fInterval, m_nSampleLength, m_nVoltage, m_nComponentSetting, m_fZeroTime);
     sonic->m_nAcqMode = m_nTriggerMode;
@@ -215,16 +226,22 @@ int CFlawPara::ApplyToDocument(CFlawDoc* pDoc) const
     flaw->m_nTestItem = m_nTestItem;
     flaw->m_nOrder = m_nOrder;
 
+    // A point without a reading (counted blank, or padded to complete its
+    // line) was never measured: it takes neither distance nor sound time.
+    const INT_PTR twins = sonic->m_arrPoints.GetSize();
+    auto hasReading = [&](int i) { return i < twins && sonic->m_arrPoints[i].m_nValid > 0; };
     int sonicPoints = sonic->m_nPointCount < 0 ? 0 : sonic->m_nPointCount;
-    for (int i = 0; i < sonicPoints && i < sonic->m_arrPoints.GetSize(); ++i) {
+    for (int i = 0; i < sonicPoints && i < twins; ++i) {
+        if (!hasReading(i)) continue;
         CSonicPoint& point = sonic->m_arrPoints[i];
-        point.m_fDistance = m_fDistance;
-        point.m_fSoundTime = point.m_fArrivalTime - m_fZeroTime;
+        if (distanceChanged) point.m_fDistance = m_fDistance;
+        if (zeroTimeChanged) point.m_fSoundTime = point.m_fArrivalTime - m_fZeroTime;
     }
     for (int i = 0; i < flaw->HeldPoints(); ++i) {
+        if (!hasReading(i)) continue;
         CFlawPoint& point = flaw->m_arrPoints[i];
-        point.m_fDistance = m_fDistance;
-        point.m_fSoundTime = point.m_fArrivalTime - m_fZeroTime;
+        if (distanceChanged) point.m_fDistance = m_fDistance;
+        if (zeroTimeChanged) point.m_fSoundTime = point.m_fArrivalTime - m_fZeroTime;
     }
 
     flaw->m_nUseReferenced = m_nUseReferenced;
@@ -247,13 +264,15 @@ int CFlawPara::FetchFromDocument(CFlawDoc* pDoc, const CString& strFileTitle)
     // Everything is checked before anything is taken: a refused file leaves the
     // block as it was.
     int perLine = sonic->m_nPointsPerArea;
-    if (perLine < 1 || perLine > kMaxLines) return kFetchRefused;
+    if (!Holds(kFlawPointsPerLine, perLine)) return kFetchRefused;
     // An empty component still has its first line (with one point per line the
     // truncated division would give none, and every later division by the
     // line count would fail). A grid the settings cannot hold is no file of ours.
     int points = sonic->m_nPointCount < 0 ? 0 : sonic->m_nPointCount;
     int lines = points < 1 ? 1 : (points - 1) / perLine + 1;
-    if (lines > kMaxLines) return kFetchRefused;
+    if (!Holds(kFlawLines, lines)) return kFetchRefused;
+    // Every point was measured at this distance.
+    if (!Holds(kFlawDistance, sonic->m_fDistance)) return kFetchRefused;
     // The points' waveforms and times were taken with these: a file holding
     // values the program never samples with is not one of its files.
     if (!HasOfferedSampling(*sonic)) return kFetchRefused;
@@ -275,11 +294,12 @@ int CFlawPara::FetchFromDocument(CFlawDoc* pDoc, const CString& strFileTitle)
     m_fInterval = sonic->m_fInterval;
     m_nSampleLength = static_cast<WORD>(sonic->m_nSampleLength);
     TakeBoardSettings(*sonic, m_nVoltage, m_nTriggerMode, m_nReg08);
-    m_nComponentSetting = sonic->m_nExtraParam;
+    TakeWithinRow(m_nComponentSetting, sonic->m_nExtraParam, kFlawSettingWord);
     m_fZeroTime = sonic->m_fZeroTime;
     CopyText(m_szTestDate, sizeof m_szTestDate, flaw->m_szTestDate, sizeof flaw->m_szTestDate);
     m_nTestItem = flaw->m_nTestItem;
-    m_nOrder = flaw->m_nOrder;
+    // An order no grid knows would leave every point without neighbours.
+    TakeIfUsable(m_nOrder, flaw->m_nOrder, flaw->m_nOrder <= ORDER_SERPENTINE_COLUMNS);
     m_nUseReferenced = flaw->m_nUseReferenced;
     const struct {
         float* field;

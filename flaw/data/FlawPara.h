@@ -3,7 +3,8 @@
 // (no header, no text despite the name).
 //
 // Load reads the image field by field and then clamps every field that divides,
-// indexes a table or sizes a buffer back to its default when it is out of range,
+// indexes a table or sizes a buffer, and every number the settings type (their
+// limits in SettingLimits.h), back to its default when it is out of range,
 // and every name that becomes a path component to its default when it fails the
 // name check. Save replaces the file in one step. The acquisition thread reads
 // the sampling fields under the sampling block lock; the UI thread stores them
@@ -13,6 +14,7 @@
 #include <cstddef>
 
 #include "framework/ParamImage.h"
+#include "framework/SettingLimits.h"
 #include "platform/base/CString.h"
 #include "platform/base/Win32Types.h"
 
@@ -28,15 +30,21 @@ public:
     // the caller refuses the file as damaged (MSG_155).
     static constexpr int kFetchRefused = -1;
     // Grid size bounds of lines and points per line.
-    static constexpr int kMaxLines = 50;
+    static constexpr int kMaxLines = static_cast<int>(settinglimits::LimitOf(settinglimits::kFlawLines).high);
     // The referenced critical values the advanced settings take, each within
     // (low, high]; the frequencies are not typed there.
-    static constexpr float kMinRefVelocity = 0.1f;
-    static constexpr float kMaxRefVelocity = 10.0f;
-    static constexpr float kMinRefAmplitude = 1.0f;
-    static constexpr float kMaxRefAmplitude = 200.0f;
-    static constexpr float kMinRefFrequency = 0.0f;
-    static constexpr float kMaxRefFrequency = 1000.0f;
+    static constexpr float kMinRefVelocity =
+        static_cast<float>(settinglimits::LimitOf(settinglimits::kFlawRefVelocity).low);
+    static constexpr float kMaxRefVelocity =
+        static_cast<float>(settinglimits::LimitOf(settinglimits::kFlawRefVelocity).high);
+    static constexpr float kMinRefAmplitude =
+        static_cast<float>(settinglimits::LimitOf(settinglimits::kFlawRefAmplitude).low);
+    static constexpr float kMaxRefAmplitude =
+        static_cast<float>(settinglimits::LimitOf(settinglimits::kFlawRefAmplitude).high);
+    static constexpr float kMinRefFrequency =
+        static_cast<float>(settinglimits::LimitOf(settinglimits::kFlawRefFrequency).low);
+    static constexpr float kMaxRefFrequency =
+        static_cast<float>(settinglimits::LimitOf(settinglimits::kFlawRefFrequency).high);
 
     // The defaults; the model class from the device type text by the model table
     // (kept 0 when no entry matches).
@@ -60,12 +68,14 @@ public:
     // 1 when the settings were taken from a loaded document, 0 without a
     // document or current component, kFetchRefused (block unchanged) when its
     // points per line lie outside 1..50, its points fill more than 50 lines,
+    // its distance lies outside the settings' limits (SettingLimits.h),
     // neither the flaw record's component name nor strFileTitle (the opened
     // file's title) passes the name check, or its interval, sample length or
     // zero time is none the program samples with. An empty component counts
-    // one line. A voltage, trigger mode, register-8 setting or referenced
-    // critical value the settings would not take leaves the block's value:
-    // these program the board and go into the parameter file.
+    // one line. A voltage, trigger mode, register-8 setting, setting word,
+    // measuring order or referenced critical value the settings would not take
+    // leaves the block's value: these program the board or steer what comes
+    // next, and go into the parameter file.
     int FetchFromDocument(CFlawDoc* pDoc, const CString& strFileTitle);
 
     // Takes the complete fields of the first `size` bytes, then clamps; the

@@ -9,14 +9,17 @@
 #include "framework/FieldInput.h"
 #include "framework/FileHelpers.h"
 #include "framework/LangText.h"
+#include "framework/SettingLimits.h"
 #include "framework/UiState.h"
 #include "platform/ui/DataExchange.h"
 
 IMPLEMENT_DYNAMIC(CCommonSettingPag, CDataSettingsPage)
 
+using namespace settinglimits;
+
 namespace {
 
-constexpr int kMaxLines = 50;
+constexpr int kMaxLines = CFlawPara::kMaxLines;
 
 }  // namespace
 
@@ -44,6 +47,7 @@ void CCommonSettingPag::FillProjectList()
     m_nRows = static_cast<SHORT>(g_FlawPara.m_nLines);
     m_fDistance = g_FlawPara.m_fDistance;
     UpdateData(FALSE);
+    NoteShownNumbers({{IDC_DISTANCE, &g_FlawPara.m_fDistance, &m_fDistance}});
 }
 
 void CCommonSettingPag::EnableControls()
@@ -58,6 +62,7 @@ void CCommonSettingPag::EnableControls()
 BOOL CCommonSettingPag::ValidateAndStore()
 {
     if (!StoreTypedNames()) return FALSE;
+    KeepUnchangedNumbers();
     g_FlawPara.m_nPointsPerLine = static_cast<WORD>(m_nColumns);
     g_FlawPara.m_nLines = static_cast<WORD>(m_nRows);
     g_FlawPara.m_fDistance = m_fDistance;
@@ -75,8 +80,8 @@ BOOL CCommonSettingPag::TapField(const MSG* pMsg)
         rowsMessage = 103;
     }
     return TapTypedField(pMsg, {
-                                   {IDC_DISTANCE, 106, 2, 1, CValueRange(1.0, 5000.0)},
+                                   {IDC_DISTANCE, 106, 2, 1, DecimalRange(kFlawDistance)},
                                    {IDC_ROWS, rowsMessage, 4, 0, CValueRange(measuredLines, kMaxLines)},
-                                   {IDC_COLUMNS, 105, 4, 0, CValueRange(1, kMaxLines)},
+                                   {IDC_COLUMNS, 105, 4, 0, WholeRange(kFlawPointsPerLine)},
                                });
 }

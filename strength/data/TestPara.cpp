@@ -6,10 +6,12 @@
 #include "framework/DataNames.h"
 #include "framework/DateText.h"
 #include "framework/ParamImage.h"
+#include "framework/SettingLimits.h"
 #include "records/RecordIo.h"
 
 using namespace recordio;
 using namespace paramimage;
+using namespace settinglimits;
 
 // Writes or reads the image fields in file order, so that both directions share
 // one list of the layout.
@@ -116,6 +118,7 @@ CTestPara& CTestPara::operator=(const CTestPara& other)
     m_fConfidence = other.m_fConfidence;
     m_nCementType = other.m_nCementType;
     m_fDefaultRm = other.m_fDefaultRm;
+    m_nMethodOfOddWord = other.m_nMethodOfOddWord;
     return *this;
 }
 
@@ -128,14 +131,19 @@ void CTestPara::ReadImage(const BYTE* data, std::size_t size, WORD nStorageSel)
 void CTestPara::ClampNumbers()
 {
     if (!IsOfferedSampleLength(m_nSampleLength)) m_nSampleLength = 2048;
-    KeepWithin<WORD>(m_nPointsPerArea, 1, 16, 3);
-    KeepWithin<WORD>(m_nAreaCount, 1, 50, 10);
+    KeepWithinRow(m_nPointsPerArea, kStrengthPointsPerArea);
+    KeepWithinRow(m_nAreaCount, kStrengthAreas);
+    KeepWithinRow(m_fDistance, kStrengthDistance);
+    KeepWithinRow(m_fDistance2, kStrengthDistance2);
+    KeepWithinRow(m_fL1, kStrengthLeg);
+    KeepWithinRow(m_fL2, kStrengthLeg);
+    KeepWithinRow(m_fVelocityFactor, kStrengthVelocityFactor);
     if (!IsOfferedInterval(m_fInterval)) m_fInterval = 0.4f;
     KeepWithin<WORD>(m_nChannel, 1, 2, 1);
     KeepWithin<WORD>(m_nRule, 0, 12, 0);
     KeepWithin<WORD>(m_nAngleIndex, 0, 8, 4);
     KeepWithin<WORD>(m_nSurface, 0, 2, 0);
-    KeepWithin<WORD>(m_nTestMethod, 0, 2, 0);
+    KeepWithinRow(m_nTestMethod, kStrengthMethod);
     KeepWithin<WORD>(m_nGradeIndex, 0, 18, 7);
     KeepWithin<WORD>(m_nAggregate, 0, 1, 0);
     KeepWithin<WORD>(m_nCementType, 0, 1, 0);
@@ -184,4 +192,16 @@ BOOL CTestPara::ParamsDiffer(const CTestPara& o) const
                 m_nOutlierFlag == o.m_nOutlierFlag && m_fConfidence == o.m_fConfidence &&
                 m_nCementType == o.m_nCementType;
     return same ? FALSE : TRUE;
+}
+
+float CTestPara::CornerDistance(float l1, float l2)
+{
+    const float squares = l1 * l1 + l2 * l2;
+    return static_cast<float>(std::sqrt(static_cast<double>(squares)));
+}
+
+bool CTestPara::LegsGiveDistance(float l1, float l2, float distance)
+{
+    // Cut to the tenth the page shows, or uncut.
+    return l1 > 0.0f && l2 > 0.0f && std::fabs(CornerDistance(l1, l2) - distance) < 0.1f;
 }

@@ -2,9 +2,10 @@
 // its raw 474-byte little-endian image in "R8Strength.ini", no header, no text.
 //
 // Load reads the image field by field and then clamps every field that indexes
-// a table, divides or sizes a buffer back to its default when it is out of
-// range, and every name that would become a path component to its default when
-// it fails the name check. Save replaces the file atomically. The block has no
+// a table, divides or sizes a buffer, and every number the settings type (their
+// limits in SettingLimits.h), back to its default when it is out of range, and
+// every name that would become a path component to its default when it fails
+// the name check. Save replaces the file atomically. The block has no
 // lock: the acquisition thread reads the sampling fields and writes the baseline
 // while the UI thread may change it.
 #pragma once
@@ -44,12 +45,22 @@ public:
     int ApplyToDocument(CProjectDoc* pDoc) const;
     // 1 when the settings were taken from a loaded document, 0 when there is no
     // document or no current component, kFetchRefused (block unchanged) when its
-    // counts cannot be used, neither its component name nor strFileTitle (the
+    // points per area, area count or distance lie outside the settings' limits
+    // (SettingLimits.h), neither its component name nor strFileTitle (the
     // opened file's title) passes the name check, or its interval, sample
     // length or zero time is none the program samples with. A voltage the
-    // settings do not offer leaves the block's value: it programs the board
-    // and goes into the parameter file.
+    // settings do not offer, and a second distance, leg, velocity factor or
+    // method word outside its row, leave the block's value: they go into the
+    // parameter file. (A method word outside the row reads as corner when the
+    // legs give the distance.)
     int FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle);
+
+    // The corner method's distance of two legs: squares summed in single
+    // precision, the root taken in double.
+    static float CornerDistance(float l1, float l2);
+    // TRUE when the legs are set and their corner distance is `distance` (to
+    // the tenth the settings page shows it).
+    static bool LegsGiveDistance(float l1, float l2, float distance);
 
     // Takes the complete fields of the first `size` bytes, then clamps; the
     // storage flag becomes nStorageSel.
@@ -102,6 +113,12 @@ public:
     // Not stored in the image.
     WORD m_nWaveJudge;         // first-wave judgement 0 old, 1 new
     float m_fDefaultRm;        // mean rebound value offered for typed areas
+    // The method an opened component's word that names no method (55 in a
+    // component from before the method was stamped) was read as, -1 when the
+    // word named its method. ApplyToDocument leaves such a word while the
+    // block's method is still that one: a component's own word goes back into
+    // it, though it never goes into the parameter file.
+    int m_nMethodOfOddWord = -1;
 
 private:
     // ParamFile runs the block's field list, in file order.

@@ -6,6 +6,7 @@
 
 #include "framework/DataNames.h"
 #include "framework/ParamImage.h"
+#include "framework/SettingLimits.h"
 #include "records/RecordIo.h"
 #include "records/SamplingSettings.h"
 #include "strength/data/ProjectDoc.h"
@@ -13,8 +14,11 @@
 
 using namespace recordio;
 using namespace paramimage;
+using namespace settinglimits;
 
 namespace {
+
+constexpr WORD kCornerMethod = 2;
 
 // Arrival minus zero time: both finite as read, but a crafted pair can overflow,
 // and a sound time that is not finite could not be saved and read back.
@@ -41,11 +45,18 @@ int CTestPara::ApplyToDocument(CProjectDoc* pDoc) const
 
     bool distanceChanged = component.m_fDistance != m_fDistance;
     if (distanceChanged) component.m_fDistance = m_fDistance;
+    // The readings were taken with the component's zero time: only a changed
+    // one moves their sound times. An unchanged OK leaves them to the last
+    // bit, also one picked by hand, whose sound time is the cursor's.
+    const bool zeroTimeChanged = component.m_fZeroTime != m_fZeroTime;
 
     component.m_fDistance2 = m_fDistance2;
     CopyText(strength.m_szDate2, sizeof strength.m_szDate2, m_szDate, sizeof m_szDate);
 
-    ApplySampling(component, m_fInterval, m_nSampleLength, m_nVoltage, m_nTestMethod, m_fZeroTime);
+    // A word that names no method stays while the method it was read as does.
+    const bool oddWord = !Holds(kStrengthMethod, component.m_nExtraParam) && m_nMethodOfOddWord == m_nTestMethod;
+    ApplySampling(component, m_fInterval, m_nSampleLength, m_nVoltage,
+                  oddWord ? component.m_nExtraParam : m_nTestMethod, m_fZeroTime);
 
     strength.m_bVelocityCorr = m_bVelocityCorr;
     strength.m_nL1 = FloatToShort(m_fL1);
@@ -61,14 +72,15 @@ int CTestPara::ApplyToDocument(CProjectDoc* pDoc) const
         CSonicPoint& point = component.m_arrPoints[i];
         if (distanceChanged) point.m_fDistance = m_fDistance;
         point.m_fDistance2 = m_fDistance2;
-        if (point.m_fArrivalTime != 0.0f) point.m_fSoundTime = SoundTime(point.m_fArrivalTime, m_fZeroTime);
+        if (zeroTimeChanged && point.m_fArrivalTime != 0.0f)
+            point.m_fSoundTime = SoundTime(point.m_fArrivalTime, m_fZeroTime);
     }
     for (int i = 0; i < strength.m_nAreaCount; ++i) {
         CTestArea& area = strength.m_arrAreas[i];
         if (distanceChanged) area.m_fDistance = m_fDistance;
         area.m_fDistance2 = m_fDistance2;
         for (int k = 0; k < area.GetSlotCount(); ++k)
-            if (area.m_pArrivalTimes[k] != 0.0f)
+            if (zeroTimeChanged && area.m_pArrivalTimes[k] != 0.0f)
                 area.m_pSoundTimes[k] = SoundTime(area.m_pArrivalTimes[k], m_fZeroTime);
     }
 
@@ -83,8 +95,13 @@ int CTestPara::ApplyToDocument(CProjectDoc* pDoc) const
 
     SHORT angle;
     if (CStrengthComponent::AngleOfIndex(m_nAngleIndex, angle)) strength.m_nAngle = strength.m_nAngle2 = angle;
-    strength.m_nSurface = static_cast<SHORT>(m_nSurface);
-    strength.m_nSurface2 = static_cast<SHORT>(m_nSurface);
+    // Both surface words take a surface the user changed. An unchanged one
+    // leaves them: a component carries the surface it was measured on in
+    // both from its start, but one saved before that holds 0 in the second.
+    if (strength.m_nSurface != static_cast<SHORT>(m_nSurface)) {
+        strength.m_nSurface = static_cast<SHORT>(m_nSurface);
+        strength.m_nSurface2 = static_cast<SHORT>(m_nSurface);
+    }
     strength.m_nGrade = static_cast<WORD>(m_nGradeIndex * 5 + 10);
     curve.m_nOutlierLevel = m_nOutlierFlag;
     curve.m_fConfidence = m_fConfidence;
@@ -99,12 +116,15 @@ int CTestPara::FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle)
     CStrengthComponent& strength = pDoc->m_StrengthData.m_Component;
 
     // Everything is checked before anything is taken: a refused file leaves the
-    // block as it was.
+    // block as it was. What the points were measured with must lie within the
+    // settings' limits, or the file is not one of the program's.
     int perArea = component.m_nPointsPerArea;
-    if (perArea < 1 || perArea > 16) return kFetchRefused;
+    if (!Holds(kStrengthPointsPerArea, perArea)) return kFetchRefused;
     int points = component.m_nPointCount;
     int areas = points > 0 ? (points - 1) / perArea + 1 : 1;
+    if (!Holds(kStrengthAreas, areas)) return kFetchRefused;
     if (points > 0 && strength.m_nAreaCount < areas) return kFetchRefused;
+    if (!Holds(kStrengthDistance, component.m_fDistance)) return kFetchRefused;
     // The points' waveforms and times were taken with these: a file holding
     // values the program never samples with is not one of its files.
     if (!HasOfferedSampling(component)) return kFetchRefused;
@@ -126,7 +146,9 @@ int CTestPara::FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle)
     m_nAreaCount = static_cast<WORD>(areas);
     m_nPointsPerArea = static_cast<WORD>(perArea);
     m_fDistance = component.m_fDistance;
-    m_fDistance2 = component.m_fDistance2;
+    // Values that only steer what is measured next, and go into the parameter
+    // file: one outside the settings' limits leaves the block's.
+    TakeWithinRow(m_fDistance2, component.m_fDistance2, kStrengthDistance2);
 
     CopyText(m_szDate, sizeof m_szDate, strength.m_szDate2, sizeof strength.m_szDate2);
     m_fInterval = component.m_fInterval;
@@ -134,13 +156,29 @@ int CTestPara::FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle)
     // The voltage programs the board and persists in the parameter file: one
     // the settings do not offer leaves the block's.
     TakeIfUsable(m_nVoltage, component.m_nVoltage, IsOfferedVoltage(component.m_nVoltage));
-    m_nTestMethod = component.m_nExtraParam;
     m_fZeroTime = component.m_fZeroTime;
 
     m_bVelocityCorr = strength.m_bVelocityCorr;
-    m_fVelocityFactor = strength.m_fVelocityFactor;
-    m_fL1 = strength.m_nL1;
-    m_fL2 = strength.m_nL2;
+    TakeWithinRow(m_fVelocityFactor, strength.m_fVelocityFactor, kStrengthVelocityFactor);
+    TakeWithinRow(m_fL1, strength.m_nL1, kStrengthLeg);
+    TakeWithinRow(m_fL2, strength.m_nL2, kStrengthLeg);
+    // The method the points were measured with. A word no method has (55 in
+    // a component from before the method was stamped, or damage) reads as the
+    // corner method when the legs give the distance, else leaves the block's.
+    const WORD word = component.m_nExtraParam;
+    if (Holds(kStrengthMethod, word)) {
+        m_nTestMethod = word;
+        m_nMethodOfOddWord = -1;
+    } else {
+        if (LegsGiveDistance(static_cast<float>(strength.m_nL1), static_cast<float>(strength.m_nL2),
+                             component.m_fDistance) &&
+            Holds(kStrengthLeg, strength.m_nL1) && Holds(kStrengthLeg, strength.m_nL2))
+            m_nTestMethod = kCornerMethod;
+        // The block's own method may be one no row names (set behind the
+        // clamp): the clamp below would change it.
+        KeepWithinRow(m_nTestMethod, kStrengthMethod);
+        m_nMethodOfOddWord = m_nTestMethod;
+    }
 
     m_nRule = static_cast<WORD>(curve.m_nRule);
     // A curve name that fails the name check is kept: every calculation then
@@ -160,17 +198,11 @@ int CTestPara::FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle)
     int gradeIndex = (static_cast<int>(strength.m_nGrade) - 10) / 5;
     if (gradeIndex >= 0 && gradeIndex <= 18) m_nGradeIndex = static_cast<WORD>(gradeIndex);
 
-    // Values from a file index tables just like those of the parameter file.
-    // The area count and the method are the component's own (its points were
-    // taken with them) and stay; its interval and sample length passed the
-    // settings' choices above. What the clamp changes is changed the same way
-    // in the document, so that the screen, the calculation and the saved file
-    // agree.
-    const WORD areaCount = m_nAreaCount;
-    const WORD method = m_nTestMethod;
+    // Indexes from a file index tables just like those of the parameter file:
+    // the load clamp takes them. What it changes is changed the same way in
+    // the document, so that the screen, the calculation and the saved file
+    // agree. (The counts, distances and method above already lie within it.)
     ClampNumbers();
-    m_nAreaCount = areaCount;
-    m_nTestMethod = method;
     curve.m_nRule = static_cast<SHORT>(m_nRule);
     curve.m_nAggregate = m_nAggregate;
     strength.m_nSurface = static_cast<SHORT>(m_nSurface);

@@ -8,6 +8,7 @@
 #include "framework/FieldInput.h"
 #include "framework/FileHelpers.h"
 #include "framework/LangText.h"
+#include "framework/SettingLimits.h"
 #include "framework/TestApp.h"
 #include "framework/TextNumbers.h"
 #include "framework/UiState.h"
@@ -20,6 +21,8 @@
 extern CTestPara g_TestPara;
 
 IMPLEMENT_DYNAMIC(CCommonSettingPag, CDataSettingsPage)
+
+using namespace settinglimits;
 
 namespace {
 
@@ -45,17 +48,17 @@ const CString (&Surfaces())[kSurfaceRows]
     return ByLanguage(g_UiState.m_nLanguage, g_strSurfacesCh, g_strSurfacesEn);
 }
 
-// Whole millimetres, the fraction dropped.
+// Whole millimetres, the fraction dropped. Truncated as a float: a value no
+// int can hold (the block's limits keep it out, but a block is only data)
+// stays what it is instead of becoming whatever a cast makes of it.
 float WholeMillimetres(float value)
 {
-    return static_cast<float>(static_cast<int>(value));
+    return std::trunc(value);
 }
 
-// Squares summed in single precision, the root taken in double.
 float CornerDistance(float l1, float l2)
 {
-    const float squares = l1 * l1 + l2 * l2;
-    return static_cast<float>(std::sqrt(static_cast<double>(squares)));
+    return CTestPara::CornerDistance(l1, l2);
 }
 
 }  // namespace
@@ -145,50 +148,27 @@ void CCommonSettingPag::FillProjectList()
     // Without legs the corner distance cannot be computed: the stored one shows.
     if (method == kCornerMethod)
         m_fDistance = m_fL1 > 0.0f && m_fL2 > 0.0f ? CornerDistance(m_fL1, m_fL2) : g_TestPara.m_fDistance;
-    m_fDistance = static_cast<float>(static_cast<int>(m_fDistance * 10.0f)) / 10.0f;
+    m_fDistance = std::trunc(m_fDistance * 10.0f) / 10.0f;
 
     const CString& lastFile = theApp.m_myPara.lasttOpendFile;
     if (!lastFile.IsEmpty() && IsStorableComponentName(lastFile)) m_strComponent = lastFile;
 
     ApplyRuleLimits();
     UpdateData(FALSE);
-    NoteShownValues();
+    // The fill shows distances cut to whole millimetres (a tenth for the
+    // corner method).
+    NoteShownNumbers({
+        {IDC_DISTANCE, &g_TestPara.m_fDistance, &m_fDistance},
+        {IDC_DISTANCE2, &g_TestPara.m_fDistance2, &m_fDistance2},
+        {IDC_L1, &g_TestPara.m_fL1, &m_fL1},
+        {IDC_L2, &g_TestPara.m_fL2, &m_fL2},
+    });
 }
 
 int CCommonSettingPag::KnownMethod(const CTestPara& para)
 {
     if (para.m_nTestMethod < kMethodRows) return para.m_nTestMethod;
-    // The legs' corner distance, cut to the tenth the page shows, or uncut.
-    const float corner = CornerDistance(para.m_fL1, para.m_fL2);
-    const bool legs = para.m_fL1 > 0.0f && para.m_fL2 > 0.0f;
-    return legs && std::fabs(corner - para.m_fDistance) < 0.1f ? kCornerMethod : 0;
-}
-
-void CCommonSettingPag::NoteShownValues()
-{
-    const ShownValue values[] = {
-        {IDC_DISTANCE, &g_TestPara.m_fDistance, &m_fDistance, {}},
-        {IDC_DISTANCE2, &g_TestPara.m_fDistance2, &m_fDistance2, {}},
-        {IDC_L1, &g_TestPara.m_fL1, &m_fL1, {}},
-        {IDC_L2, &g_TestPara.m_fL2, &m_fL2, {}},
-    };
-    for (std::size_t i = 0; i < std::size(m_shown); ++i) {
-        m_shown[i] = values[i];
-        GetDlgItemText(values[i].id, m_shown[i].text);
-    }
-}
-
-void CCommonSettingPag::KeepUnchangedValues()
-{
-    // The fill shows distances cut to whole millimetres (a tenth for the
-    // corner method): storing what it showed would move every measured
-    // distance and velocity of the component although nobody changed them.
-    for (ShownValue& shown : m_shown) {
-        if (!shown.pBlock) continue;
-        CString text;
-        GetDlgItemText(shown.id, text);
-        if (text == shown.text) *shown.pMember = *shown.pBlock;
-    }
+    return CTestPara::LegsGiveDistance(para.m_fL1, para.m_fL2, para.m_fDistance) ? kCornerMethod : 0;
 }
 
 int CCommonSettingPag::ShownMethod() const
@@ -286,7 +266,7 @@ BOOL CCommonSettingPag::ValidateAndStore()
     user.lasttOpendFile = m_strComponent;
     user.writeToFile();
 
-    KeepUnchangedValues();
+    KeepUnchangedNumbers();
     g_TestPara.m_nPointsPerArea = static_cast<WORD>(m_nPointCount);
     g_TestPara.m_nAreaCount = static_cast<WORD>(m_nAreaCount);
     g_TestPara.m_fDistance = m_fDistance;
@@ -330,12 +310,12 @@ BOOL CCommonSettingPag::TapField(const MSG* pMsg)
     const bool highway = g_TestPara.m_nRule == kHighwayRule;
 
     const TypedField typed[] = {
-        {IDC_DISTANCE, 106, 4, 0, CValueRange(1, 5000)},
-        {IDC_DISTANCE2, 106, 4, 0, CValueRange(1, 5000)},
-        {IDC_L1, 107, 2, 0, CValueRange(1.0, 1000.0)},
-        {IDC_L2, 108, 2, 0, CValueRange(1.0, 1000.0)},
-        {IDC_AREA_COUNT, 104, 4, 0, CValueRange(1, 50)},
-        {IDC_DEFAULT_RM, 113, 1, 1, CValueRange(10.0, 80.0)},
+        {IDC_DISTANCE, 106, 4, 0, WholeRange(kStrengthDistance)},
+        {IDC_DISTANCE2, 106, 4, 0, WholeRange(kStrengthDistance2)},
+        {IDC_L1, 107, 2, 0, DecimalRange(kStrengthLeg)},
+        {IDC_L2, 108, 2, 0, DecimalRange(kStrengthLeg)},
+        {IDC_AREA_COUNT, 104, 4, 0, WholeRange(kStrengthAreas)},
+        {IDC_DEFAULT_RM, 113, 1, 1, DecimalRange(kStrengthDefaultRm)},
     };
     for (const TypedField& t : typed) {
         if (!IsTapOn(pMsg, this, t.id)) continue;

@@ -101,17 +101,6 @@ protected:
     BOOL TapField(const MSG* pMsg) override;
 
 private:
-    // The distance fields as the last fill showed them: a field the user did
-    // not change keeps the block's value, which the fill may have shown cut.
-    struct ShownValue {
-        int id;
-        float* pBlock;
-        float* pMember;
-        CString text;
-    };
-    ShownValue m_shown[4] = {};
-    void NoteShownValues();
-    void KeepUnchangedValues();
     // The method row the method field shows.
     int ShownMethod() const;
     void ShowMethodPicture(int method);

@@ -5,6 +5,7 @@
 #include "framework/DataNames.h"
 #include "framework/DialogHelpers.h"
 #include "framework/FieldInput.h"
+#include "framework/SettingLimits.h"
 #include "framework/LangText.h"
 #include "framework/UiState.h"
 #include "platform/ui/DataExchange.h"
@@ -200,7 +201,8 @@ BOOL CCountSettingPag::PreTranslateMessage(MSG* pMsg)
         return TRUE;
     }
     if (IsTapOn(pMsg, this, IDC_VELOCITY_FACTOR)) {
-        TypeIntoField(GetDlgItem(IDC_VELOCITY_FACTOR), 122, 2, 1, CValueRange(1.0, 5.0));
+        TypeIntoField(GetDlgItem(IDC_VELOCITY_FACTOR), 122, 2, 1,
+                      settinglimits::DecimalRange(settinglimits::kStrengthVelocityFactor));
         return TRUE;
     }
     return CPropertyPage::PreTranslateMessage(pMsg);

@@ -102,6 +102,10 @@ void CStrengthDlg::StartNewComponent()
     m_pComponent->m_nExtraParam = g_TestPara.m_nTestMethod;
     m_pStrengthComp->m_nL1 = recordio::FloatToShort(g_TestPara.m_fL1);
     m_pStrengthComp->m_nL2 = recordio::FloatToShort(g_TestPara.m_fL2);
+    // The surface it is measured on goes into both surface words, as the
+    // settings' OK writes a surface: an OK that changes nothing then finds
+    // nothing to change.
+    m_pStrengthComp->m_nSurface2 = m_pStrengthComp->m_nSurface;
     StampComponentInfo();
     // One record per point place; only the first m_nAreaCount are test areas.
     CArray<CTestArea>& areas = m_pStrengthComp->m_arrAreas;

@@ -1,0 +1,111 @@
+// The limits of the numbers the testing programs' settings take: one row per
+// setting, read wherever such a number comes in. The settings pages open their
+// pads with a row's range; the settings taken back from an opened data file,
+// and those read from a parameter file, are held against the same row. So what
+// a user cannot type, a file cannot bring into a parameter block either.
+//
+// A file's value outside its row does what the row says: a value the
+// component's points were measured with (a distance, a grid size, the start and
+// step of a crack's points) refuses the file, as a damaged one (MSG_155); a
+// value that only steers what comes next leaves the block's own. A parameter
+// file's value outside its row becomes the row's fallback, the block's default.
+//
+// The sampling interval, sample length, voltage and zero time are held by the
+// offered values of ParamImage.h, which the advanced settings' choices list.
+#pragma once
+
+#include <cmath>
+
+#include "keyboard/ValueRange.h"
+
+namespace settinglimits {
+
+enum class FromFile {
+    Refuse,     // the file is refused
+    KeepBlock,  // the block keeps its value
+};
+
+struct Limit {
+    double low;       // inclusive
+    double high;      // inclusive
+    double fallback;  // a parameter file's value outside the row becomes this
+    FromFile fromFile;
+};
+
+enum Setting {
+    kStrengthAreas,
+    kStrengthPointsPerArea,
+    kStrengthDistance,        // also the first distance under the highway rule
+    kStrengthDistance2,       // the highway rule's second distance
+    kStrengthLeg,             // L1 and L2 of the corner method
+    kStrengthMethod,          // 0 opposed, 1 surface, 2 corner
+    kStrengthVelocityFactor,
+    kStrengthDefaultRm,       // typed only; no file holds it
+    kFlawLines,
+    kFlawPointsPerLine,
+    kFlawDistance,
+    kFlawSettingWord,         // the word every component carries; nothing sets another
+    kFlawRefVelocity,         // the referenced critical values
+    kFlawRefAmplitude,
+    kFlawRefFrequency,
+    kCrackDistance,           // typed only; no file holds it
+    kCrackStart,
+    kCrackStep,
+    kCrackSettingWord,
+    kSettingCount
+};
+
+inline constexpr Limit kLimits[kSettingCount] = {
+    /* kStrengthAreas          */ {1, 50, 10, FromFile::Refuse},
+    /* kStrengthPointsPerArea  */ {1, 16, 3, FromFile::Refuse},
+    /* kStrengthDistance       */ {1, 5000, 200, FromFile::Refuse},
+    /* kStrengthDistance2      */ {1, 5000, 450, FromFile::KeepBlock},
+    /* kStrengthLeg            */ {1, 1000, 50, FromFile::KeepBlock},
+    /* kStrengthMethod         */ {0, 2, 0, FromFile::KeepBlock},
+    /* kStrengthVelocityFactor */ {1, 5, 1, FromFile::KeepBlock},
+    /* kStrengthDefaultRm      */ {10, 80, 0, FromFile::KeepBlock},
+    /* kFlawLines              */ {1, 50, 10, FromFile::Refuse},
+    /* kFlawPointsPerLine      */ {1, 50, 10, FromFile::Refuse},
+    /* kFlawDistance           */ {1, 5000, 200, FromFile::Refuse},
+    /* kFlawSettingWord        */ {55, 55, 55, FromFile::KeepBlock},
+    /* kFlawRefVelocity        */ {0.1, 10, 4.2, FromFile::KeepBlock},
+    /* kFlawRefAmplitude       */ {1, 200, 101, FromFile::KeepBlock},
+    /* kFlawRefFrequency       */ {0, 1000, 48, FromFile::KeepBlock},
+    /* kCrackDistance          */ {1, 5000, 200, FromFile::KeepBlock},
+    /* kCrackStart             */ {0, 200, 100, FromFile::Refuse},
+    /* kCrackStep              */ {0, 100, 50, FromFile::Refuse},
+    /* kCrackSettingWord       */ {55, 55, 55, FromFile::KeepBlock},
+};
+
+constexpr const Limit& LimitOf(Setting s) { return kLimits[s]; }
+
+// Finite and within the row, bounds included.
+inline bool Holds(Setting s, double value)
+{
+    const Limit& l = kLimits[s];
+    return std::isfinite(value) && l.low <= value && value <= l.high;
+}
+
+// A parameter file's value: outside its row it becomes the row's fallback.
+template <class T> void KeepWithinRow(T& field, Setting s)
+{
+    if (!Holds(s, static_cast<double>(field))) field = static_cast<T>(kLimits[s].fallback);
+}
+
+// A file's value for a row that leaves the block's value: taken when it is
+// within the row. (A row that refuses the file is checked before anything is
+// taken, by Holds.)
+template <class T, class V> void TakeWithinRow(T& field, V value, Setting s)
+{
+    if (Holds(s, static_cast<double>(value))) field = static_cast<T>(value);
+}
+
+// The pad's range of a row: decimal for the input kinds 1 and 2, whole numbers
+// for kind 4.
+inline CValueRange DecimalRange(Setting s) { return CValueRange(kLimits[s].low, kLimits[s].high); }
+inline CValueRange WholeRange(Setting s)
+{
+    return CValueRange(static_cast<INT>(kLimits[s].low), static_cast<INT>(kLimits[s].high));
+}
+
+}  // namespace settinglimits
