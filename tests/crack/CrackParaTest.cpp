@@ -151,6 +151,29 @@ TEST(CrackPara, LoadClampsWhatSizesBuffersAndIndexesTables)
     EXPECT_EQ(kept.m_nChannel, 2u);
     EXPECT_EQ(kept.m_nSampleLength, 4096u);
     EXPECT_EQ(kept.m_fInterval, 0.025f);
+
+    // The start, step and setting word outside the settings' limits, as a
+    // file's values could reach the parameter file unchecked before.
+    const struct {
+        float start, step;
+        unsigned word;
+        float loadedStart, loadedStep;
+    } typed[] = {
+        {-1.0f, 100.5f, 0xFFFF, 100.0f, 50.0f},
+        {-1e30f, 1e30f, 0, 100.0f, 50.0f},
+        {200.0f, 0.0f, 55, 200.0f, 0.0f},
+        {12.345678f, 23.456789f, 55, 12.345678f, 23.456789f},
+    };
+    for (const auto& t : typed) {
+        std::string image = Image(CCrackPara());
+        PutF32(image, 274, t.start);
+        PutF32(image, 278, t.step);
+        PutU16(image, 356, t.word);
+        CCrackPara para = FromImage(image);
+        EXPECT_EQ(para.m_fStart, t.loadedStart) << t.start;
+        EXPECT_EQ(para.m_fStep, t.loadedStep) << t.step;
+        EXPECT_EQ(para.m_nSettingWord, 55u) << t.word;
+    }
 }
 
 TEST(CrackPara, BadNamesInTheFileTakeTheirDefaults)

@@ -35,6 +35,8 @@
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/SettingsPageKeys.h"
+#include "tests/support/TempImage.h"
+#include "tests/support/UnchangedSettings.h"
 
 namespace
 {
@@ -268,6 +270,193 @@ TEST_F(CrackSettingDlgTest, ANewNameWhileTheComponentCannotBeSavedKeepsTheCompon
             ASSERT_TRUE(MakeCrackComponentPath(0, u"SITE", u"GJ-1", saved));
             EXPECT_TRUE(PathExists(saved));
         });
+    });
+}
+
+// The main dialog with a way in to its file opening, which the File command
+// reaches only through the file browser: posted, so that a refusal's message
+// box can be answered.
+constexpr UINT WM_TEST_OPEN = WM_APP + 75;
+
+class OpeningDlg : public CCrackDlg
+{
+public:
+    LRESULT OnTestOpen(WPARAM, LPARAM)
+    {
+        m_nOpened = OpenDataFile();
+        m_bOpenDone = 1;
+        return 0;
+    }
+    int m_nOpened = -1;
+    int m_bOpenDone = 0;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(OpeningDlg, CCrackDlg)
+ON_MESSAGE(WM_TEST_OPEN, OnTestOpen)
+END_MESSAGE_MAP()
+
+// Opens `path` through the dialog; the message box it shows is answered and
+// its text returned ("" without one).
+CString OpenThroughDialog(UiDriver& d, OpeningDlg& dlg, const CString& path)
+{
+    d.OnUi([&] {
+        g_UiState.m_strSelectedFile = path;
+        dlg.m_bOpenDone = 0;
+        dlg.PostMessage(WM_TEST_OPEN, 0, 0);
+    });
+    CString text;
+    EXPECT_TRUE(d.WaitUntil([&] { return dlg.m_bOpenDone == 1 || d.FindDialog(CPromptDlg::IDD) != nullptr; },
+                            kWaitMs, "opened or asking"));
+    if (d.FindDialog(CPromptDlg::IDD) != nullptr) {
+        text = d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT);
+        d.Tap(CPromptDlg::IDD, IDOK);
+    }
+    d.WaitUntil([&] { return dlg.m_bOpenDone == 1; }, kWaitMs, "opened");
+    return text;
+}
+
+CString CrackFile(const CString& name) { return CString(u"\\Storage Card\\R8Data\\R8Crack\\SITE\\") + name + u".QCW"; }
+
+// The component of a row as the program measures it: the NonCross line at the
+// start and step of the settings, times of many digits, its fit computed, the
+// file saved.
+void MeasureAndSave(CCrackDlg& dlg, const r8test::UnchangedOkCase& c, const CString& name)
+{
+    // A new component: it comes from no file.
+    g_UiState.m_strSourceFile.Empty();
+    g_UiState.m_bReplaceAgreed = FALSE;
+    CopyToGbkField(g_CrackPara.m_szComponent, sizeof g_CrackPara.m_szComponent, name);
+    g_CrackPara.m_fStart = c.distance;
+    g_CrackPara.m_fStep = c.step;
+    g_CrackPara.m_fZeroTime = c.zeroTime;
+    dlg.ResetDisplay();
+    // As setting up the record for measuring does.
+    g_CrackPara.ApplyToDocument(&g_CrackDoc);
+    CSonicComponent& sampling = g_CrackDoc.m_sonicFile.m_arrComponents[0];
+    CCrackRecord& record = g_CrackDoc.m_resultSet.m_arrRecords[0];
+    sampling.m_arrPoints.SetSize(c.perLine);
+    record.m_arrPoints.SetSize(c.perLine);
+    for (int i = 0; i < c.perLine; ++i) {
+        const r8test::Reading r = r8test::ReadingOf(i + 1, c.zeroTime);
+        const float distance = c.distance + static_cast<float>(i) * c.step;
+        CSonicPoint& wave = sampling.m_arrPoints[i];
+        wave.Reset(sampling.m_nBufferLength);
+        wave.SetName(1, i + 1);
+        wave.m_nValid = 1;
+        wave.m_fDistance = distance;
+        wave.m_fArrivalTime = r.arrival;
+        wave.m_fSoundTime = r.sound;
+        wave.m_fAmplitude = r.amplitude;
+        CCrackPoint& point = record.m_arrPoints[i];
+        std::snprintf(point.m_szName, sizeof point.m_szName, "001-%02d", i + 1);
+        point.m_fDistance = distance;
+        point.m_fTime = r.sound;
+        point.m_fRawTime = r.arrival;
+    }
+    sampling.m_nPointCount = record.m_nPointCount = static_cast<SHORT>(c.perLine);
+    g_UiState.m_nPointCounter = c.perLine;
+    g_UiState.m_bDataTaken = 1;
+    g_UiState.m_bModified = 1;
+    dlg.ComputeDepths();
+    ASSERT_TRUE(dlg.CompleteComponent());
+}
+
+// Settings OK that changes nothing leaves every byte of the component: a
+// start, step and zero time of many digits, which the page shows to six
+// digits only, move no point.
+TEST_F(CrackSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
+{
+    int row = 0;
+    for (const r8test::UnchangedOkCase& c : r8test::kUnchangedOkCases) {
+        if (std::string(c.program) != "crack") continue;
+        SCOPED_TRACE(c.what);
+        CString name;
+        name.Format(u"ROW-%d", ++row);
+        const std::string host = ui.Image().Root() + "/Storage Card/R8Data/R8Crack/SITE/ROW-" + std::to_string(row) +
+                                 ".QCW";
+        std::string before;
+        RunMainDialog<OpeningDlg>(ui, [&](UiDriver& d, OpeningDlg& dlg) {
+            d.OnUi([&] { MeasureAndSave(dlg, c, name); });
+            before = r8test::ReadHostFile(host);
+            ASSERT_FALSE(before.empty());
+            ASSERT_EQ(OpenThroughDialog(d, dlg, CrackFile(name)), CString());
+            d.OnUi([&] {
+                ASSERT_EQ(dlg.m_nOpened, 1);
+                EXPECT_EQ(g_CrackPara.m_fStart, c.distance);
+            });
+            OpenSettings(d);
+            EXPECT_EQ(d.Text(CCommonSettingPag::IDD, CCommonSettingPag::IDC_START), CString(u"12.3457"));
+            Close(d, CSettingDlg::IDD, IDOK);
+            d.OnUi([&] {
+                EXPECT_EQ(g_UiState.m_bModified, 1) << "the OK counts as a change: Exit writes the component";
+                EXPECT_EQ(g_CrackPara.m_fStart, c.distance);
+                EXPECT_EQ(g_CrackPara.m_fStep, c.step);
+            });
+            ASSERT_TRUE(d.Tap(CCrackDlg::IDD, CCrackDlg::IDC_EXIT));
+            ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+            d.OnUi([] { theApp.m_pMainWnd = nullptr; });
+            ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CCrackDlg::IDD) == nullptr; }, kWaitMs, "exit"));
+        });
+        EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
+    }
+    EXPECT_EQ(row, 1);
+}
+
+// Values of an opened file outside the settings' limits: the start or step of
+// the current crack's points refuses the file (MSG_155), the setting word
+// leaves the block's value. Either way "R8Crack.ini" keeps every byte.
+TEST_F(CrackSettingDlgTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParameterFile)
+{
+    using Damage = std::function<void(CSonicComponent&, CCrackRecord&)>;
+    const struct Case {
+        const char* what;
+        Damage damage;
+        bool refused;
+    } cases[] = {
+        {"start -1e30", [](CSonicComponent&, CCrackRecord& r) { r.m_fStart = -1e30f; }, true},
+        {"start 200.5", [](CSonicComponent&, CCrackRecord& r) { r.m_fStart = 200.5f; }, true},
+        {"step 1e30", [](CSonicComponent&, CCrackRecord& r) { r.m_fStep = 1e30f; }, true},
+        {"step -1", [](CSonicComponent&, CCrackRecord& r) { r.m_fStep = -1.0f; }, true},
+        {"setting word 0xFFFF", [](CSonicComponent& s, CCrackRecord&) { s.m_nExtraParam = 0xFFFF; }, false},
+    };
+    const r8test::UnchangedOkCase& good = r8test::kUnchangedOkCases[6];
+    const std::string ini = ui.Image().Root() + "/Flash Disk/V8Uzoz/R8X00Crack/R8Crack.ini";
+    RunMainDialog<OpeningDlg>(ui, [&](UiDriver& d, OpeningDlg& dlg) {
+        int row = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            CString name;
+            name.Format(u"BAD-%d", ++row);
+            // A component measured with the block's settings and opened, which
+            // leaves the block and "R8Crack.ini" as that file gives them; then
+            // the one value damaged and written into the file.
+            d.OnUi([&] { MeasureAndSave(dlg, good, name); });
+            ASSERT_EQ(OpenThroughDialog(d, dlg, CrackFile(name)), CString());
+            d.OnUi([&] {
+                c.damage(g_CrackDoc.m_sonicFile.m_arrComponents[0], g_CrackDoc.m_resultSet.m_arrRecords[0]);
+                ASSERT_TRUE(dlg.SaveComponentFile());
+            });
+            const std::string parameters = r8test::ReadHostFile(ini);
+            ASSERT_FALSE(parameters.empty());
+            const CString text = OpenThroughDialog(d, dlg, CrackFile(name));
+            d.OnUi([&] {
+                if (c.refused) {
+                    EXPECT_EQ(text, ReplaceLangLineBreaks(LoadLangMessage(155, g_UiState.m_strLangFile)));
+                    EXPECT_EQ(dlg.m_nOpened, 0);
+                } else {
+                    EXPECT_EQ(text, CString());
+                    EXPECT_EQ(dlg.m_nOpened, 1);
+                }
+                EXPECT_EQ(g_CrackPara.m_fStart, good.distance);
+                EXPECT_EQ(g_CrackPara.m_fStep, good.step);
+                EXPECT_EQ(g_CrackPara.m_nSettingWord, 55);
+                g_UiState.m_bDataTaken = 0;
+            });
+            EXPECT_EQ(r8test::FirstDifference(parameters, r8test::ReadHostFile(ini)), "");
+        }
     });
 }
 

@@ -98,6 +98,7 @@ TEST(FlawPara, LoadClampsWhatWouldDivideIndexOrOverrun)
         {"channel 2", 320, 2, &CFlawPara::m_nChannel, 2},
         {"order 4", 318, 4, &CFlawPara::m_nOrder, 0},
         {"order 3", 318, 3, &CFlawPara::m_nOrder, 3},
+        {"setting word 0xFFFF", 306, 0xFFFF, &CFlawPara::m_nComponentSetting, 55},
     };
     const std::string good = Image(CFlawPara());
     for (const Case& c : cases) {
@@ -110,6 +111,14 @@ TEST(FlawPara, LoadClampsWhatWouldDivideIndexOrOverrun)
     EXPECT_EQ(FromImage(bytes).m_fInterval, 0.4f);
     PutF32(bytes, 298, 0.1f);
     EXPECT_EQ(FromImage(bytes).m_fInterval, 0.1f);
+    // A distance outside the settings' limits, as a file's value could reach
+    // the parameter file unchecked before.
+    for (float distance : {-1e30f, 0.0f, 5000.5f}) {
+        PutF32(bytes, 226, distance);
+        EXPECT_EQ(FromImage(bytes).m_fDistance, 200.0f) << distance;
+    }
+    PutF32(bytes, 226, 123.456789f);
+    EXPECT_EQ(FromImage(bytes).m_fDistance, 123.456789f);
 
     // A file shorter than the image leaves the rest as it was.
     CFlawPara shortened = FromImage(good.substr(0, 224));
@@ -289,6 +298,8 @@ TEST(FlawPara, ApplyCopiesIntoBothRecordsAndRecomputesTimes)
     doc.NewDocument(para);
     doc.GrowPointLists(2, 10);
     doc.CurrentSonic()->m_nPointCount = doc.CurrentFlaw()->m_nPointCount = 2;
+    // Point 2 holds a reading; point 1 none, which nothing moves.
+    doc.CurrentSonic()->m_arrPoints[1].m_nValid = 1;
     doc.CurrentSonic()->m_arrPoints[1].m_fArrivalTime = 70.0f;
     doc.CurrentFlaw()->m_arrPoints[1].m_fArrivalTime = 70.0f;
     para.m_fZeroTime = 12.0f;
@@ -303,6 +314,8 @@ TEST(FlawPara, ApplyCopiesIntoBothRecordsAndRecomputesTimes)
     EXPECT_EQ(doc.CurrentFlaw()->m_nOrder, 2);
     EXPECT_EQ(doc.CurrentFlaw()->GetCritical(PARAM_FREQUENCY, 2), 33.0f);
     EXPECT_EQ(doc.CurrentSonic()->m_fZeroTime, 12.0f);
+    EXPECT_EQ(doc.CurrentSonic()->m_arrPoints[0].m_fSoundTime, 0.0f);
+    EXPECT_EQ(doc.CurrentFlaw()->m_arrPoints[0].m_fDistance, 0.0f);
 }
 
 TEST(FlawPaths, EveryNameIsJoinedAsOneComponent)

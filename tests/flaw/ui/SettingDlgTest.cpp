@@ -32,6 +32,8 @@
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/SettingsPageKeys.h"
+#include "tests/support/TempImage.h"
+#include "tests/support/UnchangedSettings.h"
 
 extern CSysPara g_SysPara;
 
@@ -302,6 +304,217 @@ TEST_F(FlawSettingDlgTest, AdvancedShowsAndStoresTheSamplingAndTheReferencedCrit
             EXPECT_EQ(g_FlawPara.m_nSampleLength, 1024);
             EXPECT_EQ(g_FlawPara.m_szComponent[0], '\0');
         });
+    });
+}
+
+
+// The main dialog with a way in to its file opening, which the File command
+// reaches only through the file browser: posted, so that a refusal's message
+// box can be answered.
+constexpr UINT WM_TEST_OPEN = WM_APP + 73;
+
+class OpeningDlg : public CFlawDlg
+{
+public:
+    LRESULT OnTestOpen(WPARAM, LPARAM)
+    {
+        m_nOpened = OpenDataFile();
+        m_bOpenDone = 1;
+        return 0;
+    }
+    int m_nOpened = -1;
+    int m_bOpenDone = 0;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(OpeningDlg, CFlawDlg)
+ON_MESSAGE(WM_TEST_OPEN, OnTestOpen)
+END_MESSAGE_MAP()
+
+// Opens `path` through the dialog; the message box it shows is answered and
+// its text returned ("" without one).
+CString OpenThroughDialog(UiDriver& d, OpeningDlg& dlg, const CString& path)
+{
+    d.OnUi([&] {
+        g_UiState.m_strSelectedFile = path;
+        dlg.m_bOpenDone = 0;
+        dlg.PostMessage(WM_TEST_OPEN, 0, 0);
+    });
+    CString text;
+    EXPECT_TRUE(d.WaitUntil([&] { return dlg.m_bOpenDone == 1 || d.FindDialog(CPromptDlg::IDD) != nullptr; },
+                            kWaitMs, "opened or asking"));
+    if (d.FindDialog(CPromptDlg::IDD) != nullptr) {
+        text = d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT);
+        d.Tap(CPromptDlg::IDD, IDOK);
+    }
+    d.WaitUntil([&] { return dlg.m_bOpenDone == 1; }, kWaitMs, "opened");
+    return text;
+}
+
+// The component of a row as the program measures and completes it: the readings
+// of many digits, every other one picked by hand, a point counted blank, the
+// last line padded by the completion, which saves the file.
+void MeasureAndComplete(CFlawDlg& dlg, const r8test::UnchangedOkCase& c, const CString& name)
+{
+    // A new component: it comes from no file.
+    g_UiState.m_strSourceFile.Empty();
+    g_UiState.m_bReplaceAgreed = FALSE;
+    CopyToGbkField(g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent, name);
+    g_FlawPara.m_nLines = 5;
+    g_FlawPara.m_nPointsPerLine = static_cast<WORD>(c.perLine);
+    g_FlawPara.m_fDistance = c.distance;
+    g_FlawPara.m_fZeroTime = c.zeroTime;
+    dlg.StartNewComponent();
+    CSonicComponent& sonic = *g_FlawDoc.CurrentSonic();
+    CFlawComponent& flaw = *g_FlawDoc.CurrentFlaw();
+    for (int k = 1; k <= c.measured; ++k) {
+        if (k == c.blank) continue;
+        const r8test::Reading r = r8test::ReadingOf(k, c.zeroTime);
+        CSonicPoint& s = sonic.m_arrPoints[k - 1];
+        CFlawPoint& f = flaw.m_arrPoints[k - 1];
+        s.m_nValid = 1;
+        f.m_nValid = 1;
+        s.m_fArrivalTime = f.m_fArrivalTime = r.arrival;
+        s.m_fSoundTime = f.m_fSoundTime = r.sound;
+        s.m_fAmplitude = f.m_fAmplitude = r.amplitude;
+        s.m_fDistance = f.m_fDistance = c.distance;
+        s.m_bManualPick = r8test::PickedByHand(k) ? 1 : 0;
+    }
+    sonic.m_nPointCount = flaw.m_nPointCount = static_cast<SHORT>(c.measured);
+    g_UiState.m_nPointCounter = static_cast<SHORT>(c.measured);
+    g_UiState.m_bDataTaken = 1;
+    g_UiState.m_bModified = 1;
+    // Sampling stops: the analysis runs, then the completion pads and saves.
+    dlg.RunFlawAnalysis();
+    ASSERT_TRUE(dlg.CompleteComponent());
+    if (c.savedBefore) {
+        // The padded point as an earlier OK left it: a sound time and distance
+        // of its own, velocity -1.0 and both abnormal flags.
+        const int padded = sonic.m_nPointCount - 1;
+        CSonicPoint& s = sonic.m_arrPoints[padded];
+        CFlawPoint& f = flaw.m_arrPoints[padded];
+        s.m_fSoundTime = f.m_fSoundTime = -c.zeroTime;
+        s.m_fDistance = f.m_fDistance = c.distance;
+        f.m_fVelocity = -1.0f;
+        f.m_nVelocityFlag = f.m_nAmplitudeFlag = FLAG_ABNORMAL;
+        ASSERT_TRUE(dlg.SaveComponentFile());
+    }
+}
+
+// Settings OK that changes nothing leaves every byte of the component: points
+// padded to complete the last line and points counted blank get neither values
+// nor abnormal flags (also when an earlier OK had given them some), readings
+// picked by hand keep their sound times, and distances and amplitudes of many
+// digits stay to the last bit.
+TEST_F(FlawSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
+{
+    int row = 0;
+    for (const r8test::UnchangedOkCase& c : r8test::kUnchangedOkCases) {
+        if (std::string(c.program) != "flaw") continue;
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(r8test::SomePickMovesWhenRecomputed(c.measured, c.zeroTime));
+        CString name;
+        name.Format(u"ROW-%d", ++row);
+        const std::string host = ui.Image().Root() + "/Storage Card/R8Data/R8Flaw/SITE/ROW-" + std::to_string(row) +
+                                 ".QFW";
+        std::string before;
+        RunMainDialog<OpeningDlg>(ui, [&](UiDriver& d, OpeningDlg& dlg) {
+            d.OnUi([&] { MeasureAndComplete(dlg, c, name); });
+            before = r8test::ReadHostFile(host);
+            ASSERT_GT(before.size(), 1640u);
+            ASSERT_EQ(OpenThroughDialog(d, dlg, CString(u"\\Storage Card\\R8Data\\R8Flaw\\SITE\\") + name + u".QFW"),
+                      CString());
+            d.OnUi([&] {
+                ASSERT_EQ(dlg.m_nOpened, 1);
+                const int held = g_FlawDoc.CurrentFlaw()->m_nPointCount;
+                ASSERT_EQ(held % c.perLine, 0) << "padded to whole lines";
+                ASSERT_GT(held, c.measured);
+            });
+            ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_PARAM));
+            ASSERT_TRUE(d.WaitForDialog(CSettingDlg::IDD, kWaitMs));
+            ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+            d.OnUi([&] {
+                EXPECT_EQ(g_UiState.m_bModified, 1) << "the OK counts as a change: Exit writes the component";
+                // The points without a reading stay out of the analysis: no
+                // velocity, no flag.
+                const CFlawComponent& f = *g_FlawDoc.CurrentFlaw();
+                for (int i = 0; i < f.m_nPointCount && !c.savedBefore; ++i) {
+                    if (i < c.measured && i + 1 != c.blank) continue;
+                    EXPECT_EQ(f.m_arrPoints[i].m_fVelocity, 0.0f) << i + 1;
+                    EXPECT_EQ(f.m_arrPoints[i].m_nVelocityFlag, FLAG_NORMAL) << i + 1;
+                    EXPECT_EQ(f.m_arrPoints[i].m_nAmplitudeFlag, FLAG_NORMAL) << i + 1;
+                }
+            });
+            ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_EXIT));
+            ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+            d.OnUi([] { theApp.m_pMainWnd = nullptr; });
+            ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CFlawDlg::IDD) == nullptr; }, kWaitMs, "exit"));
+        });
+        EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
+    }
+    EXPECT_EQ(row, 3);
+}
+
+// Values of an opened file outside the settings' limits: one the points were
+// measured with refuses the file (MSG_155), one that only steers what comes
+// next leaves the block's value. Either way "R8Flaw.ini" keeps every byte.
+TEST_F(FlawSettingDlgTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParameterFile)
+{
+    const struct Case {
+        const char* what;
+        std::function<void(CSonicComponent&, CFlawComponent&)> damage;
+        bool refused;
+    } cases[] = {
+        {"distance -1e30 (one flipped exponent bit)", [](CSonicComponent& s, CFlawComponent&) { s.m_fDistance = -1e30f; },
+         true},
+        {"distance 0", [](CSonicComponent& s, CFlawComponent&) { s.m_fDistance = 0.0f; }, true},
+        {"distance 5000.5", [](CSonicComponent& s, CFlawComponent&) { s.m_fDistance = 5000.5f; }, true},
+        {"setting word 0xFFFF", [](CSonicComponent& s, CFlawComponent&) { s.m_nExtraParam = 0xFFFF; }, false},
+        {"measuring order 9", [](CSonicComponent&, CFlawComponent& f) { f.m_nOrder = 9; }, false},
+    };
+    const r8test::UnchangedOkCase& good = r8test::kUnchangedOkCases[3];
+    const std::string ini = ui.Image().Root() + "/Flash Disk/V8Uzoz/R8X00Flaw/R8Flaw.ini";
+    RunMainDialog<OpeningDlg>(ui, [&](UiDriver& d, OpeningDlg& dlg) {
+        int row = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            CString name;
+            name.Format(u"BAD-%d", ++row);
+            const CString path = CString(u"\\Storage Card\\R8Data\\R8Flaw\\SITE\\") + name + u".QFW";
+            // A component measured with the block's settings and opened, which
+            // leaves the block and "R8Flaw.ini" as that file gives them; then
+            // the one value damaged and written into the file.
+            d.OnUi([&] {
+                g_UiState.m_strSourceFile.Empty();
+                MeasureAndComplete(dlg, good, name);
+            });
+            ASSERT_EQ(OpenThroughDialog(d, dlg, path), CString());
+            d.OnUi([&] {
+                c.damage(*g_FlawDoc.CurrentSonic(), *g_FlawDoc.CurrentFlaw());
+                ASSERT_TRUE(dlg.SaveComponentFile());
+            });
+            const std::string parameters = r8test::ReadHostFile(ini);
+            ASSERT_FALSE(parameters.empty());
+            const CString text = OpenThroughDialog(d, dlg, path);
+            d.OnUi([&] {
+                if (c.refused) {
+                    EXPECT_EQ(text, ReplaceLangLineBreaks(LoadLangMessage(155, g_UiState.m_strLangFile)));
+                    EXPECT_EQ(dlg.m_nOpened, 0);
+                    EXPECT_EQ(g_FlawDoc.CurrentSonic()->m_nPointCount, 0) << "a clean new component";
+                } else {
+                    EXPECT_EQ(text, CString());
+                    EXPECT_EQ(dlg.m_nOpened, 1);
+                }
+                EXPECT_EQ(g_FlawPara.m_fDistance, good.distance);
+                EXPECT_EQ(g_FlawPara.m_nComponentSetting, 55);
+                EXPECT_EQ(g_FlawPara.m_nOrder, ORDER_ROWS);
+                g_UiState.m_bDataTaken = 0;
+            });
+            EXPECT_EQ(r8test::FirstDifference(parameters, r8test::ReadHostFile(ini)), "");
+        }
     });
 }
 

@@ -172,6 +172,13 @@ TEST(TestPara, LoadClampsFieldsThatIndexDivideOrSize)
         {"test method", 304, false, 55, 0},         {"test method", 304, false, 2, 2},
         {"grade index", 416, false, 19, 7},         {"grade index", 416, false, 18, 18},
         {"aggregate", 390, false, 2, 0},            {"cement type", 430, false, 2, 0},
+        // The typed numbers outside the settings' limits: a damaged file, or
+        // one a file's values reached unchecked.
+        {"distance", 226, true, -1e30, 200},        {"distance", 226, true, 0.5, 200},
+        {"distance", 226, true, 5000, 5000},        {"distance", 226, true, 123.456789, 123.456789},
+        {"second distance", 332, true, 6000, 450},  {"L1", 324, true, 0, 50},
+        {"L2", 328, true, 1001, 50},                {"velocity factor", 408, true, 5.5, 1},
+        {"velocity factor", 408, true, 1.7, 1.7},
     };
     for (const Case& c : cases) {
         std::string b = Image(CTestPara());
@@ -399,7 +406,9 @@ TEST(TestPara, FetchChangesTheDocumentAsTheBlockAndKeepsTheComponentsSampling)
         EXPECT_EQ(curve.m_nAggregate, c.aggregateAfter) << c.what;
         EXPECT_EQ(para.m_fInterval, 0.8f) << c.what;
         EXPECT_EQ(para.m_nSampleLength, 4096) << c.what;
-        EXPECT_EQ(para.m_nTestMethod, 55) << c.what;
+        // A method word that names no method stays the component's: the
+        // block, which goes into the parameter file, keeps its own method.
+        EXPECT_EQ(para.m_nTestMethod, 0) << c.what;
 
         ASSERT_EQ(para.ApplyToDocument(&doc), 1);
         EXPECT_EQ(component.m_fInterval, 0.8f) << c.what;

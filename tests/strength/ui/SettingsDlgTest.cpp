@@ -17,6 +17,7 @@
 #include "framework/DataNames.h"
 #include "framework/FileHelpers.h"
 #include "framework/LangText.h"
+#include "framework/PathText.h"
 #include "framework/PromptDlg.h"
 #include "framework/SysPara.h"
 #include "framework/TestApp.h"
@@ -47,6 +48,8 @@
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/HelperLibraries.h"
 #include "tests/support/SettingsPageKeys.h"
+#include "tests/support/TempImage.h"
+#include "tests/support/UnchangedSettings.h"
 
 extern CProjectDoc g_ProjectDoc;
 extern CSysPara g_SysPara;
@@ -883,6 +886,239 @@ TEST_F(SettingsTest, FactoryResetRestoresTheDefaultsAfterTheQuestion)
     EXPECT_EQ(g_TestPara.m_nGradeIndex, CTestPara().m_nGradeIndex);
     EXPECT_EQ(FileBlock().m_nGradeIndex, CTestPara().m_nGradeIndex);
     EXPECT_EQ(g_UiState.m_bResetRequested, 0);
+}
+
+// A distance no whole number holds, as a block changed behind the load clamp
+// would hold it: the page shows it as it is, cut to whole millimetres without
+// a conversion to int, whose result would be undefined.
+TEST_F(SettingsTest, ADistanceBeyondEveryWholeNumberShowsAsItIs)
+{
+    Run([&](UiDriver& d, CStrengthDlg& dlg) {
+        d.OnUi([&] {
+            Measured(dlg, 1);
+            g_TestPara.m_fDistance = -1e30f;
+            g_TestPara.m_fDistance2 = 3e9f;
+        });
+        OpenSettings(d);
+        EXPECT_EQ(d.Text(Page::IDD, Page::IDC_DISTANCE), CString(u"-1e+30"));
+        EXPECT_EQ(d.Text(Page::IDD, Page::IDC_DISTANCE2), CString(u"3e+09"));
+        Close(d, CSettingDlg::IDD, IDCANCEL);
+        d.OnUi([] { g_UiState.m_bDataTaken = 0; });
+    });
+}
+
+// The main dialog with a way in to its file opening, which the File command
+// reaches only through the file browser: posted, so that a refusal's message
+// box can be answered.
+constexpr UINT WM_TEST_OPEN = WM_APP + 74;
+
+class OpeningDlg : public CStrengthDlg
+{
+public:
+    LRESULT OnTestOpen(WPARAM, LPARAM)
+    {
+        m_nOpened = OpenDataFile();
+        m_bOpenDone = 1;
+        return 0;
+    }
+    int m_nOpened = -1;
+    int m_bOpenDone = 0;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(OpeningDlg, CStrengthDlg)
+ON_MESSAGE(WM_TEST_OPEN, OnTestOpen)
+END_MESSAGE_MAP()
+
+// Opens `path` through the dialog; the message box it shows is answered and
+// its text returned ("" without one).
+CString OpenThroughDialog(UiDriver& d, OpeningDlg& dlg, const CString& path)
+{
+    d.OnUi([&] {
+        // As the File command remembers the file it opens.
+        theApp.m_myPara.lastOpendProject = GetFileNameOfPath(GetFolderOfPath(path));
+        theApp.m_myPara.lasttOpendFile = GetFileTitleOfPath(path);
+        g_UiState.m_strSelectedFile = path;
+        dlg.m_bOpenDone = 0;
+        dlg.PostMessage(WM_TEST_OPEN, 0, 0);
+    });
+    CString text;
+    EXPECT_TRUE(d.WaitUntil([&] { return dlg.m_bOpenDone == 1 || d.FindDialog(CPromptDlg::IDD) != nullptr; },
+                            kWaitMs, "opened or asking"));
+    if (d.FindDialog(CPromptDlg::IDD) != nullptr) {
+        text = d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT);
+        d.Tap(CPromptDlg::IDD, IDOK);
+    }
+    d.WaitUntil([&] { return dlg.m_bOpenDone == 1; }, kWaitMs, "opened");
+    return text;
+}
+
+CString StrengthFile(const CString& name) { return CString(u"\\Storage Card\\R8Data\\R8Strength\\SITE\\") + name + u".QSW"; }
+
+// The component of a row as the program measures and completes it: readings of
+// many digits, every other one picked by hand, stored area by area; the strength
+// computed, the last area completed and the file saved.
+void MeasureAndComplete(CStrengthDlg& dlg, const r8test::UnchangedOkCase& c, const CString& name)
+{
+    // A new component: it comes from no file.
+    g_UiState.m_strSourceFile.Empty();
+    g_UiState.m_bReplaceAgreed = FALSE;
+    CopyToGbkField(g_TestPara.m_szComponent, sizeof g_TestPara.m_szComponent, name);
+    g_TestPara.m_nTestMethod = 0;
+    g_TestPara.m_nPointsPerArea = static_cast<WORD>(c.perLine);
+    g_TestPara.m_nAreaCount = static_cast<WORD>((c.measured - 1) / c.perLine + 1);
+    g_TestPara.m_fDistance = c.distance;
+    g_TestPara.m_fZeroTime = c.zeroTime;
+    g_TestPara.m_nSurface = static_cast<WORD>(c.surface);
+    dlg.StartNewComponent();
+    dlg.SelectCurrentComponent();
+    CSonicComponent& sonic = g_ProjectDoc.m_SonicFile.m_arrComponents[g_ProjectDoc.m_nCurComponent];
+    CStrengthComponent& strength = g_ProjectDoc.m_StrengthData.m_Component;
+    for (int k = 1; k <= c.measured; ++k) {
+        const r8test::Reading r = r8test::ReadingOf(k, c.zeroTime);
+        CSonicPoint& p = sonic.m_arrPoints[k - 1];
+        p.m_nValid = 1;
+        p.m_fArrivalTime = r.arrival;
+        p.m_fSoundTime = r.sound;
+        p.m_fAmplitude = r.amplitude;
+        p.m_fDistance = c.distance;
+        p.m_fDistance2 = g_TestPara.m_fDistance2;
+        p.m_bManualPick = r8test::PickedByHand(k) ? 1 : 0;
+        const int a = (k - 1) / c.perLine;
+        CTestArea& area = strength.m_arrAreas[a];
+        area.m_nAreaNo = static_cast<WORD>(a + 1);
+        area.m_fDistance = c.distance;
+        area.m_fDistance2 = g_TestPara.m_fDistance2;
+        area.m_pArrivalTimes[(k - 1) % c.perLine] = r.arrival;
+        area.m_pSoundTimes[(k - 1) % c.perLine] = r.sound;
+        area.m_pValid[(k - 1) % c.perLine] = 1;
+        area.m_nState = 1;
+    }
+    sonic.m_nPointCount = static_cast<SHORT>(c.measured);
+    strength.m_nAreaCount = static_cast<SHORT>((c.measured - 1) / c.perLine + 1);
+    g_UiState.m_nPointCounter = c.measured;
+    g_UiState.m_bDataTaken = 1;
+    g_UiState.m_bModified = 1;
+    dlg.ComputeStrength();
+    ASSERT_TRUE(dlg.CompleteComponent());
+    if (c.savedBefore) {
+        // As the program saved a component before it stamped the surface into
+        // the second word.
+        strength.m_nSurface2 = 0;
+        ASSERT_TRUE(dlg.SaveComponentFile());
+    }
+}
+
+// Settings OK that changes nothing leaves every byte of the component: the
+// surface words of a top or bottom component (also one saved with 0 in the
+// second), readings picked by hand, and distances and zero times of many
+// digits.
+TEST_F(SettingsTest, UnchangedOkLeavesEveryByteOfTheComponent)
+{
+    int row = 0;
+    for (const r8test::UnchangedOkCase& c : r8test::kUnchangedOkCases) {
+        if (std::string(c.program) != "strength") continue;
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(r8test::SomePickMovesWhenRecomputed(c.measured, c.zeroTime));
+        CString name;
+        name.Format(u"ROW-%d", ++row);
+        const std::string host =
+            ui.Image().Root() + "/Storage Card/R8Data/R8Strength/SITE/ROW-" + std::to_string(row) + ".QSW";
+        std::string before;
+        RunMainDialog<OpeningDlg>(ui, [&](UiDriver& d, OpeningDlg& dlg) {
+            d.OnUi([&] { MeasureAndComplete(dlg, c, name); });
+            before = r8test::ReadHostFile(host);
+            ASSERT_GT(before.size(), 1096u);
+            ASSERT_EQ(OpenThroughDialog(d, dlg, StrengthFile(name)), CString());
+            d.OnUi([&] {
+                ASSERT_EQ(dlg.m_nOpened, 1);
+                EXPECT_EQ(g_ProjectDoc.m_StrengthData.m_Component.m_nSurface, c.surface);
+                EXPECT_EQ(g_ProjectDoc.m_StrengthData.m_Component.m_nSurface2, c.savedBefore ? 0 : c.surface);
+            });
+            OpenSettings(d);
+            Close(d, CSettingDlg::IDD, IDOK);
+            d.OnUi([&] { EXPECT_EQ(g_UiState.m_bModified, 1) << "the OK counts as a change: Exit writes the component"; });
+            ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_EXIT));
+            ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+            d.OnUi([] { theApp.m_pMainWnd = nullptr; });
+            ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CStrengthDlg::IDD) == nullptr; }, kWaitMs, "exit"));
+        });
+        EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
+    }
+    EXPECT_EQ(row, 3);
+}
+
+// Values of an opened file outside the settings' limits: one the points were
+// measured with refuses the file (MSG_155), one that only steers what comes
+// next leaves the block's value. Either way "R8Strength.ini" keeps every byte.
+// A stored sample length above the points' buffer length reads as the buffer
+// length: that file opens with it.
+TEST_F(SettingsTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParameterFile)
+{
+    using Damage = std::function<void(CSonicComponent&, CStrengthComponent&)>;
+    const struct Case {
+        const char* what;
+        Damage damage;
+        bool refused;
+    } cases[] = {
+        {"distance -1e30 (one flipped exponent bit)", [](CSonicComponent& s, CStrengthComponent&) { s.m_fDistance = -1e30f; },
+         true},
+        {"distance 0", [](CSonicComponent& s, CStrengthComponent&) { s.m_fDistance = 0.0f; }, true},
+        {"17 points per area", [](CSonicComponent& s, CStrengthComponent&) { s.m_nPointsPerArea = 17; }, true},
+        {"test method 7", [](CSonicComponent& s, CStrengthComponent&) { s.m_nExtraParam = 7; }, false},
+        {"test method 65535", [](CSonicComponent& s, CStrengthComponent&) { s.m_nExtraParam = 65535; }, false},
+        {"second distance -1e30", [](CSonicComponent& s, CStrengthComponent&) { s.m_fDistance2 = -1e30f; }, false},
+        {"velocity factor 1e30", [](CSonicComponent&, CStrengthComponent& r) { r.m_fVelocityFactor = 1e30f; }, false},
+        {"leg L1 -5", [](CSonicComponent&, CStrengthComponent& r) { r.m_nL1 = -5; }, false},
+        {"sample length 32767", [](CSonicComponent& s, CStrengthComponent&) { s.m_nSampleLength = 32767; }, false},
+    };
+    const r8test::UnchangedOkCase& good = r8test::kUnchangedOkCases[0];
+    const std::string ini = ui.Image().Root() + "/Flash Disk/V8Uzoz/R8X00Strength/R8Strength.ini";
+    RunMainDialog<OpeningDlg>(ui, [&](UiDriver& d, OpeningDlg& dlg) {
+        int row = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            CString name;
+            name.Format(u"BAD-%d", ++row);
+            // A component measured with the block's settings and opened, which
+            // leaves the block and "R8Strength.ini" as that file gives them;
+            // then the one value damaged and written into the file.
+            d.OnUi([&] { MeasureAndComplete(dlg, good, name); });
+            ASSERT_EQ(OpenThroughDialog(d, dlg, StrengthFile(name)), CString());
+            float distance2 = 0.0f, factor = 0.0f, leg = 0.0f;
+            d.OnUi([&] {
+                distance2 = g_TestPara.m_fDistance2;
+                factor = g_TestPara.m_fVelocityFactor;
+                leg = g_TestPara.m_fL1;
+                c.damage(g_ProjectDoc.m_SonicFile.m_arrComponents[g_ProjectDoc.m_nCurComponent],
+                         g_ProjectDoc.m_StrengthData.m_Component);
+                ASSERT_TRUE(dlg.SaveComponentFile());
+            });
+            const std::string parameters = r8test::ReadHostFile(ini);
+            ASSERT_FALSE(parameters.empty());
+            const CString text = OpenThroughDialog(d, dlg, StrengthFile(name));
+            d.OnUi([&] {
+                if (c.refused) {
+                    EXPECT_EQ(text, ReplaceLangLineBreaks(Msg(155)));
+                    EXPECT_EQ(dlg.m_nOpened, 0);
+                } else {
+                    EXPECT_EQ(text, CString());
+                    EXPECT_EQ(dlg.m_nOpened, 1);
+                }
+                EXPECT_EQ(g_TestPara.m_fDistance, good.distance);
+                EXPECT_EQ(g_TestPara.m_fDistance2, distance2);
+                EXPECT_EQ(g_TestPara.m_nTestMethod, 0);
+                EXPECT_EQ(g_TestPara.m_fVelocityFactor, factor);
+                EXPECT_EQ(g_TestPara.m_fL1, leg);
+                EXPECT_EQ(g_TestPara.m_nSampleLength, 2048);
+                EXPECT_EQ(g_TestPara.m_nPointsPerArea, 3);
+                g_UiState.m_bDataTaken = 0;
+            });
+            EXPECT_EQ(r8test::FirstDifference(parameters, r8test::ReadHostFile(ini)), "");
+        }
+    });
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+// A settings OK that changes nothing, over the three testing programs: the
+// program saves a component holding values of many digits, opens it again as
+// the File command does, Para. and OK are pressed on the real dialogs and Exit
+// completes the component; the file must keep every byte. One table for the
+// three programs; each row is run by its program's settings test, in the
+// binary that holds that program's globals (the programs' application objects
+// cannot share one process).
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace r8test {
+
+struct UnchangedOkCase {
+    const char* program;  // "strength", "flaw", "crack"
+    const char* what;
+    float distance;       // mm: the component's distance (the crack's start)
+    float step;           // mm: the crack's step
+    float zeroTime;       // µs
+    int surface;          // strength: 0 side, 1 top, 2 bottom
+    // The component as the program saved it before: strength's second surface
+    // word 0; flaw's padded point with the values an earlier OK gave it.
+    bool savedBefore;
+    int measured;         // points with a reading
+    int perLine;          // points per area, per line; the crack's points
+    int blank;            // 1-based point counted blank (no reading), 0 none
+};
+
+inline constexpr UnchangedOkCase kUnchangedOkCases[] = {
+    {"strength", "side, a distance and zero time of many digits", 123.456789f, 0.0f, 10.123456f, 0, false, 6, 3, 0},
+    {"strength", "top, saved before the second surface word was stamped", 234.567891f, 0.0f, 9.876543f, 1, true, 6, 3,
+     0},
+    {"strength", "bottom, measured now", 345.678912f, 0.0f, 12.345678f, 2, false, 5, 3, 0},
+    {"flaw", "7 points of 5 lines x 2, padded to 8", 123.456789f, 0.0f, 10.123456f, 0, false, 7, 2, 0},
+    {"flaw", "the padded point carrying what an earlier OK gave it", 234.567891f, 0.0f, 9.876543f, 0, true, 7, 2, 0},
+    {"flaw", "a point counted blank among measured ones", 345.678912f, 0.0f, 11.234567f, 0, false, 8, 3, 4},
+    {"crack", "start, step and zero time of many digits", 12.345678f, 23.456789f, 10.123456f, 0, false, 4, 4, 0},
+};
+
+// A reading of many digits for point k (from 1). Every other point is picked
+// by hand, as the waveform view stores a pick: the sound time is the cursor's
+// and the arrival the cursor's plus the zero time, so that arrival minus zero
+// time need not give the sound time back to the last bit.
+struct Reading {
+    float arrival;
+    float sound;
+    float amplitude;
+};
+inline bool PickedByHand(int k) { return k % 2 == 0; }
+inline Reading ReadingOf(int k, float zeroTime)
+{
+    const float amplitude = 80.123456f + 0.9876543f * static_cast<float>(k);
+    if (PickedByHand(k)) {
+        const float cursor = 47.123456f + 1.2345678f * static_cast<float>(k);
+        return {cursor + zeroTime, cursor, amplitude};
+    }
+    const float arrival = 57.123456f + 1.2345678f * static_cast<float>(k);
+    return {arrival, arrival - zeroTime, amplitude};
+}
+// TRUE when some hand-picked point of `measured` would move if its sound time
+// were taken again from its arrival: the case then checks what it claims.
+inline bool SomePickMovesWhenRecomputed(int measured, float zeroTime)
+{
+    for (int k = 1; k <= measured; ++k) {
+        const Reading r = ReadingOf(k, zeroTime);
+        if (PickedByHand(k) && r.arrival - zeroTime != r.sound) return true;
+    }
+    return false;
+}
+
+// "" when the two are the same, else where they part.
+inline std::string FirstDifference(const std::string& before, const std::string& after)
+{
+    if (before == after) return "";
+    std::size_t i = 0;
+    while (i < before.size() && i < after.size() && before[i] == after[i]) ++i;
+    char text[96];
+    std::snprintf(text, sizeof text, "sizes %zu and %zu, first difference at offset %zu", before.size(), after.size(),
+                  i);
+    return text;
+}
+
+}  // namespace r8test
