@@ -416,7 +416,12 @@ BOOL CUploadManager::RestoreLink(int condemned)
         }
         // On a link taken over the login is the other thread's, but unanswered it
         // is the keeper's to mend, as on its own link: the next round reconnects.
-        if (!WaitPauses(kKeeperLoginPauses, kSecond, [] { return g_nServerLoginState >= 0; })) {
+        // The 30 s are for a link that stays silent: one that closed (or was
+        // replaced) meanwhile is reconnected at once.
+        const int link = m_nKeeperLink;
+        if (!WaitPauses(kKeeperLoginPauses, kSecond,
+                        [&client, link] { return g_nServerLoginState >= 0 || client.LinkGone(link); }) ||
+            g_nServerLoginState < 0) {
             if (m_bStopping) return FALSE;
             continue;
         }

@@ -141,14 +141,39 @@ void CCollectClient::RequestPlanList(const CStringA& keyword)
     QueueFrame(std::move(frame));
 }
 
-void CCollectClient::QueueFrame(std::vector<BYTE> frame)
+SentOn CCollectClient::QueueFrame(std::vector<BYTE> frame)
 {
     auto item = std::make_unique<CSendQueueItem>();
     item->m_buffer = std::move(frame);
     item->m_dwCreated = GetTickCount();
+    item->m_sentOn = std::make_shared<std::atomic<int>>(0);
+    SentOn sent = item->m_sentOn;
     EnterCriticalSection(&m_csSendQueue);
     m_listSendQueue.push_back(std::move(item));
     LeaveCriticalSection(&m_csSendQueue);
+    return sent;
+}
+
+BOOL CCollectClient::WithdrawFrame(const SentOn& sent)
+{
+    if (!sent) return FALSE;
+    EnterCriticalSection(&m_csSendQueue);
+    const auto before = m_listSendQueue.size();
+    std::erase_if(m_listSendQueue, [&sent](const auto& item) { return item->m_sentOn == sent; });
+    const BOOL withdrawn = m_listSendQueue.size() != before;
+    LeaveCriticalSection(&m_csSendQueue);
+    return withdrawn;
+}
+
+BOOL CCollectClient::WentDownWithItsLink(const SentOn& sent) const
+{
+    const int link = sent ? sent->load() : 0;
+    return link != 0 && LinkGone(link);
+}
+
+BOOL CCollectClient::LinkGone(int link) const
+{
+    return link != GetConnectCount() || m_nState != StateConnected;
 }
 
 BOOL CCollectClient::IsSendQueueEmpty()
@@ -169,11 +194,15 @@ void CCollectClient::DrainSendQueue()
             return;
         }
         CSendQueueItem& item = *m_listSendQueue.front();
+        const int link = GetConnectCount();
         const int sent = Send(item.m_buffer.data(), static_cast<int>(item.m_buffer.size()));
         if (sent < 0) {
             LeaveCriticalSection(&m_csSendQueue);
             return;
         }
+        // Taken by the socket is not yet received: the frame is known to have
+        // gone out on this link only, and is lost when the link is.
+        if (item.m_sentOn) item.m_sentOn->store(link);
         m_tLastReceive = _time64(nullptr);
         m_listSendQueue.pop_front();
         LeaveCriticalSection(&m_csSendQueue);

@@ -42,6 +42,13 @@
 
 class CFile;
 
+// Where a queued frame went: 0 while it waits in the queue, then the connect
+// count of the link the keeper handed it to. A frame counts as sent only on that
+// link: once it is closed or replaced, the frame went down with it (a frame
+// written after the server closed is accepted by the socket all the same), and
+// whoever waits for its answer asks again on the link there is now.
+using SentOn = std::shared_ptr<std::atomic<int>>;
+
 // One frame waiting for the keeper. A web-service login holds the password, so
 // every frame is overwritten before its memory is given back.
 struct CSendQueueItem {
@@ -52,6 +59,7 @@ struct CSendQueueItem {
 
     std::vector<BYTE> m_buffer;
     DWORD m_dwCreated = 0; // tick count when queued
+    SentOn m_sentOn;       // set by the keeper when it sends the frame
 };
 
 // The client's own process-wide values.
@@ -73,7 +81,16 @@ public:
     void SendWsLogin(const CStringA& user, const CStringA& password, BOOL direct = FALSE);
     // Needs protocol state >= 0; queued.
     void RequestPlanList(const CStringA& keyword);
-    void QueueFrame(std::vector<BYTE> frame);
+    // Appends the frame to the send queue; the answer says where it went.
+    SentOn QueueFrame(std::vector<BYTE> frame);
+    // Takes the frame out of the queue while it still waits there (a request
+    // asked again is replaced, not sent twice); FALSE when it was sent already.
+    BOOL WithdrawFrame(const SentOn& sent);
+    // TRUE once the link a frame went out on is closed or replaced: its answer
+    // will never come. FALSE while the frame still waits in the queue.
+    BOOL WentDownWithItsLink(const SentOn& sent) const;
+    // The same for a frame sent directly on the link of this connect count.
+    BOOL LinkGone(int link) const;
     // The keeper's step: sends queued frames in order while the link is up. A
     // frame whose send fails stays first in the queue.
     void DrainSendQueue();
@@ -98,8 +115,8 @@ public:
     // (a file that changes meanwhile is read again); the entry's key follows.
     CStringA GetFileKey(const CStringA& ansiPath, DWORD& length);
     int RequestFsidAndWait(CUploadTask& task, BOOL force);
-    // FALSE when nothing was sent: no web login (or the client is closing).
-    BOOL RequestFsid(CUploadTask& task);
+    // Null when nothing was sent: no web login (or the client is closing).
+    SentOn RequestFsid(CUploadTask& task);
     // 0 the server holds the whole file, -1 it lacks blocks or does not know the
     // file, -2 no answer in time, -3 empty key.
     int QueryTransferResult(const CStringA& key);

@@ -85,16 +85,16 @@ BOOL CCollectClient::KeyIsCurrent()
     return CFile::GetStatus(m_strCurrentPath, now) && now.m_size == m_keyFileSize && now.m_mtime == m_keyFileTime;
 }
 
-BOOL CCollectClient::RequestFsid(CUploadTask& task)
+SentOn CCollectClient::RequestFsid(CUploadTask& task)
 {
-    if (!WaitUntilConnected()) return FALSE;
-    if (CProtocolCodec::GetProtocolState() < 0) return FALSE;
+    if (!WaitUntilConnected()) return nullptr;
+    if (CProtocolCodec::GetProtocolState() < 0) return nullptr;
     CProtocolCodec codec = MakeCodec();
     std::vector<BYTE> frame;
     codec.BuildFsidRequest(frame, m_abyDeviceAddress, task);
-    QueueFrame(std::move(frame));
+    SentOn sent = QueueFrame(std::move(frame));
     SetStatusText(u"正在获取FSID......");
-    return TRUE;
+    return sent;
 }
 
 int CCollectClient::RequestFsidAndWait(CUploadTask& task, BOOL force)
@@ -104,9 +104,11 @@ int CCollectClient::RequestFsidAndWait(CUploadTask& task, BOOL force)
     // ask for: the server takes such a request for a bad one.
     if (task.m_strFileKey.IsEmpty()) return 0;
     int rounds = 0;
+    SentOn request;
+    bool lost = false;
     for (;;) {
         ++rounds;
-        if (force || rounds > kFsidRoundsBeforeResend || g_strCurrentFileKey.Get() != task.m_strFileKey) {
+        if (force || lost || rounds > kFsidRoundsBeforeResend || g_strCurrentFileKey.Get() != task.m_strFileKey) {
             g_strCurrentFileKey.Set(task.m_strFileKey);
             // Without a web login (after a reconnect, until the keeper's login is
             // answered) the request cannot go out: it waits for the login, not 32 s
@@ -115,20 +117,28 @@ int CCollectClient::RequestFsidAndWait(CUploadTask& task, BOOL force)
                 WaitForServerLogin();
                 WaitUntilConnected();
                 g_strFsidResult.Empty();
-                if (RequestFsid(task)) break;
+                // One request at a time: one still waiting in the queue is replaced.
+                WithdrawFrame(request);
+                request = RequestFsid(task);
+                if (request) break;
                 if (!Pause(kSecond)) return 0;
                 SetStatusText(u"正在等待获取FSID......");
             }
             rounds = 0;
+            lost = false;
         }
         auto answered = [] { return !g_strFsidResult.IsEmpty() || CProtocolCodec::GetProtocolState() == 2; };
         if (!(CProtocolCodec::GetProtocolState() >= 2 && !g_strFsidResult.IsEmpty())) {
+            // The 32 s are for a link that stays silent; a request that went down
+            // with its link is asked again as soon as the link is back.
             for (int pause = 0; pause < kFsidPauses && !answered(); ++pause) {
+                if ((lost = WentDownWithItsLink(request) != FALSE)) break;
                 if (!Pause(kSecond)) return 0;
                 SetStatusText(u"正在等待获取FSID......");
             }
         }
         if (answered() || m_bClosing) return 0;
+        if (lost) continue;
         g_strCurrentFileKey.Empty();
         if (!Pause(100)) return 0;
     }
@@ -146,7 +156,7 @@ int CCollectClient::QueryTransferResult(const CStringA& key)
     CProtocolCodec codec = MakeCodec();
     std::vector<BYTE> frame;
     codec.BuildResultQuery(frame, m_abyDeviceAddress, key);
-    QueueFrame(std::move(frame));
+    const SentOn request = QueueFrame(std::move(frame));
     SetStatusText(u"正在获取文件传输结果......");
 
     // The pauses end on whole seconds from the query: a thread that wakes late
@@ -155,12 +165,18 @@ int CCollectClient::QueryTransferResult(const CStringA& key)
     const DWORD asked = GetTickCount();
     int pauses = 0;
     while (!g_pResumeInfo.Get() && pauses < kResumePauses) {
+        // The window is for a link that stays silent: a query that went down
+        // with its link has no answer to wait for.
+        if (WentDownWithItsLink(request)) return -2;
         const DWORD due = static_cast<DWORD>(pauses + 1) * kSecond;
         const DWORD gone = GetTickCount() - asked;
         if (!Pause(gone < due ? due - gone : 0)) return -2;
         ++pauses;
         SetStatusText(u"正在等待获取文件传输结果......");
     }
+    // Never sent (no link all along): it is not left to go out after the next
+    // query and be answered twice.
+    WithdrawFrame(request);
     const bool inTime = g_pResumeInfo.Get() && pauses <= kResumeInTimePauses;
     Pause(300);
     if (!inTime) return -2;
@@ -260,10 +276,13 @@ int CCollectClient::EndSession(CUploadTask& task)
 {
     if (g_strCurrentFileKey.IsEmpty()) g_strCurrentFileKey.Set(task.m_strFileKey);
     const std::string& key = task.m_strFileKey.Str();
+    bool lost = false;
     for (;;) {
         g_strEndSessionKey.Empty();
         g_strEndSessionResult.Empty();
         if (!WaitUntilConnected()) return -1;
+        // Asked again after the link went: on the new link once it is logged in.
+        if (lost && (!WaitForServerLogin() || !WaitUntilConnected())) return -1;
         const int link = GetConnectCount();
         CProtocolCodec codec = MakeCodec();
         std::vector<BYTE> frame;
@@ -273,11 +292,15 @@ int CCollectClient::EndSession(CUploadTask& task)
             return -1;
         }
         bool answered = false;
+        lost = false;
         for (int pause = 0; pause < kEndSessionPauses; ++pause) {
             if (g_strEndSessionKey.Get().Str().starts_with(key)) {
                 answered = true;
                 break;
             }
+            // The 30 s are for a link that stays silent: the request or its
+            // answer went down with a link that is gone.
+            if ((lost = LinkGone(link) != FALSE)) break;
             if (!Pause(kSecond)) return -1;
         }
         if (answered || g_strEndSessionKey.Get().Str().starts_with(key)) break;

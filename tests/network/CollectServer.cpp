@@ -413,7 +413,23 @@ bool CollectServer::Handle(Connection& c, const std::string& frame)
     std::vector<std::string> answers;
 
     std::unique_lock<std::mutex> hold(m_lock);
+    // A data frame's block index (after the key and the block units).
+    const int block = kind == Msg::Data && body.size() >= 35
+                          ? static_cast<std::int16_t>(static_cast<std::uint8_t>(body[33]) |
+                                                      (static_cast<std::uint8_t>(body[34]) << 8))
+                          : -1;
+    bool cutAfter = false;
+    if (m_cut && m_cut->kind == kind && m_cut->skip-- == 0) {
+        m_cutDone = true;
+        m_cutTime = platform::clock::TickMs();
+        m_cutBlock = block;
+        cutAfter = m_cut->answerLost;
+        m_cutReceipts = m_received.size() + (cutAfter ? 1 : 0);
+        m_cut.reset();
+        if (!cutAfter) return false; // the request never reached the server
+    }
     ++m_counts[kind];
+    m_received.push_back({kind, platform::clock::TickMs(), block});
     auto fail = [&](const std::string& what) {
         m_errors.push_back(what);
         return false;
@@ -507,7 +523,7 @@ bool CollectServer::Handle(Connection& c, const std::string& frame)
         f.blocks[index] = data;
         f.order.push_back(index);
         ++f.dataFrames;
-        return true; // data blocks have no answer
+        return !cutAfter; // data blocks have no answer
     }
     case Msg::Resume: {
         const std::string key = in.Bytes(32);
@@ -563,6 +579,7 @@ bool CollectServer::Handle(Connection& c, const std::string& frame)
         return fail("unknown message");
     }
     hold.unlock();
+    if (cutAfter) return false;
     Answer(c, kind, answers);
     return true;
 }
@@ -667,6 +684,31 @@ void CollectServer::AnswerUnknown(int count)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     m_answerUnknown = count;
+}
+
+void CollectServer::CutOn(Msg kind, bool answerLost, int skip)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_cut = Cut{kind, answerLost, skip};
+    m_cutDone = false;
+    m_cutTime = 0;
+    m_cutBlock = -1;
+    m_cutReceipts = 0;
+}
+
+bool CollectServer::CutDone(std::uint64_t* time, int* block, std::size_t* receipts) const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (time) *time = m_cutTime;
+    if (block) *block = m_cutBlock;
+    if (receipts) *receipts = m_cutReceipts;
+    return m_cutDone;
+}
+
+std::vector<CollectServer::Receipt> CollectServer::Received() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_received;
 }
 
 int CollectServer::DigestFailures() const

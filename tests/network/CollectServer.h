@@ -8,7 +8,8 @@
 // across connections, lists missing blocks in ascending order, and checks each
 // finished file against its MD5 key (OpenSSL's digest).
 //
-// It misbehaves on command: drop the link after N received bytes, refuse the
+// It misbehaves on command: drop the link after N received bytes, or on a
+// message of a kind, before handling it or after without its answer; refuse the
 // web-service login, stay silent to a message kind, answer a message kind late
 // (virtual time), send garbage between frames (more than a conforming server
 // sends: it tests the client's resynchronisation), forget files.
@@ -25,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -111,6 +113,10 @@ public:
     void ForgetFiles();
     // The next `count` resume queries are answered with -1 (file unknown).
     void AnswerUnknown(int count);
+    // The connection that receives the next message of a kind, after `skip` more
+    // of them, ends there: before the message is handled (the request lost with
+    // the link) or once it is handled, without its answer (the answer lost). Once.
+    void CutOn(Msg kind, bool answerLost, int skip = 0);
 
     // ---- Observations ----
     int Count(Msg kind) const;
@@ -129,6 +135,17 @@ public:
     // Times (program's virtual clock, ms) at which connections were accepted.
     std::vector<std::uint64_t> AcceptTimes() const;
     std::vector<std::string> Passwords() const; // as received in web logins
+    // Every message handled, in order, with the program's virtual time (ms) it
+    // arrived at; `block` is a data frame's block index, else -1.
+    struct Receipt {
+        Msg kind;
+        std::uint64_t time;
+        int block;
+    };
+    std::vector<Receipt> Received() const;
+    // The cut CutOn asked for, once it happened: when, the block of a data frame,
+    // and the number of receipts up to it (the message cut once handled counted).
+    bool CutDone(std::uint64_t* time = nullptr, int* block = nullptr, std::size_t* receipts = nullptr) const;
 
     // Polls `condition` until it holds or `limit` of real time passed.
     static bool WaitUntil(const std::function<bool()>& condition,
@@ -184,6 +201,17 @@ private:
     int m_digestFailures = 0;
     std::vector<std::uint64_t> m_acceptTimes;
     std::vector<std::string> m_passwords;
+    struct Cut {
+        Msg kind;
+        bool answerLost = false;
+        int skip = 0;
+    };
+    std::optional<Cut> m_cut;
+    bool m_cutDone = false;
+    std::uint64_t m_cutTime = 0;
+    int m_cutBlock = -1;
+    std::size_t m_cutReceipts = 0;
+    std::vector<Receipt> m_received;
 };
 
 } // namespace r8test

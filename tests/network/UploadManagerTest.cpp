@@ -602,6 +602,81 @@ TEST_F(Recovery, AfterAReconnectTheFileIdIsAskedForOnceTheWebLoginIsAnswered)
     EXPECT_EQ(m_server.Count(Msg::FileId), 1);
 }
 
+// A cut link takes a request, or its answer, down with it. The waits of the
+// upload and of the keeper (30 s and more) are for a live link that stays
+// silent; what went down with a link goes out again once the link is back. At a
+// slow clock: the few seconds allowed must stay long against a loaded machine.
+class LinkCut : public UploadFixture
+{
+protected:
+    const char* ClockRate() const override { return "10"; }
+};
+
+TEST_F(LinkCut, WhatWentDownWithTheLinkGoesOutAgainWithinSecondsAndEveryFileArrivesOnce)
+{
+    const struct {
+        const char* name;
+        Msg kind;
+        int skip;         // messages of the kind let through first
+        bool afterLogin;  // the keeper's own login: the link is cut first so that it logs in again
+    } kinds[] = {
+        {"file id", Msg::FileId, 0, false},
+        {"resume query", Msg::Resume, 0, false},
+        {"data block", Msg::Data, 1, false},
+        {"end of session", Msg::EndSession, 0, false},
+        {"server login", Msg::ServerLogin, 0, true},
+        {"web login", Msg::WsLogin, 0, true},
+    };
+    constexpr std::uint64_t kAgainWithin = 15000; // half the shortest wait for a silent link
+    constexpr std::size_t kBlocks = 6;
+    unsigned seed = 700;
+    for (const auto& k : kinds) {
+        for (const bool answerLost : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (answerLost ? ": answer lost" : ": request lost"));
+            m_manager.reset();
+            ResetReplyState();
+            MakeManager();
+            ASSERT_EQ(Login(), 0);
+            const std::string name = "CUT" + std::to_string(seed) + ".QSW";
+            const std::string bytes = WriteDataFile(name, (kBlocks - 1) * 4096 + 99, seed++);
+            m_server.CutOn(k.kind, answerLost, k.skip);
+            if (k.afterLogin) m_server.CutAll();
+            ASSERT_EQ(Queue(name), 0);
+            ASSERT_TRUE(WaitUploaded(name, bytes));
+
+            std::uint64_t cut = 0;
+            int block = -1;
+            std::size_t before = 0;
+            ASSERT_TRUE(m_server.CutDone(&cut, &block, &before));
+            // The same message again after the cut (a lost data block itself; after a
+            // block that arrived, the next one).
+            std::uint64_t again = 0;
+            const std::vector<CollectServer::Receipt> received = m_server.Received();
+            for (std::size_t i = before; i < received.size(); ++i) {
+                const CollectServer::Receipt& r = received[i];
+                if (r.kind != k.kind) continue;
+                if (k.kind == Msg::Data && !answerLost && r.block != block) continue;
+                again = r.time;
+                break;
+            }
+            ASSERT_NE(again, 0u) << "never sent again";
+            EXPECT_LE(again - cut, kAgainWithin);
+
+            // Whole, under its key, each block received once, its result recorded.
+            const ServerFile file = m_server.File(Md5Key(bytes));
+            EXPECT_EQ(file.content, bytes);
+            EXPECT_EQ(file.dataFrames, static_cast<int>(kBlocks));
+            EXPECT_EQ(StatusOf(name), 0);
+            EXPECT_TRUE(CollectServer::WaitUntil([&] {
+                const std::string ini = UploadIni();
+                const std::size_t at = ini.find(name + "=");
+                return at != std::string::npos && ini.substr(at, ini.find("\r\n", at) - at).ends_with("##上传成功");
+            })) << UploadIni();
+        }
+    }
+    EXPECT_EQ(m_server.DigestFailures(), 0);
+}
+
 // ---- Link upkeep ------------------------------------------------------------------
 
 class Keeper : public UploadFixture
