@@ -187,10 +187,11 @@ void CInternetDlg::OnGetPlans()
     }
     g_SysPara.m_bServerLogin = 1;
     // A list that could not be read, or held a code that was refused, is the
-    // list's failure, not a keyword without plans.
+    // list's failure, not a keyword without plans; no plan of it is chosen for
+    // the operator (its readable codes stay in the list to be picked by hand).
     bool faulty = false;
     const int added = FillPlans(faulty);
-    if (added > 0) m_comboPlans.SetCurSel(0);
+    if (added > 0 && !faulty) m_comboPlans.SetCurSel(0);
     if (faulty) Tell(kPlanListFailed);
     else if (added == 0) Tell(LoadLangMessage(258, langFile));
     StoreAccount();

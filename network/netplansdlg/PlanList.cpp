@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "framework/DataNames.h"
@@ -12,11 +13,19 @@
 namespace
 {
 
-CString PlanCodeOf(std::string_view utf8)
+// The code as it is shown and sent, or nothing when that would be another code
+// than the server's: not UTF-8, a NUL inside (the field would end there) or a
+// character the ANSI code page lacks (it would become '?').
+std::optional<CString> PlanCodeOf(std::string_view utf8)
 {
+    if (!IsValidUtf8(utf8)) return std::nullopt;
+    const std::u16string wide = platform::text::Utf8ToWide(utf8);
+    if (wide.find(u'\0') != std::u16string::npos) return std::nullopt;
+    bool lacking = false;
+    platform::text::WideToGbk(wide, &lacking);
+    if (lacking) return std::nullopt;
     char field[kPlanCodeBytes] = {};
-    const CString wide(platform::text::Utf8ToWide(utf8));
-    CopyToGbkField(field, sizeof field, wide);
+    CopyToGbkField(field, sizeof field, CString(wide));
     return ReadGbkField(field, sizeof field);
 }
 
@@ -43,11 +52,11 @@ std::vector<CString> ParseArray(std::string_view text, bool& faulty)
             const char* end = nullptr;
             code->getString(&begin, &end);
             const std::string_view value(begin, static_cast<std::size_t>(end - begin));
-            if (!IsValidUtf8(value)) {
+            if (const auto code = PlanCodeOf(value)) {
+                codes.push_back(*code);
+            } else {
                 faulty = true;
-                continue;
             }
-            codes.push_back(PlanCodeOf(value));
         }
     } catch (const std::exception&) {
         // Nesting past the limit: the text is no plan list.
@@ -71,8 +80,8 @@ std::vector<CString> ScanPlanNo(std::string_view text, bool& faulty)
         const std::size_t close = text.find('"', open + 1);
         if (close == std::string_view::npos) break;
         const std::string_view value = text.substr(open + 1, close - open - 1);
-        if (IsValidUtf8(value))
-            codes.push_back(PlanCodeOf(value));
+        if (const auto code = PlanCodeOf(value))
+            codes.push_back(*code);
         else
             faulty = true;
         at = close + 1;

@@ -4,8 +4,8 @@
 // The text is read as it arrived (UTF-8), never after its conversion to the
 // ANSI code page: a GBK trail byte can be 0x5C, which a JSON reader would take
 // for an escape inside a string. Each code is then converted to the ANSI code
-// page ('?' for a character it lacks) and cut to 63 bytes on a character
-// boundary, so that it fits the frames and buffers it later travels in.
+// page and cut to 63 bytes on a character boundary, so that it fits the frames
+// and buffers it later travels in.
 //
 // Mode 0: a JSON array of plan objects; an element that is not an object or
 // whose "planCode" is missing or not a string is skipped. Text after the first
@@ -13,8 +13,9 @@
 // value, in the order of the text; the scan ends at a key without one. Any
 // other mode gives nothing. Never throws; any thread; no state.
 //
-// A code that is not valid UTF-8 is refused: converted, it would be shown and
-// sent as another code than the server's. `faulty` (when given) says whether
+// A code that is not valid UTF-8, holds a NUL or a character the ANSI code page
+// lacks is refused: converted, it would be shown and sent as another code than
+// the server's (cut at the NUL, '?' for the character). `faulty` (when given) says whether
 // the text was no plan list of its mode (mode 0: not JSON, not an array,
 // nested too deep) or a code was refused; the login dialog then says the plan
 // list failed instead of "no plan for this keyword".

@@ -47,7 +47,6 @@ TEST(PlanList, ReadsTheCodesOfBothModes)
         {"malformed", 0, R"([{"planCode":"Z")", {}},
         {"empty", 0, "", {}},
         {"no plan at all", 0, "[]", {}},
-        {"character GBK lacks", 0, R"([{"planCode":"a😀b"}])", {"a?b"}},
         {"planNo in order", 1, R"({"planNo":"一号","x":1,"planNo":"二号"})", {"一号", "二号"}},
         {"planNo without a quoted value ends the scan", 1, R"({"planNo":"A","planNo":5})", {"A"}},
         {"planNo at the very end", 1, R"(x"planNo)", {}},
@@ -76,6 +75,13 @@ TEST(PlanList, CodesThatAreNotUtf8AreRefusedAndAnUnreadableListIsFaulty)
         {"surrogate bytes", 0, "[{\"planCode\":\"\xED\xA0\x80\"}]", {}, true},
         {"planNo invalid byte", 1, "\"planNo\":\"BAD\xFF(1\",\"planNo\":\"OK\"", {"OK"}, true},
         {"planNo good", 1, R"("planNo":"一号")", {"一号"}, false},
+        // Codes the ANSI code page would change: cut at a NUL, '?' for a
+        // character it lacks. Refused as the non-UTF-8 ones are.
+        {"escaped NUL", 0, R"([{"planCode":"AB\u0000CD"},{"planCode":"EF"}])", {"EF"}, true},
+        {"character GBK lacks", 0, R"([{"planCode":"K-é☺"},{"planCode":"K-é"}])", {"K-é"}, true},
+        {"character outside the BMP", 0, R"([{"planCode":"a😀b"}])", {}, true},
+        {"planNo raw NUL", 1, std::string("\"planNo\":\"AB") + '\0' + "CD\",\"planNo\":\"EF\"", {"EF"}, true},
+        {"planNo character GBK lacks", 1, R"("planNo":"K-é☺","planNo":"OK")", {"OK"}, true},
         {"malformed", 0, R"([{"planCode":"Z")", {}, true},
         {"not an array", 0, R"({"planCode":"Z"})", {}, true},
         {"nested too deep", 0, std::string(100, '[') + std::string(100, ']'), {}, true},

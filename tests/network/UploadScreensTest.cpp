@@ -205,6 +205,48 @@ TEST_F(UploadScreens, FailedFetchesSayWhyAndEmptyListsAskBeforeLeaving)
     }
 }
 
+TEST_F(UploadScreens, AListWithARefusedCodeChoosesNoPlan)
+{
+    // The first fetch chooses 桥梁-01; the second list holds it too, beside a
+    // code that is refused: the list failed, and no plan is chosen from it.
+    r8test::CollectServer server;
+    server.SetSerial("00000001");
+    server.SetPlanLists({{0, R"([{"planCode":"桥梁-01"},{"planCode":"B2"}])"},
+                         {0, "[{\"planCode\":\"桥梁-01\"},{\"planCode\":\"BAD\xFF\"}]"}});
+    g_SysPara.m_strFtpAddress = u"127.0.0.1";
+    g_SysPara.m_nChannel = server.Port();
+    CInternetDlg dlg;
+    dlg.SetUploadManager(&Manager());
+    CString firstChoice, message, afterRefusal;
+    int selectedAfterRefusal = 0;
+    std::vector<CString> offered;
+    const INT_PTR result = ui.Run(
+        [&] { return dlg.DoModal(); },
+        [&](UiDriver& d) {
+            ASSERT_TRUE(d.WaitForDialog(CInternetDlg::IDD, 5000));
+            d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_GET_PLANS);
+            ASSERT_TRUE(d.WaitUntil([&] { return g_SysPara.m_bServerLogin == 1; }, 60000, "first fetch"));
+            firstChoice = d.Text(CInternetDlg::IDD, CInternetDlg::IDC_PLANS);
+            d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_GET_PLANS);
+            HWND box = d.WaitForDialog(CPromptDlg::IDD, 60000);
+            ASSERT_TRUE(box);
+            message = d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT);
+            d.Tap(CPromptDlg::IDD, IDOK);
+            ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(box); }, 5000, "box closed"));
+            offered = d.ComboItems(CInternetDlg::IDD, CInternetDlg::IDC_PLANS);
+            afterRefusal = d.Text(CInternetDlg::IDD, CInternetDlg::IDC_PLANS);
+            d.OnUi([&] { selectedAfterRefusal = dlg.m_comboPlans.GetCurSel(); });
+            d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_OK);
+        });
+    EXPECT_EQ(firstChoice, U("桥梁-01"));
+    EXPECT_EQ(message, U("获取计划列表失败"));
+    EXPECT_EQ(offered, (std::vector<CString>{U("桥梁-01")}));
+    EXPECT_EQ(afterRefusal, u"");
+    EXPECT_EQ(selectedAfterRefusal, -1);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(g_SysPara.m_strPlanCode.IsEmpty());
+}
+
 TEST_F(UploadScreens, LoginDialogAnswersMessage200WithZeroAndEscapeAsksBeforeLeavingWithoutALogin)
 {
     CInternetDlg dlg;
