@@ -87,7 +87,9 @@ void CShowProgress0::OnDetails()
 void CShowProgress0::OnTimer(UINT_PTR nIDEvent)
 {
     CUploadManager* manager = GetHostUploadManager();
-    if (nIDEvent == kPollTimer && GetSafeHwnd() && manager) {
+    // A finished run's texts stay as they are: its files have left the status
+    // list, and a tick after the purge would count none of them.
+    if (nIDEvent == kPollTimer && GetSafeHwnd() && manager && !m_bFinished) {
         if (IUploadHost* host = GetUploadHost()) host->UpdateUploadIcons();
         const BOOL stopped = manager->AllUploadsDone();
         if (stopped) {
@@ -98,8 +100,16 @@ void CShowProgress0::OnTimer(UINT_PTR nIDEvent)
             UpdateProgressText();
         }
         if (manager->AllUploadsDone()) {
+            // The last file finished between the two questions: the texts shown
+            // still have it pending. They are taken again before the purge
+            // empties the list, so the summary counts what this run sent.
+            if (!stopped) {
+                KillTimer(kPollTimer);
+                UpdateProgressText();
+            }
             Sleep(2000);
             manager->PurgeFinishedUploads();
+            m_bFinished = TRUE;
             SetDlgItemText(IDOK, u"确定");
         } else if (stopped) {
             // A finished file went back into the queue meanwhile (a transfer

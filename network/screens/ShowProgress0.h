@@ -6,7 +6,8 @@
 // The compact and full rectangles are class-wide: taken the first time the view
 // is toggled and used by every later instance. When everything is done the
 // texts stand still for three seconds (on the UI thread), the finished entries
-// are purged and the first button reads "确定". UI thread only.
+// are purged and the first button reads "确定"; the texts then keep the run's
+// summary, taken before the purge. UI thread only.
 #pragma once
 
 #include "platform/gdi/Brush.h"
@@ -39,6 +40,9 @@ public:
     void UpdateProgressText();
 
     CBrush m_brWhite;
+    // Set when everything was done and the finished entries were purged: the
+    // texts then show the run's end and no later tick changes them.
+    BOOL m_bFinished = FALSE;
     static CRect s_rcFull;
     static CRect s_rcCompact;
 

@@ -15,6 +15,7 @@
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
 #include "keyboard/KeyboardParam.h"
+#include "network/UploadHost.h"
 #include "network/UploadManager.h"
 #include "network/internetdlg/InternetDlg.h"
 #include "network/netplansdlg/NETPlansDlg.h"
@@ -26,6 +27,7 @@
 #include "platform/folderpane/FolderPaneParam.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
+#include "platform/ui/ProgressCtrl.h"
 #include "platform/ui/WindowApi.h"
 #include "strength/ui/StrengthDlg.h"
 #include "strength/ui/StrengthPaths.h"
@@ -506,6 +508,94 @@ TEST(UploadProgress, SummaryAndBar)
         EXPECT_EQ(view.m_strSummary, U(c.summary));
         EXPECT_EQ(view.m_nBarPos, c.bar) << c.total;
     }
+}
+
+// The main window as the progress dialog finds it: the upload host.
+class ProgressHost : public CWnd, public IUploadHost
+{
+public:
+    explicit ProgressHost(CUploadManager& manager) : m_manager(manager) {}
+    CUploadManager* HostUploadManager() override { return &m_manager; }
+    void UpdateUploadIcons() override {}
+    int HostNetShown() override { return 1; }
+
+private:
+    CUploadManager& m_manager;
+};
+
+// The summary line of the progress dialog; the first text a tick writes into it
+// finishes the last upload, as the server's answer can between the tick's two
+// questions whether everything is done.
+class FinishingSummary : public CWnd
+{
+public:
+    FinishingSummary(CCollectClient& client, CUploadStatusEntry& entry) : m_client(client), m_entry(entry) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_SETTEXT && !m_finished) {
+            m_finished = true;
+            EnterCriticalSection(&m_client.m_csStatusMap);
+            m_entry.m_fProgress = 100.0f;
+            m_entry.m_nStatus = 0;
+            LeaveCriticalSection(&m_client.m_csStatusMap);
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    CCollectClient& m_client;
+    CUploadStatusEntry& m_entry;
+    bool m_finished = false;
+};
+
+TEST_F(UploadScreens, AnUploadFinishingBetweenTheTwoQuestionsOfATickIsCountedInTheFinalSummary)
+{
+    CUploadManager& manager = Manager();
+    CCollectClient& client = *manager.m_pClient;
+    auto owned = std::make_unique<CUploadStatusEntry>();
+    CUploadStatusEntry& entry = *owned;
+    entry.m_strKey = "0123456789ABCDEF0123456789ABCDEF";
+    entry.m_nStatus = -1;
+    entry.m_fProgress = 40.0f;
+    EnterCriticalSection(&client.m_csStatusMap);
+    client.m_mapStatus["\\Flash Disk\\R8Data\\R8Strength\\proj\\A.QSW"] = std::move(owned);
+    LeaveCriticalSection(&client.m_csStatusMap);
+
+    ProgressHost host(manager);
+    CWnd* const savedMain = theApp.m_pMainWnd;
+    theApp.m_pMainWnd = &host;
+    FinishingSummary summary(client, entry);
+    CShowProgress0 dlg;
+    CString finalSummary, afterLaterTick;
+    int finalBar = -1;
+    ui.Run([&] { return dlg.DoModal(); },
+           [&](UiDriver& d) {
+               HWND window = d.WaitForDialog(CShowProgress0::IDD, 5000);
+               ASSERT_TRUE(window);
+               // The entry is finished only by the summary, so the first tick
+               // that writes it asked its first question with the file pending.
+               d.OnUi([&] { summary.SubclassDlgItem(CShowProgress0::IDC_SUMMARY, &dlg); });
+               ASSERT_TRUE(d.WaitUntil([&] { return d.Text(CShowProgress0::IDD, IDOK) == CString(u"确定"); }, 30000,
+                                       "all uploads done"));
+               finalSummary = d.Text(CShowProgress0::IDD, CShowProgress0::IDC_SUMMARY);
+               d.OnUi([&] {
+                   finalBar = static_cast<CProgressCtrl*>(dlg.GetDlgItem(CShowProgress0::IDC_BAR))->GetPos();
+                   // A tick after the purge (a timer still running) keeps the run's summary.
+                   ::SendMessage(window, WM_TIMER, 1, 0);
+               });
+               afterLaterTick = d.Text(CShowProgress0::IDD, CShowProgress0::IDC_SUMMARY);
+               d.OnUi([&] { summary.UnsubclassWindow(); });
+               d.Tap(CShowProgress0::IDD, IDOK);
+           });
+    theApp.m_pMainWnd = savedMain;
+    EXPECT_EQ(finalSummary, U("上传文件总数:1个，已完成文件1个  100%"));
+    EXPECT_EQ(finalBar, 100);
+    EXPECT_EQ(afterLaterTick, finalSummary);
+    // The finished entry left the status list.
+    CString text;
+    int total = -1, succeeded = -1, finished = -1;
+    manager.BuildUploadSummary(text, total, succeeded, finished);
+    EXPECT_EQ(total, 0);
 }
 
 TEST_F(UploadScreens, StatusIconsFollowAssociationLinkLoginAndTransfer)
