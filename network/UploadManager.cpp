@@ -381,7 +381,17 @@ void CUploadManager::KeeperPass()
 BOOL CUploadManager::RestoreLink(int condemned)
 {
     CCollectClient& client = *m_pClient;
+    // Links that close while their login is awaited are replaced at once, but a
+    // server that keeps closing them is not called again and again without end:
+    // from the second in a row on, the reconnects are paced 2, 4, 8 ... s apart.
+    int drops = 0;
+    int dropDelay = 1;
     for (;;) {
+        if (drops > 1) {
+            dropDelay = NextReconnectDelay(dropDelay);
+            if (m_bStopping) return FALSE;
+            Sleep(static_cast<DWORD>(dropDelay) * kSecond);
+        }
         bool takenOver = false;
         int delay = 1;
         for (;;) {
@@ -423,6 +433,7 @@ BOOL CUploadManager::RestoreLink(int condemned)
                         [&client, link] { return g_nServerLoginState >= 0 || client.LinkGone(link); }) ||
             g_nServerLoginState < 0) {
             if (m_bStopping) return FALSE;
+            drops = client.LinkGone(link) ? drops + 1 : 0;
             continue;
         }
         if (!takenOver) CCollectClient::SetStatusText(u"登录采集服务器成功......");

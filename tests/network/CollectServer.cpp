@@ -425,7 +425,10 @@ bool CollectServer::Handle(Connection& c, const std::string& frame)
         m_cutBlock = block;
         cutAfter = m_cut->answerLost;
         m_cutReceipts = m_received.size() + (cutAfter ? 1 : 0);
-        m_cut.reset();
+        if (--m_cut->times > 0)
+            m_cut->skip = 0;
+        else
+            m_cut.reset();
         if (!cutAfter) return false; // the request never reached the server
     }
     ++m_counts[kind];
@@ -686,10 +689,10 @@ void CollectServer::AnswerUnknown(int count)
     m_answerUnknown = count;
 }
 
-void CollectServer::CutOn(Msg kind, bool answerLost, int skip)
+void CollectServer::CutOn(Msg kind, bool answerLost, int skip, int times)
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_cut = Cut{kind, answerLost, skip};
+    m_cut = Cut{kind, answerLost, skip, times};
     m_cutDone = false;
     m_cutTime = 0;
     m_cutBlock = -1;

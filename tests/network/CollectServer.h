@@ -115,8 +115,9 @@ public:
     void AnswerUnknown(int count);
     // The connection that receives the next message of a kind, after `skip` more
     // of them, ends there: before the message is handled (the request lost with
-    // the link) or once it is handled, without its answer (the answer lost). Once.
-    void CutOn(Msg kind, bool answerLost, int skip = 0);
+    // the link) or once it is handled, without its answer (the answer lost); so
+    // do the connections of the next `times` - 1 messages of that kind.
+    void CutOn(Msg kind, bool answerLost, int skip = 0, int times = 1);
 
     // ---- Observations ----
     int Count(Msg kind) const;
@@ -143,8 +144,9 @@ public:
         int block;
     };
     std::vector<Receipt> Received() const;
-    // The cut CutOn asked for, once it happened: when, the block of a data frame,
-    // and the number of receipts up to it (the message cut once handled counted).
+    // The cut CutOn asked for, once it happened (the last, of several): when, the
+    // block of a data frame, and the number of receipts up to it (the message cut
+    // once handled counted).
     bool CutDone(std::uint64_t* time = nullptr, int* block = nullptr, std::size_t* receipts = nullptr) const;
 
     // Polls `condition` until it holds or `limit` of real time passed.
@@ -205,6 +207,7 @@ private:
         Msg kind;
         bool answerLost = false;
         int skip = 0;
+        int times = 1;
     };
     std::optional<Cut> m_cut;
     bool m_cutDone = false;

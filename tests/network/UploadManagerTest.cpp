@@ -677,6 +677,25 @@ TEST_F(LinkCut, WhatWentDownWithTheLinkGoesOutAgainWithinSecondsAndEveryFileArri
     EXPECT_EQ(m_server.DigestFailures(), 0);
 }
 
+TEST_F(LinkCut, LinksClosedDuringTheirLoginAreReplacedAtOnceAndThenPaced)
+{
+    ASSERT_EQ(Login(), 0);
+    // The keeper's next four links close as their login arrives; the fifth stays.
+    m_server.CutOn(Msg::ServerLogin, false, 0, 4);
+    m_server.CutAll();
+    ASSERT_TRUE(CollectServer::WaitUntil([&] {
+        return m_server.Connections() >= 6 && g_nServerLoginState == 0 && CProtocolCodec::GetProtocolState() == 0;
+    }));
+    const std::vector<std::uint64_t> accepted = m_server.AcceptTimes();
+    ASSERT_EQ(accepted.size(), 6u);
+    // The first closed login is replaced at once, not after the 30 s for a
+    // silent one; from the second in a row on, 2, 4 and 8 s apart.
+    EXPECT_LE(accepted[2] - accepted[1], 10000u);
+    EXPECT_GE(accepted[3] - accepted[2], 2000u);
+    EXPECT_GE(accepted[4] - accepted[3], 4000u);
+    EXPECT_GE(accepted[5] - accepted[4], 8000u);
+}
+
 // ---- Link upkeep ------------------------------------------------------------------
 
 class Keeper : public UploadFixture
