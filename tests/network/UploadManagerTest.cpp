@@ -65,7 +65,15 @@ TEST_F(PlanFetch, NoServerGivesMinusOne)
     EXPECT_EQ(Login(), CUploadManager::FetchNoConnection);
 }
 
-TEST_F(PlanFetch, RefusedAccountGivesTheRefusalAtOnce)
+// The refusal must come within seconds: at a slower clock those seconds stay
+// long against a loaded machine's pauses.
+class PlanRefusal : public UploadFixture
+{
+protected:
+    const char* ClockRate() const override { return "10"; }
+};
+
+TEST_F(PlanRefusal, RefusedAccountGivesTheRefusalAtOnce)
 {
     const struct {
         const char* password;
@@ -704,7 +712,15 @@ protected:
     const char* ClockRate() const override { return "100"; }
 };
 
-TEST_F(Keeper, ASilentServerIsLeftAfterThreeMinutes)
+// The drop is timed to a few seconds in three minutes: a slower clock than the
+// other keeper tests, so that a loaded machine's pauses stay within them.
+class KeeperSilence : public UploadFixture
+{
+protected:
+    const char* ClockRate() const override { return "25"; }
+};
+
+TEST_F(KeeperSilence, ASilentServerIsLeftAfterThreeMinutes)
 {
     m_server.SetSilent(Msg::Heartbeat, -1);
     ASSERT_EQ(Login(), 0);
@@ -735,7 +751,9 @@ TEST_F(Keeper, HeartbeatsKeepAnAnsweringLink)
 class KeeperPace : public UploadFixture
 {
 protected:
-    const char* ClockRate() const override { return "20"; }
+    // Each pause is timed to a tenth of its length: slow enough that a loaded
+    // machine's pauses stay within that.
+    const char* ClockRate() const override { return "5"; }
 };
 
 TEST_F(KeeperPace, ReconnectsArePacedTwoFourEightSeconds)
