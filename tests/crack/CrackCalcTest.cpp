@@ -2,7 +2,6 @@
 // depth and the crack depth with its automatic and manual rules.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <vector>
 
 #include "crack/data/CrackCalc.h"
@@ -90,27 +89,19 @@ TEST(CrackCalc, NonCrossLineFit)
 
 TEST(CrackCalc, FitIsSinglePrecisionWithDoubleSums)
 {
-    // Times and spacings where a single-precision sum of squares would lose
-    // digits: the slope rounded to f32 before the intercept.
+    // Times and spacings where the way of summing shows in the last digits.
+    // Worked apart from the code: squares and products rounded to single
+    // precision, sums and means in double, the slope rounded to single before
+    // the intercept. Single-precision sums would give b = 4.86740637,
+    // a = -2.9437561, r = 0.999901533; squares kept in double b = 4.86740971,
+    // a = -2.94388986.
     CCrackRecord record = Record({{100.1f, 21.3f}, {149.7f, 31.1f}, {200.3f, 41.9f}, {251.2f, 52.2f}}, false);
     CCrackCalc calc;
     CCrackResultHeader header;
     calc.FitNonCrossLine(record, header);
-    double sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
-    for (int i = 0; i < 4; ++i) {
-        float x = record.m_arrPoints[i].m_fTime, y = record.m_arrPoints[i].m_fDistance;
-        sx += x;
-        sy += y;
-        sxx += static_cast<double>(x * x);
-        sxy += static_cast<double>(x * y);
-        syy += static_cast<double>(y * y);
-    }
-    double mx = sx / 4, my = sy / 4;
-    double lxx = sxx - 4 * mx * mx, lxy = sxy - 4 * mx * my, lyy = syy - 4 * my * my;
-    float b = static_cast<float>(lxy / lxx);
-    EXPECT_EQ(header.m_fB, b);
-    EXPECT_EQ(header.m_fA, static_cast<float>(my - static_cast<double>(b) * mx));
-    EXPECT_EQ(header.m_fR, static_cast<float>(lxy / std::sqrt(lxx * lyy)));
+    EXPECT_EQ(header.m_fB, 4.86740875f);
+    EXPECT_EQ(header.m_fA, -2.94384909f);
+    EXPECT_EQ(header.m_fR, 0.999901354f);
 }
 
 TEST(CrackCalc, PointDepths)

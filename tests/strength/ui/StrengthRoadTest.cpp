@@ -368,18 +368,21 @@ void CheckPoints(const CProjectDoc& doc, const std::vector<Taken>& taken)
         EXPECT_GE(onset, 0) << "no signal in the stored waveform";
         onsets.push_back(onset);
     }
-    // Every waveform against the first: the onsets lie as far apart as the
-    // arrivals, within a few samples (the first strong swing trails the onset
-    // by the same fraction of a period in each).
-    if (static_cast<int>(onsets.size()) == kPoints && onsets[0] >= 0) {
-        const CSonicPoint& first = c.m_arrPoints[0];
-        for (int k = 2; k <= kPoints; ++k) {
-            const CSonicPoint& p = c.m_arrPoints[k - 1];
-            if (onsets[k - 1] < 0 || p.m_nDelay != first.m_nDelay) continue;
-            const double shift = (p.m_fArrivalTime - first.m_fArrivalTime) / kInterval;
-            EXPECT_NEAR(onsets[k - 1] - onsets[0], shift, 4.0) << PointName(k);
-        }
+    // Every waveform against the first: the onsets, counted from the start of
+    // the sound path (a waveform starts `m_nDelay` samples in), lie as far apart
+    // as the arrivals, within a few samples (the first strong swing trails the
+    // onset by the same fraction of a period in each).
+    ASSERT_EQ(static_cast<int>(onsets.size()), kPoints);
+    const CSonicPoint& first = c.m_arrPoints[0];
+    int compared = 0;
+    for (int k = 2; k <= kPoints; ++k) {
+        const CSonicPoint& p = c.m_arrPoints[k - 1];
+        if (onsets[k - 1] < 0 || onsets[0] < 0) continue;  // already reported above
+        const double shift = (p.m_fArrivalTime - first.m_fArrivalTime) / kInterval;
+        EXPECT_NEAR((onsets[k - 1] + p.m_nDelay) - (onsets[0] + first.m_nDelay), shift, 4.0) << PointName(k);
+        ++compared;
     }
+    EXPECT_EQ(compared, kPoints - 1) << "waveforms compared with the first";
 }
 
 // ---- the test ----
