@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "framework/BugLog.h"
 #include "framework/LangText.h"
 #include "framework/PowerSwitch.h"
 #include "framework/PromptDlg.h"
@@ -62,8 +63,10 @@ BOOL CTestApp::InitInstance()
     }
     m_bStarted = true;
 
-    // 2. The crash handler, for the programs that keep a log.
+    // 2. The crash handler, for the programs that keep a log. The log's place
+    // is settled now: the handler may take no lock another thread could hold.
     if (m_program.crashHandler) {
+        PrepareBugLog();
         auto registerHandler = reinterpret_cast<PFN_REGISTER_CRASH_HANDLER>(
             GetProcAddress(LoadLibrary(u"coredll.dll"), MAKEINTRESOURCE(R8_CRASH_HANDLER_ORDINAL)));
         if (registerHandler) registerHandler(1, m_program.crashHandler);

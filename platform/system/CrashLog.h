@@ -15,7 +15,8 @@
 namespace platform {
 
 // Outside a crash (at start-up): resolves the CE path of the log file, whose
-// folder must exist now. FALSE when it cannot be resolved into the image.
+// folder must exist now. FALSE when it cannot be resolved into the image. A
+// process keeps one such file: a later call replaces the earlier one.
 BOOL PrepareCrashLogFile(LPCTSTR cePath);
 // Async-signal-safe. Creates the prepared file's folder again, level by level
 // below its root, when it has gone; deletes the file first when it is larger

@@ -5,14 +5,20 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/BugLog.h"
+#include "platform/base/CTime.h"
+#include "platform/files/FileApi.h"
+#include "platform/files/FindFile.h"
 #include "platform/system/Module.h"
 #include "tests/support/TempImage.h"
 
@@ -82,6 +88,7 @@ TEST(BugLog, DumpAsksInChunksOf256WhileAChunkComesBackFull)
     };
     for (const Case& c : cases) {
         r8test::TempImage image;
+        ASSERT_TRUE(PrepareBugLog());
         g_stack.clear();
         g_calls.clear();
         for (std::size_t i = 0; i < c.frames; ++i)
@@ -108,6 +115,7 @@ TEST(BugLog, DumpAsksInChunksOf256WhileAChunkComesBackFull)
 TEST(BugLog, DumpsAppendAndTheLogNeverShrinks)
 {
     r8test::TempImage image;
+    ASSERT_TRUE(PrepareBugLog());
     g_stack = {0x1234, 0xabcdef};
     WriteCallStackDump(&FakeWalker);
     std::string first = LogBytes(image);
@@ -134,31 +142,130 @@ TEST(BugLogCrashChild, Crash)
     auto reg = reinterpret_cast<PFN_REGISTER_CRASH_HANDLER>(
         GetProcAddress(LoadLibrary(u"coredll.dll"), MAKEINTRESOURCE(R8_CRASH_HANDLER_ORDINAL)));
     ASSERT_NE(reg, nullptr);
+    ASSERT_TRUE(PrepareBugLog());
     ASSERT_TRUE(reg(1, &CrashDumpHandler));
     Recurse(300);
+}
+
+// Spawns this test program as the child running `childTest` (`flag` set in its
+// environment) and waits for it to end: its wait status.
+int RunCrashChild(const char* flag, const char* childTest)
+{
+    ::setenv(flag, "1", 1);
+    std::string self = "/proc/self/exe";
+    std::string filter = std::string("--gtest_filter=") + childTest;
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ);
+    ::unsetenv(flag);
+    EXPECT_EQ(rc, 0);
+    if (rc != 0) return 0;
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    return status;
+}
+
+// A dump of a stack at least 302 frames deep, start and end lines included,
+// every line between them an address. Empty when it is whole, else what is wrong.
+std::string DumpFault(const std::vector<std::string>& entries)
+{
+    if (entries.size() < 302) return "only " + std::to_string(entries.size()) + " entries";
+    if (entries.front() != kStart) return "no start line";
+    if (entries.back() != kEnd) return "no end line after " + std::to_string(entries.size()) + " entries";
+    const std::regex address("0x[0-9a-f]+\r\n");
+    for (std::size_t i = 1; i + 1 < entries.size(); ++i)
+        if (!std::regex_match(entries[i], address)) return "entry " + std::to_string(i) + " is no address";
+    return {};
+}
+
+// Runs only as the child of CrashWithOtherThreadsBusyLeavesAWholeDump: the
+// process crashes while other threads work the file layer, the heap and the
+// clock's local time, so that at the moment of the crash one of them may hold
+// a lock of any of them.
+TEST(BugLogCrashChild, CrashWhileOthersWork)
+{
+    if (!std::getenv("R8_BUGLOG_BUSY_CHILD")) GTEST_SKIP() << "runs as a child only";
+    auto reg = reinterpret_cast<PFN_REGISTER_CRASH_HANDLER>(
+        GetProcAddress(LoadLibrary(u"coredll.dll"), MAKEINTRESOURCE(R8_CRASH_HANDLER_ORDINAL)));
+    ASSERT_NE(reg, nullptr);
+    ASSERT_TRUE(PrepareBugLog());
+    ASSERT_TRUE(reg(1, &CrashDumpHandler));
+    static std::atomic<int> rounds[3];
+    const auto files = [](int n) {
+        const CString name = CString(u"\\flash disk\\busy") + CString(static_cast<char16_t>(u'0' + n)) + u".txt";
+        for (;;) {
+            HANDLE f = CreateFile(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+            if (f != INVALID_HANDLE_VALUE) {
+                DWORD written = 0;
+                SetFilePointer(f, 0, nullptr, FILE_END);
+                WriteFile(f, "busy\r\n", 6, &written, nullptr);
+                CloseHandle(f);
+            }
+            WIN32_FIND_DATA data;
+            HANDLE find = FindFirstFile(u"\\flash disk\\*", &data);
+            if (find != INVALID_HANDLE_VALUE) FindClose(find);
+            DeleteFile(name);
+            ++rounds[0];
+        }
+    };
+    const auto heap = [](int n) {
+        for (std::size_t i = static_cast<std::size_t>(n);; ++i) {
+            std::vector<std::unique_ptr<char[]>> blocks;
+            for (std::size_t size = 8; size < 70000; size = size * 3 + i % 7) blocks.emplace_back(new char[size]);
+            CString text;
+            text.Format(u"0x%llx\r\n", static_cast<ULONGLONG>(i));
+            volatile std::size_t keep = text.ToAnsi().size();
+            (void)keep;
+            ++rounds[1];
+        }
+    };
+    const auto clock = [] {
+        for (;;) {
+            volatile std::size_t keep = CTime::GetCurrentTime().Format(u"[%m/%d   %H:%M:%S] ").ToAnsi().size();
+            (void)keep;
+            ++rounds[2];
+        }
+    };
+    for (int n = 0; n < 2; ++n) {
+        std::thread(files, n).detach();
+        std::thread(heap, n).detach();
+    }
+    std::thread(clock).detach();
+    // Crash once every kind of work is under way.
+    while (rounds[0] < 20 || rounds[1] < 20 || rounds[2] < 20) std::this_thread::yield();
+    Recurse(300);
+}
+
+TEST(BugLog, CrashWithOtherThreadsBusyLeavesAWholeDump)
+{
+    constexpr int kCrashes = 12;
+    for (int round = 0; round < kCrashes; ++round) {
+        r8test::TempImage image;
+        // The crashed process waits this long for the dump: one that has not
+        // ended by then is stuck, for it takes well under a second.
+        image.SetBench("crash", "handler_timeout_ms", "20000");
+        const int status = RunCrashChild("R8_BUGLOG_BUSY_CHILD", "BugLogCrashChild.CrashWhileOthersWork");
+        ASSERT_TRUE(WIFSIGNALED(status)) << "crash " << round;
+        ASSERT_EQ(WTERMSIG(status), SIGABRT) << "crash " << round;
+        const std::string fault = DumpFault(Entries(LogBytes(image)));
+        ASSERT_EQ(fault, "") << "crash " << round;
+    }
 }
 
 TEST(BugLog, CrashWritesTheStackIntoTheLog)
 {
     r8test::TempImage image;
-    // The dump opens, appends and closes the log once a line, some 300 times:
-    // on a loaded machine that outlasts the crashed process's default wait of
-    // 5 s, which would cut the dump short. This test is about what is written.
-    image.SetBench("crash", "handler_timeout_ms", "120000");
-    ::setenv("R8_BUGLOG_CRASH_CHILD", "1", 1);
-    std::string self = "/proc/self/exe";
-    std::string filter = "--gtest_filter=BugLogCrashChild.Crash";
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ);
-    ::unsetenv("R8_BUGLOG_CRASH_CHILD");
-    ASSERT_EQ(rc, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    // The crashed process waits the programs' own 5 s for the dump. Its stamps
+    // are the device's local time.
+    image.SetBench("clock", "start_time", "2026-03-02 09:05:03");
+    image.SetBench("clock", "timezone", "CST-8");
+    const int status = RunCrashChild("R8_BUGLOG_CRASH_CHILD", "BugLogCrashChild.Crash");
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGABRT);
 
-    std::vector<std::string> entries = Entries(LogBytes(image));
+    const std::string log = LogBytes(image);
+    EXPECT_EQ(log.substr(0, 13), "[03/02   09:0") << "the stamp of the first entry";
+    std::vector<std::string> entries = Entries(log);
     ASSERT_GE(entries.size(), 302u); // 300 levels of recursion, more frames around them
     EXPECT_EQ(entries.front(), kStart);
     EXPECT_EQ(entries.back(), kEnd);
