@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "framework/SysPara.h"
 #include "framework/UiState.h"
@@ -24,15 +24,19 @@ CUiState g_UiState(u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\");
 
 namespace {
 
-// A block as the service hands one out: on the heap, aligned for its records.
+// A block as the service hands one out: on the heap, exactly the answer's
+// bytes (a read past its end meets the allocator's guard at once), aligned for
+// its records as the allocator aligns every block.
 struct Block {
-    explicit Block(const std::uint8_t* data, std::size_t size) : words((size + 7) / 8 + 1)
+    explicit Block(const std::uint8_t* data, std::size_t size) : bytes(size)
     {
-        if (size) std::memcpy(words.data(), data, size);
-        bytes = size;
+        if (size) {
+            owned.reset(new BYTE[size]);
+            std::memcpy(owned.get(), data, size);
+        }
     }
-    BYTE* Data() { return reinterpret_cast<BYTE*>(words.data()); }
-    std::vector<std::uint64_t> words;
+    BYTE* Data() { return owned.get(); }
+    std::unique_ptr<BYTE[]> owned;
     std::size_t bytes = 0;
 };
 
