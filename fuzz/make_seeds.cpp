@@ -99,13 +99,13 @@ void WriteFile(const fs::path& file, const std::string& bytes)
 // The points the seed's document counts once loaded; -1 when it does not load.
 int LoadedPoints(const Seed& seed)
 {
-    if (seed.target == "qfw_reader") {
+    if (seed.target == "qfw_reader" || seed.target == "flaw_after_load") {
         CFlawDoc doc;
         static const CFlawPara para;
         if (!r8fuzz::LoadDocument(seed.bytes, doc, [](CFlawDoc& d) { d.NewDocument(para); })) return -1;
         return doc.CurrentSonic() ? doc.CurrentSonic()->m_nPointCount : -1;
     }
-    if (seed.target == "qcw_reader") {
+    if (seed.target == "qcw_reader" || seed.target == "crack_after_load") {
         CCrackDoc doc;
         static const CCrackPara para;
         if (!r8fuzz::LoadDocument(seed.bytes, doc, [](CCrackDoc& d) { d.NewDocument(para, 0); })) return -1;
@@ -282,9 +282,14 @@ int main(int argc, char** argv)
         seeds.push_back({target, "half-measured", halfMeasured, 15});
         seeds.push_back({target, "whole-areas", wholeAreas, 12});
     }
-    seeds.push_back({"qfw_reader", "three-lines", FlawFile(3, 4, 10, 512), 10});
-    seeds.push_back({"qfw_reader", "whole-lines-1024", FlawFile(2, 3, 6, 1024), 6});
-    seeds.push_back({"qcw_reader", "two-cracks", CrackFile(2, 4, 512), 12});
+    const std::string threeLines = FlawFile(3, 4, 10, 512);
+    const std::string wholeLines = FlawFile(2, 3, 6, 1024);
+    for (const char* target : {"qfw_reader", "flaw_after_load"}) {
+        seeds.push_back({target, "three-lines", threeLines, 10});
+        seeds.push_back({target, "whole-lines-1024", wholeLines, 6});
+    }
+    const std::string twoCracks = CrackFile(2, 4, 512);
+    for (const char* target : {"qcw_reader", "crack_after_load"}) seeds.push_back({target, "two-cracks", twoCracks, 12});
     int failed = 0;
     for (const Seed& seed : seeds) {
         const fs::path file = corpus / seed.target / seed.name;
