@@ -77,6 +77,10 @@ public:
         CString m_next;
     };
 
+    // The image, the window system and the dialog, once (before the first
+    // input, so that their making counts against no input's time).
+    static void Start() { TheHost(); }
+
     static int Run(const std::uint8_t* data, std::size_t size)
     {
         Host& host = TheHost();

@@ -45,6 +45,12 @@ struct Crack {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    r8fuzz::AfterLoad<Crack>::Start();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     return r8fuzz::AfterLoad<Crack>::Run(data, size);

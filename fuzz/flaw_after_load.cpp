@@ -43,6 +43,12 @@ struct Flaw {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    r8fuzz::AfterLoad<Flaw>::Start();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     return r8fuzz::AfterLoad<Flaw>::Run(data, size);

@@ -56,6 +56,12 @@ constexpr int kLengths[] = {4, 2, 1, 3, 5, 6, 8, 13, 64, 0, -1, 1000};
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    Sink();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0) return 0;

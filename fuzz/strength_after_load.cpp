@@ -42,6 +42,12 @@ struct Strength {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    r8fuzz::AfterLoad<Strength>::Start();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     return r8fuzz::AfterLoad<Strength>::Run(data, size);
