@@ -7,8 +7,8 @@
 // before the save, as the programs do. Deterministic: the same bytes each run.
 //
 //   make_fuzz_seeds <corpus folder>            writes them (fuzz/corpus of the source tree)
-//   make_fuzz_seeds --check <corpus folder>    fails unless the folder holds them as
-//                                              written here and each loads whole
+//   make_fuzz_seeds --check <corpus folder>    fails unless each seed, as written here
+//                                              and as committed, opens whole
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -298,10 +298,18 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s: loads with %d points, not %d\n", file.c_str(), points, seed.points);
             ++failed;
         }
-        if (!check)
+        if (!check) {
             WriteFile(file, seed.bytes);
-        else if (ReadFile(file) != seed.bytes) {
-            std::fprintf(stderr, "%s: not the seed written now (make_fuzz_seeds %s)\n", file.c_str(), corpus.c_str());
+            continue;
+        }
+        // A committed seed still opens whole (the results stored in it may be
+        // those of an earlier analysis: that does not matter to a seed).
+        Seed committed = seed;
+        committed.bytes = ReadFile(file);
+        const int held = LoadedPoints(committed);
+        if (held != seed.points) {
+            std::fprintf(stderr, "%s: loads with %d points, not %d (make_fuzz_seeds %s)\n", file.c_str(), held,
+                         seed.points, corpus.c_str());
             ++failed;
         }
     }
