@@ -8,11 +8,13 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 
 #include "platform/base/VirtualClock.h"
 #include "platform/grid/GridCtrl.h"
 #include "platform/text/Codepage.h"
 #include "platform/threads/ThreadQueue.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/ScreenWidget.h"
 #include "platform/ui/WindowApi.h"
@@ -155,6 +157,47 @@ void UiDriver::OnUi(const std::function<void()>& fn)
         return;
     }
     ui::RunOnGuiThread(fn);
+}
+
+namespace {
+
+// Later's calls arrive as a message to a hidden window of the harness, so that
+// they run from the UI thread's own loop: a modal loop run inside one keeps
+// taking the driver's calls, which a loop run inside a Qt call would not.
+constexpr UINT kLaterCall = WM_APP + 0x3A1;
+
+LRESULT LaterProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != kLaterCall) return DefWindowProc(hwnd, message, wParam, lParam);
+    std::unique_ptr<std::function<void()>> fn(reinterpret_cast<std::function<void()>*>(lParam));
+    (*fn)();
+    return 0;
+}
+
+HWND LaterWindow()
+{
+    static const bool registered = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = LaterProc;
+        wc.lpszClassName = u"R8HarnessLater";
+        return RegisterClass(&wc) != FALSE;
+    }();
+    static HWND window = nullptr;
+    // A session's clean-up destroys what a test leaves: made again when gone.
+    if (registered && !IsWindow(window))
+        window = CreateWindowEx(0, u"R8HarnessLater", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    return window;
+}
+
+}  // namespace
+
+void UiDriver::Later(std::function<void()> fn)
+{
+    auto call = std::make_unique<std::function<void()>>(std::move(fn));
+    OnUi([&] {
+        if (::PostMessage(LaterWindow(), kLaterCall, 0, reinterpret_cast<LPARAM>(call.get()))) call.release();
+    });
+    if (call) std::fputs("UiDriver::Later: the call could not be handed to the UI thread\n", stderr);
 }
 
 void UiDriver::KeyDown(int vk)
@@ -516,6 +559,36 @@ std::vector<WindowInfo> UiDriver::ListWindows()
         }
     });
     return out;
+}
+
+HWND ShownAt(HWND root, POINT screen)
+{
+    auto& wm = ui::WindowManager::Get();
+    const ui::Window* w = wm.Find(root);
+    if (!w) return nullptr;
+    const QPoint at(screen.x, screen.y);
+    for (;;) {
+        const QPoint client = wm.ClientOriginOnScreen(*w);
+        if (!QRect(client, wm.ClientInWindow(*w).size()).contains(at)) return w->hwnd;
+        const ui::Window* hit = nullptr;
+        for (HWND c : w->zorder) {
+            const ui::Window* child = wm.Find(c);
+            if (!child || !(child->style & WS_VISIBLE)) continue;
+            const QPoint origin = client + QPoint(child->rect.left, child->rect.top);
+            if (!QRect(origin, QSize(child->rect.Width(), child->rect.Height())).contains(at)) continue;
+            if (child->region && !PtInRegion(child->region, at.x() - origin.x(), at.y() - origin.y())) continue;
+            hit = child;
+            break;
+        }
+        if (!hit) return w->hwnd;
+        w = hit;
+    }
+}
+
+UINT TemplateOf(HWND hwnd)
+{
+    const ui::Window* w = ui::WindowManager::Get().Find(hwnd);
+    return w ? w->templateId : 0;
 }
 
 bool UiDriver::Screenshot(const std::string& pathOrName)

@@ -33,6 +33,14 @@ struct WindowInfo {
     HWND parent;
 };
 
+// The window that shows at a screen point among `root` and its descendants,
+// as the screen is composed (children above their parent, clipped to its client
+// area and to window regions, earlier siblings above later ones); a disabled
+// window counts, since it shows as any other. Call on the UI thread.
+HWND ShownAt(HWND root, POINT screen);
+// The template a dialog was made from (0 for none). Call on the UI thread.
+UINT TemplateOf(HWND hwnd);
+
 class UiDriver {
 public:
     // Where timeouts leave their dumps ("" for none).
@@ -100,6 +108,9 @@ public:
 
     // Runs `fn` on the UI thread (directly when already there).
     void OnUi(const std::function<void()>& fn);
+    // Runs `fn` on the UI thread as soon as it looks at its queue, without
+    // waiting for it: a script opens a modal dialog this way and then drives it.
+    void Later(std::function<void()> fn);
 
     // The window list under `heading` into the file `listName` of the dump
     // folder and the screen into `screenName` (a timed-out wait writes
