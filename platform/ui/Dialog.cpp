@@ -136,7 +136,8 @@ BOOL CDialog::CreateFromTemplate(const platform::res::DialogTemplate& t, HWND pa
     int height = dlu(t.cy, false) + nc.top + nc.bottom;
     int x = dlu(t.x, true), y = dlu(t.y, false);
     if (!(style & WS_CHILD) && parent && !(t.style & DS_ABSALIGN)) {
-        // A pop-up's position counts from its owner's client area.
+        // A pop-up's position counts from its owner's client area (the window
+        // layer then keeps it on the screen).
         POINT origin{0, 0};
         ::ClientToScreen(parent, &origin);
         x += origin.x;

@@ -1,5 +1,7 @@
 #include "platform/ui/UiMetrics.h"
 
+#include <algorithm>
+
 #include "platform/base/BenchSettings.h"
 #include "platform/gdi/Gdi.h"
 
@@ -12,6 +14,17 @@ QSize ScreenSize()
     if (w < 16 || w > 8192) w = 640;
     if (h < 16 || h > 8192) h = 480;
     return QSize(static_cast<int>(w), static_cast<int>(h));
+}
+
+CRect KeptOnScreen(const CRect& r, QSize screen)
+{
+    auto axis = [](int low, int size, int room) {
+        if (size > room) return low;
+        return std::clamp(low, 0, room - size);
+    };
+    const int x = axis(r.left, r.Width(), screen.width());
+    const int y = axis(r.top, r.Height(), screen.height());
+    return CRect(x, y, x + r.Width(), y + r.Height());
 }
 
 HFONT CaptionFont()

@@ -5,6 +5,7 @@
 
 #include <QSize>
 
+#include "platform/base/Geometry.h"
 #include "platform/base/Win32Types.h"
 
 namespace platform::ui {
@@ -18,6 +19,11 @@ constexpr int kDoubleTapMs = 500;
 constexpr int kDoubleTapDistance = 2;
 
 QSize ScreenSize();
+// Where a top-level window asked for at `r` lies on a screen of `screen`: on each
+// axis where it fits, moved inside it (a pop-up placed from its owner, or against
+// a field near the edge, never leaves the screen); where it does not fit, as
+// asked (the main dialog reaches a pixel past every edge to hide its border).
+CRect KeptOnScreen(const CRect& r, QSize screen);
 // The caption and message-box font: 16-pixel "宋体", made on first use.
 HFONT CaptionFont();
 // The font of windows that were given none (the device's system font).

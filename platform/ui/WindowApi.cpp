@@ -10,6 +10,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiQt.h"
 #include "platform/threads/ThreadQueue.h"
+#include "platform/ui/UiMetrics.h"
 #include "platform/ui/WindowApiInternals.h"
 #include "platform/ui/WindowInternals.h"
 #include "platform/ui/Wnd.h"
@@ -89,6 +90,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
         w->owner = parent ? WM().TopLevelOf(parent) : nullptr;
     }
     w->rect = CRect(x, y, x + std::max(0, width), y + std::max(0, height));
+    if (!(style & WS_CHILD)) w->rect = platform::ui::KeptOnScreen(w->rect, platform::ui::ScreenSize());
     w->font = nullptr;
     Window* raw = w.get();
     HWND hwnd = WM().Add(std::move(w));

@@ -7,6 +7,7 @@
 
 #include "platform/base/LastError.h"
 #include "platform/threads/ThreadQueue.h"
+#include "platform/ui/UiMetrics.h"
 #include "platform/ui/WindowApiInternals.h"
 #include "platform/ui/WindowInternals.h"
 
@@ -110,6 +111,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         r.right = r.left + std::max(0, cx);
         r.bottom = r.top + std::max(0, cy);
     }
+    if (!(w->style & WS_CHILD)) r = platform::ui::KeptOnScreen(r, platform::ui::ScreenSize());
     w->rect = r;
     if (!(flags & SWP_NOZORDER)) WM().Restack(w, insertAfter);
     bool sized = r.Width() != old.Width() || r.Height() != old.Height();

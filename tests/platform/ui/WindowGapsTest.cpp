@@ -225,6 +225,71 @@ TEST(WindowGaps, CenterWindowRoundsAsTheOriginalAndStaysOnScreen)
     }
 }
 
+// A pop-up never leaves the screen, wherever it is made or moved to; one wider
+// or taller than the screen keeps its place on that axis; a child goes where it
+// is put.
+TEST(WindowGaps, PopUpsStayOnTheScreenWhereTheyFit)
+{
+    platform::testing::UiSession ui;
+    const struct {
+        const char* name;
+        SIZE screen;
+        CRect asked, placed;
+    } cases[] = {
+        {"inside", {640, 480}, CRect(10, 10, 110, 60), CRect(10, 10, 110, 60)},
+        {"past the right", {640, 480}, CRect(600, 10, 700, 60), CRect(540, 10, 640, 60)},
+        {"past the bottom", {640, 480}, CRect(10, 450, 110, 500), CRect(10, 430, 110, 480)},
+        {"above and left", {640, 480}, CRect(-30, -20, 70, 30), CRect(0, 0, 100, 50)},
+        {"a pixel past every edge", {640, 480}, CRect(-1, -1, 641, 481), CRect(-1, -1, 641, 481)},
+        {"wider, past the bottom", {640, 480}, CRect(-1, 450, 641, 500), CRect(-1, 430, 641, 480)},
+        {"a larger screen", {800, 600}, CRect(750, 10, 850, 60), CRect(700, 10, 800, 60)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::bench::Set("screen", "width", std::to_string(c.screen.cx));
+        platform::bench::Set("screen", "height", std::to_string(c.screen.cy));
+        HWND made = MakePopup(c.asked);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(RectOf(made), c.placed) << "made there";
+        HWND moved = MakePopup(CRect(0, 0, c.asked.Width(), c.asked.Height()));
+        ::MoveWindow(moved, c.asked.left, c.asked.top, c.asked.Width(), c.asked.Height(), TRUE);
+        EXPECT_EQ(RectOf(moved), c.placed) << "moved there";
+        HWND child = MakeChild(moved, CRect(0, 0, 10, 10));
+        ::MoveWindow(child, 900, -50, 10, 10, TRUE);
+        CRect inParent = RectOf(child);
+        ::MapWindowPoints(nullptr, moved, reinterpret_cast<POINT*>(&inParent), 2);
+        EXPECT_EQ(inParent.TopLeft(), CPoint(900, -50));
+        ::DestroyWindow(made);
+        ::DestroyWindow(moved);
+    }
+}
+
+// A dialog's template places it from its owner's client area: opened over a box
+// near the bottom right corner, it comes back onto the screen whole.
+TEST(WindowGaps, DialogOpenedOverABoxNearTheCornerLiesOnTheScreen)
+{
+    platform::testing::UiSession ui;
+    HWND owner = MakePopup(CRect(400, 350, 640, 480));
+    ASSERT_NE(owner, nullptr);
+    CRect shown;
+    ui.Run(
+        [&] {
+            CDialog dlg(200, CWnd::FromHandle(owner));
+            return dlg.DoModal();
+        },
+        [&](platform::testing::UiDriver& d) {
+            ASSERT_TRUE(d.WaitForDialog(200, 10000));
+            d.OnUi([&] { shown = RectOf(d.FindDialog(200)); });
+            ASSERT_TRUE(d.Tap(200, IDCANCEL));
+        });
+    EXPECT_GT(shown.Width(), 400) << "the template's size";
+    EXPECT_GE(shown.left, 0);
+    EXPECT_GE(shown.top, 0);
+    EXPECT_LE(shown.right, 640);
+    EXPECT_LE(shown.bottom, 480);
+    ::DestroyWindow(owner);
+}
+
 TEST(WindowGaps, SetParentPutsTheWindowOnTopKeepingItsClientPosition)
 {
     platform::testing::UiSession ui;

@@ -581,9 +581,11 @@ AreaInputs Inputs(const std::vector<Taken>& taken, int a, float distance, float 
 // them; each completed area's velocity checked. The last point stops sampling
 // and says the component is full.
 // `afterLastSave` runs between the last Save and the full-component message:
-// what the program shows there before it (the upload's screens).
+// what the program shows there before it (the upload's screens); `whileFull`
+// while that message is up.
 void TakePoints(UiDriver& d, CStrengthDlg& dlg, std::vector<Taken>& taken,
-                const std::function<void()>& afterLastSave = nullptr)
+                const std::function<void()>& afterLastSave = nullptr,
+                const std::function<void()>& whileFull = nullptr)
 {
     for (int k = 1; k <= kPoints; ++k) {
         SCOPED_TRACE(PointName(k));
@@ -598,6 +600,7 @@ void TakePoints(UiDriver& d, CStrengthDlg& dlg, std::vector<Taken>& taken,
             EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT),
                       ReplaceLangLineBreaks(u"当前构件数据已满，请新建构件后再进行#换行符#采样！"));
             EXPECT_EQ(State(d), 0);
+            if (whileFull) ASSERT_NO_FATAL_FAILURE(whileFull());
             ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
         }
         ASSERT_TRUE(d.WaitUntil([&] { return g_UiState.m_nPointCounter >= k; }, kWaitMs, "point taken"));
@@ -766,6 +769,55 @@ TEST_F(StrengthRoadTest, MeasuredAreaByAreaTypedThroughTheGridAndSavedAsComputed
     }
     EXPECT_FLOAT_EQ(c.m_fMeanCarbonation, 2.0f);
     CheckEvaluation(c, curve);
+}
+
+// The power key pressed while the full-component message is up asks its
+// question in a box of its own, which the template places from the message's
+// client area: both boxes, and the question's Yes and No, lie on the screen.
+TEST_F(StrengthRoadTest, PowerKeyOverTheFullComponentMessageAsksOnTheScreen)
+{
+    std::vector<Taken> taken(kPoints);
+    const CRect screen(0, 0, 640, 480);
+    auto onScreen = [&](const CRect& r) {
+        CRect both;
+        return both.IntersectRect(&r, &screen) && both == r;
+    };
+    Run([&](UiDriver& d, CStrengthDlg& dlg) {
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 1; }, kWaitMs, "sampling"));
+        ASSERT_NO_FATAL_FAILURE(TakePoints(d, dlg, taken, nullptr, [&] {
+            HWND full = d.FindDialog(CPromptDlg::IDD);
+            d.PressKey(VK_F14);
+            HWND question = nullptr;
+            ASSERT_TRUE(d.WaitUntil(
+                [&] {
+                    question = d.FindDialog(CPromptDlg::IDD);
+                    return question != nullptr && question != full;
+                },
+                kWaitMs, "the switch-off question"));
+            EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT),
+                      LoadLangMessage(141, g_UiState.m_strLangFile));
+            CRect fullRect, questionRect;
+            d.OnUi([&] {
+                ::GetWindowRect(full, &fullRect);
+                ::GetWindowRect(question, &questionRect);
+            });
+            EXPECT_TRUE(onScreen(fullRect)) << fullRect.left << "," << fullRect.top << "-" << fullRect.right << ","
+                                            << fullRect.bottom;
+            EXPECT_TRUE(onScreen(questionRect)) << questionRect.left << "," << questionRect.top << "-"
+                                                << questionRect.right << "," << questionRect.bottom;
+            for (UINT button : {UINT(IDOK), UINT(IDCANCEL)}) {
+                ASSERT_TRUE(d.IsVisible(CPromptDlg::IDD, button));
+                const CRect r = d.WindowRect(CPromptDlg::IDD, button);
+                EXPECT_TRUE(onScreen(r)) << button << ": " << r.left << "," << r.top << "-" << r.right << ","
+                                         << r.bottom;
+            }
+            // No: the instrument stays on and the message is back on top.
+            ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDCANCEL));
+            ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(question); }, kWaitMs, "question answered"));
+            EXPECT_EQ(d.FindDialog(CPromptDlg::IDD), full);
+        }));
+    });
 }
 
 // A few points saved with Save, then Sample stops and writes the component:
