@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
+#include "framework/LangText.h"
+#include "tests/support/ProgramLifetime.h"
 #include "tests/support/TempImage.h"
 
 namespace {
@@ -88,3 +91,31 @@ TEST(DataNames, GbkField_NeverSplitsACharacterAndFillsWithoutNul)
 }
 
 }  // namespace
+
+// The names the reserved-name rule refuses are the ones the message that tells
+// the operator so names, in each program's files of both languages; the names
+// beside the rule pass.
+TEST(DataNames, EachReservedNameIsOneTheMessageNames)
+{
+    const struct {
+        const char16_t* name;
+        const char16_t* named;
+    } refused[] = {
+        {u"CON", u"CON"},          {u"prn", u"PRN"},         {u"Aux.x", u"AUX"},         {u"nul", u"NUL"},
+        {u"clock$", u"CLOCK$"},    {u"CONIN$", u"CONIN$"},   {u"conout$", u"CONOUT$"},   {u"COM0", u"COM0~9"},
+        {u"com9", u"COM0~9"},      {u"LPT0", u"LPT0~9"},     {u"lpt5.txt", u"LPT0~9"},
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(CheckStorableName(CString(r.name), 20), NameFault::Reserved) << CString(r.name).ToAnsi();
+    for (const char16_t* name : {u"COM10", u"COM", u"LPT", u"CONX", u"AUX1", u"con-1", u"NULL"})
+        EXPECT_EQ(CheckStorableName(CString(name), 20), NameFault::None) << CString(name).ToAnsi();
+    for (const char* program : {"R8X00Strength", "R8X00Flaw", "R8X00Crack"}) {
+        for (const char* file : {"lang_Ch.ini", "lang_Eng.ini"}) {
+            SCOPED_TRACE(std::string(program) + "/" + file);
+            const std::string path = SourceDir() + "/resources/" + program + "/" + file;
+            const CString message = CLangTextTable(r8test::ReadHostFile(path)).Message(118);
+            ASSERT_FALSE(message.IsEmpty()) << path;
+            for (const auto& r : refused) EXPECT_NE(message.Find(r.named), -1) << CString(r.named).ToAnsi();
+        }
+    }
+}
