@@ -73,6 +73,7 @@ BOOL CChooseDlg::OnInitDialog()
                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON | BS_PUSHLIKE, cancelCell, this,
                   IDC_FIRST_CHOICE + m_nCount);
     cancel.SetFont(font);
+    FitCaptionFont(&cancel, m_fontCancel, 3);
     cancel.ShowWindow(SW_SHOW);
 
     if (m_nChosen >= 0 && m_nChosen < m_nCount) m_pButtons[m_nChosen].SetCheck(1);

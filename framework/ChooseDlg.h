@@ -18,6 +18,7 @@
 #include "platform/base/CString.h"
 #include "platform/base/Geometry.h"
 #include "platform/ui/Button.h"
+#include "platform/gdi/Font.h"
 #include "platform/ui/Dialog.h"
 
 class CDC;
@@ -35,6 +36,9 @@ public:
 
     BOOL OnInitDialog() override;
 
+    // The cancel button's font where its caption is wider than a cell in the
+    // first font ("Cancel"): the same face made smaller. It outlives the buttons.
+    CFont m_fontCancel;
     // The option buttons and, last, the cancel button; made by OnInitDialog.
     std::unique_ptr<CButton[]> m_pButtons;
     SHORT m_nCount = 0;

@@ -1,10 +1,13 @@
 #include "strength/ui/QfStrengthGraphDlg.h"
 
+#include <algorithm>
+
 #include "framework/DataNames.h"
 #include "framework/DialogHelpers.h"
 #include "framework/LangText.h"
 #include "framework/UiState.h"
 #include "platform/gdi/Brush.h"
+#include "platform/gdi/ClientDC.h"
 #include "platform/gdi/PaintDC.h"
 #include "platform/ui/DataExchange.h"
 #include "strength/data/ProjectDoc.h"
@@ -208,11 +211,21 @@ void CQfStrengthGraphDlg::DrawTexts()
     CWnd* distance2 = GetDlgItem(IDC_DISTANCE2_LABEL);
     if (distance && distance2) {
         // The same two captions in both interface languages.
-        distance->SetWindowText(twoDistances ? u"测试距离1:" : u"测试距离:");
+        const CString caption = twoDistances ? u"测试距离1:" : u"测试距离:";
+        distance->SetWindowText(caption);
         CRect rect;
         distance->GetWindowRect(&rect);
         ScreenToClient(&rect);
-        rect.right = rect.left + (twoDistances ? 107 : 97);
+        // The label's width for its caption, and never narrower than the caption
+        // in the label's font: its colon is not cut off.
+        int width = twoDistances ? 107 : 97;
+        {
+            CClientDC dc(distance);
+            CFont* old = dc.SelectObject(distance->GetFont());
+            width = std::max(width, static_cast<int>(dc.GetTextExtent(caption).cx));
+            dc.SelectObject(old);
+        }
+        rect.right = rect.left + width;
         distance->MoveWindow(&rect, TRUE);
         distance2->ShowWindow(twoDistances ? SW_SHOW : SW_HIDE);
     }

@@ -29,6 +29,7 @@
 #include "platform/text/Codepage.h"
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/WindowApi.h"
+#include "tests/support/DialogLabels.h"
 #include "tests/support/TempImage.h"
 
 extern CSysPara g_SysPara;
@@ -418,6 +419,27 @@ TEST(MainMenu, PowerKeyAsksInBlackOnWhiteAndNoKeepsTheInstrumentOn)
         ASSERT_TRUE(d.WaitUntil([&] { return !d.FindDialog(kPrompt); }, kWaitMs, "question closed"));
         EXPECT_TRUE(pt::Events("power-off").empty());
     });
+}
+
+TEST(MainMenu, EveryDialogShowsEachCaptionWholeInBothLanguages)
+{
+    CheckedTemplates().clear();
+    std::vector<std::string> found;
+    for (int language : {0, 1}) {
+        MenuSession session({.language = language});
+        session.Run([&](UiDriver& d, CMainMenuDlg&) {
+            LabelWalk walk{d, language == 0 ? "zh" : "en", {}};
+            walk.Look(kMenu);
+            d.PressKey(VK_F14);
+            walk.Look(kPrompt);
+            ASSERT_TRUE(d.Answer(launcher::CPromptDlg::IDC_NO));
+            ASSERT_TRUE(d.WaitUntil([&] { return !d.FindDialog(kPrompt); }, kWaitMs, "question closed"));
+            found.insert(found.end(), walk.found.begin(), walk.found.end());
+        });
+    }
+    EXPECT_EQ(Lines(found), "");
+    // The power board's operator is a window that is never shown.
+    EXPECT_EQ(NotLookedAt({"R8Main"}), std::vector<UINT>{164});
 }
 
 TEST(MainMenu, FirstStartWritesTheDefaultsAndRemindsOfTheCalibration)

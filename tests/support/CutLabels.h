@@ -1,6 +1,17 @@
-// The visible labels of a dialog whose text is wider than the label itself: the
-// operator would read a word cut off at the label's right edge. Call on the UI
-// thread.
+// CutLabels names the texts of a dialog that the operator cannot read whole: the
+// captions of its labels, buttons, check boxes and group boxes (in the dialog and
+// in the child dialogs it holds, such as the pages of a settings dialog), each
+// line as it is drawn, in the controls that show on the screen:
+//   "cut: TEXT (shown W x H of W x H pixels)": a line that loses more than its
+//     outermost pixel at either end, or half its height, at the edge of its
+//     control, of a window around it or of the screen (a word wrapped onto a
+//     line the label has no room for is such a line);
+//   "covered: TEXT (by ID)": a caption other than a push button's that another
+//     control lies over;
+//   "overlap: A / B": two such captions drawn over each other;
+//   "run together: A / B": two labels in one row closer than a word space (a
+//     quarter of a line's height), which read as one ("(km/s)Vc2").
+// Each dialog looked at is noted in CheckedTemplates(). Call on the UI thread.
 //
 // CutTexts does the same for text that a screen draws itself: it watches what
 // `draw` draws and names each text that does not show whole (cut at the edge of
@@ -9,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,31 +29,189 @@
 
 #include "platform/base/CString.h"
 #include "platform/gdi/ClientDC.h"
+#include "platform/resources/DialogStyles.h"
+#include "platform/system/SystemInfo.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/Wnd.h"
 #include "platform/ui/WindowApi.h"
+#include "platform/testing/harness/UiDriver.h"
 
-// The texts, in UTF-8.
+// The templates of the dialogs CutLabels has looked at in this process.
+inline std::set<UINT>& CheckedTemplates()
+{
+    static std::set<UINT> checked;
+    return checked;
+}
+
+namespace cutlabels_detail {
+
+struct Line {
+    std::u16string text;
+    RECT box;    // screen
+    RECT shown;  // screen
+    HWND control;
+    bool label;  // not a push button's caption, which is read inside its button
+    bool isStatic;  // a static's text
+};
+
+inline int Width(const RECT& r) { return static_cast<int>(r.right - r.left); }
+inline int Height(const RECT& r) { return static_cast<int>(r.bottom - r.top); }
+inline RECT Common(const RECT& a, const RECT& b)
+{
+    RECT c{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    if (c.right < c.left) c.right = c.left;
+    if (c.bottom < c.top) c.bottom = c.top;
+    return c;
+}
+inline std::string Utf8(const std::u16string& text) { return platform::text::WideToUtf8(text); }
+
+inline CString ClassOf(HWND hwnd)
+{
+    TCHAR kind[32] = {};
+    ::GetClassName(hwnd, kind, 32);
+    return CString(kind);
+}
+
+// Shown on the screen, the dialog itself aside: it and every window up to the
+// dialog carry WS_VISIBLE.
+inline bool Shows(HWND hwnd, HWND dialog)
+{
+    for (HWND h = hwnd; h && h != dialog; h = ::GetParent(h))
+        if (!(::GetWindowLong(h, GWL_STYLE) & WS_VISIBLE)) return false;
+    return true;
+}
+
+// Controls that draw a caption: statics with text (not pictures or frames) and
+// buttons of every kind. `label`: not a push button; `text`: a static.
+inline bool DrawsCaption(HWND hwnd, bool& label, bool& text)
+{
+    const CString kind = ClassOf(hwnd);
+    const DWORD style = static_cast<DWORD>(::GetWindowLong(hwnd, GWL_STYLE));
+    if (kind.CompareNoCase(u"static") == 0) {
+        const DWORD type = style & SS_TYPEMASK;
+        label = text = true;
+        return type <= SS_RIGHT || type == SS_LEFTNOWORDWRAP;
+    }
+    const DWORD type = style & BS_TYPEMASK;
+    label = type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON && !(style & BS_PUSHLIKE);
+    text = false;
+    return kind.CompareNoCase(u"Button") == 0;
+}
+
+inline RECT ScreenRectOf(HWND hwnd, bool client)
+{
+    RECT r{};
+    if (!client) {
+        ::GetWindowRect(hwnd, &r);
+        return r;
+    }
+    ::GetClientRect(hwnd, &r);
+    POINT o{0, 0};
+    ::ClientToScreen(hwnd, &o);
+    return RECT{o.x, o.y, o.x + r.right, o.y + r.bottom};
+}
+
+// What the windows around `hwnd` up to `dialog` and the screen let through of
+// `r`: each parent clips its children to its client area.
+inline RECT ClipToParents(HWND hwnd, HWND dialog, RECT r)
+{
+    for (HWND h = ::GetParent(hwnd); h; h = ::GetParent(h)) {
+        r = Common(r, ScreenRectOf(h, true));
+        if (h == dialog) break;
+    }
+    return Common(r, RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+}
+
+// The lines `control` draws, in screen pixels: the control is painted again
+// while the drawing is watched.
+inline void DrawnLines(HWND control, bool label, bool text, std::vector<Line>& lines)
+{
+    std::vector<platform::gdi::DrawnText> drawn;
+    platform::gdi::SetTextObserver([&](const platform::gdi::DrawnText& t) {
+        if (t.text.find_first_not_of(u' ') != std::u16string::npos) drawn.push_back(t);
+    });
+    ::RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    platform::gdi::SetTextObserver({});
+    POINT origin{0, 0};
+    ::ClientToScreen(control, &origin);
+    auto onScreen = [&](RECT r) {
+        if (Width(r) <= 0 || Height(r) <= 0) return RECT{0, 0, 0, 0};
+        return RECT{r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y};
+    };
+    for (const auto& t : drawn) lines.push_back(Line{t.text, onScreen(t.box), onScreen(t.shown), control, label, text});
+}
+
+inline void Collect(HWND dialog, HWND root, std::vector<Line>& lines)
+{
+    CheckedTemplates().insert(platform::testing::TemplateOf(dialog));
+    for (HWND child = ::GetWindow(dialog, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (!Shows(child, root)) continue;
+        if (ClassOf(child) == u"#32770") {
+            Collect(child, root, lines);
+            continue;
+        }
+        // A control the windows around it leave no pixel of (the lower half of
+        // a panel shown half high) is not on the screen.
+        const RECT seen = ClipToParents(child, root, ScreenRectOf(child, false));
+        if (Width(seen) <= 0 || Height(seen) <= 0) continue;
+        bool label = false, text = false;
+        if (DrawsCaption(child, label, text)) DrawnLines(child, label, text, lines);
+    }
+}
+
+}  // namespace cutlabels_detail
+
+// The findings, in UTF-8 (none when every text shows whole).
 inline std::vector<std::string> CutLabels(HWND dialog)
 {
-    std::vector<std::string> cut;
-    for (HWND child = ::GetWindow(dialog, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        TCHAR kind[32] = {};
-        ::GetClassName(child, kind, 32);
-        if (CString(kind).CompareNoCase(u"static") != 0 || !::IsWindowVisible(child)) continue;
-        CWnd* label = CWnd::FromHandle(child);
-        CString text;
-        label->GetWindowText(text);
-        if (text.IsEmpty()) continue;
-        CClientDC dc(label);
-        CFont* old = dc.SelectObject(label->GetFont());
-        const CSize size = dc.GetTextExtent(text);
-        dc.SelectObject(old);
-        CRect rect;
-        label->GetClientRect(&rect);
-        if (size.cx > rect.Width()) cut.push_back(platform::text::WideToUtf8(text.Str()));
+    using namespace cutlabels_detail;
+    std::vector<Line> lines;
+    Collect(dialog, dialog, lines);
+    std::vector<std::string> found;
+    for (Line& line : lines) {
+        line.shown = ClipToParents(line.control, dialog, line.shown);
+        const RECT& s = line.shown;
+        // The outermost pixel at each end of a line is its first and last glyph
+        // cell's bearing, with no ink: a main dialog reaching a pixel past the
+        // screen's edge takes nothing from a label at its edge.
+        const bool narrowed = s.left - line.box.left > 1 || line.box.right - s.right > 1;
+        if (Width(s) <= 0 || Height(s) <= 0 || narrowed || Height(s) < (Height(line.box) + 1) / 2) {
+            found.push_back("cut: " + Utf8(line.text) + " (shown " + std::to_string(std::max(0, Width(s))) + " x " +
+                            std::to_string(std::max(0, Height(s))) + " of " + std::to_string(Width(line.box)) + " x " +
+                            std::to_string(Height(line.box)) + " pixels)");
+            continue;
+        }
+        if (!line.label) continue;
+        // Another control over the line: looked for along its middle, the
+        // outermost pixel at each end aside (a glyph cell's bearing, no ink).
+        const int y = (s.top + s.bottom) / 2;
+        for (int x = s.left + 1; x < s.right - 1; x += 2) {
+            HWND top = platform::testing::ShownAt(dialog, POINT{x, y});
+            if (top && top != line.control) {
+                found.push_back("covered: " + Utf8(line.text) + " (by " + std::to_string(::GetDlgCtrlID(top)) + ")");
+                break;
+            }
+        }
     }
-    return cut;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (std::size_t j = i + 1; j < lines.size(); ++j) {
+            const Line& a = lines[i];
+            const Line& b = lines[j];
+            if (a.control == b.control || !a.label || !b.label) continue;
+            const RECT both = Common(a.box, b.box);
+            const int row = std::min(Height(a.box), Height(b.box));
+            if (Height(both) < (row + 1) / 2) continue;
+            if (Width(both) > 0) {
+                found.push_back("overlap: " + Utf8(a.text) + " / " + Utf8(b.text));
+                continue;
+            }
+            const int gap = static_cast<int>(std::max(a.box.left, b.box.left) - std::min(a.box.right, b.box.right));
+            if (a.isStatic && b.isStatic && gap < row / 4)
+                found.push_back("run together: " + Utf8(a.text) + " / " + Utf8(b.text) + " (" + std::to_string(gap) +
+                                " pixels apart)");
+        }
+    }
+    return found;
 }
 
 // The texts, in UTF-8: "cut: TEXT (shown W x H of W x H pixels)" or "overlap: A / B".
