@@ -5,9 +5,12 @@
 // the test-control channel), each once its first picture is written, given two
 // seconds to settle, then all measured over the same span (60 s unless told:
 // `bench_idle_cpu [seconds]`) from the user and system time the kernel counts
-// for all the threads of each. Run by hand: a
-// minute per program is no part of the tests. Prints one line per program and
-// whether it stays at or below the goal of half a percent of a core.
+// for all the threads of each, with the times its threads gave up the processor
+// to wait (voluntary context switches, summed over its threads as /proc counts
+// them): each is a wake-up. Run by hand: a minute per program is no part of the
+// tests. Prints one line per program and whether it stays at or below the goal
+// of half a percent of a core; with R8_BENCH_THREADS set, each thread's
+// wake-ups per second too.
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -16,6 +19,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -66,6 +71,31 @@ double CpuSeconds(pid_t pid)
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+// The voluntary context switches of each of the process's threads so far, by
+// thread id (with its name).
+struct ThreadSwitches {
+    std::string name;
+    unsigned long long switches = 0;
+};
+
+std::map<std::string, ThreadSwitches> Switches(pid_t pid)
+{
+    std::map<std::string, ThreadSwitches> threads;
+    std::error_code ec;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::ifstream status(entry.path() / "status");
+        ThreadSwitches t;
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("Name:", 0) == 0) t.name = line.substr(line.find_first_not_of(" \t", 5));
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) t.switches = std::strtoull(line.c_str() + 24, nullptr, 10);
+        }
+        threads[entry.path().filename().string()] = t;
+    }
+    return threads;
+}
+
 // Waits for the first picture the program writes (its first window shown).
 bool WaitForFirstPicture(const std::string& folder, pid_t pid)
 {
@@ -98,7 +128,7 @@ int main(int argc, char** argv)
     setenv("R8_BUILD_DIR", R8_BENCH_BUILD_DIR, 0);
     pt::TestImage image({.card = true, .installed = true});
     bool allMet = true;
-    std::printf("%-10s %10s %12s %8s\n", "program", "span s", "cpu ms", "% core");
+    std::printf("%-10s %10s %12s %8s %10s\n", "program", "span s", "cpu ms", "% core", "wakes/s");
     // All four at once, each in its own time: a minute in all, and none of them
     // is busy enough to disturb another.
     struct Running {
@@ -106,6 +136,7 @@ int main(int argc, char** argv)
         pid_t pid = -1;
         bool shown = false;
         double before = -1;
+        std::map<std::string, ThreadSwitches> switchesBefore;
     };
     std::vector<Running> running;
     for (const Program& program : kPrograms) {
@@ -120,12 +151,16 @@ int main(int argc, char** argv)
         running.push_back(r);
     }
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    for (Running& r : running) r.before = CpuSeconds(r.pid);
+    for (Running& r : running) {
+        r.before = CpuSeconds(r.pid);
+        r.switchesBefore = Switches(r.pid);
+    }
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (Running& r : running) {
         const double after = CpuSeconds(r.pid);
+        const auto switchesAfter = Switches(r.pid);
         ::kill(r.pid, SIGKILL);
         ::waitpid(r.pid, nullptr, 0);
         if (!r.shown || r.before < 0 || after < 0) {
@@ -136,8 +171,22 @@ int main(int argc, char** argv)
         const double percent = 100.0 * (after - r.before) / span;
         const bool met = percent <= kGoalPercent;
         allMet = allMet && met;
-        std::printf("%-10s %10.1f %12.0f %8.2f  goal <= %.2f  %s\n", r.program->name, span, 1000.0 * (after - r.before),
-                    percent, kGoalPercent, met ? "met" : "MISSED");
+        // Threads that ended while measured are not counted; threads started since count from 0.
+        unsigned long long woken = 0;
+        for (const auto& [id, t] : switchesAfter) {
+            const auto it = r.switchesBefore.find(id);
+            woken += t.switches - (it == r.switchesBefore.end() ? 0 : it->second.switches);
+        }
+        std::printf("%-10s %10.1f %12.0f %8.2f %10.1f  goal <= %.2f  %s\n", r.program->name, span,
+                    1000.0 * (after - r.before), percent, static_cast<double>(woken) / span, kGoalPercent,
+                    met ? "met" : "MISSED");
+        if (std::getenv("R8_BENCH_THREADS"))
+            for (const auto& [id, t] : switchesAfter) {
+                const auto it = r.switchesBefore.find(id);
+                const auto from = it == r.switchesBefore.end() ? 0 : it->second.switches;
+                std::printf("    thread %-8s %-16s %8.1f wakes/s\n", id.c_str(), t.name.c_str(),
+                            static_cast<double>(t.switches - from) / span);
+            }
     }
     return allMet ? 0 : 1;
 }

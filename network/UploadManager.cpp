@@ -9,6 +9,7 @@
 #include "platform/base/SystemTime.h" // _time64 on the virtual clock
 #include "platform/files/File.h"
 #include "platform/threads/Clock.h"
+#include "platform/threads/Event.h"
 #include "platform/threads/ThreadApi.h"
 
 // The program's system parameters (defined by the program, read here for the
@@ -60,6 +61,7 @@ CUploadManager::CUploadManager(const BYTE deviceAddress[5])
     }
     InitializeCriticalSection(&m_csUploadTasks);
     InitializeCriticalSection(&m_csAccount);
+    m_hTaskQueued = CreateEvent(nullptr, FALSE, FALSE, nullptr);
     m_tLastHeartbeat = m_tLastReceive = _time64(nullptr);
     SetDeviceAddress(deviceAddress);
     PrepareCollectClient();
@@ -78,11 +80,13 @@ CUploadManager::~CUploadManager()
     LeaveCriticalSection(&m_csAccount);
     DeleteCriticalSection(&m_csAccount);
     DeleteCriticalSection(&m_csUploadTasks);
+    if (m_hTaskQueued) CloseHandle(m_hTaskQueued);
 }
 
 void CUploadManager::Shutdown()
 {
     if (m_bStopping.exchange(TRUE)) return;
+    if (m_hTaskQueued) SetEvent(m_hTaskQueued);
     if (m_pClient) m_pClient->RequestClose();
     for (HANDLE* thread : {&m_hWorkerThread, &m_hKeeperThread}) {
         if (*thread) {
@@ -161,6 +165,7 @@ int CUploadManager::QueueUploadTask(std::unique_ptr<CUploadTask> task, int front
         m_listTasks.push_back(std::move(task));
     }
     LeaveCriticalSection(&m_csUploadTasks);
+    if (m_hTaskQueued) SetEvent(m_hTaskQueued);
 
     auto entry = std::make_unique<CUploadStatusEntry>();
     entry->m_strKey = key;
@@ -243,9 +248,31 @@ DWORD CUploadManager::UploadWorkerThread(LPVOID parameter)
     auto* manager = static_cast<CUploadManager*>(parameter);
     while (!manager->m_bStopping) {
         manager->WorkerPass();
-        Sleep(kWorkerPollMs);
+        manager->PauseBeforeNextPass();
     }
     return 0;
+}
+
+void CUploadManager::PauseBeforeNextPass()
+{
+    // A task queued or a stop from here on sets the event again; one made before
+    // is seen below.
+    if (m_hTaskQueued) ResetEvent(m_hTaskQueued);
+    if (m_bStopping) return;
+    EnterCriticalSection(&m_csUploadTasks);
+    const bool idle = m_listTasks.empty();
+    LeaveCriticalSection(&m_csUploadTasks);
+    if (!idle || !m_hTaskQueued) {
+        Sleep(kWorkerPollMs);
+        return;
+    }
+    // An empty queue's polls find nothing: the worker sleeps until a task comes
+    // and takes it at the poll that would have found it first.
+    const DWORD since = GetTickCount();
+    WaitForSingleObject(m_hTaskQueued, INFINITE);
+    if (m_bStopping) return;
+    const DWORD waited = GetTickCount() - since;
+    Sleep(kWorkerPollMs - waited % kWorkerPollMs);
 }
 
 void CUploadManager::WorkerPass()

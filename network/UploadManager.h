@@ -93,6 +93,10 @@ private:
     static DWORD UploadWorkerThread(LPVOID parameter);
     static DWORD ConnectionKeeperThread(LPVOID parameter);
     void WorkerPass();
+    // The worker's pause before its next look at the queue: 200 ms; with nothing
+    // queued, until a task is queued (or the manager stops) and then on to the
+    // look at which the 200 ms polls would have found it.
+    void PauseBeforeNextPass();
     void KeeperPass();
     // The keeper's step 3: reconnect with back-off, log in, log in to the web
     // service again; takes over instead a link that another thread connected
@@ -107,6 +111,8 @@ private:
     BOOL WaitPauses(int pauses, DWORD ms, const std::function<bool()>& done);
 
     CRITICAL_SECTION m_csUploadTasks;
+    // Set (auto-reset) when a task is queued and when the manager stops.
+    HANDLE m_hTaskQueued = nullptr;
     std::atomic<BOOL> m_bStopping{FALSE};
     std::atomic<BOOL> m_bKeeperStarted{FALSE};
     // Held by a plan fetch for its whole run and by the keeper's repeated web

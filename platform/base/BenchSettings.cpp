@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/base/DeviceImage.h"
+#include "platform/base/VirtualClock.h"
 
 namespace platform::bench {
 namespace {
@@ -153,10 +154,19 @@ void Refresh(Store& s, bool force);
 void WatchChanges(Store& s, int fd)
 {
     alignas(inotify_event) char buffer[4096];
+    // The last generation the clock's timed waits were told of.
+    std::uint64_t told = 0;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        told = s.generation;
+    }
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        std::lock_guard<std::mutex> guard(s.lock);
+        // Every change of the file comes here, also one a reader of this process
+        // took in first: the timed waits look at the clock's rate again.
+        bool tell = false;
+        std::unique_lock<std::mutex> guard(s.lock);
         if (n <= 0) {
             // No more notifications: look at the file every few milliseconds (a
             // later change of image tries a new descriptor).
@@ -164,6 +174,10 @@ void WatchChanges(Store& s, int fd)
             s.watch = Watch{-1, -1, -1, s.watch.path, true};
             s.watched.store(false);
             s.fastUntilNs.store(0);
+            // The timed waits no longer hear of a new rate: they look again
+            // every so often from now on.
+            guard.unlock();
+            clock::WakeTimedWaits();
             return;
         }
         bool look = false, rearm = false;
@@ -190,6 +204,10 @@ void WatchChanges(Store& s, int fd)
         s.changed = true;
         Refresh(s, false);
         s.fastGeneration.store(s.generation);
+        tell = s.generation != told;
+        told = s.generation;
+        guard.unlock();
+        if (tell) clock::WakeTimedWaits();
     }
 }
 
@@ -399,7 +417,11 @@ void Reload()
 std::uint64_t WaitForChange(std::uint64_t seen, std::chrono::milliseconds timeout, const std::atomic<bool>* stop)
 {
     auto& s = TheStore();
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto now0 = std::chrono::steady_clock::now();
+    const auto deadline = timeout >= std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::time_point::max() - now0)
+                              ? std::chrono::steady_clock::time_point::max()
+                              : now0 + timeout;
     std::unique_lock<std::mutex> guard(s.lock);
     for (;;) {
         Refresh(s, false);
@@ -408,7 +430,10 @@ std::uint64_t WaitForChange(std::uint64_t seen, std::chrono::milliseconds timeou
         if (now >= deadline) return s.generation;
         // Without notifications the file is looked at every few milliseconds.
         const auto until = s.watched.load() ? deadline : std::min(deadline, now + std::chrono::milliseconds(5));
-        s.generationChanged.wait_until(guard, until);
+        if (until == std::chrono::steady_clock::time_point::max())
+            s.generationChanged.wait(guard);
+        else
+            s.generationChanged.wait_until(guard, until);
     }
 }
 

@@ -51,9 +51,9 @@ std::uint64_t Generation(std::chrono::steady_clock::time_point now);
 // Generation).
 bool NotifiedGeneration(std::uint64_t* generation);
 // Waits until the settings have another generation than `seen`, `timeout` has
-// passed (real time), or `stop` is set and WakeWaiters called after setting it;
-// returns the generation then. A change of the process's image is seen when the
-// wait ends.
+// passed (real time; milliseconds::max() for no limit), or `stop` is set and
+// WakeWaiters called after setting it; returns the generation then. A switch of
+// the process's image wakes the wait, which then reads the new image's file.
 std::uint64_t WaitForChange(std::uint64_t seen, std::chrono::milliseconds timeout,
                             const std::atomic<bool>* stop = nullptr);
 void WakeWaiters();

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/BenchSettings.h"
+#include "platform/base/VirtualClock.h"
+
 namespace platform {
 namespace {
 
@@ -68,12 +71,18 @@ std::string PlatformStateDir()
 
 void SetDeviceRoot(const std::string& hostPath)
 {
-    auto& s = State();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.Set(hostPath.empty() ? std::string()
-                           : Normalise(std::filesystem::absolute(hostPath).lexically_normal().string()));
-    s.loaded = true;
-    g_rootGeneration.fetch_add(1);
+    {
+        auto& s = State();
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.Set(hostPath.empty() ? std::string()
+                               : Normalise(std::filesystem::absolute(hostPath).lexically_normal().string()));
+        s.loaded = true;
+        g_rootGeneration.fetch_add(1);
+    }
+    // Another image has its own bench.ini: whoever waits for a change of the
+    // settings or on the clock (whose rate may be another now) looks again.
+    bench::WakeWaiters();
+    clock::WakeTimedWaits();
 }
 
 unsigned long DeviceRootGeneration()

@@ -358,16 +358,17 @@ std::int64_t UnixTimeMsSignalSafe()
 
 namespace {
 std::atomic<void (*)()> g_advanceListener{nullptr};
-}  // namespace
+std::atomic<std::uint64_t> g_waitEpoch{0};
 
-void AdvanceMs(std::uint64_t ms)
+// Every timed wait looks at its deadline again. The epoch moves first, so a
+// waiter that read the clock before it and has not yet blocked sees it moved.
+void WakeAll()
 {
+    g_waitEpoch.fetch_add(1, std::memory_order_acq_rel);
     {
-        auto& s = S();
-        std::lock_guard<std::mutex> guard(s.lock);
-        Advance(s);
-        s.virt0 += static_cast<double>(ms);
-        Publish(s);
+        // A sleeper holds the clock's lock from its look at the clock to its
+        // wait: taken here, the notification cannot fall between the two.
+        std::lock_guard<std::mutex> guard(S().lock);
     }
     S().advanced.notify_all();
     {
@@ -383,6 +384,35 @@ void AdvanceMs(std::uint64_t ms)
         for (const Waiter* waiter : order) waiter->wake(waiter->context);
     }
     if (auto listener = g_advanceListener.load()) listener();
+}
+}  // namespace
+
+void AdvanceMs(std::uint64_t ms)
+{
+    {
+        auto& s = S();
+        std::lock_guard<std::mutex> guard(s.lock);
+        Advance(s);
+        s.virt0 += static_cast<double>(ms);
+        Publish(s);
+    }
+    WakeAll();
+}
+
+void WakeTimedWaits()
+{
+    WakeAll();
+}
+
+std::uint64_t WaitEpoch()
+{
+    return g_waitEpoch.load(std::memory_order_acquire);
+}
+
+bool RateChangesNotified()
+{
+    std::uint64_t generation = 0;
+    return bench::NotifiedGeneration(&generation);
 }
 
 void SetAdvanceListener(void (*listener)())
@@ -432,15 +462,16 @@ void SleepMs(std::uint32_t ms)
         std::lock_guard<std::mutex> guard(s.lock);
         target = Advance(s) + ms;
     }
-    // Sleep in slices so a rate change in bench.ini takes effect mid-sleep; an
-    // advance notifies `advanced`, so the deadline is rechecked at once.
+    // An advance or a new rate notifies `advanced`, so the deadline is rechecked
+    // at once; where a new rate is not told, the sleep is cut into slices so it
+    // takes effect mid-sleep.
     auto& s = S();
     std::unique_lock<std::mutex> guard(s.lock);
     while (true) {
         double now = Advance(s);
         if (now >= target) return;
         double realMs = (target - now) / s.rate;
-        if (realMs > 100) realMs = 100;
+        if (realMs > 100 && !RateChangesNotified()) realMs = 100;
         s.advanced.wait_for(guard, std::chrono::duration<double, std::milli>(realMs));
     }
 }

@@ -30,16 +30,31 @@ double Rate();
 // timer without waiting 300 s), then wakes every virtual-time wait under way
 // (SleepMs and the waits registered below) earliest deadline first, so each one
 // rechecks its deadline against the moved clock, and calls the listener, which
-// wakes the loops so that they look at their timers again.
+// wakes the loops so that they look at their timers again. A change of rate
+// wakes them the same way (WakeTimedWaits).
 void AdvanceMs(std::uint64_t ms);
 void SetAdvanceListener(void (*listener)());
 
 // A timed wait of another module that must end when an advance passes its
-// deadline. `wake` is called from the advancing thread while the clock's waiter
-// list is locked: register and remove with the waiter's own mutex released, and
-// let `wake` take only that mutex (to notify its condition variable).
+// deadline, and look at it again when the rate changes. `wake` is called from
+// the advancing thread while the clock's waiter list is locked: register and
+// remove with the waiter's own mutex released, and let `wake` take only that
+// mutex (to notify its condition variable). WaitEpoch closes the gap between a
+// waiter's reading of the clock and its wait: read it before the clock, and end
+// the wait when it has moved (it moves before any waiter is woken).
 using AdvanceWakeFn = void (*)(void* context);
 std::uint64_t AddAdvanceWaiter(std::uint64_t deadlineTick, AdvanceWakeFn wake, void* context);
 void RemoveAdvanceWaiter(std::uint64_t id);
+
+// Counts the moments every timed wait must compute its deadline again: each
+// advance, each new bench.ini (a new rate) and each switch of image.
+std::uint64_t WaitEpoch();
+// Whether WakeTimedWaits is sure to run at every change of bench.ini (the file's
+// folder is watched): a timed wait may then sleep until its deadline. Otherwise
+// it looks at the clock again every so often (a rate change is seen there).
+bool RateChangesNotified();
+// Wakes every timed wait (SleepMs, the registered waiters, the listener) to look
+// at its deadline again: bench.ini changed, or the process moved to another image.
+void WakeTimedWaits();
 
 }  // namespace platform::clock

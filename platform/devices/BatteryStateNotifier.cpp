@@ -55,9 +55,12 @@ void SetMainWindowPoster(MainWindowPoster poster)
     static std::once_flag started;
     std::call_once(started, [] {
         std::thread([] {
+            // The state is looked at whenever the settings change (or the process
+            // moves to another image), not on a clock: an idle program sleeps here.
             for (;;) {
+                const std::uint64_t seen = bench::Generation();
                 PollBatteryState();
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                bench::WaitForChange(seen, std::chrono::milliseconds::max());
             }
         }).detach();
     });

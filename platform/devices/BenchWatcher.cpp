@@ -37,10 +37,9 @@ void Watch()
             reported = generation;
             LogEvent("bench-applied", generation);
         }
-        // Woken by a change of the file; now and then it looks whether the process
-        // moved to another image. Real time on purpose: the virtual clock may
-        // stand still for a whole test.
-        seen = bench::WaitForChange(seen, std::chrono::milliseconds(100), &w.stop);
+        // Woken by a change of the file, a switch of image or the stop; nothing
+        // else is due.
+        seen = bench::WaitForChange(seen, std::chrono::milliseconds::max(), &w.stop);
         if (w.stop.load()) return;
     }
 }

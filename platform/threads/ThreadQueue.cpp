@@ -225,8 +225,28 @@ bool ThreadQueue::Take(MSG* msg, bool remove, const Filter& filter, RealTime* ne
     return true;
 }
 
-void ThreadQueue::WaitForActivity(RealTime deadline, std::uint64_t seenArrivals)
+void ThreadQueue::WaitForActivity(RealTime deadline, std::uint64_t seenArrivals, std::uint64_t seenEpoch)
 {
+    // A timed wait of a thread without a wait hook is woken by an advance of the
+    // clock or a new rate, to work its deadline out again (the UI thread's loop is
+    // woken by the clock's listener instead).
+    struct ClockWake {
+        std::uint64_t id = 0;
+        ~ClockWake()
+        {
+            if (id) clock::RemoveAdvanceWaiter(id);
+        }
+    } clockWake;
+    if (deadline != RealTime::max() && !HasHooks() && deadline > Steady::now()) {
+        clockWake.id = clock::AddAdvanceWaiter(
+            ~0ull,
+            [](void* context) {
+                auto* queue = static_cast<ThreadQueue*>(context);
+                { std::lock_guard<std::mutex> guard(queue->m_lock); }
+                queue->m_cv.notify_all();
+            },
+            this);
+    }
     std::unique_lock<std::mutex> lock(m_lock);
     // Whatever came after the look may pass the caller's filter: look again first.
     auto arrived = [&] { return m_arrivals != seenArrivals || m_ended; };
@@ -255,7 +275,8 @@ void ThreadQueue::WaitForActivity(RealTime deadline, std::uint64_t seenArrivals)
         m_ownerWaiting = true;
         if (deadline == RealTime::max()) {
             m_cv.wait(lock);
-        } else if (m_cv.wait_until(lock, deadline) == std::cv_status::timeout) {
+        } else if (clock::WaitEpoch() != seenEpoch ||
+                   m_cv.wait_until(lock, deadline) == std::cv_status::timeout) {
             break;
         }
     }
@@ -268,13 +289,15 @@ bool ThreadQueue::Get(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
     for (;;) {
         RealTime nextDue;
         std::uint64_t arrivals = 0;
+        const std::uint64_t epoch = clock::WaitEpoch();
         if (Take(msg, true, filter, &nextDue, &arrivals)) {
             NoteTaken(*msg);
             return msg->message != WM_QUIT;
         }
-        // A timer's real due time moves when the clock rate changes: look again soon.
-        if (nextDue != RealTime::max()) nextDue = std::min(nextDue, Steady::now() + kWaitSlice);
-        WaitForActivity(nextDue, arrivals);
+        // A timer's real due time moves when the clock rate changes: the wait is
+        // woken then (or looks again soon where that is not told).
+        if (nextDue != RealTime::max()) nextDue = LookAgainBy(nextDue);
+        WaitForActivity(nextDue, arrivals, epoch);
     }
 }
 
@@ -286,7 +309,7 @@ bool ThreadQueue::Peek(MSG* msg, UINT removeFlags, HWND hwnd, UINT filterMin, UI
     std::uint64_t arrivals = 0;
     bool found = Take(msg, remove, filter, &nextDue, &arrivals);
     if (!found && HasHooks()) {
-        WaitForActivity(Steady::now(), arrivals);
+        WaitForActivity(Steady::now(), arrivals, clock::WaitEpoch());
         found = Take(msg, remove, filter, &nextDue, &arrivals);
     }
     if (found && remove) NoteTaken(*msg);
@@ -299,6 +322,7 @@ bool ThreadQueue::WaitForMessage(DWORD timeoutMs)
     MSG m;
     RealTime nextDue;
     std::uint64_t arrivals = 0;
+    std::uint64_t epoch = clock::WaitEpoch();
     if (Take(&m, false, any, &nextDue, &arrivals)) return true;
     if (timeoutMs == 0) return false;
     const std::uint64_t end = timeoutMs == INFINITE ? ~0ull : clock::TickMs() + timeoutMs;
@@ -306,13 +330,10 @@ bool ThreadQueue::WaitForMessage(DWORD timeoutMs)
         const std::uint64_t now = clock::TickMs();
         if (now >= end) return false;
         RealTime deadline = nextDue;
-        if (timeoutMs != INFINITE) {
-            deadline = std::min(deadline, clock::RealDeadline(static_cast<std::uint32_t>(end - now)));
-            deadline = std::min(deadline, Steady::now() + kWaitSlice);
-        } else if (deadline != RealTime::max()) {
-            deadline = std::min(deadline, Steady::now() + kWaitSlice);
-        }
-        WaitForActivity(deadline, arrivals);
+        if (timeoutMs != INFINITE) deadline = std::min(deadline, clock::RealDeadline(static_cast<std::uint32_t>(end - now)));
+        if (deadline != RealTime::max()) deadline = LookAgainBy(deadline);
+        WaitForActivity(deadline, arrivals, epoch);
+        epoch = clock::WaitEpoch();
         if (Take(&m, false, any, &nextDue, &arrivals)) return true;
     }
 }

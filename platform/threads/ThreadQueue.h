@@ -110,9 +110,10 @@ private:
     // *arrivals: the count of arrivals when the queue was looked at (for WaitForActivity).
     bool Take(MSG* msg, bool remove, const Filter& filter, RealTime* nextDue, std::uint64_t* arrivals);
     bool Enqueue(const MSG& m, bool front, bool coalesceMove);
-    // Blocks until something arrived after the look that counted `seenArrivals`, or
-    // the deadline passes.
-    void WaitForActivity(RealTime deadline, std::uint64_t seenArrivals);
+    // Blocks until something arrived after the look that counted `seenArrivals`, the
+    // deadline passes, or (for a timed wait) the clock's wait epoch moves on from
+    // `seenEpoch` (read before the deadline was worked out).
+    void WaitForActivity(RealTime deadline, std::uint64_t seenArrivals, std::uint64_t seenEpoch);
     // After a post, with the lock released: wakes the owner when it waits.
     // Under the lock: counts a new message or quit and says whether the owner,
     // waiting for one, is to be woken (with the hooks to wake it by).

@@ -1,7 +1,9 @@
-// Condition waits measured on the virtual clock. The wait is cut into short real
-// slices and the virtual time is read again after each, so a rate change in
-// bench.ini during a long wait still ends it at the right virtual moment. A timed
-// wait registers with the clock, so AdvanceMs wakes it to recheck its deadline.
+// Condition waits measured on the virtual clock. A timed wait registers with the
+// clock, which wakes it to recheck its deadline when the clock is advanced or
+// bench.ini (its rate) changes; between those it sleeps until its deadline.
+// Where a change of bench.ini is not told, the wait is cut into short real slices
+// and the virtual time is read again after each, so a rate change during a long
+// wait still ends it at the right virtual moment.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +18,14 @@
 namespace platform {
 
 inline constexpr std::chrono::milliseconds kWaitSlice{100};
+
+// The real moment by which a wait for `deadline` must read the clock again: the
+// deadline itself, or a slice from now when a change of rate would not be told.
+inline std::chrono::steady_clock::time_point LookAgainBy(std::chrono::steady_clock::time_point deadline)
+{
+    if (clock::RateChangesNotified()) return deadline;
+    return std::min(deadline, std::chrono::steady_clock::now() + kWaitSlice);
+}
 
 // Waits until pred() holds or `timeoutMs` virtual milliseconds have passed
 // (INFINITE: no limit). Returns pred(). `lock` holds the mutex of `cv`.
@@ -50,15 +60,18 @@ bool WaitVirtual(std::condition_variable& cv, std::unique_lock<std::mutex>& lock
     bool result = true;
     while (!pred()) {
         lock.unlock();
+        // Read before the clock: an advance or a new rate after this moves it,
+        // and the wait below ends at once (the waker notifies after moving it).
+        const std::uint64_t epoch = clock::WaitEpoch();
         const std::uint64_t now = clock::TickMs();
-        auto deadline = std::chrono::steady_clock::now() + kWaitSlice;
-        if (now < end) deadline = std::min(deadline, clock::RealDeadline(static_cast<std::uint32_t>(end - now)));
+        const auto deadline =
+            now < end ? LookAgainBy(clock::RealDeadline(static_cast<std::uint32_t>(end - now))) : std::chrono::steady_clock::now();
         lock.lock();
         if (now >= end) {
             result = pred();
             break;
         }
-        cv.wait_until(lock, deadline, pred);
+        cv.wait_until(lock, deadline, [&] { return pred() || clock::WaitEpoch() != epoch; });
     }
     lock.unlock();
     clock::RemoveAdvanceWaiter(waiterId);

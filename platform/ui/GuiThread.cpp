@@ -147,6 +147,21 @@ void TakePendingScreenshots(bool onlyPainted)
 
 // ---- Queue hooks --------------------------------------------------------------------------------
 
+// The UI thread's one timer for the end of its waits, made on the UI thread at
+// its first timed wait. A wait for the same moment as the one before leaves it
+// running; a wait without an end stops it, so nothing wakes the thread for a
+// moment no longer waited for.
+struct WaitTimer {
+    QTimer* timer = nullptr;
+    ThreadQueue::RealTime due{};
+};
+
+WaitTimer& TheWaitTimer()
+{
+    static WaitTimer* t = new WaitTimer;
+    return *t;
+}
+
 void Wait(ThreadQueue::RealTime deadline)
 {
     auto now = std::chrono::steady_clock::now();
@@ -155,12 +170,23 @@ void Wait(ThreadQueue::RealTime deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;
     }
-    QTimer timer;
+    WaitTimer& t = TheWaitTimer();
     if (deadline != ThreadQueue::RealTime::max()) {
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.start(static_cast<int>(std::min<long long>(ms, 3600 * 1000)));
+        if (!t.timer) {
+            t.timer = new QTimer;
+            t.timer->setSingleShot(true);
+            t.timer->setTimerType(Qt::PreciseTimer);
+        }
+        // The deadline of a timer due later is worked out anew at each look, a
+        // little later each time: within a millisecond it is the same moment.
+        const auto apart = deadline > t.due ? deadline - t.due : t.due - deadline;
+        if (!t.timer->isActive() || apart >= std::chrono::milliseconds(1)) {
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+            t.timer->start(static_cast<int>(std::min<long long>(ms, 3600 * 1000)));
+            t.due = deadline;
+        }
+    } else if (t.timer && t.timer->isActive()) {
+        t.timer->stop();
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }

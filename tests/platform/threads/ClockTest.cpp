@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <future>
+#include <string>
+#include <thread>
 
 #include "platform/base/KernelObject.h"
 #include "platform/base/VirtualClock.h"
@@ -100,4 +107,71 @@ TEST(Clock, AdvanceTimesOutAWaitForSingleObjectInAnotherThread)
     if (advances > 0) EXPECT_EQ(done.get(), static_cast<DWORD>(WAIT_TIMEOUT));
     else SetEvent(event);
     CloseHandle(event);
+}
+
+namespace {
+
+// The times a thread of this process gave up the processor to wait (each one a
+// wake-up afterwards), as the kernel counts them; -1 when it cannot be read.
+long VoluntarySwitches(pid_t thread)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::strtol(line.c_str() + 24, nullptr, 10);
+    return -1;
+}
+
+// Whether the thread is blocked (state S), from its stat line.
+bool Sleeping(pid_t thread)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
+}  // namespace
+
+// A wait with nothing due sleeps: it is not woken every so often to read the
+// clock. A new rate written to bench.ini during the wait still ends it when the
+// waited virtual time has passed at that rate.
+TEST(Clock, TimedWaitsSleepUntilDueAndFollowANewRate)
+{
+    r8test::TempImage image;
+    image.SetBench("clock", "rate", "1");
+    HANDLE never = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(never, nullptr);
+    const struct {
+        const char* name;
+        std::function<void()> wait;
+    } cases[] = {
+        {"Sleep", [] { Sleep(60000); }},
+        {"WaitForSingleObject", [never] { WaitForSingleObject(never, 60000); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        image.SetBench("clock", "rate", "1");
+        std::promise<pid_t> started;
+        auto done = std::async(std::launch::async, [&] {
+            started.set_value(static_cast<pid_t>(::syscall(SYS_gettid)));
+            c.wait();
+        });
+        const pid_t thread = started.get_future().get();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!Sleeping(thread) && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+        const long before = VoluntarySwitches(thread);
+        // The span watched: a wait cut into 100 ms slices would wake three times.
+        std::this_thread::sleep_for(std::chrono::milliseconds(350));
+        const long after = VoluntarySwitches(thread);
+        ASSERT_GE(before, 0);
+        EXPECT_LE(after - before, 1) << "woken with nothing due";
+        // 60 virtual seconds at 1000 times the speed: 60 ms of real time.
+        image.SetBench("clock", "rate", "1000");
+        EXPECT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        done.wait();
+    }
+    image.SetBench("clock", "rate", "1");
+    CloseHandle(never);
 }
