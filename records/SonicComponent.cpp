@@ -1,5 +1,6 @@
 #include "records/SonicComponent.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -73,6 +74,40 @@ bool ReadPointsInOneGo(CArray<CSonicPoint>& points, SHORT bufferLength, CArchive
     return true;
 }
 
+// Writes the points as Write writes them one after the other, in one write of
+// the file: each fixed part laid out in a scratch block, each waveform that
+// holds the stored length taken from its array where it lies (a shorter or
+// longer one cut or padded into a block of its own). Every sample byte moves
+// once, as in a plain write of the file.
+void WritePointsInOneGo(const CArray<CSonicPoint>& points, int count, int samples, CArchive& ar,
+                        const CSonicLayout& layout)
+{
+    if (count <= 0) return;
+    const UINT sampleBytes = 2u * static_cast<UINT>(samples);
+    std::unique_ptr<BYTE[]> fixed(new BYTE[static_cast<std::size_t>(count) * CSonicPoint::kRecordSize]);
+    std::unique_ptr<CFile::WritePart[]> parts(new CFile::WritePart[2 * static_cast<std::size_t>(count)]);
+    std::vector<std::vector<BYTE>> made;
+    for (int i = 0; i < count; ++i) {
+        const CSonicPoint& point = points[i];
+        BYTE* record = fixed.get() + static_cast<std::size_t>(i) * CSonicPoint::kRecordSize;
+        point.WritePlaced(record, layout);
+        parts[2 * i] = {record, static_cast<UINT>(CSonicPoint::kRecordSize)};
+        if (std::endian::native == std::endian::little && point.m_arrSamples.GetSize() >= samples) {
+            parts[2 * i + 1] = {point.m_arrSamples.GetData(), sampleBytes};
+            continue;
+        }
+        std::vector<BYTE>& bytes = made.emplace_back(sampleBytes);
+        const INT_PTR own = point.m_arrSamples.GetSize();
+        for (int k = 0; k < samples; ++k) {
+            const WORD sample = k < own ? point.m_arrSamples[k] : CSonicPoint::kBlankSample;
+            bytes[2 * static_cast<std::size_t>(k)] = static_cast<BYTE>(sample);
+            bytes[2 * static_cast<std::size_t>(k) + 1] = static_cast<BYTE>(sample >> 8);
+        }
+        parts[2 * i + 1] = {bytes.data(), sampleBytes};
+    }
+    ar.WriteParts(parts.get(), 2 * count);
+}
+
 }  // namespace
 
 CSonicComponent::CSonicComponent()
@@ -141,6 +176,12 @@ void CSonicComponent::Write(CArchive& ar, const CSonicLayout& layout) const
         WriteZeros(ar, 40);
     }
     int samples = StoredBufferLength();
+    if (m_arrPoints.GetSize() >= pointCount) {
+        WritePointsInOneGo(m_arrPoints, pointCount, samples, ar, layout);
+        return;
+    }
+    // Fewer points than counted: written one by one up to the missing one, whose
+    // look-up fails as it always did.
     for (int i = 0; i < pointCount; ++i) m_arrPoints[i].Write(ar, layout, samples);
 }
 

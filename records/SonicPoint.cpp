@@ -85,7 +85,78 @@ template <class Fields> void ReadFixedFields(CSonicPoint& point, Fields& in, con
     in.Skip(10);
 }
 
+// The fixed part of a point written through the archive.
+class StreamOut {
+public:
+    explicit StreamOut(CArchive& ar) : m_ar(ar) {}
+    template <class T> StreamOut& operator<<(T v)
+    {
+        m_ar << v;
+        return *this;
+    }
+    void Text(const char* field, std::size_t width) { WriteText(m_ar, field, width); }
+    void Zeros(std::size_t count) { WriteZeros(m_ar, count); }
+
+private:
+    CArchive& m_ar;
+};
+
+// The same into memory: each value little-endian, texts NUL-padded.
+class MemoryOut {
+public:
+    explicit MemoryOut(BYTE* record) : m_p(record) {}
+    template <class T> MemoryOut& operator<<(T v)
+    {
+        static_assert(sizeof v == 2 || sizeof v == 4);
+        using Bits = std::conditional_t<sizeof v == 4, std::uint32_t, std::uint16_t>;
+        Bits bits = 0;
+        std::memcpy(&bits, &v, sizeof v);
+        for (std::size_t i = 0; i < sizeof v; ++i) m_p[i] = static_cast<BYTE>(bits >> (8 * i));
+        m_p += sizeof v;
+        return *this;
+    }
+    void Text(const char* field, std::size_t width)
+    {
+        std::size_t length = 0;
+        while (length < width && field[length]) ++length;
+        std::memcpy(m_p, field, length);
+        std::memset(m_p + length, 0, width - length);
+        m_p += width;
+    }
+    void Zeros(std::size_t count)
+    {
+        std::memset(m_p, 0, count);
+        m_p += count;
+    }
+
+private:
+    BYTE* m_p;
+};
+
+template <class Out> void WriteFixedFields(const CSonicPoint& point, Out& out, const CSonicLayout& layout)
+{
+    out.Text(point.m_szName, sizeof point.m_szName);
+    out << point.m_fSoundTime << point.m_fArrivalTime << point.m_fAmplitude << point.m_fFrequency << point.m_fDistance
+        << point.m_nValid;
+    out.Text(point.m_szNote, sizeof point.m_szNote);
+    if (layout.bSecondDistance) {
+        out << point.m_fDistance2;
+        out.Zeros(36);
+    } else {
+        out.Zeros(40);
+    }
+    out << point.m_bManualPick << point.m_nGain << point.m_nOnset << point.m_nPeak << point.m_nPickIndex
+        << point.m_nPickAmplitude << point.m_nBaseline << point.m_nDelay;
+    out.Zeros(10);
+}
+
 }  // namespace
+
+void CSonicPoint::WritePlaced(BYTE* fixedPart, const CSonicLayout& layout) const
+{
+    MemoryOut out(fixedPart);
+    WriteFixedFields(*this, out, layout);
+}
 
 void CSonicPoint::ReadPlaced(const BYTE* fixedPart, CArchive& ar, const CSonicLayout& layout)
 {
@@ -127,18 +198,8 @@ void CSonicPoint::Read(CArchive& archive, const CSonicLayout& layout)
 
 void CSonicPoint::Write(CArchive& ar, const CSonicLayout& layout, int nSamples) const
 {
-    WriteText(ar, m_szName, sizeof m_szName);
-    ar << m_fSoundTime << m_fArrivalTime << m_fAmplitude << m_fFrequency << m_fDistance << m_nValid;
-    WriteText(ar, m_szNote, sizeof m_szNote);
-    if (layout.bSecondDistance) {
-        ar << m_fDistance2;
-        WriteZeros(ar, 36);
-    } else {
-        WriteZeros(ar, 40);
-    }
-    ar << m_bManualPick << m_nGain << m_nOnset << m_nPeak << m_nPickIndex << m_nPickAmplitude << m_nBaseline
-       << m_nDelay;
-    WriteZeros(ar, 10);
+    StreamOut out(ar);
+    WriteFixedFields(*this, out, layout);
 
     // The samples the point holds go out as they lie in memory (little-endian);
     // a shorter waveform is padded with blank samples.

@@ -33,6 +33,9 @@ public:
     // or padded with kBlankSample, so that every point of a component holds the
     // component's buffer length on disk.
     void Write(CArchive& ar, const CSonicLayout& layout, int nSamples) const;
+    // The fixed part as Write writes it, into kRecordSize bytes of memory (for a
+    // caller that writes many points' bytes in one go).
+    void WritePlaced(BYTE* fixedPart, const CSonicLayout& layout) const;
 
     // The values of a point shown while a new component starts: nSampleLength
     // blank samples, name "000-00", not valid.

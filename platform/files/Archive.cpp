@@ -132,6 +132,18 @@ void CArchive::Write(const void* buffer, UINT count)
     Put(buffer, count);
 }
 
+void CArchive::WriteParts(const CFile::WritePart* parts, int count)
+{
+    if (IsLoading()) Throw(CArchiveException::readOnly);
+    std::vector<CFile::WritePart> all;
+    all.reserve(static_cast<std::size_t>(count > 0 ? count : 0) + 1);
+    if (m_cur) all.push_back({m_buffer, m_cur});
+    all.insert(all.end(), parts, parts + (count > 0 ? count : 0));
+    if (all.empty()) return;
+    m_pFile->WriteParts(all.data(), static_cast<int>(all.size()));
+    m_cur = 0;
+}
+
 CArchive& CArchive::Put(const void* p, UINT n)
 {
     if (IsLoading()) Throw(CArchiveException::readOnly);

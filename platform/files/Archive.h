@@ -43,6 +43,10 @@ public:
     // returns the bytes read in all (fewer only at the end of the file).
     ULONGLONG ReadParts(const CFile::Part* parts, int count);
     void Write(const void* buffer, UINT count);
+    // Storing: the buffered bytes, then the parts, written to the file at once in
+    // one write: the file then holds what Write of each part and Flush would have
+    // put there, and the buffer is empty. The parts need not outlive the call.
+    void WriteParts(const CFile::WritePart* parts, int count);
     // Storing: writes the buffer to the file. Loading: gives back to the file the
     // bytes read ahead and not used.
     void Flush();

@@ -148,6 +148,26 @@ void CFile::Write(const void* buffer, UINT count)
     if (written < count) AfxThrowFileException(CFileException::diskFull, ERROR_DISK_FULL, m_strFileName);
 }
 
+void CFile::WriteParts(const WritePart* parts, int count)
+{
+    // A subclass may write its own way: its Write decides.
+    auto object = typeid(*this) == typeid(CFile) ? Object(m_hFile) : nullptr;
+    if (!object) {
+        for (int i = 0; i < count; ++i) Write(parts[i].pBuffer, parts[i].nCount);
+        return;
+    }
+    std::vector<iovec> vector(static_cast<std::size_t>(count > 0 ? count : 0));
+    std::size_t size = 0;
+    for (int i = 0; i < count; ++i) {
+        vector[static_cast<std::size_t>(i)] = {const_cast<void*>(parts[i].pBuffer), parts[i].nCount};
+        size += parts[i].nCount;
+    }
+    if (size == 0) return;
+    std::size_t written = 0;
+    if (!object->WriteParts(vector.data(), count, written)) ThrowLastError();
+    if (written < size) AfxThrowFileException(CFileException::diskFull, ERROR_DISK_FULL, m_strFileName);
+}
+
 ULONGLONG CFile::Seek(LONGLONG offset, UINT from)
 {
     auto object = Object(m_hFile);

@@ -10,7 +10,8 @@
 // Read returns a short count at the end of the file and never throws for it;
 // so does ReadParts, which fills several buffers from consecutive bytes of the
 // file. A subclass that overrides Read alone gets one Read per part.
-// Write throws (diskFull, accessDenied ...). Lifecycle: the destructor closes an
+// Write throws (diskFull, accessDenied ...); so does WriteParts, which writes
+// several buffers one after the other (one Write per part in a subclass). Lifecycle: the destructor closes an
 // open file; while an exception is unwinding it aborts instead, so a half-written
 // replacement never becomes the file. One thread at a time per object.
 #pragma once
@@ -60,6 +61,11 @@ public:
         void* pBuffer;
         UINT nCount;
     };
+    // One buffer of a WriteParts call.
+    struct WritePart {
+        const void* pBuffer;
+        UINT nCount;
+    };
 
     CFile();
     explicit CFile(HANDLE file);
@@ -76,6 +82,9 @@ public:
     // part would; returns the bytes read in all (fewer only at the end of the file).
     virtual ULONGLONG ReadParts(const Part* parts, int count);
     virtual void Write(const void* buffer, UINT count);
+    // Writes the parts in order at the position, as one Write per part would,
+    // the file behind the handle in one call.
+    virtual void WriteParts(const WritePart* parts, int count);
     virtual ULONGLONG Seek(LONGLONG offset, UINT from);
     void SeekToBegin() { Seek(0, begin); }
     ULONGLONG SeekToEnd() { return Seek(0, end); }

@@ -157,9 +157,17 @@ bool FileObject::WriteAt(std::uint64_t offset, const void* buffer, std::size_t s
 
 bool FileObject::WriteLocked(std::uint64_t offset, const void* buffer, std::size_t size, std::size_t& written)
 {
+    iovec part{const_cast<void*>(buffer), size};
+    return WritePartsLocked(offset, &part, 1, written);
+}
+
+bool FileObject::WritePartsLocked(std::uint64_t offset, iovec* parts, int count, std::size_t& written)
+{
     written = 0;
     if (!CanWrite()) return Fail(ERROR_ACCESS_DENIED);
     if (!RootWritable(m_setup.root)) return Fail(ERROR_ACCESS_DENIED);
+    std::size_t size = 0;
+    for (int i = 0; i < count; ++i) size += parts[i].iov_len;
     struct stat st {};
     ::fstat(m_fd, &st);
     auto current = static_cast<std::uint64_t>(st.st_size);
@@ -169,16 +177,39 @@ bool FileObject::WriteLocked(std::uint64_t offset, const void* buffer, std::size
         std::uint64_t room = RoomFor(m_setup.root, growth, m_atomic ? m_released : 0);
         if (room < growth) allowed = static_cast<std::size_t>(size - (growth - room));
     }
-    const auto* p = static_cast<const char*>(buffer);
+    // What does not fit is not offered to the host: the parts end where the room does.
+    int used = 0;
+    for (std::size_t through = 0; used < count && through < allowed; ++used) {
+        if (through + parts[used].iov_len > allowed) parts[used].iov_len = allowed - through;
+        through += parts[used].iov_len;
+    }
     int err = 0;
     while (written < allowed) {
-        ssize_t n = ::pwrite(m_fd, p + written, allowed - written, static_cast<off_t>(offset + written));
+        // Empty parts at the front would make the call below write nothing.
+        while (used > 0 && parts->iov_len == 0) {
+            ++parts;
+            --used;
+        }
+        const int slice = used < IOV_MAX ? used : IOV_MAX;
+        ssize_t n = slice == 1 ? ::pwrite(m_fd, parts->iov_base, parts->iov_len, static_cast<off_t>(offset + written))
+                               : ::pwritev(m_fd, parts, slice, static_cast<off_t>(offset + written));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             err = n < 0 ? errno : ENOSPC;
             break;
         }
         written += static_cast<std::size_t>(n);
+        // A short count: go on behind the last byte written.
+        auto left = static_cast<std::size_t>(n);
+        while (used > 0 && left >= parts->iov_len) {
+            left -= parts->iov_len;
+            ++parts;
+            --used;
+        }
+        if (left > 0) {
+            parts->iov_base = static_cast<char*>(parts->iov_base) + left;
+            parts->iov_len -= left;
+        }
     }
     if (written > 0) {
         m_written = true;
@@ -189,6 +220,22 @@ bool FileObject::WriteLocked(std::uint64_t offset, const void* buffer, std::size
         return Fail(err ? ErrnoToWin32(err, true) : ERROR_DISK_FULL);
     }
     return true;
+}
+
+bool FileObject::WriteParts(iovec* parts, int count, std::size_t& written)
+{
+    written = 0;
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_closed) return Fail(ERROR_INVALID_HANDLE);
+    std::uint64_t offset = m_position;
+    if (m_setup.append) {
+        struct stat st {};
+        ::fstat(m_fd, &st);
+        offset = static_cast<std::uint64_t>(st.st_size);
+    }
+    bool ok = WritePartsLocked(offset, parts, count, written);
+    m_position = offset + written;
+    return ok;
 }
 
 bool FileObject::Seek(std::int64_t distance, DWORD method, std::uint64_t& position)

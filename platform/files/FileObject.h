@@ -40,6 +40,10 @@ public:
     // host allows (at most IOV_MAX parts each) and moves the position behind
     // them; `got` is short only at the end of the file. The parts are used up.
     bool ReadParts(iovec* parts, int count, std::size_t& got);
+    // Writes the parts in order at the position in as few system calls as the
+    // host allows and moves the position behind them, as one Write per part
+    // would; `written` counts what reached the file. The parts are used up.
+    bool WriteParts(iovec* parts, int count, std::size_t& written);
 
     // Positioned I/O for the CRT streams, which keep their own position.
     bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got);
@@ -65,6 +69,7 @@ public:
 
 private:
     bool WriteLocked(std::uint64_t offset, const void* buffer, std::size_t size, std::size_t& written);
+    bool WritePartsLocked(std::uint64_t offset, iovec* parts, int count, std::size_t& written);
     bool CloseLocked(bool commit);
     bool Fail(DWORD code);
 

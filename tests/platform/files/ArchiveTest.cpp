@@ -310,6 +310,111 @@ TEST(Archive, ReadPartsTakesTheBufferedBytesFirstAndLeavesTheArchiveAsReadValueB
     }
 }
 
+// A file that writes its own way: every byte it writes is turned over.
+class TurningWriteFile : public CFile {
+public:
+    using CFile::CFile;
+    void Write(const void* buffer, UINT count) override
+    {
+        ++writes;
+        std::string turned(static_cast<const char*>(buffer), count);
+        for (char& ch : turned) ch = static_cast<char>(ch ^ 0xFF);
+        CFile::Write(turned.data(), count);
+    }
+    int writes = 0;
+};
+
+TEST(Archive, WritePartsLeavesTheFileAsWriteOfEachPartAndFlush)
+{
+    r8test::TempImage image;
+    const std::string bytes = Pattern(300000);
+    // Parts of assorted lengths over `bytes`, some empty.
+    auto partsOf = [&](int count) {
+        std::vector<CFile::WritePart> parts;
+        std::size_t at = 0;
+        for (int i = 0; i < count; ++i) {
+            const std::size_t n = i % 7 == 3 ? 0 : static_cast<std::size_t>(1 + (i * 37) % 300);
+            parts.push_back({bytes.data() + at, static_cast<UINT>(n)});
+            at += n;
+        }
+        return parts;
+    };
+    struct Case {
+        int before;  // values written first: what the buffer holds
+        int count;   // parts; more than 1024 pass the host's limit of parts per call
+        bool inPlace;
+    } cases[] = {{0, 1, false}, {3, 40, false}, {5000, 40, false}, {3, 1500, false}, {3, 1500, true}, {0, 0, false}};
+    for (int bufferSize : {16, 4096, 0x800000}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << bufferSize << " " << c.before << " " << c.count << " " << c.inPlace);
+            const auto parts = partsOf(c.count);
+            std::string files[2];
+            for (int way = 0; way < 2; ++way) {
+                const char16_t* path = way ? u"\\Flash Disk\\one.dat" : u"\\Flash Disk\\each.dat";
+                const std::string host = image.Host(way ? "Flash Disk/one.dat" : "Flash Disk/each.dat");
+                // In place: over a longer file, which keeps its tail.
+                if (c.inPlace) r8test::WriteHostFile(host, std::string(500000, 'x'));
+                CFile f(path, c.inPlace ? CFile::modeWrite : CFile::modeCreate | CFile::modeWrite);
+                CArchive ar(&f, CArchive::store, bufferSize);
+                for (int v = 0; v < c.before; ++v) ar << v;
+                if (way) {
+                    ar.WriteParts(parts.data(), static_cast<int>(parts.size()));
+                } else {
+                    for (const auto& part : parts) ar.Write(part.pBuffer, part.nCount);
+                    ar.Flush();
+                }
+                EXPECT_EQ(ar.GetPosition(), f.GetPosition()) << "nothing left in the buffer";
+                ar << 0x5A5A5A5A;
+                ar.Close();
+                f.Close();
+                files[way] = r8test::ReadHostFile(host);
+            }
+            EXPECT_TRUE(files[0] == files[1]);
+            std::string expected;
+            for (int v = 0; v < c.before; ++v) expected.append(reinterpret_cast<const char*>(&v), 4);
+            for (const auto& part : parts) expected.append(static_cast<const char*>(part.pBuffer), part.nCount);
+            expected += "\x5A\x5A\x5A\x5A";
+            if (c.inPlace) expected += std::string(500000 - expected.size(), 'x');
+            EXPECT_EQ(files[1].size(), expected.size());
+            EXPECT_TRUE(files[1] == expected);
+        }
+    }
+
+    // A subclass that overrides only Write is written through it, part by part.
+    const auto parts = partsOf(50);
+    {
+        TurningWriteFile f(u"\\Flash Disk\\turned.dat", CFile::modeCreate | CFile::modeWrite);
+        f.WriteParts(parts.data(), 50);
+        EXPECT_EQ(f.writes, 50);
+        f.Close();
+    }
+    std::string turned;
+    for (const auto& part : parts) turned.append(static_cast<const char*>(part.pBuffer), part.nCount);
+    for (char& ch : turned) ch = static_cast<char>(ch ^ 0xFF);
+    EXPECT_TRUE(r8test::ReadHostFile(image.Host("Flash Disk/turned.dat")) == turned);
+}
+
+TEST(CFile, WritePartsPastTheRoomIsDiskFullAndNeverCommitted)
+{
+    r8test::TempImage image;
+    const std::string bytes = Pattern(2000);
+    const std::string host = image.Host("Flash Disk/full.dat");
+    r8test::WriteHostFile(host, "old");
+    image.SetBench("storage", "flash_quota", "1K");
+    CFile f(u"\\Flash Disk\\full.dat", CFile::modeCreate | CFile::modeWrite);
+    const CFile::WritePart big[] = {{bytes.data(), 700}, {bytes.data() + 700, 700}};
+    try {
+        f.WriteParts(big, 2);
+        ADD_FAILURE() << "a write past the quota did not throw";
+    } catch (CFileException* e) {
+        EXPECT_EQ(e->m_cause, CFileException::diskFull);
+        EXPECT_EQ(e->m_lOsError, ERROR_DISK_FULL);
+        e->Delete();
+    }
+    f.Close();
+    EXPECT_EQ(r8test::ReadHostFile(host), "old");
+}
+
 TEST(CFile, OpenFailureFillsTheExceptionAndShortReadsDoNotThrow)
 {
     r8test::TempImage image;

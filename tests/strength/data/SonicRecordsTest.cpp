@@ -544,6 +544,36 @@ TEST(SonicComponent, WriterGivesEveryPointTheBufferLengthSoTheFileReadsBack)
     EXPECT_EQ(back.m_arrPoints[2].m_arrSamples.GetSize(), 600);
 }
 
+TEST(SonicComponent, PointsWrittenInOneGoHoldTheBytesOfEachPointWrittenInTurn)
+{
+    TempImage image;
+    CSonicComponent component = MakeComponent(5, 600);
+    component.m_arrPoints[1] = MakePoint(10, 7);    // padded
+    component.m_arrPoints[3] = MakePoint(900, 9);   // cut
+    component.m_arrPoints[4] = MakePoint(0, 0);     // no samples at all
+    std::strcpy(component.m_arrPoints[2].m_szNote, "note");
+    component.m_arrPoints[2].m_fDistance2 = -1.5f;
+    for (const CSonicLayout* layout : {&g_StrengthLayout, &g_CrackLayout}) {
+        // A value ahead of the component and one behind it, as a document writes
+        // them around it.
+        const std::string whole = StoreBytes(image, [&](CArchive& ar) {
+            ar << WORD{0xBEEF};
+            component.Write(ar, *layout);
+            ar << WORD{0xCAFE};
+        });
+        // The value ahead and the component's own fields, then each point as the
+        // point writer writes it alone, then the value behind.
+        std::string expected = whole.substr(0, 2 + 102);
+        for (int i = 0; i < 5; ++i)
+            expected += StoreBytes(image, [&](CArchive& ar) { component.m_arrPoints[i].Write(ar, *layout, 600); });
+        expected += "\xFE\xCA";
+        EXPECT_EQ(whole.substr(0, 2), "\xEF\xBE");
+        ASSERT_EQ(whole.size(), expected.size());
+        EXPECT_TRUE(whole == expected);
+        EXPECT_EQ(S16(whole, 2 + 22), 5);
+    }
+}
+
 TEST(SonicComponent, DamagedCountsAreRefusedBeforeAnythingIsAllocated)
 {
     struct Case {
