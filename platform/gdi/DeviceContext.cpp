@@ -384,21 +384,40 @@ void DeviceContext::WidePolyline(const std::vector<QPoint>& points)
     bounds &= DeviceClipBounds();
     if (bounds.isEmpty())
         return;
-    QImage mask(bounds.size(), QImage::Format_ARGB32_Premultiplied);
-    mask.fill(0);
-    {
-        QPainter p(&mask);
+    auto stroke = [&](QPainter& p, QPointF shift, QColor colour) {
         p.setRenderHint(QPainter::Antialiasing, false);
         // Pixel centres: a line through (x, y) covers pixel (x, y) symmetrically.
-        p.translate(-bounds.x() + 0.5, -bounds.y() + 0.5);
-        QPen qp(Qt::white);
+        p.translate(shift.x() + 0.5, shift.y() + 0.5);
+        QPen qp(colour);
         qp.setWidth(w);
         qp.setCapStyle(Qt::RoundCap);
         qp.setJoinStyle(Qt::RoundJoin);
         p.setPen(qp);
         p.drawPolyline(QPolygon(QList<QPoint>(points.begin(), points.end())));
+    };
+    const QRgb color = PixelOf(pen.logPen.lopnColor);
+    if (state.rop2 == R2_COPYPEN) {
+        // The pen's colour replaces what it covers: the stroke goes straight onto
+        // the surface inside its clip, covering the pixels a mask of it would
+        // (no pixel is blended), without a mask the size of its bounds to fill
+        // and look through.
+        QRegion clip;
+        const QRect area = bounds.translated(m_origin);
+        for (const QRect& c : m_clip)
+            clip += c & area;
+        QPainter p(m_image);
+        p.setClipRegion(clip);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        stroke(p, m_origin, QColor::fromRgb(color));
+        return;
     }
-    ApplyMask(mask, bounds.topLeft(), PixelOf(pen.logPen.lopnColor), state.rop2);
+    QImage mask(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        stroke(p, -bounds.topLeft(), Qt::white);
+    }
+    ApplyMask(mask, bounds.topLeft(), color, state.rop2);
 }
 
 void DeviceContext::MoveTo(int x, int y)
