@@ -39,32 +39,28 @@ Converter& FromGbk()
 bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// Runs iconv over a whole buffer; returns false at an offending sequence,
-// leaving in/inLeft at it.
-bool Run(Converter& c, const char*& in, std::size_t& inLeft, std::string& out)
-{
-    char buffer[4096];
-    while (inLeft > 0) {
-        char* o = buffer;
-        std::size_t oLeft = sizeof buffer;
-        std::size_t r = iconv(c.get(), const_cast<char**>(&in), &inLeft, &o, &oLeft);
-        out.append(buffer, static_cast<std::size_t>(o - buffer));
-        if (r == static_cast<std::size_t>(-1)) {
-            if (errno == E2BIG) continue;
-            c.Reset();
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string WideToGbk(std::u16string_view text, bool* usedDefault)
 {
     if (usedDefault) *usedDefault = false;
-    std::string out;
-    out.reserve(text.size() * 2);
+    // A UTF-16 unit gives at most two GBK bytes (a '?' one), so iconv writes
+    // straight into the result: one call per run, no second copy.
+    std::string out(text.size() * 2, '\0');
+    char* o = out.data();
+    std::size_t oLeft = out.size();
+    auto put = [&](char ch) {
+        if (oLeft == 0) {
+            const std::size_t used = out.size();
+            out.resize(out.size() * 2 + 16);
+            o = out.data() + used;
+            oLeft = out.size() - used;
+        }
+        *o++ = ch;
+        --oLeft;
+        if (usedDefault) *usedDefault = true;
+    };
+    Converter& c = ToGbk();
     // Work through the text a run at a time; iconv stops at anything unmappable.
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -85,22 +81,31 @@ std::string WideToGbk(std::u16string_view text, bool* usedDefault)
         }
         const char* in = reinterpret_cast<const char*>(text.data() + pos);
         std::size_t inLeft = (end - pos) * 2;
-        while (!Run(ToGbk(), in, inLeft, out)) {
+        while (inLeft > 0) {
+            if (iconv(c.get(), const_cast<char**>(&in), &inLeft, &o, &oLeft) != static_cast<std::size_t>(-1)) break;
+            if (errno == E2BIG) {
+                // Not for GBK's two bytes at most; kept sound for any converter.
+                const std::size_t used = out.size() - oLeft;
+                out.resize(out.size() * 2 + 16);
+                o = out.data() + used;
+                oLeft = out.size() - used;
+                continue;
+            }
+            c.Reset();
             // Skip the offending code point.
             std::size_t unit = static_cast<std::size_t>(reinterpret_cast<const char16_t*>(in) - text.data());
             std::size_t width = (IsHigh(text[unit]) && unit + 1 < end) ? 2 : 1;
-            out.push_back('?');
-            if (usedDefault) *usedDefault = true;
+            put('?');
             in += width * 2;
             inLeft -= width * 2;
         }
         pos = end;
         if (pos < text.size()) {
-            out.push_back('?');
-            if (usedDefault) *usedDefault = true;
+            put('?');
             ++pos;
         }
     }
+    out.resize(out.size() - oLeft);
     return out;
 }
 
