@@ -1,6 +1,7 @@
-// Our single-precision split-radix transform and the 4096-point spectrum against
-// FFTW's single-precision plan of the same size; the ratios follow the table
-// (goal: at most 4 at every size).
+// Our single-precision split-radix transform against FFTW's single-precision
+// complex plan of the same size, and our 4096-point spectrum of real samples
+// against FFTW's real-input plan; the ratios follow the table (goal: at most 4
+// at every size).
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -68,20 +69,20 @@ void BM_OurSpectrum4096(benchmark::State& state)
         benchmark::DoNotOptimize(calc.ComputeSpectrum(samples.data(), out.data(), 1024, 0, &peak));
 }
 
-// The same spectrum through FFTW: the samples zero-padded to 4096 points,
-// transformed, the magnitudes of the first n bins and their peak.
+// The same spectrum through FFTW as a user of it would take it: the samples
+// zero-padded to 4096 real points, FFTW's real-input plan (which needs only half
+// the work of a complex transform), the magnitudes of the first n bins and their
+// peak.
 void BM_ReferenceSpectrum4096(benchmark::State& state)
 {
     const std::vector<float> samples = RandomSignal(1024, 3);
     std::vector<float> out(1024);
-    fftwf_complex* in = fftwf_alloc_complex(4096);
-    fftwf_complex* bins = fftwf_alloc_complex(4096);
-    fftwf_plan plan = fftwf_plan_dft_1d(4096, in, bins, FFTW_FORWARD, FFTW_MEASURE);
+    float* in = fftwf_alloc_real(4096);
+    fftwf_complex* bins = fftwf_alloc_complex(4096 / 2 + 1);
+    fftwf_plan plan = fftwf_plan_dft_r2c_1d(4096, in, bins, FFTW_MEASURE);
     for (auto _ : state) {
-        for (int i = 0; i < 4096; ++i) {
-            in[i][0] = i < 1024 ? samples[i] : 0.0f;
-            in[i][1] = 0.0f;
-        }
+        for (int i = 0; i < 4096; ++i)
+            in[i] = i < 1024 ? samples[i] : 0.0f;
         fftwf_execute(plan);
         float largest = 0.0f;
         int peak = 0;

@@ -3,7 +3,9 @@
 // a language text looked up at every frame), the picture composed in the memory
 // image and painted to the window, against only repainting the unchanged image
 // (the block copy every paint costs anyway). The whole step must stay within
-// 2 ms, a fraction of the board's frame period.
+// 2 ms, a fraction of the board's frame period. The trace is drawn with the
+// pen width of the settings (1 by default, 2 as an operator may choose): the
+// wider pen may cost at most half as much again.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -36,8 +38,9 @@ struct Scene {
     CTestPara para;
     CStrengthSample sample;
 
-    Scene()
+    explicit Scene(int lineWidth = 1)
     {
+        info.m_nLineWidth = static_cast<SHORT>(lineWidth);
         platform::testing::EnsureGui();
         owner.CreateEx(0, AfxRegisterWndClass(0), u"main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 480), nullptr, 0);
         view.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 40, 640, 340), &owner, 99);
@@ -63,7 +66,7 @@ struct Scene {
 
 void BM_FrameToRedrawnView(benchmark::State& state)
 {
-    Scene scene;
+    Scene scene(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         scene.sample.FillWaveRecord(*scene.view.m_pPoint, 0, 0);
         scene.info.m_strStatus = LoadLangMessage(70, kLangFile);
@@ -71,7 +74,7 @@ void BM_FrameToRedrawnView(benchmark::State& state)
         ::UpdateWindow(scene.view.GetSafeHwnd());
     }
 }
-BENCHMARK(BM_FrameToRedrawnView)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameToRedrawnView)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The goal as a ratio: the step against 2 ms of nothing.
 void BM_TwoMilliseconds(benchmark::State& state)
@@ -97,6 +100,10 @@ BENCHMARK(BM_RepaintOnly);
 int main(int argc, char** argv)
 {
     return bench::RunWithRatios(argc, argv,
-                                {{"frame to screen with readouts / 2 ms", "BM_FrameToRedrawnView",
-                                  "BM_TwoMilliseconds/iterations:10/manual_time", 1.0}});
+                                {{"frame to screen with readouts / 2 ms", "BM_FrameToRedrawnView/1",
+                                  "BM_TwoMilliseconds/iterations:10/manual_time", 1.0},
+                                 {"the same, pen width 2 / 2 ms", "BM_FrameToRedrawnView/2",
+                                  "BM_TwoMilliseconds/iterations:10/manual_time", 1.0},
+                                 {"frame to screen, pen width 2 / width 1", "BM_FrameToRedrawnView/2",
+                                  "BM_FrameToRedrawnView/1", 1.5}});
 }

@@ -10,6 +10,13 @@
 // process is killed once its picture is there; the image goes with the program.
 // Each program's start is paired with a start of the bare dialog next to it, and
 // the goal is the median of the pairs' ratios.
+//
+// Those starts are the usual ones: a program's first start in an image keeps what
+// later starts need not make again (a decoded picture in .platform/pictures, a
+// face's metrics in .platform/fontmetrics). The cold starts, recorded beside
+// them, find both folders empty each time, as the first start after an install
+// does; the bare dialog keeps nothing of its own between starts, so its usual
+// start is its cold one.
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -116,7 +123,18 @@ double StartToPicture(const char* cePath, const char* shot, std::string& error)
 // machine changes faster than a run of ten starts, and a pair meets the same load.
 std::map<std::string, std::vector<double>> g_paired;
 
-void TimeStarts(benchmark::State& state, const char* cePath, const char* shot, const char* paired = nullptr)
+// What a program's start keeps in the image for the next one.
+void EmptyLayerCaches()
+{
+    std::error_code ec;
+    for (const char* folder : {".platform/pictures", ".platform/fontmetrics"}) {
+        const fs::path path = fs::path(g_image->Root()) / folder;
+        for (const auto& entry : fs::directory_iterator(path, ec)) fs::remove_all(entry.path(), ec);
+    }
+}
+
+void TimeStarts(benchmark::State& state, const char* cePath, const char* shot, const char* paired = nullptr,
+                bool cold = false)
 {
     std::string error;
     // The first start of a program in an image writes its files; every later one
@@ -129,6 +147,7 @@ void TimeStarts(benchmark::State& state, const char* cePath, const char* shot, c
         double bare = 1;
         const bool bareFirst = paired && state.iterations() % 2 == 1;
         if (bareFirst) bare = StartToPicture(kBare, kBareShot, error);
+        if (cold) EmptyLayerCaches();
         const double seconds = bare < 0 ? -1 : StartToPicture(cePath, shot, error);
         if (paired && !bareFirst && seconds >= 0) bare = StartToPicture(kBare, kBareShot, error);
         if (seconds < 0 || bare < 0) {
@@ -163,6 +182,30 @@ void BM_CrackStart(benchmark::State& state)
     TimeStarts(state, kCrack, "-R8X00Crack-102.png", "crack start / bare Qt dialog, paired");
 }
 BENCHMARK(BM_CrackStart)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_LauncherColdStart(benchmark::State& state)
+{
+    TimeStarts(state, kLauncher, "-R8Main-102.png", "launcher cold start / bare Qt dialog, paired", true);
+}
+BENCHMARK(BM_LauncherColdStart)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_StrengthColdStart(benchmark::State& state)
+{
+    TimeStarts(state, kStrength, kStrengthShot, "strength cold start / bare Qt dialog, paired", true);
+}
+BENCHMARK(BM_StrengthColdStart)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_FlawColdStart(benchmark::State& state)
+{
+    TimeStarts(state, kFlaw, "-R8X00Flaw-102.png", "flaw cold start / bare Qt dialog, paired", true);
+}
+BENCHMARK(BM_FlawColdStart)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_CrackColdStart(benchmark::State& state)
+{
+    TimeStarts(state, kCrack, "-R8X00Crack-102.png", "crack cold start / bare Qt dialog, paired", true);
+}
+BENCHMARK(BM_CrackColdStart)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_BareQtDialogStart(benchmark::State& state)
 {
@@ -204,8 +247,12 @@ int main(int argc, char** argv)
           "BM_BareQtDialogStart/iterations:10/manual_time", 1.3}});
     for (const auto& [label, ratios] : g_paired) {
         const double ratio = Median(ratios);
-        std::printf("ratio %-40s %7.3f  goal <= 1.30  %s (median of %zu pairs)\n", label.c_str(), ratio,
-                    ratio <= 1.3 ? "met" : "MISSED", ratios.size());
+        if (label.find(" cold ") != std::string::npos)
+            std::printf("ratio %-46s %7.3f  (recorded, no goal; median of %zu pairs)\n", label.c_str(), ratio,
+                        ratios.size());
+        else
+            std::printf("ratio %-46s %7.3f  goal <= 1.30  %s (median of %zu pairs)\n", label.c_str(), ratio,
+                        ratio <= 1.3 ? "met" : "MISSED", ratios.size());
     }
     g_image = nullptr;
     return code;

@@ -1,6 +1,10 @@
 // Saving and loading a full strength component (160 points of 4096 samples)
 // through the document, record by record into the 8 MiB archive, against
 // writing and reading the same bytes in one block through the same file layer.
+// A file made anew is replaced whole and made durable (fsync) at its close, on
+// both sides; that sync can take longer than everything else and hide a slower
+// writer, so the save is also measured written over the file in place (no sync
+// on either side), the serialising set against the plain write alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -66,6 +70,17 @@ void SaveDoc(CProjectDoc& doc)
     file.Close();
 }
 
+// Over the existing file, cut to what was written: no replacement, no sync.
+void SaveDocInPlace(CProjectDoc& doc)
+{
+    CFile file(kPath, CFile::modeWrite);
+    CArchive ar(&file, CArchive::store, 0x800000);
+    doc.Save(ar);
+    ar.Close();
+    file.SetLength(file.GetPosition());
+    file.Close();
+}
+
 std::string FileBytes()
 {
     CFile file(kPath, CFile::modeRead | CFile::shareDenyWrite);
@@ -99,6 +114,34 @@ void BM_WriteRawBytes(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
 }
 BENCHMARK(BM_WriteRawBytes)->Unit(benchmark::kMillisecond);
+
+void BM_SaveDocumentInPlace(benchmark::State& state)
+{
+    Image image;
+    CProjectDoc doc;
+    Measure(doc);
+    SaveDoc(doc);
+    for (auto _ : state) SaveDocInPlace(doc);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(FileBytes().size()));
+}
+BENCHMARK(BM_SaveDocumentInPlace)->Unit(benchmark::kMillisecond);
+
+void BM_WriteRawBytesInPlace(benchmark::State& state)
+{
+    Image image;
+    CProjectDoc doc;
+    Measure(doc);
+    SaveDoc(doc);
+    std::string bytes = FileBytes();
+    for (auto _ : state) {
+        CFile file(kPath, CFile::modeWrite);
+        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+        file.SetLength(file.GetPosition());
+        file.Close();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_WriteRawBytesInPlace)->Unit(benchmark::kMillisecond);
 
 void BM_LoadDocument(benchmark::State& state)
 {
@@ -146,5 +189,7 @@ int main(int argc, char** argv)
                                 {
                                     {"load / raw read of the same bytes", "BM_LoadDocument", "BM_ReadRawBytes", 1.5},
                                     {"save / raw write of the same bytes", "BM_SaveDocument", "BM_WriteRawBytes", 1.5},
+                                    {"save / raw write, in place without the sync", "BM_SaveDocumentInPlace",
+                                     "BM_WriteRawBytesInPlace", 1.5},
                                 });
 }

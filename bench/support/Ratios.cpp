@@ -39,6 +39,10 @@ int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios)
             continue;
         }
         const double ratio = (subject / r.subjectItems) / (reference / r.referenceItems);
+        if (r.limit <= 0) {
+            std::printf("ratio %-40s %7.3f  (printed, no goal)\n", r.label.c_str(), ratio);
+            continue;
+        }
         const bool ok = r.atLeast ? ratio >= r.limit : ratio <= r.limit;
         std::printf("ratio %-40s %7.3f  goal %s %.2f  %s\n", r.label.c_str(), ratio, r.atLeast ? ">=" : "<=", r.limit,
                     ok ? "met" : "MISSED");

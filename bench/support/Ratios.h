@@ -13,7 +13,7 @@ struct Ratio {
     std::string label;
     std::string subject;    // benchmark name as reported, e.g. "BM_OurMd5/65536"
     std::string reference;
-    double limit;           // goal: subject/reference <= limit (or >= with atLeast)
+    double limit;           // goal: subject/reference <= limit (or >= with atLeast); 0: printed only
     bool atLeast = false;   // for throughput-style goals stated as "at least"
     double subjectItems = 1;    // per-item comparison: time / items on each side
     double referenceItems = 1;
