@@ -99,7 +99,9 @@ void BM_SaveDocument(benchmark::State& state)
 }
 BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond);
 
-void BM_WriteRawBytes(benchmark::State& state)
+// The component's bytes written in one block: into a file made anew (which ends
+// with the sync that makes it the file) or over the file in place.
+void WriteRawBytes(benchmark::State& state, bool inPlace)
 {
     Image image;
     CProjectDoc doc;
@@ -107,11 +109,17 @@ void BM_WriteRawBytes(benchmark::State& state)
     SaveDoc(doc);
     std::string bytes = FileBytes();
     for (auto _ : state) {
-        CFile file(kPath, CFile::modeCreate | CFile::modeWrite);
+        CFile file(kPath, inPlace ? CFile::modeWrite : CFile::modeCreate | CFile::modeWrite);
         file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+        if (inPlace) file.SetLength(file.GetPosition());
         file.Close();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+}
+
+void BM_WriteRawBytes(benchmark::State& state)
+{
+    WriteRawBytes(state, false);
 }
 BENCHMARK(BM_WriteRawBytes)->Unit(benchmark::kMillisecond);
 
@@ -128,18 +136,7 @@ BENCHMARK(BM_SaveDocumentInPlace)->Unit(benchmark::kMillisecond);
 
 void BM_WriteRawBytesInPlace(benchmark::State& state)
 {
-    Image image;
-    CProjectDoc doc;
-    Measure(doc);
-    SaveDoc(doc);
-    std::string bytes = FileBytes();
-    for (auto _ : state) {
-        CFile file(kPath, CFile::modeWrite);
-        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-        file.SetLength(file.GetPosition());
-        file.Close();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+    WriteRawBytes(state, true);
 }
 BENCHMARK(BM_WriteRawBytesInPlace)->Unit(benchmark::kMillisecond);
 
