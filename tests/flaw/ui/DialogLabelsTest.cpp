@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/WaveMessages.h"
 #include "flaw/data/FlawPara.h"
 #include "flaw/data/FlawPaths.h"
 #include "flaw/ui/AdvancedSetting.h"
@@ -14,28 +13,20 @@
 #include "flaw/ui/FlawInputDlg.h"
 #include "flaw/ui/FlawStartup.h"
 #include "flaw/ui/SettingDlg.h"
-#include "framework/ButtonPanel.h"
-#include "framework/ChooseDlg.h"
-#include "framework/LangFormat.h"
-#include "framework/PromptDlg.h"
-#include "framework/PromptReSample.h"
-#include "framework/ResultDataDlg.h"
-#include "framework/SaveingDlg.h"
 #include "framework/SysPara.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
-#include "framework/ZeroDlg.h"
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
 #include "tests/support/DialogLabels.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
+#include "tests/support/TestProgramLabels.h"
 
 extern CSysPara g_SysPara;
 
 namespace {
 
-using platform::testing::UiDriver;
 using platform::testing::UiSession;
 
 class FlawLabelsTest : public ::testing::Test {
@@ -62,11 +53,6 @@ protected:
     UiSession ui;
 };
 
-void Tap(UiDriver& d, UINT idd, UINT id)
-{
-    ASSERT_TRUE(d.Tap(idd, id)) << idd << " " << id;
-}
-
 }  // namespace
 
 TEST_F(FlawLabelsTest, EveryDialogShowsEachCaptionWholeInBothLanguages)
@@ -75,58 +61,8 @@ TEST_F(FlawLabelsTest, EveryDialogShowsEachCaptionWholeInBothLanguages)
     std::vector<std::string> found;
     for (int language : {0, 1}) {
         Language(language);
-        RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
-            LabelWalk walk{d, language == 0 ? "zh" : "en", {}};
-            // The main screen with the grid map and the result overlay; the
-            // panel and the saving notice as the program shows them.
-            walk.Look(CFlawDlg::IDD);
-            d.OnUi([&] {
-                g_UiState.m_bDataTaken = 1;
-                dlg.m_pButtonPanel->SendMessage(WM_SHOW_BUTTON_PANEL, 0, 0);
-                walk.Look(dlg.m_pButtonPanel->GetSafeHwnd());
-                dlg.m_pButtonPanel->ShowWindow(SW_HIDE);
-                g_UiState.m_bDataTaken = 0;
-                walk.Look(dlg.m_pResultData->GetSafeHwnd());
-                dlg.ShowSavingNotice(TRUE);
-                walk.Look(dlg.m_pSavingNotice->GetSafeHwnd());
-                dlg.ShowSavingNotice(FALSE);
-            });
-
-            // The settings; Advanced with a picker and the zero calibration.
-            Tap(d, CFlawDlg::IDD, CFlawDlg::IDC_PARAM);
-            walk.Look(CSettingDlg::IDD);
-            Tap(d, CSettingDlg::IDD, CSettingDlg::IDC_ADVANCED);
-            walk.Look(CAdvancedSetting::IDD);
-            Tap(d, CAdvancedSetting::IDD, 1169);
-            walk.Look(CChooseDlg::IDD);
-            walk.Close(CChooseDlg::IDD);
-            Tap(d, CAdvancedSetting::IDD, CAdvancedSetting::IDC_ZERO);
-            walk.Look(CZeroDlg::IDD);
-            walk.Close(CZeroDlg::IDD);
-            walk.Close(CAdvancedSetting::IDD);
-            walk.Close(CSettingDlg::IDD);
-
-            // The exit question, the re-test question and the point's values.
-            Tap(d, CFlawDlg::IDD, CFlawDlg::IDC_EXIT);
-            walk.Look(CPromptDlg::IDD);
-            walk.Close(CPromptDlg::IDD);
-            walk.Modal(CPromptReSample::IDD, [] {
-                CPromptReSample question(RetestCounts{2, 3, 6});
-                question.DoModal();
-            });
-            walk.Modal(CFlawInputDlg::IDD, [] {
-                g_UiState.m_fInputDistance = 200.0f;
-                g_UiState.m_fInputTime = 50.0f;
-                g_UiState.m_fInputAmplitude = 80.0f;
-                g_UiState.m_fInputFrequency = 40.0f;
-                g_UiState.m_nInputChanged = 0;
-                g_UiState.m_nInputMode = 0;
-                g_UiState.m_strInputCaption = FormatLangMessage(40, g_UiState.m_strLangFile, u"%s", u"001-02");
-                CFlawInputDlg input;
-                input.DoModal();
-            });
-            found.insert(found.end(), walk.found.begin(), walk.found.end());
-        });
+        const auto seen = WalkTestProgramLabels<CFlawDlg, CSettingDlg, CAdvancedSetting, CFlawInputDlg>(ui, language, u"001-02");
+        found.insert(found.end(), seen.begin(), seen.end());
     }
     EXPECT_EQ(Lines(found), "");
     EXPECT_EQ(NotLookedAt({"R8X00Flaw"}), std::vector<UINT>{});

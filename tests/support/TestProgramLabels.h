@@ -1,0 +1,89 @@
+// The label walk of a testing program whose screens are made alike (the flaw and
+// crack programs): the main screen with its button panel, result overlay and
+// saving notice; the settings, Advanced with a picker and the zero calibration;
+// the exit question, the re-test question and a point's values. Each dialog is
+// opened as the program opens it and looked at with LabelWalk.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "acquisition/WaveMessages.h"
+#include "framework/ButtonPanel.h"
+#include "framework/ChooseDlg.h"
+#include "framework/LangFormat.h"
+#include "framework/PromptDlg.h"
+#include "framework/PromptReSample.h"
+#include "framework/ResultDataDlg.h"
+#include "framework/SaveingDlg.h"
+#include "framework/UiState.h"
+#include "framework/ZeroDlg.h"
+#include "platform/testing/harness/UiSession.h"
+#include "tests/support/DialogLabels.h"
+#include "tests/support/MainDialogRun.h"
+
+// What CutLabels found in the program's dialogs in `language` (0 Chinese, 1
+// English, already set); `pointName` names the point whose values are shown.
+template <class MainDlg, class SettingDlg, class AdvancedDlg, class InputDlg>
+std::vector<std::string> WalkTestProgramLabels(platform::testing::UiSession& ui, int language,
+                                               const char16_t* pointName)
+{
+    using platform::testing::UiDriver;
+    auto tap = [](UiDriver& d, UINT idd, UINT id) { EXPECT_TRUE(d.Tap(idd, id)) << idd << " " << id; };
+    std::vector<std::string> found;
+    RunMainDialog<MainDlg>(ui, [&](UiDriver& d, MainDlg& dlg) {
+        LabelWalk walk{d, language == 0 ? "zh" : "en", {}};
+        // The main screen with the result overlay; the panel and the saving
+        // notice as the program shows them.
+        walk.Look(MainDlg::IDD);
+        d.OnUi([&] {
+            g_UiState.m_bDataTaken = 1;
+            dlg.m_pButtonPanel->SendMessage(WM_SHOW_BUTTON_PANEL, 0, 0);
+            walk.Look(dlg.m_pButtonPanel->GetSafeHwnd());
+            dlg.m_pButtonPanel->ShowWindow(SW_HIDE);
+            g_UiState.m_bDataTaken = 0;
+            walk.Look(dlg.m_pResultData->GetSafeHwnd());
+            dlg.ShowSavingNotice(TRUE);
+            walk.Look(dlg.m_pSavingNotice->GetSafeHwnd());
+            dlg.ShowSavingNotice(FALSE);
+        });
+
+        // The settings; Advanced with a picker and the zero calibration.
+        tap(d, MainDlg::IDD, MainDlg::IDC_PARAM);
+        walk.Look(SettingDlg::IDD);
+        tap(d, SettingDlg::IDD, SettingDlg::IDC_ADVANCED);
+        walk.Look(AdvancedDlg::IDD);
+        tap(d, AdvancedDlg::IDD, 1169);
+        walk.Look(CChooseDlg::IDD);
+        walk.Close(CChooseDlg::IDD);
+        tap(d, AdvancedDlg::IDD, AdvancedDlg::IDC_ZERO);
+        walk.Look(CZeroDlg::IDD);
+        walk.Close(CZeroDlg::IDD);
+        walk.Close(AdvancedDlg::IDD);
+        walk.Close(SettingDlg::IDD);
+
+        // The exit question, the re-test question and the point's values.
+        tap(d, MainDlg::IDD, MainDlg::IDC_EXIT);
+        walk.Look(CPromptDlg::IDD);
+        walk.Close(CPromptDlg::IDD);
+        walk.Modal(CPromptReSample::IDD, [] {
+            CPromptReSample question(RetestCounts{2, 3, 6});
+            question.DoModal();
+        });
+        walk.Modal(InputDlg::IDD, [pointName] {
+            g_UiState.m_fInputDistance = 200.0f;
+            g_UiState.m_fInputTime = 50.0f;
+            g_UiState.m_fInputAmplitude = 80.0f;
+            g_UiState.m_fInputFrequency = 40.0f;
+            g_UiState.m_nInputChanged = 0;
+            g_UiState.m_nInputMode = 0;
+            g_UiState.m_strInputCaption = FormatLangMessage(40, g_UiState.m_strLangFile, u"%s", pointName);
+            InputDlg input;
+            input.DoModal();
+        });
+        found = walk.found;
+    });
+    return found;
+}
