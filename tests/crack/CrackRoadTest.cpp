@@ -55,6 +55,7 @@
 #include "tests/crack/CrackFixtures.h"
 #include "tests/support/AreaCaptions.h"
 #include "tests/support/CutLabels.h"
+#include "tests/support/DialogOpening.h"
 #include "tests/support/LookScreenshot.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
@@ -359,11 +360,6 @@ TEST_F(CrackRoadTest, CalibrationLineAndACrackOfKnownDepthAreMeasuredAndTheFileR
 
 } // namespace
 
-namespace
-{
-
-constexpr UINT WM_TEST_OPEN = WM_APP + 71;
-
 // The NonCross line and one crack measured, each run stopped by Sample, which
 // writes the component: the component and the parameter file are the stored
 // copies, byte for byte.
@@ -382,29 +378,6 @@ TEST_F(CrackRoadTest, WrittenFilesAreTheStoredCopies)
     });
     r8test::ExpectWrittenAsStored(ui.Image().Root(), r8test::WrittenCaseOf("crack"));
 }
-
-// The main dialog with a way in to its file opening, which the File command
-// reaches only through the file browser.
-class OpeningDlg : public CCrackDlg
-{
-public:
-    LRESULT OnTestOpen(WPARAM, LPARAM)
-    {
-        m_nOpened = OpenDataFile();
-        m_bOpenDone = 1;
-        return 0;
-    }
-    int m_nOpened = -1;
-    int m_bOpenDone = 0;
-
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(OpeningDlg, CCrackDlg)
-ON_MESSAGE(WM_TEST_OPEN, OnTestOpen)
-END_MESSAGE_MAP()
-
-} // namespace
 
 TEST_F(CrackRoadTest, OpeningRefusesForeignAndDamagedFilesWithANewComponentAndTakesAGoodOne)
 {
@@ -450,14 +423,11 @@ TEST_F(CrackRoadTest, OpeningRefusesForeignAndDamagedFilesWithANewComponentAndTa
         {u"\\Flash Disk\\in\\missing.QCW", 154, 0},
         {u"\\Flash Disk\\in\\P-9.QCW", 0, 1},
     };
-    RunMainDialog<OpeningDlg>(ui, [&](UiDriver& d, OpeningDlg& dlg) {
+    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+        DialogOpening opening(d, dlg);
         for (const Case& c : cases) {
             SCOPED_TRACE(platform::text::WideToUtf8(c.path));
-            d.OnUi([&] {
-                g_UiState.m_strSelectedFile = c.path;
-                dlg.m_bOpenDone = 0;
-                dlg.PostMessage(WM_TEST_OPEN, 0, 0);
-            });
+            opening.Start(c.path);
             if (c.message != 0) {
                 ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
                 const CString text = d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT);
@@ -467,9 +437,9 @@ TEST_F(CrackRoadTest, OpeningRefusesForeignAndDamagedFilesWithANewComponentAndTa
                     EXPECT_EQ(text.Left(6), CString(u"打开文件错误"));
                 ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
             }
-            ASSERT_TRUE(d.WaitUntil([&] { return dlg.m_bOpenDone == 1; }, kWaitMs, "opened"));
+            ASSERT_TRUE(opening.WaitDone());
             d.OnUi([&] {
-                EXPECT_EQ(dlg.m_nOpened, c.opened);
+                EXPECT_EQ(opening.Opened(), c.opened);
                 EXPECT_EQ(g_CrackDoc.m_nCurrentCrack, 0);
                 if (c.opened) {
                     EXPECT_STREQ(g_CrackPara.m_szComponent, "P-9");

@@ -32,6 +32,7 @@
 #include "platform/ui/WindowApi.h"
 #include "tests/crack/CrackFixtures.h"
 #include "tests/support/CutLabels.h"
+#include "tests/support/DialogOpening.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/SettingsPageKeys.h"
@@ -273,49 +274,7 @@ TEST_F(CrackSettingDlgTest, ANewNameWhileTheComponentCannotBeSavedKeepsTheCompon
     });
 }
 
-// The main dialog with a way in to its file opening, which the File command
-// reaches only through the file browser: posted, so that a refusal's message
-// box can be answered.
-constexpr UINT WM_TEST_OPEN = WM_APP + 75;
 
-class OpeningDlg : public CCrackDlg
-{
-public:
-    LRESULT OnTestOpen(WPARAM, LPARAM)
-    {
-        m_nOpened = OpenDataFile();
-        m_bOpenDone = 1;
-        return 0;
-    }
-    int m_nOpened = -1;
-    int m_bOpenDone = 0;
-
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(OpeningDlg, CCrackDlg)
-ON_MESSAGE(WM_TEST_OPEN, OnTestOpen)
-END_MESSAGE_MAP()
-
-// Opens `path` through the dialog; the message box it shows is answered and
-// its text returned ("" without one).
-CString OpenThroughDialog(UiDriver& d, OpeningDlg& dlg, const CString& path)
-{
-    d.OnUi([&] {
-        g_UiState.m_strSelectedFile = path;
-        dlg.m_bOpenDone = 0;
-        dlg.PostMessage(WM_TEST_OPEN, 0, 0);
-    });
-    CString text;
-    EXPECT_TRUE(d.WaitUntil([&] { return dlg.m_bOpenDone == 1 || d.FindDialog(CPromptDlg::IDD) != nullptr; },
-                            kWaitMs, "opened or asking"));
-    if (d.FindDialog(CPromptDlg::IDD) != nullptr) {
-        text = d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT);
-        d.Tap(CPromptDlg::IDD, IDOK);
-    }
-    d.WaitUntil([&] { return dlg.m_bOpenDone == 1; }, kWaitMs, "opened");
-    return text;
-}
 
 CString CrackFile(const CString& name) { return CString(u"\\Storage Card\\R8Data\\R8Crack\\SITE\\") + name + u".QCW"; }
 
@@ -377,13 +336,14 @@ TEST_F(CrackSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
         const std::string host = ui.Image().Root() + "/Storage Card/R8Data/R8Crack/SITE/ROW-" + std::to_string(row) +
                                  ".QCW";
         std::string before;
-        RunMainDialog<OpeningDlg>(ui, [&](UiDriver& d, OpeningDlg& dlg) {
+        RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+            DialogOpening opening(d, dlg);
             d.OnUi([&] { MeasureAndSave(dlg, c, name); });
             before = r8test::ReadHostFile(host);
             ASSERT_FALSE(before.empty());
-            ASSERT_EQ(OpenThroughDialog(d, dlg, CrackFile(name)), CString());
+            ASSERT_EQ(opening.Open(CrackFile(name)), CString());
             d.OnUi([&] {
-                ASSERT_EQ(dlg.m_nOpened, 1);
+                ASSERT_EQ(opening.Opened(), 1);
                 EXPECT_EQ(g_CrackPara.m_fStart, c.distance);
             });
             OpenSettings(d);
@@ -424,7 +384,8 @@ TEST_F(CrackSettingDlgTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParam
     };
     const r8test::UnchangedOkCase& good = r8test::kUnchangedOkCases[6];
     const std::string ini = ui.Image().Root() + "/Flash Disk/V8Uzoz/R8X00Crack/R8Crack.ini";
-    RunMainDialog<OpeningDlg>(ui, [&](UiDriver& d, OpeningDlg& dlg) {
+    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+        DialogOpening opening(d, dlg);
         int row = 0;
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
@@ -434,21 +395,21 @@ TEST_F(CrackSettingDlgTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParam
             // leaves the block and "R8Crack.ini" as that file gives them; then
             // the one value damaged and written into the file.
             d.OnUi([&] { MeasureAndSave(dlg, good, name); });
-            ASSERT_EQ(OpenThroughDialog(d, dlg, CrackFile(name)), CString());
+            ASSERT_EQ(opening.Open(CrackFile(name)), CString());
             d.OnUi([&] {
                 c.damage(g_CrackDoc.m_sonicFile.m_arrComponents[0], g_CrackDoc.m_resultSet.m_arrRecords[0]);
                 ASSERT_TRUE(dlg.SaveComponentFile());
             });
             const std::string parameters = r8test::ReadHostFile(ini);
             ASSERT_FALSE(parameters.empty());
-            const CString text = OpenThroughDialog(d, dlg, CrackFile(name));
+            const CString text = opening.Open(CrackFile(name));
             d.OnUi([&] {
                 if (c.refused) {
                     EXPECT_EQ(text, ReplaceLangLineBreaks(LoadLangMessage(155, g_UiState.m_strLangFile)));
-                    EXPECT_EQ(dlg.m_nOpened, 0);
+                    EXPECT_EQ(opening.Opened(), 0);
                 } else {
                     EXPECT_EQ(text, CString());
-                    EXPECT_EQ(dlg.m_nOpened, 1);
+                    EXPECT_EQ(opening.Opened(), 1);
                 }
                 EXPECT_EQ(g_CrackPara.m_fStart, good.distance);
                 EXPECT_EQ(g_CrackPara.m_fStep, good.step);

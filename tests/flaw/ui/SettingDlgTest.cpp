@@ -29,6 +29,7 @@
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
 #include "tests/support/CutLabels.h"
+#include "tests/support/DialogOpening.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/SettingsPageKeys.h"
@@ -308,49 +309,7 @@ TEST_F(FlawSettingDlgTest, AdvancedShowsAndStoresTheSamplingAndTheReferencedCrit
 }
 
 
-// The main dialog with a way in to its file opening, which the File command
-// reaches only through the file browser: posted, so that a refusal's message
-// box can be answered.
-constexpr UINT WM_TEST_OPEN = WM_APP + 73;
 
-class OpeningDlg : public CFlawDlg
-{
-public:
-    LRESULT OnTestOpen(WPARAM, LPARAM)
-    {
-        m_nOpened = OpenDataFile();
-        m_bOpenDone = 1;
-        return 0;
-    }
-    int m_nOpened = -1;
-    int m_bOpenDone = 0;
-
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(OpeningDlg, CFlawDlg)
-ON_MESSAGE(WM_TEST_OPEN, OnTestOpen)
-END_MESSAGE_MAP()
-
-// Opens `path` through the dialog; the message box it shows is answered and
-// its text returned ("" without one).
-CString OpenThroughDialog(UiDriver& d, OpeningDlg& dlg, const CString& path)
-{
-    d.OnUi([&] {
-        g_UiState.m_strSelectedFile = path;
-        dlg.m_bOpenDone = 0;
-        dlg.PostMessage(WM_TEST_OPEN, 0, 0);
-    });
-    CString text;
-    EXPECT_TRUE(d.WaitUntil([&] { return dlg.m_bOpenDone == 1 || d.FindDialog(CPromptDlg::IDD) != nullptr; },
-                            kWaitMs, "opened or asking"));
-    if (d.FindDialog(CPromptDlg::IDD) != nullptr) {
-        text = d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT);
-        d.Tap(CPromptDlg::IDD, IDOK);
-    }
-    d.WaitUntil([&] { return dlg.m_bOpenDone == 1; }, kWaitMs, "opened");
-    return text;
-}
 
 // The component of a row as the program measures and completes it: the readings
 // of many digits, every other one picked by hand, a point counted blank, the
@@ -419,14 +378,15 @@ TEST_F(FlawSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
         const std::string host = ui.Image().Root() + "/Storage Card/R8Data/R8Flaw/SITE/ROW-" + std::to_string(row) +
                                  ".QFW";
         std::string before;
-        RunMainDialog<OpeningDlg>(ui, [&](UiDriver& d, OpeningDlg& dlg) {
+        RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+            DialogOpening opening(d, dlg);
             d.OnUi([&] { MeasureAndComplete(dlg, c, name); });
             before = r8test::ReadHostFile(host);
             ASSERT_GT(before.size(), 1640u);
-            ASSERT_EQ(OpenThroughDialog(d, dlg, CString(u"\\Storage Card\\R8Data\\R8Flaw\\SITE\\") + name + u".QFW"),
+            ASSERT_EQ(opening.Open(CString(u"\\Storage Card\\R8Data\\R8Flaw\\SITE\\") + name + u".QFW"),
                       CString());
             d.OnUi([&] {
-                ASSERT_EQ(dlg.m_nOpened, 1);
+                ASSERT_EQ(opening.Opened(), 1);
                 const int held = g_FlawDoc.CurrentFlaw()->m_nPointCount;
                 ASSERT_EQ(held % c.perLine, 0) << "padded to whole lines";
                 ASSERT_GT(held, c.measured);
@@ -477,7 +437,8 @@ TEST_F(FlawSettingDlgTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParame
     };
     const r8test::UnchangedOkCase& good = r8test::kUnchangedOkCases[3];
     const std::string ini = ui.Image().Root() + "/Flash Disk/V8Uzoz/R8X00Flaw/R8Flaw.ini";
-    RunMainDialog<OpeningDlg>(ui, [&](UiDriver& d, OpeningDlg& dlg) {
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+        DialogOpening opening(d, dlg);
         int row = 0;
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
@@ -491,22 +452,22 @@ TEST_F(FlawSettingDlgTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParame
                 g_UiState.m_strSourceFile.Empty();
                 MeasureAndComplete(dlg, good, name);
             });
-            ASSERT_EQ(OpenThroughDialog(d, dlg, path), CString());
+            ASSERT_EQ(opening.Open(path), CString());
             d.OnUi([&] {
                 c.damage(*g_FlawDoc.CurrentSonic(), *g_FlawDoc.CurrentFlaw());
                 ASSERT_TRUE(dlg.SaveComponentFile());
             });
             const std::string parameters = r8test::ReadHostFile(ini);
             ASSERT_FALSE(parameters.empty());
-            const CString text = OpenThroughDialog(d, dlg, path);
+            const CString text = opening.Open(path);
             d.OnUi([&] {
                 if (c.refused) {
                     EXPECT_EQ(text, ReplaceLangLineBreaks(LoadLangMessage(155, g_UiState.m_strLangFile)));
-                    EXPECT_EQ(dlg.m_nOpened, 0);
+                    EXPECT_EQ(opening.Opened(), 0);
                     EXPECT_EQ(g_FlawDoc.CurrentSonic()->m_nPointCount, 0) << "a clean new component";
                 } else {
                     EXPECT_EQ(text, CString());
-                    EXPECT_EQ(dlg.m_nOpened, 1);
+                    EXPECT_EQ(opening.Opened(), 1);
                 }
                 EXPECT_EQ(g_FlawPara.m_fDistance, good.distance);
                 EXPECT_EQ(g_FlawPara.m_nComponentSetting, 55);

@@ -44,9 +44,10 @@
 #include "strength/ui/StrengthPaths.h"
 #include "strength/ui/StrengthStartup.h"
 #include "tests/support/CutLabels.h"
+#include "tests/support/DialogOpening.h"
+#include "tests/support/HelperLibraries.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
-#include "tests/support/HelperLibraries.h"
 #include "tests/support/SettingsPageKeys.h"
 #include "tests/support/TempImage.h"
 #include "tests/support/UnchangedSettings.h"
@@ -907,51 +908,16 @@ TEST_F(SettingsTest, ADistanceBeyondEveryWholeNumberShowsAsItIs)
     });
 }
 
-// The main dialog with a way in to its file opening, which the File command
-// reaches only through the file browser: posted, so that a refusal's message
-// box can be answered.
-constexpr UINT WM_TEST_OPEN = WM_APP + 74;
 
-class OpeningDlg : public CStrengthDlg
-{
-public:
-    LRESULT OnTestOpen(WPARAM, LPARAM)
-    {
-        m_nOpened = OpenDataFile();
-        m_bOpenDone = 1;
-        return 0;
-    }
-    int m_nOpened = -1;
-    int m_bOpenDone = 0;
-
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(OpeningDlg, CStrengthDlg)
-ON_MESSAGE(WM_TEST_OPEN, OnTestOpen)
-END_MESSAGE_MAP()
-
-// Opens `path` through the dialog; the message box it shows is answered and
-// its text returned ("" without one).
-CString OpenThroughDialog(UiDriver& d, OpeningDlg& dlg, const CString& path)
+// Opens `path` as the File command does, remembering the file as it does; the
+// message box it shows is answered and its text returned ("" without one).
+CString OpenThroughDialog(UiDriver& d, DialogOpening& opening, const CString& path)
 {
     d.OnUi([&] {
-        // As the File command remembers the file it opens.
         theApp.m_myPara.lastOpendProject = GetFileNameOfPath(GetFolderOfPath(path));
         theApp.m_myPara.lasttOpendFile = GetFileTitleOfPath(path);
-        g_UiState.m_strSelectedFile = path;
-        dlg.m_bOpenDone = 0;
-        dlg.PostMessage(WM_TEST_OPEN, 0, 0);
     });
-    CString text;
-    EXPECT_TRUE(d.WaitUntil([&] { return dlg.m_bOpenDone == 1 || d.FindDialog(CPromptDlg::IDD) != nullptr; },
-                            kWaitMs, "opened or asking"));
-    if (d.FindDialog(CPromptDlg::IDD) != nullptr) {
-        text = d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT);
-        d.Tap(CPromptDlg::IDD, IDOK);
-    }
-    d.WaitUntil([&] { return dlg.m_bOpenDone == 1; }, kWaitMs, "opened");
-    return text;
+    return opening.Open(path);
 }
 
 CString StrengthFile(const CString& name) { return CString(u"\\Storage Card\\R8Data\\R8Strength\\SITE\\") + name + u".QSW"; }
@@ -1026,13 +992,14 @@ TEST_F(SettingsTest, UnchangedOkLeavesEveryByteOfTheComponent)
         const std::string host =
             ui.Image().Root() + "/Storage Card/R8Data/R8Strength/SITE/ROW-" + std::to_string(row) + ".QSW";
         std::string before;
-        RunMainDialog<OpeningDlg>(ui, [&](UiDriver& d, OpeningDlg& dlg) {
+        RunMainDialog<CStrengthDlg>(ui, [&](UiDriver& d, CStrengthDlg& dlg) {
+            DialogOpening opening(d, dlg);
             d.OnUi([&] { MeasureAndComplete(dlg, c, name); });
             before = r8test::ReadHostFile(host);
             ASSERT_GT(before.size(), 1096u);
-            ASSERT_EQ(OpenThroughDialog(d, dlg, StrengthFile(name)), CString());
+            ASSERT_EQ(OpenThroughDialog(d, opening, StrengthFile(name)), CString());
             d.OnUi([&] {
-                ASSERT_EQ(dlg.m_nOpened, 1);
+                ASSERT_EQ(opening.Opened(), 1);
                 EXPECT_EQ(g_ProjectDoc.m_StrengthData.m_Component.m_nSurface, c.surface);
                 EXPECT_EQ(g_ProjectDoc.m_StrengthData.m_Component.m_nSurface2, c.savedBefore ? 0 : c.surface);
             });
@@ -1076,7 +1043,8 @@ TEST_F(SettingsTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParameterFil
     };
     const r8test::UnchangedOkCase& good = r8test::kUnchangedOkCases[0];
     const std::string ini = ui.Image().Root() + "/Flash Disk/V8Uzoz/R8X00Strength/R8Strength.ini";
-    RunMainDialog<OpeningDlg>(ui, [&](UiDriver& d, OpeningDlg& dlg) {
+    RunMainDialog<CStrengthDlg>(ui, [&](UiDriver& d, CStrengthDlg& dlg) {
+        DialogOpening opening(d, dlg);
         int row = 0;
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
@@ -1086,7 +1054,7 @@ TEST_F(SettingsTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParameterFil
             // leaves the block and "R8Strength.ini" as that file gives them;
             // then the one value damaged and written into the file.
             d.OnUi([&] { MeasureAndComplete(dlg, good, name); });
-            ASSERT_EQ(OpenThroughDialog(d, dlg, StrengthFile(name)), CString());
+            ASSERT_EQ(OpenThroughDialog(d, opening, StrengthFile(name)), CString());
             float distance2 = 0.0f, factor = 0.0f, leg = 0.0f;
             d.OnUi([&] {
                 distance2 = g_TestPara.m_fDistance2;
@@ -1098,14 +1066,14 @@ TEST_F(SettingsTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParameterFil
             });
             const std::string parameters = r8test::ReadHostFile(ini);
             ASSERT_FALSE(parameters.empty());
-            const CString text = OpenThroughDialog(d, dlg, StrengthFile(name));
+            const CString text = OpenThroughDialog(d, opening, StrengthFile(name));
             d.OnUi([&] {
                 if (c.refused) {
                     EXPECT_EQ(text, ReplaceLangLineBreaks(Msg(155)));
-                    EXPECT_EQ(dlg.m_nOpened, 0);
+                    EXPECT_EQ(opening.Opened(), 0);
                 } else {
                     EXPECT_EQ(text, CString());
-                    EXPECT_EQ(dlg.m_nOpened, 1);
+                    EXPECT_EQ(opening.Opened(), 1);
                 }
                 EXPECT_EQ(g_TestPara.m_fDistance, good.distance);
                 EXPECT_EQ(g_TestPara.m_fDistance2, distance2);
