@@ -72,10 +72,18 @@ void RefreshScreen()
     {
         std::lock_guard<std::mutex> guard(s.lock);
         if (!s.dirty && !s.image.isNull()) return;
+        // A picture nobody holds (no reader kept a copy) is composed anew in
+        // place, readers waiting meanwhile: a start, which composes the screen
+        // several times, fills one screen-sized image instead of two.
+        if (!s.image.isNull() && s.image.isDetached()) {
+            s.dirty = false;
+            WindowManager::Get().Compose(s.image, ScreenSize());
+            return;
+        }
     }
-    // Composed into the picture before last, whose pixels are reused when
-    // nobody holds them any more (a start composes the screen several times);
-    // readers keep the last picture until the new one takes its place.
+    // Otherwise composed into the picture before last, whose pixels are reused
+    // when nobody holds them any more; readers keep the last picture until the
+    // new one takes its place.
     static QImage back;
     WindowManager::Get().Compose(back, ScreenSize());
     std::lock_guard<std::mutex> guard(s.lock);
