@@ -291,6 +291,39 @@ TEST(Window, ScreenComposedAgainShowsBlackWhereAWindowLeftAndKeepsPicturesHanded
     w.DestroyWindow();
 }
 
+TEST(Window, APictureReadOnAnotherThreadIsAlwaysAWholeScreen)
+{
+    platform::testing::UiSession ui;
+    RedWnd w;
+    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), u"r", WS_POPUP | WS_VISIBLE, CRect(10, 10, 50, 50), nullptr, 0));
+    w.UpdateWindow();
+    ui.PumpUntilIdle();
+    // The window goes back and forth while another thread reads the screen: each
+    // picture it gets shows the window at one place, never both or neither (a
+    // picture taken half way through composing).
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0}, torn{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            const QImage picture = platform::ui::ScreenImage();
+            if (picture.isNull()) continue;
+            const bool left = picture.pixel(30, 30) == qRgb(255, 0, 0);
+            const bool right = picture.pixel(230, 30) == qRgb(255, 0, 0);
+            if (left == right) ++torn;
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 200 || reads.load() < 100; ++i) {
+        w.SetWindowPos(nullptr, i % 2 ? 10 : 210, 10, 40, 40, SWP_NOZORDER);
+        w.UpdateWindow();
+        (void)platform::ui::ScreenImage();
+    }
+    stop.store(true);
+    reader.join();
+    EXPECT_EQ(torn.load(), 0) << "of " << reads.load() << " pictures";
+    w.DestroyWindow();
+}
+
 namespace {
 
 // Paints once: red above y 20, blue below; later paints change nothing, so what
