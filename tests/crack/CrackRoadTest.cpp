@@ -348,11 +348,7 @@ TEST_F(CrackRoadTest, CalibrationLineAndACrackOfKnownDepthAreMeasuredAndTheFileR
         d.OnUi([] { EXPECT_EQ(g_UiState.m_nPointCounter, kNonCrossPoints); });
 
         // Exit puts the finished component into the staging folder.
-        ASSERT_TRUE(d.Tap(CCrackDlg::IDD, CCrackDlg::IDC_EXIT));
-        ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
-        d.OnUi([] { theApp.m_pMainWnd = nullptr; });
-        ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
-        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CCrackDlg::IDD) == nullptr; }, kWaitMs, "exit"));
+        ASSERT_TRUE(ExitAnsweringYes<CCrackDlg>(d, kWaitMs));
     });
     EXPECT_TRUE(ended) << "Exit ended the main dialog";
     EXPECT_EQ(r8test::ReadHostFile(hostStaging), savedBytes);

@@ -354,11 +354,7 @@ TEST_F(CrackSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
                 EXPECT_EQ(g_CrackPara.m_fStart, c.distance);
                 EXPECT_EQ(g_CrackPara.m_fStep, c.step);
             });
-            ASSERT_TRUE(d.Tap(CCrackDlg::IDD, CCrackDlg::IDC_EXIT));
-            ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
-            d.OnUi([] { theApp.m_pMainWnd = nullptr; });
-            ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
-            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CCrackDlg::IDD) == nullptr; }, kWaitMs, "exit"));
+            ASSERT_TRUE(ExitAnsweringYes<CCrackDlg>(d, kWaitMs));
         });
         EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
     }

@@ -9,6 +9,7 @@
 
 #include "acquisition/SampleMessages.h"
 #include "framework/LangText.h"
+#include "framework/PromptDlg.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
 #include "platform/files/FileApi.h"
@@ -90,4 +91,19 @@ bool RunMainDialog(platform::testing::UiSession& ui,
             });
         });
     return ended;
+}
+
+// Exit on the main dialog with its question answered yes, as a user leaves the
+// program; the main window is let go first, so the dialog's end does not end
+// the test's own loop. Holds when the dialog is gone.
+template <class Dlg>
+::testing::AssertionResult ExitAnsweringYes(platform::testing::UiDriver& d, int waitMs = 10000)
+{
+    if (!d.Tap(Dlg::IDD, Dlg::IDC_EXIT)) return ::testing::AssertionFailure() << "no Exit button";
+    if (!d.WaitForDialog(CPromptDlg::IDD, waitMs)) return ::testing::AssertionFailure() << "no exit question";
+    d.OnUi([] { theApp.m_pMainWnd = nullptr; });
+    if (!d.Tap(CPromptDlg::IDD, IDOK)) return ::testing::AssertionFailure() << "the question has no OK";
+    if (!d.WaitUntil([&] { return d.FindDialog(Dlg::IDD) == nullptr; }, waitMs, "exit"))
+        return ::testing::AssertionFailure() << "the main dialog did not end";
+    return ::testing::AssertionSuccess();
 }

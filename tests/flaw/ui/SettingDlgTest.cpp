@@ -407,11 +407,7 @@ TEST_F(FlawSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
                     EXPECT_EQ(f.m_arrPoints[i].m_nAmplitudeFlag, FLAG_NORMAL) << i + 1;
                 }
             });
-            ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_EXIT));
-            ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
-            d.OnUi([] { theApp.m_pMainWnd = nullptr; });
-            ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
-            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CFlawDlg::IDD) == nullptr; }, kWaitMs, "exit"));
+            ASSERT_TRUE(ExitAnsweringYes<CFlawDlg>(d, kWaitMs));
         });
         EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
     }

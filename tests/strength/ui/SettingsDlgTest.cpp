@@ -1006,11 +1006,7 @@ TEST_F(SettingsTest, UnchangedOkLeavesEveryByteOfTheComponent)
             OpenSettings(d);
             Close(d, CSettingDlg::IDD, IDOK);
             d.OnUi([&] { EXPECT_EQ(g_UiState.m_bModified, 1) << "the OK counts as a change: Exit writes the component"; });
-            ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_EXIT));
-            ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
-            d.OnUi([] { theApp.m_pMainWnd = nullptr; });
-            ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
-            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CStrengthDlg::IDD) == nullptr; }, kWaitMs, "exit"));
+            ASSERT_TRUE(ExitAnsweringYes<CStrengthDlg>(d, kWaitMs));
         });
         EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
     }
