@@ -368,7 +368,9 @@ int bind(SOCKET s, const sockaddr* name, int namelen)
     int wsa = 0;
     if (!ReadAddress(name, namelen, at, wsa)) return Fail(wsa);
     int error = 0;
-    return Leave(*e, host::Bind(e->fd, at, error), error);
+    // The call first: it writes error, which Leave reads.
+    int r = host::Bind(e->fd, at, error);
+    return Leave(*e, r, error);
 }
 
 int listen(SOCKET s, int backlog)
@@ -377,7 +379,8 @@ int listen(SOCKET s, int backlog)
     if (!e) return SOCKET_ERROR;
     if (e->type != SOCK_STREAM) return Fail(WSAEOPNOTSUPP);
     int error = 0;
-    return Leave(*e, host::Listen(e->fd, std::max(backlog, 0), error), error);
+    int r = host::Listen(e->fd, std::max(backlog, 0), error);
+    return Leave(*e, r, error);
 }
 
 SOCKET accept(SOCKET s, sockaddr* addr, int* addrlen)

@@ -465,6 +465,25 @@ TEST_F(WinSock, ListenAcceptAndAddressesThroughTheLayer)
     EXPECT_EQ(WSAGetLastError(), WSAEFAULT);
 }
 
+// The error of a failed bind is its own, in every build (a port in use is 10048).
+TEST_F(WinSock, BindToAPortInUseFailsWith10048)
+{
+    SOCKET first = Stream();
+    sockaddr_in any = Loopback(0);
+    ASSERT_EQ(bind(first, reinterpret_cast<const sockaddr*>(&any), sizeof any), 0);
+    ASSERT_EQ(listen(first, SOMAXCONN), 0);
+    sockaddr_in bound{};
+    int len = sizeof bound;
+    ASSERT_EQ(getsockname(first, reinterpret_cast<sockaddr*>(&bound), &len), 0);
+
+    SOCKET second = Stream();
+    WSASetLastError(0);
+    EXPECT_EQ(bind(second, reinterpret_cast<const sockaddr*>(&bound), sizeof bound), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEADDRINUSE);
+    closesocket(second);
+    closesocket(first);
+}
+
 TEST_F(WinSock, DatagramSendtoArrivesWhole)
 {
     SOCKET receiver = socket(AF_INET, SOCK_DGRAM, 0);
