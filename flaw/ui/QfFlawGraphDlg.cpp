@@ -64,6 +64,7 @@ CQfFlawGraphDlg::CQfFlawGraphDlg(CWnd* pParent) : CDialog(IDD, pParent)
     m_crMark1 = RGB(255, 0, 0);
     m_crMark2 = RGB(255, 0, 0);
     m_crWorkFill = RGB(255, 255, 0);
+    m_crFrame = RGB(0, 0, 0);
 }
 
 CQfFlawGraphDlg::~CQfFlawGraphDlg()
@@ -380,6 +381,21 @@ void CQfFlawGraphDlg::DrawLegend(int x, int y)
     }
     m_memDC.SelectObject(oldFont);
     m_memDC.SelectObject(oldBrush);
+    m_memDC.SelectObject(oldPen);
+}
+
+void CQfFlawGraphDlg::DrawFrame()
+{
+    if (!m_memDC.GetSafeHdc()) return;
+    CBrush frame(m_crFrame);
+    m_memDC.FrameRect(&m_rcView, &frame);
+    // The line's own pen: whatever an earlier routine left selected does not
+    // decide its colour.
+    CPen pen(PS_SOLID, 1, m_crFrame);
+    CPen* oldPen = m_memDC.SelectObject(&pen);
+    const int x = 50 - m_siHorz.nPos;
+    m_memDC.MoveTo(x, 50 - m_siVert.nPos);
+    m_memDC.LineTo(x, 200 - m_siVert.nPos);
     m_memDC.SelectObject(oldPen);
 }
 

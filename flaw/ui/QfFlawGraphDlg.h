@@ -56,6 +56,9 @@ public:
     // list is left empty.
     void DrawAbnormalMarks(int nParam);
     void DrawLegend(int x, int y);
+    // Frames the picture in m_crFrame and draws a line down from (50, 50) to
+    // (50, 200) of the map, moved by the offsets. Nothing in the program calls it.
+    void DrawFrame();
     // `text` in a cell-sized box at (x, y), "宋体" of `nSize` tenths of a point.
     void DrawLabel(int nSize, int x, int y, const CString& text);
 
@@ -88,6 +91,7 @@ public:
     COLORREF m_crMark1;
     COLORREF m_crMark2;
     COLORREF m_crWorkFill;
+    COLORREF m_crFrame;
     CDC m_memDC;
     CBitmap m_bmpPlan;
     UINT m_nTextFormat = 32;

@@ -204,6 +204,65 @@ TEST_F(QfFlawGraphDlgTest, OffsetsStayWithinTheWindowsRangeAndDragsStopAtTheOrig
     });
 }
 
+// The frame routine on a drawn map, unscrolled and scrolled: the picture's
+// edge and the line from (50, 50) down to (50, 200) of the map, moved by the
+// offsets, turn black (the line's end point left out, as every line); every
+// other pixel stays as the map drew it.
+TEST_F(QfFlawGraphDlgTest, FrameRoutineFramesThePictureAndDrawsItsLineAtTheOffsets)
+{
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+        d.OnUi([&] {
+            Measure(dlg);
+            CQfFlawGraphDlg& map = *dlg.m_pGridMap;
+            EXPECT_EQ(map.m_crFrame, RGB(0, 0, 0));
+            const struct {
+                int sx;
+                int sy;
+            } offsets[] = {{0, 0}, {7, 30}};
+            for (const auto& o : offsets) {
+                SCOPED_TRACE(testing::Message() << "offsets " << o.sx << ", " << o.sy);
+                SCROLLINFO h{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, o.sx, 0};
+                SCROLLINFO v{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, o.sy, 0};
+                map.SetScrollInfo(SB_HORZ, &h);
+                map.SetScrollInfo(SB_VERT, &v);
+                map.Redraw();
+                ASSERT_EQ(map.m_siHorz.nPos, o.sx);
+                ASSERT_EQ(map.m_siVert.nPos, o.sy);
+                const QImage before = platform::gdi::ImageOf(static_cast<HBITMAP>(map.m_bmpPlan.GetSafeHandle()));
+                map.DrawFrame();
+                const QImage after = platform::gdi::ImageOf(static_cast<HBITMAP>(map.m_bmpPlan.GetSafeHandle()));
+                const CRect view = map.m_rcView;
+                ASSERT_EQ(after.width(), view.Width());
+                ASSERT_EQ(after.height(), view.Height());
+                ASSERT_GT(view.Height(), 200);
+
+                const int lineX = 50 - o.sx;
+                int framed = 0;
+                int blackBefore = 0;
+                int wrong = 0;
+                for (int y = 0; y < after.height(); ++y) {
+                    for (int x = 0; x < after.width(); ++x) {
+                        const bool edge =
+                            x == view.left || x == view.right - 1 || y == view.top || y == view.bottom - 1;
+                        const bool line = x == lineX && y >= 50 - o.sy && y < 200 - o.sy;
+                        const QRgb expected = edge || line ? after.pixel(0, 0) : before.pixel(x, y);
+                        if (edge || line) {
+                            ++framed;
+                            blackBefore += platform::gdi::ColorOf(before.pixel(x, y)) == RGB(0, 0, 0);
+                        }
+                        if (after.pixel(x, y) != expected && wrong++ == 0)
+                            ADD_FAILURE() << "first wrong pixel at " << x << "," << y;
+                    }
+                }
+                EXPECT_EQ(platform::gdi::ColorOf(after.pixel(0, 0)), RGB(0, 0, 0));
+                EXPECT_EQ(wrong, 0);
+                EXPECT_EQ(framed, 2 * view.Width() + 2 * view.Height() - 4 + 150);
+                EXPECT_EQ(blackBefore, 0) << "the map itself drew none of them black";
+            }
+        });
+    });
+}
+
 TEST_F(QfFlawGraphDlgTest, OverlayLeavesTheMeanAmplitudeOutOnAnEnglishSystem)
 {
     RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
