@@ -27,8 +27,6 @@ namespace {
 constexpr COLORREF kNonCrossColour = RGB(255, 0, 0);
 constexpr COLORREF kCrackColour = RGB(0, 0, 255);
 constexpr COLORREF kTextColour = RGB(0, 102, 153);
-// Black in both schemes: on the dark one the frame melts into the background.
-constexpr COLORREF kFrameColour = RGB(0, 0, 0);
 constexpr UINT kHeaderFormat = DT_CENTER | DT_WORDBREAK;
 constexpr UINT kCellFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
 constexpr int kRowsPerPage = 9;
@@ -158,12 +156,21 @@ void CQcCrackGraphDlg::OnPaint()
     m_dcMem.SelectObject(old);
 }
 
+void CQcCrackGraphDlg::DrawFrame()
+{
+    if (!m_dcMem.GetSafeHdc()) return;
+    CBitmap* old = m_dcMem.SelectObject(&m_bmpMem);
+    CBrush frame(m_crFrame);
+    m_dcMem.FrameRect(&m_rcClient, &frame);
+    m_dcMem.SelectObject(old);
+}
+
 void CQcCrackGraphDlg::DrawChart(CDC& dc)
 {
     const COLORREF back = g_UiState.m_nColorScheme == 1 ? RGB(0, 0, 0) : RGB(255, 255, 255);
     dc.FillSolidRect(&m_rcClient, back);
     {
-        CBrush frame(kFrameColour);
+        CBrush frame(m_crFrame);
         dc.FrameRect(&m_rcClient, &frame);
     }
     const int current = g_CrackDoc.m_nCurrentCrack;

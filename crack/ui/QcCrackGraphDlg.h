@@ -54,6 +54,12 @@ public:
     // The page swipe over the statistics grid: TRUE when a release ended a
     // swipe that turned the page.
     BOOL HandleGridSwipe(const MSG* pMsg);
+    // Frames the picture with a 1-pixel frame in m_crFrame. Nothing in the
+    // program calls it: the chart draws its own frame.
+    void DrawFrame();
+
+    // Black in both schemes: on the dark one the frame melts into the background.
+    COLORREF m_crFrame = RGB(0, 0, 0);
 
 protected:
     void OnPaint();

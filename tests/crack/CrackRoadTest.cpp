@@ -1012,6 +1012,52 @@ TEST_F(CrackRoadTest, TheChartPaneIsFramedAndItsStatisticsScrollToTheShownRow)
     g_UiState.m_nShownPoint = 1;
 }
 
+// The frame routine on a drawn chart: the picture's edge in the frame colour
+// (black unless changed), every pixel inside it as the chart drew it.
+TEST_F(CrackRoadTest, TheChartPanesFrameRoutineFramesThePictureInItsFrameColour)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), u"main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 480),
+                                nullptr, 0));
+    g_CrackDoc.NewDocument(g_CrackPara, 0);
+    r8test::AddRecord(g_CrackDoc, 0, {{100, 20}, {150, 30}, {200, 41}});
+    g_CrackDoc.m_nCurrentCrack = 0;
+    int page = 1;
+    ChartProbe chart;
+    chart.m_pStatPage = &page;
+    ASSERT_TRUE(chart.Create(CRect(426, 30, 640, 433), &parent, CCrackDlg::IDC_CHART));
+    EXPECT_EQ(chart.m_crFrame, RGB(0, 0, 0));
+    chart.Redraw();
+    ui.PumpUntilIdle();
+    const QImage before = chart.Image();
+    const COLORREF green = RGB(0, 128, 0);
+    chart.m_crFrame = green;
+    chart.DrawFrame();
+    const QImage after = chart.Image();
+    ASSERT_EQ(after.size(), before.size());
+    const QRgb frame = platform::gdi::PixelOf(green);
+    int edge = 0;
+    int wrong = 0;
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x) {
+            const bool onEdge = x == 0 || y == 0 || x == after.width() - 1 || y == after.height() - 1;
+            edge += onEdge;
+            if (after.pixel(x, y) != (onEdge ? frame : before.pixel(x, y)) && wrong++ == 0)
+                ADD_FAILURE() << "first wrong pixel at " << x << "," << y;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(edge, 2 * after.width() + 2 * after.height() - 4);
+    // Inside lies the NonCross record's red curve, which the frame left alone.
+    const QRgb red = platform::gdi::PixelOf(RGB(255, 0, 0));
+    int curve = 0;
+    for (int y = 1; y < after.height() - 1; ++y)
+        for (int x = 1; x < after.width() - 1; ++x) curve += after.pixel(x, y) == red;
+    EXPECT_GT(curve, 20);
+    chart.DestroyWindow();
+    parent.DestroyWindow();
+}
+
 // The chart pane's texts show whole in both languages, the crack's depth label
 // too while it has no depth ("Depth:--" is wider than its box in the chart's font).
 TEST_F(CrackRoadTest, TheChartPaneShowsItsTextsWholeInBothLanguages)
