@@ -17,6 +17,11 @@ CSettingDlg::CSettingDlg(CCrackDlg* pMain)
 
 CSettingDlg::~CSettingDlg() = default;
 
+void CSettingDlg::EnablePageControls()
+{
+    if (m_pCommonPage) m_pCommonPage->EnableControls();
+}
+
 void CSettingDlg::LoadBlockFile() { g_CrackPara.Load(kCrackParaFile); }
 
 void CSettingDlg::LayoutControls()

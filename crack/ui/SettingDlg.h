@@ -22,6 +22,10 @@ public:
     explicit CSettingDlg(CCrackDlg* pMain);
     ~CSettingDlg() override;
 
+    // The page's enabled states set again, as its EnableControls gives them;
+    // nothing while no page is attached. Nothing in the program calls it.
+    void EnablePageControls();
+
 protected:
     void LoadBlockFile() override;
     // The template's controls take the second font before they are placed.

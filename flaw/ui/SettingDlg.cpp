@@ -15,6 +15,11 @@ CSettingDlg::CSettingDlg(CFlawDlg* pMain)
 
 CSettingDlg::~CSettingDlg() = default;
 
+void CSettingDlg::EnablePageControls()
+{
+    if (m_pCommonPage) m_pCommonPage->EnableControls();
+}
+
 void CSettingDlg::LoadBlockFile() { g_FlawPara.Load(kFlawParaFile); }
 
 void CSettingDlg::KeepComponent()

@@ -228,6 +228,50 @@ TEST_F(CrackSettingDlgTest, EachChannelKeepsItsZeroTimeAndACrackSetUpLocksTheSam
     });
 }
 
+// While a crack is set up EnablePageControls locks the project and leaves the
+// other fields as they are, unless a new name was given: then the project, the
+// step, the start and the distance are all open. A dialog not opened has no
+// page to set.
+TEST_F(CrackSettingDlgTest, EnablePageControlsSetsThePagesLocksFromTheNewNameFlag)
+{
+    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+        d.OnUi([] { g_UiState.m_bDataTaken = 1; });
+        OpenSettings(d);
+        d.OnUi([&] {
+            auto* settings = dynamic_cast<CSettingDlg*>(CWnd::FromHandle(d.FindDialog(CSettingDlg::IDD)));
+            ASSERT_NE(settings, nullptr);
+            ASSERT_NE(settings->m_pCommonPage, nullptr);
+            CCommonSettingPag& page = *settings->m_pCommonPage;
+            const int fields[] = {CCommonSettingPag::IDC_PROJECT, CCommonSettingPag::IDC_STEP,
+                                  CCommonSettingPag::IDC_START, CCommonSettingPag::IDC_DISTANCE};
+            const struct {
+                int newName;
+                BOOL before[4];  // each field's state before the call
+                BOOL after[4];
+            } cases[] = {
+                {1, {FALSE, FALSE, FALSE, FALSE}, {TRUE, TRUE, TRUE, TRUE}},
+                {0, {TRUE, FALSE, TRUE, FALSE}, {FALSE, FALSE, TRUE, FALSE}},
+            };
+            for (const auto& c : cases) {
+                for (int i = 0; i < 4; ++i) page.GetDlgItem(fields[i])->EnableWindow(c.before[i]);
+                settings->m_bNewName = c.newName;
+                settings->EnablePageControls();
+                for (int i = 0; i < 4; ++i)
+                    EXPECT_EQ(page.GetDlgItem(fields[i])->IsWindowEnabled(), c.after[i])
+                        << fields[i] << " new name " << c.newName;
+            }
+            settings->m_bNewName = 0;
+
+            CSettingDlg unopened(&dlg);
+            page.GetDlgItem(CCommonSettingPag::IDC_STEP)->EnableWindow(FALSE);
+            unopened.EnablePageControls();
+            EXPECT_FALSE(page.GetDlgItem(CCommonSettingPag::IDC_STEP)->IsWindowEnabled()) << "no page attached";
+        });
+        Close(d, CSettingDlg::IDD, IDCANCEL);
+        d.OnUi([] { g_UiState.m_bDataTaken = 0; });
+    });
+}
+
 TEST_F(CrackSettingDlgTest, ANewNameWhileTheComponentCannotBeSavedKeepsTheComponentAndTheDialog)
 {
     RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {

@@ -154,6 +154,50 @@ TEST_F(FlawSettingDlgTest, EveryLabelOfTheSettingsShowsItsWholeTextInBothLanguag
     g_SysPara.m_nLanguage = 0;
 }
 
+// With points measured the project and the points per line are locked unless a
+// new name was given; EnablePageControls sets the page's states again from the
+// dialog's new-name flag as it stands, and does nothing in a dialog not opened.
+TEST_F(FlawSettingDlgTest, EnablePageControlsSetsThePagesLocksFromTheNewNameFlag)
+{
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+        d.OnUi([] {
+            g_FlawDoc.NewDocument(g_FlawPara);
+            g_FlawDoc.GrowPointLists(6, 3);
+            g_FlawDoc.CurrentSonic()->m_nPointCount = g_FlawDoc.CurrentFlaw()->m_nPointCount = 4;
+            g_UiState.m_bDataTaken = 1;
+            g_UiState.m_nPointCounter = 4;
+        });
+        InSettings(d, [&](CSettingDlg& settings, CCommonSettingPag& page) {
+            const int locked[] = {CCommonSettingPag::IDC_PROJECT, CCommonSettingPag::IDC_COLUMNS};
+            const int free[] = {CCommonSettingPag::IDC_ROWS, CCommonSettingPag::IDC_DISTANCE};
+            for (int id : locked) EXPECT_FALSE(page.GetDlgItem(id)->IsWindowEnabled()) << id << " as opened";
+            const struct {
+                int newName;
+                BOOL lockedEnabled;
+            } cases[] = {{1, TRUE}, {0, FALSE}};
+            for (const auto& c : cases) {
+                // Every control the other way first, so only the call can set it.
+                for (int id : locked) page.GetDlgItem(id)->EnableWindow(!c.lockedEnabled);
+                for (int id : free) page.GetDlgItem(id)->EnableWindow(FALSE);
+                settings.m_bNewName = c.newName;
+                settings.EnablePageControls();
+                SCOPED_TRACE(testing::Message() << "new name " << c.newName);
+                for (int id : locked) EXPECT_EQ(page.GetDlgItem(id)->IsWindowEnabled(), c.lockedEnabled) << id;
+                for (int id : free) EXPECT_TRUE(page.GetDlgItem(id)->IsWindowEnabled()) << id;
+            }
+
+            CSettingDlg unopened(&dlg);
+            page.GetDlgItem(CCommonSettingPag::IDC_ROWS)->EnableWindow(FALSE);
+            unopened.EnablePageControls();
+            EXPECT_FALSE(page.GetDlgItem(CCommonSettingPag::IDC_ROWS)->IsWindowEnabled()) << "no page attached";
+            page.GetDlgItem(CCommonSettingPag::IDC_ROWS)->EnableWindow(TRUE);
+        });
+        ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDCANCEL));
+        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+        d.OnUi([] { g_UiState.m_bDataTaken = 0; });
+    });
+}
+
 TEST_F(FlawSettingDlgTest, MoreTestLinesExtendTheListsFromTheirSizeNamingEachPointByItsPlace)
 {
     // The lists a component holds: started in this run (all 2 x 3 places), or
