@@ -530,6 +530,16 @@ BOOL CSysPara::ResetDefaults()
     return Write();
 }
 
+void CSysPara::SetDefaults()
+{
+    const int language = m_nLanguage;
+    const CString certificateCode = strCertificateCode;
+    SetResetValues();
+    m_strPassword = DefaultPasswordValue();
+    m_nLanguage = language;
+    strCertificateCode = certificateCode;
+}
+
 void CSysPara::SetResetValues()
 {
     m_nLanguage = m_nWaveLineWidth = m_nBtnPosition = m_nSysColor = 0;

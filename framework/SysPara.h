@@ -59,6 +59,9 @@ public:
     BOOL Write();
     // The defaults of the table, then Write.
     BOOL ResetDefaults();
+    // The defaults of the table without writing anything; the language and the
+    // certificate code keep their values. Nothing in the programs calls it.
+    void SetDefaults();
 
     Layout GetLayout() const { return m_layout; }
     WriteMode GetWriteMode() const { return m_writeMode; }

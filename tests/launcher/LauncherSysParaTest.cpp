@@ -5,10 +5,12 @@
 // appended in table order, nothing of a longer old file left behind, mode 0600.
 // The WiFi key is carried exactly as stored; one an older version left in clear
 // (and the strength program's password line as well) is stored protected at
-// once; a default is the installation's key in protected form.
+// once; a default is the installation's key in protected form. SetDefaults
+// touches only memory and keeps the language and the certificate code.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <iterator>
 #include <string>
 
 #include "framework/SysPara.h"
@@ -237,6 +239,72 @@ TEST_F(LauncherSysPara, MissingFileGetsTheDefaultsWithTheProtectedInstallationKe
     EXPECT_EQ(clear, u"factory-key");
     // In memory too the launcher holds the stored form only.
     EXPECT_EQ(para.m_strPassword, CString(sealed));
+}
+
+// The launcher's record with every field away from its default: SetDefaults
+// brings each back to the table's default but the language and the certificate
+// code, and writes nothing, whether the file is there or not.
+TEST_F(LauncherSysPara, SetDefaultsKeepsLanguageAndCertificateCodeAndWritesNothing)
+{
+    const std::u16string file = u"[System_Parameter]=******************\nm_nLanguage=1\nstrTestMan=Someone\nother=7\n";
+    SeedWifiKey(u"factory-key");
+    for (bool present : {false, true}) {
+        SCOPED_TRACE(present ? "a file" : "no file");
+        if (present) Put(Utf16(file));
+        CSysPara para(CSysPara::ShortLayout, CSysPara::InPlace);
+        para.m_nLanguage = 1;
+        para.m_nWaveLineWidth = 3;
+        para.m_nBtnPosition = 2;
+        para.m_nSysColor = 1;
+        para.m_bIsDisplayT = para.m_bIsDisplayV = para.m_bIsDisplayA = 0;
+        para.m_bIsDisplayF = para.m_bIsDisplayE = 1;
+        para.strProduceCompany = u"Maker";
+        para.strDeviceType = u"D999";
+        para.strDeviceSerialNum = u"12345678";
+        para.strCertification = u"777";
+        para.strTestMan = u"Someone";
+        para.strTestCard = u"Card-1";
+        para.nCertificateDateYear = 2031;
+        para.nCertificateDateMonth = 12;
+        para.nCertificateDateDay = 31;
+        para.nCertificateCycle = 4;
+        para.nScreenBrightness = 37;
+        para.strCertificateCode = u"JZ-2031-0001=A";
+        para.m_bAutoUploadFile = 0;
+        para.m_nChannel = 65535;
+        para.m_nSecurityMode = 1;
+        para.m_strPassword = u"typed-key";
+        para.m_strSSID = u"site-net";
+
+        para.SetDefaults();
+
+        EXPECT_EQ(para.m_nLanguage, 1);
+        EXPECT_EQ(para.strCertificateCode, u"JZ-2031-0001=A");
+        const int numbers[] = {para.m_nWaveLineWidth, para.m_nBtnPosition, para.m_nSysColor, para.m_bIsDisplayT,
+                               para.m_bIsDisplayV, para.m_bIsDisplayA, para.m_bIsDisplayF, para.m_bIsDisplayE,
+                               para.nCertificateDateYear, para.nCertificateDateMonth, para.nCertificateDateDay,
+                               para.nCertificateCycle, para.nScreenBrightness, para.m_bAutoUploadFile,
+                               para.m_nChannel, para.m_nSecurityMode};
+        const int defaults[] = {0, 0, 0, 1, 1, 1, 0, 0, 2012, 8, 8, 1, 100, 1, 0, 3};
+        for (std::size_t i = 0; i < std::size(defaults); ++i) EXPECT_EQ(numbers[i], defaults[i]) << "number " << i;
+        EXPECT_EQ(para.strProduceCompany, u" ");
+        EXPECT_EQ(para.strDeviceType, u"D830");
+        EXPECT_EQ(para.strDeviceSerialNum, u"00000001");
+        EXPECT_EQ(para.strCertification, u"001");
+        EXPECT_EQ(para.strTestMan, u"TestMan");
+        EXPECT_EQ(para.strTestCard, u"TestManId");
+        EXPECT_EQ(para.m_strSSID, u"");
+        // The installation's key, held protected as this record holds its key.
+        CString clear;
+        EXPECT_TRUE(UnprotectFromText(para.m_strPassword, clear));
+        EXPECT_EQ(clear, u"factory-key");
+
+        struct stat st {};
+        if (present)
+            EXPECT_EQ(File(), Utf16(file));
+        else
+            EXPECT_NE(stat(m_image.Host(kIni).c_str(), &st), 0) << "no file made";
+    }
 }
 
 TEST_F(LauncherSysPara, UnreadableFileIsNotReplaced)
