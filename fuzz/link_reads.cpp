@@ -3,7 +3,8 @@
 // frames as they arrived (a length byte, then that many bytes). The steps are
 // Read of 1 ... 64 bytes, ReadLine in each line-end mode, PopFrame, and a Read
 // without room. Whatever the steps, every byte comes out once, in order; a line
-// is the bytes up to its end; the count of queued bytes follows what is left.
+// is the bytes up to its end, its text ending at its first NUL; the count of
+// queued bytes follows what is left.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Check(!got && text.IsEmpty());
             } else {
                 std::string line = stream.substr(read, found + 1 - read);
-                if (terminator == '\0') line.pop_back();
+                line.resize(std::min(line.find('\0'), line.size()));  // the text ends at its first NUL
                 Check(got && text.Str() == platform::text::GbkToWide(line));
                 read = found + 1;
             }

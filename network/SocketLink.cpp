@@ -411,7 +411,9 @@ BOOL CSocketLink::ReadLine(CString& text)
         return FALSE;
     }
     m_nQueuedBytes -= static_cast<int>(bytes.size());
-    if (terminator == '\0') bytes.pop_back();
+    // The text ends at its first NUL, also in a line read up to LF: the bytes
+    // after it (a frame's binary head, say) would otherwise come out as text.
+    bytes.resize(std::min(bytes.find('\0'), bytes.size()));
     text = CString(platform::text::GbkToWide(bytes));
     return TRUE;
 }

@@ -105,8 +105,8 @@ public:
     int Read(void* buffer, int n);
     // When the queued bytes hold a line end (LF, or NUL while m_nLineEnd is 0),
     // takes them up to and including it and returns them as text from the ANSI
-    // code page (a NUL ends the text, as in any string); else empties the text
-    // and returns FALSE.
+    // code page, up to the first NUL among them (a NUL ends the text, as in any
+    // string, also before an LF); else empties the text and returns FALSE.
     BOOL ReadLine(CString& text);
 
     // Held around state tests and Stop/Create/Connect by whoever reconnects.

@@ -392,6 +392,32 @@ TEST_F(SocketLinkModes, AConnectedDatagramLinkTakesOnlyItsPeersDatagrams)
     closesocket(stranger);
 }
 
+// A line read from the start of a frame holds the frame's binary head: the
+// text ends at the head's first NUL, in every mode, and the bytes taken are
+// those up to the line end all the same.
+TEST_F(SocketLinkModes, ALineEndsItsTextAtItsFirstNul)
+{
+    const std::string frame = "H" + Le16(16) + Le16(16) + "H" + "...abc\r\n" + std::string(8, '.') + "sT";
+    const std::size_t lf = frame.find('\n');
+    for (const LineEnd& end : kLineEnds) {
+        SCOPED_TRACE(end.mode);
+        Link listening, connected;
+        ASSERT_TRUE(listening.Create(2, 0));
+        ASSERT_TRUE(listening.Listen(0, 0));
+        ASSERT_TRUE(connected.Create(2, 0));
+        ASSERT_TRUE(connected.Connect(u"127.0.0.1", ListenPort(listening)));
+        listening.m_nLineEnd = end.mode;
+        ASSERT_EQ(connected.Send(frame.data(), static_cast<int>(frame.size())), static_cast<int>(frame.size()));
+        ASSERT_TRUE(Wait([&] { return listening.GetQueuedFrameCount() == 1; }));
+        CString text;
+        ASSERT_TRUE(listening.ReadLine(text));
+        EXPECT_EQ(text.Str(), u"H\x10");
+        const std::size_t taken = end.mode == CSocketLink::LineEndNul ? frame.find('\0') + 1 : lf + 1;
+        EXPECT_EQ(listening.m_nQueuedBytes, static_cast<int>(frame.size() - taken));
+        EXPECT_EQ(Popped(listening), frame.substr(taken));
+    }
+}
+
 // Every refusal with its result and error number; each starts from a new link.
 TEST_F(SocketLinkModes, RefusalsGiveTheirErrorNumbers)
 {
