@@ -407,9 +407,9 @@ void MeasureAndComplete(CFlawDlg& dlg, const r8test::UnchangedOkCase& c, const C
 
 // Settings OK that changes nothing leaves every byte of the component: points
 // padded to complete the last line and points counted blank get neither values
-// nor abnormal flags (also when an earlier OK had given them some), readings
-// picked by hand keep their sound times, and distances and amplitudes of many
-// digits stay to the last bit.
+// nor abnormal flags; a padded point to which an earlier OK gave values and
+// flags keeps them as its file held them; readings picked by hand keep their
+// sound times; and distances and amplitudes of many digits stay to the last bit.
 TEST_F(FlawSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
 {
     int row = 0;
