@@ -17,6 +17,16 @@ CSettingDlg::CSettingDlg(CCrackDlg* pMain)
 
 CSettingDlg::~CSettingDlg() = default;
 
+void CSettingDlg::RefillProjectList()
+{
+    if (m_pCommonPage) m_pCommonPage->FillProjectList();
+}
+
+void CSettingDlg::ShowPage()
+{
+    if (m_pCommonPage) m_pCommonPage->ShowWindow(SW_SHOW);
+}
+
 void CSettingDlg::EnablePageControls()
 {
     if (m_pCommonPage) m_pCommonPage->EnableControls();

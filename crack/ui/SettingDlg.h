@@ -22,6 +22,11 @@ public:
     explicit CSettingDlg(CCrackDlg* pMain);
     ~CSettingDlg() override;
 
+    // The page's names, start and step shown again from the block, as its
+    // FillProjectList gives them; nothing while no page is attached.
+    void RefillProjectList();
+    // The attached page shown.
+    void ShowPage();
     // The page's enabled states set again, as its EnableControls gives them;
     // nothing while no page is attached. Nothing in the program calls it.
     void EnablePageControls();

@@ -272,6 +272,45 @@ TEST_F(CrackSettingDlgTest, EnablePageControlsSetsThePagesLocksFromTheNewNameFla
     });
 }
 
+// RefillProjectList shows the block's start and step again over what was typed;
+// ShowPage shows a hidden page. A dialog not opened has no page to touch.
+TEST_F(CrackSettingDlgTest, RefillProjectListAndShowPageActOnTheAttachedPage)
+{
+    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+        OpenSettings(d);
+        d.OnUi([&] {
+            auto* settings = dynamic_cast<CSettingDlg*>(CWnd::FromHandle(d.FindDialog(CSettingDlg::IDD)));
+            ASSERT_NE(settings, nullptr);
+            ASSERT_NE(settings->m_pCommonPage, nullptr);
+            CCommonSettingPag& page = *settings->m_pCommonPage;
+            CString start, step;
+            page.GetDlgItemText(CCommonSettingPag::IDC_START, start);
+            page.GetDlgItemText(CCommonSettingPag::IDC_STEP, step);
+            page.SetDlgItemText(CCommonSettingPag::IDC_START, u"987.5");
+            page.SetDlgItemText(CCommonSettingPag::IDC_STEP, u"123");
+            settings->RefillProjectList();
+            CString shown;
+            page.GetDlgItemText(CCommonSettingPag::IDC_START, shown);
+            EXPECT_EQ(shown, start);
+            page.GetDlgItemText(CCommonSettingPag::IDC_STEP, shown);
+            EXPECT_EQ(shown, step);
+
+            page.ShowWindow(SW_HIDE);
+            ASSERT_FALSE(page.IsWindowVisible());
+            settings->ShowPage();
+            EXPECT_TRUE(page.IsWindowVisible());
+
+            CSettingDlg unopened(&dlg);
+            page.ShowWindow(SW_HIDE);
+            unopened.ShowPage();
+            unopened.RefillProjectList();
+            EXPECT_FALSE(page.IsWindowVisible()) << "no page attached";
+            page.ShowWindow(SW_SHOW);
+        });
+        Close(d, CSettingDlg::IDD, IDCANCEL);
+    });
+}
+
 TEST_F(CrackSettingDlgTest, ANewNameWhileTheComponentCannotBeSavedKeepsTheComponentAndTheDialog)
 {
     RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
