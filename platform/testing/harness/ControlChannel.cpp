@@ -301,12 +301,12 @@ bool StartControlServer(const std::string& program)
     return true;
 }
 
-pid_t StartProgram(const std::string& cePath, const std::string& arguments, bool control)
+pid_t StartProgram(const std::string& cePath, const std::string& arguments, bool control, const std::string& display)
 {
     const std::u16string ce = text::Utf8ToWide(cePath);
     auto resolved = imagepath::ResolveFile(ce, false);
     if (resolved.error != ERROR_SUCCESS || ::access(resolved.hostPath.c_str(), X_OK) != 0) return -1;
-    const char* replaced[] = {"R8_DEVICE_ROOT=", "R8_CE_PATH=", "R8_TEST_CONTROL=", "QT_QPA_PLATFORM="};
+    const char* replaced[] = {"R8_DEVICE_ROOT=", "R8_CE_PATH=", "R8_TEST_CONTROL=", "QT_QPA_PLATFORM=", "DISPLAY="};
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e) {
         const std::string entry = *e;
@@ -317,7 +317,12 @@ pid_t StartProgram(const std::string& cePath, const std::string& arguments, bool
     env.push_back("R8_DEVICE_ROOT=" + DeviceRoot());
     env.push_back("R8_CE_PATH=" + text::WideToUtf8(imagepath::NormaliseCePath(ce)));
     if (control) env.push_back(std::string(kTestControlVariable) + "=1");
-    env.push_back("QT_QPA_PLATFORM=offscreen");
+    if (display.empty()) {
+        env.push_back("QT_QPA_PLATFORM=offscreen");
+    } else {
+        env.push_back("QT_QPA_PLATFORM=xcb");
+        env.push_back("DISPLAY=" + display);
+    }
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -57,10 +57,12 @@ std::string ExecuteControlCommand(const std::string& line);
 // Starts the program at `cePath` of the current image as ShellExecuteEx does (the
 // CE path resolved in the image, `arguments` as its one argument, R8_DEVICE_ROOT
 // and R8_CE_PATH set), with the test-control variable set and the offscreen
-// screen. The caller reaps it (waitpid). -1 when the file is not there or not
-// executable. Without `control` the program gets no channel, as on the device
-// (a benchmark timing its start).
-pid_t StartProgram(const std::string& cePath, const std::string& arguments = {}, bool control = true);
+// screen, or, given an X `display` (":N"), a window on that display. The caller
+// reaps it (waitpid). -1 when the file is not there or not executable. Without
+// `control` the program gets no channel, as on the device (a benchmark timing
+// its start).
+pid_t StartProgram(const std::string& cePath, const std::string& arguments = {}, bool control = true,
+                   const std::string& display = {});
 
 class ControlClient {
 public:
