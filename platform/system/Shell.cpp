@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -72,7 +73,14 @@ std::vector<std::string> ChildEnvironment(const std::string& cePath)
     return env;
 }
 
+std::atomic<void (*)(long)> g_programEnded{nullptr};
+
 }  // namespace
+
+void platform::shell::SetProgramEndedListener(void (*listener)(long pid))
+{
+    g_programEnded.store(listener);
+}
 
 int platform::shell::SpawnClean(const std::string& hostPath, const std::vector<char*>& argv,
                                 const std::vector<char*>& envp, long& pid)
@@ -128,9 +136,12 @@ BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info)
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         platform::programs::Remove(entry);
-        std::lock_guard<std::mutex> guard(state->lock);
-        state->done = true;
-        state->ended.notify_all();
+        {
+            std::lock_guard<std::mutex> guard(state->lock);
+            state->done = true;
+            state->ended.notify_all();
+        }
+        if (auto ended = g_programEnded.load()) ended(static_cast<long>(pid));
     }).detach();
 
     info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(33));

@@ -68,4 +68,8 @@ namespace platform::shell {
 // this process must not leak into it). `argv` and `envp` end with a null
 // entry. 0 and the child's pid, or the spawn's error number.
 int SpawnClean(const std::string& hostPath, const std::vector<char*>& argv, const std::vector<char*>& envp, long& pid);
+// Called on the reaping thread with the process id of each program started by
+// ShellExecuteEx once it has ended and been reaped (the window system gives the
+// keys back to the starter's screen). NULL: none.
+void SetProgramEndedListener(void (*listener)(long pid));
 }  // namespace platform::shell

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/KernelObject.h"
@@ -141,4 +144,39 @@ TEST(Shell, RunningProgramIsListedUntilItEndsAndIsReaped)
     EXPECT_EQ(kill(pid, 0), -1) << "no zombie is left";
     EXPECT_EQ(errno, ESRCH);
     EXPECT_EQ(r8test::ReadHostFile(image.Host("child-hold.txt")).substr(0, 7), "2\nhold\n");
+}
+
+// What the listener heard: the process id, and whether that process was still
+// there to be seen (not yet reaped) when it was told.
+std::atomic<long> g_endedPid{0};
+std::atomic<bool> g_endedStillThere{false};
+
+TEST(Shell, AnEndedProgramIsToldByItsProcessIdOnceReaped)
+{
+    r8test::TempImage image;
+    r8test::InstallFile(R8_TEST_SHELL_CHILD, image.Host(kStrengthHost), 0755);
+    std::string fifo = image.Host("release");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    platform::shell::SetProgramEndedListener([](long pid) {
+        g_endedStillThere.store(kill(static_cast<pid_t>(pid), 0) == 0);
+        g_endedPid.store(pid);
+    });
+    SHELLEXECUTEINFO info = Launch(kStrength, u"hold");
+    ASSERT_TRUE(ShellExecuteEx(&info));
+    auto running = Snapshot();
+    ASSERT_EQ(running.size(), 1u);
+    const long pid = static_cast<long>(running[0].first);
+
+    int fd = open(fifo.c_str(), O_WRONLY);  // returns once the program waits on it
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ASSERT_EQ(WaitForSingleObject(info.hProcess, 60000), WAIT_OBJECT_0);
+    CloseHandle(info.hProcess);
+    // Told on the reaping thread, after the handle is signalled.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (g_endedPid.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    platform::shell::SetProgramEndedListener(nullptr);
+    EXPECT_EQ(g_endedPid.load(), pid);
+    EXPECT_FALSE(g_endedStillThere.load()) << "told before it was reaped";
 }
