@@ -22,8 +22,10 @@
 #include "platform/devices/EventLog.h"
 #include "platform/gdi/GdiQt.h"
 #include "platform/gdi/WindowSurface.h"
+#include "platform/system/Shell.h"
 #include "platform/text/Codepage.h"
 #include "platform/threads/ThreadQueue.h"
+#include "platform/ui/KeyboardFocus.h"
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/ScreenWidget.h"
 #include "platform/ui/UiMetrics.h"
@@ -250,6 +252,12 @@ bool SynthesizeTimer(MSG* msg, bool remove, ThreadQueue::RealTime* nextDue)
     return TakeTimer(wm, thread, msg, remove, nextDue);
 }
 
+// Called on the reaping thread: the screen is looked at on the UI thread.
+void ProgramEnded(long pid)
+{
+    if (HaveGui()) PostToGuiThread([pid] { TakeKeyboardBackFrom(pid); });
+}
+
 // ---- Window surfaces for the drawing layer ---------------------------------------------------------
 
 class Surfaces : public gdi::WindowSurfaceHost {
@@ -343,6 +351,9 @@ void StartGui()
         g_widget = new ScreenWidget(ScreenSize());
         g_widget->show();
     }
+    // Only a window on an X server can lose the keys to another program's.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        platform::shell::SetProgramEndedListener(&ProgramEnded);
 }
 
 void EnableWorkerWindowTimers()

@@ -7,6 +7,7 @@
 
 #include "platform/base/LastError.h"
 #include "platform/threads/ThreadQueue.h"
+#include "platform/ui/KeyboardFocus.h"
 #include "platform/ui/UiMetrics.h"
 #include "platform/ui/WindowApiInternals.h"
 #include "platform/ui/WindowInternals.h"
@@ -50,6 +51,7 @@ BOOL ShowWindow(HWND hwnd, int cmd)
             WM().active = hwnd;
             HWND focus = WM().focus;
             if (!focus || (focus != hwnd && !WM().IsDescendant(hwnd, focus))) SetFocus(hwnd);
+            platform::ui::TakeKeyboardForFirstWindow();
         }
         platform::ui::WindowShown(hwnd);
     } else {

@@ -1,0 +1,345 @@
+// Who gets the keys on a bare X server, as on the instrument: no window manager,
+// each program one window of the screen's size, the launcher's below the
+// program it started. A program started from the menu, by a tap or by F9, takes
+// the keyboard when its window shows; the launcher has it again once the program
+// has ended. The keys and the tap go through the X server (XTest), so only the
+// server's input focus decides where they land. Where a window manager runs, the
+// programs leave the focus to it.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/testing/harness/ControlChannel.h"
+#include "platform/testing/harness/TestImage.h"
+
+extern char** environ;
+
+namespace {
+
+namespace pt = platform::testing;
+
+constexpr int kWaitMs = 60000;
+constexpr const char* kLauncher = "\\Flash Disk\\V8Uzoz\\R8Main.exe";
+constexpr int kPromptDialog = 110;  // the testing programs' question box
+
+// Polls `condition` until it holds; false after `timeoutMs`. The processes under
+// test and the X server tell nothing else when they are done.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::string FindOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+}
+
+// An X server of the instrument's screen size with no window manager, on a
+// display number it picks itself, ended by its process id.
+class BareXServer {
+public:
+    BareXServer()
+    {
+        m_binary = FindOnPath("Xvfb");
+        if (m_binary.empty()) return;
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        // The server writes its display number to fd 3 once it accepts clients.
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        std::vector<std::string> args = {m_binary, "-displayfd", "3", "-screen", "0", "640x480x24",
+                                         "-nolisten", "tcp", "-noreset"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int err = posix_spawn(&m_pid, m_binary.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (err != 0) {
+            m_pid = -1;
+            close(fds[0]);
+            return;
+        }
+        std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 1000) <= 0) continue;
+            char c;
+            if (read(fds[0], &c, 1) != 1) break;
+            number += c;
+        }
+        close(fds[0]);
+        if (number.find('\n') == std::string::npos) return;
+        m_name = ":" + number.substr(0, number.find('\n'));
+        m_display = XOpenDisplay(m_name.c_str());
+    }
+
+    ~BareXServer()
+    {
+        if (m_display) XCloseDisplay(m_display);
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    bool Installed() const { return !m_binary.empty(); }
+    Display* Connection() const { return m_display; }
+    const std::string& Name() const { return m_name; }
+
+    // The process that owns the top-level window holding the keyboard; 0 when
+    // no window holds it (none, the root, or the window under the pointer).
+    long FocusOwner() const
+    {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(m_display, &focus, &revert);
+        if (focus == None || focus == PointerRoot || focus == Root()) return 0;
+        return PidOf(TopLevelOf(focus));
+    }
+
+    // The viewable top-level window of process `pid` (None while there is none).
+    Window WindowOf(long pid) const
+    {
+        Window root = None, parent = None, *children = nullptr;
+        unsigned int count = 0;
+        Window found = None;
+        if (!XQueryTree(m_display, Root(), &root, &parent, &children, &count)) return None;
+        for (unsigned int i = 0; i < count && found == None; ++i) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable &&
+                PidOf(children[i]) == pid)
+                found = children[i];
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
+    // A stylus tap at a point of `window` (its own coordinates), through the server.
+    void Tap(Window window, int x, int y) const
+    {
+        Window child = None;
+        int rootX = 0, rootY = 0;
+        XTranslateCoordinates(m_display, window, Root(), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XSync(m_display, False);
+    }
+
+    // Names a window manager on the root window as a running one does (EWMH),
+    // without deciding anything: nothing but the programs moves the focus.
+    void NameWindowManager() const
+    {
+        const Window own = XCreateSimpleWindow(m_display, Root(), 0, 0, 1, 1, 0, 0, 0);
+        const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+        for (Window on : {own, Root()})
+            XChangeProperty(m_display, on, check, XA_WINDOW, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&own), 1);
+        XSync(m_display, False);
+    }
+
+    // A press and release of the PC key `keysym`, through the server.
+    void Press(KeySym keysym) const
+    {
+        const KeyCode code = XKeysymToKeycode(m_display, keysym);
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        XSync(m_display, False);
+    }
+
+private:
+    Window Root() const { return DefaultRootWindow(m_display); }
+
+    Window TopLevelOf(Window window) const
+    {
+        for (;;) {
+            Window root = None, parent = None, *children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(m_display, window, &root, &parent, &children, &count)) return window;
+            if (children) XFree(children);
+            if (parent == root || parent == None) return window;
+            window = parent;
+        }
+    }
+
+    long PidOf(Window window) const
+    {
+        const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        long pid = 0;
+        if (XGetWindowProperty(m_display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                               &data) == Success &&
+            data && format == 32 && items == 1)
+            pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+        if (data) XFree(data);
+        return pid;
+    }
+
+    std::string m_binary;
+    pid_t m_pid = -1;
+    std::string m_name;
+    Display* m_display = nullptr;
+};
+
+// Ends what a failed run leaves behind, by process id.
+struct Leftovers {
+    std::vector<long> pids;
+    ~Leftovers()
+    {
+        for (long pid : pids)
+            if (pid > 0) kill(static_cast<pid_t>(pid), SIGKILL);
+        for (long pid : pids)
+            if (pid > 0) waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG);
+    }
+};
+
+bool Running(long pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string pidText, name, state;
+    return in >> pidText >> name >> state && state != "Z";
+}
+
+// The screen rectangle of control `id` from a "windows" listing, as {l, t, r, b}.
+bool RectOf(const std::string& windows, int id, int rect[4])
+{
+    std::istringstream lines(windows);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string cls, idText, idd, corners;
+        if (!(fields >> cls >> idText >> idd >> corners) || idText != std::to_string(id)) continue;
+        return std::sscanf(corners.c_str(), "%d,%d,%d,%d", &rect[0], &rect[1], &rect[2], &rect[3]) == 4;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(LauncherKeys, TheStartedProgramHasTheKeysAndTheMenuHasThemBackWhenItEnds)
+{
+    BareXServer x;
+    if (!x.Installed()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server to test on";
+    ASSERT_NE(x.Connection(), nullptr) << "Xvfb did not start";
+    pt::TestImage image(pt::TestImage::Options{true, false, true});
+    Leftovers leftovers;
+    const pid_t launcher = pt::StartProgram(kLauncher, {}, true, x.Name());
+    ASSERT_GT(launcher, 0);
+    leftovers.pids.push_back(launcher);
+    pt::ControlClient menu;
+    ASSERT_TRUE(menu.ConnectToProgram("R8Main", kWaitMs));
+    ASSERT_EQ(menu.Command("wait 127 60000"), "ok");  // the calibration reminder of a first start
+    ASSERT_EQ(menu.Command("tap 127 1"), "ok");
+    ASSERT_EQ(menu.Command("wait 102 60000"), "ok");
+    ASSERT_TRUE(WaitUntil([&] { return x.WindowOf(launcher) != None; }, kWaitMs));
+    const Window menuWindow = x.WindowOf(launcher);
+
+    // Each program started from the menu, then left by Exit with the keys alone.
+    const struct {
+        const char* name;
+        int button;
+        bool byTap;  // a tap on the button; otherwise Down to it and F9
+    } starts[] = {
+        {"R8X00Strength", 1062, true},
+        {"R8X00Flaw", 1063, false},
+    };
+    for (const auto& s : starts) {
+        SCOPED_TRACE(s.name);
+        if (s.byTap) {
+            int rect[4];
+            ASSERT_TRUE(RectOf(menu.Value("windows"), s.button, rect));
+            x.Tap(menuWindow, (rect[0] + rect[2]) / 2, (rect[1] + rect[3]) / 2);
+        } else {
+            x.Press(XK_Down);
+            ASSERT_TRUE(WaitUntil([&] { return menu.Value("focus") == std::to_string(s.button); }, kWaitMs))
+                << "the menu does not answer Down; focus " << menu.Value("focus");
+            x.Press(XK_F9);
+        }
+        pt::ControlClient program;
+        ASSERT_TRUE(program.ConnectToProgram(s.name, kWaitMs));
+        const long pid = program.Pid();
+        leftovers.pids.push_back(pid);
+        ASSERT_EQ(program.Command("wait 102 60000"), "ok");
+        EXPECT_TRUE(WaitUntil([&] { return x.FocusOwner() == pid; }, kWaitMs))
+            << "the keyboard is with process " << x.FocusOwner() << " (launcher " << launcher << ")";
+
+        // Insert samples and stops again; Esc asks whether to leave.
+        const std::string idle = program.Value("text 102 1000");
+        x.Press(XK_Insert);
+        EXPECT_TRUE(WaitUntil([&] { return program.Value("text 102 1000") != idle; }, kWaitMs))
+            << "Insert did not sample";
+        x.Press(XK_Insert);
+        EXPECT_TRUE(WaitUntil([&] { return program.Value("text 102 1000") == idle; }, kWaitMs))
+            << "Insert did not stop";
+        x.Press(XK_Escape);
+        ASSERT_EQ(program.Command("wait " + std::to_string(kPromptDialog) + " 60000"), "ok")
+            << "Esc did not reach the program's Exit";
+        EXPECT_TRUE(Running(launcher)) << "the launcher took the Esc";
+        x.Press(XK_Return);
+        ASSERT_TRUE(WaitUntil([&] { return !Running(pid); }, kWaitMs)) << "the program did not end";
+
+        EXPECT_TRUE(WaitUntil([&] { return x.FocusOwner() == launcher; }, kWaitMs))
+            << "the keyboard is with process " << x.FocusOwner() << " after the program ended";
+        if (HasFailure()) return;
+    }
+
+    // The menu has the keys: Esc ends it, as it always did.
+    x.Press(XK_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return !Running(launcher); }, kWaitMs)) << "the menu did not take Esc";
+}
+
+TEST(LauncherKeys, AWindowManagerKeepsTheFocusToItself)
+{
+    BareXServer x;
+    if (!x.Installed()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server to test on";
+    ASSERT_NE(x.Connection(), nullptr) << "Xvfb did not start";
+    x.NameWindowManager();
+    pt::TestImage image(pt::TestImage::Options{true, false, true});
+    Leftovers leftovers;
+    const pid_t launcher = pt::StartProgram(kLauncher, {}, true, x.Name());
+    ASSERT_GT(launcher, 0);
+    leftovers.pids.push_back(launcher);
+    pt::ControlClient menu;
+    ASSERT_TRUE(menu.ConnectToProgram("R8Main", kWaitMs));
+    // Shown, its first window would have taken the focus by now.
+    ASSERT_EQ(menu.Command("wait 127 60000"), "ok");
+    EXPECT_EQ(x.FocusOwner(), 0) << "the launcher took the focus from the window manager";
+}
