@@ -19,21 +19,22 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/testing/harness/ControlChannel.h"
 #include "platform/testing/harness/TestImage.h"
+#include "bench/support/ProcessCpu.h"
 
 namespace {
 
 namespace pt = platform::testing;
+using bench::CpuSeconds;
+using bench::Switches;
+using bench::ThreadSwitches;
 
 constexpr double kGoalPercent = 0.5;
 constexpr int kStartLimitMs = 60000;
@@ -49,52 +50,6 @@ constexpr Program kPrograms[] = {
     {"flaw", "\\Flash Disk\\V8Uzoz\\R8X00Flaw\\R8X00Flaw.exe"},
     {"crack", "\\Flash Disk\\V8Uzoz\\R8X00Crack\\R8X00Crack.exe"},
 };
-
-// User plus system time of all the process's threads so far, in seconds; < 0
-// when the process is gone.
-double CpuSeconds(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(in, line)) return -1;
-    // The name in parentheses may hold spaces: count fields after its end.
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(line.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    // Fields 3.. of the line: state is field 3, utime 14, stime 15.
-    for (int n = 3; n <= 15 && fields >> field; ++n) {
-        if (n == 14) utime = std::strtoull(field.c_str(), nullptr, 10);
-        if (n == 15) stime = std::strtoull(field.c_str(), nullptr, 10);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
-// The voluntary context switches of each of the process's threads so far, by
-// thread id (with its name).
-struct ThreadSwitches {
-    std::string name;
-    unsigned long long switches = 0;
-};
-
-std::map<std::string, ThreadSwitches> Switches(pid_t pid)
-{
-    std::map<std::string, ThreadSwitches> threads;
-    std::error_code ec;
-    const std::string folder = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        std::ifstream status(entry.path() / "status");
-        ThreadSwitches t;
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("Name:", 0) == 0) t.name = line.substr(line.find_first_not_of(" \t", 5));
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) t.switches = std::strtoull(line.c_str() + 24, nullptr, 10);
-        }
-        threads[entry.path().filename().string()] = t;
-    }
-    return threads;
-}
 
 // Waits for the first picture the program writes (its first window shown).
 bool WaitForFirstPicture(const std::string& folder, pid_t pid)
