@@ -1,5 +1,7 @@
 #include "launcher/ErrorLog.h"
 
+#include <cstdint>
+
 #include "platform/base/SystemTime.h"
 #include "platform/files/FileApi.h"
 #include "platform/system/CrashLog.h"
@@ -70,7 +72,12 @@ std::size_t FormatErrorLogStamp(const SYSTEMTIME& time, char* out, std::size_t s
     return length;
 }
 
-void AppendErrorLog(const char* text)
+namespace {
+
+constexpr std::uint64_t kNoSizeLimit = ~std::uint64_t{0};
+
+// One record; the file is deleted first when it is larger than `limit`.
+void AppendRecord(const char* text, std::uint64_t limit)
 {
     Record record;
     char stamp[64];
@@ -82,23 +89,36 @@ void AppendErrorLog(const char* text)
     while (*text && record.length < room) record.bytes[record.length++] = *text++;
     for (std::size_t i = 0; i < stampLength; ++i) record.bytes[record.length++] = stamp[i];
     record.Add("\r\n");
-    platform::AppendCrashLogFile(record.bytes, record.length, kErrorLogLimit);
+    platform::AppendCrashLogFile(record.bytes, record.length, limit);
+}
+
+}  // namespace
+
+void AppendErrorLog(const char* text)
+{
+    AppendRecord(text, kErrorLogLimit);
 }
 
 ULONG WriteCrashRecords(PFN_GET_THREAD_CALL_STACK getThreadCallStack)
 {
+    // The limit is looked at before a crash's first record only: looked at before
+    // every record, it would delete the log as soon as the crash's own first
+    // records had pushed it past the limit, and the innermost frames with it.
+    std::uint64_t limit = kErrorLogLimit;
     ULONG frames = WalkCallStack(
         getThreadCallStack,
-        [](DWORD_PTR address, void*) {
+        [](DWORD_PTR address, void* context) {
             Record line;
             line.Add("EX:0x");
             line.AddNumber(static_cast<unsigned long long>(address), 16);
             line.Add("\r\n");
             line.bytes[line.length < kRecordBytes ? line.length : kRecordBytes - 1] = '\0';
-            AppendErrorLog(line.bytes);
+            auto* limit = static_cast<std::uint64_t*>(context);
+            AppendRecord(line.bytes, *limit);
+            *limit = kNoSizeLimit;
         },
-        nullptr);
-    AppendErrorLog(kCoreDumpEnd);
+        &limit);
+    AppendRecord(kCoreDumpEnd, limit);
     return frames;
 }
 

@@ -3,8 +3,9 @@
 // "-----------core dump end-----------", each followed by the local time stamp
 // "  %d-%d-%d %d:%d %d" (year, month, day, hour, minute, second, none padded)
 // and CR LF. A file above 1,048,576 bytes is deleted before the next record, so
-// the log starts again; the program's folder is made again, level by level, when
-// it has gone.
+// the log starts again; a crash looks at the size once, before its first record,
+// so that its report stays whole. The program's folder is made again, level by
+// level, when it has gone.
 //
 // The records are written by the crash handler, in the platform's reporting
 // child, with async-signal-safe calls only: the file's place is resolved at

@@ -1,5 +1,6 @@
 // "errorLog.txt": the stamp's form, the frame records in blocks of 256 and the
-// end record, the 1 MiB limit, and the program's folder made again when gone.
+// end record, the 1 MiB limit (looked at once per crash), and the program's
+// folder made again when gone.
 #include "launcher/ErrorLog.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,38 @@ TEST_F(ErrorLog, ALogOverOneMebibyteStartsAgain)
         const std::string log = Log();
         EXPECT_EQ(log.size() > c.size, c.kept) << c.size;
         EXPECT_EQ(log.find("EX:0xabc\r\n  "), c.kept ? c.size : 0u) << c.size;
+    }
+}
+
+// The limit is looked at once, before a crash's first record: a log that the
+// crash's own records push past it keeps the whole report, innermost frame first.
+TEST_F(ErrorLog, ACrashWritesItsWholeReportWhereTheLimitSentItBeforeItsFirstRecord)
+{
+    const struct {
+        std::size_t size;
+        ULONG depth;
+        bool kept;
+    } cases[] = {
+        {kErrorLogLimit - 10, 3, true},     // the first record takes it past the limit
+        {kErrorLogLimit - 10, 300, true},   // and the next block of frames too
+        {kErrorLogLimit, 3, true},
+        {kErrorLogLimit + 1, 3, false},
+    };
+    for (const auto& c : cases) {
+        const std::string old(c.size, 'x');
+        r8test::WriteHostFile(m_image.Host(kLog), old);
+        g_depth = c.depth;
+        g_requests.clear();
+        EXPECT_EQ(WriteCrashRecords(FakeStack), c.depth);
+        const std::string log = Log();
+        const std::size_t start = c.kept ? old.size() : 0;
+        ASSERT_GE(log.size(), start) << c.size;
+        EXPECT_EQ(log.compare(0, start, old, 0, start), 0) << c.size;
+        const std::string report = log.substr(start);
+        EXPECT_EQ(report.rfind("EX:0x1000\r\n  ", 0), 0u) << c.size << ": " << report.substr(0, 40);
+        EXPECT_EQ(CountOf(report, "EX:0x"), static_cast<int>(c.depth)) << c.size;
+        EXPECT_EQ(CountOf(report, "-----------core dump end-----------  "), 1) << c.size;
+        EXPECT_EQ(CountOf(report, "\r\n"), static_cast<int>(2 * c.depth + 1)) << c.size;
     }
 }
 
