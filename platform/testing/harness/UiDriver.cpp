@@ -552,8 +552,11 @@ std::vector<WindowInfo> UiDriver::ListWindows()
         for (HWND h : WindowManager::Get().All()) {
             Window* w = WindowManager::Get().Find(h);
             if (!w) continue;
-            WindowInfo info{h, CString(w->cls->name), w->id, w->templateId, CString(w->text), CRect(),
-                            IsWindowVisible(h) != 0, IsWindowEnabled(h) != 0, GetParent(h)};
+            const CString cls(w->cls->name);
+            // ES_PASSWORD's bit means something else in other classes' styles.
+            const bool password = cls.CompareNoCase(u"Edit") == 0 && (w->style & ES_PASSWORD);
+            WindowInfo info{h, cls, w->id, w->templateId, CString(w->text), CRect(),
+                            IsWindowVisible(h) != 0, IsWindowEnabled(h) != 0, GetParent(h), password};
             GetWindowRect(h, &info.rect);
             out.push_back(info);
         }
@@ -612,7 +615,11 @@ void UiDriver::DumpWindows(const std::string& heading, const std::string& listNa
         std::snprintf(line, sizeof line, "  %p %-18s id %-5u idd %-5u (%d,%d,%d,%d) %s %s \"", static_cast<void*>(w.hwnd),
                       text::WideToUtf8(w.className.Str()).c_str(), w.id, w.templateId, w.rect.left, w.rect.top,
                       w.rect.right, w.rect.bottom, w.visible ? "visible" : "hidden", w.enabled ? "enabled" : "disabled");
-        text += line + text::WideToUtf8(w.text.Str()) + "\"\n";
+        // A dump lands on the console and in the kept image: a password shows
+        // there as on the screen, one '*' a character.
+        const std::u16string shown = w.password ? std::u16string(static_cast<std::size_t>(w.text.GetLength()), u'*')
+                                                : std::u16string(w.text.Str());
+        text += line + text::WideToUtf8(shown) + "\"\n";
     }
     if (toStderr) std::fputs(text.c_str(), stderr);
     if (m_dumpFolder.empty()) return;

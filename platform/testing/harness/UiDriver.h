@@ -31,6 +31,7 @@ struct WindowInfo {
     bool visible;
     bool enabled;
     HWND parent;
+    bool password;  // an ES_PASSWORD edit: the screen shows its text masked
 };
 
 // The window that shows at a screen point among `root` and its descendants,

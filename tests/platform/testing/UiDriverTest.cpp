@@ -1,6 +1,7 @@
 // The harness drives through the real input path and fails loudly: one key-down
 // and one key-up per press, keypad keys F13/F14 from the two extra PC keys, and
-// a wait that times out leaves the window list and a screenshot behind.
+// a wait that times out leaves the window list (password edits masked) and a
+// screenshot behind.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -81,6 +82,42 @@ TEST(UiDriver, TimeoutLeavesADumpInTheImage)
     EXPECT_EQ(ui.Driver().WaitForDialog(4242, 100), nullptr);
     EXPECT_TRUE(std::filesystem::exists(ui.Image().Root() + "/windows.txt"));
     EXPECT_TRUE(std::filesystem::exists(ui.Image().Root() + "/timeout.png"));
+}
+
+// The dump shows a password edit's text masked, as the screen does; every other
+// window's text, a button whose style shares the password edit's bit among
+// them, stands as it is.
+TEST(UiDriver, ATimeoutDumpMasksPasswordEdits)
+{
+    platform::testing::UiSession ui;
+    CWnd w;
+    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), u"owner", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 120), nullptr, 0));
+    const struct {
+        const char16_t* cls;
+        DWORD style;
+        const char16_t* text;
+        const char* dumped;
+    } cases[] = {
+        {u"Edit", ES_PASSWORD | WS_BORDER, u"pin-7319", "\"********\""},
+        {u"Edit", ES_AUTOHSCROLL | WS_BORDER, u"site-4402", "\"site-4402\""},
+        {u"Button", BS_AUTOCHECKBOX | BS_LEFTTEXT, u"left-1868", "\"left-1868\""},
+        {u"Static", SS_LEFT, u"label-5521", "\"label-5521\""},
+    };
+    int y = 0;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(::CreateWindowEx(0, c.cls, c.text, WS_CHILD | WS_VISIBLE | c.style, 0, y, 150, 20, w.GetSafeHwnd(),
+                                     nullptr, nullptr, nullptr));
+        y += 24;
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ui.Driver().WaitForDialog(4242, 100), nullptr);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    std::ifstream list(ui.Image().Root() + "/windows.txt");
+    const std::string written((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
+    for (const std::string& dump : {printed, written}) {
+        EXPECT_EQ(dump.find("pin-7319"), std::string::npos) << dump;
+        for (const auto& c : cases) EXPECT_NE(dump.find(c.dumped), std::string::npos) << c.dumped << "\n" << dump;
+    }
 }
 
 // What a failed test leaves: its image with the window list and the screen at
