@@ -380,7 +380,7 @@ TEST_F(FlawRoadTest, WhileSamplingThePanelOffersBlankOnceDataExistAndF1AsksForAR
         d.PressKey(VK_F1);
         ASSERT_TRUE(d.WaitForDialog(CPromptReSample::IDD, kWaitMs));
         EXPECT_EQ(platform::text::WideToUtf8(d.Text(CPromptReSample::IDD, CPromptReSample::IDC_POINT).Str()),
-                  "复测起点:001 - 02");
+                  "复测起点:001-02");
         ASSERT_TRUE(d.Tap(CPromptReSample::IDD, IDOK));
         // Sampling stops and the component is saved; the re-test waits for Sample.
         ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 0 && !g_UiState.m_bModified; }, kWaitMs,

@@ -1,0 +1,64 @@
+// The flaw program's re-test question through the real pump, in both languages,
+// from the program's own language files: the point it names reads line-point
+// ("003-04"), as the point names of the program do, when it asks to start a
+// re-test and when it asks to end one.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "flaw/ui/FlawStartup.h"
+#include "framework/PromptReSample.h"
+#include "framework/UiState.h"
+#include "platform/testing/harness/UiSession.h"
+#include "platform/text/Codepage.h"
+#include "tests/support/MainDialogRun.h"
+#include "tests/support/ProgramLifetime.h"
+
+namespace
+{
+
+using platform::testing::UiDriver;
+
+TEST(FlawRetestPrompt, NamesThePointAsLineDashPointInBothLanguages)
+{
+    struct Case {
+        int language;
+        int retesting;
+        const char* question;
+        const char* point;
+    } cases[] = {
+        {0, 0, "是否开始复测？", "复测起点:003-04"},
+        {1, 0, "Sure to retest?", "Retest from: 003-04"},
+        {0, 1, "是否结束复测？", "当前测点 003-04"},
+        {1, 1, "Are you sure to end retesting?", "Current test point: 003-04"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language * 10 + c.retesting);
+        platform::testing::UiSession ui;
+        InstallProgram(kFlawProgramFolder, FALSE);
+        g_UiState.SetLanguage(c.language);
+        g_UiState.m_bRetesting = c.retesting;
+        g_UiState.m_bFileLoaded = 0;
+        // 10 points a line, 23 measured: the next point is the fourth of line 3.
+        g_UiState.m_nPointCounter = 23;
+        std::string question, point;
+        ui.Run(
+            [] {
+                CPromptReSample dlg(RetestCounts{5, 10, 23});
+                return dlg.DoModal();
+            },
+            [&](UiDriver& d) {
+                ASSERT_TRUE(d.WaitForDialog(CPromptReSample::IDD, 10000));
+                question = platform::text::WideToUtf8(d.Text(CPromptReSample::IDD, CPromptReSample::IDC_QUESTION).Str());
+                point = platform::text::WideToUtf8(d.Text(CPromptReSample::IDD, CPromptReSample::IDC_POINT).Str());
+                d.PressKey(VK_ESCAPE);
+            });
+        EXPECT_EQ(question, c.question);
+        EXPECT_EQ(point, c.point);
+    }
+    g_UiState.SetLanguage(0);
+    g_UiState.m_bRetesting = 0;
+    g_UiState.m_nPointCounter = 0;
+}
+
+}  // namespace
