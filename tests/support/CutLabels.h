@@ -10,7 +10,12 @@
 //     control lies over;
 //   "overlap: A / B": two such captions drawn over each other;
 //   "run together: A / B": two labels in one row closer than a word space (a
-//     quarter of a line's height), which read as one ("(km/s)Vc2").
+//     quarter of a line's height), which read as one ("(km/s)Vc2");
+//   "touches: TEXT (ID, N pixels apart)": a label less than two pixels from
+//     what another control draws up to its edge beside it in its row: the
+//     border of an edit, a list, a box or a button, a check box's mark, the
+//     frame of a group box around it (a label ending at the edit it names,
+//     "(dB)" starting at the edit before it).
 // Each dialog looked at is noted in CheckedTemplates(). Call on the UI thread.
 //
 // CutTexts does the same for text that a screen draws itself: it watches what
@@ -52,6 +57,14 @@ struct Line {
     HWND control;
     bool label;  // not a push button's caption, which is read inside its button
     bool isStatic;  // a static's text
+};
+
+// Where another control draws up to its edge, in screen pixels.
+struct Border {
+    RECT r;
+    HWND control;
+    bool frame = false;  // a frame's side, which a text across runs into (a text
+                         // over a whole control is placed there, or covered)
 };
 
 inline int Width(const RECT& r) { return static_cast<int>(r.right - r.left); }
@@ -141,19 +154,68 @@ inline void DrawnLines(HWND control, bool label, bool text, std::vector<Line>& l
     for (const auto& t : drawn) lines.push_back(Line{t.text, onScreen(t.box), onScreen(t.shown), control, label, text});
 }
 
-inline void Collect(HWND dialog, HWND root, std::vector<Line>& lines)
+// What `control` draws up to its edges, for the labels beside it: an edit, a
+// combo or list box, a push button, a static's rectangle or frame and any
+// window with a border all of their rectangle; a group box its frame's two
+// sides; a check box or radio button its mark (its caption is a line of its
+// own). A static's text or picture, and whatever a window of another class
+// draws, ends where it ends: such a control counts only by a border it has.
+// A combo box's window reaches down as far as its dropped list: only the
+// closed part, as far as it shows in `root`, counts.
+inline void BordersOf(HWND control, HWND root, RECT seen, std::vector<Border>& borders)
+{
+    const CString kind = ClassOf(control);
+    const DWORD style = static_cast<DWORD>(::GetWindowLong(control, GWL_STYLE));
+    bool whole = (style & WS_BORDER) != 0;
+    if (kind.CompareNoCase(u"static") == 0) {
+        const DWORD type = style & SS_TYPEMASK;
+        const bool drawn = type <= SS_RIGHT || type == SS_LEFTNOWORDWRAP || type == SS_ICON || type == SS_BITMAP;
+        whole = whole || !drawn || (style & SS_SUNKEN);
+    } else if (kind.CompareNoCase(u"Button") == 0) {
+        const DWORD type = style & BS_TYPEMASK;
+        if (type == BS_GROUPBOX) {
+            // The etched frame is two pixels wide.
+            borders.push_back(Border{RECT{seen.left, seen.top, seen.left + 2, seen.bottom}, control, true});
+            borders.push_back(Border{RECT{seen.right - 2, seen.top, seen.right, seen.bottom}, control, true});
+            return;
+        }
+        if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON && !(style & BS_PUSHLIKE)) {
+            // The mark: 13 pixels, centred in the height.
+            const int box = 13;
+            const LONG top = seen.top + (Height(seen) - box) / 2;
+            borders.push_back(Border{RECT{seen.left, top, seen.left + box, top + box}, control});
+            return;
+        }
+        whole = true;
+    } else if (kind.CompareNoCase(u"ComboBox") == 0) {
+        const LONG x = (seen.left + seen.right) / 2;
+        LONG bottom = seen.top;
+        for (; bottom < seen.bottom; ++bottom) {
+            HWND top = platform::testing::ShownAt(root, POINT{x, bottom});
+            if (top != control && !::IsChild(control, top)) break;
+        }
+        seen.bottom = bottom;
+        whole = true;
+    } else if (kind.CompareNoCase(u"Edit") == 0 || kind.CompareNoCase(u"ListBox") == 0) {
+        whole = true;
+    }
+    if (whole) borders.push_back(Border{seen, control});
+}
+
+inline void Collect(HWND dialog, HWND root, std::vector<Line>& lines, std::vector<Border>& borders)
 {
     CheckedTemplates().insert(platform::testing::TemplateOf(dialog));
     for (HWND child = ::GetWindow(dialog, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
         if (!Shows(child, root)) continue;
         if (ClassOf(child) == u"#32770") {
-            Collect(child, root, lines);
+            Collect(child, root, lines, borders);
             continue;
         }
         // A control the windows around it leave no pixel of (the lower half of
         // a panel shown half high) is not on the screen.
         const RECT seen = ClipToParents(child, root, ScreenRectOf(child, false));
         if (Width(seen) <= 0 || Height(seen) <= 0) continue;
+        BordersOf(child, root, seen, borders);
         bool label = false, text = false;
         if (DrawsCaption(child, label, text)) DrawnLines(child, label, text, lines);
     }
@@ -166,7 +228,8 @@ inline std::vector<std::string> CutLabels(HWND dialog)
 {
     using namespace cutlabels_detail;
     std::vector<Line> lines;
-    Collect(dialog, dialog, lines);
+    std::vector<Border> borders;
+    Collect(dialog, dialog, lines, borders);
     std::vector<std::string> found;
     for (Line& line : lines) {
         line.shown = ClipToParents(line.control, dialog, line.shown);
@@ -189,6 +252,26 @@ inline std::vector<std::string> CutLabels(HWND dialog)
             HWND top = platform::testing::ShownAt(dialog, POINT{x, y});
             if (top && top != line.control) {
                 found.push_back("covered: " + Utf8(line.text) + " (by " + std::to_string(::GetDlgCtrlID(top)) + ")");
+                break;
+            }
+        }
+        // What another control draws beside the line in its row (over half the
+        // height of the lower of the two). With the glyph cell's bearing, a box
+        // less than two pixels from it leaves at most two pixels of white
+        // between ink and border: the text reads as run into the control, or as
+        // cut by its border.
+        const int row = Height(line.box);
+        for (const Border& b : borders) {
+            if (b.control == line.control) continue;
+            if (Height(Common(b.r, line.box)) < (std::min(row, Height(b.r)) + 1) / 2) continue;
+            const bool across = Width(Common(b.r, line.box)) > 0;
+            if (across && !b.frame) continue;
+            const int gap = across ? 0
+                                   : static_cast<int>(b.r.left >= line.box.right ? b.r.left - line.box.right
+                                                                                 : line.box.left - b.r.right);
+            if (gap < 2) {
+                found.push_back("touches: " + Utf8(line.text) + " (" + std::to_string(::GetDlgCtrlID(b.control)) +
+                                ", " + std::to_string(gap) + " pixels apart)");
                 break;
             }
         }
