@@ -549,28 +549,13 @@ int CUploadManager::FetchPlanList(const CStringA& user, const CStringA& password
             }
         }
     }
-    auto linkDown = [&client] { return client.m_nState < CSocketLink::StateConnected; };
-    if (linkDown()) return FetchServerLogin;
+    if (client.m_nState < CSocketLink::StateConnected) return FetchServerLogin;
 
+    // A link that goes meanwhile is made again and logged in by the keeper, which
+    // the first login starts.
     if (g_nServerLoginState < 0) LoginCollectServer();
     if (!WaitPauses(kLoginPauses, kSecond, [] { return g_nServerLoginState >= 0; })) return FetchServerLogin;
 
-    auto refused = [] { return g_nWsLoginError == CProtocolCodec::kWsLoginRefused; };
-    if (linkDown()) return FetchWsLogin;
-    CProtocolCodec::SetProtocolState(-1);
-    client.SendWsLogin(user, password);
-    WaitPauses(kLoginPauses, kSecond, [&] { return CProtocolCodec::GetProtocolState() >= 0 || refused(); });
-    if (refused()) return -CProtocolCodec::kWsLoginRefused;
-    if (CProtocolCodec::GetProtocolState() < 0) return FetchWsLogin;
-
-    auto requestPlans = [&] {
-        CProtocolCodec::SetProtocolState(0);
-        g_strPlanListResult.Empty();
-        g_strPlanListText.Empty();
-        g_strPlanListTextUtf8.Empty();
-        client.RequestPlanList(keyword);
-        return WaitPauses(kLoginPauses, kSecond, [] { return !g_strPlanListResult.IsEmpty(); });
-    };
     auto remember = [&] {
         EnterCriticalSection(&m_csAccount);
         WipeString(m_strLastPassword);
@@ -578,24 +563,82 @@ int CUploadManager::FetchPlanList(const CStringA& user, const CStringA& password
         m_strLastPassword = password.Str();
         LeaveCriticalSection(&m_csAccount);
     };
-    if (linkDown()) return FetchPlanListFailed;
-    if (!requestPlans()) return FetchPlanListFailed;
-    if (g_strPlanListResult.BeginsWith("get")) {
-        remember();
-        return 0;
+    int result = AskForPlanList(user, password, keyword, TRUE);
+    if (result != 0) return result;
+    if (!g_strPlanListResult.BeginsWith("get")) {
+        // The first list said "-1": log in again and ask once more.
+        result = AskForPlanList(user, password, keyword, FALSE);
+        if (result != 0) return result;
     }
-
-    // The first list said "-1": log in again and ask once more.
-    if (m_bReady) {
-        if (linkDown()) return FetchWsLogin;
-        g_strWsLoginResult.Empty();
-        client.SendWsLogin(user, password);
-        WaitPauses(kLoginPauses, kSecond, [&] { return !g_strWsLoginResult.IsEmpty() || refused(); });
-        if (refused()) return -CProtocolCodec::kWsLoginRefused;
-        if (g_strWsLoginResult.IsEmpty()) return FetchWsLogin;
-    }
-    if (linkDown()) return FetchPlanListFailed;
-    if (!requestPlans()) return FetchPlanListFailed;
     remember();
     return 0;
+}
+
+CUploadManager::Awaited CUploadManager::AwaitAnswer(int& pauses, const std::function<bool()>& answered,
+                                                    const std::function<bool()>& gone)
+{
+    for (;;) {
+        if (answered()) return Awaited::Answered;
+        if (pauses <= 0 || m_bStopping) return Awaited::OutOfTime;
+        Sleep(kSecond);
+        --pauses;
+        if (!answered() && gone()) return Awaited::Gone;
+    }
+}
+
+int CUploadManager::AskForPlanList(const CStringA& user, const CStringA& password, const CStringA& keyword,
+                                   BOOL first)
+{
+    CCollectClient& client = *m_pClient;
+    auto refused = [] { return g_nWsLoginError == CProtocolCodec::kWsLoginRefused; };
+    // The first web login waits for the protocol state it reset; the second one
+    // is made over a state a list already set, and waits for its own answer.
+    auto loggedIn = [first] {
+        return first ? CProtocolCodec::GetProtocolState() >= 0 : !g_strWsLoginResult.IsEmpty();
+    };
+    auto linkLoggedIn = [&client] {
+        return client.m_nState == CSocketLink::StateConnected && g_nServerLoginState >= 0;
+    };
+    // The 31 pauses of each wait are its whole time, however often its request
+    // goes out again: a link that keeps going never holds the dialog longer
+    // than a silent one.
+    int loginPauses = kLoginPauses;
+    int planPauses = kLoginPauses;
+    BOOL login = first || m_bReady;
+    for (;;) {
+        SentOn web;
+        if (login) {
+            // On a new link, once the keeper has logged it in to the server.
+            if (AwaitAnswer(loginPauses, linkLoggedIn, [] { return false; }) != Awaited::Answered)
+                return FetchWsLogin;
+            if (first) {
+                CProtocolCodec::SetProtocolState(-1);
+            } else {
+                g_strWsLoginResult.Empty();
+            }
+            web = client.SendWsLogin(user, password);
+            const Awaited awaited = AwaitAnswer(
+                loginPauses, [&] { return loggedIn() || refused(); },
+                [&] { return !web || client.WentDownWithItsLink(web); });
+            if (refused()) return -CProtocolCodec::kWsLoginRefused;
+            if (awaited == Awaited::Gone) continue;
+            if (awaited != Awaited::Answered) return FetchWsLogin;
+        }
+        CProtocolCodec::SetProtocolState(0);
+        g_strPlanListResult.Empty();
+        g_strPlanListText.Empty();
+        g_strPlanListTextUtf8.Empty();
+        const SentOn plans = client.RequestPlanList(keyword);
+        // The request is good only on the link of the web login: once that link
+        // is gone, so is the login, whether the request went out before or
+        // still waits to go out on the next link.
+        const SentOn onLink = web ? web : plans;
+        const Awaited awaited = AwaitAnswer(planPauses, [] { return !g_strPlanListResult.IsEmpty(); },
+                                            [&] { return client.WentDownWithItsLink(onLink); });
+        if (awaited == Awaited::Answered) return 0;
+        if (awaited == Awaited::OutOfTime) return FetchPlanListFailed;
+        // Not sent after the new login as well: that would be answered twice.
+        client.WithdrawFrame(plans);
+        login = TRUE;
+    }
 }

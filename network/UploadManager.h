@@ -109,6 +109,18 @@ private:
     void RepeatWsLogin(BOOL owed);
     void SendHeartbeat();
     BOOL WaitPauses(int pauses, DWORD ms, const std::function<bool()>& done);
+    // The plan fetch's wait for an answer: one-second pauses, `pauses` of them at
+    // most (the count left is written back), until `answered`. `gone` (the
+    // request went down with its link) is looked at after each pause, so every
+    // sending of a request costs at least one pause of its wait.
+    enum class Awaited { Answered, Gone, OutOfTime };
+    Awaited AwaitAnswer(int& pauses, const std::function<bool()>& answered, const std::function<bool()>& gone);
+    // One web login and plan request of the fetch (`first` FALSE: the second,
+    // after a list that said "-1"). A request that went down with its link goes
+    // out again on the next link once the keeper has logged that link in to the
+    // server; a plan request lost so lost the web login too, made again first.
+    // 0 a list arrived; FetchWsLogin, FetchPlanListFailed or the refusal.
+    int AskForPlanList(const CStringA& user, const CStringA& password, const CStringA& keyword, BOOL first);
 
     CRITICAL_SECTION m_csUploadTasks;
     // Set (auto-reset) when a task is queued and when the manager stops.

@@ -115,10 +115,10 @@ void CCollectClient::SendServerLogin()
     Send(frame.data(), static_cast<int>(frame.size()));
 }
 
-void CCollectClient::SendWsLogin(const CStringA& user, const CStringA& password, BOOL direct)
+SentOn CCollectClient::SendWsLogin(const CStringA& user, const CStringA& password, BOOL direct)
 {
     g_nWsLoginError = 0;
-    if (g_nServerLoginState < 0) return;
+    if (g_nServerLoginState < 0) return nullptr;
     CProtocolCodec codec = MakeCodec();
     std::vector<BYTE> frame;
     codec.BuildWsLogin(frame, m_abyDeviceAddress, user, password);
@@ -126,19 +126,19 @@ void CCollectClient::SendWsLogin(const CStringA& user, const CStringA& password,
     if (direct) {
         Send(frame.data(), static_cast<int>(frame.size()));
         WipeSecret(frame.data(), frame.size());
-    } else {
-        QueueFrame(std::move(frame));
+        return nullptr;
     }
+    return QueueFrame(std::move(frame));
 }
 
-void CCollectClient::RequestPlanList(const CStringA& keyword)
+SentOn CCollectClient::RequestPlanList(const CStringA& keyword)
 {
-    if (CProtocolCodec::GetProtocolState() < 0) return;
+    if (CProtocolCodec::GetProtocolState() < 0) return nullptr;
     CProtocolCodec codec = MakeCodec();
     std::vector<BYTE> frame;
     codec.BuildPlanListRequest(frame, m_abyDeviceAddress, g_strWsAnswer.Get(), keyword);
     SetStatusText(u"正在获取计划列表......");
-    QueueFrame(std::move(frame));
+    return QueueFrame(std::move(frame));
 }
 
 SentOn CCollectClient::QueueFrame(std::vector<BYTE> frame)

@@ -78,9 +78,10 @@ public:
     void SendServerLogin();
     // Needs g_nServerLoginState >= 0. Queued for the keeper, or sent at once with
     // `direct` (the keeper's own re-login after a reconnect). Clears g_nWsLoginError.
-    void SendWsLogin(const CStringA& user, const CStringA& password, BOOL direct = FALSE);
-    // Needs protocol state >= 0; queued.
-    void RequestPlanList(const CStringA& keyword);
+    // The queued frame's whereabouts; null when nothing was queued.
+    SentOn SendWsLogin(const CStringA& user, const CStringA& password, BOOL direct = FALSE);
+    // Needs protocol state >= 0; queued. Null when nothing was queued.
+    SentOn RequestPlanList(const CStringA& keyword);
     // Appends the frame to the send queue; the answer says where it went.
     SentOn QueueFrame(std::vector<BYTE> frame);
     // Takes the frame out of the queue while it still waits there (a request

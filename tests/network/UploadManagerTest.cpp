@@ -685,6 +685,73 @@ TEST_F(LinkCut, WhatWentDownWithTheLinkGoesOutAgainWithinSecondsAndEveryFileArri
     EXPECT_EQ(m_server.DigestFailures(), 0);
 }
 
+// The plan fetch blocks the login dialog while it waits: a request or answer
+// that went down with its link is asked for again on the new link within
+// seconds, not after the 31 s for a silent one. A plan request lost with its
+// link lost the web login made on that link too: it is made again first. So in
+// the second round after a list that said "-1".
+TEST_F(LinkCut, APlanFetchAsksAgainOnTheNewLinkWithinSeconds)
+{
+    const struct {
+        const char* name;
+        Msg kind;
+        bool secondRound; // the first list said "-1": the second web login or plan request is cut
+    } stages[] = {
+        {"server login", Msg::ServerLogin, false},
+        {"web login", Msg::WsLogin, false},
+        {"plan request", Msg::PlanList, false},
+        {"web login again", Msg::WsLogin, true},
+        {"plan request again", Msg::PlanList, true},
+    };
+    constexpr std::uint64_t kWithin = 15000; // half the wait for a silent link
+    for (const auto& s : stages) {
+        for (const bool answerLost : {false, true}) {
+            SCOPED_TRACE(std::string(s.name) + (answerLost ? ": answer lost" : ": request lost"));
+            m_manager.reset();
+            ResetReplyState();
+            MakeManager();
+            if (s.secondRound) {
+                m_server.SetPlanLists({{0, "-1"}, {0, kPlans}});
+            } else {
+                m_server.SetPlanLists({{0, kPlans}});
+            }
+            m_server.CutOn(s.kind, answerLost, s.secondRound ? 1 : 0);
+            EXPECT_EQ(Login(), 0);
+            const std::uint64_t ended = Now();
+            EXPECT_EQ(std::string(g_strPlanListTextUtf8.Get()), kPlans);
+
+            std::uint64_t cut = 0;
+            std::size_t before = 0;
+            ASSERT_TRUE(m_server.CutDone(&cut, nullptr, &before));
+            EXPECT_LE(ended - cut, kWithin);
+            // What the server took after the cut: the lost message again, and for
+            // a lost plan request a web login ahead of it.
+            std::vector<Msg> after;
+            const std::vector<CollectServer::Receipt> received = m_server.Received();
+            for (std::size_t i = before; i < received.size(); ++i) {
+                if (received[i].kind != Msg::Heartbeat) after.push_back(received[i].kind);
+            }
+            const auto again = std::find(after.begin(), after.end(), s.kind);
+            EXPECT_NE(again, after.end()) << "never sent again";
+            if (s.kind == Msg::PlanList && again != after.end())
+                EXPECT_NE(std::find(after.begin(), again, Msg::WsLogin), again) << "no web login ahead of it";
+        }
+    }
+}
+
+// Asking again has the wait's own limit: a link that drops at every web login
+// holds the dialog no longer than a silent server would.
+TEST_F(LinkCut, APlanFetchOverALinkThatKeepsDroppingGivesUpAfterItsWait)
+{
+    m_server.CutOn(Msg::WsLogin, false, 0, 1000);
+    const std::uint64_t start = Now();
+    EXPECT_EQ(Login(), CUploadManager::FetchWsLogin);
+    // The server login's second or two, then the web login's 31 one-second pauses.
+    EXPECT_LE(Now() - start, 40000u);
+    ASSERT_TRUE(m_server.CutDone());
+    EXPECT_GE(m_server.Connections(), 3);
+}
+
 TEST_F(LinkCut, LinksClosedDuringTheirLoginAreReplacedAtOnceAndThenPaced)
 {
     ASSERT_EQ(Login(), 0);
