@@ -10,6 +10,7 @@
 #include "network/netplansdlg/NETPlansDlg.h"
 #include "network/protocol/CollectClient.h"
 #include "platform/gdi/DC.h"
+#include "platform/threads/ThreadQueue.h"
 #include "platform/ui/DataExchange.h"
 
 
@@ -121,7 +122,21 @@ BOOL CInternetDlg::Ask(const CString& text)
 
 void CInternetDlg::Tell(const CString& text)
 {
+    DropHeldInput();
     ShowPromptBox(text, CString(), 0);
+}
+
+void CInternetDlg::DropHeldInput()
+{
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, WM_KEYDOWN, WM_SYSCHAR, PM_REMOVE) ||
+           ::PeekMessage(&msg, nullptr, WM_MOUSEMOVE, WM_RBUTTONUP, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            // Every filter lets the quit through: it is for the loops around.
+            ::PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+    }
 }
 
 void CInternetDlg::StoreAccount()

@@ -65,7 +65,12 @@ protected:
     // password pad starts empty and leaves the password as it was when cancelled.
     void OpenPad(int id, int message);
     BOOL Ask(const CString& text);
+    // A result box: what the operator keyed or tapped while the fetch held the
+    // dialog is dropped first, or the box would take it and close unread.
     void Tell(const CString& text);
+    // Takes the key and stylus messages queued, and the input still waiting to be
+    // queued, off the thread's queue without handling them.
+    static void DropHeldInput();
 
     DECLARE_MESSAGE_MAP()
 };

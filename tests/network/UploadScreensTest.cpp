@@ -4,6 +4,10 @@
 // progress texts, and the main dialog's side of queueing and logging in.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,7 +31,9 @@
 #include "platform/folderpane/FolderPaneParam.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
+#include "platform/ui/GuiThread.h"
 #include "platform/ui/ProgressCtrl.h"
+#include "platform/ui/ScreenWidget.h"
 #include "platform/ui/WindowApi.h"
 #include "strength/ui/StrengthDlg.h"
 #include "strength/ui/StrengthPaths.h"
@@ -247,6 +253,88 @@ TEST_F(UploadScreens, AListWithARefusedCodeChoosesNoPlan)
     EXPECT_EQ(selectedAfterRefusal, -1);
     EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(g_SysPara.m_strPlanCode.IsEmpty());
+}
+
+// Keys and taps of an operator who gives up on the frozen dialog: they reach
+// the program only once the fetch lets the UI thread go.
+enum class HeldInput { Escape, Enter, TapOnCancel };
+
+void QueueOnTheScreen(HeldInput input, CPoint cancel)
+{
+    QWidget* screen = platform::ui::ScreenWindow();
+    if (input == HeldInput::TapOnCancel) {
+        const QPointF at(cancel.x, cancel.y);
+        QCoreApplication::postEvent(screen, new QMouseEvent(QEvent::MouseButtonPress, at, at, Qt::LeftButton,
+                                                            Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(screen, new QMouseEvent(QEvent::MouseButtonRelease, at, at, Qt::LeftButton,
+                                                            Qt::NoButton, Qt::NoModifier));
+        return;
+    }
+    const int key = input == HeldInput::Escape ? Qt::Key_Escape : Qt::Key_Return;
+    QCoreApplication::postEvent(screen, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+    QCoreApplication::postEvent(screen, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+}
+
+TEST_F(UploadScreens, InputMadeWhileTheFetchWaitsLeavesItsResultShown)
+{
+    r8test::CollectServer server;
+    server.SetSerial("00000001");
+    server.SetSilent(r8test::Msg::PlanList, -1);
+    g_SysPara.m_strFtpAddress = u"127.0.0.1";
+    g_SysPara.m_nChannel = server.Port();
+    const struct {
+        const char* what;
+        HeldInput input;
+    } cases[] = {
+        {"Escape", HeldInput::Escape},
+        {"Enter", HeldInput::Enter},
+        {"a tap on Cancel", HeldInput::TapOnCancel},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetNetworkState();
+        m_manager.reset();
+        CInternetDlg dlg;
+        dlg.SetUploadManager(&Manager());
+        CString message;
+        bool looked = false, shown = false;
+        const INT_PTR result = ui.Run(
+            [&] { return dlg.DoModal(); },
+            [&](UiDriver& d) {
+                HWND login = d.WaitForDialog(CInternetDlg::IDD, 5000);
+                ASSERT_TRUE(login);
+                HWND button = d.FindControl(CInternetDlg::IDD, CInternetDlg::IDC_GET_PLANS);
+                const CPoint cancel = d.WindowRect(CInternetDlg::IDD, CInternetDlg::IDC_CANCEL).CenterPoint();
+                // The input is queued on the screen, then the fetch takes the UI
+                // thread for its 31 s: the input is taken after the wait, as input
+                // made during it is.
+                d.Later([&c, login, button, cancel] {
+                    QueueOnTheScreen(c.input, cancel);
+                    ::SendMessage(login, WM_COMMAND, MAKEWPARAM(CInternetDlg::IDC_GET_PLANS, BN_CLICKED),
+                                  reinterpret_cast<LPARAM>(button));
+                });
+                HWND box = d.WaitForDialog(CPromptDlg::IDD, 60000);
+                ASSERT_TRUE(box);
+                message = d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT);
+                // Taken after everything queued before it: the held input has had
+                // its turn. The box is still there, and nothing opened over it.
+                d.Later([&, box] {
+                    shown = ::IsWindowVisible(box) && ::GetActiveWindow() == box;
+                    looked = true;
+                });
+                ASSERT_TRUE(d.WaitUntil([&] { return looked; }, 5000, "a look at the box"));
+                if (shown) {
+                    d.Tap(CPromptDlg::IDD, IDOK);
+                    ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(box); }, 5000, "box closed"));
+                }
+                d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_CANCEL);
+                ASSERT_TRUE(d.WaitForMessageBox(U("是否需要退出"), 5000));
+                d.Answer(IDOK);
+            });
+        EXPECT_TRUE(shown) << "the box was closed by input made before it appeared";
+        EXPECT_EQ(message, U("获取计划列表失败"));
+        EXPECT_EQ(result, IDCANCEL);
+    }
 }
 
 TEST_F(UploadScreens, LoginDialogAnswersMessage200WithZeroAndEscapeAsksBeforeLeavingWithoutALogin)
