@@ -65,12 +65,13 @@ TEST_F(PlanFetch, NoServerGivesMinusOne)
     EXPECT_EQ(Login(), CUploadManager::FetchNoConnection);
 }
 
-// The refusal must come within seconds: at a slower clock those seconds stay
-// long against a loaded machine's pauses.
+// The refusal must come within seconds. The clock runs at the real rate here:
+// five seconds of it are then five real ones, long against a loaded machine's
+// pauses (at ten times the rate half a second was not).
 class PlanRefusal : public UploadFixture
 {
 protected:
-    const char* ClockRate() const override { return "10"; }
+    const char* ClockRate() const override { return "1"; }
 };
 
 TEST_F(PlanRefusal, RefusedAccountGivesTheRefusalAtOnce)
