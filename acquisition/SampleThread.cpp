@@ -114,11 +114,15 @@ void CSampleThread::Start()
     WriteRegister(FPGA_REG_CONTROL, 2);
 }
 
+// The board stops before its channels are re-armed: re-armed while still
+// running, it would capture a frame if this thread were held before the stop,
+// and that frame's notification would reach the next run after its start had
+// emptied the ports, an all-zero frame taken as the run's first.
 void CSampleThread::Stop()
 {
+    WriteRegister(FPGA_REG_CONTROL, 0);
     WriteRegister(FPGA_REG_CH1_RESET, 0);
     WriteRegister(FPGA_REG_CH2_RESET, 0);
-    WriteRegister(FPGA_REG_CONTROL, 0);
 }
 
 void CSampleThread::AcquireFrame() { ReadFrame(); }

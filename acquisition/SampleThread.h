@@ -43,7 +43,7 @@ public:
     static LPVOID MapPhysicalRegisters(DWORD dwPhysical, DWORD dwSize);
 
     // The board operations; CSample overrides them. Start = ProgramFpga, then
-    // run; Stop = both channel resets, then stop; AcquireFrame is the frame slot
+    // run; Stop = stop, then both channel resets; AcquireFrame is the frame slot
     // that WM_SAMPLE_READ reaches (here: ReadFrame).
     virtual void ProgramFpga();
     virtual void Start();

@@ -103,7 +103,7 @@ USHORT FpgaBoard::Read(DWORD offset)
 
 void FpgaBoard::ArmLocked(int channel)
 {
-    m_armed[channel] = true;
+    m_state.armed[channel] = true;
     m_stream[channel].clear();
     m_readPos[channel] = 0;
     m_armTick = clock::TickMs();
@@ -112,7 +112,7 @@ void FpgaBoard::ArmLocked(int channel)
 void FpgaBoard::Write(DWORD offset, USHORT value)
 {
     m_log.Append(offset, value, GetCurrentThreadId());
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::unique_lock<std::mutex> guard(m_lock);
     bool wake = false;
     switch (offset) {
     case kControl:
@@ -171,7 +171,16 @@ void FpgaBoard::Write(DWORD offset, USHORT value)
         break;
     }
     PublishLocked();
+    std::shared_ptr<const WriteObserver> observer = m_observer;
+    guard.unlock();
     if (wake) m_cv.notify_all();
+    if (observer) (*observer)(offset, value);
+}
+
+void FpgaBoard::SetWriteObserver(WriteObserver observer)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_observer = observer ? std::make_shared<const WriteObserver>(std::move(observer)) : nullptr;
 }
 
 void FpgaBoard::SetNotifyThread(DWORD threadId)
@@ -198,12 +207,12 @@ void FpgaBoard::Reset()
     m_state = State{};
     m_delay1Hi = m_delay2Hi = 0;
     for (int c = 0; c < 2; ++c) {
-        m_armed[c] = false;
         m_stream[c].clear();
         m_readPos[c] = 0;
     }
     m_captured = false;
     m_notifyThread = 0;
+    m_observer.reset();
     m_missingText.clear();
     m_missingLeft = 0;
     m_published.clear();
@@ -253,7 +262,7 @@ void FpgaBoard::CaptureLocked()
         stream.insert(stream.end(), record.begin(), record.end());
         stream.insert(stream.end(), 5, USHORT{0});
         m_readPos[c] = 0;
-        m_armed[c] = false;
+        m_state.armed[c] = false;
     }
     m_captured = true;
     m_lastCaptureTick = clock::TickMs();
@@ -264,7 +273,7 @@ void FpgaBoard::Run()
     using namespace std::chrono_literals;
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
-        if (!(m_state.control == 2 && m_armed[0] && m_armed[1])) {
+        if (!m_state.Capturing()) {
             m_cv.wait(lock);
             continue;
         }

@@ -27,12 +27,17 @@
 //
 // Threads: register accesses come from any thread and are serialised per access.
 // Captures run on the board's own thread, started with the board and never ended.
+// A write observer (a test's oscilloscope) runs on the writing thread after the
+// write has taken effect, outside the board's lock, so it may look at the board
+// and wait for captures: it stands for the writer being held there.
 // The programmed state is also kept in ".platform/board.state" (key = value lines,
 // rewritten on change) so bench control can read it from another process.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -80,6 +85,10 @@ public:
         USHORT gainB = 0;
         USHORT reg8C = 0;
         std::uint32_t frames = 0; // captures since the board was reset
+        bool armed[2] = {false, false};
+
+        // Running with both channels armed: a frame comes one period on.
+        bool Capturing() const { return control == 2 && armed[0] && armed[1]; }
 
         int Samples() const { return length == 2 ? 4096 : 2048; }
         int WordsPerChannel() const { return Samples() + 7; }
@@ -102,9 +111,13 @@ public:
     static void ClaimOwnership();
     static bool OwnedHere();
 
+    // Called after each register write; empty = none.
+    using WriteObserver = std::function<void(DWORD offset, USHORT value)>;
+    void SetWriteObserver(WriteObserver observer);
+
     State Snapshot() const;
     RegisterLog& Log() { return m_log; }
-    // Back to power-on: stopped, registers 0, no thread, empty log, counter 0.
+    // Back to power-on: stopped, registers 0, no thread, no observer, empty log, counter 0.
     void Reset();
 
 private:
@@ -119,13 +132,13 @@ private:
     State m_state;
     USHORT m_delay1Hi = 0;
     USHORT m_delay2Hi = 0;
-    bool m_armed[2] = {false, false};
     std::vector<USHORT> m_stream[2];
     std::size_t m_readPos[2] = {0, 0};
     std::uint64_t m_armTick = 0;
     std::uint64_t m_lastCaptureTick = 0;
     bool m_captured = false;
     DWORD m_notifyThread = 0;
+    std::shared_ptr<const WriteObserver> m_observer;
     std::string m_missingText;
     long long m_missingLeft = 0;
     std::string m_published;

@@ -144,7 +144,7 @@ TEST_F(RegisterWindow, DelayPairsAreSignAndMagnitudeHighHalfFirst)
     }
 }
 
-TEST_F(RegisterWindow, GainIsWrittenTwiceAndStopResetsBeforeStopping)
+TEST_F(RegisterWindow, GainIsWrittenTwiceAndStopStopsBeforeResetting)
 {
     m_thread.SetGainA(26);
     m_thread.SetGainB(26);
@@ -155,7 +155,7 @@ TEST_F(RegisterWindow, GainIsWrittenTwiceAndStopResetsBeforeStopping)
     m_thread.Start();
     EXPECT_EQ(TakeWrites(), (Writes{{FPGA_REG_CONTROL, 2}})) << "the base programs nothing";
     m_thread.Stop();
-    EXPECT_EQ(TakeWrites(), (Writes{{FPGA_REG_CH1_RESET, 0}, {FPGA_REG_CH2_RESET, 0}, {FPGA_REG_CONTROL, 0}}));
+    EXPECT_EQ(TakeWrites(), (Writes{{FPGA_REG_CONTROL, 0}, {FPGA_REG_CH1_RESET, 0}, {FPGA_REG_CH2_RESET, 0}}));
 }
 
 TEST_F(RegisterWindow, FrameOfBothChannelsAndAMissingStartWordResetsBoth)
@@ -192,6 +192,36 @@ TEST_F(RegisterWindow, FrameOfBothChannelsAndAMissingStartWordResetsBoth)
         EXPECT_EQ(frame.pSamples, m_thread.m_pRawA + 2);
         m_thread.Stop();  // no capture until the next case has programmed the board
     }
+}
+
+TEST_F(RegisterWindow, AThreadHeldWithinStopGetsNoFrameAndTheNextRunsFirstFrameIsWhole)
+{
+    auto& board = platform::devices::FpgaBoard::Instance();
+    m_thread.SetLength(2048);
+    m_thread.Start();
+    ASSERT_TRUE(WaitFrames(1));
+    m_thread.ReadFrame();
+    ASSERT_EQ(m_thread.m_pRawA[0], FRAME_START_WORD);
+
+    // The thread may be held after any one of its writes for longer than a
+    // frame period (a loaded machine): wherever the board would capture, let it.
+    board.SetWriteObserver([&board](DWORD, USHORT) {
+        const auto state = board.Snapshot();
+        if (state.Capturing()) EXPECT_TRUE(WaitFrames(state.frames + 1));
+    });
+    m_thread.Stop();
+    board.SetWriteObserver(nullptr);
+    EXPECT_EQ(board.Snapshot().frames, 1u) << "a frame captured after the stop was asked for";
+    EXPECT_FALSE(board.Snapshot().Capturing());
+
+    // Each capture is one notification: the next run's first one finds its frame.
+    m_thread.Start();
+    ASSERT_TRUE(WaitFrames(2));
+    m_thread.ReadFrame();
+    EXPECT_EQ(m_thread.m_pRawA[0], FRAME_START_WORD);
+    EXPECT_EQ(m_thread.m_pRawB[0], FRAME_START_WORD);
+    EXPECT_EQ(m_thread.m_pRawA[1], board.Snapshot().frames);
+    m_thread.Stop();
 }
 
 TEST_F(RegisterWindow, MappingRefusesWhatTheKernelCannotMap)

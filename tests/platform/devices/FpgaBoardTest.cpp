@@ -69,9 +69,9 @@ public:
     void Start() { Write(0x000, 2); }
     void Stop()
     {
+        Write(0x000, 0);
         Write(0x208, 0);
         Write(0x210, 0);
-        Write(0x000, 0);
     }
     void Rearm()
     {
