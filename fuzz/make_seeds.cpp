@@ -278,18 +278,34 @@ int main(int argc, char** argv)
     const std::string halfMeasured = StrengthFile(10, 3, 15, 512);
     // Three whole areas of four points, 1024 samples.
     const std::string wholeAreas = StrengthFile(3, 4, 12, 1024);
+    // Near the targets' 64 KiB input limit, so that mutations reach it: points
+    // of the longest record, and many points of the shortest.
+    const std::string longRecords = StrengthFile(2, 4, 7, 4096);
+    const std::string manyPoints = StrengthFile(17, 3, 51, 512);
     for (const char* target : {"qsw_reader", "qsw_recalc", "strength_after_load"}) {
         seeds.push_back({target, "half-measured", halfMeasured, 15});
         seeds.push_back({target, "whole-areas", wholeAreas, 12});
+        seeds.push_back({target, "long-records", longRecords, 7});
+        seeds.push_back({target, "many-points", manyPoints, 51});
     }
     const std::string threeLines = FlawFile(3, 4, 10, 512);
     const std::string wholeLines = FlawFile(2, 3, 6, 1024);
+    const std::string longLines = FlawFile(2, 4, 7, 4096);
+    const std::string manyLines = FlawFile(6, 8, 48, 512);
     for (const char* target : {"qfw_reader", "flaw_after_load"}) {
         seeds.push_back({target, "three-lines", threeLines, 10});
         seeds.push_back({target, "whole-lines-1024", wholeLines, 6});
+        seeds.push_back({target, "long-records", longLines, 7});
+        seeds.push_back({target, "many-points", manyLines, 48});
     }
     const std::string twoCracks = CrackFile(2, 4, 512);
-    for (const char* target : {"qcw_reader", "crack_after_load"}) seeds.push_back({target, "two-cracks", twoCracks, 12});
+    const std::string longCracks = CrackFile(2, 2, 4096);
+    const std::string manyCracks = CrackFile(3, 12, 512);
+    for (const char* target : {"qcw_reader", "crack_after_load"}) {
+        seeds.push_back({target, "two-cracks", twoCracks, 12});
+        seeds.push_back({target, "long-records", longCracks, 6});
+        seeds.push_back({target, "many-points", manyCracks, 48});
+    }
     int failed = 0;
     for (const Seed& seed : seeds) {
         const fs::path file = corpus / seed.target / seed.name;
