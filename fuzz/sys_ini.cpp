@@ -9,7 +9,7 @@
 //
 // The readers live for the whole run (see below), so what one input leaves in
 // them looks to libFuzzer like a leak and made it run the input again: the
-// options turn that off (./r8 test runs without leak checks in any case).
+// options turn that off; what is still unreachable at the run's end fails it.
 //
 // Input: one selector byte (bit 0: short layout, bit 1: a mark put before the
 // file, bit 2: the programs that write in place), then the file's bytes.
