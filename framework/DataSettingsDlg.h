@@ -8,7 +8,8 @@
 // is shown inside the dialog. OK stores the page, completes the measured
 // component under its old names when new ones were given (a failed save keeps
 // the dialog open), saves the block's file, applies the block to the document
-// and has the main screen computed and shown again. Cancel gives the page back
+// (to a component in hand only the fields changed in the dialog) and has the
+// main screen computed and shown again. Cancel gives the page back
 // and puts the copy back into the block, saving it when a zero calibration was
 // confirmed meanwhile; after the advanced settings a confirmed calibration
 // keeps its sampling values through that Cancel, and a calibration or a reset
@@ -149,7 +150,9 @@ protected:
         }
 
         m_pfnSaveBlock();
-        ApplyBlockToDocument();
+        // A component in hand takes only what was changed here; a new one
+        // (nothing measured, or the names changed) takes the whole block.
+        ApplyBlockToDocument(g_UiState.m_bDataTaken == 1 ? &m_paraBackup : nullptr);
         if (g_UiState.m_bDataTaken == 1 && HasResults()) {
             g_UiState.m_bModified = 1;
             ShowResultsAgain();
@@ -174,8 +177,9 @@ protected:
     // OK without new names for a measured component, before the block is
     // saved: what becomes of the component in hand.
     virtual void KeepComponent() {}
-    // The saved block into the program's document.
-    virtual void ApplyBlockToDocument() = 0;
+    // The saved block into the program's document: with `pShown` (the block
+    // as this dialog opened with it) only the fields changed since.
+    virtual void ApplyBlockToDocument(const Para* pShown) = 0;
     // With data taken: whether the component in hand has results to compute.
     virtual BOOL HasResults() const { return TRUE; }
     // The results computed with the new settings and the main screen refreshed.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/base/CString.h"
 #include "platform/base/Win32Types.h"
@@ -143,6 +144,19 @@ bool IsCriticalWithin(float value, float low, float high);
 template <class T> void TakeIfUsable(T& field, T value, bool usable)
 {
     if (usable) field = value;
+}
+
+// Whether `field` of a block differs from the same field of `shown`, the block
+// as the settings dialog opened with it: a settings OK gives the document only
+// the fields changed in the dialog. Without `shown` every field counts as
+// changed. A text field compares all its bytes.
+template <class Para, class T> bool ChangedSince(const Para& block, const Para* shown, T Para::*field)
+{
+    if (!shown) return true;
+    if constexpr (std::is_array_v<T>)
+        return std::memcmp(block.*field, shown->*field, sizeof(T)) != 0;
+    else
+        return block.*field != shown->*field;
 }
 
 // Reads at most `size` bytes from the start of the file (what follows is never

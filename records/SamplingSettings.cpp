@@ -12,15 +12,17 @@ bool HasOfferedSampling(const CSonicComponent& component)
            IsUsableZeroTime(component.m_fZeroTime);
 }
 
-void ApplySampling(CSonicComponent& component, float interval, WORD sampleLength, WORD voltage, WORD extraParam,
-                   float zeroTime)
+void ApplySampling(CSonicComponent& component, const SamplingValues& values, const SamplingValues* shown)
 {
-    component.m_fInterval = interval;
-    component.m_nSampleLength = static_cast<SHORT>(sampleLength);
-    component.m_nBufferLength = static_cast<SHORT>(sampleLength);
-    component.m_nVoltage = voltage;
-    component.m_nExtraParam = extraParam;
-    component.m_fZeroTime = zeroTime;
+    if (!shown || shown->interval != values.interval) component.m_fInterval = values.interval;
+    if ((!shown || shown->sampleLength != values.sampleLength) &&
+        component.m_nSampleLength != static_cast<SHORT>(values.sampleLength)) {
+        component.m_nSampleLength = static_cast<SHORT>(values.sampleLength);
+        component.m_nBufferLength = static_cast<SHORT>(values.sampleLength);
+    }
+    if (!shown || shown->voltage != values.voltage) component.m_nVoltage = values.voltage;
+    if (!shown || shown->extraParam != values.extraParam) component.m_nExtraParam = values.extraParam;
+    if (!shown || shown->zeroTime != values.zeroTime) component.m_fZeroTime = values.zeroTime;
 }
 
 void TakeBoardSettings(const CSonicComponent& component, WORD& voltage, WORD& triggerMode, WORD& reg08)

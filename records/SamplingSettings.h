@@ -13,11 +13,23 @@ class CSonicComponent;
 // file holding others is not one of the program's files.
 bool HasOfferedSampling(const CSonicComponent& component);
 
-// The block's sampling settings into the component; the sample length is its
-// buffer length too. `extraParam` is the program's own word (the strength test
-// method, the flaw and crack setting word).
-void ApplySampling(CSonicComponent& component, float interval, WORD sampleLength, WORD voltage, WORD extraParam,
-                   float zeroTime);
+// A block's sampling settings as a component carries them. `extraParam` is the
+// program's own word (the strength test method, the flaw and crack setting
+// word).
+struct SamplingValues {
+    float interval;
+    WORD sampleLength;
+    WORD voltage;
+    WORD extraParam;
+    float zeroTime;
+};
+
+// The block's sampling settings into the component: with `shown` (the values
+// the settings dialog opened with) only those changed since, without it all.
+// A sample length other than the component's becomes its buffer length too;
+// the same one leaves the buffer, so that points stored with more samples than
+// the sample length (a file the reader keeps whole) keep every sample.
+void ApplySampling(CSonicComponent& component, const SamplingValues& values, const SamplingValues* shown = nullptr);
 
 // What programs the board, taken back where the settings would take it: an
 // offered voltage, a known trigger mode, a register-8 setting the register

@@ -197,28 +197,47 @@ int CCrackPara::ParamsDiffer(const CCrackPara& o) const
     return texts || numbers ? 1 : 0;
 }
 
-BOOL CCrackPara::ApplyToDocument(CCrackDoc* pDoc) const
+BOOL CCrackPara::ApplyToDocument(CCrackDoc* pDoc, const CCrackPara* pShown) const
 {
     if (!pDoc || !pDoc->HasCurrentRecord()) return FALSE;
     CSonicComponent& sampling = pDoc->CurrentSampling();
     CCrackRecord& record = pDoc->CurrentRecord();
+    // A field the settings left as they showed it leaves the document's value,
+    // also one the block would not take from the file it came from.
+    const auto changed = [&](auto CCrackPara::*field) { return ChangedSince(*this, pShown, field); };
 
-    // The record's name field is narrower than the block's: cut on a character.
-    CString component = ReadGbkField(m_szComponent, sizeof m_szComponent);
-    CopyToGbkField(sampling.m_szName, sizeof sampling.m_szName, component);
-    CopyToGbkField(record.m_szComponent, sizeof record.m_szComponent, component);
+    if (changed(&CCrackPara::m_szComponent)) {
+        // The record's name field is narrower than the block's: cut on a character.
+        CString component = ReadGbkField(m_szComponent, sizeof m_szComponent);
+        CopyToGbkField(sampling.m_szName, sizeof sampling.m_szName, component);
+        CopyToGbkField(record.m_szComponent, sizeof record.m_szComponent, component);
+    }
 
-    bool changed = record.m_fStep != m_fStep || record.m_fStart != m_fStart;
-    record.m_fStep = m_fStep;
-    record.m_fStart = m_fStart;
-    sampling.m_fDistance = m_fStep;
-    CopyText(record.m_szTestDate, sizeof record.m_szTestDate, m_szDate, sizeof m_szDate);
+    // Every point's distance is the start and step's: only another start or
+    // step moves them. The sampling record's distance is the step.
+    const bool giveStep = changed(&CCrackPara::m_fStep);
+    const bool giveStart = changed(&CCrackPara::m_fStart);
+    const bool moved = (giveStep && record.m_fStep != m_fStep) || (giveStart && record.m_fStart != m_fStart);
+    if (giveStep) {
+        record.m_fStep = m_fStep;
+        sampling.m_fDistance = m_fStep;
+    }
+    if (giveStart) record.m_fStart = m_fStart;
+    if (changed(&CCrackPara::m_szDate))
+        CopyText(record.m_szTestDate, sizeof record.m_szTestDate, m_szDate, sizeof m_szDate);
 
-    ApplySampling(sampling, m_fInterval, m_nSampleLength, m_nVoltage, m_nSettingWord, m_fZeroTime);
-    sampling.m_nAcqMode = m_nTriggerMode;
-    sampling.m_nAcqFlag = m_nReg08;
+    const SamplingValues values{m_fInterval, m_nSampleLength, m_nVoltage, m_nSettingWord, m_fZeroTime};
+    if (pShown) {
+        const SamplingValues shown{pShown->m_fInterval, pShown->m_nSampleLength, pShown->m_nVoltage,
+                                   pShown->m_nSettingWord, pShown->m_fZeroTime};
+        ApplySampling(sampling, values, &shown);
+    } else {
+        ApplySampling(sampling, values);
+    }
+    if (changed(&CCrackPara::m_nTriggerMode)) sampling.m_nAcqMode = m_nTriggerMode;
+    if (changed(&CCrackPara::m_nReg08)) sampling.m_nAcqFlag = m_nReg08;
 
-    if (changed) {
+    if (moved) {
         for (int i = 0; i < sampling.m_nPointCount && i < sampling.m_arrPoints.GetSize(); ++i) {
             float distance = m_fStart + static_cast<float>(i) * m_fStep;
             sampling.m_arrPoints[i].m_fDistance = distance;
@@ -227,9 +246,9 @@ BOOL CCrackPara::ApplyToDocument(CCrackDoc* pDoc) const
     }
 
     CCrackResultHeader& header = pDoc->m_resultSet.m_header;
-    header.m_fA = m_fA;
-    header.m_fB = m_fB;
-    header.m_fR = m_fR;
+    if (changed(&CCrackPara::m_fA)) header.m_fA = m_fA;
+    if (changed(&CCrackPara::m_fB)) header.m_fB = m_fB;
+    if (changed(&CCrackPara::m_fR)) header.m_fR = m_fR;
     return TRUE;
 }
 

@@ -37,8 +37,12 @@ public:
     void Reset(WORD nStorage, int nLanguage);
     int ParamsDiffer(const CCrackPara& other) const;
 
-    // TRUE when the settings went into the current record pair.
-    BOOL ApplyToDocument(CCrackDoc* pDoc) const;
+    // TRUE when the settings went into the current record pair. With `pShown`
+    // (the block as the settings dialog opened with it) only the fields
+    // changed since go into the records; without it all do. Either way the
+    // points' distances move only with a start or step other than the
+    // record's, and the buffer length only with another sample length.
+    BOOL ApplyToDocument(CCrackDoc* pDoc, const CCrackPara* pShown = nullptr) const;
     // 1 when the settings were taken from the current record pair, 0 without
     // a current record, kFetchRefused (block unchanged) when neither the
     // record's component name nor strFileTitle passes the name check, the

@@ -47,10 +47,10 @@ void CSettingDlg::KeepComponent()
     if (g_UiState.m_bDataTaken != 1) m_pMain->ResetDisplay();
 }
 
-void CSettingDlg::ApplyBlockToDocument()
+void CSettingDlg::ApplyBlockToDocument(const CCrackPara* pShown)
 {
     CFrameLockHold lock;
-    g_CrackPara.ApplyToDocument(&g_CrackDoc);
+    g_CrackPara.ApplyToDocument(&g_CrackDoc, pShown);
 }
 
 BOOL CSettingDlg::HasResults() const

@@ -36,7 +36,7 @@ protected:
     // The template's controls take the second font before they are placed.
     void LayoutControls() override;
     void KeepComponent() override;
-    void ApplyBlockToDocument() override;
+    void ApplyBlockToDocument(const CCrackPara* pShown) override;
     BOOL HasResults() const override;
     void ShowResultsAgain() override;
     // A confirmed zero calibration or factory reset ends this dialog as

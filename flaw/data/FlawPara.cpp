@@ -196,35 +196,51 @@ BOOL CFlawPara::Differs(const CFlawPara& o) const
     return same ? FALSE : TRUE;
 }
 
-int CFlawPara::ApplyToDocument(CFlawDoc* pDoc) const
+int CFlawPara::ApplyToDocument(CFlawDoc* pDoc, const CFlawPara* pShown) const
 {
     if (!pDoc || pDoc->m_nCurComponent < 0) return 0;
     CSonicComponent* sonic = pDoc->CurrentSonic();
     CFlawComponent* flaw = pDoc->CurrentFlaw();
     if (!sonic || !flaw) return 0;
     CSonicHeader& header = pDoc->m_SonicFile.m_Header;
+    // A field the settings left as they showed it leaves the document's value,
+    // also one the block would not take from the file it came from.
+    const auto changed = [&](auto CFlawPara::*field) { return ChangedSince(*this, pShown, field); };
 
-    CopyText(header.m_szProjectName, sizeof header.m_szProjectName, m_szProject, sizeof m_szProject);
+    if (changed(&CFlawPara::m_szProject))
+        CopyText(header.m_szProjectName, sizeof header.m_szProjectName, m_szProject, sizeof m_szProject);
 
-    CopyText(sonic->m_szName, sizeof sonic->m_szName, m_szComponent, sizeof m_szComponent);
-    sonic->m_nPointsPerArea = static_cast<SHORT>(m_nPointsPerLine);
+    if (changed(&CFlawPara::m_szComponent)) {
+        CopyText(sonic->m_szName, sizeof sonic->m_szName, m_szComponent, sizeof m_szComponent);
+        CopyText(flaw->m_szName, sizeof flaw->m_szName, m_szComponent, sizeof m_szComponent);
+    }
+    if (changed(&CFlawPara::m_nPointsPerLine)) {
+        sonic->m_nPointsPerArea = static_cast<SHORT>(m_nPointsPerLine);
+        flaw->m_nPointsPerLine = m_nPointsPerLine;
+    }
     // The points were measured at the component's distance and with its zero
     // time: only a changed one moves their distances and sound times. An
     // unchanged OK leaves every reading as it was, also one picked by hand
     // (its sound time is the cursor's, not arrival minus zero time to the
     // last bit) or one whose distance was typed for that point alone.
-    const bool distanceChanged = sonic->m_fDistance != m_fDistance;
-    const bool zeroTimeChanged = sonic->m_fZeroTime != m_fZeroTime;
-    sonic->m_fDistance = m_fDistance;
-    ApplySampling(*sonic, m_fInterval, m_nSampleLength, m_nVoltage, m_nComponentSetting, m_fZeroTime);
-    sonic->m_nAcqMode = m_nTriggerMode;
-    sonic->m_nAcqFlag = m_nReg08;
+    const bool distanceChanged = changed(&CFlawPara::m_fDistance) && sonic->m_fDistance != m_fDistance;
+    const bool zeroTimeChanged = changed(&CFlawPara::m_fZeroTime) && sonic->m_fZeroTime != m_fZeroTime;
+    if (distanceChanged) sonic->m_fDistance = m_fDistance;
+    const SamplingValues sampling{m_fInterval, m_nSampleLength, m_nVoltage, m_nComponentSetting, m_fZeroTime};
+    if (pShown) {
+        const SamplingValues shown{pShown->m_fInterval, pShown->m_nSampleLength, pShown->m_nVoltage,
+                                   pShown->m_nComponentSetting, pShown->m_fZeroTime};
+        ApplySampling(*sonic, sampling, &shown);
+    } else {
+        ApplySampling(*sonic, sampling);
+    }
+    if (changed(&CFlawPara::m_nTriggerMode)) sonic->m_nAcqMode = m_nTriggerMode;
+    if (changed(&CFlawPara::m_nReg08)) sonic->m_nAcqFlag = m_nReg08;
 
-    CopyText(flaw->m_szName, sizeof flaw->m_szName, m_szComponent, sizeof m_szComponent);
-    flaw->m_nPointsPerLine = m_nPointsPerLine;
-    CopyText(flaw->m_szTestDate, sizeof flaw->m_szTestDate, m_szTestDate, sizeof m_szTestDate);
-    flaw->m_nTestItem = m_nTestItem;
-    flaw->m_nOrder = m_nOrder;
+    if (changed(&CFlawPara::m_szTestDate))
+        CopyText(flaw->m_szTestDate, sizeof flaw->m_szTestDate, m_szTestDate, sizeof m_szTestDate);
+    if (changed(&CFlawPara::m_nTestItem)) flaw->m_nTestItem = m_nTestItem;
+    if (changed(&CFlawPara::m_nOrder)) flaw->m_nOrder = m_nOrder;
 
     // A point without a reading (counted blank, or padded to complete its
     // line) was never measured: it takes neither distance nor sound time.
@@ -244,13 +260,18 @@ int CFlawPara::ApplyToDocument(CFlawDoc* pDoc) const
         if (zeroTimeChanged) point.m_fSoundTime = point.m_fArrivalTime - m_fZeroTime;
     }
 
-    flaw->m_nUseReferenced = m_nUseReferenced;
-    flaw->Critical(PARAM_VELOCITY, 1) = m_fRefVc1;
-    flaw->Critical(PARAM_VELOCITY, 2) = m_fRefVc2;
-    flaw->Critical(PARAM_AMPLITUDE, 1) = m_fRefAc1;
-    flaw->Critical(PARAM_AMPLITUDE, 2) = m_fRefAc2;
-    flaw->Critical(PARAM_FREQUENCY, 1) = m_fRefFc1;
-    flaw->Critical(PARAM_FREQUENCY, 2) = m_fRefFc2;
+    if (changed(&CFlawPara::m_nUseReferenced)) flaw->m_nUseReferenced = m_nUseReferenced;
+    const struct {
+        float CFlawPara::*field;
+        int param;
+        int which;
+    } critical[] = {
+        {&CFlawPara::m_fRefVc1, PARAM_VELOCITY, 1},  {&CFlawPara::m_fRefVc2, PARAM_VELOCITY, 2},
+        {&CFlawPara::m_fRefAc1, PARAM_AMPLITUDE, 1}, {&CFlawPara::m_fRefAc2, PARAM_AMPLITUDE, 2},
+        {&CFlawPara::m_fRefFc1, PARAM_FREQUENCY, 1}, {&CFlawPara::m_fRefFc2, PARAM_FREQUENCY, 2},
+    };
+    for (const auto& c : critical)
+        if (changed(c.field)) flaw->Critical(c.param, c.which) = this->*c.field;
     return 1;
 }
 

@@ -63,8 +63,12 @@ public:
     BOOL Differs(const CFlawPara& other) const;
 
     // 1 when the settings were copied into the current component, 0 without a
-    // document or current component.
-    int ApplyToDocument(CFlawDoc* pDoc) const;
+    // document or current component. With `pShown` (the block as the settings
+    // dialog opened with it) only the fields changed since go into the
+    // document; without it all do. Either way the points' distances and sound
+    // times move only with a distance or zero time other than the
+    // component's, and the buffer length only with another sample length.
+    int ApplyToDocument(CFlawDoc* pDoc, const CFlawPara* pShown = nullptr) const;
     // 1 when the settings were taken from a loaded document, 0 without a
     // document or current component, kFetchRefused (block unchanged) when its
     // points per line lie outside 1..50, its points fill more than 50 lines,

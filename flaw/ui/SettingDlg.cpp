@@ -32,10 +32,10 @@ void CSettingDlg::KeepComponent()
     g_FlawDoc.GrowPointLists(g_FlawPara.m_nLines * g_FlawPara.m_nPointsPerLine, g_FlawPara.m_nPointsPerLine);
 }
 
-void CSettingDlg::ApplyBlockToDocument()
+void CSettingDlg::ApplyBlockToDocument(const CFlawPara* pShown)
 {
     CFrameLockHold lock;
-    g_FlawPara.ApplyToDocument(&g_FlawDoc);
+    g_FlawPara.ApplyToDocument(&g_FlawDoc, pShown);
 }
 
 void CSettingDlg::ShowResultsAgain()

@@ -29,7 +29,7 @@ public:
 protected:
     void LoadBlockFile() override;
     void KeepComponent() override;
-    void ApplyBlockToDocument() override;
+    void ApplyBlockToDocument(const CFlawPara* pShown) override;
     void ShowResultsAgain() override;
     // A zero calibration or a factory reset asked for there ends this dialog
     // as cancelled (the calibration's sampling kept).

@@ -41,8 +41,13 @@ public:
     BOOL ParamsDiffer(const CTestPara& other) const;
 
     // 1 when the settings were copied into the document, 0 when there is no
-    // document or no current component.
-    int ApplyToDocument(CProjectDoc* pDoc) const;
+    // document or no current component. With `pShown` (the block as the
+    // settings dialog opened with it) only the fields changed since go into
+    // the document; without it all do. Either way the points' and areas'
+    // distances and sound times move only with a distance or zero time other
+    // than the component's, and the buffer length only with another sample
+    // length.
+    int ApplyToDocument(CProjectDoc* pDoc, const CTestPara* pShown = nullptr) const;
     // 1 when the settings were taken from a loaded document, 0 when there is no
     // document or no current component, kFetchRefused (block unchanged) when its
     // points per area, area count or distance lie outside the settings' limits

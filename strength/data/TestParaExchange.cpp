@@ -30,37 +30,55 @@ float SoundTime(float arrival, float zeroTime)
 
 }  // namespace
 
-int CTestPara::ApplyToDocument(CProjectDoc* pDoc) const
+int CTestPara::ApplyToDocument(CProjectDoc* pDoc, const CTestPara* pShown) const
 {
     if (!pDoc || pDoc->m_nCurComponent < 0) return 0;
     CSonicComponent& component = pDoc->m_SonicFile.m_arrComponents[pDoc->m_nCurComponent];
     CSonicHeader& header = pDoc->m_SonicFile.m_Header;
     CCurveRecord& curve = pDoc->m_StrengthData.m_CurveRecord;
     CStrengthComponent& strength = pDoc->m_StrengthData.m_Component;
+    // A field the settings left as they showed it leaves the document's value,
+    // also one the block would not take from the file it came from.
+    const auto changed = [&](auto CTestPara::*field) { return ChangedSince(*this, pShown, field); };
 
-    CopyText(header.m_szProjectName, sizeof header.m_szProjectName, m_szProject, sizeof m_szProject);
-    CopyText(component.m_szName, sizeof component.m_szName, m_szComponent, sizeof m_szComponent);
-    CopyText(strength.m_szName, sizeof strength.m_szName, m_szComponent, sizeof m_szComponent);
-    component.m_nPointsPerArea = static_cast<SHORT>(m_nPointsPerArea);
+    if (changed(&CTestPara::m_szProject))
+        CopyText(header.m_szProjectName, sizeof header.m_szProjectName, m_szProject, sizeof m_szProject);
+    if (changed(&CTestPara::m_szComponent)) {
+        CopyText(component.m_szName, sizeof component.m_szName, m_szComponent, sizeof m_szComponent);
+        CopyText(strength.m_szName, sizeof strength.m_szName, m_szComponent, sizeof m_szComponent);
+    }
+    if (changed(&CTestPara::m_nPointsPerArea)) component.m_nPointsPerArea = static_cast<SHORT>(m_nPointsPerArea);
 
-    bool distanceChanged = component.m_fDistance != m_fDistance;
+    // The points were measured at the component's distances: only a changed
+    // one moves them. An unchanged OK leaves every one as it was, also those
+    // typed for one area alone.
+    const bool distanceChanged = changed(&CTestPara::m_fDistance) && component.m_fDistance != m_fDistance;
     if (distanceChanged) component.m_fDistance = m_fDistance;
+    const bool distance2Changed = changed(&CTestPara::m_fDistance2) && component.m_fDistance2 != m_fDistance2;
+    if (distance2Changed) component.m_fDistance2 = m_fDistance2;
     // The readings were taken with the component's zero time: only a changed
     // one moves their sound times. An unchanged OK leaves them to the last
     // bit, also one picked by hand, whose sound time is the cursor's.
-    const bool zeroTimeChanged = component.m_fZeroTime != m_fZeroTime;
+    const bool zeroTimeChanged = changed(&CTestPara::m_fZeroTime) && component.m_fZeroTime != m_fZeroTime;
 
-    component.m_fDistance2 = m_fDistance2;
-    CopyText(strength.m_szDate2, sizeof strength.m_szDate2, m_szDate, sizeof m_szDate);
+    if (changed(&CTestPara::m_szDate))
+        CopyText(strength.m_szDate2, sizeof strength.m_szDate2, m_szDate, sizeof m_szDate);
 
     // A word that names no method stays while the method it was read as does.
     const bool oddWord = !Holds(kStrengthMethod, component.m_nExtraParam) && m_nMethodOfOddWord == m_nTestMethod;
-    ApplySampling(component, m_fInterval, m_nSampleLength, m_nVoltage,
-                  oddWord ? component.m_nExtraParam : m_nTestMethod, m_fZeroTime);
+    const SamplingValues sampling{m_fInterval, m_nSampleLength, m_nVoltage,
+                                  oddWord ? static_cast<WORD>(component.m_nExtraParam) : m_nTestMethod, m_fZeroTime};
+    if (pShown) {
+        const SamplingValues shown{pShown->m_fInterval, pShown->m_nSampleLength, pShown->m_nVoltage,
+                                   pShown->m_nTestMethod, pShown->m_fZeroTime};
+        ApplySampling(component, sampling, &shown);
+    } else {
+        ApplySampling(component, sampling);
+    }
 
-    strength.m_bVelocityCorr = m_bVelocityCorr;
-    strength.m_nL1 = FloatToShort(m_fL1);
-    strength.m_nL2 = FloatToShort(m_fL2);
+    if (changed(&CTestPara::m_bVelocityCorr)) strength.m_bVelocityCorr = m_bVelocityCorr;
+    if (changed(&CTestPara::m_fL1)) strength.m_nL1 = FloatToShort(m_fL1);
+    if (changed(&CTestPara::m_fL2)) strength.m_nL2 = FloatToShort(m_fL2);
 
     // A reading's sound time follows the zero time; a point or an area slot
     // without a reading (no arrival: blank, padded or never measured) keeps
@@ -71,40 +89,42 @@ int CTestPara::ApplyToDocument(CProjectDoc* pDoc) const
     for (int i = 0; i < component.m_nPointCount; ++i) {
         CSonicPoint& point = component.m_arrPoints[i];
         if (distanceChanged) point.m_fDistance = m_fDistance;
-        point.m_fDistance2 = m_fDistance2;
+        if (distance2Changed) point.m_fDistance2 = m_fDistance2;
         if (zeroTimeChanged && point.m_fArrivalTime != 0.0f)
             point.m_fSoundTime = SoundTime(point.m_fArrivalTime, m_fZeroTime);
     }
     for (int i = 0; i < strength.m_nAreaCount; ++i) {
         CTestArea& area = strength.m_arrAreas[i];
         if (distanceChanged) area.m_fDistance = m_fDistance;
-        area.m_fDistance2 = m_fDistance2;
+        if (distance2Changed) area.m_fDistance2 = m_fDistance2;
         for (int k = 0; k < area.GetSlotCount(); ++k)
             if (zeroTimeChanged && area.m_pArrivalTimes[k] != 0.0f)
                 area.m_pSoundTimes[k] = SoundTime(area.m_pArrivalTimes[k], m_fZeroTime);
     }
 
-    curve.m_nRule = static_cast<SHORT>(m_nRule);
-    CopyText(curve.m_szCurveFile, sizeof curve.m_szCurveFile, m_szCurveFile, sizeof m_szCurveFile);
-    curve.m_nAggregate = m_nAggregate;
-    curve.m_fCoefA = m_fCoefA;
-    curve.m_fCoefB = m_fCoefB;
-    curve.m_fCoefC = m_fCoefC;
-    curve.m_fCoefD = m_fCoefD;
-    strength.m_fVelocityFactor = m_fVelocityFactor;
+    if (changed(&CTestPara::m_nRule)) curve.m_nRule = static_cast<SHORT>(m_nRule);
+    if (changed(&CTestPara::m_szCurveFile))
+        CopyText(curve.m_szCurveFile, sizeof curve.m_szCurveFile, m_szCurveFile, sizeof m_szCurveFile);
+    if (changed(&CTestPara::m_nAggregate)) curve.m_nAggregate = m_nAggregate;
+    if (changed(&CTestPara::m_fCoefA)) curve.m_fCoefA = m_fCoefA;
+    if (changed(&CTestPara::m_fCoefB)) curve.m_fCoefB = m_fCoefB;
+    if (changed(&CTestPara::m_fCoefC)) curve.m_fCoefC = m_fCoefC;
+    if (changed(&CTestPara::m_fCoefD)) curve.m_fCoefD = m_fCoefD;
+    if (changed(&CTestPara::m_fVelocityFactor)) strength.m_fVelocityFactor = m_fVelocityFactor;
 
     SHORT angle;
-    if (CStrengthComponent::AngleOfIndex(m_nAngleIndex, angle)) strength.m_nAngle = strength.m_nAngle2 = angle;
+    if (changed(&CTestPara::m_nAngleIndex) && CStrengthComponent::AngleOfIndex(m_nAngleIndex, angle))
+        strength.m_nAngle = strength.m_nAngle2 = angle;
     // Both surface words take a surface the user changed. An unchanged one
     // leaves them: a component carries the surface it was measured on in
     // both from its start, but one saved before that holds 0 in the second.
-    if (strength.m_nSurface != static_cast<SHORT>(m_nSurface)) {
+    if (changed(&CTestPara::m_nSurface) && strength.m_nSurface != static_cast<SHORT>(m_nSurface)) {
         strength.m_nSurface = static_cast<SHORT>(m_nSurface);
         strength.m_nSurface2 = static_cast<SHORT>(m_nSurface);
     }
-    strength.m_nGrade = static_cast<WORD>(m_nGradeIndex * 5 + 10);
-    curve.m_nOutlierLevel = m_nOutlierFlag;
-    curve.m_fConfidence = m_fConfidence;
+    if (changed(&CTestPara::m_nGradeIndex)) strength.m_nGrade = static_cast<WORD>(m_nGradeIndex * 5 + 10);
+    if (changed(&CTestPara::m_nOutlierFlag)) curve.m_nOutlierLevel = m_nOutlierFlag;
+    if (changed(&CTestPara::m_fConfidence)) curve.m_fConfidence = m_fConfidence;
     return 1;
 }
 

@@ -38,7 +38,10 @@ void CSettingDlg::LayoutControls()
     if (CWnd* network = GetDlgItem(IDC_NETWORK)) network->MoveWindow(5, 9 * h / 10, 2 * w / 10, h / 10, TRUE);
 }
 
-void CSettingDlg::ApplyBlockToDocument() { g_TestPara.ApplyToDocument(&g_ProjectDoc); }
+void CSettingDlg::ApplyBlockToDocument(const CTestPara* pShown)
+{
+    g_TestPara.ApplyToDocument(&g_ProjectDoc, pShown);
+}
 
 void CSettingDlg::ShowResultsAgain()
 {

@@ -28,7 +28,7 @@ protected:
     void LoadBlockFile() override;
     // The shared layout, and Network at the left of the bottom row.
     void LayoutControls() override;
-    void ApplyBlockToDocument() override;
+    void ApplyBlockToDocument(const CTestPara* pShown) override;
     void ShowResultsAgain() override;
     void ShowWithoutResults() override;
     void RunAdvancedSettings() override;

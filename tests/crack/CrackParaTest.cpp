@@ -16,6 +16,7 @@
 #include "tests/crack/CrackFixtures.h"
 #include "tests/strength/data/RecordBytes.h"
 #include "tests/support/ParamImageBytes.h"
+#include "tests/support/UnchangedSettings.h"
 
 using namespace r8test;
 
@@ -246,6 +247,90 @@ TEST(CrackPara, ApplyToDocumentMovesPointsOnlyWhenStartOrStepChange)
     doc.m_nCurrentCrack = -1;
     EXPECT_FALSE(para.ApplyToDocument(&doc));
     EXPECT_FALSE(para.ApplyToDocument(nullptr));
+}
+
+namespace {
+
+// A component as an older or edited file leaves it: waveforms filling a
+// buffer longer than the sample length, a sampling distance other than the
+// step, a voltage and trigger mode the settings do not take, a point distance
+// typed by hand.
+void ComponentAsFound(CCrackDoc& doc)
+{
+    doc.NewDocument(CCrackPara(), 0);
+    AddRecord(doc, 0, {{12.345678f, 20.123456f}, {35.802467f, 30.123456f}, {60.5f, 40.123456f}}, 1024);
+    CSonicComponent& sampling = doc.m_sonicFile.m_arrComponents[0];
+    CCrackRecord& record = doc.m_resultSet.m_arrRecords[0];
+    std::strcpy(sampling.m_szName, "ZL-2");
+    std::strcpy(record.m_szComponent, "ZL-2");
+    record.m_fStart = 12.345678f;
+    record.m_fStep = 23.456789f;
+    sampling.m_fDistance = 77.0f;
+    sampling.m_nSampleLength = 512;
+    sampling.m_nVoltage = 123;
+    sampling.m_nAcqMode = 9;
+    sampling.m_fInterval = 0.4f;
+    sampling.m_fZeroTime = 10.123456f;
+    doc.m_resultSet.m_header.m_fA = 1.5f;
+}
+
+}  // namespace
+
+// A settings OK on a component in hand gives it only the fields changed in the
+// dialog: an unchanged one leaves the component's value, also one the block
+// would not take from the file. Compared as the saved file's bytes.
+TEST(CrackPara, ApplyWithTheShownBlockGivesTheComponentOnlyTheChangedFields)
+{
+    TempImage image;
+    const auto moved = [](CCrackDoc& d, float start, float step) {
+        for (int i = 0; i < 3; ++i) {
+            const float distance = start + static_cast<float>(i) * step;
+            d.m_sonicFile.m_arrComponents[0].m_arrPoints[i].m_fDistance = distance;
+            d.m_resultSet.m_arrRecords[0].m_arrPoints[i].m_fDistance = distance;
+        }
+    };
+    const struct {
+        const char* what;
+        std::function<void(CCrackPara&)> change;
+        std::function<void(CCrackDoc&)> expected;
+    } cases[] = {
+        {"nothing", [](CCrackPara&) {}, [](CCrackDoc&) {}},
+        {"start 20",
+         [](CCrackPara& p) { p.m_fStart = 20.0f; },
+         [&](CCrackDoc& d) {
+             d.m_resultSet.m_arrRecords[0].m_fStart = 20.0f;
+             moved(d, 20.0f, 23.456789f);
+         }},
+        {"step 40",
+         [](CCrackPara& p) { p.m_fStep = 40.0f; },
+         [&](CCrackDoc& d) {
+             d.m_resultSet.m_arrRecords[0].m_fStep = 40.0f;
+             d.m_sonicFile.m_arrComponents[0].m_fDistance = 40.0f;
+             moved(d, 12.345678f, 40.0f);
+         }},
+        {"sample length 2048",
+         [](CCrackPara& p) { p.m_nSampleLength = 2048; },
+         [](CCrackDoc& d) {
+             d.m_sonicFile.m_arrComponents[0].m_nSampleLength = d.m_sonicFile.m_arrComponents[0].m_nBufferLength = 2048;
+         }},
+        {"voltage 1000", [](CCrackPara& p) { p.m_nVoltage = 1000; },
+         [](CCrackDoc& d) { d.m_sonicFile.m_arrComponents[0].m_nVoltage = 1000; }},
+    };
+    const auto bytes = [&](CCrackDoc& doc) { return StoreBytes(image, [&](CArchive& ar) { doc.Save(ar); }); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCrackDoc doc;
+        ComponentAsFound(doc);
+        CCrackPara para;
+        ASSERT_EQ(para.FetchFromDocument(&doc, u"ZL-2"), 1);
+        const CCrackPara shown(para);
+        c.change(para);
+        ASSERT_TRUE(para.ApplyToDocument(&doc, &shown));
+        CCrackDoc expected;
+        ComponentAsFound(expected);
+        c.expected(expected);
+        EXPECT_EQ(FirstDifference(bytes(expected), bytes(doc)), "");
+    }
 }
 
 TEST(CrackPara, ALongComponentNameIsCutOnACharacter)

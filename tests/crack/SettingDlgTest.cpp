@@ -405,9 +405,47 @@ void MeasureAndSave(CCrackDlg& dlg, const r8test::UnchangedOkCase& c, const CStr
     ASSERT_TRUE(dlg.CompleteComponent());
 }
 
+// The row's edit put into the component in hand, which is then saved as it
+// stands.
+void EditAndSave(CCrackDlg& dlg, const r8test::UnchangedOkCase& c)
+{
+    using r8test::Edit;
+    CSonicComponent& sampling = g_CrackDoc.m_sonicFile.m_arrComponents[0];
+    switch (c.edit) {
+    case Edit::None:
+        return;
+    case Edit::SampleLength: {
+        const int buffer = sampling.m_nBufferLength;
+        ASSERT_GT(buffer, static_cast<int>(c.value));
+        sampling.m_nSampleLength = static_cast<SHORT>(c.value);
+        for (int k = 0; k < sampling.m_nPointCount; ++k) {
+            CSonicPoint& point = sampling.m_arrPoints[k];
+            point.m_arrSamples.SetSize(buffer);
+            for (int i = 0; i < buffer; ++i) point.m_arrSamples[i] = r8test::WaveSample(k, i);
+            point.m_nSampleCount = static_cast<SHORT>(buffer);
+        }
+        break;
+    }
+    case Edit::TriggerMode:
+        sampling.m_nAcqMode = static_cast<WORD>(c.value);
+        break;
+    case Edit::Voltage:
+        sampling.m_nVoltage = static_cast<WORD>(c.value);
+        break;
+    case Edit::SamplingDistance:
+        ASSERT_NE(sampling.m_fDistance, c.value);
+        sampling.m_fDistance = c.value;
+        break;
+    default:
+        FAIL() << "no such value in a crack component";
+    }
+    ASSERT_TRUE(dlg.SaveComponentFile());
+}
+
 // Settings OK that changes nothing leaves every byte of the component: a
 // start, step and zero time of many digits, which the page shows to six
-// digits only, move no point.
+// digits only, move no point; waveforms longer than the sample length and
+// values the settings would not take stay too.
 TEST_F(CrackSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
 {
     int row = 0;
@@ -421,7 +459,10 @@ TEST_F(CrackSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
         std::string before;
         RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
             DialogOpening opening(d, dlg);
-            d.OnUi([&] { MeasureAndSave(dlg, c, name); });
+            d.OnUi([&] {
+                MeasureAndSave(dlg, c, name);
+                EditAndSave(dlg, c);
+            });
             before = r8test::ReadHostFile(host);
             ASSERT_FALSE(before.empty());
             ASSERT_EQ(opening.Open(CrackFile(name)), CString());
@@ -441,7 +482,7 @@ TEST_F(CrackSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
         });
         EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
     }
-    EXPECT_EQ(row, 1);
+    EXPECT_EQ(row, 5);
 }
 
 // Values of an opened file outside the settings' limits: the start or step of

@@ -5,12 +5,31 @@
 // three programs; each row is run by its program's settings test, in the
 // binary that holds that program's globals (the programs' application objects
 // cannot share one process).
+//
+// A row may first put into the saved component a value the program's own
+// measuring never writes there, as older or edited files hold it (the
+// component computed again and saved with it): the OK must leave it too.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 namespace r8test {
+
+enum class Edit {
+    None,
+    TypedDistance2,    // strength, highway rule: a second distance typed for the first area alone
+    SampleLength,      // a sample length below the buffer length; every point's waveform fills the buffer
+    Grade,             // strength: a grade the settings do not offer
+    Angle,             // strength: an angle the settings do not offer
+    Distance2,         // strength: the component's second distance
+    Voltage,           // a voltage the settings do not offer
+    TriggerMode,       // flaw, crack: a trigger mode the acquisition does not know
+    SamplingDistance,  // crack: the sampling record's distance other than the step
+    Confidence,        // strength: the curve record's confidence
+    OutlierLevel,      // strength: the curve record's outlier level
+};
 
 struct UnchangedOkCase {
     const char* program;  // "strength", "flaw", "crack"
@@ -25,6 +44,8 @@ struct UnchangedOkCase {
     int measured;         // points with a reading
     int perLine;          // points per area, per line; the crack's points
     int blank;            // 1-based point counted blank (no reading), 0 none
+    Edit edit = Edit::None;
+    float value = 0.0f;   // what the edit puts in
 };
 
 inline constexpr UnchangedOkCase kUnchangedOkCases[] = {
@@ -36,7 +57,30 @@ inline constexpr UnchangedOkCase kUnchangedOkCases[] = {
     {"flaw", "the padded point carrying what an earlier OK gave it", 234.567891f, 0.0f, 9.876543f, 0, true, 7, 2, 0},
     {"flaw", "a point counted blank among measured ones", 345.678912f, 0.0f, 11.234567f, 0, false, 8, 3, 4},
     {"crack", "start, step and zero time of many digits", 12.345678f, 23.456789f, 10.123456f, 0, false, 4, 4, 0},
+    {"strength", "highway rule, a second distance typed for area 1", 123.456789f, 0.0f, 10.123456f, 0, false, 12, 6,
+     0, Edit::TypedDistance2, 455.123456f},
+    {"strength", "sample length 1024 in a buffer of 2048", 123.456789f, 0.0f, 10.123456f, 0, false, 6, 3, 0,
+     Edit::SampleLength, 1024.0f},
+    {"strength", "grade 32", 123.456789f, 0.0f, 10.123456f, 0, false, 6, 3, 0, Edit::Grade, 32.0f},
+    {"strength", "angle 20", 123.456789f, 0.0f, 10.123456f, 0, false, 6, 3, 0, Edit::Angle, 20.0f},
+    {"strength", "second distance 0", 123.456789f, 0.0f, 10.123456f, 0, false, 6, 3, 0, Edit::Distance2, 0.0f},
+    {"strength", "voltage 123", 123.456789f, 0.0f, 10.123456f, 0, false, 6, 3, 0, Edit::Voltage, 123.0f},
+    {"strength", "confidence 7", 123.456789f, 0.0f, 10.123456f, 0, false, 6, 3, 0, Edit::Confidence, 7.0f},
+    {"strength", "outlier level 9", 123.456789f, 0.0f, 10.123456f, 0, false, 6, 3, 0, Edit::OutlierLevel, 9.0f},
+    {"flaw", "sample length 1024 in a buffer of 2048", 123.456789f, 0.0f, 10.123456f, 0, false, 7, 2, 0,
+     Edit::SampleLength, 1024.0f},
+    {"flaw", "trigger mode 9", 123.456789f, 0.0f, 10.123456f, 0, false, 7, 2, 0, Edit::TriggerMode, 9.0f},
+    {"flaw", "voltage 123", 123.456789f, 0.0f, 10.123456f, 0, false, 7, 2, 0, Edit::Voltage, 123.0f},
+    {"crack", "sample length 512 in a buffer of 1024", 12.345678f, 23.456789f, 10.123456f, 0, false, 4, 4, 0,
+     Edit::SampleLength, 512.0f},
+    {"crack", "trigger mode 9", 12.345678f, 23.456789f, 10.123456f, 0, false, 4, 4, 0, Edit::TriggerMode, 9.0f},
+    {"crack", "voltage 123", 12.345678f, 23.456789f, 10.123456f, 0, false, 4, 4, 0, Edit::Voltage, 123.0f},
+    {"crack", "sampling distance 77", 12.345678f, 23.456789f, 10.123456f, 0, false, 4, 4, 0,
+     Edit::SamplingDistance, 77.0f},
 };
+
+// A waveform of many values filling `samples`, different for every point.
+inline std::uint16_t WaveSample(int point, int i) { return static_cast<std::uint16_t>((point * 7919 + i * 31) & 0x0FFF); }
 
 // A reading of many digits for point k (from 1). Every other point is picked
 // by hand, as the waveform view stores a pick: the sound time is the cursor's

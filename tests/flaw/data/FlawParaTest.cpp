@@ -12,6 +12,7 @@
 #include "flaw/data/FlawPaths.h"
 #include "tests/strength/data/RecordBytes.h"
 #include "tests/support/ParamImageBytes.h"
+#include "tests/support/UnchangedSettings.h"
 
 using namespace r8test;
 
@@ -316,6 +317,87 @@ TEST(FlawPara, ApplyCopiesIntoBothRecordsAndRecomputesTimes)
     EXPECT_EQ(doc.CurrentSonic()->m_fZeroTime, 12.0f);
     EXPECT_EQ(doc.CurrentSonic()->m_arrPoints[0].m_fSoundTime, 0.0f);
     EXPECT_EQ(doc.CurrentFlaw()->m_arrPoints[0].m_fDistance, 0.0f);
+}
+
+namespace {
+
+// A component as an older or edited file leaves it: waveforms filling a
+// buffer longer than the sample length, a voltage, trigger mode and
+// use-referenced word the settings do not take, a distance typed for one
+// point; readings of many digits.
+void ComponentAsFound(CFlawDoc& doc)
+{
+    CFlawPara para;
+    para.m_nSampleLength = 2048;
+    para.m_nPointsPerLine = 2;
+    para.m_fDistance = 123.456789f;
+    para.m_fZeroTime = 10.123456f;
+    doc.NewDocument(para);
+    doc.GrowPointLists(4, 2);
+    CSonicComponent& sonic = *doc.CurrentSonic();
+    CFlawComponent& flaw = *doc.CurrentFlaw();
+    std::strcpy(flaw.m_szName, "ZL-2");
+    sonic.m_nPointCount = flaw.m_nPointCount = 4;
+    sonic.m_nSampleLength = 1024;
+    sonic.m_nVoltage = 123;
+    sonic.m_nAcqMode = 9;
+    flaw.m_nUseReferenced = 7;
+    for (int i = 0; i < 4; ++i) {
+        CSonicPoint& s = sonic.m_arrPoints[i];
+        CFlawPoint& f = flaw.m_arrPoints[i];
+        s.m_nValid = f.m_nValid = 1;
+        s.m_fArrivalTime = f.m_fArrivalTime = 57.123456f + 1.2345678f * static_cast<float>(i);
+        s.m_fSoundTime = f.m_fSoundTime = 47.123456f + static_cast<float>(i);
+        s.m_fDistance = f.m_fDistance = i == 1 ? 130.5f : 123.456789f;
+        for (int j = 0; j < 2048; ++j) s.m_arrSamples[j] = static_cast<WORD>((i * 7919 + j * 31) & 0xFFF);
+    }
+}
+
+}  // namespace
+
+// A settings OK on a component in hand gives it only the fields changed in the
+// dialog: an unchanged one leaves the component's value, also one the block
+// would not take from the file. Compared as the saved file's bytes.
+TEST(FlawPara, ApplyWithTheShownBlockGivesTheComponentOnlyTheChangedFields)
+{
+    TempImage image;
+    const struct {
+        const char* what;
+        std::function<void(CFlawPara&)> change;
+        std::function<void(CFlawDoc&)> expected;
+    } cases[] = {
+        {"nothing", [](CFlawPara&) {}, [](CFlawDoc&) {}},
+        {"distance 300",
+         [](CFlawPara& p) { p.m_fDistance = 300.0f; },
+         [](CFlawDoc& d) {
+             d.CurrentSonic()->m_fDistance = 300.0f;
+             for (int i = 0; i < 4; ++i)
+                 d.CurrentSonic()->m_arrPoints[i].m_fDistance = d.CurrentFlaw()->m_arrPoints[i].m_fDistance = 300.0f;
+         }},
+        {"sample length 4096",
+         [](CFlawPara& p) { p.m_nSampleLength = 4096; },
+         [](CFlawDoc& d) { d.CurrentSonic()->m_nSampleLength = d.CurrentSonic()->m_nBufferLength = 4096; }},
+        {"voltage 1000", [](CFlawPara& p) { p.m_nVoltage = 1000; },
+         [](CFlawDoc& d) { d.CurrentSonic()->m_nVoltage = 1000; }},
+        {"referenced critical values", [](CFlawPara& p) { p.m_nUseReferenced = 1; },
+         [](CFlawDoc& d) { d.CurrentFlaw()->m_nUseReferenced = 1; }},
+        {"order 2", [](CFlawPara& p) { p.m_nOrder = 2; }, [](CFlawDoc& d) { d.CurrentFlaw()->m_nOrder = 2; }},
+    };
+    const auto bytes = [&](CFlawDoc& doc) { return StoreBytes(image, [&](CArchive& ar) { doc.Save(ar); }); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFlawDoc doc;
+        ComponentAsFound(doc);
+        CFlawPara para;
+        ASSERT_EQ(para.FetchFromDocument(&doc, u"ZL-2"), 1);
+        const CFlawPara shown(para);
+        c.change(para);
+        ASSERT_EQ(para.ApplyToDocument(&doc, &shown), 1);
+        CFlawDoc expected;
+        ComponentAsFound(expected);
+        c.expected(expected);
+        EXPECT_EQ(FirstDifference(bytes(expected), bytes(doc)), "");
+    }
 }
 
 TEST(FlawPaths, EveryNameIsJoinedAsOneComponent)

@@ -405,11 +405,46 @@ void MeasureAndComplete(CFlawDlg& dlg, const r8test::UnchangedOkCase& c, const C
     }
 }
 
+// The row's edit put into the component in hand, which is then saved as it
+// stands.
+void EditAndSave(CFlawDlg& dlg, const r8test::UnchangedOkCase& c)
+{
+    using r8test::Edit;
+    CSonicComponent& sonic = *g_FlawDoc.CurrentSonic();
+    switch (c.edit) {
+    case Edit::None:
+        return;
+    case Edit::SampleLength: {
+        const int buffer = sonic.m_nBufferLength;
+        ASSERT_GT(buffer, static_cast<int>(c.value));
+        sonic.m_nSampleLength = static_cast<SHORT>(c.value);
+        for (int k = 0; k < sonic.m_nPointCount; ++k) {
+            CSonicPoint& point = sonic.m_arrPoints[k];
+            point.m_arrSamples.SetSize(buffer);
+            for (int i = 0; i < buffer; ++i) point.m_arrSamples[i] = r8test::WaveSample(k, i);
+            point.m_nSampleCount = static_cast<SHORT>(buffer);
+        }
+        break;
+    }
+    case Edit::TriggerMode:
+        sonic.m_nAcqMode = static_cast<WORD>(c.value);
+        break;
+    case Edit::Voltage:
+        sonic.m_nVoltage = static_cast<WORD>(c.value);
+        break;
+    default:
+        FAIL() << "no such value in a flaw component";
+    }
+    ASSERT_TRUE(dlg.SaveComponentFile());
+}
+
 // Settings OK that changes nothing leaves every byte of the component: points
 // padded to complete the last line and points counted blank get neither values
 // nor abnormal flags; a padded point to which an earlier OK gave values and
 // flags keeps them as its file held them; readings picked by hand keep their
-// sound times; and distances and amplitudes of many digits stay to the last bit.
+// sound times; distances and amplitudes of many digits stay to the last bit,
+// and so do waveforms longer than the sample length and values the settings
+// would not take.
 TEST_F(FlawSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
 {
     int row = 0;
@@ -424,7 +459,10 @@ TEST_F(FlawSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
         std::string before;
         RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
             DialogOpening opening(d, dlg);
-            d.OnUi([&] { MeasureAndComplete(dlg, c, name); });
+            d.OnUi([&] {
+                MeasureAndComplete(dlg, c, name);
+                EditAndSave(dlg, c);
+            });
             before = r8test::ReadHostFile(host);
             ASSERT_GT(before.size(), 1640u);
             ASSERT_EQ(opening.Open(CString(u"\\Storage Card\\R8Data\\R8Flaw\\SITE\\") + name + u".QFW"),
@@ -455,7 +493,7 @@ TEST_F(FlawSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
         });
         EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
     }
-    EXPECT_EQ(row, 3);
+    EXPECT_EQ(row, 6);
 }
 
 // Values of an opened file outside the settings' limits: one the points were

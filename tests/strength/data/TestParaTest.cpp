@@ -13,6 +13,7 @@
 #include "strength/data/TestPara.h"
 #include "tests/strength/data/RecordBytes.h"
 #include "tests/support/ParamImageBytes.h"
+#include "tests/support/UnchangedSettings.h"
 
 using namespace r8test;
 
@@ -519,5 +520,157 @@ TEST(TestPara, ApplyRecomputesEverySoundTimeAndMovesDistancesOnlyWhenChanged)
         EXPECT_EQ(area.m_pSoundTimes[15], 63.0f);
         EXPECT_EQ(component.m_nExtraParam, 2);
         EXPECT_EQ(doc.m_StrengthData.m_Component.m_nGrade, 45);
+    }
+}
+
+// A component as an older or edited file leaves it: a second distance typed
+// for its first area, waveforms filling a buffer longer than the sample
+// length, and a grade, angle, voltage, confidence and outlier level the
+// settings do not offer; readings of many digits, every other one picked by
+// hand.
+namespace {
+void ComponentAsFound(CProjectDoc& doc)
+{
+    LoadedDoc(doc, 6, 3, 2);
+    CSonicComponent& component = doc.m_SonicFile.m_arrComponents[0];
+    CStrengthComponent& strength = doc.m_StrengthData.m_Component;
+    std::strcpy(strength.m_szName, "ZL-2");
+    component.m_fDistance = 123.456789f;
+    component.m_fDistance2 = 450.0f;
+    component.m_nSampleLength = 1024;
+    component.m_nBufferLength = 2048;
+    component.m_nVoltage = 123;
+    component.m_fZeroTime = 10.123456f;
+    component.m_nExtraParam = 0;
+    for (int k = 0; k < 6; ++k) {
+        CSonicPoint& point = component.m_arrPoints[k];
+        point.m_nValid = 1;
+        point.m_fDistance = 123.456789f;
+        point.m_fDistance2 = k < 3 ? 455.123456f : 450.0f;
+        point.m_fArrivalTime = 57.123456f + 1.2345678f * static_cast<float>(k);
+        point.m_fSoundTime = k % 2 ? 47.123456f + static_cast<float>(k) : point.m_fArrivalTime - 10.123456f;
+        point.m_arrSamples.SetSize(2048);
+        for (int i = 0; i < 2048; ++i) point.m_arrSamples[i] = static_cast<WORD>((k * 7919 + i * 31) & 0x0FFF);
+        CTestArea& area = strength.m_arrAreas[k / 3];
+        area.m_nAreaNo = static_cast<WORD>(k / 3 + 1);
+        area.m_fDistance = point.m_fDistance;
+        area.m_fDistance2 = point.m_fDistance2;
+        area.m_pArrivalTimes[k % 3] = point.m_fArrivalTime;
+        area.m_pSoundTimes[k % 3] = point.m_fSoundTime;
+    }
+    strength.m_nGrade = 32;
+    strength.m_nAngle = strength.m_nAngle2 = 20;
+    strength.m_nSurface = 1;
+    strength.m_nSurface2 = 0;
+    doc.m_StrengthData.m_CurveRecord.m_fConfidence = 7.0f;
+    doc.m_StrengthData.m_CurveRecord.m_nOutlierLevel = 9;
+}
+}  // namespace
+
+// A settings OK on a component in hand gives it only the fields changed in the
+// dialog: an unchanged one leaves the component's value, also one the block
+// would not take from the file. Compared as the saved file's bytes.
+TEST(TestPara, ApplyWithTheShownBlockGivesTheComponentOnlyTheChangedFields)
+{
+    TempImage image;
+    using Doc = std::function<void(CProjectDoc&)>;
+    const struct {
+        const char* what;
+        std::function<void(CTestPara&)> change;
+        Doc expected;
+    } cases[] = {
+        {"nothing", [](CTestPara&) {}, [](CProjectDoc&) {}},
+        {"distance 300",
+         [](CTestPara& p) { p.m_fDistance = 300.0f; },
+         [](CProjectDoc& d) {
+             d.m_SonicFile.m_arrComponents[0].m_fDistance = 300.0f;
+             for (int k = 0; k < 6; ++k) d.m_SonicFile.m_arrComponents[0].m_arrPoints[k].m_fDistance = 300.0f;
+             for (int a = 0; a < 2; ++a) d.m_StrengthData.m_Component.m_arrAreas[a].m_fDistance = 300.0f;
+         }},
+        {"second distance 460",
+         [](CTestPara& p) { p.m_fDistance2 = 460.0f; },
+         [](CProjectDoc& d) {
+             d.m_SonicFile.m_arrComponents[0].m_fDistance2 = 460.0f;
+             for (int k = 0; k < 6; ++k) d.m_SonicFile.m_arrComponents[0].m_arrPoints[k].m_fDistance2 = 460.0f;
+             for (int a = 0; a < 2; ++a) d.m_StrengthData.m_Component.m_arrAreas[a].m_fDistance2 = 460.0f;
+         }},
+        {"zero time 12",
+         [](CTestPara& p) { p.m_fZeroTime = 12.0f; },
+         [](CProjectDoc& d) {
+             CSonicComponent& c = d.m_SonicFile.m_arrComponents[0];
+             c.m_fZeroTime = 12.0f;
+             for (int k = 0; k < 6; ++k) {
+                 CSonicPoint& point = c.m_arrPoints[k];
+                 point.m_fSoundTime = point.m_fArrivalTime - 12.0f;
+                 d.m_StrengthData.m_Component.m_arrAreas[k / 3].m_pSoundTimes[k % 3] = point.m_fSoundTime;
+             }
+         }},
+        {"sample length 4096",
+         [](CTestPara& p) { p.m_nSampleLength = 4096; },
+         [](CProjectDoc& d) {
+             d.m_SonicFile.m_arrComponents[0].m_nSampleLength = 4096;
+             d.m_SonicFile.m_arrComponents[0].m_nBufferLength = 4096;
+         }},
+        {"voltage 1000", [](CTestPara& p) { p.m_nVoltage = 1000; },
+         [](CProjectDoc& d) { d.m_SonicFile.m_arrComponents[0].m_nVoltage = 1000; }},
+        {"surface method", [](CTestPara& p) { p.m_nTestMethod = 1; },
+         [](CProjectDoc& d) { d.m_SonicFile.m_arrComponents[0].m_nExtraParam = 1; }},
+        {"grade C25", [](CTestPara& p) { p.m_nGradeIndex = 3; },
+         [](CProjectDoc& d) { d.m_StrengthData.m_Component.m_nGrade = 25; }},
+        {"angle 90", [](CTestPara& p) { p.m_nAngleIndex = 0; },
+         [](CProjectDoc& d) { d.m_StrengthData.m_Component.m_nAngle = d.m_StrengthData.m_Component.m_nAngle2 = 90; }},
+        {"confidence 0.80", [](CTestPara& p) { p.m_fConfidence = 0.8f; },
+         [](CProjectDoc& d) { d.m_StrengthData.m_CurveRecord.m_fConfidence = 0.8f; }},
+    };
+    const auto bytes = [&](CProjectDoc& doc) { return StoreBytes(image, [&](CArchive& ar) { doc.Save(ar); }); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CProjectDoc doc;
+        ComponentAsFound(doc);
+        CTestPara para;
+        ASSERT_EQ(para.FetchFromDocument(&doc, u"ZL-2"), 1);
+        const CTestPara shown(para);
+        c.change(para);
+        ASSERT_EQ(para.ApplyToDocument(&doc, &shown), 1);
+        CProjectDoc expected;
+        ComponentAsFound(expected);
+        c.expected(expected);
+        EXPECT_EQ(FirstDifference(bytes(expected), bytes(doc)), "");
+    }
+}
+
+// Without the shown block (a factory reset) every field goes in, but the
+// second distances move only with another one, as the first do, and the
+// buffer only with another sample length: a component's typed distances and
+// stored waveforms stay.
+TEST(TestPara, ApplyMovesSecondDistancesAndTheBufferOnlyWithOtherValues)
+{
+    const struct {
+        float distance2;
+        WORD sampleLength;
+        float firstArea, secondArea;
+        int buffer;
+    } cases[] = {
+        {450.0f, 1024, 455.123456f, 450.0f, 2048},
+        {460.0f, 2048, 460.0f, 460.0f, 2048},
+        {450.0f, 512, 455.123456f, 450.0f, 512},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sampleLength);
+        CProjectDoc doc;
+        ComponentAsFound(doc);
+        CTestPara para;
+        para.m_fDistance2 = c.distance2;
+        para.m_nSampleLength = c.sampleLength;
+        ASSERT_EQ(para.ApplyToDocument(&doc), 1);
+        const CSonicComponent& component = doc.m_SonicFile.m_arrComponents[0];
+        const CStrengthComponent& strength = doc.m_StrengthData.m_Component;
+        EXPECT_EQ(component.m_fDistance2, c.distance2);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(component.m_arrPoints[k].m_fDistance2, k < 3 ? c.firstArea : c.secondArea) << k;
+        EXPECT_EQ(strength.m_arrAreas[0].m_fDistance2, c.firstArea);
+        EXPECT_EQ(strength.m_arrAreas[1].m_fDistance2, c.secondArea);
+        EXPECT_EQ(component.m_nSampleLength, c.sampleLength);
+        EXPECT_EQ(component.m_nBufferLength, c.buffer);
     }
 }

@@ -34,6 +34,7 @@
 #include "platform/text/Codepage.h"
 #include "platform/ui/WindowApi.h"
 #include "strength/data/ProjectDoc.h"
+#include "strength/data/RebCurve.h"
 #include "strength/data/TestPara.h"
 #include "strength/ui/AdvancedSetting.h"
 #include "strength/ui/ChoiceTables.h"
@@ -535,6 +536,7 @@ TEST_F(SettingsTest, WithDataTakenTheMeasuredComponentKeepsItsSettingsUntilANewN
             EXPECT_EQ(g_UiState.m_bModified, 1);
             EXPECT_EQ(g_ProjectDoc.m_SonicFile.m_arrComponents[0].m_nPointCount, 2);
             EXPECT_EQ(g_TestPara.m_nGradeIndex, 3);
+            EXPECT_EQ(g_ProjectDoc.m_StrengthData.m_Component.m_nGrade, 25) << "the changed field reaches it";
         });
 
         // A new name while the component cannot be saved: the dialog stays open,
@@ -931,7 +933,19 @@ void MeasureAndComplete(CStrengthDlg& dlg, const r8test::UnchangedOkCase& c, con
     g_UiState.m_strSourceFile.Empty();
     g_UiState.m_bReplaceAgreed = FALSE;
     CopyToGbkField(g_TestPara.m_szComponent, sizeof g_TestPara.m_szComponent, name);
-    g_TestPara.m_nTestMethod = 0;
+    // The highway rule measures six points an area by the surface method; the
+    // other rows the national curve by the opposed method.
+    const bool highway = c.edit == r8test::Edit::TypedDistance2;
+    const int rule = highway ? 11 : 0;
+    const float* curve = CurveCoefficientsOf(rule, 0);
+    g_TestPara.m_nRule = static_cast<WORD>(rule);
+    CopyToGbkField(g_TestPara.m_szCurveFile, sizeof g_TestPara.m_szCurveFile, CRebCurve::CurveFileOfRule(rule));
+    g_TestPara.m_nAggregate = 0;
+    g_TestPara.m_fCoefA = curve[0];
+    g_TestPara.m_fCoefB = curve[1];
+    g_TestPara.m_fCoefC = curve[2];
+    g_TestPara.m_fCoefD = curve[3];
+    g_TestPara.m_nTestMethod = highway ? 1 : 0;
     g_TestPara.m_nPointsPerArea = static_cast<WORD>(c.perLine);
     g_TestPara.m_nAreaCount = static_cast<WORD>((c.measured - 1) / c.perLine + 1);
     g_TestPara.m_fDistance = c.distance;
@@ -976,10 +990,68 @@ void MeasureAndComplete(CStrengthDlg& dlg, const r8test::UnchangedOkCase& c, con
     }
 }
 
+// The row's edit put into the component in hand, which is then computed again
+// and saved as it stands.
+void EditAndSave(CStrengthDlg& dlg, const r8test::UnchangedOkCase& c)
+{
+    using r8test::Edit;
+    CSonicComponent& sonic = g_ProjectDoc.m_SonicFile.m_arrComponents[g_ProjectDoc.m_nCurComponent];
+    CStrengthComponent& strength = g_ProjectDoc.m_StrengthData.m_Component;
+    CCurveRecord& curve = g_ProjectDoc.m_StrengthData.m_CurveRecord;
+    switch (c.edit) {
+    case Edit::None:
+        return;
+    case Edit::TypedDistance2:
+        // The highway rule's velocities take every second reading at the
+        // second distance; the area input stores one typed for area 1 in its
+        // points and the area.
+        ASSERT_EQ(curve.m_nRule, 11);
+        ASSERT_NE(sonic.m_fDistance2, c.value);
+        for (int k = 0; k < c.perLine; ++k) sonic.m_arrPoints[k].m_fDistance2 = c.value;
+        strength.m_arrAreas[0].m_fDistance2 = c.value;
+        break;
+    case Edit::SampleLength: {
+        const int buffer = sonic.m_nBufferLength;
+        ASSERT_GT(buffer, static_cast<int>(c.value));
+        sonic.m_nSampleLength = static_cast<SHORT>(c.value);
+        for (int k = 0; k < sonic.m_nPointCount; ++k) {
+            CSonicPoint& point = sonic.m_arrPoints[k];
+            point.m_arrSamples.SetSize(buffer);
+            for (int i = 0; i < buffer; ++i) point.m_arrSamples[i] = r8test::WaveSample(k, i);
+            point.m_nSampleCount = static_cast<SHORT>(buffer);
+        }
+        break;
+    }
+    case Edit::Grade:
+        strength.m_nGrade = static_cast<WORD>(c.value);
+        break;
+    case Edit::Angle:
+        strength.m_nAngle = strength.m_nAngle2 = static_cast<SHORT>(c.value);
+        break;
+    case Edit::Distance2:
+        sonic.m_fDistance2 = c.value;
+        break;
+    case Edit::Voltage:
+        sonic.m_nVoltage = static_cast<WORD>(c.value);
+        break;
+    case Edit::Confidence:
+        curve.m_fConfidence = c.value;
+        break;
+    case Edit::OutlierLevel:
+        curve.m_nOutlierLevel = static_cast<WORD>(c.value);
+        break;
+    default:
+        FAIL() << "no such value in a strength component";
+    }
+    dlg.ComputeStrength();
+    ASSERT_TRUE(dlg.SaveComponentFile());
+}
+
 // Settings OK that changes nothing leaves every byte of the component: the
 // surface words of a top or bottom component (also one saved with 0 in the
-// second), readings picked by hand, and distances and zero times of many
-// digits.
+// second), readings picked by hand, distances and zero times of many digits,
+// a second distance typed for one area, waveforms longer than the sample
+// length, and values the settings would not take.
 TEST_F(SettingsTest, UnchangedOkLeavesEveryByteOfTheComponent)
 {
     int row = 0;
@@ -994,7 +1066,10 @@ TEST_F(SettingsTest, UnchangedOkLeavesEveryByteOfTheComponent)
         std::string before;
         RunMainDialog<CStrengthDlg>(ui, [&](UiDriver& d, CStrengthDlg& dlg) {
             DialogOpening opening(d, dlg);
-            d.OnUi([&] { MeasureAndComplete(dlg, c, name); });
+            d.OnUi([&] {
+                MeasureAndComplete(dlg, c, name);
+                EditAndSave(dlg, c);
+            });
             before = r8test::ReadHostFile(host);
             ASSERT_GT(before.size(), 1096u);
             ASSERT_EQ(OpenThroughDialog(d, opening, StrengthFile(name)), CString());
@@ -1010,7 +1085,7 @@ TEST_F(SettingsTest, UnchangedOkLeavesEveryByteOfTheComponent)
         });
         EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
     }
-    EXPECT_EQ(row, 3);
+    EXPECT_EQ(row, 11);
 }
 
 // Values of an opened file outside the settings' limits: one the points were
