@@ -10,6 +10,10 @@
 // value that only steers what comes next leaves the block's own. A parameter
 // file's value outside its row becomes the row's fallback, the block's default.
 //
+// A number the settings choose from a list rather than type has a row that
+// holds every entry of the list: the confidences, and the curves'
+// coefficients with room for curves of another table.
+//
 // The sampling interval, sample length, voltage and zero time are held by the
 // offered values of ParamImage.h, which the advanced settings' choices list.
 #pragma once
@@ -41,6 +45,12 @@ enum Setting {
     kStrengthMethod,          // 0 opposed, 1 surface, 2 corner
     kStrengthVelocityFactor,
     kStrengthDefaultRm,       // typed only; no file holds it
+    kStrengthCoefA,           // the curve coefficients: round bounds well beyond
+    kStrengthCoefB,           // every row of the regional curves' table and the
+    kStrengthCoefC,           // block's default curve; a file's outside them
+    kStrengthCoefD,           // leaves the block's curve whole
+    kStrengthConfidence,      // the confidences offered, 0.75 to 0.95
+    kStrengthOutlierLevel,    // the outlier check box
     kFlawLines,
     kFlawPointsPerLine,
     kFlawDistance,
@@ -48,6 +58,7 @@ enum Setting {
     kFlawRefVelocity,         // the referenced critical values
     kFlawRefAmplitude,
     kFlawRefFrequency,
+    kFlawUseReferenced,       // the use-referenced check box
     kCrackDistance,           // typed only; no file holds it
     kCrackStart,
     kCrackStep,
@@ -64,6 +75,16 @@ inline constexpr Limit kLimits[kSettingCount] = {
     /* kStrengthMethod         */ {0, 2, 0, FromFile::KeepBlock},
     /* kStrengthVelocityFactor */ {1, 5, 1, FromFile::KeepBlock},
     /* kStrengthDefaultRm      */ {10, 80, 0, FromFile::KeepBlock},
+    // The table's rows span A 0.00134..1.39, B 0.2348..3.9181, C 0.02334..1.769
+    // and D -0.0113..0.143: a curve of another table's making still opens and
+    // stays, a damaged one (1e30, a high exponent bit flipped) does not.
+    // Defaults and the confidences in single precision, as the fields hold them.
+    /* kStrengthCoefA          */ {1e-5, 10, double(0.0056f), FromFile::KeepBlock},
+    /* kStrengthCoefB          */ {0, 10, double(1.439f), FromFile::KeepBlock},
+    /* kStrengthCoefC          */ {0, 10, double(1.769f), FromFile::KeepBlock},
+    /* kStrengthCoefD          */ {-1, 1, 0, FromFile::KeepBlock},
+    /* kStrengthConfidence     */ {0.75, double(0.95f), double(0.95f), FromFile::KeepBlock},
+    /* kStrengthOutlierLevel   */ {0, 1, 1, FromFile::KeepBlock},
     /* kFlawLines              */ {1, 50, 10, FromFile::Refuse},
     /* kFlawPointsPerLine      */ {1, 50, 10, FromFile::Refuse},
     /* kFlawDistance           */ {1, 5000, 200, FromFile::Refuse},
@@ -71,6 +92,7 @@ inline constexpr Limit kLimits[kSettingCount] = {
     /* kFlawRefVelocity        */ {0.1, 10, 4.2, FromFile::KeepBlock},
     /* kFlawRefAmplitude       */ {1, 200, 101, FromFile::KeepBlock},
     /* kFlawRefFrequency       */ {0, 1000, 48, FromFile::KeepBlock},
+    /* kFlawUseReferenced      */ {0, 1, 0, FromFile::KeepBlock},
     /* kCrackDistance          */ {1, 5000, 200, FromFile::KeepBlock},
     /* kCrackStart             */ {0, 200, 100, FromFile::Refuse},
     /* kCrackStep              */ {0, 100, 50, FromFile::Refuse},

@@ -128,6 +128,7 @@ void CFlawPara::ClampNumbers()
     KeepWithinRow(m_nPointsPerLine, kFlawPointsPerLine);
     KeepWithinRow(m_fDistance, kFlawDistance);
     KeepWithinRow(m_nComponentSetting, kFlawSettingWord);
+    KeepWithinRow(m_nUseReferenced, kFlawUseReferenced);
     if (!IsOfferedSampleLength(m_nSampleLength)) m_nSampleLength = 2048;
     KeepWithin<WORD>(m_nChannel, 1, 2, 1);
     KeepWithin<WORD>(m_nOrder, ORDER_ROWS, ORDER_SERPENTINE_COLUMNS, ORDER_ROWS);
@@ -321,7 +322,7 @@ int CFlawPara::FetchFromDocument(CFlawDoc* pDoc, const CString& strFileTitle)
     m_nTestItem = flaw->m_nTestItem;
     // An order no grid knows would leave every point without neighbours.
     TakeIfUsable(m_nOrder, flaw->m_nOrder, flaw->m_nOrder <= ORDER_SERPENTINE_COLUMNS);
-    m_nUseReferenced = flaw->m_nUseReferenced;
+    TakeWithinRow(m_nUseReferenced, flaw->m_nUseReferenced, kFlawUseReferenced);
     const struct {
         float* field;
         int param;

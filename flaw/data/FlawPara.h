@@ -77,9 +77,9 @@ public:
     // file's title) passes the name check, or its interval, sample length or
     // zero time is none the program samples with. An empty component counts
     // one line. A voltage, trigger mode, register-8 setting, setting word,
-    // measuring order or referenced critical value the settings would not take
-    // leaves the block's value: these program the board or steer what comes
-    // next, and go into the parameter file.
+    // measuring order, use-referenced word or referenced critical value the
+    // settings would not take leaves the block's value: these program the
+    // board or steer what comes next, and go into the parameter file.
     int FetchFromDocument(CFlawDoc* pDoc, const CString& strFileTitle);
 
     // Takes the complete fields of the first `size` bytes, then clamps; the

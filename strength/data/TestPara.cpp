@@ -147,6 +147,21 @@ void CTestPara::ClampNumbers()
     KeepWithin<WORD>(m_nGradeIndex, 0, 18, 7);
     KeepWithin<WORD>(m_nAggregate, 0, 1, 0);
     KeepWithin<WORD>(m_nCementType, 0, 1, 0);
+    // Rule, type and coefficients are one curve: coefficients no curve of the
+    // settings has give way to the default curve whole.
+    if (!Holds(kStrengthCoefA, m_fCoefA) || !Holds(kStrengthCoefB, m_fCoefB) || !Holds(kStrengthCoefC, m_fCoefC) ||
+        !Holds(kStrengthCoefD, m_fCoefD)) {
+        const CTestPara defaults;
+        m_nRule = defaults.m_nRule;
+        std::memcpy(m_szCurveFile, defaults.m_szCurveFile, sizeof m_szCurveFile);
+        m_nAggregate = defaults.m_nAggregate;
+        m_fCoefA = defaults.m_fCoefA;
+        m_fCoefB = defaults.m_fCoefB;
+        m_fCoefC = defaults.m_fCoefC;
+        m_fCoefD = defaults.m_fCoefD;
+    }
+    KeepWithinRow(m_nOutlierFlag, kStrengthOutlierLevel);
+    KeepWithinRow(m_fConfidence, kStrengthConfidence);
 }
 
 void CTestPara::ClampNames()

@@ -54,10 +54,12 @@ public:
     // (SettingLimits.h), neither its component name nor strFileTitle (the
     // opened file's title) passes the name check, or its interval, sample
     // length or zero time is none the program samples with. A voltage the
-    // settings do not offer, and a second distance, leg, velocity factor or
-    // method word outside its row, leave the block's value: they go into the
-    // parameter file. (A method word outside the row reads as corner when the
-    // legs give the distance.)
+    // settings do not offer, and a second distance, leg, velocity factor,
+    // method word, confidence or outlier level outside its row, leave the
+    // block's value: they go into the parameter file. (A method word outside
+    // the row reads as corner when the legs give the distance.) Coefficients
+    // outside their rows leave the block's curve whole: rule, curve file,
+    // type and coefficients.
     int FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle);
 
     // The corner method's distance of two legs: squares summed in single

@@ -200,17 +200,25 @@ int CTestPara::FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle)
         m_nMethodOfOddWord = m_nTestMethod;
     }
 
-    m_nRule = static_cast<WORD>(curve.m_nRule);
-    // A curve name that fails the name check is kept: every calculation then
-    // finds no curve file to open.
-    CopyText(m_szCurveFile, sizeof m_szCurveFile, curve.m_szCurveFile, sizeof curve.m_szCurveFile);
-    m_nAggregate = curve.m_nAggregate;
-    m_fCoefA = curve.m_fCoefA;
-    m_fCoefB = curve.m_fCoefB;
-    m_fCoefC = curve.m_fCoefC;
-    m_fCoefD = curve.m_fCoefD;
-    m_nOutlierFlag = curve.m_nOutlierLevel;
-    m_fConfidence = curve.m_fConfidence;
+    // The component is computed with its own curve record whatever the block
+    // holds; the block's curve is the one the next component takes. Rule,
+    // type and coefficients are one curve: coefficients no curve of the
+    // settings has leave the block's curve whole.
+    const bool curveTaken = Holds(kStrengthCoefA, curve.m_fCoefA) && Holds(kStrengthCoefB, curve.m_fCoefB) &&
+                            Holds(kStrengthCoefC, curve.m_fCoefC) && Holds(kStrengthCoefD, curve.m_fCoefD);
+    if (curveTaken) {
+        m_nRule = static_cast<WORD>(curve.m_nRule);
+        // A curve name that fails the name check is kept: every calculation
+        // then finds no curve file to open.
+        CopyText(m_szCurveFile, sizeof m_szCurveFile, curve.m_szCurveFile, sizeof curve.m_szCurveFile);
+        m_nAggregate = curve.m_nAggregate;
+        m_fCoefA = curve.m_fCoefA;
+        m_fCoefB = curve.m_fCoefB;
+        m_fCoefC = curve.m_fCoefC;
+        m_fCoefD = curve.m_fCoefD;
+    }
+    TakeWithinRow(m_nOutlierFlag, curve.m_nOutlierLevel, kStrengthOutlierLevel);
+    TakeWithinRow(m_fConfidence, curve.m_fConfidence, kStrengthConfidence);
 
     int angleIndex = CStrengthComponent::IndexOfAngle(strength.m_nAngle);
     if (angleIndex >= 0) m_nAngleIndex = static_cast<WORD>(angleIndex);
@@ -223,8 +231,10 @@ int CTestPara::FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle)
     // the document, so that the screen, the calculation and the saved file
     // agree. (The counts, distances and method above already lie within it.)
     ClampNumbers();
-    curve.m_nRule = static_cast<SHORT>(m_nRule);
-    curve.m_nAggregate = m_nAggregate;
+    if (curveTaken) {
+        curve.m_nRule = static_cast<SHORT>(m_nRule);
+        curve.m_nAggregate = m_nAggregate;
+    }
     strength.m_nSurface = static_cast<SHORT>(m_nSurface);
     return 1;
 }

@@ -100,6 +100,8 @@ TEST(FlawPara, LoadClampsWhatWouldDivideIndexOrOverrun)
         {"order 4", 318, 4, &CFlawPara::m_nOrder, 0},
         {"order 3", 318, 3, &CFlawPara::m_nOrder, 3},
         {"setting word 0xFFFF", 306, 0xFFFF, &CFlawPara::m_nComponentSetting, 55},
+        {"use-referenced word 7", 374, 7, &CFlawPara::m_nUseReferenced, 0},
+        {"use-referenced word 1", 374, 1, &CFlawPara::m_nUseReferenced, 1},
     };
     const std::string good = Image(CFlawPara());
     for (const Case& c : cases) {
@@ -271,6 +273,10 @@ TEST(FlawPara, FetchTakesOnlySamplingValuesTheSettingsTake)
          [](const CFlawPara& p) { return p.m_fRefFc1; }, 48.0f},
         {"zero time -2.5", [](auto& s, auto&) { s.m_fZeroTime = -2.5f; }, 1,
          [](const CFlawPara& p) { return p.m_fZeroTime; }, -2.5f},
+        {"use-referenced word 7", [](auto&, auto& f) { f.m_nUseReferenced = 7; }, 1,
+         [](const CFlawPara& p) { return p.m_nUseReferenced; }, 0},
+        {"use-referenced word 1", [](auto&, auto& f) { f.m_nUseReferenced = 1; }, 1,
+         [](const CFlawPara& p) { return p.m_nUseReferenced; }, 1},
         {"interval 0.3", [](auto& s, auto&) { s.m_fInterval = 0.3f; }, CFlawPara::kFetchRefused, voltage, 250},
         {"interval NaN", [&](auto& s, auto&) { s.m_fInterval = nan; }, CFlawPara::kFetchRefused, voltage, 250},
         {"sample length 300", [](auto& s, auto&) { s.m_nSampleLength = 300; }, CFlawPara::kFetchRefused, voltage, 250},

@@ -512,6 +512,7 @@ TEST_F(FlawSettingDlgTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParame
         {"distance 5000.5", [](CSonicComponent& s, CFlawComponent&) { s.m_fDistance = 5000.5f; }, true},
         {"setting word 0xFFFF", [](CSonicComponent& s, CFlawComponent&) { s.m_nExtraParam = 0xFFFF; }, false},
         {"measuring order 9", [](CSonicComponent&, CFlawComponent& f) { f.m_nOrder = 9; }, false},
+        {"use-referenced word 7", [](CSonicComponent&, CFlawComponent& f) { f.m_nUseReferenced = 7; }, false},
     };
     const r8test::UnchangedOkCase& good = r8test::kUnchangedOkCases[3];
     const std::string ini = ui.Image().Root() + "/Flash Disk/V8Uzoz/R8X00Flaw/R8Flaw.ini";
@@ -550,6 +551,7 @@ TEST_F(FlawSettingDlgTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParame
                 EXPECT_EQ(g_FlawPara.m_fDistance, good.distance);
                 EXPECT_EQ(g_FlawPara.m_nComponentSetting, 55);
                 EXPECT_EQ(g_FlawPara.m_nOrder, ORDER_ROWS);
+                EXPECT_EQ(g_FlawPara.m_nUseReferenced, 0);
                 g_UiState.m_bDataTaken = 0;
             });
             EXPECT_EQ(r8test::FirstDifference(parameters, r8test::ReadHostFile(ini)), "");

@@ -2,6 +2,7 @@
 // exchange with the document.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -180,6 +181,12 @@ TEST(TestPara, LoadClampsFieldsThatIndexDivideOrSize)
         {"second distance", 332, true, 6000, 450},  {"L1", 324, true, 0, 50},
         {"L2", 328, true, 1001, 50},                {"velocity factor", 408, true, 5.5, 1},
         {"velocity factor", 408, true, 1.7, 1.7},
+        // Chosen numbers outside what the settings offer.
+        {"coefficient A", 392, true, 1e30, 0.0056}, {"coefficient A", 392, true, 0.585, 0.585},
+        {"coefficient B", 396, true, -1, 1.439},    {"coefficient C", 400, true, 1.769, 1.769},
+        {"coefficient D", 404, true, 5, 0},         {"coefficient D", 404, true, -0.0173, -0.0173},
+        {"confidence", 420, true, 7, 0.95},         {"confidence", 420, true, 0.75, 0.75},
+        {"outlier level", 418, false, 9, 1},        {"outlier level", 418, false, 0, 0},
     };
     for (const Case& c : cases) {
         std::string b = Image(CTestPara());
@@ -195,6 +202,36 @@ TEST(TestPara, LoadClampsFieldsThatIndexDivideOrSize)
     PutU16(nan, 296, 0xFFFF);
     PutU16(nan, 298, 0x7FFF);
     EXPECT_EQ(FromImage(nan).m_fInterval, 0.4f);
+}
+
+// Rule, type and coefficients are one curve: a parameter file whose
+// coefficients no curve of the settings has gets the default curve whole, not
+// the default coefficients under another rule.
+TEST(TestPara, LoadGivesTheDefaultCurveWholeForCoefficientsNoCurveHas)
+{
+    std::string b = Image(CTestPara());
+    PutU16(b, 368, 11);
+    b.replace(370, 16, std::string("JT3450_2019.cve\0", 16));
+    PutU16(b, 390, 1);
+    PutF32(b, 392, 1.39f);
+    PutF32(b, 396, 0.2348f);
+    PutF32(b, 400, 0.02646f);
+    PutF32(b, 404, 0.0f);
+    const CTestPara highway = FromImage(b);
+    EXPECT_EQ(highway.m_nRule, 11);
+    EXPECT_STREQ(highway.m_szCurveFile, "JT3450_2019.cve");
+    EXPECT_EQ(highway.m_fCoefC, 0.02646f);
+
+    PutF32(b, 392, 1e30f);
+    const CTestPara loaded = FromImage(b);
+    const CTestPara defaults;
+    EXPECT_EQ(loaded.m_nRule, defaults.m_nRule);
+    EXPECT_STREQ(loaded.m_szCurveFile, defaults.m_szCurveFile);
+    EXPECT_EQ(loaded.m_nAggregate, defaults.m_nAggregate);
+    EXPECT_EQ(loaded.m_fCoefA, defaults.m_fCoefA);
+    EXPECT_EQ(loaded.m_fCoefB, defaults.m_fCoefB);
+    EXPECT_EQ(loaded.m_fCoefC, defaults.m_fCoefC);
+    EXPECT_EQ(loaded.m_fCoefD, defaults.m_fCoefD);
 }
 
 TEST(TestPara, LoadKeepsTheValueOfAFloatThatIsNotFinite)
@@ -467,6 +504,94 @@ TEST(TestPara, FetchTakesOnlySamplingValuesTheSettingsTake)
         EXPECT_EQ(target.FetchFromDocument(&doc, u"x"), c.result);
         EXPECT_FLOAT_EQ(static_cast<float>(c.field(target)), static_cast<float>(c.expected));
         if (c.result != 1) EXPECT_STREQ(target.m_szComponent, "GJ-1") << "a refused file changes nothing";
+    }
+}
+
+// A file's curve, confidence and outlier level go into the parameter file and
+// to every component measured next: outside what the settings offer they leave
+// the block's own (the curve whole). The opened component keeps its own, with
+// which it is computed.
+TEST(TestPara, FetchTakesOnlyACurveConfidenceAndOutlierLevelTheSettingsOffer)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // A curve as its bits, so that a NaN compares as itself.
+    struct Curve {
+        unsigned rule, aggregate;
+        std::uint32_t a, b, c, d;
+        bool operator==(const Curve&) const = default;
+    };
+    const auto bits = [](float f) {
+        std::uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    const auto curveOf = [&](unsigned rule, unsigned aggregate, float a, float b, float c, float d) {
+        return Curve{rule, aggregate, bits(a), bits(b), bits(c), bits(d)};
+    };
+    const struct {
+        const char* what;
+        std::function<void(CCurveRecord&)> set;
+        bool curveTaken;
+        float confidence;
+        WORD outlier;
+    } cases[] = {
+        {"the highway rule's slag curve", [](CCurveRecord&) {}, true, 0.9f, 0},
+        {"the old default coefficients",
+         [](CCurveRecord& r) {
+             r.m_fCoefA = 0.0056f;
+             r.m_fCoefB = 1.439f;
+             r.m_fCoefC = 1.769f;
+         },
+         true, 0.9f, 0},
+        {"coefficient A 1e30", [](CCurveRecord& r) { r.m_fCoefA = 1e30f; }, false, 0.9f, 0},
+        {"coefficient B -1", [](CCurveRecord& r) { r.m_fCoefB = -1.0f; }, false, 0.9f, 0},
+        {"coefficient C NaN", [&](CCurveRecord& r) { r.m_fCoefC = nan; }, false, 0.9f, 0},
+        {"coefficient D 5", [](CCurveRecord& r) { r.m_fCoefD = 5.0f; }, false, 0.9f, 0},
+        {"coefficient D -0.0173 of another table", [](CCurveRecord& r) { r.m_fCoefD = -0.0173f; }, true, 0.9f, 0},
+        {"confidence 7", [](CCurveRecord& r) { r.m_fConfidence = 7.0f; }, true, 0.8f, 0},
+        {"confidence 0.5", [](CCurveRecord& r) { r.m_fConfidence = 0.5f; }, true, 0.8f, 0},
+        {"outlier level 9", [](CCurveRecord& r) { r.m_nOutlierLevel = 9; }, true, 0.9f, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CProjectDoc doc;
+        LoadedDoc(doc, 3, 3, 1);
+        CCurveRecord& record = doc.m_StrengthData.m_CurveRecord;
+        record.m_nRule = 11;
+        std::memset(record.m_szCurveFile, 0, sizeof record.m_szCurveFile);
+        std::strcpy(record.m_szCurveFile, "JT3450_2019.cve");
+        record.m_nAggregate = 1;
+        record.m_fCoefA = 1.39f;
+        record.m_fCoefB = 0.2348f;
+        record.m_fCoefC = 0.02646f;
+        record.m_fCoefD = 0.0f;
+        record.m_fConfidence = 0.9f;
+        record.m_nOutlierLevel = 0;
+        c.set(record);
+        const auto inRecord = [&] {
+            return curveOf(static_cast<unsigned>(record.m_nRule), record.m_nAggregate, record.m_fCoefA,
+                           record.m_fCoefB, record.m_fCoefC, record.m_fCoefD);
+        };
+        const auto inBlock = [&](const CTestPara& p) {
+            return curveOf(p.m_nRule, p.m_nAggregate, p.m_fCoefA, p.m_fCoefB, p.m_fCoefC, p.m_fCoefD);
+        };
+        const Curve read = inRecord();
+        const std::uint32_t readConfidence = bits(record.m_fConfidence);
+        const WORD readOutlier = record.m_nOutlierLevel;
+
+        CTestPara target;
+        target.m_fConfidence = 0.8f;
+        target.m_nOutlierFlag = 1;
+        const Curve own = inBlock(target);
+        ASSERT_EQ(target.FetchFromDocument(&doc, u"x"), 1);
+        EXPECT_TRUE(inBlock(target) == (c.curveTaken ? read : own));
+        EXPECT_STREQ(target.m_szCurveFile, c.curveTaken ? "JT3450_2019.cve" : CTestPara().m_szCurveFile);
+        EXPECT_EQ(target.m_fConfidence, c.confidence);
+        EXPECT_EQ(target.m_nOutlierFlag, c.outlier);
+        // The component's own curve stays as read.
+        EXPECT_TRUE(inRecord() == read);
+        EXPECT_EQ(bits(record.m_fConfidence), readConfidence);
+        EXPECT_EQ(record.m_nOutlierLevel, readOutlier);
     }
 }
 

@@ -2,12 +2,16 @@
 // coefficients and the result page's estimate text by rule.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <limits>
 #include <set>
 
+#include "framework/SettingLimits.h"
 #include "platform/base/WideCrt.h"
 #include "platform/text/Codepage.h"
 #include "strength/data/CurveRecord.h"
 #include "strength/data/RebCurve.h"
+#include "strength/data/TestPara.h"
 #include "strength/ui/ChoiceTables.h"
 #include "strength/ui/QfStrengthGraphDlg.h"
 
@@ -92,6 +96,35 @@ TEST(ChoiceTables, CoefficientsByRuleAndType)
         EXPECT_EQ(row[3], c.d);
         if (c.curve) EXPECT_EQ(CRebCurve::CurveFileOfRule(c.rule), CString(c.curve));
     }
+}
+
+// What the calculation page offers lies within the rows an opened file's and
+// the parameter file's values are held to, the block's default curve too;
+// damaged values do not.
+TEST(ChoiceTables, TheSettingsLimitsHoldEveryCurveAndConfidenceOffered)
+{
+    using namespace settinglimits;
+    const Setting coefficient[4] = {kStrengthCoefA, kStrengthCoefB, kStrengthCoefC, kStrengthCoefD};
+    const CTestPara defaults;
+    const float own[4] = {defaults.m_fCoefA, defaults.m_fCoefB, defaults.m_fCoefC, defaults.m_fCoefD};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        for (int row = 0; row < kCoefficientRows; ++row)
+            EXPECT_TRUE(Holds(coefficient[k], g_CurveCoefficients[row][k])) << row;
+        EXPECT_TRUE(Holds(coefficient[k], own[k]));
+        EXPECT_EQ(static_cast<float>(LimitOf(coefficient[k]).fallback), own[k]);
+        for (float damaged : {1e30f, -1e30f, 100.0f, std::numeric_limits<float>::quiet_NaN()})
+            EXPECT_FALSE(Holds(coefficient[k], damaged)) << damaged;
+    }
+    for (const CString& text : g_strConfidences) {
+        const float value = static_cast<float>(std::atof(CStringA(text).GetString()));
+        EXPECT_TRUE(Holds(kStrengthConfidence, value)) << value;
+    }
+    EXPECT_TRUE(Holds(kStrengthConfidence, defaults.m_fConfidence));
+    EXPECT_FALSE(Holds(kStrengthConfidence, 7.0f));
+    EXPECT_FALSE(Holds(kStrengthConfidence, 0.5f));
+    EXPECT_TRUE(Holds(kStrengthOutlierLevel, 0) && Holds(kStrengthOutlierLevel, 1));
+    EXPECT_FALSE(Holds(kStrengthOutlierLevel, 9));
 }
 
 TEST(ResultPage, EstimateShowsTheLimitItCrossed)

@@ -922,6 +922,8 @@ CString OpenThroughDialog(UiDriver& d, DialogOpening& opening, const CString& pa
     return opening.Open(path);
 }
 
+CCurveRecord& Curve() { return g_ProjectDoc.m_StrengthData.m_CurveRecord; }
+
 CString StrengthFile(const CString& name) { return CString(u"\\Storage Card\\R8Data\\R8Strength\\SITE\\") + name + u".QSW"; }
 
 // The component of a row as the program measures and completes it: readings of
@@ -1090,7 +1092,9 @@ TEST_F(SettingsTest, UnchangedOkLeavesEveryByteOfTheComponent)
 
 // Values of an opened file outside the settings' limits: one the points were
 // measured with refuses the file (MSG_155), one that only steers what comes
-// next leaves the block's value. Either way "R8Strength.ini" keeps every byte.
+// next (also the curve, the confidence and the outlier level a component is
+// computed with) leaves the block's value. Either way "R8Strength.ini" keeps
+// every byte.
 // A stored sample length above the points' buffer length reads as the buffer
 // length: that file opens with it.
 TEST_F(SettingsTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParameterFile)
@@ -1111,6 +1115,11 @@ TEST_F(SettingsTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParameterFil
         {"velocity factor 1e30", [](CSonicComponent&, CStrengthComponent& r) { r.m_fVelocityFactor = 1e30f; }, false},
         {"leg L1 -5", [](CSonicComponent&, CStrengthComponent& r) { r.m_nL1 = -5; }, false},
         {"sample length 32767", [](CSonicComponent& s, CStrengthComponent&) { s.m_nSampleLength = 32767; }, false},
+        // The component is computed with its own curve; the block keeps its own.
+        {"coefficient A 1e30", [](CSonicComponent&, CStrengthComponent&) { Curve().m_fCoefA = 1e30f; }, false},
+        {"coefficient D -5", [](CSonicComponent&, CStrengthComponent&) { Curve().m_fCoefD = -5.0f; }, false},
+        {"confidence 7.0", [](CSonicComponent&, CStrengthComponent&) { Curve().m_fConfidence = 7.0f; }, false},
+        {"outlier level 9", [](CSonicComponent&, CStrengthComponent&) { Curve().m_nOutlierLevel = 9; }, false},
     };
     const r8test::UnchangedOkCase& good = r8test::kUnchangedOkCases[0];
     const std::string ini = ui.Image().Root() + "/Flash Disk/V8Uzoz/R8X00Strength/R8Strength.ini";
@@ -1126,11 +1135,16 @@ TEST_F(SettingsTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParameterFil
             // then the one value damaged and written into the file.
             d.OnUi([&] { MeasureAndComplete(dlg, good, name); });
             ASSERT_EQ(OpenThroughDialog(d, opening, StrengthFile(name)), CString());
-            float distance2 = 0.0f, factor = 0.0f, leg = 0.0f;
+            float distance2 = 0.0f, factor = 0.0f, leg = 0.0f, coefA = 0.0f, coefD = 0.0f, confidence = 0.0f;
+            WORD outlier = 0;
             d.OnUi([&] {
                 distance2 = g_TestPara.m_fDistance2;
                 factor = g_TestPara.m_fVelocityFactor;
                 leg = g_TestPara.m_fL1;
+                coefA = g_TestPara.m_fCoefA;
+                coefD = g_TestPara.m_fCoefD;
+                confidence = g_TestPara.m_fConfidence;
+                outlier = g_TestPara.m_nOutlierFlag;
                 c.damage(g_ProjectDoc.m_SonicFile.m_arrComponents[g_ProjectDoc.m_nCurComponent],
                          g_ProjectDoc.m_StrengthData.m_Component);
                 ASSERT_TRUE(dlg.SaveComponentFile());
@@ -1151,6 +1165,10 @@ TEST_F(SettingsTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParameterFil
                 EXPECT_EQ(g_TestPara.m_nTestMethod, 0);
                 EXPECT_EQ(g_TestPara.m_fVelocityFactor, factor);
                 EXPECT_EQ(g_TestPara.m_fL1, leg);
+                EXPECT_EQ(g_TestPara.m_fCoefA, coefA);
+                EXPECT_EQ(g_TestPara.m_fCoefD, coefD);
+                EXPECT_EQ(g_TestPara.m_fConfidence, confidence);
+                EXPECT_EQ(g_TestPara.m_nOutlierFlag, outlier);
                 EXPECT_EQ(g_TestPara.m_nSampleLength, 2048);
                 EXPECT_EQ(g_TestPara.m_nPointsPerArea, 3);
                 g_UiState.m_bDataTaken = 0;
