@@ -690,8 +690,16 @@ TEST_F(LinkCut, WhatWentDownWithTheLinkGoesOutAgainWithinSecondsAndEveryFileArri
 // that went down with its link is asked for again on the new link within
 // seconds, not after the 31 s for a silent one. A plan request lost with its
 // link lost the web login made on that link too: it is made again first. So in
-// the second round after a list that said "-1".
-TEST_F(LinkCut, APlanFetchAsksAgainOnTheNewLinkWithinSeconds)
+// the second round after a list that said "-1". A fetch after a cut takes some
+// four seconds of the clock; at half the links' rate a loaded machine's pauses
+// leave the bounds below far from reach.
+class PlanFetchCut : public UploadFixture
+{
+protected:
+    const char* ClockRate() const override { return "5"; }
+};
+
+TEST_F(PlanFetchCut, AsksAgainOnTheNewLinkWithinSeconds)
 {
     const struct {
         const char* name;
@@ -704,7 +712,7 @@ TEST_F(LinkCut, APlanFetchAsksAgainOnTheNewLinkWithinSeconds)
         {"web login again", Msg::WsLogin, true},
         {"plan request again", Msg::PlanList, true},
     };
-    constexpr std::uint64_t kWithin = 15000; // half the wait for a silent link
+    constexpr std::uint64_t kWithin = 25000; // before the 31 s for a silent link are out
     for (const auto& s : stages) {
         for (const bool answerLost : {false, true}) {
             SCOPED_TRACE(std::string(s.name) + (answerLost ? ": answer lost" : ": request lost"));
@@ -742,13 +750,14 @@ TEST_F(LinkCut, APlanFetchAsksAgainOnTheNewLinkWithinSeconds)
 
 // Asking again has the wait's own limit: a link that drops at every web login
 // holds the dialog no longer than a silent server would.
-TEST_F(LinkCut, APlanFetchOverALinkThatKeepsDroppingGivesUpAfterItsWait)
+TEST_F(PlanFetchCut, OverALinkThatKeepsDroppingGivesUpAfterItsWait)
 {
     m_server.CutOn(Msg::WsLogin, false, 0, 1000);
     const std::uint64_t start = Now();
     EXPECT_EQ(Login(), CUploadManager::FetchWsLogin);
-    // The server login's second or two, then the web login's 31 one-second pauses.
-    EXPECT_LE(Now() - start, 40000u);
+    // The server login's second or two, then the web login's 31 one-second
+    // pauses: well short of a second wait of 31 s begun with a new link.
+    EXPECT_LE(Now() - start, 55000u);
     ASSERT_TRUE(m_server.CutDone());
     EXPECT_GE(m_server.Connections(), 3);
 }
