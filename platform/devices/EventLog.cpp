@@ -37,7 +37,9 @@ void LogEvent(std::string_view event, std::string_view arguments)
 {
     std::string path = EventLogPath();
     if (path.empty()) return;
-    static const std::string program = ProgramName();
+    // Never destroyed: threads of the simulated devices log until the process
+    // has ended its static objects, and the first of them to log may make it.
+    static const std::string& program = *new const std::string(ProgramName());
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
                   .count();
     std::string line = std::to_string(ms) + " " + std::to_string(getpid()) + " " + program + " " + std::string(event);

@@ -9,10 +9,11 @@
 //   with `silent = 1` it answers nothing (a board that is switched off).
 // Each command and answer is logged ("power-board-command", "power-board-reply").
 //
-// Lifecycle: one board per process, made by the first SlaveNode() and kept for
-// the life of the process (its thread is never ended, like the other simulated
-// devices). The board keeps a slave descriptor of its own open, so the pair
-// stays up while programs open and close the port.
+// Lifecycle: one board per process, made by the first SlaveNode() and ended
+// with the process's static objects: its thread is stopped and waited for there,
+// so no command is still being answered at exit. The board keeps a slave
+// descriptor of its own open, so the pair stays up while programs open and
+// close the port.
 #pragma once
 
 #include <cstdint>

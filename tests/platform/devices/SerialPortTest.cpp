@@ -1,7 +1,7 @@
 // The serial port kit on host device nodes: the settings it accepts and how they
 // land in termios, the port map of bench.ini, the write limit, the monitor's
 // WM_SERIAL_CHAR per byte (and none without EV_RXCHAR), and the simulated power
-// board's answers.
+// board's answers and its end with the process.
 #include "platform/devices/SerialPort.h"
 
 #include <fcntl.h>
@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "platform/devices/PowerBoard.h"
 #include "platform/devices/SerialPorts.h"
 #include "platform/testing/bench/BenchControl.h"
+#include "platform/testing/harness/TestImage.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/ui/WindowClasses.h"
 #include "platform/ui/Wnd.h"
@@ -206,6 +210,50 @@ TEST(PowerBoard, Answers)
     EXPECT_TRUE(PowerBoard::Answer(0x00).empty());
     platform::bench::Set("power_board", "silent", "1");
     EXPECT_TRUE(PowerBoard::Answer(0xA1).empty());
+}
+
+// Made before the board (so ended after it, among the static objects at exit):
+// the process's image and the port, which it looks at once the board has ended.
+struct BoardEndWitness {
+    pt::TestImage image;
+    int port = -1;
+    ~BoardEndWitness()
+    {
+        // A board that has ended has closed the master side: the port hangs up.
+        pollfd p{port, POLLIN, 0};
+        const bool hungUp = poll(&p, 1, 0) == 1 && (p.revents & POLLHUP);
+        if (!hungUp) {
+            std::fprintf(stderr, "the board outlived the static objects\n");
+            std::_Exit(3);
+        }
+    }
+};
+
+// A burst of commands, their replies never read: the board is still answering
+// (and logging) when the process ends, or waits for room in the port's full
+// input queue.
+[[noreturn]] void EndWhileTheBoardAnswers()
+{
+    static BoardEndWitness witness;
+    witness.port = open(PowerBoard::SlaveNode().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (witness.port < 0) std::_Exit(4);
+    const std::vector<unsigned char> burst(100000, PowerBoard::kCommandValue);
+    std::size_t sent = 0;
+    while (sent < burst.size()) {
+        ssize_t n = write(witness.port, burst.data() + sent, burst.size() - sent);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+    }
+    pollfd first{witness.port, POLLIN, 0};
+    if (sent == 0 || poll(&first, 1, 10000) != 1) std::_Exit(5);
+    std::exit(0);
+}
+
+TEST(PowerBoard, EndsWithTheProcessWhileAnswering)
+{
+    // A process of its own, whose first board is made there.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(EndWhileTheBoardAnswers(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
