@@ -363,6 +363,12 @@ TEST_F(PowerRoad, SilentBoardPostsNothing)
     Command(kValueMsg, u"A1", 0, 0, 4);
     ASSERT_TRUE(thread->PostThreadMessage(WM_PWR_SEND_NOW, 0, 0));
     ASSERT_TRUE(WaitCommands("A1", 2));
+    // The board logs a command before it looks whether it is silent: a byte it
+    // ignores, once logged, tells that both commands went unanswered.
+    auto* mark = new PWR_COMMAND_PARAM;
+    mark->strCommand = u"00";
+    ASSERT_TRUE(thread->PostThreadMessage(WM_PWR_SEND_FIVE, reinterpret_cast<WPARAM>(mark), 0));
+    ASSERT_TRUE(WaitCommands("00", 5));
     // The board speaks again: its first answer is the first value the target sees.
     platform::bench::Set("power_board", "silent", "0");
     Command(kValueMsg, u"A2", 0, 0, 2);
