@@ -10,8 +10,10 @@
 #include <mutex>
 #include <sstream>
 
+#include <poll.h>
 #include <pthread.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,9 +54,10 @@ struct FileStamp {
 
 // The file is watched through a change notification: a thread of the process
 // waits for a change in the file's folder and looks at the file then; between
-// changes nobody looks, so an idle program does not wake to ask. Where no
-// notification can be had (no inotify instance left, no folder and no image
-// root to watch), the file is looked at again at most every few milliseconds.
+// changes nobody looks, so an idle program does not wake to ask. A reader does
+// not wait for that thread: a notification still queued tells it to look itself.
+// Where no notification can be had (no inotify instance left, no folder and no
+// image root to watch), the file is looked at again at most every few milliseconds.
 struct Watch {
     int fd = -1;
     int folder = -1;     // ".platform" of the image
@@ -118,7 +121,9 @@ void Arm(Store& s, const std::string& path)
     w.armed = true;
     s.changed = true;
     if (w.fd < 0 && !path.empty()) {
-        w.fd = ::inotify_init1(IN_CLOEXEC);
+        // Taken in only under the lock (the thread waits for it unlocked), so a
+        // notification is either still queued or already marked as a change.
+        w.fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         if (w.fd >= 0) {
             std::thread([&s, fd = w.fd] { WatchChanges(s, fd); }).detach();
             // A child of fork has no watching thread: it looks at the file as before.
@@ -161,12 +166,14 @@ void WatchChanges(Store& s, int fd)
         told = s.generation;
     }
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, -1) < 0 && errno == EINTR) continue;
         // Every change of the file comes here, also one a reader of this process
         // took in first: the timed waits look at the clock's rate again.
         bool tell = false;
         std::unique_lock<std::mutex> guard(s.lock);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) {
             // No more notifications: look at the file every few milliseconds (a
             // later change of image tries a new descriptor).
@@ -211,15 +218,27 @@ void WatchChanges(Store& s, int fd)
     }
 }
 
+// Caller holds the lock. A notification the watching thread has not taken in yet:
+// the write it tells of is done, and a read that follows it must see it.
+bool NoticeQueued(const Store& s)
+{
+    int queued = 0;
+    return s.watch.fd >= 0 && (::ioctl(s.watch.fd, FIONREAD, &queued) != 0 || queued > 0);
+}
+
 // Caller holds the lock.
 void Refresh(Store& s, bool force)
 {
     auto now = std::chrono::steady_clock::now();
     std::string path = FilePath();
     if (!s.watch.armed || path != s.watch.path) Arm(s, path);
+    const bool watched = s.watched.load(std::memory_order_relaxed);
     if (!force && s.looked && path == s.path &&
-        (s.watched.load(std::memory_order_relaxed) ? !s.changed : now - s.lastLook < std::chrono::milliseconds(5)))
+        (watched ? !s.changed && !NoticeQueued(s) : now - s.lastLook < std::chrono::milliseconds(5)))
         return;
+    // A notice of the file's folder tells of a write the stamp may miss (the same
+    // size within one tick of the file system's clock, written in place).
+    const bool noticed = watched && s.looked && path == s.path;
     s.changed = false;
     s.lastLook = now;
     s.looked = true;
@@ -230,7 +249,7 @@ void Refresh(Store& s, bool force)
     const FileStamp stamp = exists ? FileStamp{static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_mtim.tv_sec),
                                                static_cast<std::int64_t>(st.st_mtim.tv_nsec), static_cast<std::uint64_t>(st.st_size), true}
                                    : FileStamp{};
-    if (!force && path == s.path && stamp == s.stamp) return;
+    if (!force && !noticed && path == s.path && stamp == s.stamp) return;
     s.path = path;
     s.stamp = stamp;
     Sections fresh;

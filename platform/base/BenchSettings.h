@@ -5,8 +5,10 @@
 //
 // The file is re-read when it changes, so a running simulator follows what a
 // test or a person writes into it. Every read is cheap: a change notification
-// tells when the file is to be looked at again (where none can be had, it is
-// looked at again at most every few milliseconds).
+// tells when the file is to be looked at again, and a read that finds one queued
+// looks itself, so it sees every write that ended before it (where no
+// notification can be had, the file is looked at again at most every few
+// milliseconds).
 #pragma once
 
 #include <atomic>

@@ -63,6 +63,44 @@ TEST(BenchSettings, AReplacementOfTheSameSizeAndTimeIsReread)
     EXPECT_EQ(platform::bench::GetInt("battery", "reading", -1), 2);
 }
 
+// A read that follows a write made outside sees it at once, without waiting for
+// the process's watching thread: also when the image's file was looked at before
+// it was written (as a fresh image is while it is filled) and when a rewrite in
+// place keeps the size and the time stamp.
+TEST(BenchSettings, AReadRightAfterAWriteSeesIt)
+{
+    struct Case {
+        const char* name;
+        bool renamed;
+        bool sameStamp;
+    };
+    const Case cases[] = {
+        {"written in place", false, false},
+        {"written in place, same size and time stamp", false, true},
+        {"renamed over", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        r8test::TempImage image;
+        const std::string path = image.Host(".platform/bench.ini");
+        ASSERT_EQ(platform::bench::GetInt("t", "v", -1), -1);
+        // Two digits throughout: every version of the file has the same size.
+        for (int v = 10; v < 40; ++v) {
+            const std::string text = "[t]\nv = " + std::to_string(v) + "\n";
+            const bool existed = std::filesystem::exists(path);
+            const auto stamp = existed ? std::filesystem::last_write_time(path) : std::filesystem::file_time_type{};
+            if (c.renamed) {
+                r8test::WriteHostFile(path + ".new", text);
+                std::filesystem::rename(path + ".new", path);
+            } else {
+                r8test::WriteHostFile(path, text);
+                if (c.sameStamp && existed) std::filesystem::last_write_time(path, stamp);
+            }
+            ASSERT_EQ(platform::bench::GetInt("t", "v", -1), v);
+        }
+    }
+}
+
 namespace {
 
 // Waits (on the settings' own change notice) until `key` of [t] reads `wanted`;
