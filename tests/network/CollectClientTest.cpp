@@ -133,9 +133,11 @@ TEST_F(CollectClient, RepliesOnTheLinkUpdateTheState)
     ASSERT_TRUE(m_client.Connect(u"127.0.0.1", peer.Port()));
     ASSERT_TRUE(peer.Accept());
     peer.Send(ReplyFrame(0x01, 0x01, std::string(1, '\0')) + ReplyFrame(0xFE, 0x00, Counted("-1")));
-    ASSERT_TRUE(CollectServer::WaitUntil([] { return g_nWsLoginError == 0xFE00; }));
+    // The reader publishes the refusal before the client words it: wait for both.
+    ASSERT_TRUE(CollectServer::WaitUntil([] {
+        return g_nWsLoginError == 0xFE00 && CCollectClient::GetStatusText().Str() == u"用户名或密码错误";
+    }));
     EXPECT_EQ(g_nServerLoginState.load(), 0);
-    EXPECT_EQ(CCollectClient::GetStatusText().Str(), u"用户名或密码错误");
 
     const std::string plans = "[{\"planNo\":\"A\"}]";
     peer.Send(ReplyFrame(0xFE, 0x01, "\x01" + Le32(static_cast<std::uint32_t>(plans.size())) + plans));
