@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/testing/harness/ControlChannel.h"
+#include "tests/launcher/Leftovers.h"
 #include "platform/testing/harness/TestImage.h"
 
 extern char** environ;
@@ -219,24 +220,8 @@ private:
     Display* m_display = nullptr;
 };
 
-// Ends what a failed run leaves behind, by process id.
-struct Leftovers {
-    std::vector<long> pids;
-    ~Leftovers()
-    {
-        for (long pid : pids)
-            if (pid > 0) kill(static_cast<pid_t>(pid), SIGKILL);
-        for (long pid : pids)
-            if (pid > 0) waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG);
-    }
-};
-
-bool Running(long pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string pidText, name, state;
-    return in >> pidText >> name >> state && state != "Z";
-}
+using r8test::Leftovers;
+using r8test::Running;
 
 // The screen rectangle of control `id` from a "windows" listing, as {l, t, r, b}.
 bool RectOf(const std::string& windows, int id, int rect[4])

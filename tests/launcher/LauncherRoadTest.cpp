@@ -21,6 +21,7 @@
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/system/DataProtection.h"
 #include "platform/testing/harness/ControlChannel.h"
+#include "tests/launcher/Leftovers.h"
 #include "platform/testing/harness/ImageFixtures.h"
 #include "platform/testing/harness/TestImage.h"
 #include "tests/support/TempImage.h"
@@ -58,25 +59,8 @@ std::string ArgumentOf(long pid)
     return all.substr(first + 1, all.find('\0', first + 1) - first - 1);
 }
 
-// Ends what a failed run leaves behind, by process id: the launcher and the
-// programs it started (which would otherwise keep the test's output open).
-struct Leftovers {
-    std::vector<long> pids;
-    ~Leftovers()
-    {
-        for (long pid : pids)
-            if (pid > 0) kill(static_cast<pid_t>(pid), SIGKILL);
-        for (long pid : pids)
-            if (pid > 0) waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG);
-    }
-};
-
-bool Running(long pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string pidText, name, state;
-    return in >> pidText >> name >> state && state != "Z";
-}
+using r8test::Leftovers;
+using r8test::Running;
 
 }  // namespace
 
