@@ -417,13 +417,7 @@ void EditAndSave(CCrackDlg& dlg, const r8test::UnchangedOkCase& c)
     case Edit::SampleLength: {
         const int buffer = sampling.m_nBufferLength;
         ASSERT_GT(buffer, static_cast<int>(c.value));
-        sampling.m_nSampleLength = static_cast<SHORT>(c.value);
-        for (int k = 0; k < sampling.m_nPointCount; ++k) {
-            CSonicPoint& point = sampling.m_arrPoints[k];
-            point.m_arrSamples.SetSize(buffer);
-            for (int i = 0; i < buffer; ++i) point.m_arrSamples[i] = r8test::WaveSample(k, i);
-            point.m_nSampleCount = static_cast<SHORT>(buffer);
-        }
+        r8test::ShortenSampleLength(sampling, static_cast<SHORT>(c.value));
         break;
     }
     case Edit::TriggerMode:

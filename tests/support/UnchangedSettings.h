@@ -82,6 +82,21 @@ inline constexpr UnchangedOkCase kUnchangedOkCases[] = {
 // A waveform of many values filling `samples`, different for every point.
 inline std::uint16_t WaveSample(int point, int i) { return static_cast<std::uint16_t>((point * 7919 + i * 31) & 0x0FFF); }
 
+// A component whose sample length is below its buffer length, every point's
+// waveform filling the whole buffer (as an older instrument left them).
+template <class Component>
+void ShortenSampleLength(Component& sonic, int sampleLength)
+{
+    const int buffer = sonic.m_nBufferLength;
+    sonic.m_nSampleLength = static_cast<decltype(sonic.m_nSampleLength)>(sampleLength);
+    for (int k = 0; k < sonic.m_nPointCount; ++k) {
+        auto& point = sonic.m_arrPoints[k];
+        point.m_arrSamples.SetSize(buffer);
+        for (int i = 0; i < buffer; ++i) point.m_arrSamples[i] = WaveSample(k, i);
+        point.m_nSampleCount = static_cast<decltype(point.m_nSampleCount)>(buffer);
+    }
+}
+
 // A reading of many digits for point k (from 1). Every other point is picked
 // by hand, as the waveform view stores a pick: the sound time is the cursor's
 // and the arrival the cursor's plus the zero time, so that arrival minus zero

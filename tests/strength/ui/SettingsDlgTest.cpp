@@ -1015,13 +1015,7 @@ void EditAndSave(CStrengthDlg& dlg, const r8test::UnchangedOkCase& c)
     case Edit::SampleLength: {
         const int buffer = sonic.m_nBufferLength;
         ASSERT_GT(buffer, static_cast<int>(c.value));
-        sonic.m_nSampleLength = static_cast<SHORT>(c.value);
-        for (int k = 0; k < sonic.m_nPointCount; ++k) {
-            CSonicPoint& point = sonic.m_arrPoints[k];
-            point.m_arrSamples.SetSize(buffer);
-            for (int i = 0; i < buffer; ++i) point.m_arrSamples[i] = r8test::WaveSample(k, i);
-            point.m_nSampleCount = static_cast<SHORT>(buffer);
-        }
+        r8test::ShortenSampleLength(sonic, static_cast<SHORT>(c.value));
         break;
     }
     case Edit::Grade:
