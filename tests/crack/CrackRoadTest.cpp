@@ -1036,18 +1036,15 @@ TEST_F(CrackRoadTest, TheChartPanesFrameRoutineFramesThePictureInItsFrameColour)
     const QImage after = chart.Image();
     ASSERT_EQ(after.size(), before.size());
     const QRgb frame = platform::gdi::PixelOf(green);
-    int edge = 0;
     int wrong = 0;
     for (int y = 0; y < after.height(); ++y) {
         for (int x = 0; x < after.width(); ++x) {
             const bool onEdge = x == 0 || y == 0 || x == after.width() - 1 || y == after.height() - 1;
-            edge += onEdge;
             if (after.pixel(x, y) != (onEdge ? frame : before.pixel(x, y)) && wrong++ == 0)
                 ADD_FAILURE() << "first wrong pixel at " << x << "," << y;
         }
     }
     EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(edge, 2 * after.width() + 2 * after.height() - 4);
     // Inside lies the NonCross record's red curve, which the frame left alone.
     const QRgb red = platform::gdi::PixelOf(RGB(255, 0, 0));
     int curve = 0;
