@@ -1095,7 +1095,14 @@ TEST_F(CrackRoadTest, TheChartPaneShowsItsTextsWholeInBothLanguages)
 
 // A newcomer's road on the shipped bench: the default specimen, the program's
 // default parameters, and the transducers moved between the shipped placements
-// with the bench command, exactly as the README gives the steps.
+// with the bench command, exactly as the README gives the steps. The bench's
+// noise is off: every frame of a placement then reads the same, so the run
+// cannot draw a frame whose noise walks the pick further back. The pick walks
+// back from the rise to the first quiet sample, and the smoothing spreads the
+// rise onto the two samples before the first one that carries the arrival: a
+// reading lies up to two samples before the true sound time and less than one
+// after it. The bounds on the velocity and the depth are what that band of
+// reading error makes of them.
 TEST(CrackOnTheShippedBench, TheREADMEStepsMeasureTheDefaultSpecimensCrackDepth)
 {
     UiSession ui;
@@ -1104,20 +1111,31 @@ TEST(CrackOnTheShippedBench, TheREADMEStepsMeasureTheDefaultSpecimensCrackDepth)
     fs::create_directories(root + "/.platform");
     fs::copy_file(source + "/tools/bench.ini.default", root + "/.platform/bench.ini",
                   fs::copy_options::overwrite_existing);
+    platform::bench::Set("specimen", "noise_counts", "0");
     InstallProgram(kCrackProgramFolder, FALSE);
     bench::InsertCard();
     StartScreenState(false);
-    PrepareCrackParameters();  // no parameter file: the program's defaults
+    g_CrackPara = CCrackPara();  // as a new process has it, whatever the tests before left
+    PrepareCrackParameters();    // no parameter file: the program's defaults
     ASSERT_EQ(g_CrackPara.m_fStart, 100.0f);
     ASSERT_EQ(g_CrackPara.m_fStep, 50.0f);
+    ASSERT_EQ(g_CrackPara.m_fInterval, 0.4f);
 
     constexpr double kShippedVelocity = 4.2;  // km/s, the shipped specimen's
     constexpr double kShippedCrack = 60.0;    // mm
-    const float interval = g_CrackPara.m_fInterval;
+    const double interval = g_CrackPara.m_fInterval;
+    const double early = 2 * interval;  // how far a reading may lie before the true sound time
+    const double late = interval;       // and after it
+    auto withinReadingError = [&](double reading, double truth) {
+        return reading > truth - early && reading < truth + late;
+    };
     auto place = [&](int placement) {
         const std::string command = "'" + source + "/tools/place-transducers' '" + root + "' " +
                                     std::to_string(placement) + " >/dev/null";
         return std::system(command.c_str()) == 0;
+    };
+    auto soundTime = [&](double spacing, double depth) {
+        return std::sqrt(spacing * spacing + 4 * depth * depth) / kShippedVelocity;
     };
     // Sample, then at each placement Save once the reading shows it, then Stop.
     auto measure = [&](UiDriver& d, CCrackDlg& dlg, std::initializer_list<int> placements, double depth) {
@@ -1128,12 +1146,11 @@ TEST(CrackOnTheShippedBench, TheREADMEStepsMeasureTheDefaultSpecimensCrackDepth)
             ++k;
             SCOPED_TRACE(placement);
             ASSERT_TRUE(place(placement));
-            const double spacing = 100.0 + 50.0 * (k - 1);
-            const double soundTime = std::sqrt(spacing * spacing + 4 * depth * depth) / kShippedVelocity;
+            const double expected = soundTime(100.0 + 50.0 * (k - 1), depth);
             ASSERT_TRUE(d.WaitUntil(
                 [&] {
                     const CSonicPoint* p = dlg.m_pWaveView->m_pPoint;
-                    return p && p->m_nValid == 1 && std::fabs(p->m_fSoundTime - soundTime) <= 2 * interval;
+                    return p && p->m_nValid == 1 && withinReadingError(p->m_fSoundTime, expected);
                 },
                 kWaitMs, "the reading of the placement"));
             d.PressKey(VK_F11);
@@ -1142,16 +1159,38 @@ TEST(CrackOnTheShippedBench, TheREADMEStepsMeasureTheDefaultSpecimensCrackDepth)
         ASSERT_TRUE(d.Tap(CCrackDlg::IDD, CCrackDlg::IDC_SAMPLE));
         ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 0 && !g_UiState.m_bModified; }, kWaitMs,
                                 "stopped and saved"));
+        d.OnUi([&] {
+            const CCrackRecord& record = g_CrackDoc.m_resultSet.m_arrRecords[g_CrackDoc.m_nCurrentCrack];
+            ASSERT_EQ(record.m_nPointCount, static_cast<int>(placements.size()));
+            for (int i = 0; i < record.m_nPointCount; ++i)
+                EXPECT_TRUE(withinReadingError(record.m_arrPoints[i].m_fTime, soundTime(100.0 + 50.0 * i, depth)))
+                    << "the saved reading of point " << i + 1 << ": " << record.m_arrPoints[i].m_fTime;
+        });
     };
 
     double velocityError = 0;
+    double intercept = 0;
     const bool ended = RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
         measure(d, dlg, {2, 3, 4, 5}, 0.0);
         d.OnUi([&] {
+            // A reading's error e_i moves the line's slope by
+            // B^2 (d_i - mean d) e_i / sum (d - mean d)^2. The spacings lie evenly
+            // about their mean, so a shift of the whole band goes into the
+            // intercept and the slope moves by at most half the band's width
+            // times sum |d_i - mean d|.
+            double spread = 0;
+            double sumSquares = 0;
+            for (double spacing : {100.0, 150.0, 200.0, 250.0}) {
+                spread += std::fabs(spacing - 175.0);
+                sumSquares += (spacing - 175.0) * (spacing - 175.0);
+            }
+            const double byReadings =
+                kShippedVelocity * kShippedVelocity * (early + late) / 2 * spread / sumSquares;
             const CCrackResultHeader& h = g_CrackDoc.m_resultSet.m_header;
-            EXPECT_NEAR(h.m_fB, kShippedVelocity, 0.05) << "the NonCross line gives the concrete's velocity";
+            EXPECT_NEAR(h.m_fB, kShippedVelocity, byReadings) << "the NonCross line gives the concrete's velocity";
             EXPECT_GT(h.m_fR, 0.999f);
             velocityError = std::fabs(h.m_fB - kShippedVelocity);
+            intercept = std::fabs(h.m_fA);
         });
         ASSERT_TRUE(d.Tap(CCrackDlg::IDD, CCrackDlg::IDC_NEWCRACK));
         ASSERT_TRUE(d.WaitForDialog(CCrackInputDlg::IDD, kWaitMs));
@@ -1160,18 +1199,18 @@ TEST(CrackOnTheShippedBench, TheREADMEStepsMeasureTheDefaultSpecimensCrackDepth)
         measure(d, dlg, {6, 7, 8}, kShippedCrack);
         d.OnUi([&] {
             const CCrackRecord& crack = g_CrackDoc.m_resultSet.m_arrRecords[1];
-            // Within what three samples of sound time make of the depth at the two
-            // spacings kept (100 and 150 mm), the onset may be found a few samples
-            // off in the noise, and what the velocity the NonCross line gave
-            // makes of it: the depth is worked out with that velocity, whose own
-            // readings carry noise too.
+            // A point's depth is l/2 sqrt((t B / l)^2 - 1) with l the spacing
+            // plus the line's |A|: what its own reading's error, the velocity
+            // the line gave and the line's intercept make of it, at the two
+            // spacings kept (100 and 150 mm).
             double resolution = 0;
             for (double spacing : {100.0, 150.0}) {
                 const double q = std::sqrt(spacing * spacing + 4 * kShippedCrack * kShippedCrack) / spacing;
                 const double root = std::sqrt(q * q - 1);
-                const double byTime = q * kShippedVelocity * 3 * interval / (2 * root);
+                const double byTime = q * kShippedVelocity * std::max(early, late) / (2 * root);
                 const double byVelocity = spacing / 2 * q * q / root * velocityError / kShippedVelocity;
-                resolution = std::max(resolution, byTime + byVelocity);
+                const double byIntercept = intercept / (2 * root);
+                resolution = std::max(resolution, byTime + byVelocity + byIntercept);
             }
             EXPECT_NEAR(crack.m_fCrackDepth, kShippedCrack, resolution) << "the depth the README promises";
             EXPECT_EQ(crack.m_arrPoints[2].m_nMarker, MARK_REJECT_AUTO) << "200 mm lies beyond three depths";
