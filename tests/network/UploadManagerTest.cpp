@@ -691,8 +691,10 @@ TEST_F(LinkCut, WhatWentDownWithTheLinkGoesOutAgainWithinSecondsAndEveryFileArri
 // seconds, not after the 31 s for a silent one. A plan request lost with its
 // link lost the web login made on that link too: it is made again first. So in
 // the second round after a list that said "-1". A fetch after a cut takes some
-// four seconds of the clock; at half the links' rate a loaded machine's pauses
-// leave the bounds below far from reach.
+// four seconds of the clock (its one-second pauses: the cut seen, the new
+// link's server login, the web login, the plan list); the bound allows as many
+// again, which at this slow rate is most of a real second of a loaded
+// machine's delays.
 class PlanFetchCut : public UploadFixture
 {
 protected:
@@ -712,7 +714,7 @@ TEST_F(PlanFetchCut, AsksAgainOnTheNewLinkWithinSeconds)
         {"web login again", Msg::WsLogin, true},
         {"plan request again", Msg::PlanList, true},
     };
-    constexpr std::uint64_t kWithin = 25000; // before the 31 s for a silent link are out
+    constexpr std::uint64_t kWithin = 8000;
     for (const auto& s : stages) {
         for (const bool answerLost : {false, true}) {
             SCOPED_TRACE(std::string(s.name) + (answerLost ? ": answer lost" : ": request lost"));
