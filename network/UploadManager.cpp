@@ -19,7 +19,9 @@ namespace
 {
 
 constexpr DWORD kSecond = 1000;
-constexpr int kLoginPauses = 31;       // plan fetch: server login, web login, plan list
+constexpr DWORD kFetchWaitMs = 31 * kSecond; // plan fetch: all its answers together
+
+constexpr int kLoginPauses = 31;       // keeper: the repeated web login
 constexpr int kKeeperLoginPauses = 30; // keeper: server login after a reconnect
 constexpr int kWorkerPollMs = 200;
 constexpr int kReconnectDelayLimit = 15;
@@ -551,10 +553,15 @@ int CUploadManager::FetchPlanList(const CStringA& user, const CStringA& password
     }
     if (client.m_nState < CSocketLink::StateConnected) return FetchServerLogin;
 
+    // One span for every answer of the fetch: a link that keeps dropping holds
+    // the dialog no longer than a server that stays silent.
+    FetchWait wait;
+    wait.start = GetTickCount();
     // A link that goes meanwhile is made again and logged in by the keeper, which
     // the first login starts.
     if (g_nServerLoginState < 0) LoginCollectServer();
-    if (!WaitPauses(kLoginPauses, kSecond, [] { return g_nServerLoginState >= 0; })) return FetchServerLogin;
+    const auto serverLoggedIn = [] { return g_nServerLoginState >= 0; };
+    if (AwaitAnswer(wait, serverLoggedIn, [] { return false; }) != Awaited::Answered) return FetchServerLogin;
 
     auto remember = [&] {
         EnterCriticalSection(&m_csAccount);
@@ -563,31 +570,37 @@ int CUploadManager::FetchPlanList(const CStringA& user, const CStringA& password
         m_strLastPassword = password.Str();
         LeaveCriticalSection(&m_csAccount);
     };
-    int result = AskForPlanList(user, password, keyword, TRUE);
+    int result = AskForPlanList(user, password, keyword, TRUE, wait);
     if (result != 0) return result;
     if (!g_strPlanListResult.BeginsWith("get")) {
         // The first list said "-1": log in again and ask once more.
-        result = AskForPlanList(user, password, keyword, FALSE);
+        result = AskForPlanList(user, password, keyword, FALSE, wait);
         if (result != 0) return result;
     }
     remember();
     return 0;
 }
 
-CUploadManager::Awaited CUploadManager::AwaitAnswer(int& pauses, const std::function<bool()>& answered,
+DWORD CUploadManager::FetchWait::Left() const
+{
+    const DWORD spent = GetTickCount() - start;
+    return spent >= kFetchWaitMs ? 0 : kFetchWaitMs - spent;
+}
+
+CUploadManager::Awaited CUploadManager::AwaitAnswer(const FetchWait& wait, const std::function<bool()>& answered,
                                                     const std::function<bool()>& gone)
 {
     for (;;) {
         if (answered()) return Awaited::Answered;
-        if (pauses <= 0 || m_bStopping) return Awaited::OutOfTime;
-        Sleep(kSecond);
-        --pauses;
+        const DWORD left = wait.Left();
+        if (left == 0 || m_bStopping) return Awaited::OutOfTime;
+        Sleep(left < kSecond ? left : kSecond);
         if (!answered() && gone()) return Awaited::Gone;
     }
 }
 
-int CUploadManager::AskForPlanList(const CStringA& user, const CStringA& password, const CStringA& keyword,
-                                   BOOL first)
+int CUploadManager::AskForPlanList(const CStringA& user, const CStringA& password, const CStringA& keyword, BOOL first,
+                                   const FetchWait& wait)
 {
     CCollectClient& client = *m_pClient;
     auto refused = [] { return g_nWsLoginError == CProtocolCodec::kWsLoginRefused; };
@@ -599,18 +612,18 @@ int CUploadManager::AskForPlanList(const CStringA& user, const CStringA& passwor
     auto linkLoggedIn = [&client] {
         return client.m_nState == CSocketLink::StateConnected && g_nServerLoginState >= 0;
     };
-    // The 31 pauses of each wait are its whole time, however often its request
-    // goes out again: a link that keeps going never holds the dialog longer
-    // than a silent one.
-    int loginPauses = kLoginPauses;
-    int planPauses = kLoginPauses;
+    // Every wait, however often its request goes out again, spends from the
+    // fetch's one span. When it runs out, the step that failed is the web login
+    // until one of this round was answered, the plan list after (a re-login for
+    // a plan request lost with its link is part of asking for the list).
     BOOL login = first || m_bReady;
+    BOOL listPending = !login;
+    auto outOfTime = [&listPending] { return listPending ? FetchPlanListFailed : FetchWsLogin; };
     for (;;) {
         SentOn web;
         if (login) {
             // On a new link, once the keeper has logged it in to the server.
-            if (AwaitAnswer(loginPauses, linkLoggedIn, [] { return false; }) != Awaited::Answered)
-                return FetchWsLogin;
+            if (AwaitAnswer(wait, linkLoggedIn, [] { return false; }) != Awaited::Answered) return outOfTime();
             if (first) {
                 CProtocolCodec::SetProtocolState(-1);
             } else {
@@ -618,11 +631,11 @@ int CUploadManager::AskForPlanList(const CStringA& user, const CStringA& passwor
             }
             web = client.SendWsLogin(user, password);
             const Awaited awaited = AwaitAnswer(
-                loginPauses, [&] { return loggedIn() || refused(); },
-                [&] { return !web || client.WentDownWithItsLink(web); });
+                wait, [&] { return loggedIn() || refused(); }, [&] { return !web || client.WentDownWithItsLink(web); });
             if (refused()) return -CProtocolCodec::kWsLoginRefused;
             if (awaited == Awaited::Gone) continue;
-            if (awaited != Awaited::Answered) return FetchWsLogin;
+            if (awaited != Awaited::Answered) return outOfTime();
+            listPending = TRUE;
         }
         CProtocolCodec::SetProtocolState(0);
         g_strPlanListResult.Empty();
@@ -633,8 +646,8 @@ int CUploadManager::AskForPlanList(const CStringA& user, const CStringA& passwor
         // is gone, so is the login, whether the request went out before or
         // still waits to go out on the next link.
         const SentOn onLink = web ? web : plans;
-        const Awaited awaited = AwaitAnswer(planPauses, [] { return !g_strPlanListResult.IsEmpty(); },
-                                            [&] { return client.WentDownWithItsLink(onLink); });
+        const Awaited awaited = AwaitAnswer(
+            wait, [] { return !g_strPlanListResult.IsEmpty(); }, [&] { return client.WentDownWithItsLink(onLink); });
         if (awaited == Awaited::Answered) return 0;
         if (awaited == Awaited::OutOfTime) return FetchPlanListFailed;
         // Not sent after the new login as well: that would be answered twice.

@@ -60,6 +60,8 @@ public:
 
     // Blocks the calling (UI) thread: 0 plan list arrived; -1 no connection;
     // -2 server login; -3 web-service login; -4 plan list; -0xFE00 account refused.
+    // All its waits for answers share one span of 31 s, however often a request
+    // goes out again; the result names the step under way when it ran out.
     int FetchPlanList(const CStringA& user, const CStringA& password, const CStringA& keyword);
 
     void PrepareCollectClient();
@@ -109,18 +111,26 @@ private:
     void RepeatWsLogin(BOOL owed);
     void SendHeartbeat();
     BOOL WaitPauses(int pauses, DWORD ms, const std::function<bool()>& done);
-    // The plan fetch's wait for an answer: one-second pauses, `pauses` of them at
-    // most (the count left is written back), until `answered`. `gone` (the
-    // request went down with its link) is looked at after each pause, so every
-    // sending of a request costs at least one pause of its wait.
+    // The plan fetch's one span of the clock for all its waits, from its start.
+    struct FetchWait {
+        DWORD start = 0;
+        DWORD Left() const;
+    };
+    // The plan fetch's wait for an answer: pauses of a second (the last one
+    // shorter) until `answered` or the fetch's span is out. `gone` (the request
+    // went down with its link) is looked at after each pause, so every sending
+    // of a request costs at least one pause.
     enum class Awaited { Answered, Gone, OutOfTime };
-    Awaited AwaitAnswer(int& pauses, const std::function<bool()>& answered, const std::function<bool()>& gone);
+    Awaited AwaitAnswer(const FetchWait& wait, const std::function<bool()>& answered,
+                        const std::function<bool()>& gone);
     // One web login and plan request of the fetch (`first` FALSE: the second,
     // after a list that said "-1"). A request that went down with its link goes
     // out again on the next link once the keeper has logged that link in to the
     // server; a plan request lost so lost the web login too, made again first.
-    // 0 a list arrived; FetchWsLogin, FetchPlanListFailed or the refusal.
-    int AskForPlanList(const CStringA& user, const CStringA& password, const CStringA& keyword, BOOL first);
+    // 0 a list arrived; the refusal; FetchWsLogin when the span ran out before
+    // a web login of this round was answered, FetchPlanListFailed after.
+    int AskForPlanList(const CStringA& user, const CStringA& password, const CStringA& keyword, BOOL first,
+                       const FetchWait& wait);
 
     CRITICAL_SECTION m_csUploadTasks;
     // Set (auto-reset) when a task is queued and when the manager stops.

@@ -691,8 +691,10 @@ TEST_F(LinkCut, WhatWentDownWithTheLinkGoesOutAgainWithinSecondsAndEveryFileArri
 // seconds, not after the 31 s for a silent one. A plan request lost with its
 // link lost the web login made on that link too: it is made again first. So in
 // the second round after a list that said "-1". A fetch after a cut takes some
-// four seconds of the clock; at half the links' rate a loaded machine's pauses
-// leave the bounds below far from reach.
+// four seconds of the clock (its one-second pauses: the cut seen, the new
+// link's server login, the web login, the plan list); the bound allows as many
+// again, which at this slow rate is most of a real second of a loaded
+// machine's delays.
 class PlanFetchCut : public UploadFixture
 {
 protected:
@@ -712,7 +714,7 @@ TEST_F(PlanFetchCut, AsksAgainOnTheNewLinkWithinSeconds)
         {"web login again", Msg::WsLogin, true},
         {"plan request again", Msg::PlanList, true},
     };
-    constexpr std::uint64_t kWithin = 25000; // before the 31 s for a silent link are out
+    constexpr std::uint64_t kWithin = 8000;
     for (const auto& s : stages) {
         for (const bool answerLost : {false, true}) {
             SCOPED_TRACE(std::string(s.name) + (answerLost ? ": answer lost" : ": request lost"));
@@ -748,18 +750,53 @@ TEST_F(PlanFetchCut, AsksAgainOnTheNewLinkWithinSeconds)
     }
 }
 
-// Asking again has the wait's own limit: a link that drops at every web login
-// holds the dialog no longer than a silent server would.
-TEST_F(PlanFetchCut, OverALinkThatKeepsDroppingGivesUpAfterItsWait)
+// Asking again has the fetch's own limit: a link that keeps dropping holds the
+// dialog no longer than a silent server would (31 s for all the fetch's answers
+// together), and the fetch names the step that never got through: the web
+// login until one was answered, the plan list after, in either round. Only the
+// upper bound is timed, so the clock runs faster than above.
+class PlanFetchDrops : public UploadFixture
 {
-    m_server.CutOn(Msg::WsLogin, false, 0, 1000);
-    const std::uint64_t start = Now();
-    EXPECT_EQ(Login(), CUploadManager::FetchWsLogin);
-    // The server login's second or two, then the web login's 31 one-second
-    // pauses: well short of a second wait of 31 s begun with a new link.
-    EXPECT_LE(Now() - start, 55000u);
-    ASSERT_TRUE(m_server.CutDone());
-    EXPECT_GE(m_server.Connections(), 3);
+protected:
+    const char* ClockRate() const override { return "10"; }
+};
+
+TEST_F(PlanFetchDrops, OverALinkThatKeepsDroppingGivesUpAfterItsWait)
+{
+    const struct {
+        const char* name;
+        Msg kind;
+        bool answerLost;
+        bool secondRound; // the first list said "-1"; what the second round sends is cut
+        int code;
+    } cases[] = {
+        {"web login", Msg::WsLogin, false, false, CUploadManager::FetchWsLogin},
+        {"plan request", Msg::PlanList, false, false, CUploadManager::FetchPlanListFailed},
+        {"plan answer", Msg::PlanList, true, false, CUploadManager::FetchPlanListFailed},
+        {"web login again", Msg::WsLogin, false, true, CUploadManager::FetchWsLogin},
+        {"plan request again", Msg::PlanList, false, true, CUploadManager::FetchPlanListFailed},
+        {"plan answer again", Msg::PlanList, true, true, CUploadManager::FetchPlanListFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_manager.reset();
+        ResetReplyState();
+        MakeManager();
+        if (c.secondRound) {
+            m_server.SetPlanLists({{0, "-1"}, {0, kPlans}});
+        } else {
+            m_server.SetPlanLists({{0, kPlans}});
+        }
+        m_server.CutOn(c.kind, c.answerLost, c.secondRound ? 1 : 0, 1000);
+        const int links = m_server.Connections();
+        const std::uint64_t start = Now();
+        EXPECT_EQ(Login(), c.code);
+        // The 31 s and the connect and return around them.
+        EXPECT_LE(Now() - start, 33000u);
+        // It went on asking over new links meanwhile.
+        ASSERT_TRUE(m_server.CutDone());
+        EXPECT_GE(m_server.Connections() - links, 3);
+    }
 }
 
 TEST_F(LinkCut, LinksClosedDuringTheirLoginAreReplacedAtOnceAndThenPaced)
