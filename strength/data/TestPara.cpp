@@ -62,6 +62,7 @@ template <class Io> void CTestPara::TransferFields(Io& io)
 
 template void CTestPara::TransferFields(ImageWriter&);
 template void CTestPara::TransferFields(ImageReader&);
+template void CTestPara::TransferFields(FieldFollower&);
 
 CTestPara::CTestPara(const CString& strDeviceType)
     : m_nStorage(0), m_szFolder{}, m_szProject{}, m_szComponent{}, m_nAreaCount(10), m_nPointsPerArea(3),
