@@ -8,8 +8,15 @@
 // is shown inside the dialog. OK stores the page, completes the measured
 // component under its old names when new ones were given (a failed save keeps
 // the dialog open), saves the block's file, applies the block to the document
-// (to a component in hand only the fields changed in the dialog) and has the
-// main screen computed and shown again. Cancel gives the page back
+// (to a component in hand only the fields the user changed) and has the main
+// screen computed and shown again.
+//
+// What the user changed is told from m_paraShown, the block as the pages show
+// it: what an OK with nothing typed would store. A page's fill may show a
+// value other than the block's (a row for a value no row has, a value rounded
+// to its field, the rule's own curve); the block may then take what is shown,
+// but the component in hand keeps its own. It is taken when the page is
+// filled, and the advanced settings add theirs when confirmed. Cancel gives the page back
 // and puts the copy back into the block, saving it when a zero calibration was
 // confirmed meanwhile; after the advanced settings a confirmed calibration
 // keeps its sampling values through that Cancel, and a calibration or a reset
@@ -36,6 +43,7 @@
 #include "framework/DataNames.h"
 #include "framework/DataSettingsPage.h"
 #include "framework/FieldInput.h"
+#include "framework/ParamImage.h"
 #include "framework/SamplingFields.h"
 #include "framework/TestMainDlg.h"
 #include "framework/UiState.h"
@@ -103,6 +111,8 @@ public:
         m_paraBackup = m_block;
         LayoutControls();
         AttachPage(m_pLentPage);
+        m_paraShown = m_block;
+        if (m_pCommonPage) m_pCommonPage->StoreFields(m_paraShown);
         return TRUE;
     }
 
@@ -132,6 +142,8 @@ public:
     }
 
     Para m_paraBackup;
+    // The block as the pages showed it before anything was typed.
+    Para m_paraShown;
     Page* m_pCommonPage = nullptr;
 
 protected:
@@ -150,9 +162,9 @@ protected:
         }
 
         m_pfnSaveBlock();
-        // A component in hand takes only what was changed here; a new one
-        // (nothing measured, or the names changed) takes the whole block.
-        ApplyBlockToDocument(g_UiState.m_bDataTaken == 1 ? &m_paraBackup : nullptr);
+        // A component in hand takes only what the user changed here; a new
+        // one (nothing measured, or the names changed) takes the whole block.
+        ApplyBlockToDocument(g_UiState.m_bDataTaken == 1 ? &m_paraShown : nullptr);
         if (g_UiState.m_bDataTaken == 1 && HasResults()) {
             g_UiState.m_bModified = 1;
             ShowResultsAgain();
@@ -165,8 +177,13 @@ protected:
 
     void OnAdvanced() override
     {
-        RunAdvancedSettings();
-        EndAfterAdvanced();
+        const Para before(m_block);
+        Para asShown(m_block);
+        const BOOL confirmed = RunAdvancedSettings(asShown);
+        if (EndAfterAdvanced()) return;
+        // What the advanced fields showed by themselves is no change of the
+        // user's; a field already changed in an earlier run stays changed.
+        if (confirmed) m_paraShown.FollowUnchangedFields(before, asShown);
     }
 
     // ---- what the program adds ----
@@ -178,7 +195,7 @@ protected:
     // saved: what becomes of the component in hand.
     virtual void KeepComponent() {}
     // The saved block into the program's document: with `pShown` (the block
-    // as this dialog opened with it) only the fields changed since.
+    // as the pages showed it) only the fields that differ from it.
     virtual void ApplyBlockToDocument(const Para* pShown) = 0;
     // With data taken: whether the component in hand has results to compute.
     virtual BOOL HasResults() const { return TRUE; }
@@ -186,8 +203,10 @@ protected:
     virtual void ShowResultsAgain() = 0;
     // OK with no results to compute.
     virtual void ShowWithoutResults() {}
-    // The program's advanced settings, run modally on the block.
-    virtual void RunAdvancedSettings() = 0;
+    // The program's advanced settings, run modally on the block. TRUE when
+    // they were confirmed; `asShown` then holds the block as their fields
+    // showed it before anything was typed.
+    virtual BOOL RunAdvancedSettings(Para& asShown) = 0;
 
     void AttachPage(Page* pPage)
     {

@@ -139,13 +139,15 @@ void CDataSettingsPage::NoteShownNumbers(std::initializer_list<ShownNumber> numb
     }
 }
 
-void CDataSettingsPage::KeepUnchangedNumbers()
+float CDataSettingsPage::NumberToStore(const float& member) const
 {
     for (const NotedNumber& noted : m_shownNumbers) {
+        if (noted.number.pMember != &member) continue;
         CString text;
         GetDlgItemText(noted.number.id, text);
-        if (text == noted.text) *noted.number.pMember = *noted.number.pBlock;
+        return text == noted.text ? *noted.number.pBlock : member;
     }
+    return member;
 }
 
 BOOL CDataSettingsPage::StoresUnderAnotherName(const CString& project) const

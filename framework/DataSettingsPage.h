@@ -145,12 +145,11 @@ protected:
     // when the press was on one of them.
     BOOL TapTypedField(const MSG* pMsg, std::initializer_list<TypedField> fields);
 
-    // A number field as the last fill showed the block's value: at OK, a
-    // field whose text the user did not change gives the member the block's
-    // own value back, not the value of its text (a fill may show it cut, and
-    // a float field shows at most six digits): storing what was shown would
-    // move the measured distances of a component although nobody changed
-    // them.
+    // A number field as the last fill showed the block's value: a field whose
+    // text the user did not change stores the block's own value, not the value
+    // of its text (a fill may show it cut, and a float field shows at most six
+    // digits): storing what was shown would move the measured distances of a
+    // component although nobody changed them.
     struct ShownNumber {
         int id;
         float* pBlock;
@@ -158,8 +157,9 @@ protected:
     };
     // After the fill has pushed the members into the fields.
     void NoteShownNumbers(std::initializer_list<ShownNumber> numbers);
-    // After the fields were read back into the members.
-    void KeepUnchangedNumbers();
+    // What the page stores for the number of `member`: the block's value noted
+    // with it while its field shows the fill's text, else the member's.
+    float NumberToStore(const float& member) const;
 
     void OnNewProject();
     void OnNewComponent();

@@ -159,6 +159,46 @@ template <class Para, class T> bool ChangedSince(const Para& block, const Para* 
         return block.*field != shown->*field;
 }
 
+// Runs over a block's fields beside the images of two other blocks, `before`
+// and `after`: a field the block holds as `before` holds it takes `after`'s
+// value; a field that differs from `before` keeps its own. Values a block
+// derives from another field are not written back (kReading is false).
+class FieldFollower {
+public:
+    static constexpr bool kReading = false;
+    FieldFollower(const BYTE* before, const BYTE* after) : m_before(before), m_after(after) {}
+    void Word(WORD& v) { Follow(v, 2); }
+    void Float(float& v) { Follow(v, 4); }
+    template <std::size_t N> void Text(char (&field)[N]) { Follow(field, N); }
+    template <std::size_t N> void Bytes(BYTE (&field)[N]) { Follow(field, N); }
+    void Reserved(std::size_t n) { m_pos += n; }
+
+private:
+    template <class T> void Follow(T& field, std::size_t n)
+    {
+        BYTE own[sizeof(T)];
+        ImageWriter writer(own);
+        Write(writer, field);
+        if (std::memcmp(own, m_before + m_pos, n) == 0) {
+            ImageReader reader(m_after + m_pos, n);
+            Read(reader, field);
+        }
+        m_pos += n;
+    }
+    static void Write(ImageWriter& w, const WORD& v) { w.Word(v); }
+    static void Write(ImageWriter& w, const float& v) { w.Float(v); }
+    template <std::size_t N> static void Write(ImageWriter& w, const char (&v)[N]) { w.Text(v); }
+    template <std::size_t N> static void Write(ImageWriter& w, const BYTE (&v)[N]) { w.Bytes(v); }
+    static void Read(ImageReader& r, WORD& v) { r.Word(v); }
+    static void Read(ImageReader& r, float& v) { r.Float(v); }
+    template <std::size_t N> static void Read(ImageReader& r, char (&v)[N]) { r.Text(v); }
+    template <std::size_t N> static void Read(ImageReader& r, BYTE (&v)[N]) { r.Bytes(v); }
+
+    const BYTE* m_before;
+    const BYTE* m_after;
+    std::size_t m_pos = 0;
+};
+
 // Reads at most `size` bytes from the start of the file (what follows is never
 // read). FALSE when the file cannot be opened or read.
 BOOL ReadImageFile(LPCTSTR path, BYTE* image, std::size_t size, std::size_t& got);
@@ -188,8 +228,8 @@ BOOL LookupModelClass(const CString& deviceType, WORD& modelClass);
 //     template <class Io> void TransferFields(Io& io);  its fields in file order
 //     void ClampNumbers(); void ClampNames();           its load clamp
 //     WORD m_nModelClass, m_nChannel;                   set by the model table
-// and instantiates TransferFields for ImageWriter and ImageReader next to its
-// definition. The writer only reads the fields, so the list runs on a const
+// and instantiates TransferFields for ImageWriter, ImageReader and
+// FieldFollower next to its definition. The writer only reads the fields, so the list runs on a const
 // block too.
 template <class Para, std::size_t Size> class ParamFile {
 public:
@@ -229,6 +269,20 @@ public:
         BYTE image[Size];
         Self().WriteImage(image);
         return ReplaceFileContents(path, std::string_view(reinterpret_cast<const char*>(image), Size));
+    }
+    // Every field still as `before` holds it takes `after`'s value. The
+    // settings dialogs keep with it the block as their pages show it: a page's
+    // fill that shows a value other than the block's (a row for a value no row
+    // has, a value rounded to the digits of its field) is no change of the
+    // user's, but a field the user already changed stays changed.
+    void FollowUnchangedFields(const Para& before, const Para& after)
+    {
+        BYTE beforeImage[Size];
+        BYTE afterImage[Size];
+        before.WriteImage(beforeImage);
+        after.WriteImage(afterImage);
+        FieldFollower follower(beforeImage, afterImage);
+        Self().TransferFields(follower);
     }
     // The model class from the device type text by the model table; kept when
     // no entry matches.

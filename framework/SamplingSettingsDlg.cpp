@@ -50,9 +50,14 @@ void CSamplingSettingsDlg::ShowSampling()
         if (CWnd* button = GetDlgItem(id)) button->EnableWindow(FALSE);
 }
 
+SamplingFields CSamplingSettingsDlg::SamplingOfFields()
+{
+    return ReadSamplingFields(this, m_fZeroTime, BlockSampling());
+}
+
 void CSamplingSettingsDlg::StoreSampling()
 {
-    StoreBlockSampling(ReadSamplingFields(this, m_fZeroTime, BlockSampling()));
+    StoreBlockSampling(SamplingOfFields());
 }
 
 BOOL CSamplingSettingsDlg::TapSampling(const MSG* pMsg)

@@ -39,6 +39,9 @@ protected:
     void OpenOn(const CRect& area, BOOL bChildFonts);
     // The block's sampling fields shown, and locked as the data taken asks.
     void ShowSampling();
+    // The sampling values as the fields hold them (the block's where no field
+    // gives one).
+    SamplingFields SamplingOfFields();
     // The sampling fields read back into the block.
     void StoreSampling();
     // A tap on a sampling field: its chooser or the pad. TRUE when consumed.

@@ -51,6 +51,9 @@ enum Setting {
     kStrengthCoefD,           // leaves the block's curve whole
     kStrengthConfidence,      // the confidences offered, 0.75 to 0.95
     kStrengthOutlierLevel,    // the outlier check box
+    kStrengthRule,            // the regional rules' rows
+    kStrengthAggregate,       // the aggregate (the sand type under rule 12)
+    kStrengthSurface,         // side, top, bottom
     kFlawLines,
     kFlawPointsPerLine,
     kFlawDistance,
@@ -85,6 +88,9 @@ inline constexpr Limit kLimits[kSettingCount] = {
     /* kStrengthCoefD          */ {-1, 1, 0, FromFile::KeepBlock},
     /* kStrengthConfidence     */ {0.75, double(0.95f), double(0.95f), FromFile::KeepBlock},
     /* kStrengthOutlierLevel   */ {0, 1, 1, FromFile::KeepBlock},
+    /* kStrengthRule           */ {0, 12, 0, FromFile::KeepBlock},
+    /* kStrengthAggregate      */ {0, 1, 0, FromFile::KeepBlock},
+    /* kStrengthSurface        */ {0, 2, 0, FromFile::KeepBlock},
     /* kFlawLines              */ {1, 50, 10, FromFile::Refuse},
     /* kFlawPointsPerLine      */ {1, 50, 10, FromFile::Refuse},
     /* kFlawDistance           */ {1, 5000, 200, FromFile::Refuse},

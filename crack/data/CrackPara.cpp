@@ -79,6 +79,7 @@ template <class Io> void CCrackPara::TransferFields(Io& io)
 
 template void CCrackPara::TransferFields(ImageWriter&);
 template void CCrackPara::TransferFields(ImageReader&);
+template void CCrackPara::TransferFields(FieldFollower&);
 
 CCrackPara::CCrackPara(const CString& strDeviceType, int nLanguage)
     : m_nStorage(0), m_szFolder{}, m_szProject{}, m_szComponent{}, m_szNonCrossName{}, m_nPointCount2(3),

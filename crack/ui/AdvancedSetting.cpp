@@ -27,6 +27,8 @@ BOOL CAdvancedSetting::OnInitDialog()
     CDialog::OnInitDialog();
     OpenOn(g_UiState.m_rcScreen, TRUE);
     ShowValues();
+    m_asShown = g_CrackPara;
+    StoreSamplingFields(m_asShown, SamplingOfFields());
     return TRUE;
 }
 

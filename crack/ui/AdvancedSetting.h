@@ -8,6 +8,7 @@
 // Lifecycle: on the caller's stack for one modal run. UI thread only.
 #pragma once
 
+#include "crack/data/CrackPara.h"
 #include "framework/SamplingSettingsDlg.h"
 
 class CCrackPara;
@@ -26,6 +27,10 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
     void ShowValues();
+
+    // The block as the fields showed it before anything was typed: what OK
+    // would store with nothing changed.
+    CCrackPara m_asShown;
 
 protected:
     void OnOK() override;

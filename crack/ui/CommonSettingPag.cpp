@@ -50,10 +50,14 @@ void CCommonSettingPag::EnableControls()
 BOOL CCommonSettingPag::ValidateAndStore()
 {
     if (!StoreTypedNames()) return FALSE;
-    KeepUnchangedNumbers();
-    g_CrackPara.m_fStart = m_fStart;
-    g_CrackPara.m_fStep = m_fStep;
+    StoreFields(g_CrackPara);
     return TRUE;
+}
+
+void CCommonSettingPag::StoreFields(CCrackPara& into) const
+{
+    into.m_fStart = NumberToStore(m_fStart);
+    into.m_fStep = NumberToStore(m_fStep);
 }
 
 BOOL CCommonSettingPag::TapField(const MSG* pMsg)

@@ -10,6 +10,8 @@
 
 #include "framework/DataSettingsPage.h"
 
+class CCrackPara;
+
 class CCommonSettingPag : public CDataSettingsPage {
     DECLARE_DYNAMIC(CCommonSettingPag)
 public:
@@ -29,6 +31,10 @@ public:
     // or names an existing file when a new one is due; else the page goes into
     // g_CrackPara and 1 is returned.
     BOOL ValidateAndStore() override;
+    // The page's fields as they stand into `into`, the names left out: at OK
+    // into the block, and as the settings dialog opens into the block as the
+    // page shows it.
+    void StoreFields(CCrackPara& into) const;
 
     float m_fDistance = 200.0f;
     float m_fStep = 50.0f;

@@ -64,9 +64,11 @@ void CSettingDlg::ShowResultsAgain()
     m_pMain->RefreshDisplay(2, g_UiState.m_nShownPoint);
 }
 
-void CSettingDlg::RunAdvancedSettings()
+BOOL CSettingDlg::RunAdvancedSettings(CCrackPara& asShown)
 {
-    if (!m_pCommonPage) return;
+    if (!m_pCommonPage) return FALSE;
     CAdvancedSetting advanced;
-    advanced.DoModal();
+    const BOOL confirmed = advanced.DoModal() == IDOK;
+    asShown = advanced.m_asShown;
+    return confirmed;
 }

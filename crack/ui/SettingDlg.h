@@ -41,7 +41,7 @@ protected:
     void ShowResultsAgain() override;
     // A confirmed zero calibration or factory reset ends this dialog as
     // cancelled.
-    void RunAdvancedSettings() override;
+    BOOL RunAdvancedSettings(CCrackPara& asShown) override;
 
 private:
     CCrackDlg* m_pMain;

@@ -65,6 +65,7 @@ template <class Io> void CFlawPara::TransferFields(Io& io)
 
 template void CFlawPara::TransferFields(ImageWriter&);
 template void CFlawPara::TransferFields(ImageReader&);
+template void CFlawPara::TransferFields(FieldFollower&);
 
 CFlawPara::CFlawPara(const CString& strDeviceType)
     : m_nStorage(0), m_szDataFolder{}, m_szProject{}, m_szComponent{}, m_nLines(10), m_nPointsPerLine(10),

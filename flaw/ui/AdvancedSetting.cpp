@@ -68,6 +68,9 @@ BOOL CAdvancedSetting::OnInitDialog()
     }
 
     ShowFlawPara();
+    m_asShown = g_FlawPara;
+    StoreSamplingFields(m_asShown, SamplingOfFields());
+    StoreReferenced(m_asShown);
     if (g_SysPara.m_nLanguage == 1 || IsEnglishEdition()) SetDlgItemText(IDC_CODE, u"Technical Code:UNI EN 12504-4:2005");
     return TRUE;
 }
@@ -128,15 +131,20 @@ void CAdvancedSetting::OnConfirm()
 {
     if (!UpdateData(TRUE)) return;
     StoreSampling();
-    const BOOL set = m_btnUseReferenced.GetCheck() == BST_CHECKED;
-    g_FlawPara.m_nUseReferenced = set ? 1 : 0;
-    if (set) {
-        g_FlawPara.m_fRefVc1 = NumberOf(m_strRefVc1);
-        g_FlawPara.m_fRefVc2 = NumberOf(m_strRefVc2);
-        g_FlawPara.m_fRefAc1 = NumberOf(m_strRefAc1);
-        g_FlawPara.m_fRefAc2 = NumberOf(m_strRefAc2);
-    }
+    StoreReferenced(g_FlawPara);
     CDialog::OnOK();
+}
+
+void CAdvancedSetting::StoreReferenced(CFlawPara& into) const
+{
+    const BOOL set = m_btnUseReferenced.GetCheck() == BST_CHECKED;
+    into.m_nUseReferenced = set ? 1 : 0;
+    if (set) {
+        into.m_fRefVc1 = NumberOf(m_strRefVc1);
+        into.m_fRefVc2 = NumberOf(m_strRefVc2);
+        into.m_fRefAc1 = NumberOf(m_strRefAc1);
+        into.m_fRefAc2 = NumberOf(m_strRefAc2);
+    }
 }
 
 BOOL CAdvancedSetting::PreTranslateMessage(MSG* pMsg)

@@ -8,6 +8,7 @@
 // Lifecycle: on the settings dialog's stack for one modal run. UI thread only.
 #pragma once
 
+#include "flaw/data/FlawPara.h"
 #include "framework/SamplingSettingsDlg.h"
 #include "platform/base/CString.h"
 #include "platform/ui/Button.h"
@@ -48,6 +49,10 @@ public:
     float m_fRefAc2 = 0.001f;
     CString m_strRefVc1, m_strRefVc2, m_strRefAc1, m_strRefAc2;
     CButton m_btnUseReferenced;
+    // The block as the fields showed it before anything was typed: what OK
+    // would store with nothing changed (the critical values as the fields
+    // round them).
+    CFlawPara m_asShown;
 
 protected:
     void OnConfirm();
@@ -58,4 +63,7 @@ protected:
 
 private:
     void FormatCriticalValues();
+    // The Set box and, when it is set, the critical values as their fields
+    // hold them into `into`.
+    void StoreReferenced(CFlawPara& into) const;
 };

@@ -62,11 +62,15 @@ void CCommonSettingPag::EnableControls()
 BOOL CCommonSettingPag::ValidateAndStore()
 {
     if (!StoreTypedNames()) return FALSE;
-    KeepUnchangedNumbers();
-    g_FlawPara.m_nPointsPerLine = static_cast<WORD>(m_nColumns);
-    g_FlawPara.m_nLines = static_cast<WORD>(m_nRows);
-    g_FlawPara.m_fDistance = m_fDistance;
+    StoreFields(g_FlawPara);
     return TRUE;
+}
+
+void CCommonSettingPag::StoreFields(CFlawPara& into) const
+{
+    into.m_nPointsPerLine = static_cast<WORD>(m_nColumns);
+    into.m_nLines = static_cast<WORD>(m_nRows);
+    into.m_fDistance = NumberToStore(m_fDistance);
 }
 
 BOOL CCommonSettingPag::TapField(const MSG* pMsg)

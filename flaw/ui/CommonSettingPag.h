@@ -14,6 +14,8 @@
 
 #include "framework/DataSettingsPage.h"
 
+class CFlawPara;
+
 class CCommonSettingPag : public CDataSettingsPage {
     DECLARE_DYNAMIC(CCommonSettingPag)
 public:
@@ -40,6 +42,10 @@ public:
     // or names an existing file when a new one is due; else the page goes into
     // g_FlawPara.
     BOOL ValidateAndStore() override;
+    // The page's fields as they stand into `into`, the names left out: at OK
+    // into the block, and as the settings dialog opens into the block as the
+    // page shows it.
+    void StoreFields(CFlawPara& into) const;
 
     SHORT m_nRows = 10;
     float m_fDistance = 200.0f;

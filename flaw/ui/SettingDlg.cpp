@@ -44,8 +44,10 @@ void CSettingDlg::ShowResultsAgain()
     m_pMain->RefreshDisplay(2, g_UiState.m_nShownPoint, g_UiState.m_nShownPoint);
 }
 
-void CSettingDlg::RunAdvancedSettings()
+BOOL CSettingDlg::RunAdvancedSettings(CFlawPara& asShown)
 {
     CAdvancedSetting advanced(m_bNewName);
-    advanced.DoModal();
+    const BOOL confirmed = advanced.DoModal() == IDOK;
+    asShown = advanced.m_asShown;
+    return confirmed;
 }

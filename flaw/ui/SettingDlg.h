@@ -33,7 +33,7 @@ protected:
     void ShowResultsAgain() override;
     // A zero calibration or a factory reset asked for there ends this dialog
     // as cancelled (the calibration's sampling kept).
-    void RunAdvancedSettings() override;
+    BOOL RunAdvancedSettings(CFlawPara& asShown) override;
 
 private:
     CFlawDlg* m_pMain;

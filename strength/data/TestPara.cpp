@@ -62,6 +62,7 @@ template <class Io> void CTestPara::TransferFields(Io& io)
 
 template void CTestPara::TransferFields(ImageWriter&);
 template void CTestPara::TransferFields(ImageReader&);
+template void CTestPara::TransferFields(FieldFollower&);
 
 CTestPara::CTestPara(const CString& strDeviceType)
     : m_nStorage(0), m_szFolder{}, m_szProject{}, m_szComponent{}, m_nAreaCount(10), m_nPointsPerArea(3),
@@ -140,12 +141,12 @@ void CTestPara::ClampNumbers()
     KeepWithinRow(m_fVelocityFactor, kStrengthVelocityFactor);
     if (!IsOfferedInterval(m_fInterval)) m_fInterval = 0.4f;
     KeepWithin<WORD>(m_nChannel, 1, 2, 1);
-    KeepWithin<WORD>(m_nRule, 0, 12, 0);
+    KeepWithinRow(m_nRule, kStrengthRule);
     KeepWithin<WORD>(m_nAngleIndex, 0, 8, 4);
-    KeepWithin<WORD>(m_nSurface, 0, 2, 0);
+    KeepWithinRow(m_nSurface, kStrengthSurface);
     KeepWithinRow(m_nTestMethod, kStrengthMethod);
     KeepWithin<WORD>(m_nGradeIndex, 0, 18, 7);
-    KeepWithin<WORD>(m_nAggregate, 0, 1, 0);
+    KeepWithinRow(m_nAggregate, kStrengthAggregate);
     KeepWithin<WORD>(m_nCementType, 0, 1, 0);
     // Rule, type and coefficients are one curve: coefficients no curve of the
     // settings has give way to the default curve whole.

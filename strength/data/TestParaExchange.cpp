@@ -201,15 +201,17 @@ int CTestPara::FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle)
     }
 
     // The component is computed with its own curve record whatever the block
-    // holds; the block's curve is the one the next component takes. Rule,
-    // type and coefficients are one curve: coefficients no curve of the
-    // settings has leave the block's curve whole.
-    const bool curveTaken = Holds(kStrengthCoefA, curve.m_fCoefA) && Holds(kStrengthCoefB, curve.m_fCoefB) &&
+    // holds; the block's curve is the one the next component takes, and goes
+    // into the parameter file. Rule, type, curve file and coefficients are one
+    // curve: a rule or type no row has, a curve file name that fails the name
+    // check or coefficients no curve of the settings has leave the block's
+    // curve whole.
+    const bool curveTaken = Holds(kStrengthRule, curve.m_nRule) && Holds(kStrengthAggregate, curve.m_nAggregate) &&
+                            IsValidDataName(curve.m_szCurveFile, sizeof curve.m_szCurveFile) &&
+                            Holds(kStrengthCoefA, curve.m_fCoefA) && Holds(kStrengthCoefB, curve.m_fCoefB) &&
                             Holds(kStrengthCoefC, curve.m_fCoefC) && Holds(kStrengthCoefD, curve.m_fCoefD);
     if (curveTaken) {
         m_nRule = static_cast<WORD>(curve.m_nRule);
-        // A curve name that fails the name check is kept: every calculation
-        // then finds no curve file to open.
         CopyText(m_szCurveFile, sizeof m_szCurveFile, curve.m_szCurveFile, sizeof curve.m_szCurveFile);
         m_nAggregate = curve.m_nAggregate;
         m_fCoefA = curve.m_fCoefA;
@@ -222,19 +224,14 @@ int CTestPara::FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle)
 
     int angleIndex = CStrengthComponent::IndexOfAngle(strength.m_nAngle);
     if (angleIndex >= 0) m_nAngleIndex = static_cast<WORD>(angleIndex);
-    m_nSurface = static_cast<WORD>(strength.m_nSurface);
+    TakeWithinRow(m_nSurface, strength.m_nSurface, kStrengthSurface);
     int gradeIndex = (static_cast<int>(strength.m_nGrade) - 10) / 5;
     if (gradeIndex >= 0 && gradeIndex <= 18) m_nGradeIndex = static_cast<WORD>(gradeIndex);
 
     // Indexes from a file index tables just like those of the parameter file:
-    // the load clamp takes them. What it changes is changed the same way in
-    // the document, so that the screen, the calculation and the saved file
-    // agree. (The counts, distances and method above already lie within it.)
+    // the load clamp holds the block to them. (The counts, distances, method,
+    // rule, type and surface above already lie within it.) The document keeps
+    // what the file holds: the component is computed and saved with its own.
     ClampNumbers();
-    if (curveTaken) {
-        curve.m_nRule = static_cast<SHORT>(m_nRule);
-        curve.m_nAggregate = m_nAggregate;
-    }
-    strength.m_nSurface = static_cast<SHORT>(m_nSurface);
     return 1;
 }

@@ -74,6 +74,10 @@ BOOL CAdvancedSetting::OnInitDialog()
     m_pCountPage->m_bKeepEditable = m_bKeepEditable;
     if (m_pCountPage->Create(CCountSettingPag::IDD, this)) m_pCountPage->ShowWindow(SW_SHOW);
     OnShowSampling();
+    m_asShown = g_TestPara;
+    StoreSamplingFields(m_asShown, SamplingOfFields());
+    if (m_pCountPage->GetSafeHwnd()) m_pCountPage->StoreFields(m_asShown);
+    m_asShown.m_nWaveJudge = 0;
 
     // An English dialog offers the sampling group only; OK still stores the page.
     if (g_SysPara.m_nLanguage == 1 || IsEnglishEdition())
@@ -142,7 +146,11 @@ void CAdvancedSetting::OnShowCalc()
     CWnd* factor = m_pCountPage->GetDlgItem(CCountSettingPag::IDC_VELOCITY_FACTOR);
     if (factor) {
         const bool surface = method == g_strMethodsCh[1] || method == g_strMethodsEn[1];
-        if (!surface) factor->SetWindowText(u"1");
+        // The factor the page shows by itself is no change of the user's.
+        if (!surface) {
+            factor->SetWindowText(u"1");
+            m_asShown.m_fVelocityFactor = 1.0f;
+        }
         factor->EnableWindow(surface);
     }
     m_pCountPage->ShowWindow(SW_SHOW);

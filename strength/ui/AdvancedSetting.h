@@ -10,6 +10,7 @@
 #pragma once
 
 #include "framework/SamplingSettingsDlg.h"
+#include "strength/data/TestPara.h"
 #include "platform/ui/Edit.h"
 
 class CCountSettingPag;
@@ -56,6 +57,10 @@ public:
     CEdit m_editChannel;
     CCountSettingPag* m_pCountPage = nullptr;
     CEdit m_editWaveJudge;
+    // The block as the fields showed it before anything was typed: what OK
+    // would store with nothing changed (the rule's own curve, a value no row
+    // has shown as the first row, the confidence as its field rounds it).
+    CTestPara m_asShown;
 
 protected:
     void OnConfirm();

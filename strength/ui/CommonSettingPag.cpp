@@ -234,11 +234,6 @@ void CCommonSettingPag::ApplyRuleLimits()
         return;
     }
     if (g_UiState.m_bDataTaken != 1) EnableFields({IDC_POINT_COUNT, IDC_METHOD}, TRUE);
-    if (g_TestPara.m_nPointsPerArea == 6) {
-        g_TestPara.m_nPointsPerArea = 3;
-        m_nPointCount = 3;
-        SetDlgItemText(IDC_POINT_COUNT, u"3");
-    }
     if (ShownMethod() == kCornerMethod) {
         ShowControls({kL1Label, kL2Label, IDC_L1, IDC_L2}, TRUE);
         EnableFields({IDC_DISTANCE}, FALSE);
@@ -266,36 +261,50 @@ BOOL CCommonSettingPag::ValidateAndStore()
     user.lasttOpendFile = m_strComponent;
     user.writeToFile();
 
-    KeepUnchangedNumbers();
-    g_TestPara.m_nPointsPerArea = static_cast<WORD>(m_nPointCount);
-    g_TestPara.m_nAreaCount = static_cast<WORD>(m_nAreaCount);
-    g_TestPara.m_fDistance = m_fDistance;
-    g_TestPara.m_fDistance2 = m_fDistance2;
-    g_TestPara.m_fL1 = m_fL1;
-    g_TestPara.m_fL2 = m_fL2;
-    g_TestPara.m_fDefaultRm = m_fDefaultRm;
-
-    CString text;
-    m_editMethod.GetWindowText(text);
-    g_TestPara.m_nTestMethod = static_cast<WORD>(FindTextIndex(text, Methods(), kMethodRows));
-    GetDlgItemText(IDC_SURFACE, text);
-    g_TestPara.m_nSurface = static_cast<WORD>(FindTextIndex(text, Surfaces(), kSurfaceRows));
-    GetDlgItemText(IDC_ANGLE, text);
-    g_TestPara.m_nAngleIndex = static_cast<WORD>(FindTextIndex(text, g_strAngles, kAngleRows));
-    GetDlgItemText(IDC_GRADE, text);
-    g_TestPara.m_nGradeIndex = static_cast<WORD>(FindTextIndex(text, g_strGrades, kGradeRows));
+    StoreFields(g_TestPara);
     return TRUE;
 }
 
-void CCommonSettingPag::RunAdvancedSettings()
+void CCommonSettingPag::StoreFields(CTestPara& into) const
+{
+    into.m_nPointsPerArea = static_cast<WORD>(m_nPointCount);
+    into.m_nAreaCount = static_cast<WORD>(m_nAreaCount);
+    into.m_fDistance = NumberToStore(m_fDistance);
+    into.m_fDistance2 = NumberToStore(m_fDistance2);
+    into.m_fL1 = NumberToStore(m_fL1);
+    into.m_fL2 = NumberToStore(m_fL2);
+    into.m_fDefaultRm = m_fDefaultRm;
+
+    CString text;
+    m_editMethod.GetWindowText(text);
+    into.m_nTestMethod = static_cast<WORD>(FindTextIndex(text, Methods(), kMethodRows));
+    GetDlgItemText(IDC_SURFACE, text);
+    into.m_nSurface = static_cast<WORD>(FindTextIndex(text, Surfaces(), kSurfaceRows));
+    GetDlgItemText(IDC_ANGLE, text);
+    into.m_nAngleIndex = static_cast<WORD>(FindTextIndex(text, g_strAngles, kAngleRows));
+    GetDlgItemText(IDC_GRADE, text);
+    into.m_nGradeIndex = static_cast<WORD>(FindTextIndex(text, g_strGrades, kGradeRows));
+}
+
+BOOL CCommonSettingPag::RunAdvancedSettings(CTestPara& asShown)
 {
     const WORD rule = g_TestPara.m_nRule;
     CAdvancedSetting advanced;
-    advanced.DoModal();
+    const BOOL confirmed = advanced.DoModal() == IDOK;
+    asShown = advanced.m_asShown;
     // A calibration or a reset ends the settings dialog.
-    if (g_UiState.m_bZeroRequested || g_UiState.m_bResetRequested) return;
+    if (g_UiState.m_bZeroRequested || g_UiState.m_bResetRequested) return confirmed;
     if (g_TestPara.m_nRule != rule) {
         ApplyRuleLimits();
+        // Six points an area is the highway rule's count: another rule starts
+        // from three. Only a change of the rule does this; six picked under
+        // any rule stays six.
+        CString points;
+        GetDlgItemText(IDC_POINT_COUNT, points);
+        if (g_TestPara.m_nRule != kHighwayRule && points == u"6") {
+            m_nPointCount = 3;
+            SetDlgItemText(IDC_POINT_COUNT, u"3");
+        }
         if (g_TestPara.m_nRule == kHighwayRule) {
             m_fDistance = 350.0f;
             m_fDistance2 = 450.0f;
@@ -303,6 +312,7 @@ void CCommonSettingPag::RunAdvancedSettings()
             SetDlgItemText(IDC_DISTANCE2, u"450");
         }
     }
+    return confirmed;
 }
 
 BOOL CCommonSettingPag::TapField(const MSG* pMsg)

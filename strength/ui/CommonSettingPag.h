@@ -70,11 +70,19 @@ public:
     // FALSE (after its message) when the component name is empty, not storable
     // or names an existing file; else the page goes into g_TestPara.
     BOOL ValidateAndStore() override;
+    // The page's fields as they stand into `into`, the names left out: at OK
+    // into g_TestPara, and as the settings dialog opens into the block as the
+    // page shows it.
+    void StoreFields(CTestPara& into) const;
     // The settings dialog's Advanced: the advanced settings, then the page
     // follows a change of the rule there unless a zero calibration or a
-    // factory reset was asked for (that ends the settings dialog).
-    void RunAdvancedSettings();
+    // factory reset was asked for (that ends the settings dialog). TRUE when
+    // the advanced settings were confirmed; `asShown` takes the block as
+    // their fields showed it before anything was typed.
+    BOOL RunAdvancedSettings(CTestPara& asShown);
     void ShowCornerFields(BOOL bShow);
+    // The fields the rule fixes or offers: the highway rule's six points and
+    // surface method, the second distance, the corner legs.
     void ApplyRuleLimits();
 
     SHORT m_nAreaCount = 10;

@@ -156,23 +156,26 @@ void CCountSettingPag::ApplyRule()
 void CCountSettingPag::StoreCalcPara()
 {
     UpdateData(TRUE);
-    g_TestPara.m_nRule = static_cast<WORD>(m_nRule);
-    g_TestPara.m_nAggregate =
-        static_cast<WORD>(FindTextIndex(FieldText(m_editAggregate), Aggregates(), kAggregateRows));
+    StoreFields(g_TestPara);
+}
+
+void CCountSettingPag::StoreFields(CTestPara& into) const
+{
+    into.m_nRule = static_cast<WORD>(m_nRule);
+    into.m_nAggregate = static_cast<WORD>(FindTextIndex(FieldText(m_editAggregate), Aggregates(), kAggregateRows));
     if (m_nRule == kHighwayRule)
-        g_TestPara.m_nCementType =
-            static_cast<WORD>(FindTextIndex(FieldText(m_editCement), Cements(), kCementRows));
+        into.m_nCementType = static_cast<WORD>(FindTextIndex(FieldText(m_editCement), Cements(), kCementRows));
     if (m_nRule == kGuizhouRule)
-        g_TestPara.m_nAggregate = static_cast<WORD>(FindTextIndex(FieldText(m_editSand), g_strSandCh, kSandRows));
+        into.m_nAggregate = static_cast<WORD>(FindTextIndex(FieldText(m_editSand), g_strSandCh, kSandRows));
     const CStringA confidence(FieldText(m_editConfidence));
-    g_TestPara.m_fConfidence = static_cast<float>(std::atof(confidence.GetString()));
-    g_TestPara.m_fCoefA = m_fCoefA;
-    g_TestPara.m_fCoefB = m_fCoefB;
-    g_TestPara.m_fCoefC = m_fCoefC;
-    g_TestPara.m_fCoefD = m_fCoefD;
-    g_TestPara.m_fVelocityFactor = m_fVelocityFactor;
-    g_TestPara.m_nOutlierFlag = m_bOutlierOnly ? 1 : 0;
-    CopyToGbkField(g_TestPara.m_szCurveFile, sizeof g_TestPara.m_szCurveFile, CRebCurve::CurveFileOfRule(m_nRule));
+    into.m_fConfidence = static_cast<float>(std::atof(confidence.GetString()));
+    into.m_fCoefA = m_fCoefA;
+    into.m_fCoefB = m_fCoefB;
+    into.m_fCoefC = m_fCoefC;
+    into.m_fCoefD = m_fCoefD;
+    into.m_fVelocityFactor = m_fVelocityFactor;
+    into.m_nOutlierFlag = m_bOutlierOnly ? 1 : 0;
+    CopyToGbkField(into.m_szCurveFile, sizeof into.m_szCurveFile, CRebCurve::CurveFileOfRule(m_nRule));
 }
 
 BOOL CCountSettingPag::PreTranslateMessage(MSG* pMsg)

@@ -17,6 +17,7 @@
 #include "platform/ui/PropertyPage.h"
 
 class CDC;
+class CTestPara;
 
 class CCountSettingPag : public CPropertyPage {
     DECLARE_DYNAMIC(CCountSettingPag)
@@ -53,6 +54,9 @@ public:
     // The page into g_TestPara, with the rule's curve file; nothing is written
     // to the parameter file.
     void StoreCalcPara();
+    // The members and fields as they stand into `into` (no exchange first):
+    // what StoreCalcPara stores when nothing was typed since the last fill.
+    void StoreFields(CTestPara& into) const;
     // The material type shown for the rule: cement (11), sand (12), else aggregate.
     int ShownType() const;
 

@@ -54,9 +54,9 @@ void CSettingDlg::ShowWithoutResults()
     if (m_pMain->m_pResultPage) m_pMain->m_pResultPage->Refresh();
 }
 
-void CSettingDlg::RunAdvancedSettings()
+BOOL CSettingDlg::RunAdvancedSettings(CTestPara& asShown)
 {
-    if (m_pCommonPage) m_pCommonPage->RunAdvancedSettings();
+    return m_pCommonPage ? m_pCommonPage->RunAdvancedSettings(asShown) : FALSE;
 }
 
 void CSettingDlg::OnNetwork()

@@ -31,7 +31,7 @@ protected:
     void ApplyBlockToDocument(const CTestPara* pShown) override;
     void ShowResultsAgain() override;
     void ShowWithoutResults() override;
-    void RunAdvancedSettings() override;
+    BOOL RunAdvancedSettings(CTestPara& asShown) override;
     void OnNetwork();
 
     DECLARE_MESSAGE_MAP()

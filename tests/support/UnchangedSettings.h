@@ -79,6 +79,39 @@ inline constexpr UnchangedOkCase kUnchangedOkCases[] = {
      Edit::SamplingDistance, 77.0f},
 };
 
+// Settings OKs that change nothing through every page: Para., Advanced with
+// its sampling and calculation pages shown, OK there and OK again, then Exit.
+// What a page shows by itself (a row for a value no row has, a value rounded
+// to its field, the rule's own curve in place of another) is no change of the
+// user's: the component keeps every byte. Each row starts from the program's
+// first row of kUnchangedOkCases, with its own counts and one value put in.
+enum class ShownByItself {
+    FactoryCurve,         // strength: the curve the factory settings carry, not the rule's row
+    PointsPerArea,        // strength: rule 0 with `perLine` points an area
+    Confidence,           // strength: the curve record's confidence
+    Aggregate,            // strength: the curve record's type
+    Rule,                 // strength: the curve record's rule
+    ReferencedCriticals,  // flaw: referenced critical values of many digits
+};
+
+struct UnchangedAdvancedOkCase {
+    const char* program;  // "strength", "flaw"
+    const char* what;
+    int measured;         // points with a reading
+    int perLine;          // points per area, per line
+    ShownByItself shown;
+    float value = 0.0f;   // what the row puts in
+};
+
+inline constexpr UnchangedAdvancedOkCase kUnchangedAdvancedOkCases[] = {
+    {"strength", "the factory curve", 6, 3, ShownByItself::FactoryCurve},
+    {"strength", "rule 0, six points an area", 12, 6, ShownByItself::PointsPerArea},
+    {"strength", "confidence 0.875", 6, 3, ShownByItself::Confidence, 0.875f},
+    {"strength", "aggregate 9", 6, 3, ShownByItself::Aggregate, 9.0f},
+    {"strength", "rule 40", 6, 3, ShownByItself::Rule, 40.0f},
+    {"flaw", "referenced critical values of seven digits", 7, 2, ShownByItself::ReferencedCriticals},
+};
+
 // A waveform of many values filling `samples`, different for every point.
 inline std::uint16_t WaveSample(int point, int i) { return static_cast<std::uint16_t>((point * 7919 + i * 31) & 0x0FFF); }
 

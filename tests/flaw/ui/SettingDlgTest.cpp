@@ -553,4 +553,60 @@ TEST_F(FlawSettingDlgTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParame
     });
 }
 
+// Settings OK through the advanced settings with nothing typed: the referenced
+// critical values their fields show rounded (three decimals for velocities, two
+// for amplitudes) leave every byte of the component, which keeps its own.
+TEST_F(FlawSettingDlgTest, UnchangedOkThroughTheAdvancedSettingsLeavesEveryByteOfTheComponent)
+{
+    int row = 0;
+    for (const r8test::UnchangedAdvancedOkCase& a : r8test::kUnchangedAdvancedOkCases) {
+        if (std::string(a.program) != "flaw") continue;
+        SCOPED_TRACE(a.what);
+        ASSERT_EQ(a.shown, r8test::ShownByItself::ReferencedCriticals);
+        r8test::UnchangedOkCase c = r8test::kUnchangedOkCases[3];
+        c.measured = a.measured;
+        c.perLine = a.perLine;
+        CString name;
+        name.Format(u"SHOWN-%d", ++row);
+        const CString path = CString(u"\\Storage Card\\R8Data\\R8Flaw\\SITE\\") + name + u".QFW";
+        const std::string host = ui.Image().Root() + "/Storage Card/R8Data/R8Flaw/SITE/SHOWN-" + std::to_string(row) +
+                                 ".QFW";
+        std::string before;
+        RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+            DialogOpening opening(d, dlg);
+            d.OnUi([&] {
+                MeasureAndComplete(dlg, c, name);
+                CFlawComponent& flaw = *g_FlawDoc.CurrentFlaw();
+                flaw.m_nUseReferenced = 1;
+                flaw.Critical(PARAM_VELOCITY, 1) = 4.4285994f;
+                flaw.Critical(PARAM_VELOCITY, 2) = 4.1234567f;
+                flaw.Critical(PARAM_AMPLITUDE, 1) = 101.23456f;
+                flaw.Critical(PARAM_AMPLITUDE, 2) = 95.123456f;
+                dlg.RunFlawAnalysis();
+                ASSERT_TRUE(dlg.SaveComponentFile());
+            });
+            before = r8test::ReadHostFile(host);
+            ASSERT_GT(before.size(), 1640u);
+            ASSERT_EQ(opening.Open(path), CString());
+            d.OnUi([&] {
+                ASSERT_EQ(opening.Opened(), 1);
+                ASSERT_EQ(g_FlawPara.m_nUseReferenced, 1);
+            });
+            ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_PARAM));
+            ASSERT_TRUE(d.WaitForDialog(CSettingDlg::IDD, kWaitMs));
+            ASSERT_TRUE(d.Tap(CSettingDlg::IDD, CSettingDlg::IDC_ADVANCED));
+            ASSERT_TRUE(d.WaitForDialog(CAdvancedSetting::IDD, kWaitMs));
+            EXPECT_EQ(d.Text(CAdvancedSetting::IDD, CAdvancedSetting::IDC_VC1), CString(u"4.429"));
+            ASSERT_TRUE(d.Tap(CAdvancedSetting::IDD, IDOK));
+            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CAdvancedSetting::IDD) == nullptr; }, kWaitMs, "closed"));
+            ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+            d.OnUi([&] { EXPECT_EQ(g_UiState.m_bModified, 1) << "the OK counts as a change: Exit writes the component"; });
+            ASSERT_TRUE(ExitAnsweringYes<CFlawDlg>(d, kWaitMs));
+        });
+        EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
+    }
+    EXPECT_EQ(row, 1);
+}
+
 } // namespace

@@ -392,36 +392,33 @@ TEST(TestPara, FetchRefusesDocumentsWhoseCountsOrNamesCannotBeUsed)
     EXPECT_EQ(para.FetchFromDocument(nullptr, u"t"), 0);
 }
 
-TEST(TestPara, FetchKeepsABadCurveNameButClampsTheFilesNumbers)
-{
-    CProjectDoc doc;
-    LoadedDoc(doc, 3, 3, 1);
-    std::strcpy(doc.m_StrengthData.m_CurveRecord.m_szCurveFile, "../evil.cve");
-    doc.m_StrengthData.m_CurveRecord.m_nRule = 40;
-    CTestPara para;
-    ASSERT_EQ(para.FetchFromDocument(&doc, u"t"), 1);
-    EXPECT_STREQ(para.m_szCurveFile, "../evil.cve");
-    EXPECT_EQ(para.m_nRule, 0);
-}
-
-// What the clamp changes in the block is changed in the document too, so the
-// screen, the calculation and the saved file agree; the component's interval,
-// sample length and method stay its own, and a round trip leaves them as read.
-// (An interval or sample length the settings do not offer refuses the file:
+// A curve a file names that no row of the settings has (a rule or type outside
+// the tables, a curve file name that fails the name check) leaves the block's
+// curve whole, which goes into the parameter file; a surface outside its rows
+// leaves the block's surface. The document keeps what the file holds, as it
+// is computed and saved with its own; the component's interval, sample length
+// and method stay its own, and a round trip leaves them as read. (An interval
+// or sample length the settings do not offer refuses the file:
 // FetchTakesOnlySamplingValuesTheSettingsTake.)
-TEST(TestPara, FetchChangesTheDocumentAsTheBlockAndKeepsTheComponentsSampling)
+TEST(TestPara, FetchLeavesTheDocumentAsTheFileHoldsItAndTheBlockWithinItsRows)
 {
     struct Case {
         const char* what;
         int rule, surface, aggregate;
-        int ruleAfter, surfaceAfter, aggregateAfter;
+        const char* curveFile;
+        bool curveTaken;
     } cases[] = {
-        {"rule 999", 999, 1, 1, 0, 1, 1},
-        {"rule -1", -1, 0, 0, 0, 0, 0},
-        {"surface 3", 12, 3, 0, 12, 0, 0},
-        {"aggregate 2", 4, 2, 2, 4, 2, 0},
+        {"rule 999", 999, 1, 1, "China.cve", false},
+        {"rule 40", 40, 1, 0, "China.cve", false},
+        {"rule -1", -1, 0, 0, "China.cve", false},
+        {"surface 3", 12, 3, 0, "DBJ52_T043-2019.cve", true},
+        {"aggregate 2", 4, 2, 2, "China.cve", false},
+        {"aggregate 9", 0, 0, 9, "China.cve", false},
+        {"curve file ../../../x.cve", 3, 0, 1, "../../../x.cve", false},
+        {"rule 4, aggregate 1, surface 2", 4, 2, 1, "China.cve", true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         CProjectDoc doc;
         LoadedDoc(doc, 3, 3, 1);
         CSonicComponent& component = doc.m_SonicFile.m_arrComponents[0];
@@ -433,27 +430,34 @@ TEST(TestPara, FetchChangesTheDocumentAsTheBlockAndKeepsTheComponentsSampling)
         CStrengthComponent& strength = doc.m_StrengthData.m_Component;
         curve.m_nRule = static_cast<SHORT>(c.rule);
         curve.m_nAggregate = static_cast<WORD>(c.aggregate);
+        std::memset(curve.m_szCurveFile, 0, sizeof curve.m_szCurveFile);
+        std::strcpy(curve.m_szCurveFile, c.curveFile);
         strength.m_nSurface = static_cast<SHORT>(c.surface);
+        // The block as the parameter file left it: rule 1, the top surface.
         CTestPara para;
-        ASSERT_EQ(para.FetchFromDocument(&doc, u"t"), 1) << c.what;
-        EXPECT_EQ(para.m_nRule, c.ruleAfter) << c.what;
-        EXPECT_EQ(para.m_nSurface, c.surfaceAfter) << c.what;
-        EXPECT_EQ(para.m_nAggregate, c.aggregateAfter) << c.what;
-        EXPECT_EQ(curve.m_nRule, c.ruleAfter) << c.what;
-        EXPECT_EQ(strength.m_nSurface, c.surfaceAfter) << c.what;
-        EXPECT_EQ(curve.m_nAggregate, c.aggregateAfter) << c.what;
-        EXPECT_EQ(para.m_fInterval, 0.8f) << c.what;
-        EXPECT_EQ(para.m_nSampleLength, 4096) << c.what;
+        para.m_nRule = 1;
+        para.m_nSurface = 1;
+        std::strcpy(para.m_szCurveFile, "Own.cve");
+        ASSERT_EQ(para.FetchFromDocument(&doc, u"t"), 1);
+        EXPECT_EQ(para.m_nRule, c.curveTaken ? c.rule : 1);
+        EXPECT_EQ(para.m_nAggregate, c.curveTaken ? c.aggregate : 0);
+        EXPECT_STREQ(para.m_szCurveFile, c.curveTaken ? c.curveFile : "Own.cve");
+        EXPECT_EQ(para.m_nSurface, c.surface <= 2 ? c.surface : 1);
+        EXPECT_EQ(curve.m_nRule, c.rule);
+        EXPECT_EQ(curve.m_nAggregate, c.aggregate);
+        EXPECT_STREQ(curve.m_szCurveFile, c.curveFile);
+        EXPECT_EQ(strength.m_nSurface, c.surface);
+        EXPECT_EQ(para.m_fInterval, 0.8f);
+        EXPECT_EQ(para.m_nSampleLength, 4096);
         // A method word that names no method stays the component's: the
         // block, which goes into the parameter file, keeps its own method.
-        EXPECT_EQ(para.m_nTestMethod, 0) << c.what;
+        EXPECT_EQ(para.m_nTestMethod, 0);
 
         ASSERT_EQ(para.ApplyToDocument(&doc), 1);
-        EXPECT_EQ(component.m_fInterval, 0.8f) << c.what;
-        EXPECT_EQ(component.m_nSampleLength, 4096) << c.what;
-        EXPECT_EQ(component.m_nBufferLength, 4096) << c.what;
-        EXPECT_EQ(component.m_nExtraParam, 55) << c.what;
-        EXPECT_EQ(curve.m_nRule, c.ruleAfter) << c.what;
+        EXPECT_EQ(component.m_fInterval, 0.8f);
+        EXPECT_EQ(component.m_nSampleLength, 4096);
+        EXPECT_EQ(component.m_nBufferLength, 4096);
+        EXPECT_EQ(component.m_nExtraParam, 55);
     }
 }
 

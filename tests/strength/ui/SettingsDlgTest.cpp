@@ -770,13 +770,17 @@ TEST_F(SettingsTest, ConfirmedAdvancedSettingsKeepTheRuleAndDeriveItsCurve)
         // Picked in Chinese: the type field decides the row.
         {0, 0, 3, 3, 1, 1, 0.585f, "China.cve"},
         {0, 0, 11, 11, 1, 1, 1.39f, "JT3450_2019.cve"},
+        // Leaving the highway rule: its six points an area become three.
+        {0, 11, 0, 0, 1, 1, 0.0286f, "China2020.cve"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "language " << c.language << " rule " << c.fileRule << " pick " << c.pick);
-        // The block as the file holds it: the defaults' coefficients, the rule.
+        // The block as the file holds it: the defaults' coefficients, the rule
+        // and the rule's points an area.
         CTestPara para = FileBlock();
         const CTestPara defaults;
         para.m_nRule = c.fileRule;
+        para.m_nPointsPerArea = c.fileRule == 11 ? 6 : 3;
         para.m_nAggregate = 1;
         para.m_nCementType = 1;
         para.m_fCoefA = defaults.m_fCoefA;
@@ -1170,6 +1174,90 @@ TEST_F(SettingsTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParameterFil
             EXPECT_EQ(r8test::FirstDifference(parameters, r8test::ReadHostFile(ini)), "");
         }
     });
+}
+
+// The row's value put into the component in hand, which is then computed
+// again and saved as it stands.
+void PutShownByItself(CStrengthDlg& dlg, const r8test::UnchangedAdvancedOkCase& a)
+{
+    using r8test::ShownByItself;
+    switch (a.shown) {
+    case ShownByItself::FactoryCurve: {
+        // What a component measured on the factory settings carries: the
+        // block's default curve, which is not the rule's row of the table.
+        const CTestPara factory;
+        ASSERT_NE(factory.m_fCoefA, CurveCoefficientsOf(0, 0)[0]);
+        Curve().m_nRule = 0;
+        Curve().m_nAggregate = 0;
+        std::memcpy(Curve().m_szCurveFile, factory.m_szCurveFile, sizeof Curve().m_szCurveFile);
+        Curve().m_fCoefA = factory.m_fCoefA;
+        Curve().m_fCoefB = factory.m_fCoefB;
+        Curve().m_fCoefC = factory.m_fCoefC;
+        Curve().m_fCoefD = factory.m_fCoefD;
+        break;
+    }
+    case ShownByItself::PointsPerArea:
+        return;
+    case ShownByItself::Confidence:
+        Curve().m_fConfidence = a.value;
+        break;
+    case ShownByItself::Aggregate:
+        Curve().m_nAggregate = static_cast<WORD>(a.value);
+        break;
+    case ShownByItself::Rule:
+        Curve().m_nRule = static_cast<SHORT>(a.value);
+        break;
+    default:
+        FAIL() << "no such value in a strength component";
+    }
+    dlg.ComputeStrength();
+    ASSERT_TRUE(dlg.SaveComponentFile());
+}
+
+// Settings OK through every page, the calculation page shown, with nothing
+// typed: what the pages show by themselves (the rule's row for the factory
+// curve, a value rounded to its field, the first row for a value no row has)
+// leaves every byte of the component, and a rule-0 component keeps its six
+// points an area, in the file and for the points still to come.
+TEST_F(SettingsTest, UnchangedOkThroughEveryPageLeavesEveryByteOfTheComponent)
+{
+    int row = 0;
+    for (const r8test::UnchangedAdvancedOkCase& a : r8test::kUnchangedAdvancedOkCases) {
+        if (std::string(a.program) != "strength") continue;
+        SCOPED_TRACE(a.what);
+        r8test::UnchangedOkCase c = r8test::kUnchangedOkCases[0];
+        c.measured = a.measured;
+        c.perLine = a.perLine;
+        CString name;
+        name.Format(u"SHOWN-%d", ++row);
+        const std::string host =
+            ui.Image().Root() + "/Storage Card/R8Data/R8Strength/SITE/SHOWN-" + std::to_string(row) + ".QSW";
+        std::string before;
+        RunMainDialog<CStrengthDlg>(ui, [&](UiDriver& d, CStrengthDlg& dlg) {
+            DialogOpening opening(d, dlg);
+            d.OnUi([&] {
+                MeasureAndComplete(dlg, c, name);
+                PutShownByItself(dlg, a);
+            });
+            before = r8test::ReadHostFile(host);
+            ASSERT_GT(before.size(), 1096u);
+            ASSERT_EQ(OpenThroughDialog(d, opening, StrengthFile(name)), CString());
+            d.OnUi([&] { ASSERT_EQ(opening.Opened(), 1); });
+            OpenSettings(d);
+            OpenAdvanced(d);
+            ASSERT_TRUE(d.Tap(Advanced::IDD, Advanced::IDC_SHOW_CALC));
+            ASSERT_TRUE(d.WaitUntil([&] { return d.IsVisible(Calc::IDD, Calc::IDC_RULE); }, kWaitMs, "page"));
+            Close(d, Advanced::IDD, IDOK);
+            Close(d, CSettingDlg::IDD, IDOK);
+            d.OnUi([&] {
+                EXPECT_EQ(g_UiState.m_bModified, 1) << "the OK counts as a change: Exit writes the component";
+                EXPECT_EQ(g_TestPara.m_nPointsPerArea, a.perLine) << "the points still to come";
+            });
+            ASSERT_TRUE(ExitAnsweringYes<CStrengthDlg>(d, kWaitMs));
+        });
+        EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
+    }
+    EXPECT_EQ(row, 5);
 }
 
 }  // namespace
