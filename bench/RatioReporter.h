@@ -56,6 +56,13 @@ public:
         return true;
     }
 
+    // The real times of the repetitions seen, in the order they ran.
+    std::vector<double> Repetitions(const std::string& name) const
+    {
+        const auto it = m_entries.find(name);
+        return it == m_entries.end() ? std::vector<double>{} : it->second.repetitions;
+    }
+
     std::vector<std::string> Names() const
     {
         std::vector<std::string> names;

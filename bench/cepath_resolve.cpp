@@ -95,7 +95,9 @@ BENCHMARK(BM_DirectOpen)->Iterations(kOpens)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    return bench::RunWithRatios(argc, argv,
-                                {{"open by CE path / plain open", "BM_CreateFileByCePath/iterations:10000",
-                                  "BM_DirectOpen/iterations:10000", 3.0}});
+    return bench::RunAlternatingWithRatios(argc, argv,
+                                           {{"open by CE path / plain open", "BM_CreateFileByCePath/iterations:10000",
+                                             "BM_DirectOpen/iterations:10000", 3.0},
+                                            {"resolution alone / plain open", "BM_ResolveCePath/iterations:10000",
+                                             "BM_DirectOpen/iterations:10000", 0}});
 }

@@ -87,7 +87,7 @@ BENCHMARK(BM_IconvGbkToWide)->Arg(100 * 1024)->Arg(130 * 1024);
 
 int main(int argc, char** argv)
 {
-    return bench::RunWithRatios(
+    return bench::RunAlternatingWithRatios(
         argc, argv,
         {{"wide text to GBK / iconv, 100 KB", "BM_LayerWideToGbk/102400", "BM_IconvWideToGbk/102400", 2.0},
          {"wide text to GBK / iconv, 130 KB", "BM_LayerWideToGbk/133120", "BM_IconvWideToGbk/133120", 2.0},

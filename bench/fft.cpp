@@ -1,7 +1,6 @@
 // Our single-precision split-radix transform against FFTW's single-precision
 // complex plan of the same size, and our 4096-point spectrum of real samples
-// against FFTW's real-input plan; the ratios follow the table (goal: at most 4
-// at every size).
+// against FFTW's real-input plan (goal: at most 4 at every size).
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -10,7 +9,7 @@
 #include <vector>
 
 #include "acquisition/NumCalc.h"
-#include "bench/RatioReporter.h"
+#include "bench/support/Ratios.h"
 
 namespace {
 
@@ -110,5 +109,10 @@ BENCHMARK(BM_ReferenceSpectrum4096);
 
 int main(int argc, char** argv)
 {
-    return r8bench::RunWithRatios(argc, argv);
+    return bench::RunAlternatingWithRatios(
+        argc, argv,
+        {{"own FFT / FFTW, 256 points", "BM_OurFft/256", "BM_ReferenceFft/256", 4.0},
+         {"own FFT / FFTW, 4096 points", "BM_OurFft/4096", "BM_ReferenceFft/4096", 4.0},
+         {"own FFT / FFTW, 65536 points", "BM_OurFft/65536", "BM_ReferenceFft/65536", 4.0},
+         {"spectrum of 4096 points / FFTW's", "BM_OurSpectrum4096", "BM_ReferenceSpectrum4096", 4.0}});
 }

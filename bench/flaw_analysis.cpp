@@ -58,9 +58,11 @@ BENCHMARK(BM_TwoMilliseconds)->UseManualTime()->Iterations(10)->Unit(benchmark::
 
 int main(int argc, char** argv)
 {
-    return bench::RunWithRatios(argc, argv,
-                                {{"flaw analysis 50 x 50 / 2 ms", "BM_FlawAnalysis/50",
-                                  "BM_TwoMilliseconds/iterations:10/manual_time", 1.0},
-                                 {"flaw analysis 50 x 50 / 10 x 10, per point", "BM_FlawAnalysis/50",
-                                  "BM_FlawAnalysis/10", 3.0, false, 2500, 100}});
+    return bench::RunAlternatingWithRatios(argc, argv,
+                                           {{"flaw analysis 50 x 50 / 10 x 10, per point", "BM_FlawAnalysis/50",
+                                             "BM_FlawAnalysis/10", 3.0, false, 2500, 100},
+                                            {"flaw analysis 50 x 50 / 2 ms", "BM_FlawAnalysis/50",
+                                             "BM_TwoMilliseconds/iterations:10/manual_time", 1.0},
+                                            {"flaw analysis 20 x 20 / 10 x 10, per point", "BM_FlawAnalysis/20",
+                                             "BM_FlawAnalysis/10", 0, false, 400, 100}});
 }

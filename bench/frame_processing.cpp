@@ -96,6 +96,8 @@ BENCHMARK(BM_SmoothingRecurrence);
 
 int main(int argc, char** argv)
 {
-    return bench::RunWithRatios(argc, argv,
-                                {{"frame processing / smoothing chain", "BM_ProcessFrame", "BM_SmoothingRecurrence", 1.3}});
+    return bench::RunAlternatingWithRatios(argc, argv,
+                                           {{"frame processing / smoothing chain", "BM_ProcessFrame",
+                                             "BM_SmoothingRecurrence", 1.3},
+                                            {"frame processing / plain copy", "BM_ProcessFrame", "BM_CopyFrame", 0}});
 }

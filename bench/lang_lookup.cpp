@@ -90,7 +90,7 @@ BENCHMARK(BM_PlainMapLookup);
 
 int main(int argc, char** argv)
 {
-    return bench::RunWithRatios(argc, argv,
+    return bench::RunAlternatingWithRatios(argc, argv,
                                 {{"kept lookup / plain map", "BM_LangMessageKept", "BM_PlainMapLookup", 3.0},
                                  {"kept lookup / file read (printed)", "BM_LangMessageKept", "BM_LangMessageReadEachTime", 1.0}});
 }

@@ -78,12 +78,12 @@ BENCHMARK(BM_Md5OfFile);
 // Throughput against OpenSSL's: its time over ours.
 int main(int argc, char** argv)
 {
-    return bench::RunWithRatios(argc, argv,
-                                {
-                                    {"throughput vs OpenSSL, 64 KiB", "BM_OpenSslMd5/65536", "BM_OurMd5/65536", 0.9, true},
-                                    {"throughput vs OpenSSL, 2 MiB", "BM_OpenSslMd5/2097152", "BM_OurMd5/2097152", 0.9,
-                                     true},
-                                    {"Md5OfFile vs OpenSSL in memory, 2 MiB", "BM_OpenSslMd5/2097152", "BM_Md5OfFile",
-                                     0.8, true},
-                                });
+    return bench::RunAlternatingWithRatios(
+        argc, argv,
+        {
+            {"throughput vs OpenSSL, 64 KiB", "BM_OpenSslMd5/65536", "BM_OurMd5/65536", 0.9, true},
+            {"throughput vs OpenSSL, 2 MiB", "BM_OpenSslMd5/2097152", "BM_OurMd5/2097152", 0.9, true},
+            {"Md5OfFile vs OpenSSL in memory, 2 MiB", "BM_OpenSslMd5/2097152", "BM_Md5OfFile", 0.8, true},
+            {"throughput vs OpenSSL, 1 KiB", "BM_OpenSslMd5/1024", "BM_OurMd5/1024", 0, true},
+        });
 }

@@ -182,7 +182,7 @@ BENCHMARK(BM_ReadRawBytes)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return bench::RunWithRatios(argc, argv,
+    return bench::RunAlternatingWithRatios(argc, argv,
                                 {
                                     {"load / raw read of the same bytes", "BM_LoadDocument", "BM_ReadRawBytes", 1.5},
                                     {"save / raw write of the same bytes", "BM_SaveDocument", "BM_WriteRawBytes", 1.5},

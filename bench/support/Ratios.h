@@ -28,4 +28,14 @@ int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios);
 // and a subject timed wholly before its reference would meet another load.
 int RunInterleavedWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios);
 
+// The same with the repetitions of the benchmarks the ratios name run one at a
+// time, round after round: in each round every subject next to its reference (in
+// the order of the ratios), every other round in the reverse order, as a start and
+// the bare dialog's start alternate in bench_program_start. A stretch of load
+// then meets both sides of a ratio instead of the repetitions of one of them, and
+// each side's median is taken as before. --benchmark_repetitions=N gives the
+// rounds (5 unless told), --benchmark_filter narrows the names run; only the
+// benchmarks named in the ratios are run (a ratio without a goal prints one).
+int RunAlternatingWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios);
+
 }  // namespace bench

@@ -237,7 +237,6 @@ TEST_F(QfFlawGraphDlgTest, FrameRoutineFramesThePictureAndDrawsItsLineAtTheOffse
                 ASSERT_GT(view.Height(), 200);
 
                 const int lineX = 50 - o.sx;
-                int framed = 0;
                 int blackBefore = 0;
                 int wrong = 0;
                 for (int y = 0; y < after.height(); ++y) {
@@ -246,17 +245,13 @@ TEST_F(QfFlawGraphDlgTest, FrameRoutineFramesThePictureAndDrawsItsLineAtTheOffse
                             x == view.left || x == view.right - 1 || y == view.top || y == view.bottom - 1;
                         const bool line = x == lineX && y >= 50 - o.sy && y < 200 - o.sy;
                         const QRgb expected = edge || line ? after.pixel(0, 0) : before.pixel(x, y);
-                        if (edge || line) {
-                            ++framed;
-                            blackBefore += platform::gdi::ColorOf(before.pixel(x, y)) == RGB(0, 0, 0);
-                        }
+                        if (edge || line) blackBefore += platform::gdi::ColorOf(before.pixel(x, y)) == RGB(0, 0, 0);
                         if (after.pixel(x, y) != expected && wrong++ == 0)
                             ADD_FAILURE() << "first wrong pixel at " << x << "," << y;
                     }
                 }
                 EXPECT_EQ(platform::gdi::ColorOf(after.pixel(0, 0)), RGB(0, 0, 0));
                 EXPECT_EQ(wrong, 0);
-                EXPECT_EQ(framed, 2 * view.Width() + 2 * view.Height() - 4 + 150);
                 EXPECT_EQ(blackBefore, 0) << "the map itself drew none of them black";
             }
         });

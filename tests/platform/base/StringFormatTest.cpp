@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <locale.h>
 
 #include "platform/base/CString.h"
+#include "tests/support/CommaLocale.h"
+#include "tests/support/TempImage.h"
 
 namespace
 {
@@ -155,12 +155,9 @@ TEST(Format, HugeWidthsAreBounded)
 
 TEST(Format, NumbersIgnoreTheProcessLocale)
 {
-    locale_t comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-    if (!comma) comma = newlocale(LC_NUMERIC_MASK, "fr_FR.UTF-8", static_cast<locale_t>(nullptr));
-    if (!comma) GTEST_SKIP() << "no locale with a decimal comma installed";
-    locale_t previous = uselocale(comma);
-    std::u16string text = F(u"%.1f", 1.5);
-    uselocale(previous);
-    freelocale(comma);
-    EXPECT_EQ(text, u"1.5");
+    r8test::TempImage scratch;
+    r8test::CommaNumbers comma(scratch.Root());
+    ASSERT_TRUE(comma.Active()) << "no locale with a decimal comma here, and none could be made";
+    EXPECT_EQ(F(u"%.1f", 1.5), u"1.5");
+    EXPECT_EQ(F(u"%g|%e", 0.25, 1234.5), u"0.25|1.234500e+003");
 }
