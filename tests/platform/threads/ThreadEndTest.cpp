@@ -35,6 +35,7 @@ TEST(ThreadEnd, TheHandleIsSignalledOnlyAfterTheThreadsCleanUp)
     static pthread_key_t key;
     static const int made = pthread_key_create(&key, &SlowCleanUp);
     ASSERT_EQ(made, 0);
+    const int before = g_cleanedUp.load();
     for (int round = 1; round <= 3; ++round) {
         HANDLE thread = CreateThread(
             nullptr, 0,
@@ -45,7 +46,7 @@ TEST(ThreadEnd, TheHandleIsSignalledOnlyAfterTheThreadsCleanUp)
             nullptr, 0, nullptr);
         ASSERT_NE(thread, nullptr);
         ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
-        EXPECT_EQ(g_cleanedUp.load(), round) << "the handle was signalled before the thread's clean-up";
+        EXPECT_EQ(g_cleanedUp.load(), before + round) << "the handle was signalled before the thread's clean-up";
         CloseHandle(thread);
     }
 }
