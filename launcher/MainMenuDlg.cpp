@@ -224,20 +224,25 @@ void CMainMenuDlg::OnLaunch(UINT nID)
         SwitchLanguage();
         return;
     }
-    if (nID == IDC_UPDATE && !IsUpdaterTrusted()) {
-        // An updater without the maker's signature never runs; the operator is
-        // told which of the two it is, so a signed one can be fetched.
-        if (PathExists(kUpdateProgram))
-            ShowUpdaterUnsigned();
-        else
-            ShowUpdaterMissing();
-        GetDlgItem(IDC_UPDATE)->SetFocus();
+    if (nID == IDC_UPDATE) {
+        platform::SignedProgram updater;
+        if (!IsUpdaterTrusted(updater)) {
+            // An updater without the maker's signature never runs; the operator is
+            // told which of the two it is, so a signed one can be fetched.
+            if (PathExists(kUpdateProgram))
+                ShowUpdaterUnsigned();
+            else
+                ShowUpdaterMissing();
+            GetDlgItem(IDC_UPDATE)->SetFocus();
+            return;
+        }
+        StartProgram(kUpdateProgram, &updater);
         return;
     }
     StartProgram(kMenu[static_cast<std::size_t>(index)].programPath);
 }
 
-void CMainMenuDlg::StartProgram(LPCTSTR path)
+void CMainMenuDlg::StartProgram(LPCTSTR path, platform::SignedProgram* verified)
 {
     const CString argument = BatteryLevelArg();
     SHELLEXECUTEINFO info{};
@@ -251,7 +256,8 @@ void CMainMenuDlg::StartProgram(LPCTSTR path)
     info.nShow = SW_SHOW;
     // The program starts with an argument vector (no shell); nothing waits for it
     // and a failure is not shown.
-    if (ShellExecuteEx(&info) && info.hProcess) CloseHandle(info.hProcess);
+    const BOOL started = verified ? verified->Start(&info) : ShellExecuteEx(&info);
+    if (started && info.hProcess) CloseHandle(info.hProcess);
 }
 
 void CMainMenuDlg::ShowUpdaterMissing()

@@ -24,6 +24,7 @@
 #include "platform/base/CTime.h"
 #include "platform/gdi/Brush.h"
 #include "platform/gdi/Font.h"
+#include "platform/system/Signature.h"
 #include "platform/ui/Dialog.h"
 
 class CMainMenuDlg : public CDialog {
@@ -91,8 +92,9 @@ public:
     BOOL IsTestProgramRunning();
     LRESULT OnLowBattery(WPARAM wParam, LPARAM lParam);
     // TRUE when the updater is there and its detached signature verifies
-    // against the installation's key.
-    static BOOL IsUpdaterTrusted();
+    // against the installation's key; `updater` then holds the bytes that were
+    // checked, the only ones it starts.
+    static BOOL IsUpdaterTrusted(platform::SignedProgram& updater);
 
     CImageButton m_btnMenu[kButtonCount];
     HICON m_hIcon = nullptr;
@@ -123,5 +125,7 @@ private:
     HWND EndButton(bool last) const;
     // A one-button notice in the system language; the Chinese title is always "提示".
     static void ShowNotice(const CString& chinese, const CString& english, const CString& englishTitle);
-    void StartProgram(LPCTSTR path);
+    // Starts the program at `path` with the battery level as its argument; a
+    // verified program starts from the bytes that were checked.
+    void StartProgram(LPCTSTR path, platform::SignedProgram* verified = nullptr);
 };

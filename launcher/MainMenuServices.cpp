@@ -116,12 +116,11 @@ void CMainMenuDlg::OnBatteryTimer(UINT_PTR nIDEvent)
     if (m_pBattery && m_pBattery->GetLevel() <= 0) SwitchPowerOff(kPowerSwitchError);
 }
 
-BOOL CMainMenuDlg::IsUpdaterTrusted()
+BOOL CMainMenuDlg::IsUpdaterTrusted(platform::SignedProgram& updater)
 {
     std::array<BYTE, 32> key{};
     if (!ReadUpdatePublicKey(key)) return FALSE;
-    return platform::VerifyFileSignature(kUpdateProgram, kUpdateSignature, key.data(),
-                                         static_cast<DWORD>(key.size()));
+    return updater.Verify(kUpdateProgram, kUpdateSignature, key.data(), static_cast<DWORD>(key.size()));
 }
 
 CString CMainMenuDlg::WriteLanguageFiles(LPCTSTR versionLog)

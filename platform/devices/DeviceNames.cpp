@@ -31,14 +31,18 @@ bool IsLetter(char16_t c)
 
 struct Driver {
     std::u16string_view name;
-    std::shared_ptr<KernelObject> (*open)();
+    std::shared_ptr<KernelObject> (*open)(DWORD share);
 };
 
 // Every driver the instrument has. An open that returns NULL has set the last error.
 constexpr Driver kDrivers[] = {
-    {u"ADC1:", &BatteryConverter::Open}, {u"PKD1:", &PowerSwitch::Open}, {u"BKL1:", &Backlight::Open},
-    {u"FPG1:", &FpgaDriver::Open},       {u"QVX1:", &UsbFrontEnd::Open}, {u"ZCF1:", &WirelessServiceDriver::Open},
-    {u"UIO1:", &NdisUioDriver::Open},
+    {u"ADC1:", [](DWORD) { return BatteryConverter::Open(); }},
+    {u"PKD1:", [](DWORD) { return PowerSwitch::Open(); }},
+    {u"BKL1:", [](DWORD) { return Backlight::Open(); }},
+    {u"FPG1:", &FpgaDriver::Open},
+    {u"QVX1:", [](DWORD) { return UsbFrontEnd::Open(); }},
+    {u"ZCF1:", [](DWORD) { return WirelessServiceDriver::Open(); }},
+    {u"UIO1:", [](DWORD) { return NdisUioDriver::Open(); }},
 };
 
 } // namespace
@@ -49,10 +53,11 @@ bool IsDeviceName(std::u16string_view path)
            path[3] <= u'9' && path[4] == u':';
 }
 
-// The share mode is not looked at: several opens of one device are normal (the
-// launcher and a testing program hold "ADC1:" at once). Access rights are not
-// checked either; the drivers only offer what their callers use.
-HANDLE OpenDevice(std::u16string_view name, DWORD, DWORD)
+// The share mode counts for the acquisition board only ("FPG1:", FpgaDriver.h),
+// which serves one process at a time; several opens of the other devices are
+// normal (the launcher and a testing program hold "ADC1:" at once). Access rights
+// are not checked; the drivers only offer what their callers use.
+HANDLE OpenDevice(std::u16string_view name, DWORD, DWORD share)
 {
     if (IsDeviceName(name)) {
         std::u16string upper(name);
@@ -61,7 +66,7 @@ HANDLE OpenDevice(std::u16string_view name, DWORD, DWORD)
         for (const auto& driver : kDrivers) {
             if (driver.name != upper) continue;
             RegisterImageProcess();
-            std::shared_ptr<KernelObject> object = driver.open();
+            std::shared_ptr<KernelObject> object = driver.open(share);
             if (!object) return INVALID_HANDLE_VALUE;
             return RegisterHandle(std::move(object));
         }

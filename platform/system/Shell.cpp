@@ -113,9 +113,15 @@ BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info)
         return Fail(info, resolved.error == ERROR_ACCESS_DENIED ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
     if (access(resolved.hostPath.c_str(), X_OK) != 0) return Fail(info, ERROR_ACCESS_DENIED);
 
+    return platform::shell::Launch(info, resolved.hostPath, resolved.hostPath, std::string());
+}
+
+BOOL platform::shell::Launch(LPSHELLEXECUTEINFO info, std::string hostPath, const std::string& runPath,
+                             const std::string& removeWhenEnded)
+{
     std::u16string cePath = platform::imagepath::NormaliseCePath(info->lpFile);
     std::string parameters = info->lpParameters ? platform::text::WideToUtf8(info->lpParameters) : std::string();
-    std::vector<char*> argv{resolved.hostPath.data()};
+    std::vector<char*> argv{hostPath.data()};
     if (!parameters.empty()) argv.push_back(parameters.data());
     argv.push_back(nullptr);
     std::vector<std::string> env = ChildEnvironment(platform::text::WideToUtf8(cePath));
@@ -124,17 +130,21 @@ BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info)
     envp.push_back(nullptr);
 
     long child = 0;
-    const int err = platform::shell::SpawnClean(resolved.hostPath, argv, envp, child);
+    const int err = platform::shell::SpawnClean(runPath, argv, envp, child);
     const pid_t pid = static_cast<pid_t>(child);
-    if (err != 0) return Fail(info, err == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+    if (err != 0) {
+        if (!removeWhenEnded.empty()) ::unlink(removeWhenEnded.c_str());
+        return Fail(info, err == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+    }
 
     std::string entry = platform::programs::Record(pid, cePath);
     platform::devices::LogEvent("launch", platform::text::WideToUtf8(cePath));
     auto state = std::make_shared<ProcessState>();
-    std::thread([pid, state, entry] {
+    std::thread([pid, state, entry, removeWhenEnded] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        if (!removeWhenEnded.empty()) ::unlink(removeWhenEnded.c_str());
         platform::programs::Remove(entry);
         {
             std::lock_guard<std::mutex> guard(state->lock);

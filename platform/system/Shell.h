@@ -68,6 +68,12 @@ namespace platform::shell {
 // this process must not leak into it). `argv` and `envp` end with a null
 // entry. 0 and the child's pid, or the spawn's error number.
 int SpawnClean(const std::string& hostPath, const std::vector<char*>& argv, const std::vector<char*>& envp, long& pid);
+// ShellExecuteEx's start once info->lpFile has been found: runs the file at
+// `runPath` with `hostPath` as argv[0] and info->lpFile as the program's CE path.
+// `removeWhenEnded` (when not empty) is deleted once the program has ended, or at
+// once when it could not start.
+BOOL Launch(LPSHELLEXECUTEINFO info, std::string hostPath, const std::string& runPath,
+            const std::string& removeWhenEnded);
 // Called on the reaping thread with the process id of each program started by
 // ShellExecuteEx once it has ended and been reaped (the window system gives the
 // keys back to the starter's screen). NULL: none.

@@ -8,7 +8,10 @@
 // image); a file above kMaxSignedFileBytes is refused.
 #pragma once
 
+#include <string>
+
 #include "platform/base/Win32Types.h"
+#include "platform/system/Shell.h"
 
 namespace platform {
 
@@ -22,5 +25,30 @@ inline constexpr DWORD kMaxSignedFileBytes = 256u << 20;
 // another size or a key of another size, ERROR_INVALID_SIGNATURE for a
 // signature that does not verify.
 BOOL VerifyFileSignature(LPCTSTR fileCePath, LPCTSTR signatureCePath, const BYTE* publicKey, DWORD publicKeySize);
+
+// A program that runs only with a valid signature. Its file is read once, by
+// Verify; Start runs exactly the bytes that were checked, from a private copy in
+// the image's state folder that no program of the image can reach, whatever the
+// file holds by then (a removable disk may answer a second read differently).
+// The copy is deleted once the program has ended.
+class SignedProgram {
+public:
+    // As VerifyFileSignature; on TRUE the checked bytes are kept for Start.
+    BOOL Verify(LPCTSTR fileCePath, LPCTSTR signatureCePath, const BYTE* publicKey, DWORD publicKeySize);
+    // ShellExecuteEx of the verified file (info->lpFile names it, as the program's
+    // own path), running the kept bytes. FALSE with ERROR_INVALID_SIGNATURE when
+    // nothing was verified or lpFile names another file, ERROR_ACCESS_DENIED when
+    // the file is not an executable or no private copy can be made, else as
+    // ShellExecuteEx.
+    BOOL Start(LPSHELLEXECUTEINFO info);
+
+    // Tests: called by Start before anything else, with the verified file's CE path.
+    static void SetBeforeStartHook(void (*hook)(LPCTSTR fileCePath));
+
+private:
+    std::u16string m_file;
+    std::string m_bytes;
+    bool m_verified = false;
+};
 
 }  // namespace platform

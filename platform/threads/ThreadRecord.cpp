@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <deque>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/base/LastError.h"
 #include "platform/threads/ThreadApi.h"
@@ -14,7 +16,7 @@
 namespace platform {
 namespace {
 
-// Threads are never joined and may outlive main(): the table is never destroyed.
+// Threads may outlive main(): the table is never destroyed.
 struct Registry {
     std::mutex lock;
     std::unordered_map<DWORD, std::shared_ptr<ThreadRecord>> live;
@@ -74,6 +76,75 @@ struct StartBlock {
     std::function<DWORD()> body;
 };
 
+// A thread the layer started has ended only when the C library has run its
+// clean-up (the thread-local objects and the thread data of the libraries, Qt's
+// among them), which happens after the thread's function has returned. Its handle
+// is signalled by the reaper, a thread of its own that joins each ending thread
+// first: whoever waited for the handle may then return from main() without a
+// thread still at its clean-up while the process's globals are destroyed.
+struct Reaper {
+    std::mutex lock;
+    std::condition_variable cv;
+    std::deque<std::pair<pthread_t, std::shared_ptr<ThreadRecord>>> ending;
+    bool running = false;
+};
+
+std::atomic<Reaper*> g_reaper{nullptr};
+
+void* ReaperLoop(void* arg)
+{
+    auto* reaper = static_cast<Reaper*>(arg);
+    for (;;) {
+        std::pair<pthread_t, std::shared_ptr<ThreadRecord>> next;
+        {
+            std::unique_lock<std::mutex> lock(reaper->lock);
+            reaper->cv.wait(lock, [reaper] { return !reaper->ending.empty(); });
+            next = std::move(reaper->ending.front());
+            reaper->ending.pop_front();
+        }
+        pthread_join(next.first, nullptr);
+        next.second->Finish();
+    }
+}
+
+Reaper& TheReaper()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_reaper.store(new Reaper);
+        // A child of fork has none of the parent's threads, the reaper included:
+        // it starts its own when one of its threads ends.
+        pthread_atfork(nullptr, nullptr, [] { g_reaper.store(new Reaper); });
+    });
+    return *g_reaper.load();
+}
+
+// Called by an ending thread as its last act: the reaper signals its handle once
+// it has gone. Without a reaper (none could be started) the handle is signalled
+// at once, as the thread cannot be waited for any longer.
+void HandToReaper(std::shared_ptr<ThreadRecord> record)
+{
+    Reaper& reaper = TheReaper();
+    {
+        std::lock_guard<std::mutex> guard(reaper.lock);
+        if (!reaper.running) {
+            pthread_attr_t attr;
+            pthread_attr_init(&attr);
+            pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+            pthread_t thread;
+            reaper.running = pthread_create(&thread, &attr, &ReaperLoop, &reaper) == 0;
+            pthread_attr_destroy(&attr);
+        }
+        if (reaper.running) {
+            reaper.ending.emplace_back(pthread_self(), std::move(record));
+            reaper.cv.notify_one();
+            return;
+        }
+    }
+    pthread_detach(pthread_self());
+    record->Finish();
+}
+
 void* ThreadEntry(void* arg)
 {
     std::shared_ptr<ThreadRecord> record;
@@ -85,7 +156,9 @@ void* ThreadEntry(void* arg)
         record->WaitWhileSuspended();
         start->body();
     }
-    record->Finish();
+    // Its messages end with its body; the handle waits for the thread's end.
+    record->EndQueue();
+    HandToReaper(std::move(record));
     return nullptr;
 }
 
@@ -174,16 +247,19 @@ void ThreadRecord::WaitWhileSuspended()
     m_running = true;
 }
 
+void ThreadRecord::EndQueue()
+{
+    m_queue->End();
+    auto& r = Threads();
+    std::lock_guard<std::mutex> guard(r.lock);
+    auto it = r.live.find(m_id);
+    if (it != r.live.end() && it->second.get() == this) r.live.erase(it);
+}
+
 void ThreadRecord::Finish()
 {
     // Queue first: whoever sees the thread ended must also see posting fail.
-    m_queue->End();
-    {
-        auto& r = Threads();
-        std::lock_guard<std::mutex> guard(r.lock);
-        auto it = r.live.find(m_id);
-        if (it != r.live.end() && it->second.get() == this) r.live.erase(it);
-    }
+    EndQueue();
     std::lock_guard<std::mutex> guard(m_lock);
     m_ended = true;
     m_object = nullptr;
@@ -232,9 +308,9 @@ HANDLE StartThread(std::function<DWORD()> body, UINT stackSize, DWORD flags, DWO
     HANDLE handle = RegisterHandle(record);
     auto* start = new StartBlock{record, std::move(body)};
 
+    // Joinable: the reaper joins it when it ends.
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     std::size_t size = 0;
     pthread_attr_getstacksize(&attr, &size);
     if (stackSize > size) pthread_attr_setstacksize(&attr, stackSize);

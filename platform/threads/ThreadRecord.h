@@ -6,7 +6,9 @@
 //
 // Ids are the layer's own, unique for the life of the process and never the
 // host's thread ids. A record is the kernel object behind a thread handle: it is
-// signalled once the thread has ended, after its queue has ended.
+// signalled once the thread has ended, after its queue has ended. A thread the
+// layer started has ended when the host thread is gone, its clean-up (thread-local
+// objects, the libraries' thread data) done.
 //
 // Internal to the threads module and the window system; system code uses the
 // Win32 calls of ThreadApi.h and the classes of WinThread.h.
@@ -50,7 +52,10 @@ public:
 
     // Called on the thread itself: waits until the suspend count is zero.
     void WaitWhileSuspended();
-    // Called when the thread ends: ends the queue, forgets the id, wakes waiters.
+    // Called when the thread's body has returned: ends the queue, forgets the id.
+    void EndQueue();
+    // Called once the thread has ended: the same, then marks it ended and wakes
+    // the waiters.
     void Finish();
 
 private:

@@ -28,6 +28,8 @@ xcb_connection_t* XConnection()
 
 // Replies are freed with free(); a request's error is taken by its caller, so a
 // window gone while it is looked at never reaches Qt's queue as an unhandled error.
+// The reply call comes first, in a statement of its own: it writes the error, and
+// the order in which one call's arguments are taken is the compiler's.
 struct Freed {
     void operator()(void* p) const { std::free(p); }
 };
@@ -44,8 +46,9 @@ Reply<T> Answer(T* reply, xcb_generic_error_t* error)
 xcb_atom_t AtomOf(xcb_connection_t* c, const char* name)
 {
     xcb_generic_error_t* error = nullptr;
-    const auto reply = Answer(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), &error), error);
+    auto* answer = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), &error);
+    const auto reply = Answer(answer, error);
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
@@ -55,8 +58,8 @@ std::optional<std::uint32_t> Property32(xcb_connection_t* c, xcb_window_t window
                                         xcb_atom_t type)
 {
     xcb_generic_error_t* error = nullptr;
-    const auto reply =
-        Answer(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1), &error), error);
+    auto* answer = xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1), &error);
+    const auto reply = Answer(answer, error);
     if (!reply) return std::nullopt;
     std::uint32_t value = 0;
     if (reply->format == 32 && reply->type == type && xcb_get_property_value_length(reply.get()) == 4)
@@ -85,7 +88,8 @@ Place PlaceOf(xcb_connection_t* c, xcb_window_t window)
 {
     for (;;) {
         xcb_generic_error_t* error = nullptr;
-        const auto tree = Answer(xcb_query_tree_reply(c, xcb_query_tree(c, window), &error), error);
+        auto* answer = xcb_query_tree_reply(c, xcb_query_tree(c, window), &error);
+        const auto tree = Answer(answer, error);
         if (!tree) return {};
         if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) return {tree->root, window};
         window = tree->parent;
@@ -110,7 +114,8 @@ enum class Holder { Nobody, EndedProgram, ThisScreen, Other, Gone };
 Holder KeyboardHolder(xcb_connection_t* c, xcb_window_t screen, long pid)
 {
     xcb_generic_error_t* error = nullptr;
-    const auto reply = Answer(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), &error), error);
+    auto* answer = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), &error);
+    const auto reply = Answer(answer, error);
     if (!reply) return Holder::Other;
     const xcb_window_t focus = reply->focus;
     if (focus == XCB_WINDOW_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT) return Holder::Nobody;

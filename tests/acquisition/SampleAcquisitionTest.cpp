@@ -3,13 +3,20 @@
 // stand-in for the main dialog's frame handling (fill the shown point under the
 // frame lock, re-arm; a parameter change restarts sampling instead).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "acquisition/Sample.h"
@@ -24,6 +31,8 @@
 #include "records/SonicPoint.h"
 #include "strength/data/TestPara.h"
 #include "strength/ui/StrengthSample.h"
+
+extern char** environ;
 
 namespace {
 
@@ -375,6 +384,57 @@ TEST(SampleThread, MissingDriverIsReportedThroughTheUiThreadAndStartUpGoesOn)
         });
     ASSERT_NE(pSample, nullptr);
     bench::SetAcquisitionPresent(true);
+}
+
+// Another testing program of the image samples: the board is its own until it
+// ends, and this program is told so at its start.
+TEST(SampleThread, ABoardHeldByAnotherProgramIsReportedAndStartUpGoesOn)
+{
+    platform::testing::UiSession ui;
+    const std::string root = ui.Image().Root();
+    std::vector<std::string> env{"R8_DEVICE_ROOT=" + root};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "R8_DEVICE_ROOT=", 15) != 0) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string holder = R8_BOARD_HOLDER;
+    char* argv[] = {holder.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, holder.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    struct Ender {
+        pid_t pid;
+        ~Ender()
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } ender{pid};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(root + "/board-held") && std::chrono::steady_clock::now() < end &&
+           waitpid(pid, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(std::filesystem::exists(root + "/board-held"));
+
+    Handover handover;
+    CSample* pSample = nullptr;
+    ui.Run(
+        [&] {
+            pSample = StartSampleThread(nullptr, handover);
+            return INT_PTR(0);
+        },
+        [&](platform::testing::UiDriver& d) {
+            HWND box = d.WaitForMessageBox(u"不能打开FPGA采集接口", 10000);
+            ASSERT_NE(box, nullptr);
+            TCHAR caption[32] = {};
+            d.OnUi([&] { ::GetWindowText(box, caption, 32); });
+            EXPECT_EQ(CString(caption), CString(u"提示"));
+            CRect ok;
+            d.OnUi([&] { ::GetWindowRect(::GetDlgItem(box, IDOK), &ok); });
+            d.TapAt(ok.CenterPoint().x, ok.CenterPoint().y);
+            ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(box); }, 10000, "the box closed"));
+        });
+    ASSERT_NE(pSample, nullptr);
 }
 
 }  // namespace

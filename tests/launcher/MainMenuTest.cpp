@@ -23,6 +23,7 @@
 #include "platform/base/SystemTime.h"
 #include "platform/gdi/DC.h"
 #include "platform/system/Registry.h"
+#include "platform/system/Signature.h"
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/ImageFixtures.h"
 #include "platform/testing/harness/UiSession.h"
@@ -112,12 +113,13 @@ public:
         }
     }
 
-    // A program that writes its one argument into "<its name>.arg" beside it.
-    void InstallProgram(const std::string& relative)
+    // A program that writes its one argument into "<its name>.arg" beside it (the
+    // place is written into the program: a program may run from a copy).
+    void InstallProgram(const std::string& relative, const std::string& suffix = ".arg")
     {
         const std::string host = ui.Image().Root() + "/" + relative;
         fs::create_directories(fs::path(host).parent_path());
-        r8test::WriteHostFile(host, "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.arg\"\n");
+        r8test::WriteHostFile(host, "#!/bin/sh\nprintf '%s' \"$1\" > '" + host + suffix + "'\n");
         chmod(host.c_str(), 0755);
     }
     std::string ArgumentOf(const std::string& relative)
@@ -372,6 +374,61 @@ TEST(MainMenu, TheUpdaterStartsOnlyWithTheMakersSignatureBesideIt)
             EXPECT_TRUE(pt::Events("launch").empty()) << c.name;
         });
     }
+}
+
+// The updater's file answers the check with one content and the start with
+// another, as a hostile disk may: what runs is what was checked.
+std::string g_swappedUpdater;
+void SwapUpdater(LPCTSTR)
+{
+    const std::string bytes = "#!/bin/sh\nprintf '%s' \"$1\" > '" + g_swappedUpdater + ".unchecked'\n";
+    const std::string temp = g_swappedUpdater + ".new";
+    r8test::WriteHostFile(temp, bytes);
+    chmod(temp.c_str(), 0755);
+    fs::rename(temp, g_swappedUpdater);
+}
+
+TEST(MainMenu, TheUpdaterRunsTheBytesThatWereChecked)
+{
+    ASSERT_GE(sodium_init(), 0);
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_keypair(pk, sk);
+    const char* updater = "\xE7\xA1\xAC\xE7\x9B\x98/V8Uzoz/Update/Update.exe";  // 硬盘
+    MenuSession session;
+    const std::string root = session.ui.Image().Root();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Install", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
+    std::u16string hex;
+    for (unsigned char b : pk) {
+        hex += u"0123456789abcdef"[b >> 4];
+        hex += u"0123456789abcdef"[b & 15];
+    }
+    RegSetValueEx(key, u"UpdatePublicKey", 0, REG_SZ, reinterpret_cast<const BYTE*>(hex.c_str()),
+                  static_cast<DWORD>((hex.size() + 1) * 2));
+    RegCloseKey(key);
+    session.InstallProgram(updater);
+    const std::string host = root + "/" + updater;
+    const std::string program = r8test::ReadHostFile(host);
+    unsigned char sig[crypto_sign_BYTES];
+    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(program.data()), program.size(), sk);
+    r8test::WriteHostFile(host + ".sig", std::string(reinterpret_cast<char*>(sig), sizeof sig));
+
+    g_swappedUpdater = host;
+    platform::SignedProgram::SetBeforeStartHook(&SwapUpdater);
+    session.Run([&](UiDriver& d, CMainMenuDlg&) {
+        ASSERT_TRUE(d.Tap(kMenu, 1065));
+        EXPECT_TRUE(pt::WaitForEvent("launch", "Update.exe", kWaitMs));
+        ASSERT_TRUE(d.WaitUntil([&] { return fs::exists(host + ".arg") || fs::exists(host + ".unchecked"); },
+                                kWaitMs, "the updater ran"));
+        // The private copy it ran from goes once the program has ended.
+        const std::string copies = root + "/.platform/verified";
+        EXPECT_TRUE(d.WaitUntil([&] { return !fs::exists(copies) || fs::is_empty(copies); }, kWaitMs,
+                                "the copy removed"));
+    });
+    platform::SignedProgram::SetBeforeStartHook(nullptr);
+    EXPECT_NE(r8test::ReadHostFile(host), program) << "the file was replaced after the check";
+    EXPECT_EQ(session.ArgumentOf(updater), "5") << "the checked updater ran";
+    EXPECT_FALSE(fs::exists(host + ".unchecked")) << "the replaced file ran";
 }
 
 TEST(MainMenu, LanguageSwitchWritesTheFileEachTimeAndEndsOnItsButton)

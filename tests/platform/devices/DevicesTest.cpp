@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -44,6 +46,15 @@ const bool g_childRole = [] {
         for (;;)
             pause();
     }
+    if (std::strcmp(role, "board-holder") == 0) {
+        // Holds "FPG1:" with the share mode it is given, then says so.
+        const DWORD share = static_cast<DWORD>(std::atoi(std::getenv("R8_DEVICES_SHARE")));
+        if (OpenDevice(u"FPG1:", kGenericReadWrite, share) == INVALID_HANDLE_VALUE) _exit(4);
+        const std::string ready = std::string(std::getenv("R8_DEVICE_ROOT")) + "/board-held";
+        if (FILE* f = std::fopen(ready.c_str(), "w")) std::fclose(f);
+        for (;;)
+            pause();
+    }
     if (std::strcmp(role, "power-off") == 0) {
         HANDLE h = OpenDevice(u"PKD1:", kGenericReadWrite, 0);
         DWORD returned = 0;
@@ -53,9 +64,9 @@ const bool g_childRole = [] {
     return false;
 }();
 
-pid_t SpawnChild(const std::string& role, const std::string& root)
+pid_t SpawnChild(const std::string& role, const std::string& root, const std::string& share = "0")
 {
-    std::vector<std::string> env = {"R8_DEVICES_CHILD=" + role, "R8_DEVICE_ROOT=" + root};
+    std::vector<std::string> env = {"R8_DEVICES_CHILD=" + role, "R8_DEVICE_ROOT=" + root, "R8_DEVICES_SHARE=" + share};
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "R8_DEVICE", 9) != 0) env.emplace_back(*e);
     std::vector<char*> envp;
@@ -122,6 +133,50 @@ TEST(DeviceNames, SeveralOpensOfOneDeviceAndClosedHandleFailsAtOnce)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_TRUE(DeviceIoControl(b, 0x221000, in, 4, out, 4, &returned, nullptr));
     CloseHandle(b);
+}
+
+// The acquisition board serves one process of an image at a time: a handle that
+// shares nothing keeps every other process out, and is kept out by any other
+// process's handle; handles of one process never stand in each other's way.
+TEST(DeviceNames, TheBoardIsHeldByOneProcessOfTheImageAtATime)
+{
+    constexpr DWORD kShareBoth = 3;
+    const struct {
+        DWORD holder, opener;
+        bool opens;
+    } cases[] = {{0, 0, false}, {0, kShareBoth, false}, {kShareBoth, 0, false}, {1, kShareBoth, false},
+                 {kShareBoth, kShareBoth, true}};
+    for (const auto& c : cases) {
+        r8test::TempImage image;
+        const std::string held = image.Root() + "/board-held";
+        const pid_t holder = SpawnChild("board-holder", image.Root(), std::to_string(c.holder));
+        ASSERT_GT(holder, 0);
+        int status = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!std::filesystem::exists(held) && std::chrono::steady_clock::now() < end &&
+               waitpid(holder, &status, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(std::filesystem::exists(held)) << "holder " << c.holder;
+
+        SetLastError(0);
+        HANDLE mine = OpenDevice(u"FPG1:", kGenericReadWrite, c.opener);
+        EXPECT_EQ(mine != INVALID_HANDLE_VALUE, c.opens) << "holder " << c.holder << ", opener " << c.opener;
+        if (mine != INVALID_HANDLE_VALUE) {
+            CloseHandle(mine);
+        } else {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        }
+
+        // A holder that ended, however, holds nothing.
+        kill(holder, SIGKILL);
+        ASSERT_TRUE(WaitChild(holder, &status));
+        HANDLE first = OpenDevice(u"FPG1:", kGenericReadWrite, 0);
+        HANDLE second = OpenDevice(u"FPG1:", kGenericReadWrite, 0);
+        EXPECT_NE(first, INVALID_HANDLE_VALUE) << "holder " << c.holder;
+        EXPECT_NE(second, INVALID_HANDLE_VALUE) << "a second handle of the same process";
+        CloseHandle(first);
+        CloseHandle(second);
+    }
 }
 
 int ReadBattery(HANDLE h)
