@@ -303,9 +303,9 @@ TEST_F(FlawSettingDlgTest, AdvancedShowsAndStoresTheSamplingAndTheReferencedCrit
         d.OnUi([] {
             g_FlawPara.m_fInterval = 0.025f;
             g_FlawPara.m_nUseReferenced = 1;
-            g_FlawPara.m_fRefVc1 = 12.0f;  // outside 0.1..10: shown as 0.1
+            g_FlawPara.m_fRefVc1 = 12.0f;  // outside 0.1..10: loaded as the default 4.2
             g_FlawPara.m_fRefVc2 = 10.0f;
-            g_FlawPara.m_fRefAc1 = 0.0f;   // outside 1..200: shown as 1
+            g_FlawPara.m_fRefAc1 = 0.0f;   // outside 1..200: loaded as the default 101
             g_FlawPara.m_fRefAc2 = 200.0f;
             ASSERT_TRUE(g_FlawPara.Save(kFlawParaFile));
         });
@@ -317,12 +317,18 @@ TEST_F(FlawSettingDlgTest, AdvancedShowsAndStoresTheSamplingAndTheReferencedCrit
             const char16_t* text;
         } shown[] = {
             {1169, u"0.025"}, {1170, u"2048"}, {1171, u"500"}, {1172, u"通道1"},
-            {CAdvancedSetting::IDC_VC1, u"0.100"}, {CAdvancedSetting::IDC_VC2, u"10.000"},
-            {CAdvancedSetting::IDC_AC1, u"1.00"}, {CAdvancedSetting::IDC_AC2, u"200.00"},
+            {CAdvancedSetting::IDC_VC1, u"4.200"}, {CAdvancedSetting::IDC_VC2, u"10.000"},
+            {CAdvancedSetting::IDC_AC1, u"101.00"}, {CAdvancedSetting::IDC_AC2, u"200.00"},
             {CAdvancedSetting::IDC_FC1, u"---"},
         };
         for (const auto& c : shown) EXPECT_EQ(d.Text(CAdvancedSetting::IDD, c.id), CString(c.text)) << c.id;
         EXPECT_FALSE(d.IsEnabled(CAdvancedSetting::IDD, CAdvancedSetting::IDC_FC1));
+        // Values as the pads leave them in the fields.
+        d.OnUi([&] {
+            HWND advanced = d.FindDialog(CAdvancedSetting::IDD);
+            ::SetWindowText(::GetDlgItem(advanced, CAdvancedSetting::IDC_VC1), u"0.100");
+            ::SetWindowText(::GetDlgItem(advanced, CAdvancedSetting::IDC_AC1), u"1.00");
+        });
         ASSERT_TRUE(d.Tap(CAdvancedSetting::IDD, IDOK));
         ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CAdvancedSetting::IDD) == nullptr; }, kWaitMs, "closed"));
         d.OnUi([] {
@@ -333,7 +339,7 @@ TEST_F(FlawSettingDlgTest, AdvancedShowsAndStoresTheSamplingAndTheReferencedCrit
         // The advanced OK lasts only with the settings dialog's OK.
         ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDCANCEL));
         ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
-        d.OnUi([] { EXPECT_FLOAT_EQ(g_FlawPara.m_fRefVc1, 12.0f); });
+        d.OnUi([] { EXPECT_FLOAT_EQ(g_FlawPara.m_fRefVc1, 4.2f); });
 
         // Reset, confirmed: the settings dialog ends as cancelled and the main
         // dialog restores the factory settings (sample length 1024).
