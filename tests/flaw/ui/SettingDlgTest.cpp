@@ -432,6 +432,9 @@ void EditAndSave(CFlawDlg& dlg, const r8test::UnchangedOkCase& c)
     case Edit::Voltage:
         sonic.m_nVoltage = static_cast<WORD>(c.value);
         break;
+    case Edit::Unpadded:
+        sonic.m_nPointCount = g_FlawDoc.CurrentFlaw()->m_nPointCount = static_cast<SHORT>(c.measured);
+        break;
     default:
         FAIL() << "no such value in a flaw component";
     }
@@ -451,7 +454,8 @@ TEST_F(FlawSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
     for (const r8test::UnchangedOkCase& c : r8test::kUnchangedOkCases) {
         if (std::string(c.program) != "flaw") continue;
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(r8test::SomePickMovesWhenRecomputed(c.measured, c.zeroTime));
+        const bool unpadded = c.edit == r8test::Edit::Unpadded;
+        if (c.measured > 0) ASSERT_TRUE(r8test::SomePickMovesWhenRecomputed(c.measured, c.zeroTime));
         CString name;
         name.Format(u"ROW-%d", ++row);
         const std::string host = ui.Image().Root() + "/Storage Card/R8Data/R8Flaw/SITE/ROW-" + std::to_string(row) +
@@ -464,14 +468,18 @@ TEST_F(FlawSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
                 EditAndSave(dlg, c);
             });
             before = r8test::ReadHostFile(host);
-            ASSERT_GT(before.size(), 1640u);
+            ASSERT_GE(before.size(), 1640u);
             ASSERT_EQ(opening.Open(CString(u"\\Storage Card\\R8Data\\R8Flaw\\SITE\\") + name + u".QFW"),
                       CString());
             d.OnUi([&] {
                 ASSERT_EQ(opening.Opened(), 1);
                 const int held = g_FlawDoc.CurrentFlaw()->m_nPointCount;
-                ASSERT_EQ(held % c.perLine, 0) << "padded to whole lines";
-                ASSERT_GT(held, c.measured);
+                if (unpadded) {
+                    ASSERT_EQ(held, c.measured);
+                } else {
+                    ASSERT_EQ(held % c.perLine, 0) << "padded to whole lines";
+                    ASSERT_GT(held, c.measured);
+                }
             });
             ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_PARAM));
             ASSERT_TRUE(d.WaitForDialog(CSettingDlg::IDD, kWaitMs));
@@ -493,7 +501,7 @@ TEST_F(FlawSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
         });
         EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
     }
-    EXPECT_EQ(row, 6);
+    EXPECT_EQ(row, 8);
 }
 
 // Values of an opened file outside the settings' limits: one the points were
