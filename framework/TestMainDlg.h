@@ -374,6 +374,10 @@ public:
     // saved when `bChanged`, then staged unless the save failed or was
     // declined. FALSE after such a save.
     BOOL SaveAndStageComponent(BOOL bChanged);
+    // TRUE while the component in hand, now holding `nPointCount` points,
+    // holds just the points its file gave it: opened, and no point taken
+    // since. Completing such a component adds no point to it.
+    BOOL HoldsOpenedPointsOnly(int nPointCount) const;
     // The file named by g_UiState.m_strSelectedFile into the document: a
     // refused file leaves a new, empty display; a read file saves the block,
     // counts as taken data from a file and makes its current component the

@@ -126,6 +126,12 @@ BOOL CTestMainDlg::SaveAndStageComponent(BOOL bChanged)
     return saved;
 }
 
+BOOL CTestMainDlg::HoldsOpenedPointsOnly(int nPointCount) const
+{
+    return g_UiState.m_bFileLoaded == 1 && g_UiState.m_nOpenedPointCount >= 0 &&
+           nPointCount == g_UiState.m_nOpenedPointCount;
+}
+
 BOOL CTestMainDlg::OpenDataFile()
 {
     const CString selected = g_UiState.m_strSelectedFile;
@@ -158,6 +164,7 @@ BOOL CTestMainDlg::OpenDataFile()
     g_UiState.m_bDataTaken = 1;
     g_UiState.m_bFileLoaded = 1;
     TakeUpCurrentComponent();
+    g_UiState.m_nOpenedPointCount = m_pComponent ? m_pComponent->m_nPointCount : -1;
     if (fetched == 0 || !m_pComponent) return FALSE;
     g_UiState.m_nPointCounter = m_pComponent->m_nPointCount;
     return TRUE;

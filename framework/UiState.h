@@ -98,6 +98,10 @@ public:
     CString m_strComponentName;
     SHORT m_bModified = 0;
     SHORT m_bFileLoaded = 0;
+    // The points the current component held when its file was opened (-1
+    // none): while m_bFileLoaded is set and it holds no other count, no point
+    // was taken into it since.
+    int m_nOpenedPointCount = -1;
     // The file the current component came from: opened from, last written,
     // or agreed at its first point to replace; empty for a new component. A
     // save to any other existing file asks first.

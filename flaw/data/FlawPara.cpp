@@ -134,6 +134,19 @@ void CFlawPara::ClampNumbers()
     KeepWithin<WORD>(m_nChannel, 1, 2, 1);
     KeepWithin<WORD>(m_nOrder, ORDER_ROWS, ORDER_SERPENTINE_COLUMNS, ORDER_ROWS);
     if (!IsOfferedInterval(m_fInterval)) m_fInterval = 0.4f;
+    // Every new point's record takes the referenced critical values, and its
+    // flags follow from them: each one outside its row takes its own default.
+    const struct {
+        float CFlawPara::*field;
+        Setting row;
+        float fallback;
+    } critical[] = {
+        {&CFlawPara::m_fRefVc1, kFlawRefVelocity, 4.2f},   {&CFlawPara::m_fRefVc2, kFlawRefVelocity, 4.1f},
+        {&CFlawPara::m_fRefAc1, kFlawRefAmplitude, 101.0f}, {&CFlawPara::m_fRefAc2, kFlawRefAmplitude, 95.0f},
+        {&CFlawPara::m_fRefFc1, kFlawRefFrequency, 48.0f},  {&CFlawPara::m_fRefFc2, kFlawRefFrequency, 47.0f},
+    };
+    for (const auto& c : critical)
+        if (!Holds(c.row, this->*c.field)) this->*c.field = c.fallback;
 }
 
 void CFlawPara::ClampNames()

@@ -15,7 +15,9 @@ BOOL CFlawDlg::CompleteComponent()
     SelectCurrentComponent();
     if (!m_pComponent) return TRUE;
     BOOL padded = FALSE;
-    {
+    // A component as its file gave it keeps its points: the points a completion
+    // pads with were never measured, neither now nor when the file was saved.
+    if (!HoldsOpenedPointsOnly(m_pComponent->m_nPointCount)) {
         CFrameLockHold lock;
         padded = g_FlawDoc.PadToWholeLines(g_FlawPara.m_nPointsPerLine);
     }

@@ -109,9 +109,12 @@ BOOL CStrengthDlg::CompleteComponent()
     // Truncating division: a component without points counts one area.
     const int areas = (n - 1) / p + 1;
     const int missing = areas * p - n;
-    if (missing <= 0 && g_UiState.m_bModified == 0) return TRUE;
+    // A component as its file gave it keeps its points and areas: its last
+    // area is completed only once a point was taken into it.
+    const bool pad = !HoldsOpenedPointsOnly(n);
+    if ((missing <= 0 || !pad) && g_UiState.m_bModified == 0) return TRUE;
 
-    {
+    if (pad) {
         CFrameLockHold lock;
         const int total = areas * p;
         GrowPointRecords(component, total);

@@ -29,6 +29,11 @@ enum class Edit {
     SamplingDistance,  // crack: the sampling record's distance other than the step
     Confidence,        // strength: the curve record's confidence
     OutlierLevel,      // strength: the curve record's outlier level
+
+    // The component as a run's save leaves it, before a completion pads its
+    // last line or area (a device switched off before Exit), also one of no
+    // points: opened and exited, it keeps its points.
+    Unpadded,
 };
 
 struct UnchangedOkCase {
@@ -77,6 +82,13 @@ inline constexpr UnchangedOkCase kUnchangedOkCases[] = {
     {"crack", "voltage 123", 12.345678f, 23.456789f, 10.123456f, 0, false, 4, 4, 0, Edit::Voltage, 123.0f},
     {"crack", "sampling distance 77", 12.345678f, 23.456789f, 10.123456f, 0, false, 4, 4, 0,
      Edit::SamplingDistance, 77.0f},
+
+    // Files whose last line or area is open, opened and exited.
+    {"flaw", "no points", 123.456789f, 0.0f, 10.123456f, 0, false, 0, 2, 0, Edit::Unpadded},
+    {"flaw", "7 points of 5 lines x 2, the last line open", 123.456789f, 0.0f, 10.123456f, 0, false, 7, 2, 0,
+     Edit::Unpadded},
+    {"strength", "5 points of 3 per area, the last area open", 345.678912f, 0.0f, 12.345678f, 0, false, 5, 3, 0,
+     Edit::Unpadded},
 };
 
 // Settings OKs that change nothing through every page: Para., Advanced with

@@ -123,6 +123,29 @@ TEST(FlawPara, LoadClampsWhatWouldDivideIndexOrOverrun)
     PutF32(bytes, 226, 123.456789f);
     EXPECT_EQ(FromImage(bytes).m_fDistance, 123.456789f);
 
+    // The referenced critical values go into every new point's record and
+    // decide its flags: outside their rows each takes its own default.
+    const struct {
+        std::size_t offset;
+        float CFlawPara::*field;
+        float fallback;
+        float kept;
+    } criticals[] = {
+        {376, &CFlawPara::m_fRefVc1, 4.2f, 3.456789f},  {380, &CFlawPara::m_fRefVc2, 4.1f, 9.876543f},
+        {384, &CFlawPara::m_fRefAc1, 101.0f, 1.234567f}, {388, &CFlawPara::m_fRefAc2, 95.0f, 199.87654f},
+        {392, &CFlawPara::m_fRefFc1, 48.0f, 0.0f},       {396, &CFlawPara::m_fRefFc2, 47.0f, 999.87654f},
+    };
+    for (const auto& c : criticals) {
+        for (float wrong : {1e30f, -5.0f, std::numeric_limits<float>::quiet_NaN()}) {
+            std::string critical = good;
+            PutF32(critical, c.offset, wrong);
+            EXPECT_EQ(FromImage(critical).*(c.field), c.fallback) << c.offset << " " << wrong;
+        }
+        std::string critical = good;
+        PutF32(critical, c.offset, c.kept);
+        EXPECT_EQ(FromImage(critical).*(c.field), c.kept) << c.offset;
+    }
+
     // A file shorter than the image leaves the rest as it was.
     CFlawPara shortened = FromImage(good.substr(0, 224));
     EXPECT_EQ(shortened.m_nPointsPerLine, 10);

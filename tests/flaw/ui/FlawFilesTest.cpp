@@ -80,6 +80,15 @@ protected:
         g_UiState.m_bModified = 1;
     }
 
+    // One more point in the component in hand, as the Blank button takes it.
+    static void TakeAPoint()
+    {
+        const int next = g_FlawDoc.CurrentSonic()->m_nPointCount + 1;
+        g_FlawDoc.GrowPointLists(next, kPerLine);
+        g_FlawDoc.CurrentSonic()->m_nPointCount = g_FlawDoc.CurrentFlaw()->m_nPointCount = static_cast<SHORT>(next);
+        g_UiState.m_bModified = 1;
+    }
+
     static CString CardFile(const char* name)
     {
         return CString(u"\\Storage Card\\R8Data\\R8Flaw\\BRIDGE\\") + CString(platform::text::Utf8ToWide(name)) +
@@ -261,8 +270,8 @@ protected:
 };
 
 // File opens B.QFW whose stored name is that of the measured component beside
-// it: completing B (what Exit, File and the power key do) writes B again and
-// leaves the other file alone. A title the name field cannot hold leaves the
+// it and a point is taken: completing B (what Exit, File and the power key do)
+// writes B again and leaves the other file alone. A title the name field cannot hold leaves the
 // stored name, and then the save asks before it replaces the other file.
 TEST_F(FlawOwnFileTest, AComponentOpenedFromAFileIsCompletedIntoThatFile)
 {
@@ -285,6 +294,7 @@ TEST_F(FlawOwnFileTest, AComponentOpenedFromAFileIsCompletedIntoThatFile)
             ui,
             [&] {
                 CFlawDlg dlg;
+                TakeAPoint();
                 completed = dlg.CompleteComponent();
             },
             {IDCANCEL});
@@ -294,6 +304,29 @@ TEST_F(FlawOwnFileTest, AComponentOpenedFromAFileIsCompletedIntoThatFile)
                       CString(platform::text::Utf8ToWide(c.title)));
             EXPECT_EQ(g_FlawDoc.CurrentSonic()->m_nPointCount, c.points > 0 ? 20 : kPerLine) << "whole lines";
         }
+    }
+}
+
+// A file opened and left (Exit, File, the power key) without a point taken
+// keeps every byte, also one of no points or with its last line open.
+TEST_F(FlawOwnFileTest, AnOpenedComponentGivenNoPointIsLeftAsItsFileHoldsIt)
+{
+    for (const int points : {0, 13}) {
+        SCOPED_TRACE(points);
+        fs::remove_all(Folder());
+        WriteComponent("B", points, "B");
+        const std::string before = r8test::ReadHostFile(Folder() + "B.QFW");
+        ASSERT_FALSE(before.empty());
+        Open("B");
+        BOOL completed = FALSE;
+        EXPECT_TRUE(RunWithPrompts(ui, [&] {
+                        CFlawDlg dlg;
+                        completed = dlg.CompleteComponent();
+                    }).empty());
+        EXPECT_TRUE(completed);
+        EXPECT_EQ(g_FlawDoc.CurrentSonic()->m_nPointCount, points);
+        const std::string after = r8test::ReadHostFile(Folder() + "B.QFW");
+        EXPECT_TRUE(after == before) << "rewritten: " << before.size() << " -> " << after.size() << " bytes";
     }
 }
 
@@ -313,6 +346,7 @@ TEST_F(FlawOwnFileTest, AComponentOpenedFromTheFlashDiskGoesBackThere)
     EXPECT_TRUE(RunWithPrompts(ui, [&] {
                     CFlawDlg dlg;
                     opened = dlg.OpenDataFile();
+                    TakeAPoint();
                     completed = dlg.CompleteComponent();
                 }).empty());
     ASSERT_TRUE(opened);

@@ -1,7 +1,8 @@
 // The flaw program's re-test question through the real pump, in both languages,
 // from the program's own language files: the point it names reads line-point
 // ("003-04"), as the point names of the program do, when it asks to start a
-// re-test and when it asks to end one.
+// re-test and when it asks to end one; where to place the transducers for a
+// re-test is said by line and column.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,11 +27,12 @@ TEST(FlawRetestPrompt, NamesThePointAsLineDashPointInBothLanguages)
         int retesting;
         const char* question;
         const char* point;
+        const char* place;  // within the instruction; nullptr: not looked at
     } cases[] = {
-        {0, 0, "是否开始复测？", "复测起点:003-04"},
-        {1, 0, "Sure to retest?", "Retest from: 003-04"},
-        {0, 1, "是否结束复测？", "当前测点 003-04"},
-        {1, 1, "Are you sure to end retesting?", "Current test point: 003-04"},
+        {0, 0, "是否开始复测？", "复测起点:003-04", "耦合在构件两侧的第3行第4列\n的测点位置。"},
+        {1, 0, "Sure to retest?", "Retest from: 003-04", "at line 3, column 4."},
+        {0, 1, "是否结束复测？", "当前测点 003-04", nullptr},
+        {1, 1, "Are you sure to end retesting?", "Current test point: 003-04", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language * 10 + c.retesting);
@@ -41,7 +43,7 @@ TEST(FlawRetestPrompt, NamesThePointAsLineDashPointInBothLanguages)
         g_UiState.m_bFileLoaded = 0;
         // 10 points a line, 23 measured: the next point is the fourth of line 3.
         g_UiState.m_nPointCounter = 23;
-        std::string question, point;
+        std::string question, point, instruction;
         ui.Run(
             [] {
                 CPromptReSample dlg(RetestCounts{5, 10, 23});
@@ -51,10 +53,13 @@ TEST(FlawRetestPrompt, NamesThePointAsLineDashPointInBothLanguages)
                 ASSERT_TRUE(d.WaitForDialog(CPromptReSample::IDD, 10000));
                 question = platform::text::WideToUtf8(d.Text(CPromptReSample::IDD, CPromptReSample::IDC_QUESTION).Str());
                 point = platform::text::WideToUtf8(d.Text(CPromptReSample::IDD, CPromptReSample::IDC_POINT).Str());
+                instruction =
+                    platform::text::WideToUtf8(d.Text(CPromptReSample::IDD, CPromptReSample::IDC_INSTRUCTION).Str());
                 d.PressKey(VK_ESCAPE);
             });
         EXPECT_EQ(question, c.question);
         EXPECT_EQ(point, c.point);
+        if (c.place) EXPECT_NE(instruction.find(c.place), std::string::npos) << instruction;
     }
     g_UiState.SetLanguage(0);
     g_UiState.m_bRetesting = 0;

@@ -303,9 +303,9 @@ TEST_F(FlawSettingDlgTest, AdvancedShowsAndStoresTheSamplingAndTheReferencedCrit
         d.OnUi([] {
             g_FlawPara.m_fInterval = 0.025f;
             g_FlawPara.m_nUseReferenced = 1;
-            g_FlawPara.m_fRefVc1 = 12.0f;  // outside 0.1..10: shown as 0.1
+            g_FlawPara.m_fRefVc1 = 12.0f;  // outside 0.1..10: loaded as the default 4.2
             g_FlawPara.m_fRefVc2 = 10.0f;
-            g_FlawPara.m_fRefAc1 = 0.0f;   // outside 1..200: shown as 1
+            g_FlawPara.m_fRefAc1 = 0.0f;   // outside 1..200: loaded as the default 101
             g_FlawPara.m_fRefAc2 = 200.0f;
             ASSERT_TRUE(g_FlawPara.Save(kFlawParaFile));
         });
@@ -317,12 +317,18 @@ TEST_F(FlawSettingDlgTest, AdvancedShowsAndStoresTheSamplingAndTheReferencedCrit
             const char16_t* text;
         } shown[] = {
             {1169, u"0.025"}, {1170, u"2048"}, {1171, u"500"}, {1172, u"通道1"},
-            {CAdvancedSetting::IDC_VC1, u"0.100"}, {CAdvancedSetting::IDC_VC2, u"10.000"},
-            {CAdvancedSetting::IDC_AC1, u"1.00"}, {CAdvancedSetting::IDC_AC2, u"200.00"},
+            {CAdvancedSetting::IDC_VC1, u"4.200"}, {CAdvancedSetting::IDC_VC2, u"10.000"},
+            {CAdvancedSetting::IDC_AC1, u"101.00"}, {CAdvancedSetting::IDC_AC2, u"200.00"},
             {CAdvancedSetting::IDC_FC1, u"---"},
         };
         for (const auto& c : shown) EXPECT_EQ(d.Text(CAdvancedSetting::IDD, c.id), CString(c.text)) << c.id;
         EXPECT_FALSE(d.IsEnabled(CAdvancedSetting::IDD, CAdvancedSetting::IDC_FC1));
+        // Values as the pads leave them in the fields.
+        d.OnUi([&] {
+            HWND advanced = d.FindDialog(CAdvancedSetting::IDD);
+            ::SetWindowText(::GetDlgItem(advanced, CAdvancedSetting::IDC_VC1), u"0.100");
+            ::SetWindowText(::GetDlgItem(advanced, CAdvancedSetting::IDC_AC1), u"1.00");
+        });
         ASSERT_TRUE(d.Tap(CAdvancedSetting::IDD, IDOK));
         ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CAdvancedSetting::IDD) == nullptr; }, kWaitMs, "closed"));
         d.OnUi([] {
@@ -333,7 +339,7 @@ TEST_F(FlawSettingDlgTest, AdvancedShowsAndStoresTheSamplingAndTheReferencedCrit
         // The advanced OK lasts only with the settings dialog's OK.
         ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDCANCEL));
         ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
-        d.OnUi([] { EXPECT_FLOAT_EQ(g_FlawPara.m_fRefVc1, 12.0f); });
+        d.OnUi([] { EXPECT_FLOAT_EQ(g_FlawPara.m_fRefVc1, 4.2f); });
 
         // Reset, confirmed: the settings dialog ends as cancelled and the main
         // dialog restores the factory settings (sample length 1024).
@@ -426,6 +432,9 @@ void EditAndSave(CFlawDlg& dlg, const r8test::UnchangedOkCase& c)
     case Edit::Voltage:
         sonic.m_nVoltage = static_cast<WORD>(c.value);
         break;
+    case Edit::Unpadded:
+        sonic.m_nPointCount = g_FlawDoc.CurrentFlaw()->m_nPointCount = static_cast<SHORT>(c.measured);
+        break;
     default:
         FAIL() << "no such value in a flaw component";
     }
@@ -445,7 +454,8 @@ TEST_F(FlawSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
     for (const r8test::UnchangedOkCase& c : r8test::kUnchangedOkCases) {
         if (std::string(c.program) != "flaw") continue;
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(r8test::SomePickMovesWhenRecomputed(c.measured, c.zeroTime));
+        const bool unpadded = c.edit == r8test::Edit::Unpadded;
+        if (c.measured > 0) ASSERT_TRUE(r8test::SomePickMovesWhenRecomputed(c.measured, c.zeroTime));
         CString name;
         name.Format(u"ROW-%d", ++row);
         const std::string host = ui.Image().Root() + "/Storage Card/R8Data/R8Flaw/SITE/ROW-" + std::to_string(row) +
@@ -458,14 +468,18 @@ TEST_F(FlawSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
                 EditAndSave(dlg, c);
             });
             before = r8test::ReadHostFile(host);
-            ASSERT_GT(before.size(), 1640u);
+            ASSERT_GE(before.size(), 1640u);
             ASSERT_EQ(opening.Open(CString(u"\\Storage Card\\R8Data\\R8Flaw\\SITE\\") + name + u".QFW"),
                       CString());
             d.OnUi([&] {
                 ASSERT_EQ(opening.Opened(), 1);
                 const int held = g_FlawDoc.CurrentFlaw()->m_nPointCount;
-                ASSERT_EQ(held % c.perLine, 0) << "padded to whole lines";
-                ASSERT_GT(held, c.measured);
+                if (unpadded) {
+                    ASSERT_EQ(held, c.measured);
+                } else {
+                    ASSERT_EQ(held % c.perLine, 0) << "padded to whole lines";
+                    ASSERT_GT(held, c.measured);
+                }
             });
             ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_PARAM));
             ASSERT_TRUE(d.WaitForDialog(CSettingDlg::IDD, kWaitMs));
@@ -487,7 +501,7 @@ TEST_F(FlawSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
         });
         EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
     }
-    EXPECT_EQ(row, 6);
+    EXPECT_EQ(row, 8);
 }
 
 // Values of an opened file outside the settings' limits: one the points were

@@ -1040,6 +1040,10 @@ void EditAndSave(CStrengthDlg& dlg, const r8test::UnchangedOkCase& c)
     case Edit::OutlierLevel:
         curve.m_nOutlierLevel = static_cast<WORD>(c.value);
         break;
+    case Edit::Unpadded:
+        ASSERT_GT(sonic.m_nPointCount, c.measured);
+        sonic.m_nPointCount = static_cast<SHORT>(c.measured);
+        break;
     default:
         FAIL() << "no such value in a strength component";
     }
@@ -1085,7 +1089,7 @@ TEST_F(SettingsTest, UnchangedOkLeavesEveryByteOfTheComponent)
         });
         EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
     }
-    EXPECT_EQ(row, 11);
+    EXPECT_EQ(row, 12);
 }
 
 // Values of an opened file outside the settings' limits: one the points were

@@ -347,6 +347,13 @@ TEST_F(StrengthFilesTest, AComponentOpenedFromAFileIsCompletedIntoThatFile)
             [&] {
                 FilesDlg dlg;
                 opened = dlg.OpenDataFile();
+                // A point taken since: the completion completes its area.
+                CSonicComponent& component = g_ProjectDoc.m_SonicFile.m_arrComponents[0];
+                const int next = component.m_nPointCount + 1;
+                component.m_arrPoints.SetSize(next);
+                component.m_arrPoints[next - 1].Reset(component.m_nBufferLength);
+                component.m_nPointCount = static_cast<SHORT>(next);
+                g_UiState.m_bModified = 1;
                 completed = dlg.CompleteComponent();
             },
             {IDCANCEL});
