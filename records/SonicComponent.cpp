@@ -1,5 +1,6 @@
 #include "records/SonicComponent.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -210,10 +211,16 @@ void CSonicComponent::ResetSampling(const ResetValues& values)
     m_nAmplitudeMode = 1;
 }
 
+INT_PTR CSonicComponent::CountedPoints() const
+{
+    const INT_PTR counted = m_nPointCount > 0 ? m_nPointCount : 0;
+    return counted < m_arrPoints.GetSize() ? counted : m_arrPoints.GetSize();
+}
+
 SHORT CSonicComponent::GetMinDelay() const
 {
     SHORT least = 1000;
-    for (INT_PTR i = 0; i < m_arrPoints.GetSize(); ++i)
+    for (INT_PTR i = 0; i < CountedPoints(); ++i)
         if (m_arrPoints[i].m_nDelay < least) least = m_arrPoints[i].m_nDelay;
     return least;
 }
@@ -221,17 +228,19 @@ SHORT CSonicComponent::GetMinDelay() const
 WORD CSonicComponent::GetMinGain() const
 {
     WORD least = 1000;
-    for (INT_PTR i = 0; i < m_arrPoints.GetSize(); ++i)
+    for (INT_PTR i = 0; i < CountedPoints(); ++i)
         if (m_arrPoints[i].m_nGain < least) least = m_arrPoints[i].m_nGain;
     return least;
 }
 
-WORD CSonicComponent::GetGainForLoudest() const
+SHORT CSonicComponent::GetGainForLoudest() const
 {
     float loudest = 0.0f;
-    for (INT_PTR i = 0; i < m_arrPoints.GetSize(); ++i)
+    for (INT_PTR i = 0; i < CountedPoints(); ++i)
         if (m_arrPoints[i].m_fAmplitude > loudest) loudest = m_arrPoints[i].m_fAmplitude;
-    return static_cast<WORD>(GainCodeForDecibels(loudest, 256.0f, m_nAmplitudeMode));
+    // Above about 157 dB the code is below 0; a code beyond 16 bits is held at its end.
+    const int code = GainCodeForDecibels(loudest, 256.0f, m_nAmplitudeMode);
+    return static_cast<SHORT>(std::clamp(code, -32768, 32767));
 }
 
 void CSonicComponent::RenumberPoints()

@@ -48,10 +48,13 @@ public:
     // and a length outside 1..4096 is never written.
     int StoredBufferLength() const;
 
+    // Over the counted points (m_nPointCount, never more than the array holds);
+    // 1000 when there are none.
     SHORT GetMinDelay() const;
     WORD GetMinGain() const;
-    // The gain code at which the loudest point's amplitude reads as 256 counts.
-    WORD GetGainForLoudest() const;
+    // The gain code at which the loudest counted point's amplitude reads as 256
+    // counts; below 0 for a point louder than the gain range.
+    SHORT GetGainForLoudest() const;
     void RenumberPoints();
     void NumberPointsInLine(float fStart, float fStep);
     void NumberPointsInPairs(float fStart, float fStep, int nAscending);
@@ -83,4 +86,8 @@ public:
     // Selector of the dB formula of the amplitudes: 1 for a component started
     // here, else the header's value of the file it came from. Not stored here.
     SHORT m_nAmplitudeMode;
+
+private:
+    // The points the component counts: m_nPointCount, within the array.
+    INT_PTR CountedPoints() const;
 };

@@ -53,6 +53,15 @@ protected:
         return n;
     }
 
+    // A pixel of the colour black within one pixel of p.
+    static bool BlackNear(const QImage& image, QPoint p)
+    {
+        for (int y = p.y() - 1; y <= p.y() + 1; ++y)
+            for (int x = p.x() - 1; x <= p.x() + 1; ++x)
+                if (image.valid(x, y) && (image.pixel(x, y) & 0xFFFFFF) == 0) return true;
+        return false;
+    }
+
     platform::testing::UiSession m_ui;
     CWnd m_parent;
 };
@@ -117,6 +126,61 @@ TEST_F(PlotFixture, EmptyTracesDrawNothing)
     plot.DrawTrace({RGB(0, 0, 0), 0, 50, 2, 1, 0, nullptr});
     plot.DrawTraceDense({RGB(0, 0, 0), 0, 50, 0, 1, 0, values});
     EXPECT_EQ(Count(plot.Image(), QRect(0, 0, 100, 100), kBlack), 0);
+}
+
+// The envelope trace, one stroke per pixel column (columns 10 pixels apart here):
+// from the previous column's last value to the column's extreme nearer to it, to
+// the other extreme, then to its own last value. Which extreme comes first shows
+// in the line between two columns, through the point halfway between them.
+TEST_F(PlotFixture, SegmentsGoToTheNearerExtremeFirst)
+{
+    // Three values a column; the column's first, extremes and last value.
+    const std::vector<float> values = {50, 50, 50,  60, 100, 20,  40, 10, 80,  70, 90, 5,  5000, -5000, -5000};
+    const struct {
+        int from, to;  // heights of the line's ends
+        int other;     // the end had the other extreme come first
+    } lines[] = {
+        {50, 20, 100},  // previous below the first value: the lowest first
+        {20, 10, 80},
+        {80, 90, 5},    // previous above the first value: the highest first
+    };
+    for (int mode : {0, 1}) {
+        TestPlot plot;
+        Make(plot, 600, 300, 0);
+        plot.m_dScaleY = 1.0;
+        plot.m_dScaleX = 1.0;
+        plot.m_fZoomX = 10.0f;
+        const CRect& d = plot.m_rcData;
+        // Index i, height v to a pixel; mode 1 runs the index down and the value right.
+        auto at = [&](double i, double v) {
+            return mode == 0 ? QPoint(d.left + static_cast<int>(i * 10), d.bottom - static_cast<int>(v))
+                             : QPoint(d.left + static_cast<int>(v), d.top + static_cast<int>(i * 10));
+        };
+        plot.DrawTraceSegments({RGB(0, 0, 0), mode, 5, static_cast<int>(values.size()), 1, 0, values.data()});
+        const QImage image = plot.Image();
+        for (int k = 0; k < 3; ++k) {
+            const auto& l = lines[k];
+            EXPECT_TRUE(BlackNear(image, at(k + 0.5, (l.from + l.to) / 2.0))) << mode << " line " << k;
+            EXPECT_FALSE(BlackNear(image, at(k + 0.5, (l.from + l.other) / 2.0))) << mode << " line " << k;
+        }
+        // Each column's stroke covers its extremes and nothing beyond them.
+        EXPECT_TRUE(BlackNear(image, at(1, 100)) && BlackNear(image, at(2, 10)) && BlackNear(image, at(3, 5)));
+        EXPECT_FALSE(BlackNear(image, at(1, 105)) || BlackNear(image, at(3, 95))) << mode;
+        // The last column's extremes are held to the data rectangle's edges (in
+        // mode 1 its right edge is the image's).
+        const QPoint low = at(4, 0);
+        const QPoint high = mode == 0 ? QPoint(low.x(), d.top) : QPoint(image.width() - 1, low.y());
+        EXPECT_EQ(image.pixel(low) & 0xFFFFFF, kBlack & 0xFFFFFF) << mode;
+        EXPECT_EQ(image.pixel(high) & 0xFFFFFF, kBlack & 0xFFFFFF) << mode;
+        if (mode == 0) EXPECT_EQ(Count(image, QRect(0, d.bottom + 1, 600, 299 - d.bottom), kBlack), 0);
+        m_parent.DestroyWindow();
+    }
+
+    TestPlot plot;
+    Make(plot, 100, 100, 0);
+    plot.DrawTraceSegments({RGB(0, 0, 0), 0, 50, 0, 1, 0, values.data()});
+    plot.DrawTraceSegments({RGB(0, 0, 0), 0, 50, 2, 1, 0, nullptr});
+    EXPECT_EQ(Count(plot.Image(), QRect(0, 0, 100, 100), kBlack), 0) << "an empty trace draws nothing";
 }
 
 TEST_F(PlotFixture, ColourSchemeOneIsLightOnDark)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "acquisition/FpgaRegisters.h"
+#include "acquisition/Sample.h"
 #include "acquisition/SampleThread.h"
 #include "platform/devices/FpgaBoard.h"
 #include "platform/devices/RegisterAccess.h"
@@ -156,6 +157,43 @@ TEST_F(RegisterWindow, GainIsWrittenTwiceAndStopStopsBeforeResetting)
     EXPECT_EQ(TakeWrites(), (Writes{{FPGA_REG_CONTROL, 2}})) << "the base programs nothing";
     m_thread.Stop();
     EXPECT_EQ(TakeWrites(), (Writes{{FPGA_REG_CONTROL, 0}, {FPGA_REG_CH1_RESET, 0}, {FPGA_REG_CH2_RESET, 0}}));
+}
+
+// The sample's gain and delay written to the board again as they are held: the
+// gain to both amplifier halves, both delay pairs, then register 8C set.
+TEST_F(RegisterWindow, RefreshWritesTheHeldGainAndDelayAgain)
+{
+    const struct {
+        SHORT gain;
+        LONG delay;
+        USHORT hi, lo;  // 16 ticks a point at 0.4 us
+    } cases[] = {{26, 0, 0, 0}, {150, -10, 0x8000, 0x00A0}, {2, 300, 0x0000, 0x12C0}};
+    for (const auto& c : cases) {
+        CSample sample;
+        sample.m_pRegs = m_thread.m_pRegs;
+        sample.SetGain(c.gain);
+        sample.SetDelay(c.delay);
+        bench::ResetBoard();
+        TakeWrites();
+        sample.RefreshGainDelay();
+        EXPECT_EQ(TakeWrites(), (Writes{{FPGA_REG_GAIN, static_cast<USHORT>(c.gain)},
+                                        {FPGA_REG_GAIN, static_cast<USHORT>(c.gain + 200)},
+                                        {FPGA_REG_DELAY1_HI, c.hi},
+                                        {FPGA_REG_DELAY1_LO, c.lo},
+                                        {FPGA_REG_DELAY2_HI, c.hi},
+                                        {FPGA_REG_DELAY2_LO, c.lo},
+                                        {FPGA_REG_8C, 1}}))
+            << c.gain << " " << c.delay;
+        const auto board = platform::devices::FpgaBoard::Instance().Snapshot();
+        EXPECT_EQ(board.gainA, c.gain);
+        EXPECT_EQ(board.gainB, c.gain);
+        EXPECT_EQ(board.delay1, static_cast<DWORD>(c.hi) << 16 | c.lo);
+        EXPECT_EQ(board.delay2, static_cast<DWORD>(c.hi) << 16 | c.lo);
+        EXPECT_EQ(board.reg8C, 1);
+        EXPECT_EQ(sample.GetGain(), c.gain);
+        EXPECT_EQ(sample.GetDelay(), c.delay);
+        sample.m_pRegs = nullptr;
+    }
 }
 
 TEST_F(RegisterWindow, FrameOfBothChannelsAndAMissingStartWordResetsBoth)

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/text/Codepage.h"
 #include "records/SonicFile.h"
@@ -684,6 +685,54 @@ TEST(SonicComponent, RenumberingUsesTheNamingRule)
     component.NumberPointsInLine(10.0f, 5.0f);
     EXPECT_STREQ(component.m_arrPoints[6].m_szName, "007-01");
     EXPECT_EQ(component.GetPointSpacing(1), 5.0f);
+}
+
+// The least delay and gain over the component's points, each starting from 1000,
+// and the gain code at which its loudest amplitude (dB, starting from 0) reads as
+// 256 counts: ((R + 20 lg 256 - L) + O) x 255 / 108.5 truncated, with R = 94.5,
+// O = 14 in amplitude mode 0 and R = 79.82, O = 24 otherwise.
+TEST(SonicComponent, LeastDelayLeastGainAndTheGainForTheLoudestPoint)
+{
+    struct Point {
+        SHORT delay;
+        WORD gain;
+        float amplitude;
+    };
+    const struct {
+        const char* name;
+        std::vector<Point> points;  // the array
+        int count;                  // the component's point count
+        SHORT mode;
+        SHORT minDelay;
+        WORD minGain;
+        SHORT loudestGain;
+    } cases[] = {
+        // A new component holds one default point (delay 0, gain 1) and counts none.
+        {"new component", {{0, 1, 0.0f}}, 0, 0, 1000, 1000, 368},
+        {"no points", {}, 0, 1, 1000, 1000, 357},
+        {"one point", {{-40, 88, 90.5f}}, 1, 0, -40, 88, 155},
+        {"three points", {{300, 120, 40.0f}, {1200, 60, 90.5f}, {250, 1500, 60.0f}}, 3, 1, 250, 60, 144},
+        {"all above the start", {{1200, 1001, -5.0f}, {1500, 2000, -1.0f}}, 2, 0, 1000, 1000, 368},
+        {"array longer than the count", {{500, 70, 90.5f}, {10, 5, 150.0f}}, 1, 0, 500, 70, 155},
+        {"count beyond the array", {{700, 40, 90.5f}}, 3, 0, 700, 40, 155},
+        // Louder than the gain range: the code is below 0 (-7.84) and stays so.
+        {"too loud", {{0, 26, 160.0f}}, 1, 0, 0, 26, -7},
+        {"far too loud", {{0, 26, 1e30f}}, 1, 0, 0, 26, std::numeric_limits<SHORT>::min()},
+    };
+    for (const auto& c : cases) {
+        CSonicComponent component;
+        component.m_arrPoints.SetSize(static_cast<INT_PTR>(c.points.size()));
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+            component.m_arrPoints[static_cast<INT_PTR>(i)].m_nDelay = c.points[i].delay;
+            component.m_arrPoints[static_cast<INT_PTR>(i)].m_nGain = c.points[i].gain;
+            component.m_arrPoints[static_cast<INT_PTR>(i)].m_fAmplitude = c.points[i].amplitude;
+        }
+        component.m_nPointCount = static_cast<SHORT>(c.count);
+        component.m_nAmplitudeMode = c.mode;
+        EXPECT_EQ(component.GetMinDelay(), c.minDelay) << c.name;
+        EXPECT_EQ(component.GetMinGain(), c.minGain) << c.name;
+        EXPECT_EQ(component.GetGainForLoudest(), c.loudestGain) << c.name;
+    }
 }
 
 TEST(SonicFile, StrengthReadsOnlyAFileOfOneComponentAndTheCrackLayoutReadsThemAll)

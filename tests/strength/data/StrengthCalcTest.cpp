@@ -2,6 +2,7 @@
 // design's own numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <vector>
@@ -510,6 +511,103 @@ TEST(StrengthComponent, ResultsThatOverflowCountAsNotComputable)
     for (float v : {b.Comp().m_fMeanStrength, b.Comp().m_fStdDev, b.Comp().m_fMinStrength, b.Comp().m_fEstStrength})
         EXPECT_TRUE(std::isfinite(v));
     EXPECT_EQ(b.Comp().m_fEstStrength, 0.0f) << "the smallest area, not the start value";
+}
+
+// Outlier rejection: sorted ascending, then the more deviant end is dropped while
+// its Grubbs statistic (on the rounded mean and deviation) is above the critical
+// value of the remaining count (counts below 5 take the value of 5; 1.715, 1.887
+// at 97.5 %, 1.764, 1.973 at 99.5 %). {1, 2, 3, 4, 15}: m 5.0, s 5.70,
+// g = 10 / 5.70 = 1.754; then {1, 2, 3, 4}: m 2.5, s 1.29 and both ends at 1.163.
+// With 100 more: m 20.8, s 39.12, g = 2.025 first.
+TEST(StrengthOutliers, GrubbsDropsTheMoreDeviantEndWhileItIsAboveTheCriticalValue)
+{
+    const struct {
+        const char* name;
+        WORD level;
+        std::vector<float> in;
+        std::vector<float> kept;
+        float mean, deviation;
+    } cases[] = {
+        {"largest dropped at 97.5 %", 0, {4, 15, 1, 3, 2}, {1, 2, 3, 4}, 2.5f, 1.29f},
+        {"largest kept at 99.5 %", 1, {4, 15, 1, 3, 2}, {1, 2, 3, 4, 15}, 5.0f, 5.7f},
+        {"smallest dropped, the rest moved down", 0, {13, 1, 15, 12, 14}, {12, 13, 14, 15}, 13.5f, 1.29f},
+        {"two rounds", 0, {100, 4, 15, 1, 3, 2}, {1, 2, 3, 4}, 2.5f, 1.29f},
+        {"one round at 99.5 %", 1, {100, 4, 15, 1, 3, 2}, {1, 2, 3, 4, 15}, 5.0f, 5.7f},
+        // Three values take the critical value of five, which 1.155 stays below.
+        {"three values", 0, {100, 2, 1}, {1, 2, 100}, 34.3f, 56.87f},
+        {"both ends alike", 0, {9, 1, 5}, {1, 5, 9}, 5.0f, 4.0f},
+        {"no spread", 0, {5, 5, 5, 5}, {5, 5, 5, 5}, 5.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        Bench b(0);
+        b.data.m_CurveRecord.m_nOutlierLevel = c.level;
+        std::vector<float> values = c.in;
+        const int n = b.calc.RejectOutliers(values.data(), static_cast<int>(values.size()));
+        ASSERT_EQ(n, static_cast<int>(c.kept.size())) << c.name;
+        EXPECT_EQ(std::vector<float>(values.begin(), values.begin() + n), c.kept) << c.name;
+        EXPECT_EQ(b.data.m_CurveRecord.m_fRejectMean, c.mean) << c.name;
+        EXPECT_EQ(b.data.m_CurveRecord.m_fRejectStdDev, c.deviation) << c.name;
+    }
+    // Fewer than three values are only sorted.
+    for (std::vector<float> values : {std::vector<float>{9, 3}, std::vector<float>{7}, std::vector<float>{}}) {
+        Bench b(0);
+        std::vector<float> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(b.calc.RejectOutliers(values.data(), static_cast<int>(values.size())),
+                  static_cast<int>(values.size()));
+        EXPECT_EQ(values, sorted);
+    }
+}
+
+// Look-ups in a keyed table: x is held to the first and last key, an equal key
+// gives its row, otherwise the line between the rows around x; results above 0
+// are rounded to one decimal (a tie to the even digit), others are left as they are.
+TEST(StrengthTableLookups, AngleColumnByTheAnglesPlace)
+{
+    const float keys[] = {20, 30, 40};
+    // Columns: 90, 60, 45, 30, 0, -30, -45, -60, -90 degrees.
+    const float rows[3][9] = {{-2, 1, 2, 3, 4, 5, 6, 7, 8},
+                              {-1, 2, 4, 6, 8, 10, 12, 14, 16},
+                              {0, 3, 6, 9, 12, 15, 18, 21, 24}};
+    const struct {
+        float x;
+        int angle;
+        float expected;
+    } cases[] = {
+        {30, 90, -1.0f},     {25, 60, 1.5f},   {24.44f, 45, 2.9f}, {33, 30, 6.9f},  {26, -30, 8.0f},
+        {22.5f, 60, 1.2f},   {27.5f, 60, 1.8f}, {35, -45, 15.0f},  {37, -60, 18.9f},
+        {10, -90, 8.0f},     {55, 0, 12.0f},   {40, 90, 0.0f},
+        {35, 17, -0.5f},  // an angle not in the list takes the first column
+        {22.22f, 90, -1.778f},
+    };
+    Bench b(0);
+    for (const auto& c : cases)
+        EXPECT_NEAR(b.calc.LookupAngleColumn(keys, rows, 3, c.x, c.angle), c.expected, 1e-5f)
+            << c.x << " at " << c.angle;
+}
+
+TEST(StrengthTableLookups, TableColumnGivenDirectly)
+{
+    const float keys[] = {0, 10, 20};
+    const float rows[3][3] = {{0.5f, -1, 3}, {1.5f, -2, 5}, {2, -4, 9}};
+    const float oneKey[] = {50};
+    const float oneRow[1][3] = {{7.25f, 1, 2}};
+    const struct {
+        const float* keys;
+        const float (*rows)[3];
+        int count;
+        float x;
+        int column;
+        float expected;
+    } cases[] = {
+        {keys, rows, 3, 10, 2, 5.0f},   {keys, rows, 3, 15, 0, 1.8f},    {keys, rows, 3, 5, 0, 1.0f},
+        {keys, rows, 3, 13, 2, 6.2f},   {keys, rows, 3, 12.5f, 1, -2.5f}, {keys, rows, 3, -3, 1, -1.0f},
+        {keys, rows, 3, 99, 2, 9.0f},   {oneKey, oneRow, 1, 0, 0, 7.2f}, {oneKey, oneRow, 1, 80, 0, 7.2f},
+    };
+    Bench b(0);
+    for (const auto& c : cases)
+        EXPECT_NEAR(b.calc.LookupTableColumn(c.keys, c.rows, c.count, c.x, c.column), c.expected, 1e-5f)
+            << c.x << " in column " << c.column;
 }
 
 }  // namespace
