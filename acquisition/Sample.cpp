@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "acquisition/SampleMessages.h"
-#include "framework/NumericHelpers.h"
+#include "base/NumericHelpers.h"
 #include "platform/ui/WindowApi.h"
 #include "records/SonicComponent.h"
 #include "records/SonicPoint.h"

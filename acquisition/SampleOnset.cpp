@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "acquisition/Sample.h"
-#include "framework/NumericHelpers.h"
+#include "base/NumericHelpers.h"
 
 namespace {
 

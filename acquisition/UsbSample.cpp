@@ -4,8 +4,8 @@
 #include <new>
 
 #include "acquisition/SampleMessages.h"
+#include "base/NumericHelpers.h"
 #include "devaccess/QVXDll.h"
-#include "framework/NumericHelpers.h"
 #include "platform/threads/Clock.h"
 #include "platform/ui/WindowApi.h"
 

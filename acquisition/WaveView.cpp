@@ -6,7 +6,7 @@
 
 #include "acquisition/Sample.h"
 #include "acquisition/WaveMessages.h"
-#include "framework/NumericHelpers.h"
+#include "base/NumericHelpers.h"
 #include "platform/gdi/Pen.h"
 #include "platform/system/SystemInfo.h"
 #include "platform/ui/WindowApi.h"

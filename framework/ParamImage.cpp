@@ -21,45 +21,7 @@ constexpr ModelEntry kModelTable[] = {
     {u"8600", 3},  {u"V8700", 4},
 };
 
-constexpr int kIntervalCount = 15;
-constexpr float kFirstInterval = 0.025f;
-constexpr WORD kSampleLengths[] = {512, 1024, 2048, 4096};
-constexpr WORD kVoltages[] = {65, 250, 500, 1000};
-constexpr float kZeroTimeLimit = 100.0f;
-constexpr WORD kLastTriggerMode = 3;
-
 }  // namespace
-
-bool IsOfferedInterval(float interval)
-{
-    float offered = kFirstInterval;
-    for (int k = 0; k < kIntervalCount; ++k, offered *= 2.0f)
-        if (std::fabs(interval - offered) <= offered * 1e-4f) return true;
-    return false;
-}
-
-bool IsOfferedSampleLength(WORD length)
-{
-    for (WORD offered : kSampleLengths)
-        if (length == offered) return true;
-    return false;
-}
-
-bool IsOfferedVoltage(WORD volts)
-{
-    for (WORD offered : kVoltages)
-        if (volts == offered) return true;
-    return false;
-}
-
-bool IsUsableZeroTime(float zeroTime)
-{
-    return std::isfinite(zeroTime) && std::fabs(zeroTime) <= kZeroTimeLimit;
-}
-
-bool IsKnownTriggerMode(WORD mode) { return mode <= kLastTriggerMode; }
-
-bool IsRegister8Setting(WORD value) { return value * 1000.0 / 16.7 < 65536.0; }
 
 bool IsCriticalWithin(float value, float low, float high)
 {

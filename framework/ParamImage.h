@@ -14,6 +14,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "base/OfferedValues.h"
 #include "platform/base/CString.h"
 #include "platform/base/Win32Types.h"
 #include "platform/files/AtomicFile.h"
@@ -123,28 +124,18 @@ template <class T> void KeepWithin(T& value, int lowest, int highest, T fallback
     if (static_cast<int>(value) < lowest || static_cast<int>(value) > highest) value = fallback;
 }
 
-// One of the sampling intervals the settings offer: 0.025 x 2^k µs, k = 0..14.
-bool IsOfferedInterval(float interval);
-// One of the sample lengths the settings offer: 512, 1024, 2048, 4096.
-bool IsOfferedSampleLength(WORD length);
-// One of the transmit voltages the settings offer: 65, 250, 500, 1000 V.
-bool IsOfferedVoltage(WORD volts);
-// A zero time the program can have set: finite and within 100 µs of 0 (the
-// settings type 0 to 100; a calibration may come out a little below 0).
-bool IsUsableZeroTime(float zeroTime);
-// A trigger mode the acquisition knows (0 to 3).
-bool IsKnownTriggerMode(WORD mode);
-// A register-8 setting whose board code (value x 1000 / 16.7) fits the
-// 16-bit register.
-bool IsRegister8Setting(WORD value);
+// The offered sampling values and the checks of a value taken from a file
+// (base/OfferedValues.h), which the records use too.
+using offeredvalues::IsKnownTriggerMode;
+using offeredvalues::IsOfferedInterval;
+using offeredvalues::IsOfferedSampleLength;
+using offeredvalues::IsOfferedVoltage;
+using offeredvalues::IsRegister8Setting;
+using offeredvalues::IsUsableZeroTime;
+using offeredvalues::TakeIfUsable;
+
 // A critical value the flaw analysis can use: finite, within (low, high].
 bool IsCriticalWithin(float value, float low, float high);
-
-// `field` takes `value` when `usable`; else it keeps its own value.
-template <class T> void TakeIfUsable(T& field, T value, bool usable)
-{
-    if (usable) field = value;
-}
 
 // Whether `field` of a block differs from the same field of `shown`, the block
 // as the settings dialog opened with it: a settings OK gives the document only

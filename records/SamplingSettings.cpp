@@ -1,9 +1,9 @@
 #include "records/SamplingSettings.h"
 
-#include "framework/ParamImage.h"
+#include "base/OfferedValues.h"
 #include "records/SonicComponent.h"
 
-using namespace paramimage;
+using namespace offeredvalues;
 
 bool HasOfferedSampling(const CSonicComponent& component)
 {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/NumericHelpers.h"
+#include "base/NumericHelpers.h"
 #include "platform/files/Archive.h"
 #include "platform/files/File.h"
 #include "records/RecordIo.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/NumericHelpers.h"
 #include "framework/DateText.h"
-#include "framework/NumericHelpers.h"
 #include "platform/files/Archive.h"
 #include "platform/files/StdioFile.h"
 #include "records/RecordIo.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/NumericHelpers.h"
+#include "base/NumericHelpers.h"
 #include "platform/ui/MessageBoxApi.h"
 #include "records/RecordIo.h"
 #include "strength/data/DUVFile.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "framework/NumericHelpers.h"
+#include "base/NumericHelpers.h"
 #include "platform/base/CString.h"
 #include "platform/files/Archive.h"
 #include "platform/files/StdioFile.h"

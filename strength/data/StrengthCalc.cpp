@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "framework/NumericHelpers.h"
+#include "base/NumericHelpers.h"
 #include "records/SonicFile.h"
 #include "strength/data/CurveRecord.h"
 #include "strength/data/RebCurve.h"

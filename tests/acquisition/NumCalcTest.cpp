@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "acquisition/NumCalc.h"
-#include "framework/NumericHelpers.h"
+#include "base/NumericHelpers.h"
 
 namespace {
 

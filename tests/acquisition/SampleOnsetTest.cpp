@@ -9,7 +9,7 @@
 
 #include "acquisition/OnsetWindows.h"
 #include "acquisition/Sample.h"
-#include "framework/NumericHelpers.h"
+#include "base/NumericHelpers.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "acquisition/Sample.h"
 #include "acquisition/SampleMessages.h"
-#include "framework/NumericHelpers.h"
+#include "base/NumericHelpers.h"
 #include "records/SonicComponent.h"
 #include "records/SonicPoint.h"
 #include "strength/data/TestPara.h"

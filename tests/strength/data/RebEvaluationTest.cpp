@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/NumericHelpers.h"
+#include "base/NumericHelpers.h"
 #include "platform/devices/EventLog.h"
 #include "records/RecordIo.h"
 #include "strength/data/DUVFile.h"

@@ -1,13 +1,13 @@
 // Numeric helpers of the utility module. The order and precision of every
 // operation is part of the result: keep float steps float and double steps double.
-#include "framework/NumericHelpers.h"
+#include "base/NumericHelpers.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
-#include "framework/StatTables.h"
+#include "base/StatTables.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "framework/NumericHelpers.h"
-#include "framework/StatTables.h"
+#include "base/NumericHelpers.h"
+#include "base/StatTables.h"
 
 namespace {
 

@@ -1,0 +1,4 @@
+#include "devaccess/Device.h"
+
+#include "matrix/Matrix.h"
+#include "platform/files/File.h"

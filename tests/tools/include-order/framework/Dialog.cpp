@@ -1,0 +1,4 @@
+#include "framework/Dialog.h"
+
+#include "acquisition/Sample.h"
+#include "strength/Program.h"

@@ -1,0 +1,4 @@
+#include "matrix/Matrix.h"
+
+#include "base/Numbers.h"
+#include "acquisition/NumCalc.h"

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QtWidgets/QWidget>
+
+#include "platform/base/CString.h"
+#include "framework/UiState.h"

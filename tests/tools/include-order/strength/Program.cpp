@@ -1,0 +1,3 @@
+#include "strength/Program.h"
+
+#include "framework/Dialog.h"
