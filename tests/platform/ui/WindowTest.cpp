@@ -1,7 +1,8 @@
 // Windows: handles never reused, timers re-armed, hit-testing in stacking order,
 // disabled children passing taps to their parent, scroll clamping, and
-// UpdateWindow putting pixels on the screen at once, and a worker thread's hidden
-// dialog with its own timers that leaves the UI thread's focus alone.
+// UpdateWindow putting pixels on the screen at once, a worker thread's hidden
+// dialog with its own timers that leaves the UI thread's focus alone, and workers
+// making and destroying windows while the UI thread paints.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -24,6 +25,7 @@
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowClasses.h"
+#include "platform/ui/WindowManager.h"
 
 namespace {
 
@@ -531,3 +533,68 @@ TEST(Window, WorkerThreadWindowGetsItsTimersAndLeavesTheFocusAlone)
     EXPECT_EQ(::GetFocus(), focused->GetSafeHwnd());
     main.DestroyWindow();
 }
+
+namespace {
+
+// A worker that makes and destroys hidden dialogs of its own, several at a time,
+// as a serial port's thread makes its hidden window, while the UI thread paints.
+struct DialogChurn {
+    int rounds = 0;
+    int made = 0;
+    int destroyed = 0;
+};
+
+UINT RunDialogChurn(LPVOID parameter)
+{
+    auto* churn = static_cast<DialogChurn*>(parameter);
+    constexpr int kAtOnce = 12;
+    for (int round = 0; round < churn->rounds; ++round) {
+        std::vector<std::unique_ptr<CDialog>> dialogs;
+        for (int i = 0; i < kAtOnce; ++i) {
+            auto dlg = std::make_unique<CDialog>();
+            if (dlg->Create(200, nullptr)) ++churn->made;
+            dialogs.push_back(std::move(dlg));
+        }
+        for (auto& dlg : dialogs)
+            if (dlg->GetSafeHwnd() && dlg->DestroyWindow()) ++churn->destroyed;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(Window, AWorkerMakingAndDestroyingWindowsLeavesTheUiThreadsPaintingWhole)
+{
+    platform::testing::UiSession ui;
+    MainDlg main;
+    ASSERT_TRUE(main.Create(240, nullptr));
+    main.ShowWindow(SW_SHOW);
+    RedWnd red;
+    ASSERT_TRUE(red.CreateEx(0, AfxRegisterWndClass(0), u"r", WS_POPUP | WS_VISIBLE, CRect(20, 20, 80, 60), nullptr, 0));
+    ui.PumpUntilIdle();
+    const std::size_t topLevelBefore = platform::ui::WindowManager::Get().TopLevel().size();
+
+    DialogChurn churn;
+    churn.rounds = 150;
+    CWinThread* worker = AfxBeginThread(&RunDialogChurn, &churn, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    ASSERT_NE(worker, nullptr);
+    worker->m_bAutoDelete = FALSE;
+    worker->ResumeThread();
+    int frames = 0;
+    while (::WaitForSingleObject(worker->m_hThread, 0) == WAIT_TIMEOUT) {
+        red.Invalidate(FALSE);
+        main.Invalidate(FALSE);
+        red.UpdateWindow();
+        ui.PumpUntilIdle();
+        (void)platform::ui::WindowManager::Get().HitTest(QPoint(30, 30));
+        ++frames;
+    }
+    delete worker;
+    ui.PumpUntilIdle();
+    EXPECT_EQ(churn.made, 150 * 12);
+    EXPECT_EQ(churn.destroyed, 150 * 12);
+    EXPECT_EQ(platform::ui::WindowManager::Get().TopLevel().size(), topLevelBefore) << "after " << frames << " frames";
+    EXPECT_EQ(platform::ui::ScreenImage().pixel(50, 40), qRgb(255, 0, 0));
+    main.DestroyWindow();
+}
+
