@@ -459,12 +459,15 @@ QImage WindowManager::Compose(QSize screen) const
     return out;
 }
 
-void WindowManager::Compose(QImage& out, QSize screen) const
+void WindowManager::Compose(QImage& out, QSize screen, const QRegion* area) const
 {
     std::lock_guard<std::recursive_mutex> tree(m_tree);
+    QRegion clip(QRect(QPoint(0, 0), screen));
     if (out.size() != screen || out.format() != QImage::Format_RGB32 || !out.isDetached())
         out = QImage(screen, QImage::Format_RGB32);
-    const QRegion clip(QRect(QPoint(0, 0), screen));
+    else if (area)
+        clip &= *area;
+    if (clip.isEmpty()) return;
     // Black where no window's pixels go: a window covers its area (rectangle
     // and window region) with its surface, drawn opaque; the rest of the screen
     // is filled, not the whole image first.

@@ -182,8 +182,10 @@ public:
     QImage Compose(QSize screen) const;
     // The same into `out`, whose pixels are reused when it is of the screen's
     // size and held nowhere else (no new image, and only what no window covers
-    // is filled black).
-    void Compose(QImage& out, QSize screen) const;
+    // is filled black). With `area` only the screen's pixels inside it are
+    // composed again: `out` already holds the screen as it is elsewhere. A new
+    // image is always composed whole.
+    void Compose(QImage& out, QSize screen, const QRegion* area = nullptr) const;
     std::uint64_t Generation() const { return m_generation; }
     void Touched() { ++m_generation; }
 

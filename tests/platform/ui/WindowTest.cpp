@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -598,3 +599,46 @@ TEST(Window, AWorkerMakingAndDestroyingWindowsLeavesTheUiThreadsPaintingWhole)
     main.DestroyWindow();
 }
 
+// The screen is composed again only where something changed: after each change
+// (a paint of one window, a control's new text, moves, hiding and showing, a
+// window region, a window destroyed) the picture is the screen composed whole,
+// also while an earlier picture is held elsewhere.
+TEST(Window, TheScreenComposedWhereItChangedIsTheScreenComposedWhole)
+{
+    platform::testing::UiSession ui;
+    MainDlg dlg;
+    ASSERT_TRUE(dlg.Create(240, nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    RedWnd red;
+    ASSERT_TRUE(red.CreateEx(0, AfxRegisterWndClass(0), u"r", WS_POPUP | WS_VISIBLE, CRect(150, 20, 230, 70), nullptr, 0));
+    StripeWnd stripes;
+    ASSERT_TRUE(stripes.CreateEx(0, AfxRegisterWndClass(0), u"s", WS_CHILD | WS_VISIBLE, CRect(120, 80, 160, 120), &dlg, 77));
+    ui.PumpUntilIdle();
+    QImage held;
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        bool hold;
+    } steps[] = {
+        {"a child painted", [&] { stripes.Invalidate(FALSE); stripes.UpdateWindow(); }, false},
+        {"a button's text", [&] { dlg.SetDlgItemText(1006, u"按钮"); }, true},
+        {"the pop-up painted over the dialog", [&] { red.Invalidate(FALSE); }, false},
+        {"the pop-up moved", [&] { red.SetWindowPos(nullptr, 60, 120, 80, 50, SWP_NOZORDER | SWP_NOACTIVATE); }, true},
+        {"the child moved", [&] { stripes.SetWindowPos(nullptr, 10, 150, 40, 40, SWP_NOZORDER); }, false},
+        {"the pop-up hidden", [&] { red.ShowWindow(SW_HIDE); }, false},
+        {"the pop-up shown", [&] { red.ShowWindow(SW_SHOWNA); }, true},
+        {"a window region", [&] { red.SetWindowRgn(CreateRectRgn(10, 5, 50, 45), TRUE); }, false},
+        {"the check box ticked", [&] { dlg.CheckDlgButton(1007, BST_CHECKED); }, false},
+        {"the child destroyed", [&] { stripes.DestroyWindow(); }, true},
+        {"the pop-up destroyed", [&] { red.DestroyWindow(); }, false},
+    };
+    for (const auto& step : steps) {
+        step.make();
+        ui.PumpUntilIdle();
+        const QImage shown = platform::ui::ScreenImage();
+        const QImage whole = platform::ui::WindowManager::Get().Compose(shown.size());
+        EXPECT_TRUE(shown == whole) << step.change;
+        held = step.hold ? shown : QImage();
+    }
+    dlg.DestroyWindow();
+}
