@@ -42,13 +42,23 @@ std::atomic<DWORD> g_guiThread{0};
 std::atomic<QAbstractEventDispatcher*> g_dispatcher{nullptr};
 ScreenWidget* g_widget = nullptr;
 
+// The picture of the screen readers get, and the picture before last, which
+// the next composing reuses when nobody holds it any more (the UI thread's
+// only). Each is composed again only where the screen changed since it was
+// composed: every change adds its area to both. (A picture not made yet is
+// composed whole.)
 struct ScreenState {
     std::mutex lock;
     QImage image;
-    bool dirty = true;
+    QRegion imageStale;
+    QImage back;
+    QRegion backStale;
     std::vector<HWND> pendingShots;
     int sequence = 0;
 };
+
+// What changed on the screen since the widget last showed it (UI thread).
+QRegion g_widgetStale;
 
 ScreenState& Screen()
 {
@@ -71,26 +81,27 @@ std::int64_t CoarseNowNs()
 void RefreshScreen()
 {
     auto& s = Screen();
+    QRegion area;
     {
         std::lock_guard<std::mutex> guard(s.lock);
-        if (!s.dirty && !s.image.isNull()) return;
+        if (s.imageStale.isEmpty() && !s.image.isNull()) return;
         // A picture nobody holds (no reader kept a copy) is composed anew in
         // place, readers waiting meanwhile: a start, which composes the screen
         // several times, fills one screen-sized image instead of two.
         if (!s.image.isNull() && s.image.isDetached()) {
-            s.dirty = false;
-            WindowManager::Get().Compose(s.image, ScreenSize());
+            area.swap(s.imageStale);
+            WindowManager::Get().Compose(s.image, ScreenSize(), &area);
             return;
         }
+        area.swap(s.backStale);
     }
     // Otherwise composed into the picture before last, whose pixels are reused
     // when nobody holds them any more; readers keep the last picture until the
-    // new one takes its place.
-    static QImage back;
-    WindowManager::Get().Compose(back, ScreenSize());
+    // new one takes its place. What changes meanwhile is stale in the new one.
+    WindowManager::Get().Compose(s.back, ScreenSize(), &area);
     std::lock_guard<std::mutex> guard(s.lock);
-    std::swap(s.image, back);
-    s.dirty = false;
+    std::swap(s.image, s.back);
+    std::swap(s.imageStale, s.backStale);
 }
 
 std::string ProgramName()
@@ -297,7 +308,7 @@ public:
             ps->fErase = FALSE;
     }
 
-    void Release(HWND, gdi::SurfaceKind) override { ScreenChanged(); }
+    void Release(HWND hwnd, gdi::SurfaceKind) override { WindowPixelsChanged(hwnd); }
 };
 
 }  // namespace
@@ -390,12 +401,40 @@ bool RunOnGuiThread(const std::function<void()>& fn)
 
 void ScreenChanged()
 {
+    ScreenChanged(QRect(QPoint(0, 0), ScreenSize()));
+}
+
+void ScreenChanged(const QRect& area)
+{
+    const QRect onScreen = area & QRect(QPoint(0, 0), ScreenSize());
+    if (onScreen.isEmpty()) return;
     {
         auto& s = Screen();
         std::lock_guard<std::mutex> guard(s.lock);
-        s.dirty = true;
+        s.imageStale += onScreen;
+        s.backStale += onScreen;
     }
-    if (g_widget && GetCurrentThreadId() == g_guiThread.load()) g_widget->update();
+    if (g_widget && GetCurrentThreadId() == g_guiThread.load()) {
+        g_widget->update(onScreen);
+        g_widgetStale += onScreen;
+    }
+}
+
+void ScreenShown(const QRegion& area)
+{
+    g_widgetStale -= area;
+}
+
+void WindowPixelsChanged(HWND hwnd)
+{
+    auto& wm = WindowManager::Get();
+    const Window* w = wm.Find(hwnd);
+    if (!w) {
+        ScreenChanged();
+        return;
+    }
+    const CRect r = wm.WindowRectOnScreen(*w);
+    ScreenChanged(QRect(QPoint(r.left, r.top), QSize(r.Width(), r.Height())));
 }
 
 void WindowShown(HWND hwnd)
@@ -413,7 +452,8 @@ void WindowShown(HWND hwnd)
 void PaintNowDone()
 {
     RefreshScreen();
-    if (g_widget) g_widget->repaint();
+    // Only what changed is shown again.
+    if (g_widget && !g_widgetStale.isEmpty()) g_widget->repaint(g_widgetStale);
     // A window painted at once (UpdateWindow before blocking work) is saved now:
     // the loop may not go idle again before it goes.
     TakePendingScreenshots(true);

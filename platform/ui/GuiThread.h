@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 
 #include <functional>
 #include <string>
@@ -24,6 +25,8 @@ void PostToGuiThread(std::function<void()> fn);
 // up to date first).
 QImage ScreenImage();
 bool SaveScreenshot(const std::string& path);
+// The screen widget showed `area` of the picture (UI thread).
+void ScreenShown(const QRegion& area);
 // Lets pending outside events (input, calls from other threads) in while a loop
 // is busy with a stream of messages; cheap when called often.
 void ProcessOutsideEventsIfDue();

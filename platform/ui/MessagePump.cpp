@@ -66,7 +66,8 @@ void DispatchPaint(HWND hwnd)
         w->update = QRegion();
         w->erase = false;
     }
-    ScreenChanged();
+    // The frame and the paint drew into the window's own surface only.
+    WindowPixelsChanged(hwnd);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "platform/ui/GuiThread.h"
@@ -17,10 +18,12 @@ ScreenWidget::ScreenWidget(QSize size)
     setWindowTitle(QStringLiteral("R8"));
 }
 
-void ScreenWidget::paintEvent(QPaintEvent*)
+void ScreenWidget::paintEvent(QPaintEvent* event)
 {
+    // Qt clips the painter to the area asked for: only that is copied.
     QPainter p(this);
     p.drawImage(0, 0, ScreenImage());
+    ScreenShown(event->region());
 }
 
 void ScreenWidget::keyPressEvent(QKeyEvent* event)

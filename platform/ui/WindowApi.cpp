@@ -151,7 +151,7 @@ void DestroyTree(HWND hwnd)
     Window* w = WM().Find(hwnd);
     if (!w) return;
     // Windows it owns go first, as on the device.
-    for (HWND h : WM().All()) {
+    for (HWND h : WM().OwnedBy(hwnd)) {
         Window* o = WM().Find(h);
         if (o && o->owner == hwnd && !o->destroying) DestroyWindow(h);
     }
@@ -179,6 +179,7 @@ BOOL DestroyWindow(HWND hwnd)
     DestroyTree(hwnd);
     if (active == hwnd) {
         // Activation goes back to the topmost visible top-level window left.
+        auto tree = WM().LockTree();
         for (HWND top : WM().TopLevel()) {
             Window* t = WM().Find(top);
             if (t && (t->style & WS_VISIBLE)) {
@@ -247,12 +248,14 @@ HWND GetWindow(HWND hwnd, UINT cmd)
     if (cmd == GW_OWNER) return (w->style & WS_CHILD) ? nullptr : w->owner;
     // Siblings in creation order (children) or in stacking order (top-level windows).
     const std::vector<HWND>* list = nullptr;
+    std::vector<HWND> topLevel;
     if (w->style & WS_CHILD) {
         Window* p = WM().Find(w->parent);
         if (!p) return nullptr;
         list = &p->children;
     } else {
-        list = &WM().TopLevel();
+        topLevel = WM().TopLevel();
+        list = &topLevel;
     }
     auto it = std::find(list->begin(), list->end(), hwnd);
     switch (cmd) {
@@ -266,7 +269,10 @@ HWND GetWindow(HWND hwnd, UINT cmd)
 
 HWND GetTopWindow(HWND hwnd)
 {
-    if (!hwnd) return WM().TopLevel().empty() ? nullptr : WM().TopLevel().front();
+    if (!hwnd) {
+        const std::vector<HWND> tops = WM().TopLevel();
+        return tops.empty() ? nullptr : tops.front();
+    }
     Window* w = WM().Find(hwnd);
     return (w && !w->zorder.empty()) ? w->zorder.front() : nullptr;
 }
@@ -328,12 +334,15 @@ bool SameClassName(const std::u16string& a, const char16_t* b)
 
 HWND FindWindow(LPCTSTR className, LPCTSTR windowName)
 {
-    for (HWND h : WM().TopLevel()) {
-        Window* w = WM().Find(h);
-        if (!w || w->destroying) continue;
-        if (className && !SameClassName(w->cls->name, className)) continue;
-        if (windowName && w->text != std::u16string(windowName)) continue;
-        return h;
+    {
+        auto tree = WM().LockTree();
+        for (HWND h : WM().TopLevel()) {
+            Window* w = WM().Find(h);
+            if (!w || w->destroying) continue;
+            if (className && !SameClassName(w->cls->name, className)) continue;
+            if (windowName && w->text != std::u16string(windowName)) continue;
+            return h;
+        }
     }
     if (className && !windowName && SameClassName(kTaskBarClass, className)) return MakeTaskBarStandIn();
     return nullptr;

@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include <QRect>
+
 #include "platform/ui/WindowManager.h"
 
 class CWnd;
@@ -43,7 +45,13 @@ void EnableWorkerWindowTimers();
 void WindowShown(HWND hwnd);
 // A window is about to be hidden or destroyed: its screenshot, when still due, is taken now.
 void WindowLeaving(HWND hwnd);
+// The screen's pixels may have changed anywhere.
 void ScreenChanged();
+// They may have changed inside `area` (screen coordinates) only.
+void ScreenChanged(const QRect& area);
+// A window's own pixels changed (a paint, a DC released): its rectangle on the
+// screen; the whole screen when the window is gone.
+void WindowPixelsChanged(HWND hwnd);
 // After a synchronous paint: compose and show the screen now.
 void PaintNowDone();
 // After a synchronous paint that painted nothing: the shots of windows whose

@@ -60,6 +60,7 @@ void WindowManager::Remove(HWND hwnd)
 {
     std::unique_ptr<Window> dead;
     {
+        std::lock_guard<std::recursive_mutex> tree(m_tree);
         std::lock_guard<std::mutex> guard(m_lock);
         auto it = m_windows.find(hwnd);
         if (it == m_windows.end()) return;
@@ -86,8 +87,20 @@ std::vector<HWND> WindowManager::All() const
     return m_creation;
 }
 
+std::vector<HWND> WindowManager::OwnedBy(HWND owner) const
+{
+    std::lock_guard<std::recursive_mutex> tree(m_tree);
+    std::vector<HWND> owned;
+    for (HWND h : All()) {
+        const Window* w = Find(h);
+        if (w && w->owner == owner) owned.push_back(h);
+    }
+    return owned;
+}
+
 void WindowManager::Link(Window* w, bool onTop)
 {
+    std::lock_guard<std::recursive_mutex> tree(m_tree);
     if (w->style & WS_CHILD) {
         Window* parent = Find(w->parent);
         if (parent) {
@@ -109,6 +122,7 @@ void WindowManager::Link(Window* w, bool onTop)
 
 void WindowManager::Unlink(Window* w)
 {
+    std::lock_guard<std::recursive_mutex> tree(m_tree);
     auto drop = [&](std::vector<HWND>& v) { v.erase(std::remove(v.begin(), v.end(), w->hwnd), v.end()); };
     if (w->style & WS_CHILD) {
         if (Window* parent = Find(w->parent)) {
@@ -132,6 +146,7 @@ std::vector<HWND>* WindowManager::SiblingsOf(Window* w)
 
 void WindowManager::Restack(Window* w, HWND insertAfter)
 {
+    std::lock_guard<std::recursive_mutex> tree(m_tree);
     std::vector<HWND>* list = SiblingsOf(w);
     if (!list) return;
     list->erase(std::remove(list->begin(), list->end(), w->hwnd), list->end());
@@ -249,6 +264,7 @@ bool InRegion(const Window& w, QPoint inWindow)
 
 HWND WindowManager::HitTest(QPoint screen) const
 {
+    std::lock_guard<std::recursive_mutex> tree(m_tree);
     for (HWND top : m_topLevel) {
         const Window* w = Find(top);
         if (!w || !(w->style & WS_VISIBLE)) continue;
@@ -296,6 +312,7 @@ void WindowManager::InvalidateTree(Window* w, bool erase)
 HWND WindowManager::NextToPaint(DWORD threadId) const
 {
     // Bottom of the stack first, each parent before its children.
+    std::lock_guard<std::recursive_mutex> tree(m_tree);
     std::vector<const Window*> stack;
     for (auto it = m_topLevel.rbegin(); it != m_topLevel.rend(); ++it) {
         const Window* top = Find(*it);
@@ -442,11 +459,15 @@ QImage WindowManager::Compose(QSize screen) const
     return out;
 }
 
-void WindowManager::Compose(QImage& out, QSize screen) const
+void WindowManager::Compose(QImage& out, QSize screen, const QRegion* area) const
 {
+    std::lock_guard<std::recursive_mutex> tree(m_tree);
+    QRegion clip(QRect(QPoint(0, 0), screen));
     if (out.size() != screen || out.format() != QImage::Format_RGB32 || !out.isDetached())
         out = QImage(screen, QImage::Format_RGB32);
-    const QRegion clip(QRect(QPoint(0, 0), screen));
+    else if (area)
+        clip &= *area;
+    if (clip.isEmpty()) return;
     // Black where no window's pixels go: a window covers its area (rectangle
     // and window region) with its surface, drawn opaque; the rest of the screen
     // is filled, not the whole image first.
@@ -495,6 +516,7 @@ bool WindowManager::TakeDueTimer(DWORD threadId, std::uint64_t nowTick, HWND* hw
     Window* best = nullptr;
     UINT_PTR bestId = 0;
     std::uint64_t bestTick = std::numeric_limits<std::uint64_t>::max();
+    std::lock_guard<std::recursive_mutex> tree(m_tree);
     for (HWND h : All()) {
         Window* w = Find(h);
         if (!w || w->threadId != threadId || w->destroying) continue;
@@ -520,6 +542,7 @@ bool WindowManager::TakeDueTimer(DWORD threadId, std::uint64_t nowTick, HWND* hw
 std::uint64_t WindowManager::NextTimerTick(DWORD threadId) const
 {
     std::uint64_t next = std::numeric_limits<std::uint64_t>::max();
+    std::lock_guard<std::recursive_mutex> tree(m_tree);
     for (HWND h : All()) {
         Window* w = Find(h);
         if (!w || w->threadId != threadId || w->destroying) continue;

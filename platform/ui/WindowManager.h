@@ -12,9 +12,16 @@
 // window regions. So the order in which windows paint never matters, and a
 // child that does not erase shows what its parent drew beneath it.
 //
-// Threading: the table is guarded, so any thread may ask whether a window
-// exists and which thread owns it. Everything else is touched on the owning
-// thread only (the UI thread).
+// Threading: any thread may make and destroy windows of its own (a worker's
+// hidden window for its timers and port). The table is guarded, so any thread
+// may ask whether a window exists and which thread owns it. The tree (the
+// top-level list, each window's children and stacking lists) and the records
+// themselves change under the tree lock: linking, unlinking, restacking and
+// removing a record take it, and every walk that looks at windows of other
+// threads (painting order, composing, hit-testing, timers, the top-level list)
+// holds it, so no list moves and no record goes under a walk. Nothing that calls
+// a window procedure runs while it is held. A window's other fields are touched
+// by its own thread.
 #pragma once
 
 #include <QImage>
@@ -132,9 +139,15 @@ public:
     void Link(Window* w, bool onTop = false);
     void Unlink(Window* w);
     // Top-level windows, topmost first (WS_EX_TOPMOST band above the others).
-    const std::vector<HWND>& TopLevel() const { return m_topLevel; }
-    // Stacking list holding `w` (its parent's children or the top-level list).
-    std::vector<HWND>* SiblingsOf(Window* w);
+    std::vector<HWND> TopLevel() const
+    {
+        std::lock_guard<std::recursive_mutex> tree(m_tree);
+        return m_topLevel;
+    }
+    // Top-level windows owned by `owner`, in creation order.
+    std::vector<HWND> OwnedBy(HWND owner) const;
+    // Held while looking at windows of other threads outside this class.
+    std::unique_lock<std::recursive_mutex> LockTree() const { return std::unique_lock<std::recursive_mutex>(m_tree); }
     void Restack(Window* w, HWND insertAfter);
     HWND TopLevelOf(HWND hwnd) const;
     bool IsDescendant(HWND ancestor, HWND hwnd) const;
@@ -169,8 +182,10 @@ public:
     QImage Compose(QSize screen) const;
     // The same into `out`, whose pixels are reused when it is of the screen's
     // size and held nowhere else (no new image, and only what no window covers
-    // is filled black).
-    void Compose(QImage& out, QSize screen) const;
+    // is filled black). With `area` only the screen's pixels inside it are
+    // composed again: `out` already holds the screen as it is elsewhere. A new
+    // image is always composed whole.
+    void Compose(QImage& out, QSize screen, const QRegion* area = nullptr) const;
     std::uint64_t Generation() const { return m_generation; }
     void Touched() { ++m_generation; }
 
@@ -187,7 +202,11 @@ public:
 
 private:
     void ComposeWindow(QImage& screen, const Window& w, QPoint origin, const QRegion& clip) const;
+    // Stacking list holding `w` (its parent's children or the top-level list).
+    std::vector<HWND>* SiblingsOf(Window* w);
 
+    // Taken before m_lock, never the other way round.
+    mutable std::recursive_mutex m_tree;
     mutable std::mutex m_lock;
     std::unordered_map<HWND, std::unique_ptr<Window>> m_windows;
     std::vector<HWND> m_creation;  // all windows, creation order

@@ -1,7 +1,8 @@
 // Windows: handles never reused, timers re-armed, hit-testing in stacking order,
 // disabled children passing taps to their parent, scroll clamping, and
-// UpdateWindow putting pixels on the screen at once, and a worker thread's hidden
-// dialog with its own timers that leaves the UI thread's focus alone.
+// UpdateWindow putting pixels on the screen at once, a worker thread's hidden
+// dialog with its own timers that leaves the UI thread's focus alone, and workers
+// making and destroying windows while the UI thread paints.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -24,6 +26,7 @@
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowClasses.h"
+#include "platform/ui/WindowManager.h"
 
 namespace {
 
@@ -530,4 +533,112 @@ TEST(Window, WorkerThreadWindowGetsItsTimersAndLeavesTheFocusAlone)
     EXPECT_TRUE(ui.PumpUntil([&] { return !::IsWindow(hidden); }, 10000));
     EXPECT_EQ(::GetFocus(), focused->GetSafeHwnd());
     main.DestroyWindow();
+}
+
+namespace {
+
+// A worker that makes and destroys hidden dialogs of its own, several at a time,
+// as a serial port's thread makes its hidden window, while the UI thread paints.
+struct DialogChurn {
+    int rounds = 0;
+    int made = 0;
+    int destroyed = 0;
+};
+
+UINT RunDialogChurn(LPVOID parameter)
+{
+    auto* churn = static_cast<DialogChurn*>(parameter);
+    constexpr int kAtOnce = 12;
+    for (int round = 0; round < churn->rounds; ++round) {
+        std::vector<std::unique_ptr<CDialog>> dialogs;
+        for (int i = 0; i < kAtOnce; ++i) {
+            auto dlg = std::make_unique<CDialog>();
+            if (dlg->Create(200, nullptr)) ++churn->made;
+            dialogs.push_back(std::move(dlg));
+        }
+        for (auto& dlg : dialogs)
+            if (dlg->GetSafeHwnd() && dlg->DestroyWindow()) ++churn->destroyed;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(Window, AWorkerMakingAndDestroyingWindowsLeavesTheUiThreadsPaintingWhole)
+{
+    platform::testing::UiSession ui;
+    MainDlg main;
+    ASSERT_TRUE(main.Create(240, nullptr));
+    main.ShowWindow(SW_SHOW);
+    RedWnd red;
+    ASSERT_TRUE(red.CreateEx(0, AfxRegisterWndClass(0), u"r", WS_POPUP | WS_VISIBLE, CRect(20, 20, 80, 60), nullptr, 0));
+    ui.PumpUntilIdle();
+    const std::size_t topLevelBefore = platform::ui::WindowManager::Get().TopLevel().size();
+
+    DialogChurn churn;
+    churn.rounds = 150;
+    CWinThread* worker = AfxBeginThread(&RunDialogChurn, &churn, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    ASSERT_NE(worker, nullptr);
+    worker->m_bAutoDelete = FALSE;
+    worker->ResumeThread();
+    int frames = 0;
+    while (::WaitForSingleObject(worker->m_hThread, 0) == WAIT_TIMEOUT) {
+        red.Invalidate(FALSE);
+        main.Invalidate(FALSE);
+        red.UpdateWindow();
+        ui.PumpUntilIdle();
+        (void)platform::ui::WindowManager::Get().HitTest(QPoint(30, 30));
+        ++frames;
+    }
+    delete worker;
+    ui.PumpUntilIdle();
+    EXPECT_EQ(churn.made, 150 * 12);
+    EXPECT_EQ(churn.destroyed, 150 * 12);
+    EXPECT_EQ(platform::ui::WindowManager::Get().TopLevel().size(), topLevelBefore) << "after " << frames << " frames";
+    EXPECT_EQ(platform::ui::ScreenImage().pixel(50, 40), qRgb(255, 0, 0));
+    main.DestroyWindow();
+}
+
+// The screen is composed again only where something changed: after each change
+// (a paint of one window, a control's new text, moves, hiding and showing, a
+// window region, a window destroyed) the picture is the screen composed whole,
+// also while an earlier picture is held elsewhere.
+TEST(Window, TheScreenComposedWhereItChangedIsTheScreenComposedWhole)
+{
+    platform::testing::UiSession ui;
+    MainDlg dlg;
+    ASSERT_TRUE(dlg.Create(240, nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    RedWnd red;
+    ASSERT_TRUE(red.CreateEx(0, AfxRegisterWndClass(0), u"r", WS_POPUP | WS_VISIBLE, CRect(150, 20, 230, 70), nullptr, 0));
+    StripeWnd stripes;
+    ASSERT_TRUE(stripes.CreateEx(0, AfxRegisterWndClass(0), u"s", WS_CHILD | WS_VISIBLE, CRect(120, 80, 160, 120), &dlg, 77));
+    ui.PumpUntilIdle();
+    QImage held;
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        bool hold;
+    } steps[] = {
+        {"a child painted", [&] { stripes.Invalidate(FALSE); stripes.UpdateWindow(); }, false},
+        {"a button's text", [&] { dlg.SetDlgItemText(1006, u"按钮"); }, true},
+        {"the pop-up painted over the dialog", [&] { red.Invalidate(FALSE); }, false},
+        {"the pop-up moved", [&] { red.SetWindowPos(nullptr, 60, 120, 80, 50, SWP_NOZORDER | SWP_NOACTIVATE); }, true},
+        {"the child moved", [&] { stripes.SetWindowPos(nullptr, 10, 150, 40, 40, SWP_NOZORDER); }, false},
+        {"the pop-up hidden", [&] { red.ShowWindow(SW_HIDE); }, false},
+        {"the pop-up shown", [&] { red.ShowWindow(SW_SHOWNA); }, true},
+        {"a window region", [&] { red.SetWindowRgn(CreateRectRgn(10, 5, 50, 45), TRUE); }, false},
+        {"the check box ticked", [&] { dlg.CheckDlgButton(1007, BST_CHECKED); }, false},
+        {"the child destroyed", [&] { stripes.DestroyWindow(); }, true},
+        {"the pop-up destroyed", [&] { red.DestroyWindow(); }, false},
+    };
+    for (const auto& step : steps) {
+        step.make();
+        ui.PumpUntilIdle();
+        const QImage shown = platform::ui::ScreenImage();
+        const QImage whole = platform::ui::WindowManager::Get().Compose(shown.size());
+        EXPECT_TRUE(shown == whole) << step.change;
+        held = step.hold ? shown : QImage();
+    }
+    dlg.DestroyWindow();
 }
