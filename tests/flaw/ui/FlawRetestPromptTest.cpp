@@ -2,12 +2,13 @@
 // from the program's own language files: the point it names reads line-point
 // ("003-04"), as the point names of the program do, when it asks to start a
 // re-test and when it asks to end one; where to place the transducers for a
-// re-test is said by line and column.
+// re-test, and where measuring goes on after one, is said by line and column.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "flaw/ui/FlawStartup.h"
+#include "framework/LangText.h"
 #include "framework/PromptReSample.h"
 #include "framework/UiState.h"
 #include "platform/testing/harness/UiSession.h"
@@ -27,12 +28,12 @@ TEST(FlawRetestPrompt, NamesThePointAsLineDashPointInBothLanguages)
         int retesting;
         const char* question;
         const char* point;
-        const char* place;  // within the instruction; nullptr: not looked at
+        const char* place;  // within the instruction
     } cases[] = {
         {0, 0, "是否开始复测？", "复测起点:003-04", "耦合在构件两侧的第3行第4列\n的测点位置。"},
         {1, 0, "Sure to retest?", "Retest from: 003-04", "at line 3, column 4."},
-        {0, 1, "是否结束复测？", "当前测点 003-04", nullptr},
-        {1, 1, "Are you sure to end retesting?", "Current test point: 003-04", nullptr},
+        {0, 1, "是否结束复测？", "当前测点 003-04", "耦合在构件两侧\n的第3行第4列的测点位\n置。"},
+        {1, 1, "Are you sure to end retesting?", "Current test point: 003-04", "at\nline 3, column 4."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language * 10 + c.retesting);
@@ -59,11 +60,30 @@ TEST(FlawRetestPrompt, NamesThePointAsLineDashPointInBothLanguages)
             });
         EXPECT_EQ(question, c.question);
         EXPECT_EQ(point, c.point);
-        if (c.place) EXPECT_NE(instruction.find(c.place), std::string::npos) << instruction;
+        EXPECT_NE(instruction.find(c.place), std::string::npos) << instruction;
     }
     g_UiState.SetLanguage(0);
     g_UiState.m_bRetesting = 0;
     g_UiState.m_nPointCounter = 0;
+}
+
+// While sampling, the first two buttons of the flaw program's panel move the
+// waveform's baseline: "上移波" / "下移波" in Chinese.
+TEST(FlawRetestPrompt, ThePanelsBaselineButtonsSayWhatTheyMove)
+{
+    platform::testing::UiSession ui;
+    InstallProgram(kFlawProgramFolder, FALSE);
+    const struct {
+        int language;
+        const char* up;
+        const char* down;
+    } cases[] = {{0, "上移波", "下移波"}, {1, "Baseline ↑", "Baseline ↓"}};
+    for (const auto& c : cases) {
+        g_UiState.SetLanguage(c.language);
+        EXPECT_EQ(platform::text::WideToUtf8(LoadLangMessage(21, g_UiState.m_strLangFile).Str()), c.up);
+        EXPECT_EQ(platform::text::WideToUtf8(LoadLangMessage(22, g_UiState.m_strLangFile).Str()), c.down);
+    }
+    g_UiState.SetLanguage(0);
 }
 
 }  // namespace
