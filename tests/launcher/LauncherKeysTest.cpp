@@ -107,6 +107,11 @@ public:
         if (number.find('\n') == std::string::npos) return;
         m_name = ":" + number.substr(0, number.find('\n'));
         m_display = XOpenDisplay(m_name.c_str());
+        // The programs' windows come and go while the test looks at them: a window
+        // gone between the tree's query and its property read is no window, not a
+        // reason for Xlib's default handler to end the test (and leave the server
+        // and the launcher behind).
+        if (m_display && !s_next) s_next = XSetErrorHandler(&BareXServer::IgnoreGoneWindows);
     }
 
     ~BareXServer()
@@ -184,6 +189,12 @@ public:
     }
 
 private:
+    static int IgnoreGoneWindows(Display* display, XErrorEvent* error)
+    {
+        if (error->error_code == BadWindow) return 0;
+        return s_next ? s_next(display, error) : 0;
+    }
+
     Window Root() const { return DefaultRootWindow(m_display); }
 
     Window TopLevelOf(Window window) const
@@ -214,6 +225,7 @@ private:
         return pid;
     }
 
+    static inline XErrorHandler s_next = nullptr;
     std::string m_binary;
     pid_t m_pid = -1;
     std::string m_name;
