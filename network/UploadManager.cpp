@@ -19,7 +19,7 @@ namespace
 {
 
 constexpr DWORD kSecond = 1000;
-constexpr DWORD kFetchWaitMs = 31 * kSecond; // plan fetch: all its answers together
+constexpr DWORD kStepWaitMs = 31 * kSecond; // plan fetch: each step's answer, re-sendings included
 
 constexpr int kLoginPauses = 31;       // keeper: the repeated web login
 constexpr int kKeeperLoginPauses = 30; // keeper: server login after a reconnect
@@ -64,6 +64,7 @@ CUploadManager::CUploadManager(const BYTE deviceAddress[5])
     InitializeCriticalSection(&m_csUploadTasks);
     InitializeCriticalSection(&m_csAccount);
     m_hTaskQueued = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    m_hFetchAsks = CreateEvent(nullptr, FALSE, FALSE, nullptr);
     m_tLastHeartbeat = m_tLastReceive = _time64(nullptr);
     SetDeviceAddress(deviceAddress);
     PrepareCollectClient();
@@ -83,6 +84,7 @@ CUploadManager::~CUploadManager()
     DeleteCriticalSection(&m_csAccount);
     DeleteCriticalSection(&m_csUploadTasks);
     if (m_hTaskQueued) CloseHandle(m_hTaskQueued);
+    if (m_hFetchAsks) CloseHandle(m_hFetchAsks);
 }
 
 void CUploadManager::Shutdown()
@@ -477,8 +479,17 @@ void CUploadManager::RepeatWsLogin(BOOL owed)
     // other waits on, and the fetch's frames wait in the queue for this thread to
     // send them, so two logins at once starve each other for the whole wait. The
     // fetch logs in itself; a pass after it makes the login up if it is missing.
+    // A fetch that asks for the turn while this login waits gets it at once:
+    // the operator's dialog does not wait out the keeper's 31 s.
     std::unique_lock<std::mutex> turn(m_mxWsLogin, std::try_to_lock);
     if (!turn.owns_lock()) {
+        m_bWsLoginOwed = TRUE;
+        return;
+    }
+    // From here on a fetch that asks wakes the wait below (one that asked
+    // before is counted).
+    if (m_hFetchAsks) ResetEvent(m_hFetchAsks);
+    if (m_nFetchesAsking > 0) {
         m_bWsLoginOwed = TRUE;
         return;
     }
@@ -500,12 +511,25 @@ void CUploadManager::RepeatWsLogin(BOOL owed)
     m_pClient->SendWsLogin(user, password, TRUE);
     WipeSecret(password);
     CCollectClient& client = *m_pClient;
-    WaitPauses(kLoginPauses, kSecond, [&client] {
-        return CProtocolCodec::GetProtocolState() >= 0 || g_nWsLoginError == CProtocolCodec::kWsLoginRefused ||
-               client.m_nState != CSocketLink::StateConnected;
-    });
-    const bool accepted = CProtocolCodec::GetProtocolState() >= 0 || g_nWsLoginError == CProtocolCodec::kWsLoginRefused;
+    const auto answered = [] {
+        return CProtocolCodec::GetProtocolState() >= 0 || g_nWsLoginError == CProtocolCodec::kWsLoginRefused;
+    };
+    for (int pause = 0; pause < kLoginPauses && !answered(); ++pause) {
+        if (m_bStopping || m_nFetchesAsking > 0 || client.m_nState != CSocketLink::StateConnected) break;
+        if (m_hFetchAsks) {
+            WaitForSingleObject(m_hFetchAsks, kSecond);
+        } else {
+            Sleep(kSecond);
+        }
+    }
+    const bool accepted = answered();
     if (m_bStopping) return;
+    if (!accepted && m_nFetchesAsking > 0) {
+        // The fetch logs in itself; should it leave the link without a web
+        // login, a later pass makes it up.
+        m_bWsLoginOwed = TRUE;
+        return;
+    }
     if (!accepted) {
         // No answer (or the link went meanwhile): the next pass reconnects.
         m_pClient->MarkLinkBroken(link);
@@ -535,8 +559,12 @@ void CUploadManager::SendHeartbeat()
 int CUploadManager::FetchPlanList(const CStringA& user, const CStringA& password, const CStringA& keyword)
 {
     // The whole fetch is one web login: the keeper's repeated login waits for it
-    // (see RepeatWsLogin), and a fetch waits for a repeated login under way.
-    std::lock_guard<std::mutex> turn(m_mxWsLogin);
+    // (see RepeatWsLogin), and one under way gives its turn up when asked.
+    std::unique_lock<std::mutex> turn(m_mxWsLogin, std::defer_lock);
+    ++m_nFetchesAsking;
+    if (m_hFetchAsks) SetEvent(m_hFetchAsks);
+    turn.lock();
+    --m_nFetchesAsking;
     CCollectClient& client = *m_pClient;
     {
         std::lock_guard<std::recursive_mutex> hold(client.LinkMutex());
@@ -553,10 +581,11 @@ int CUploadManager::FetchPlanList(const CStringA& user, const CStringA& password
     }
     if (client.m_nState < CSocketLink::StateConnected) return FetchServerLogin;
 
-    // One span for every answer of the fetch: a link that keeps dropping holds
-    // the dialog no longer than a server that stays silent.
-    FetchWait wait;
-    wait.start = GetTickCount();
+    // Each step's 31 s are for its own answer, however often its request goes
+    // out: a link that keeps dropping holds a step no longer than a server that
+    // stays silent, and a slow server answering every step in time is served.
+    StepWait wait;
+    wait.Restart();
     // A link that goes meanwhile is made again and logged in by the keeper, which
     // the first login starts.
     if (g_nServerLoginState < 0) LoginCollectServer();
@@ -570,24 +599,29 @@ int CUploadManager::FetchPlanList(const CStringA& user, const CStringA& password
         m_strLastPassword = password.Str();
         LeaveCriticalSection(&m_csAccount);
     };
-    int result = AskForPlanList(user, password, keyword, TRUE, wait);
+    int result = AskForPlanList(user, password, keyword, TRUE);
     if (result != 0) return result;
     if (!g_strPlanListResult.BeginsWith("get")) {
         // The first list said "-1": log in again and ask once more.
-        result = AskForPlanList(user, password, keyword, FALSE, wait);
+        result = AskForPlanList(user, password, keyword, FALSE);
         if (result != 0) return result;
     }
     remember();
     return 0;
 }
 
-DWORD CUploadManager::FetchWait::Left() const
+void CUploadManager::StepWait::Restart()
 {
-    const DWORD spent = GetTickCount() - start;
-    return spent >= kFetchWaitMs ? 0 : kFetchWaitMs - spent;
+    start = GetTickCount();
 }
 
-CUploadManager::Awaited CUploadManager::AwaitAnswer(const FetchWait& wait, const std::function<bool()>& answered,
+DWORD CUploadManager::StepWait::Left() const
+{
+    const DWORD spent = GetTickCount() - start;
+    return spent >= kStepWaitMs ? 0 : kStepWaitMs - spent;
+}
+
+CUploadManager::Awaited CUploadManager::AwaitAnswer(const StepWait& wait, const std::function<bool()>& answered,
                                                     const std::function<bool()>& gone)
 {
     for (;;) {
@@ -599,8 +633,7 @@ CUploadManager::Awaited CUploadManager::AwaitAnswer(const FetchWait& wait, const
     }
 }
 
-int CUploadManager::AskForPlanList(const CStringA& user, const CStringA& password, const CStringA& keyword, BOOL first,
-                                   const FetchWait& wait)
+int CUploadManager::AskForPlanList(const CStringA& user, const CStringA& password, const CStringA& keyword, BOOL first)
 {
     CCollectClient& client = *m_pClient;
     auto refused = [] { return g_nWsLoginError == CProtocolCodec::kWsLoginRefused; };
@@ -612,12 +645,15 @@ int CUploadManager::AskForPlanList(const CStringA& user, const CStringA& passwor
     auto linkLoggedIn = [&client] {
         return client.m_nState == CSocketLink::StateConnected && g_nServerLoginState >= 0;
     };
-    // Every wait, however often its request goes out again, spends from the
-    // fetch's one span. When it runs out, the step that failed is the web login
-    // until one of this round was answered, the plan list after (a re-login for
-    // a plan request lost with its link is part of asking for the list).
+    // Two steps, each with its own wait from its start: the web login until one
+    // of this round is answered, the plan list from then on. Every sending of a
+    // step's request, and the wait for a new link's server login before it,
+    // spends from that step's wait; a re-login for a plan request lost with its
+    // link is part of asking for the list.
     BOOL login = first || m_bReady;
     BOOL listPending = !login;
+    StepWait wait;
+    wait.Restart();
     auto outOfTime = [&listPending] { return listPending ? FetchPlanListFailed : FetchWsLogin; };
     for (;;) {
         SentOn web;
@@ -635,7 +671,11 @@ int CUploadManager::AskForPlanList(const CStringA& user, const CStringA& passwor
             if (refused()) return -CProtocolCodec::kWsLoginRefused;
             if (awaited == Awaited::Gone) continue;
             if (awaited != Awaited::Answered) return outOfTime();
-            listPending = TRUE;
+            if (!listPending) {
+                // The plan step starts: its wait is its own.
+                listPending = TRUE;
+                wait.Restart();
+            }
         }
         CProtocolCodec::SetProtocolState(0);
         g_strPlanListResult.Empty();

@@ -60,8 +60,10 @@ public:
 
     // Blocks the calling (UI) thread: 0 plan list arrived; -1 no connection;
     // -2 server login; -3 web-service login; -4 plan list; -0xFE00 account refused.
-    // All its waits for answers share one span of 31 s, however often a request
-    // goes out again; the result names the step under way when it ran out.
+    // Each step (server login, web login, plan list, in each round) waits up to
+    // 31 s for its answer, however often its request goes out again; the result
+    // names the step whose wait ran out. A keeper's repeated web login under way
+    // gives the fetch its turn at once.
     int FetchPlanList(const CStringA& user, const CStringA& password, const CStringA& keyword);
 
     void PrepareCollectClient();
@@ -111,26 +113,27 @@ private:
     void RepeatWsLogin(BOOL owed);
     void SendHeartbeat();
     BOOL WaitPauses(int pauses, DWORD ms, const std::function<bool()>& done);
-    // The plan fetch's one span of the clock for all its waits, from its start.
-    struct FetchWait {
+    // The wait of one step of the plan fetch: 31 s of the clock from the step's
+    // start, which every sending of its request spends from.
+    struct StepWait {
         DWORD start = 0;
+        void Restart();
         DWORD Left() const;
     };
     // The plan fetch's wait for an answer: pauses of a second (the last one
-    // shorter) until `answered` or the fetch's span is out. `gone` (the request
+    // shorter) until `answered` or the step's wait is out. `gone` (the request
     // went down with its link) is looked at after each pause, so every sending
     // of a request costs at least one pause.
     enum class Awaited { Answered, Gone, OutOfTime };
-    Awaited AwaitAnswer(const FetchWait& wait, const std::function<bool()>& answered,
+    Awaited AwaitAnswer(const StepWait& wait, const std::function<bool()>& answered,
                         const std::function<bool()>& gone);
     // One web login and plan request of the fetch (`first` FALSE: the second,
     // after a list that said "-1"). A request that went down with its link goes
     // out again on the next link once the keeper has logged that link in to the
-    // server; a plan request lost so lost the web login too, made again first.
-    // 0 a list arrived; the refusal; FetchWsLogin when the span ran out before
-    // a web login of this round was answered, FetchPlanListFailed after.
-    int AskForPlanList(const CStringA& user, const CStringA& password, const CStringA& keyword, BOOL first,
-                       const FetchWait& wait);
+    // server; a plan request lost so lost the web login too, made again first as
+    // part of the plan step. 0 a list arrived; the refusal; FetchWsLogin when the
+    // web login's wait ran out, FetchPlanListFailed when the plan list's did.
+    int AskForPlanList(const CStringA& user, const CStringA& password, const CStringA& keyword, BOOL first);
 
     CRITICAL_SECTION m_csUploadTasks;
     // Set (auto-reset) when a task is queued and when the manager stops.
@@ -138,9 +141,14 @@ private:
     std::atomic<BOOL> m_bStopping{FALSE};
     std::atomic<BOOL> m_bKeeperStarted{FALSE};
     // Held by a plan fetch for its whole run and by the keeper's repeated web
-    // login (which only tries it); owed when the keeper found it taken.
+    // login (which only tries it, and gives it up unanswered when a fetch asks
+    // for it); owed when the keeper found it taken or gave it up.
     std::mutex m_mxWsLogin;
     std::atomic<BOOL> m_bWsLoginOwed{FALSE};
+    // Fetches waiting for the web-login turn; the event (auto-reset) wakes the
+    // keeper's wait for its login when one asks.
+    std::atomic<int> m_nFetchesAsking{0};
+    HANDLE m_hFetchAsks = nullptr;
     int m_nKeeperLink = 0; // keeper thread: the connect count of the link it made or took over
     std::string m_strLastUser; // the account of the last successful FetchPlanList
     std::string m_strLastPassword;

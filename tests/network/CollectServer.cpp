@@ -422,6 +422,7 @@ bool CollectServer::Handle(Connection& c, const std::string& frame)
     if (m_cut && m_cut->kind == kind && m_cut->skip-- == 0) {
         m_cutDone = true;
         m_cutTime = platform::clock::TickMs();
+        if (!m_firstCutTime) m_firstCutTime = m_cutTime;
         m_cutBlock = block;
         cutAfter = m_cut->answerLost;
         m_cutReceipts = m_received.size() + (cutAfter ? 1 : 0);
@@ -695,6 +696,7 @@ void CollectServer::CutOn(Msg kind, bool answerLost, int skip, int times)
     m_cut = Cut{kind, answerLost, skip, times};
     m_cutDone = false;
     m_cutTime = 0;
+    m_firstCutTime = 0;
     m_cutBlock = -1;
     m_cutReceipts = 0;
 }
@@ -706,6 +708,12 @@ bool CollectServer::CutDone(std::uint64_t* time, int* block, std::size_t* receip
     if (block) *block = m_cutBlock;
     if (receipts) *receipts = m_cutReceipts;
     return m_cutDone;
+}
+
+std::uint64_t CollectServer::FirstCutTime() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_firstCutTime;
 }
 
 std::vector<CollectServer::Receipt> CollectServer::Received() const

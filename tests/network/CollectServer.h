@@ -148,6 +148,8 @@ public:
     // block of a data frame, and the number of receipts up to it (the message cut
     // once handled counted).
     bool CutDone(std::uint64_t* time = nullptr, int* block = nullptr, std::size_t* receipts = nullptr) const;
+    // When the first of several cuts CutOn asked for happened (0: none yet).
+    std::uint64_t FirstCutTime() const;
 
     // Polls `condition` until it holds or `limit` of real time passed.
     static bool WaitUntil(const std::function<bool()>& condition,
@@ -212,6 +214,7 @@ private:
     std::optional<Cut> m_cut;
     bool m_cutDone = false;
     std::uint64_t m_cutTime = 0;
+    std::uint64_t m_firstCutTime = 0;
     int m_cutBlock = -1;
     std::size_t m_cutReceipts = 0;
     std::vector<Receipt> m_received;

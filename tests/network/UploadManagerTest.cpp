@@ -750,11 +750,12 @@ TEST_F(PlanFetchCut, AsksAgainOnTheNewLinkWithinSeconds)
     }
 }
 
-// Asking again has the fetch's own limit: a link that keeps dropping holds the
-// dialog no longer than a silent server would (31 s for all the fetch's answers
-// together), and the fetch names the step that never got through: the web
-// login until one was answered, the plan list after, in either round. Only the
-// upper bound is timed, so the clock runs faster than above.
+// Asking again has the step's own limit: a link that keeps dropping holds the
+// dialog no longer than a silent server would (31 s for the step's answer,
+// however often its request goes out), and the fetch names the step that never
+// got through: the web login until one was answered, the plan list after, in
+// either round. Only the upper bound is timed, so the clock runs faster than
+// above.
 class PlanFetchDrops : public UploadFixture
 {
 protected:
@@ -789,13 +790,49 @@ TEST_F(PlanFetchDrops, OverALinkThatKeepsDroppingGivesUpAfterItsWait)
         }
         m_server.CutOn(c.kind, c.answerLost, c.secondRound ? 1 : 0, 1000);
         const int links = m_server.Connections();
-        const std::uint64_t start = Now();
         EXPECT_EQ(Login(), c.code);
-        // The 31 s and the connect and return around them.
-        EXPECT_LE(Now() - start, 33000u);
+        const std::uint64_t ended = Now();
+        // The step's 31 s, from its start before its first request was cut, and
+        // the return after them.
+        const std::uint64_t firstCut = m_server.FirstCutTime();
+        ASSERT_NE(firstCut, 0u);
+        EXPECT_LE(ended - firstCut, 33000u);
         // It went on asking over new links meanwhile.
         ASSERT_TRUE(m_server.CutDone());
         EXPECT_GE(m_server.Connections() - links, 3);
+    }
+}
+
+// A slow server is served: each step waits its 31 s for its own answer, so a
+// server late by 8 or 10 s with every answer (server login, web login and
+// plan list, then the second web login and plan list after a list that said
+// "-1") is given the plan list, though the answers together take far longer.
+class PlanFetchSlow : public UploadFixture
+{
+protected:
+    const char* ClockRate() const override { return "20"; }
+};
+
+TEST_F(PlanFetchSlow, AServerAnsweringEachStepWithinItsWaitIsServed)
+{
+    for (const std::uint32_t late : {8000u, 10000u}) {
+        SCOPED_TRACE(std::to_string(late) + " ms late");
+        m_manager.reset();
+        ResetReplyState();
+        MakeManager();
+        m_server.SetPlanLists({{0, "-1"}, {0, kPlans}});
+        for (const Msg kind : {Msg::ServerLogin, Msg::WsLogin, Msg::PlanList})
+            m_server.SetDelay(kind, late, -1);
+        const int webLogins = m_server.Count(Msg::WsLogin);
+        const int planRequests = m_server.Count(Msg::PlanList);
+        const std::uint64_t start = Now();
+        EXPECT_EQ(Login(), 0);
+        EXPECT_GE(Now() - start, 5 * late) << "five answers, each late";
+        EXPECT_EQ(std::string(g_strPlanListTextUtf8.Get()), kPlans);
+        EXPECT_EQ(m_server.Count(Msg::WsLogin) - webLogins, 2);
+        EXPECT_EQ(m_server.Count(Msg::PlanList) - planRequests, 2);
+        for (const Msg kind : {Msg::ServerLogin, Msg::WsLogin, Msg::PlanList})
+            m_server.SetDelay(kind, 0, 0);
     }
 }
 
@@ -944,6 +981,54 @@ TEST_F(FetchAndKeeper, ALinkTheFetchMadeIsLoggedInAgainWhenItsLoginGoesUnanswere
     EXPECT_EQ(m_server.Count(Msg::ServerLogin), 2);
     EXPECT_EQ(m_server.AcceptTimes().size(), 2u);
     EXPECT_EQ(Login(), 0);
+}
+
+// After a reconnect the keeper logs in to the web service again and waits for
+// the answer. A fetch tapped meanwhile takes the turn: the keeper's wait ends,
+// the fetch logs in itself and the dialog waits only for the fetch's own
+// answers (a few seconds when they come, its own 31 s when the web service is
+// silent), not for what is left of the keeper's wait first.
+TEST_F(FetchAndKeeper, AFetchTakesTheTurnFromTheKeepersUnansweredWebLogin)
+{
+    const struct {
+        const char* name;
+        int withheld;           // web-login answers withheld from the keeper's on (-1: all)
+        int code;
+        std::uint64_t atLeast;  // the fetch's own waits
+        std::uint64_t atMost;
+    } cases[] = {
+        {"the keeper's login unanswered", 1, 0, 0, 10000},
+        {"the web service silent", -1, CUploadManager::FetchWsLogin, 30000, 33000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_manager.reset();
+        ResetReplyState();
+        MakeManager();
+        ASSERT_EQ(Login(), 0);
+        CCollectClient& client = *m_manager->m_pClient;
+        const int link = client.GetConnectCount();
+        const int logins = m_server.Count(Msg::WsLogin);
+        m_server.SetSilent(Msg::WsLogin, c.withheld);
+        m_server.CutAll();
+        // The keeper's web login on the new link has arrived and waits.
+        ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Count(Msg::WsLogin) > logins; }));
+        ASSERT_GT(client.GetConnectCount(), link);
+        std::uint64_t keeperAsked = 0;
+        for (const CollectServer::Receipt& r : m_server.Received()) {
+            if (r.kind == Msg::WsLogin) keeperAsked = r.time;
+        }
+        ASSERT_TRUE(CollectServer::WaitUntil([&] { return Now() >= keeperAsked + 2000; }));
+        ASSERT_LT(CProtocolCodec::GetProtocolState(), 0) << "the keeper's login is still unanswered";
+
+        const std::uint64_t start = Now();
+        EXPECT_EQ(Login(), c.code);
+        const std::uint64_t took = Now() - start;
+        EXPECT_GE(took, c.atLeast);
+        EXPECT_LE(took, c.atMost);
+        EXPECT_GE(m_server.Count(Msg::WsLogin), logins + 2) << "the keeper's login and the fetch's own";
+        m_server.SetSilent(Msg::WsLogin, 0);
+    }
 }
 
 TEST_F(Keeper, WithoutAnAccountTheProtocolStateStaysReset)
