@@ -84,10 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool link = (selector & 8) != 0;
     const bool linkOut = link && (selector & 16) != 0;
 
-    // A folder of its own for each input: a file changed within one tick of the
-    // host's clock is not told from the one before.
-    static unsigned run = 0;
-    const std::string name = std::to_string(++run);
+    // The same folder for every input, made anew each time. The layer keeps what
+    // it resolved per path (up to its caches' bounds), so a folder of a new name
+    // for each input left new entries behind after every input: libFuzzer took
+    // each for a possible leak, ran the input again and then the leak check over
+    // the whole heap, and after a thousand stopped checking for leaks. A folder
+    // made again within one tick of the host's clock can carry the stamp of the
+    // one before, so what was listed there may be stale: the layer confirms every
+    // listed open and walks again when it does not hold, and the verdicts below
+    // hold it to that.
+    const std::string name = "input";
     const std::string updates = image.root + "/" + kHostFolder;
     std::error_code ec;
     for (const auto& old : fs::directory_iterator(updates, ec)) fs::remove_all(old.path(), ec);

@@ -246,13 +246,13 @@ SHORT CSonicComponent::GetGainForLoudest() const
 void CSonicComponent::RenumberPoints()
 {
     if (m_nPointsPerArea < 1) m_nPointsPerArea = 1;
-    for (INT_PTR n = 0; n < m_arrPoints.GetSize(); ++n)
+    for (INT_PTR n = 0; n < CountedPoints(); ++n)
         m_arrPoints[n].SetName(static_cast<int>(n / m_nPointsPerArea + 1), static_cast<int>(n % m_nPointsPerArea + 1));
 }
 
 void CSonicComponent::NumberPointsInLine(float fStart, float fStep)
 {
-    for (INT_PTR n = 0; n < m_arrPoints.GetSize(); ++n) {
+    for (INT_PTR n = 0; n < CountedPoints(); ++n) {
         m_arrPoints[n].SetName(static_cast<int>(n + 1), 1);
         m_arrPoints[n].m_fDistance = fStart + static_cast<float>(n) * fStep;
     }
@@ -260,7 +260,7 @@ void CSonicComponent::NumberPointsInLine(float fStart, float fStep)
 
 void CSonicComponent::NumberPointsInPairs(float fStart, float fStep, int nAscending)
 {
-    for (INT_PTR n = 0; n < m_arrPoints.GetSize(); ++n) {
+    for (INT_PTR n = 0; n < CountedPoints(); ++n) {
         m_arrPoints[n].SetName(static_cast<int>(n / 2 + 1), static_cast<int>(n % 2 + 1));
         float offset = static_cast<float>(n / 2) * fStep;
         m_arrPoints[n].m_fDistance = nAscending ? fStart + offset : fStart - offset;
@@ -269,7 +269,7 @@ void CSonicComponent::NumberPointsInPairs(float fStart, float fStep, int nAscend
 
 float CSonicComponent::GetPointSpacing(int nLast) const
 {
-    INT_PTR count = m_arrPoints.GetSize();
+    const INT_PTR count = CountedPoints();
     if (count < 2) return 0.0f;
     if (nLast == 1) return std::fabs(m_arrPoints[count - 1].m_fDistance - m_arrPoints[count - 2].m_fDistance);
     return std::fabs(m_arrPoints[1].m_fDistance - m_arrPoints[0].m_fDistance);
@@ -277,7 +277,7 @@ float CSonicComponent::GetPointSpacing(int nLast) const
 
 void CSonicComponent::ClearManualPicks()
 {
-    for (INT_PTR i = 0; i < m_arrPoints.GetSize(); ++i) {
+    for (INT_PTR i = 0; i < CountedPoints(); ++i) {
         CSonicPoint& point = m_arrPoints[i];
         if (point.m_bManualPick != 1) continue;
         point.m_bManualPick = 0;

@@ -55,6 +55,9 @@ public:
     // The gain code at which the loudest counted point's amplitude reads as 256
     // counts; below 0 for a point louder than the gain range.
     SHORT GetGainForLoudest() const;
+    // Naming, distances, spacing and the manual picks likewise touch only the
+    // counted points: what lies in the array beyond them is no point of the
+    // component and keeps its name, distance and picks.
     void RenumberPoints();
     void NumberPointsInLine(float fStart, float fStep);
     void NumberPointsInPairs(float fStart, float fStep, int nAscending);

@@ -53,13 +53,20 @@ void CSonicFile::BackupComponent(int nIndex)
     m_arrBackup.Add(m_arrComponents[nIndex]);
 }
 
+int CSonicFile::HeldComponents() const
+{
+    const int count = m_Header.m_nComponentCount;
+    if (count <= 0) return 0;
+    return count < m_arrComponents.GetSize() ? count : static_cast<int>(m_arrComponents.GetSize());
+}
+
 void CSonicFile::RebuildBackup()
 {
     m_arrBackup.RemoveAll();
-    for (int i = 0; i < m_Header.m_nComponentCount; ++i) BackupComponent(i);
+    for (int i = 0; i < HeldComponents(); ++i) BackupComponent(i);
 }
 
 void CSonicFile::ClearManualPicks()
 {
-    for (int i = 0; i < m_Header.m_nComponentCount; ++i) m_arrComponents[i].ClearManualPicks();
+    for (int i = 0; i < HeldComponents(); ++i) m_arrComponents[i].ClearManualPicks();
 }

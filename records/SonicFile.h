@@ -29,6 +29,8 @@ public:
     void WriteOneComponent(CArchive& ar, WORD nFileType);
 
     void BackupComponent(int nIndex);
+    // Over the components the header counts and the array holds: a refused
+    // file's header may count more than were read.
     void RebuildBackup();
     void ClearManualPicks();
 
@@ -39,5 +41,7 @@ public:
     CArray<CSonicComponent> m_arrBackup;
 
 private:
+    int HeldComponents() const;
+
     const CSonicLayout* m_pLayout;
 };

@@ -297,6 +297,6 @@ void CFlawComponent::RenumberPoints()
 {
     if (m_nPointsPerLine < 1) m_nPointsPerLine = 1;
     const int k = m_nPointsPerLine;
-    for (INT_PTR i = 0; i < m_arrPoints.GetSize(); ++i)
-        m_arrPoints[i].SetNumber(static_cast<int>(i / k + 1), static_cast<int>(i % k + 1));
+    for (int i = 0; i < HeldPoints(); ++i)
+        m_arrPoints[i].SetNumber(i / k + 1, i % k + 1);
 }

@@ -58,6 +58,7 @@ public:
     // The point index of cell (row, column), or -1 outside the grid.
     int GetCellPoint(int nRow, int nColumn) const;
 
+    // These queries and the renumbering walk the held points only.
     int FindPointByName(const char* szName) const;
     // which: 0 sound time, 1 amplitude, 2 frequency, 3 velocity.
     float GetMaxValue(int nWhich) const;

@@ -14,7 +14,8 @@ namespace {
 
 struct TestPlot : CPlotWnd {
     explicit TestPlot(int scheme = 0) : CPlotWnd(scheme) {}
-    void Redraw() override {}
+    void Redraw() override { ++m_nRedraws; }
+    int m_nRedraws = 0;
     QImage Image() { return platform::gdi::ImageOf(static_cast<HBITMAP>(m_bmpMem.GetSafeHandle())); }
 };
 
@@ -76,6 +77,24 @@ TEST_F(PlotFixture, RectanglesLeaveTheLabelStrip)
     EXPECT_EQ(plot.m_rcPlot, CRect(1, 1, 400, 210));
     EXPECT_EQ(plot.m_rcData, CRect(1, 1, 400, 189));
     EXPECT_EQ(Count(plot.Image(), QRect(0, 0, 400, 210), kWhite), 400 * 210) << "the background fills the image";
+}
+
+// ResizePlot takes the window's new size: a memory image of the new client size,
+// the margin now on all four edges, and the subclass's picture composed again.
+TEST_F(PlotFixture, ResizeMakesTheImageOfTheNewSizeWithTheMarginAllRound)
+{
+    TestPlot plot;
+    Make(plot, 400, 210, 2);
+    plot.MoveWindow(0, 0, 302, 212);  // client 300 x 210
+    const int redraws = plot.m_nRedraws;
+    plot.ResizePlot();
+    EXPECT_EQ(plot.m_rcClient, CRect(0, 0, 300, 210));
+    EXPECT_EQ(plot.m_rcPlot, CRect(2, 2, 298, 208));
+    EXPECT_EQ(plot.m_rcData, CRect(2, 2, 298, 208 - 206 * 22 / 210));
+    const QImage image = plot.Image();
+    EXPECT_EQ(image.width(), 300);
+    EXPECT_EQ(image.height(), 210);
+    EXPECT_EQ(plot.m_nRedraws, redraws + 1);
 }
 
 TEST_F(PlotFixture, TracesPlaceTheirValues)

@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "acquisition/WaveView.h"
 #include "crack/data/CrackCalc.h"
@@ -1101,8 +1103,9 @@ TEST_F(CrackRoadTest, TheChartPaneShowsItsTextsWholeInBothLanguages)
 // back from the rise to the first quiet sample, and the smoothing spreads the
 // rise onto the two samples before the first one that carries the arrival: a
 // reading lies up to two samples before the true sound time and less than one
-// after it. The bounds on the velocity and the depth are what that band of
-// reading error makes of them.
+// after it. The line of the NonCross readings is held to a fit of the saved
+// readings made here; the bound on the depth is what that band of reading
+// error makes of it.
 TEST(CrackOnTheShippedBench, TheREADMEStepsMeasureTheDefaultSpecimensCrackDepth)
 {
     UiSession ui;
@@ -1173,22 +1176,31 @@ TEST(CrackOnTheShippedBench, TheREADMEStepsMeasureTheDefaultSpecimensCrackDepth)
     const bool ended = RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
         measure(d, dlg, {2, 3, 4, 5}, 0.0);
         d.OnUi([&] {
-            // A reading's error e_i moves the line's slope by
-            // B^2 (d_i - mean d) e_i / sum (d - mean d)^2. The spacings lie evenly
-            // about their mean, so a shift of the whole band goes into the
-            // intercept and the slope moves by at most half the band's width
-            // times sum |d_i - mean d|.
-            double spread = 0;
-            double sumSquares = 0;
-            for (double spacing : {100.0, 150.0, 200.0, 250.0}) {
-                spread += std::fabs(spacing - 175.0);
-                sumSquares += (spacing - 175.0) * (spacing - 175.0);
+            // The line through the saved readings, fitted here on its own: the
+            // distance of each valid point against its time, in least squares,
+            // from the deviations about the means.
+            const CCrackRecord& line = g_CrackDoc.m_resultSet.m_arrRecords[0];
+            std::vector<double> times, distances;
+            for (int i = 0; i < line.m_nPointCount; ++i)
+                if (line.m_arrPoints[i].m_nValid > 0) {
+                    times.push_back(line.m_arrPoints[i].m_fTime);
+                    distances.push_back(line.m_arrPoints[i].m_fDistance);
+                }
+            ASSERT_EQ(times.size(), 4u);
+            const double n = static_cast<double>(times.size());
+            const double meanTime = std::accumulate(times.begin(), times.end(), 0.0) / n;
+            const double meanDistance = std::accumulate(distances.begin(), distances.end(), 0.0) / n;
+            double byTime = 0, byDistance = 0, cross = 0;
+            for (std::size_t i = 0; i < times.size(); ++i) {
+                byTime += (times[i] - meanTime) * (times[i] - meanTime);
+                byDistance += (distances[i] - meanDistance) * (distances[i] - meanDistance);
+                cross += (times[i] - meanTime) * (distances[i] - meanDistance);
             }
-            const double byReadings =
-                kShippedVelocity * kShippedVelocity * (early + late) / 2 * spread / sumSquares;
+            const double slope = cross / byTime;
             const CCrackResultHeader& h = g_CrackDoc.m_resultSet.m_header;
-            EXPECT_NEAR(h.m_fB, kShippedVelocity, byReadings) << "the NonCross line gives the concrete's velocity";
-            EXPECT_GT(h.m_fR, 0.999f);
+            EXPECT_NEAR(h.m_fB, slope, 1e-3) << "the NonCross line's slope, the concrete's velocity";
+            EXPECT_NEAR(h.m_fA, meanDistance - slope * meanTime, 1e-3) << "its intercept";
+            EXPECT_NEAR(h.m_fR, cross / std::sqrt(byTime * byDistance), 1e-3) << "its correlation";
             velocityError = std::fabs(h.m_fB - kShippedVelocity);
             intercept = std::fabs(h.m_fA);
         });

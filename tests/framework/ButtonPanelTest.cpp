@@ -561,6 +561,28 @@ TEST_F(ButtonPanelTest, HeldBaselineButtonRepeatsAfterHalfASecondThenEveryTenMil
     EXPECT_EQ(main.m_sample.GetBaseline(), afterRelease);
 }
 
+// StopRepeat ends a held button's repeat at once, the stylus still down: no
+// further step comes, and the next hold starts again from the first delay.
+TEST_F(ButtonPanelTest, StopRepeatEndsTheRepeatWhileTheButtonIsStillHeld)
+{
+    platform::bench::Set("clock", "rate", "2");
+    g_UiState.m_nSampleState = 1;
+    Show();
+    main.m_sample.SetBaseline(0);
+    const CPoint at = CentreOf(1085);
+    ui.Driver().StylusDown(at.x, at.y);
+    ASSERT_TRUE(ui.PumpUntil([&] { return main.m_sample.GetBaseline() / 32 >= 3; }, 20000));
+    ASSERT_EQ(Panel().m_nRepeatDelay, CButtonPanel::kNextRepeatDelay);
+    Panel().StopRepeat();
+    EXPECT_FALSE(Panel().m_bRepeating);
+    EXPECT_EQ(Panel().m_nRepeatDelay, CButtonPanel::kFirstRepeatDelay);
+    const SHORT stopped = main.m_sample.GetBaseline();
+    PumpFor(200);  // twenty of the short periods
+    EXPECT_EQ(main.m_sample.GetBaseline(), stopped);
+    ui.Driver().StylusUp(at.x, at.y);
+    ui.PumpUntilIdle();
+}
+
 TEST_F(ButtonPanelTest, TapRunsTheCommandOnce)
 {
     // Real time: press and release must come within half a second however busy the host is.

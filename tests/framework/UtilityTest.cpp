@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "framework/FileFinder.h"
 #include "platform/base/SystemTime.h"
@@ -217,7 +218,41 @@ TEST(FileFinder, RootsAndQuestions)
     EXPECT_EQ(finder.GetRoot(), u"\\");
     EXPECT_TRUE(finder.IsDirectory());
     EXPECT_FALSE(finder.IsDots());
+    EXPECT_FALSE(finder.IsArchived());
     EXPECT_FALSE(finder.FindFile(u"nowhere*"));
+    EXPECT_FALSE(finder.IsArchived());  // nothing current
+}
+
+// The archive and compressed questions answer TRUE only for an entry whose
+// attributes are exactly that one: a writable file is archive alone, a
+// read-only one archive and read-only; this file system compresses nothing.
+TEST(FileFinder, ArchivedAndCompressedAskForTheExactAttributes)
+{
+    r8test::TempImage image;
+    r8test::WriteHostFile(image.Host("Flash Disk/q/plain.QSW"), "1");
+    r8test::WriteHostFile(image.Host("Flash Disk/q/kept.QSW"), "2");
+    std::filesystem::permissions(image.Host("Flash Disk/q/kept.QSW"), std::filesystem::perms::owner_read |
+                                                                           std::filesystem::perms::group_read);
+    const struct {
+        const char* name;
+        const char16_t* path;
+        BOOL readOnly;
+        BOOL directory;
+        BOOL archived;
+    } cases[] = {
+        {"writable file", u"\\Flash Disk\\q\\plain.QSW", FALSE, FALSE, TRUE},
+        {"read-only file", u"\\Flash Disk\\q\\kept.QSW", TRUE, FALSE, FALSE},
+        {"folder", u"\\Flash Disk\\q", FALSE, TRUE, FALSE},
+    };
+    for (const auto& c : cases) {
+        CFileFinder finder;
+        ASSERT_TRUE(finder.FindFile(c.path)) << c.name;
+        finder.FindNextFile();
+        EXPECT_EQ(finder.IsReadOnly(), c.readOnly) << c.name;
+        EXPECT_EQ(finder.IsDirectory(), c.directory) << c.name;
+        EXPECT_EQ(finder.IsArchived(), c.archived) << c.name;
+        EXPECT_FALSE(finder.IsCompressed()) << c.name;
+    }
 }
 
 TEST(SystemFacts, VersionAndEdition)

@@ -1,6 +1,8 @@
 // The shared data-file records: header, sampling component and point, file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -685,6 +687,110 @@ TEST(SonicComponent, RenumberingUsesTheNamingRule)
     component.NumberPointsInLine(10.0f, 5.0f);
     EXPECT_STREQ(component.m_arrPoints[6].m_szName, "007-01");
     EXPECT_EQ(component.GetPointSpacing(1), 5.0f);
+}
+
+// An array can hold more points than the component counts (a new component holds
+// one default point and counts none): naming, distances, spacing and the manual
+// picks take the counted points only, and whatever lies beyond them keeps its
+// name, distance and pick.
+TEST(SonicComponent, NamingSpacingAndPicksTakeOnlyTheCountedPoints)
+{
+    const struct {
+        const char* name;
+        int held;   // points in the array
+        int count;  // the component's point count
+    } cases[] = {
+        {"new component", 1, 0},
+        {"array longer than the count", 6, 3},
+        {"count beyond the array", 3, 5},
+        {"all counted", 4, 4},
+    };
+    auto name = [](int group, int point) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%03d-%02d", group, point);
+        return std::string(text);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int counted = std::min(c.held, c.count);
+        auto make = [&] {
+            CSonicComponent component = MakeComponent(c.held, 2);
+            component.m_nPointCount = static_cast<SHORT>(c.count);
+            component.m_nPointsPerArea = 2;
+            // Distances 0, 10, 40, 90, ...: every pair of neighbours lies apart by another step.
+            for (int i = 0; i < c.held; ++i) component.m_arrPoints[i].m_fDistance = 10.0f * static_cast<float>(i * i);
+            return component;
+        };
+        // Each point beyond the counted ones as MakePoint left it.
+        auto expectUntouchedBeyond = [&](const CSonicComponent& component) {
+            for (int i = counted; i < c.held; ++i) {
+                const CSonicPoint& p = component.m_arrPoints[i];
+                EXPECT_STREQ(p.m_szName, "002-03") << i;
+                EXPECT_EQ(p.m_fDistance, 10.0f * static_cast<float>(i * i)) << i;
+                EXPECT_EQ(p.m_bManualPick, 1) << i;
+                EXPECT_EQ(p.m_nOnset, 321) << i;
+                EXPECT_EQ(p.m_nPeak, -1234) << i;
+            }
+        };
+
+        CSonicComponent renumbered = make();
+        renumbered.RenumberPoints();
+        for (int i = 0; i < counted; ++i) EXPECT_EQ(renumbered.m_arrPoints[i].m_szName, name(i / 2 + 1, i % 2 + 1)) << i;
+        expectUntouchedBeyond(renumbered);
+
+        CSonicComponent inLine = make();
+        inLine.NumberPointsInLine(10.0f, 5.0f);
+        for (int i = 0; i < counted; ++i) {
+            EXPECT_EQ(inLine.m_arrPoints[i].m_szName, name(i + 1, 1)) << i;
+            EXPECT_EQ(inLine.m_arrPoints[i].m_fDistance, 10.0f + 5.0f * static_cast<float>(i)) << i;
+        }
+        expectUntouchedBeyond(inLine);
+
+        CSonicComponent inPairs = make();
+        inPairs.NumberPointsInPairs(100.0f, 50.0f, 0);
+        for (int i = 0; i < counted; ++i) {
+            EXPECT_EQ(inPairs.m_arrPoints[i].m_szName, name(i / 2 + 1, i % 2 + 1)) << i;
+            EXPECT_EQ(inPairs.m_arrPoints[i].m_fDistance, 100.0f - 50.0f * static_cast<float>(i / 2)) << i;
+        }
+        expectUntouchedBeyond(inPairs);
+
+        const CSonicComponent spaced = make();
+        EXPECT_EQ(spaced.GetPointSpacing(0), counted < 2 ? 0.0f : 10.0f);
+        EXPECT_EQ(spaced.GetPointSpacing(1), counted < 2 ? 0.0f : 10.0f * static_cast<float>(2 * counted - 3));
+
+        CSonicComponent picked = make();
+        picked.ClearManualPicks();
+        for (int i = 0; i < counted; ++i) {
+            EXPECT_EQ(picked.m_arrPoints[i].m_bManualPick, 0) << i;
+            EXPECT_EQ(picked.m_arrPoints[i].m_nOnset, 400) << i;
+            EXPECT_EQ(picked.m_arrPoints[i].m_nPeak, 99) << i;
+        }
+        expectUntouchedBeyond(picked);
+    }
+}
+
+// A file whose header counts more components than the array holds (a refused
+// file's header, read before its components were): the backup and the manual
+// picks take the components held, and nothing beyond them is reached.
+TEST(SonicFile, BackupAndManualPicksTakeTheComponentsHeld)
+{
+    CSonicFile file;
+    file.m_arrComponents[0] = MakeComponent(2, 4);
+    file.m_Header.m_nComponentCount = 3;
+    file.RebuildBackup();
+    ASSERT_EQ(file.m_arrBackup.GetSize(), 1);
+    EXPECT_EQ(file.m_arrBackup[0].m_arrPoints.GetSize(), 2);
+    file.ClearManualPicks();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(file.m_arrComponents[0].m_arrPoints[i].m_bManualPick, 0) << i;
+        EXPECT_EQ(file.m_arrComponents[0].m_arrPoints[i].m_nOnset, 400) << i;
+    }
+    // The backup is a copy: clearing the picks left its points as they were.
+    EXPECT_EQ(file.m_arrBackup[0].m_arrPoints[1].m_bManualPick, 1);
+
+    file.m_Header.m_nComponentCount = 0;
+    file.RebuildBackup();
+    EXPECT_EQ(file.m_arrBackup.GetSize(), 0);
 }
 
 // The least delay and gain over the component's points, each starting from 1000,

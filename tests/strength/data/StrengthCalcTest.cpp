@@ -610,4 +610,25 @@ TEST(StrengthTableLookups, TableColumnGivenDirectly)
             << c.x << " in column " << c.column;
 }
 
+// The pumping correction is the curve's pumping table looked up (strength, then
+// carbonation depth as the column's key); without a curve it is 0.
+TEST(StrengthTableLookups, PumpingCorrectionFromTheCurvesPumpingTable)
+{
+    Bench b(0);
+    const float keys[] = {0.0f, 1.0f, 2.0f};
+    const float rows[] = {10, 1.0f, 7.0f, 20, 2.0f, 8.0f, 30, 4.0f, 9.0f};
+    b.curve.m_tblPumping.SetHeader(3, 3, 10.0f, 30.0f);
+    b.curve.m_tblPumping.SetKeys(keys);
+    b.curve.m_tblPumping.SetRows(rows);
+    const struct {
+        float strength, depth, expected;
+    } cases[] = {
+        {15, 1, 1.5f}, {20, 2, 8.0f}, {25, 2, 8.5f}, {30, 1, 4.0f}, {45, 1, 4.0f}, {5, 2, 7.0f}, {15, 7, 1.5f},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(b.calc.PumpingCorrection(c.strength, c.depth), c.expected) << c.strength << " at " << c.depth;
+    b.calc.m_pRebCurve = nullptr;
+    EXPECT_EQ(b.calc.PumpingCorrection(15, 1), 0.0f);
+}
+
 }  // namespace

@@ -259,14 +259,18 @@ TEST(StrengthComponent, QueriesOverTheAreas)
             CTestArea area = MakeArea(16, i + 1);
             area.m_fCarbonation = c.depths[i];
             area.m_fCoreStrength = i == 1 ? 30.0f : 0.0f;
+            area.m_fRm = i == 2 ? 0.0f : 35.5f;
             strength.m_arrAreas.Add(area);
         }
         // Spare records made in advance for the points still to come are not
-        // areas of the component: their zeros must not win the minimum.
+        // areas of the component: their zeros must not win the minimum, nor
+        // their values count.
         strength.m_arrAreas.SetSize(6);
+        strength.m_arrAreas[4].m_fRm = 40.0f;
         strength.m_nAreaCount = 3;
         EXPECT_EQ(strength.GetCarbonationRange(), c.range);
         EXPECT_EQ(strength.CountCarbonatedAreas(), c.carbonated);
+        EXPECT_EQ(strength.CountRmAreas(), 2);  // the third area has no rebound value
         EXPECT_EQ(strength.CountCoredAreas(), 1);
         EXPECT_EQ(strength.GetMinAreaStrength(), 21.0f);
         EXPECT_EQ(strength.GetMaxAreaStrength(), 23.0f);
