@@ -21,7 +21,8 @@
 
 // The panel as each sampling state shows it (idle with data; sampling,
 // re-test and zero calibration, each with and without data), then, where only
-// its upper half shows, at the whole rectangle as the size button makes it.
+// its upper half shows, at the whole rectangle as the size button makes it;
+// then each of the panel's texts of the language file in one of its cells.
 // On the UI thread; the UI state is left as it was.
 inline void LookAtPanelInEveryState(LabelWalk& walk, CButtonPanel& panel)
 {
@@ -45,6 +46,21 @@ inline void LookAtPanelInEveryState(LabelWalk& walk, CButtonPanel& panel)
             panel.ShowWindow(SW_HIDE);
         }
     }
+    // The panel's other texts (1-8 and 13-20) caption nothing today; each is
+    // looked at in a laid-out cell all the same, should a layout read it.
+    g_UiState.m_nSampleState = 0;
+    g_UiState.m_bDataTaken = 1;
+    panel.SendMessage(WM_SHOW_BUTTON_PANEL, 0, 0);
+    if (CWnd* cell = panel.GetDlgItem(CButtonPanel::IDC_PANEL_BUTTON1)) {
+        for (int n = 1; n <= 24; ++n) {
+            const CString text = LoadLangMessage(n, g_UiState.m_strLangFile);
+            if (text.IsEmpty()) continue;
+            cell->SetWindowText(text);
+            walk.language = language + " MSG_" + std::to_string(n);
+            walk.Look(panel.GetSafeHwnd());
+        }
+    }
+    panel.ShowWindow(SW_HIDE);
     walk.language = language;
     g_UiState.m_nSampleState = state;
     g_UiState.m_bDataTaken = data;
