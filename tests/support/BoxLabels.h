@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -71,9 +72,12 @@ inline void LookAtPanelInEveryState(LabelWalk& walk, CButtonPanel& panel)
 // From the test thread.
 inline void LookAtRetestQuestions(LabelWalk& walk)
 {
-    const int retesting = g_UiState.m_bRetesting;
-    const int counter = g_UiState.m_nPointCounter;
-    const int loaded = g_UiState.m_bFileLoaded;
+    int retesting = 0, counter = 0, loaded = 0;
+    walk.d.OnUi([&] {
+        retesting = g_UiState.m_bRetesting;
+        counter = g_UiState.m_nPointCounter;
+        loaded = g_UiState.m_bFileLoaded;
+    });
     // 50 groups of 10: point 490 is the tenth of group 49; 299 measured ones
     // leave the tenth of group 30 next.
     const struct {
@@ -95,7 +99,7 @@ inline void LookAtRetestQuestions(LabelWalk& walk)
     walk.d.OnUi([&] {
         g_UiState.m_bRetesting = retesting;
         g_UiState.m_nPointCounter = counter;
-        g_UiState.m_bFileLoaded = loaded;
+        g_UiState.m_bFileLoaded = static_cast<SHORT>(loaded);
     });
 }
 
@@ -125,8 +129,11 @@ inline CString WithSampleValues(const CString& text)
         }
         const char16_t conversion = in[j];
         if (conversion == u'd') {
-            const int width = !spec.empty() && spec[0] == u'0' ? std::stoi(std::string(spec.begin(), spec.end())) : 2;
-            out += std::u16string(static_cast<std::size_t>(std::max(width, 1)), u'8');
+            // "%03d" at its width; a plain "%d" a number of two digits.
+            std::size_t width = 0;
+            if (!spec.empty() && spec[0] == u'0')
+                for (char16_t digit : spec) width = width * 10 + static_cast<std::size_t>(digit - u'0');
+            out += std::u16string(std::max<std::size_t>(width, 2), u'8');
         } else if (conversion == u'f') {
             out += u"100.00";
         } else if (conversion == u's') {
