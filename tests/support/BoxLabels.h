@@ -121,8 +121,8 @@ inline CString WithSampleValues(const CString& text)
             i = j;
             continue;
         }
-        std::u16string spec;
-        while (j < in.size() && ((in[j] >= u'0' && in[j] <= u'9') || in[j] == u'.')) spec += in[j++];
+        std::u16string flags;
+        while (j < in.size() && ((in[j] >= u'0' && in[j] <= u'9') || in[j] == u'.')) flags += in[j++];
         if (j == in.size()) {
             out += in.substr(i);
             break;
@@ -131,8 +131,8 @@ inline CString WithSampleValues(const CString& text)
         if (conversion == u'd') {
             // "%03d" at its width; a plain "%d" a number of two digits.
             std::size_t width = 0;
-            if (!spec.empty() && spec[0] == u'0')
-                for (char16_t digit : spec) width = width * 10 + static_cast<std::size_t>(digit - u'0');
+            if (!flags.empty() && flags[0] == u'0')
+                for (char16_t digit : flags) width = width * 10 + static_cast<std::size_t>(digit - u'0');
             out += std::u16string(std::max<std::size_t>(width, 2), u'8');
         } else if (conversion == u'f') {
             out += u"100.00";
