@@ -341,7 +341,7 @@ TEST_F(ButtonPanelTest, CaptionsFollowStateAndLanguage)
         {0, 1, {u"上移", u"下移", u"", u"保存空点"}},
         {0, 3, {u"上移", u"下移", u"", u"保存空点"}},
         {1, 0, {u"Wave ←", u"Wave →", u"", u"Save"}},
-        {1, 4, {u"Baseline ↑", u"Baseline ↓", u"", u"Blank"}},
+        {1, 4, {u"Wave ↑", u"Wave ↓", u"", u"Blank"}},
     };
     const UINT ids[4] = {1085, 1086, 3, 1088};
     for (const auto& c : cases) {

@@ -140,7 +140,7 @@ TEST(LangTables, QuotedTextsStandAsQuoted)
         {u"MSG_140", u" 是否确定退出程序？", u" Sure to exit?"},
         {u"MSG_144", u"新零声时：%0.2fμs", u"Initial time: %0.2fμs"},
         {u"MSG_72", u"测点#换行符#序号", u"No.#换行符#"},
-        {u"MSG_155", u"文件格式非机内数据格式,或文件已被破#换行符#坏！",
+        {u"MSG_155", u"文件格式非机内数据格式,#换行符#或文件已被破坏！",
          u"The file format is uncorrect,or the file has been corrupted!"},
         {u"MSG_9", u"左移波形", u"Wave ←"},
         {u"MSG_45", nullptr, u"The digital must be between 1 and 5000, please input again!"},

@@ -96,9 +96,9 @@ TEST(PromptReSample, TextsByCaseInBothLanguages)
          u"After retesting, couple both\ntransducers with grease on the two\nsides of the component at test\n"
          u"area 10, point 3."},
         {"end: 29 of 10 x 3 taken", 0, 1, 3, 10, 5, 29, 0, u"是否结束复测？", u"当前测点 002 - 03",
-         u"结束复测后，请将两只换能器\n的两端用黄油耦合在构件两侧\n的第10个测区的第3个测点位\n置。"},
+         u"结束复测后，请将两只换能器\n的两端用黄油耦合在构件两侧\n的第10个测区的\n第3个测点位置。"},
         {"end: component complete", 0, 1, 3, 10, 5, 30, 0, u"是否结束复测？", u"当前测点 002 - 03",
-         u"当前构件数据完整，请结束复\n测后，继续其他操作。"},
+         u"当前构件数据完整，请结束\n复测后，继续其他操作。"},
         {"end: component read from a file", 1, 1, 3, 10, 5, 3, 1, u"Are you sure to end retesting?",
          u"Current test point: 002-03",
          u"The data of current component is complete,please continue other operation after ending retesting."},

@@ -15,7 +15,10 @@
 //     what another control draws up to its edge beside it in its row: the
 //     border of an edit, a list, a box or a button, a check box's mark, the
 //     frame of a group box around it (a label ending at the edit it names,
-//     "(dB)" starting at the edit before it).
+//     "(dB)" starting at the edit before it);
+//   "split: A / B": a caption's line A and the line B after it, where the
+//     break between them (the text's own or the control's wrapping) cuts a
+//     Chinese word in two ("…的测点位 / 置。").
 // Each dialog looked at is noted in CheckedTemplates(). Call on the UI thread.
 //
 // CutTexts does the same for text that a screen draws itself: it watches what
@@ -40,6 +43,7 @@
 #include "platform/ui/Wnd.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/testing/harness/UiDriver.h"
+#include "tests/support/WordBreaks.h"
 
 // The templates of the dialogs CutLabels has looked at in this process.
 inline std::set<UINT>& CheckedTemplates()
@@ -231,6 +235,10 @@ inline std::vector<std::string> CutLabels(HWND dialog)
     std::vector<Border> borders;
     Collect(dialog, dialog, lines, borders);
     std::vector<std::string> found;
+    // A control's lines are drawn one after the other, from the top.
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        if (lines[i].control == lines[i - 1].control && !r8test::BreaksBetweenWords(lines[i - 1].text, lines[i].text))
+            found.push_back("split: " + Utf8(lines[i - 1].text) + " / " + Utf8(lines[i].text));
     for (Line& line : lines) {
         line.shown = ClipToParents(line.control, dialog, line.shown);
         const RECT& s = line.shown;

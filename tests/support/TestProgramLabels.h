@@ -1,7 +1,8 @@
 // The label walk of a testing program whose screens are made alike (the flaw and
-// crack programs): the main screen with its button panel, result overlay and
-// saving notice; the settings, Advanced with a picker and the zero calibration;
-// the exit question, the re-test question and a point's values. Each dialog is
+// crack programs): the main screen with its button panel in every state, result
+// overlay and saving notice; the settings, Advanced with a picker and the zero
+// calibration; the exit question, the re-test question in its three forms, a
+// point's values and every message of the language file in the message box. Each dialog is
 // opened as the program opens it and looked at with LabelWalk.
 #pragma once
 
@@ -21,6 +22,7 @@
 #include "framework/UiState.h"
 #include "framework/ZeroDlg.h"
 #include "platform/testing/harness/UiSession.h"
+#include "tests/support/BoxLabels.h"
 #include "tests/support/DialogLabels.h"
 #include "tests/support/MainDialogRun.h"
 
@@ -39,11 +41,7 @@ std::vector<std::string> WalkTestProgramLabels(platform::testing::UiSession& ui,
         // notice as the program shows them.
         walk.Look(MainDlg::IDD);
         d.OnUi([&] {
-            g_UiState.m_bDataTaken = 1;
-            dlg.m_pButtonPanel->SendMessage(WM_SHOW_BUTTON_PANEL, 0, 0);
-            walk.Look(dlg.m_pButtonPanel->GetSafeHwnd());
-            dlg.m_pButtonPanel->ShowWindow(SW_HIDE);
-            g_UiState.m_bDataTaken = 0;
+            LookAtPanelInEveryState(walk, *dlg.m_pButtonPanel);
             walk.Look(dlg.m_pResultData->GetSafeHwnd());
             dlg.ShowSavingNotice(TRUE);
             walk.Look(dlg.m_pSavingNotice->GetSafeHwnd());
@@ -72,6 +70,8 @@ std::vector<std::string> WalkTestProgramLabels(platform::testing::UiSession& ui,
             CPromptReSample question(RetestCounts{2, 3, 6});
             question.DoModal();
         });
+        LookAtRetestQuestions(walk);
+        LookAtEveryMessage(walk, MessagesShownElsewhere());
         walk.Modal(InputDlg::IDD, [pointName] {
             g_UiState.m_fInputDistance = 200.0f;
             g_UiState.m_fInputTime = 50.0f;

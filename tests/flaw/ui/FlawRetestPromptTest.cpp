@@ -32,7 +32,7 @@ TEST(FlawRetestPrompt, NamesThePointAsLineDashPointInBothLanguages)
     } cases[] = {
         {0, 0, "是否开始复测？", "复测起点:003-04", "耦合在构件两侧的第3行第4列\n的测点位置。"},
         {1, 0, "Sure to retest?", "Retest from: 003-04", "at line 3, column 4."},
-        {0, 1, "是否结束复测？", "当前测点 003-04", "耦合在构件两侧\n的第3行第4列的测点位\n置。"},
+        {0, 1, "是否结束复测？", "当前测点 003-04", "耦合在构件两侧\n的第3行第4列的测点位置。"},
         {1, 1, "Are you sure to end retesting?", "Current test point: 003-04", "at\nline 3, column 4."},
     };
     for (const Case& c : cases) {
@@ -68,7 +68,8 @@ TEST(FlawRetestPrompt, NamesThePointAsLineDashPointInBothLanguages)
 }
 
 // While sampling, the first two buttons of the flaw program's panel move the
-// waveform's baseline: "上移波" / "下移波" in Chinese.
+// waveform's baseline: "上移波" / "下移波" in Chinese, "Wave ↑" / "Wave ↓" in English
+// (short enough for the panel's cells).
 TEST(FlawRetestPrompt, ThePanelsBaselineButtonsSayWhatTheyMove)
 {
     platform::testing::UiSession ui;
@@ -77,7 +78,7 @@ TEST(FlawRetestPrompt, ThePanelsBaselineButtonsSayWhatTheyMove)
         int language;
         const char* up;
         const char* down;
-    } cases[] = {{0, "上移波", "下移波"}, {1, "Baseline ↑", "Baseline ↓"}};
+    } cases[] = {{0, "上移波", "下移波"}, {1, "Wave ↑", "Wave ↓"}};
     for (const auto& c : cases) {
         g_UiState.SetLanguage(c.language);
         EXPECT_EQ(platform::text::WideToUtf8(LoadLangMessage(21, g_UiState.m_strLangFile).Str()), c.up);

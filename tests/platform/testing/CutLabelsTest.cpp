@@ -110,3 +110,31 @@ TEST(CutLabels, ATextTouchingWhatAControlBesideItDrawsIsFound)
     };
     for (const auto& c : cases) EXPECT_EQ(FindingsOf(c.controls), c.found) << c.what;
 }
+
+// A line break, the text's own or the label's wrapping, between two Chinese
+// characters of one word (of the dictionary or of the instrument's terms) is
+// found; a break between words, beside punctuation, a digit, a blank or a Latin
+// word is not.
+TEST(CutLabels, ALineBreakInsideAChineseWordIsFound)
+{
+    platform::testing::UiSession ui;
+    const struct {
+        const char* what;
+        const char16_t* text;
+        LONG width;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"the text's own break inside a dictionary word", u"第3行第4列的测点位\n置。", 640,
+         {"split: 第3行第4列的测点位 / 置。"}},
+        {"the text's own break inside one of the instrument's terms", u"请结束复\n测后，继续", 640,
+         {"split: 请结束复 / 测后，继续"}},
+        {"wrapping inside words", u"请重新输入", 65, {"split: 请重 / 新输", "split: 新输 / 入"}},
+        {"a break between words", u"用黄油\n耦合在构件两侧", 640, {}},
+        {"wrapping between words", u"请重新输入", 95, {}},
+        {"a break after punctuation", u"结束复测后，\n请将", 640, {}},
+        {"a break beside a digit", u"第3\n行", 640, {}},
+        {"a break between English words", u"Couple both\ntransducers", 640, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FindingsOf({{u"Static", SS_LEFT, c.text, {0, 0, c.width, 110}, 11}}), c.found) << c.what;
+}

@@ -41,6 +41,7 @@
 #include "strength/ui/StrengthDlg.h"
 #include "strength/ui/StrengthPaths.h"
 #include "strength/ui/StrengthStartup.h"
+#include "tests/support/BoxLabels.h"
 #include "tests/support/DialogLabels.h"
 #include "tests/support/HelperLibraries.h"
 #include "tests/support/MainDialogRun.h"
@@ -144,11 +145,7 @@ TEST_F(StrengthLabelsTest, EveryDialogShowsEachCaptionWholeInBothLanguages)
                 rule = before;
                 dlg.m_pResultPage->DrawTexts();
 
-                g_UiState.m_bDataTaken = 1;
-                dlg.m_pButtonPanel->SendMessage(WM_SHOW_BUTTON_PANEL, 0, 0);
-                walk.Look(dlg.m_pButtonPanel->GetSafeHwnd());
-                dlg.m_pButtonPanel->ShowWindow(SW_HIDE);
-                g_UiState.m_bDataTaken = 0;
+                LookAtPanelInEveryState(walk, *dlg.m_pButtonPanel);
                 dlg.m_pResultData->ShowWindow(SW_SHOW);
                 walk.Look(dlg.m_pResultData->GetSafeHwnd());
                 dlg.m_pResultData->ShowWindow(SW_HIDE);
@@ -201,6 +198,8 @@ TEST_F(StrengthLabelsTest, EveryDialogShowsEachCaptionWholeInBothLanguages)
             walk.Look(CPromptReSample::IDD);
             walk.Close(CPromptReSample::IDD);
             walk.Modal(CInputDlg::IDD, [&] { dlg.InputAreaValues(1, 5); });
+            LookAtRetestQuestions(walk);
+            LookAtEveryMessage(walk, MessagesShownElsewhere());
             d.OnUi([&] { g_UiState.m_bDataTaken = 0; });
 
             // The file browser.
