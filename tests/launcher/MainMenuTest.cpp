@@ -538,7 +538,9 @@ TEST(MainMenu, AnUpdaterThatCannotRunSaysWhyInWordsThatShowWhole)
         const std::string elsewhere = root + "/elsewhere";
         fs::create_directories(root + "/.platform");
         fs::create_directories(elsewhere);
-        if (c.kind == FolderLink) ASSERT_EQ(symlink(elsewhere.c_str(), folder.c_str()), 0);
+        if (c.kind == FolderLink) {
+            ASSERT_EQ(symlink(elsewhere.c_str(), folder.c_str()), 0);
+        }
         if (c.kind == FolderFile) r8test::WriteHostFile(folder, "not a folder");
         if (c.kind == FolderOpen) {
             ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
@@ -566,12 +568,22 @@ TEST(MainMenu, AnUpdaterThatCannotRunSaysWhyInWordsThatShowWhole)
             EXPECT_TRUE(pt::Events("launch").empty()) << c.name;
         });
         struct stat st {};
-        if (c.kind != TooBig) ASSERT_EQ(lstat(folder.c_str(), &st), 0) << c.name;
-        if (c.kind == FolderOpen) EXPECT_EQ(st.st_mode & 0777, 0700u) << c.name << ": made private";
-        if (c.kind == FolderLink) EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.name;
-        if (c.kind == FolderFile) EXPECT_EQ(r8test::ReadHostFile(folder), "not a folder") << c.name;
+        if (c.kind != TooBig) {
+            ASSERT_EQ(lstat(folder.c_str(), &st), 0) << c.name;
+        }
+        if (c.kind == FolderOpen) {
+            EXPECT_EQ(st.st_mode & 0777, 0700u) << c.name << ": made private";
+        }
+        if (c.kind == FolderLink) {
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.name;
+        }
+        if (c.kind == FolderFile) {
+            EXPECT_EQ(r8test::ReadHostFile(folder), "not a folder") << c.name;
+        }
         EXPECT_TRUE(fs::is_empty(elsewhere)) << c.name;
-        if (c.kind == NotCopied) EXPECT_TRUE(fs::is_empty(folder)) << c.name << ": nothing of the copy left";
+        if (c.kind == NotCopied) {
+            EXPECT_TRUE(fs::is_empty(folder)) << c.name << ": nothing of the copy left";
+        }
     }
     EXPECT_EQ(Lines(cut), "");
 }

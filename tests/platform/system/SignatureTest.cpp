@@ -226,8 +226,12 @@ TEST(SignedProgram, TheCopiesFolderIsUsedOnlyWhenItIsThisUsersOwn)
         // Left as it was, and nothing written through it.
         EXPECT_EQ(Entries(elsewhere), std::vector<std::string>{}) << c.name;
         ASSERT_EQ(lstat(folder.c_str(), &st), 0) << c.name;
-        if (c.setup == LinkToFolder || c.setup == DanglingLink) EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.name;
-        if (c.setup == File) EXPECT_EQ(r8test::ReadHostFile(folder), "not a folder") << c.name;
+        if (c.setup == LinkToFolder || c.setup == DanglingLink) {
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.name;
+        }
+        if (c.setup == File) {
+            EXPECT_EQ(r8test::ReadHostFile(folder), "not a folder") << c.name;
+        }
         if (c.setup == OtherUsers) {
             EXPECT_EQ(st.st_mode & 0777, 0700u) << c.name;
             EXPECT_EQ(Entries(folder), std::vector<std::string>{}) << c.name;
