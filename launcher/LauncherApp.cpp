@@ -4,6 +4,7 @@
 #include "launcher/MainMenuDlg.h"
 #include "platform/system/CrashHandler.h"
 #include "platform/system/Module.h"
+#include "platform/system/Signature.h"
 #include "platform/ui/WindowApi.h"
 
 CLauncherApp::CLauncherApp() : CWinApp(nullptr) {}
@@ -22,6 +23,9 @@ BOOL CLauncherApp::InitInstance()
     auto registerHandler = reinterpret_cast<PFN_REGISTER_CRASH_HANDLER>(
         GetProcAddress(LoadLibrary(u"coredll.dll"), MAKEINTRESOURCE(R8_CRASH_HANDLER_ORDINAL)));
     if (registerHandler) registerHandler(1, LauncherCrashHandler);
+    // The updater's private copies that a killed launcher or a power cut left
+    // behind; the copy of an updater that still runs stays.
+    platform::SignedProgram::RemoveLeftoverCopies();
     // 4. and 5.
     CMainMenuDlg menu;
     m_pMainWnd = &menu;

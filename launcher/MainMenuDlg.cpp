@@ -7,6 +7,7 @@
 #include "framework/SystemFacts.h"
 #include "launcher/PromptDlg.h"
 #include "platform/base/KernelObject.h"
+#include "platform/base/LastError.h"
 #include "platform/gdi/DC.h"
 #include "platform/imaging/Imaging.h"
 #include "platform/resources/ModuleState.h"
@@ -225,24 +226,28 @@ void CMainMenuDlg::OnLaunch(UINT nID)
         return;
     }
     if (nID == IDC_UPDATE) {
+        // An updater without the maker's signature never runs; the operator is
+        // told what kept it from running, so a signed one can be fetched or the
+        // disk looked at.
         platform::SignedProgram updater;
+        bool refused = false;
         if (!IsUpdaterTrusted(updater)) {
-            // An updater without the maker's signature never runs; the operator is
-            // told which of the two it is, so a signed one can be fetched.
+            const DWORD error = GetLastError();
             if (PathExists(kUpdateProgram))
-                ShowUpdaterUnsigned();
+                ShowUpdaterRefused(error);
             else
                 ShowUpdaterMissing();
-            GetDlgItem(IDC_UPDATE)->SetFocus();
-            return;
+            refused = true;
+        } else if (!StartProgram(kUpdateProgram, &updater)) {
+            refused = ShowUpdaterNotStarted(GetLastError());
         }
-        StartProgram(kUpdateProgram, &updater);
+        if (refused) GetDlgItem(IDC_UPDATE)->SetFocus();
         return;
     }
     StartProgram(kMenu[static_cast<std::size_t>(index)].programPath);
 }
 
-void CMainMenuDlg::StartProgram(LPCTSTR path, platform::SignedProgram* verified)
+BOOL CMainMenuDlg::StartProgram(LPCTSTR path, platform::SignedProgram* verified)
 {
     const CString argument = BatteryLevelArg();
     SHELLEXECUTEINFO info{};
@@ -258,6 +263,7 @@ void CMainMenuDlg::StartProgram(LPCTSTR path, platform::SignedProgram* verified)
     // and a failure is not shown.
     const BOOL started = verified ? verified->Start(&info) : ShellExecuteEx(&info);
     if (started && info.hProcess) CloseHandle(info.hProcess);
+    return started;
 }
 
 void CMainMenuDlg::ShowUpdaterMissing()
@@ -265,9 +271,46 @@ void CMainMenuDlg::ShowUpdaterMissing()
     ShowNotice(u"未检测到升级程序,请插入带有升级程序的U盘!", u"Updata file is not found!", u"Prompt");
 }
 
-void CMainMenuDlg::ShowUpdaterUnsigned()
+void CMainMenuDlg::ShowUpdaterRefused(DWORD error)
 {
-    ShowNotice(u"U盘上的升级程序没有有效签名,不能运行!", u"The update program is not signed!", u"Prompt");
+    switch (error) {
+    case ERROR_FILE_TOO_LARGE:
+        ShowNotice(u"U盘上的升级程序超过256MB,不能运行!", u"The update program is over 256 MB!", u"Prompt");
+        return;
+    // The disk answered the read with an error or less than the file holds.
+    case ERROR_GEN_FAILURE:
+    case ERROR_HANDLE_EOF:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_TOO_MANY_OPEN_FILES:
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        ShowUpdaterNotCopied();
+        return;
+    default:
+        ShowNotice(u"U盘上的升级程序没有有效签名,不能运行!", u"The update program is not signed!", u"Prompt");
+    }
+}
+
+bool CMainMenuDlg::ShowUpdaterNotStarted(DWORD error)
+{
+    switch (error) {
+    case ERROR_DIRECTORY:
+        ShowNotice(u"升级程序的副本文件夹不是私有文件夹,不能运行!", u"The update copy folder is not private!",
+                   u"Prompt");
+        return true;
+    case ERROR_DISK_FULL:
+    case ERROR_WRITE_FAULT:
+        ShowUpdaterNotCopied();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CMainMenuDlg::ShowUpdaterNotCopied()
+{
+    ShowNotice(u"升级程序复制失败,不能运行!", u"The update program could not be copied!", u"Prompt");
 }
 
 void CMainMenuDlg::ShowNotice(const CString& chinese, const CString& english, const CString& englishTitle)

@@ -93,7 +93,8 @@ public:
     LRESULT OnLowBattery(WPARAM wParam, LPARAM lParam);
     // TRUE when the updater is there and its detached signature verifies
     // against the installation's key; `updater` then holds the bytes that were
-    // checked, the only ones it starts.
+    // checked, the only ones it starts. FALSE with the check's last error
+    // (ERROR_INVALID_DATA when the installation has no key).
     static BOOL IsUpdaterTrusted(platform::SignedProgram& updater);
 
     CImageButton m_btnMenu[kButtonCount];
@@ -120,12 +121,20 @@ private:
     void CreateBatteryIndicator();
     void SwitchLanguage();
     void ShowUpdaterMissing();
-    void ShowUpdaterUnsigned();
+    // The updater is there but did not pass the check, by its error: too large,
+    // not read whole (a failed copy) or without a valid signature.
+    static void ShowUpdaterRefused(DWORD error);
+    // A verified updater that did not start, by its error: its private copy's
+    // folder not private, or the copy not written; false (nothing shown) for
+    // any other failure, which goes unreported as for every program.
+    static bool ShowUpdaterNotStarted(DWORD error);
+    static void ShowUpdaterNotCopied();
     // The first (or last) button of the menu that can take the focus.
     HWND EndButton(bool last) const;
     // A one-button notice in the system language; the Chinese title is always "提示".
     static void ShowNotice(const CString& chinese, const CString& english, const CString& englishTitle);
     // Starts the program at `path` with the battery level as its argument; a
-    // verified program starts from the bytes that were checked.
-    void StartProgram(LPCTSTR path, platform::SignedProgram* verified = nullptr);
+    // verified program starts from the bytes that were checked. FALSE with the
+    // last error when it did not start.
+    BOOL StartProgram(LPCTSTR path, platform::SignedProgram* verified = nullptr);
 };

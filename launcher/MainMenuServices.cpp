@@ -12,6 +12,7 @@
 #include "launcher/PromptDlg.h"
 #include "launcher/RegistryAccess.h"
 #include "platform/base/KernelObject.h"
+#include "platform/base/LastError.h"
 #include "platform/base/SystemTime.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileApi.h"
@@ -119,7 +120,10 @@ void CMainMenuDlg::OnBatteryTimer(UINT_PTR nIDEvent)
 BOOL CMainMenuDlg::IsUpdaterTrusted(platform::SignedProgram& updater)
 {
     std::array<BYTE, 32> key{};
-    if (!ReadUpdatePublicKey(key)) return FALSE;
+    if (!ReadUpdatePublicKey(key)) {
+        SetLastError(ERROR_INVALID_DATA);  // nothing to check it against: not signed for this instrument
+        return FALSE;
+    }
     return updater.Verify(kUpdateProgram, kUpdateSignature, key.data(), static_cast<DWORD>(key.size()));
 }
 

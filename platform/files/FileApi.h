@@ -63,7 +63,6 @@
 #define FILE_END 2
 
 #define ERROR_NEGATIVE_SEEK 131L
-#define ERROR_DIRECTORY 267L
 #define ERROR_NOT_SAME_DEVICE 17L
 
 HANDLE CreateFile(LPCTSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,

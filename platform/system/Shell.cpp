@@ -117,7 +117,7 @@ BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info)
 }
 
 BOOL platform::shell::Launch(LPSHELLEXECUTEINFO info, std::string hostPath, const std::string& runPath,
-                             const std::string& removeWhenEnded)
+                             const std::string& removeWhenEnded, int closeWhenEnded)
 {
     std::u16string cePath = platform::imagepath::NormaliseCePath(info->lpFile);
     std::string parameters = info->lpParameters ? platform::text::WideToUtf8(info->lpParameters) : std::string();
@@ -134,17 +134,19 @@ BOOL platform::shell::Launch(LPSHELLEXECUTEINFO info, std::string hostPath, cons
     const pid_t pid = static_cast<pid_t>(child);
     if (err != 0) {
         if (!removeWhenEnded.empty()) ::unlink(removeWhenEnded.c_str());
+        if (closeWhenEnded >= 0) ::close(closeWhenEnded);
         return Fail(info, err == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
     }
 
     std::string entry = platform::programs::Record(pid, cePath);
     platform::devices::LogEvent("launch", platform::text::WideToUtf8(cePath));
     auto state = std::make_shared<ProcessState>();
-    std::thread([pid, state, entry, removeWhenEnded] {
+    std::thread([pid, state, entry, removeWhenEnded, closeWhenEnded] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         if (!removeWhenEnded.empty()) ::unlink(removeWhenEnded.c_str());
+        if (closeWhenEnded >= 0) ::close(closeWhenEnded);
         platform::programs::Remove(entry);
         {
             std::lock_guard<std::mutex> guard(state->lock);

@@ -71,9 +71,10 @@ int SpawnClean(const std::string& hostPath, const std::vector<char*>& argv, cons
 // ShellExecuteEx's start once info->lpFile has been found: runs the file at
 // `runPath` with `hostPath` as argv[0] and info->lpFile as the program's CE path.
 // `removeWhenEnded` (when not empty) is deleted once the program has ended, or at
-// once when it could not start.
+// once when it could not start; `closeWhenEnded` (when not -1) is a descriptor
+// closed then, after the deletion.
 BOOL Launch(LPSHELLEXECUTEINFO info, std::string hostPath, const std::string& runPath,
-            const std::string& removeWhenEnded);
+            const std::string& removeWhenEnded, int closeWhenEnded = -1);
 // Called on the reaping thread with the process id of each program started by
 // ShellExecuteEx once it has ended and been reaped (the window system gives the
 // keys back to the starter's screen). NULL: none.

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <unordered_map>
 #include <utility>
@@ -79,31 +81,47 @@ struct StartBlock {
 // A thread the layer started has ended only when the C library has run its
 // clean-up (the thread-local objects and the thread data of the libraries, Qt's
 // among them), which happens after the thread's function has returned. Its handle
-// is signalled by the reaper, a thread of its own that joins each ending thread
+// is signalled by a joiner, a thread of the reaper's that joins the ending thread
 // first: whoever waited for the handle may then return from main() without a
 // thread still at its clean-up while the process's globals are destroyed.
+// A join waits for that one thread's clean-up, however long it takes, so an
+// ending thread that finds every joiner busy gets one more: a thread whose
+// clean-up is slow holds back its own handle only, never those of threads that
+// end after it. A joiner left without work for a while ends, the last excepted.
 struct Reaper {
     std::mutex lock;
     std::condition_variable cv;
     std::deque<std::pair<pthread_t, std::shared_ptr<ThreadRecord>>> ending;
-    bool running = false;
+    int joiners = 0;  // started and not ended
+    int idle = 0;     // of them, waiting for an ending thread
 };
 
 std::atomic<Reaper*> g_reaper{nullptr};
 
-void* ReaperLoop(void* arg)
+constexpr auto kJoinerIdle = std::chrono::seconds(2);
+
+void* JoinerLoop(void* arg)
 {
     auto* reaper = static_cast<Reaper*>(arg);
+    std::unique_lock<std::mutex> lock(reaper->lock);
     for (;;) {
-        std::pair<pthread_t, std::shared_ptr<ThreadRecord>> next;
-        {
-            std::unique_lock<std::mutex> lock(reaper->lock);
-            reaper->cv.wait(lock, [reaper] { return !reaper->ending.empty(); });
-            next = std::move(reaper->ending.front());
-            reaper->ending.pop_front();
+        ++reaper->idle;
+        const bool work = reaper->cv.wait_for(lock, kJoinerIdle, [reaper] { return !reaper->ending.empty(); });
+        --reaper->idle;
+        if (!work) {
+            if (reaper->joiners > 1) {
+                --reaper->joiners;
+                return nullptr;
+            }
+            continue;
         }
+        auto next = std::move(reaper->ending.front());
+        reaper->ending.pop_front();
+        lock.unlock();
         pthread_join(next.first, nullptr);
         next.second->Finish();
+        next.second.reset();
+        lock.lock();
     }
 }
 
@@ -112,34 +130,45 @@ Reaper& TheReaper()
     static std::once_flag once;
     std::call_once(once, [] {
         g_reaper.store(new Reaper);
-        // A child of fork has none of the parent's threads, the reaper included:
+        // A child of fork has none of the parent's threads, the joiners included:
         // it starts its own when one of its threads ends.
         pthread_atfork(nullptr, nullptr, [] { g_reaper.store(new Reaper); });
     });
     return *g_reaper.load();
 }
 
-// Called by an ending thread as its last act: the reaper signals its handle once
-// it has gone. Without a reaper (none could be started) the handle is signalled
-// at once, as the thread cannot be waited for any longer.
+bool StartJoiner(Reaper& reaper)
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    const bool started = pthread_create(&thread, &attr, &JoinerLoop, &reaper) == 0;
+    pthread_attr_destroy(&attr);
+    return started;
+}
+
+// Called by an ending thread as its last act: a joiner signals its handle once
+// it has gone. When no joiner can be had at all the handle is signalled at once,
+// as the thread cannot be waited for any longer; when only a further one cannot
+// be started, a busy joiner takes the thread once it is free.
 void HandToReaper(std::shared_ptr<ThreadRecord> record)
 {
     Reaper& reaper = TheReaper();
     {
         std::lock_guard<std::mutex> guard(reaper.lock);
-        if (!reaper.running) {
-            pthread_attr_t attr;
-            pthread_attr_init(&attr);
-            pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-            pthread_t thread;
-            reaper.running = pthread_create(&thread, &attr, &ReaperLoop, &reaper) == 0;
-            pthread_attr_destroy(&attr);
-        }
-        if (reaper.running) {
-            reaper.ending.emplace_back(pthread_self(), std::move(record));
+        reaper.ending.emplace_back(pthread_self(), std::move(record));
+        if (reaper.idle >= static_cast<int>(reaper.ending.size())) {
             reaper.cv.notify_one();
             return;
         }
+        if (StartJoiner(reaper)) {
+            ++reaper.joiners;
+            return;
+        }
+        if (reaper.joiners > 0) return;
+        record = std::move(reaper.ending.back().second);
+        reaper.ending.pop_back();
     }
     pthread_detach(pthread_self());
     record->Finish();

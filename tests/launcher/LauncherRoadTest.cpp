@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,6 +28,8 @@
 #include "platform/testing/harness/ImageFixtures.h"
 #include "platform/testing/harness/TestImage.h"
 #include "tests/support/TempImage.h"
+
+extern char** environ;
 
 namespace {
 
@@ -159,6 +164,41 @@ TEST(LauncherRoad, ACrashLeavesItsCallStackInTheErrorLogBesideTheProgram)
     const std::size_t at = log.rfind(end);
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_EQ(log.size() - 2, log.find("\r\n", at)) << "the end record is the last";
+}
+
+// The updater's private copies that a killed launcher left behind (one whole,
+// one cut off while written) go when the launcher starts again; the copy that a
+// still running updater runs from stays.
+TEST(LauncherRoad, AStartRemovesTheUpdatersLeftoverCopiesButNotOneStillRunning)
+{
+    pt::TestImage image(pt::TestImage::Options{true, false, true});
+    const std::string folder = image.Root() + "/.platform/verified";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+    r8test::WriteHostFile(folder + "/program-whole", "#!/bin/sh\nexit 0\n");
+    chmod((folder + "/program-whole").c_str(), 0700);
+    r8test::WriteHostFile(folder + "/program-cut", "\x7f" "EL");
+    std::filesystem::copy_file("/bin/sleep", folder + "/program-running");
+    ASSERT_EQ(chmod((folder + "/program-running").c_str(), 0700), 0);
+    Leftovers leftovers;
+    std::string running = folder + "/program-running";
+    std::string seconds = "600";
+    char* argv[] = {running.data(), seconds.data(), nullptr};
+    pid_t updater = -1;
+    ASSERT_EQ(posix_spawn(&updater, running.c_str(), nullptr, nullptr, argv, environ), 0);
+    leftovers.pids.push_back(updater);
+
+    pid_t launcher = pt::StartProgram(kLauncher);
+    ASSERT_GT(launcher, 0);
+    leftovers.pids.push_back(launcher);
+    pt::ControlClient menu;
+    ASSERT_TRUE(menu.ConnectToProgram("R8Main", kWaitMs));
+    ASSERT_EQ(menu.Command("wait 127 60000"), "ok");  // past its start-up
+
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"program-running"});
+    EXPECT_TRUE(Running(updater));
 }
 
 TEST(LauncherRoad, EveryProgramStoresAKeyLeftInClearProtectedWhenItStarts)

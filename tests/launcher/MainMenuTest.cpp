@@ -8,12 +8,16 @@
 #include <QImage>
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -429,6 +433,159 @@ TEST(MainMenu, TheUpdaterRunsTheBytesThatWereChecked)
     EXPECT_NE(r8test::ReadHostFile(host), program) << "the file was replaced after the check";
     EXPECT_EQ(session.ArgumentOf(updater), "5") << "the checked updater ran";
     EXPECT_FALSE(fs::exists(host + ".unchecked")) << "the replaced file ran";
+}
+
+namespace {
+
+void SetUpdateKey(const unsigned char* pk)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Install", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
+    std::u16string hex;
+    for (unsigned i = 0; i < crypto_sign_PUBLICKEYBYTES; ++i) {
+        hex += u"0123456789abcdef"[pk[i] >> 4];
+        hex += u"0123456789abcdef"[pk[i] & 15];
+    }
+    RegSetValueEx(key, u"UpdatePublicKey", 0, REG_SZ, reinterpret_cast<const BYTE*>(hex.c_str()),
+                  static_cast<DWORD>((hex.size() + 1) * 2));
+    RegCloseKey(key);
+}
+
+// While it lives, this process may write no file beyond `bytes` (a write past it
+// fails instead of ending the process).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &m_before);
+        struct rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() { Lift(); }
+    void Lift()
+    {
+        if (m_lifted) return;
+        m_lifted = true;
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        sigaction(SIGXFSZ, &m_before, nullptr);
+    }
+    bool Set() const { return m_set; }
+
+private:
+    struct rlimit m_old {};
+    struct sigaction m_before {};
+    bool m_set = false;
+    bool m_lifted = false;
+};
+
+}  // namespace
+
+// A signed updater that cannot run says why, in words that show whole in the
+// box: a file above the size limit, a copy that could not be written, a copies'
+// folder that is a link or a file. A copies' folder others could write is made
+// private and used.
+TEST(MainMenu, AnUpdaterThatCannotRunSaysWhyInWordsThatShowWhole)
+{
+    ASSERT_GE(sodium_init(), 0);
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_keypair(pk, sk);
+    const char* updater = "\xE7\xA1\xAC\xE7\x9B\x98/V8Uzoz/Update/Update.exe";  // 硬盘
+    enum Kind { TooBig, NotCopied, FolderLink, FolderFile, FolderOpen };
+    const char16_t* const tooBig[] = {u"U盘上的升级程序超过256MB,不能运行!", u"The update program is over 256 MB!"};
+    const char16_t* const notCopied[] = {u"升级程序复制失败,不能运行!", u"The update program could not be copied!"};
+    const char16_t* const notPrivate[] = {u"升级程序的副本文件夹不是私有文件夹,不能运行!",
+                                          u"The update copy folder is not private!"};
+    const struct {
+        const char* name;
+        Kind kind;
+        int language;
+        const char16_t* text;  // nullptr: it runs
+    } cases[] = {
+        {"too big", TooBig, 0, tooBig[0]},
+        {"too big, English", TooBig, 1, tooBig[1]},
+        {"copy not written", NotCopied, 0, notCopied[0]},
+        {"copy not written, English", NotCopied, 1, notCopied[1]},
+        {"copies' folder a link", FolderLink, 0, notPrivate[0]},
+        {"copies' folder a link, English", FolderLink, 1, notPrivate[1]},
+        {"copies' folder a file", FolderFile, 0, notPrivate[0]},
+        {"copies' folder others can write", FolderOpen, 0, nullptr},
+    };
+    std::vector<std::string> cut;
+    for (const auto& c : cases) {
+        MenuSession session({.language = c.language});
+        const std::string root = session.ui.Image().Root();
+        SetUpdateKey(pk);
+        session.InstallProgram(updater);
+        const std::string host = root + "/" + updater;
+        if (c.kind == TooBig) {
+            // Sparse, and refused before its signature is read: any will do.
+            ASSERT_EQ(truncate(host.c_str(), static_cast<off_t>(platform::kMaxSignedFileBytes) + 1), 0);
+            r8test::WriteHostFile(host + ".sig", std::string(crypto_sign_BYTES, 'x'));
+        } else {
+            std::string program = r8test::ReadHostFile(host);
+            if (c.kind == NotCopied) program += "#" + std::string(4u << 20, 'x') + "\n";  // above the limit below
+            r8test::WriteHostFile(host, program);
+            unsigned char sig[crypto_sign_BYTES];
+            crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(program.data()), program.size(),
+                                 sk);
+            r8test::WriteHostFile(host + ".sig", std::string(reinterpret_cast<char*>(sig), sizeof sig));
+        }
+        const std::string folder = root + "/.platform/verified";
+        const std::string elsewhere = root + "/elsewhere";
+        fs::create_directories(root + "/.platform");
+        fs::create_directories(elsewhere);
+        if (c.kind == FolderLink) {
+            ASSERT_EQ(symlink(elsewhere.c_str(), folder.c_str()), 0);
+        }
+        if (c.kind == FolderFile) r8test::WriteHostFile(folder, "not a folder");
+        if (c.kind == FolderOpen) {
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+            ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+        }
+        session.Run([&](UiDriver& d, CMainMenuDlg&) {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (c.kind == NotCopied) {
+                limit = std::make_unique<FileSizeLimit>(2u << 20);
+                ASSERT_TRUE(limit->Set());
+            }
+            ASSERT_TRUE(d.Tap(kMenu, 1065));
+            if (!c.text) {
+                EXPECT_TRUE(pt::WaitForEvent("launch", "Update.exe", kWaitMs)) << c.name;
+                EXPECT_TRUE(d.WaitUntil([&] { return session.ArgumentOf(updater) == "5"; }, kWaitMs, "argument"));
+                return;
+            }
+            ASSERT_TRUE(d.WaitForMessageBox(c.text, kWaitMs)) << c.name;
+            if (limit) limit->Lift();
+            LabelWalk walk{d, c.language == 0 ? "zh" : "en", {}};
+            walk.Look(kPrompt);
+            cut.insert(cut.end(), walk.found.begin(), walk.found.end());
+            ASSERT_TRUE(d.Answer(IDOK));
+            ASSERT_TRUE(d.WaitUntil([&] { return FocusedId(d) == 1065; }, kWaitMs, "focus on the update button"));
+            EXPECT_TRUE(pt::Events("launch").empty()) << c.name;
+        });
+        struct stat st {};
+        if (c.kind != TooBig) {
+            ASSERT_EQ(lstat(folder.c_str(), &st), 0) << c.name;
+        }
+        if (c.kind == FolderOpen) {
+            EXPECT_EQ(st.st_mode & 0777, 0700u) << c.name << ": made private";
+        }
+        if (c.kind == FolderLink) {
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.name;
+        }
+        if (c.kind == FolderFile) {
+            EXPECT_EQ(r8test::ReadHostFile(folder), "not a folder") << c.name;
+        }
+        EXPECT_TRUE(fs::is_empty(elsewhere)) << c.name;
+        if (c.kind == NotCopied) {
+            EXPECT_TRUE(fs::is_empty(folder)) << c.name << ": nothing of the copy left";
+        }
+    }
+    EXPECT_EQ(Lines(cut), "");
 }
 
 TEST(MainMenu, LanguageSwitchWritesTheFileEachTimeAndEndsOnItsButton)

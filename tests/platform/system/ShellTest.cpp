@@ -157,6 +157,8 @@ TEST(Shell, AnEndedProgramIsToldByItsProcessIdOnceReaped)
     r8test::InstallFile(R8_TEST_SHELL_CHILD, image.Host(kStrengthHost), 0755);
     std::string fifo = image.Host("release");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    g_endedPid.store(0);  // a repeated run must not read the last run's program
+    g_endedStillThere.store(false);
     platform::shell::SetProgramEndedListener([](long pid) {
         g_endedStillThere.store(kill(static_cast<pid_t>(pid), 0) == 0);
         g_endedPid.store(pid);

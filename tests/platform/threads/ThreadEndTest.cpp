@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +51,73 @@ TEST(ThreadEnd, TheHandleIsSignalledOnlyAfterTheThreadsCleanUp)
         EXPECT_EQ(g_cleanedUp.load(), before + round) << "the handle was signalled before the thread's clean-up";
         CloseHandle(thread);
     }
+}
+
+// A clean-up that runs until the test lets it end, and says when it has begun.
+struct HeldCleanUpGate {
+    std::mutex lock;
+    std::condition_variable cv;
+    bool begun = false;
+    bool open = false;
+    bool done = false;
+};
+HeldCleanUpGate g_gate;
+
+void HeldCleanUp(void*)
+{
+    std::unique_lock<std::mutex> lock(g_gate.lock);
+    g_gate.begun = true;
+    g_gate.cv.notify_all();
+    g_gate.cv.wait(lock, [] { return g_gate.open; });
+    g_gate.done = true;
+}
+
+// One thread's slow clean-up holds back its own handle only: the threads that
+// end after it are waited for while it is still at its clean-up.
+TEST(ThreadEnd, ASlowCleanUpHoldsBackOnlyItsOwnThreadsHandle)
+{
+    static pthread_key_t key;
+    static const int made = pthread_key_create(&key, &HeldCleanUp);
+    ASSERT_EQ(made, 0);
+    {
+        std::lock_guard<std::mutex> guard(g_gate.lock);
+        g_gate.begun = g_gate.open = g_gate.done = false;
+    }
+    HANDLE slow = CreateThread(
+        nullptr, 0,
+        [](LPVOID) -> DWORD {
+            pthread_setspecific(key, &g_gate);
+            return 0;
+        },
+        nullptr, 0, nullptr);
+    ASSERT_NE(slow, nullptr);
+    {
+        std::unique_lock<std::mutex> lock(g_gate.lock);
+        g_gate.cv.wait(lock, [] { return g_gate.begun; });
+    }
+    constexpr int kQuick = 20;
+    std::vector<HANDLE> quick;
+    for (int i = 0; i < kQuick; ++i) {
+        quick.push_back(CreateThread(nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, 0, nullptr));
+        ASSERT_NE(quick.back(), nullptr);
+    }
+    // The bound only ends a failing run: the slow clean-up goes on until released.
+    int signalled = 0;
+    while (signalled < kQuick && WaitForSingleObject(quick[signalled], 20000) == WAIT_OBJECT_0) ++signalled;
+    EXPECT_EQ(signalled, kQuick) << "the quick threads' handles waited for another thread's clean-up";
+    EXPECT_EQ(WaitForSingleObject(slow, 0), WAIT_TIMEOUT) << "signalled before its own clean-up ended";
+    {
+        std::lock_guard<std::mutex> guard(g_gate.lock);
+        g_gate.open = true;
+        g_gate.cv.notify_all();
+    }
+    ASSERT_EQ(WaitForSingleObject(slow, INFINITE), WAIT_OBJECT_0);
+    {
+        std::lock_guard<std::mutex> guard(g_gate.lock);
+        EXPECT_TRUE(g_gate.done) << "the handle was signalled before the thread's clean-up";
+    }
+    for (HANDLE h : quick) CloseHandle(h);
+    CloseHandle(slow);
 }
 
 // A process that waits for its thread and returns from main(), while Qt's data of
