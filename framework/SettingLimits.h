@@ -14,12 +14,21 @@
 // holds every entry of the list: the confidences, and the curves'
 // coefficients with room for curves of another table.
 //
-// The sampling interval, sample length, voltage and zero time are held by the
-// offered values of ParamImage.h, which the advanced settings' choices list.
+// A number the settings offer from a list (the sampling interval, sample
+// length, voltage, the register-8 setting) has a row whose bounds hold the
+// list and whose check is the list's (base/OfferedValues.h), as the advanced
+// settings' choices offer them.
+//
+// Every numeric field of a parameter file names its row where the block lists
+// its fields (the TransferFields of each block); a field no setting and no
+// check limits (a spare word kept for the image, a result the next computation
+// replaces) names kFreeNumber. The load holds every field to its row
+// (ParamFile::KeepRows), so no field can be read unchecked.
 #pragma once
 
 #include <cmath>
 
+#include "base/OfferedValues.h"
 #include "keyboard/ValueRange.h"
 
 namespace settinglimits {
@@ -29,11 +38,21 @@ enum class FromFile {
     KeepBlock,  // the block keeps its value
 };
 
+// The list a row's value must also be one of.
+enum class Offered {
+    Any,           // every value within the bounds
+    Interval,      // the offered sampling intervals
+    SampleLength,  // the offered sample lengths
+    Voltage,       // the offered transmit voltages
+    Register8,     // a register-8 setting the register holds
+};
+
 struct Limit {
     double low;       // inclusive
     double high;      // inclusive
-    double fallback;  // a parameter file's value outside the row becomes this
+    double fallback;  // a value outside the row becomes this where a block has no default of its own
     FromFile fromFile;
+    Offered offered = Offered::Any;
 };
 
 enum Setting {
@@ -66,6 +85,26 @@ enum Setting {
     kCrackStart,
     kCrackStep,
     kCrackSettingWord,
+    kCrackPointCount,         // a record's point count, taken back from an opened file
+    // Rows the three programs share.
+    kStorage,                 // 0 storage card, 1 flash disk
+    kSamplingInterval,        // the offered intervals, 0.025 x 2^k µs
+    kSamplingLength,          // the offered sample lengths
+    kSamplingVoltage,         // the offered voltages
+    kZeroTime,                // µs: typed 0 to 100; a calibration above 100 is not taken, and
+                              // one may come out a little below 0
+    kTriggerMode,             // the modes the acquisition knows
+    kTriggerOption,           // flaw: first or second trigger edge
+    kRegister8,               // a setting whose board code the 16-bit register holds
+    kChannel,                 // 1 first, 2 second
+    kModelClass,              // the model table's classes
+    kStrengthVelocityCorr,    // the velocity correction check box
+    kStrengthAngleIndex,      // the nine test angles
+    kStrengthGradeIndex,      // grade = index x 5 + 10, C10 to C100
+    kStrengthCementType,      // rule 11
+    kFlawOrder,               // the four measuring orders
+    kFlawTestItem,            // voids, joint surface, steel tube
+    kFreeNumber,              // no setting and no check limits it (see above)
     kSettingCount
 };
 
@@ -103,15 +142,46 @@ inline constexpr Limit kLimits[kSettingCount] = {
     /* kCrackStart             */ {0, 200, 100, FromFile::Refuse},
     /* kCrackStep              */ {0, 100, 50, FromFile::Refuse},
     /* kCrackSettingWord       */ {55, 55, 55, FromFile::KeepBlock},
+    /* kCrackPointCount        */ {0, 32767, 3, FromFile::KeepBlock},
+    /* kStorage                */ {0, 1, 0, FromFile::KeepBlock},
+    /* kSamplingInterval       */ {0.025, double(409.6f), double(0.4f), FromFile::Refuse, Offered::Interval},
+    /* kSamplingLength         */ {512, 4096, 2048, FromFile::Refuse, Offered::SampleLength},
+    /* kSamplingVoltage        */ {65, 1000, 500, FromFile::KeepBlock, Offered::Voltage},
+    /* kZeroTime               */ {-100, 100, 10, FromFile::Refuse},
+    /* kTriggerMode            */ {0, 3, 0, FromFile::KeepBlock},
+    /* kTriggerOption          */ {0, 1, 0, FromFile::KeepBlock},
+    /* kRegister8              */ {0, 65535, 100, FromFile::KeepBlock, Offered::Register8},
+    /* kChannel                */ {1, 2, 1, FromFile::KeepBlock},
+    /* kModelClass             */ {0, 4, 0, FromFile::KeepBlock},
+    /* kStrengthVelocityCorr   */ {0, 1, 0, FromFile::KeepBlock},
+    /* kStrengthAngleIndex     */ {0, 8, 4, FromFile::KeepBlock},
+    /* kStrengthGradeIndex     */ {0, 18, 7, FromFile::KeepBlock},
+    /* kStrengthCementType     */ {0, 1, 0, FromFile::KeepBlock},
+    /* kFlawOrder              */ {0, 3, 0, FromFile::KeepBlock},
+    /* kFlawTestItem           */ {0, 2, 0, FromFile::KeepBlock},
+    /* kFreeNumber             */ {-HUGE_VAL, HUGE_VAL, 0, FromFile::KeepBlock},
 };
 
 constexpr const Limit& LimitOf(Setting s) { return kLimits[s]; }
 
-// Finite and within the row, bounds included.
+// Finite, within the row, bounds included, and one of its list.
 inline bool Holds(Setting s, double value)
 {
     const Limit& l = kLimits[s];
-    return std::isfinite(value) && l.low <= value && value <= l.high;
+    if (!std::isfinite(value) || value < l.low || value > l.high) return false;
+    switch (l.offered) {
+    case Offered::Any:
+        return true;
+    case Offered::Interval:
+        return offeredvalues::IsOfferedInterval(static_cast<float>(value));
+    case Offered::SampleLength:
+        return offeredvalues::IsOfferedSampleLength(static_cast<WORD>(value));
+    case Offered::Voltage:
+        return offeredvalues::IsOfferedVoltage(static_cast<WORD>(value));
+    case Offered::Register8:
+        return offeredvalues::IsRegister8Setting(static_cast<WORD>(value));
+    }
+    return false;
 }
 
 // A parameter file's value: outside its row it becomes the row's fallback.

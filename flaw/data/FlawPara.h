@@ -2,11 +2,10 @@
 // raw 450-byte little-endian image "\Flash Disk\V8Uzoz\R8X00Flaw\R8Flaw.ini"
 // (no header, no text despite the name).
 //
-// Load reads the image field by field and then clamps every field that divides,
-// indexes a table or sizes a buffer, and every number the settings type (their
-// limits in SettingLimits.h), back to its default when it is out of range,
-// and every name that becomes a path component to its default when it fails the
-// name check. Save replaces the file in one step. The acquisition thread reads
+// Load reads the image field by field (a short file leaves the fields behind
+// its end as they were), then holds every number to the row its field list
+// names (SettingLimits.h): one outside it takes its default. Every name that
+// becomes a path component takes its default when it fails the name check. Save replaces the file in one step. The acquisition thread reads
 // the sampling fields under the sampling block lock; the UI thread stores them
 // under the same lock.
 #pragma once

@@ -1,11 +1,11 @@
 // CTestPara: the strength program's test parameter block (g_TestPara), stored as
 // its raw 474-byte little-endian image in "R8Strength.ini", no header, no text.
 //
-// Load reads the image field by field and then clamps every field that indexes
-// a table, divides or sizes a buffer, and every number the settings type (their
-// limits in SettingLimits.h), back to its default when it is out of range, and
-// every name that would become a path component to its default when it fails
-// the name check. Save replaces the file atomically. The block has no
+// Load reads the image field by field (a short file leaves the fields behind
+// its end as they were), then holds every number to the row its field list
+// names (SettingLimits.h): one outside it takes its default, coefficients no
+// curve has give the default curve whole. Every name that would become a path
+// component takes its default when it fails the name check. Save replaces the file atomically. The block has no
 // lock: the acquisition thread reads the sampling fields and writes the baseline
 // while the UI thread may change it.
 #pragma once

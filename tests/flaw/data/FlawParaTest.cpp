@@ -11,6 +11,7 @@
 #include "flaw/data/FlawPara.h"
 #include "flaw/data/FlawPaths.h"
 #include "tests/strength/data/RecordBytes.h"
+#include "tests/support/BlockRows.h"
 #include "tests/support/ParamImageBytes.h"
 #include "tests/support/UnchangedSettings.h"
 
@@ -447,4 +448,37 @@ TEST(FlawPaths, EveryNameIsJoinedAsOneComponent)
     EXPECT_FALSE(IsStorableFlawComponent(u"ABCDEFGHIJKLMNOPQRST"));  // 20: no room for the end
     EXPECT_FALSE(IsStorableFlawProject(CString(std::u16string(50, u'桥').c_str())));  // 100 bytes
     EXPECT_TRUE(IsStorableFlawProject(CString(std::u16string(49, u'桥').c_str())));
+}
+
+// Every number of the parameter file is held by the row its field list names;
+// the free ones are named here with their reasons.
+TEST(FlawPara, EveryNumberOfTheFileHasARowAndEveryLoadHoldsIt)
+{
+    const CFlawPara defaults;
+    ExpectEveryNumberHeldByItsRow(defaults, {{402, "a spare flag nothing reads"},
+                                             {404, "the acquisition's measured sample offset, stored back"}});
+    ExpectLoadHoldsEveryRow(defaults, [](CFlawPara& para, const BYTE* image) {
+        para.ReadImage(image, CFlawPara::kImageSize);
+    });
+}
+
+// Values a damaged R8Flaw.ini held and the program kept: a zero time no
+// calibration and no typing gives, a voltage that gave a trace of pure noise,
+// a trigger mode and a register-8 setting the board does not know.
+TEST(FlawPara, LoadGivesTheDefaultForNumbersTheProgramCannotSet)
+{
+    using Case = FileValueCase<CFlawPara>;
+    ExpectFileValuesGiveTheDefaults<CFlawPara>(
+        {
+            Case{"zero time -500", &CFlawPara::m_fZeroTime, nullptr, -500.0},
+            Case{"zero time 1e30", &CFlawPara::m_fZeroTime, nullptr, 1e30},
+            Case{"first channel's zero time 1e30", &CFlawPara::m_fZeroTime1, nullptr, 1e30},
+            Case{"second channel's zero time -500", &CFlawPara::m_fZeroTime2, nullptr, -500.0},
+            Case{"voltage 7", nullptr, &CFlawPara::m_nVoltage, 7},
+            Case{"trigger mode 9", nullptr, &CFlawPara::m_nTriggerMode, 9},
+            Case{"register 8 = 60000", nullptr, &CFlawPara::m_nReg08, 60000},
+            Case{"trigger option 5", nullptr, &CFlawPara::m_nTriggerOption, 5},
+            Case{"test item 9", nullptr, &CFlawPara::m_nTestItem, 9},
+        },
+        [](CFlawPara& para, const BYTE* image) { para.ReadImage(image, CFlawPara::kImageSize); });
 }

@@ -13,6 +13,7 @@
 #include "strength/data/ProjectDoc.h"
 #include "strength/data/TestPara.h"
 #include "tests/strength/data/RecordBytes.h"
+#include "tests/support/BlockRows.h"
 #include "tests/support/ParamImageBytes.h"
 #include "tests/support/UnchangedSettings.h"
 
@@ -802,4 +803,34 @@ TEST(TestPara, ApplyMovesSecondDistancesAndTheBufferOnlyWithOtherValues)
         EXPECT_EQ(component.m_nSampleLength, c.sampleLength);
         EXPECT_EQ(component.m_nBufferLength, c.buffer);
     }
+}
+
+// Every number of the parameter file is held by the row its field list names;
+// the free ones are named here with their reasons.
+TEST(TestPara, EveryNumberOfTheFileHasARowAndEveryLoadHoldsIt)
+{
+    const CTestPara defaults;
+    ExpectEveryNumberHeldByItsRow(defaults, {{426, "a spare word nothing reads"},
+                                             {428, "the acquisition's measured sample offset, stored back"}});
+    ExpectLoadHoldsEveryRow(defaults, [](CTestPara& para, const BYTE* image) {
+        para.ReadImage(image, CTestPara::kImageSize, 0);
+    });
+}
+
+// Values a damaged R8Strength.ini held and the program kept: a zero time no
+// calibration and no typing gives, a voltage, a register-8 setting.
+TEST(TestPara, LoadGivesTheDefaultForNumbersTheProgramCannotSet)
+{
+    using Case = FileValueCase<CTestPara>;
+    ExpectFileValuesGiveTheDefaults<CTestPara>(
+        {
+            Case{"zero time -500", &CTestPara::m_fZeroTime, nullptr, -500.0},
+            Case{"zero time 1e30", &CTestPara::m_fZeroTime, nullptr, 1e30},
+            Case{"first channel's zero time -500", &CTestPara::m_fZeroTime1, nullptr, -500.0},
+            Case{"second channel's zero time 1e30", &CTestPara::m_fZeroTime2, nullptr, 1e30},
+            Case{"voltage 7", nullptr, &CTestPara::m_nVoltage, 7},
+            Case{"register 8 = 60000", nullptr, &CTestPara::m_nReg08, 60000},
+            Case{"velocity correction 5", nullptr, &CTestPara::m_bVelocityCorr, 5},
+        },
+        [](CTestPara& para, const BYTE* image) { para.ReadImage(image, CTestPara::kImageSize, 0); });
 }
