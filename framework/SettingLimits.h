@@ -198,6 +198,14 @@ template <class T, class V> void TakeWithinRow(T& field, V value, Setting s)
     if (Holds(s, static_cast<double>(value))) field = static_cast<T>(value);
 }
 
+// A component's value as the settings show it and the evaluation takes it:
+// its own within the row; one no row has is shown, and evaluated, as the
+// row's fallback (the row the page shows for it).
+template <class T> T ShownWithinRow(T value, Setting s)
+{
+    return Holds(s, static_cast<double>(value)) ? value : static_cast<T>(kLimits[s].fallback);
+}
+
 // The pad's range of a row: decimal for the input kinds 1 and 2, whole numbers
 // for kind 4.
 inline CValueRange DecimalRange(Setting s) { return CValueRange(kLimits[s].low, kLimits[s].high); }

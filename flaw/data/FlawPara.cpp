@@ -262,6 +262,10 @@ int CFlawPara::ApplyToDocument(CFlawDoc* pDoc, const CFlawPara* pShown) const
         if (zeroTimeChanged) point.m_fSoundTime = point.m_fArrivalTime - m_fZeroTime;
     }
 
+    // Switched to the referenced values, the component takes them all as the
+    // settings show them: its own are the last analysis's results.
+    const bool referencedNow = changed(&CFlawPara::m_nUseReferenced) && flaw->m_nUseReferenced != m_nUseReferenced &&
+                               m_nUseReferenced == 1;
     if (changed(&CFlawPara::m_nUseReferenced)) flaw->m_nUseReferenced = m_nUseReferenced;
     const struct {
         float CFlawPara::*field;
@@ -273,7 +277,7 @@ int CFlawPara::ApplyToDocument(CFlawDoc* pDoc, const CFlawPara* pShown) const
         {&CFlawPara::m_fRefFc1, PARAM_FREQUENCY, 1}, {&CFlawPara::m_fRefFc2, PARAM_FREQUENCY, 2},
     };
     for (const auto& c : critical)
-        if (changed(c.field)) flaw->Critical(c.param, c.which) = this->*c.field;
+        if (referencedNow || changed(c.field)) flaw->Critical(c.param, c.which) = this->*c.field;
     return 1;
 }
 
@@ -299,6 +303,21 @@ int CFlawPara::FetchFromDocument(CFlawDoc* pDoc, const CString& strFileTitle)
     // The points' waveforms and times were taken with these: a file holding
     // values the program never samples with is not one of its files.
     if (!HasOfferedSampling(*sonic)) return kFetchRefused;
+
+    // Referenced critical values are what the points are flagged against: one
+    // the settings cannot show (a velocity of 1e30 would flag every point) is
+    // no file of ours. Computed ones are results the next analysis replaces.
+    if (flaw->m_nUseReferenced == 1) {
+        const struct {
+            int param;
+            Setting row;
+        } referenced[] = {{PARAM_VELOCITY, kFlawRefVelocity},
+                          {PARAM_AMPLITUDE, kFlawRefAmplitude},
+                          {PARAM_FREQUENCY, kFlawRefFrequency}};
+        for (const auto& r : referenced)
+            for (int which = 1; which <= 2; ++which)
+                if (!Holds(r.row, flaw->GetCritical(r.param, which))) return kFetchRefused;
+    }
 
     // The next save writes to the component name: a name that is no single path
     // component gives way to the title of the file it came from.

@@ -66,7 +66,8 @@ public:
     // dialog opened with it) only the fields changed since go into the
     // document; without it all do. Either way the points' distances and sound
     // times move only with a distance or zero time other than the
-    // component's, and the buffer length only with another sample length.
+    // component's, and the buffer length only with another sample length. A
+    // component switched to referenced critical values takes all six.
     int ApplyToDocument(CFlawDoc* pDoc, const CFlawPara* pShown = nullptr) const;
     // 1 when the settings were taken from a loaded document, 0 without a
     // document or current component, kFetchRefused (block unchanged) when its
@@ -74,7 +75,8 @@ public:
     // its distance lies outside the settings' limits (SettingLimits.h),
     // neither the flaw record's component name nor strFileTitle (the opened
     // file's title) passes the name check, or its interval, sample length or
-    // zero time is none the program samples with. An empty component counts
+    // zero time is none the program samples with, or it uses referenced
+    // critical values of which one lies outside its row. An empty component counts
     // one line. A voltage, trigger mode, register-8 setting, setting word,
     // measuring order, use-referenced word or referenced critical value the
     // settings would not take leaves the block's value: these program the

@@ -55,12 +55,14 @@ public:
     // opened file's title) passes the name check, or its interval, sample
     // length or zero time is none the program samples with. A voltage the
     // settings do not offer, and a second distance, leg, velocity factor,
-    // method word, surface, confidence or outlier level outside its row,
+    // method word, confidence or outlier level outside its row,
     // leave the block's value: they go into the parameter file. (A method word
     // outside the row reads as corner when the legs give the distance.) A
     // rule, type or coefficients outside their rows, or a curve file name that
     // fails the name check, leave the block's curve whole: rule, curve file,
-    // type and coefficients. The document keeps what the file holds.
+    // type and coefficients. A surface code no row has is taken as side, as
+    // the settings show it and the calculation evaluates it. The document
+    // keeps what the file holds.
     int FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle);
 
     // The corner method's distance of two legs: squares summed in single

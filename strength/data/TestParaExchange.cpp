@@ -224,7 +224,9 @@ int CTestPara::FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle)
 
     int angleIndex = CStrengthComponent::IndexOfAngle(strength.m_nAngle);
     if (angleIndex >= 0) m_nAngleIndex = static_cast<WORD>(angleIndex);
-    TakeWithinRow(m_nSurface, strength.m_nSurface, kStrengthSurface);
+    // The surface the component is evaluated on: a code no row has is shown
+    // and evaluated as side (the component keeps its code).
+    m_nSurface = static_cast<WORD>(ShownWithinRow(strength.m_nSurface, kStrengthSurface));
     int gradeIndex = (static_cast<int>(strength.m_nGrade) - 10) / 5;
     if (gradeIndex >= 0 && gradeIndex <= 18) m_nGradeIndex = static_cast<WORD>(gradeIndex);
 

@@ -482,3 +482,68 @@ TEST(FlawPara, LoadGivesTheDefaultForNumbersTheProgramCannotSet)
         },
         [](CFlawPara& para, const BYTE* image) { para.ReadImage(image, CFlawPara::kImageSize); });
 }
+
+// A component's own critical values: referenced ones are what its points are
+// flagged against, so one the settings cannot show refuses the file as
+// damaged; computed ones are results the next analysis replaces.
+TEST(FlawPara, FetchRefusesReferencedCriticalValuesOutsideTheirRows)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        WORD useReferenced;
+        int param, which;
+        float value;
+        int result;
+    } cases[] = {
+        {"referenced velocity 1e30", 1, PARAM_VELOCITY, 1, 1e30f, CFlawPara::kFetchRefused},
+        {"referenced velocity -4.2", 1, PARAM_VELOCITY, 2, -4.2f, CFlawPara::kFetchRefused},
+        {"referenced amplitude 500", 1, PARAM_AMPLITUDE, 1, 500.0f, CFlawPara::kFetchRefused},
+        {"referenced frequency infinite", 1, PARAM_FREQUENCY, 2, inf, CFlawPara::kFetchRefused},
+        {"referenced velocity 3.9", 1, PARAM_VELOCITY, 1, 3.9f, 1},
+        {"computed velocity 1e30", 0, PARAM_VELOCITY, 1, 1e30f, 1},
+        {"computed amplitude -3", 0, PARAM_AMPLITUDE, 2, -3.0f, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFlawDoc doc;
+        doc.NewDocument(CFlawPara());
+        CFlawComponent& flaw = *doc.CurrentFlaw();
+        flaw.m_nUseReferenced = c.useReferenced;
+        flaw.Critical(c.param, c.which) = c.value;
+        CFlawPara target;
+        target.m_fRefVc1 = 5.5f;
+        EXPECT_EQ(target.FetchFromDocument(&doc, u"x"), c.result);
+        if (c.result == CFlawPara::kFetchRefused) EXPECT_EQ(target.m_fRefVc1, 5.5f) << "the block as it was";
+        EXPECT_EQ(flaw.GetCritical(c.param, c.which), c.value) << "the document as the file holds it";
+    }
+}
+
+// Switched to referenced critical values in the settings with none of them
+// typed, the component is flagged against the six the settings show, not
+// against the last analysis's results it held.
+TEST(FlawPara, ApplySwitchedToReferencedValuesGivesAllSixAsShown)
+{
+    CFlawDoc doc;
+    doc.NewDocument(CFlawPara());
+    CFlawComponent& flaw = *doc.CurrentFlaw();
+    flaw.m_nUseReferenced = 0;
+    const float computed[] = {-1.5f, 2.0f, -3.0f, 250.0f, -7.0f, 9.0f};
+    int k = 0;
+    for (int p : {PARAM_VELOCITY, PARAM_AMPLITUDE, PARAM_FREQUENCY})
+        for (int which = 1; which <= 2; ++which) flaw.Critical(p, which) = computed[k++];
+    CFlawPara shown;
+    shown.m_nUseReferenced = 0;
+    CFlawPara para(shown);
+    para.m_nUseReferenced = 1;
+    ASSERT_EQ(para.ApplyToDocument(&doc, &shown), 1);
+    EXPECT_EQ(flaw.m_nUseReferenced, 1);
+    EXPECT_EQ(flaw.GetCritical(PARAM_VELOCITY, 1), para.m_fRefVc1);
+    EXPECT_EQ(flaw.GetCritical(PARAM_VELOCITY, 2), para.m_fRefVc2);
+    EXPECT_EQ(flaw.GetCritical(PARAM_AMPLITUDE, 1), para.m_fRefAc1);
+    EXPECT_EQ(flaw.GetCritical(PARAM_AMPLITUDE, 2), para.m_fRefAc2);
+    EXPECT_EQ(flaw.GetCritical(PARAM_FREQUENCY, 1), para.m_fRefFc1);
+    EXPECT_EQ(flaw.GetCritical(PARAM_FREQUENCY, 2), para.m_fRefFc2);
+    CFlawPara fetched;
+    EXPECT_EQ(fetched.FetchFromDocument(&doc, u"x"), 1) << "what it writes opens again";
+}

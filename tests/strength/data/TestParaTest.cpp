@@ -396,7 +396,7 @@ TEST(TestPara, FetchRefusesDocumentsWhoseCountsOrNamesCannotBeUsed)
 // A curve a file names that no row of the settings has (a rule or type outside
 // the tables, a curve file name that fails the name check) leaves the block's
 // curve whole, which goes into the parameter file; a surface outside its rows
-// leaves the block's surface. The document keeps what the file holds, as it
+// is taken as side, as the page shows it and the calculation evaluates it. The document keeps what the file holds, as it
 // is computed and saved with its own; the component's interval, sample length
 // and method stay its own, and a round trip leaves them as read. (An interval
 // or sample length the settings do not offer refuses the file:
@@ -413,6 +413,7 @@ TEST(TestPara, FetchLeavesTheDocumentAsTheFileHoldsItAndTheBlockWithinItsRows)
         {"rule 40", 40, 1, 0, "China.cve", false},
         {"rule -1", -1, 0, 0, "China.cve", false},
         {"surface 3", 12, 3, 0, "DBJ52_T043-2019.cve", true},
+        {"surface 7", 1, 7, 0, "China.cve", true},
         {"aggregate 2", 4, 2, 2, "China.cve", false},
         {"aggregate 9", 0, 0, 9, "China.cve", false},
         {"curve file ../../../x.cve", 3, 0, 1, "../../../x.cve", false},
@@ -443,7 +444,7 @@ TEST(TestPara, FetchLeavesTheDocumentAsTheFileHoldsItAndTheBlockWithinItsRows)
         EXPECT_EQ(para.m_nRule, c.curveTaken ? c.rule : 1);
         EXPECT_EQ(para.m_nAggregate, c.curveTaken ? c.aggregate : 0);
         EXPECT_STREQ(para.m_szCurveFile, c.curveTaken ? c.curveFile : "Own.cve");
-        EXPECT_EQ(para.m_nSurface, c.surface <= 2 ? c.surface : 1);
+        EXPECT_EQ(para.m_nSurface, c.surface <= 2 ? c.surface : 0);
         EXPECT_EQ(curve.m_nRule, c.rule);
         EXPECT_EQ(curve.m_nAggregate, c.aggregate);
         EXPECT_STREQ(curve.m_szCurveFile, c.curveFile);
