@@ -13,6 +13,7 @@
 #include "crack/data/CrackPara.h"
 #include "framework/DataNames.h"
 #include "platform/text/Codepage.h"
+#include "records/ReadState.h"
 #include "tests/crack/CrackFixtures.h"
 #include "tests/strength/data/RecordBytes.h"
 #include "tests/support/BlockRows.h"
@@ -453,4 +454,45 @@ TEST(CrackPara, LoadGivesTheDefaultForNumbersTheProgramCannotSet)
             Case{"register 8 = 60000", nullptr, &CCrackPara::m_nReg08, 60000},
         },
         [](CCrackPara& para, const BYTE* image) { para.ReadImage(image, CCrackPara::kImageSize); });
+}
+
+// A component measured under a damaged parameter file is one the program opens
+// again.
+TEST(CrackPara, AComponentMeasuredUnderADamagedParameterFileOpensAgain)
+{
+    TempImage image;
+    const struct {
+        const char* what;
+        std::function<void(CCrackPara&)> damage;
+    } cases[] = {
+        {"zero time -500", [](CCrackPara& p) { p.m_fZeroTime = -500.0f; }},
+        {"zero time 1e30", [](CCrackPara& p) { p.m_fZeroTime = 1e30f; }},
+        {"voltage 7", [](CCrackPara& p) { p.m_nVoltage = 7; }},
+        {"trigger mode 9", [](CCrackPara& p) { p.m_nTriggerMode = 9; }},
+        {"register 8 = 60000", [](CCrackPara& p) { p.m_nReg08 = 60000; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCrackPara damaged;
+        c.damage(damaged);
+        const CCrackPara para = FromImage(Image(damaged));
+        CCrackDoc doc;
+        doc.NewDocument(para, 0);
+        ASSERT_TRUE(para.ApplyToDocument(&doc));
+        EXPECT_EQ(doc.CurrentSampling().m_fZeroTime, 10.0f);
+        EXPECT_EQ(doc.CurrentSampling().m_nVoltage, 500);
+        EXPECT_EQ(doc.CurrentSampling().m_nAcqMode, 0);
+        EXPECT_EQ(doc.CurrentSampling().m_nAcqFlag, 100);
+
+        const std::string bytes = StoreBytes(image, [&](CArchive& ar) { doc.Save(ar); });
+        CCrackDoc back;
+        back.NewDocument(CCrackPara(), 0);
+        CReadState state;
+        BOOL read = FALSE;
+        LoadBytes(image, bytes, [&](CArchive& ar) { read = back.Load(ar, state); });
+        ASSERT_TRUE(read);
+        CCrackPara opened;
+        EXPECT_EQ(opened.FetchFromDocument(&back, u"GJ-1"), 1);
+        EXPECT_EQ(opened.m_fZeroTime, 10.0f);
+    }
 }

@@ -10,6 +10,7 @@
 #include "flaw/data/FlawDoc.h"
 #include "flaw/data/FlawPara.h"
 #include "flaw/data/FlawPaths.h"
+#include "records/ReadState.h"
 #include "tests/strength/data/RecordBytes.h"
 #include "tests/support/BlockRows.h"
 #include "tests/support/ParamImageBytes.h"
@@ -546,4 +547,53 @@ TEST(FlawPara, ApplySwitchedToReferencedValuesGivesAllSixAsShown)
     EXPECT_EQ(flaw.GetCritical(PARAM_FREQUENCY, 2), para.m_fRefFc2);
     CFlawPara fetched;
     EXPECT_EQ(fetched.FetchFromDocument(&doc, u"x"), 1) << "what it writes opens again";
+}
+
+// A component measured under a damaged parameter file is one the program opens
+// again: no sound time of -1e30, no voltage the board makes noise with.
+TEST(FlawPara, AComponentMeasuredUnderADamagedParameterFileOpensAgain)
+{
+    TempImage image;
+    const struct {
+        const char* what;
+        std::function<void(CFlawPara&)> damage;
+    } cases[] = {
+        {"zero time 1e30", [](CFlawPara& p) { p.m_fZeroTime = 1e30f; }},
+        {"zero time -500", [](CFlawPara& p) { p.m_fZeroTime = -500.0f; }},
+        {"voltage 7", [](CFlawPara& p) { p.m_nVoltage = 7; }},
+        {"trigger mode 9", [](CFlawPara& p) { p.m_nTriggerMode = 9; }},
+        {"register 8 = 60000", [](CFlawPara& p) { p.m_nReg08 = 60000; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFlawPara damaged;
+        c.damage(damaged);
+        const CFlawPara para = FromImage(Image(damaged));
+        CFlawDoc doc;
+        doc.NewDocument(para);
+        ASSERT_EQ(para.ApplyToDocument(&doc), 1);
+        doc.GrowPointLists(2, para.m_nPointsPerLine);
+        CSonicComponent& sonic = *doc.CurrentSonic();
+        sonic.m_nPointCount = doc.CurrentFlaw()->m_nPointCount = 2;
+        for (int i = 0; i < 2; ++i) {
+            sonic.m_arrPoints[i].m_nValid = 1;
+            sonic.m_arrPoints[i].m_fArrivalTime = 57.6f;
+            sonic.m_arrPoints[i].m_fSoundTime = 57.6f - sonic.m_fZeroTime;
+        }
+        EXPECT_FLOAT_EQ(sonic.m_arrPoints[0].m_fSoundTime, 47.6f);
+        EXPECT_EQ(sonic.m_nVoltage, 500);
+        EXPECT_EQ(sonic.m_nAcqMode, 0);
+        EXPECT_EQ(sonic.m_nAcqFlag, 100);
+
+        const std::string bytes = StoreBytes(image, [&](CArchive& ar) { doc.Save(ar); });
+        CFlawDoc back;
+        back.NewDocument(CFlawPara());
+        CReadState state;
+        BOOL read = FALSE;
+        LoadBytes(image, bytes, [&](CArchive& ar) { read = back.Load(ar, state); });
+        ASSERT_TRUE(read);
+        CFlawPara opened;
+        EXPECT_EQ(opened.FetchFromDocument(&back, u"GJ-1"), 1);
+        EXPECT_EQ(opened.m_fZeroTime, 10.0f);
+    }
 }

@@ -12,6 +12,7 @@
 #include "platform/text/Codepage.h"
 #include "strength/data/ProjectDoc.h"
 #include "strength/data/TestPara.h"
+#include "records/ReadState.h"
 #include "tests/strength/data/RecordBytes.h"
 #include "tests/support/BlockRows.h"
 #include "tests/support/ParamImageBytes.h"
@@ -834,4 +835,59 @@ TEST(TestPara, LoadGivesTheDefaultForNumbersTheProgramCannotSet)
             Case{"velocity correction 5", nullptr, &CTestPara::m_bVelocityCorr, 5},
         },
         [](CTestPara& para, const BYTE* image) { para.ReadImage(image, CTestPara::kImageSize, 0); });
+}
+
+// A component measured under a damaged parameter file is one the program opens
+// again: the load holds the block to its rows, so the component takes the
+// defaults' zero time, voltage and register-8 setting, and its sound times are
+// arrival less that zero time.
+TEST(TestPara, AComponentMeasuredUnderADamagedParameterFileOpensAgain)
+{
+    TempImage image;
+    const struct {
+        const char* what;
+        std::function<void(CTestPara&)> damage;
+    } cases[] = {
+        {"zero time -500", [](CTestPara& p) { p.m_fZeroTime = -500.0f; }},
+        {"zero time 1e30", [](CTestPara& p) { p.m_fZeroTime = 1e30f; }},
+        {"voltage 7", [](CTestPara& p) { p.m_nVoltage = 7; }},
+        {"register 8 = 60000", [](CTestPara& p) { p.m_nReg08 = 60000; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTestPara damaged;
+        c.damage(damaged);
+        const CTestPara para = FromImage(Image(damaged));
+        CProjectDoc doc;
+        doc.NewDocument(para);
+        ASSERT_EQ(para.ApplyToDocument(&doc), 1);
+        CSonicComponent& component = doc.m_SonicFile.m_arrComponents[0];
+        component.m_nPointsPerArea = 3;
+        component.m_arrPoints.SetSize(3);
+        component.m_nPointCount = 3;
+        CStrengthComponent& strength = doc.m_StrengthData.m_Component;
+        strength.m_arrAreas.RemoveAll();
+        strength.m_arrAreas.Add(CTestArea(16));
+        strength.m_nAreaCount = 1;
+        for (int i = 0; i < 3; ++i) {
+            CSonicPoint& point = component.m_arrPoints[i];
+            point.m_fArrivalTime = 57.6f;
+            point.m_fSoundTime = point.m_fArrivalTime - component.m_fZeroTime;
+            point.m_nValid = 1;
+        }
+        EXPECT_FLOAT_EQ(component.m_arrPoints[0].m_fSoundTime, 47.6f);
+        EXPECT_EQ(component.m_nVoltage, 500);
+        EXPECT_EQ(component.m_nAcqFlag, 100);
+
+        const std::string bytes = StoreBytes(image, [&](CArchive& ar) { doc.Save(ar); });
+        CProjectDoc back;
+        back.NewDocument(CTestPara());
+        CReadState state;
+        BOOL read = FALSE;
+        LoadBytes(image, bytes, [&](CArchive& ar) { read = back.Load(ar, state); });
+        ASSERT_TRUE(read);
+        CTestPara opened;
+        EXPECT_EQ(opened.FetchFromDocument(&back, u"GJ-1"), 1);
+        EXPECT_EQ(opened.m_fZeroTime, 10.0f);
+    }
 }
