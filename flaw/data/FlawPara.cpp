@@ -339,10 +339,13 @@ int CFlawPara::FetchFromDocument(CFlawDoc* pDoc, const CString& strFileTitle)
     TakeWithinRow(m_nComponentSetting, sonic->m_nExtraParam, kFlawSettingWord);
     m_fZeroTime = sonic->m_fZeroTime;
     CopyText(m_szTestDate, sizeof m_szTestDate, flaw->m_szTestDate, sizeof flaw->m_szTestDate);
-    TakeWithinRow(m_nTestItem, flaw->m_nTestItem, kFlawTestItem);
-    // An order no grid knows would leave every point without neighbours.
-    TakeIfUsable(m_nOrder, flaw->m_nOrder, flaw->m_nOrder <= ORDER_SERPENTINE_COLUMNS);
-    TakeWithinRow(m_nUseReferenced, flaw->m_nUseReferenced, kFlawUseReferenced);
+    // The item, order and use-referenced word the component is evaluated
+    // with: a word no row has is shown, and evaluated, as the component's
+    // default (the component keeps its word); an item above the steel tube
+    // as the report prints it, the steel tube.
+    m_nTestItem = flaw->m_nTestItem > TEST_ITEM_STEEL_TUBE ? WORD{TEST_ITEM_STEEL_TUBE} : flaw->m_nTestItem;
+    m_nOrder = ShownWithinRow(flaw->m_nOrder, kFlawOrder);
+    m_nUseReferenced = ShownWithinRow(flaw->m_nUseReferenced, kFlawUseReferenced);
     const struct {
         float* field;
         int param;

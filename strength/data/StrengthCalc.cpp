@@ -214,8 +214,10 @@ float CStrengthCalc::CalcCorrectedVelocity(CStrengthComponent& component, CTestA
     area.m_fVelocity = v;
 
     // 3
+    // A factor no row has is evaluated as the settings show it: 1.
     if (component.m_bVelocityCorr == 1)
-        v = RoundToDigits(v * component.m_fVelocityFactor, 2);
+        v = RoundToDigits(
+            v * settinglimits::ShownWithinRow(component.m_fVelocityFactor, settinglimits::kStrengthVelocityFactor), 2);
 
     // A surface code no row has is evaluated as the settings show it: side.
     const SHORT surface = settinglimits::ShownWithinRow(component.m_nSurface, settinglimits::kStrengthSurface);
@@ -329,7 +331,9 @@ void CStrengthCalc::CalcCorrectedRebound(CStrengthComponent& component, CTestAre
     area.m_fRm = rm;
 
     // 6
-    const float a = component.m_nAngle != 0 ? AngleCorrection(rm, component.m_nAngle) : 0.0f;
+    // An angle no row has is evaluated as the settings show it: horizontal.
+    const SHORT angle = settinglimits::ShownWithinRow(component.m_nAngle, settinglimits::kStrengthAngle);
+    const float a = angle != 0 ? AngleCorrection(rm, angle) : 0.0f;
     area.m_fAngleCorr = a;
     float r = rm + a;
 

@@ -333,7 +333,8 @@ TEST(TestPara, FetchTakesTheSettingsOfAnOpenedDocument)
         int grade;
         int areaCount, angleIndex, gradeIndex;
     } cases[] = {
-        {7, 3, 3, -45, 45, 3, 6, 7},  {0, 3, 0, 15, 105, 1, 4, 7}, {30, 3, 10, 90, 10, 10, 0, 0},
+        // Angle 15 and grade 105 have no row: shown as the component's default, 0 and C20.
+        {7, 3, 3, -45, 45, 3, 6, 7},  {0, 3, 0, 15, 105, 1, 4, 2}, {30, 3, 10, 90, 10, 10, 0, 0},
         {6, 6, 1, 0, 100, 1, 4, 18},
     };
     for (const Case& c : cases) {
