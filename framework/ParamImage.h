@@ -2,9 +2,11 @@
 // "R8Crack.ini", ...): fields back to back, little-endian whatever the host,
 // no header. A program lists its fields once in a template run by both the
 // writer and the reader, so the two directions can never disagree on the
-// layout. Loading clamps what indexes a table, sizes a buffer or becomes a
-// path component; the helpers for that are here too, and so are the file
-// steps every block takes the same way (ParamFile).
+// layout. The list names the row (SettingLimits.h) of every number with the
+// number, so that a load holds each field to its row (RowKeeper) and a new
+// field cannot come without one. Loading also gives names that would become
+// path components their defaults; the helpers for that are here too, and so
+// are the file steps every block takes the same way (ParamFile).
 #pragma once
 
 #include <cmath>
@@ -13,25 +15,29 @@
 #include <cstring>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "base/OfferedValues.h"
+#include "framework/SettingLimits.h"
 #include "platform/base/CString.h"
 #include "platform/base/Win32Types.h"
 #include "platform/files/AtomicFile.h"
 
 namespace paramimage {
 
+using settinglimits::Setting;
+
 // Writes fields at increasing offsets of a buffer the caller sized.
 class ImageWriter {
 public:
     static constexpr bool kReading = false;
     explicit ImageWriter(BYTE* out) : m_out(out) {}
-    void Word(WORD v)
+    void Word(WORD v, Setting)
     {
         m_out[m_pos++] = static_cast<BYTE>(v);
         m_out[m_pos++] = static_cast<BYTE>(v >> 8);
     }
-    void Float(float v)
+    void Float(float v, Setting)
     {
         std::uint32_t bits;
         std::memcpy(&bits, &v, 4);
@@ -70,14 +76,14 @@ class ImageReader {
 public:
     static constexpr bool kReading = true;
     ImageReader(const BYTE* data, std::size_t size) : m_data(data), m_size(size) {}
-    void Word(WORD& v)
+    void Word(WORD& v, Setting)
     {
         if (!Take(2)) return;
         v = static_cast<WORD>(m_data[m_pos - 2] | (m_data[m_pos - 1] << 8));
     }
     // A float that is not finite is damage: the field keeps its value, as the
     // defaults at start-up (a clamp that defaults the field gives the same).
-    void Float(float& v)
+    void Float(float& v, Setting)
     {
         if (!Take(4)) return;
         std::uint32_t bits = 0;
@@ -158,8 +164,8 @@ class FieldFollower {
 public:
     static constexpr bool kReading = false;
     FieldFollower(const BYTE* before, const BYTE* after) : m_before(before), m_after(after) {}
-    void Word(WORD& v) { Follow(v, 2); }
-    void Float(float& v) { Follow(v, 4); }
+    void Word(WORD& v, Setting) { Follow(v, 2); }
+    void Float(float& v, Setting) { Follow(v, 4); }
     template <std::size_t N> void Text(char (&field)[N]) { Follow(field, N); }
     template <std::size_t N> void Bytes(BYTE (&field)[N]) { Follow(field, N); }
     void Reserved(std::size_t n) { m_pos += n; }
@@ -176,17 +182,73 @@ private:
         }
         m_pos += n;
     }
-    static void Write(ImageWriter& w, const WORD& v) { w.Word(v); }
-    static void Write(ImageWriter& w, const float& v) { w.Float(v); }
+    static void Write(ImageWriter& w, const WORD& v) { w.Word(v, settinglimits::kFreeNumber); }
+    static void Write(ImageWriter& w, const float& v) { w.Float(v, settinglimits::kFreeNumber); }
     template <std::size_t N> static void Write(ImageWriter& w, const char (&v)[N]) { w.Text(v); }
     template <std::size_t N> static void Write(ImageWriter& w, const BYTE (&v)[N]) { w.Bytes(v); }
-    static void Read(ImageReader& r, WORD& v) { r.Word(v); }
-    static void Read(ImageReader& r, float& v) { r.Float(v); }
+    static void Read(ImageReader& r, WORD& v) { r.Word(v, settinglimits::kFreeNumber); }
+    static void Read(ImageReader& r, float& v) { r.Float(v, settinglimits::kFreeNumber); }
     template <std::size_t N> static void Read(ImageReader& r, char (&v)[N]) { r.Text(v); }
     template <std::size_t N> static void Read(ImageReader& r, BYTE (&v)[N]) { r.Bytes(v); }
 
     const BYTE* m_before;
     const BYTE* m_after;
+    std::size_t m_pos = 0;
+};
+
+// Runs over a block's fields beside the image of the block's defaults: a
+// number outside its row takes the default's value (a row's list and bounds,
+// the block's own default). Values a block derives from another field are not
+// written back (kReading is false).
+class RowKeeper {
+public:
+    static constexpr bool kReading = false;
+    explicit RowKeeper(const BYTE* defaults) : m_defaults(defaults) {}
+    void Word(WORD& v, Setting row)
+    {
+        if (!settinglimits::Holds(row, v)) ImageReader(m_defaults + m_pos, 2).Word(v, row);
+        m_pos += 2;
+    }
+    void Float(float& v, Setting row)
+    {
+        if (!settinglimits::Holds(row, v)) ImageReader(m_defaults + m_pos, 4).Float(v, row);
+        m_pos += 4;
+    }
+    template <std::size_t N> void Text(char (&)[N]) { m_pos += N; }
+    template <std::size_t N> void Bytes(BYTE (&)[N]) { m_pos += N; }
+    void Reserved(std::size_t n) { m_pos += n; }
+
+private:
+    const BYTE* m_defaults;
+    std::size_t m_pos = 0;
+};
+
+// One field of a block's image as its list names it: where it lies, whether
+// it is a number, and the number's row.
+struct FieldRow {
+    std::size_t offset;
+    std::size_t width;
+    bool number;
+    Setting row;
+};
+
+// Lists the fields of a block's image with their rows, in file order.
+class RowLister {
+public:
+    static constexpr bool kReading = false;
+    void Word(WORD&, Setting row) { Add(2, true, row); }
+    void Float(float&, Setting row) { Add(4, true, row); }
+    template <std::size_t N> void Text(char (&)[N]) { Add(N, false, settinglimits::kFreeNumber); }
+    template <std::size_t N> void Bytes(BYTE (&)[N]) { Add(N, false, settinglimits::kFreeNumber); }
+    void Reserved(std::size_t n) { m_pos += n; }
+    std::vector<FieldRow> m_fields;
+
+private:
+    void Add(std::size_t width, bool number, Setting row)
+    {
+        m_fields.push_back({m_pos, width, number, row});
+        m_pos += width;
+    }
     std::size_t m_pos = 0;
 };
 
@@ -216,11 +278,13 @@ BOOL LookupModelClass(const CString& deviceType, WORD& modelClass);
 // three programs: its image of `Size` bytes written and read through the one
 // list of its fields, a load that takes what a short file holds and then
 // clamps, a save that replaces the file in one step. The block (`Para`) gives
-//     template <class Io> void TransferFields(Io& io);  its fields in file order
-//     void ClampNumbers(); void ClampNames();           its load clamp
+//     template <class Io> void TransferFields(Io& io);  its fields in file order,
+//                                                       each number with its row
+//     void ClampNumbers(); void ClampNames();           its load clamp (KeepRows and
+//                                                       what holds fields together)
 //     WORD m_nModelClass, m_nChannel;                   set by the model table
-// and instantiates TransferFields for ImageWriter, ImageReader and
-// FieldFollower next to its definition. The writer only reads the fields, so the list runs on a const
+// and instantiates TransferFields for ImageWriter, ImageReader, FieldFollower,
+// RowKeeper and RowLister next to its definition. The writer only reads the fields, so the list runs on a const
 // block too.
 template <class Para, std::size_t Size> class ParamFile {
 public:
@@ -241,6 +305,22 @@ public:
         para.TransferFields(reader);
         para.ClampNumbers();
         para.ClampNames();
+    }
+    // Every number outside its row takes the value of the block's defaults:
+    // what a load does with every field, whatever else the block checks.
+    void KeepRows()
+    {
+        BYTE defaults[Size];
+        Para().WriteImage(defaults);
+        RowKeeper keeper(defaults);
+        Self().TransferFields(keeper);
+    }
+    // The fields of the image with their rows, in file order.
+    std::vector<FieldRow> FieldRows() const
+    {
+        RowLister lister;
+        const_cast<Para&>(Self()).TransferFields(lister);
+        return lister.m_fields;
     }
     // FALSE when the file cannot be opened (the block keeps its values). A
     // short file leaves the fields behind its end as they were; a field cut by

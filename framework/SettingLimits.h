@@ -14,105 +14,22 @@
 // holds every entry of the list: the confidences, and the curves'
 // coefficients with room for curves of another table.
 //
-// The sampling interval, sample length, voltage and zero time are held by the
-// offered values of ParamImage.h, which the advanced settings' choices list.
+// A number the settings offer from a list (the sampling interval, sample
+// length, voltage, the register-8 setting) has a row whose bounds hold the
+// list and whose check is the list's (base/OfferedValues.h), as the advanced
+// settings' choices offer them.
+//
+// Every numeric field of a parameter file names its row where the block lists
+// its fields (the TransferFields of each block); a field no setting and no
+// check limits (a spare word kept for the image, a result the next computation
+// replaces) names kFreeNumber. The load holds every field to its row
+// (ParamFile::KeepRows), so no field can be read unchecked.
 #pragma once
 
-#include <cmath>
-
+#include "base/SettingRows.h"
 #include "keyboard/ValueRange.h"
 
 namespace settinglimits {
-
-enum class FromFile {
-    Refuse,     // the file is refused
-    KeepBlock,  // the block keeps its value
-};
-
-struct Limit {
-    double low;       // inclusive
-    double high;      // inclusive
-    double fallback;  // a parameter file's value outside the row becomes this
-    FromFile fromFile;
-};
-
-enum Setting {
-    kStrengthAreas,
-    kStrengthPointsPerArea,
-    kStrengthDistance,        // also the first distance under the highway rule
-    kStrengthDistance2,       // the highway rule's second distance
-    kStrengthLeg,             // L1 and L2 of the corner method
-    kStrengthMethod,          // 0 opposed, 1 surface, 2 corner
-    kStrengthVelocityFactor,
-    kStrengthDefaultRm,       // typed only; no file holds it
-    kStrengthCoefA,           // the curve coefficients: round bounds well beyond
-    kStrengthCoefB,           // every row of the regional curves' table and the
-    kStrengthCoefC,           // block's default curve; a file's outside them
-    kStrengthCoefD,           // leaves the block's curve whole
-    kStrengthConfidence,      // the confidences offered, 0.75 to 0.95
-    kStrengthOutlierLevel,    // the outlier check box
-    kStrengthRule,            // the regional rules' rows
-    kStrengthAggregate,       // the aggregate (the sand type under rule 12)
-    kStrengthSurface,         // side, top, bottom
-    kFlawLines,
-    kFlawPointsPerLine,
-    kFlawDistance,
-    kFlawSettingWord,         // the word every component carries; nothing sets another
-    kFlawRefVelocity,         // the referenced critical values
-    kFlawRefAmplitude,
-    kFlawRefFrequency,
-    kFlawUseReferenced,       // the use-referenced check box
-    kCrackDistance,           // typed only; no file holds it
-    kCrackStart,
-    kCrackStep,
-    kCrackSettingWord,
-    kSettingCount
-};
-
-inline constexpr Limit kLimits[kSettingCount] = {
-    /* kStrengthAreas          */ {1, 50, 10, FromFile::Refuse},
-    /* kStrengthPointsPerArea  */ {1, 16, 3, FromFile::Refuse},
-    /* kStrengthDistance       */ {1, 5000, 200, FromFile::Refuse},
-    /* kStrengthDistance2      */ {1, 5000, 450, FromFile::KeepBlock},
-    /* kStrengthLeg            */ {1, 1000, 50, FromFile::KeepBlock},
-    /* kStrengthMethod         */ {0, 2, 0, FromFile::KeepBlock},
-    /* kStrengthVelocityFactor */ {1, 5, 1, FromFile::KeepBlock},
-    /* kStrengthDefaultRm      */ {10, 80, 0, FromFile::KeepBlock},
-    // The table's rows span A 0.00134..1.39, B 0.2348..3.9181, C 0.02334..1.769
-    // and D -0.0113..0.143: a curve of another table's making still opens and
-    // stays, a damaged one (1e30, a high exponent bit flipped) does not.
-    // Defaults and the confidences in single precision, as the fields hold them.
-    /* kStrengthCoefA          */ {1e-5, 10, double(0.0056f), FromFile::KeepBlock},
-    /* kStrengthCoefB          */ {0, 10, double(1.439f), FromFile::KeepBlock},
-    /* kStrengthCoefC          */ {0, 10, double(1.769f), FromFile::KeepBlock},
-    /* kStrengthCoefD          */ {-1, 1, 0, FromFile::KeepBlock},
-    /* kStrengthConfidence     */ {0.75, double(0.95f), double(0.95f), FromFile::KeepBlock},
-    /* kStrengthOutlierLevel   */ {0, 1, 1, FromFile::KeepBlock},
-    /* kStrengthRule           */ {0, 12, 0, FromFile::KeepBlock},
-    /* kStrengthAggregate      */ {0, 1, 0, FromFile::KeepBlock},
-    /* kStrengthSurface        */ {0, 2, 0, FromFile::KeepBlock},
-    /* kFlawLines              */ {1, 50, 10, FromFile::Refuse},
-    /* kFlawPointsPerLine      */ {1, 50, 10, FromFile::Refuse},
-    /* kFlawDistance           */ {1, 5000, 200, FromFile::Refuse},
-    /* kFlawSettingWord        */ {55, 55, 55, FromFile::KeepBlock},
-    /* kFlawRefVelocity        */ {0.1, 10, 4.2, FromFile::KeepBlock},
-    /* kFlawRefAmplitude       */ {1, 200, 101, FromFile::KeepBlock},
-    /* kFlawRefFrequency       */ {0, 1000, 48, FromFile::KeepBlock},
-    /* kFlawUseReferenced      */ {0, 1, 0, FromFile::KeepBlock},
-    /* kCrackDistance          */ {1, 5000, 200, FromFile::KeepBlock},
-    /* kCrackStart             */ {0, 200, 100, FromFile::Refuse},
-    /* kCrackStep              */ {0, 100, 50, FromFile::Refuse},
-    /* kCrackSettingWord       */ {55, 55, 55, FromFile::KeepBlock},
-};
-
-constexpr const Limit& LimitOf(Setting s) { return kLimits[s]; }
-
-// Finite and within the row, bounds included.
-inline bool Holds(Setting s, double value)
-{
-    const Limit& l = kLimits[s];
-    return std::isfinite(value) && l.low <= value && value <= l.high;
-}
 
 // A parameter file's value: outside its row it becomes the row's fallback.
 template <class T> void KeepWithinRow(T& field, Setting s)
@@ -126,6 +43,14 @@ template <class T> void KeepWithinRow(T& field, Setting s)
 template <class T, class V> void TakeWithinRow(T& field, V value, Setting s)
 {
     if (Holds(s, static_cast<double>(value))) field = static_cast<T>(value);
+}
+
+// A component's value as the settings show it and the evaluation takes it:
+// its own within the row; one no row has is shown, and evaluated, as the
+// row's fallback (the row the page shows for it).
+template <class T> T ShownWithinRow(T value, Setting s)
+{
+    return Holds(s, static_cast<double>(value)) ? value : static_cast<T>(kLimits[s].fallback);
 }
 
 // The pad's range of a row: decimal for the input kinds 1 and 2, whole numbers

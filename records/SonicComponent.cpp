@@ -11,6 +11,7 @@
 #include "base/NumericHelpers.h"
 #include "platform/files/Archive.h"
 #include "platform/files/File.h"
+#include "records/RecordFields.h"
 #include "records/RecordIo.h"
 #include "records/SonicLayout.h"
 
@@ -127,22 +128,62 @@ int CSonicComponent::StoredBufferLength() const
     return m_nBufferLength > kMaxBufferLength ? kMaxBufferLength : m_nBufferLength;
 }
 
+template <class Io> void CSonicComponent::Fields(Io& io, const CSonicLayout& layout)
+{
+    using recordfields::Outside;
+    using namespace settinglimits;
+    const Outside grid = layout.bGridRowsRefuse ? Outside::Fetched : Outside::Shown;
+    // Kept as the file holds it; nothing reads it.
+    io.Num(m_nSpare0, kFreeNumber);
+    io.Text(m_szName, sizeof m_szName);
+    // A file must read back: the count of the points that follow, and a
+    // buffer length within 1..4096 (or 0 for 512).
+    io.Written(m_nPointCount, static_cast<SHORT>(m_nPointCount < 0 ? 0 : m_nPointCount), kRecordCount);
+    io.Num(m_nPointsPerArea, layout.pointsPerAreaRow, grid);
+    io.Num(m_fDistance, layout.distanceRow, grid);
+    // What the points were measured with: the program refuses a component
+    // holding another (HasOfferedSampling).
+    io.Num(m_nSampleLength, kSamplingLength, Outside::Fetched);
+    io.Written(m_nBufferLength,
+               static_cast<SHORT>(m_nBufferLength == 0 ? 0 : StoredBufferLength()), kBufferLength);
+    io.Num(m_fInterval, kSamplingInterval, Outside::Fetched);
+    // What programs the board for the next points: the settings take it back
+    // only within its row.
+    io.Num(m_nVoltage, kSamplingVoltage, Outside::Shown);
+    io.Num(m_nSpare40, kFreeNumber);
+    io.Num(m_fZeroTime, kZeroTime, Outside::Fetched);
+    io.Num(m_nAcqMode, kTriggerMode, Outside::Shown);
+    io.Num(m_nChannel, kRecordChannel, Outside::Shown);
+    // The flaw graph's frequency switch: every word has a meaning (0 off).
+    io.Num(m_nSpare52, kFreeNumber);
+    // The acquisition's onset threshold as it measured with it.
+    io.Num(m_nThreshold, kFreeNumber);
+    // The crack grid's extra column switch: every word has a meaning (0 off).
+    io.Num(m_nSpare56, kFreeNumber);
+    io.Num(m_nAcqFlag, kRegister8, Outside::Shown);
+    io.Num(m_nExtraParam, layout.extraParamRow, Outside::Shown);
+    if (layout.bSecondDistance) {
+        io.Num(m_fDistance2, kStrengthDistance2, Outside::Shown);
+        io.Num(m_nSpare66, kFreeNumber);
+        io.Skip(34);
+    } else {
+        io.Skip(40);
+    }
+}
+
+template void CSonicComponent::Fields(recordfields::In&, const CSonicLayout&);
+template void CSonicComponent::Fields(recordfields::Out&, const CSonicLayout&);
+template void CSonicComponent::Fields(recordfields::RowCheck&, const CSonicLayout&);
+template void CSonicComponent::Fields(recordfields::Lister&, const CSonicLayout&);
+
 void CSonicComponent::Read(CArchive& archive, const CSonicLayout& layout)
 {
     RecordReader ar(archive);
-    ar >> m_nSpare0;
-    ReadText(ar, m_szName, sizeof m_szName);
-    ar >> m_nPointCount >> m_nPointsPerArea >> m_fDistance >> m_nSampleLength >> m_nBufferLength;
+    recordfields::In in(archive);
+    Fields(in, layout);
+    recordfields::RequireRows(archive, *this, layout);
     if (m_nBufferLength == 0) m_nBufferLength = kDefaultBufferLength;
     if (m_nBufferLength < m_nSampleLength) m_nSampleLength = m_nBufferLength;
-    ar >> m_fInterval >> m_nVoltage >> m_nSpare40 >> m_fZeroTime >> m_nAcqMode >> m_nChannel >> m_nSpare52 >>
-        m_nThreshold >> m_nSpare56 >> m_nAcqFlag >> m_nExtraParam;
-    if (layout.bSecondDistance) {
-        ar >> m_fDistance2 >> m_nSpare66;
-        SkipBytes(ar, 34);
-    } else {
-        SkipBytes(ar, 40);
-    }
 
     // The counts decide the allocation: they must describe bytes that are there.
     if (m_nPointCount < 0 || m_nBufferLength < 1 || m_nBufferLength > kMaxBufferLength) ThrowDamaged(ar);
@@ -160,22 +201,9 @@ void CSonicComponent::Read(CArchive& archive, const CSonicLayout& layout)
 
 void CSonicComponent::Write(CArchive& ar, const CSonicLayout& layout) const
 {
-    // A file must read back: its buffer length lies in 1..4096 (or is 0 for
-    // 512) and every point holds exactly that many samples.
-    SHORT bufferLength = m_nBufferLength == 0 ? 0 : static_cast<SHORT>(StoredBufferLength());
     SHORT pointCount = m_nPointCount < 0 ? 0 : m_nPointCount;
-
-    ar << m_nSpare0;
-    WriteText(ar, m_szName, sizeof m_szName);
-    ar << pointCount << m_nPointsPerArea << m_fDistance << m_nSampleLength << bufferLength;
-    ar << m_fInterval << m_nVoltage << m_nSpare40 << m_fZeroTime << m_nAcqMode << m_nChannel << m_nSpare52
-       << m_nThreshold << m_nSpare56 << m_nAcqFlag << m_nExtraParam;
-    if (layout.bSecondDistance) {
-        ar << m_fDistance2 << m_nSpare66;
-        WriteZeros(ar, 34);
-    } else {
-        WriteZeros(ar, 40);
-    }
+    recordfields::Out out(ar);
+    const_cast<CSonicComponent&>(*this).Fields(out, layout);
     int samples = StoredBufferLength();
     if (m_arrPoints.GetSize() >= pointCount) {
         WritePointsInOneGo(m_arrPoints, pointCount, samples, ar, layout);

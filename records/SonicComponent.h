@@ -24,8 +24,13 @@ public:
 
     CSonicComponent();
 
+    // The fixed part is read, written and held to its rows through one list
+    // (records/RecordFields.h); a number outside a row that refuses the file
+    // throws the damaged-file error.
     void Read(CArchive& ar, const CSonicLayout& layout);
     void Write(CArchive& ar, const CSonicLayout& layout) const;
+    // The fixed part's fields in file order, each number with its row.
+    template <class Io> void Fields(Io& io, const CSonicLayout& layout);
 
     // The settings a program's reset hands over; the distances are each
     // program's own business.

@@ -4,6 +4,7 @@
 // record classes are shared; each program hands its layout to CSonicFile.
 #pragma once
 
+#include "base/SettingRows.h"
 #include "platform/base/Win32Types.h"
 
 struct CSonicLayout {
@@ -27,6 +28,14 @@ struct CSonicLayout {
     // Reserved bytes behind the texts in the raw header (CSonicHeader::ReadRaw and
     // WriteRaw), which leaves out the three words of the archived one.
     int nRawReserved = 26;
+    // The rows of the sampling record's numbers each program sets its own way
+    // (records/RecordFields.h): the points per area or line and the distance
+    // the points were measured with refuse a file outside them where they
+    // size the grid; the program's own word is kept and read by the program.
+    settinglimits::Setting pointsPerAreaRow = settinglimits::kFreeNumber;
+    settinglimits::Setting distanceRow = settinglimits::kFreeNumber;
+    settinglimits::Setting extraParamRow = settinglimits::kFreeNumber;
+    bool bGridRowsRefuse = false;  // the points per area and distance refuse a file outside their rows
 };
 
 // Current magic of strength files, and the older one whose test areas hold five

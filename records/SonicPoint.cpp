@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "platform/files/Archive.h"
+#include "records/RecordFields.h"
 #include "records/RecordIo.h"
 #include "records/SonicLayout.h"
 
@@ -33,6 +34,7 @@ public:
         m_ar >> v;
         return *this;
     }
+    template <class T> void Num(T& v, settinglimits::Setting, recordfields::Outside = {}) { *this >> v; }
     void Text(char* field, std::size_t width) { ReadText(m_ar, field, width); }
     void Skip(std::size_t count) { SkipBytes(m_ar, count); }
 
@@ -56,6 +58,7 @@ public:
         if constexpr (std::is_same_v<T, float>) RequireFinite(m_ar, v);
         return *this;
     }
+    template <class T> void Num(T& v, settinglimits::Setting, recordfields::Outside = {}) { *this >> v; }
     void Text(char* field, std::size_t width)
     {
         CopyText(field, width, reinterpret_cast<const char*>(m_p), width);
@@ -68,23 +71,6 @@ private:
     CArchive& m_ar;
 };
 
-template <class Fields> void ReadFixedFields(CSonicPoint& point, Fields& in, const CSonicLayout& layout)
-{
-    in.Text(point.m_szName, sizeof point.m_szName);
-    in >> point.m_fSoundTime >> point.m_fArrivalTime >> point.m_fAmplitude >> point.m_fFrequency >>
-        point.m_fDistance >> point.m_nValid;
-    in.Text(point.m_szNote, sizeof point.m_szNote);
-    if (layout.bSecondDistance) {
-        in >> point.m_fDistance2;
-        in.Skip(36);
-    } else {
-        in.Skip(40);
-    }
-    in >> point.m_bManualPick >> point.m_nGain >> point.m_nOnset >> point.m_nPeak >> point.m_nPickIndex >>
-        point.m_nPickAmplitude >> point.m_nBaseline >> point.m_nDelay;
-    in.Skip(10);
-}
-
 // The fixed part of a point written through the archive.
 class StreamOut {
 public:
@@ -94,8 +80,9 @@ public:
         m_ar << v;
         return *this;
     }
+    template <class T> void Num(T& v, settinglimits::Setting, recordfields::Outside = {}) { *this << v; }
     void Text(const char* field, std::size_t width) { WriteText(m_ar, field, width); }
-    void Zeros(std::size_t count) { WriteZeros(m_ar, count); }
+    void Skip(std::size_t count) { WriteZeros(m_ar, count); }
 
 private:
     CArchive& m_ar;
@@ -115,6 +102,7 @@ public:
         m_p += sizeof v;
         return *this;
     }
+    template <class T> void Num(T& v, settinglimits::Setting, recordfields::Outside = {}) { *this << v; }
     void Text(const char* field, std::size_t width)
     {
         std::size_t length = 0;
@@ -123,7 +111,7 @@ public:
         std::memset(m_p + length, 0, width - length);
         m_p += width;
     }
-    void Zeros(std::size_t count)
+    void Skip(std::size_t count)
     {
         std::memset(m_p, 0, count);
         m_p += count;
@@ -133,35 +121,55 @@ private:
     BYTE* m_p;
 };
 
-template <class Out> void WriteFixedFields(const CSonicPoint& point, Out& out, const CSonicLayout& layout)
+}  // namespace
+
+template <class Io> void CSonicPoint::Fields(Io& io, const CSonicLayout& layout)
 {
-    out.Text(point.m_szName, sizeof point.m_szName);
-    out << point.m_fSoundTime << point.m_fArrivalTime << point.m_fAmplitude << point.m_fFrequency << point.m_fDistance
-        << point.m_nValid;
-    out.Text(point.m_szNote, sizeof point.m_szNote);
+    using recordfields::Outside;
+    using namespace settinglimits;
+    io.Text(m_szName, sizeof m_szName);
+    // What was measured: the times, the amplitude and frequency read from the
+    // waveform, the spacing the point was measured at.
+    io.Num(m_fSoundTime, kFreeNumber);
+    io.Num(m_fArrivalTime, kFreeNumber);
+    io.Num(m_fAmplitude, kFreeNumber);
+    io.Num(m_fFrequency, kFreeNumber);
+    io.Num(m_fDistance, kFreeNumber);
+    io.Num(m_nValid, kRecordFlag, Outside::Kept);
+    io.Text(m_szNote, sizeof m_szNote);
     if (layout.bSecondDistance) {
-        out << point.m_fDistance2;
-        out.Zeros(36);
+        io.Num(m_fDistance2, kFreeNumber);
+        io.Skip(36);
     } else {
-        out.Zeros(40);
+        io.Skip(40);
     }
-    out << point.m_bManualPick << point.m_nGain << point.m_nOnset << point.m_nPeak << point.m_nPickIndex
-        << point.m_nPickAmplitude << point.m_nBaseline << point.m_nDelay;
-    out.Zeros(10);
+    io.Num(m_bManualPick, kRecordFlag, Outside::Kept);
+    // The acquisition's readings of the waveform: gain code, onset, peak, the
+    // pick and its amplitude, baseline and delay, as it measured them.
+    io.Num(m_nGain, kFreeNumber);
+    io.Num(m_nOnset, kFreeNumber);
+    io.Num(m_nPeak, kFreeNumber);
+    io.Num(m_nPickIndex, kFreeNumber);
+    io.Num(m_nPickAmplitude, kFreeNumber);
+    io.Num(m_nBaseline, kFreeNumber);
+    io.Num(m_nDelay, kFreeNumber);
+    io.Skip(10);
 }
 
-}  // namespace
+template void CSonicPoint::Fields(recordfields::RowCheck&, const CSonicLayout&);
+template void CSonicPoint::Fields(recordfields::Lister&, const CSonicLayout&);
 
 void CSonicPoint::WritePlaced(BYTE* fixedPart, const CSonicLayout& layout) const
 {
     MemoryOut out(fixedPart);
-    WriteFixedFields(*this, out, layout);
+    const_cast<CSonicPoint&>(*this).Fields(out, layout);
 }
 
 void CSonicPoint::ReadPlaced(const BYTE* fixedPart, CArchive& ar, const CSonicLayout& layout)
 {
     MemoryFields in(fixedPart, ar);
-    ReadFixedFields(*this, in, layout);
+    Fields(in, layout);
+    recordfields::RequireRows(ar, *this, layout);
     SamplesToHostOrder();
 }
 
@@ -178,7 +186,8 @@ void CSonicPoint::SamplesToHostOrder()
 void CSonicPoint::Read(CArchive& archive, const CSonicLayout& layout)
 {
     StreamFields in(archive);
-    ReadFixedFields(*this, in, layout);
+    Fields(in, layout);
+    recordfields::RequireRows(archive, *this, layout);
 
     int count = m_nSampleCount < 0 ? 0 : m_nSampleCount;
     m_arrSamples.SetSizeForOverwrite(count);
@@ -199,7 +208,7 @@ void CSonicPoint::Read(CArchive& archive, const CSonicLayout& layout)
 void CSonicPoint::Write(CArchive& ar, const CSonicLayout& layout, int nSamples) const
 {
     StreamOut out(ar);
-    WriteFixedFields(*this, out, layout);
+    const_cast<CSonicPoint&>(*this).Fields(out, layout);
 
     // The samples the point holds go out as they lie in memory (little-endian);
     // a shorter waveform is padded with blank samples.

@@ -36,6 +36,9 @@ public:
     // The fixed part as Write writes it, into kRecordSize bytes of memory (for a
     // caller that writes many points' bytes in one go).
     void WritePlaced(BYTE* fixedPart, const CSonicLayout& layout) const;
+    // The fixed part's fields in file order, each number with its row
+    // (records/RecordFields.h); every read holds them to their rows.
+    template <class Io> void Fields(Io& io, const CSonicLayout& layout);
 
     // The values of a point shown while a new component starts: nSampleLength
     // blank samples, name "000-00", not valid.

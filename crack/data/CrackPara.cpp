@@ -24,7 +24,8 @@ template <class Io> void IntervalLowBytes(float& interval, Io& io)
     std::uint32_t bits;
     std::memcpy(&bits, &interval, 4);
     WORD low = static_cast<WORD>(bits);
-    io.Word(low);
+    // The interval's own row holds it.
+    io.Word(low, settinglimits::kFreeNumber);
     if constexpr (Io::kReading) {
         bits = (bits & 0xFFFF0000u) | low;
         std::memcpy(&interval, &bits, 4);
@@ -42,44 +43,52 @@ void SetNonCrossName(char (&field)[20], int language)
 // one list of the layout.
 template <class Io> void CCrackPara::TransferFields(Io& io)
 {
-    io.Word(m_nStorage);
+    io.Word(m_nStorage, kStorage);
     io.Text(m_szFolder);
     io.Text(m_szProject);
     io.Text(m_szComponent);
     io.Text(m_szNonCrossName);
-    io.Word(m_nPointCount);
-    io.Float(m_fStart);
-    io.Float(m_fStep);
+    io.Word(m_nPointCount, kCrackPointCount);
+    io.Float(m_fStart, kCrackStart);
+    io.Float(m_fStep, kCrackStep);
     io.Text(m_szDate);
     io.Reserved(48);
     IntervalLowBytes(m_fInterval, io);
-    io.Float(m_fInterval);
-    io.Word(m_nSampleLength);
-    io.Word(m_nVoltage);
-    io.Word(m_nSettingWord);
-    io.Word(m_nTriggerMode);
-    io.Word(m_nTriggerParam);
-    io.Word(m_nReg08);
-    io.Float(m_fZeroTime);
-    io.Word(m_nChannel);
-    io.Float(m_fZeroTimeCh1);
-    io.Float(m_fZeroTimeCh2);
+    io.Float(m_fInterval, kSamplingInterval);
+    io.Word(m_nSampleLength, kSamplingLength);
+    io.Word(m_nVoltage, kSamplingVoltage);
+    io.Word(m_nSettingWord, kCrackSettingWord);
+    io.Word(m_nTriggerMode, kTriggerMode);
+    // Kept for the image; nothing reads it.
+    io.Word(m_nTriggerParam, kFreeNumber);
+    io.Word(m_nReg08, kRegister8);
+    io.Float(m_fZeroTime, kZeroTime);
+    io.Word(m_nChannel, kChannel);
+    io.Float(m_fZeroTimeCh1, kZeroTime);
+    io.Float(m_fZeroTimeCh2, kZeroTime);
     io.Reserved(44);
-    io.Word(m_nSpareWord2);
-    io.Word(m_nLastPhaseFlag);
-    io.Word(m_nLastMarker);
-    io.Float(m_fA);
-    io.Float(m_fB);
-    io.Float(m_fR);
-    io.Word(m_nModelClass);
-    io.Word(m_nSpareWord3);
-    io.Word(m_nBaseline);
+    // The spare word and the last point's phase and marker: kept for the
+    // image, nothing reads them.
+    io.Word(m_nSpareWord2, kFreeNumber);
+    io.Word(m_nLastPhaseFlag, kFreeNumber);
+    io.Word(m_nLastMarker, kFreeNumber);
+    // The last fit's results, which the next computation replaces.
+    io.Float(m_fA, kFreeNumber);
+    io.Float(m_fB, kFreeNumber);
+    io.Float(m_fR, kFreeNumber);
+    io.Word(m_nModelClass, kModelClass);
+    io.Word(m_nSpareWord3, kFreeNumber);
+    // The acquisition's measured offset of the samples, stored back as it
+    // measured it: every value is one it can store.
+    io.Word(m_nBaseline, kFreeNumber);
     io.Reserved(44);
 }
 
 template void CCrackPara::TransferFields(ImageWriter&);
 template void CCrackPara::TransferFields(ImageReader&);
 template void CCrackPara::TransferFields(FieldFollower&);
+template void CCrackPara::TransferFields(RowKeeper&);
+template void CCrackPara::TransferFields(RowLister&);
 
 CCrackPara::CCrackPara(const CString& strDeviceType, int nLanguage)
     : m_nStorage(0), m_szFolder{}, m_szProject{}, m_szComponent{}, m_szNonCrossName{}, m_nPointCount2(3),
@@ -139,12 +148,8 @@ CCrackPara& CCrackPara::operator=(const CCrackPara& other)
 
 void CCrackPara::ClampNumbers()
 {
-    KeepWithin<WORD>(m_nChannel, 1, 2, 1);
-    KeepWithinRow(m_fStart, kCrackStart);
-    KeepWithinRow(m_fStep, kCrackStep);
-    KeepWithinRow(m_nSettingWord, kCrackSettingWord);
-    if (!IsOfferedSampleLength(m_nSampleLength)) m_nSampleLength = 1024;
-    if (!IsOfferedInterval(m_fInterval)) m_fInterval = 0.4f;
+    // Every number by its row in the field list.
+    KeepRows();
 }
 
 void CCrackPara::ClampNames()

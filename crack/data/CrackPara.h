@@ -2,9 +2,9 @@
 // raw 490-byte little-endian image in "R8Crack.ini", no header, no version.
 //
 // Load reads the stored fields in file order (a short file leaves the fields
-// behind its end as they were), then clamps what sizes a buffer or indexes a
-// table, and the numbers the settings type (their limits in SettingLimits.h),
-// and gives names that would become path components their defaults.
+// behind its end as they were), then holds every number to the row its field
+// list names (SettingLimits.h): one outside it takes its default. Names that
+// would become path components take their defaults when they fail the check.
 // Save replaces the file in one step. The settings dialogs work on copies;
 // the acquisition thread reads the sampling fields under the block lock of
 // the sampling thread.

@@ -1,10 +1,13 @@
 #include "crack/data/CrackRecords.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/DataNames.h"
 #include "framework/DateText.h"
 #include "platform/files/Archive.h"
+#include "framework/SettingLimits.h"
+#include "records/RecordFields.h"
 #include "records/RecordIo.h"
 
 using namespace recordio;
@@ -46,18 +49,34 @@ CCrackPoint::CCrackPoint()
 {
 }
 
+template <class Io> void CCrackPoint::Fields(Io& io)
+{
+    using namespace settinglimits;
+    io.Text(m_szName, sizeof m_szName);
+    // Measured: the times and the spacing; the depth is the point's result.
+    io.Num(m_fTime, kFreeNumber);
+    io.Num(m_fRawTime, kFreeNumber);
+    io.Num(m_fDistance, kFreeNumber);
+    io.Num(m_nPhaseReversal, kRecordFlag, recordfields::Outside::Kept);
+    io.Num(m_nMarker, kCrackMarker, recordfields::Outside::Kept);
+    io.Num(m_nValid, kRecordFlag, recordfields::Outside::Kept);
+    io.Num(m_fDepth, kFreeNumber);
+    io.Skip(kPointReserved);
+}
+
+template void CCrackPoint::Fields(recordfields::Lister&);
+
 void CCrackPoint::Read(CArchive& ar)
 {
-    ReadText(ar, m_szName, sizeof m_szName);
-    RecordReader(ar) >> m_fTime >> m_fRawTime >> m_fDistance >> m_nPhaseReversal >> m_nMarker >> m_nValid >> m_fDepth;
-    SkipBytes(ar, kPointReserved);
+    recordfields::In in(ar);
+    Fields(in);
+    recordfields::RequireRows(ar, *this);
 }
 
 void CCrackPoint::Write(CArchive& ar) const
 {
-    WriteText(ar, m_szName, sizeof m_szName);
-    ar << m_fTime << m_fRawTime << m_fDistance << m_nPhaseReversal << m_nMarker << m_nValid << m_fDepth;
-    WriteZeros(ar, kPointReserved);
+    recordfields::Out out(ar);
+    const_cast<CCrackPoint&>(*this).Fields(out);
 }
 
 CCrackRecord::CCrackRecord()
@@ -83,23 +102,46 @@ void CCrackRecord::SetDefaultTexts()
     SetWide(m_szTesterCert, sizeof m_szTesterCert, u"上岗证号");
 }
 
+template <class Io> void CCrackRecord::Fields(Io& io)
+{
+    using namespace settinglimits;
+    // The kind and the largest point count: kept as the file holds them;
+    // nothing reads them.
+    io.Num(m_nKind, kFreeNumber);
+    io.Text(m_szComponent, sizeof m_szComponent);
+    io.Text(m_szCrackName, sizeof m_szCrackName);
+    io.Num(m_nMaxPoints, kFreeNumber);
+    io.Text(m_szCastDate, sizeof m_szCastDate);
+    io.Text(m_szTestDate, sizeof m_szTestDate);
+    io.Text(m_szInstrumentModel, sizeof m_szInstrumentModel);
+    io.Text(m_szInstrumentNumber, sizeof m_szInstrumentNumber);
+    io.Text(m_szCalibrationCert, sizeof m_szCalibrationCert);
+    io.Text(m_szTester, sizeof m_szTester);
+    io.Text(m_szTesterCert, sizeof m_szTesterCert);
+    io.Skip(kRecordReserved);
+    // The array may hold fewer points than counted only through a fault
+    // elsewhere; what is written must read back.
+    SHORT count = m_nPointCount < 0 ? 0 : m_nPointCount;
+    if (count > m_arrPoints.GetSize()) count = static_cast<SHORT>(m_arrPoints.GetSize());
+    io.Written(m_nPointCount, count, kRecordCount);
+    io.Num(m_nOrdinary, kRecordFlag, recordfields::Outside::Kept);
+    // Every point's distance is the start and step's.
+    io.Num(m_fStart, kCrackStart);
+    io.Num(m_fStep, kCrackStep);
+    io.Num(m_nManual, kRecordFlag, recordfields::Outside::Kept);
+    // The record's results, which the next evaluation replaces.
+    io.Num(m_fPhaseDepth, kFreeNumber);
+    io.Num(m_fCrackDepth, kFreeNumber);
+    io.Skip(kRecordReserved);
+}
+
+template void CCrackRecord::Fields(recordfields::Lister&);
+
 void CCrackRecord::Read(CArchive& ar)
 {
-    ar >> m_nKind;
-    ReadText(ar, m_szComponent, sizeof m_szComponent);
-    ReadText(ar, m_szCrackName, sizeof m_szCrackName);
-    ar >> m_nMaxPoints;
-    ReadText(ar, m_szCastDate, sizeof m_szCastDate);
-    ReadText(ar, m_szTestDate, sizeof m_szTestDate);
-    ReadText(ar, m_szInstrumentModel, sizeof m_szInstrumentModel);
-    ReadText(ar, m_szInstrumentNumber, sizeof m_szInstrumentNumber);
-    ReadText(ar, m_szCalibrationCert, sizeof m_szCalibrationCert);
-    ReadText(ar, m_szTester, sizeof m_szTester);
-    ReadText(ar, m_szTesterCert, sizeof m_szTesterCert);
-    SkipBytes(ar, kRecordReserved);
-    RecordReader(ar) >> m_nPointCount >> m_nOrdinary >> m_fStart >> m_fStep >> m_nManual >> m_fPhaseDepth >>
-        m_fCrackDepth;
-    SkipBytes(ar, kRecordReserved);
+    recordfields::In in(ar);
+    Fields(in);
+    recordfields::RequireRows(ar, *this);
 
     RepairDate(m_szTestDate, sizeof m_szTestDate);
     RepairDate(m_szCastDate, sizeof m_szCastDate);
@@ -112,25 +154,9 @@ void CCrackRecord::Read(CArchive& ar)
 
 void CCrackRecord::Write(CArchive& ar) const
 {
-    // The array may hold fewer points than counted only through a fault
-    // elsewhere; what is written must read back.
-    SHORT count = m_nPointCount < 0 ? 0 : m_nPointCount;
-    if (count > m_arrPoints.GetSize()) count = static_cast<SHORT>(m_arrPoints.GetSize());
-
-    ar << m_nKind;
-    WriteText(ar, m_szComponent, sizeof m_szComponent);
-    WriteText(ar, m_szCrackName, sizeof m_szCrackName);
-    ar << m_nMaxPoints;
-    WriteText(ar, m_szCastDate, sizeof m_szCastDate);
-    WriteText(ar, m_szTestDate, sizeof m_szTestDate);
-    WriteText(ar, m_szInstrumentModel, sizeof m_szInstrumentModel);
-    WriteText(ar, m_szInstrumentNumber, sizeof m_szInstrumentNumber);
-    WriteText(ar, m_szCalibrationCert, sizeof m_szCalibrationCert);
-    WriteText(ar, m_szTester, sizeof m_szTester);
-    WriteText(ar, m_szTesterCert, sizeof m_szTesterCert);
-    WriteZeros(ar, kRecordReserved);
-    ar << count << m_nOrdinary << m_fStart << m_fStep << m_nManual << m_fPhaseDepth << m_fCrackDepth;
-    WriteZeros(ar, kRecordReserved);
+    recordfields::Out out(ar);
+    const_cast<CCrackRecord&>(*this).Fields(out);
+    const int count = std::min<INT_PTR>(m_nPointCount < 0 ? 0 : m_nPointCount, m_arrPoints.GetSize());
     for (int i = 0; i < count; ++i) m_arrPoints[i].Write(ar);
 }
 
@@ -159,14 +185,29 @@ void CCrackRecord::InitNonCrossRecord(const char* component, std::size_t compone
     m_fCrackDepth = 0.0f;
 }
 
+template <class Io> void CCrackResultHeader::Fields(Io& io, SHORT written)
+{
+    using namespace settinglimits;
+    io.Written(m_nCount, written, kRecordCount);
+    // The NonCross line's fit, which the next evaluation replaces.
+    io.Num(m_fA, kFreeNumber);
+    io.Num(m_fB, kFreeNumber);
+    io.Num(m_fR, kFreeNumber);
+}
+
+template void CCrackResultHeader::Fields(recordfields::Lister&, SHORT);
+
 void CCrackResultHeader::Read(CArchive& ar)
 {
-    RecordReader(ar) >> m_nCount >> m_fA >> m_fB >> m_fR;
+    recordfields::In in(ar);
+    Fields(in, 0);
+    recordfields::RequireRows(ar, *this, SHORT{0});
 }
 
 void CCrackResultHeader::Write(CArchive& ar) const
 {
-    ar << m_nCount << m_fA << m_fB << m_fR;
+    recordfields::Out out(ar);
+    const_cast<CCrackResultHeader&>(*this).Fields(out, m_nCount);
 }
 
 void CCrackResultHeader::Reset()

@@ -44,6 +44,9 @@ public:
 
     void Read(CArchive& ar);
     void Write(CArchive& ar) const;
+    // The record's fields in file order, each number with its row
+    // (records/RecordFields.h).
+    template <class Io> void Fields(Io& io);
 
     char m_szName[8];        // "%03d-%02d": record number, point number
     float m_fTime;           // µs, arrival time less zero time
@@ -66,6 +69,8 @@ public:
 
     void Read(CArchive& ar);
     void Write(CArchive& ar) const;
+    // The record's fields in file order, each number with its row.
+    template <class Io> void Fields(Io& io);
 
     // Index of the first counted point flagged phase-reversed, or -1.
     int FindPhaseReversalPoint() const;
@@ -110,6 +115,9 @@ public:
 
     void Read(CArchive& ar);
     void Write(CArchive& ar) const;
+    // The header's fields in file order, each number with its row; the writer
+    // stores `written` as the count.
+    template <class Io> void Fields(Io& io, SHORT written);
     // A new component: the NonCross record counted, no line.
     void Reset();
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "flaw/data/FlawResultSet.h"
+#include "framework/SettingLimits.h"
 
 CFlawCalc::SearchResult CFlawCalc::SearchSound(const float* x, int m, int nSuspect) const
 {
@@ -114,7 +115,8 @@ void CFlawCalc::FindCriticalValues(CFlawComponent& component, int nParam)
     int p = nParam < 0 || nParam > 2 ? 2 : nParam;
     component.m_fMean[p] = mean;
     component.m_fStdDev[p] = r.fStdDev;
-    if (!component.m_nUseReferenced) {
+    // A word no row has is evaluated as the settings show it: computed.
+    if (!settinglimits::ShownWithinRow(component.m_nUseReferenced, settinglimits::kFlawUseReferenced)) {
         component.Critical(p, 1) = mean - component.m_fLambda1 * r.fStdDev;
         component.Critical(p, 2) = mean - component.m_fLambda2 * r.fStdDev;
     }
@@ -166,7 +168,8 @@ void CFlawCalc::GetNeighbourPoints(const CFlawComponent& component, int nIndex, 
     const int cols = component.m_nColumns;
     if (rows < 1 || cols < 1 || nIndex < 0 || nIndex >= rows * cols) return;
     int r, c;
-    switch (component.m_nOrder) {
+    // An order no row has is evaluated as the settings show it: rows.
+    switch (settinglimits::ShownWithinRow(component.m_nOrder, settinglimits::kFlawOrder)) {
     case ORDER_ROWS:
         r = nIndex / cols;
         c = nIndex % cols;

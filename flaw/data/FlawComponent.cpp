@@ -4,6 +4,8 @@
 
 #include "flaw/data/FlawPara.h"
 #include "platform/files/Archive.h"
+#include "framework/SettingLimits.h"
+#include "records/RecordFields.h"
 #include "records/RecordIo.h"
 
 using namespace recordio;
@@ -72,27 +74,58 @@ void CFlawComponent::CopyStored(const CFlawComponent& o)
     m_arrCells.RemoveAll();
 }
 
+template <class Io> void CFlawComponent::Fields(Io& io)
+{
+    using recordfields::Outside;
+    using namespace settinglimits;
+    // The component's number and grade: printed as the file holds them; no
+    // setting gives another and nothing evaluates them.
+    io.Num(m_nNumber, kFreeNumber);
+    io.Text(m_szName, sizeof m_szName);
+    // Shown as the report prints it: 2 and above the steel tube.
+    io.Num(m_nTestItem, kFlawTestItem, Outside::Shown);
+    io.Written(m_nPointCount, static_cast<SHORT>(HeldPoints()), kRecordCount);
+    // The analysis's switches: every word has a meaning (0 off).
+    io.Num(m_nBatchFlag, kFreeNumber);
+    io.Num(m_nOrder, kFlawOrder, Outside::Shown);
+    // The grid's points per line; 0 leaves it to the sampling record's.
+    io.Num(m_nPointsPerLine, kFlawRecordPerLine);
+    io.Num(m_nGrade, kFreeNumber);
+    io.Text(m_szCastDate, sizeof m_szCastDate);
+    io.Text(m_szTestDate, sizeof m_szTestDate);
+    io.Text(m_szModel, sizeof m_szModel);
+    io.Text(m_szSerial, sizeof m_szSerial);
+    io.Text(m_szCertificate, sizeof m_szCertificate);
+    io.Text(m_szTester, sizeof m_szTester);
+    io.Text(m_szTesterCard, sizeof m_szTesterCard);
+    io.Skip(50);
+    io.Num(m_nUseReferenced, kFlawUseReferenced, Outside::Shown);
+    // Results of the last analysis; referenced ones are held to their rows
+    // where the settings take them (CFlawPara::FetchFromDocument), since only
+    // the use-referenced word says which they are.
+    for (auto& pair : m_fCritical) {
+        io.Num(pair[0], kFreeNumber);
+        io.Num(pair[1], kFreeNumber);
+    }
+    io.Num(m_fLambda1, kFreeNumber);
+    io.Num(m_fLambda2, kFreeNumber);
+    for (int p = 0; p < PARAM_COUNT; ++p) {
+        io.Num(m_fMean[p], kFreeNumber);
+        io.Num(m_fStdDev[p], kFreeNumber);
+    }
+    io.Num(m_nStartFlag, kFreeNumber);
+    for (float& value : m_fStart) io.Num(value, kFreeNumber);
+    io.Num(m_nSpecimenFlag, kFreeNumber);
+    io.Skip(48);
+}
+
+template void CFlawComponent::Fields(recordfields::Lister&);
+
 void CFlawComponent::Read(CArchive& ar)
 {
-    ar >> m_nNumber;
-    ReadText(ar, m_szName, sizeof m_szName);
-    ar >> m_nTestItem >> m_nPointCount >> m_nBatchFlag >> m_nOrder >> m_nPointsPerLine >> m_nGrade;
-    ReadText(ar, m_szCastDate, sizeof m_szCastDate);
-    ReadText(ar, m_szTestDate, sizeof m_szTestDate);
-    ReadText(ar, m_szModel, sizeof m_szModel);
-    ReadText(ar, m_szSerial, sizeof m_szSerial);
-    ReadText(ar, m_szCertificate, sizeof m_szCertificate);
-    ReadText(ar, m_szTester, sizeof m_szTester);
-    ReadText(ar, m_szTesterCard, sizeof m_szTesterCard);
-    SkipBytes(ar, 50);
-    ar >> m_nUseReferenced;
-    for (auto& pair : m_fCritical) ar >> pair[0] >> pair[1];
-    ar >> m_fLambda1 >> m_fLambda2;
-    for (int p = 0; p < PARAM_COUNT; ++p) ar >> m_fMean[p] >> m_fStdDev[p];
-    ar >> m_nStartFlag;
-    for (float& value : m_fStart) ar >> value;
-    ar >> m_nSpecimenFlag;
-    SkipBytes(ar, 48);
+    recordfields::In in(ar);
+    Fields(in);
+    recordfields::RequireRows(ar, *this);
 
     // The count decides the allocation: it must describe bytes that are there.
     if (m_nPointCount < 0) ThrowDamaged(ar);
@@ -110,26 +143,9 @@ int CFlawComponent::HeldPoints() const
 void CFlawComponent::Write(CArchive& ar) const
 {
     // The count written is the number of points that follow, so the file reads back.
-    SHORT count = static_cast<SHORT>(HeldPoints());
-    ar << m_nNumber;
-    WriteText(ar, m_szName, sizeof m_szName);
-    ar << m_nTestItem << count << m_nBatchFlag << m_nOrder << m_nPointsPerLine << m_nGrade;
-    WriteText(ar, m_szCastDate, sizeof m_szCastDate);
-    WriteText(ar, m_szTestDate, sizeof m_szTestDate);
-    WriteText(ar, m_szModel, sizeof m_szModel);
-    WriteText(ar, m_szSerial, sizeof m_szSerial);
-    WriteText(ar, m_szCertificate, sizeof m_szCertificate);
-    WriteText(ar, m_szTester, sizeof m_szTester);
-    WriteText(ar, m_szTesterCard, sizeof m_szTesterCard);
-    WriteZeros(ar, 50);
-    ar << m_nUseReferenced;
-    for (const auto& pair : m_fCritical) ar << pair[0] << pair[1];
-    ar << m_fLambda1 << m_fLambda2;
-    for (int p = 0; p < PARAM_COUNT; ++p) ar << m_fMean[p] << m_fStdDev[p];
-    ar << m_nStartFlag;
-    for (float value : m_fStart) ar << value;
-    ar << m_nSpecimenFlag;
-    WriteZeros(ar, 48);
+    const int count = HeldPoints();
+    recordfields::Out out(ar);
+    const_cast<CFlawComponent&>(*this).Fields(out);
     for (int i = 0; i < count; ++i) m_arrPoints[i].Write(ar);
 }
 
@@ -177,12 +193,14 @@ SHORT CFlawComponent::CountValidPoints() const
 
 void CFlawComponent::BuildGridIndex()
 {
+    // An order no row has is built as the settings show it: rows.
+    const WORD order = settinglimits::ShownWithinRow(m_nOrder, settinglimits::kFlawOrder);
     int n = HeldPoints();
     int k = m_nPointsPerLine;
     m_arrCells.RemoveAll();
     m_nRows = m_nColumns = 0;
     if (k < 1) return;
-    if (m_nOrder == ORDER_ROWS || m_nOrder == ORDER_SERPENTINE_ROWS) {
+    if (order == ORDER_ROWS || order == ORDER_SERPENTINE_ROWS) {
         m_nColumns = k;
         m_nRows = n / k;
     } else {
@@ -200,7 +218,7 @@ void CFlawComponent::BuildGridIndex()
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
             int index;
-            switch (m_nOrder) {
+            switch (order) {
             case ORDER_ROWS: index = r * cols + c; break;
             case ORDER_SERPENTINE_ROWS: index = (r % 2) ? (r + 1) * cols - c - 1 : r * cols + c; break;
             case ORDER_COLUMNS: index = c * rows + r; break;

@@ -45,6 +45,9 @@ public:
     void Read(CArchive& ar);
     // The image, then the first point-count points (never more than held).
     void Write(CArchive& ar) const;
+    // The record's fields in file order, each number with its row
+    // (records/RecordFields.h): read, written and held to its rows by one list.
+    template <class Io> void Fields(Io& io);
 
     // A new component from the block: no points, no grid.
     void ResetFromParams(const CFlawPara& para);

@@ -27,45 +27,52 @@ template <std::size_t N> void CopyField(char (&dst)[N], const char (&src)[N])
 // The fields of the image in file order, shared by the reader and the writer.
 template <class Io> void CFlawPara::TransferFields(Io& io)
 {
-    io.Word(m_nStorage);
+    io.Word(m_nStorage, kStorage);
     io.Text(m_szDataFolder);
     io.Text(m_szProject);
     io.Text(m_szComponent);
-    io.Word(m_nLines);
-    io.Word(m_nPointsPerLine);
-    io.Float(m_fDistance);
+    io.Word(m_nLines, kFlawLines);
+    io.Word(m_nPointsPerLine, kFlawPointsPerLine);
+    io.Float(m_fDistance, kFlawDistance);
     io.Text(m_szTestDate);
-    io.Word(m_nTestItem);
+    io.Word(m_nTestItem, kFlawTestItem);
     io.Bytes(m_szSpare);
-    io.Float(m_fInterval);
-    io.Word(m_nSampleLength);
-    io.Word(m_nVoltage);
-    io.Word(m_nComponentSetting);
-    io.Word(m_nTriggerMode);
-    io.Word(m_nTriggerOption);
-    io.Word(m_nReg08);
-    io.Float(m_fZeroTime);
-    io.Word(m_nOrder);
-    io.Word(m_nChannel);
-    io.Float(m_fZeroTime1);
-    io.Float(m_fZeroTime2);
+    io.Float(m_fInterval, kSamplingInterval);
+    io.Word(m_nSampleLength, kSamplingLength);
+    io.Word(m_nVoltage, kSamplingVoltage);
+    io.Word(m_nComponentSetting, kFlawSettingWord);
+    io.Word(m_nTriggerMode, kTriggerMode);
+    io.Word(m_nTriggerOption, kTriggerOption);
+    io.Word(m_nReg08, kRegister8);
+    io.Float(m_fZeroTime, kZeroTime);
+    io.Word(m_nOrder, kFlawOrder);
+    io.Word(m_nChannel, kChannel);
+    io.Float(m_fZeroTime1, kZeroTime);
+    io.Float(m_fZeroTime2, kZeroTime);
     io.Bytes(m_byReserved1);
-    io.Word(m_nUseReferenced);
-    io.Float(m_fRefVc1);
-    io.Float(m_fRefVc2);
-    io.Float(m_fRefAc1);
-    io.Float(m_fRefAc2);
-    io.Float(m_fRefFc1);
-    io.Float(m_fRefFc2);
-    io.Word(m_nModelClass);
-    io.Word(m_nSpareFlag);
-    io.Word(m_nBaseline);
+    io.Word(m_nUseReferenced, kFlawUseReferenced);
+    // Every new point's record takes the referenced critical values, and its
+    // flags follow from them.
+    io.Float(m_fRefVc1, kFlawRefVelocity);
+    io.Float(m_fRefVc2, kFlawRefVelocity);
+    io.Float(m_fRefAc1, kFlawRefAmplitude);
+    io.Float(m_fRefAc2, kFlawRefAmplitude);
+    io.Float(m_fRefFc1, kFlawRefFrequency);
+    io.Float(m_fRefFc2, kFlawRefFrequency);
+    io.Word(m_nModelClass, kModelClass);
+    // Kept for the image; nothing reads it.
+    io.Word(m_nSpareFlag, kFreeNumber);
+    // The acquisition's measured offset of the samples, stored back as it
+    // measured it: every value is one it can store.
+    io.Word(m_nBaseline, kFreeNumber);
     io.Bytes(m_byReserved2);
 }
 
 template void CFlawPara::TransferFields(ImageWriter&);
 template void CFlawPara::TransferFields(ImageReader&);
 template void CFlawPara::TransferFields(FieldFollower&);
+template void CFlawPara::TransferFields(RowKeeper&);
+template void CFlawPara::TransferFields(RowLister&);
 
 CFlawPara::CFlawPara(const CString& strDeviceType)
     : m_nStorage(0), m_szDataFolder{}, m_szProject{}, m_szComponent{}, m_nLines(10), m_nPointsPerLine(10),
@@ -125,28 +132,8 @@ void CFlawPara::ReadImage(const BYTE* data, std::size_t size)
 
 void CFlawPara::ClampNumbers()
 {
-    KeepWithinRow(m_nLines, kFlawLines);
-    KeepWithinRow(m_nPointsPerLine, kFlawPointsPerLine);
-    KeepWithinRow(m_fDistance, kFlawDistance);
-    KeepWithinRow(m_nComponentSetting, kFlawSettingWord);
-    KeepWithinRow(m_nUseReferenced, kFlawUseReferenced);
-    if (!IsOfferedSampleLength(m_nSampleLength)) m_nSampleLength = 2048;
-    KeepWithin<WORD>(m_nChannel, 1, 2, 1);
-    KeepWithin<WORD>(m_nOrder, ORDER_ROWS, ORDER_SERPENTINE_COLUMNS, ORDER_ROWS);
-    if (!IsOfferedInterval(m_fInterval)) m_fInterval = 0.4f;
-    // Every new point's record takes the referenced critical values, and its
-    // flags follow from them: each one outside its row takes its own default.
-    const struct {
-        float CFlawPara::*field;
-        Setting row;
-        float fallback;
-    } critical[] = {
-        {&CFlawPara::m_fRefVc1, kFlawRefVelocity, 4.2f},   {&CFlawPara::m_fRefVc2, kFlawRefVelocity, 4.1f},
-        {&CFlawPara::m_fRefAc1, kFlawRefAmplitude, 101.0f}, {&CFlawPara::m_fRefAc2, kFlawRefAmplitude, 95.0f},
-        {&CFlawPara::m_fRefFc1, kFlawRefFrequency, 48.0f},  {&CFlawPara::m_fRefFc2, kFlawRefFrequency, 47.0f},
-    };
-    for (const auto& c : critical)
-        if (!Holds(c.row, this->*c.field)) this->*c.field = c.fallback;
+    // Every number by its row in the field list.
+    KeepRows();
 }
 
 void CFlawPara::ClampNames()
@@ -275,6 +262,10 @@ int CFlawPara::ApplyToDocument(CFlawDoc* pDoc, const CFlawPara* pShown) const
         if (zeroTimeChanged) point.m_fSoundTime = point.m_fArrivalTime - m_fZeroTime;
     }
 
+    // Switched to the referenced values, the component takes them all as the
+    // settings show them: its own are the last analysis's results.
+    const bool referencedNow = changed(&CFlawPara::m_nUseReferenced) && flaw->m_nUseReferenced != m_nUseReferenced &&
+                               m_nUseReferenced == 1;
     if (changed(&CFlawPara::m_nUseReferenced)) flaw->m_nUseReferenced = m_nUseReferenced;
     const struct {
         float CFlawPara::*field;
@@ -286,7 +277,7 @@ int CFlawPara::ApplyToDocument(CFlawDoc* pDoc, const CFlawPara* pShown) const
         {&CFlawPara::m_fRefFc1, PARAM_FREQUENCY, 1}, {&CFlawPara::m_fRefFc2, PARAM_FREQUENCY, 2},
     };
     for (const auto& c : critical)
-        if (changed(c.field)) flaw->Critical(c.param, c.which) = this->*c.field;
+        if (referencedNow || changed(c.field)) flaw->Critical(c.param, c.which) = this->*c.field;
     return 1;
 }
 
@@ -313,6 +304,21 @@ int CFlawPara::FetchFromDocument(CFlawDoc* pDoc, const CString& strFileTitle)
     // values the program never samples with is not one of its files.
     if (!HasOfferedSampling(*sonic)) return kFetchRefused;
 
+    // Referenced critical values are what the points are flagged against: one
+    // the settings cannot show (a velocity of 1e30 would flag every point) is
+    // no file of ours. Computed ones are results the next analysis replaces.
+    if (flaw->m_nUseReferenced == 1) {
+        const struct {
+            int param;
+            Setting row;
+        } referenced[] = {{PARAM_VELOCITY, kFlawRefVelocity},
+                          {PARAM_AMPLITUDE, kFlawRefAmplitude},
+                          {PARAM_FREQUENCY, kFlawRefFrequency}};
+        for (const auto& r : referenced)
+            for (int which = 1; which <= 2; ++which)
+                if (!Holds(r.row, flaw->GetCritical(r.param, which))) return kFetchRefused;
+    }
+
     // The next save writes to the component name: a name that is no single path
     // component gives way to the title of the file it came from.
     char name[sizeof m_szComponent];
@@ -333,10 +339,13 @@ int CFlawPara::FetchFromDocument(CFlawDoc* pDoc, const CString& strFileTitle)
     TakeWithinRow(m_nComponentSetting, sonic->m_nExtraParam, kFlawSettingWord);
     m_fZeroTime = sonic->m_fZeroTime;
     CopyText(m_szTestDate, sizeof m_szTestDate, flaw->m_szTestDate, sizeof flaw->m_szTestDate);
-    m_nTestItem = flaw->m_nTestItem;
-    // An order no grid knows would leave every point without neighbours.
-    TakeIfUsable(m_nOrder, flaw->m_nOrder, flaw->m_nOrder <= ORDER_SERPENTINE_COLUMNS);
-    TakeWithinRow(m_nUseReferenced, flaw->m_nUseReferenced, kFlawUseReferenced);
+    // The item, order and use-referenced word the component is evaluated
+    // with: a word no row has is shown, and evaluated, as the component's
+    // default (the component keeps its word); an item above the steel tube
+    // as the report prints it, the steel tube.
+    m_nTestItem = flaw->m_nTestItem > TEST_ITEM_STEEL_TUBE ? WORD{TEST_ITEM_STEEL_TUBE} : flaw->m_nTestItem;
+    m_nOrder = ShownWithinRow(flaw->m_nOrder, kFlawOrder);
+    m_nUseReferenced = ShownWithinRow(flaw->m_nUseReferenced, kFlawUseReferenced);
     const struct {
         float* field;
         int param;
@@ -355,5 +364,8 @@ int CFlawPara::FetchFromDocument(CFlawDoc* pDoc, const CString& strFileTitle)
         const float value = flaw->GetCritical(c.param, c.which);
         TakeIfUsable(*c.field, value, IsCriticalWithin(value, c.low, c.high));
     }
+    // Values from a file program the board and go into the parameter file
+    // just like those of the parameter file: every one within its row.
+    ClampNumbers();
     return 1;
 }

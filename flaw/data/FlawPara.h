@@ -2,11 +2,10 @@
 // raw 450-byte little-endian image "\Flash Disk\V8Uzoz\R8X00Flaw\R8Flaw.ini"
 // (no header, no text despite the name).
 //
-// Load reads the image field by field and then clamps every field that divides,
-// indexes a table or sizes a buffer, and every number the settings type (their
-// limits in SettingLimits.h), back to its default when it is out of range,
-// and every name that becomes a path component to its default when it fails the
-// name check. Save replaces the file in one step. The acquisition thread reads
+// Load reads the image field by field (a short file leaves the fields behind
+// its end as they were), then holds every number to the row its field list
+// names (SettingLimits.h): one outside it takes its default. Every name that
+// becomes a path component takes its default when it fails the name check. Save replaces the file in one step. The acquisition thread reads
 // the sampling fields under the sampling block lock; the UI thread stores them
 // under the same lock.
 #pragma once
@@ -67,7 +66,8 @@ public:
     // dialog opened with it) only the fields changed since go into the
     // document; without it all do. Either way the points' distances and sound
     // times move only with a distance or zero time other than the
-    // component's, and the buffer length only with another sample length.
+    // component's, and the buffer length only with another sample length. A
+    // component switched to referenced critical values takes all six.
     int ApplyToDocument(CFlawDoc* pDoc, const CFlawPara* pShown = nullptr) const;
     // 1 when the settings were taken from a loaded document, 0 without a
     // document or current component, kFetchRefused (block unchanged) when its
@@ -75,7 +75,8 @@ public:
     // its distance lies outside the settings' limits (SettingLimits.h),
     // neither the flaw record's component name nor strFileTitle (the opened
     // file's title) passes the name check, or its interval, sample length or
-    // zero time is none the program samples with. An empty component counts
+    // zero time is none the program samples with, or it uses referenced
+    // critical values of which one lies outside its row. An empty component counts
     // one line. A voltage, trigger mode, register-8 setting, setting word,
     // measuring order, use-referenced word or referenced critical value the
     // settings would not take leaves the block's value: these program the

@@ -1,6 +1,8 @@
 #include "flaw/data/FlawPoint.h"
 
 #include "platform/files/Archive.h"
+#include "base/SettingRows.h"
+#include "records/RecordFields.h"
 #include "records/RecordIo.h"
 #include "records/SonicPoint.h"
 
@@ -13,22 +15,41 @@ CFlawPoint::CFlawPoint()
 {
 }
 
+template <class Io> void CFlawPoint::Fields(Io& io)
+{
+    using namespace settinglimits;
+    io.Text(m_szNumber, sizeof m_szNumber);
+    // Measured and derived from the measurement: times, velocity, amplitude,
+    // frequency, the spacing; the flags are the analysis's three states, the
+    // valid and work words 0 or 1.
+    io.Num(m_fSoundTime, kFreeNumber);
+    io.Num(m_fArrivalTime, kFreeNumber);
+    io.Num(m_fVelocity, kFreeNumber);
+    io.Num(m_nVelocityFlag, kFlawPointFlag, recordfields::Outside::Kept);
+    io.Num(m_fAmplitude, kFreeNumber);
+    io.Num(m_nAmplitudeFlag, kFlawPointFlag, recordfields::Outside::Kept);
+    io.Num(m_fFrequency, kFreeNumber);
+    io.Num(m_nFrequencyFlag, kFlawPointFlag, recordfields::Outside::Kept);
+    io.Num(m_fDistance, kFreeNumber);
+    io.Num(m_nValid, kRecordFlag, recordfields::Outside::Kept);
+    io.Num(m_nWorkFlag, kRecordFlag, recordfields::Outside::Kept);
+    io.Text(m_szSpecimen, sizeof m_szSpecimen);
+    io.Skip(8);
+}
+
+template void CFlawPoint::Fields(recordfields::Lister&);
+
 void CFlawPoint::Read(CArchive& ar)
 {
-    ReadText(ar, m_szNumber, sizeof m_szNumber);
-    ar >> m_fSoundTime >> m_fArrivalTime >> m_fVelocity >> m_nVelocityFlag >> m_fAmplitude >> m_nAmplitudeFlag >>
-        m_fFrequency >> m_nFrequencyFlag >> m_fDistance >> m_nValid >> m_nWorkFlag;
-    ReadText(ar, m_szSpecimen, sizeof m_szSpecimen);
-    SkipBytes(ar, 8);
+    recordfields::In in(ar);
+    Fields(in);
+    recordfields::RequireRows(ar, *this);
 }
 
 void CFlawPoint::Write(CArchive& ar) const
 {
-    WriteText(ar, m_szNumber, sizeof m_szNumber);
-    ar << m_fSoundTime << m_fArrivalTime << m_fVelocity << m_nVelocityFlag << m_fAmplitude << m_nAmplitudeFlag
-       << m_fFrequency << m_nFrequencyFlag << m_fDistance << m_nValid << m_nWorkFlag;
-    WriteText(ar, m_szSpecimen, sizeof m_szSpecimen);
-    WriteZeros(ar, 8);
+    recordfields::Out out(ar);
+    const_cast<CFlawPoint&>(*this).Fields(out);
 }
 
 float CFlawPoint::GetValue(int nParam) const

@@ -37,6 +37,9 @@ public:
 
     void Read(CArchive& ar);
     void Write(CArchive& ar) const;
+    // The record's fields in file order, each number with its row
+    // (records/RecordFields.h).
+    template <class Io> void Fields(Io& io);
 
     // One row of the text report, appended as GBK to `out`: the specimen name
     // when bBySpecimen is set, else the number, then the values or a line of

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/NumericHelpers.h"
+#include "framework/SettingLimits.h"
 #include "records/SonicFile.h"
 #include "strength/data/CurveRecord.h"
 #include "strength/data/RebCurve.h"
@@ -213,12 +214,16 @@ float CStrengthCalc::CalcCorrectedVelocity(CStrengthComponent& component, CTestA
     area.m_fVelocity = v;
 
     // 3
+    // A factor no row has is evaluated as the settings show it: 1.
     if (component.m_bVelocityCorr == 1)
-        v = RoundToDigits(v * component.m_fVelocityFactor, 2);
+        v = RoundToDigits(
+            v * settinglimits::ShownWithinRow(component.m_fVelocityFactor, settinglimits::kStrengthVelocityFactor), 2);
 
+    // A surface code no row has is evaluated as the settings show it: side.
+    const SHORT surface = settinglimits::ShownWithinRow(component.m_nSurface, settinglimits::kStrengthSurface);
     if (rule == 5) {
         // 4
-        if (component.m_nSurface > 0)
+        if (surface > 0)
             v = 1.03f * v;
         v = RoundToDigits(v, 2);
         // A column selector from a file outside the table's four columns takes the default.
@@ -233,7 +238,7 @@ float CStrengthCalc::CalcCorrectedVelocity(CStrengthComponent& component, CTestA
     } else {
         // 5
         float k = 1.0f;
-        if (rule != 0 && component.m_nSurface > 0)
+        if (rule != 0 && surface > 0)
             k = 1.034f;
         v = RoundToDigits(k * v, 2);
         area.m_fDistanceFactor = 1.0f;
@@ -326,12 +331,16 @@ void CStrengthCalc::CalcCorrectedRebound(CStrengthComponent& component, CTestAre
     area.m_fRm = rm;
 
     // 6
-    const float a = component.m_nAngle != 0 ? AngleCorrection(rm, component.m_nAngle) : 0.0f;
+    // An angle no row has is evaluated as the settings show it: horizontal.
+    const SHORT angle = settinglimits::ShownWithinRow(component.m_nAngle, settinglimits::kStrengthAngle);
+    const float a = angle != 0 ? AngleCorrection(rm, angle) : 0.0f;
     area.m_fAngleCorr = a;
     float r = rm + a;
 
     // 7: the surface table is keyed by the angle-corrected value.
-    const float s = component.m_nSurface != 0 ? SurfaceCorrection(r, component.m_nSurface) : 0.0f;
+    // A surface code no row has is evaluated as the settings show it: side.
+    const SHORT surface = settinglimits::ShownWithinRow(component.m_nSurface, settinglimits::kStrengthSurface);
+    const float s = surface != 0 ? SurfaceCorrection(r, surface) : 0.0f;
     area.m_fSurfaceCorr = s;
     r = r + s;
 

@@ -8,6 +8,8 @@
 #include <iterator>
 
 #include "platform/files/Archive.h"
+#include "framework/SettingLimits.h"
+#include "records/RecordFields.h"
 #include "records/RecordIo.h"
 #include "strength/data/TestPara.h"
 
@@ -43,26 +45,57 @@ CStrengthComponent::CStrengthComponent()
     SetCaptions(m_szInstrument2);
 }
 
+template <class Io> void CStrengthComponent::Fields(Io& io)
+{
+    using recordfields::Outside;
+    using namespace settinglimits;
+    // Spare words kept as the file holds them; nothing reads them.
+    io.Num(m_nSpare0, kFreeNumber);
+    io.Num(m_nSpare2, kFreeNumber);
+    io.Text(m_szName, sizeof m_szName);
+    io.Num(m_nGrade, kStrengthGrade, Outside::Shown);
+    io.Text(m_szDate, sizeof m_szDate);
+    io.Text(m_szDate2, sizeof m_szDate2);
+    // The velocity step's selector: the correction takes every value (only 1
+    // and 2 correct), as the instrument that measured set it.
+    io.Num(m_nStepMode, kFreeNumber);
+    for (auto& text : m_szInstrument) io.Text(text, sizeof text);
+    // The distance table's column: the calculation holds it to the table's
+    // four columns itself.
+    io.Num(m_nDistanceColumn, kFreeNumber);
+    for (auto& text : m_szInstrument2) io.Text(text, sizeof text);
+    io.Skip(50);
+    io.Num(m_bVelocityCorr, kStrengthVelocityCorr, Outside::Shown);
+    io.Num(m_fVelocityFactor, kStrengthVelocityFactor, Outside::Shown);
+    io.Written(m_nAreaCount, static_cast<SHORT>(m_nAreaCount < 0 ? 0 : m_nAreaCount), kRecordCount);
+    io.Num(m_nAngle, kStrengthAngle, Outside::Shown);
+    io.Num(m_nSurface, kStrengthSurface, Outside::Shown);
+    io.Num(m_nAngle2, kStrengthAngle, Outside::Shown);
+    io.Num(m_nSurface2, kStrengthSurface, Outside::Shown);
+    for (SHORT& spare : m_nSpare328) io.Num(spare, kFreeNumber);
+    io.Num(m_nL1, kStrengthLeg, Outside::Shown);
+    io.Num(m_nL2, kStrengthLeg, Outside::Shown);
+    io.Skip(46);
+    // The component's results, which the next evaluation replaces.
+    io.Num(m_fMeanCarbonation, kFreeNumber);
+    io.Num(m_fMeanStrength, kFreeNumber);
+    io.Num(m_fStdDev, kFreeNumber);
+    io.Num(m_fMinStrength, kFreeNumber);
+    io.Num(m_fEstStrength, kFreeNumber);
+    io.Num(m_nSpare404, kFreeNumber);
+    io.Num(m_fEstByStat, kFreeNumber);
+    io.Num(m_fEstByMin, kFreeNumber);
+    io.Skip(40);
+}
+
+template void CStrengthComponent::Fields(recordfields::Lister&);
+
 void CStrengthComponent::Read(CArchive& archive, int nVersion, int nSlots)
 {
     RecordReader ar(archive);
-    ar >> m_nSpare0 >> m_nSpare2;
-    ReadText(ar, m_szName, sizeof m_szName);
-    ar >> m_nGrade;
-    ReadText(ar, m_szDate, sizeof m_szDate);
-    ReadText(ar, m_szDate2, sizeof m_szDate2);
-    ar >> m_nStepMode;
-    for (auto& text : m_szInstrument) ReadText(ar, text, sizeof text);
-    ar >> m_nDistanceColumn;
-    for (auto& text : m_szInstrument2) ReadText(ar, text, sizeof text);
-    SkipBytes(ar, 50);
-    ar >> m_bVelocityCorr >> m_fVelocityFactor >> m_nAreaCount >> m_nAngle >> m_nSurface >> m_nAngle2 >> m_nSurface2;
-    for (SHORT& spare : m_nSpare328) ar >> spare;
-    ar >> m_nL1 >> m_nL2;
-    SkipBytes(ar, 46);
-    ar >> m_fMeanCarbonation >> m_fMeanStrength >> m_fStdDev >> m_fMinStrength >> m_fEstStrength >> m_nSpare404 >>
-        m_fEstByStat >> m_fEstByMin;
-    SkipBytes(ar, 40);
+    recordfields::In in(archive);
+    Fields(in);
+    recordfields::RequireRows(archive, *this);
 
     // The count decides the allocation: it must describe bytes that are there.
     if (m_nAreaCount < 0) ThrowDamaged(ar);
@@ -81,23 +114,8 @@ void CStrengthComponent::Read(CArchive& archive, int nVersion, int nSlots)
 void CStrengthComponent::Write(CArchive& ar) const
 {
     SHORT areaCount = m_nAreaCount < 0 ? 0 : m_nAreaCount;
-    ar << m_nSpare0 << m_nSpare2;
-    WriteText(ar, m_szName, sizeof m_szName);
-    ar << m_nGrade;
-    WriteText(ar, m_szDate, sizeof m_szDate);
-    WriteText(ar, m_szDate2, sizeof m_szDate2);
-    ar << m_nStepMode;
-    for (const auto& text : m_szInstrument) WriteText(ar, text, sizeof text);
-    ar << m_nDistanceColumn;
-    for (const auto& text : m_szInstrument2) WriteText(ar, text, sizeof text);
-    WriteZeros(ar, 50);
-    ar << m_bVelocityCorr << m_fVelocityFactor << areaCount << m_nAngle << m_nSurface << m_nAngle2 << m_nSurface2;
-    for (SHORT spare : m_nSpare328) ar << spare;
-    ar << m_nL1 << m_nL2;
-    WriteZeros(ar, 46);
-    ar << m_fMeanCarbonation << m_fMeanStrength << m_fStdDev << m_fMinStrength << m_fEstStrength << m_nSpare404
-       << m_fEstByStat << m_fEstByMin;
-    WriteZeros(ar, 40);
+    recordfields::Out out(ar);
+    const_cast<CStrengthComponent&>(*this).Fields(out);
     for (int i = 0; i < areaCount; ++i) m_arrAreas[i].Write(ar);
 }
 

@@ -24,6 +24,9 @@ public:
     // Reads the record and its areas, each with nSlots point slots.
     void Read(CArchive& ar, int nVersion, int nSlots);
     void Write(CArchive& ar) const;
+    // The record's fields in file order, each number with its row
+    // (records/RecordFields.h): read, written and held to its rows by one list.
+    template <class Io> void Fields(Io& io);
     void ResetFromParams(const CTestPara& para);
 
     // Queries over the component's own areas: the first m_nAreaCount records.

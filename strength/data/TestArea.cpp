@@ -1,6 +1,8 @@
 #include "strength/data/TestArea.h"
 
 #include "platform/files/Archive.h"
+#include "base/SettingRows.h"
+#include "records/RecordFields.h"
 #include "records/RecordIo.h"
 
 using namespace recordio;
@@ -29,33 +31,39 @@ void CTestArea::ResizeSlots(int nSlots)
     }
 }
 
+template <class Io> void CTestArea::Fields(Io& io)
+{
+    using namespace settinglimits;
+    const int slots = GetSlotCount();
+    // The area's number: a label, its place in the record counts.
+    io.Num(m_nAreaNo, kFreeNumber);
+    // Measured: the times of every point slot.
+    for (int k = 0; k < slots; ++k) io.Num(m_pSoundTimes[k], kFreeNumber);
+    for (int k = 0; k < slots; ++k) io.Num(m_pArrivalTimes[k], kFreeNumber);
+    for (int k = 0; k < slots; ++k) io.Num(m_pValid[k], kRecordFlag, recordfields::Outside::Kept);
+    // Measured and typed readings (distance, rebounds, carbonation, the mean
+    // rebound and core strength typed in their place), then the area's
+    // results, which the next evaluation replaces.
+    io.Num(m_fDistance, kFreeNumber);
+    for (SHORT& rebound : m_nRebound) io.Num(rebound, kFreeNumber);
+    for (float* v : {&m_fCarbonation, &m_fVelocity, &m_fDistanceFactor, &m_fVelocityStep, &m_fCorrVelocity, &m_fRm,
+                     &m_fAngleCorr, &m_fSurfaceCorr, &m_fCorrRebound, &m_fConvStrength, &m_fStrengthOffset,
+                     &m_fStrength, &m_fCorrStrength, &m_fCoreStrength, &m_fDistance2})
+        io.Num(*v, kFreeNumber);
+    io.Skip(12);
+}
+
+template void CTestArea::Fields(recordfields::Lister&);
+
 void CTestArea::Read(CArchive& archive)
 {
-    RecordReader ar(archive);
-    int slots = GetSlotCount();
-    ar >> m_nAreaNo;
-    for (int k = 0; k < slots; ++k) ar >> m_pSoundTimes[k];
-    for (int k = 0; k < slots; ++k) ar >> m_pArrivalTimes[k];
-    for (int k = 0; k < slots; ++k) ar >> m_pValid[k];
-    ar >> m_fDistance;
-    for (SHORT& rebound : m_nRebound) ar >> rebound;
-    ar >> m_fCarbonation >> m_fVelocity >> m_fDistanceFactor >> m_fVelocityStep >> m_fCorrVelocity >> m_fRm >>
-        m_fAngleCorr >> m_fSurfaceCorr >> m_fCorrRebound >> m_fConvStrength >> m_fStrengthOffset >> m_fStrength >>
-        m_fCorrStrength >> m_fCoreStrength >> m_fDistance2;
-    SkipBytes(ar, 12);
+    recordfields::In in(archive);
+    Fields(in);
+    recordfields::RequireRows(archive, *this);
 }
 
 void CTestArea::Write(CArchive& ar) const
 {
-    int slots = GetSlotCount();
-    ar << m_nAreaNo;
-    for (int k = 0; k < slots; ++k) ar << m_pSoundTimes[k];
-    for (int k = 0; k < slots; ++k) ar << m_pArrivalTimes[k];
-    for (int k = 0; k < slots; ++k) ar << m_pValid[k];
-    ar << m_fDistance;
-    for (SHORT rebound : m_nRebound) ar << rebound;
-    ar << m_fCarbonation << m_fVelocity << m_fDistanceFactor << m_fVelocityStep << m_fCorrVelocity << m_fRm
-       << m_fAngleCorr << m_fSurfaceCorr << m_fCorrRebound << m_fConvStrength << m_fStrengthOffset << m_fStrength
-       << m_fCorrStrength << m_fCoreStrength << m_fDistance2;
-    WriteZeros(ar, 12);
+    recordfields::Out out(ar);
+    const_cast<CTestArea&>(*this).Fields(out);
 }

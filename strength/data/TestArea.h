@@ -29,6 +29,9 @@ public:
     // Reads or writes the record with this area's own slot count.
     void Read(CArchive& ar);
     void Write(CArchive& ar) const;
+    // The record's fields in file order, each number with its row
+    // (records/RecordFields.h).
+    template <class Io> void Fields(Io& io);
     // New slot arrays of nSlots slots (0..16), every slot with times 0 and
     // valid 1, the values of the slots both counts hold kept.
     void ResizeSlots(int nSlots);

@@ -17,52 +17,57 @@ using namespace settinglimits;
 // one list of the layout.
 template <class Io> void CTestPara::TransferFields(Io& io)
 {
-    io.Word(m_nStorage);
+    io.Word(m_nStorage, kStorage);
     io.Text(m_szFolder);
     io.Text(m_szProject);
     io.Text(m_szComponent);
-    io.Word(m_nAreaCount);
-    io.Word(m_nPointsPerArea);
-    io.Float(m_fDistance);
+    io.Word(m_nAreaCount, kStrengthAreas);
+    io.Word(m_nPointsPerArea, kStrengthPointsPerArea);
+    io.Float(m_fDistance, kStrengthDistance);
     io.Text(m_szDate);
     io.Reserved(50);
-    io.Float(m_fInterval);
-    io.Word(m_nSampleLength);
-    io.Word(m_nVoltage);
-    io.Word(m_nTestMethod);
-    io.Word(m_bVelocityCorr);
-    io.Word(m_nReg08);
-    io.Float(m_fZeroTime);
-    io.Word(m_nChannel);
-    io.Float(m_fZeroTime1);
-    io.Float(m_fZeroTime2);
-    io.Float(m_fL1);
-    io.Float(m_fL2);
-    io.Float(m_fDistance2);
+    io.Float(m_fInterval, kSamplingInterval);
+    io.Word(m_nSampleLength, kSamplingLength);
+    io.Word(m_nVoltage, kSamplingVoltage);
+    io.Word(m_nTestMethod, kStrengthMethod);
+    io.Word(m_bVelocityCorr, kStrengthVelocityCorr);
+    io.Word(m_nReg08, kRegister8);
+    io.Float(m_fZeroTime, kZeroTime);
+    io.Word(m_nChannel, kChannel);
+    io.Float(m_fZeroTime1, kZeroTime);
+    io.Float(m_fZeroTime2, kZeroTime);
+    io.Float(m_fL1, kStrengthLeg);
+    io.Float(m_fL2, kStrengthLeg);
+    io.Float(m_fDistance2, kStrengthDistance2);
     io.Reserved(32);
-    io.Word(m_nRule);
+    io.Word(m_nRule, kStrengthRule);
     io.Text(m_szCurveFile);
-    io.Word(m_nAggregate);
-    io.Float(m_fCoefA);
-    io.Float(m_fCoefB);
-    io.Float(m_fCoefC);
-    io.Float(m_fCoefD);
-    io.Float(m_fVelocityFactor);
-    io.Word(m_nAngleIndex);
-    io.Word(m_nSurface);
-    io.Word(m_nGradeIndex);
-    io.Word(m_nOutlierFlag);
-    io.Float(m_fConfidence);
-    io.Word(m_nModelClass);
-    io.Word(m_nSpare426);
-    io.Word(m_nBaseline);
-    io.Word(m_nCementType);
+    io.Word(m_nAggregate, kStrengthAggregate);
+    io.Float(m_fCoefA, kStrengthCoefA);
+    io.Float(m_fCoefB, kStrengthCoefB);
+    io.Float(m_fCoefC, kStrengthCoefC);
+    io.Float(m_fCoefD, kStrengthCoefD);
+    io.Float(m_fVelocityFactor, kStrengthVelocityFactor);
+    io.Word(m_nAngleIndex, kStrengthAngleIndex);
+    io.Word(m_nSurface, kStrengthSurface);
+    io.Word(m_nGradeIndex, kStrengthGradeIndex);
+    io.Word(m_nOutlierFlag, kStrengthOutlierLevel);
+    io.Float(m_fConfidence, kStrengthConfidence);
+    io.Word(m_nModelClass, kModelClass);
+    // Kept for the image; nothing reads it.
+    io.Word(m_nSpare426, kFreeNumber);
+    // The acquisition's measured offset of the samples, stored back as it
+    // measured it: every value is one it can store.
+    io.Word(m_nBaseline, kFreeNumber);
+    io.Word(m_nCementType, kStrengthCementType);
     io.Reserved(42);
 }
 
 template void CTestPara::TransferFields(ImageWriter&);
 template void CTestPara::TransferFields(ImageReader&);
 template void CTestPara::TransferFields(FieldFollower&);
+template void CTestPara::TransferFields(RowKeeper&);
+template void CTestPara::TransferFields(RowLister&);
 
 CTestPara::CTestPara(const CString& strDeviceType)
     : m_nStorage(0), m_szFolder{}, m_szProject{}, m_szComponent{}, m_nAreaCount(10), m_nPointsPerArea(3),
@@ -131,23 +136,6 @@ void CTestPara::ReadImage(const BYTE* data, std::size_t size, WORD nStorageSel)
 
 void CTestPara::ClampNumbers()
 {
-    if (!IsOfferedSampleLength(m_nSampleLength)) m_nSampleLength = 2048;
-    KeepWithinRow(m_nPointsPerArea, kStrengthPointsPerArea);
-    KeepWithinRow(m_nAreaCount, kStrengthAreas);
-    KeepWithinRow(m_fDistance, kStrengthDistance);
-    KeepWithinRow(m_fDistance2, kStrengthDistance2);
-    KeepWithinRow(m_fL1, kStrengthLeg);
-    KeepWithinRow(m_fL2, kStrengthLeg);
-    KeepWithinRow(m_fVelocityFactor, kStrengthVelocityFactor);
-    if (!IsOfferedInterval(m_fInterval)) m_fInterval = 0.4f;
-    KeepWithin<WORD>(m_nChannel, 1, 2, 1);
-    KeepWithinRow(m_nRule, kStrengthRule);
-    KeepWithin<WORD>(m_nAngleIndex, 0, 8, 4);
-    KeepWithinRow(m_nSurface, kStrengthSurface);
-    KeepWithinRow(m_nTestMethod, kStrengthMethod);
-    KeepWithin<WORD>(m_nGradeIndex, 0, 18, 7);
-    KeepWithinRow(m_nAggregate, kStrengthAggregate);
-    KeepWithin<WORD>(m_nCementType, 0, 1, 0);
     // Rule, type and coefficients are one curve: coefficients no curve of the
     // settings has give way to the default curve whole.
     if (!Holds(kStrengthCoefA, m_fCoefA) || !Holds(kStrengthCoefB, m_fCoefB) || !Holds(kStrengthCoefC, m_fCoefC) ||
@@ -161,8 +149,8 @@ void CTestPara::ClampNumbers()
         m_fCoefC = defaults.m_fCoefC;
         m_fCoefD = defaults.m_fCoefD;
     }
-    KeepWithinRow(m_nOutlierFlag, kStrengthOutlierLevel);
-    KeepWithinRow(m_fConfidence, kStrengthConfidence);
+    // Every other number by its row in the field list.
+    KeepRows();
 }
 
 void CTestPara::ClampNames()

@@ -1,11 +1,11 @@
 // CTestPara: the strength program's test parameter block (g_TestPara), stored as
 // its raw 474-byte little-endian image in "R8Strength.ini", no header, no text.
 //
-// Load reads the image field by field and then clamps every field that indexes
-// a table, divides or sizes a buffer, and every number the settings type (their
-// limits in SettingLimits.h), back to its default when it is out of range, and
-// every name that would become a path component to its default when it fails
-// the name check. Save replaces the file atomically. The block has no
+// Load reads the image field by field (a short file leaves the fields behind
+// its end as they were), then holds every number to the row its field list
+// names (SettingLimits.h): one outside it takes its default, coefficients no
+// curve has give the default curve whole. Every name that would become a path
+// component takes its default when it fails the name check. Save replaces the file atomically. The block has no
 // lock: the acquisition thread reads the sampling fields and writes the baseline
 // while the UI thread may change it.
 #pragma once
@@ -55,12 +55,14 @@ public:
     // opened file's title) passes the name check, or its interval, sample
     // length or zero time is none the program samples with. A voltage the
     // settings do not offer, and a second distance, leg, velocity factor,
-    // method word, surface, confidence or outlier level outside its row,
+    // method word, confidence or outlier level outside its row,
     // leave the block's value: they go into the parameter file. (A method word
     // outside the row reads as corner when the legs give the distance.) A
     // rule, type or coefficients outside their rows, or a curve file name that
     // fails the name check, leave the block's curve whole: rule, curve file,
-    // type and coefficients. The document keeps what the file holds.
+    // type and coefficients. A surface code no row has is taken as side, as
+    // the settings show it and the calculation evaluates it. The document
+    // keeps what the file holds.
     int FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle);
 
     // The corner method's distance of two legs: squares summed in single

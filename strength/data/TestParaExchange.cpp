@@ -179,7 +179,8 @@ int CTestPara::FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle)
     m_fZeroTime = component.m_fZeroTime;
 
     m_bVelocityCorr = strength.m_bVelocityCorr;
-    TakeWithinRow(m_fVelocityFactor, strength.m_fVelocityFactor, kStrengthVelocityFactor);
+    // A factor no row has is shown, and evaluated, as 1.
+    m_fVelocityFactor = ShownWithinRow(strength.m_fVelocityFactor, kStrengthVelocityFactor);
     TakeWithinRow(m_fL1, strength.m_nL1, kStrengthLeg);
     TakeWithinRow(m_fL2, strength.m_nL2, kStrengthLeg);
     // The method the points were measured with. A word no method has (55 in
@@ -222,10 +223,15 @@ int CTestPara::FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle)
     TakeWithinRow(m_nOutlierFlag, curve.m_nOutlierLevel, kStrengthOutlierLevel);
     TakeWithinRow(m_fConfidence, curve.m_fConfidence, kStrengthConfidence);
 
-    int angleIndex = CStrengthComponent::IndexOfAngle(strength.m_nAngle);
+    // The angle and grade the component is evaluated with: a value no row has
+    // is shown, and evaluated, as the component's default (0 degrees, C20);
+    // the component keeps its value.
+    int angleIndex = CStrengthComponent::IndexOfAngle(ShownWithinRow(strength.m_nAngle, kStrengthAngle));
     if (angleIndex >= 0) m_nAngleIndex = static_cast<WORD>(angleIndex);
-    TakeWithinRow(m_nSurface, strength.m_nSurface, kStrengthSurface);
-    int gradeIndex = (static_cast<int>(strength.m_nGrade) - 10) / 5;
+    // The surface the component is evaluated on: a code no row has is shown
+    // and evaluated as side (the component keeps its code).
+    m_nSurface = static_cast<WORD>(ShownWithinRow(strength.m_nSurface, kStrengthSurface));
+    int gradeIndex = (static_cast<int>(ShownWithinRow(strength.m_nGrade, kStrengthGrade)) - 10) / 5;
     if (gradeIndex >= 0 && gradeIndex <= 18) m_nGradeIndex = static_cast<WORD>(gradeIndex);
 
     // Indexes from a file index tables just like those of the parameter file:

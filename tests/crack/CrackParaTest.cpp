@@ -13,8 +13,10 @@
 #include "crack/data/CrackPara.h"
 #include "framework/DataNames.h"
 #include "platform/text/Codepage.h"
+#include "records/ReadState.h"
 #include "tests/crack/CrackFixtures.h"
 #include "tests/strength/data/RecordBytes.h"
+#include "tests/support/BlockRows.h"
 #include "tests/support/ParamImageBytes.h"
 #include "tests/support/UnchangedSettings.h"
 
@@ -412,5 +414,85 @@ TEST(CrackPara, FetchTakesOnlySamplingValuesTheSettingsTake)
         EXPECT_EQ(target.FetchFromDocument(&doc, u"x"), c.result);
         EXPECT_FLOAT_EQ(static_cast<float>(c.field(target)), static_cast<float>(c.expected));
         if (c.result != 1) EXPECT_EQ(target.m_fStart, 1.0f) << "a refused file changes nothing";
+    }
+}
+
+// Every number of the parameter file is held by the row its field list names;
+// the free ones are named here with their reasons.
+TEST(CrackPara, EveryNumberOfTheFileHasARowAndEveryLoadHoldsIt)
+{
+    const CCrackPara defaults;
+    ExpectEveryNumberHeldByItsRow(defaults, {
+                                                {346, "the interval's low bytes, which the interval repeats"},
+                                                {360, "a trigger word nothing reads"},
+                                                {422, "a spare word nothing reads"},
+                                                {424, "the last point's phase flag, which nothing reads"},
+                                                {426, "the last point's marker, which nothing reads"},
+                                                {428, "the last fit's intercept, which the next replaces"},
+                                                {432, "the last fit's slope, which the next replaces"},
+                                                {436, "the last fit's correlation, which the next replaces"},
+                                                {442, "a spare word nothing reads"},
+                                                {444, "the acquisition's measured sample offset, stored back"},
+                                            });
+    ExpectLoadHoldsEveryRow(defaults, [](CCrackPara& para, const BYTE* image) {
+        para.ReadImage(image, CCrackPara::kImageSize);
+    });
+}
+
+// Values a damaged R8Crack.ini held and the program kept.
+TEST(CrackPara, LoadGivesTheDefaultForNumbersTheProgramCannotSet)
+{
+    using Case = FileValueCase<CCrackPara>;
+    ExpectFileValuesGiveTheDefaults<CCrackPara>(
+        {
+            Case{"zero time -500", &CCrackPara::m_fZeroTime, nullptr, -500.0},
+            Case{"zero time 1e30", &CCrackPara::m_fZeroTime, nullptr, 1e30},
+            Case{"first channel's zero time -500", &CCrackPara::m_fZeroTimeCh1, nullptr, -500.0},
+            Case{"second channel's zero time 1e30", &CCrackPara::m_fZeroTimeCh2, nullptr, 1e30},
+            Case{"voltage 7", nullptr, &CCrackPara::m_nVoltage, 7},
+            Case{"trigger mode 9", nullptr, &CCrackPara::m_nTriggerMode, 9},
+            Case{"register 8 = 60000", nullptr, &CCrackPara::m_nReg08, 60000},
+        },
+        [](CCrackPara& para, const BYTE* image) { para.ReadImage(image, CCrackPara::kImageSize); });
+}
+
+// A component measured under a damaged parameter file is one the program opens
+// again.
+TEST(CrackPara, AComponentMeasuredUnderADamagedParameterFileOpensAgain)
+{
+    TempImage image;
+    const struct {
+        const char* what;
+        std::function<void(CCrackPara&)> damage;
+    } cases[] = {
+        {"zero time -500", [](CCrackPara& p) { p.m_fZeroTime = -500.0f; }},
+        {"zero time 1e30", [](CCrackPara& p) { p.m_fZeroTime = 1e30f; }},
+        {"voltage 7", [](CCrackPara& p) { p.m_nVoltage = 7; }},
+        {"trigger mode 9", [](CCrackPara& p) { p.m_nTriggerMode = 9; }},
+        {"register 8 = 60000", [](CCrackPara& p) { p.m_nReg08 = 60000; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCrackPara damaged;
+        c.damage(damaged);
+        const CCrackPara para = FromImage(Image(damaged));
+        CCrackDoc doc;
+        doc.NewDocument(para, 0);
+        ASSERT_TRUE(para.ApplyToDocument(&doc));
+        EXPECT_EQ(doc.CurrentSampling().m_fZeroTime, 10.0f);
+        EXPECT_EQ(doc.CurrentSampling().m_nVoltage, 500);
+        EXPECT_EQ(doc.CurrentSampling().m_nAcqMode, 0);
+        EXPECT_EQ(doc.CurrentSampling().m_nAcqFlag, 100);
+
+        const std::string bytes = StoreBytes(image, [&](CArchive& ar) { doc.Save(ar); });
+        CCrackDoc back;
+        back.NewDocument(CCrackPara(), 0);
+        CReadState state;
+        BOOL read = FALSE;
+        LoadBytes(image, bytes, [&](CArchive& ar) { read = back.Load(ar, state); });
+        ASSERT_TRUE(read);
+        CCrackPara opened;
+        EXPECT_EQ(opened.FetchFromDocument(&back, u"GJ-1"), 1);
+        EXPECT_EQ(opened.m_fZeroTime, 10.0f);
     }
 }

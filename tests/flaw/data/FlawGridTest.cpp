@@ -39,8 +39,8 @@ TEST(FlawGrid, CellsFollowTheMeasuringOrder)
         {10, 4, ORDER_SERPENTINE_ROWS, 2, 4, {0, 1, 2, 3, 7, 6, 5, 4}},
         {9, 4, ORDER_COLUMNS, 4, 2, {0, 4, 1, 5, 2, 6, 3, 7}},
         {12, 4, ORDER_SERPENTINE_COLUMNS, 4, 3, {0, 7, 8, 1, 6, 9, 2, 5, 10, 3, 4, 11}},
-        // An unknown order repeats the previous cell, from 0.
-        {4, 2, 9, 2, 2, {0, 0, 0, 0}},
+        // An order no row has is built as the settings show it: rows.
+        {4, 2, 9, 2, 2, {0, 1, 2, 3}},
         // Points per line 0 (a damaged file): no grid rather than a division by zero.
         {5, 0, ORDER_ROWS, 0, 0, {}},
         // Fewer points than one line.

@@ -10,7 +10,9 @@
 #include "flaw/data/FlawDoc.h"
 #include "flaw/data/FlawPara.h"
 #include "flaw/data/FlawPaths.h"
+#include "records/ReadState.h"
 #include "tests/strength/data/RecordBytes.h"
+#include "tests/support/BlockRows.h"
 #include "tests/support/ParamImageBytes.h"
 #include "tests/support/UnchangedSettings.h"
 
@@ -447,4 +449,151 @@ TEST(FlawPaths, EveryNameIsJoinedAsOneComponent)
     EXPECT_FALSE(IsStorableFlawComponent(u"ABCDEFGHIJKLMNOPQRST"));  // 20: no room for the end
     EXPECT_FALSE(IsStorableFlawProject(CString(std::u16string(50, u'桥').c_str())));  // 100 bytes
     EXPECT_TRUE(IsStorableFlawProject(CString(std::u16string(49, u'桥').c_str())));
+}
+
+// Every number of the parameter file is held by the row its field list names;
+// the free ones are named here with their reasons.
+TEST(FlawPara, EveryNumberOfTheFileHasARowAndEveryLoadHoldsIt)
+{
+    const CFlawPara defaults;
+    ExpectEveryNumberHeldByItsRow(defaults, {{402, "a spare flag nothing reads"},
+                                             {404, "the acquisition's measured sample offset, stored back"}});
+    ExpectLoadHoldsEveryRow(defaults, [](CFlawPara& para, const BYTE* image) {
+        para.ReadImage(image, CFlawPara::kImageSize);
+    });
+}
+
+// Values a damaged R8Flaw.ini held and the program kept: a zero time no
+// calibration and no typing gives, a voltage that gave a trace of pure noise,
+// a trigger mode and a register-8 setting the board does not know.
+TEST(FlawPara, LoadGivesTheDefaultForNumbersTheProgramCannotSet)
+{
+    using Case = FileValueCase<CFlawPara>;
+    ExpectFileValuesGiveTheDefaults<CFlawPara>(
+        {
+            Case{"zero time -500", &CFlawPara::m_fZeroTime, nullptr, -500.0},
+            Case{"zero time 1e30", &CFlawPara::m_fZeroTime, nullptr, 1e30},
+            Case{"first channel's zero time 1e30", &CFlawPara::m_fZeroTime1, nullptr, 1e30},
+            Case{"second channel's zero time -500", &CFlawPara::m_fZeroTime2, nullptr, -500.0},
+            Case{"voltage 7", nullptr, &CFlawPara::m_nVoltage, 7},
+            Case{"trigger mode 9", nullptr, &CFlawPara::m_nTriggerMode, 9},
+            Case{"register 8 = 60000", nullptr, &CFlawPara::m_nReg08, 60000},
+            Case{"trigger option 5", nullptr, &CFlawPara::m_nTriggerOption, 5},
+            Case{"test item 9", nullptr, &CFlawPara::m_nTestItem, 9},
+        },
+        [](CFlawPara& para, const BYTE* image) { para.ReadImage(image, CFlawPara::kImageSize); });
+}
+
+// A component's own critical values: referenced ones are what its points are
+// flagged against, so one the settings cannot show refuses the file as
+// damaged; computed ones are results the next analysis replaces.
+TEST(FlawPara, FetchRefusesReferencedCriticalValuesOutsideTheirRows)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        WORD useReferenced;
+        int param, which;
+        float value;
+        int result;
+    } cases[] = {
+        {"referenced velocity 1e30", 1, PARAM_VELOCITY, 1, 1e30f, CFlawPara::kFetchRefused},
+        {"referenced velocity -4.2", 1, PARAM_VELOCITY, 2, -4.2f, CFlawPara::kFetchRefused},
+        {"referenced amplitude 500", 1, PARAM_AMPLITUDE, 1, 500.0f, CFlawPara::kFetchRefused},
+        {"referenced frequency infinite", 1, PARAM_FREQUENCY, 2, inf, CFlawPara::kFetchRefused},
+        {"referenced velocity 3.9", 1, PARAM_VELOCITY, 1, 3.9f, 1},
+        {"computed velocity 1e30", 0, PARAM_VELOCITY, 1, 1e30f, 1},
+        {"computed amplitude -3", 0, PARAM_AMPLITUDE, 2, -3.0f, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFlawDoc doc;
+        doc.NewDocument(CFlawPara());
+        CFlawComponent& flaw = *doc.CurrentFlaw();
+        flaw.m_nUseReferenced = c.useReferenced;
+        flaw.Critical(c.param, c.which) = c.value;
+        CFlawPara target;
+        target.m_fRefVc1 = 5.5f;
+        EXPECT_EQ(target.FetchFromDocument(&doc, u"x"), c.result);
+        if (c.result == CFlawPara::kFetchRefused) EXPECT_EQ(target.m_fRefVc1, 5.5f) << "the block as it was";
+        EXPECT_EQ(flaw.GetCritical(c.param, c.which), c.value) << "the document as the file holds it";
+    }
+}
+
+// Switched to referenced critical values in the settings with none of them
+// typed, the component is flagged against the six the settings show, not
+// against the last analysis's results it held.
+TEST(FlawPara, ApplySwitchedToReferencedValuesGivesAllSixAsShown)
+{
+    CFlawDoc doc;
+    doc.NewDocument(CFlawPara());
+    CFlawComponent& flaw = *doc.CurrentFlaw();
+    flaw.m_nUseReferenced = 0;
+    const float computed[] = {-1.5f, 2.0f, -3.0f, 250.0f, -7.0f, 9.0f};
+    int k = 0;
+    for (int p : {PARAM_VELOCITY, PARAM_AMPLITUDE, PARAM_FREQUENCY})
+        for (int which = 1; which <= 2; ++which) flaw.Critical(p, which) = computed[k++];
+    CFlawPara shown;
+    shown.m_nUseReferenced = 0;
+    CFlawPara para(shown);
+    para.m_nUseReferenced = 1;
+    ASSERT_EQ(para.ApplyToDocument(&doc, &shown), 1);
+    EXPECT_EQ(flaw.m_nUseReferenced, 1);
+    EXPECT_EQ(flaw.GetCritical(PARAM_VELOCITY, 1), para.m_fRefVc1);
+    EXPECT_EQ(flaw.GetCritical(PARAM_VELOCITY, 2), para.m_fRefVc2);
+    EXPECT_EQ(flaw.GetCritical(PARAM_AMPLITUDE, 1), para.m_fRefAc1);
+    EXPECT_EQ(flaw.GetCritical(PARAM_AMPLITUDE, 2), para.m_fRefAc2);
+    EXPECT_EQ(flaw.GetCritical(PARAM_FREQUENCY, 1), para.m_fRefFc1);
+    EXPECT_EQ(flaw.GetCritical(PARAM_FREQUENCY, 2), para.m_fRefFc2);
+    CFlawPara fetched;
+    EXPECT_EQ(fetched.FetchFromDocument(&doc, u"x"), 1) << "what it writes opens again";
+}
+
+// A component measured under a damaged parameter file is one the program opens
+// again: no sound time of -1e30, no voltage the board makes noise with.
+TEST(FlawPara, AComponentMeasuredUnderADamagedParameterFileOpensAgain)
+{
+    TempImage image;
+    const struct {
+        const char* what;
+        std::function<void(CFlawPara&)> damage;
+    } cases[] = {
+        {"zero time 1e30", [](CFlawPara& p) { p.m_fZeroTime = 1e30f; }},
+        {"zero time -500", [](CFlawPara& p) { p.m_fZeroTime = -500.0f; }},
+        {"voltage 7", [](CFlawPara& p) { p.m_nVoltage = 7; }},
+        {"trigger mode 9", [](CFlawPara& p) { p.m_nTriggerMode = 9; }},
+        {"register 8 = 60000", [](CFlawPara& p) { p.m_nReg08 = 60000; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFlawPara damaged;
+        c.damage(damaged);
+        const CFlawPara para = FromImage(Image(damaged));
+        CFlawDoc doc;
+        doc.NewDocument(para);
+        ASSERT_EQ(para.ApplyToDocument(&doc), 1);
+        doc.GrowPointLists(2, para.m_nPointsPerLine);
+        CSonicComponent& sonic = *doc.CurrentSonic();
+        sonic.m_nPointCount = doc.CurrentFlaw()->m_nPointCount = 2;
+        for (int i = 0; i < 2; ++i) {
+            sonic.m_arrPoints[i].m_nValid = 1;
+            sonic.m_arrPoints[i].m_fArrivalTime = 57.6f;
+            sonic.m_arrPoints[i].m_fSoundTime = 57.6f - sonic.m_fZeroTime;
+        }
+        EXPECT_FLOAT_EQ(sonic.m_arrPoints[0].m_fSoundTime, 47.6f);
+        EXPECT_EQ(sonic.m_nVoltage, 500);
+        EXPECT_EQ(sonic.m_nAcqMode, 0);
+        EXPECT_EQ(sonic.m_nAcqFlag, 100);
+
+        const std::string bytes = StoreBytes(image, [&](CArchive& ar) { doc.Save(ar); });
+        CFlawDoc back;
+        back.NewDocument(CFlawPara());
+        CReadState state;
+        BOOL read = FALSE;
+        LoadBytes(image, bytes, [&](CArchive& ar) { read = back.Load(ar, state); });
+        ASSERT_TRUE(read);
+        CFlawPara opened;
+        EXPECT_EQ(opened.FetchFromDocument(&back, u"GJ-1"), 1);
+        EXPECT_EQ(opened.m_fZeroTime, 10.0f);
+    }
 }

@@ -84,6 +84,10 @@ TEST(StrengthVelocity, MeanOfValidPointsRoundedAndCorrected)
         {1, 0, {40, 50, 0}, {1, 1, 1}, 4.5f, 4.5f},     // a zero time does not count
         {1, 0, {40, 50, 50}, {1, 0, 0}, 5.0f, 5.0f},    // nor an invalid point
         {1, 1, {40, 50, 50}, {0, 0, 0}, 0.0f, 0.0f},
+        // A surface code no row has is evaluated as the settings show it: side.
+        {1, 3, {40, 50, 50}, {1, 1, 1}, 4.33f, 4.33f},
+        {1, 7, {40, 50, 50}, {1, 1, 1}, 4.33f, 4.33f},
+        {1, -1, {40, 50, 50}, {1, 1, 1}, 4.33f, 4.33f},
     };
     for (const auto& c : cases) {
         Bench b(c.rule);
@@ -173,6 +177,9 @@ TEST(StrengthRebound, MiddleTenTypedValueAndCorrections)
         {-1, 30.0f, 90, 1, 30.0f, -5.0f, 2.0f, 27.0f},  // the surface table takes the angle-corrected 25
         {-1, 25.0f, -90, 2, 25.0f, 3.8f, -2.1f, 26.7f},  // 3.75 -> 3.8; at 28.8: -2.12 -> -2.1
         {-1, 36.44f, 0, 0, 36.4f, 0.0f, 0.0f, 36.4f},
+        // A surface code no row has is evaluated as side: no correction.
+        {-1, 30.0f, 90, 3, 30.0f, -5.0f, 0.0f, 25.0f},
+        {-1, 30.0f, 90, 7, 30.0f, -5.0f, 0.0f, 25.0f},
     };
     for (const auto& c : cases) {
         Bench b(1);

@@ -12,7 +12,9 @@
 #include "platform/text/Codepage.h"
 #include "strength/data/ProjectDoc.h"
 #include "strength/data/TestPara.h"
+#include "records/ReadState.h"
 #include "tests/strength/data/RecordBytes.h"
+#include "tests/support/BlockRows.h"
 #include "tests/support/ParamImageBytes.h"
 #include "tests/support/UnchangedSettings.h"
 
@@ -331,7 +333,8 @@ TEST(TestPara, FetchTakesTheSettingsOfAnOpenedDocument)
         int grade;
         int areaCount, angleIndex, gradeIndex;
     } cases[] = {
-        {7, 3, 3, -45, 45, 3, 6, 7},  {0, 3, 0, 15, 105, 1, 4, 7}, {30, 3, 10, 90, 10, 10, 0, 0},
+        // Angle 15 and grade 105 have no row: shown as the component's default, 0 and C20.
+        {7, 3, 3, -45, 45, 3, 6, 7},  {0, 3, 0, 15, 105, 1, 4, 2}, {30, 3, 10, 90, 10, 10, 0, 0},
         {6, 6, 1, 0, 100, 1, 4, 18},
     };
     for (const Case& c : cases) {
@@ -395,7 +398,7 @@ TEST(TestPara, FetchRefusesDocumentsWhoseCountsOrNamesCannotBeUsed)
 // A curve a file names that no row of the settings has (a rule or type outside
 // the tables, a curve file name that fails the name check) leaves the block's
 // curve whole, which goes into the parameter file; a surface outside its rows
-// leaves the block's surface. The document keeps what the file holds, as it
+// is taken as side, as the page shows it and the calculation evaluates it. The document keeps what the file holds, as it
 // is computed and saved with its own; the component's interval, sample length
 // and method stay its own, and a round trip leaves them as read. (An interval
 // or sample length the settings do not offer refuses the file:
@@ -412,6 +415,7 @@ TEST(TestPara, FetchLeavesTheDocumentAsTheFileHoldsItAndTheBlockWithinItsRows)
         {"rule 40", 40, 1, 0, "China.cve", false},
         {"rule -1", -1, 0, 0, "China.cve", false},
         {"surface 3", 12, 3, 0, "DBJ52_T043-2019.cve", true},
+        {"surface 7", 1, 7, 0, "China.cve", true},
         {"aggregate 2", 4, 2, 2, "China.cve", false},
         {"aggregate 9", 0, 0, 9, "China.cve", false},
         {"curve file ../../../x.cve", 3, 0, 1, "../../../x.cve", false},
@@ -442,7 +446,7 @@ TEST(TestPara, FetchLeavesTheDocumentAsTheFileHoldsItAndTheBlockWithinItsRows)
         EXPECT_EQ(para.m_nRule, c.curveTaken ? c.rule : 1);
         EXPECT_EQ(para.m_nAggregate, c.curveTaken ? c.aggregate : 0);
         EXPECT_STREQ(para.m_szCurveFile, c.curveTaken ? c.curveFile : "Own.cve");
-        EXPECT_EQ(para.m_nSurface, c.surface <= 2 ? c.surface : 1);
+        EXPECT_EQ(para.m_nSurface, c.surface <= 2 ? c.surface : 0);
         EXPECT_EQ(curve.m_nRule, c.rule);
         EXPECT_EQ(curve.m_nAggregate, c.aggregate);
         EXPECT_STREQ(curve.m_szCurveFile, c.curveFile);
@@ -801,5 +805,90 @@ TEST(TestPara, ApplyMovesSecondDistancesAndTheBufferOnlyWithOtherValues)
         EXPECT_EQ(strength.m_arrAreas[1].m_fDistance2, c.secondArea);
         EXPECT_EQ(component.m_nSampleLength, c.sampleLength);
         EXPECT_EQ(component.m_nBufferLength, c.buffer);
+    }
+}
+
+// Every number of the parameter file is held by the row its field list names;
+// the free ones are named here with their reasons.
+TEST(TestPara, EveryNumberOfTheFileHasARowAndEveryLoadHoldsIt)
+{
+    const CTestPara defaults;
+    ExpectEveryNumberHeldByItsRow(defaults, {{426, "a spare word nothing reads"},
+                                             {428, "the acquisition's measured sample offset, stored back"}});
+    ExpectLoadHoldsEveryRow(defaults, [](CTestPara& para, const BYTE* image) {
+        para.ReadImage(image, CTestPara::kImageSize, 0);
+    });
+}
+
+// Values a damaged R8Strength.ini held and the program kept: a zero time no
+// calibration and no typing gives, a voltage, a register-8 setting.
+TEST(TestPara, LoadGivesTheDefaultForNumbersTheProgramCannotSet)
+{
+    using Case = FileValueCase<CTestPara>;
+    ExpectFileValuesGiveTheDefaults<CTestPara>(
+        {
+            Case{"zero time -500", &CTestPara::m_fZeroTime, nullptr, -500.0},
+            Case{"zero time 1e30", &CTestPara::m_fZeroTime, nullptr, 1e30},
+            Case{"first channel's zero time -500", &CTestPara::m_fZeroTime1, nullptr, -500.0},
+            Case{"second channel's zero time 1e30", &CTestPara::m_fZeroTime2, nullptr, 1e30},
+            Case{"voltage 7", nullptr, &CTestPara::m_nVoltage, 7},
+            Case{"register 8 = 60000", nullptr, &CTestPara::m_nReg08, 60000},
+            Case{"velocity correction 5", nullptr, &CTestPara::m_bVelocityCorr, 5},
+        },
+        [](CTestPara& para, const BYTE* image) { para.ReadImage(image, CTestPara::kImageSize, 0); });
+}
+
+// A component measured under a damaged parameter file is one the program opens
+// again: the load holds the block to its rows, so the component takes the
+// defaults' zero time, voltage and register-8 setting, and its sound times are
+// arrival less that zero time.
+TEST(TestPara, AComponentMeasuredUnderADamagedParameterFileOpensAgain)
+{
+    TempImage image;
+    const struct {
+        const char* what;
+        std::function<void(CTestPara&)> damage;
+    } cases[] = {
+        {"zero time -500", [](CTestPara& p) { p.m_fZeroTime = -500.0f; }},
+        {"zero time 1e30", [](CTestPara& p) { p.m_fZeroTime = 1e30f; }},
+        {"voltage 7", [](CTestPara& p) { p.m_nVoltage = 7; }},
+        {"register 8 = 60000", [](CTestPara& p) { p.m_nReg08 = 60000; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTestPara damaged;
+        c.damage(damaged);
+        const CTestPara para = FromImage(Image(damaged));
+        CProjectDoc doc;
+        doc.NewDocument(para);
+        ASSERT_EQ(para.ApplyToDocument(&doc), 1);
+        CSonicComponent& component = doc.m_SonicFile.m_arrComponents[0];
+        component.m_nPointsPerArea = 3;
+        component.m_arrPoints.SetSize(3);
+        component.m_nPointCount = 3;
+        CStrengthComponent& strength = doc.m_StrengthData.m_Component;
+        strength.m_arrAreas.RemoveAll();
+        strength.m_arrAreas.Add(CTestArea(16));
+        strength.m_nAreaCount = 1;
+        for (int i = 0; i < 3; ++i) {
+            CSonicPoint& point = component.m_arrPoints[i];
+            point.m_fArrivalTime = 57.6f;
+            point.m_fSoundTime = point.m_fArrivalTime - component.m_fZeroTime;
+            point.m_nValid = 1;
+        }
+        EXPECT_FLOAT_EQ(component.m_arrPoints[0].m_fSoundTime, 47.6f);
+        EXPECT_EQ(component.m_nVoltage, 500);
+        EXPECT_EQ(component.m_nAcqFlag, 100);
+
+        const std::string bytes = StoreBytes(image, [&](CArchive& ar) { doc.Save(ar); });
+        CProjectDoc back;
+        back.NewDocument(CTestPara());
+        CReadState state;
+        BOOL read = FALSE;
+        LoadBytes(image, bytes, [&](CArchive& ar) { read = back.Load(ar, state); });
+        ASSERT_TRUE(read);
+        CTestPara opened;
+        EXPECT_EQ(opened.FetchFromDocument(&back, u"GJ-1"), 1);
+        EXPECT_EQ(opened.m_fZeroTime, 10.0f);
     }
 }

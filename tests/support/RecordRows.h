@@ -1,0 +1,134 @@
+// Test helpers: a data file's record walked with the rows its field list
+// names. The list covers the record's fixed part exactly; every number names
+// its row, or is one of the free numbers the test names with its reason; and
+// a record as the program writes it, with one number at a time put outside
+// its row in the written bytes, is refused as damaged (a row every read
+// refuses) or read (a row the program's fetch refuses), and then, for a row
+// shown as the record's default or a point's mark, written back byte for byte. A field added to a record without a row, or named free
+// without the test naming it, fails here.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/SettingRows.h"
+#include "platform/files/Archive.h"
+#include "records/RecordFields.h"
+#include "tests/strength/data/RecordBytes.h"
+
+namespace r8test {
+
+// Offset of each free number of a record's fixed part, with why it is free.
+struct FreeField {
+    std::size_t offset;
+    const char* why;
+};
+
+inline double FieldValue(const std::string& bytes, std::size_t at, const recordfields::Field& f)
+{
+    const std::size_t o = at + f.offset;
+    if (f.isFloat) return F32(bytes, o);
+    if (f.width == 4) return U32(bytes, o);
+    return f.isSigned ? S16(bytes, o) : U16(bytes, o);
+}
+
+inline void PutFieldValue(std::string& bytes, std::size_t at, const recordfields::Field& f, double value)
+{
+    const std::size_t o = at + f.offset;
+    if (f.isFloat) return PutF32(bytes, o, static_cast<float>(value));
+    if (f.width == 4) {
+        const auto v = static_cast<std::uint32_t>(value);
+        PutU16(bytes, o, v & 0xFFFF);
+        PutU16(bytes, o + 2, v >> 16);
+        return;
+    }
+    PutU16(bytes, o, static_cast<unsigned>(static_cast<int>(value)) & 0xFFFF);
+}
+
+// Values a damaged or edited file may hold in the field that lie outside its row.
+inline std::vector<double> OutsideRecordRow(const recordfields::Field& f)
+{
+    const settinglimits::Limit& l = settinglimits::LimitOf(f.row);
+    std::vector<double> tried = f.isFloat ? std::vector<double>{-500, -1e30, 1e30, 0, 0.3, 7, 1e-7}
+                                          : std::vector<double>{-1, 0, 1, 2, 3, 5, 7, 9, 20, 32, 55, 60000};
+    tried.push_back(l.low - 1);
+    tried.push_back(l.high + 1);
+    std::vector<double> outside;
+    for (double v : tried) {
+        double held = v;
+        if (f.isFloat) {
+            held = static_cast<double>(static_cast<float>(v));
+        } else if (f.width == 2) {
+            if (f.isSigned && (v < -32768 || v > 32767)) continue;
+            if (!f.isSigned && (v < 0 || v > 65535)) continue;
+        } else if (v < 0) {
+            continue;
+        }
+        if (!settinglimits::Holds(f.row, held)) outside.push_back(held);
+    }
+    return outside;
+}
+
+// The fields of a record's fixed part: they cover `size` bytes, every number
+// names its row or is named free by the test.
+inline void ExpectEveryRecordNumberHasARow(const recordfields::Lister& lister, std::size_t size,
+                                           const std::vector<FreeField>& named)
+{
+    EXPECT_EQ(lister.Size(), size) << "the list covers the record's fixed part";
+    std::set<std::size_t> free;
+    for (const recordfields::Field& f : lister.m_fields) {
+        if (!f.number) continue;
+        EXPECT_TRUE(f.width == 2 || f.width == 4) << "offset " << f.offset;
+        if (f.row == settinglimits::kFreeNumber) free.insert(f.offset);
+    }
+    std::set<std::size_t> expected;
+    for (const FreeField& n : named) expected.insert(n.offset);
+    EXPECT_EQ(free, expected) << "a number without a row that the test does not name, or one named that has a row";
+}
+
+// `written`: a file as the program writes it, the record's fixed part at
+// offset `at`. Field by field, a value outside the row: a row that refuses
+// the file makes `load` throw the damaged-file error; a shown one loads, and
+// `store` of what was loaded gives the bytes back.
+inline void ExpectLoadHoldsEveryRecordRow(const TempImage& image, const std::string& written, std::size_t at,
+                                          const recordfields::Lister& lister,
+                                          const std::function<void(CArchive&)>& load,
+                                          const std::function<void(CArchive&)>& store)
+{
+    int tried = 0;
+    for (const recordfields::Field& f : lister.m_fields) {
+        if (!f.number || f.row == settinglimits::kFreeNumber) continue;
+        for (double value : OutsideRecordRow(f)) {
+            SCOPED_TRACE(testing::Message() << "offset " << f.offset << " value " << value << " row " << f.row);
+            std::string bytes = written;
+            PutFieldValue(bytes, at, f, value);
+            int cause = -1;
+            try {
+                LoadBytes(image, bytes, load);
+            } catch (CArchiveException* e) {
+                cause = e->m_cause;
+                e->Delete();
+            }
+            if (f.outside == recordfields::Outside::Damaged) {
+                EXPECT_EQ(cause, CArchiveException::badIndex) << "refused as damaged";
+            } else {
+                ASSERT_EQ(cause, -1) << "the record is read";
+                // A fetched row is the program's to refuse; its reader may
+                // take a value as it always did (a sample length above the
+                // buffer as the buffer's).
+                if (f.outside != recordfields::Outside::Fetched)
+                    EXPECT_EQ(StoreBytes(image, store), bytes) << "kept byte for byte";
+            }
+            ++tried;
+        }
+    }
+    EXPECT_GT(tried, 0);
+}
+
+}  // namespace r8test
