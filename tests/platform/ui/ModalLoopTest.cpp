@@ -125,3 +125,81 @@ TEST(ModalLoop, WorkerMessageBoxShowsWhileTheUiRunsADialog)
     EXPECT_EQ(answer.load(), IDOK);
     EXPECT_EQ(r, IDCANCEL);
 }
+
+namespace {
+
+// A dialog whose OK only counts: the default button pressed under a box shows.
+class CountingDlg : public CDialog {
+public:
+    CountingDlg() : CDialog(230) {}
+    std::atomic<int> okPresses{0};
+
+protected:
+    void OnOK() override { ++okPresses; }
+};
+
+CRect RectOf(platform::testing::UiDriver& d, HWND hwnd)
+{
+    CRect r;
+    d.OnUi([&] { ::GetWindowRect(hwnd, &r); });
+    return r;
+}
+
+}  // namespace
+
+// A worker's box is the window the keys are for while it is up: Enter or Esc
+// answers it, the dialog under it takes no key and no tap, a press begun on the
+// dialog's button before the box came clicks nothing, and the focus is back on
+// the dialog's button once the box is answered.
+TEST(ModalLoop, WorkerMessageBoxTakesTheKeysAndTapsFromTheDialogUnderIt)
+{
+    const struct {
+        UINT type;
+        int key;
+        int expected;
+        bool pressUnder;  // the dialog's OK is held down as the box comes
+    } cases[] = {{MB_OK, VK_RETURN, IDOK, false},
+                 {MB_OKCANCEL, VK_ESCAPE, IDCANCEL, false},
+                 {MB_YESNO, VK_RETURN, IDYES, true},
+                 {MB_OK, VK_ESCAPE, IDOK, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << ", key " << c.key);
+        platform::testing::UiSession ui;
+        CountingDlg dlg;
+        std::atomic<int> answer{-1};
+        std::thread worker;
+        INT_PTR r = ui.Run([&] { return dlg.DoModal(); },
+                           [&](platform::testing::UiDriver& d) {
+                               HWND dialog = d.WaitForDialog(230, 5000);
+                               ASSERT_TRUE(dialog);
+                               HWND ok = d.FindControl(230, IDOK);
+                               ASSERT_EQ(d.FocusedControl(), ok) << "the dialog's default button has the focus";
+                               const CPoint okAt = RectOf(d, ok).CenterPoint();
+                               if (c.pressUnder) d.StylusDown(okAt.x, okAt.y);
+                               worker = std::thread(
+                                   [&] { answer = ::MessageBox(nullptr, u"工作线程的问题", u"worker", c.type); });
+                               HWND box = d.WaitForMessageBox(u"工作线程", 5000);
+                               ASSERT_TRUE(box);
+                               ASSERT_FALSE(RectOf(d, box).PtInRect(okAt)) << "the dialog's OK shows beside the box";
+                               if (c.pressUnder) d.StylusUp(okAt.x, okAt.y);
+                               // A tap on the dialog's OK beside the box (under it, nothing is shown).
+                               d.TapAt(okAt.x, okAt.y);
+                               d.PressKey(c.key);
+                               // Whichever takes the key: the box answers, or the dialog's OK is pressed.
+                               ASSERT_TRUE(d.WaitUntil([&] { return answer.load() != -1 || dlg.okPresses.load() > 0; },
+                                                       5000, "the key taken"));
+                               // The tap came before the key: had the dialog taken it, it would show by now.
+                               EXPECT_EQ(dlg.okPresses.load(), 0);
+                               ASSERT_TRUE(d.WaitUntil([&] { return answer.load() != -1; }, 5000, "the box answered"));
+                               EXPECT_TRUE(d.WaitUntil([&] { return !::IsWindow(box); }, 5000, "the box gone"));
+                               EXPECT_EQ(d.FocusedControl(), ok) << "the focus is back where it was";
+                               // And the dialog has the keys again.
+                               d.PressKey(VK_RETURN);
+                               EXPECT_TRUE(d.WaitUntil([&] { return dlg.okPresses.load() == 1; }, 5000, "OK pressed"));
+                               d.PressKey(VK_ESCAPE);
+                           });
+        if (worker.joinable()) worker.join();
+        EXPECT_EQ(answer.load(), c.expected);
+        EXPECT_EQ(r, IDCANCEL);
+    }
+}
