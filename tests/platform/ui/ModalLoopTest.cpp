@@ -9,6 +9,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBoxApi.h"
 #include "platform/ui/WindowApi.h"
+#include "platform/ui/WindowManager.h"
 
 namespace {
 
@@ -202,4 +203,50 @@ TEST(ModalLoop, WorkerMessageBoxTakesTheKeysAndTapsFromTheDialogUnderIt)
         EXPECT_EQ(answer.load(), c.expected);
         EXPECT_EQ(r, IDCANCEL);
     }
+}
+
+// Two workers' boxes take the keys in turn, the last shown first; focus given to
+// the dialog while they are up is where the keys go once both are answered.
+TEST(ModalLoop, WorkerBoxesTakeTheKeysInTurnAndFocusGivenMeanwhileWaits)
+{
+    platform::testing::UiSession ui;
+    CountingDlg dlg;
+    std::atomic<int> answer1{-1}, answer2{-1};
+    std::thread worker1, worker2;
+    const auto topLevelOf = [](platform::testing::UiDriver& d, HWND h) {
+        HWND top = nullptr;
+        d.OnUi([&] { top = platform::ui::WindowManager::Get().TopLevelOf(h); });
+        return top;
+    };
+    INT_PTR r = ui.Run([&] { return dlg.DoModal(); },
+                       [&](platform::testing::UiDriver& d) {
+                           ASSERT_TRUE(d.WaitForDialog(230, 5000));
+                           HWND cancel = d.FindControl(230, IDCANCEL);
+                           worker1 = std::thread([&] { answer1 = ::MessageBox(nullptr, u"第一个", u"one", MB_OK); });
+                           HWND box1 = d.WaitForMessageBox(u"第一个", 5000);
+                           ASSERT_TRUE(box1);
+                           d.OnUi([&] { ::SetFocus(cancel); });
+                           EXPECT_EQ(topLevelOf(d, d.FocusedControl()), box1) << "the keys stay with the box";
+                           worker2 = std::thread(
+                               [&] { answer2 = ::MessageBox(nullptr, u"第二个", u"two", MB_OKCANCEL); });
+                           HWND box2 = d.WaitForMessageBox(u"第二个", 5000);
+                           ASSERT_TRUE(box2);
+                           d.PressKey(VK_ESCAPE);
+                           ASSERT_TRUE(d.WaitUntil([&] { return answer2.load() != -1; }, 5000, "box two answered"));
+                           EXPECT_EQ(answer1.load(), -1);
+                           EXPECT_TRUE(d.WaitUntil([&] { return !::IsWindow(box2); }, 5000, "box two gone"));
+                           EXPECT_EQ(topLevelOf(d, d.FocusedControl()), box1) << "box one has the keys again";
+                           d.PressKey(VK_RETURN);
+                           ASSERT_TRUE(d.WaitUntil([&] { return answer1.load() != -1; }, 5000, "box one answered"));
+                           EXPECT_TRUE(d.WaitUntil([&] { return !::IsWindow(box1); }, 5000, "box one gone"));
+                           EXPECT_EQ(d.FocusedControl(), cancel) << "the focus the dialog was given meanwhile";
+                           // Enter on the focused Cancel ends the dialog.
+                           d.PressKey(VK_RETURN);
+                       });
+    if (worker1.joinable()) worker1.join();
+    if (worker2.joinable()) worker2.join();
+    EXPECT_EQ(answer1.load(), IDOK);
+    EXPECT_EQ(answer2.load(), IDCANCEL);
+    EXPECT_EQ(dlg.okPresses.load(), 0);
+    EXPECT_EQ(r, IDCANCEL);
 }
