@@ -108,11 +108,6 @@ void ReleaseInput(HWND box)
     if (fallback && CanTakeFocus(fallback)) ::SetFocus(fallback);
 }
 
-HWND InputHolder()
-{
-    return g_holder.load();
-}
-
 bool TakesInputNow(HWND hwnd)
 {
     HWND holder = g_holder.load();

@@ -72,9 +72,8 @@ void TakePendingScreenshotsOfPainted();
 // the box came, or where it was given since, when that window can still take it.
 void HoldInput(HWND box, HWND keys);
 void ReleaseInput(HWND box);
-// The box that holds the input now, NULL for none. Any thread.
-HWND InputHolder();
-// Whether the window is part of the box that holds the input (true when none does).
+// Whether the window is part of the box that holds the input (true when none
+// does). Any thread.
 bool TakesInputNow(HWND hwnd);
 // SetFocus's check: true when `hwnd` lies under the box that holds the input, and
 // the focus it asked for is then kept for the box's answer.
