@@ -113,7 +113,8 @@ TEST(ModalLoop, WorkerMessageBoxShowsWhileTheUiRunsADialog)
             HWND box = d.WaitForMessageBox(u"工作线程", 5000);
             ASSERT_TRUE(box);
             EXPECT_EQ(answer.load(), -1) << "the worker waits for the answer";
-            // The dialog under it still takes input: the box disables nothing.
+            // The dialog under it stays enabled: the box disables nothing (it only
+            // holds the input while it is up).
             HWND dialog = d.FindDialog(230);
             bool enabled = false;
             d.OnUi([&] { enabled = ::IsWindowEnabled(dialog); });
