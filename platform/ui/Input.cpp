@@ -1,10 +1,13 @@
 #include "platform/ui/Input.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/base/VirtualClock.h"
 #include "platform/threads/ThreadQueue.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/UiMetrics.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowInternals.h"
@@ -33,13 +36,97 @@ StylusState& Stylus_()
     return s;
 }
 
+struct InputHold {
+    HWND box;
+    HWND focusAfter;  // where the keys go once the box is answered
+};
+
+// The boxes that hold the input, the last shown last (UI thread); the last one
+// also where any thread can read it.
+std::vector<InputHold>& Holds()
+{
+    static std::vector<InputHold> holds;
+    return holds;
+}
+std::atomic<HWND> g_holder{nullptr};
+
 HWND KeyTarget()
 {
     auto& wm = WindowManager::Get();
-    return wm.focus ? wm.focus : wm.active;
+    HWND target = wm.focus ? wm.focus : wm.active;
+    // Whatever has the focus, a box that holds the input takes the keys; its
+    // own keys (Enter, Esc, Tab) then work as in any dialog.
+    if (HWND holder = g_holder.load(); holder && wm.TopLevelOf(target) != holder) target = holder;
+    return target;
+}
+
+// A window that can take the focus now: shown, and it and its top-level window enabled.
+bool CanTakeFocus(HWND hwnd)
+{
+    auto& wm = WindowManager::Get();
+    Window* w = wm.Find(hwnd);
+    return w && w->threadId == GuiThreadId() && wm.IsVisible(*w) && wm.IsEnabledForInput(*w);
 }
 
 }  // namespace
+
+void HoldInput(HWND box, HWND keys)
+{
+    auto& wm = WindowManager::Get();
+    Holds().push_back({box, wm.focus});
+    g_holder.store(box);
+    // A press begun under the box ends here: its release must not click what lies beneath.
+    if (wm.capture && wm.TopLevelOf(wm.capture) != box) ReleaseCapture();
+    ::SetFocus(keys ? keys : box);
+}
+
+void ReleaseInput(HWND box)
+{
+    auto& holds = Holds();
+    auto it = std::find_if(holds.begin(), holds.end(), [box](const InputHold& h) { return h.box == box; });
+    if (it == holds.end()) return;
+    auto& wm = WindowManager::Get();
+    const HWND focusAfter = it->focusAfter;
+    if (it + 1 != holds.end()) {
+        // A box shown later still holds the input; when it is answered the keys
+        // go where they would have gone after this one.
+        HWND& next = (it + 1)->focusAfter;
+        if (!wm.Find(next) || wm.TopLevelOf(next) == box) next = focusAfter;
+        holds.erase(it);
+        return;
+    }
+    holds.erase(it);
+    const HWND holder = holds.empty() ? nullptr : holds.back().box;
+    g_holder.store(holder);
+    if (CanTakeFocus(focusAfter) && (!holder || wm.TopLevelOf(focusAfter) == holder)) {
+        ::SetFocus(focusAfter);
+        return;
+    }
+    // Gone or disabled meanwhile: the box still up, else the innermost modal
+    // window or the main window.
+    HWND fallback = holder ? holder : SafeOwner(nullptr);
+    if (fallback && CanTakeFocus(fallback)) ::SetFocus(fallback);
+}
+
+bool TakesInputNow(HWND hwnd)
+{
+    HWND holder = g_holder.load();
+    return !holder || WindowManager::Get().TopLevelOf(hwnd) == holder;
+}
+
+bool DeferFocus(HWND hwnd)
+{
+    auto& holds = Holds();
+    if (holds.empty() || WindowManager::Get().TopLevelOf(hwnd) == holds.back().box) return false;
+    holds.back().focusAfter = hwnd;
+    return true;
+}
+
+HWND FocusToCome()
+{
+    const auto& holds = Holds();
+    return holds.empty() ? WindowManager::Get().focus : holds.back().focusAfter;
+}
 
 void SetKeyDown(int vk, bool down)
 {
@@ -117,6 +204,8 @@ void StylusInput(Stylus kind, QPoint screen)
 
     HWND target = wm.capture ? wm.capture : wm.HitTest(screen);
     if (!target) return;
+    // Under a box that holds the input nothing takes a tap.
+    if (!TakesInputNow(target)) return;
     Window* w = wm.Find(target);
     if (!w) return;
     QPoint client = screen - wm.ClientOriginOnScreen(*w);

@@ -3,7 +3,9 @@
 // box is modal (its owner is disabled while a nested loop runs). From another
 // thread the UI thread shows it modelessly and on top, without disabling
 // anything or entering a loop of its own, and the calling thread waits for the
-// answer. A box destroyed without a button answers as Esc would (IDOK when it
+// answer; while it is up it holds the process's input (HoldInput): it has the
+// keys, the windows under it take no key or tap, and the focus goes back when
+// it is answered. A box destroyed without a button answers as Esc would (IDOK when it
 // only has OK, else IDCANCEL). Without a GUI (also when the QApplication goes
 // before the queued box is shown) the box goes to the debug log and answers
 // IDOK. Every box is recorded in the event log with its text.
@@ -12,6 +14,7 @@
 #include <memory>
 #include <functional>
 #include <future>
+#include <utility>
 #include <vector>
 
 #include "platform/devices/EventLog.h"
@@ -105,7 +108,15 @@ public:
         if (defButton) ::SendMessage(hwnd, DM_SETDEFID, static_cast<WPARAM>(::GetDlgCtrlID(defButton)), 0);
         CenterWindow();
         ::ShowWindow(hwnd, modeless ? SW_SHOWNA : SW_SHOW);
-        if (defButton && !modeless) ::SetFocus(defButton);
+        if (modeless) {
+            // The box on screen is the one the keys are for, as it is for a box
+            // of the UI thread: Enter must not press the button that had the focus
+            // under it.
+            HoldInput(hwnd, defButton);
+            m_holding = hwnd;
+        } else if (defButton) {
+            ::SetFocus(defButton);
+        }
         return true;
     }
 
@@ -137,11 +148,19 @@ protected:
             if (ContinueModal()) EndModalLoop(CloseAnswer());
             return;
         }
+        ReleaseHold();
         if (auto callback = std::move(onClose)) callback(CloseAnswer());
         delete this;
     }
 
 private:
+    // The focus goes back before the box goes, so the window that had it gets it
+    // again and no other takes the activation meanwhile.
+    void ReleaseHold()
+    {
+        if (HWND box = std::exchange(m_holding, nullptr)) ReleaseInput(box);
+    }
+
     void Finish(int id)
     {
         if (!m_modeless) {
@@ -149,12 +168,14 @@ private:
             return;
         }
         auto callback = std::move(onClose);
+        ReleaseHold();
         DestroyWindow();  // deletes this
         if (callback) callback(id);
     }
 
     std::vector<ButtonSpec> m_buttons;
     bool m_modeless = false;
+    HWND m_holding = nullptr;  // the box's window while it holds the input
 };
 
 // The answer a worker thread waits for. A queued box that never ran (the

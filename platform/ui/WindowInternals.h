@@ -58,6 +58,30 @@ void PaintNowDone();
 // paint is complete are still taken now.
 void TakePendingScreenshotsOfPainted();
 
+// A message box shown for a worker thread holds the input while it is up: the
+// keys go to it, a tap on any other window of the process is dropped, and focus
+// given to a window under it meanwhile is only noted, as where the keys go when
+// it is answered. The windows under it stay as they were (enabled, painting,
+// their timers and posted messages flowing): nothing but the input is held, so
+// no loop of the UI thread has to wait for the box. Boxes shown while one is up
+// hold it in turn, the last shown first. UI thread.
+//
+// HoldInput: `box` is up; `keys` (one of its controls) takes the focus, and a
+// press begun on a window under it is cancelled. ReleaseInput: the box goes (no
+// effect for a box that holds nothing); the focus goes back to where it was when
+// the box came, or where it was given since, when that window can still take it.
+void HoldInput(HWND box, HWND keys);
+void ReleaseInput(HWND box);
+// Whether the window is part of the box that holds the input (true when none
+// does). Any thread.
+bool TakesInputNow(HWND hwnd);
+// SetFocus's check: true when `hwnd` lies under the box that holds the input, and
+// the focus it asked for is then kept for the box's answer.
+bool DeferFocus(HWND hwnd);
+// The focus as a window being shown sees it: while a box holds the input, where
+// the focus goes once it is answered.
+HWND FocusToCome();
+
 // Keyboard state kept from the stylus/keyboard input and keybd_event (as it
 // arrives), and from the key messages as the loops take them (GetKeyState).
 void SetKeyDown(int vk, bool down);

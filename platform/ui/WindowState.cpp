@@ -49,7 +49,7 @@ BOOL ShowWindow(HWND hwnd, int cmd)
         WM().Invalidate(w, nullptr, true);
         if (!(w->style & WS_CHILD) && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE) {
             WM().active = hwnd;
-            HWND focus = WM().focus;
+            HWND focus = platform::ui::FocusToCome();
             if (!focus || (focus != hwnd && !WM().IsDescendant(hwnd, focus))) SetFocus(hwnd);
             platform::ui::TakeKeyboardForFirstWindow();
         }
@@ -264,6 +264,8 @@ HWND SetFocus(HWND hwnd)
         Window* w = OwnWindow(hwnd);
         if (!w) return nullptr;
         if (w->style & WS_DISABLED) return nullptr;
+        // Under a worker's box the keys stay with the box: the window gets them once it is answered.
+        if (platform::ui::DeferFocus(hwnd)) return old;
     }
     if (old == hwnd) return old;
     WM().focus = hwnd;

@@ -9,6 +9,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBoxApi.h"
 #include "platform/ui/WindowApi.h"
+#include "platform/ui/WindowManager.h"
 
 namespace {
 
@@ -112,7 +113,8 @@ TEST(ModalLoop, WorkerMessageBoxShowsWhileTheUiRunsADialog)
             HWND box = d.WaitForMessageBox(u"工作线程", 5000);
             ASSERT_TRUE(box);
             EXPECT_EQ(answer.load(), -1) << "the worker waits for the answer";
-            // The dialog under it still takes input: the box disables nothing.
+            // The dialog under it stays enabled: the box disables nothing (it only
+            // holds the input while it is up).
             HWND dialog = d.FindDialog(230);
             bool enabled = false;
             d.OnUi([&] { enabled = ::IsWindowEnabled(dialog); });
@@ -123,5 +125,129 @@ TEST(ModalLoop, WorkerMessageBoxShowsWhileTheUiRunsADialog)
         });
     worker.join();
     EXPECT_EQ(answer.load(), IDOK);
+    EXPECT_EQ(r, IDCANCEL);
+}
+
+namespace {
+
+// A dialog whose OK only counts: the default button pressed under a box shows.
+class CountingDlg : public CDialog {
+public:
+    CountingDlg() : CDialog(230) {}
+    std::atomic<int> okPresses{0};
+
+protected:
+    void OnOK() override { ++okPresses; }
+};
+
+CRect RectOf(platform::testing::UiDriver& d, HWND hwnd)
+{
+    CRect r;
+    d.OnUi([&] { ::GetWindowRect(hwnd, &r); });
+    return r;
+}
+
+}  // namespace
+
+// A worker's box is the window the keys are for while it is up: Enter or Esc
+// answers it, the dialog under it takes no key and no tap, a press begun on the
+// dialog's button before the box came clicks nothing, and the focus is back on
+// the dialog's button once the box is answered.
+TEST(ModalLoop, WorkerMessageBoxTakesTheKeysAndTapsFromTheDialogUnderIt)
+{
+    const struct {
+        UINT type;
+        int key;
+        int expected;
+        bool pressUnder;  // the dialog's OK is held down as the box comes
+    } cases[] = {{MB_OK, VK_RETURN, IDOK, false},
+                 {MB_OKCANCEL, VK_ESCAPE, IDCANCEL, false},
+                 {MB_YESNO, VK_RETURN, IDYES, true},
+                 {MB_OK, VK_ESCAPE, IDOK, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << ", key " << c.key);
+        platform::testing::UiSession ui;
+        CountingDlg dlg;
+        std::atomic<int> answer{-1};
+        std::thread worker;
+        INT_PTR r = ui.Run([&] { return dlg.DoModal(); },
+                           [&](platform::testing::UiDriver& d) {
+                               HWND dialog = d.WaitForDialog(230, 5000);
+                               ASSERT_TRUE(dialog);
+                               HWND ok = d.FindControl(230, IDOK);
+                               ASSERT_EQ(d.FocusedControl(), ok) << "the dialog's default button has the focus";
+                               const CPoint okAt = RectOf(d, ok).CenterPoint();
+                               if (c.pressUnder) d.StylusDown(okAt.x, okAt.y);
+                               worker = std::thread(
+                                   [&] { answer = ::MessageBox(nullptr, u"工作线程的问题", u"worker", c.type); });
+                               HWND box = d.WaitForMessageBox(u"工作线程", 5000);
+                               ASSERT_TRUE(box);
+                               ASSERT_FALSE(RectOf(d, box).PtInRect(okAt)) << "the dialog's OK shows beside the box";
+                               if (c.pressUnder) d.StylusUp(okAt.x, okAt.y);
+                               // A tap on the dialog's OK beside the box (under it, nothing is shown).
+                               d.TapAt(okAt.x, okAt.y);
+                               d.PressKey(c.key);
+                               // Whichever takes the key: the box answers, or the dialog's OK is pressed.
+                               ASSERT_TRUE(d.WaitUntil([&] { return answer.load() != -1 || dlg.okPresses.load() > 0; },
+                                                       5000, "the key taken"));
+                               // The tap came before the key: had the dialog taken it, it would show by now.
+                               EXPECT_EQ(dlg.okPresses.load(), 0);
+                               ASSERT_TRUE(d.WaitUntil([&] { return answer.load() != -1; }, 5000, "the box answered"));
+                               EXPECT_TRUE(d.WaitUntil([&] { return !::IsWindow(box); }, 5000, "the box gone"));
+                               EXPECT_EQ(d.FocusedControl(), ok) << "the focus is back where it was";
+                               // And the dialog has the keys again.
+                               d.PressKey(VK_RETURN);
+                               EXPECT_TRUE(d.WaitUntil([&] { return dlg.okPresses.load() == 1; }, 5000, "OK pressed"));
+                               d.PressKey(VK_ESCAPE);
+                           });
+        if (worker.joinable()) worker.join();
+        EXPECT_EQ(answer.load(), c.expected);
+        EXPECT_EQ(r, IDCANCEL);
+    }
+}
+
+// Two workers' boxes take the keys in turn, the last shown first; focus given to
+// the dialog while they are up is where the keys go once both are answered.
+TEST(ModalLoop, WorkerBoxesTakeTheKeysInTurnAndFocusGivenMeanwhileWaits)
+{
+    platform::testing::UiSession ui;
+    CountingDlg dlg;
+    std::atomic<int> answer1{-1}, answer2{-1};
+    std::thread worker1, worker2;
+    const auto topLevelOf = [](platform::testing::UiDriver& d, HWND h) {
+        HWND top = nullptr;
+        d.OnUi([&] { top = platform::ui::WindowManager::Get().TopLevelOf(h); });
+        return top;
+    };
+    INT_PTR r = ui.Run([&] { return dlg.DoModal(); },
+                       [&](platform::testing::UiDriver& d) {
+                           ASSERT_TRUE(d.WaitForDialog(230, 5000));
+                           HWND cancel = d.FindControl(230, IDCANCEL);
+                           worker1 = std::thread([&] { answer1 = ::MessageBox(nullptr, u"第一个", u"one", MB_OK); });
+                           HWND box1 = d.WaitForMessageBox(u"第一个", 5000);
+                           ASSERT_TRUE(box1);
+                           d.OnUi([&] { ::SetFocus(cancel); });
+                           EXPECT_EQ(topLevelOf(d, d.FocusedControl()), box1) << "the keys stay with the box";
+                           worker2 = std::thread(
+                               [&] { answer2 = ::MessageBox(nullptr, u"第二个", u"two", MB_OKCANCEL); });
+                           HWND box2 = d.WaitForMessageBox(u"第二个", 5000);
+                           ASSERT_TRUE(box2);
+                           d.PressKey(VK_ESCAPE);
+                           ASSERT_TRUE(d.WaitUntil([&] { return answer2.load() != -1; }, 5000, "box two answered"));
+                           EXPECT_EQ(answer1.load(), -1);
+                           EXPECT_TRUE(d.WaitUntil([&] { return !::IsWindow(box2); }, 5000, "box two gone"));
+                           EXPECT_EQ(topLevelOf(d, d.FocusedControl()), box1) << "box one has the keys again";
+                           d.PressKey(VK_RETURN);
+                           ASSERT_TRUE(d.WaitUntil([&] { return answer1.load() != -1; }, 5000, "box one answered"));
+                           EXPECT_TRUE(d.WaitUntil([&] { return !::IsWindow(box1); }, 5000, "box one gone"));
+                           EXPECT_EQ(d.FocusedControl(), cancel) << "the focus the dialog was given meanwhile";
+                           // Enter on the focused Cancel ends the dialog.
+                           d.PressKey(VK_RETURN);
+                       });
+    if (worker1.joinable()) worker1.join();
+    if (worker2.joinable()) worker2.join();
+    EXPECT_EQ(answer1.load(), IDOK);
+    EXPECT_EQ(answer2.load(), IDCANCEL);
+    EXPECT_EQ(dlg.okPresses.load(), 0);
     EXPECT_EQ(r, IDCANCEL);
 }

@@ -6,11 +6,20 @@
 // zero-time calibration and the question before an existing file is overwritten.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "acquisition/Sample.h"
@@ -33,6 +42,7 @@
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
+#include "platform/ui/WindowApi.h"
 #include "strength/data/ProjectDoc.h"
 #include "strength/data/TestPara.h"
 #include "strength/ui/CommonSettingPag.h"
@@ -805,5 +815,68 @@ TEST_F(MeasureTest, SaveTakesNothingUntilAFrameOfTheRunShowsAnArrival)
             EXPECT_NEAR(p.m_fSoundTime, 50.0f, 0.4f);
             EXPECT_EQ(p.m_nValid, 1);
         });
+    });
+}
+
+// ---- the board held by another program ----
+
+namespace {
+
+// Another process of the test's image holding the acquisition board open, as the
+// flaw program's acquisition thread does while it samples; killed at the end.
+class BoardHeldElsewhere {
+public:
+    explicit BoardHeldElsewhere(const std::string& root)
+    {
+        std::vector<std::string> env{"R8_DEVICE_ROOT=" + root};
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "R8_DEVICE_ROOT=", 15) != 0) env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string holder = R8_BOARD_HOLDER;
+        char* argv[] = {holder.data(), nullptr};
+        if (posix_spawn(&m_pid, holder.c_str(), nullptr, nullptr, argv, envp.data()) != 0) m_pid = -1;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        // Another process: nothing of this one can tell when it holds the board but its file.
+        while (m_pid > 0 && !std::filesystem::exists(root + "/board-held") && std::chrono::steady_clock::now() < end &&
+               waitpid(m_pid, nullptr, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        m_holding = m_pid > 0 && std::filesystem::exists(root + "/board-held");
+    }
+    ~BoardHeldElsewhere()
+    {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    bool Holding() const { return m_holding; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_holding = false;
+};
+
+}  // namespace
+
+// The program started while another one samples says so as it starts. The notice
+// takes the keys: Enter answers it, and the Sample button that had the focus under
+// it is not pressed (sampling would start behind the notice on a board that is not
+// this program's); the focus is back on Sample afterwards.
+TEST_F(MeasureTest, EnterAnswersTheBoardHeldNoticeAndSamplingDoesNotStartBehindIt)
+{
+    BoardHeldElsewhere held(ui.Image().Root());
+    ASSERT_TRUE(held.Holding());
+    Run([&](UiDriver& d, CStrengthDlg&) {
+        HWND box = d.WaitForMessageBox(u"不能打开FPGA采集接口", kWaitMs);
+        ASSERT_TRUE(box);
+        HWND sample = d.FindControl(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE);
+        d.PressKey(VK_RETURN);
+        // Whichever took the key: the notice closes, or sampling starts behind it.
+        ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(box) || g_UiState.m_nSampleState != 0; }, kWaitMs,
+                                "Enter taken"));
+        EXPECT_EQ(State(d), 0) << "sampling started behind the notice";
+        EXPECT_TRUE(d.WaitUntil([&] { return !::IsWindow(box); }, kWaitMs, "the notice answered"));
+        EXPECT_EQ(d.FocusedControl(), sample);
     });
 }
