@@ -373,51 +373,120 @@ void DeviceContext::ThinLine(QPoint a, QPoint b)
     }
 }
 
+namespace {
+
+// A wide pen covers every point within half its width of the polyline: each
+// segment a band with a disc at each of its points (round caps and joins). A
+// pixel is covered when its centre, moved up and left by a hair so that a
+// centre on the outline is decided one way, lies inside; the points' pixel
+// centres are the points themselves. Qt's stroker outlines the same shape with
+// curves and decides the pixels on its outline its own way, so the two differ
+// only there (at most two pixels in a column of a trace); at 640 x 480 nobody
+// can tell them apart, and this costs a tenth of outlining and filling a
+// stroke of hundreds of points.
+constexpr double kHair = 1.0 / 1024;
+
+struct Span {
+    int y, left, right;  // right inclusive
+};
+
+// Calls put(y, left, right) for the pixels of each row of the stroke inside
+// rows [top, bottom], row by row within each disc and segment; a pixel may be
+// put more than once.
+template <class Put>
+void StrokeSpans(const std::vector<QPoint>& points, int width, int top, int bottom, Put&& put)
+{
+    const double r = width / 2.0;
+    const int reach = width / 2 + 1;
+    auto columns = [](double lo, double hi, double x, int& left, int& right) {
+        // Pixel centres c with lo < c - hair <= hi, as whole columns; far
+        // outside any surface they are clamped (the caller clips).
+        lo = std::clamp(x + lo + kHair, -1e9, 1e9);
+        hi = std::clamp(x + hi + kHair, -1e9, 1e9);
+        left = static_cast<int>(std::floor(lo)) + 1;
+        right = static_cast<int>(std::floor(hi));
+        return left <= right;
+    };
+    for (const QPoint& p : points) {
+        const int y0 = std::max(top, p.y() - reach), y1 = std::min(bottom, p.y() + reach);
+        for (int y = y0; y <= y1; ++y) {
+            const double v = y - kHair - p.y();
+            const double s2 = r * r - v * v;
+            int left, right;
+            if (s2 >= 0) {
+                const double s = std::sqrt(s2);
+                if (columns(-s, s, p.x(), left, right))
+                    put(y, left, right);
+            }
+        }
+    }
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const QPoint a = points[i - 1], b = points[i];
+        if (a == b)
+            continue;
+        const double dx = static_cast<double>(b.x()) - a.x(), dy = static_cast<double>(b.y()) - a.y();
+        const double len2 = dx * dx + dy * dy, len = std::sqrt(len2);
+        const int y0 = std::max(top, std::min(a.y(), b.y()) - reach);
+        const int y1 = std::min(bottom, std::max(a.y(), b.y()) + reach);
+        for (int y = y0; y <= y1; ++y) {
+            // The row crosses the band (within r of the segment's line) and the
+            // slab between the perpendiculars at its ends; x relative to a.
+            const double v = y - kHair - a.y();
+            double lo = -1e18, hi = 1e18;
+            if (dy != 0) {
+                const double p = (dx * v - r * len) / dy, q = (dx * v + r * len) / dy;
+                lo = std::max(lo, std::min(p, q));
+                hi = std::min(hi, std::max(p, q));
+            } else if (std::fabs(v) > r) {
+                continue;
+            }
+            if (dx != 0) {
+                const double p = -dy * v / dx, q = (len2 - dy * v) / dx;
+                lo = std::max(lo, std::min(p, q));
+                hi = std::min(hi, std::max(p, q));
+            } else if (v < std::min(0.0, dy) || v > std::max(0.0, dy)) {
+                continue;
+            }
+            int left, right;
+            if (lo <= hi && columns(lo, hi, a.x(), left, right))
+                put(y, left, right);
+        }
+    }
+}
+
+}  // namespace
+
 void DeviceContext::WidePolyline(const std::vector<QPoint>& points)
 {
     const PenData& pen = *state.pen.data;
     if (!m_image || pen.IsNull() || points.size() < 2)
         return;
-    const int w = pen.Width();
-    QRect bounds = QPolygon(QList<QPoint>(points.begin(), points.end())).boundingRect();
-    bounds.adjust(-w - 1, -w - 1, w + 1, w + 1);
-    bounds &= DeviceClipBounds();
+    // A polyline of one point, however often repeated, draws nothing.
+    if (std::all_of(points.begin(), points.end(), [&](const QPoint& p) { return p == points.front(); }))
+        return;
+    const QRect bounds = DeviceClipBounds();
     if (bounds.isEmpty())
         return;
-    auto stroke = [&](QPainter& p, QPointF shift, QColor colour) {
-        p.setRenderHint(QPainter::Antialiasing, false);
-        // Pixel centres: a line through (x, y) covers pixel (x, y) symmetrically.
-        p.translate(shift.x() + 0.5, shift.y() + 0.5);
-        QPen qp(colour);
-        qp.setWidth(w);
-        qp.setCapStyle(Qt::RoundCap);
-        qp.setJoinStyle(Qt::RoundJoin);
-        p.setPen(qp);
-        p.drawPolyline(QPolygon(QList<QPoint>(points.begin(), points.end())));
-    };
     const QRgb color = PixelOf(pen.logPen.lopnColor);
     if (state.rop2 == R2_COPYPEN) {
-        // The pen's colour replaces what it covers: the stroke goes straight onto
-        // the surface inside its clip, covering the pixels a mask of it would
-        // (no pixel is blended), without a mask the size of its bounds to fill
-        // and look through.
-        QRegion clip;
-        const QRect area = bounds.translated(m_origin);
-        for (const QRect& c : m_clip)
-            clip += c & area;
-        QPainter p(m_image);
-        p.setClipRegion(clip);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        stroke(p, m_origin, QColor::fromRgb(color));
+        // The pen's colour replaces what it covers: a pixel put twice is the same.
+        StrokeSpans(points, pen.Width(), bounds.top(), bounds.bottom(), [&](int y, int left, int right) {
+            FillDevice(QRect(left, y, right - left + 1, 1), color, R2_COPYPEN);
+        });
         return;
     }
-    QImage mask(bounds.size(), QImage::Format_ARGB32_Premultiplied);
-    mask.fill(0);
-    {
-        QPainter p(&mask);
-        stroke(p, -bounds.topLeft(), Qt::white);
+    // Any other operation meets each pixel once: the rows' spans merged first.
+    std::vector<Span> spans;
+    StrokeSpans(points, pen.Width(), bounds.top(), bounds.bottom(),
+                [&](int y, int left, int right) { spans.push_back({y, left, right}); });
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.y != b.y ? a.y < b.y : a.left < b.left; });
+    for (std::size_t i = 0; i < spans.size();) {
+        Span run = spans[i++];
+        while (i < spans.size() && spans[i].y == run.y && spans[i].left <= run.right + 1)
+            run.right = std::max(run.right, spans[i++].right);
+        FillDevice(QRect(run.left, run.y, run.right - run.left + 1, 1), color, state.rop2);
     }
-    ApplyMask(mask, bounds.topLeft(), color, state.rop2);
 }
 
 void DeviceContext::MoveTo(int x, int y)

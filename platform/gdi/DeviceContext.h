@@ -2,8 +2,8 @@
 //
 // Pixels are written straight into a 32-bit QImage (a memory DC's bitmap or a
 // window's backing store lent by the window layer), inside a clip given in image
-// coordinates. Axis-aligned shapes, thin lines and raster operations are our own
-// code so that every pixel is predictable; only wide lines, ellipses, glyphs and
+// coordinates. Axis-aligned shapes, thin and wide lines and raster operations are
+// our own code so that every pixel is predictable; only ellipses, glyphs and
 // smooth scaling go through QPainter, always into a coverage mask first (aliased,
 // thresholded) so raster operations and clipping stay ours.
 #pragma once
