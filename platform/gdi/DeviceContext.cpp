@@ -148,6 +148,20 @@ DeviceContext::~DeviceContext()
 void DeviceContext::SetSurface(const WindowSurface& surface)
 {
     SetClip(surface.image, surface.origin, surface.clip);
+    m_underlay = surface.underlay;
+}
+
+void DeviceContext::Underlay(const QRect* opaque) const
+{
+    if (!m_underlay)
+        return;
+    const auto underlay = std::move(m_underlay);
+    m_underlay = nullptr;
+    // A paint that covers its whole area first would only hide what lies beneath.
+    const bool covered = opaque && std::all_of(m_clip.begin(), m_clip.end(), [&](const QRect& c) {
+                             return opaque->translated(m_origin).contains(c);
+                         });
+    underlay(!covered);
 }
 
 void DeviceContext::SetClip(QImage* image, QPoint origin, const QRegion& clip)
@@ -501,6 +515,7 @@ void DeviceContext::LineTo(int x, int y)
     state.position = {x, y};
     if (from == to)
         return;
+    Underlay();
     if (state.pen.data->Width() <= 1)
         ThinLine(from, to);
     else
@@ -511,6 +526,7 @@ void DeviceContext::Polyline(const POINT* points, int count)
 {
     if (count < 2)
         return;
+    Underlay();
     if (state.pen.data->Width() > 1) {
         std::vector<QPoint> pts;
         pts.reserve(count);
@@ -534,6 +550,7 @@ void DeviceContext::Rectangle(RECT r)
     r = Normalized(r);
     if (r.right <= r.left || r.bottom <= r.top)
         return;
+    Underlay();
     const PenData& pen = *state.pen.data;
     const BrushData& brush = *state.brush.data;
     const QRgb fill = PixelOf(brush.logBrush.lbColor);
@@ -574,6 +591,7 @@ void DeviceContext::Ellipse(RECT r)
     r = Normalized(r);
     if (!m_image || r.right <= r.left || r.bottom <= r.top)
         return;
+    Underlay();
     const PenData& pen = *state.pen.data;
     const BrushData& brush = *state.brush.data;
     const int w = pen.IsNull() ? 0 : pen.Width();
@@ -625,7 +643,9 @@ void DeviceContext::Ellipse(RECT r)
 void DeviceContext::Fill(const RECT& r, COLORREF color)
 {
     const RECT n = Normalized(r);
-    FillDevice(QRect(n.left, n.top, n.right - n.left, n.bottom - n.top), PixelOf(color), R2_COPYPEN);
+    const QRect area(n.left, n.top, n.right - n.left, n.bottom - n.top);
+    Underlay(&area);
+    FillDevice(area, PixelOf(color), R2_COPYPEN);
 }
 
 void DeviceContext::Frame(const RECT& r, COLORREF color)
@@ -634,6 +654,7 @@ void DeviceContext::Frame(const RECT& r, COLORREF color)
     const int w = n.right - n.left, h = n.bottom - n.top;
     if (w <= 0 || h <= 0)
         return;
+    Underlay();
     const QRgb c = PixelOf(color);
     FillDevice(QRect(n.left, n.top, w, 1), c, R2_COPYPEN);
     FillDevice(QRect(n.left, n.bottom - 1, w, 1), c, R2_COPYPEN);
@@ -643,12 +664,15 @@ void DeviceContext::Frame(const RECT& r, COLORREF color)
 
 void DeviceContext::FillRegion(const QRegion& region, COLORREF color)
 {
+    const QRect whole = region.rectCount() == 1 ? region.boundingRect() : QRect();
+    Underlay(&whole);
     for (const QRect& r : region)
         FillDevice(r, PixelOf(color), R2_COPYPEN);
 }
 
 void DeviceContext::Edge(RECT& r, UINT edge, UINT flags)
 {
+    Underlay();
     // Each ring: (top-left colour, bottom-right colour); the bottom-right lines own the two
     // far corners, so the light and dark lines meet as on the original's 3-D borders.
     struct Ring {
@@ -767,6 +791,7 @@ bool DeviceContext::TextOut(int x, int y, std::u16string_view text)
 {
     if (!Face())
         return false;
+    Underlay();
     DrawTextLine(x, y, text, -1, nullptr);
     return true;
 }
@@ -789,6 +814,7 @@ int DeviceContext::DrawText(std::u16string_view text, RECT& r, UINT format)
         r.bottom = r.top + total;
         return total;
     }
+    Underlay();
     int y = r.top;
     const bool single = (format & DT_SINGLELINE) != 0;
     // Vertical placement acts only on single-line text.
@@ -836,9 +862,13 @@ bool DeviceContext::BitBlt(int x, int y, int w, int h, const DeviceContext& src,
 {
     if (w <= 0 || h <= 0 || !m_image || !src.m_image)
         return true;
+    src.Underlay();
     // Only source pixels that exist are copied; the rest of the destination stays.
     const QRect wanted(sx + src.m_origin.x(), sy + src.m_origin.y(), w, h);
     const QRect available = wanted & src.m_image->rect();
+    const QRect copied(x + (available.x() - wanted.x()), y + (available.y() - wanted.y()), available.width(),
+                       available.height());
+    Underlay(&copied);
     if (available.isEmpty())
         return true;
     // Within one image the source is copied first, so overlapping blits read the original pixels.
@@ -874,6 +904,7 @@ void DeviceContext::DrawScaled(const QImage& image, const RECT& dest)
 {
     if (!m_image || image.isNull() || m_clip.empty())
         return;
+    Underlay();
     const RECT n = Normalized(dest);
     QRegion clip;
     for (const QRect& c : m_clip)

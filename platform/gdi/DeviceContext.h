@@ -84,6 +84,9 @@ public:
 
 private:
     void UseBitmap(const Selected<BitmapData>& bitmap);
+    // Before drawing or being read: the surface's underlay, skipped when
+    // `opaque` (device coordinates) covers the whole clip.
+    void Underlay(const QRect* opaque = nullptr) const;
     void SetClip(QImage* image, QPoint origin, const QRegion& clip);
     std::shared_ptr<const FontFace> Face();
     // Device coordinates; `limit` (device coordinates) narrows the clip further.
@@ -100,6 +103,7 @@ private:
     std::vector<QRect> m_clip;  // image coordinates
     QRect m_clipBounds;
     std::vector<DcState> m_saved;
+    mutable std::function<void(bool)> m_underlay;
 };
 
 HDC RegisterDC(std::unique_ptr<DeviceContext> dc);

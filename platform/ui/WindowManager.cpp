@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiQt.h"
@@ -431,6 +432,12 @@ void WindowManager::UnderlayParent(Window* w, const QRegion& clientArea)
     QPainter p(&w->surface);
     p.setClipRegion(clientArea.translated(client));
     p.drawImage(-inParent, parent->surface);
+}
+
+void WindowManager::TakeUnderlay(Window* w, bool needed)
+{
+    const QRegion area = std::exchange(w->underlay, QRegion());
+    if (needed && !area.isEmpty()) UnderlayParent(w, area);
 }
 
 QRegion WindowManager::VisibleInSurface(const Window& w, bool clientOnly) const
