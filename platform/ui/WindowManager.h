@@ -207,7 +207,9 @@ public:
     std::uint64_t NextTimerTick(DWORD threadId) const;  // UINT64_MAX when none
 
 private:
-    void ComposeWindow(QImage& screen, const Window& w, QPoint origin, const QRegion& clip) const;
+    // Draws `w` and its children where `uncovered` lets it and takes what they
+    // cover out of `uncovered`.
+    void ComposeWindow(QImage& screen, const Window& w, QPoint origin, QRegion& uncovered) const;
     // Stacking list holding `w` (its parent's children or the top-level list).
     std::vector<HWND>* SiblingsOf(Window* w);
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include <atomic>
 #include <condition_variable>
@@ -599,10 +600,48 @@ TEST(Window, AWorkerMakingAndDestroyingWindowsLeavesTheUiThreadsPaintingWhole)
     main.DestroyWindow();
 }
 
+namespace {
+
+// The screen as a painter would make it: every visible window's surface drawn
+// whole, bottom up, each clipped to its area and its parent's client area.
+void PaintWindow(QPainter& p, const platform::ui::Window& w, QPoint origin, const QRegion& clip)
+{
+    auto& wm = platform::ui::WindowManager::Get();
+    QRegion area(QRect(origin, QSize(w.rect.Width(), w.rect.Height())));
+    if (w.region) area &= platform::gdi::RegionOf(w.region).translated(origin);
+    area &= clip;
+    if (area.isEmpty()) return;
+    if (!w.surface.isNull()) {
+        p.setClipRegion(area);
+        p.drawImage(origin, w.surface);
+    }
+    const QRect client = wm.ClientInWindow(w).translated(origin);
+    for (auto it = w.zorder.rbegin(); it != w.zorder.rend(); ++it)
+        if (const platform::ui::Window* child = wm.Find(*it); child && (child->style & WS_VISIBLE))
+            PaintWindow(p, *child, client.topLeft() + QPoint(child->rect.left, child->rect.top), area & client);
+}
+
+QImage PaintedScreen(QSize size)
+{
+    auto& wm = platform::ui::WindowManager::Get();
+    auto lock = wm.LockTree();
+    QImage out(size, QImage::Format_RGB32);
+    out.fill(Qt::black);
+    QPainter p(&out);
+    const std::vector<HWND> top = wm.TopLevel();
+    for (auto it = top.rbegin(); it != top.rend(); ++it)
+        if (const platform::ui::Window* w = wm.Find(*it); w && (w->style & WS_VISIBLE))
+            PaintWindow(p, *w, QPoint(w->rect.left, w->rect.top), QRegion(out.rect()));
+    return out;
+}
+
+}  // namespace
+
 // The screen is composed again only where something changed: after each change
 // (a paint of one window, a control's new text, moves, hiding and showing, a
 // window region, a window destroyed) the picture is the screen composed whole,
-// also while an earlier picture is held elsewhere.
+// also while an earlier picture is held elsewhere, and that is every window
+// painted whole from the bottom up.
 TEST(Window, TheScreenComposedWhereItChangedIsTheScreenComposedWhole)
 {
     platform::testing::UiSession ui;
@@ -638,6 +677,8 @@ TEST(Window, TheScreenComposedWhereItChangedIsTheScreenComposedWhole)
         const QImage shown = platform::ui::ScreenImage();
         const QImage whole = platform::ui::WindowManager::Get().Compose(shown.size());
         EXPECT_TRUE(shown == whole) << step.change;
+        // Each window drawn only where none above it is: the same pixels.
+        EXPECT_TRUE(whole == PaintedScreen(shown.size())) << step.change;
         held = step.hold ? shown : QImage();
     }
     dlg.DestroyWindow();
