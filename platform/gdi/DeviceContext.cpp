@@ -306,11 +306,12 @@ inline void DeviceContext::Plot(QRgb* bits, int x, int y, QRgb color, int rop)
     px = Rop2(rop, color, px);
 }
 
-void DeviceContext::ApplyMask(const QImage& mask, QPoint topLeft, QRgb color, int rop, const QRect* limit)
+void DeviceContext::ApplyMask(const QImage& mask, QPoint topLeft, QRgb color, int rop, const QRect* limit,
+                              QSize used)
 {
     if (!m_image)
         return;
-    QRect area(topLeft, mask.size());
+    QRect area(topLeft, used.isValid() ? used : mask.size());
     if (limit)
         area &= *limit;
     area.translate(m_origin);
@@ -421,17 +422,36 @@ void StrokeSpans(const std::vector<QPoint>& points, int width, int top, int bott
         right = static_cast<int>(std::floor(hi));
         return left <= right;
     };
+    // The disc's rows about a point, the same at every point.
+    auto disc = [&](int dy, int& left, int& right) {
+        const double v = dy - kHair;
+        const double s2 = r * r - v * v;
+        if (s2 < 0)
+            return false;
+        const double s = std::sqrt(s2);
+        return columns(-s, s, 0, left, right);
+    };
+    constexpr int kTabled = 32;
+    struct Row {
+        bool any;
+        int left, right;
+    };
+    std::array<Row, 2 * kTabled + 1> rows{};
+    if (reach <= kTabled)
+        for (int dy = -reach; dy <= reach; ++dy) {
+            Row& row = rows[static_cast<std::size_t>(dy + kTabled)];
+            row.any = disc(dy, row.left, row.right);
+        }
     for (const QPoint& p : points) {
         const int y0 = std::max(top, p.y() - reach), y1 = std::min(bottom, p.y() + reach);
         for (int y = y0; y <= y1; ++y) {
-            const double v = y - kHair - p.y();
-            const double s2 = r * r - v * v;
-            int left, right;
-            if (s2 >= 0) {
-                const double s = std::sqrt(s2);
-                if (columns(-s, s, p.x(), left, right))
-                    put(y, left, right);
-            }
+            Row row{};
+            if (reach <= kTabled)
+                row = rows[static_cast<std::size_t>(y - p.y() + kTabled)];
+            else
+                row.any = disc(y - p.y(), row.left, row.right);
+            if (row.any)
+                put(y, p.x() + row.left, p.x() + row.right);
         }
     }
     for (std::size_t i = 1; i < points.size(); ++i) {
@@ -484,8 +504,21 @@ void DeviceContext::WidePolyline(const std::vector<QPoint>& points)
     const QRgb color = PixelOf(pen.logPen.lopnColor);
     if (state.rop2 == R2_COPYPEN) {
         // The pen's colour replaces what it covers: a pixel put twice is the same.
+        uchar* bits = m_image->bits();
+        const qsizetype stride = m_image->bytesPerLine();
+        const QRgb pixel = color | 0xFF000000u;
         StrokeSpans(points, pen.Width(), bounds.top(), bounds.bottom(), [&](int y, int left, int right) {
-            FillDevice(QRect(left, y, right - left + 1, 1), color, R2_COPYPEN);
+            y += m_origin.y();
+            left += m_origin.x();
+            right += m_origin.x();
+            QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
+            for (const QRect& c : m_clip) {
+                if (y < c.top() || y > c.bottom())
+                    continue;
+                const int l = std::max(left, c.left()), r = std::min(right, c.right());
+                if (l <= r)
+                    std::fill(row + l, row + r + 1, pixel);
+            }
         });
         return;
     }
@@ -767,10 +800,27 @@ void DeviceContext::DrawTextLine(int x, int y, std::u16string_view text, int und
         box &= *limit;
     if (box.isEmpty())
         return;
-    QImage mask(box.size(), QImage::Format_ARGB32_Premultiplied);
-    mask.fill(0);
+    // The line goes into the thread's scratch mask, kept from line to line (an
+    // image made for each line had Qt set up a paint engine for it every time),
+    // drawn and read in the box's part only, as if it were a mask of that size.
+    // A box larger than a screen or two gets an image of its own.
+    constexpr qsizetype kScratchMostPixels = qsizetype(1) << 20;
+    thread_local QImage scratch;
+    QImage own;
+    QImage* maskImage = &scratch;
+    if (qsizetype(box.width()) * box.height() > kScratchMostPixels) {
+        own = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
+        maskImage = &own;
+    } else if (scratch.width() < box.width() || scratch.height() < box.height()) {
+        scratch = QImage(std::max(scratch.width(), box.width()), std::max(scratch.height(), box.height()),
+                         QImage::Format_ARGB32_Premultiplied);
+    }
+    QImage& mask = *maskImage;
+    for (int row = 0; row < box.height(); ++row)
+        std::memset(mask.scanLine(row), 0, static_cast<std::size_t>(box.width()) * sizeof(QRgb));
     {
         QPainter p(&mask);
+        p.setClipRect(QRect(QPoint(0, 0), box.size()));
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setRenderHint(QPainter::TextAntialiasing, false);
         p.setPen(Qt::white);
@@ -784,7 +834,7 @@ void DeviceContext::DrawTextLine(int x, int y, std::u16string_view text, int und
                        Qt::white);
         }
     }
-    ApplyMask(mask, box.topLeft(), PixelOf(state.textColor), R2_COPYPEN, limit);
+    ApplyMask(mask, box.topLeft(), PixelOf(state.textColor), R2_COPYPEN, limit, box.size());
 }
 
 bool DeviceContext::TextOut(int x, int y, std::u16string_view text)

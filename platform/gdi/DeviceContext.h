@@ -92,7 +92,10 @@ private:
     // Device coordinates; `limit` (device coordinates) narrows the clip further.
     void FillDevice(QRect r, QRgb color, int rop, const QRect* limit = nullptr);
     void Plot(QRgb* bits, int x, int y, QRgb color, int rop);
-    void ApplyMask(const QImage& mask, QPoint topLeft, QRgb color, int rop, const QRect* limit = nullptr);
+    // `used`: the part of the mask from its top-left that holds the coverage
+    // (the whole mask when invalid).
+    void ApplyMask(const QImage& mask, QPoint topLeft, QRgb color, int rop, const QRect* limit = nullptr,
+                   QSize used = QSize());
     void ThinLine(QPoint a, QPoint b);
     void WidePolyline(const std::vector<QPoint>& points);
     void DrawTextLine(int x, int y, std::u16string_view text, int underline, const QRect* limit);
