@@ -306,12 +306,11 @@ inline void DeviceContext::Plot(QRgb* bits, int x, int y, QRgb color, int rop)
     px = Rop2(rop, color, px);
 }
 
-void DeviceContext::ApplyMask(const QImage& mask, QPoint topLeft, QRgb color, int rop, const QRect* limit,
-                              QSize used)
+void DeviceContext::ApplyMask(const QImage& mask, QPoint topLeft, QRgb color, int rop, const QRect* limit)
 {
     if (!m_image)
         return;
-    QRect area(topLeft, used.isValid() ? used : mask.size());
+    QRect area(topLeft, mask.size());
     if (limit)
         area &= *limit;
     area.translate(m_origin);
@@ -800,41 +799,40 @@ void DeviceContext::DrawTextLine(int x, int y, std::u16string_view text, int und
         box &= *limit;
     if (box.isEmpty())
         return;
-    // The line goes into the thread's scratch mask, kept from line to line (an
-    // image made for each line had Qt set up a paint engine for it every time),
-    // drawn and read in the box's part only, as if it were a mask of that size.
-    // A box larger than a screen or two gets an image of its own.
-    constexpr qsizetype kScratchMostPixels = qsizetype(1) << 20;
-    thread_local QImage scratch;
-    QImage own;
-    QImage* maskImage = &scratch;
-    if (qsizetype(box.width()) * box.height() > kScratchMostPixels) {
-        own = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
-        maskImage = &own;
-    } else if (scratch.width() < box.width() || scratch.height() < box.height()) {
-        scratch = QImage(std::max(scratch.width(), box.width()), std::max(scratch.height(), box.height()),
-                         QImage::Format_ARGB32_Premultiplied);
+    // The glyphs' kept pixels, cut to the box as a mask of the box's size cut
+    // Qt's drawing of the whole line (no pixel is blended: the text's colour
+    // replaces what a glyph covers). Drawing each line through Qt into a mask
+    // cost most of a frame's readouts.
+    thread_local std::vector<FontFace::Run> runs;
+    runs.clear();
+    face->Runs(text, runs);
+    if (underline >= 0 && underline < static_cast<int>(advances.size()) && advances[underline] > 0) {
+        int ux = 0;
+        for (int i = 0; i < underline; ++i)
+            ux += advances[i];
+        for (int row = 0; row < face->UnderlineThickness(); ++row)
+            runs.push_back({face->UnderlineOffset() + row, ux, ux + advances[underline] - 1});
     }
-    QImage& mask = *maskImage;
-    for (int row = 0; row < box.height(); ++row)
-        std::memset(mask.scanLine(row), 0, static_cast<std::size_t>(box.width()) * sizeof(QRgb));
-    {
-        QPainter p(&mask);
-        p.setClipRect(QRect(QPoint(0, 0), box.size()));
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setRenderHint(QPainter::TextAntialiasing, false);
-        p.setPen(Qt::white);
-        face->Draw(p, x - box.x(), y - box.y(), text);
-        if (underline >= 0 && underline < static_cast<int>(advances.size())) {
-            int ux = x - box.x();
-            for (int i = 0; i < underline; ++i)
-                ux += advances[i];
-            p.fillRect(QRect(ux, y - box.y() + face->UnderlineOffset(), advances[underline],
-                             face->UnderlineThickness()),
-                       Qt::white);
+    const QRgb ink = PixelOf(state.textColor) | 0xFF000000u;
+    uchar* bits = m_image->bits();
+    const qsizetype stride = m_image->bytesPerLine();
+    for (const FontFace::Run& run : runs) {
+        const int row = y + run.row;
+        if (row < box.top() || row > box.bottom())
+            continue;
+        const int left = std::max(x + run.left, box.left()), right = std::min(x + run.right, box.right());
+        if (left > right)
+            continue;
+        const int iy = row + m_origin.y();
+        QRgb* line = reinterpret_cast<QRgb*>(bits + iy * stride);
+        for (const QRect& c : m_clip) {
+            if (iy < c.top() || iy > c.bottom())
+                continue;
+            const int l = std::max(left + m_origin.x(), c.left()), r = std::min(right + m_origin.x(), c.right());
+            if (l <= r)
+                std::fill(line + l, line + r + 1, ink);
         }
     }
-    ApplyMask(mask, box.topLeft(), PixelOf(state.textColor), R2_COPYPEN, limit, box.size());
 }
 
 bool DeviceContext::TextOut(int x, int y, std::u16string_view text)

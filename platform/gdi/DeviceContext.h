@@ -5,7 +5,8 @@
 // coordinates. Axis-aligned shapes, thin and wide lines and raster operations are
 // our own code so that every pixel is predictable; only ellipses, glyphs and
 // smooth scaling go through QPainter, always into a coverage mask first (aliased,
-// thresholded) so raster operations and clipping stay ours.
+// thresholded) so raster operations and clipping stay ours. A glyph's mask is
+// drawn once and kept as runs of pixels (FontFace::Runs).
 #pragma once
 
 #include <QImage>
@@ -92,10 +93,7 @@ private:
     // Device coordinates; `limit` (device coordinates) narrows the clip further.
     void FillDevice(QRect r, QRgb color, int rop, const QRect* limit = nullptr);
     void Plot(QRgb* bits, int x, int y, QRgb color, int rop);
-    // `used`: the part of the mask from its top-left that holds the coverage
-    // (the whole mask when invalid).
-    void ApplyMask(const QImage& mask, QPoint topLeft, QRgb color, int rop, const QRect* limit = nullptr,
-                   QSize used = QSize());
+    void ApplyMask(const QImage& mask, QPoint topLeft, QRgb color, int rop, const QRect* limit = nullptr);
     void ThinLine(QPoint a, QPoint b);
     void WidePolyline(const std::vector<QPoint>& points);
     void DrawTextLine(int x, int y, std::u16string_view text, int underline, const QRect* limit);
