@@ -411,7 +411,12 @@ template <class Put>
 void StrokeSpans(const std::vector<QPoint>& points, int width, int top, int bottom, Put&& put)
 {
     const double r = width / 2.0;
-    const int reach = width / 2 + 1;
+    // In 64 bits: points and widths may lie anywhere an int reaches.
+    const long long reach = width / 2 + 1;
+    auto rowsOf = [&](long long from, long long to, int& y0, int& y1) {
+        y0 = static_cast<int>(std::max<long long>(top, from - reach));
+        y1 = static_cast<int>(std::min<long long>(bottom, to + reach));
+    };
     auto columns = [](double lo, double hi, double x, int& left, int& right) {
         // Pixel centres c with lo < c - hair <= hi, as whole columns; far
         // outside any surface they are clamped (the caller clips).
@@ -442,15 +447,17 @@ void StrokeSpans(const std::vector<QPoint>& points, int width, int top, int bott
             row.any = disc(dy, row.left, row.right);
         }
     for (const QPoint& p : points) {
-        const int y0 = std::max(top, p.y() - reach), y1 = std::min(bottom, p.y() + reach);
+        int y0, y1;
+        rowsOf(p.y(), p.y(), y0, y1);
         for (int y = y0; y <= y1; ++y) {
             Row row{};
             if (reach <= kTabled)
                 row = rows[static_cast<std::size_t>(y - p.y() + kTabled)];
             else
                 row.any = disc(y - p.y(), row.left, row.right);
-            if (row.any)
-                put(y, p.x() + row.left, p.x() + row.right);
+            // The row's columns placed at the point, clamped as a segment's are.
+            if (row.any && columns(row.left - 1, row.right, p.x(), row.left, row.right))
+                put(y, row.left, row.right);
         }
     }
     for (std::size_t i = 1; i < points.size(); ++i) {
@@ -459,8 +466,8 @@ void StrokeSpans(const std::vector<QPoint>& points, int width, int top, int bott
             continue;
         const double dx = static_cast<double>(b.x()) - a.x(), dy = static_cast<double>(b.y()) - a.y();
         const double len2 = dx * dx + dy * dy, len = std::sqrt(len2);
-        const int y0 = std::max(top, std::min(a.y(), b.y()) - reach);
-        const int y1 = std::min(bottom, std::max(a.y(), b.y()) + reach);
+        int y0, y1;
+        rowsOf(std::min(a.y(), b.y()), std::max(a.y(), b.y()), y0, y1);
         for (int y = y0; y <= y1; ++y) {
             // The row crosses the band (within r of the segment's line) and the
             // slab between the perpendiculars at its ends; x relative to a.
