@@ -64,7 +64,7 @@ BENCHMARK(Polyline_QPainterReference)->Arg(1)->Arg(2);
 void FullScreenBitBlt_Gdi(benchmark::State& state)
 {
     QImage screen(640, 480, QImage::Format_RGB32);
-    platform::gdi::WindowSurface surface{&screen, QPoint(0, 0), QRegion(screen.rect())};
+    platform::gdi::WindowSurface surface{&screen, QPoint(0, 0), QRegion(screen.rect()), {}};
     CDC window;
     window.Attach(platform::gdi::CreateSurfaceDC(surface));
     CDC mem;

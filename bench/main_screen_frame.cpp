@@ -9,7 +9,10 @@
 // and whatever else the thread did meanwhile. The reference is the waveform view
 // drawing the frame it shows into its memory picture and painting it into its
 // rectangle (`Redraw` and its WM_PAINT), on the same thread, nothing composed or
-// shown. The goal: the subject at most 1.5 times the reference.
+// shown, as the program meets it: one drawing every 50 ms while the dialog goes
+// on sampling (drawn 40 in a row, each found the caches as the one before it
+// left them, and the ratio came out about 2.5 times too high). The
+// goal: the subject at most 1.5 times the reference.
 //
 // Each round pairs a span of sampling with a run of the reference next to it
 // (which goes first alternates), as the load changes faster than a run; the goal
@@ -45,6 +48,7 @@ namespace {
 constexpr double kGoal = 1.5;
 constexpr int kSpanMs = 2000;          // about 40 frames at the board's 50 ms
 constexpr int kReferenceFrames = 40;
+constexpr int kFramePeriodMs = 50;     // the board's default
 constexpr int kWaitMs = 30000;
 
 // The program's main dialog, counting the frames it shows.
@@ -133,15 +137,21 @@ int main(int argc, char** argv)
                     perFrame = frames > 0 ? (CpuSeconds(uiClock) - cpu0) / frames : 0;
                 };
                 auto alone = [&] {
-                    d.OnUi([&] {
-                        CWaveView* view = dlg->GetWaveView();
-                        const double cpu0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-                        for (int i = 0; i < kReferenceFrames; ++i) {
+                    // One frame at a time, a frame period apart while the dialog
+                    // samples: each drawing meets the caches as the program's own
+                    // frames leave them, not as the drawing before it did.
+                    double cpu = 0;
+                    for (int i = 0; i < kReferenceFrames; ++i) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(kFramePeriodMs));
+                        d.OnUi([&] {
+                            CWaveView* view = dlg->GetWaveView();
+                            const double cpu0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
                             view->Redraw();
                             ::SendMessage(view->GetSafeHwnd(), WM_PAINT, 0, 0);
-                        }
-                        drawn = (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0) / kReferenceFrames;
-                    });
+                            cpu += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+                        });
+                    }
+                    drawn = cpu / kReferenceFrames;
                 };
                 if (round % 2) {
                     alone();

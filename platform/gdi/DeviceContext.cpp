@@ -148,6 +148,20 @@ DeviceContext::~DeviceContext()
 void DeviceContext::SetSurface(const WindowSurface& surface)
 {
     SetClip(surface.image, surface.origin, surface.clip);
+    m_underlay = surface.underlay;
+}
+
+void DeviceContext::Underlay(const QRect* opaque) const
+{
+    if (!m_underlay)
+        return;
+    const auto underlay = std::move(m_underlay);
+    m_underlay = nullptr;
+    // A paint that covers its whole area first would only hide what lies beneath.
+    const bool covered = opaque && std::all_of(m_clip.begin(), m_clip.end(), [&](const QRect& c) {
+                             return opaque->translated(m_origin).contains(c);
+                         });
+    underlay(!covered);
 }
 
 void DeviceContext::SetClip(QImage* image, QPoint origin, const QRegion& clip)
@@ -373,51 +387,159 @@ void DeviceContext::ThinLine(QPoint a, QPoint b)
     }
 }
 
+namespace {
+
+// A wide pen covers every point within half its width of the polyline: each
+// segment a band with a disc at each of its points (round caps and joins). A
+// pixel is covered when its centre, moved up and left by a hair so that a
+// centre on the outline is decided one way, lies inside; the points' pixel
+// centres are the points themselves. Qt's stroker outlines the same shape with
+// curves and decides the pixels on its outline its own way, so the two differ
+// only there (at most two pixels in a column of a trace); at 640 x 480 nobody
+// can tell them apart, and this costs a tenth of outlining and filling a
+// stroke of hundreds of points.
+constexpr double kHair = 1.0 / 1024;
+
+struct Span {
+    int y, left, right;  // right inclusive
+};
+
+// Calls put(y, left, right) for the pixels of each row of the stroke inside
+// rows [top, bottom], row by row within each disc and segment; a pixel may be
+// put more than once.
+template <class Put>
+void StrokeSpans(const std::vector<QPoint>& points, int width, int top, int bottom, Put&& put)
+{
+    const double r = width / 2.0;
+    // In 64 bits: points and widths may lie anywhere an int reaches.
+    const long long reach = width / 2 + 1;
+    auto rowsOf = [&](long long from, long long to, int& y0, int& y1) {
+        y0 = static_cast<int>(std::max<long long>(top, from - reach));
+        y1 = static_cast<int>(std::min<long long>(bottom, to + reach));
+    };
+    auto columns = [](double lo, double hi, double x, int& left, int& right) {
+        // Pixel centres c with lo < c - hair <= hi, as whole columns; far
+        // outside any surface they are clamped (the caller clips).
+        lo = std::clamp(x + lo + kHair, -1e9, 1e9);
+        hi = std::clamp(x + hi + kHair, -1e9, 1e9);
+        left = static_cast<int>(std::floor(lo)) + 1;
+        right = static_cast<int>(std::floor(hi));
+        return left <= right;
+    };
+    // The disc's rows about a point, the same at every point.
+    auto disc = [&](int dy, int& left, int& right) {
+        const double v = dy - kHair;
+        const double s2 = r * r - v * v;
+        if (s2 < 0)
+            return false;
+        const double s = std::sqrt(s2);
+        return columns(-s, s, 0, left, right);
+    };
+    constexpr int kTabled = 32;
+    struct Row {
+        bool any;
+        int left, right;
+    };
+    std::array<Row, 2 * kTabled + 1> rows{};
+    if (reach <= kTabled)
+        for (int dy = -reach; dy <= reach; ++dy) {
+            Row& row = rows[static_cast<std::size_t>(dy + kTabled)];
+            row.any = disc(dy, row.left, row.right);
+        }
+    for (const QPoint& p : points) {
+        int y0, y1;
+        rowsOf(p.y(), p.y(), y0, y1);
+        for (int y = y0; y <= y1; ++y) {
+            Row row{};
+            if (reach <= kTabled)
+                row = rows[static_cast<std::size_t>(y - p.y() + kTabled)];
+            else
+                row.any = disc(y - p.y(), row.left, row.right);
+            // The row's columns placed at the point, clamped as a segment's are.
+            if (row.any && columns(row.left - 1, row.right, p.x(), row.left, row.right))
+                put(y, row.left, row.right);
+        }
+    }
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const QPoint a = points[i - 1], b = points[i];
+        if (a == b)
+            continue;
+        const double dx = static_cast<double>(b.x()) - a.x(), dy = static_cast<double>(b.y()) - a.y();
+        const double len2 = dx * dx + dy * dy, len = std::sqrt(len2);
+        int y0, y1;
+        rowsOf(std::min(a.y(), b.y()), std::max(a.y(), b.y()), y0, y1);
+        for (int y = y0; y <= y1; ++y) {
+            // The row crosses the band (within r of the segment's line) and the
+            // slab between the perpendiculars at its ends; x relative to a.
+            const double v = y - kHair - a.y();
+            double lo = -1e18, hi = 1e18;
+            if (dy != 0) {
+                const double p = (dx * v - r * len) / dy, q = (dx * v + r * len) / dy;
+                lo = std::max(lo, std::min(p, q));
+                hi = std::min(hi, std::max(p, q));
+            } else if (std::fabs(v) > r) {
+                continue;
+            }
+            if (dx != 0) {
+                const double p = -dy * v / dx, q = (len2 - dy * v) / dx;
+                lo = std::max(lo, std::min(p, q));
+                hi = std::min(hi, std::max(p, q));
+            } else if (v < std::min(0.0, dy) || v > std::max(0.0, dy)) {
+                continue;
+            }
+            int left, right;
+            if (lo <= hi && columns(lo, hi, a.x(), left, right))
+                put(y, left, right);
+        }
+    }
+}
+
+}  // namespace
+
 void DeviceContext::WidePolyline(const std::vector<QPoint>& points)
 {
     const PenData& pen = *state.pen.data;
     if (!m_image || pen.IsNull() || points.size() < 2)
         return;
-    const int w = pen.Width();
-    QRect bounds = QPolygon(QList<QPoint>(points.begin(), points.end())).boundingRect();
-    bounds.adjust(-w - 1, -w - 1, w + 1, w + 1);
-    bounds &= DeviceClipBounds();
+    // A polyline of one point, however often repeated, draws nothing.
+    if (std::all_of(points.begin(), points.end(), [&](const QPoint& p) { return p == points.front(); }))
+        return;
+    const QRect bounds = DeviceClipBounds();
     if (bounds.isEmpty())
         return;
-    auto stroke = [&](QPainter& p, QPointF shift, QColor colour) {
-        p.setRenderHint(QPainter::Antialiasing, false);
-        // Pixel centres: a line through (x, y) covers pixel (x, y) symmetrically.
-        p.translate(shift.x() + 0.5, shift.y() + 0.5);
-        QPen qp(colour);
-        qp.setWidth(w);
-        qp.setCapStyle(Qt::RoundCap);
-        qp.setJoinStyle(Qt::RoundJoin);
-        p.setPen(qp);
-        p.drawPolyline(QPolygon(QList<QPoint>(points.begin(), points.end())));
-    };
     const QRgb color = PixelOf(pen.logPen.lopnColor);
     if (state.rop2 == R2_COPYPEN) {
-        // The pen's colour replaces what it covers: the stroke goes straight onto
-        // the surface inside its clip, covering the pixels a mask of it would
-        // (no pixel is blended), without a mask the size of its bounds to fill
-        // and look through.
-        QRegion clip;
-        const QRect area = bounds.translated(m_origin);
-        for (const QRect& c : m_clip)
-            clip += c & area;
-        QPainter p(m_image);
-        p.setClipRegion(clip);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        stroke(p, m_origin, QColor::fromRgb(color));
+        // The pen's colour replaces what it covers: a pixel put twice is the same.
+        uchar* bits = m_image->bits();
+        const qsizetype stride = m_image->bytesPerLine();
+        const QRgb pixel = color | 0xFF000000u;
+        StrokeSpans(points, pen.Width(), bounds.top(), bounds.bottom(), [&](int y, int left, int right) {
+            y += m_origin.y();
+            left += m_origin.x();
+            right += m_origin.x();
+            QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
+            for (const QRect& c : m_clip) {
+                if (y < c.top() || y > c.bottom())
+                    continue;
+                const int l = std::max(left, c.left()), r = std::min(right, c.right());
+                if (l <= r)
+                    std::fill(row + l, row + r + 1, pixel);
+            }
+        });
         return;
     }
-    QImage mask(bounds.size(), QImage::Format_ARGB32_Premultiplied);
-    mask.fill(0);
-    {
-        QPainter p(&mask);
-        stroke(p, -bounds.topLeft(), Qt::white);
+    // Any other operation meets each pixel once: the rows' spans merged first.
+    std::vector<Span> spans;
+    StrokeSpans(points, pen.Width(), bounds.top(), bounds.bottom(),
+                [&](int y, int left, int right) { spans.push_back({y, left, right}); });
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.y != b.y ? a.y < b.y : a.left < b.left; });
+    for (std::size_t i = 0; i < spans.size();) {
+        Span run = spans[i++];
+        while (i < spans.size() && spans[i].y == run.y && spans[i].left <= run.right + 1)
+            run.right = std::max(run.right, spans[i++].right);
+        FillDevice(QRect(run.left, run.y, run.right - run.left + 1, 1), color, state.rop2);
     }
-    ApplyMask(mask, bounds.topLeft(), color, state.rop2);
 }
 
 void DeviceContext::MoveTo(int x, int y)
@@ -432,6 +554,7 @@ void DeviceContext::LineTo(int x, int y)
     state.position = {x, y};
     if (from == to)
         return;
+    Underlay();
     if (state.pen.data->Width() <= 1)
         ThinLine(from, to);
     else
@@ -442,6 +565,7 @@ void DeviceContext::Polyline(const POINT* points, int count)
 {
     if (count < 2)
         return;
+    Underlay();
     if (state.pen.data->Width() > 1) {
         std::vector<QPoint> pts;
         pts.reserve(count);
@@ -465,6 +589,7 @@ void DeviceContext::Rectangle(RECT r)
     r = Normalized(r);
     if (r.right <= r.left || r.bottom <= r.top)
         return;
+    Underlay();
     const PenData& pen = *state.pen.data;
     const BrushData& brush = *state.brush.data;
     const QRgb fill = PixelOf(brush.logBrush.lbColor);
@@ -505,6 +630,7 @@ void DeviceContext::Ellipse(RECT r)
     r = Normalized(r);
     if (!m_image || r.right <= r.left || r.bottom <= r.top)
         return;
+    Underlay();
     const PenData& pen = *state.pen.data;
     const BrushData& brush = *state.brush.data;
     const int w = pen.IsNull() ? 0 : pen.Width();
@@ -556,7 +682,9 @@ void DeviceContext::Ellipse(RECT r)
 void DeviceContext::Fill(const RECT& r, COLORREF color)
 {
     const RECT n = Normalized(r);
-    FillDevice(QRect(n.left, n.top, n.right - n.left, n.bottom - n.top), PixelOf(color), R2_COPYPEN);
+    const QRect area(n.left, n.top, n.right - n.left, n.bottom - n.top);
+    Underlay(&area);
+    FillDevice(area, PixelOf(color), R2_COPYPEN);
 }
 
 void DeviceContext::Frame(const RECT& r, COLORREF color)
@@ -565,6 +693,7 @@ void DeviceContext::Frame(const RECT& r, COLORREF color)
     const int w = n.right - n.left, h = n.bottom - n.top;
     if (w <= 0 || h <= 0)
         return;
+    Underlay();
     const QRgb c = PixelOf(color);
     FillDevice(QRect(n.left, n.top, w, 1), c, R2_COPYPEN);
     FillDevice(QRect(n.left, n.bottom - 1, w, 1), c, R2_COPYPEN);
@@ -574,12 +703,15 @@ void DeviceContext::Frame(const RECT& r, COLORREF color)
 
 void DeviceContext::FillRegion(const QRegion& region, COLORREF color)
 {
+    const QRect whole = region.rectCount() == 1 ? region.boundingRect() : QRect();
+    Underlay(&whole);
     for (const QRect& r : region)
         FillDevice(r, PixelOf(color), R2_COPYPEN);
 }
 
 void DeviceContext::Edge(RECT& r, UINT edge, UINT flags)
 {
+    Underlay();
     // Each ring: (top-left colour, bottom-right colour); the bottom-right lines own the two
     // far corners, so the light and dark lines meet as on the original's 3-D borders.
     struct Ring {
@@ -674,30 +806,47 @@ void DeviceContext::DrawTextLine(int x, int y, std::u16string_view text, int und
         box &= *limit;
     if (box.isEmpty())
         return;
-    QImage mask(box.size(), QImage::Format_ARGB32_Premultiplied);
-    mask.fill(0);
-    {
-        QPainter p(&mask);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setRenderHint(QPainter::TextAntialiasing, false);
-        p.setPen(Qt::white);
-        face->Draw(p, x - box.x(), y - box.y(), text);
-        if (underline >= 0 && underline < static_cast<int>(advances.size())) {
-            int ux = x - box.x();
-            for (int i = 0; i < underline; ++i)
-                ux += advances[i];
-            p.fillRect(QRect(ux, y - box.y() + face->UnderlineOffset(), advances[underline],
-                             face->UnderlineThickness()),
-                       Qt::white);
+    // The glyphs' kept pixels, cut to the box as a mask of the box's size cut
+    // Qt's drawing of the whole line (no pixel is blended: the text's colour
+    // replaces what a glyph covers). Drawing each line through Qt into a mask
+    // cost most of a frame's readouts.
+    thread_local std::vector<FontFace::Run> runs;
+    runs.clear();
+    face->Runs(text, runs);
+    if (underline >= 0 && underline < static_cast<int>(advances.size()) && advances[underline] > 0) {
+        int ux = 0;
+        for (int i = 0; i < underline; ++i)
+            ux += advances[i];
+        for (int row = 0; row < face->UnderlineThickness(); ++row)
+            runs.push_back({face->UnderlineOffset() + row, ux, ux + advances[underline] - 1});
+    }
+    const QRgb ink = PixelOf(state.textColor) | 0xFF000000u;
+    uchar* bits = m_image->bits();
+    const qsizetype stride = m_image->bytesPerLine();
+    for (const FontFace::Run& run : runs) {
+        const int row = y + run.row;
+        if (row < box.top() || row > box.bottom())
+            continue;
+        const int left = std::max(x + run.left, box.left()), right = std::min(x + run.right, box.right());
+        if (left > right)
+            continue;
+        const int iy = row + m_origin.y();
+        QRgb* line = reinterpret_cast<QRgb*>(bits + iy * stride);
+        for (const QRect& c : m_clip) {
+            if (iy < c.top() || iy > c.bottom())
+                continue;
+            const int l = std::max(left + m_origin.x(), c.left()), r = std::min(right + m_origin.x(), c.right());
+            if (l <= r)
+                std::fill(line + l, line + r + 1, ink);
         }
     }
-    ApplyMask(mask, box.topLeft(), PixelOf(state.textColor), R2_COPYPEN, limit);
 }
 
 bool DeviceContext::TextOut(int x, int y, std::u16string_view text)
 {
     if (!Face())
         return false;
+    Underlay();
     DrawTextLine(x, y, text, -1, nullptr);
     return true;
 }
@@ -720,6 +869,7 @@ int DeviceContext::DrawText(std::u16string_view text, RECT& r, UINT format)
         r.bottom = r.top + total;
         return total;
     }
+    Underlay();
     int y = r.top;
     const bool single = (format & DT_SINGLELINE) != 0;
     // Vertical placement acts only on single-line text.
@@ -767,9 +917,13 @@ bool DeviceContext::BitBlt(int x, int y, int w, int h, const DeviceContext& src,
 {
     if (w <= 0 || h <= 0 || !m_image || !src.m_image)
         return true;
+    src.Underlay();
     // Only source pixels that exist are copied; the rest of the destination stays.
     const QRect wanted(sx + src.m_origin.x(), sy + src.m_origin.y(), w, h);
     const QRect available = wanted & src.m_image->rect();
+    const QRect copied(x + (available.x() - wanted.x()), y + (available.y() - wanted.y()), available.width(),
+                       available.height());
+    Underlay(&copied);
     if (available.isEmpty())
         return true;
     // Within one image the source is copied first, so overlapping blits read the original pixels.
@@ -805,6 +959,7 @@ void DeviceContext::DrawScaled(const QImage& image, const RECT& dest)
 {
     if (!m_image || image.isNull() || m_clip.empty())
         return;
+    Underlay();
     const RECT n = Normalized(dest);
     QRegion clip;
     for (const QRect& c : m_clip)

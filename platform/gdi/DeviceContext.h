@@ -2,10 +2,11 @@
 //
 // Pixels are written straight into a 32-bit QImage (a memory DC's bitmap or a
 // window's backing store lent by the window layer), inside a clip given in image
-// coordinates. Axis-aligned shapes, thin lines and raster operations are our own
-// code so that every pixel is predictable; only wide lines, ellipses, glyphs and
+// coordinates. Axis-aligned shapes, thin and wide lines and raster operations are
+// our own code so that every pixel is predictable; only ellipses, glyphs and
 // smooth scaling go through QPainter, always into a coverage mask first (aliased,
-// thresholded) so raster operations and clipping stay ours.
+// thresholded) so raster operations and clipping stay ours. A glyph's mask is
+// drawn once and kept as runs of pixels (FontFace::Runs).
 #pragma once
 
 #include <QImage>
@@ -84,6 +85,9 @@ public:
 
 private:
     void UseBitmap(const Selected<BitmapData>& bitmap);
+    // Before drawing or being read: the surface's underlay, skipped when
+    // `opaque` (device coordinates) covers the whole clip.
+    void Underlay(const QRect* opaque = nullptr) const;
     void SetClip(QImage* image, QPoint origin, const QRegion& clip);
     std::shared_ptr<const FontFace> Face();
     // Device coordinates; `limit` (device coordinates) narrows the clip further.
@@ -100,6 +104,7 @@ private:
     std::vector<QRect> m_clip;  // image coordinates
     QRect m_clipBounds;
     std::vector<DcState> m_saved;
+    mutable std::function<void(bool)> m_underlay;
 };
 
 HDC RegisterDC(std::unique_ptr<DeviceContext> dc);

@@ -511,6 +511,72 @@ int FontFace::TextWidth(std::u16string_view text) const
     return w;
 }
 
+const std::vector<FontFace::Run>& FontFace::RunsOf(Glyph& g) const
+{
+    if (g.drawn)
+        return g.runs;
+    g.drawn = true;
+    if (g.face < 0)
+        return g.runs;
+    // Room for two ems on either side of the pen and a cell above and below:
+    // more than any glyph reaches, and the text's box is narrower.
+    const int h = std::max(1, static_cast<int>(m_tm.tmHeight));
+    const QPoint pen(2 * m_em + 2, h);
+    QImage image(4 * m_em + 4 + std::max(0, g.advance), 3 * h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setRenderHint(QPainter::TextAntialiasing, false);
+        p.setPen(Qt::white);
+        QGlyphRun run;
+        run.setRawFont(m_faces[g.face]);
+        run.setGlyphIndexes(QList<quint32>{g.index});
+        run.setPositions(QList<QPointF>{QPointF(0, 0)});
+        p.drawGlyphRun(QPointF(pen.x(), pen.y() + m_tm.tmAscent), run);
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width();) {
+            if (qAlpha(line[x]) < 128) {
+                ++x;
+                continue;
+            }
+            const int left = x;
+            while (x < image.width() && qAlpha(line[x]) >= 128)
+                ++x;
+            g.runs.push_back({y - pen.y(), left - pen.x(), x - 1 - pen.x()});
+        }
+    }
+    return g.runs;
+}
+
+void FontFace::Runs(std::u16string_view text, std::vector<Run>& out) const
+{
+    // Glyphs at whole-pixel pen positions: each glyph's pixels are the same
+    // wherever it stands, so the line is its glyphs' kept runs side by side.
+    int pen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t ch = text[i];
+        if (QChar::isHighSurrogate(text[i]) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1])) {
+            ch = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        Glyph& g = const_cast<Glyph&>(GlyphFor(ch));
+        {
+            std::lock_guard guard(m_lock);
+            for (const Run& r : RunsOf(g))
+                out.push_back({r.row, pen + r.left, pen + r.right});
+        }
+        pen += g.advance;
+    }
+    for (const auto& [on, offset] : {std::pair{m_lf.lfUnderline != 0, m_underlineOffset},
+                                     std::pair{m_lf.lfStrikeOut != 0, m_strikeOffset}})
+        if (on && pen > 0)
+            for (int row = 0; row < m_lineThickness; ++row)
+                out.push_back({offset + row, 0, pen - 1});
+}
+
 void FontFace::Draw(QPainter& painter, int x, int y, std::u16string_view text) const
 {
     std::vector<QList<quint32>> glyphs;

@@ -47,6 +47,13 @@ public:
     // Draws the text (white) into an ARGB32 mask with its cell's top-left at (x, y),
     // plus the font's underline and strike-out.
     void Draw(QPainter& painter, int x, int y, std::u16string_view text) const;
+    // The pixels Draw covers (alpha 128 and more), as runs of a row: `row` below
+    // the cell's top, columns [left, right] from its left. Each glyph is drawn
+    // once by Qt and its runs kept; a run may overlap another's.
+    struct Run {
+        int row, left, right;
+    };
+    void Runs(std::u16string_view text, std::vector<Run>& out) const;
     // Underline row below the cell top and its thickness.
     int UnderlineOffset() const { return m_underlineOffset; }
     int UnderlineThickness() const { return m_lineThickness; }
@@ -56,8 +63,12 @@ private:
         int face = -1;  // index into m_faces; -1 draws nothing
         quint32 index = 0;
         int advance = 0;
+        bool drawn = false;     // `runs` made
+        std::vector<Run> runs;  // from the pen position at the cell's top
     };
     const Glyph& GlyphFor(char32_t ch) const;
+    // The glyph's runs, drawn by Qt the first time. Under m_lock.
+    const std::vector<Run>& RunsOf(Glyph& g) const;
     // Loads the next fallback face that can be loaded; false when none is left. Under m_lock.
     bool LoadNextFallback() const;
 

@@ -26,6 +26,8 @@
 #include <QPoint>
 #include <QRegion>
 
+#include <functional>
+
 #include "platform/base/Win32Types.h"
 #include "platform/gdi/GdiTypes.h"
 
@@ -47,6 +49,12 @@ struct WindowSurface {
     // Image pixels the DC may touch: the visible part of the window, limited to its
     // window region and, for Paint, to the update region. Empty: nothing.
     QRegion clip;
+    // Paint only, may be empty: puts what lies beneath the window under the
+    // paint's area. The DC calls it once, before it first draws or is read:
+    // with false when that drawing covers the whole clip opaquely (nothing
+    // beneath would show), with true otherwise. A paint that never draws
+    // leaves it to the window layer at Release.
+    std::function<void(bool needed)> underlay;
 };
 
 class WindowSurfaceHost {

@@ -280,6 +280,8 @@ public:
         auto& wm = WindowManager::Get();
         Window* w = wm.Find(hwnd);
         if (!w || w->threadId != GetCurrentThreadId()) return false;
+        // Another DC on the window sees what an earlier paint put beneath.
+        wm.TakeUnderlay(w, true);
         wm.PrepareSurface(w);
         surface.image = &w->surface;
         QRect client = wm.ClientInWindow(*w);
@@ -288,8 +290,16 @@ public:
         if (kind == gdi::SurfaceKind::Paint) {
             QRegion update = w->update;
             if (update.isEmpty()) update = QRegion(QRect(QPoint(0, 0), client.size()));
-            // What lies beneath shows where this window does not paint.
-            wm.UnderlayParent(w, update);
+            // What lies beneath shows where this window does not paint: put
+            // there when the paint first draws something that does not cover
+            // its whole area (a view blitting its whole picture needs none).
+            if (w->style & WS_CHILD) {
+                w->underlay = update;
+                surface.underlay = [hwnd](bool needed) {
+                    auto& manager = WindowManager::Get();
+                    if (Window* window = manager.Find(hwnd)) manager.TakeUnderlay(window, needed);
+                };
+            }
             surface.clip &= update.translated(client.topLeft());
             if (ps) {
                 QRect b = update.boundingRect();
@@ -308,7 +318,13 @@ public:
             ps->fErase = FALSE;
     }
 
-    void Release(HWND hwnd, gdi::SurfaceKind) override { WindowPixelsChanged(hwnd); }
+    void Release(HWND hwnd, gdi::SurfaceKind) override
+    {
+        // A paint that drew nothing still shows what lies beneath.
+        auto& wm = WindowManager::Get();
+        if (Window* w = wm.Find(hwnd)) wm.TakeUnderlay(w, true);
+        WindowPixelsChanged(hwnd);
+    }
 };
 
 }  // namespace

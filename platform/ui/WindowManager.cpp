@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiQt.h"
@@ -433,6 +434,12 @@ void WindowManager::UnderlayParent(Window* w, const QRegion& clientArea)
     p.drawImage(-inParent, parent->surface);
 }
 
+void WindowManager::TakeUnderlay(Window* w, bool needed)
+{
+    const QRegion area = std::exchange(w->underlay, QRegion());
+    if (needed && !area.isEmpty()) UnderlayParent(w, area);
+}
+
 QRegion WindowManager::VisibleInSurface(const Window& w, bool clientOnly) const
 {
     QRegion area(QRect(QPoint(0, 0), QSize(w.rect.Width(), w.rect.Height())));
@@ -468,47 +475,50 @@ void WindowManager::Compose(QImage& out, QSize screen, const QRegion* area) cons
     else if (area)
         clip &= *area;
     if (clip.isEmpty()) return;
-    // Black where no window's pixels go: a window covers its area (rectangle
-    // and window region) with its surface, drawn opaque; the rest of the screen
-    // is filled, not the whole image first.
+    // Every window covers its area (rectangle and window region) with its
+    // surface, drawn opaque: from the top down, each is drawn only where none
+    // above it has been (the parent's pixels under a view that covers them are
+    // never copied), and black goes where no window's pixels go.
     QRegion uncovered = clip;
     for (HWND h : m_topLevel) {
         const Window* w = Find(h);
-        if (!w || !(w->style & WS_VISIBLE) || w->surface.isNull()) continue;
-        QRegion area(QRect(QPoint(w->rect.left, w->rect.top), QSize(w->rect.Width(), w->rect.Height())));
-        if (w->region) area &= gdi::RegionOf(w->region).translated(w->rect.left, w->rect.top);
-        uncovered -= area;
-    }
-    if (!uncovered.isEmpty()) {
-        QPainter p(&out);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect& r : uncovered) p.fillRect(r, Qt::black);
-    }
-    for (auto it = m_topLevel.rbegin(); it != m_topLevel.rend(); ++it) {
-        const Window* w = Find(*it);
         if (!w || !(w->style & WS_VISIBLE)) continue;
-        ComposeWindow(out, *w, QPoint(w->rect.left, w->rect.top), clip);
+        ComposeWindow(out, *w, QPoint(w->rect.left, w->rect.top), uncovered);
+        if (uncovered.isEmpty()) return;
     }
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : uncovered) p.fillRect(r, Qt::black);
 }
 
-void WindowManager::ComposeWindow(QImage& screen, const Window& w, QPoint origin, const QRegion& clip) const
+void WindowManager::ComposeWindow(QImage& screen, const Window& w, QPoint origin, QRegion& uncovered) const
 {
     QRegion area = QRegion(QRect(origin, QSize(w.rect.Width(), w.rect.Height())));
     if (w.region) area &= gdi::RegionOf(w.region).translated(origin);
-    area &= clip;
+    area &= uncovered;
     if (area.isEmpty()) return;
-    if (!w.surface.isNull()) {
+    // The children first, topmost first, inside the client area.
+    const QRect client = ClientInWindow(w).translated(origin);
+    QRegion childArea = area & client;
+    const QRegion clientArea = childArea;
+    for (HWND h : w.zorder) {
+        if (childArea.isEmpty()) break;
+        const Window* child = Find(h);
+        if (!child || !(child->style & WS_VISIBLE)) continue;
+        ComposeWindow(screen, *child, client.topLeft() + QPoint(child->rect.left, child->rect.top), childArea);
+    }
+    // A window without pixels of its own shows what lies beneath it.
+    if (w.surface.isNull()) {
+        uncovered -= clientArea - childArea;
+        return;
+    }
+    const QRegion own = area - (clientArea - childArea);
+    if (!own.isEmpty()) {
         QPainter p(&screen);
-        p.setClipRegion(area);
+        p.setClipRegion(own);
         p.drawImage(origin, w.surface);
     }
-    QRect client = ClientInWindow(w).translated(origin);
-    QRegion childClip = area & client;
-    for (auto it = w.zorder.rbegin(); it != w.zorder.rend(); ++it) {
-        const Window* child = Find(*it);
-        if (!child || !(child->style & WS_VISIBLE)) continue;
-        ComposeWindow(screen, *child, client.topLeft() + QPoint(child->rect.left, child->rect.top), childClip);
-    }
+    uncovered -= area;
 }
 
 bool WindowManager::TakeDueTimer(DWORD threadId, std::uint64_t nowTick, HWND* hwnd, UINT_PTR* id, bool rearm)

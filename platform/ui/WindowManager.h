@@ -88,6 +88,9 @@ struct Window {
     std::map<UINT_PTR, Timer> timers;
     QImage surface;  // the whole window, non-client part included
     QRegion update;  // client coordinates
+    // The part of the paint under way that still waits for the parent's pixels
+    // beneath it (client coordinates); see UnderlayParent.
+    QRegion underlay;
     bool erase = false;
     bool frameDirty = true;
     bool destroying = false;
@@ -176,6 +179,9 @@ public:
     // Copies the parent's pixels under the window into its surface (before a
     // paint that may not cover everything).
     void UnderlayParent(Window* w, const QRegion& clientArea);
+    // The paint's pending underlay (`w->underlay`) done, or with `needed` false
+    // dropped: the paint covered it all.
+    void TakeUnderlay(Window* w, bool needed);
     // Clip of the window's pixels in its own surface coordinates.
     QRegion VisibleInSurface(const Window& w, bool clientOnly) const;
     // Composes the device screen from the window images.
@@ -201,7 +207,9 @@ public:
     std::uint64_t NextTimerTick(DWORD threadId) const;  // UINT64_MAX when none
 
 private:
-    void ComposeWindow(QImage& screen, const Window& w, QPoint origin, const QRegion& clip) const;
+    // Draws `w` and its children where `uncovered` lets it and takes what they
+    // cover out of `uncovered`.
+    void ComposeWindow(QImage& screen, const Window& w, QPoint origin, QRegion& uncovered) const;
     // Stacking list holding `w` (its parent's children or the top-level list).
     std::vector<HWND>* SiblingsOf(Window* w);
 

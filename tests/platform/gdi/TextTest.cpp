@@ -1,12 +1,18 @@
 // Text placement: TextOut cells, DrawText alignment and formatting flags. DrawText
-// output is compared pixel for pixel with TextOut at the position the flags imply.
+// output is compared pixel for pixel with TextOut at the position the flags imply,
+// and with Qt's drawing of the whole line.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPainter>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "Canvas.h"
+#include "platform/gdi/FontFace.h"
+#include "platform/gdi/GdiQt.h"
+#include "platform/gdi/WindowSurface.h"
 
 using gditest::Canvas;
 using gditest::kPaper;
@@ -284,3 +290,101 @@ TEST(TextSample, ChineseTextInTheThreeFaces)
 }
 
 }  // namespace
+
+// The glyphs' kept pixels give what Qt's drawing of the whole line into a mask
+// gave (the layer's text before): every face, sizes and weights, underlines,
+// text cut by the rectangle and by a surface's clip and origin.
+TEST(TextPixels, KeptGlyphsDrawWhatQtDrewOfTheWholeLine)
+{
+    const char16_t* const faces[] = {kSong, u"\u9ED1\u4F53", u"Arial"};
+    const std::u16string texts[] = {u"T47.60 V3.210", u"\u6D4B\u91CF\u5F3A\u5EA6 A12.5dB", u"&Sample 0123456789",
+                                    u"WWW iii ,.;:!?", u"\u4E0A\u79FB\u6CE2 \u4E0B\u79FB\u6CE2"};
+    struct Font {
+        LONG height;
+        int weight;
+        BYTE underline;
+    } fonts[] = {{16, FW_NORMAL, 0}, {-13, FW_NORMAL, 0}, {22, FW_BOLD, 0}, {12, FW_NORMAL, 1}, {30, FW_BOLD, 1}};
+    const QRegion clip = QRegion(5, 3, 290, 74) - QRegion(120, 10, 30, 20);
+    const QPoint origin(7, 4);
+    for (const char16_t* faceName : faces)
+        for (const Font& f : fonts)
+            for (const std::u16string& text : texts)
+                for (const UINT format : {UINT(DT_SINGLELINE | DT_LEFT | DT_NOPREFIX), UINT(DT_SINGLELINE | DT_CENTER),
+                                          UINT(DT_SINGLELINE | DT_RIGHT | DT_BOTTOM)}) {
+                    SCOPED_TRACE(testing::Message() << "height " << f.height << " weight " << f.weight << " format "
+                                                    << format << " " << QString::fromStdU16String(text).toStdString());
+                    LOGFONT lf{};
+                    lf.lfHeight = f.height;
+                    lf.lfWeight = f.weight;
+                    lf.lfUnderline = f.underline;
+                    std::char_traits<char16_t>::copy(lf.lfFaceName, faceName, std::char_traits<char16_t>::length(faceName) + 1);
+                    const auto face = platform::gdi::FontFace::Realize(lf);
+                    ASSERT_TRUE(face);
+                    QImage before(300, 80, QImage::Format_RGB32);
+                    before.fill(0xFF102030u);
+                    QImage image = before;
+                    platform::gdi::WindowSurface surface{&image, origin, clip, {}};
+                    CDC dc;
+                    dc.Attach(platform::gdi::CreateSurfaceDC(surface));
+                    CFont font;
+                    font.CreateFontIndirect(&lf);
+                    CFont* old = dc.SelectObject(&font);
+                    dc.SetBkMode(TRANSPARENT);
+                    dc.SetTextColor(RGB(0xF0, 0xE0, 0x10));
+                    RECT r{-3, 2, 150, 60};  // cut on the left and, for the larger faces, below
+                    dc.DrawText(CString(text.c_str()), &r, format);
+                    dc.SelectObject(old);
+                    dc.DeleteDC();
+
+                    // Qt's drawing of the line the layer's own text placement chose.
+                    RECT where = r;
+                    CDC measure;
+                    measure.CreateCompatibleDC(nullptr);
+                    CFont* kept = measure.SelectObject(&font);
+                    // DrawText's line: the text with its prefix taken out, and where the flags put it.
+                    std::u16string shown;
+                    int underline = -1;
+                    for (std::size_t i = 0; i < text.size(); ++i) {
+                        if (!(format & DT_NOPREFIX) && text[i] == u'&' && i + 1 < text.size()) {
+                            ++i;
+                            if (text[i] != u'&') underline = static_cast<int>(shown.size());
+                        }
+                        shown.push_back(text[i]);
+                    }
+                    const SIZE size = measure.GetTextExtent(CString(shown.c_str()));
+                    measure.SelectObject(kept);
+                    int x = where.left, y = where.top;
+                    if (format & DT_CENTER) x = where.left + (where.right - where.left - size.cx) / 2;
+                    if (format & DT_RIGHT) x = where.right - size.cx;
+                    if (format & DT_BOTTOM) y = where.bottom - size.cy;
+                    const int margin = face->EmPixels();
+                    QRect box(x - margin, y, size.cx + 2 * margin, size.cy);
+                    box &= QRect(QPoint(where.left, where.top), QPoint(where.right - 1, where.bottom - 1));
+                    QImage mask(box.size(), QImage::Format_ARGB32_Premultiplied);
+                    mask.fill(0);
+                    {
+                        QPainter p(&mask);
+                        p.setRenderHint(QPainter::Antialiasing, false);
+                        p.setRenderHint(QPainter::TextAntialiasing, false);
+                        p.setPen(Qt::white);
+                        face->Draw(p, x - box.x(), y - box.y(), shown);
+                        if (underline >= 0) {
+                            const std::vector<int> advances = face->Advances(shown);
+                            int ux = x - box.x();
+                            for (int i = 0; i < underline; ++i) ux += advances[i];
+                            p.fillRect(QRect(ux, y - box.y() + face->UnderlineOffset(), advances[underline],
+                                             face->UnderlineThickness()),
+                                       Qt::white);
+                        }
+                    }
+                    QImage expected = before;
+                    const QRegion visible = clip & QRegion(before.rect());
+                    for (int my = 0; my < mask.height(); ++my)
+                        for (int mx = 0; mx < mask.width(); ++mx) {
+                            const QPoint at = QPoint(mx, my) + box.topLeft() + origin;
+                            if (qAlpha(mask.pixel(mx, my)) >= 128 && visible.contains(at))
+                                expected.setPixel(at, platform::gdi::PixelOf(RGB(0xF0, 0xE0, 0x10)));
+                        }
+                    ASSERT_TRUE(image == expected);
+                }
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include <atomic>
 #include <condition_variable>
@@ -599,10 +600,48 @@ TEST(Window, AWorkerMakingAndDestroyingWindowsLeavesTheUiThreadsPaintingWhole)
     main.DestroyWindow();
 }
 
+namespace {
+
+// The screen as a painter would make it: every visible window's surface drawn
+// whole, bottom up, each clipped to its area and its parent's client area.
+void PaintWindow(QPainter& p, const platform::ui::Window& w, QPoint origin, const QRegion& clip)
+{
+    auto& wm = platform::ui::WindowManager::Get();
+    QRegion area(QRect(origin, QSize(w.rect.Width(), w.rect.Height())));
+    if (w.region) area &= platform::gdi::RegionOf(w.region).translated(origin);
+    area &= clip;
+    if (area.isEmpty()) return;
+    if (!w.surface.isNull()) {
+        p.setClipRegion(area);
+        p.drawImage(origin, w.surface);
+    }
+    const QRect client = wm.ClientInWindow(w).translated(origin);
+    for (auto it = w.zorder.rbegin(); it != w.zorder.rend(); ++it)
+        if (const platform::ui::Window* child = wm.Find(*it); child && (child->style & WS_VISIBLE))
+            PaintWindow(p, *child, client.topLeft() + QPoint(child->rect.left, child->rect.top), area & client);
+}
+
+QImage PaintedScreen(QSize size)
+{
+    auto& wm = platform::ui::WindowManager::Get();
+    auto lock = wm.LockTree();
+    QImage out(size, QImage::Format_RGB32);
+    out.fill(Qt::black);
+    QPainter p(&out);
+    const std::vector<HWND> top = wm.TopLevel();
+    for (auto it = top.rbegin(); it != top.rend(); ++it)
+        if (const platform::ui::Window* w = wm.Find(*it); w && (w->style & WS_VISIBLE))
+            PaintWindow(p, *w, QPoint(w->rect.left, w->rect.top), QRegion(out.rect()));
+    return out;
+}
+
+}  // namespace
+
 // The screen is composed again only where something changed: after each change
 // (a paint of one window, a control's new text, moves, hiding and showing, a
 // window region, a window destroyed) the picture is the screen composed whole,
-// also while an earlier picture is held elsewhere.
+// also while an earlier picture is held elsewhere, and that is every window
+// painted whole from the bottom up.
 TEST(Window, TheScreenComposedWhereItChangedIsTheScreenComposedWhole)
 {
     platform::testing::UiSession ui;
@@ -638,7 +677,111 @@ TEST(Window, TheScreenComposedWhereItChangedIsTheScreenComposedWhole)
         const QImage shown = platform::ui::ScreenImage();
         const QImage whole = platform::ui::WindowManager::Get().Compose(shown.size());
         EXPECT_TRUE(shown == whole) << step.change;
+        // Each window drawn only where none above it is: the same pixels.
+        EXPECT_TRUE(whole == PaintedScreen(shown.size())) << step.change;
         held = step.hold ? shown : QImage();
     }
     dlg.DestroyWindow();
+}
+
+namespace {
+
+// Paints its client with `paint`, then counts the paint.
+class PaintedWnd : public CWnd {
+public:
+    std::function<void(HDC, const RECT&)> paint;
+    void OnPaint()
+    {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(m_hWnd, &ps);
+        RECT client;
+        ::GetClientRect(m_hWnd, &client);
+        if (paint) paint(dc, client);
+        ::EndPaint(m_hWnd, &ps);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PaintedWnd, CWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+void Fill(HDC dc, const RECT& r, COLORREF colour)
+{
+    HBRUSH brush = CreateSolidBrush(colour);
+    ::FillRect(dc, &r, brush);
+    DeleteObject(brush);
+}
+
+}  // namespace
+
+// A child shows its parent's pixels wherever its paint does not draw, whatever
+// it draws first: nothing, a line, a fill or a blit of part of its client, or
+// the whole client covered (then only its own pixels show).
+TEST(Window, AChildShowsItsParentWhereItsPaintDoesNotDraw)
+{
+    platform::testing::UiSession ui;
+    PaintedWnd parent;
+    COLORREF back = RGB(0, 200, 0);
+    parent.paint = [&](HDC dc, const RECT& r) { Fill(dc, r, back); };
+    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), u"p", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 100), nullptr, 0));
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 20, 40);  // half the child's width
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    RECT all{0, 0, 20, 40};
+    Fill(memory, all, RGB(0, 0, 255));
+    const COLORREF red = RGB(255, 0, 0);
+    const struct {
+        const char* paint;
+        std::function<void(HDC, const RECT&)> draw;
+        RECT own;  // client pixels the paint leaves in its own colours
+    } cases[] = {
+        {"nothing", nullptr, {0, 0, 0, 0}},
+        {"a line first", [&](HDC dc, const RECT&) { ::MoveToEx(dc, 0, 5, nullptr); ::LineTo(dc, 40, 5); }, {0, 5, 40, 6}},
+        {"half filled", [&](HDC dc, const RECT&) { RECT h{0, 0, 20, 40}; Fill(dc, h, red); }, {0, 0, 20, 40}},
+        {"a blit of half", [&](HDC dc, const RECT&) { ::BitBlt(dc, 0, 0, 40, 40, memory, 0, 0, SRCCOPY); }, {0, 0, 20, 40}},
+        {"filled whole, then a line", [&](HDC dc, const RECT& r) { Fill(dc, r, red); ::MoveToEx(dc, 0, 5, nullptr); ::LineTo(dc, 40, 5); }, {0, 0, 40, 40}},
+        {"a blit of the whole", [&](HDC dc, const RECT&) { ::BitBlt(dc, 0, 0, 20, 40, memory, 0, 0, SRCCOPY); ::BitBlt(dc, 20, 0, 20, 40, memory, 0, 0, SRCCOPY); }, {0, 0, 40, 40}},
+    };
+    std::vector<std::unique_ptr<PaintedWnd>> children;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        auto child = std::make_unique<PaintedWnd>();
+        child->paint = cases[i].draw;
+        const int left = 10 + 48 * static_cast<int>(i);
+        ASSERT_TRUE(child->CreateEx(0, AfxRegisterWndClass(0), u"c", WS_CHILD | WS_VISIBLE, CRect(left, 30, left + 40, 70), &parent, 100 + i));
+        children.push_back(std::move(child));
+    }
+    ui.PumpUntilIdle();
+    for (int round = 0; round < 2; ++round) {
+        const QRgb beneath = platform::gdi::PixelOf(back);
+        const QImage shown = platform::ui::ScreenImage();
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const int left = 10 + 48 * static_cast<int>(i);
+            int ownPixels = 0;
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 40; ++x) {
+                    const bool own = x >= cases[i].own.left && x < cases[i].own.right && y >= cases[i].own.top &&
+                                     y < cases[i].own.bottom;
+                    const QRgb pixel = shown.pixel(left + x, 30 + y);
+                    if (own)
+                        ownPixels += pixel != beneath;
+                    else
+                        EXPECT_EQ(pixel, beneath) << cases[i].paint << " round " << round << " at " << x << "," << y;
+                }
+            EXPECT_EQ(ownPixels, (cases[i].own.right - cases[i].own.left) * (cases[i].own.bottom - cases[i].own.top))
+                << cases[i].paint << " round " << round;
+        }
+        // Again over what the first paints left in the children's pixels, the
+        // parent in another colour.
+        back = RGB(200, 200, 0);
+        parent.Invalidate(FALSE);
+        for (auto& c : children) c->Invalidate(FALSE);
+        ui.PumpUntilIdle();
+    }
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    parent.DestroyWindow();
 }
