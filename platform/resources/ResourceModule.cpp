@@ -184,6 +184,9 @@ HINSTANCE CanonicalModule(HINSTANCE handle)
 
 HINSTANCE ModuleOf(const void* address)
 {
+    // Most asks are from the program's own code (each AfxGetStaticModuleState):
+    // answered without dladdr's walk over the program's exported symbols.
+    if (InProgramImage(address)) return ProgramModule();
     Dl_info info{};
     if (address && dladdr(address, &info) && info.dli_fbase) return static_cast<HINSTANCE>(info.dli_fbase);
     return ProgramModule();
