@@ -61,7 +61,7 @@ BENCHMARK(BM_FillResultGrid)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
-    return bench::RunInterleavedWithRatios(argc, argv,
+    return bench::RunAlternatingWithRatios(argc, argv,
                                 {{"filling 10 000 rows / filling 1 000 rows", "BM_FillResultGrid/10000",
                                   "BM_FillResultGrid/1000", 12.0}});
 }

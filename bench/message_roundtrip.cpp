@@ -98,7 +98,7 @@ void BM_PostedMessagesFromWorker(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
-BENCHMARK(BM_PostedMessagesFromWorker)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostedMessagesFromWorker)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Qt's posted events: the least a UI-thread round trip can cost on this toolkit.
 class CountingObject : public QObject {
@@ -135,7 +135,9 @@ int main(int argc, char** argv)
     // Qt's own event loop, not the GLib one: GLib's posting writes an eventfd at
     // every event, which would flatter the comparison. Both sides run on it.
     setenv("QT_NO_GLIB", "1", 1);
-    return bench::RunInterleavedWithRatios(argc, argv,
+    return bench::RunAlternatingWithRatios(argc, argv,
                                 {{"same-thread round trip / Qt posted events", "BM_PostedMessagesSameThread",
-                                  "BM_QtPostedEventsSameThread", 1.5}});
+                                  "BM_QtPostedEventsSameThread", 1.5},
+                                 {"from a worker / Qt posted events, same thread", "BM_PostedMessagesFromWorker/process_time",
+                                  "BM_QtPostedEventsSameThread", 0}});
 }

@@ -9,7 +9,8 @@
 // picture's file closed after writing, seen through inotify on the folder. Each
 // process is killed once its picture is there; the image goes with the program.
 // Each program's start is paired with a start of the bare dialog next to it, and
-// the goal is the median of the pairs' ratios.
+// the goal is the median of the pairs' ratios; the same of the two processes'
+// processor time (user and system, up to the kill) is judged beside it.
 //
 // Those starts are the usual ones: a program's first start in an image keeps what
 // later starts need not make again (a decoded picture in .platform/pictures, a
@@ -22,6 +23,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,21 +57,31 @@ constexpr int kStartLimitMs = 60000;
 
 pt::TestImage* g_image = nullptr;
 
-// Ends the started program however the measurement left.
+double Seconds(const timeval& t)
+{
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+}
+
+// Ends the started program however the measurement left, and gives its
+// processor time (user and system) in `cpu`.
 struct Started {
     pid_t pid = -1;
+    double* cpu = nullptr;
     ~Started()
     {
         if (pid <= 0) return;
         ::kill(pid, SIGKILL);
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        rusage usage{};
+        while (::wait4(pid, nullptr, 0, &usage) < 0 && errno == EINTR) {
         }
+        if (cpu) *cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     }
 };
 
 // Seconds from the start of the program to its picture ending in `shot` written;
-// a negative value with `error` set when it never came.
-double StartToPicture(const char* cePath, const char* shot, std::string& error)
+// a negative value with `error` set when it never came. `cpu` receives the
+// program's processor time up to its end, the kill just after its picture.
+double StartToPicture(const char* cePath, const char* shot, std::string& error, double* cpu = nullptr)
 {
     const std::string folder = g_image->Screenshots();
     const int watch = ::inotify_init1(IN_CLOEXEC);
@@ -82,6 +94,7 @@ double StartToPicture(const char* cePath, const char* shot, std::string& error)
     double seconds = -1;
     {
         Started program;
+        program.cpu = cpu;
         program.pid = pt::StartProgram(cePath, {}, false);
         if (program.pid <= 0) error = std::string("cannot start ") + cePath;
         const std::string wanted = shot;
@@ -121,7 +134,9 @@ double StartToPicture(const char* cePath, const char* shot, std::string& error)
 // Each program's start over the bare dialog's, one pair of starts after another
 // (which of the two goes first alternates), by program: the load of a shared
 // machine changes faster than a run of ten starts, and a pair meets the same load.
+// Beside them the same of the two starts' processor time.
 std::map<std::string, std::vector<double>> g_paired;
+std::map<std::string, std::vector<double>> g_pairedCpu;
 
 // What a program's start keeps in the image for the next one.
 void EmptyLayerCaches()
@@ -144,18 +159,21 @@ void TimeStarts(benchmark::State& state, const char* cePath, const char* shot, c
         return;
     }
     for (auto _ : state) {
-        double bare = 1;
+        double bare = 1, bareCpu = 0, cpu = 0;
         const bool bareFirst = paired && state.iterations() % 2 == 1;
-        if (bareFirst) bare = StartToPicture(kBare, kBareShot, error);
+        if (bareFirst) bare = StartToPicture(kBare, kBareShot, error, &bareCpu);
         if (cold) EmptyLayerCaches();
-        const double seconds = bare < 0 ? -1 : StartToPicture(cePath, shot, error);
-        if (paired && !bareFirst && seconds >= 0) bare = StartToPicture(kBare, kBareShot, error);
+        const double seconds = bare < 0 ? -1 : StartToPicture(cePath, shot, error, &cpu);
+        if (paired && !bareFirst && seconds >= 0) bare = StartToPicture(kBare, kBareShot, error, &bareCpu);
         if (seconds < 0 || bare < 0) {
             state.SkipWithError(error.c_str());
             return;
         }
         state.SetIterationTime(seconds);
-        if (paired) g_paired[paired].push_back(seconds / bare);
+        if (paired) {
+            g_paired[paired].push_back(seconds / bare);
+            if (bareCpu > 0) g_pairedCpu[paired].push_back(cpu / bareCpu);
+        }
     }
 }
 
@@ -215,6 +233,7 @@ BENCHMARK(BM_BareQtDialogStart)->UseManualTime()->Iterations(10)->Unit(benchmark
 
 double Median(std::vector<double> values)
 {
+    if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     const std::size_t half = values.size() / 2;
     return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
@@ -234,25 +253,29 @@ int main(int argc, char** argv)
     fs::copy_file(R8_BENCH_BARE_DIALOG, bare / "BareDialog.exe", fs::copy_options::overwrite_existing);
     fs::permissions(bare / "BareDialog.exe", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                                  fs::perms::others_read | fs::perms::others_exec);
-    // The goals are the paired ratios below; the ratios of the separate runs' medians are printed beside them.
+    // The goals are the paired ratios below; the ratios of the separate runs (the
+    // mean of each run's ten starts) are printed before them.
     const int code = bench::RunWithRatios(
         argc, argv,
         {{"launcher start / bare Qt dialog, runs", "BM_LauncherStart/iterations:10/manual_time",
-          "BM_BareQtDialogStart/iterations:10/manual_time", 1.3},
+          "BM_BareQtDialogStart/iterations:10/manual_time", 0},
          {"strength start / bare Qt dialog, runs", "BM_StrengthStart/iterations:10/manual_time",
-          "BM_BareQtDialogStart/iterations:10/manual_time", 1.3},
+          "BM_BareQtDialogStart/iterations:10/manual_time", 0},
          {"flaw start / bare Qt dialog, runs", "BM_FlawStart/iterations:10/manual_time",
-          "BM_BareQtDialogStart/iterations:10/manual_time", 1.3},
+          "BM_BareQtDialogStart/iterations:10/manual_time", 0},
          {"crack start / bare Qt dialog, runs", "BM_CrackStart/iterations:10/manual_time",
-          "BM_BareQtDialogStart/iterations:10/manual_time", 1.3}});
+          "BM_BareQtDialogStart/iterations:10/manual_time", 0}});
+    std::printf("\n%-5s %-46s %7s %-20s %13s %6s\n", "", "", "paired", "", "cpu", "pairs");
     for (const auto& [label, ratios] : g_paired) {
         const double ratio = Median(ratios);
-        if (label.find(" cold ") != std::string::npos)
-            std::printf("ratio %-46s %7.3f  (recorded, no goal; median of %zu pairs)\n", label.c_str(), ratio,
-                        ratios.size());
-        else
-            std::printf("ratio %-46s %7.3f  goal <= 1.30  %s (median of %zu pairs)\n", label.c_str(), ratio,
-                        ratio <= 1.3 ? "met" : "MISSED", ratios.size());
+        const auto cpuRatios = g_pairedCpu.find(label);
+        const double cpu = cpuRatios == g_pairedCpu.end() || cpuRatios->second.empty() ? 0 : Median(cpuRatios->second);
+        const bool cold = label.find(" cold ") != std::string::npos;
+        char cpuText[24] = "-";
+        if (cpu > 0) std::snprintf(cpuText, sizeof cpuText, "%.3f%s", cpu, cold ? "" : cpu <= 1.3 ? " met" : " MISSED");
+        std::printf("ratio %-46s %7.3f %-20s %13s %6zu\n", label.c_str(), ratio,
+                    cold ? "(recorded, no goal)" : ratio <= 1.3 ? "goal <= 1.30 met" : "goal <= 1.30 MISSED", cpuText,
+                    ratios.size());
     }
     g_image = nullptr;
     return code;

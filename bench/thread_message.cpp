@@ -54,7 +54,8 @@ void PostThreadMessageRoundTrip(benchmark::State& state)
     CloseHandle(done);
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
-BENCHMARK(PostThreadMessageRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Both threads' processor time: the taking thread dispatches each message.
+BENCHMARK(PostThreadMessageRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // Reference: the least a thread queue can do with std primitives.
 struct PlainQueue {
@@ -107,7 +108,7 @@ void PlainQueueRoundTrip(benchmark::State& state)
     consumer.join();
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
-BENCHMARK(PlainQueueRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PlainQueueRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // Posts a batch of thread messages to this thread's own queue while it already
 // holds a backlog of N (filled once, before the timing): every post of the batch
@@ -137,12 +138,13 @@ BENCHMARK(PostIntoBacklog)->Arg(1000)->Arg(16000)->Unit(benchmark::kMicrosecond)
 
 int main(int argc, char** argv)
 {
-    return bench::RunInterleavedWithRatios(
+    return bench::RunAlternatingWithRatios(
         argc, argv,
         {
             {"posting per message, 16k/1k backlog", "PostIntoBacklog/16000/real_time", "PostIntoBacklog/1000/real_time",
              1.5},
-            {"CWinThread messages / plain queue", "PostThreadMessageRoundTrip/real_time", "PlainQueueRoundTrip/real_time",
+            {"CWinThread messages / plain queue", "PostThreadMessageRoundTrip/process_time/real_time",
+             "PlainQueueRoundTrip/process_time/real_time",
              2.5},
         });
 }

@@ -42,24 +42,33 @@ private:
     bool m_contextShown = false;
 };
 
+// The goal is judged on the median of the pairs' ratios of real time (the n-th
+// repetition of each side, next to each other when they alternate); the same of
+// processor time is judged beside it, and the ratio of the sides' medians printed.
 void PrintRatios(const r8bench::RunTimes& times, const std::vector<Ratio>& ratios)
 {
-    std::printf("\n");
+    std::printf("\n%-5s %-44s %7s %-21s %15s %8s %6s\n", "", "", "paired", "", "cpu", "medians", "pairs");
     for (const Ratio& r : ratios) {
         double subject = 0, reference = 0;
-        if (!times.Find(r.subject, subject) || !times.Find(r.reference, reference)) {
-            std::printf("ratio %-40s not measured (%s / %s)\n", r.label.c_str(), r.subject.c_str(),
+        if (!times.Find(r.subject, subject) || !times.Find(r.reference, reference) || reference <= 0.0) {
+            std::printf("ratio %-44s not measured (%s / %s)\n", r.label.c_str(), r.subject.c_str(),
                         r.reference.c_str());
             continue;
         }
-        const double ratio = (subject / r.subjectItems) / (reference / r.referenceItems);
-        if (r.limit <= 0) {
-            std::printf("ratio %-40s %7.3f  (printed, no goal)\n", r.label.c_str(), ratio);
-            continue;
-        }
-        const bool ok = r.atLeast ? ratio >= r.limit : ratio <= r.limit;
-        std::printf("ratio %-40s %7.3f  goal %s %.2f  %s\n", r.label.c_str(), ratio, r.atLeast ? ">=" : "<=", r.limit,
-                    ok ? "met" : "MISSED");
+        // Each side's time per item.
+        const double scale = r.referenceItems / r.subjectItems;
+        std::size_t pairs = 0;
+        const double paired = scale * r8bench::PairedMedian(times.Repetitions(r.subject), times.Repetitions(r.reference), &pairs);
+        const double cpu = scale * r8bench::PairedMedian(times.CpuRepetitions(r.subject), times.CpuRepetitions(r.reference));
+        const double medians = scale * subject / reference;
+        const auto holds = [&](double ratio) { return r.atLeast ? ratio >= r.limit : ratio <= r.limit; };
+        char goal[32] = "(printed, no goal)";
+        if (r.limit > 0)
+            std::snprintf(goal, sizeof goal, "goal %s %.2f %s", r.atLeast ? ">=" : "<=", r.limit,
+                          holds(paired) ? "met" : "MISSED");
+        char cpuText[24] = "-";
+        if (cpu > 0) std::snprintf(cpuText, sizeof cpuText, "%.3f%s", cpu, r.limit <= 0 ? "" : holds(cpu) ? " met" : " MISSED");
+        std::printf("ratio %-44s %7.3f %-21s %15s %8.3f %6zu\n", r.label.c_str(), paired, goal, cpuText, medians, pairs);
     }
 }
 
@@ -109,16 +118,6 @@ int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios)
     PrintRatios(reporter.Times(), ratios);
     benchmark::Shutdown();
     return 0;
-}
-
-int RunInterleavedWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios)
-{
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> args(argv, argv + argc);
-    // Before the command line's own flags, so one given there wins.
-    args.insert(args.begin() + (argc > 0 ? 1 : 0), interleave);
-    args.push_back(nullptr);
-    return RunWithRatios(static_cast<int>(args.size()) - 1, args.data(), ratios);
 }
 
 int RunAlternatingWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios)

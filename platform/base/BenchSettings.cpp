@@ -322,13 +322,32 @@ std::map<std::string, std::string> Section(std::string_view section)
     return sec == s.values.end() ? std::map<std::string, std::string>{} : sec->second;
 }
 
-long long GetInt(std::string_view section, std::string_view key, long long fallback)
+namespace {
+
+long long ParseInt(const std::string& v, long long fallback)
 {
-    std::string v = Get(section, key);
     if (v.empty()) return fallback;
     char* end = nullptr;
     long long r = std::strtoll(v.c_str(), &end, 0);
     return end == v.c_str() ? fallback : r;
+}
+
+}  // namespace
+
+long long GetInt(std::string_view section, std::string_view key, long long fallback)
+{
+    return ParseInt(Get(section, key), fallback);
+}
+
+std::string ValueOf(const std::map<std::string, std::string>& section, std::string_view key, std::string_view fallback)
+{
+    auto it = section.find(Lower(key));
+    return it == section.end() ? std::string(fallback) : it->second;
+}
+
+long long IntOf(const std::map<std::string, std::string>& section, std::string_view key, long long fallback)
+{
+    return ParseInt(ValueOf(section, key), fallback);
 }
 
 double GetDouble(std::string_view section, std::string_view key, double fallback)

@@ -29,6 +29,11 @@ bool GetBool(std::string_view section, std::string_view key, bool fallback);
 bool Has(std::string_view section, std::string_view key);
 // All keys of a section, lower-cased, in file order is not kept (sorted).
 std::map<std::string, std::string> Section(std::string_view section);
+// A value of a section that Section gave, as Get and GetInt give it: several
+// keys from one look at the file (and from one version of it).
+std::string ValueOf(const std::map<std::string, std::string>& section, std::string_view key,
+                    std::string_view fallback = {});
+long long IntOf(const std::map<std::string, std::string>& section, std::string_view key, long long fallback);
 
 // Writes one value back into bench.ini (keeping the rest of the file) and makes
 // it visible at once to this process; other processes see it on their next look.

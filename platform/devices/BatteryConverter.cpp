@@ -67,9 +67,12 @@ std::shared_ptr<KernelObject> BatteryConverter::Open()
 
 WORD BatteryConverter::NextReading()
 {
-    std::string text = bench::Get("battery", "sequence");
-    long raw = bench::GetInt("battery", "raw", 500);
-    long noise = bench::GetInt("battery", "noise", 0);
+    // One look at the settings for the three values (the monitor takes its
+    // readings in bursts).
+    const auto battery = bench::Section("battery");
+    std::string text = bench::ValueOf(battery, "sequence");
+    long raw = bench::IntOf(battery, "raw", 500);
+    long noise = bench::IntOf(battery, "noise", 0);
     auto& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     if (text != s.text) {

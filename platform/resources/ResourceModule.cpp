@@ -1,12 +1,15 @@
 #include "platform/resources/ResourceModule.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/auxv.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/resources/ResourceScript.h"
 
@@ -93,13 +96,48 @@ bool Merge(HINSTANCE module, std::string_view script, const std::map<std::string
     return ok;
 }
 
-// Whether the bytes lie in the program's own image (mapped for the life of the
-// process), not in a library that may be unloaded.
+// The address ranges the program's own image is loaded at: the loader lists the
+// program first. (dladdr would answer as well, but it also looks for the nearest
+// symbol, a walk over all of the thousands the program exports to the libraries
+// it loads, at every embedded file of every start.)
+struct ImageRange {
+    std::uintptr_t begin;
+    std::uintptr_t end;
+};
+
+const std::vector<ImageRange>& ProgramSegments()
+{
+    static const std::vector<ImageRange> segments = [] {
+        std::vector<ImageRange> found;
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, std::size_t, void* data) {
+                auto& out = *static_cast<std::vector<ImageRange>*>(data);
+                for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+                    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+                    if (segment.p_type != PT_LOAD) continue;
+                    const std::uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+                    out.push_back({begin, begin + segment.p_memsz});
+                }
+                return 1;  // the program only
+            },
+            &found);
+        return found;
+    }();
+    return segments;
+}
+
+}  // namespace
+
 bool InProgramImage(const void* begin)
 {
-    Dl_info info{};
-    return begin && dladdr(begin, &info) && info.dli_fbase == static_cast<void*>(ProgramModule());
+    if (!begin) return false;
+    const auto address = reinterpret_cast<std::uintptr_t>(begin);
+    for (const ImageRange& range : ProgramSegments())
+        if (address >= range.begin && address < range.end) return true;
+    return false;
 }
+
+namespace {
 
 void RegisterEmbeddedImpl(HINSTANCE module, const char* scriptBegin, const char* scriptEnd,
                           const EmbeddedFile* files, std::size_t fileCount)
@@ -146,6 +184,9 @@ HINSTANCE CanonicalModule(HINSTANCE handle)
 
 HINSTANCE ModuleOf(const void* address)
 {
+    // Most asks are from the program's own code (each AfxGetStaticModuleState):
+    // answered without dladdr's walk over the program's exported symbols.
+    if (InProgramImage(address)) return ProgramModule();
     Dl_info info{};
     if (address && dladdr(address, &info) && info.dli_fbase) return static_cast<HINSTANCE>(info.dli_fbase);
     return ProgramModule();

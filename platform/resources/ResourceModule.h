@@ -31,6 +31,10 @@ struct EmbeddedFile {
 // address is on the heap or unknown).
 HINSTANCE ModuleOf(const void* address);
 HINSTANCE ProgramModule();
+// Whether `address` lies in the program's own image (mapped for the life of the
+// process), not on the heap or in a library that may be unloaded: resources
+// embedded there are used where they lie, others are copied.
+bool InProgramImage(const void* address);
 HINSTANCE LayerModule();
 
 // Another handle for the same module (the loader's handle of a library or of

@@ -9,8 +9,11 @@ namespace platform::ui {
 
 QSize ScreenSize()
 {
-    long long w = bench::GetInt("screen", "width", 640);
-    long long h = bench::GetInt("screen", "height", 480);
+    // Asked at every move, show and paint of a window: one look at the settings
+    // for both values.
+    const auto screen = bench::Section("screen");
+    long long w = bench::IntOf(screen, "width", 640);
+    long long h = bench::IntOf(screen, "height", 480);
     if (w < 16 || w > 8192) w = 640;
     if (h < 16 || h > 8192) h = 480;
     return QSize(static_cast<int>(w), static_cast<int>(h));

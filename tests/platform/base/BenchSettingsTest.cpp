@@ -17,6 +17,27 @@ TEST(BenchSettings, ParsesSectionsKeysCaseInsensitivelyAndSkipsComments)
     EXPECT_EQ(s["clock"].size(), 1u);
 }
 
+// Several values from one look at the file give what reading each alone gives.
+TEST(BenchSettings, ValuesOfASectionAreThoseReadOneByOne)
+{
+    r8test::TempImage image;
+    r8test::WriteHostFile(image.Host(".platform/bench.ini"),
+                          "[Screen]\nWidth = 800\nheight=0x1E0\nempty =\nword = abc\nsigned = -12 px\n");
+    const auto screen = platform::bench::Section("screen");
+    for (const char* key : {"width", "Height", "empty", "word", "signed", "missing"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(platform::bench::ValueOf(screen, key, "fallback"), platform::bench::Get("screen", key, "fallback"));
+        EXPECT_EQ(platform::bench::IntOf(screen, key, -7), platform::bench::GetInt("screen", key, -7));
+    }
+    EXPECT_EQ(platform::bench::IntOf(screen, "width", -7), 800);
+    EXPECT_EQ(platform::bench::IntOf(screen, "height", -7), 480);
+    EXPECT_EQ(platform::bench::IntOf(screen, "word", -7), -7);
+    EXPECT_EQ(platform::bench::IntOf(screen, "signed", -7), -12);
+    const auto none = platform::bench::Section("no such section");
+    EXPECT_EQ(platform::bench::ValueOf(none, "width", "fallback"), "fallback");
+    EXPECT_EQ(platform::bench::IntOf(none, "width", 640), 640);
+}
+
 TEST(BenchSettings, SetIsVisibleAtOnceAndKeepsOtherLines)
 {
     r8test::TempImage image;

@@ -1,12 +1,15 @@
 #include "platform/resources/Resources.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "platform/base/LastError.h"
+#include "platform/resources/ResourceModule.h"
 
 namespace {
 
@@ -39,6 +42,40 @@ TEST(Resources, EmbeddedBlobsComeBackByteForByte)
     EXPECT_NE(lang.substr(0, 3), "\xEF\xBB\xBF");
     EXPECT_EQ(Bytes(AfxGetResourceHandle(), u"BIN", 141), SourceFile("resources/restest/blob.bin"));
     EXPECT_EQ(Bytes(nullptr, u"BIN", 141).size(), 1027u);
+}
+
+// A resource embedded in the program is used where the program holds it (not
+// copied); the layer tells the program's image from the heap and from the
+// libraries as the loader does.
+TEST(Resources, TheProgramsImageIsWhereTheLoaderSaysItIs)
+{
+    namespace res = platform::res;
+    const std::string_view* blob = res::FindData(res::ProgramModule(), u"BIN", 141);
+    ASSERT_NE(blob, nullptr);
+    auto heap = std::make_unique<char[]>(64);
+    int onStack = 0;
+    const struct {
+        const char* what;
+        const void* address;
+    } cases[] = {
+        {"an embedded resource", blob->data()},
+        {"the end of the embedded resource", blob->data() + blob->size() - 1},
+        {"a function of the program", reinterpret_cast<const void*>(&SourceFile)},
+        {"the heap", heap.get()},
+        {"the stack", &onStack},
+        {"a function of the C library", reinterpret_cast<const void*>(&std::getenv)},
+        {"a function of the test library", reinterpret_cast<const void*>(&testing::UnitTest::GetInstance)},
+    };
+    for (const auto& c : cases) {
+        Dl_info info{};
+        const bool inProgram = dladdr(c.address, &info) && info.dli_fbase == static_cast<void*>(res::ProgramModule());
+        EXPECT_EQ(res::InProgramImage(c.address), inProgram) << c.what;
+        if (c.address != &onStack && c.address != heap.get())
+            EXPECT_EQ(res::ModuleOf(c.address), static_cast<HINSTANCE>(info.dli_fbase)) << c.what;
+    }
+    EXPECT_TRUE(res::InProgramImage(blob->data()));
+    EXPECT_FALSE(res::InProgramImage(heap.get()));
+    EXPECT_FALSE(res::InProgramImage(nullptr));
 }
 
 TEST(Resources, MissingResourcesGiveNull)
