@@ -296,7 +296,7 @@ bool CMainMenuDlg::ShowUpdaterNotStarted(DWORD error)
 {
     switch (error) {
     case ERROR_DIRECTORY:
-        ShowNotice(u"升级程序的副本文件夹不是私有文件夹,不能运行!", u"The update copy folder is not private!",
+        ShowNotice(u"升级副本文件夹不是私有的,不能运行!", u"The update copy folder is not private!",
                    u"Prompt");
         return true;
     case ERROR_DISK_FULL:
