@@ -41,6 +41,7 @@
 #include "platform/files/FileApi.h"
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
+#include "platform/ui/GuiThread.h"
 #include "platform/ui/WindowApi.h"
 
 namespace {
@@ -88,6 +89,9 @@ int main(int argc, char** argv)
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     platform::testing::UiSession ui;
+    // As the program runs undriven (its main() turns it off): this driver
+    // never reads the screen's picture from its thread.
+    platform::ui::KeepScreenPicture(false);
     // The program as its start-up leaves it: its folder with the language files,
     // the frame lock, the first language on a 640 x 480 screen, idle.
     InitializeCriticalSection(&theApp.m_csFrame);

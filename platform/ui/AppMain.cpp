@@ -53,7 +53,11 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     platform::DeviceRoot();
     platform::ui::StartGui();
+    // Nothing reads the screen from another thread unless the image is driven:
+    // the picture of it is composed only when asked for.
+    platform::ui::KeepScreenPicture(false);
     if (const char* control = std::getenv(platform::testing::kTestControlVariable); control && *control) {
+        platform::ui::KeepScreenPicture(true);
         // Each program of a driven image listens on a socket named after itself.
         std::string program = program_invocation_short_name ? program_invocation_short_name : "";
         if (auto dot = program.rfind('.'); dot != std::string::npos && dot > 0) program.resize(dot);

@@ -60,6 +60,8 @@ struct ScreenState {
 // What changed on the screen since the widget last showed it (UI thread).
 QRegion g_widgetStale;
 
+std::atomic<bool> g_keepPicture{true};
+
 ScreenState& Screen()
 {
     static ScreenState* s = new ScreenState;
@@ -248,7 +250,7 @@ bool Synthesize(MSG* msg, bool remove, ThreadQueue::RealTime* nextDue)
     }
     // Idle: the screen is up to date now; screenshots of shown windows are due.
     if (thread == g_guiThread.load()) {
-        RefreshScreen();
+        if (g_keepPicture.load(std::memory_order_relaxed)) RefreshScreen();
         TakePendingScreenshots(false);
     }
     return TakeTimer(wm, thread, msg, remove, nextDue);
@@ -436,9 +438,15 @@ void ScreenChanged(const QRect& area)
     }
 }
 
-void ScreenShown(const QRegion& area)
+void ShowScreen(QPainter& painter, const QRegion& area)
 {
+    WindowManager::Get().Compose(painter, ScreenSize(), area);
     g_widgetStale -= area;
+}
+
+void KeepScreenPicture(bool keep)
+{
+    g_keepPicture.store(keep);
 }
 
 void WindowPixelsChanged(HWND hwnd)
@@ -467,7 +475,7 @@ void WindowShown(HWND hwnd)
 
 void PaintNowDone()
 {
-    RefreshScreen();
+    if (g_keepPicture.load(std::memory_order_relaxed)) RefreshScreen();
     // Only what changed is shown again.
     if (g_widget && !g_widgetStale.isEmpty()) g_widget->repaint(g_widgetStale);
     // A window painted at once (UpdateWindow before blocking work) is saved now:

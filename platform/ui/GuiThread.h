@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QRegion>
 
+class QPainter;
+
 #include <functional>
 #include <string>
 
@@ -24,9 +26,17 @@ void PostToGuiThread(std::function<void()> fn);
 // The device screen as last composed (any thread; on the UI thread it is brought
 // up to date first).
 QImage ScreenImage();
+// Whether the picture ScreenImage gives is composed again each time the UI
+// thread goes idle, so that a reader on another thread (a test driver, the
+// control channel) gets the screen as the last idle left it. Without it the
+// screen widget is drawn straight from the windows' pixels and the picture is
+// composed only when the UI thread asks for it (a program nobody drives). On
+// by default.
+void KeepScreenPicture(bool keep);
 bool SaveScreenshot(const std::string& path);
-// The screen widget showed `area` of the picture (UI thread).
-void ScreenShown(const QRegion& area);
+// Draws `area` of the screen through the screen widget's painter, straight
+// from the windows' pixels, and counts it shown (UI thread).
+void ShowScreen(QPainter& painter, const QRegion& area);
 // Lets pending outside events (input, calls from other threads) in while a loop
 // is busy with a stream of messages; cheap when called often.
 void ProcessOutsideEventsIfDue();

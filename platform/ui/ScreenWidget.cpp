@@ -20,10 +20,10 @@ ScreenWidget::ScreenWidget(QSize size)
 
 void ScreenWidget::paintEvent(QPaintEvent* event)
 {
-    // Qt clips the painter to the area asked for: only that is copied.
+    // Qt clips the painter to the area asked for: only that is composed, from
+    // the windows' pixels straight into the backing store.
     QPainter p(this);
-    p.drawImage(0, 0, ScreenImage());
-    ScreenShown(event->region());
+    ShowScreen(p, event->region());
 }
 
 void ScreenWidget::keyPressEvent(QKeyEvent* event)

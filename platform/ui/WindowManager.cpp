@@ -475,23 +475,38 @@ void WindowManager::Compose(QImage& out, QSize screen, const QRegion* area) cons
     else if (area)
         clip &= *area;
     if (clip.isEmpty()) return;
+    QPainter p(&out);
+    ComposeArea(p, std::move(clip));
+}
+
+void WindowManager::Compose(QPainter& painter, QSize screen, const QRegion& area) const
+{
+    std::lock_guard<std::recursive_mutex> tree(m_tree);
+    QRegion clip = area & QRect(QPoint(0, 0), screen);
+    if (clip.isEmpty()) return;
+    painter.save();
+    ComposeArea(painter, std::move(clip));
+    painter.restore();
+}
+
+void WindowManager::ComposeArea(QPainter& p, QRegion uncovered) const
+{
     // Every window covers its area (rectangle and window region) with its
     // surface, drawn opaque: from the top down, each is drawn only where none
     // above it has been (the parent's pixels under a view that covers them are
     // never copied), and black goes where no window's pixels go.
-    QRegion uncovered = clip;
     for (HWND h : m_topLevel) {
         const Window* w = Find(h);
         if (!w || !(w->style & WS_VISIBLE)) continue;
-        ComposeWindow(out, *w, QPoint(w->rect.left, w->rect.top), uncovered);
+        ComposeWindow(p, *w, QPoint(w->rect.left, w->rect.top), uncovered);
         if (uncovered.isEmpty()) return;
     }
-    QPainter p(&out);
+    p.setClipping(false);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& r : uncovered) p.fillRect(r, Qt::black);
 }
 
-void WindowManager::ComposeWindow(QImage& screen, const Window& w, QPoint origin, QRegion& uncovered) const
+void WindowManager::ComposeWindow(QPainter& screen, const Window& w, QPoint origin, QRegion& uncovered) const
 {
     QRegion area = QRegion(QRect(origin, QSize(w.rect.Width(), w.rect.Height())));
     if (w.region) area &= gdi::RegionOf(w.region).translated(origin);
@@ -514,9 +529,8 @@ void WindowManager::ComposeWindow(QImage& screen, const Window& w, QPoint origin
     }
     const QRegion own = area - (clientArea - childArea);
     if (!own.isEmpty()) {
-        QPainter p(&screen);
-        p.setClipRegion(own);
-        p.drawImage(origin, w.surface);
+        screen.setClipRegion(own);
+        screen.drawImage(origin, w.surface);
     }
     uncovered -= area;
 }

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QRect>
 #include <QRegion>
 
@@ -192,6 +193,9 @@ public:
     // composed again: `out` already holds the screen as it is elsewhere. A new
     // image is always composed whole.
     void Compose(QImage& out, QSize screen, const QRegion* area = nullptr) const;
+    // The screen's pixels inside `area` drawn straight through `painter` (the
+    // screen widget's backing store): no picture of the screen in between.
+    void Compose(QPainter& painter, QSize screen, const QRegion& area) const;
     std::uint64_t Generation() const { return m_generation; }
     void Touched() { ++m_generation; }
 
@@ -209,7 +213,8 @@ public:
 private:
     // Draws `w` and its children where `uncovered` lets it and takes what they
     // cover out of `uncovered`.
-    void ComposeWindow(QImage& screen, const Window& w, QPoint origin, QRegion& uncovered) const;
+    void ComposeWindow(QPainter& screen, const Window& w, QPoint origin, QRegion& uncovered) const;
+    void ComposeArea(QPainter& screen, QRegion uncovered) const;
     // Stacking list holding `w` (its parent's children or the top-level list).
     std::vector<HWND>* SiblingsOf(Window* w);
 

@@ -5,7 +5,10 @@
 // making and destroying windows while the UI thread paints.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QScreen>
+#include <QWidget>
 #include <QPainter>
 
 #include <atomic>
@@ -25,6 +28,7 @@
 #include "platform/threads/ThreadQueue.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/GuiThread.h"
+#include "platform/ui/ScreenWidget.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowClasses.h"
 #include "platform/ui/WindowManager.h"
@@ -293,6 +297,50 @@ TEST(Window, ScreenComposedAgainShowsBlackWhereAWindowLeftAndKeepsPicturesHanded
     EXPECT_EQ(shaped.pixel(15, 220), qRgb(255, 0, 0));
     EXPECT_EQ(shaped.pixel(40, 220), qRgb(0, 0, 0));
     w.DestroyWindow();
+}
+
+// The screen widget drawn straight from the windows' pixels, with no picture of
+// the screen composed at idle (a program nobody drives): what its backing store
+// holds after each change is the screen as composed whole, nothing left behind
+// where a window was.
+TEST(Window, ScreenWidgetShowsTheWindowsWithoutAPictureKept)
+{
+    platform::testing::UiSession ui;
+    QWidget* widget = platform::ui::ScreenWindow();
+    ASSERT_NE(widget, nullptr);
+    struct Keep {
+        Keep() { platform::ui::KeepScreenPicture(false); }
+        ~Keep() { platform::ui::KeepScreenPicture(true); }
+    } notKept;
+    RedWnd back, front;
+    ASSERT_TRUE(back.CreateEx(0, AfxRegisterWndClass(0), u"b", WS_POPUP | WS_VISIBLE, CRect(0, 0, 120, 90), nullptr, 0));
+    ASSERT_TRUE(front.CreateEx(0, AfxRegisterWndClass(0), u"f", WS_POPUP | WS_VISIBLE | WS_BORDER, CRect(60, 40, 160, 120),
+                               nullptr, 0));
+    auto shown = [&] {
+        ui.PumpUntilIdle();
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        return widget->screen()->grabWindow(widget->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const struct {
+        int left, top;
+        bool region;
+    } moves[] = {{60, 40, false}, {200, 150, false}, {10, 10, true}, {300, 20, false}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(testing::Message() << m.left << "," << m.top);
+        front.SetWindowPos(nullptr, m.left, m.top, 100, 80, SWP_NOZORDER);
+        if (m.region) front.SetWindowRgn(CreateRectRgn(0, 0, 70, 80), TRUE);
+        const QImage onWidget = shown();
+        const QImage composed = platform::ui::WindowManager::Get().Compose(onWidget.size());
+        ASSERT_EQ(onWidget.size(), composed.size());
+        EXPECT_EQ(onWidget, composed);
+        EXPECT_EQ(onWidget, platform::ui::ScreenImage()) << "the picture composed when asked for";
+        EXPECT_EQ(onWidget.pixel(m.left + 50, m.top + 40), qRgb(255, 0, 0));
+    }
+    front.DestroyWindow();
+    const QImage gone = shown();
+    EXPECT_EQ(gone.pixel(350, 60), qRgb(0, 0, 0)) << "where the window was";
+    EXPECT_EQ(gone.pixel(60, 45), qRgb(255, 0, 0));
+    back.DestroyWindow();
 }
 
 TEST(Window, APictureReadOnAnotherThreadIsAlwaysAWholeScreen)
