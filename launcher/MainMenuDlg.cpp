@@ -296,7 +296,8 @@ bool CMainMenuDlg::ShowUpdaterNotStarted(DWORD error)
 {
     switch (error) {
     case ERROR_DIRECTORY:
-        ShowNotice(u"升级程序的副本文件夹不是私有文件夹,不能运行!", u"The update copy folder is not private!",
+        // Broken after the comma: the prompt's line ends inside 不能 otherwise.
+        ShowNotice(u"升级程序的副本文件夹不是私有文件夹,\n不能运行!", u"The update copy folder is not private!",
                    u"Prompt");
         return true;
     case ERROR_DISK_FULL:

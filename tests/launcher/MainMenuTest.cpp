@@ -497,7 +497,7 @@ TEST(MainMenu, AnUpdaterThatCannotRunSaysWhyInWordsThatShowWhole)
     enum Kind { TooBig, NotCopied, FolderLink, FolderFile, FolderOpen };
     const char16_t* const tooBig[] = {u"U盘上的升级程序超过256MB,不能运行!", u"The update program is over 256 MB!"};
     const char16_t* const notCopied[] = {u"升级程序复制失败,不能运行!", u"The update program could not be copied!"};
-    const char16_t* const notPrivate[] = {u"升级程序的副本文件夹不是私有文件夹,不能运行!",
+    const char16_t* const notPrivate[] = {u"升级程序的副本文件夹不是私有文件夹,\n不能运行!",
                                           u"The update copy folder is not private!"};
     const struct {
         const char* name;
