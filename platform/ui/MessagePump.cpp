@@ -49,7 +49,12 @@ LRESULT CallWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    if (w->permanent) return w->permanent->WindowProc(message, wParam, lParam);
+    if (w->permanent) {
+        // A program's window updated inside a library's loop (the battery
+        // indicator under the file browser) loads the program's resources.
+        AFX_MANAGE_STATE(w->moduleState ? w->moduleState : AfxGetModuleState());
+        return w->permanent->WindowProc(message, wParam, lParam);
+    }
     return w->classProc ? w->classProc(hwnd, message, wParam, lParam) : ::DefWindowProc(hwnd, message, wParam, lParam);
 }
 

@@ -42,6 +42,7 @@
 #include "platform/ui/UiTypes.h"
 
 class CWnd;
+struct AFX_MODULE_STATE;
 
 namespace platform::ui {
 
@@ -70,6 +71,9 @@ struct Window {
     const WindowClass* cls = nullptr;
     WNDPROC classProc = nullptr;
     CWnd* permanent = nullptr;
+    // The module state current when `permanent` was attached: its messages are
+    // handled in it, as each module's own window procedure does on the device.
+    AFX_MODULE_STATE* moduleState = nullptr;
     CWnd* temporary = nullptr;  // FromHandle's wrapper when there is no permanent object
     DWORD style = 0;
     DWORD exStyle = 0;

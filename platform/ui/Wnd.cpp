@@ -38,6 +38,7 @@ CWnd*& CreatingWnd()
 void AttachPermanent(Window* w, CWnd* wnd)
 {
     w->permanent = wnd;
+    w->moduleState = AfxGetModuleState();
     wnd->m_hWnd = w->hwnd;
 }
 

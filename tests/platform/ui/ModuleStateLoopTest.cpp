@@ -3,7 +3,9 @@
 // object sees the raw keys and the program's filter does not run; the walk of a
 // library's loop stops at the top-level window of the target. In the program's
 // loop, a window outside the main window's family still reaches the main
-// window's filter as the last chance.
+// window's filter as the last chance. A window's messages are handled in the
+// state of the module that made it, whichever loop dispatches them: the
+// program's window loads the program's resources while a library's dialog is up.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -69,6 +71,17 @@ public:
     }
 };
 
+// Notes the module state its messages are handled in.
+class RecordingWnd : public CWnd {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_APP) seen = AfxGetModuleState();
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    AFX_MODULE_STATE* seen = nullptr;
+};
+
 // A library module with its own pad template (the program has one with the same
 // id; the library's must be the one used inside the export).
 HINSTANCE FakeLibrary()
@@ -121,6 +134,41 @@ TEST(ModuleStateLoop, LibraryLoopUsesTheLibrarysApplicationObject)
 
     program.m_pMainWnd = nullptr;
     libraryState->m_pCurrentWinApp = nullptr;
+}
+
+TEST(ModuleStateLoop, EachWindowIsHandledInTheStateOfTheModuleThatMadeIt)
+{
+    platform::testing::UiSession ui;
+    AFX_MODULE_STATE* libraryState = platform::res::ModuleStateOf(FakeLibrary());
+    // A program's window (the battery indicator) updated while the library's pad is up.
+    RecordingWnd programWnd;
+    ASSERT_TRUE(programWnd.CreateEx(0, AfxRegisterWndClass(0), u"battery", WS_POPUP, CRect(0, 0, 20, 20), nullptr, 0));
+    RecordingWnd libraryWnd;
+    AFX_MODULE_STATE* inLoop = nullptr;
+    INT_PTR r = ui.Run(
+        [&] {
+            AFX_MANAGE_STATE(libraryState);
+            EXPECT_TRUE(libraryWnd.CreateEx(0, AfxRegisterWndClass(0), u"list", WS_POPUP, CRect(0, 0, 20, 20), nullptr,
+                                            0));
+            PadDlg pad;
+            return pad.DoModal();
+        },
+        [&](platform::testing::UiDriver& d) {
+            ASSERT_TRUE(d.WaitForDialog(230, 5000));
+            d.OnUi([&] {
+                inLoop = AfxGetModuleState();
+                ::SendMessage(programWnd.GetSafeHwnd(), WM_APP, 0, 0);
+                ::SendMessage(libraryWnd.GetSafeHwnd(), WM_APP, 0, 0);
+            });
+            d.PressKey(VK_F4);
+        });
+    EXPECT_EQ(r, IDOK);
+    EXPECT_EQ(inLoop, libraryState) << "the pad's loop runs in the library's state";
+    EXPECT_EQ(programWnd.seen, AfxGetAppModuleState()) << "the program's window, in the program's state";
+    EXPECT_EQ(libraryWnd.seen, libraryState) << "the library's window, in the library's state";
+    EXPECT_EQ(AfxGetModuleState(), AfxGetAppModuleState());
+    libraryWnd.DestroyWindow();
+    programWnd.DestroyWindow();
 }
 
 TEST(ModuleStateLoop, ProgramLoopGivesTheMainWindowTheLastChance)
