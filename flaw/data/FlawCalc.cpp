@@ -1,10 +1,29 @@
 #include "flaw/data/FlawCalc.h"
 
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
 #include "flaw/data/FlawResultSet.h"
 #include "framework/SettingLimits.h"
+
+namespace {
+
+// What the analysis stores is written into the component and must read back,
+// and the reader refuses a number that is not finite. Finite readings can
+// still overflow the statistics (a square above the float range, a spacing
+// over a sound time near zero, an infinity less another): a result past the
+// range saturates at its end and one with no value is 0. Results within the
+// range are the float arithmetic's own, unchanged.
+float Held(float value)
+{
+    if (std::isnan(value)) return 0.0f;
+    if (value > FLT_MAX) return FLT_MAX;
+    if (value < -FLT_MAX) return -FLT_MAX;
+    return value;
+}
+
+}  // namespace
 
 CFlawCalc::SearchResult CFlawCalc::SearchSound(const float* x, int m, int nSuspect) const
 {
@@ -22,7 +41,9 @@ CFlawCalc::SearchResult CFlawCalc::SearchSound(const float* x, int m, int nSuspe
         r.fLambda1 = LookupLambda(r.n, 1);
         const int n = r.n < 0 ? 0 : r.n > m ? m : r.n;
         MeanStdDevOfSums(r.n, sums[n], squares[n], r.fMean, r.fStdDev, FALSE);
-        x0 = r.fMean - r.fLambda1 * r.fStdDev;
+        r.fMean = Held(r.fMean);
+        r.fStdDev = Held(r.fStdDev);
+        x0 = Held(r.fMean - r.fLambda1 * r.fStdDev);
     };
     evaluate();
     if (r.n < 1) {
@@ -82,7 +103,7 @@ void CFlawCalc::ComputePointVelocities(CFlawComponent& component)
         // A point without a reading keeps its record as it is.
         if (point.m_bNoReading) continue;
         if (point.m_nValid == 1 && point.m_fSoundTime > 0.0f)
-            point.m_fVelocity = point.m_fDistance / point.m_fSoundTime;
+            point.m_fVelocity = Held(point.m_fDistance / point.m_fSoundTime);
         else
             point.m_fVelocity = -1.0f;
     }
@@ -117,8 +138,8 @@ void CFlawCalc::FindCriticalValues(CFlawComponent& component, int nParam)
     component.m_fStdDev[p] = r.fStdDev;
     // A word no row has is evaluated as the settings show it: computed.
     if (!settinglimits::ShownWithinRow(component.m_nUseReferenced, settinglimits::kFlawUseReferenced)) {
-        component.Critical(p, 1) = mean - component.m_fLambda1 * r.fStdDev;
-        component.Critical(p, 2) = mean - component.m_fLambda2 * r.fStdDev;
+        component.Critical(p, 1) = Held(mean - component.m_fLambda1 * r.fStdDev);
+        component.Critical(p, 2) = Held(mean - component.m_fLambda2 * r.fStdDev);
     }
 }
 
@@ -145,8 +166,8 @@ void CFlawCalc::FindBatchCriticalValues(CFlawResultSet& set, int nParam)
         component.m_fLambda2 = lambda2;
         component.m_fMean[p] = r.fMean;
         component.m_fStdDev[p] = r.fStdDev;
-        component.Critical(p, 1) = r.fMean - r.fLambda1 * r.fStdDev;
-        component.Critical(p, 2) = r.fMean - lambda2 * r.fStdDev;
+        component.Critical(p, 1) = Held(r.fMean - r.fLambda1 * r.fStdDev);
+        component.Critical(p, 2) = Held(r.fMean - lambda2 * r.fStdDev);
     }
 }
 

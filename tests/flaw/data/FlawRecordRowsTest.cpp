@@ -3,11 +3,14 @@
 // each walked field by field (tests/support/RecordRows.h).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "flaw/data/FlawCalc.h"
 #include "flaw/data/FlawComponent.h"
 #include "flaw/data/FlawDoc.h"
 #include "flaw/data/FlawPara.h"
 #include "flaw/data/FlawPoint.h"
+#include "platform/base/Exceptions.h"
 #include "tests/support/SamplingRecordRows.h"
 
 using namespace r8test;
@@ -93,4 +96,86 @@ TEST(FlawRecordRows, WordsNoRowHasAreShownAndEvaluatedAsTheDefault)
     component.Critical(PARAM_VELOCITY, 1) = 1e30f;
     CFlawCalc().FindCriticalValues(component, PARAM_VELOCITY);
     EXPECT_LT(component.GetCritical(PARAM_VELOCITY, 1), 10.0f);
+}
+
+namespace {
+
+// Loads into a fresh document: the load's answer, or -1 when it threw (the
+// damaged-file refusal).
+int LoadFlaw(const TempImage& image, const std::string& bytes, CFlawDoc& doc)
+{
+    doc.NewDocument(CFlawPara());
+    CReadState state;
+    int result = -1;
+    try {
+        LoadBytes(image, bytes, [&](CArchive& ar) { result = doc.Load(ar, state); });
+    } catch (CException* e) {
+        e->Delete();
+        return -1;
+    }
+    return result;
+}
+
+}  // namespace
+
+// A component opened, analysed as the program does after a load and saved,
+// opens again: finite readings the file holds, however far from what an
+// instrument measures, give results the reader takes back (the reader refuses
+// a number that is not finite).
+TEST(FlawRecordRows, ComponentOpenedAnalysedAndSavedOpensAgain)
+{
+    struct Case {
+        const char* name;
+        float soundTime, distance, amplitude, frequency;  // points 2.. (0 and 1 ordinary)
+        WORD valid;
+    };
+    const Case cases[] = {
+        // A damaged card's points: valid words no row has, amplitudes whose
+        // squares leave the float range (the deviation an infinity less another).
+        {"amplitudes -6e35, valid word 17224", 0.0f, 0.0f, -6.0e35f, 0.0f, 17224},
+        {"amplitudes at the float's end", 50.0f, 200.0f, -3.4e38f, 3.4e38f, 1},
+        {"a spacing over a sound time near zero", 1.0e-38f, 3.0e38f, 80.0f, 40.0f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempImage image;
+        CFlawDoc written;
+        CFlawPara para;
+        para.m_nSampleLength = 512;
+        para.m_nPointsPerLine = 4;
+        written.NewDocument(para);
+        constexpr int kPoints = 10;
+        written.GrowPointLists(kPoints, 4);
+        written.CurrentSonic()->m_nPointCount = written.CurrentFlaw()->m_nPointCount = kPoints;
+        for (int i = 0; i < kPoints; ++i) {
+            CSonicPoint& s = written.CurrentSonic()->m_arrPoints[i];
+            s.m_fSoundTime = 50.0f;
+            s.m_fArrivalTime = 60.0f;
+            s.m_nValid = 1;
+            CFlawPoint& f = written.CurrentFlaw()->m_arrPoints[i];
+            const bool ordinary = i < 2;
+            f.m_fSoundTime = ordinary ? 50.0f : c.soundTime;
+            f.m_fDistance = ordinary ? 200.0f : c.distance;
+            f.m_fAmplitude = ordinary ? 82.5f : c.amplitude * (static_cast<float>(i % 3 + 1) / 3.0f);
+            f.m_fFrequency = ordinary ? 36.0f : c.frequency;
+            f.m_nValid = ordinary ? 1 : c.valid;
+        }
+        const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Save(ar); });
+        CFlawDoc opened;
+        ASSERT_EQ(LoadFlaw(image, bytes, opened), TRUE);
+        opened.m_ResultSet.m_nBatchFlag = 0;
+        opened.NoteUnreadPoints();
+        CFlawCalc().AnalyzeComponentSet(opened.m_ResultSet);
+        const CFlawComponent& analysed = *opened.CurrentFlaw();
+        for (int p = 0; p < PARAM_COUNT; ++p) {
+            EXPECT_TRUE(std::isfinite(analysed.GetCritical(p, 1)) && std::isfinite(analysed.GetCritical(p, 2)))
+                << "parameter " << p;
+            EXPECT_TRUE(std::isfinite(analysed.m_fMean[p]) && std::isfinite(analysed.m_fStdDev[p])) << "parameter " << p;
+        }
+        for (int i = 0; i < analysed.HeldPoints(); ++i)
+            EXPECT_TRUE(std::isfinite(analysed.m_arrPoints[i].m_fVelocity)) << "point " << i;
+        const std::string saved = StoreBytes(image, [&](CArchive& ar) { opened.Save(ar); });
+        CFlawDoc again;
+        EXPECT_EQ(LoadFlaw(image, saved, again), TRUE);
+    }
 }
