@@ -1,6 +1,7 @@
 #include "flaw/data/FlawDoc.h"
 
 #include "flaw/data/FlawPara.h"
+#include "base/SettingRows.h"
 #include "platform/files/Archive.h"
 #include "records/RecordIo.h"
 
@@ -74,7 +75,14 @@ BOOL CFlawDoc::Load(CArchive& ar, CReadState& state)
     if (sonic->m_nPointCount != flaw->m_nPointCount) recordio::ThrowDamaged(ar);
     if (sonic->m_nPointsPerArea == 0 && flaw->m_nPointsPerLine == 0) recordio::ThrowDamaged(ar);
     if (sonic->m_nPointsPerArea == 0) sonic->m_nPointsPerArea = static_cast<SHORT>(flaw->m_nPointsPerLine);
-    if (flaw->m_nPointsPerLine == 0) flaw->m_nPointsPerLine = static_cast<WORD>(sonic->m_nPointsPerArea);
+    // The line length taken from the sampling record is written into the flaw
+    // record at the next save: one that record cannot hold is no file of ours
+    // (it would save to a file that does not open again).
+    if (flaw->m_nPointsPerLine == 0) {
+        if (!settinglimits::Holds(settinglimits::kFlawRecordPerLine, sonic->m_nPointsPerArea))
+            recordio::ThrowDamaged(ar);
+        flaw->m_nPointsPerLine = static_cast<WORD>(sonic->m_nPointsPerArea);
+    }
     NoteUnreadPoints();
     return TRUE;
 }
