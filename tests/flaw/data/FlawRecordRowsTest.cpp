@@ -179,3 +179,28 @@ TEST(FlawRecordRows, ComponentOpenedAnalysedAndSavedOpensAgain)
         EXPECT_EQ(LoadFlaw(image, saved, again), TRUE);
     }
 }
+
+// A flaw record that leaves the line length to its sampling record (0) takes
+// that record's points per area; one the flaw record cannot hold refuses the
+// file, since the next save would write it into a file that does not open.
+TEST(FlawRecordRows, ALineLengthTakenFromTheSamplingRecordIsHeldToTheFlawRecordsRow)
+{
+    TempImage image;
+    for (SHORT perArea : {SHORT{8}, SHORT{50}, SHORT{51}, SHORT{600}}) {
+        CFlawDoc written;
+        written.NewDocument(CFlawPara());
+        written.CurrentFlaw()->m_nPointsPerLine = 0;
+        written.CurrentSonic()->m_nPointsPerArea = perArea;
+        const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Save(ar); });
+        CFlawDoc opened;
+        if (perArea > 50) {
+            EXPECT_EQ(LoadFlaw(image, bytes, opened), -1) << perArea;
+            continue;
+        }
+        ASSERT_EQ(LoadFlaw(image, bytes, opened), TRUE) << perArea;
+        EXPECT_EQ(opened.CurrentFlaw()->m_nPointsPerLine, perArea);
+        const std::string again = StoreBytes(image, [&](CArchive& ar) { opened.Save(ar); });
+        CFlawDoc reopened;
+        EXPECT_EQ(LoadFlaw(image, again, reopened), TRUE) << perArea << ": what was saved opens again";
+    }
+}
