@@ -60,6 +60,19 @@ struct Registry {
     // Faces the UI thread realised, by description: every dialog and control
     // makes its own fonts of the same few descriptions.
     std::vector<std::pair<LOGFONT, std::shared_ptr<const FontFace>>> uiFaces;
+    // Their faces and glyphs, by what they are drawn with: descriptions that
+    // differ only in what no glyph shows (character set, quality, pitch,
+    // underline) load the faces and draw each glyph once between them.
+    struct KeptGlyphs {
+        std::vector<int> chain;
+        int em = 0;
+        bool bold = false;
+        bool italic = false;
+        LONG ascent = 0;
+        LONG height = 0;
+        std::shared_ptr<FontFace::Glyphs> glyphs;
+    };
+    std::vector<KeptGlyphs> uiGlyphs;
 };
 
 constexpr std::size_t kMaxKeptFaces = 64;
@@ -372,22 +385,6 @@ std::shared_ptr<const FontFace> FontFace::Realize(const LOGFONT& lf)
     auto face = std::make_shared<FontFace>();
     face->m_lf = lf;
     face->m_em = em;
-    // The first face that loads is the font; the fallbacks are loaded when a
-    // character first needs them (most texts never do).
-    face->m_faces.reserve(chain.size());
-    for (std::size_t i = 0; i < chain.size(); ++i) {
-        const QString& family = r.states[chain[i]].family;
-        if (!face->m_faces.empty()) {
-            face->m_fallbacks.push_back(family);
-            continue;
-        }
-        QRawFont raw = QRawFont::fromFont(MakeQFont(family, em, lf));
-        if (raw.isValid())
-            face->m_faces.push_back(raw);
-    }
-    if (face->m_faces.empty())
-        return nullptr;
-
     TEXTMETRIC& tm = face->m_tm;
     tm.tmAscent = ScaleRound(main.winAscent, em, main.unitsPerEm);
     tm.tmDescent = ScaleRound(main.winDescent, em, main.unitsPerEm);
@@ -398,10 +395,44 @@ std::shared_ptr<const FontFace> FontFace::Realize(const LOGFONT& lf)
     } else {
         tm.tmHeight = tm.tmAscent + tm.tmDescent;
     }
+
+    // What the glyphs are loaded and drawn with: the faces' fonts (MakeQFont)
+    // and the cell a glyph's runs are measured from (RunsOf).
+    const bool bold = lf.lfWeight >= FW_SEMIBOLD;
+    const bool italic = lf.lfItalic != 0;
+    if (shared) {
+        for (const auto& kept : r.uiGlyphs)
+            if (kept.chain == chain && kept.em == em && kept.bold == bold && kept.italic == italic &&
+                kept.ascent == tm.tmAscent && kept.height == tm.tmHeight) {
+                face->m_glyphs = kept.glyphs;
+                break;
+            }
+    }
+    if (!face->m_glyphs) {
+        auto glyphs = std::make_shared<Glyphs>();
+        // The first face that loads is the font; the fallbacks are loaded when a
+        // character first needs them (most texts never do).
+        glyphs->faces.reserve(chain.size());
+        for (std::size_t i = 0; i < chain.size(); ++i) {
+            const QString& family = r.states[chain[i]].family;
+            if (!glyphs->faces.empty()) {
+                glyphs->fallbacks.push_back(family);
+                continue;
+            }
+            QRawFont raw = QRawFont::fromFont(MakeQFont(family, em, lf));
+            if (raw.isValid())
+                glyphs->faces.push_back(raw);
+        }
+        if (glyphs->faces.empty())
+            return nullptr;
+        face->m_glyphs = glyphs;
+        if (shared && r.uiGlyphs.size() < kMaxKeptFaces)
+            r.uiGlyphs.push_back({chain, em, bold, italic, tm.tmAscent, tm.tmHeight, std::move(glyphs)});
+    }
     tm.tmInternalLeading = std::max<LONG>(0, tm.tmHeight - em);
     tm.tmExternalLeading = 0;
     tm.tmAveCharWidth = std::max(1, ScaleRound(main.avgCharWidth, em, main.unitsPerEm));
-    tm.tmMaxCharWidth = static_cast<LONG>(std::ceil(face->m_faces.front().maxCharWidth()));
+    tm.tmMaxCharWidth = static_cast<LONG>(std::ceil(face->m_glyphs->faces.front().maxCharWidth()));
     tm.tmWeight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
     tm.tmDigitizedAspectX = 96;
     tm.tmDigitizedAspectY = 96;
@@ -416,7 +447,7 @@ std::shared_ptr<const FontFace> FontFace::Realize(const LOGFONT& lf)
     tm.tmPitchAndFamily = static_cast<BYTE>((lf.lfPitchAndFamily & 0xF0) | 0x07);
     tm.tmCharSet = lf.lfCharSet;
 
-    const QRawFont& raw = face->m_faces.front();
+    const QRawFont& raw = face->m_glyphs->faces.front();
     face->m_lineThickness = std::max(1, static_cast<int>(std::lround(raw.lineThickness())));
     face->m_underlineOffset =
         std::min<int>(tm.tmHeight - 1, tm.tmAscent + std::max(1, static_cast<int>(std::lround(raw.underlinePosition()))));
@@ -436,7 +467,7 @@ QFont FontFace::QtFont(const LOGFONT& lf)
         std::lock_guard guard(r.lock);
         family = r.states[static_cast<int>(SlotForFace(lf.lfFaceName))].family;
         if (family.isEmpty())
-            family = face->m_faces.front().familyName();
+            family = face->m_glyphs->faces.front().familyName();
     }
     QFont f = MakeQFont(family, face->m_em, lf);
     f.setUnderline(lf.lfUnderline != 0);
@@ -446,11 +477,12 @@ QFont FontFace::QtFont(const LOGFONT& lf)
 
 bool FontFace::LoadNextFallback() const
 {
-    while (!m_fallbacks.empty()) {
-        QRawFont raw = QRawFont::fromFont(MakeQFont(m_fallbacks.front(), m_em, m_lf));
-        m_fallbacks.erase(m_fallbacks.begin());
+    Glyphs& set = *m_glyphs;
+    while (!set.fallbacks.empty()) {
+        QRawFont raw = QRawFont::fromFont(MakeQFont(set.fallbacks.front(), m_em, m_lf));
+        set.fallbacks.erase(set.fallbacks.begin());
         if (raw.isValid()) {
-            m_faces.push_back(raw);
+            set.faces.push_back(raw);
             return true;
         }
     }
@@ -459,16 +491,17 @@ bool FontFace::LoadNextFallback() const
 
 const FontFace::Glyph& FontFace::GlyphFor(char32_t ch) const
 {
-    std::lock_guard guard(m_lock);
-    auto it = m_glyphs.find(ch);
-    if (it != m_glyphs.end())
+    Glyphs& set = *m_glyphs;
+    std::lock_guard guard(set.lock);
+    auto it = set.glyphs.find(ch);
+    if (it != set.glyphs.end())
         return it->second;
     Glyph g;
     const QString s = QString::fromUcs4(&ch, 1);
-    for (std::size_t i = 0; i < m_faces.size() || LoadNextFallback(); ++i) {
-        if (!m_faces[i].supportsCharacter(ch))
+    for (std::size_t i = 0; i < set.faces.size() || LoadNextFallback(); ++i) {
+        if (!set.faces[i].supportsCharacter(ch))
             continue;
-        const QList<quint32> indexes = m_faces[i].glyphIndexesForString(s);
+        const QList<quint32> indexes = set.faces[i].glyphIndexesForString(s);
         if (indexes.isEmpty())
             continue;
         g.face = static_cast<int>(i);
@@ -481,10 +514,10 @@ const FontFace::Glyph& FontFace::GlyphFor(char32_t ch) const
         g.index = 0;
     }
     if (g.face >= 0) {
-        const QList<QPointF> adv = m_faces[g.face].advancesForGlyphIndexes(QList<quint32>{g.index});
+        const QList<QPointF> adv = set.faces[g.face].advancesForGlyphIndexes(QList<quint32>{g.index});
         g.advance = adv.isEmpty() ? 0 : static_cast<int>(std::lround(adv.front().x()));
     }
-    return m_glyphs.emplace(ch, g).first->second;
+    return set.glyphs.emplace(ch, g).first->second;
 }
 
 std::vector<int> FontFace::Advances(std::u16string_view text) const
@@ -530,20 +563,26 @@ const std::vector<FontFace::Run>& FontFace::RunsOf(Glyph& g) const
         p.setRenderHint(QPainter::TextAntialiasing, false);
         p.setPen(Qt::white);
         QGlyphRun run;
-        run.setRawFont(m_faces[g.face]);
+        run.setRawFont(m_glyphs->faces[g.face]);
         run.setGlyphIndexes(QList<quint32>{g.index});
         run.setPositions(QList<QPointF>{QPointF(0, 0)});
         p.drawGlyphRun(QPointF(pen.x(), pen.y() + m_tm.tmAscent), run);
     }
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width();) {
+    // Every glyph drawn at start is scanned here, several thousand pixels each:
+    // the image's size and rows are asked of Qt once, not at every pixel.
+    const int width = image.width();
+    const int height = image.height();
+    const qsizetype stride = image.bytesPerLine();
+    const uchar* rows = image.constBits();
+    for (int y = 0; y < height; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(rows + y * stride);
+        for (int x = 0; x < width;) {
             if (qAlpha(line[x]) < 128) {
                 ++x;
                 continue;
             }
             const int left = x;
-            while (x < image.width() && qAlpha(line[x]) >= 128)
+            while (x < width && qAlpha(line[x]) >= 128)
                 ++x;
             g.runs.push_back({y - pen.y(), left - pen.x(), x - 1 - pen.x()});
         }
@@ -564,7 +603,7 @@ void FontFace::Runs(std::u16string_view text, std::vector<Run>& out) const
         }
         Glyph& g = const_cast<Glyph&>(GlyphFor(ch));
         {
-            std::lock_guard guard(m_lock);
+            std::lock_guard guard(m_glyphs->lock);
             for (const Run& r : RunsOf(g))
                 out.push_back({r.row, pen + r.left, pen + r.right});
         }
@@ -602,8 +641,9 @@ void FontFace::Draw(QPainter& painter, int x, int y, std::u16string_view text) c
     // Another thread may be loading a fallback meanwhile.
     std::vector<QRawFont> faces;
     {
-        std::lock_guard guard(m_lock);
-        faces.assign(m_faces.begin(), m_faces.begin() + std::min(glyphs.size(), m_faces.size()));
+        std::lock_guard guard(m_glyphs->lock);
+        const std::vector<QRawFont>& loaded = m_glyphs->faces;
+        faces.assign(loaded.begin(), loaded.begin() + std::min(glyphs.size(), loaded.size()));
     }
     for (std::size_t f = 0; f < faces.size(); ++f) {
         if (glyphs[f].isEmpty())

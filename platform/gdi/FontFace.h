@@ -58,18 +58,22 @@ public:
     int UnderlineOffset() const { return m_underlineOffset; }
     int UnderlineThickness() const { return m_lineThickness; }
 
+    // The faces and glyphs of one size, weight, slant and cell (internal): the
+    // UI thread's faces of descriptions that differ in nothing drawn share them.
+    struct Glyphs;
+
 private:
     struct Glyph {
-        int face = -1;  // index into m_faces; -1 draws nothing
+        int face = -1;  // index into the faces; -1 draws nothing
         quint32 index = 0;
         int advance = 0;
         bool drawn = false;     // `runs` made
         std::vector<Run> runs;  // from the pen position at the cell's top
     };
     const Glyph& GlyphFor(char32_t ch) const;
-    // The glyph's runs, drawn by Qt the first time. Under m_lock.
+    // The glyph's runs, drawn by Qt the first time. Under the glyphs' lock.
     const std::vector<Run>& RunsOf(Glyph& g) const;
-    // Loads the next fallback face that can be loaded; false when none is left. Under m_lock.
+    // Loads the next fallback face that can be loaded; false when none is left. Under the glyphs' lock.
     bool LoadNextFallback() const;
 
     LOGFONT m_lf{};
@@ -78,13 +82,17 @@ private:
     int m_underlineOffset = 0;
     int m_lineThickness = 1;
     int m_strikeOffset = 0;
+    std::shared_ptr<Glyphs> m_glyphs;
+};
+
+struct FontFace::Glyphs {
     // The requested face first, then the fallbacks loaded so far (never more
     // than reserved at the start, so the first face never moves); the families
-    // of the others, in order. Guarded by m_lock once the face is shared.
-    mutable std::vector<QRawFont> m_faces;
-    mutable std::vector<QString> m_fallbacks;
-    mutable std::mutex m_lock;
-    mutable std::unordered_map<char32_t, Glyph> m_glyphs;
+    // of the others, in order. Guarded by `lock` once the face is shared.
+    std::vector<QRawFont> faces;
+    std::vector<QString> fallbacks;
+    std::mutex lock;
+    std::unordered_map<char32_t, Glyph> glyphs;
 };
 
 }  // namespace platform::gdi
