@@ -8,16 +8,20 @@
 #include <QtEndian>
 #include <fontconfig/fontconfig.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "platform/base/DeviceImage.h"
 
@@ -250,6 +254,162 @@ void LoadWinMetrics(SlotState& s)
     if (ReadWinMetrics(s)) KeepMetrics(s, entry, identity);
 }
 
+// ---- Glyphs kept between starts ------------------------------------------------------------------
+//
+// Every start draws the same texts: loading each glyph's advance and drawing its
+// pixels through Qt and FreeType was a fifth of a testing program's start. What
+// the UI thread measured and drew of a set of faces is kept in the image's layer
+// state, one file a set, and read when a start first realises the set again. A
+// file holds for the faces' files (as the kept metrics do), the Qt, FreeType and
+// fontconfig libraries the process draws with and the font configuration, all
+// named in its first part; anything else in it, or a number no drawing gives,
+// and the file is not used (the glyphs are drawn again and the file rewritten).
+
+constexpr char kKeptGlyphsMagic[] = "R8GLYPHS1\n";
+constexpr std::size_t kMaxKeptGlyphsBytes = 8u << 20;
+constexpr std::uint32_t kMaxKeptGlyphs = 65536;
+
+std::atomic<bool> g_glyphsChanged{false};
+
+std::string FileIdentity(const char* path)
+{
+    struct stat st {};
+    if (::stat(path, &st) != 0) return std::string("none ") + path + '\n';
+    char line[128];
+    std::snprintf(line, sizeof line, " %" PRIu64 " %" PRIu64 " %" PRId64 " %" PRId64 ".%09ld %" PRId64 ".%09ld\n",
+                  static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                  static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                  static_cast<long>(st.st_mtim.tv_nsec), static_cast<std::int64_t>(st.st_ctim.tv_sec),
+                  static_cast<long>(st.st_ctim.tv_nsec));
+    return path + std::string(line);
+}
+
+// The libraries that turn a glyph into pixels, as loaded in this process, and
+// the font configuration that steers them. Once per process.
+const std::string& DrawingIdentity()
+{
+    static const std::string identity = [] {
+        std::vector<std::string> libraries;
+        ::dl_iterate_phdr(
+            [](dl_phdr_info* info, std::size_t, void* data) {
+                const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+                for (const char* wanted : {"/libQt6Gui.so", "/libfreetype.so", "/libfontconfig.so"})
+                    if (name.find(wanted) != std::string_view::npos)
+                        static_cast<std::vector<std::string>*>(data)->emplace_back(name);
+                return 0;
+            },
+            &libraries);
+        std::sort(libraries.begin(), libraries.end());
+        std::string out = std::string("Qt ") + qVersion() + '\n';
+        for (const std::string& library : libraries)
+            out += FileIdentity(library.c_str());
+        for (const char* config : {"/etc/fonts/fonts.conf", "/etc/fonts/conf.d", "/etc/fonts/local.conf"})
+            out += FileIdentity(config);
+        return out;
+    }();
+    return identity;
+}
+
+template <typename T>
+bool Take(std::string_view& in, T& value)
+{
+    if (in.size() < sizeof value) return false;
+    std::memcpy(&value, in.data(), sizeof value);
+    in.remove_prefix(sizeof value);
+    return true;
+}
+
+template <typename T>
+void Put(std::string& out, T value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// Reads the set's kept glyphs into it; false (and nothing taken) when there is
+// no file for it or the file is not one this process would have written.
+bool ReadKeptGlyphs(FontFace::Glyphs& set, int chainSize, int em, int height)
+{
+    std::FILE* f = std::fopen(set.keptPath.c_str(), "rbe");
+    if (!f) return false;
+    std::string text;
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() <= kMaxKeptGlyphsBytes)
+        text.append(buffer, n);
+    std::fclose(f);
+    std::string_view in = text;
+    const std::string head = kKeptGlyphsMagic + set.keptIdentity;
+    if (text.size() > kMaxKeptGlyphsBytes || in.substr(0, head.size()) != head) return false;
+    in.remove_prefix(head.size());
+    std::uint32_t count = 0;
+    if (!Take(in, count) || count > kMaxKeptGlyphs) return false;
+    // What RunsOf can give: rows of its image, three cells high with the pen a
+    // cell down, and columns of its width, two ems and two pixels left of the pen.
+    const int left = -(2 * em + 2);
+    std::unordered_map<char32_t, FontFace::Glyph> glyphs;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t ch = 0, index = 0, runs = 0;
+        std::int32_t face = 0, advance = 0;
+        std::uint8_t drawn = 0;
+        if (!Take(in, ch) || !Take(in, face) || !Take(in, index) || !Take(in, advance) || !Take(in, drawn) ||
+            !Take(in, runs))
+            return false;
+        if (ch > 0x10FFFF || face < -1 || face >= chainSize || advance < 0 || advance > 8 * em + 64 || drawn > 1 ||
+            (!drawn && runs) || runs > in.size() / (3 * sizeof(std::int32_t)) || glyphs.count(ch))
+            return false;
+        FontFace::Glyph g;
+        g.face = face;
+        g.index = index;
+        g.advance = advance;
+        g.drawn = drawn != 0;
+        g.runs.reserve(runs);
+        const int right = 2 * em + 2 + advance;
+        for (std::uint32_t r = 0; r < runs; ++r) {
+            std::int32_t row = 0, from = 0, to = 0;
+            Take(in, row);
+            Take(in, from);
+            Take(in, to);
+            if (row < -height || row >= 2 * height || from < left || to > right || from > to) return false;
+            g.runs.push_back({row, from, to});
+        }
+        glyphs.emplace(static_cast<char32_t>(ch), std::move(g));
+    }
+    if (!in.empty()) return false;
+    set.glyphs = std::move(glyphs);
+    return true;
+}
+
+// Caller holds the set's lock.
+void WriteKeptGlyphs(FontFace::Glyphs& set)
+{
+    set.changed = false;
+    std::string out = kKeptGlyphsMagic + set.keptIdentity;
+    Put(out, static_cast<std::uint32_t>(std::min<std::size_t>(set.glyphs.size(), kMaxKeptGlyphs)));
+    std::uint32_t written = 0;
+    for (const auto& [ch, g] : set.glyphs) {
+        if (written++ == kMaxKeptGlyphs) break;
+        Put(out, static_cast<std::uint32_t>(ch));
+        Put(out, static_cast<std::int32_t>(g.face));
+        Put(out, static_cast<std::uint32_t>(g.index));
+        Put(out, static_cast<std::int32_t>(g.advance));
+        Put(out, static_cast<std::uint8_t>(g.drawn ? 1 : 0));
+        Put(out, static_cast<std::uint32_t>(g.drawn ? g.runs.size() : 0));
+        if (!g.drawn) continue;
+        for (const FontFace::Run& r : g.runs) {
+            Put(out, static_cast<std::int32_t>(r.row));
+            Put(out, static_cast<std::int32_t>(r.left));
+            Put(out, static_cast<std::int32_t>(r.right));
+        }
+    }
+    // Written aside and renamed into place: a reader finds the old file or the
+    // whole new one, and of two starts writing the same set the last one stays.
+    const std::string aside = set.keptPath + "." + std::to_string(::getpid()) + ".new";
+    const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    const bool whole = ::write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
+    if (::close(fd) != 0 || !whole || ::rename(aside.c_str(), set.keptPath.c_str()) != 0) ::unlink(aside.c_str());
+}
+
 // The families the font configuration already has from this very file (the
 // host's installed fonts); empty when the file is not among them.
 QStringList InstalledFamiliesOf(const std::string& path)
@@ -426,8 +586,27 @@ std::shared_ptr<const FontFace> FontFace::Realize(const LOGFONT& lf)
         if (glyphs->faces.empty())
             return nullptr;
         face->m_glyphs = glyphs;
-        if (shared && r.uiGlyphs.size() < kMaxKeptFaces)
+        if (shared && r.uiGlyphs.size() < kMaxKeptFaces) {
+            const std::string state = platform::PlatformStateDir();
+            const std::string dir = state.empty() ? std::string() : state + "/glyphs";
+            if (!dir.empty() && (::mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST)) {
+                std::string identity = DrawingIdentity();
+                for (int slot : chain)
+                    identity += FaceIdentity(r.states[slot]);
+                char cell[96];
+                std::snprintf(cell, sizeof cell, "em %d bold %d italic %d ascent %ld height %ld\n", em, bold ? 1 : 0,
+                              italic ? 1 : 0, static_cast<long>(tm.tmAscent), static_cast<long>(tm.tmHeight));
+                identity += cell;
+                std::uint64_t hash = 14695981039346656037ull;
+                for (unsigned char c : identity) hash = (hash ^ c) * 1099511628211ull;
+                char name[32];
+                std::snprintf(name, sizeof name, "/%016" PRIx64 ".bin", hash);
+                glyphs->keptPath = dir + name;
+                glyphs->keptIdentity = std::move(identity);
+                ReadKeptGlyphs(*glyphs, static_cast<int>(chain.size()), em, static_cast<int>(tm.tmHeight));
+            }
             r.uiGlyphs.push_back({chain, em, bold, italic, tm.tmAscent, tm.tmHeight, std::move(glyphs)});
+        }
     }
     tm.tmInternalLeading = std::max<LONG>(0, tm.tmHeight - em);
     tm.tmExternalLeading = 0;
@@ -489,6 +668,24 @@ bool FontFace::LoadNextFallback() const
     return false;
 }
 
+bool FontFace::HaveFace(int index) const
+{
+    while (index >= 0 && static_cast<std::size_t>(index) >= m_glyphs->faces.size() && LoadNextFallback()) {
+    }
+    return index >= 0 && static_cast<std::size_t>(index) < m_glyphs->faces.size();
+}
+
+void KeepDrawnGlyphs()
+{
+    if (!g_glyphsChanged.exchange(false)) return;
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    for (const auto& kept : r.uiGlyphs) {
+        std::lock_guard setGuard(kept.glyphs->lock);
+        if (kept.glyphs->changed && !kept.glyphs->keptPath.empty()) WriteKeptGlyphs(*kept.glyphs);
+    }
+}
+
 const FontFace::Glyph& FontFace::GlyphFor(char32_t ch) const
 {
     Glyphs& set = *m_glyphs;
@@ -516,6 +713,10 @@ const FontFace::Glyph& FontFace::GlyphFor(char32_t ch) const
     if (g.face >= 0) {
         const QList<QPointF> adv = set.faces[g.face].advancesForGlyphIndexes(QList<quint32>{g.index});
         g.advance = adv.isEmpty() ? 0 : static_cast<int>(std::lround(adv.front().x()));
+    }
+    if (!set.keptPath.empty()) {
+        set.changed = true;
+        g_glyphsChanged.store(true);
     }
     return set.glyphs.emplace(ch, g).first->second;
 }
@@ -549,7 +750,11 @@ const std::vector<FontFace::Run>& FontFace::RunsOf(Glyph& g) const
     if (g.drawn)
         return g.runs;
     g.drawn = true;
-    if (g.face < 0)
+    if (!m_glyphs->keptPath.empty()) {
+        m_glyphs->changed = true;
+        g_glyphsChanged.store(true);
+    }
+    if (!HaveFace(g.face))
         return g.runs;
     // Room for two ems on either side of the pen and a cell above and below:
     // more than any glyph reaches, and the text's box is narrower.
@@ -642,6 +847,8 @@ void FontFace::Draw(QPainter& painter, int x, int y, std::u16string_view text) c
     std::vector<QRawFont> faces;
     {
         std::lock_guard guard(m_glyphs->lock);
+        // A glyph kept from an earlier start may be of a fallback not loaded yet.
+        HaveFace(static_cast<int>(glyphs.size()) - 1);
         const std::vector<QRawFont>& loaded = m_glyphs->faces;
         faces.assign(loaded.begin(), loaded.begin() + std::min(glyphs.size(), loaded.size()));
     }

@@ -18,6 +18,7 @@
 #include <QRawFont>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -61,8 +62,6 @@ public:
     // The faces and glyphs of one size, weight, slant and cell (internal): the
     // UI thread's faces of descriptions that differ in nothing drawn share them.
     struct Glyphs;
-
-private:
     struct Glyph {
         int face = -1;  // index into the faces; -1 draws nothing
         quint32 index = 0;
@@ -70,11 +69,16 @@ private:
         bool drawn = false;     // `runs` made
         std::vector<Run> runs;  // from the pen position at the cell's top
     };
+
+private:
     const Glyph& GlyphFor(char32_t ch) const;
     // The glyph's runs, drawn by Qt the first time. Under the glyphs' lock.
     const std::vector<Run>& RunsOf(Glyph& g) const;
     // Loads the next fallback face that can be loaded; false when none is left. Under the glyphs' lock.
     bool LoadNextFallback() const;
+    // Whether face `index` is loaded, loading the fallbacks up to it (a glyph
+    // kept from an earlier start may be of a fallback not loaded yet). Under the glyphs' lock.
+    bool HaveFace(int index) const;
 
     LOGFONT m_lf{};
     int m_em = 0;
@@ -93,6 +97,17 @@ struct FontFace::Glyphs {
     std::vector<QString> fallbacks;
     std::mutex lock;
     std::unordered_map<char32_t, Glyph> glyphs;
+    // Where the glyphs are kept between starts (the UI thread's only; empty
+    // otherwise), what the file must begin with, and whether glyphs were added
+    // since it was read or written.
+    std::string keptPath;
+    std::string keptIdentity;
+    bool changed = false;
 };
+
+// Writes the UI thread's glyphs drawn or measured since the last call to the
+// image's layer state, for the next start to draw its texts from; called when
+// the UI thread goes idle. Cheap when nothing was added.
+void KeepDrawnGlyphs();
 
 }  // namespace platform::gdi
