@@ -341,6 +341,16 @@ bool ReadKeptGlyphs(FontFace::Glyphs& set, int chainSize, int em, int height)
     const std::string head = kKeptGlyphsMagic + set.keptIdentity;
     if (text.size() > kMaxKeptGlyphsBytes || in.substr(0, head.size()) != head) return false;
     in.remove_prefix(head.size());
+    // The font's own metrics as Realize derives them, then the glyphs.
+    FontFace::Glyphs::FontMetrics metrics;
+    if (!Take(in, metrics.maxCharWidth) || !Take(in, metrics.lineThickness) || !Take(in, metrics.underlinePosition) ||
+        !Take(in, metrics.halfXHeight))
+        return false;
+    const int largest = 8 * em + 64;
+    if (metrics.maxCharWidth < 0 || metrics.maxCharWidth > largest || metrics.lineThickness < 1 ||
+        metrics.lineThickness > largest || metrics.underlinePosition < 1 || metrics.underlinePosition > largest ||
+        metrics.halfXHeight < 1 || metrics.halfXHeight > largest)
+        return false;
     std::uint32_t count = 0;
     if (!Take(in, count) || count > kMaxKeptGlyphs) return false;
     // What RunsOf can give: rows of its image, three cells high with the pen a
@@ -354,7 +364,7 @@ bool ReadKeptGlyphs(FontFace::Glyphs& set, int chainSize, int em, int height)
         if (!Take(in, ch) || !Take(in, face) || !Take(in, index) || !Take(in, advance) || !Take(in, drawn) ||
             !Take(in, runs))
             return false;
-        if (ch > 0x10FFFF || face < -1 || face >= chainSize || advance < 0 || advance > 8 * em + 64 || drawn > 1 ||
+        if (ch > 0x10FFFF || face < -1 || face >= chainSize || advance < 0 || advance > largest || drawn > 1 ||
             (!drawn && runs) || runs > in.size() / (3 * sizeof(std::int32_t)) || glyphs.count(ch))
             return false;
         FontFace::Glyph g;
@@ -375,6 +385,7 @@ bool ReadKeptGlyphs(FontFace::Glyphs& set, int chainSize, int em, int height)
         glyphs.emplace(static_cast<char32_t>(ch), std::move(g));
     }
     if (!in.empty()) return false;
+    set.metrics = metrics;
     set.glyphs = std::move(glyphs);
     return true;
 }
@@ -384,6 +395,10 @@ void WriteKeptGlyphs(FontFace::Glyphs& set)
 {
     set.changed = false;
     std::string out = kKeptGlyphsMagic + set.keptIdentity;
+    Put(out, set.metrics.maxCharWidth);
+    Put(out, set.metrics.lineThickness);
+    Put(out, set.metrics.underlinePosition);
+    Put(out, set.metrics.halfXHeight);
     Put(out, static_cast<std::uint32_t>(std::min<std::size_t>(set.glyphs.size(), kMaxKeptGlyphs)));
     std::uint32_t written = 0;
     for (const auto& [ch, g] : set.glyphs) {
@@ -571,21 +586,13 @@ std::shared_ptr<const FontFace> FontFace::Realize(const LOGFONT& lf)
     if (!face->m_glyphs) {
         auto glyphs = std::make_shared<Glyphs>();
         // The first face that loads is the font; the fallbacks are loaded when a
-        // character first needs them (most texts never do).
+        // character first needs them (most texts never do), and with glyphs kept
+        // from an earlier start the font too.
         glyphs->faces.reserve(chain.size());
-        for (std::size_t i = 0; i < chain.size(); ++i) {
-            const QString& family = r.states[chain[i]].family;
-            if (!glyphs->faces.empty()) {
-                glyphs->fallbacks.push_back(family);
-                continue;
-            }
-            QRawFont raw = QRawFont::fromFont(MakeQFont(family, em, lf));
-            if (raw.isValid())
-                glyphs->faces.push_back(raw);
-        }
-        if (glyphs->faces.empty())
-            return nullptr;
+        for (int slot : chain)
+            glyphs->fallbacks.push_back(r.states[slot].family);
         face->m_glyphs = glyphs;
+        bool kept = false;
         if (shared && r.uiGlyphs.size() < kMaxKeptFaces) {
             const std::string state = platform::PlatformStateDir();
             const std::string dir = state.empty() ? std::string() : state + "/glyphs";
@@ -603,15 +610,31 @@ std::shared_ptr<const FontFace> FontFace::Realize(const LOGFONT& lf)
                 std::snprintf(name, sizeof name, "/%016" PRIx64 ".bin", hash);
                 glyphs->keptPath = dir + name;
                 glyphs->keptIdentity = std::move(identity);
-                ReadKeptGlyphs(*glyphs, static_cast<int>(chain.size()), em, static_cast<int>(tm.tmHeight));
+                kept = ReadKeptGlyphs(*glyphs, static_cast<int>(chain.size()), em, static_cast<int>(tm.tmHeight));
             }
-            r.uiGlyphs.push_back({chain, em, bold, italic, tm.tmAscent, tm.tmHeight, std::move(glyphs)});
         }
+        if (!kept) {
+            if (!face->HaveFace(0))
+                return nullptr;
+            const QRawFont& raw = glyphs->faces.front();
+            Glyphs::FontMetrics& m = glyphs->metrics;
+            m.maxCharWidth = static_cast<int>(std::ceil(raw.maxCharWidth()));
+            m.lineThickness = std::max(1, static_cast<int>(std::lround(raw.lineThickness())));
+            m.underlinePosition = std::max(1, static_cast<int>(std::lround(raw.underlinePosition())));
+            m.halfXHeight = std::max(1, static_cast<int>(std::lround(raw.xHeight() / 2)));
+            if (!glyphs->keptPath.empty()) {
+                glyphs->changed = true;
+                g_glyphsChanged.store(true);
+            }
+        }
+        if (shared && r.uiGlyphs.size() < kMaxKeptFaces)
+            r.uiGlyphs.push_back({chain, em, bold, italic, tm.tmAscent, tm.tmHeight, glyphs});
     }
+    const Glyphs::FontMetrics& metrics = face->m_glyphs->metrics;
     tm.tmInternalLeading = std::max<LONG>(0, tm.tmHeight - em);
     tm.tmExternalLeading = 0;
     tm.tmAveCharWidth = std::max(1, ScaleRound(main.avgCharWidth, em, main.unitsPerEm));
-    tm.tmMaxCharWidth = static_cast<LONG>(std::ceil(face->m_glyphs->faces.front().maxCharWidth()));
+    tm.tmMaxCharWidth = metrics.maxCharWidth;
     tm.tmWeight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
     tm.tmDigitizedAspectX = 96;
     tm.tmDigitizedAspectY = 96;
@@ -626,11 +649,9 @@ std::shared_ptr<const FontFace> FontFace::Realize(const LOGFONT& lf)
     tm.tmPitchAndFamily = static_cast<BYTE>((lf.lfPitchAndFamily & 0xF0) | 0x07);
     tm.tmCharSet = lf.lfCharSet;
 
-    const QRawFont& raw = face->m_glyphs->faces.front();
-    face->m_lineThickness = std::max(1, static_cast<int>(std::lround(raw.lineThickness())));
-    face->m_underlineOffset =
-        std::min<int>(tm.tmHeight - 1, tm.tmAscent + std::max(1, static_cast<int>(std::lround(raw.underlinePosition()))));
-    face->m_strikeOffset = tm.tmAscent - std::max(1, static_cast<int>(std::lround(raw.xHeight() / 2)));
+    face->m_lineThickness = metrics.lineThickness;
+    face->m_underlineOffset = std::min<int>(tm.tmHeight - 1, tm.tmAscent + metrics.underlinePosition);
+    face->m_strikeOffset = tm.tmAscent - metrics.halfXHeight;
     if (shared && r.uiFaces.size() < kMaxKeptFaces) r.uiFaces.emplace_back(lf, face);
     return face;
 }
@@ -645,8 +666,10 @@ QFont FontFace::QtFont(const LOGFONT& lf)
     {
         std::lock_guard guard(r.lock);
         family = r.states[static_cast<int>(SlotForFace(lf.lfFaceName))].family;
-        if (family.isEmpty())
-            family = face->m_glyphs->faces.front().familyName();
+        if (family.isEmpty()) {
+            std::lock_guard faces(face->m_glyphs->lock);
+            if (face->HaveFace(0)) family = face->m_glyphs->faces.front().familyName();
+        }
     }
     QFont f = MakeQFont(family, face->m_em, lf);
     f.setUnderline(lf.lfUnderline != 0);

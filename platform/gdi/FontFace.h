@@ -16,6 +16,7 @@
 
 #include <QFont>
 #include <QRawFont>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -92,9 +93,18 @@ private:
 struct FontFace::Glyphs {
     // The requested face first, then the fallbacks loaded so far (never more
     // than reserved at the start, so the first face never moves); the families
-    // of the others, in order. Guarded by `lock` once the face is shared.
+    // not loaded yet, in order (the first among them too while every glyph
+    // drawn came from a file kept by an earlier start). Guarded by `lock` once
+    // the face is shared.
     std::vector<QRawFont> faces;
     std::vector<QString> fallbacks;
+    // What Realize takes from the first face, in whole pixels.
+    struct FontMetrics {
+        std::int32_t maxCharWidth = 0;
+        std::int32_t lineThickness = 1;
+        std::int32_t underlinePosition = 1;
+        std::int32_t halfXHeight = 1;
+    } metrics;
     std::mutex lock;
     std::unordered_map<char32_t, Glyph> glyphs;
     // Where the glyphs are kept between starts (the UI thread's only; empty

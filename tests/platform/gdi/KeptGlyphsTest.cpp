@@ -27,9 +27,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* kChildVariable = "R8_GDI_KEPT_GLYPHS_PICTURE";
 
-// One start: texts in faces, sizes, weights and an underline (Chinese from the
-// Latin face's fallbacks among them), then the UI thread's idle, where the
-// glyphs are kept; the picture goes to the parent.
+// One start: texts in faces, sizes, weights, an underline and a strike-out
+// (Chinese from the Latin face's fallbacks among them), then the UI thread's
+// idle, where the glyphs are kept; the picture and the fonts' metrics go to the
+// parent.
 TEST(KeptGlyphs, ChildStart)
 {
     const char* picture = std::getenv(kChildVariable);
@@ -38,20 +39,25 @@ TEST(KeptGlyphs, ChildStart)
         LONG height;
         int weight;
         BYTE underline;
+        BYTE strikeOut;
         const char16_t* face;
         const char16_t* text;
     } texts[] = {
-        {22, FW_NORMAL, 0, u"\u5B8B\u4F53", u"\u6D4B\u91CF\u5F3A\u5EA6 <10.0MPa"},
-        {-16, FW_BOLD, 1, u"\u9ED1\u4F53", u"\u4E0A\u79FB\u6CE2 T47.60"},
-        {-13, FW_NORMAL, 0, u"Arial", u"Wg,.;\u5F3A\u5EA6 0123"},
+        {22, FW_NORMAL, 0, 0, u"\u5B8B\u4F53", u"\u6D4B\u91CF\u5F3A\u5EA6 <10.0MPa"},
+        {-16, FW_BOLD, 1, 0, u"\u9ED1\u4F53", u"\u4E0A\u79FB\u6CE2 T47.60"},
+        {-13, FW_NORMAL, 0, 1, u"Arial", u"Wg,.;\u5F3A\u5EA6 0123"},
     };
     gditest::Canvas canvas(320, 100);
+    std::ofstream metrics(std::string(picture) + ".metrics");
     int y = 2;
     for (const Text& t : texts) {
         CFont font;
-        font.CreateFont(t.height, 0, 0, 0, t.weight, 0, t.underline, 0, 0, 0, 0, 0, 0, t.face);
+        font.CreateFont(t.height, 0, 0, 0, t.weight, 0, t.underline, t.strikeOut, 0, 0, 0, 0, 0, t.face);
         canvas.dc.SelectObject(&font);
         canvas.dc.TextOut(3, y, t.text, static_cast<int>(std::char_traits<char16_t>::length(t.text)));
+        TEXTMETRIC tm{};
+        ASSERT_TRUE(canvas.dc.GetTextMetrics(&tm));
+        metrics << tm.tmHeight << ' ' << tm.tmAscent << ' ' << tm.tmMaxCharWidth << ' ' << tm.tmAveCharWidth << '\n';
         y += 32;
         canvas.dc.SelectStockObject(SYSTEM_FONT);
     }
@@ -73,7 +79,7 @@ protected:
         fs::remove_all(m_root, ec);
     }
 
-    // A start on the image; its picture's bytes.
+    // A start on the image; its picture's bytes and its fonts' metrics.
     std::string Start()
     {
         const std::string picture = m_root + "/picture-" + std::to_string(++m_starts) + ".png";
@@ -94,7 +100,7 @@ protected:
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "start " << m_starts;
-        return Read(picture);
+        return Read(picture) + Read(picture + ".metrics");
     }
 
     static std::string Read(const fs::path& path)
@@ -125,8 +131,8 @@ protected:
     int m_starts = 0;
 };
 
-// The first start keeps what it drew; the next draws the same pixels from it and
-// leaves every kept file as it was (nothing was drawn again); a kept file that is
+// The first start keeps what it drew; the next draws the same pixels with the same
+// metrics from it and leaves every kept file as it was (nothing was drawn again); a kept file that is
 // not whole or not one this build would write is not used: that start draws the
 // same pixels again and puts back the file the first start wrote.
 TEST_F(KeptGlyphsTest, StartsDrawTheSameFromKeptGlyphs)
@@ -154,11 +160,19 @@ TEST_F(KeptGlyphsTest, StartsDrawTheSameFromKeptGlyphs)
              return d;
          }},
         {"a glyph count beyond the file", [](const std::string& b) {
-             // The count follows the identity, which ends with the cell's line.
+             // The count follows the identity, which ends with the cell's line,
+             // and the font's four metrics.
              std::string d = b;
              const std::size_t at = d.find("height ");
-             const std::size_t count = d.find('\n', at) + 1;
+             const std::size_t count = d.find('\n', at) + 1 + 16;
              d[count + 3] = '\x7f';
+             return d;
+         }},
+        {"a line thicker than any font's", [](const std::string& b) {
+             std::string d = b;
+             const std::size_t at = d.find("height ");
+             const std::size_t thickness = d.find('\n', at) + 1 + 4;
+             d[thickness + 3] = '\x7f';
              return d;
          }},
         {"empty", [](const std::string&) { return std::string(); }},
