@@ -14,8 +14,9 @@
 //
 // Those starts are the usual ones: a program's first start in an image keeps what
 // later starts need not make again (a decoded picture in .platform/pictures, a
-// face's metrics in .platform/fontmetrics). The cold starts, recorded beside
-// them, find both folders empty each time, as the first start after an install
+// face's metrics in .platform/fontmetrics, the glyphs its texts were drawn with
+// in .platform/glyphs). The cold starts, recorded beside them, find the three
+// folders empty each time, as the first start after an install
 // does; the bare dialog keeps nothing of its own between starts, so its usual
 // start is its cold one.
 #include <benchmark/benchmark.h>
@@ -142,7 +143,7 @@ std::map<std::string, std::vector<double>> g_pairedCpu;
 void EmptyLayerCaches()
 {
     std::error_code ec;
-    for (const char* folder : {".platform/pictures", ".platform/fontmetrics"}) {
+    for (const char* folder : {".platform/pictures", ".platform/fontmetrics", ".platform/glyphs"}) {
         const fs::path path = fs::path(g_image->Root()) / folder;
         for (const auto& entry : fs::directory_iterator(path, ec)) fs::remove_all(entry.path(), ec);
     }

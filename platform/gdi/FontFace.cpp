@@ -8,16 +8,20 @@
 #include <QtEndian>
 #include <fontconfig/fontconfig.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "platform/base/DeviceImage.h"
 
@@ -60,6 +64,19 @@ struct Registry {
     // Faces the UI thread realised, by description: every dialog and control
     // makes its own fonts of the same few descriptions.
     std::vector<std::pair<LOGFONT, std::shared_ptr<const FontFace>>> uiFaces;
+    // Their faces and glyphs, by what they are drawn with: descriptions that
+    // differ only in what no glyph shows (character set, quality, pitch,
+    // underline) load the faces and draw each glyph once between them.
+    struct KeptGlyphs {
+        std::vector<int> chain;
+        int em = 0;
+        bool bold = false;
+        bool italic = false;
+        LONG ascent = 0;
+        LONG height = 0;
+        std::shared_ptr<FontFace::Glyphs> glyphs;
+    };
+    std::vector<KeptGlyphs> uiGlyphs;
 };
 
 constexpr std::size_t kMaxKeptFaces = 64;
@@ -237,6 +254,177 @@ void LoadWinMetrics(SlotState& s)
     if (ReadWinMetrics(s)) KeepMetrics(s, entry, identity);
 }
 
+// ---- Glyphs kept between starts ------------------------------------------------------------------
+//
+// Every start draws the same texts: loading each glyph's advance and drawing its
+// pixels through Qt and FreeType was a fifth of a testing program's start. What
+// the UI thread measured and drew of a set of faces is kept in the image's layer
+// state, one file a set, and read when a start first realises the set again. A
+// file holds for the faces' files (as the kept metrics do), the Qt, FreeType and
+// fontconfig libraries the process draws with and the font configuration, all
+// named in its first part; anything else in it, or a number no drawing gives,
+// and the file is not used (the glyphs are drawn again and the file rewritten).
+
+constexpr char kKeptGlyphsMagic[] = "R8GLYPHS1\n";
+constexpr std::size_t kMaxKeptGlyphsBytes = 8u << 20;
+constexpr std::uint32_t kMaxKeptGlyphs = 65536;
+
+std::atomic<bool> g_glyphsChanged{false};
+
+std::string FileIdentity(const char* path)
+{
+    struct stat st {};
+    if (::stat(path, &st) != 0) return std::string("none ") + path + '\n';
+    char line[128];
+    std::snprintf(line, sizeof line, " %" PRIu64 " %" PRIu64 " %" PRId64 " %" PRId64 ".%09ld %" PRId64 ".%09ld\n",
+                  static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                  static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                  static_cast<long>(st.st_mtim.tv_nsec), static_cast<std::int64_t>(st.st_ctim.tv_sec),
+                  static_cast<long>(st.st_ctim.tv_nsec));
+    return path + std::string(line);
+}
+
+// The libraries that turn a glyph into pixels, as loaded in this process, and
+// the font configuration that steers them. Once per process.
+const std::string& DrawingIdentity()
+{
+    static const std::string identity = [] {
+        std::vector<std::string> libraries;
+        ::dl_iterate_phdr(
+            [](dl_phdr_info* info, std::size_t, void* data) {
+                const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+                for (const char* wanted : {"/libQt6Gui.so", "/libfreetype.so", "/libfontconfig.so"})
+                    if (name.find(wanted) != std::string_view::npos)
+                        static_cast<std::vector<std::string>*>(data)->emplace_back(name);
+                return 0;
+            },
+            &libraries);
+        std::sort(libraries.begin(), libraries.end());
+        std::string out = std::string("Qt ") + qVersion() + '\n';
+        for (const std::string& library : libraries)
+            out += FileIdentity(library.c_str());
+        for (const char* config : {"/etc/fonts/fonts.conf", "/etc/fonts/conf.d", "/etc/fonts/local.conf"})
+            out += FileIdentity(config);
+        return out;
+    }();
+    return identity;
+}
+
+template <typename T>
+bool Take(std::string_view& in, T& value)
+{
+    if (in.size() < sizeof value) return false;
+    std::memcpy(&value, in.data(), sizeof value);
+    in.remove_prefix(sizeof value);
+    return true;
+}
+
+template <typename T>
+void Put(std::string& out, T value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// Reads the set's kept glyphs into it; false (and nothing taken) when there is
+// no file for it or the file is not one this process would have written.
+bool ReadKeptGlyphs(FontFace::Glyphs& set, int chainSize, int em, int height)
+{
+    std::FILE* f = std::fopen(set.keptPath.c_str(), "rbe");
+    if (!f) return false;
+    std::string text;
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() <= kMaxKeptGlyphsBytes)
+        text.append(buffer, n);
+    std::fclose(f);
+    std::string_view in = text;
+    const std::string head = kKeptGlyphsMagic + set.keptIdentity;
+    if (text.size() > kMaxKeptGlyphsBytes || in.substr(0, head.size()) != head) return false;
+    in.remove_prefix(head.size());
+    // The font's own metrics as Realize derives them, then the glyphs.
+    FontFace::Glyphs::FontMetrics metrics;
+    if (!Take(in, metrics.maxCharWidth) || !Take(in, metrics.lineThickness) || !Take(in, metrics.underlinePosition) ||
+        !Take(in, metrics.halfXHeight))
+        return false;
+    const int largest = 8 * em + 64;
+    if (metrics.maxCharWidth < 0 || metrics.maxCharWidth > largest || metrics.lineThickness < 1 ||
+        metrics.lineThickness > largest || metrics.underlinePosition < 1 || metrics.underlinePosition > largest ||
+        metrics.halfXHeight < 1 || metrics.halfXHeight > largest)
+        return false;
+    std::uint32_t count = 0;
+    if (!Take(in, count) || count > kMaxKeptGlyphs) return false;
+    // What RunsOf can give: rows of its image, three cells high with the pen a
+    // cell down, and columns of its width, two ems and two pixels left of the pen.
+    const int left = -(2 * em + 2);
+    std::unordered_map<char32_t, FontFace::Glyph> glyphs;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t ch = 0, index = 0, runs = 0;
+        std::int32_t face = 0, advance = 0;
+        std::uint8_t drawn = 0;
+        if (!Take(in, ch) || !Take(in, face) || !Take(in, index) || !Take(in, advance) || !Take(in, drawn) ||
+            !Take(in, runs))
+            return false;
+        if (ch > 0x10FFFF || face < -1 || face >= chainSize || advance < 0 || advance > largest || drawn > 1 ||
+            (!drawn && runs) || runs > in.size() / (3 * sizeof(std::int32_t)) || glyphs.count(ch))
+            return false;
+        FontFace::Glyph g;
+        g.face = face;
+        g.index = index;
+        g.advance = advance;
+        g.drawn = drawn != 0;
+        g.runs.reserve(runs);
+        const int right = 2 * em + 2 + advance;
+        for (std::uint32_t r = 0; r < runs; ++r) {
+            std::int32_t row = 0, from = 0, to = 0;
+            Take(in, row);
+            Take(in, from);
+            Take(in, to);
+            if (row < -height || row >= 2 * height || from < left || to > right || from > to) return false;
+            g.runs.push_back({row, from, to});
+        }
+        glyphs.emplace(static_cast<char32_t>(ch), std::move(g));
+    }
+    if (!in.empty()) return false;
+    set.metrics = metrics;
+    set.glyphs = std::move(glyphs);
+    return true;
+}
+
+// Caller holds the set's lock.
+void WriteKeptGlyphs(FontFace::Glyphs& set)
+{
+    set.changed = false;
+    std::string out = kKeptGlyphsMagic + set.keptIdentity;
+    Put(out, set.metrics.maxCharWidth);
+    Put(out, set.metrics.lineThickness);
+    Put(out, set.metrics.underlinePosition);
+    Put(out, set.metrics.halfXHeight);
+    Put(out, static_cast<std::uint32_t>(std::min<std::size_t>(set.glyphs.size(), kMaxKeptGlyphs)));
+    std::uint32_t written = 0;
+    for (const auto& [ch, g] : set.glyphs) {
+        if (written++ == kMaxKeptGlyphs) break;
+        Put(out, static_cast<std::uint32_t>(ch));
+        Put(out, static_cast<std::int32_t>(g.face));
+        Put(out, static_cast<std::uint32_t>(g.index));
+        Put(out, static_cast<std::int32_t>(g.advance));
+        Put(out, static_cast<std::uint8_t>(g.drawn ? 1 : 0));
+        Put(out, static_cast<std::uint32_t>(g.drawn ? g.runs.size() : 0));
+        if (!g.drawn) continue;
+        for (const FontFace::Run& r : g.runs) {
+            Put(out, static_cast<std::int32_t>(r.row));
+            Put(out, static_cast<std::int32_t>(r.left));
+            Put(out, static_cast<std::int32_t>(r.right));
+        }
+    }
+    // Written aside and renamed into place: a reader finds the old file or the
+    // whole new one, and of two starts writing the same set the last one stays.
+    const std::string aside = set.keptPath + "." + std::to_string(::getpid()) + ".new";
+    const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    const bool whole = ::write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
+    if (::close(fd) != 0 || !whole || ::rename(aside.c_str(), set.keptPath.c_str()) != 0) ::unlink(aside.c_str());
+}
+
 // The families the font configuration already has from this very file (the
 // host's installed fonts); empty when the file is not among them.
 QStringList InstalledFamiliesOf(const std::string& path)
@@ -372,22 +560,6 @@ std::shared_ptr<const FontFace> FontFace::Realize(const LOGFONT& lf)
     auto face = std::make_shared<FontFace>();
     face->m_lf = lf;
     face->m_em = em;
-    // The first face that loads is the font; the fallbacks are loaded when a
-    // character first needs them (most texts never do).
-    face->m_faces.reserve(chain.size());
-    for (std::size_t i = 0; i < chain.size(); ++i) {
-        const QString& family = r.states[chain[i]].family;
-        if (!face->m_faces.empty()) {
-            face->m_fallbacks.push_back(family);
-            continue;
-        }
-        QRawFont raw = QRawFont::fromFont(MakeQFont(family, em, lf));
-        if (raw.isValid())
-            face->m_faces.push_back(raw);
-    }
-    if (face->m_faces.empty())
-        return nullptr;
-
     TEXTMETRIC& tm = face->m_tm;
     tm.tmAscent = ScaleRound(main.winAscent, em, main.unitsPerEm);
     tm.tmDescent = ScaleRound(main.winDescent, em, main.unitsPerEm);
@@ -398,10 +570,71 @@ std::shared_ptr<const FontFace> FontFace::Realize(const LOGFONT& lf)
     } else {
         tm.tmHeight = tm.tmAscent + tm.tmDescent;
     }
+
+    // What the glyphs are loaded and drawn with: the faces' fonts (MakeQFont)
+    // and the cell a glyph's runs are measured from (RunsOf).
+    const bool bold = lf.lfWeight >= FW_SEMIBOLD;
+    const bool italic = lf.lfItalic != 0;
+    if (shared) {
+        for (const auto& kept : r.uiGlyphs)
+            if (kept.chain == chain && kept.em == em && kept.bold == bold && kept.italic == italic &&
+                kept.ascent == tm.tmAscent && kept.height == tm.tmHeight) {
+                face->m_glyphs = kept.glyphs;
+                break;
+            }
+    }
+    if (!face->m_glyphs) {
+        auto glyphs = std::make_shared<Glyphs>();
+        // The first face that loads is the font; the fallbacks are loaded when a
+        // character first needs them (most texts never do), and with glyphs kept
+        // from an earlier start the font too.
+        glyphs->faces.reserve(chain.size());
+        for (int slot : chain)
+            glyphs->fallbacks.push_back(r.states[slot].family);
+        face->m_glyphs = glyphs;
+        bool kept = false;
+        if (shared && r.uiGlyphs.size() < kMaxKeptFaces) {
+            const std::string state = platform::PlatformStateDir();
+            const std::string dir = state.empty() ? std::string() : state + "/glyphs";
+            if (!dir.empty() && (::mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST)) {
+                std::string identity = DrawingIdentity();
+                for (int slot : chain)
+                    identity += FaceIdentity(r.states[slot]);
+                char cell[96];
+                std::snprintf(cell, sizeof cell, "em %d bold %d italic %d ascent %ld height %ld\n", em, bold ? 1 : 0,
+                              italic ? 1 : 0, static_cast<long>(tm.tmAscent), static_cast<long>(tm.tmHeight));
+                identity += cell;
+                std::uint64_t hash = 14695981039346656037ull;
+                for (unsigned char c : identity) hash = (hash ^ c) * 1099511628211ull;
+                char name[32];
+                std::snprintf(name, sizeof name, "/%016" PRIx64 ".bin", hash);
+                glyphs->keptPath = dir + name;
+                glyphs->keptIdentity = std::move(identity);
+                kept = ReadKeptGlyphs(*glyphs, static_cast<int>(chain.size()), em, static_cast<int>(tm.tmHeight));
+            }
+        }
+        if (!kept) {
+            if (!face->HaveFace(0))
+                return nullptr;
+            const QRawFont& raw = glyphs->faces.front();
+            Glyphs::FontMetrics& m = glyphs->metrics;
+            m.maxCharWidth = static_cast<int>(std::ceil(raw.maxCharWidth()));
+            m.lineThickness = std::max(1, static_cast<int>(std::lround(raw.lineThickness())));
+            m.underlinePosition = std::max(1, static_cast<int>(std::lround(raw.underlinePosition())));
+            m.halfXHeight = std::max(1, static_cast<int>(std::lround(raw.xHeight() / 2)));
+            if (!glyphs->keptPath.empty()) {
+                glyphs->changed = true;
+                g_glyphsChanged.store(true);
+            }
+        }
+        if (shared && r.uiGlyphs.size() < kMaxKeptFaces)
+            r.uiGlyphs.push_back({chain, em, bold, italic, tm.tmAscent, tm.tmHeight, glyphs});
+    }
+    const Glyphs::FontMetrics& metrics = face->m_glyphs->metrics;
     tm.tmInternalLeading = std::max<LONG>(0, tm.tmHeight - em);
     tm.tmExternalLeading = 0;
     tm.tmAveCharWidth = std::max(1, ScaleRound(main.avgCharWidth, em, main.unitsPerEm));
-    tm.tmMaxCharWidth = static_cast<LONG>(std::ceil(face->m_faces.front().maxCharWidth()));
+    tm.tmMaxCharWidth = metrics.maxCharWidth;
     tm.tmWeight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
     tm.tmDigitizedAspectX = 96;
     tm.tmDigitizedAspectY = 96;
@@ -416,11 +649,9 @@ std::shared_ptr<const FontFace> FontFace::Realize(const LOGFONT& lf)
     tm.tmPitchAndFamily = static_cast<BYTE>((lf.lfPitchAndFamily & 0xF0) | 0x07);
     tm.tmCharSet = lf.lfCharSet;
 
-    const QRawFont& raw = face->m_faces.front();
-    face->m_lineThickness = std::max(1, static_cast<int>(std::lround(raw.lineThickness())));
-    face->m_underlineOffset =
-        std::min<int>(tm.tmHeight - 1, tm.tmAscent + std::max(1, static_cast<int>(std::lround(raw.underlinePosition()))));
-    face->m_strikeOffset = tm.tmAscent - std::max(1, static_cast<int>(std::lround(raw.xHeight() / 2)));
+    face->m_lineThickness = metrics.lineThickness;
+    face->m_underlineOffset = std::min<int>(tm.tmHeight - 1, tm.tmAscent + metrics.underlinePosition);
+    face->m_strikeOffset = tm.tmAscent - metrics.halfXHeight;
     if (shared && r.uiFaces.size() < kMaxKeptFaces) r.uiFaces.emplace_back(lf, face);
     return face;
 }
@@ -435,8 +666,10 @@ QFont FontFace::QtFont(const LOGFONT& lf)
     {
         std::lock_guard guard(r.lock);
         family = r.states[static_cast<int>(SlotForFace(lf.lfFaceName))].family;
-        if (family.isEmpty())
-            family = face->m_faces.front().familyName();
+        if (family.isEmpty()) {
+            std::lock_guard faces(face->m_glyphs->lock);
+            if (face->HaveFace(0)) family = face->m_glyphs->faces.front().familyName();
+        }
     }
     QFont f = MakeQFont(family, face->m_em, lf);
     f.setUnderline(lf.lfUnderline != 0);
@@ -446,29 +679,49 @@ QFont FontFace::QtFont(const LOGFONT& lf)
 
 bool FontFace::LoadNextFallback() const
 {
-    while (!m_fallbacks.empty()) {
-        QRawFont raw = QRawFont::fromFont(MakeQFont(m_fallbacks.front(), m_em, m_lf));
-        m_fallbacks.erase(m_fallbacks.begin());
+    Glyphs& set = *m_glyphs;
+    while (!set.fallbacks.empty()) {
+        QRawFont raw = QRawFont::fromFont(MakeQFont(set.fallbacks.front(), m_em, m_lf));
+        set.fallbacks.erase(set.fallbacks.begin());
         if (raw.isValid()) {
-            m_faces.push_back(raw);
+            set.faces.push_back(raw);
             return true;
         }
     }
     return false;
 }
 
+bool FontFace::HaveFace(int index) const
+{
+    while (index >= 0 && static_cast<std::size_t>(index) >= m_glyphs->faces.size() && LoadNextFallback()) {
+    }
+    return index >= 0 && static_cast<std::size_t>(index) < m_glyphs->faces.size();
+}
+
+void KeepDrawnGlyphs()
+{
+    if (!g_glyphsChanged.exchange(false)) return;
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    for (const auto& kept : r.uiGlyphs) {
+        std::lock_guard setGuard(kept.glyphs->lock);
+        if (kept.glyphs->changed && !kept.glyphs->keptPath.empty()) WriteKeptGlyphs(*kept.glyphs);
+    }
+}
+
 const FontFace::Glyph& FontFace::GlyphFor(char32_t ch) const
 {
-    std::lock_guard guard(m_lock);
-    auto it = m_glyphs.find(ch);
-    if (it != m_glyphs.end())
+    Glyphs& set = *m_glyphs;
+    std::lock_guard guard(set.lock);
+    auto it = set.glyphs.find(ch);
+    if (it != set.glyphs.end())
         return it->second;
     Glyph g;
     const QString s = QString::fromUcs4(&ch, 1);
-    for (std::size_t i = 0; i < m_faces.size() || LoadNextFallback(); ++i) {
-        if (!m_faces[i].supportsCharacter(ch))
+    for (std::size_t i = 0; i < set.faces.size() || LoadNextFallback(); ++i) {
+        if (!set.faces[i].supportsCharacter(ch))
             continue;
-        const QList<quint32> indexes = m_faces[i].glyphIndexesForString(s);
+        const QList<quint32> indexes = set.faces[i].glyphIndexesForString(s);
         if (indexes.isEmpty())
             continue;
         g.face = static_cast<int>(i);
@@ -481,10 +734,14 @@ const FontFace::Glyph& FontFace::GlyphFor(char32_t ch) const
         g.index = 0;
     }
     if (g.face >= 0) {
-        const QList<QPointF> adv = m_faces[g.face].advancesForGlyphIndexes(QList<quint32>{g.index});
+        const QList<QPointF> adv = set.faces[g.face].advancesForGlyphIndexes(QList<quint32>{g.index});
         g.advance = adv.isEmpty() ? 0 : static_cast<int>(std::lround(adv.front().x()));
     }
-    return m_glyphs.emplace(ch, g).first->second;
+    if (!set.keptPath.empty()) {
+        set.changed = true;
+        g_glyphsChanged.store(true);
+    }
+    return set.glyphs.emplace(ch, g).first->second;
 }
 
 std::vector<int> FontFace::Advances(std::u16string_view text) const
@@ -516,7 +773,11 @@ const std::vector<FontFace::Run>& FontFace::RunsOf(Glyph& g) const
     if (g.drawn)
         return g.runs;
     g.drawn = true;
-    if (g.face < 0)
+    if (!m_glyphs->keptPath.empty()) {
+        m_glyphs->changed = true;
+        g_glyphsChanged.store(true);
+    }
+    if (!HaveFace(g.face))
         return g.runs;
     // Room for two ems on either side of the pen and a cell above and below:
     // more than any glyph reaches, and the text's box is narrower.
@@ -530,20 +791,26 @@ const std::vector<FontFace::Run>& FontFace::RunsOf(Glyph& g) const
         p.setRenderHint(QPainter::TextAntialiasing, false);
         p.setPen(Qt::white);
         QGlyphRun run;
-        run.setRawFont(m_faces[g.face]);
+        run.setRawFont(m_glyphs->faces[g.face]);
         run.setGlyphIndexes(QList<quint32>{g.index});
         run.setPositions(QList<QPointF>{QPointF(0, 0)});
         p.drawGlyphRun(QPointF(pen.x(), pen.y() + m_tm.tmAscent), run);
     }
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width();) {
+    // Every glyph drawn at start is scanned here, several thousand pixels each:
+    // the image's size and rows are asked of Qt once, not at every pixel.
+    const int width = image.width();
+    const int height = image.height();
+    const qsizetype stride = image.bytesPerLine();
+    const uchar* rows = image.constBits();
+    for (int y = 0; y < height; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(rows + y * stride);
+        for (int x = 0; x < width;) {
             if (qAlpha(line[x]) < 128) {
                 ++x;
                 continue;
             }
             const int left = x;
-            while (x < image.width() && qAlpha(line[x]) >= 128)
+            while (x < width && qAlpha(line[x]) >= 128)
                 ++x;
             g.runs.push_back({y - pen.y(), left - pen.x(), x - 1 - pen.x()});
         }
@@ -564,7 +831,7 @@ void FontFace::Runs(std::u16string_view text, std::vector<Run>& out) const
         }
         Glyph& g = const_cast<Glyph&>(GlyphFor(ch));
         {
-            std::lock_guard guard(m_lock);
+            std::lock_guard guard(m_glyphs->lock);
             for (const Run& r : RunsOf(g))
                 out.push_back({r.row, pen + r.left, pen + r.right});
         }
@@ -602,8 +869,11 @@ void FontFace::Draw(QPainter& painter, int x, int y, std::u16string_view text) c
     // Another thread may be loading a fallback meanwhile.
     std::vector<QRawFont> faces;
     {
-        std::lock_guard guard(m_lock);
-        faces.assign(m_faces.begin(), m_faces.begin() + std::min(glyphs.size(), m_faces.size()));
+        std::lock_guard guard(m_glyphs->lock);
+        // A glyph kept from an earlier start may be of a fallback not loaded yet.
+        HaveFace(static_cast<int>(glyphs.size()) - 1);
+        const std::vector<QRawFont>& loaded = m_glyphs->faces;
+        faces.assign(loaded.begin(), loaded.begin() + std::min(glyphs.size(), loaded.size()));
     }
     for (std::size_t f = 0; f < faces.size(); ++f) {
         if (glyphs[f].isEmpty())

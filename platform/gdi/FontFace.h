@@ -16,8 +16,10 @@
 
 #include <QFont>
 #include <QRawFont>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -58,19 +60,26 @@ public:
     int UnderlineOffset() const { return m_underlineOffset; }
     int UnderlineThickness() const { return m_lineThickness; }
 
-private:
+    // The faces and glyphs of one size, weight, slant and cell (internal): the
+    // UI thread's faces of descriptions that differ in nothing drawn share them.
+    struct Glyphs;
     struct Glyph {
-        int face = -1;  // index into m_faces; -1 draws nothing
+        int face = -1;  // index into the faces; -1 draws nothing
         quint32 index = 0;
         int advance = 0;
         bool drawn = false;     // `runs` made
         std::vector<Run> runs;  // from the pen position at the cell's top
     };
+
+private:
     const Glyph& GlyphFor(char32_t ch) const;
-    // The glyph's runs, drawn by Qt the first time. Under m_lock.
+    // The glyph's runs, drawn by Qt the first time. Under the glyphs' lock.
     const std::vector<Run>& RunsOf(Glyph& g) const;
-    // Loads the next fallback face that can be loaded; false when none is left. Under m_lock.
+    // Loads the next fallback face that can be loaded; false when none is left. Under the glyphs' lock.
     bool LoadNextFallback() const;
+    // Whether face `index` is loaded, loading the fallbacks up to it (a glyph
+    // kept from an earlier start may be of a fallback not loaded yet). Under the glyphs' lock.
+    bool HaveFace(int index) const;
 
     LOGFONT m_lf{};
     int m_em = 0;
@@ -78,13 +87,37 @@ private:
     int m_underlineOffset = 0;
     int m_lineThickness = 1;
     int m_strikeOffset = 0;
+    std::shared_ptr<Glyphs> m_glyphs;
+};
+
+struct FontFace::Glyphs {
     // The requested face first, then the fallbacks loaded so far (never more
     // than reserved at the start, so the first face never moves); the families
-    // of the others, in order. Guarded by m_lock once the face is shared.
-    mutable std::vector<QRawFont> m_faces;
-    mutable std::vector<QString> m_fallbacks;
-    mutable std::mutex m_lock;
-    mutable std::unordered_map<char32_t, Glyph> m_glyphs;
+    // not loaded yet, in order (the first among them too while every glyph
+    // drawn came from a file kept by an earlier start). Guarded by `lock` once
+    // the face is shared.
+    std::vector<QRawFont> faces;
+    std::vector<QString> fallbacks;
+    // What Realize takes from the first face, in whole pixels.
+    struct FontMetrics {
+        std::int32_t maxCharWidth = 0;
+        std::int32_t lineThickness = 1;
+        std::int32_t underlinePosition = 1;
+        std::int32_t halfXHeight = 1;
+    } metrics;
+    std::mutex lock;
+    std::unordered_map<char32_t, Glyph> glyphs;
+    // Where the glyphs are kept between starts (the UI thread's only; empty
+    // otherwise), what the file must begin with, and whether glyphs were added
+    // since it was read or written.
+    std::string keptPath;
+    std::string keptIdentity;
+    bool changed = false;
 };
+
+// Writes the UI thread's glyphs drawn or measured since the last call to the
+// image's layer state, for the next start to draw its texts from; called when
+// the UI thread goes idle. Cheap when nothing was added.
+void KeepDrawnGlyphs();
 
 }  // namespace platform::gdi

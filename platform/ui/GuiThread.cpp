@@ -20,6 +20,7 @@
 #include "platform/base/DeviceImage.h"
 #include "platform/base/VirtualClock.h"
 #include "platform/devices/EventLog.h"
+#include "platform/gdi/FontFace.h"
 #include "platform/gdi/GdiQt.h"
 #include "platform/gdi/WindowSurface.h"
 #include "platform/system/Shell.h"
@@ -248,8 +249,10 @@ bool Synthesize(MSG* msg, bool remove, ThreadQueue::RealTime* nextDue)
         *msg = MSG{h, WM_PAINT, 0, 0, 0, {0, 0}};
         return true;
     }
-    // Idle: the screen is up to date now; screenshots of shown windows are due.
+    // Idle: the screen is up to date now; screenshots of shown windows are due,
+    // and the glyphs drawn for it are kept for the next start.
     if (thread == g_guiThread.load()) {
+        gdi::KeepDrawnGlyphs();
         if (g_keepPicture.load(std::memory_order_relaxed)) RefreshScreen();
         TakePendingScreenshots(false);
     }

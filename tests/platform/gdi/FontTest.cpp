@@ -1,6 +1,7 @@
 // Font heights, faces and glyph coverage of the three bundled faces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "Canvas.h"
@@ -181,3 +182,75 @@ TEST(Fonts, FontsOfOneDescriptionShareTheirFaceOnTheUiThread)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<platform::gdi::FontFace::Run> RunsOf(const platform::gdi::FontFace& face, std::u16string_view text)
+{
+    std::vector<platform::gdi::FontFace::Run> runs;
+    face.Runs(text, runs);
+    return runs;
+}
+
+bool SameRuns(const std::vector<platform::gdi::FontFace::Run>& a, const std::vector<platform::gdi::FontFace::Run>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.row == y.row && x.left == y.left && x.right == y.right;
+    });
+}
+
+}  // namespace
+
+// The UI thread's faces of descriptions that draw the same glyphs load them once
+// between them; each face still draws what it draws when realised alone (as
+// another thread realises it, with glyphs of its own): its underline and strike-out
+// of its own, and a description that changes a glyph's pixels never gets another's.
+TEST(Fonts, FacesThatShareGlyphsDrawWhatEachDrawsAlone)
+{
+    using platform::gdi::FontFace;
+    LOGFONT song{};
+    song.lfHeight = -21;
+    song.lfWeight = FW_NORMAL;
+    song.lfFaceName[0] = u'\u5B8B';
+    song.lfFaceName[1] = u'\u4F53';
+    const std::u16string text = u"\u6D4B\u91CF\u5F3A\u5EA6 <10.0MPa Wg";
+
+    std::vector<std::pair<const char*, LOGFONT>> cases;
+    auto add = [&](const char* name, auto change) {
+        LOGFONT lf = song;
+        change(lf);
+        cases.emplace_back(name, lf);
+    };
+    add("plain", [](LOGFONT&) {});
+    add("character set", [](LOGFONT& lf) { lf.lfCharSet = GB2312_CHARSET; });
+    add("pitch and family", [](LOGFONT& lf) { lf.lfPitchAndFamily = 32; });
+    add("quality", [](LOGFONT& lf) { lf.lfQuality = 3; });
+    add("underline", [](LOGFONT& lf) { lf.lfUnderline = TRUE; });
+    add("strike-out", [](LOGFONT& lf) { lf.lfStrikeOut = TRUE; });
+    add("medium weight", [](LOGFONT& lf) { lf.lfWeight = FW_MEDIUM; });
+    add("bold", [](LOGFONT& lf) { lf.lfWeight = FW_BOLD; });
+    add("italic", [](LOGFONT& lf) { lf.lfItalic = TRUE; });
+    add("one pixel larger", [](LOGFONT& lf) { lf.lfHeight = -22; });
+    add("the hei face", [](LOGFONT& lf) { lf.lfFaceName[0] = u'\u9ED1'; });
+    // A cell height that gives the same em as the plain one's, with a cell of its own.
+    for (LONG cell = 18; cell <= 30; ++cell) {
+        LOGFONT lf = song;
+        lf.lfHeight = cell;
+        const auto face = FontFace::Realize(lf);
+        ASSERT_TRUE(face);
+        if (face->EmPixels() == 21) cases.emplace_back("cell height", lf);
+    }
+    ASSERT_GT(cases.size(), 11u) << "no cell height gives the plain em";
+
+    // The plain face's glyphs first, then every other face on the UI thread.
+    ASSERT_TRUE(FontFace::Realize(song));
+    EXPECT_FALSE(RunsOf(*FontFace::Realize(song), text).empty());
+    for (const auto& [name, lf] : cases) {
+        const auto here = FontFace::Realize(lf);
+        ASSERT_TRUE(here) << name;
+        std::vector<FontFace::Run> alone;
+        std::thread([&, lf = lf] { alone = RunsOf(*FontFace::Realize(lf), text); }).join();
+        EXPECT_FALSE(alone.empty()) << name;
+        EXPECT_TRUE(SameRuns(RunsOf(*here, text), alone)) << name;
+    }
+}
