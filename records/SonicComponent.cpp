@@ -185,6 +185,12 @@ template void CSonicComponent::Fields(recordfields::Lister&, const CSonicLayout&
 
 void CSonicComponent::Read(CArchive& archive, const CSonicLayout& layout)
 {
+    // What the last reset kept is this read's to take; the rest goes with it,
+    // however the read ends.
+    struct FreeSpare {
+        std::vector<CArray<WORD>>& arrays;
+        ~FreeSpare() { arrays.clear(); }
+    } freeSpare{m_spare.arrays};
     RecordReader ar(archive);
     recordfields::In in(archive);
     Fields(in, layout);
@@ -197,11 +203,6 @@ void CSonicComponent::Read(CArchive& archive, const CSonicLayout& layout)
     ULONGLONG pointBytes = CSonicPoint::kRecordSize + 2ull * static_cast<ULONGLONG>(m_nBufferLength);
     if (static_cast<ULONGLONG>(m_nPointCount) * pointBytes > BytesLeft(ar)) ThrowDamaged(ar);
 
-    // What the last reset kept is this read's to take; the rest goes with it.
-    struct FreeSpare {
-        std::vector<CArray<WORD>>& arrays;
-        ~FreeSpare() { arrays.clear(); }
-    } freeSpare{m_spare.arrays};
     m_arrPoints.SetSize(m_nPointCount);
     if (ReadPointsInOneGo(m_arrPoints, m_nBufferLength, archive, layout, m_spare.arrays)) return;
     for (int i = 0; i < m_nPointCount; ++i) {
