@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -24,9 +25,12 @@ namespace {
 // are taken out in order. Every sample byte moves once, as in a plain read of
 // the file. The points come out as reading them one by one makes them, also
 // when a fixed part is damaged: a point not reached keeps its samples.
+// A point that comes without samples takes the next of `spare` of the same
+// length instead of a new array (every byte of it is read over).
 // false: the read came up short (the file shrank after its size was checked);
 // the points are then as they were and the archive stands before the first.
-bool ReadPointsInOneGo(CArray<CSonicPoint>& points, SHORT bufferLength, CArchive& ar, const CSonicLayout& layout)
+bool ReadPointsInOneGo(CArray<CSonicPoint>& points, SHORT bufferLength, CArchive& ar, const CSonicLayout& layout,
+                       std::vector<CArray<WORD>>& spare)
 {
     const int count = static_cast<int>(points.GetSize());
     const UINT sampleBytes = 2u * static_cast<UINT>(bufferLength);
@@ -34,9 +38,12 @@ bool ReadPointsInOneGo(CArray<CSonicPoint>& points, SHORT bufferLength, CArchive
     std::unique_ptr<CFile::Part[]> parts(new CFile::Part[2 * static_cast<std::size_t>(count)]);
     // Arrays the points held before, set aside until their points are read.
     std::vector<std::pair<int, CArray<WORD>>> held;
+    std::size_t nextSpare = 0;
     for (int i = 0; i < count; ++i) {
         CSonicPoint& point = points[i];
         if (point.m_arrSamples.GetSize() != 0) held.emplace_back(i, std::exchange(point.m_arrSamples, CArray<WORD>()));
+        while (nextSpare < spare.size() && spare[nextSpare].GetSize() != bufferLength) ++nextSpare;
+        if (nextSpare < spare.size()) point.m_arrSamples = std::move(spare[nextSpare++]);
         // Not zeroed: every byte is read into it.
         point.m_arrSamples.SetSizeForOverwrite(bufferLength);
         parts[2 * i] = {fixed.get() + static_cast<std::size_t>(i) * CSonicPoint::kRecordSize,
@@ -178,6 +185,12 @@ template void CSonicComponent::Fields(recordfields::Lister&, const CSonicLayout&
 
 void CSonicComponent::Read(CArchive& archive, const CSonicLayout& layout)
 {
+    // What the last reset kept is this read's to take; the rest goes with it,
+    // however the read ends.
+    struct FreeSpare {
+        std::vector<CArray<WORD>>& arrays;
+        ~FreeSpare() { arrays.clear(); }
+    } freeSpare{m_spare.arrays};
     RecordReader ar(archive);
     recordfields::In in(archive);
     Fields(in, layout);
@@ -191,7 +204,7 @@ void CSonicComponent::Read(CArchive& archive, const CSonicLayout& layout)
     if (static_cast<ULONGLONG>(m_nPointCount) * pointBytes > BytesLeft(ar)) ThrowDamaged(ar);
 
     m_arrPoints.SetSize(m_nPointCount);
-    if (ReadPointsInOneGo(m_arrPoints, m_nBufferLength, archive, layout)) return;
+    if (ReadPointsInOneGo(m_arrPoints, m_nBufferLength, archive, layout, m_spare.arrays)) return;
     for (int i = 0; i < m_nPointCount; ++i) {
         CSonicPoint& point = m_arrPoints[i];
         point.m_nSampleCount = m_nBufferLength;
@@ -216,6 +229,22 @@ void CSonicComponent::Write(CArchive& ar, const CSonicLayout& layout) const
 
 void CSonicComponent::ResetSampling(const ResetValues& values)
 {
+    // A file is opened into a component just reset: its points' arrays are
+    // most often those the file's points need, and taking them again spares
+    // the allocator a free and an allocation for each.
+    m_spare.arrays.clear();
+    std::size_t kept = 0;
+    for (INT_PTR i = 0; i < m_arrPoints.GetSize(); ++i) {
+        CArray<WORD>& samples = m_arrPoints[i].m_arrSamples;
+        const std::size_t bytes = sizeof(WORD) * static_cast<std::size_t>(samples.GetSize());
+        if (bytes == 0 || kept + bytes > kSpareSampleBytes) continue;
+        try {
+            m_spare.arrays.push_back(std::move(samples));
+        } catch (const std::bad_alloc&) {
+            break;  // then freed with their points, as without a spare
+        }
+        kept += bytes;
+    }
     m_arrPoints.RemoveAll();
     m_arrPoints.FreeExtra();
 

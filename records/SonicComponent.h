@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "platform/base/CArray.h"
 #include "platform/base/Win32Types.h"
@@ -46,8 +47,12 @@ public:
     };
     // Empties the points and sets the shared reset values: number 0, no
     // points, buffer = sample length, setting word 55, register-8 value 100,
-    // threshold 256, trigger mode and spares 0, amplitude mode 1.
+    // threshold 256, trigger mode and spares 0, amplitude mode 1. The emptied
+    // points' sample arrays (up to kSpareSampleBytes) are kept for the next
+    // Read, which fills them instead of new ones and frees what it does not
+    // take; the next reset gives them back as well.
     void ResetSampling(const ResetValues& values);
+    static constexpr std::size_t kSpareSampleBytes = 2u << 20;
 
     // The buffer length as a file carries it for every point: 0 stands for 512,
     // and a length outside 1..4096 is never written.
@@ -98,4 +103,20 @@ public:
 private:
     // The points the component counts: m_nPointCount, within the array.
     INT_PTR CountedPoints() const;
+
+    // Sample arrays a reset took from its points, in their order. Not part of
+    // the component: a copy gets none, and an assignment frees the target's.
+    struct SpareSamples {
+        std::vector<CArray<WORD>> arrays;
+        SpareSamples() = default;
+        SpareSamples(const SpareSamples&) {}
+        SpareSamples(SpareSamples&&) noexcept = default;
+        SpareSamples& operator=(const SpareSamples&)
+        {
+            arrays.clear();
+            return *this;
+        }
+        SpareSamples& operator=(SpareSamples&&) noexcept = default;
+    };
+    SpareSamples m_spare;
 };

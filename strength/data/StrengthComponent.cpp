@@ -24,9 +24,21 @@ constexpr const char16_t* kCaptions[CStrengthComponent::kInstrumentTexts] = {
     u"仪器型号", u"仪器编号", u"仪器检定证号", u"测试人员", u"上岗证号",
 };
 
-void SetCaptions(char (&texts)[CStrengthComponent::kInstrumentTexts][20])
+using Captions = char[CStrengthComponent::kInstrumentTexts][20];
+
+void SetCaptions(Captions& texts)
 {
-    for (int i = 0; i < CStrengthComponent::kInstrumentTexts; ++i) SetText(texts[i], sizeof texts[i], kCaptions[i]);
+    // The same bytes at every reset: converted to GBK once.
+    struct Converted {
+        Captions texts{};
+        Converted()
+        {
+            for (int i = 0; i < CStrengthComponent::kInstrumentTexts; ++i)
+                SetText(texts[i], sizeof texts[i], kCaptions[i]);
+        }
+    };
+    static const Converted converted;
+    std::memcpy(texts, converted.texts, sizeof texts);
 }
 
 }  // namespace

@@ -663,6 +663,52 @@ TEST(SonicComponent, ANonFiniteValueInAPointIsDamageAndLeavesThePointsAsRecordBy
     }
 }
 
+// A file is opened into a component just reset. The reset keeps its points'
+// sample arrays and the read fills those of the file's length in their order
+// instead of freeing them and allocating new ones; the points come out as from
+// a component that kept nothing (its copy), whether the lengths match, differ
+// or the file is damaged.
+TEST(SonicComponent, AReadAfterAResetFillsTheArraysTheResetTookFromItsPoints)
+{
+    constexpr int kPoints = 4;
+    TempImage image;
+    const CSonicComponent written = MakeComponent(kPoints, 300);
+    const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Write(ar, g_StrengthLayout); });
+    std::string damaged = bytes;
+    PutF32(damaged, 102 + 2 * (104 + 2 * 300) + 8, std::numeric_limits<float>::quiet_NaN());
+    const char name[] = "GJ-2";
+    const CSonicComponent::ResetValues values{name, sizeof name, 3, 0.4f, 500, 10.0f, 300, 0};
+
+    struct Case {
+        const char* what;
+        int heldPoints, heldSamples;
+        const std::string* file;
+        bool sameArrays;  // the points hold the arrays the reset took
+    } cases[] = {
+        {"as many points of the file's length", kPoints, 300, &bytes, true},
+        {"more points than the file's", kPoints + 3, 300, &bytes, true},
+        {"points of another length", kPoints, 299, &bytes, false},
+        {"a damaged third point", kPoints, 300, &damaged, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSonicComponent component = MakeComponent(c.heldPoints, c.heldSamples);
+        std::vector<const WORD*> arrays;
+        for (int i = 0; i < c.heldPoints; ++i) arrays.push_back(component.m_arrPoints[i].m_arrSamples.GetData());
+        component.ResetSampling(values);
+        ASSERT_EQ(component.m_arrPoints.GetSize(), 0);
+        // A copy of the reset component keeps nothing and reads the same.
+        CSonicComponent copy = component;
+        const ReadOutcome have = ReadComponent(component, *c.file, c.file->size());
+        const ReadOutcome want = ReadComponent(copy, *c.file, c.file->size());
+        EXPECT_EQ(have.cause, want.cause);
+        ExpectSamePoints(component, copy);
+        if (c.file == &bytes) ExpectSamePoints(component, written);
+        for (int i = 0; i < kPoints && c.sameArrays; ++i)
+            EXPECT_EQ(component.m_arrPoints[i].m_arrSamples.GetData(), arrays[static_cast<std::size_t>(i)]) << i;
+    }
+}
+
 TEST(SonicComponent, CopiesAreDeep)
 {
     CSonicComponent component = MakeComponent(2, 8);
