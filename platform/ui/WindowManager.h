@@ -198,7 +198,7 @@ public:
     // image is always composed whole.
     void Compose(QImage& out, QSize screen, const QRegion* area = nullptr) const;
     // The screen's pixels inside `area` drawn straight through `painter` (the
-    // screen widget's backing store): no picture of the screen in between.
+    // screen window's backing store): no picture of the screen in between.
     void Compose(QPainter& painter, QSize screen, const QRegion& area) const;
     std::uint64_t Generation() const { return m_generation; }
     void Touched() { ++m_generation; }

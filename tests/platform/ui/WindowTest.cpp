@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QScreen>
-#include <QWidget>
+#include <QWindow>
 #include <QPainter>
 
 #include <atomic>
@@ -28,7 +28,7 @@
 #include "platform/threads/ThreadQueue.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/GuiThread.h"
-#include "platform/ui/ScreenWidget.h"
+#include "platform/ui/DeviceScreen.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowClasses.h"
 #include "platform/ui/WindowManager.h"
@@ -299,14 +299,14 @@ TEST(Window, ScreenComposedAgainShowsBlackWhereAWindowLeftAndKeepsPicturesHanded
     w.DestroyWindow();
 }
 
-// The screen widget drawn straight from the windows' pixels, with no picture of
+// The screen window drawn straight from the windows' pixels, with no picture of
 // the screen composed at idle (a program nobody drives): what its backing store
 // holds after each change is the screen as composed whole, nothing left behind
 // where a window was.
-TEST(Window, ScreenWidgetShowsTheWindowsWithoutAPictureKept)
+TEST(Window, ScreenWindowShowsTheWindowsWithoutAPictureKept)
 {
     platform::testing::UiSession ui;
-    QWidget* widget = platform::ui::ScreenWindow();
+    QWindow* widget = platform::ui::ScreenWindow();
     ASSERT_NE(widget, nullptr);
     struct Keep {
         Keep() { platform::ui::KeepScreenPicture(false); }
@@ -341,6 +341,77 @@ TEST(Window, ScreenWidgetShowsTheWindowsWithoutAPictureKept)
     EXPECT_EQ(gone.pixel(350, 60), qRgb(0, 0, 0)) << "where the window was";
     EXPECT_EQ(gone.pixel(60, 45), qRgb(255, 0, 0));
     back.DestroyWindow();
+}
+
+namespace {
+
+// Paints its client area in the colour it is given.
+class ColourWnd : public CWnd {
+public:
+    COLORREF colour = RGB(0, 160, 0);
+    void OnPaint()
+    {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(m_hWnd, &ps);
+        RECT r;
+        ::GetClientRect(m_hWnd, &r);
+        HBRUSH brush = CreateSolidBrush(colour);
+        ::FillRect(dc, &r, brush);
+        DeleteObject(brush);
+        ::EndPaint(m_hWnd, &ps);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ColourWnd, CWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+}  // namespace
+
+// The layer shows the screen window's changes itself (at idle, at the end of an
+// UpdateWindow, and whole when the window is exposed): a paint made at once is
+// in the backing store before any event is processed, and what changed while
+// the window was hidden is there once it is shown again.
+TEST(Window, ScreenWindowShowsAPaintAtOnceAndTheWholeScreenWhenExposed)
+{
+    platform::testing::UiSession ui;
+    QWindow* screen = platform::ui::ScreenWindow();
+    ASSERT_NE(screen, nullptr);
+    struct Keep {
+        Keep() { platform::ui::KeepScreenPicture(false); }
+        ~Keep() { platform::ui::KeepScreenPicture(true); }
+    } notKept;
+    auto grabbed = [&] {
+        return screen->screen()->grabWindow(screen->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto composed = [&] { return platform::ui::WindowManager::Get().Compose(screen->size()); };
+    ColourWnd w;
+    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), u"c", WS_POPUP | WS_VISIBLE, CRect(20, 30, 140, 110), nullptr, 0));
+    ui.PumpUntilIdle();
+    ASSERT_EQ(grabbed().pixel(80, 70), qRgb(0, 160, 0));
+
+    w.colour = RGB(0, 0, 255);
+    w.Invalidate(FALSE);
+    w.UpdateWindow();
+    QImage now = grabbed();
+    EXPECT_EQ(now.pixel(80, 70), qRgb(0, 0, 255)) << "a paint at once, no event processed";
+    EXPECT_EQ(now, composed());
+
+    screen->hide();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    w.colour = RGB(255, 0, 255);
+    w.Invalidate(FALSE);
+    w.UpdateWindow();
+    ui.PumpUntilIdle();
+    screen->show();
+    ASSERT_TRUE(ui.PumpUntil([&] { return screen->isExposed(); }, 5000));
+    ui.PumpUntilIdle();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    now = grabbed();
+    EXPECT_EQ(now.pixel(80, 70), qRgb(255, 0, 255)) << "painted while the screen was hidden";
+    EXPECT_EQ(now, composed());
+    w.DestroyWindow();
 }
 
 TEST(Window, APictureReadOnAnotherThreadIsAlwaysAWholeScreen)
