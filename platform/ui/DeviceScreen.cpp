@@ -1,5 +1,6 @@
 #include "platform/ui/DeviceScreen.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -7,6 +8,7 @@
 
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/WindowInternals.h"
 #include "platform/ui/WindowManager.h"
 
 namespace platform::ui {
@@ -17,24 +19,60 @@ DeviceScreen::DeviceScreen(QSize size) : m_store(this)
     setMinimumSize(size);
     setMaximumSize(size);
     setTitle(QStringLiteral("R8"));
-    m_store.resize(size);
+    const QString platform = QGuiApplication::platformName();
+    m_mayShare = platform == QLatin1String("offscreen") || platform == QLatin1String("linuxfb");
+    // The offscreen platform keeps the window's part of a larger store (the
+    // flush says where it lies), so a main dialog standing out of the screen by
+    // its border can have its views in the store too.
+    m_margin = platform == QLatin1String("offscreen") ? kStoreMargin : 0;
+    m_store.resize(StoreSize());
+}
+
+QSize DeviceScreen::StoreSize() const
+{
+    return size() + QSize(2 * m_margin, 2 * m_margin);
+}
+
+QImage* DeviceScreen::SharedImage()
+{
+    if (!m_mayShare || devicePixelRatio() != 1.0) return nullptr;
+    QPaintDevice* device = m_store.paintDevice();
+    if (!device || device->devType() != QInternal::Image) return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_RGB32 || image->size() != StoreSize() || image->devicePixelRatio() != 1.0)
+        return nullptr;
+    return image;
 }
 
 void DeviceScreen::Show(const QRegion& area)
 {
     if (!isExposed()) return;
-    const QRegion onScreen = area & QRect(QPoint(0, 0), size());
+    QRegion onScreen = area & QRect(QPoint(0, 0), size());
     if (onScreen.isEmpty()) return;
-    if (m_store.size() != size()) m_store.resize(size());
-    m_store.beginPaint(onScreen);
-    {
-        // Every pixel of the area is composed (black where no window lies), so
-        // nothing of the store's earlier content shows through.
+    auto& wm = WindowManager::Get();
+    if (m_store.size() != StoreSize()) {
+        // The store's pixels go elsewhere: the windows painting into it first
+        // take theirs back.
+        wm.ComposeIntoStore(nullptr, 0, QRegion(), m_shared, GuiThreadId());
+        m_store.resize(StoreSize());
+        onScreen = QRect(QPoint(0, 0), size());
+    }
+    const QPoint offset(m_margin, m_margin);
+    m_store.beginPaint(onScreen.translated(offset));
+    // Every pixel of the area is composed (black where no window lies), so
+    // nothing of the store's earlier content shows through.
+    if (QImage* image = SharedImage()) {
+        const bool moved = !m_shared.empty() && image->constBits() != m_sharedBits;
+        onScreen = wm.ComposeIntoStore(image, m_margin, onScreen, m_shared, GuiThreadId(), moved);
+        m_sharedBits = image->constBits();
+    } else {
+        onScreen = wm.ComposeIntoStore(nullptr, 0, onScreen, m_shared, GuiThreadId()) & QRect(QPoint(0, 0), size());
         QPainter p(m_store.paintDevice());
-        WindowManager::Get().Compose(p, size(), onScreen);
+        p.translate(offset);
+        wm.Compose(p, size(), onScreen);
     }
     m_store.endPaint();
-    m_store.flush(onScreen);
+    if (!onScreen.isEmpty()) m_store.flush(onScreen, this, offset);
 }
 
 void DeviceScreen::exposeEvent(QExposeEvent*)
@@ -45,7 +83,8 @@ void DeviceScreen::exposeEvent(QExposeEvent*)
 
 void DeviceScreen::resizeEvent(QResizeEvent* event)
 {
-    m_store.resize(event->size());
+    WindowManager::Get().ComposeIntoStore(nullptr, 0, QRegion(), m_shared, GuiThreadId());
+    m_store.resize(event->size() + QSize(2 * m_margin, 2 * m_margin));
 }
 
 void DeviceScreen::keyPressEvent(QKeyEvent* event)

@@ -5,12 +5,19 @@
 // A plain window with a backing store of its own rather than a widget: the
 // layer knows what changed on the screen and when the UI thread goes idle, so
 // it composes the changed area into the store and flushes it itself, without
-// Qt's repaint manager and the posted update request of every frame.
+// Qt's repaint manager and the posted update request of every frame. A large
+// window repainted at every frame (the waveform view) paints straight into
+// the store while nothing covers it, so its frames are shown without a copy
+// (see WindowManager::ComposeIntoStore).
 #pragma once
 
 #include <QBackingStore>
 #include <QRegion>
 #include <QWindow>
+
+#include <vector>
+
+#include "platform/ui/WindowManager.h"
 
 namespace platform::ui {
 
@@ -33,7 +40,19 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The store's image when windows may paint into it: only where the layer's
+    // window is the only one drawn to the screen and nothing but the layer
+    // moves the store's pixels (the offscreen and framebuffer platforms), at
+    // the window's own size and pixel format.
+    QImage* SharedImage();
+    QSize StoreSize() const;
+
+    static constexpr int kStoreMargin = 2;
     QBackingStore m_store;
+    bool m_mayShare = false;
+    int m_margin = 0;  // the store's pixels beyond each edge of the window
+    const uchar* m_sharedBits = nullptr;  // the store's pixels when windows were given some
+    std::vector<WindowManager::SharedSurface> m_shared;
 };
 
 }  // namespace platform::ui
