@@ -314,9 +314,10 @@ HWND WindowManager::NextToPaint(DWORD threadId) const
 {
     // Bottom of the stack first, each parent before its children.
     std::lock_guard<std::recursive_mutex> tree(m_tree);
-    std::vector<const Window*> stack;
+    std::lock_guard<std::mutex> guard(m_lock);
+    thread_local std::vector<const Window*> stack;
     for (auto it = m_topLevel.rbegin(); it != m_topLevel.rend(); ++it) {
-        const Window* top = Find(*it);
+        const Window* top = FindLocked(*it);
         if (!top || !(top->style & WS_VISIBLE)) continue;
         stack.assign(1, top);
         while (!stack.empty()) {
@@ -325,11 +326,12 @@ HWND WindowManager::NextToPaint(DWORD threadId) const
             if (w->threadId == threadId && (!w->update.isEmpty() || w->frameDirty) && !w->destroying)
                 return w->hwnd;
             for (HWND c : w->zorder) {
-                const Window* child = Find(c);
+                const Window* child = FindLocked(c);
                 if (child && (child->style & WS_VISIBLE)) stack.push_back(child);
             }
         }
     }
+    stack.clear();
     return nullptr;
 }
 
@@ -615,10 +617,19 @@ QRegion WindowManager::ComposeIntoStore(QImage* store, int margin, QRegion area,
     if (!store) return area;
     area &= screen;
     if (area.isEmpty()) return area;
-    {
+    // What the windows in the store cover is there already (nothing lies above
+    // them): a frame of the view alone needs no painter at all.
+    QRegion rest = area;
+    for (const SharedSurface& s : shared) {
+        if (const Window* w = Find(s.hwnd)) {
+            const CRect r = WindowRectOnScreen(*w);
+            rest -= QRect(r.left, r.top, r.Width(), r.Height());
+        }
+    }
+    if (!rest.isEmpty()) {
         QPainter p(store);
         p.translate(margin, margin);
-        ComposeArea(p, area, &shared);
+        ComposeArea(p, rest, &shared);
     }
     // Then a window whose whole rectangle was composed now (it repainted it)
     // may paint into the store from its next paint on.
@@ -657,9 +668,10 @@ bool WindowManager::TakeDueTimer(DWORD threadId, std::uint64_t nowTick, HWND* hw
     UINT_PTR bestId = 0;
     std::uint64_t bestTick = std::numeric_limits<std::uint64_t>::max();
     std::lock_guard<std::recursive_mutex> tree(m_tree);
-    for (HWND h : All()) {
-        Window* w = Find(h);
-        if (!w || w->threadId != threadId || w->destroying) continue;
+    std::unique_lock<std::mutex> guard(m_lock);
+    for (HWND h : m_creation) {
+        Window* w = FindLocked(h);
+        if (!w || w->threadId != threadId || w->destroying || w->timers.empty()) continue;
         for (auto& [tid, t] : w->timers) {
             if (t.dueTick <= nowTick && t.dueTick < bestTick) {
                 best = w;
@@ -668,6 +680,7 @@ bool WindowManager::TakeDueTimer(DWORD threadId, std::uint64_t nowTick, HWND* hw
             }
         }
     }
+    guard.unlock();
     if (!best) return false;
     *hwnd = best->hwnd;
     *id = bestId;
@@ -683,8 +696,9 @@ std::uint64_t WindowManager::NextTimerTick(DWORD threadId) const
 {
     std::uint64_t next = std::numeric_limits<std::uint64_t>::max();
     std::lock_guard<std::recursive_mutex> tree(m_tree);
-    for (HWND h : All()) {
-        Window* w = Find(h);
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (HWND h : m_creation) {
+        const Window* w = FindLocked(h);
         if (!w || w->threadId != threadId || w->destroying) continue;
         for (const auto& [tid, t] : w->timers) next = std::min(next, t.dueTick);
     }

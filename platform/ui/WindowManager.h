@@ -286,6 +286,14 @@ private:
         return FindKept(hwnd, window, owner);
     }
     bool FindKept(HWND hwnd, Window** window, DWORD* owner) const;
+    // The table's window with m_lock held (the walks over every window at each
+    // look for a paint or a timer: one lock for the walk, no kept answers
+    // pushed out by it).
+    Window* FindLocked(HWND hwnd) const
+    {
+        auto it = m_windows.find(hwnd);
+        return it == m_windows.end() ? nullptr : it->second.get();
+    }
 };
 
 }  // namespace platform::ui
