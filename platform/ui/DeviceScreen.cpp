@@ -41,6 +41,9 @@ QImage* DeviceScreen::SharedImage()
     auto* image = static_cast<QImage*>(device);
     if (image->format() != QImage::Format_RGB32 || image->size() != StoreSize() || image->devicePixelRatio() != 1.0)
         return nullptr;
+    // Pixels held elsewhere too would be copied away by the next drawing into
+    // them: the windows take theirs back first (the composing without sharing).
+    if (!image->isDetached()) return nullptr;
     return image;
 }
 
