@@ -47,6 +47,9 @@ int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Qt's own Unix event dispatcher rather than glib's: the UI thread waits in
+    // it between every two frames, and nothing of the layer needs glib's loop.
+    setenv("QT_NO_GLIB", "1", 0);
     auto* app = new QApplication(argc, argv);
     (void)app;
     // Qt may have taken the user's locale; numbers are read and written in "C".

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <future>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <time.h>
@@ -28,7 +29,7 @@
 #include "platform/threads/ThreadQueue.h"
 #include "platform/ui/KeyboardFocus.h"
 #include "platform/ui/MessagePump.h"
-#include "platform/ui/ScreenWidget.h"
+#include "platform/ui/DeviceScreen.h"
 #include "platform/ui/UiMetrics.h"
 #include "platform/system/Module.h"
 #include "platform/ui/WinApp.h"
@@ -41,7 +42,7 @@ namespace {
 
 std::atomic<DWORD> g_guiThread{0};
 std::atomic<QAbstractEventDispatcher*> g_dispatcher{nullptr};
-ScreenWidget* g_widget = nullptr;
+DeviceScreen* g_screen = nullptr;
 
 // The picture of the screen readers get, and the picture before last, which
 // the next composing reuses when nobody holds it any more (the UI thread's
@@ -58,8 +59,8 @@ struct ScreenState {
     int sequence = 0;
 };
 
-// What changed on the screen since the widget last showed it (UI thread).
-QRegion g_widgetStale;
+// What changed on the screen since the screen window last showed it (UI thread).
+QRegion g_shownStale;
 
 std::atomic<bool> g_keepPicture{true};
 
@@ -105,6 +106,13 @@ void RefreshScreen()
     std::lock_guard<std::mutex> guard(s.lock);
     std::swap(s.image, s.back);
     std::swap(s.imageStale, s.backStale);
+}
+
+// Puts what changed since the screen window last showed it on the host's
+// screen (UI thread).
+void ShowChanged()
+{
+    if (g_screen && !g_shownStale.isEmpty()) g_screen->Show(std::exchange(g_shownStale, QRegion()));
 }
 
 std::string ProgramName()
@@ -249,9 +257,10 @@ bool Synthesize(MSG* msg, bool remove, ThreadQueue::RealTime* nextDue)
         *msg = MSG{h, WM_PAINT, 0, 0, 0, {0, 0}};
         return true;
     }
-    // Idle: the screen is up to date now; screenshots of shown windows are due,
-    // and the glyphs drawn for it are kept for the next start.
+    // Idle: the screen is up to date now and is shown; screenshots of shown
+    // windows are due, and the glyphs drawn for it are kept for the next start.
     if (thread == g_guiThread.load()) {
+        ShowChanged();
         gdi::KeepDrawnGlyphs();
         if (g_keepPicture.load(std::memory_order_relaxed)) RefreshScreen();
         TakePendingScreenshots(false);
@@ -334,9 +343,9 @@ public:
 
 }  // namespace
 
-ScreenWidget* ScreenWindow()
+DeviceScreen* ScreenWindow()
 {
-    return g_widget;
+    return g_screen;
 }
 
 DWORD GuiThreadId()
@@ -379,9 +388,9 @@ void StartGui()
     CurrentQueue().SetHooks(std::move(hooks));
     // A test moving the clock on: the loop looks at its timers again at once.
     platform::clock::SetAdvanceListener(&Wake);
-    if (!g_widget) {
-        g_widget = new ScreenWidget(ScreenSize());
-        g_widget->show();
+    if (!g_screen) {
+        g_screen = new DeviceScreen(ScreenSize());
+        g_screen->show();
     }
     // Only a window on an X server can lose the keys to another program's.
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
@@ -435,16 +444,8 @@ void ScreenChanged(const QRect& area)
         s.imageStale += onScreen;
         s.backStale += onScreen;
     }
-    if (g_widget && GetCurrentThreadId() == g_guiThread.load()) {
-        g_widget->update(onScreen);
-        g_widgetStale += onScreen;
-    }
-}
-
-void ShowScreen(QPainter& painter, const QRegion& area)
-{
-    WindowManager::Get().Compose(painter, ScreenSize(), area);
-    g_widgetStale -= area;
+    // Shown when the UI thread goes idle or an UpdateWindow ends.
+    if (g_screen && GetCurrentThreadId() == g_guiThread.load()) g_shownStale += onScreen;
 }
 
 void KeepScreenPicture(bool keep)
@@ -480,7 +481,7 @@ void PaintNowDone()
 {
     if (g_keepPicture.load(std::memory_order_relaxed)) RefreshScreen();
     // Only what changed is shown again.
-    if (g_widget && !g_widgetStale.isEmpty()) g_widget->repaint(g_widgetStale);
+    ShowChanged();
     // A window painted at once (UpdateWindow before blocking work) is saved now:
     // the loop may not go idle again before it goes.
     TakePendingScreenshots(true);

@@ -1,6 +1,6 @@
 // The UI thread: the thread that made the QApplication. StartGui installs on it
 // the queue hooks (its waits run the Qt event loop, WM_PAINT and WM_TIMER are
-// made when due), the device screen widget, the window surfaces for the drawing
+// made when due), the device screen window, the window surfaces for the drawing
 // layer and the bundled fonts. The layer's main() and the test harness call it.
 //
 // With no display (the offscreen platform) every top-level window shown is saved
@@ -10,8 +10,6 @@
 
 #include <QImage>
 #include <QRegion>
-
-class QPainter;
 
 #include <functional>
 #include <string>
@@ -29,20 +27,17 @@ QImage ScreenImage();
 // Whether the picture ScreenImage gives is composed again each time the UI
 // thread goes idle, so that a reader on another thread (a test driver, the
 // control channel) gets the screen as the last idle left it. Without it the
-// screen widget is drawn straight from the windows' pixels and the picture is
+// screen window is drawn straight from the windows' pixels and the picture is
 // composed only when the UI thread asks for it (a program nobody drives). On
 // by default.
 void KeepScreenPicture(bool keep);
 bool SaveScreenshot(const std::string& path);
-// Draws `area` of the screen through the screen widget's painter, straight
-// from the windows' pixels, and counts it shown (UI thread).
-void ShowScreen(QPainter& painter, const QRegion& area);
 // Lets pending outside events (input, calls from other threads) in while a loop
 // is busy with a stream of messages; cheap when called often.
 void ProcessOutsideEventsIfDue();
 bool Offscreen();
-// The device screen's Qt widget (for input injection by the test harness).
-class ScreenWidget;
-ScreenWidget* ScreenWindow();
+// The device screen's Qt window (for input injection by the test harness).
+class DeviceScreen;
+DeviceScreen* ScreenWindow();
 
 }  // namespace platform::ui

@@ -12,7 +12,7 @@
 
 #include "platform/threads/ThreadQueue.h"
 #include "platform/ui/GuiThread.h"
-#include "platform/ui/ScreenWidget.h"
+#include "platform/ui/DeviceScreen.h"
 #include "platform/ui/WindowInternals.h"
 
 namespace platform::ui {
@@ -100,7 +100,7 @@ Place PlaceOf(xcb_connection_t* c, xcb_window_t window)
 // decides the focus; 0 otherwise.
 xcb_window_t ScreenToFocus(xcb_connection_t* c)
 {
-    ScreenWidget* screen = ScreenWindow();
+    DeviceScreen* screen = ScreenWindow();
     if (!screen || !screen->isVisible()) return XCB_WINDOW_NONE;
     const auto window = static_cast<xcb_window_t>(screen->winId());
     const xcb_window_t root = PlaceOf(c, window).root;

@@ -314,9 +314,10 @@ HWND WindowManager::NextToPaint(DWORD threadId) const
 {
     // Bottom of the stack first, each parent before its children.
     std::lock_guard<std::recursive_mutex> tree(m_tree);
-    std::vector<const Window*> stack;
+    std::lock_guard<std::mutex> guard(m_lock);
+    thread_local std::vector<const Window*> stack;
     for (auto it = m_topLevel.rbegin(); it != m_topLevel.rend(); ++it) {
-        const Window* top = Find(*it);
+        const Window* top = FindLocked(*it);
         if (!top || !(top->style & WS_VISIBLE)) continue;
         stack.assign(1, top);
         while (!stack.empty()) {
@@ -325,11 +326,12 @@ HWND WindowManager::NextToPaint(DWORD threadId) const
             if (w->threadId == threadId && (!w->update.isEmpty() || w->frameDirty) && !w->destroying)
                 return w->hwnd;
             for (HWND c : w->zorder) {
-                const Window* child = Find(c);
+                const Window* child = FindLocked(c);
                 if (child && (child->style & WS_VISIBLE)) stack.push_back(child);
             }
         }
     }
+    stack.clear();
     return nullptr;
 }
 
@@ -489,7 +491,7 @@ void WindowManager::Compose(QPainter& painter, QSize screen, const QRegion& area
     painter.restore();
 }
 
-void WindowManager::ComposeArea(QPainter& p, QRegion uncovered) const
+void WindowManager::ComposeArea(QPainter& p, QRegion uncovered, const std::vector<SharedSurface>* skip) const
 {
     // Every window covers its area (rectangle and window region) with its
     // surface, drawn opaque: from the top down, each is drawn only where none
@@ -498,7 +500,7 @@ void WindowManager::ComposeArea(QPainter& p, QRegion uncovered) const
     for (HWND h : m_topLevel) {
         const Window* w = Find(h);
         if (!w || !(w->style & WS_VISIBLE)) continue;
-        ComposeWindow(p, *w, QPoint(w->rect.left, w->rect.top), uncovered);
+        ComposeWindow(p, *w, QPoint(w->rect.left, w->rect.top), uncovered, skip);
         if (uncovered.isEmpty()) return;
     }
     p.setClipping(false);
@@ -506,12 +508,17 @@ void WindowManager::ComposeArea(QPainter& p, QRegion uncovered) const
     for (const QRect& r : uncovered) p.fillRect(r, Qt::black);
 }
 
-void WindowManager::ComposeWindow(QPainter& screen, const Window& w, QPoint origin, QRegion& uncovered) const
+void WindowManager::ComposeWindow(QPainter& screen, const Window& w, QPoint origin, QRegion& uncovered,
+                                  const std::vector<SharedSurface>* skip) const
 {
     QRegion area = QRegion(QRect(origin, QSize(w.rect.Width(), w.rect.Height())));
     if (w.region) area &= gdi::RegionOf(w.region).translated(origin);
     area &= uncovered;
     if (area.isEmpty()) return;
+    if (skip && std::any_of(skip->begin(), skip->end(), [&](const SharedSurface& s) { return s.hwnd == w.hwnd; })) {
+        uncovered -= area;
+        return;
+    }
     // The children first, topmost first, inside the client area.
     const QRect client = ClientInWindow(w).translated(origin);
     QRegion childArea = area & client;
@@ -520,7 +527,7 @@ void WindowManager::ComposeWindow(QPainter& screen, const Window& w, QPoint orig
         if (childArea.isEmpty()) break;
         const Window* child = Find(h);
         if (!child || !(child->style & WS_VISIBLE)) continue;
-        ComposeWindow(screen, *child, client.topLeft() + QPoint(child->rect.left, child->rect.top), childArea);
+        ComposeWindow(screen, *child, client.topLeft() + QPoint(child->rect.left, child->rect.top), childArea, skip);
     }
     // A window without pixels of its own shows what lies beneath it.
     if (w.surface.isNull()) {
@@ -535,15 +542,136 @@ void WindowManager::ComposeWindow(QPainter& screen, const Window& w, QPoint orig
     uncovered -= area;
 }
 
+bool WindowManager::ShownWhole(const Window& w, const QRect& bounds) const
+{
+    if (!(w.style & WS_CHILD) || w.region || w.surface.isNull() || !IsVisible(w)) return false;
+    for (HWND h : w.children) {
+        const Window* child = Find(h);
+        if (child && (child->style & WS_VISIBLE)) return false;
+    }
+    const CRect rc = WindowRectOnScreen(w);
+    const QRect r(rc.left, rc.top, rc.Width(), rc.Height());
+    if (r.isEmpty() || !bounds.contains(r)) return false;
+    auto overlaps = [&](HWND h) {
+        const Window* o = Find(h);
+        if (!o || !(o->style & WS_VISIBLE)) return false;
+        const CRect orc = WindowRectOnScreen(*o);
+        return QRect(orc.left, orc.top, orc.Width(), orc.Height()).intersects(r);
+    };
+    const Window* c = &w;
+    while (c->style & WS_CHILD) {
+        const Window* parent = Find(c->parent);
+        if (!parent || parent->region) return false;
+        if (!QRect(ClientOriginOnScreen(*parent), ClientInWindow(*parent).size()).contains(r)) return false;
+        // Siblings above, topmost first down to this one.
+        for (HWND h : parent->zorder) {
+            if (h == c->hwnd) break;
+            if (overlaps(h)) return false;
+        }
+        c = parent;
+    }
+    for (HWND h : m_topLevel) {
+        if (h == c->hwnd) break;
+        if (overlaps(h)) return false;
+    }
+    return true;
+}
+
+QRegion WindowManager::ComposeIntoStore(QImage* store, int margin, QRegion area, std::vector<SharedSurface>& shared,
+                                        DWORD thread, bool storeMoved)
+{
+    // A large rectangle repainted at every frame is worth a surface of its own
+    // inside the store; small controls are not (each is checked at every call).
+    constexpr int kSharedMinPixels = 128 * 128;
+    constexpr std::size_t kSharedMax = 4;
+    std::lock_guard<std::recursive_mutex> tree(m_tree);
+    const QRect screen = store ? QRect(0, 0, store->width() - 2 * margin, store->height() - 2 * margin) : QRect();
+    const QRect bounds = screen.adjusted(-margin, -margin, margin, margin);
+    auto placeOf = [&](const Window& w) {
+        const QPoint o = WindowOriginOnScreen(w) + QPoint(margin, margin);
+        return store->constBits() + static_cast<qsizetype>(o.y()) * store->bytesPerLine() + o.x() * 4;
+    };
+    // First the surfaces that no longer may lie in the store get their pixels
+    // back: nothing but their own paints wrote there since they were given it.
+    for (auto it = shared.begin(); it != shared.end();) {
+        Window* w = Find(it->hwnd);
+        bool inPlace = w && w->surface.constBits() == it->bits;
+        if (inPlace && storeMoved) {
+            // Nothing left to take back: a new surface, painted whole.
+            w->surface = QImage();
+            PrepareSurface(w);
+            inPlace = false;
+        }
+        if (inPlace && store && w->surface.size() == QSize(w->rect.Width(), w->rect.Height()) &&
+            it->bits == placeOf(*w) && ShownWhole(*w, bounds)) {
+            ++it;
+            continue;
+        }
+        if (w) {
+            if (inPlace) w->surface = w->surface.copy();
+            const CRect r = WindowRectOnScreen(*w);
+            area += QRect(r.left, r.top, r.Width(), r.Height());
+        }
+        it = shared.erase(it);
+    }
+    if (!store) return area;
+    area &= screen;
+    if (area.isEmpty()) return area;
+    // What the windows in the store cover is there already (nothing lies above
+    // them): a frame of the view alone needs no painter at all.
+    QRegion rest = area;
+    for (const SharedSurface& s : shared) {
+        if (const Window* w = Find(s.hwnd)) {
+            const CRect r = WindowRectOnScreen(*w);
+            rest -= QRect(r.left, r.top, r.Width(), r.Height());
+        }
+    }
+    if (!rest.isEmpty()) {
+        QPainter p(store);
+        p.translate(margin, margin);
+        ComposeArea(p, rest, &shared);
+    }
+    // Then a window whose whole rectangle was composed now (it repainted it)
+    // may paint into the store from its next paint on.
+    if (shared.size() >= kSharedMax) return area;
+    for (const QRect& r : area) {
+        if (static_cast<long long>(r.width()) * r.height() < kSharedMinPixels) continue;
+        const HWND h = HitTest(r.center());
+        Window* w = Find(h);
+        if (!w || w->threadId != thread || w->surface.format() != QImage::Format_RGB32) continue;
+        const CRect rc = WindowRectOnScreen(*w);
+        if (!area.contains(QRect(rc.left, rc.top, rc.Width(), rc.Height()) & screen)) continue;
+        if (w->surface.size() != QSize(rc.Width(), rc.Height()) || !ShownWhole(*w, bounds)) continue;
+        if (std::any_of(shared.begin(), shared.end(), [&](const SharedSurface& s) { return s.hwnd == h; })) continue;
+        // Its pixels outside the screen (within the margin) are not composed:
+        // they come from its own surface, as nothing shows them.
+        const QRect hidden = QRect(rc.left, rc.top, rc.Width(), rc.Height());
+        const QImage own = w->surface;
+        uchar* bits = store->bits() + static_cast<qsizetype>(rc.top + margin) * store->bytesPerLine() +
+                      (rc.left + margin) * 4;
+        w->surface = QImage(bits, rc.Width(), rc.Height(), store->bytesPerLine(), QImage::Format_RGB32);
+        if (!screen.contains(hidden)) {
+            QPainter p(&w->surface);
+            p.setClipRegion(QRegion(w->surface.rect()) - QRegion(screen.translated(-hidden.topLeft())));
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(0, 0, own);
+        }
+        shared.push_back(SharedSurface{h, w->surface.constBits()});
+        if (shared.size() >= kSharedMax) break;
+    }
+    return area;
+}
+
 bool WindowManager::TakeDueTimer(DWORD threadId, std::uint64_t nowTick, HWND* hwnd, UINT_PTR* id, bool rearm)
 {
     Window* best = nullptr;
     UINT_PTR bestId = 0;
     std::uint64_t bestTick = std::numeric_limits<std::uint64_t>::max();
     std::lock_guard<std::recursive_mutex> tree(m_tree);
-    for (HWND h : All()) {
-        Window* w = Find(h);
-        if (!w || w->threadId != threadId || w->destroying) continue;
+    std::unique_lock<std::mutex> guard(m_lock);
+    for (HWND h : m_creation) {
+        Window* w = FindLocked(h);
+        if (!w || w->threadId != threadId || w->destroying || w->timers.empty()) continue;
         for (auto& [tid, t] : w->timers) {
             if (t.dueTick <= nowTick && t.dueTick < bestTick) {
                 best = w;
@@ -552,6 +680,7 @@ bool WindowManager::TakeDueTimer(DWORD threadId, std::uint64_t nowTick, HWND* hw
             }
         }
     }
+    guard.unlock();
     if (!best) return false;
     *hwnd = best->hwnd;
     *id = bestId;
@@ -567,8 +696,9 @@ std::uint64_t WindowManager::NextTimerTick(DWORD threadId) const
 {
     std::uint64_t next = std::numeric_limits<std::uint64_t>::max();
     std::lock_guard<std::recursive_mutex> tree(m_tree);
-    for (HWND h : All()) {
-        Window* w = Find(h);
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (HWND h : m_creation) {
+        const Window* w = FindLocked(h);
         if (!w || w->threadId != threadId || w->destroying) continue;
         for (const auto& [tid, t] : w->timers) next = std::min(next, t.dueTick);
     }

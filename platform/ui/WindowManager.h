@@ -198,8 +198,31 @@ public:
     // image is always composed whole.
     void Compose(QImage& out, QSize screen, const QRegion* area = nullptr) const;
     // The screen's pixels inside `area` drawn straight through `painter` (the
-    // screen widget's backing store): no picture of the screen in between.
+    // screen window's backing store): no picture of the screen in between.
     void Compose(QPainter& painter, QSize screen, const QRegion& area) const;
+    // The screen window's backing store `store` (of the screen's size, keeping
+    // its pixels between calls, written by nothing else) brought up to date in
+    // `area`. A window of `thread` that repaints a large rectangle of the screen
+    // whole, with nothing over it (no window above, no visible child, no window
+    // region, inside every parent's client area) can be given pixels inside the
+    // store itself (`shared`): its paint is then on the screen without a copy.
+    // Each call first takes its own pixels back for a window that no longer
+    // qualifies (moved, covered, resized, or given a surface of its own), while
+    // the store still holds them, and composes it again; with `store` null
+    // every window gets its pixels back and nothing is composed. With
+    // `storeMoved` the store's pixels went elsewhere behind the layer's back:
+    // the windows in it get a new surface and are painted again. Returns the
+    // area composed (without `store`: `area` and the rectangles of the windows
+    // that took their pixels back, still to be composed).
+    struct SharedSurface {
+        HWND hwnd = nullptr;
+        const uchar* bits = nullptr;
+    };
+    // The store may reach `margin` pixels beyond each edge of the screen (the
+    // screen's pixel (x, y) is the store's (x + margin, y + margin)): a window
+    // standing out of the screen by up to that much can lie in it too.
+    QRegion ComposeIntoStore(QImage* store, int margin, QRegion area, std::vector<SharedSurface>& shared,
+                             DWORD thread, bool storeMoved = false);
     std::uint64_t Generation() const { return m_generation; }
     void Touched() { ++m_generation; }
 
@@ -217,8 +240,15 @@ public:
 private:
     // Draws `w` and its children where `uncovered` lets it and takes what they
     // cover out of `uncovered`.
-    void ComposeWindow(QPainter& screen, const Window& w, QPoint origin, QRegion& uncovered) const;
-    void ComposeArea(QPainter& screen, QRegion uncovered) const;
+    // `skip`: windows whose pixels are already where they go (their own
+    // surface lies in the image composed into).
+    void ComposeWindow(QPainter& screen, const Window& w, QPoint origin, QRegion& uncovered,
+                       const std::vector<SharedSurface>* skip = nullptr) const;
+    void ComposeArea(QPainter& screen, QRegion uncovered, const std::vector<SharedSurface>* skip = nullptr) const;
+    // Whether `w`'s whole rectangle, inside `bounds` on the screen, shows as its
+    // surface holds it: nothing above it, no visible child, no window region on
+    // it or a parent, inside each parent's client area.
+    bool ShownWhole(const Window& w, const QRect& bounds) const;
     // Stacking list holding `w` (its parent's children or the top-level list).
     std::vector<HWND>* SiblingsOf(Window* w);
 
@@ -256,6 +286,14 @@ private:
         return FindKept(hwnd, window, owner);
     }
     bool FindKept(HWND hwnd, Window** window, DWORD* owner) const;
+    // The table's window with m_lock held (the walks over every window at each
+    // look for a paint or a timer: one lock for the walk, no kept answers
+    // pushed out by it).
+    Window* FindLocked(HWND hwnd) const
+    {
+        auto it = m_windows.find(hwnd);
+        return it == m_windows.end() ? nullptr : it->second.get();
+    }
 };
 
 }  // namespace platform::ui

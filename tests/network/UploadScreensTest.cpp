@@ -33,7 +33,7 @@
 #include "platform/text/Codepage.h"
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/ProgressCtrl.h"
-#include "platform/ui/ScreenWidget.h"
+#include "platform/ui/DeviceScreen.h"
 #include "platform/ui/WindowApi.h"
 #include "strength/ui/StrengthDlg.h"
 #include "strength/ui/StrengthPaths.h"
@@ -261,7 +261,7 @@ enum class HeldInput { Escape, Enter, TapOnCancel };
 
 void QueueOnTheScreen(HeldInput input, CPoint cancel)
 {
-    QWidget* screen = platform::ui::ScreenWindow();
+    QWindow* screen = platform::ui::ScreenWindow();
     if (input == HeldInput::TapOnCancel) {
         const QPointF at(cancel.x, cancel.y);
         QCoreApplication::postEvent(screen, new QMouseEvent(QEvent::MouseButtonPress, at, at, Qt::LeftButton,

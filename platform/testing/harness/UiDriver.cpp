@@ -16,7 +16,7 @@
 #include "platform/threads/ThreadQueue.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/ui/GuiThread.h"
-#include "platform/ui/ScreenWidget.h"
+#include "platform/ui/DeviceScreen.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowInternals.h"
 

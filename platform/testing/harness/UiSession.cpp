@@ -74,6 +74,8 @@ void EnsureGui()
         static char name[] = "r8-test";
         static char* argv[] = {name, nullptr};
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The event dispatcher the programs' main() chooses.
+        if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
         return new QApplication(argc, argv);
     }();
     (void)app;

@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QScreen>
-#include <QWidget>
+#include <QWindow>
 #include <QPainter>
 
 #include <atomic>
@@ -28,7 +28,7 @@
 #include "platform/threads/ThreadQueue.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/GuiThread.h"
-#include "platform/ui/ScreenWidget.h"
+#include "platform/ui/DeviceScreen.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowClasses.h"
 #include "platform/ui/WindowManager.h"
@@ -299,14 +299,14 @@ TEST(Window, ScreenComposedAgainShowsBlackWhereAWindowLeftAndKeepsPicturesHanded
     w.DestroyWindow();
 }
 
-// The screen widget drawn straight from the windows' pixels, with no picture of
+// The screen window drawn straight from the windows' pixels, with no picture of
 // the screen composed at idle (a program nobody drives): what its backing store
 // holds after each change is the screen as composed whole, nothing left behind
 // where a window was.
-TEST(Window, ScreenWidgetShowsTheWindowsWithoutAPictureKept)
+TEST(Window, ScreenWindowShowsTheWindowsWithoutAPictureKept)
 {
     platform::testing::UiSession ui;
-    QWidget* widget = platform::ui::ScreenWindow();
+    QWindow* widget = platform::ui::ScreenWindow();
     ASSERT_NE(widget, nullptr);
     struct Keep {
         Keep() { platform::ui::KeepScreenPicture(false); }
@@ -341,6 +341,202 @@ TEST(Window, ScreenWidgetShowsTheWindowsWithoutAPictureKept)
     EXPECT_EQ(gone.pixel(350, 60), qRgb(0, 0, 0)) << "where the window was";
     EXPECT_EQ(gone.pixel(60, 45), qRgb(255, 0, 0));
     back.DestroyWindow();
+}
+
+namespace {
+
+// Paints its client area in the colour it is given.
+class ColourWnd : public CWnd {
+public:
+    COLORREF colour = RGB(0, 160, 0);
+    void OnPaint()
+    {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(m_hWnd, &ps);
+        RECT r;
+        ::GetClientRect(m_hWnd, &r);
+        HBRUSH brush = CreateSolidBrush(colour);
+        ::FillRect(dc, &r, brush);
+        DeleteObject(brush);
+        ::EndPaint(m_hWnd, &ps);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ColourWnd, CWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+}  // namespace
+
+// The layer shows the screen window's changes itself (at idle, at the end of an
+// UpdateWindow, and whole when the window is exposed): a paint made at once is
+// in the backing store before any event is processed, and what changed while
+// the window was hidden is there once it is shown again.
+TEST(Window, ScreenWindowShowsAPaintAtOnceAndTheWholeScreenWhenExposed)
+{
+    platform::testing::UiSession ui;
+    QWindow* screen = platform::ui::ScreenWindow();
+    ASSERT_NE(screen, nullptr);
+    struct Keep {
+        Keep() { platform::ui::KeepScreenPicture(false); }
+        ~Keep() { platform::ui::KeepScreenPicture(true); }
+    } notKept;
+    auto grabbed = [&] {
+        return screen->screen()->grabWindow(screen->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto composed = [&] { return platform::ui::WindowManager::Get().Compose(screen->size()); };
+    ColourWnd w;
+    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), u"c", WS_POPUP | WS_VISIBLE, CRect(20, 30, 140, 110), nullptr, 0));
+    ui.PumpUntilIdle();
+    ASSERT_EQ(grabbed().pixel(80, 70), qRgb(0, 160, 0));
+
+    w.colour = RGB(0, 0, 255);
+    w.Invalidate(FALSE);
+    w.UpdateWindow();
+    QImage now = grabbed();
+    EXPECT_EQ(now.pixel(80, 70), qRgb(0, 0, 255)) << "a paint at once, no event processed";
+    EXPECT_EQ(now, composed());
+
+    screen->hide();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    w.colour = RGB(255, 0, 255);
+    w.Invalidate(FALSE);
+    w.UpdateWindow();
+    ui.PumpUntilIdle();
+    screen->show();
+    ASSERT_TRUE(ui.PumpUntil([&] { return screen->isExposed(); }, 5000));
+    ui.PumpUntilIdle();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    now = grabbed();
+    EXPECT_EQ(now.pixel(80, 70), qRgb(255, 0, 255)) << "painted while the screen was hidden";
+    EXPECT_EQ(now, composed());
+    w.DestroyWindow();
+}
+
+// A large child repainted whole with nothing over it paints straight into the
+// screen window's backing store (as the waveform view does at every frame),
+// standing out of the screen by a pixel as the main dialog's views do. Whatever
+// comes over it, moves it, shapes it or goes, the store shows what each window
+// last painted: nothing of another window's pixels is left in the child's, and
+// nothing of the child's where it no longer is.
+TEST(Window, AWindowPaintingIntoTheScreensStoreLeavesNoPixelBehind)
+{
+    platform::testing::UiSession ui;
+    QWindow* screen = platform::ui::ScreenWindow();
+    ASSERT_NE(screen, nullptr);
+    struct Keep {
+        Keep() { platform::ui::KeepScreenPicture(false); }
+        ~Keep() { platform::ui::KeepScreenPicture(true); }
+    } notKept;
+    const QRgb grey = qRgb(128, 128, 128), yellow = qRgb(255, 255, 0);
+    ColourWnd dialog, view, box, child;
+    dialog.colour = RGB(128, 128, 128);
+    box.colour = RGB(255, 255, 0);
+    child.colour = RGB(0, 0, 0);
+    // A main dialog a pixel larger than the screen on each side, its view at
+    // its top left.
+    const QSize size = screen->size();
+    ASSERT_TRUE(dialog.CreateEx(0, AfxRegisterWndClass(0), u"d", WS_POPUP | WS_VISIBLE,
+                                CRect(-1, -1, size.width() + 1, size.height() + 1), nullptr, 0));
+    ASSERT_TRUE(view.CreateEx(0, AfxRegisterWndClass(0), u"v", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, 0, 220, 160),
+                              &dialog, 1));
+    CRect placed;
+    view.GetWindowRect(&placed);
+    ASSERT_EQ(placed.TopLeft(), CPoint(-1, -1));
+    const QRgb border = qRgb(255, 0, 255);
+    int frame = 0;
+    // The view's next frame: a colour of its own each time.
+    auto nextFrame = [&] {
+        ++frame;
+        view.colour = RGB(0, (frame * 37) % 200 + 20, 255 - frame % 100);
+        view.Invalidate(FALSE);
+    };
+    auto viewColour = [&] { return qRgb(0, (frame * 37) % 200 + 20, 255 - frame % 100); };
+    auto check = [&](const char* step, std::initializer_list<std::pair<QPoint, QRgb>> expected) {
+        SCOPED_TRACE(step);
+        ui.PumpUntilIdle();
+        const QImage shown =
+            screen->screen()->grabWindow(screen->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage whole = platform::ui::WindowManager::Get().Compose(screen->size());
+        ASSERT_EQ(shown.size(), whole.size());
+        EXPECT_EQ(shown, whole);
+        EXPECT_EQ(shown, platform::ui::ScreenImage());
+        for (const auto& [at, colour] : expected)
+            EXPECT_EQ(shown.pixel(at), colour) << at.x() << "," << at.y();
+    };
+    for (int i = 0; i < 3; ++i) {
+        nextFrame();
+        check("frames", {{QPoint(100, 80), viewColour()}, {QPoint(300, 200), grey}});
+    }
+    // A box comes over it while it paints a frame at once, and goes again
+    // without the view painting: what the box covered is the view's.
+    ASSERT_TRUE(box.CreateEx(0, AfxRegisterWndClass(0), u"b", WS_POPUP | WS_VISIBLE, CRect(50, 40, 150, 120), nullptr, 0));
+    nextFrame();
+    view.UpdateWindow();
+    check("a box over it", {{QPoint(100, 80), yellow}, {QPoint(30, 130), viewColour()}});
+    // Its border (out of the screen at the top and left) drawn in a colour of
+    // its own while it has its own pixels: kept when it lies in the store
+    // again, seen once it is moved in.
+    {
+        HDC dc = ::GetWindowDC(view.m_hWnd);
+        HBRUSH magenta = CreateSolidBrush(RGB(255, 0, 255));
+        RECT all{0, 0, 220, 160};
+        ::FillRect(dc, &all, magenta);
+        DeleteObject(magenta);
+        ::ReleaseDC(view.m_hWnd, dc);
+    }
+    check("its border drawn", {{QPoint(100, 80), yellow}, {QPoint(30, 130), border}});
+    nextFrame();
+    check("a frame under the box", {{QPoint(100, 80), yellow}, {QPoint(30, 130), viewColour()}});
+    box.SetWindowPos(nullptr, 250, 200, 100, 80, SWP_NOZORDER | SWP_NOACTIVATE);
+    check("the box moved away", {{QPoint(100, 80), viewColour()}, {QPoint(300, 230), yellow}});
+    box.DestroyWindow();
+    for (int i = 0; i < 2; ++i) {
+        nextFrame();
+        check("frames again", {{QPoint(100, 80), viewColour()}, {QPoint(300, 230), grey}});
+    }
+    // Moved, with a frame painted before the screen is shown again.
+    view.SetWindowPos(nullptr, 100, 60, 220, 160, SWP_NOZORDER | SWP_NOACTIVATE);
+    nextFrame();
+    view.UpdateWindow();
+    check("moved", {{QPoint(50, 30), grey}, {QPoint(200, 150), viewColour()}, {QPoint(99, 59), border},
+                    {QPoint(99, 150), border}, {QPoint(200, 59), border}});
+    nextFrame();
+    check("a frame where it moved", {{QPoint(50, 30), grey}, {QPoint(200, 150), viewColour()}});
+    // A child of its own over part of it, then gone.
+    ASSERT_TRUE(child.CreateEx(0, AfxRegisterWndClass(0), u"c", WS_CHILD | WS_VISIBLE, CRect(10, 10, 60, 50), &view, 2));
+    nextFrame();
+    check("a child over it", {{QPoint(130, 90), qRgb(0, 0, 0)}, {QPoint(250, 150), viewColour()}});
+    child.DestroyWindow();
+    nextFrame();
+    check("its child gone", {{QPoint(130, 90), viewColour()}});
+    // Drawn on outside a paint, then shaped by a region.
+    {
+        HDC dc = ::GetDC(view.m_hWnd);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        RECT corner{0, 0, 30, 30};
+        ::FillRect(dc, &corner, red);
+        DeleteObject(red);
+        ::ReleaseDC(view.m_hWnd, dc);
+    }
+    check("drawn on", {{QPoint(110, 70), qRgb(255, 0, 0)}, {QPoint(200, 150), viewColour()}});
+    nextFrame();
+    check("a frame after", {{QPoint(110, 70), viewColour()}});
+    view.SetWindowRgn(CreateRectRgn(0, 0, 110, 160), TRUE);
+    nextFrame();
+    check("shaped", {{QPoint(150, 100), viewColour()}, {QPoint(280, 100), grey}});
+    view.SetWindowRgn(nullptr, TRUE);
+    nextFrame();
+    check("whole again", {{QPoint(280, 100), viewColour()}});
+    view.ShowWindow(SW_HIDE);
+    check("hidden", {{QPoint(200, 150), grey}});
+    view.ShowWindow(SW_SHOW);
+    nextFrame();
+    check("shown", {{QPoint(200, 150), viewColour()}});
+    view.DestroyWindow();
+    check("gone", {{QPoint(200, 150), grey}});
+    dialog.DestroyWindow();
 }
 
 TEST(Window, APictureReadOnAnotherThreadIsAlwaysAWholeScreen)
