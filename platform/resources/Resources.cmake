@@ -64,6 +64,7 @@ function(r8_add_resources target script)
     string(APPEND body "const Registration kRegistration;\n}  // namespace\n")
   endif()
   file(CONFIGURE OUTPUT "${out}" CONTENT "${body}" @ONLY)
-  set_source_files_properties("${out}" PROPERTIES OBJECT_DEPENDS "${depends}")
+  # The table is data: it takes no precompiled header of the target it joins.
+  set_source_files_properties("${out}" PROPERTIES OBJECT_DEPENDS "${depends}" SKIP_PRECOMPILE_HEADERS ON)
   target_sources(${target} PRIVATE "${out}")
 endfunction()

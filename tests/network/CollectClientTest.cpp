@@ -141,9 +141,11 @@ TEST_F(CollectClient, RepliesOnTheLinkUpdateTheState)
 
     const std::string plans = "[{\"planNo\":\"A\"}]";
     peer.Send(ReplyFrame(0xFE, 0x01, "\x01" + Le32(static_cast<std::uint32_t>(plans.size())) + plans));
-    ASSERT_TRUE(CollectServer::WaitUntil([&] { return std::string(g_strPlanListTextUtf8.Get()) == plans; }));
-    EXPECT_EQ(g_nPlanListMode.load(), 1);
-    EXPECT_EQ(CCollectClient::GetStatusText().Str(), u"获取计划列表成功");
+    // The reader words the list, then stores its texts, then its mode: wait for all.
+    ASSERT_TRUE(CollectServer::WaitUntil([&] {
+        return std::string(g_strPlanListTextUtf8.Get()) == plans && g_nPlanListMode == 1 &&
+               CCollectClient::GetStatusText().Str() == u"获取计划列表成功";
+    }));
     m_client.Stop();
 }
 
