@@ -192,18 +192,25 @@ std::string KeptMetricsPath(const SlotState& s)
     return dir + name;
 }
 
+// A file's device, inode, size and times, as " dev ino size mtime ctime\n": a
+// file replaced or touched gives another line.
+std::string StatLine(const struct stat& st)
+{
+    char line[128];
+    std::snprintf(line, sizeof line, " %" PRIu64 " %" PRIu64 " %" PRId64 " %" PRId64 ".%09ld %" PRId64 ".%09ld\n",
+                  static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                  static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                  static_cast<long>(st.st_mtim.tv_nsec), static_cast<std::int64_t>(st.st_ctim.tv_sec),
+                  static_cast<long>(st.st_ctim.tv_nsec));
+    return line;
+}
+
 // The identity of the face's file with the family, as an entry's first line holds it.
 std::string FaceIdentity(const SlotState& s)
 {
     struct stat st {};
     if (s.path.empty() || ::stat(s.path.c_str(), &st) != 0) return {};
-    char line[256];
-    std::snprintf(line, sizeof line, "R8FM1 %" PRIu64 " %" PRIu64 " %" PRId64 " %" PRId64 ".%09ld %" PRId64 ".%09ld\n",
-                  static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                  static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                  static_cast<long>(st.st_mtim.tv_nsec), static_cast<std::int64_t>(st.st_ctim.tv_sec),
-                  static_cast<long>(st.st_ctim.tv_nsec));
-    return line + s.family.toStdString() + '\n';
+    return "R8FM1" + StatLine(st) + s.family.toStdString() + '\n';
 }
 
 bool KeptMetrics(SlotState& s, const std::string& entry, const std::string& identity)
@@ -275,13 +282,7 @@ std::string FileIdentity(const char* path)
 {
     struct stat st {};
     if (::stat(path, &st) != 0) return std::string("none ") + path + '\n';
-    char line[128];
-    std::snprintf(line, sizeof line, " %" PRIu64 " %" PRIu64 " %" PRId64 " %" PRId64 ".%09ld %" PRId64 ".%09ld\n",
-                  static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                  static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                  static_cast<long>(st.st_mtim.tv_nsec), static_cast<std::int64_t>(st.st_ctim.tv_sec),
-                  static_cast<long>(st.st_ctim.tv_nsec));
-    return path + std::string(line);
+    return path + StatLine(st);
 }
 
 // The libraries that turn a glyph into pixels, as loaded in this process, and
