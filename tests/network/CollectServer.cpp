@@ -377,17 +377,28 @@ std::uint32_t CollectServer::TakeDelay(Msg kind)
     return found->second.first;
 }
 
+std::chrono::milliseconds CollectServer::TakeStall(Msg kind)
+{
+    auto found = m_stalls.find(kind);
+    if (found == m_stalls.end() || found->second.second == 0) return {};
+    if (found->second.second > 0) --found->second.second;
+    return found->second.first;
+}
+
 void CollectServer::Answer(Connection& c, Msg kind, const std::vector<std::string>& frames)
 {
     std::uint32_t delay;
+    std::chrono::milliseconds stall;
     bool garbage;
     {
         std::lock_guard<std::mutex> hold(m_lock);
         if (TakeSilent(kind)) return;
         delay = TakeDelay(kind);
+        stall = TakeStall(kind);
         garbage = m_garbage;
     }
     if (delay) platform::clock::SleepMs(delay);
+    if (stall.count() > 0) std::this_thread::sleep_for(stall);
     for (const std::string& frame : frames) {
         std::string out;
         if (garbage) {
@@ -645,6 +656,12 @@ void CollectServer::SetDelay(Msg kind, std::uint32_t virtualMs, int count)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     m_delays[kind] = {virtualMs, count};
+}
+
+void CollectServer::SetStall(Msg kind, std::chrono::milliseconds real, int count)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_stalls[kind] = {real, count};
 }
 
 void CollectServer::SetSilent(Msg kind, int count)

@@ -100,6 +100,10 @@ public:
     void ClearWsAnswer();
     // Answers `count` messages of a kind after `virtualMs` (the program's clock); count -1: all.
     void SetDelay(Msg kind, std::uint32_t virtualMs, int count = -1);
+    // Holds the answers to `count` messages of a kind back for a span of real
+    // time, as a loaded machine's scheduler may hold any thread of an exchange
+    // (count -1: all). Unlike SetDelay it does not scale with the clock's rate.
+    void SetStall(Msg kind, std::chrono::milliseconds real, int count = -1);
     // No answer to `count` messages of a kind (count -1: all).
     void SetSilent(Msg kind, int count = -1);
     // Closes the connection (current or next) after it received `bytes` more bytes; once.
@@ -167,6 +171,7 @@ private:
     void Error(const std::string& text);
     bool TakeSilent(Msg kind);
     std::uint32_t TakeDelay(Msg kind);
+    std::chrono::milliseconds TakeStall(Msg kind);
     void Listen();
 
     mutable std::mutex m_lock;
@@ -186,6 +191,7 @@ private:
     bool m_forceWsAnswer = false;
     std::string m_wsAnswer;
     std::map<Msg, std::pair<std::uint32_t, int>> m_delays;
+    std::map<Msg, std::pair<std::chrono::milliseconds, int>> m_stalls;
     std::map<Msg, int> m_silent;
     long m_dropAfter = -1;
     bool m_garbage = false;

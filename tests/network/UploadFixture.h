@@ -13,6 +13,7 @@
 #include "framework/SysPara.h"
 #include "network/UploadManager.h"
 #include "network/protocol/ProtocolCodec.h"
+#include "platform/base/BenchSettings.h"
 #include "platform/base/VirtualClock.h"
 #include "platform/text/Codepage.h"
 #include "tests/network/CollectServer.h"
@@ -67,7 +68,24 @@ protected:
         m_manager->m_nServerPort = m_server.Port();
     }
 
-    int Login() { return m_manager->FetchPlanList("operator", "secret", "keyword"); }
+    // The plan fetch as the step before what a test looks at. Each stage of the
+    // fetch waits 31 s of the clock for an answer that comes in real time: at 50
+    // times the rate that is 0.62 s, which a loaded machine can take between a
+    // request and its answer. The fetch runs at no more than kLoginRate (3.1 s
+    // a stage), then the test's own rate is back.
+    int Login()
+    {
+        const std::string rate = platform::bench::Get("clock", "rate", "1");
+        if (std::stod(rate) <= std::stod(kLoginRate)) return Fetch();
+        m_image.SetBench("clock", "rate", kLoginRate);
+        const int result = Fetch();
+        m_image.SetBench("clock", "rate", rate);
+        return result;
+    }
+
+    // The plan fetch at the test's own rate: for the tests of the fetch itself,
+    // whose rate was chosen for what they time.
+    int Fetch() { return m_manager->FetchPlanList("operator", "secret", "keyword"); }
 
     // Writes a data file of `size` seeded bytes into the project folder; returns its bytes.
     std::string WriteDataFile(const std::string& name, std::size_t size, unsigned seed,
@@ -131,6 +149,7 @@ protected:
         return platform::text::WideToUtf8(platform::text::GbkToWide(gbk));
     }
 
+    static constexpr const char* kLoginRate = "10";
     static constexpr const char* kPlans = "[{\"planNo\":\"P-01\",\"planName\":\"\xE6\xB5\x8B\xE8\xAF\x95\"}]";
 
     TempImage m_image;

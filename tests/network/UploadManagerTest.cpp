@@ -52,10 +52,28 @@ TEST_F(PlanFetch, EachFailingStageHasItsCode)
         MakeManager();
         m_server.SetSilent(c.silent, -1);
         const std::uint64_t start = Now();
-        EXPECT_EQ(Login(), c.code) << c.name;
+        EXPECT_EQ(Fetch(), c.code) << c.name;
         // 31 one-second pauses on the virtual clock.
         EXPECT_GE(Now() - start, 30000u) << c.name;
         m_server.SetSilent(c.silent, 0);
+    }
+}
+
+// The login most tests start with is a step before what they look at, and must
+// not hang on the machine's load. Each stage of the fetch waits 31 s of the
+// clock for an answer that comes in real time; a loaded machine may hold any
+// thread between a request and its answer for most of a second, which at the
+// upload tests' 50 times the rate outlasted the stage's wait.
+TEST_F(PlanFetch, TheLoginOutlastsAMachineHeldForMostOfASecond)
+{
+    for (const Msg kind : {Msg::ServerLogin, Msg::WsLogin, Msg::PlanList}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        m_manager.reset();
+        ResetReplyState();
+        MakeManager();
+        m_server.SetStall(kind, std::chrono::milliseconds(800), 1);
+        EXPECT_EQ(Login(), 0);
+        EXPECT_EQ(std::string(g_strPlanListTextUtf8.Get()), kPlans);
     }
 }
 
@@ -727,7 +745,7 @@ TEST_F(PlanFetchCut, AsksAgainOnTheNewLinkWithinSeconds)
                 m_server.SetPlanLists({{0, kPlans}});
             }
             m_server.CutOn(s.kind, answerLost, s.secondRound ? 1 : 0);
-            EXPECT_EQ(Login(), 0);
+            EXPECT_EQ(Fetch(), 0);
             const std::uint64_t ended = Now();
             EXPECT_EQ(std::string(g_strPlanListTextUtf8.Get()), kPlans);
 
@@ -790,7 +808,7 @@ TEST_F(PlanFetchDrops, OverALinkThatKeepsDroppingGivesUpAfterItsWait)
         }
         m_server.CutOn(c.kind, c.answerLost, c.secondRound ? 1 : 0, 1000);
         const int links = m_server.Connections();
-        EXPECT_EQ(Login(), c.code);
+        EXPECT_EQ(Fetch(), c.code);
         const std::uint64_t ended = Now();
         // The step's 31 s, from its start before its first request was cut, and
         // the return after them.
@@ -826,7 +844,7 @@ TEST_F(PlanFetchSlow, AServerAnsweringEachStepWithinItsWaitIsServed)
         const int webLogins = m_server.Count(Msg::WsLogin);
         const int planRequests = m_server.Count(Msg::PlanList);
         const std::uint64_t start = Now();
-        EXPECT_EQ(Login(), 0);
+        EXPECT_EQ(Fetch(), 0);
         EXPECT_GE(Now() - start, 5 * late) << "five answers, each late";
         EXPECT_EQ(std::string(g_strPlanListTextUtf8.Get()), kPlans);
         EXPECT_EQ(m_server.Count(Msg::WsLogin) - webLogins, 2);
@@ -960,7 +978,7 @@ TEST_F(FetchAndKeeper, APlanFetchAndTheKeeperReconnectWithoutBreakingEachOther)
             return client.GetConnectCount() != connects ||
                    (!keeperFirst && client.m_nState < CSocketLink::StateConnected);
         })) << round;
-        EXPECT_EQ(Login(), 0) << round;
+        EXPECT_EQ(Fetch(), 0) << round;
     }
     const std::string bytes = WriteDataFile("AFTER.QSW", 6000, 31);
     ASSERT_EQ(Queue("AFTER.QSW"), 0);
@@ -976,7 +994,7 @@ TEST_F(FetchAndKeeper, ALinkTheFetchMadeIsLoggedInAgainWhenItsLoginGoesUnanswere
     m_server.SetSilent(Msg::ServerLogin, 1);
     // Its result depends on whether the fetch's wait ends just before the
     // keeper's login is answered or just after; the mending is what counts.
-    (void)Login();
+    (void)Fetch();
     ASSERT_TRUE(CollectServer::WaitUntil([] { return g_nServerLoginState == 0; }));
     EXPECT_EQ(m_server.Count(Msg::ServerLogin), 2);
     EXPECT_EQ(m_server.AcceptTimes().size(), 2u);
@@ -1022,7 +1040,7 @@ TEST_F(FetchAndKeeper, AFetchTakesTheTurnFromTheKeepersUnansweredWebLogin)
         ASSERT_LT(CProtocolCodec::GetProtocolState(), 0) << "the keeper's login is still unanswered";
 
         const std::uint64_t start = Now();
-        EXPECT_EQ(Login(), c.code);
+        EXPECT_EQ(Fetch(), c.code);
         const std::uint64_t took = Now() - start;
         EXPECT_GE(took, c.atLeast);
         EXPECT_LE(took, c.atMost);

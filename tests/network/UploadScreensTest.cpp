@@ -79,7 +79,10 @@ class UploadScreens : public testing::Test
 protected:
     void SetUp() override
     {
-        platform::bench::Set("clock", "rate", "50");
+        // Each stage of a fetch waits 31 s of the clock for an answer that comes
+        // in real time: 3.1 s here, long against a loaded machine's pauses (at 50
+        // times the rate, 0.62 s was not).
+        platform::bench::Set("clock", "rate", "10");
         // The language file the dialogs' messages come from.
         InstallProgramFolder(kStrengthProgramFolder, TRUE);
         g_UiState.SetLanguage(0);
