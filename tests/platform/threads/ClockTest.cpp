@@ -159,9 +159,23 @@ TEST(Clock, TimedWaitsSleepUntilDueAndFollowANewRate)
             c.wait();
         });
         const pid_t thread = started.get_future().get();
+        // Watched from when the wait has settled: until then the thread may block
+        // on the settings' lock on its way in, and the notice of the rate written
+        // above may still reach it (a new rate wakes the waits, as it must).
+        // Settled is asleep with no switch for 60 ms, which a wait cut into 100 ms
+        // slices can show too: the span below still sees its wakes.
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!Sleeping(thread) && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
-        const long before = VoluntarySwitches(thread);
+        long before = -1;
+        while (std::chrono::steady_clock::now() < limit) {
+            if (!Sleeping(thread)) {
+                std::this_thread::yield();
+                continue;
+            }
+            const long first = VoluntarySwitches(thread);
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            before = VoluntarySwitches(thread);
+            if (before == first && Sleeping(thread)) break;
+        }
         // The span watched: a wait cut into 100 ms slices would wake three times.
         std::this_thread::sleep_for(std::chrono::milliseconds(350));
         const long after = VoluntarySwitches(thread);
