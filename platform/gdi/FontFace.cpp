@@ -745,18 +745,28 @@ const FontFace::Glyph& FontFace::GlyphFor(char32_t ch) const
     return set.glyphs.emplace(ch, g).first->second;
 }
 
+namespace {
+
+// The character that starts at text[i], a surrogate pair taken whole: `i` is
+// left on its last unit.
+char32_t CharAt(std::u16string_view text, std::size_t& i)
+{
+    if (QChar::isHighSurrogate(text[i]) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1])) {
+        const char32_t ch = QChar::surrogateToUcs4(text[i], text[i + 1]);
+        ++i;
+        return ch;
+    }
+    return text[i];
+}
+
+}  // namespace
+
 std::vector<int> FontFace::Advances(std::u16string_view text) const
 {
     std::vector<int> out(text.size(), 0);
     for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t ch = text[i];
-        if (QChar::isHighSurrogate(text[i]) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1])) {
-            ch = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            out[i] = GlyphFor(ch).advance;
-            ++i;
-            continue;
-        }
-        out[i] = GlyphFor(ch).advance;
+        const std::size_t first = i;
+        out[first] = GlyphFor(CharAt(text, i)).advance;
     }
     return out;
 }
@@ -825,11 +835,7 @@ void FontFace::Runs(std::u16string_view text, std::vector<Run>& out) const
     // wherever it stands, so the line is its glyphs' kept runs side by side.
     int pen = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t ch = text[i];
-        if (QChar::isHighSurrogate(text[i]) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1])) {
-            ch = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
-        }
+        const char32_t ch = CharAt(text, i);
         Glyph& g = const_cast<Glyph&>(GlyphFor(ch));
         {
             std::lock_guard guard(m_glyphs->lock);
@@ -851,11 +857,7 @@ void FontFace::Draw(QPainter& painter, int x, int y, std::u16string_view text) c
     std::vector<QList<QPointF>> positions;
     int pen = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t ch = text[i];
-        if (QChar::isHighSurrogate(text[i]) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1])) {
-            ch = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
-        }
+        const char32_t ch = CharAt(text, i);
         const Glyph& g = GlyphFor(ch);
         if (g.face >= 0) {
             if (glyphs.size() <= static_cast<std::size_t>(g.face)) {

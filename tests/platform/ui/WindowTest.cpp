@@ -81,6 +81,13 @@ BEGIN_MESSAGE_MAP(RedWnd, CWnd)
     ON_WM_TIMER()
 END_MESSAGE_MAP()
 
+// The screen as a program nobody drives runs it: no picture of it composed at
+// idle, only the screen window's own store.
+struct PictureNotKept {
+    PictureNotKept() { platform::ui::KeepScreenPicture(false); }
+    ~PictureNotKept() { platform::ui::KeepScreenPicture(true); }
+};
+
 }  // namespace
 
 TEST(Window, TapsFollowStackingAndSkipDisabledChildren)
@@ -308,10 +315,7 @@ TEST(Window, ScreenWindowShowsTheWindowsWithoutAPictureKept)
     platform::testing::UiSession ui;
     QWindow* widget = platform::ui::ScreenWindow();
     ASSERT_NE(widget, nullptr);
-    struct Keep {
-        Keep() { platform::ui::KeepScreenPicture(false); }
-        ~Keep() { platform::ui::KeepScreenPicture(true); }
-    } notKept;
+    PictureNotKept notKept;
     RedWnd back, front;
     ASSERT_TRUE(back.CreateEx(0, AfxRegisterWndClass(0), u"b", WS_POPUP | WS_VISIBLE, CRect(0, 0, 120, 90), nullptr, 0));
     ASSERT_TRUE(front.CreateEx(0, AfxRegisterWndClass(0), u"f", WS_POPUP | WS_VISIBLE | WS_BORDER, CRect(60, 40, 160, 120),
@@ -378,10 +382,7 @@ TEST(Window, ScreenWindowShowsAPaintAtOnceAndTheWholeScreenWhenExposed)
     platform::testing::UiSession ui;
     QWindow* screen = platform::ui::ScreenWindow();
     ASSERT_NE(screen, nullptr);
-    struct Keep {
-        Keep() { platform::ui::KeepScreenPicture(false); }
-        ~Keep() { platform::ui::KeepScreenPicture(true); }
-    } notKept;
+    PictureNotKept notKept;
     auto grabbed = [&] {
         return screen->screen()->grabWindow(screen->winId()).toImage().convertToFormat(QImage::Format_RGB32);
     };
@@ -425,10 +426,7 @@ TEST(Window, AWindowPaintingIntoTheScreensStoreLeavesNoPixelBehind)
     platform::testing::UiSession ui;
     QWindow* screen = platform::ui::ScreenWindow();
     ASSERT_NE(screen, nullptr);
-    struct Keep {
-        Keep() { platform::ui::KeepScreenPicture(false); }
-        ~Keep() { platform::ui::KeepScreenPicture(true); }
-    } notKept;
+    PictureNotKept notKept;
     const QRgb grey = qRgb(128, 128, 128), yellow = qRgb(255, 255, 0);
     ColourWnd dialog, view, box, child;
     dialog.colour = RGB(128, 128, 128);
