@@ -48,6 +48,7 @@
 #include "strength/ui/CommonSettingPag.h"
 #include "strength/ui/StrengthDlg.h"
 #include "tests/support/MainDialogRun.h"
+#include "tests/support/NoBoardRun.h"
 #include "strength/ui/StrengthPaths.h"
 #include "strength/ui/StrengthStartup.h"
 
@@ -878,5 +879,42 @@ TEST_F(MeasureTest, EnterAnswersTheBoardHeldNoticeAndSamplingDoesNotStartBehindI
         EXPECT_EQ(State(d), 0) << "sampling started behind the notice";
         EXPECT_TRUE(d.WaitUntil([&] { return !::IsWindow(box); }, kWaitMs, "the notice answered"));
         EXPECT_EQ(d.FocusedControl(), sample);
+    });
+}
+
+
+// The board is not this program's: Sample and Insert say so again and start
+// nothing (a run would show a flat line and take no point).
+TEST_F(MeasureTest, WithoutTheBoardSampleShowsTheNoticeAgainAndStartsNothing)
+{
+    r8test::ExpectNoRunWithoutTheBoard<CStrengthDlg>(ui, kWaitMs);
+}
+
+// Nor does a re-test: the notice comes instead of the re-test question, and the
+// counter and the re-test flag stay as they were.
+TEST_F(MeasureTest, WithoutTheBoardRetestShowsTheNoticeInsteadOfItsQuestion)
+{
+    r8test::BoardMissing missing;
+    g_TestPara.m_nAreaCount = 2;
+    g_TestPara.m_nPointsPerArea = 3;
+    Run([&](UiDriver& d, CStrengthDlg& dlg) {
+        ASSERT_TRUE(r8test::AnswerNoBoardNotice(d, kWaitMs));
+        // Points of a component opened from its file.
+        d.OnUi([&] {
+            MakeMeasured(dlg, 4);
+            g_UiState.m_nShownPoint = 2;
+            dlg.UpdateButtons();
+        });
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_RETEST));
+        ASSERT_TRUE(d.WaitUntil(
+            [&] { return r8test::NoBoardNoticeShown(d) || d.FindDialog(CPromptReSample::IDD) != nullptr; }, kWaitMs,
+            "the notice or the question"));
+        EXPECT_EQ(d.FindDialog(CPromptReSample::IDD), nullptr) << "the re-test was offered";
+        ASSERT_TRUE(r8test::AnswerNoBoardNotice(d, kWaitMs));
+        d.OnUi([] {
+            EXPECT_EQ(g_UiState.m_nSampleState, 0);
+            EXPECT_EQ(g_UiState.m_bRetesting, 0);
+            EXPECT_EQ(g_UiState.m_nPointCounter, 4);
+        });
     });
 }
