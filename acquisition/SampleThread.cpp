@@ -85,7 +85,12 @@ BOOL CSampleThread::InitInstance()
     m_pRegs = static_cast<USHORT*>(MapPhysicalRegisters(FPGA_PHYSICAL_BASE, FPGA_WINDOW_SIZE));
 
     m_hFpga = CreateFile(_T("FPG1:"), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (m_hFpga == INVALID_HANDLE_VALUE) MessageBox(nullptr, _T("不能打开FPGA采集接口"), _T("提示"), MB_OK);
+    if (m_hFpga == INVALID_HANDLE_VALUE) {
+        // Known before the notice shows: a Sample pressed once it is answered
+        // must find it.
+        m_bBoardMissing = true;
+        MessageBox(nullptr, kNoBoardNotice, kNoBoardCaption, MB_OK);
+    }
 
     // The driver notifies the thread whose id it was given; with no driver the
     // write fails and no frame will ever be announced.

@@ -8,7 +8,8 @@
 // CREATE_SUSPENDED); the creator hands over m_hNotifyWnd (and, in CSample, the
 // component and the parameter block), then resumes it. InitInstance then runs on
 // the new thread: map the window, open "FPG1:" (a failure is reported in a
-// message box shown by the UI thread, and start-up goes on), hand the driver this
+// message box shown by the UI thread, and start-up goes on; BoardMissing()
+// then tells the main dialog, which starts no run), hand the driver this
 // thread's id, program the board. The thread then pumps its queue until the
 // process ends; ExitInstance closes the driver and releases the window.
 //
@@ -70,6 +71,14 @@ public:
     void ClearChannels();
     static void AttachFrame(FpgaChannelFrame* pFrame, const USHORT* pRaw);
 
+    // The notice of a board this program could not open, and its caption.
+    static constexpr const TCHAR* kNoBoardNotice = _T("不能打开FPGA采集接口");
+    static constexpr const TCHAR* kNoBoardCaption = _T("提示");
+    // TRUE once InitInstance found that "FPG1:" cannot be opened (another
+    // program holds the board, or there is none): no frame will ever come to
+    // this thread. FALSE before it has tried.
+    BOOL BoardMissing() const { return m_bBoardMissing.load() ? TRUE : FALSE; }
+
     // The board's code of an interval, -1 when the interval has none.
     static int IntervalCode(float fInterval);
     // The 32-bit delay word (sign and magnitude, board ticks) of a delay in
@@ -104,4 +113,6 @@ private:
     void WriteDelayPair(DWORD dwHiOffset, LONG nPoints);
 
     CRITICAL_SECTION m_csRegisters;
+    // Written once by InitInstance, read by the UI thread.
+    std::atomic<bool> m_bBoardMissing{false};
 };

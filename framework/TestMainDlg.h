@@ -281,7 +281,8 @@ public:
     // asked for one, and the run stopped with MSG_153 once PointCapacity()
     // points are taken (not in a calibration run); the thread re-armed.
     virtual LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam);
-    // The calibration run on the standard rod for the current component.
+    // The calibration run on the standard rod for the current component
+    // (none without the board).
     virtual void StartZeroSampling();
     // Ends the calibration run; a zero time MSG_144 announces is stored.
     void FinishZeroCalibration();
@@ -436,9 +437,14 @@ public:
     void ToggleRetest();
     // TRUE when the shown point record carries the name of point n.
     BOOL PointNamed(int n) const;
+    // TRUE, after showing the start's notice again, when the acquisition
+    // thread could not open the board (another program holds it): a run
+    // started then would show a flat line and take nothing, so none starts.
+    BOOL RefuseRunWithoutBoard();
     // The re-test question before a re-test from the shown point: the counter
     // stands before that point while it is asked; confirmed, the re-test
     // starts, else the counter goes back to the `nStored` points stored.
+    // Without the board nothing is asked.
     void AskToStartRetest(const RetestCounts& counts, int nStored);
     // The question that ends a re-test; confirmed (TRUE), measuring goes on
     // after the `nStored` points stored.
@@ -507,7 +513,7 @@ public:
     // Stores a calibrated zero time into the block, its file and the component.
     virtual void StoreZeroTime(float fZeroTime) = 0;
     // Sample (Insert): ends a calibration run, else starts or stops sampling
-    // or the re-test; the buttons follow.
+    // or the re-test (no start without the board); the buttons follow.
     virtual void OnSample();
 
     ComponentFileNames m_fileNames;

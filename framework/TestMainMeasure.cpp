@@ -17,6 +17,7 @@
 #include "framework/TestMainDlg.h"
 #include "framework/UiState.h"
 #include "platform/base/CTime.h"
+#include "platform/ui/WindowApi.h"
 #include "records/SonicFile.h"
 
 
@@ -61,6 +62,13 @@ BOOL CTestMainDlg::PointNamed(int n) const
     CSonicPoint named;
     NamePoint(named, n);
     return std::strncmp(m_pWaveView->m_pPoint->m_szName, named.m_szName, sizeof named.m_szName) == 0;
+}
+
+BOOL CTestMainDlg::RefuseRunWithoutBoard()
+{
+    if (!m_pSample || !m_pSample->BoardMissing()) return FALSE;
+    ::MessageBox(GetSafeHwnd(), CSampleThread::kNoBoardNotice, CSampleThread::kNoBoardCaption, MB_OK);
+    return TRUE;
 }
 
 void CTestMainDlg::TakeUpPointCounter()
@@ -109,6 +117,7 @@ void CTestMainDlg::RetestStopped() {}
 
 void CTestMainDlg::AskToStartRetest(const RetestCounts& counts, int nStored)
 {
+    if (RefuseRunWithoutBoard()) return;
     // The re-test starts at the point shown.
     g_UiState.m_nPointCounter = g_UiState.m_nShownPoint - 1;
     CPromptReSample dlg(counts);
@@ -254,6 +263,7 @@ void CTestMainDlg::OnSample()
 {
     // A run starts or ends here: a reading of the last run is none of the next.
     m_bRunReading = FALSE;
+    if (State() == kIdle && RefuseRunWithoutBoard()) return;
     if (State() == kZeroCalibration)
         FinishZeroCalibration();
     else if (g_UiState.m_bRetesting)
@@ -265,6 +275,10 @@ void CTestMainDlg::OnSample()
 
 void CTestMainDlg::StartZeroSampling()
 {
+    if (RefuseRunWithoutBoard()) {
+        g_UiState.m_bZeroRequested = 0;
+        return;
+    }
     SelectCurrentComponent();
     if (!m_pComponent) return;
     g_UiState.m_nSampleState = kZeroCalibration;

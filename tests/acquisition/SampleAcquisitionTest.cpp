@@ -332,6 +332,7 @@ TEST(SampleThread, ShippedSpecimenIsFoundByItsLevelAtEveryIntervalItCovers)
     pSample->PostThreadMessage(WM_SAMPLE_START, 1, 1);
     ASSERT_TRUE(ui.PumpUntil([&] { return bFinished; }, 120000)) << firsts.size() << " runs";
     firsts.push_back(dlg.m_frames.size());
+    EXPECT_FALSE(pSample->BoardMissing()) << "a board that gave frames";
 
     for (std::size_t r = 0; r < std::size(intervals); ++r) {
         const float interval = intervals[r];
@@ -435,6 +436,8 @@ TEST(SampleThread, ABoardHeldByAnotherProgramIsReportedAndStartUpGoesOn)
             ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(box); }, 10000, "the box closed"));
         });
     ASSERT_NE(pSample, nullptr);
+    // The main dialog learns it: no run is started on a board that is not ours.
+    EXPECT_TRUE(pSample->BoardMissing());
 }
 
 }  // namespace

@@ -60,6 +60,7 @@
 #include "tests/support/DialogOpening.h"
 #include "tests/support/LookScreenshot.h"
 #include "tests/support/MainDialogRun.h"
+#include "tests/support/NoBoardRun.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/TempImage.h"
 #include "tests/support/WrittenFiles.h"
@@ -361,6 +362,13 @@ TEST_F(CrackRoadTest, CalibrationLineAndACrackOfKnownDepthAreMeasuredAndTheFileR
 // The NonCross line and one crack measured, each run stopped by Sample, which
 // writes the component: the component and the parameter file are the stored
 // copies, byte for byte.
+// The board is not this program's: Sample and Insert say so again and start
+// nothing (a run would show a flat line and take no point).
+TEST_F(CrackRoadTest, WithoutTheBoardSampleShowsTheNoticeAgainAndStartsNothing)
+{
+    r8test::ExpectNoRunWithoutTheBoard<CCrackDlg>(ui, kWaitMs);
+}
+
 TEST_F(CrackRoadTest, WrittenFilesAreTheStoredCopies)
 {
     Place(1, 1, 0.0, 0.0);

@@ -50,6 +50,7 @@
 #include "tests/support/AreaCaptions.h"
 #include "tests/support/LookScreenshot.h"
 #include "tests/support/MainDialogRun.h"
+#include "tests/support/NoBoardRun.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/TempImage.h"
 #include "tests/support/WrittenFiles.h"
@@ -306,6 +307,13 @@ TEST_F(FlawRoadTest, WrittenFilesAreTheStoredCopies)
 TEST_F(FlawRoadTest, TheMainScreenShowsNoAreaCaptionAndTheEnglishEditionNoChineseText)
 {
     ExpectNoAreaCaptionAndNoChineseInEnglish<CFlawDlg>(ui);
+}
+
+// The board is not this program's: Sample and Insert say so again and start
+// nothing (a run would show a flat line and take no point).
+TEST_F(FlawRoadTest, WithoutTheBoardSampleShowsTheNoticeAgainAndStartsNothing)
+{
+    r8test::ExpectNoRunWithoutTheBoard<CFlawDlg>(ui, kWaitMs);
 }
 
 TEST_F(FlawRoadTest, WhileSamplingThePanelOffersBlankOnceDataExistAndF1AsksForARetest)

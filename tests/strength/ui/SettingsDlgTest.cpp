@@ -45,6 +45,7 @@
 #include "strength/ui/StrengthPaths.h"
 #include "strength/ui/StrengthStartup.h"
 #include "tests/support/CutLabels.h"
+#include "tests/support/NoBoardRun.h"
 #include "tests/support/DialogOpening.h"
 #include "tests/support/HelperLibraries.h"
 #include "tests/support/MainDialogRun.h"
@@ -866,6 +867,28 @@ TEST_F(SettingsTest, ZeroKeepsOnlyTheSamplingValuesAndStartsTheCalibration)
         EXPECT_FLOAT_EQ(p.m_fZeroTime, 12.5f);
         EXPECT_EQ(p.m_nGradeIndex, 7) << "the page's change is dropped";
     }
+}
+
+// Without the board the calibration asked for does not start: the notice of
+// the start comes again when the settings close.
+TEST_F(SettingsTest, ZeroWithoutTheBoardShowsTheNoticeAndStartsNoCalibration)
+{
+    r8test::BoardMissing missing;
+    Run([&](UiDriver& d, CStrengthDlg&) {
+        ASSERT_TRUE(r8test::AnswerNoBoardNotice(d, kWaitMs));
+        OpenSettings(d);
+        OpenAdvanced(d);
+        ASSERT_TRUE(d.Tap(Advanced::IDD, Advanced::IDC_ZERO));
+        Close(d, CZeroDlg::IDD, IDOK);
+        ASSERT_TRUE(d.WaitUntil([&] { return r8test::NoBoardNoticeShown(d) || g_UiState.m_nSampleState != 0; },
+                                kWaitMs, "the notice or the calibration"));
+        d.OnUi([] { EXPECT_EQ(g_UiState.m_nSampleState, 0) << "calibrating without the board"; });
+        ASSERT_TRUE(r8test::AnswerNoBoardNotice(d, kWaitMs));
+        d.OnUi([] {
+            EXPECT_EQ(g_UiState.m_nSampleState, 0);
+            EXPECT_EQ(g_UiState.m_bZeroRequested, 0);
+        });
+    });
 }
 
 TEST_F(SettingsTest, FactoryResetRestoresTheDefaultsAfterTheQuestion)

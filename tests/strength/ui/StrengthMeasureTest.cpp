@@ -26,6 +26,7 @@
 #include "acquisition/SampleMessages.h"
 #include "acquisition/WaveMessages.h"
 #include "acquisition/WaveView.h"
+#include "framework/ButtonPanel.h"
 #include "framework/DataNames.h"
 #include "framework/LangText.h"
 #include "framework/PromptDlg.h"
@@ -48,6 +49,7 @@
 #include "strength/ui/CommonSettingPag.h"
 #include "strength/ui/StrengthDlg.h"
 #include "tests/support/MainDialogRun.h"
+#include "tests/support/NoBoardRun.h"
 #include "strength/ui/StrengthPaths.h"
 #include "strength/ui/StrengthStartup.h"
 
@@ -479,6 +481,98 @@ TEST_F(MeasureTest, BlankPointCountsTheNextPointWithoutAReading)
     });
 }
 
+// Blank from the button panel while frames arrive: after three readings of a
+// 2 x 3 component it counts 002-01 without a reading ("---" in the grid), and
+// the next two readings become 002-02 and 002-03, the last one filling the
+// component, which is saved so. While sampling the panel shows only its upper
+// row, as the instrument lays it out (Blank and the size toggle lie outside
+// it), so the test presses Blank as its click does.
+TEST_F(MeasureTest, BlankFromThePanelWhileSamplingCountsTheNextPointAndTheReadingsGoOnAfterIt)
+{
+    g_TestPara.m_nAreaCount = 2;
+    g_TestPara.m_nPointsPerArea = 3;
+    const double velocities[] = {4.0, 4.4, 3.6, 0.0, 4.8, 4.2};
+    CString savedPath;
+    Run([&](UiDriver& d, CStrengthDlg& dlg) {
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 1; }, kWaitMs, "sampling"));
+        for (int k = 1; k <= 3; ++k) TakePoint(d, dlg, k, velocities[k - 1]);
+        // The next frame names the view's reading after point 4.
+        ASSERT_TRUE(d.WaitUntil([&] { return std::string(dlg.m_pWaveView->m_pPoint->m_szName) == "002-01"; },
+                                kWaitMs, "the reading for 002-01"));
+
+        CPoint corner;
+        d.OnUi([&] {
+            CRect r = dlg.m_pWaveView->m_rcData;
+            dlg.m_pWaveView->ClientToScreen(&r);
+            corner = CPoint(r.right - 3, r.bottom - 3);
+        });
+        d.TapAt(corner.x, corner.y);
+        ASSERT_TRUE(d.WaitUntil([&] { return dlg.m_pButtonPanel->IsWindowVisible() != FALSE; }, kWaitMs,
+                                "the panel shows"));
+        d.OnUi([&] {
+            CRect panel, blank, toggle, inside;
+            dlg.m_pButtonPanel->GetWindowRect(&panel);
+            dlg.m_pButtonPanel->GetDlgItem(CButtonPanel::IDC_PANEL_BUTTON4)->GetWindowRect(&blank);
+            dlg.m_pButtonPanel->GetDlgItem(CButtonPanel::IDC_PANEL_BUTTON6)->GetWindowRect(&toggle);
+            EXPECT_EQ(panel.Height(), g_UiState.m_rcButtonPanel.Height() / 2);
+            EXPECT_FALSE(inside.IntersectRect(&panel, &blank)) << "Blank in reach";
+            EXPECT_FALSE(inside.IntersectRect(&panel, &toggle)) << "the size toggle in reach";
+            dlg.m_pButtonPanel->SendMessage(WM_COMMAND, MAKEWPARAM(CButtonPanel::IDC_PANEL_BUTTON4, BN_CLICKED),
+                                            reinterpret_cast<LPARAM>(
+                                                dlg.m_pButtonPanel->GetDlgItem(CButtonPanel::IDC_PANEL_BUTTON4)
+                                                    ->GetSafeHwnd()));
+        });
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nPointCounter == 4; }, kWaitMs, "blank 002-01 counted"));
+        d.OnUi([&] {
+            EXPECT_EQ(Component().m_nPointCount, 4);
+            EXPECT_EQ(Strength().m_nAreaCount, 2);
+            EXPECT_EQ(g_UiState.m_nShownPoint, 4);
+        });
+        EXPECT_EQ(d.GridText(CStrengthDlg::IDD, CStrengthDlg::IDC_GRID, 4, 0), CString(u"002-01"));
+        EXPECT_EQ(d.GridText(CStrengthDlg::IDD, CStrengthDlg::IDC_GRID, 4, 2), CString(u"---"));
+
+        // Save is tapped: the tap outside the panel puts it away.
+        TakePoint(d, dlg, 5, velocities[4]);
+        Place(7, velocities[5], 0.4f);
+        ASSERT_TRUE(WaitForReading(d, dlg, static_cast<float>(200.0 / velocities[5]), 0.4f));
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAVE));
+        EXPECT_EQ(PromptText(d), ReplaceLangLineBreaks(u"当前构件数据已满，请新建构件后再进行#换行符#采样！"));
+        ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 0 && !g_UiState.m_bModified; }, kWaitMs,
+                                "stopped and saved"));
+        EXPECT_EQ(d.GridText(CStrengthDlg::IDD, CStrengthDlg::IDC_GRID, 4, 2), CString(u"---"));
+        d.OnUi([&] {
+            MakeComponentPath(g_TestPara.m_nStorage, ReadGbkField(g_TestPara.m_szProject, 100),
+                              ReadGbkField(g_TestPara.m_szComponent, 20), savedPath);
+        });
+    });
+
+    std::unique_ptr<CProjectDoc> doc(ReadBack(savedPath));
+    ASSERT_TRUE(doc) << platform::text::WideToUtf8(savedPath.Str());
+    const CSonicComponent& c = doc->m_SonicFile.m_arrComponents[0];
+    ASSERT_EQ(c.m_nPointCount, 6);
+    EXPECT_EQ(doc->m_StrengthData.m_Component.m_nAreaCount, 2);
+    for (int k = 1; k <= 6; ++k) {
+        SCOPED_TRACE(k);
+        const CSonicPoint& p = c.m_arrPoints[k - 1];
+        EXPECT_EQ(std::string(p.m_szName), PointName(k, 3));
+        if (k == 4) {
+            EXPECT_EQ(p.m_nValid, 0);
+            EXPECT_EQ(p.m_fSoundTime, 0.0f);
+        } else {
+            EXPECT_EQ(p.m_nValid, 1);
+            EXPECT_NEAR(p.m_fSoundTime, 200.0 / velocities[k - 1], 0.8);
+        }
+    }
+    const CTestArea& second = doc->m_StrengthData.m_Component.m_arrAreas[1];
+    EXPECT_EQ(second.m_pSoundTimes[0], 0.0f);
+    EXPECT_NEAR(second.m_pSoundTimes[1], 200.0 / velocities[4], 0.8);
+    EXPECT_NEAR(second.m_pSoundTimes[2], 200.0 / velocities[5], 0.8);
+    // The area's velocity is the two readings' alone.
+    EXPECT_NEAR(second.m_fVelocity, (velocities[4] + velocities[5]) / 2, 0.1);
+}
+
 // A component opened from a file saved mid-area holds only its stored points:
 // a blank point, and a point stored after it, get records as a started
 // component has them, and the component saves and reads back whole.
@@ -878,5 +972,42 @@ TEST_F(MeasureTest, EnterAnswersTheBoardHeldNoticeAndSamplingDoesNotStartBehindI
         EXPECT_EQ(State(d), 0) << "sampling started behind the notice";
         EXPECT_TRUE(d.WaitUntil([&] { return !::IsWindow(box); }, kWaitMs, "the notice answered"));
         EXPECT_EQ(d.FocusedControl(), sample);
+    });
+}
+
+
+// The board is not this program's: Sample and Insert say so again and start
+// nothing (a run would show a flat line and take no point).
+TEST_F(MeasureTest, WithoutTheBoardSampleShowsTheNoticeAgainAndStartsNothing)
+{
+    r8test::ExpectNoRunWithoutTheBoard<CStrengthDlg>(ui, kWaitMs);
+}
+
+// Nor does a re-test: the notice comes instead of the re-test question, and the
+// counter and the re-test flag stay as they were.
+TEST_F(MeasureTest, WithoutTheBoardRetestShowsTheNoticeInsteadOfItsQuestion)
+{
+    r8test::BoardMissing missing;
+    g_TestPara.m_nAreaCount = 2;
+    g_TestPara.m_nPointsPerArea = 3;
+    Run([&](UiDriver& d, CStrengthDlg& dlg) {
+        ASSERT_TRUE(r8test::AnswerNoBoardNotice(d, kWaitMs));
+        // Points of a component opened from its file.
+        d.OnUi([&] {
+            MakeMeasured(dlg, 4);
+            g_UiState.m_nShownPoint = 2;
+            dlg.UpdateButtons();
+        });
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_RETEST));
+        ASSERT_TRUE(d.WaitUntil(
+            [&] { return r8test::NoBoardNoticeShown(d) || d.FindDialog(CPromptReSample::IDD) != nullptr; }, kWaitMs,
+            "the notice or the question"));
+        EXPECT_EQ(d.FindDialog(CPromptReSample::IDD), nullptr) << "the re-test was offered";
+        ASSERT_TRUE(r8test::AnswerNoBoardNotice(d, kWaitMs));
+        d.OnUi([] {
+            EXPECT_EQ(g_UiState.m_nSampleState, 0);
+            EXPECT_EQ(g_UiState.m_bRetesting, 0);
+            EXPECT_EQ(g_UiState.m_nPointCounter, 4);
+        });
     });
 }
