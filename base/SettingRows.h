@@ -95,6 +95,7 @@ enum Setting {
     kFlawPointFlag,           // a point's abnormal flag: normal, abnormal, neighbour
     kCrackMarker,             // a crack point's reject marker
     kFlawRecordPerLine,       // a flaw record's points per line; 0 leaves them to the sampling record
+    kFlawPointValid,          // a flaw point's valid word: 0 not measured, 1 (a new record's) measured
     kFreeNumber,              // no setting and no check limits it (see above)
     kSettingCount
 };
@@ -159,6 +160,7 @@ inline constexpr Limit kLimits[kSettingCount] = {
     /* kFlawPointFlag          */ {0, 2, 0, FromFile::KeepBlock},
     /* kCrackMarker            */ {0, 3, 0, FromFile::KeepBlock},
     /* kFlawRecordPerLine      */ {0, 50, 1, FromFile::Refuse},
+    /* kFlawPointValid         */ {0, 1, 1, FromFile::KeepBlock},
     /* kFreeNumber             */ {-HUGE_VAL, HUGE_VAL, 0, FromFile::KeepBlock},
 };
 

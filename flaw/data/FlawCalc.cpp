@@ -102,7 +102,7 @@ void CFlawCalc::ComputePointVelocities(CFlawComponent& component)
         CFlawPoint& point = component.m_arrPoints[i];
         // A point without a reading keeps its record as it is.
         if (point.m_bNoReading) continue;
-        if (point.m_nValid == 1 && point.m_fSoundTime > 0.0f)
+        if (point.IsValid() && point.m_fSoundTime > 0.0f)
             point.m_fVelocity = Held(point.m_fDistance / point.m_fSoundTime);
         else
             point.m_fVelocity = -1.0f;
@@ -176,7 +176,7 @@ void CFlawCalc::MarkAbnormalPoints(CFlawComponent& component, int nParam)
     const float critical = component.GetCritical(nParam, 1);
     for (int i = 0; i < component.HeldPoints(); ++i) {
         CFlawPoint& point = component.m_arrPoints[i];
-        if (point.m_nValid == 0 || point.m_bNoReading) continue;
+        if (!point.IsMeasured()) continue;
         point.m_nWorkFlag = 0;
         point.Flag(nParam) = point.GetValue(nParam) < critical ? FLAG_ABNORMAL : FLAG_NORMAL;
     }
@@ -236,7 +236,7 @@ void CFlawCalc::MarkAbnormalNeighbours(CFlawComponent& component)
             for (int nb : neighbours) {
                 if (nb < 0 || nb >= held) continue;
                 CFlawPoint& other = component.m_arrPoints[nb];
-                if (other.m_nValid == 1 && !other.m_bNoReading && other.GetValue(p) < critical2[p] && other.Flag(p) == FLAG_NORMAL)
+                if (other.IsMeasured() && other.GetValue(p) < critical2[p] && other.GetFlag(p) == FLAG_NORMAL)
                     other.Flag(p) = FLAG_NEIGHBOUR;
             }
         }

@@ -289,21 +289,22 @@ int CFlawComponent::CountFlaggedPoints(int nMode) const
 {
     int count = 0;
     for (int i = 0; i < HeldPoints(); ++i) {
+        // The words as the grid and the map read them.
         const CFlawPoint& p = m_arrPoints[i];
-        int flagged = (p.m_nVelocityFlag != 0) + (p.m_nAmplitudeFlag != 0) + (p.m_nFrequencyFlag != 0);
+        int flagged = 0;
+        for (int param = 0; param < PARAM_COUNT; ++param) flagged += p.GetFlag(param) != FLAG_NORMAL;
+        const bool marked = p.IsWorkMarked();
         switch (nMode) {
         case 0:
-            if (p.m_nWorkFlag < 2 &&
-                (p.m_nWorkFlag + p.m_nVelocityFlag + p.m_nAmplitudeFlag + p.m_nFrequencyFlag) != 0)
-                ++count;
+            if (marked || flagged != 0) ++count;
             break;
         case 1:
         case 2:
         case 3:
-            if (p.m_nWorkFlag == 0 && flagged == nMode) ++count;
+            if (!marked && flagged == nMode) ++count;
             break;
         case 4:
-            if (p.m_nWorkFlag == 1) ++count;
+            if (marked) ++count;
             break;
         default: return 0;
         }

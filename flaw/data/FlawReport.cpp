@@ -48,7 +48,7 @@ void CFlawPoint::WriteReportRow(std::string& out, BOOL bBySpecimen) const
         PutF(out, "%-10.*s ", FieldLength(m_szSpecimen), m_szSpecimen);
     else
         PutF(out, "%-10.*s ", FieldLength(m_szNumber), m_szNumber);
-    if (m_nValid >= 1) {
+    if (IsValid()) {
         PutF(out, "%-10.2f ", m_fDistance);
         PutF(out, "%-10.2f ", m_fSoundTime);
         PutF(out, "%-10.3f ", m_fVelocity);

@@ -7,6 +7,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <QImage>
 
 #include "flaw/data/FlawDoc.h"
 #include "flaw/data/FlawPara.h"
@@ -23,18 +26,24 @@
 #include "framework/SysPara.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
+#include "flaw/data/FlawCalc.h"
+#include "flaw/ui/QfFlawGraphDlg.h"
 #include "platform/base/BenchSettings.h"
 #include "platform/files/FileApi.h"
+#include "platform/gdi/GdiQt.h"
+#include "platform/grid/GridCtrl.h"
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
 #include "tests/support/CutLabels.h"
 #include "tests/support/DialogOpening.h"
+#include "tests/support/HelperLibraries.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/SettingsPageKeys.h"
 #include "tests/support/TempImage.h"
 #include "tests/support/UnchangedSettings.h"
+#include "tests/strength/data/RecordBytes.h"
 
 extern CSysPara g_SysPara;
 
@@ -502,6 +511,179 @@ TEST_F(FlawSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
         EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
     }
     EXPECT_EQ(row, 8);
+}
+
+namespace {
+
+// Where the flaw records of a saved .QFW lie: the result set closes the file
+// with its batch word and 100 reserved bytes, after the flaw record and its
+// points.
+constexpr std::size_t kResultSetTail = 2 + 100;
+
+std::size_t FlawPointAt(const std::string& bytes, int points, int index)
+{
+    return bytes.size() - kResultSetTail - static_cast<std::size_t>(points - index) * CFlawPoint::kRecordSize;
+}
+
+// What the main screen shows of the component: every cell of the grid with its
+// background, and the grid map's picture.
+struct Looks {
+    std::vector<CString> texts;
+    std::vector<COLORREF> backs;
+    QImage map;
+};
+
+Looks LooksOf(CFlawDlg& dlg)
+{
+    Looks looks;
+    for (int r = 1; r < dlg.m_pGrid->GetRowCount(); ++r) {
+        for (int c = 0; c < 5; ++c) {
+            looks.texts.push_back(dlg.m_pGrid->GetItemText(r, c));
+            looks.backs.push_back(dlg.m_pGrid->GetItemBkColour(r, c));
+        }
+    }
+    dlg.m_pGridMap->Redraw();
+    looks.map = platform::gdi::ImageOf(static_cast<HBITMAP>(dlg.m_pGridMap->m_bmpPlan.GetSafeHandle())).copy();
+    return looks;
+}
+
+void ExpectSameLooks(const Looks& shown, const Looks& expected)
+{
+    ASSERT_EQ(shown.texts.size(), expected.texts.size()) << "the grid's rows";
+    for (std::size_t i = 0; i < shown.texts.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i / 5 + 1 << ", column " << i % 5);
+        EXPECT_EQ(std::string(CStringA(shown.texts[i]).GetString()),
+                  std::string(CStringA(expected.texts[i]).GetString()));
+        EXPECT_EQ(shown.backs[i], expected.backs[i]);
+    }
+    EXPECT_TRUE(shown.map == expected.map) << "the grid map";
+}
+
+// The File command with the file browser answering `relative` (under the
+// program's data folder): the component is up in the grid once the command
+// has ended.
+::testing::AssertionResult OpenThroughFile(UiDriver& d, const std::string& relative, int points)
+{
+    platform::bench::Set("folderpane", "next", "open:" + relative);
+    if (!d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_FILE)) return ::testing::AssertionFailure() << "no File button";
+    bool shown = d.WaitUntil(
+        [&] {
+            bool up = false;
+            d.OnUi([&] {
+                auto* dlg = dynamic_cast<CFlawDlg*>(CWnd::FromHandle(d.FindDialog(CFlawDlg::IDD)));
+                up = dlg && g_UiState.m_bFileLoaded == 1 && dlg->m_pGrid->GetRowCount() == points + 1 &&
+                     !dlg->m_pGrid->GetItemText(points, 0).IsEmpty();
+            });
+            return up;
+        },
+        kWaitMs, "opened");
+    if (!shown) return ::testing::AssertionFailure() << "the component is not shown";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// A component file as a damaged card leaves it: valid words 2 and 7 on two
+// measured points and a work word 2 on the padded one, put into the saved
+// bytes. Opened as the File command opens it, the grid and the map show those
+// points measured and the padded one unmarked, and the analysis takes them
+// so: a Para. OK with nothing typed leaves every byte of the file, and one
+// with a new distance shows and stores what words 1 and 0 give, while the
+// file keeps the card's words.
+TEST_F(FlawSettingDlgTest, DamagedCardWordsOfAPointAreReadAsTheRecordsDefault)
+{
+    const r8test::UnchangedOkCase& c = r8test::kUnchangedOkCases[3];
+    const CString name = u"CARD-1";
+    const std::string host = ui.Image().Root() + "/Storage Card/R8Data/R8Flaw/SITE/CARD-1.QFW";
+    // Points 2 and 5 measured, point 8 padded to complete the last line.
+    const struct {
+        int index;
+        std::size_t offset;  // in the flaw point
+        WORD word;
+    } words[] = {{1, 38, 2}, {4, 38, 7}, {7, 40, 2}};
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    struct Unbind {
+        ~Unbind() { r8test::UnbindHelperLibraries(theApp); }
+    } unbind;
+    std::string damaged;
+    int points = 0;
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+        d.OnUi([&] {
+            MeasureAndComplete(dlg, c, name);
+            points = g_FlawDoc.CurrentFlaw()->m_nPointCount;
+        });
+        ASSERT_EQ(points, 8);
+        damaged = r8test::ReadHostFile(host);
+        for (const auto& w : words) {
+            ASSERT_EQ(r8test::U16(damaged, FlawPointAt(damaged, points, w.index) + w.offset), w.index == 7 ? 0u : 1u);
+            r8test::PutU16(damaged, FlawPointAt(damaged, points, w.index) + w.offset, w.word);
+        }
+        r8test::WriteHostFile(host, damaged);
+
+        ASSERT_TRUE(OpenThroughFile(d, "SITE\\CARD-1.QFW", points));
+        d.OnUi([&] {
+            for (int row : {2, 5}) EXPECT_NE(dlg.m_pGrid->GetItemText(row, 3), CString(u"---")) << row;
+            EXPECT_EQ(dlg.m_pGrid->GetItemText(8, 0), CString(u"004-02")) << "the padded point is not marked";
+        });
+        ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_PARAM));
+        ASSERT_TRUE(d.WaitForDialog(CSettingDlg::IDD, kWaitMs));
+        ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+        d.OnUi([&] {
+            const CFlawComponent& f = *g_FlawDoc.CurrentFlaw();
+            for (int i : {1, 4}) {
+                EXPECT_GT(f.m_arrPoints[i].m_fVelocity, 0.0f) << i + 1;
+                EXPECT_EQ(f.m_arrPoints[i].m_nVelocityFlag, FLAG_NORMAL) << i + 1;
+                EXPECT_NE(dlg.m_pGrid->GetItemBkColour(i + 1, 3), RGB(255, 0, 0)) << i + 1;
+            }
+        });
+        ASSERT_TRUE(ExitAnsweringYes<CFlawDlg>(d, kWaitMs));
+    });
+    EXPECT_EQ(r8test::FirstDifference(damaged, r8test::ReadHostFile(host)), "") << "Para. OK with nothing typed";
+
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+        ASSERT_TRUE(OpenThroughFile(d, "SITE\\CARD-1.QFW", points));
+        InSettings(d, [](CSettingDlg&, CCommonSettingPag& page) {
+            page.SetDlgItemText(CCommonSettingPag::IDC_DISTANCE, u"187.5");
+        });
+        ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+        d.OnUi([&] {
+            CFlawComponent& f = *g_FlawDoc.CurrentFlaw();
+            ASSERT_EQ(f.m_arrPoints[1].m_fDistance, 187.5f);
+            const Looks shown = LooksOf(dlg);
+            const CFlawComponent stored = f;
+            // The same component with the words a new record has, analysed
+            // and shown again.
+            for (const auto& w : words) {
+                WORD& word = w.offset == 38 ? f.m_arrPoints[w.index].m_nValid : f.m_arrPoints[w.index].m_nWorkFlag;
+                ASSERT_EQ(word, w.word);
+                word = w.offset == 38 ? 1 : 0;
+            }
+            dlg.RunFlawAnalysis();
+            dlg.RefreshDisplay(2, g_UiState.m_nShownPoint, g_UiState.m_nShownPoint);
+            ExpectSameLooks(shown, LooksOf(dlg));
+            for (int i = 0; i < f.m_nPointCount; ++i) {
+                EXPECT_EQ(stored.m_arrPoints[i].m_fVelocity, f.m_arrPoints[i].m_fVelocity) << i + 1;
+                for (int p = 0; p < PARAM_COUNT; ++p)
+                    EXPECT_EQ(stored.m_arrPoints[i].GetFlag(p), f.m_arrPoints[i].GetFlag(p)) << i + 1;
+            }
+            for (int p = 0; p < PARAM_COUNT; ++p) {
+                EXPECT_EQ(stored.GetCritical(p, 1), f.GetCritical(p, 1)) << p;
+                EXPECT_EQ(stored.m_fMean[p], f.m_fMean[p]) << p;
+            }
+            for (const auto& w : words) {
+                WORD& word = w.offset == 38 ? f.m_arrPoints[w.index].m_nValid : f.m_arrPoints[w.index].m_nWorkFlag;
+                word = w.word;
+            }
+        });
+        ASSERT_TRUE(ExitAnsweringYes<CFlawDlg>(d, kWaitMs));
+    });
+    const std::string saved = r8test::ReadHostFile(host);
+    ASSERT_EQ(saved.size(), damaged.size());
+    for (const auto& w : words)
+        EXPECT_EQ(r8test::U16(saved, FlawPointAt(saved, points, w.index) + w.offset), w.word) << "the card's word kept";
 }
 
 // Values of an opened file outside the settings' limits: one the points were
