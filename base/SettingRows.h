@@ -58,9 +58,12 @@ enum Setting {
     kFlawPointsPerLine,
     kFlawDistance,
     kFlawSettingWord,         // the word every component carries; nothing sets another
-    kFlawRefVelocity,         // the referenced critical values
+    kFlawRefVelocity,         // the referenced critical values 1
     kFlawRefAmplitude,
     kFlawRefFrequency,
+    kFlawRefVelocity2,        // and 2: the same bounds, each with its own default
+    kFlawRefAmplitude2,
+    kFlawRefFrequency2,
     kFlawUseReferenced,       // the use-referenced check box
     kCrackDistance,           // typed only; no file holds it
     kCrackStart,
@@ -129,6 +132,9 @@ inline constexpr Limit kLimits[kSettingCount] = {
     /* kFlawRefVelocity        */ {0.1, 10, 4.2, FromFile::KeepBlock},
     /* kFlawRefAmplitude       */ {1, 200, 101, FromFile::KeepBlock},
     /* kFlawRefFrequency       */ {0, 1000, 48, FromFile::KeepBlock},
+    /* kFlawRefVelocity2       */ {0.1, 10, 4.1, FromFile::KeepBlock},
+    /* kFlawRefAmplitude2      */ {1, 200, 95, FromFile::KeepBlock},
+    /* kFlawRefFrequency2      */ {0, 1000, 47, FromFile::KeepBlock},
     /* kFlawUseReferenced      */ {0, 1, 0, FromFile::KeepBlock},
     /* kCrackDistance          */ {1, 5000, 200, FromFile::KeepBlock},
     /* kCrackStart             */ {0, 200, 100, FromFile::Refuse},

@@ -173,7 +173,7 @@ void CFlawCalc::FindBatchCriticalValues(CFlawResultSet& set, int nParam)
 
 void CFlawCalc::MarkAbnormalPoints(CFlawComponent& component, int nParam)
 {
-    const float critical = component.GetCritical(nParam, 1);
+    const float critical = component.ShownCritical(nParam, 1);
     for (int i = 0; i < component.HeldPoints(); ++i) {
         CFlawPoint& point = component.m_arrPoints[i];
         if (!point.IsMeasured()) continue;
@@ -223,7 +223,7 @@ void CFlawCalc::MarkAbnormalNeighbours(CFlawComponent& component)
 {
     component.BuildGridIndex();
     float critical2[PARAM_COUNT];
-    for (int p = 0; p < PARAM_COUNT; ++p) critical2[p] = component.GetCritical(p, 2);
+    for (int p = 0; p < PARAM_COUNT; ++p) critical2[p] = component.ShownCritical(p, 2);
     const int held = component.HeldPoints();
     const int inGrid = component.m_nRows * component.m_nColumns;
     for (int i = 0; i < inGrid && i < held; ++i) {

@@ -100,9 +100,10 @@ template <class Io> void CFlawComponent::Fields(Io& io)
     io.Text(m_szTesterCard, sizeof m_szTesterCard);
     io.Skip(50);
     io.Num(m_nUseReferenced, kFlawUseReferenced, Outside::Shown);
-    // Results of the last analysis; referenced ones are held to their rows
-    // where the settings take them (CFlawPara::FetchFromDocument), since only
-    // the use-referenced word says which they are.
+    // Results of the last analysis, or the referenced values: only the
+    // use-referenced word says which they are, so the rows of the referenced
+    // ones are read where they are used (ShownCritical: one outside its row is
+    // judged by and shown as its row's default).
     for (auto& pair : m_fCritical) {
         io.Num(pair[0], kFreeNumber);
         io.Num(pair[1], kFreeNumber);
@@ -132,6 +133,19 @@ void CFlawComponent::Read(CArchive& ar)
     if (static_cast<ULONGLONG>(m_nPointCount) * CFlawPoint::kRecordSize > BytesLeft(ar)) ThrowDamaged(ar);
     m_arrPoints.SetSize(m_nPointCount);
     for (int i = 0; i < m_nPointCount; ++i) m_arrPoints[i].Read(ar);
+}
+
+float CFlawComponent::ShownCritical(int nParam, int nWhich) const
+{
+    using namespace settinglimits;
+    const float value = GetCritical(nParam, nWhich);
+    if (ShownWithinRow(m_nUseReferenced, kFlawUseReferenced) != 1) return value;
+    static constexpr Setting kRows[PARAM_COUNT][2] = {
+        {kFlawRefVelocity, kFlawRefVelocity2},
+        {kFlawRefAmplitude, kFlawRefAmplitude2},
+        {kFlawRefFrequency, kFlawRefFrequency2},
+    };
+    return ShownWithinRow(value, kRows[Clamp(nParam)][nWhich == 2 ? 1 : 0]);
 }
 
 int CFlawComponent::HeldPoints() const

@@ -258,6 +258,36 @@ TEST(FlawCalc, ReferencedValuesJudgeWhileStatisticsAreStillStored)
     EXPECT_EQ(Flags(component, PARAM_VELOCITY), (std::vector<int>{0, 0, 0, 0, 0, 1, 1, 1, 1, 1}));
 }
 
+// Referenced critical values outside their rows (1e30 from an earlier build's
+// parameter file, a damaged card's negative value) judge the points as their
+// rows' defaults, 4.2 and 4.1 km/s, which the settings show for them; the
+// record keeps its own, and the report prints what the points were judged by.
+TEST(FlawCalc, ReferencedValuesOutsideTheirRowsJudgeAsTheirDefaults)
+{
+    const std::vector<float> values = {4.5f, 4.4f, 4.4f, 4.3f, 4.3f, 4.2f, 4.2f, 4.1f, 3.0f, 2.5f};
+    CFlawComponent expected = WithValues(PARAM_VELOCITY, values);
+    expected.m_nUseReferenced = 1;
+    expected.Critical(PARAM_VELOCITY, 1) = 4.2f;
+    expected.Critical(PARAM_VELOCITY, 2) = 4.1f;
+    Judge(expected, PARAM_VELOCITY);
+    ASSERT_EQ(Flags(expected, PARAM_VELOCITY), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 1, 1, 1}));
+
+    CFlawComponent component = WithValues(PARAM_VELOCITY, values);
+    component.m_nUseReferenced = 1;
+    component.Critical(PARAM_VELOCITY, 1) = 1e30f;
+    component.Critical(PARAM_VELOCITY, 2) = -5.0f;
+    Judge(component, PARAM_VELOCITY);
+    EXPECT_EQ(Flags(component, PARAM_VELOCITY), Flags(expected, PARAM_VELOCITY));
+    EXPECT_EQ(component.GetCritical(PARAM_VELOCITY, 1), 1e30f) << "the record keeps its own";
+    EXPECT_EQ(component.GetCritical(PARAM_VELOCITY, 2), -5.0f);
+    EXPECT_EQ(component.ShownCritical(PARAM_VELOCITY, 1), 4.2f);
+    EXPECT_EQ(component.ShownCritical(PARAM_VELOCITY, 2), 4.1f);
+    std::string shown, judged;
+    component.WriteReport(shown);
+    expected.WriteReport(judged);
+    EXPECT_EQ(shown, judged);
+}
+
 TEST(FlawCalc, WholeAnalysisComputesVelocitiesFromDistanceAndTime)
 {
     CFlawResultSet set;

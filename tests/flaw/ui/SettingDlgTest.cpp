@@ -18,16 +18,16 @@
 #include "flaw/ui/CommonSettingPag.h"
 #include "flaw/ui/FlawDlg.h"
 #include "flaw/ui/FlawStartup.h"
+#include "flaw/ui/QfFlawGraphDlg.h"
 #include "flaw/ui/SettingDlg.h"
 #include "framework/DataNames.h"
 #include "framework/FileHelpers.h"
 #include "framework/LangText.h"
 #include "framework/PromptDlg.h"
+#include "framework/ResultDataDlg.h"
 #include "framework/SysPara.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
-#include "flaw/data/FlawCalc.h"
-#include "flaw/ui/QfFlawGraphDlg.h"
 #include "platform/base/BenchSettings.h"
 #include "platform/files/FileApi.h"
 #include "platform/gdi/GdiQt.h"
@@ -35,6 +35,7 @@
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
+#include "tests/strength/data/RecordBytes.h"
 #include "tests/support/CutLabels.h"
 #include "tests/support/DialogOpening.h"
 #include "tests/support/HelperLibraries.h"
@@ -43,7 +44,6 @@
 #include "tests/support/SettingsPageKeys.h"
 #include "tests/support/TempImage.h"
 #include "tests/support/UnchangedSettings.h"
-#include "tests/strength/data/RecordBytes.h"
 
 extern CSysPara g_SysPara;
 
@@ -525,6 +525,11 @@ std::size_t FlawPointAt(const std::string& bytes, int points, int index)
     return bytes.size() - kResultSetTail - static_cast<std::size_t>(points - index) * CFlawPoint::kRecordSize;
 }
 
+std::size_t FlawRecordAt(const std::string& bytes, int points)
+{
+    return FlawPointAt(bytes, points, 0) - CFlawComponent::kRecordSize;
+}
+
 // What the main screen shows of the component: every cell of the grid with its
 // background, and the grid map's picture.
 struct Looks {
@@ -684,6 +689,62 @@ TEST_F(FlawSettingDlgTest, DamagedCardWordsOfAPointAreReadAsTheRecordsDefault)
     ASSERT_EQ(saved.size(), damaged.size());
     for (const auto& w : words)
         EXPECT_EQ(r8test::U16(saved, FlawPointAt(saved, points, w.index) + w.offset), w.word) << "the card's word kept";
+}
+
+// A component file whose referenced critical values lie outside their rows,
+// as an earlier build wrote it whenever its parameter file held 1e30 (here the
+// velocity 1 and amplitude 2 of a file judged by the defaults): opened through
+// File it is no damaged file; the overlay and the Advanced page show each such
+// value as its row's default, which the points are judged by, and Para.,
+// Advanced and OK with nothing typed leave every byte of the file.
+TEST_F(FlawSettingDlgTest, ReferencedCriticalValuesOutsideTheirRowsOpenShownAsTheirDefaults)
+{
+    const r8test::UnchangedOkCase& c = r8test::kUnchangedOkCases[3];
+    const std::string host = ui.Image().Root() + "/Storage Card/R8Data/R8Flaw/SITE/OLD-1.QFW";
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    struct Unbind {
+        ~Unbind() { r8test::UnbindHelperLibraries(theApp); }
+    } unbind;
+    std::string old;
+    int points = 0;
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+        d.OnUi([&] {
+            g_FlawPara.m_nUseReferenced = 1;
+            MeasureAndComplete(dlg, c, u"OLD-1");
+            points = g_FlawDoc.CurrentFlaw()->m_nPointCount;
+            ASSERT_EQ(g_FlawDoc.CurrentFlaw()->m_nUseReferenced, 1);
+            ASSERT_EQ(g_FlawDoc.CurrentFlaw()->GetCritical(PARAM_VELOCITY, 1), 4.2f);
+        });
+        old = r8test::ReadHostFile(host);
+        const std::size_t record = FlawRecordAt(old, points);
+        ASSERT_EQ(r8test::U16(old, record + 216), 1u) << "referenced";
+        r8test::PutF32(old, record + 218, 1e30f);      // velocity 1
+        r8test::PutF32(old, record + 218 + 12, -7.0f);  // amplitude 2
+        r8test::WriteHostFile(host, old);
+
+        ASSERT_TRUE(OpenThroughFile(d, "SITE\\OLD-1.QFW", points));
+        d.OnUi([&] {
+            EXPECT_EQ(g_FlawDoc.CurrentFlaw()->GetCritical(PARAM_VELOCITY, 1), 1e30f);
+            EXPECT_EQ(g_FlawPara.m_fRefVc1, 4.2f);
+            EXPECT_EQ(g_FlawPara.m_fRefAc2, 95.0f);
+            // The overlay's critical velocity 1 and amplitude 2.
+            EXPECT_EQ(dlg.m_pResultData->m_strValue[1], CString(u"4.200"));
+            EXPECT_EQ(dlg.m_pResultData->m_strValue[10], CString(u"95.00"));
+        });
+        ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_PARAM));
+        ASSERT_TRUE(d.WaitForDialog(CSettingDlg::IDD, kWaitMs));
+        ASSERT_TRUE(d.Tap(CSettingDlg::IDD, CSettingDlg::IDC_ADVANCED));
+        ASSERT_TRUE(d.WaitForDialog(CAdvancedSetting::IDD, kWaitMs));
+        EXPECT_EQ(d.Text(CAdvancedSetting::IDD, CAdvancedSetting::IDC_VC1), CString(u"4.200"));
+        EXPECT_EQ(d.Text(CAdvancedSetting::IDD, CAdvancedSetting::IDC_AC2), CString(u"95.00"));
+        ASSERT_TRUE(d.Tap(CAdvancedSetting::IDD, IDOK));
+        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CAdvancedSetting::IDD) == nullptr; }, kWaitMs, "closed"));
+        ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+        ASSERT_TRUE(ExitAnsweringYes<CFlawDlg>(d, kWaitMs));
+    });
+    EXPECT_EQ(r8test::FirstDifference(old, r8test::ReadHostFile(host)), "");
 }
 
 // Values of an opened file outside the settings' limits: one the points were
