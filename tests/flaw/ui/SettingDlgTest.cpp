@@ -747,6 +747,97 @@ TEST_F(FlawSettingDlgTest, ReferencedCriticalValuesOutsideTheirRowsOpenShownAsTh
     EXPECT_EQ(r8test::FirstDifference(old, r8test::ReadHostFile(host)), "");
 }
 
+// A component file whose stored results are not what the analysis now gives:
+// flags an earlier build judged against a referenced 1e30 (every measured
+// point abnormal in velocity), or a velocity edited into the file. Opened
+// through File, a Para. OK with nothing typed recomputes nothing, so the file
+// keeps every byte; an OK with a new distance runs the analysis, by the
+// referenced value's default.
+TEST_F(FlawSettingDlgTest, AnOkThatChangesNothingRecomputesNothing)
+{
+    const struct Case {
+        const char* what;
+        bool referenced;
+        // Puts the case into the saved bytes of a component of `points`.
+        std::function<void(std::string&, int points, int measured)> put;
+        // After the OK with a new distance: the component as the analysis
+        // gives it.
+        std::function<void(const CFlawComponent&, int measured)> check;
+    } cases[] = {
+        {"flags judged against a referenced velocity of 1e30", true,
+         [](std::string& bytes, int points, int measured) {
+             r8test::PutF32(bytes, FlawRecordAt(bytes, points) + 218, 1e30f);
+             for (int i = 0; i < measured; ++i)
+                 r8test::PutU16(bytes, FlawPointAt(bytes, points, i) + 20, FLAG_ABNORMAL);
+         },
+         [](const CFlawComponent& f, int measured) {
+             int abnormal = 0;
+             for (int i = 0; i < measured; ++i) {
+                 const CFlawPoint& p = f.m_arrPoints[i];
+                 EXPECT_EQ(p.m_nVelocityFlag == FLAG_ABNORMAL, p.m_fVelocity < 4.2f) << i + 1;
+                 abnormal += p.m_nVelocityFlag == FLAG_ABNORMAL;
+             }
+             EXPECT_LT(abnormal, measured) << "judged by 4.2 km/s, not by 1e30";
+             EXPECT_EQ(f.GetCritical(PARAM_VELOCITY, 1), 1e30f) << "the record keeps its own";
+         }},
+        {"a velocity edited into the file", false,
+         [](std::string& bytes, int points, int) { r8test::PutF32(bytes, FlawPointAt(bytes, points, 2) + 16, 9.875f); },
+         [](const CFlawComponent& f, int) {
+             const CFlawPoint& p = f.m_arrPoints[2];
+             EXPECT_EQ(p.m_fVelocity, p.m_fDistance / p.m_fSoundTime);
+         }},
+    };
+    // Measured at a distance whose velocities lie about 4.2 km/s (4.77 down
+    // to 4.13), and at 225 mm after the OK (4.66 down to 4.04).
+    r8test::UnchangedOkCase c = r8test::kUnchangedOkCases[3];
+    c.distance = 230.123456f;
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    struct Unbind {
+        ~Unbind() { r8test::UnbindHelperLibraries(theApp); }
+    } unbind;
+    int row = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string title = "STALE-" + std::to_string(++row);
+        const std::string host = ui.Image().Root() + "/Storage Card/R8Data/R8Flaw/SITE/" + title + ".QFW";
+        std::string stale;
+        int points = 0;
+        RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+            d.OnUi([&] {
+                g_FlawPara.m_nUseReferenced = k.referenced ? 1 : 0;
+                MeasureAndComplete(dlg, c, CString(title.c_str()));
+                points = g_FlawDoc.CurrentFlaw()->m_nPointCount;
+            });
+            stale = r8test::ReadHostFile(host);
+            k.put(stale, points, c.measured);
+            r8test::WriteHostFile(host, stale);
+            ASSERT_TRUE(OpenThroughFile(d, "SITE\\" + title + ".QFW", points));
+            ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_PARAM));
+            ASSERT_TRUE(d.WaitForDialog(CSettingDlg::IDD, kWaitMs));
+            ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+            ASSERT_TRUE(ExitAnsweringYes<CFlawDlg>(d, kWaitMs));
+        });
+        EXPECT_EQ(r8test::FirstDifference(stale, r8test::ReadHostFile(host)), "") << "Para. OK with nothing typed";
+
+        RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg&) {
+            ASSERT_TRUE(OpenThroughFile(d, "SITE\\" + title + ".QFW", points));
+            InSettings(d, [](CSettingDlg&, CCommonSettingPag& page) {
+                page.SetDlgItemText(CCommonSettingPag::IDC_DISTANCE, u"225");
+            });
+            ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+            d.OnUi([&] {
+                const CFlawComponent& f = *g_FlawDoc.CurrentFlaw();
+                ASSERT_EQ(f.m_arrPoints[0].m_fDistance, 225.0f);
+                k.check(f, c.measured);
+            });
+            ASSERT_TRUE(ExitAnsweringYes<CFlawDlg>(d, kWaitMs));
+        });
+    }
+}
+
 // Values of an opened file outside the settings' limits: one the points were
 // measured with refuses the file (MSG_155), one that only steers what comes
 // next leaves the block's value. Either way "R8Flaw.ini" keeps every byte.
