@@ -58,9 +58,12 @@ enum Setting {
     kFlawPointsPerLine,
     kFlawDistance,
     kFlawSettingWord,         // the word every component carries; nothing sets another
-    kFlawRefVelocity,         // the referenced critical values
+    kFlawRefVelocity,         // the referenced critical values 1
     kFlawRefAmplitude,
     kFlawRefFrequency,
+    kFlawRefVelocity2,        // and 2: the same bounds, each with its own default
+    kFlawRefAmplitude2,
+    kFlawRefFrequency2,
     kFlawUseReferenced,       // the use-referenced check box
     kCrackDistance,           // typed only; no file holds it
     kCrackStart,
@@ -95,6 +98,7 @@ enum Setting {
     kFlawPointFlag,           // a point's abnormal flag: normal, abnormal, neighbour
     kCrackMarker,             // a crack point's reject marker
     kFlawRecordPerLine,       // a flaw record's points per line; 0 leaves them to the sampling record
+    kFlawPointValid,          // a flaw point's valid word: 0 not measured, 1 (a new record's) measured
     kFreeNumber,              // no setting and no check limits it (see above)
     kSettingCount
 };
@@ -128,6 +132,9 @@ inline constexpr Limit kLimits[kSettingCount] = {
     /* kFlawRefVelocity        */ {0.1, 10, 4.2, FromFile::KeepBlock},
     /* kFlawRefAmplitude       */ {1, 200, 101, FromFile::KeepBlock},
     /* kFlawRefFrequency       */ {0, 1000, 48, FromFile::KeepBlock},
+    /* kFlawRefVelocity2       */ {0.1, 10, 4.1, FromFile::KeepBlock},
+    /* kFlawRefAmplitude2      */ {1, 200, 95, FromFile::KeepBlock},
+    /* kFlawRefFrequency2      */ {0, 1000, 47, FromFile::KeepBlock},
     /* kFlawUseReferenced      */ {0, 1, 0, FromFile::KeepBlock},
     /* kCrackDistance          */ {1, 5000, 200, FromFile::KeepBlock},
     /* kCrackStart             */ {0, 200, 100, FromFile::Refuse},
@@ -159,6 +166,7 @@ inline constexpr Limit kLimits[kSettingCount] = {
     /* kFlawPointFlag          */ {0, 2, 0, FromFile::KeepBlock},
     /* kCrackMarker            */ {0, 3, 0, FromFile::KeepBlock},
     /* kFlawRecordPerLine      */ {0, 50, 1, FromFile::Refuse},
+    /* kFlawPointValid         */ {0, 1, 1, FromFile::KeepBlock},
     /* kFreeNumber             */ {-HUGE_VAL, HUGE_VAL, 0, FromFile::KeepBlock},
 };
 

@@ -102,7 +102,7 @@ void CFlawCalc::ComputePointVelocities(CFlawComponent& component)
         CFlawPoint& point = component.m_arrPoints[i];
         // A point without a reading keeps its record as it is.
         if (point.m_bNoReading) continue;
-        if (point.m_nValid == 1 && point.m_fSoundTime > 0.0f)
+        if (point.IsValid() && point.m_fSoundTime > 0.0f)
             point.m_fVelocity = Held(point.m_fDistance / point.m_fSoundTime);
         else
             point.m_fVelocity = -1.0f;
@@ -173,10 +173,10 @@ void CFlawCalc::FindBatchCriticalValues(CFlawResultSet& set, int nParam)
 
 void CFlawCalc::MarkAbnormalPoints(CFlawComponent& component, int nParam)
 {
-    const float critical = component.GetCritical(nParam, 1);
+    const float critical = component.ShownCritical(nParam, 1);
     for (int i = 0; i < component.HeldPoints(); ++i) {
         CFlawPoint& point = component.m_arrPoints[i];
-        if (point.m_nValid == 0 || point.m_bNoReading) continue;
+        if (!point.IsMeasured()) continue;
         point.m_nWorkFlag = 0;
         point.Flag(nParam) = point.GetValue(nParam) < critical ? FLAG_ABNORMAL : FLAG_NORMAL;
     }
@@ -223,7 +223,7 @@ void CFlawCalc::MarkAbnormalNeighbours(CFlawComponent& component)
 {
     component.BuildGridIndex();
     float critical2[PARAM_COUNT];
-    for (int p = 0; p < PARAM_COUNT; ++p) critical2[p] = component.GetCritical(p, 2);
+    for (int p = 0; p < PARAM_COUNT; ++p) critical2[p] = component.ShownCritical(p, 2);
     const int held = component.HeldPoints();
     const int inGrid = component.m_nRows * component.m_nColumns;
     for (int i = 0; i < inGrid && i < held; ++i) {
@@ -236,7 +236,7 @@ void CFlawCalc::MarkAbnormalNeighbours(CFlawComponent& component)
             for (int nb : neighbours) {
                 if (nb < 0 || nb >= held) continue;
                 CFlawPoint& other = component.m_arrPoints[nb];
-                if (other.m_nValid == 1 && !other.m_bNoReading && other.GetValue(p) < critical2[p] && other.Flag(p) == FLAG_NORMAL)
+                if (other.IsMeasured() && other.GetValue(p) < critical2[p] && other.GetFlag(p) == FLAG_NORMAL)
                     other.Flag(p) = FLAG_NEIGHBOUR;
             }
         }

@@ -7,7 +7,10 @@
 //
 // A point without a reading (CFlawPoint::m_bNoReading: counted blank or
 // padded to a whole line) takes no part: its velocity, flags and work flag stay
-// as they are, and it is nobody's neighbour.
+// as they are, and it is nobody's neighbour. Every step reads a point's valid
+// word as CFlawPoint::IsValid does: a word other than 0 (a damaged card's 2
+// or 7) is a valid point's, whose velocity is computed, which counts, is
+// judged and can be marked as a neighbour, as the grid shows it.
 //
 // No state: built on the stack for one run, UI thread. Every loop runs over the
 // elements actually held, whatever a stored count says.

@@ -100,9 +100,10 @@ template <class Io> void CFlawComponent::Fields(Io& io)
     io.Text(m_szTesterCard, sizeof m_szTesterCard);
     io.Skip(50);
     io.Num(m_nUseReferenced, kFlawUseReferenced, Outside::Shown);
-    // Results of the last analysis; referenced ones are held to their rows
-    // where the settings take them (CFlawPara::FetchFromDocument), since only
-    // the use-referenced word says which they are.
+    // Results of the last analysis, or the referenced values: only the
+    // use-referenced word says which they are, so the rows of the referenced
+    // ones are read where they are used (ShownCritical: one outside its row is
+    // judged by and shown as its row's default).
     for (auto& pair : m_fCritical) {
         io.Num(pair[0], kFreeNumber);
         io.Num(pair[1], kFreeNumber);
@@ -132,6 +133,19 @@ void CFlawComponent::Read(CArchive& ar)
     if (static_cast<ULONGLONG>(m_nPointCount) * CFlawPoint::kRecordSize > BytesLeft(ar)) ThrowDamaged(ar);
     m_arrPoints.SetSize(m_nPointCount);
     for (int i = 0; i < m_nPointCount; ++i) m_arrPoints[i].Read(ar);
+}
+
+float CFlawComponent::ShownCritical(int nParam, int nWhich) const
+{
+    using namespace settinglimits;
+    const float value = GetCritical(nParam, nWhich);
+    if (ShownWithinRow(m_nUseReferenced, kFlawUseReferenced) != 1) return value;
+    static constexpr Setting kRows[PARAM_COUNT][2] = {
+        {kFlawRefVelocity, kFlawRefVelocity2},
+        {kFlawRefAmplitude, kFlawRefAmplitude2},
+        {kFlawRefFrequency, kFlawRefFrequency2},
+    };
+    return ShownWithinRow(value, kRows[Clamp(nParam)][nWhich == 2 ? 1 : 0]);
 }
 
 int CFlawComponent::HeldPoints() const
@@ -289,21 +303,22 @@ int CFlawComponent::CountFlaggedPoints(int nMode) const
 {
     int count = 0;
     for (int i = 0; i < HeldPoints(); ++i) {
+        // The words as the grid and the map read them.
         const CFlawPoint& p = m_arrPoints[i];
-        int flagged = (p.m_nVelocityFlag != 0) + (p.m_nAmplitudeFlag != 0) + (p.m_nFrequencyFlag != 0);
+        int flagged = 0;
+        for (int param = 0; param < PARAM_COUNT; ++param) flagged += p.GetFlag(param) != FLAG_NORMAL;
+        const bool marked = p.IsWorkMarked();
         switch (nMode) {
         case 0:
-            if (p.m_nWorkFlag < 2 &&
-                (p.m_nWorkFlag + p.m_nVelocityFlag + p.m_nAmplitudeFlag + p.m_nFrequencyFlag) != 0)
-                ++count;
+            if (marked || flagged != 0) ++count;
             break;
         case 1:
         case 2:
         case 3:
-            if (p.m_nWorkFlag == 0 && flagged == nMode) ++count;
+            if (!marked && flagged == nMode) ++count;
             break;
         case 4:
-            if (p.m_nWorkFlag == 1) ++count;
+            if (marked) ++count;
             break;
         default: return 0;
         }

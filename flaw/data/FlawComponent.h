@@ -72,9 +72,15 @@ public:
     // The component block and its point table of the text report, as GBK.
     void WriteReport(std::string& out) const;
 
-    // Critical value 1 or 2 (nWhich 1 or 2) of a parameter (PARAM_*).
+    // Critical value 1 or 2 (nWhich 1 or 2) of a parameter (PARAM_*), as the
+    // record holds it.
     float& Critical(int nParam, int nWhich) { return m_fCritical[Clamp(nParam)][nWhich == 2 ? 1 : 0]; }
     float GetCritical(int nParam, int nWhich) const { return m_fCritical[Clamp(nParam)][nWhich == 2 ? 1 : 0]; }
+    // The critical value the points are judged by and the screens show: a
+    // referenced one outside its row (an earlier build took 1e30 from its
+    // parameter file; a damaged card) as its row's default, what the settings
+    // show for it. The record keeps its own, so the file keeps it.
+    float ShownCritical(int nParam, int nWhich) const;
 
     // The number of points the record holds and counts: the smaller of the two.
     int HeldPoints() const;

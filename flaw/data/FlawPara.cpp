@@ -54,11 +54,11 @@ template <class Io> void CFlawPara::TransferFields(Io& io)
     // Every new point's record takes the referenced critical values, and its
     // flags follow from them.
     io.Float(m_fRefVc1, kFlawRefVelocity);
-    io.Float(m_fRefVc2, kFlawRefVelocity);
+    io.Float(m_fRefVc2, kFlawRefVelocity2);
     io.Float(m_fRefAc1, kFlawRefAmplitude);
-    io.Float(m_fRefAc2, kFlawRefAmplitude);
+    io.Float(m_fRefAc2, kFlawRefAmplitude2);
     io.Float(m_fRefFc1, kFlawRefFrequency);
-    io.Float(m_fRefFc2, kFlawRefFrequency);
+    io.Float(m_fRefFc2, kFlawRefFrequency2);
     io.Word(m_nModelClass, kModelClass);
     // Kept for the image; nothing reads it.
     io.Word(m_nSpareFlag, kFreeNumber);
@@ -304,21 +304,6 @@ int CFlawPara::FetchFromDocument(CFlawDoc* pDoc, const CString& strFileTitle)
     // values the program never samples with is not one of its files.
     if (!HasOfferedSampling(*sonic)) return kFetchRefused;
 
-    // Referenced critical values are what the points are flagged against: one
-    // the settings cannot show (a velocity of 1e30 would flag every point) is
-    // no file of ours. Computed ones are results the next analysis replaces.
-    if (flaw->m_nUseReferenced == 1) {
-        const struct {
-            int param;
-            Setting row;
-        } referenced[] = {{PARAM_VELOCITY, kFlawRefVelocity},
-                          {PARAM_AMPLITUDE, kFlawRefAmplitude},
-                          {PARAM_FREQUENCY, kFlawRefFrequency}};
-        for (const auto& r : referenced)
-            for (int which = 1; which <= 2; ++which)
-                if (!Holds(r.row, flaw->GetCritical(r.param, which))) return kFetchRefused;
-    }
-
     // The next save writes to the component name: a name that is no single path
     // component gives way to the title of the file it came from.
     char name[sizeof m_szComponent];
@@ -360,9 +345,16 @@ int CFlawPara::FetchFromDocument(CFlawDoc* pDoc, const CString& strFileTitle)
         {&m_fRefFc1, PARAM_FREQUENCY, 1, kMinRefFrequency, kMaxRefFrequency},
         {&m_fRefFc2, PARAM_FREQUENCY, 2, kMinRefFrequency, kMaxRefFrequency},
     };
+    // Referenced values are taken as the analysis judges by them, one outside
+    // its row as its row's default (the component keeps its own); computed
+    // ones are results the next analysis replaces, taken where the settings
+    // would take them.
     for (const auto& c : critical) {
         const float value = flaw->GetCritical(c.param, c.which);
-        TakeIfUsable(*c.field, value, IsCriticalWithin(value, c.low, c.high));
+        if (m_nUseReferenced == 1)
+            *c.field = flaw->ShownCritical(c.param, c.which);
+        else
+            TakeIfUsable(*c.field, value, IsCriticalWithin(value, c.low, c.high));
     }
     // Values from a file program the board and go into the parameter file
     // just like those of the parameter file: every one within its row.

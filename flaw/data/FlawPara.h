@@ -75,12 +75,14 @@ public:
     // its distance lies outside the settings' limits (SettingLimits.h),
     // neither the flaw record's component name nor strFileTitle (the opened
     // file's title) passes the name check, or its interval, sample length or
-    // zero time is none the program samples with, or it uses referenced
-    // critical values of which one lies outside its row. An empty component counts
-    // one line. A voltage, trigger mode, register-8 setting, setting word,
-    // measuring order, use-referenced word or referenced critical value the
-    // settings would not take leaves the block's value: these program the
-    // board or steer what comes next, and go into the parameter file.
+    // zero time is none the program samples with. An empty component counts
+    // one line. A voltage, trigger mode, register-8 setting, setting word or
+    // computed critical value the settings would not take leaves the block's
+    // value: these program the board or steer what comes next, and go into the
+    // parameter file. A measuring order and use-referenced word no row has,
+    // and a referenced critical value outside its row, are taken as the
+    // component is shown and evaluated: its default (the component keeps
+    // its own).
     int FetchFromDocument(CFlawDoc* pDoc, const CString& strFileTitle);
 
     // Takes the complete fields of the first `size` bytes, then clamps; the

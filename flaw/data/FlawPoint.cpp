@@ -2,6 +2,7 @@
 
 #include "platform/files/Archive.h"
 #include "base/SettingRows.h"
+#include "framework/SettingLimits.h"
 #include "records/RecordFields.h"
 #include "records/RecordIo.h"
 #include "records/SonicPoint.h"
@@ -18,21 +19,23 @@ CFlawPoint::CFlawPoint()
 template <class Io> void CFlawPoint::Fields(Io& io)
 {
     using namespace settinglimits;
+    using recordfields::Outside;
     io.Text(m_szNumber, sizeof m_szNumber);
     // Measured and derived from the measurement: times, velocity, amplitude,
-    // frequency, the spacing; the flags are the analysis's three states, the
-    // valid and work words 0 or 1.
+    // frequency, the spacing. The flags are the analysis's three states, the
+    // valid and work words 0 or 1; another word is read as the record's
+    // default (IsValid, IsWorkMarked, GetFlag) and kept for the file.
     io.Num(m_fSoundTime, kFreeNumber);
     io.Num(m_fArrivalTime, kFreeNumber);
     io.Num(m_fVelocity, kFreeNumber);
-    io.Num(m_nVelocityFlag, kFlawPointFlag, recordfields::Outside::Kept);
+    io.Num(m_nVelocityFlag, kFlawPointFlag, Outside::Shown);
     io.Num(m_fAmplitude, kFreeNumber);
-    io.Num(m_nAmplitudeFlag, kFlawPointFlag, recordfields::Outside::Kept);
+    io.Num(m_nAmplitudeFlag, kFlawPointFlag, Outside::Shown);
     io.Num(m_fFrequency, kFreeNumber);
-    io.Num(m_nFrequencyFlag, kFlawPointFlag, recordfields::Outside::Kept);
+    io.Num(m_nFrequencyFlag, kFlawPointFlag, Outside::Shown);
     io.Num(m_fDistance, kFreeNumber);
-    io.Num(m_nValid, kRecordFlag, recordfields::Outside::Kept);
-    io.Num(m_nWorkFlag, kRecordFlag, recordfields::Outside::Kept);
+    io.Num(m_nValid, kFlawPointValid, Outside::Shown);
+    io.Num(m_nWorkFlag, kRecordFlag, Outside::Shown);
     io.Text(m_szSpecimen, sizeof m_szSpecimen);
     io.Skip(8);
 }
@@ -68,7 +71,17 @@ WORD& CFlawPoint::Flag(int nParam)
 
 WORD CFlawPoint::GetFlag(int nParam) const
 {
-    return const_cast<CFlawPoint*>(this)->Flag(nParam);
+    return settinglimits::ShownWithinRow(const_cast<CFlawPoint*>(this)->Flag(nParam), settinglimits::kFlawPointFlag);
+}
+
+bool CFlawPoint::IsValid() const
+{
+    return settinglimits::ShownWithinRow(m_nValid, settinglimits::kFlawPointValid) != 0;
+}
+
+bool CFlawPoint::IsWorkMarked() const
+{
+    return settinglimits::ShownWithinRow(m_nWorkFlag, settinglimits::kRecordFlag) != 0;
 }
 
 void CFlawPoint::SetNumber(int nLine, int nPoint)

@@ -47,14 +47,22 @@ public:
     void WriteReportRow(std::string& out, BOOL bBySpecimen) const;
 
     // The value and the flag of a parameter (PARAM_*); any other index reads as
-    // the frequency's.
+    // the frequency's. Flag gives the word to set; GetFlag reads it, a word
+    // no flag has as normal.
     float GetValue(int nParam) const;
     WORD& Flag(int nParam);
     WORD GetFlag(int nParam) const;
     // "%03d-%02d" of line and point, cut to the field.
     void SetNumber(int nLine, int nPoint);
+    // The words of the record as the grid, the map, the analysis, its
+    // statistics and counts and the report all read them. A word outside its
+    // row (a damaged card's valid word 2 or 7) stays in the record, so the
+    // file keeps it, and reads as the record's default: valid, not marked,
+    // normal.
+    bool IsValid() const;
+    bool IsWorkMarked() const;
     // A point the analysis takes: valid by its record and holding a reading.
-    bool IsMeasured() const { return m_nValid > 0 && !m_bNoReading; }
+    bool IsMeasured() const { return IsValid() && !m_bNoReading; }
 
     char m_szNumber[8];
     float m_fSoundTime;     // µs
@@ -66,8 +74,8 @@ public:
     float m_fFrequency;     // kHz
     WORD m_nFrequencyFlag;
     float m_fDistance;      // mm
-    WORD m_nValid;          // 1 valid, 0 not measured
-    WORD m_nWorkFlag;       // 1: the grid map fills the point's cell
+    WORD m_nValid;          // 1 valid, 0 not measured (read through IsValid)
+    WORD m_nWorkFlag;       // 1: the grid map fills the point's cell (IsWorkMarked)
     char m_szSpecimen[8];
 
     // Not stored. Set by the document from the sampling twin: the twin holds

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "flaw/data/FlawResultSet.h"
+#include "framework/SettingLimits.h"
 #include "platform/text/Codepage.h"
 
 namespace {
@@ -48,7 +49,7 @@ void CFlawPoint::WriteReportRow(std::string& out, BOOL bBySpecimen) const
         PutF(out, "%-10.*s ", FieldLength(m_szSpecimen), m_szSpecimen);
     else
         PutF(out, "%-10.*s ", FieldLength(m_szNumber), m_szNumber);
-    if (m_nValid >= 1) {
+    if (IsValid()) {
         PutF(out, "%-10.2f ", m_fDistance);
         PutF(out, "%-10.2f ", m_fSoundTime);
         PutF(out, "%-10.3f ", m_fVelocity);
@@ -84,7 +85,9 @@ void CFlawComponent::WriteReport(std::string& out) const
     PutField(out, u"仪器检定证号: ", m_szCertificate);
     PutField(out, u"测试人员: ", m_szTester);
     PutField(out, u"测试人员上岗证号: ", m_szTesterCard);
-    Put(out, m_nUseReferenced ? u"临界值: 引用\n" : u"临界值: 内定\n");
+    // The switch and the critical values as the analysis judged by them.
+    const bool referenced = settinglimits::ShownWithinRow(m_nUseReferenced, settinglimits::kFlawUseReferenced) == 1;
+    Put(out, referenced ? u"临界值: 引用\n" : u"临界值: 内定\n");
 
     struct Line {
         const char16_t* label;
@@ -92,12 +95,12 @@ void CFlawComponent::WriteReport(std::string& out) const
         float value;
     };
     const Line lines[] = {
-        {u"声时临界值1: ", 3, m_fCritical[PARAM_VELOCITY][0]},
-        {u"声时临界值2: ", 3, m_fCritical[PARAM_VELOCITY][1]},
-        {u"波幅临界值1: ", 3, m_fCritical[PARAM_AMPLITUDE][0]},
-        {u"波幅临界值2: ", 3, m_fCritical[PARAM_AMPLITUDE][1]},
-        {u"频率临界值1: ", 3, m_fCritical[PARAM_FREQUENCY][0]},
-        {u"频率临界值2: ", 3, m_fCritical[PARAM_FREQUENCY][1]},
+        {u"声时临界值1: ", 3, ShownCritical(PARAM_VELOCITY, 1)},
+        {u"声时临界值2: ", 3, ShownCritical(PARAM_VELOCITY, 2)},
+        {u"波幅临界值1: ", 3, ShownCritical(PARAM_AMPLITUDE, 1)},
+        {u"波幅临界值2: ", 3, ShownCritical(PARAM_AMPLITUDE, 2)},
+        {u"频率临界值1: ", 3, ShownCritical(PARAM_FREQUENCY, 1)},
+        {u"频率临界值2: ", 3, ShownCritical(PARAM_FREQUENCY, 2)},
         {u"拉母达1: ", 2, m_fLambda1},
         {u"拉母达2: ", 2, m_fLambda2},
         {u"声速平均值: ", 3, m_fMean[PARAM_VELOCITY]},

@@ -97,10 +97,10 @@ void CAdvancedSetting::OnUseReferenced()
     if (!set) {
         const CFlawComponent* record = g_FlawDoc.CurrentFlaw();
         if (!record) return;
-        m_fRefVc1 = record->GetCritical(PARAM_VELOCITY, 1);
-        m_fRefVc2 = record->GetCritical(PARAM_VELOCITY, 2);
-        m_fRefAc1 = record->GetCritical(PARAM_AMPLITUDE, 1);
-        m_fRefAc2 = record->GetCritical(PARAM_AMPLITUDE, 2);
+        m_fRefVc1 = record->ShownCritical(PARAM_VELOCITY, 1);
+        m_fRefVc2 = record->ShownCritical(PARAM_VELOCITY, 2);
+        m_fRefAc1 = record->ShownCritical(PARAM_AMPLITUDE, 1);
+        m_fRefAc2 = record->ShownCritical(PARAM_AMPLITUDE, 2);
     } else {
         m_fRefVc1 = LimitValue(g_FlawPara.m_fRefVc1, kMinVelocity, kMaxVelocity);
         m_fRefVc2 = LimitValue(g_FlawPara.m_fRefVc2, kMinVelocity, kMaxVelocity);

@@ -99,7 +99,7 @@ void CFlawDlg::FillRow(int nRow, int nFlag)
         const CSonicPoint& sonic = m_pComponent->m_arrPoints[index];
         const CFlawPoint& flaw = m_pFlawComponent->m_arrPoints[index];
         const CString name = ReadGbkField(sonic.m_szName, sizeof sonic.m_szName);
-        texts[0] = flaw.m_nWorkFlag ? u"*" + name : name;
+        texts[0] = flaw.IsWorkMarked() ? u"*" + name : name;
         if (sonic.m_nValid > 0) {
             texts[1] = Number(u"%.0f", sonic.m_fDistance);
             texts[2] = Number(u"%.2f", sonic.m_fSoundTime);
@@ -112,8 +112,8 @@ void CFlawDlg::FillRow(int nRow, int nFlag)
                 texts[c] = u"---";
         }
         const bool idle = g_UiState.m_nSampleState == 0;
-        velocityAbnormal = idle && flaw.m_nVelocityFlag == FLAG_ABNORMAL;
-        amplitudeAbnormal = idle && flaw.m_nAmplitudeFlag == FLAG_ABNORMAL;
+        velocityAbnormal = idle && flaw.GetFlag(PARAM_VELOCITY) == FLAG_ABNORMAL;
+        amplitudeAbnormal = idle && flaw.GetFlag(PARAM_AMPLITUDE) == FLAG_ABNORMAL;
     }
 
     const bool current = nRow == g_UiState.m_nShownPoint;

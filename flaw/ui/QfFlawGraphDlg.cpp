@@ -310,12 +310,12 @@ void CQfFlawGraphDlg::DrawAbnormalMarks(int nParam)
             // outside the list is a cell with nothing to mark.
             if (p < 0 || p >= points) continue;
             const CFlawPoint& point = record.m_arrPoints[p];
-            if (point.m_nValid == 0) continue;
+            if (!point.IsValid()) continue;
             const int x = m_rcGrid.left + c * m_nCellWidth - sx;
             const int y = m_rcGrid.top + r * m_nCellHeight - sy;
             if (!NodeShown(x, y)) continue;
             CRect cell = CellAround(x, y, m_nCellWidth, m_nCellHeight);
-            if (point.m_nWorkFlag == 1) {
+            if (point.IsWorkMarked()) {
                 CRect fill;
                 fill.IntersectRect(&cell, &area);
                 m_memDC.FillSolidRect(&fill, m_crWorkFill);

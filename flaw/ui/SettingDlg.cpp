@@ -40,7 +40,12 @@ void CSettingDlg::ApplyBlockToDocument(const CFlawPara* pShown)
 
 void CSettingDlg::ShowResultsAgain()
 {
-    m_pMain->RunFlawAnalysis();
+    // An OK that changed nothing (the block as the pages showed it, the same
+    // test lines) gave the component nothing, and recomputes nothing: its
+    // results stay as its file holds them, also ones an earlier build or a
+    // damaged card left otherwise than the analysis now gives them, so the
+    // file keeps every byte.
+    if (g_FlawPara.Differs(m_paraShown) || g_FlawPara.m_nLines != m_paraBackup.m_nLines) m_pMain->RunFlawAnalysis();
     m_pMain->RefreshDisplay(2, g_UiState.m_nShownPoint, g_UiState.m_nShownPoint);
 }
 

@@ -2,8 +2,9 @@
 // framework's CDataSettingsDlg over g_FlawPara with the main dialog's common
 // settings page inside it. Beside the shared OK: without new names, more test
 // lines extend the measured component's point lists; the flaw analysis runs
-// again on the measured points. Advanced runs the flaw program's advanced
-// settings, whose sampling fields stay open after a new name.
+// again on the measured points when the OK changed something. Advanced runs
+// the flaw program's advanced settings, whose sampling fields stay open after
+// a new name.
 #pragma once
 
 #include "flaw/data/FlawPara.h"

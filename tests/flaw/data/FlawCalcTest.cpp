@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "flaw/data/FlawCalc.h"
@@ -110,16 +111,138 @@ TEST(FlawCalc, NeighbourRuleStaysInsideTheGridAndSkipsWhatItMustNotMark)
     Judge(component, PARAM_VELOCITY);
     EXPECT_EQ(Flags(component, PARAM_VELOCITY), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 1, 1, 0}));
 
-    // A neighbour whose valid word is 2 counts in the statistics but is never
-    // marked; a point that is not measured keeps the flags it had.
+    // A neighbour whose valid word is 2 (a damaged card's) is a valid point's:
+    // it counts in the statistics and is marked like any other; a point that
+    // is not measured keeps the flags it had.
     component = WithValues(PARAM_VELOCITY, {4.5f, 4.4f, 4.4f, 4.3f, 4.3f, 4.2f, 4.2f, 4.1f, 3.0f, 2.5f});
     component.m_arrPoints[7].m_nValid = 2;
     component.m_arrPoints[2].m_nValid = 0;
     component.m_arrPoints[2].m_nVelocityFlag = FLAG_NEIGHBOUR;
     component.m_arrPoints[2].m_nWorkFlag = 1;
     Judge(component, PARAM_VELOCITY);
-    EXPECT_EQ(Flags(component, PARAM_VELOCITY), (std::vector<int>{0, 0, 2, 0, 0, 0, 0, 0, 1, 1}));
+    EXPECT_EQ(Flags(component, PARAM_VELOCITY), (std::vector<int>{0, 0, 2, 0, 0, 0, 0, 2, 1, 1}));
     EXPECT_EQ(component.m_arrPoints[2].m_nWorkFlag, 1);
+}
+
+namespace {
+
+// Ten points at 200 mm, 5 per line, whose velocities are the growing worked
+// case's: point 8 (4.1) neighbours the abnormal point 9. Point 8's valid word
+// and point 3's work and amplitude-flag words as given.
+void TenPoints(CFlawResultSet& set, WORD valid, WORD work = 0, WORD amplitudeFlag = FLAG_NORMAL)
+{
+    CFlawComponent& c = set.m_arrComponents[0];
+    c.m_nPointsPerLine = 5;
+    const float velocities[] = {4.5f, 4.4f, 4.4f, 4.3f, 4.3f, 4.2f, 4.2f, 4.1f, 3.0f, 2.5f};
+    c.m_arrPoints.SetSize(10);
+    c.m_nPointCount = 10;
+    for (int i = 0; i < 10; ++i) {
+        CFlawPoint& p = c.m_arrPoints[i];
+        p.SetNumber(i / 5 + 1, i % 5 + 1);
+        p.m_fDistance = 200.0f;
+        p.m_fSoundTime = 200.0f / velocities[i];
+        p.m_fAmplitude = 80.0f + static_cast<float>(i % 4);
+        p.m_fFrequency = 40.0f;
+    }
+    c.m_arrPoints[7].m_nValid = valid;
+    c.m_arrPoints[2].m_nWorkFlag = work;
+    c.m_arrPoints[2].m_nAmplitudeFlag = amplitudeFlag;
+}
+
+std::string Report(const CFlawComponent& c)
+{
+    std::string text;
+    c.WriteReport(text);
+    return text;
+}
+
+}  // namespace
+
+// A point's valid word as every step reads it: 0 not measured; any other word
+// (a damaged card's 2 or 7, all bits set) as the record's default 1. The whole
+// analysis gives what it gives with 1 (the velocity computed, the point counted,
+// judged and marked as a neighbour), and so do the counts and the report, as the
+// grid shows the point measured.
+TEST(FlawCalc, ValidWordsOtherThanZeroAreValidForEveryStep)
+{
+    CFlawResultSet reference;
+    TenPoints(reference, 1);
+    CFlawCalc().AnalyzeComponentSet(reference);
+    const CFlawComponent& r = reference.m_arrComponents[0];
+    ASSERT_NEAR(r.m_arrPoints[7].m_fVelocity, 4.1f, 1e-5);
+    ASSERT_EQ(r.m_arrPoints[7].m_nVelocityFlag, FLAG_NEIGHBOUR);
+    for (WORD word : {WORD{2}, WORD{7}, WORD{0xFFFF}}) {
+        SCOPED_TRACE(word);
+        CFlawResultSet set;
+        TenPoints(set, word);
+        CFlawCalc().AnalyzeComponentSet(set);
+        const CFlawComponent& c = set.m_arrComponents[0];
+        EXPECT_EQ(c.m_arrPoints[7].m_nValid, word) << "the record keeps its word";
+        EXPECT_EQ(c.CountValidPoints(), 10);
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_EQ(c.m_arrPoints[i].m_fVelocity, r.m_arrPoints[i].m_fVelocity) << i;
+            for (int p = 0; p < PARAM_COUNT; ++p)
+                EXPECT_EQ(c.m_arrPoints[i].GetFlag(p), r.m_arrPoints[i].GetFlag(p)) << i;
+        }
+        for (int p = 0; p < PARAM_COUNT; ++p) {
+            EXPECT_EQ(c.m_fMean[p], r.m_fMean[p]) << p;
+            EXPECT_EQ(c.m_fStdDev[p], r.m_fStdDev[p]) << p;
+            EXPECT_EQ(c.GetCritical(p, 1), r.GetCritical(p, 1)) << p;
+            EXPECT_EQ(c.GetCritical(p, 2), r.GetCritical(p, 2)) << p;
+        }
+        EXPECT_EQ(Report(c), Report(r));
+    }
+
+    // 0: not measured. No velocity of its own (-1.0), no part in the
+    // statistics, its flags as they were, printed as a line of hyphens.
+    CFlawResultSet unmeasured;
+    TenPoints(unmeasured, 0);
+    unmeasured.m_arrComponents[0].m_arrPoints[7].m_nVelocityFlag = FLAG_NEIGHBOUR;
+    CFlawCalc().AnalyzeComponentSet(unmeasured);
+    const CFlawComponent& u = unmeasured.m_arrComponents[0];
+    EXPECT_EQ(u.CountValidPoints(), 9);
+    EXPECT_EQ(u.m_arrPoints[7].m_fVelocity, -1.0f);
+    EXPECT_EQ(u.m_arrPoints[7].m_nVelocityFlag, FLAG_NEIGHBOUR);
+    EXPECT_NE(Report(u).find("002-03     ----"), std::string::npos);
+}
+
+// The work flag and the abnormal flags of a point that keeps them (one
+// without a reading, which the analysis leaves alone), as the grid, the map
+// and the counts read them: a word no row has as the record's default, not
+// marked and normal; the record keeps the word.
+TEST(FlawComponent, WorkAndFlagWordsNoRowHasReadAsNotMarked)
+{
+    const struct {
+        WORD work, amplitudeFlag;
+        bool marked;
+        WORD flag;
+    } cases[] = {
+        {0, FLAG_NORMAL, false, FLAG_NORMAL},   {1, FLAG_NEIGHBOUR, true, FLAG_NEIGHBOUR},
+        {2, 3, false, FLAG_NORMAL},             {0xFFFF, 7, false, FLAG_NORMAL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.work << " " << c.amplitudeFlag);
+        CFlawResultSet set;
+        TenPoints(set, 1, c.work, c.amplitudeFlag);
+        CFlawComponent& component = set.m_arrComponents[0];
+        component.m_arrPoints[2].m_bNoReading = true;
+        CFlawCalc().AnalyzeComponentSet(set);
+        const CFlawPoint& p = component.m_arrPoints[2];
+        EXPECT_EQ(p.m_nWorkFlag, c.work);
+        EXPECT_EQ(p.m_nAmplitudeFlag, c.amplitudeFlag);
+        EXPECT_EQ(p.IsWorkMarked(), c.marked);
+        EXPECT_EQ(p.GetFlag(PARAM_AMPLITUDE), c.flag);
+        // Point 3 counts where its words are marks, beside the points the
+        // analysis flagged.
+        CFlawResultSet plain;
+        TenPoints(plain, 1);
+        plain.m_arrComponents[0].m_arrPoints[2].m_bNoReading = true;
+        CFlawCalc().AnalyzeComponentSet(plain);
+        const int flagged = plain.m_arrComponents[0].CountFlaggedPoints(0);
+        EXPECT_GE(flagged, 2) << "points 9 and 10 in velocity";
+        EXPECT_EQ(component.CountFlaggedPoints(4), c.marked ? 1 : 0);
+        EXPECT_EQ(component.CountFlaggedPoints(0), flagged + (c.marked || c.flag != FLAG_NORMAL ? 1 : 0));
+    }
 }
 
 TEST(FlawCalc, ReferencedValuesJudgeWhileStatisticsAreStillStored)
@@ -133,6 +256,36 @@ TEST(FlawCalc, ReferencedValuesJudgeWhileStatisticsAreStillStored)
     EXPECT_NEAR(component.m_fMean[PARAM_VELOCITY], 4.3f, 1e-4);
     // Below 4.25: 4.2, 4.2, 4.1, 3.0, 2.5; no neighbour is left below 4.21 with flag 0.
     EXPECT_EQ(Flags(component, PARAM_VELOCITY), (std::vector<int>{0, 0, 0, 0, 0, 1, 1, 1, 1, 1}));
+}
+
+// Referenced critical values outside their rows (1e30 from an earlier build's
+// parameter file, a damaged card's negative value) judge the points as their
+// rows' defaults, 4.2 and 4.1 km/s, which the settings show for them; the
+// record keeps its own, and the report prints what the points were judged by.
+TEST(FlawCalc, ReferencedValuesOutsideTheirRowsJudgeAsTheirDefaults)
+{
+    const std::vector<float> values = {4.5f, 4.4f, 4.4f, 4.3f, 4.3f, 4.2f, 4.2f, 4.1f, 3.0f, 2.5f};
+    CFlawComponent expected = WithValues(PARAM_VELOCITY, values);
+    expected.m_nUseReferenced = 1;
+    expected.Critical(PARAM_VELOCITY, 1) = 4.2f;
+    expected.Critical(PARAM_VELOCITY, 2) = 4.1f;
+    Judge(expected, PARAM_VELOCITY);
+    ASSERT_EQ(Flags(expected, PARAM_VELOCITY), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 1, 1, 1}));
+
+    CFlawComponent component = WithValues(PARAM_VELOCITY, values);
+    component.m_nUseReferenced = 1;
+    component.Critical(PARAM_VELOCITY, 1) = 1e30f;
+    component.Critical(PARAM_VELOCITY, 2) = -5.0f;
+    Judge(component, PARAM_VELOCITY);
+    EXPECT_EQ(Flags(component, PARAM_VELOCITY), Flags(expected, PARAM_VELOCITY));
+    EXPECT_EQ(component.GetCritical(PARAM_VELOCITY, 1), 1e30f) << "the record keeps its own";
+    EXPECT_EQ(component.GetCritical(PARAM_VELOCITY, 2), -5.0f);
+    EXPECT_EQ(component.ShownCritical(PARAM_VELOCITY, 1), 4.2f);
+    EXPECT_EQ(component.ShownCritical(PARAM_VELOCITY, 2), 4.1f);
+    std::string shown, judged;
+    component.WriteReport(shown);
+    expected.WriteReport(judged);
+    EXPECT_EQ(shown, judged);
 }
 
 TEST(FlawCalc, WholeAnalysisComputesVelocitiesFromDistanceAndTime)

@@ -485,9 +485,12 @@ TEST(FlawPara, LoadGivesTheDefaultForNumbersTheProgramCannotSet)
 }
 
 // A component's own critical values: referenced ones are what its points are
-// flagged against, so one the settings cannot show refuses the file as
-// damaged; computed ones are results the next analysis replaces.
-TEST(FlawPara, FetchRefusesReferencedCriticalValuesOutsideTheirRows)
+// judged by, so one outside its row (an earlier build wrote 1e30 whenever its
+// parameter file held it) is taken as the analysis judges by it and the
+// settings show it, its row's default, and the file opens; computed ones are
+// results the next analysis replaces, taken only where the settings would take
+// them. Either way the document keeps what the file holds.
+TEST(FlawPara, FetchTakesReferencedCriticalValuesOutsideTheirRowsAsTheirDefaults)
 {
     const float inf = std::numeric_limits<float>::infinity();
     const struct {
@@ -495,15 +498,19 @@ TEST(FlawPara, FetchRefusesReferencedCriticalValuesOutsideTheirRows)
         WORD useReferenced;
         int param, which;
         float value;
-        int result;
+        float CFlawPara::*field;
+        float taken;
     } cases[] = {
-        {"referenced velocity 1e30", 1, PARAM_VELOCITY, 1, 1e30f, CFlawPara::kFetchRefused},
-        {"referenced velocity -4.2", 1, PARAM_VELOCITY, 2, -4.2f, CFlawPara::kFetchRefused},
-        {"referenced amplitude 500", 1, PARAM_AMPLITUDE, 1, 500.0f, CFlawPara::kFetchRefused},
-        {"referenced frequency infinite", 1, PARAM_FREQUENCY, 2, inf, CFlawPara::kFetchRefused},
-        {"referenced velocity 3.9", 1, PARAM_VELOCITY, 1, 3.9f, 1},
-        {"computed velocity 1e30", 0, PARAM_VELOCITY, 1, 1e30f, 1},
-        {"computed amplitude -3", 0, PARAM_AMPLITUDE, 2, -3.0f, 1},
+        {"referenced velocity 1 at 1e30", 1, PARAM_VELOCITY, 1, 1e30f, &CFlawPara::m_fRefVc1, 4.2f},
+        {"referenced velocity 2 at -4.2", 1, PARAM_VELOCITY, 2, -4.2f, &CFlawPara::m_fRefVc2, 4.1f},
+        {"referenced amplitude 1 at 500", 1, PARAM_AMPLITUDE, 1, 500.0f, &CFlawPara::m_fRefAc1, 101.0f},
+        {"referenced amplitude 2 at 0", 1, PARAM_AMPLITUDE, 2, 0.0f, &CFlawPara::m_fRefAc2, 95.0f},
+        {"referenced frequency 1 at -1", 1, PARAM_FREQUENCY, 1, -1.0f, &CFlawPara::m_fRefFc1, 48.0f},
+        {"referenced frequency 2 infinite", 1, PARAM_FREQUENCY, 2, inf, &CFlawPara::m_fRefFc2, 47.0f},
+        {"referenced velocity 3.9", 1, PARAM_VELOCITY, 1, 3.9f, &CFlawPara::m_fRefVc1, 3.9f},
+        {"referenced velocity 0.1, the row's end", 1, PARAM_VELOCITY, 1, 0.1f, &CFlawPara::m_fRefVc1, 0.1f},
+        {"computed velocity 1e30", 0, PARAM_VELOCITY, 1, 1e30f, &CFlawPara::m_fRefVc1, 5.5f},
+        {"computed amplitude -3", 0, PARAM_AMPLITUDE, 2, -3.0f, &CFlawPara::m_fRefAc2, 95.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -514,8 +521,10 @@ TEST(FlawPara, FetchRefusesReferencedCriticalValuesOutsideTheirRows)
         flaw.Critical(c.param, c.which) = c.value;
         CFlawPara target;
         target.m_fRefVc1 = 5.5f;
-        EXPECT_EQ(target.FetchFromDocument(&doc, u"x"), c.result);
-        if (c.result == CFlawPara::kFetchRefused) EXPECT_EQ(target.m_fRefVc1, 5.5f) << "the block as it was";
+        EXPECT_EQ(target.FetchFromDocument(&doc, u"x"), 1);
+        EXPECT_EQ(target.*c.field, c.taken);
+        EXPECT_EQ(target.m_nUseReferenced, c.useReferenced);
+        EXPECT_EQ(flaw.ShownCritical(c.param, c.which), c.useReferenced == 1 ? c.taken : c.value);
         EXPECT_EQ(flaw.GetCritical(c.param, c.which), c.value) << "the document as the file holds it";
     }
 }

@@ -30,7 +30,8 @@ TEST(FlawRecordRows, FlawRecord)
         {0, "the number, printed"}, {26, "the batch switch: every word has a meaning"}, {32, "the grade, printed"},
         {274, "the start switch: every word has a meaning"}, {288, "the specimen switch: every word has a meaning"},
     };
-    for (std::size_t k = 0; k < 6; ++k) free.push_back({218 + 4 * k, "a critical value (referenced ones: the fetch)"});
+    for (std::size_t k = 0; k < 6; ++k)
+        free.push_back({218 + 4 * k, "a critical value (a referenced one is read through its row where used)"});
     free.push_back({242, "lambda 1, result"});
     free.push_back({246, "lambda 2, result"});
     for (std::size_t k = 0; k < 6; ++k) free.push_back({250 + 4 * k, "mean or deviation, result"});

@@ -7,6 +7,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <QImage>
 
 #include "flaw/data/FlawDoc.h"
 #include "flaw/data/FlawPara.h"
@@ -15,21 +18,27 @@
 #include "flaw/ui/CommonSettingPag.h"
 #include "flaw/ui/FlawDlg.h"
 #include "flaw/ui/FlawStartup.h"
+#include "flaw/ui/QfFlawGraphDlg.h"
 #include "flaw/ui/SettingDlg.h"
 #include "framework/DataNames.h"
 #include "framework/FileHelpers.h"
 #include "framework/LangText.h"
 #include "framework/PromptDlg.h"
+#include "framework/ResultDataDlg.h"
 #include "framework/SysPara.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
 #include "platform/base/BenchSettings.h"
 #include "platform/files/FileApi.h"
+#include "platform/gdi/GdiQt.h"
+#include "platform/grid/GridCtrl.h"
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
+#include "tests/strength/data/RecordBytes.h"
 #include "tests/support/CutLabels.h"
 #include "tests/support/DialogOpening.h"
+#include "tests/support/HelperLibraries.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/SettingsPageKeys.h"
@@ -502,6 +511,331 @@ TEST_F(FlawSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
         EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
     }
     EXPECT_EQ(row, 8);
+}
+
+namespace {
+
+// Where the flaw records of a saved .QFW lie: the result set closes the file
+// with its batch word and 100 reserved bytes, after the flaw record and its
+// points.
+constexpr std::size_t kResultSetTail = 2 + 100;
+
+std::size_t FlawPointAt(const std::string& bytes, int points, int index)
+{
+    return bytes.size() - kResultSetTail - static_cast<std::size_t>(points - index) * CFlawPoint::kRecordSize;
+}
+
+std::size_t FlawRecordAt(const std::string& bytes, int points)
+{
+    return FlawPointAt(bytes, points, 0) - CFlawComponent::kRecordSize;
+}
+
+// What the main screen shows of the component: every cell of the grid with its
+// background, and the grid map's picture.
+struct Looks {
+    std::vector<CString> texts;
+    std::vector<COLORREF> backs;
+    QImage map;
+};
+
+Looks LooksOf(CFlawDlg& dlg)
+{
+    Looks looks;
+    for (int r = 1; r < dlg.m_pGrid->GetRowCount(); ++r) {
+        for (int c = 0; c < 5; ++c) {
+            looks.texts.push_back(dlg.m_pGrid->GetItemText(r, c));
+            looks.backs.push_back(dlg.m_pGrid->GetItemBkColour(r, c));
+        }
+    }
+    dlg.m_pGridMap->Redraw();
+    looks.map = platform::gdi::ImageOf(static_cast<HBITMAP>(dlg.m_pGridMap->m_bmpPlan.GetSafeHandle())).copy();
+    return looks;
+}
+
+void ExpectSameLooks(const Looks& shown, const Looks& expected)
+{
+    ASSERT_EQ(shown.texts.size(), expected.texts.size()) << "the grid's rows";
+    for (std::size_t i = 0; i < shown.texts.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i / 5 + 1 << ", column " << i % 5);
+        EXPECT_EQ(std::string(CStringA(shown.texts[i]).GetString()),
+                  std::string(CStringA(expected.texts[i]).GetString()));
+        EXPECT_EQ(shown.backs[i], expected.backs[i]);
+    }
+    EXPECT_TRUE(shown.map == expected.map) << "the grid map";
+}
+
+// The File command with the file browser answering `relative` (under the
+// program's data folder): the component is up in the grid once the command
+// has ended.
+::testing::AssertionResult OpenThroughFile(UiDriver& d, const std::string& relative, int points)
+{
+    platform::bench::Set("folderpane", "next", "open:" + relative);
+    if (!d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_FILE)) return ::testing::AssertionFailure() << "no File button";
+    bool shown = d.WaitUntil(
+        [&] {
+            bool up = false;
+            d.OnUi([&] {
+                auto* dlg = dynamic_cast<CFlawDlg*>(CWnd::FromHandle(d.FindDialog(CFlawDlg::IDD)));
+                up = dlg && g_UiState.m_bFileLoaded == 1 && dlg->m_pGrid->GetRowCount() == points + 1 &&
+                     !dlg->m_pGrid->GetItemText(points, 0).IsEmpty();
+            });
+            return up;
+        },
+        kWaitMs, "opened");
+    if (!shown) return ::testing::AssertionFailure() << "the component is not shown";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// A component file as a damaged card leaves it: valid words 2 and 7 on two
+// measured points and a work word 2 on the padded one, put into the saved
+// bytes. Opened as the File command opens it, the grid and the map show those
+// points measured and the padded one unmarked, and the analysis takes them
+// so: a Para. OK with nothing typed leaves every byte of the file, and one
+// with a new distance shows and stores what words 1 and 0 give, while the
+// file keeps the card's words.
+TEST_F(FlawSettingDlgTest, DamagedCardWordsOfAPointAreReadAsTheRecordsDefault)
+{
+    const r8test::UnchangedOkCase& c = r8test::kUnchangedOkCases[3];
+    const CString name = u"CARD-1";
+    const std::string host = ui.Image().Root() + "/Storage Card/R8Data/R8Flaw/SITE/CARD-1.QFW";
+    // Points 2 and 5 measured, point 8 padded to complete the last line.
+    const struct {
+        int index;
+        std::size_t offset;  // in the flaw point
+        WORD word;
+    } words[] = {{1, 38, 2}, {4, 38, 7}, {7, 40, 2}};
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    struct Unbind {
+        ~Unbind() { r8test::UnbindHelperLibraries(theApp); }
+    } unbind;
+    std::string damaged;
+    int points = 0;
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+        d.OnUi([&] {
+            MeasureAndComplete(dlg, c, name);
+            points = g_FlawDoc.CurrentFlaw()->m_nPointCount;
+        });
+        ASSERT_EQ(points, 8);
+        damaged = r8test::ReadHostFile(host);
+        for (const auto& w : words) {
+            ASSERT_EQ(r8test::U16(damaged, FlawPointAt(damaged, points, w.index) + w.offset), w.index == 7 ? 0u : 1u);
+            r8test::PutU16(damaged, FlawPointAt(damaged, points, w.index) + w.offset, w.word);
+        }
+        r8test::WriteHostFile(host, damaged);
+
+        ASSERT_TRUE(OpenThroughFile(d, "SITE\\CARD-1.QFW", points));
+        d.OnUi([&] {
+            for (int row : {2, 5}) EXPECT_NE(dlg.m_pGrid->GetItemText(row, 3), CString(u"---")) << row;
+            EXPECT_EQ(dlg.m_pGrid->GetItemText(8, 0), CString(u"004-02")) << "the padded point is not marked";
+        });
+        ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_PARAM));
+        ASSERT_TRUE(d.WaitForDialog(CSettingDlg::IDD, kWaitMs));
+        ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+        d.OnUi([&] {
+            const CFlawComponent& f = *g_FlawDoc.CurrentFlaw();
+            for (int i : {1, 4}) {
+                EXPECT_GT(f.m_arrPoints[i].m_fVelocity, 0.0f) << i + 1;
+                EXPECT_EQ(f.m_arrPoints[i].m_nVelocityFlag, FLAG_NORMAL) << i + 1;
+                EXPECT_NE(dlg.m_pGrid->GetItemBkColour(i + 1, 3), RGB(255, 0, 0)) << i + 1;
+            }
+        });
+        ASSERT_TRUE(ExitAnsweringYes<CFlawDlg>(d, kWaitMs));
+    });
+    EXPECT_EQ(r8test::FirstDifference(damaged, r8test::ReadHostFile(host)), "") << "Para. OK with nothing typed";
+
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+        ASSERT_TRUE(OpenThroughFile(d, "SITE\\CARD-1.QFW", points));
+        InSettings(d, [](CSettingDlg&, CCommonSettingPag& page) {
+            page.SetDlgItemText(CCommonSettingPag::IDC_DISTANCE, u"187.5");
+        });
+        ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+        d.OnUi([&] {
+            CFlawComponent& f = *g_FlawDoc.CurrentFlaw();
+            ASSERT_EQ(f.m_arrPoints[1].m_fDistance, 187.5f);
+            const Looks shown = LooksOf(dlg);
+            const CFlawComponent stored = f;
+            // The same component with the words a new record has, analysed
+            // and shown again.
+            for (const auto& w : words) {
+                WORD& word = w.offset == 38 ? f.m_arrPoints[w.index].m_nValid : f.m_arrPoints[w.index].m_nWorkFlag;
+                ASSERT_EQ(word, w.word);
+                word = w.offset == 38 ? 1 : 0;
+            }
+            dlg.RunFlawAnalysis();
+            dlg.RefreshDisplay(2, g_UiState.m_nShownPoint, g_UiState.m_nShownPoint);
+            ExpectSameLooks(shown, LooksOf(dlg));
+            for (int i = 0; i < f.m_nPointCount; ++i) {
+                EXPECT_EQ(stored.m_arrPoints[i].m_fVelocity, f.m_arrPoints[i].m_fVelocity) << i + 1;
+                for (int p = 0; p < PARAM_COUNT; ++p)
+                    EXPECT_EQ(stored.m_arrPoints[i].GetFlag(p), f.m_arrPoints[i].GetFlag(p)) << i + 1;
+            }
+            for (int p = 0; p < PARAM_COUNT; ++p) {
+                EXPECT_EQ(stored.GetCritical(p, 1), f.GetCritical(p, 1)) << p;
+                EXPECT_EQ(stored.m_fMean[p], f.m_fMean[p]) << p;
+            }
+            for (const auto& w : words) {
+                WORD& word = w.offset == 38 ? f.m_arrPoints[w.index].m_nValid : f.m_arrPoints[w.index].m_nWorkFlag;
+                word = w.word;
+            }
+        });
+        ASSERT_TRUE(ExitAnsweringYes<CFlawDlg>(d, kWaitMs));
+    });
+    const std::string saved = r8test::ReadHostFile(host);
+    ASSERT_EQ(saved.size(), damaged.size());
+    for (const auto& w : words)
+        EXPECT_EQ(r8test::U16(saved, FlawPointAt(saved, points, w.index) + w.offset), w.word) << "the card's word kept";
+}
+
+// A component file whose referenced critical values lie outside their rows,
+// as an earlier build wrote it whenever its parameter file held 1e30 (here the
+// velocity 1 and amplitude 2 of a file judged by the defaults): opened through
+// File it is no damaged file; the overlay and the Advanced page show each such
+// value as its row's default, which the points are judged by, and Para.,
+// Advanced and OK with nothing typed leave every byte of the file.
+TEST_F(FlawSettingDlgTest, ReferencedCriticalValuesOutsideTheirRowsOpenShownAsTheirDefaults)
+{
+    const r8test::UnchangedOkCase& c = r8test::kUnchangedOkCases[3];
+    const std::string host = ui.Image().Root() + "/Storage Card/R8Data/R8Flaw/SITE/OLD-1.QFW";
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    struct Unbind {
+        ~Unbind() { r8test::UnbindHelperLibraries(theApp); }
+    } unbind;
+    std::string old;
+    int points = 0;
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+        d.OnUi([&] {
+            g_FlawPara.m_nUseReferenced = 1;
+            MeasureAndComplete(dlg, c, u"OLD-1");
+            points = g_FlawDoc.CurrentFlaw()->m_nPointCount;
+            ASSERT_EQ(g_FlawDoc.CurrentFlaw()->m_nUseReferenced, 1);
+            ASSERT_EQ(g_FlawDoc.CurrentFlaw()->GetCritical(PARAM_VELOCITY, 1), 4.2f);
+        });
+        old = r8test::ReadHostFile(host);
+        const std::size_t record = FlawRecordAt(old, points);
+        ASSERT_EQ(r8test::U16(old, record + 216), 1u) << "referenced";
+        r8test::PutF32(old, record + 218, 1e30f);      // velocity 1
+        r8test::PutF32(old, record + 218 + 12, -7.0f);  // amplitude 2
+        r8test::WriteHostFile(host, old);
+
+        ASSERT_TRUE(OpenThroughFile(d, "SITE\\OLD-1.QFW", points));
+        d.OnUi([&] {
+            EXPECT_EQ(g_FlawDoc.CurrentFlaw()->GetCritical(PARAM_VELOCITY, 1), 1e30f);
+            EXPECT_EQ(g_FlawPara.m_fRefVc1, 4.2f);
+            EXPECT_EQ(g_FlawPara.m_fRefAc2, 95.0f);
+            // The overlay's critical velocity 1 and amplitude 2.
+            EXPECT_EQ(dlg.m_pResultData->m_strValue[1], CString(u"4.200"));
+            EXPECT_EQ(dlg.m_pResultData->m_strValue[10], CString(u"95.00"));
+        });
+        ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_PARAM));
+        ASSERT_TRUE(d.WaitForDialog(CSettingDlg::IDD, kWaitMs));
+        ASSERT_TRUE(d.Tap(CSettingDlg::IDD, CSettingDlg::IDC_ADVANCED));
+        ASSERT_TRUE(d.WaitForDialog(CAdvancedSetting::IDD, kWaitMs));
+        EXPECT_EQ(d.Text(CAdvancedSetting::IDD, CAdvancedSetting::IDC_VC1), CString(u"4.200"));
+        EXPECT_EQ(d.Text(CAdvancedSetting::IDD, CAdvancedSetting::IDC_AC2), CString(u"95.00"));
+        ASSERT_TRUE(d.Tap(CAdvancedSetting::IDD, IDOK));
+        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CAdvancedSetting::IDD) == nullptr; }, kWaitMs, "closed"));
+        ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+        ASSERT_TRUE(ExitAnsweringYes<CFlawDlg>(d, kWaitMs));
+    });
+    EXPECT_EQ(r8test::FirstDifference(old, r8test::ReadHostFile(host)), "");
+}
+
+// A component file whose stored results are not what the analysis now gives:
+// flags an earlier build judged against a referenced 1e30 (every measured
+// point abnormal in velocity), or a velocity edited into the file. Opened
+// through File, a Para. OK with nothing typed recomputes nothing, so the file
+// keeps every byte; an OK with a new distance runs the analysis, by the
+// referenced value's default.
+TEST_F(FlawSettingDlgTest, AnOkThatChangesNothingRecomputesNothing)
+{
+    const struct Case {
+        const char* what;
+        bool referenced;
+        // Puts the case into the saved bytes of a component of `points`.
+        std::function<void(std::string&, int points, int measured)> put;
+        // After the OK with a new distance: the component as the analysis
+        // gives it.
+        std::function<void(const CFlawComponent&, int measured)> check;
+    } cases[] = {
+        {"flags judged against a referenced velocity of 1e30", true,
+         [](std::string& bytes, int points, int measured) {
+             r8test::PutF32(bytes, FlawRecordAt(bytes, points) + 218, 1e30f);
+             for (int i = 0; i < measured; ++i)
+                 r8test::PutU16(bytes, FlawPointAt(bytes, points, i) + 20, FLAG_ABNORMAL);
+         },
+         [](const CFlawComponent& f, int measured) {
+             int abnormal = 0;
+             for (int i = 0; i < measured; ++i) {
+                 const CFlawPoint& p = f.m_arrPoints[i];
+                 EXPECT_EQ(p.m_nVelocityFlag == FLAG_ABNORMAL, p.m_fVelocity < 4.2f) << i + 1;
+                 abnormal += p.m_nVelocityFlag == FLAG_ABNORMAL;
+             }
+             EXPECT_LT(abnormal, measured) << "judged by 4.2 km/s, not by 1e30";
+             EXPECT_EQ(f.GetCritical(PARAM_VELOCITY, 1), 1e30f) << "the record keeps its own";
+         }},
+        {"a velocity edited into the file", false,
+         [](std::string& bytes, int points, int) { r8test::PutF32(bytes, FlawPointAt(bytes, points, 2) + 16, 9.875f); },
+         [](const CFlawComponent& f, int) {
+             const CFlawPoint& p = f.m_arrPoints[2];
+             EXPECT_EQ(p.m_fVelocity, p.m_fDistance / p.m_fSoundTime);
+         }},
+    };
+    // Measured at a distance whose velocities lie about 4.2 km/s (4.77 down
+    // to 4.13), and at 225 mm after the OK (4.66 down to 4.04).
+    r8test::UnchangedOkCase c = r8test::kUnchangedOkCases[3];
+    c.distance = 230.123456f;
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    struct Unbind {
+        ~Unbind() { r8test::UnbindHelperLibraries(theApp); }
+    } unbind;
+    int row = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string title = "STALE-" + std::to_string(++row);
+        const std::string host = ui.Image().Root() + "/Storage Card/R8Data/R8Flaw/SITE/" + title + ".QFW";
+        std::string stale;
+        int points = 0;
+        RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+            d.OnUi([&] {
+                g_FlawPara.m_nUseReferenced = k.referenced ? 1 : 0;
+                MeasureAndComplete(dlg, c, CString(title.c_str()));
+                points = g_FlawDoc.CurrentFlaw()->m_nPointCount;
+            });
+            stale = r8test::ReadHostFile(host);
+            k.put(stale, points, c.measured);
+            r8test::WriteHostFile(host, stale);
+            ASSERT_TRUE(OpenThroughFile(d, "SITE\\" + title + ".QFW", points));
+            ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_PARAM));
+            ASSERT_TRUE(d.WaitForDialog(CSettingDlg::IDD, kWaitMs));
+            ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+            ASSERT_TRUE(ExitAnsweringYes<CFlawDlg>(d, kWaitMs));
+        });
+        EXPECT_EQ(r8test::FirstDifference(stale, r8test::ReadHostFile(host)), "") << "Para. OK with nothing typed";
+
+        RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg&) {
+            ASSERT_TRUE(OpenThroughFile(d, "SITE\\" + title + ".QFW", points));
+            InSettings(d, [](CSettingDlg&, CCommonSettingPag& page) {
+                page.SetDlgItemText(CCommonSettingPag::IDC_DISTANCE, u"225");
+            });
+            ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+            d.OnUi([&] {
+                const CFlawComponent& f = *g_FlawDoc.CurrentFlaw();
+                ASSERT_EQ(f.m_arrPoints[0].m_fDistance, 225.0f);
+                k.check(f, c.measured);
+            });
+            ASSERT_TRUE(ExitAnsweringYes<CFlawDlg>(d, kWaitMs));
+        });
+    }
 }
 
 // Values of an opened file outside the settings' limits: one the points were
