@@ -14,10 +14,13 @@
 #include "tests/support/SamplingRecordRows.h"
 
 using namespace r8test;
+using recordfields::Outside;
 
 TEST(FlawRecordRows, SamplingRecordAndPoint)
 {
-    ExpectSamplingRecordsHeldByTheirRows(g_FlawLayout, 55, SamplingFreeFields(false, false), PointFreeFields(false));
+    ExpectSamplingRecordsHeldByTheirRows(g_FlawLayout, 55, SamplingFreeFields(false, false),
+                                         SamplingRowedFields(true, true, false), PointFreeFields(false),
+                                         PointRowedFields());
 }
 
 TEST(FlawRecordRows, FlawRecord)
@@ -35,7 +38,14 @@ TEST(FlawRecordRows, FlawRecord)
     free.push_back({246, "lambda 2, result"});
     for (std::size_t k = 0; k < 6; ++k) free.push_back({250 + 4 * k, "mean or deviation, result"});
     for (std::size_t k = 0; k < 3; ++k) free.push_back({276 + 4 * k, "a start value, typed"});
-    ExpectEveryRecordNumberHasARow(lister, CFlawComponent::kRecordSize, free);
+    ExpectEveryRecordNumberHasARow(lister, CFlawComponent::kRecordSize, free,
+                                   {
+                                       {22, Outside::Shown},    // the test item
+                                       {24, Outside::Damaged},  // the point count
+                                       {28, Outside::Shown},    // the order
+                                       {30, Outside::Damaged},  // points per line
+                                       {216, Outside::Shown},   // the use-referenced word
+                                   });
     TempImage image;
     const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Write(ar); });
     CFlawComponent loaded;
@@ -54,7 +64,13 @@ TEST(FlawRecordRows, FlawPoint)
                                     {16, "velocity, from the measurement"},
                                     {22, "amplitude, measured"},
                                     {28, "frequency, measured"},
-                                    {34, "the spacing"}});
+                                    {34, "the spacing"}},
+                                   // The three flags, the valid and work words.
+                                   {{20, Outside::Kept},
+                                    {26, Outside::Kept},
+                                    {32, Outside::Kept},
+                                    {38, Outside::Kept},
+                                    {40, Outside::Kept}});
     TempImage image;
     const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Write(ar); });
     CFlawPoint loaded;

@@ -115,6 +115,11 @@ TEST(StrengthVelocity, FactorAndSecondDistanceOfRuleEleven)
     CTestArea& other = c.AddArea({40, 50, 50});
     EXPECT_EQ(c.calc.CalcCorrectedVelocity(c.Comp(), other), 4.55f);  // 4.33 x 1.05 = 4.5465
     EXPECT_EQ(other.m_fVelocity, 4.33f);
+    // A factor no row has is evaluated as the settings show it: 1.
+    for (float factor : {1e30f, 0.5f, 7.0f}) {
+        c.Comp().m_fVelocityFactor = factor;
+        EXPECT_EQ(c.calc.CalcCorrectedVelocity(c.Comp(), other), 4.33f) << factor;
+    }
 }
 
 TEST(StrengthVelocity, AreasWithFewerSlotsAreReadOnlyAsFarAsTheyGo)
@@ -180,6 +185,11 @@ TEST(StrengthRebound, MiddleTenTypedValueAndCorrections)
         // A surface code no row has is evaluated as side: no correction.
         {-1, 30.0f, 90, 3, 30.0f, -5.0f, 0.0f, 25.0f},
         {-1, 30.0f, 90, 7, 30.0f, -5.0f, 0.0f, 25.0f},
+        // An angle no row has is evaluated as the settings show it,
+        // horizontal: no correction (the table's lookup would take its first
+        // column, 90 degrees, for a key it does not hold).
+        {-1, 30.0f, 20, 0, 30.0f, 0.0f, 0.0f, 30.0f},
+        {-1, 30.0f, 20, 1, 30.0f, 0.0f, 1.5f, 31.5f},
     };
     for (const auto& c : cases) {
         Bench b(1);

@@ -14,10 +14,13 @@
 #include "tests/support/SamplingRecordRows.h"
 
 using namespace r8test;
+using recordfields::Outside;
 
 TEST(StrengthRecordRows, SamplingRecordAndPoint)
 {
-    ExpectSamplingRecordsHeldByTheirRows(g_StrengthLayout, 0, SamplingFreeFields(true, false), PointFreeFields(true));
+    ExpectSamplingRecordsHeldByTheirRows(g_StrengthLayout, 0, SamplingFreeFields(true, false),
+                                         SamplingRowedFields(true, true, true), PointFreeFields(true),
+                                         PointRowedFields());
 }
 
 TEST(StrengthRecordRows, StrengthRecord)
@@ -42,6 +45,18 @@ TEST(StrengthRecordRows, StrengthRecord)
                                        {404, "spare word"},
                                        {406, "estimate by statistics, result"},
                                        {410, "estimate by the least, result"},
+                                   },
+                                   {
+                                       {24, Outside::Shown},     // grade
+                                       {312, Outside::Shown},    // velocity correction
+                                       {314, Outside::Shown},    // velocity factor
+                                       {318, Outside::Damaged},  // the area count
+                                       {320, Outside::Shown},    // angle
+                                       {322, Outside::Shown},    // surface
+                                       {324, Outside::Shown},    // second angle
+                                       {326, Outside::Shown},    // second surface
+                                       {334, Outside::Shown},    // L1
+                                       {336, Outside::Shown},    // L2
                                    });
     TempImage image;
     const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Write(ar); });
@@ -66,7 +81,11 @@ TEST(StrengthRecordRows, TestArea)
         free.push_back({readings, "the distance"});
         for (std::size_t k = 0; k < 16; ++k) free.push_back({readings + 4 + 2 * k, "a rebound reading"});
         for (std::size_t k = 0; k < 15; ++k) free.push_back({readings + 36 + 4 * k, "a typed reading or a result"});
-        ExpectEveryRecordNumberHasARow(lister, static_cast<std::size_t>(CTestArea::RecordSize(slots)), free);
+        // The slots' valid words: marks kept as read.
+        std::vector<RowedField> valid;
+        for (int k = 0; k < slots; ++k)
+            valid.push_back({2 + 8 * static_cast<std::size_t>(slots) + 2 * static_cast<std::size_t>(k), Outside::Kept});
+        ExpectEveryRecordNumberHasARow(lister, static_cast<std::size_t>(CTestArea::RecordSize(slots)), free, valid);
         TempImage image;
         const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Write(ar); });
         CTestArea loaded(slots);
@@ -75,9 +94,11 @@ TEST(StrengthRecordRows, TestArea)
     }
 }
 
-// An angle, grade or velocity factor no row has: the component keeps it, the
-// settings show the component's default (0 degrees, C20, 1) and the
-// evaluation takes the same, so that Para. -> OK computes nothing new.
+// An angle, grade or velocity factor no row has: the component keeps it and
+// the settings show the component's default (0 degrees, C20, 1). The
+// evaluation takes the same (StrengthRebound.MiddleTenTypedValueAndCorrections
+// and StrengthVelocity.FactorAndSecondDistanceOfRuleEleven, where the angle
+// table is loaded), so that Para. -> OK computes nothing new.
 TEST(StrengthRecordRows, ValuesNoRowHasAreShownAndEvaluatedAsTheDefault)
 {
     CProjectDoc doc;
@@ -98,11 +119,5 @@ TEST(StrengthRecordRows, ValuesNoRowHasAreShownAndEvaluatedAsTheDefault)
     EXPECT_EQ(para.m_fVelocityFactor, 1.0f) << "shown as 1";
     EXPECT_EQ(strength.m_nAngle, 20) << "the component keeps its values";
     EXPECT_EQ(strength.m_nGrade, 32);
-
-    // Evaluated as shown: no angle correction, a factor of 1.
-    CStrengthCalc calc;
-    CTestArea area;
-    area.m_fRm = 30.0f;
-    calc.CalcCorrectedRebound(strength, area);
-    EXPECT_EQ(area.m_fAngleCorr, 0.0f);
+    EXPECT_EQ(strength.m_fVelocityFactor, 1e30f);
 }
