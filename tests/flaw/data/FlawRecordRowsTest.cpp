@@ -10,6 +10,7 @@
 #include "flaw/data/FlawDoc.h"
 #include "flaw/data/FlawPara.h"
 #include "flaw/data/FlawPoint.h"
+#include "flaw/data/FlawResultSet.h"
 #include "platform/base/Exceptions.h"
 #include "tests/support/SamplingRecordRows.h"
 
@@ -76,6 +77,26 @@ TEST(FlawRecordRows, FlawPoint)
     CFlawPoint loaded;
     ExpectLoadHoldsEveryRecordRow(
         image, bytes, 0, lister, [&](CArchive& ar) { loaded.Read(ar); }, [&](CArchive& ar) { loaded.Write(ar); });
+}
+
+// The result half's count before its component, and the set's batch switch
+// and reserved block behind it.
+TEST(FlawRecordRows, ResultSetAroundItsComponent)
+{
+    CFlawResultSet written;
+    written.m_arrComponents[0].m_arrPoints.RemoveAll();
+    recordfields::Lister count;
+    written.Fields(count, written.m_nComponentCount);
+    ExpectEveryRecordNumberHasARow(count, 2, {}, {{0, Outside::Damaged}});
+    recordfields::Lister behind;
+    written.FieldsBehind(behind);
+    ExpectEveryRecordNumberHasARow(behind, 102, {{0, "the set's batch switch: the analysis clears it before it runs"}},
+                                   {});
+    TempImage image;
+    const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Write(ar); });
+    CFlawResultSet loaded;
+    ExpectLoadHoldsEveryRecordRow(
+        image, bytes, 0, count, [&](CArchive& ar) { loaded.Read(ar, 1); }, [&](CArchive& ar) { loaded.Write(ar); });
 }
 
 // A use-referenced word, order or test item no row has: the component keeps
