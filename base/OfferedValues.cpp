@@ -10,8 +10,6 @@ constexpr int kIntervalCount = 15;
 constexpr float kFirstInterval = 0.025f;
 constexpr WORD kSampleLengths[] = {512, 1024, 2048, 4096};
 constexpr WORD kVoltages[] = {65, 250, 500, 1000};
-constexpr float kZeroTimeLimit = 100.0f;
-constexpr WORD kLastTriggerMode = 3;
 
 }  // namespace
 
@@ -35,16 +33,6 @@ bool IsOfferedVoltage(WORD volts)
     for (WORD offered : kVoltages)
         if (volts == offered) return true;
     return false;
-}
-
-bool IsUsableZeroTime(float zeroTime)
-{
-    return std::isfinite(zeroTime) && std::fabs(zeroTime) <= kZeroTimeLimit;
-}
-
-bool IsKnownTriggerMode(WORD mode)
-{
-    return mode <= kLastTriggerMode;
 }
 
 bool IsRegister8Setting(WORD value)

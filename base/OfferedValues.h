@@ -1,7 +1,9 @@
 // The sampling values the settings offer and the checks a value taken from a
 // file passes before a block or a component takes it: what the parameter
 // blocks clamp their loads with and what a data file's sampling record is held
-// against. Below the records, so that both reach the same lists.
+// against. Below the records, so that both reach the same lists. The limits of
+// typed or ranged values (the zero time, the trigger mode) are their rows in
+// base/SettingRows.h, and only there.
 #pragma once
 
 #include "platform/base/Win32Types.h"
@@ -14,11 +16,6 @@ bool IsOfferedInterval(float interval);
 bool IsOfferedSampleLength(WORD length);
 // One of the transmit voltages the settings offer: 65, 250, 500, 1000 V.
 bool IsOfferedVoltage(WORD volts);
-// A zero time the program can have set: finite and within 100 µs of 0 (the
-// settings type 0 to 100; a calibration may come out a little below 0).
-bool IsUsableZeroTime(float zeroTime);
-// A trigger mode the acquisition knows (0 to 3).
-bool IsKnownTriggerMode(WORD mode);
 // A register-8 setting whose board code (value x 1000 / 16.7) fits the
 // 16-bit register.
 bool IsRegister8Setting(WORD value);

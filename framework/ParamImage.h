@@ -132,12 +132,10 @@ template <class T> void KeepWithin(T& value, int lowest, int highest, T fallback
 
 // The offered sampling values and the checks of a value taken from a file
 // (base/OfferedValues.h), which the records use too.
-using offeredvalues::IsKnownTriggerMode;
 using offeredvalues::IsOfferedInterval;
 using offeredvalues::IsOfferedSampleLength;
 using offeredvalues::IsOfferedVoltage;
 using offeredvalues::IsRegister8Setting;
-using offeredvalues::IsUsableZeroTime;
 using offeredvalues::TakeIfUsable;
 
 // A critical value the flaw analysis can use: finite, within (low, high].

@@ -4,11 +4,16 @@
 // and those read from a parameter file, are held against the same row. So what
 // a user cannot type, a file cannot bring into a parameter block either.
 //
-// A file's value outside its row does what the row says: a value the
-// component's points were measured with (a distance, a grid size, the start and
-// step of a crack's points) refuses the file, as a damaged one (MSG_155); a
-// value that only steers what comes next leaves the block's own. A parameter
-// file's value outside its row becomes the row's fallback, the block's default.
+// A data file's value outside its row does what its record's field list says
+// (records/RecordFields.h): a value the component's points were measured with
+// (a distance, a grid size, the start and step of a crack's points) refuses the
+// file, as a damaged one (MSG_155); any other stays in the file, and either
+// the settings show and the evaluation takes the row's fallback in its place
+// (ShownWithinRow: an angle, a grade, a surface, the curve) or, for a value
+// nothing evaluates that only steers what is measured next, the block keeps
+// its own (TakeWithinRow). A parameter file's value outside its row becomes
+// the block's own default, the value a new block holds (ParamFile::KeepRows),
+// not the row's fallback.
 //
 // A number the settings choose from a list rather than type has a row that
 // holds every entry of the list: the confidences, and the curves'
@@ -31,7 +36,7 @@
 
 namespace settinglimits {
 
-// A parameter file's value: outside its row it becomes the row's fallback.
+// A value outside its row becomes the row's fallback.
 template <class T> void KeepWithinRow(T& field, Setting s)
 {
     if (!Holds(s, static_cast<double>(field))) field = static_cast<T>(kLimits[s].fallback);

@@ -1,13 +1,42 @@
-// The check the parameter block fuzz targets end with: a clamped block writes
+// The checks the parameter block fuzz targets end with: every number of the
+// block's field list lies within the row it names, and a clamped block writes
 // an image that reads back to the same image.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/SettingRows.h"
+#include "framework/ParamImage.h"
 #include "platform/base/Win32Types.h"
 
 namespace r8fuzz {
+
+// The number of a field as the block's image holds it.
+inline double ImageNumber(const BYTE* image, const paramimage::FieldRow& f)
+{
+    if (f.width == 2) return static_cast<double>(image[f.offset] | image[f.offset + 1] << 8);
+    std::uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(image[f.offset + i]) << (8 * i);
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return v;
+}
+
+// Walks the block's field list with its rows, as the tests' walk does
+// (tests/support/BlockRows.h): a number that names a row and lies outside it
+// after the load's clamp is a fault, whichever field it is.
+template <class Para> void CheckEveryRowHeld(const Para& para)
+{
+    BYTE image[Para::kImageSize];
+    para.WriteImage(image);
+    for (const paramimage::FieldRow& f : para.FieldRows()) {
+        if (!f.number || f.row == settinglimits::kFreeNumber) continue;
+        if (f.width != 2 && f.width != 4) std::abort();
+        if (!settinglimits::Holds(f.row, ImageNumber(image, f))) std::abort();
+    }
+}
 
 template <class Para> void CheckImageRoundTrip(const Para& para)
 {

@@ -1,7 +1,8 @@
-// Random and mutated R8Crack.ini images: the channel, sample length and
-// interval come out among the offered values, the project and component are
-// one path component each, and the clamped block writes an image that reads
-// back unchanged.
+// Random and mutated R8Crack.ini images: every number of the block's field
+// list comes out within the row it names (the channel, sample length and
+// interval among the offered values, and every other), the project and
+// component are one path component each, and the clamped block writes an image
+// that reads back unchanged.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,11 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CCrackPara para;
     para.ReadImage(data, size);
 
-    bool lengthOk = para.m_nSampleLength == 512 || para.m_nSampleLength == 1024 || para.m_nSampleLength == 2048 ||
-                    para.m_nSampleLength == 4096;
-    if (!lengthOk) std::abort();
-    if (!(para.m_fInterval >= 0.02f && para.m_fInterval <= 410.0f)) std::abort();
-    if (para.m_nChannel < 1 || para.m_nChannel > 2) std::abort();
+    r8fuzz::CheckEveryRowHeld(para);
     if (!IsValidDataName(para.m_szProject, sizeof para.m_szProject) ||
         !IsValidDataName(para.m_szComponent, sizeof para.m_szComponent))
         std::abort();

@@ -7,9 +7,10 @@
 // itself is not written for every input: the rewrite that Read makes of a file
 // with a secret in clear is the text FormatFile and MergeInto give, checked here.
 //
-// The readers live for the whole run (see below), so what one input leaves in
-// them looks to libFuzzer like a leak and made it run the input again: the
-// options turn that off; what is still unreachable at the run's end fails it.
+// The readers live for the whole run (see below): what one input leaves in them
+// stays reachable, so libFuzzer's leak check of an input (which runs it again
+// when its allocations and frees do not match) names only an input that loses
+// memory.
 //
 // Input: one selector byte (bit 0: short layout, bit 1: a mark put before the
 // file, bit 2: the programs that write in place), then the file's bytes.

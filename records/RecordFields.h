@@ -12,7 +12,10 @@
 //            opens (a record read alone, a count beyond the measuring limits);
 //   Shown    the record keeps it, so that the file keeps every byte, and the
 //            settings show and the evaluation take the record's default in
-//            its place (settinglimits::ShownWithinRow where it is used);
+//            its place (settinglimits::ShownWithinRow where it is used, or
+//            the record's own reading of fields that make one setting
+//            together, as a strength curve's), or, for a value nothing
+//            evaluates, the settings keep the block's own;
 //   Kept     a point's mark no settings page shows (valid, picked, flagged):
 //            kept as read, and read where it is used as the file holds it.
 // A number nothing limits (a measured time or amplitude, a result the next

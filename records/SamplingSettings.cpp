@@ -1,15 +1,17 @@
 #include "records/SamplingSettings.h"
 
 #include "base/OfferedValues.h"
+#include "base/SettingRows.h"
 #include "records/SonicComponent.h"
 
 using namespace offeredvalues;
+using settinglimits::Holds;
 
 bool HasOfferedSampling(const CSonicComponent& component)
 {
     return IsOfferedInterval(component.m_fInterval) &&
            IsOfferedSampleLength(static_cast<WORD>(component.m_nSampleLength)) &&
-           IsUsableZeroTime(component.m_fZeroTime);
+           Holds(settinglimits::kZeroTime, component.m_fZeroTime);
 }
 
 void ApplySampling(CSonicComponent& component, const SamplingValues& values, const SamplingValues* shown)
@@ -28,6 +30,6 @@ void ApplySampling(CSonicComponent& component, const SamplingValues& values, con
 void TakeBoardSettings(const CSonicComponent& component, WORD& voltage, WORD& triggerMode, WORD& reg08)
 {
     TakeIfUsable(voltage, component.m_nVoltage, IsOfferedVoltage(component.m_nVoltage));
-    TakeIfUsable(triggerMode, component.m_nAcqMode, IsKnownTriggerMode(component.m_nAcqMode));
+    TakeIfUsable(triggerMode, component.m_nAcqMode, Holds(settinglimits::kTriggerMode, component.m_nAcqMode));
     TakeIfUsable(reg08, component.m_nAcqFlag, IsRegister8Setting(component.m_nAcqFlag));
 }

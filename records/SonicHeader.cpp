@@ -5,6 +5,7 @@
 
 #include "platform/files/Archive.h"
 #include "platform/files/File.h"
+#include "records/RecordFields.h"
 #include "records/RecordIo.h"
 
 using namespace recordio;
@@ -66,18 +67,46 @@ void CSonicHeader::Read(CArchive& ar, const CSonicLayout& layout, CReadState& st
     }
     state.m_nLoadError = 0;
 
-    ar >> m_nFileType >> m_nComponentCount;
-    ReadText(ar, m_szProjectName, sizeof m_szProjectName);
-    for (auto& text : m_szSpareTexts) ReadText(ar, text, sizeof text);
-    ReadText(ar, m_szSpareText20, sizeof m_szSpareText20);
-    ReadText(ar, m_szDate, sizeof m_szDate);
-    ReadText(ar, m_szDate2, sizeof m_szDate2);
-    ReadText(ar, m_szSpareText50, sizeof m_szSpareText50);
-    ReadText(ar, m_szSpareText20b, sizeof m_szSpareText20b);
-    ReadText(ar, m_szSpareText20c, sizeof m_szSpareText20c);
-    ar >> m_nBackupFlag >> m_nAmplitudeMode >> m_nMarker;
-    SkipBytes(ar, 24);
+    recordfields::In in(ar);
+    FieldsBehindMagic(in);
+    recordfields::RequireRows(ar, *this);
 }
+
+template <class Io> void CSonicHeader::Fields(Io& io)
+{
+    io.Text(m_szMagic, sizeof m_szMagic);
+    FieldsBehindMagic(io);
+}
+
+template <class Io> void CSonicHeader::FieldsBehindMagic(Io& io)
+{
+    using namespace settinglimits;
+    // The type a program writes is its own (a strength or flaw file is always
+    // written as one of its kind); a read one selects nothing, since no reader
+    // reads a backup array.
+    io.Num(m_nFileType, kFreeNumber);
+    // The components that follow: the strength and flaw programs read a file
+    // of one, the crack program every one counted within the bytes left.
+    io.Num(m_nComponentCount, kRecordCount);
+    io.Text(m_szProjectName, sizeof m_szProjectName);
+    for (auto& text : m_szSpareTexts) io.Text(text, sizeof text);
+    io.Text(m_szSpareText20, sizeof m_szSpareText20);
+    io.Text(m_szDate, sizeof m_szDate);
+    io.Text(m_szDate2, sizeof m_szDate2);
+    io.Text(m_szSpareText50, sizeof m_szSpareText50);
+    io.Text(m_szSpareText20b, sizeof m_szSpareText20b);
+    io.Text(m_szSpareText20c, sizeof m_szSpareText20c);
+    // No reader reads a backup array, and no program writes one.
+    io.Num(m_nBackupFlag, kFreeNumber);
+    // The formula of the file's amplitudes: every word names one (0 the older
+    // formula, any other the acquisition's).
+    io.Num(m_nAmplitudeMode, kFreeNumber);
+    // Written as 1 whatever was read.
+    io.Num(m_nMarker, kFreeNumber);
+    io.Skip(24);
+}
+
+template void CSonicHeader::Fields(recordfields::Lister&);
 
 void CSonicHeader::Write(CArchive& ar, const CSonicLayout& layout)
 {
@@ -87,18 +116,8 @@ void CSonicHeader::Write(CArchive& ar, const CSonicLayout& layout)
         SetMagic(m_szMagic, m_nFileType == 3 ? kFlawMagic : kStrengthMagic);
     m_nMarker = 1;
 
-    WriteText(ar, m_szMagic, sizeof m_szMagic);
-    ar << m_nFileType << m_nComponentCount;
-    WriteText(ar, m_szProjectName, sizeof m_szProjectName);
-    for (const auto& text : m_szSpareTexts) WriteText(ar, text, sizeof text);
-    WriteText(ar, m_szSpareText20, sizeof m_szSpareText20);
-    WriteText(ar, m_szDate, sizeof m_szDate);
-    WriteText(ar, m_szDate2, sizeof m_szDate2);
-    WriteText(ar, m_szSpareText50, sizeof m_szSpareText50);
-    WriteText(ar, m_szSpareText20b, sizeof m_szSpareText20b);
-    WriteText(ar, m_szSpareText20c, sizeof m_szSpareText20c);
-    ar << m_nBackupFlag << m_nAmplitudeMode << m_nMarker;
-    WriteZeros(ar, 24);
+    recordfields::Out out(ar);
+    Fields(out);
 }
 
 void CSonicHeader::InitForNewFile(const CSonicLayout& layout, const char* project, std::size_t projectWidth,

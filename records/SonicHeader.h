@@ -23,6 +23,11 @@ public:
     void Read(CArchive& ar, const CSonicLayout& layout, CReadState& state);
     // Sets the magic by the layout and the marker to 1, then writes.
     void Write(CArchive& ar, const CSonicLayout& layout);
+    // The header's fields in file order, each number with its row
+    // (records/RecordFields.h): the magic, then the fields behind it, which
+    // the reader reads only once the magic is taken.
+    template <class Io> void Fields(Io& io);
+    template <class Io> void FieldsBehindMagic(Io& io);
 
     // The raw header: the same fields straight on a file, without the backup
     // flag, amplitude mode and marker, then the layout's reserved block (1092

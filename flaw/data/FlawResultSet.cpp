@@ -1,6 +1,7 @@
 #include "flaw/data/FlawResultSet.h"
 
 #include "platform/files/Archive.h"
+#include "records/RecordFields.h"
 #include "records/RecordIo.h"
 
 using namespace recordio;
@@ -16,25 +17,41 @@ int CFlawResultSet::HeldComponents() const
     return count < m_arrComponents.GetSize() ? count : static_cast<int>(m_arrComponents.GetSize());
 }
 
+template <class Io> void CFlawResultSet::Fields(Io& io, SHORT written)
+{
+    // The flaw components that follow: a file is taken only with one.
+    io.Written(m_nComponentCount, written, settinglimits::kRecordCount);
+}
+
+template <class Io> void CFlawResultSet::FieldsBehind(Io& io)
+{
+    // The set's batch switch: the analysis clears it before it runs.
+    io.Num(m_nBatchFlag, settinglimits::kFreeNumber);
+    io.Skip(100);
+}
+
+template void CFlawResultSet::Fields(recordfields::Lister&, SHORT);
+template void CFlawResultSet::FieldsBehind(recordfields::Lister&);
+
 void CFlawResultSet::Read(CArchive& ar, int nVersion)
 {
-    ar >> m_nComponentCount;
+    recordfields::In in(ar);
+    Fields(in, 0);
+    recordfields::RequireRows(ar, *this, SHORT{0});
     if (m_nComponentCount != 1) return;
     m_arrComponents.SetSize(1);
     m_arrComponents[0].Read(ar);
-    if (nVersion != 0) {
-        ar >> m_nBatchFlag;
-        SkipBytes(ar, 100);
-    }
+    if (nVersion != 0) FieldsBehind(in);
 }
 
 void CFlawResultSet::Write(CArchive& ar) const
 {
-    SHORT count = static_cast<SHORT>(HeldComponents());
-    ar << count;
+    CFlawResultSet& self = const_cast<CFlawResultSet&>(*this);
+    const SHORT count = static_cast<SHORT>(HeldComponents());
+    recordfields::Out out(ar);
+    self.Fields(out, count);
     for (int i = 0; i < count; ++i) m_arrComponents[i].Write(ar);
-    ar << m_nBatchFlag;
-    WriteZeros(ar, 100);
+    self.FieldsBehind(out);
 }
 
 DWORD CFlawResultSet::CountBatchValidPoints() const

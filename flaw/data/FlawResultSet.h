@@ -23,6 +23,11 @@ public:
     // The count, the components held (at most the count), the batch flag and
     // 100 zero bytes.
     void Write(CArchive& ar) const;
+    // The set's fields around its components, each number with its row
+    // (records/RecordFields.h): the count before them (written as `written`),
+    // the batch flag and reserved block behind them.
+    template <class Io> void Fields(Io& io, SHORT written);
+    template <class Io> void FieldsBehind(Io& io);
 
     DWORD CountBatchValidPoints() const;
     int CountBatchComponents() const;

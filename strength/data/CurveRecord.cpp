@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "base/SettingRows.h"
+#include "framework/DataNames.h"
 #include "platform/files/Archive.h"
+#include "records/RecordFields.h"
 #include "records/RecordIo.h"
 #include "strength/data/TestPara.h"
 
@@ -15,47 +18,117 @@ CCurveRecord::CCurveRecord()
       m_fRejectMean(0.0f), m_fRejectStdDev(0.0f), m_fSpare112(0.0f), m_fSpare116(0.0f), m_fSpare120(0.0f),
       m_nSpare124(0)
 {
-    std::strcpy(m_szCurveFile, "china.cve");
+    std::strcpy(m_szCurveFile, kDefaultCurveFile);
 }
+
+template <class Io> void CCurveRecord::Fields(Io& io, int nVersion)
+{
+    using recordfields::Outside;
+    using namespace settinglimits;
+    // The strength components of the document: it holds one, and nothing
+    // reads the word.
+    io.Num(m_nComponentCount, kFreeNumber);
+    io.Num(m_nSpare2, kFreeNumber);
+    // The curve: kept as the file holds it; one no row has is shown and
+    // evaluated as the default curve whole (ShownCurve).
+    io.Num(m_nAggregate, kStrengthAggregate, Outside::Shown);
+    // Every word has a meaning: 2 under the Shandong rule raises the upper
+    // limit the result page names.
+    io.Num(m_nSpare6, kFreeNumber);
+    io.Num(m_nRule, kStrengthRule, Outside::Shown);
+    io.Text(m_szCurveFile, sizeof m_szCurveFile);
+    io.Num(m_fCoefA, kStrengthCoefA, Outside::Shown);
+    io.Num(m_fCoefB, kStrengthCoefB, Outside::Shown);
+    io.Num(m_fCoefC, kStrengthCoefC, Outside::Shown);
+    io.Num(m_fCoefD, kStrengthCoefD, Outside::Shown);
+    // The cores announced: every count has a meaning (below 1 none).
+    io.Num(m_nCoreCount, kFreeNumber);
+    // The core correction's results; the calculation replaces them when
+    // areas carry cores, else keeps or clears them by the count.
+    io.Num(m_fCoreFactor, kFreeNumber);
+    if (nVersion < kCoreSettingsVersion) {
+        // Files of the old format held other things here (Read gives the
+        // fixed settings): passed over, whatever the bytes are.
+        io.Skip(16);
+    } else {
+        io.Num(m_nCoreBasis, kFreeNumber);
+        io.Num(m_fCoreAmount, kFreeNumber);
+        // The settings take them back only within their rows; the
+        // calculation reads neither (its factor is fixed, and the outlier
+        // check has no caller).
+        io.Num(m_fConfidence, kStrengthConfidence, Outside::Shown);
+        io.Num(m_fSpare62, kFreeNumber);
+        io.Num(m_nOutlierLevel, kStrengthOutlierLevel, Outside::Shown);
+    }
+    io.Num(m_nSpare68, kFreeNumber);
+    io.Skip(32);
+    // Cleared by every calculation; the outlier check's results; spares.
+    io.Num(m_nCalcState, kFreeNumber);
+    io.Num(m_fRejectMean, kFreeNumber);
+    io.Num(m_fRejectStdDev, kFreeNumber);
+    io.Num(m_fSpare112, kFreeNumber);
+    io.Num(m_fSpare116, kFreeNumber);
+    io.Num(m_fSpare120, kFreeNumber);
+    io.Num(m_nSpare124, kFreeNumber);
+    io.Skip(44);
+}
+
+template void CCurveRecord::Fields(recordfields::Lister&, int);
 
 void CCurveRecord::Read(CArchive& archive, int nVersion)
 {
-    RecordReader ar(archive);
-    ar >> m_nComponentCount >> m_nSpare2 >> m_nAggregate >> m_nSpare6 >> m_nRule;
-    ReadText(ar, m_szCurveFile, sizeof m_szCurveFile);
-    ar >> m_fCoefA >> m_fCoefB >> m_fCoefC >> m_fCoefD >> m_nCoreCount >> m_fCoreFactor;
-    if (nVersion < 2) {
-        // Files of the old format held other things here; the settings are the
-        // fixed ones whatever the bytes say.
-        WORD basis;
-        float amount, confidence, spare;
-        WORD level;
-        archive >> basis >> amount >> confidence >> spare >> level;
+    recordfields::In in(archive);
+    Fields(in, nVersion);
+    recordfields::RequireRows(archive, *this, nVersion);
+    if (nVersion < kCoreSettingsVersion) {
         m_nCoreBasis = 0;
         m_fCoreAmount = 0.0f;
         m_fConfidence = 0.95f;
         m_fSpare62 = 0.0f;
         m_nOutlierLevel = 0;
-    } else {
-        ar >> m_nCoreBasis >> m_fCoreAmount >> m_fConfidence >> m_fSpare62 >> m_nOutlierLevel;
     }
-    ar >> m_nSpare68;
-    SkipBytes(ar, 32);
-    ar >> m_nCalcState >> m_fRejectMean >> m_fRejectStdDev >> m_fSpare112 >> m_fSpare116 >> m_fSpare120 >>
-        m_nSpare124;
-    SkipBytes(ar, 44);
 }
 
 void CCurveRecord::Write(CArchive& ar) const
 {
-    ar << m_nComponentCount << m_nSpare2 << m_nAggregate << m_nSpare6 << m_nRule;
-    WriteText(ar, m_szCurveFile, sizeof m_szCurveFile);
-    ar << m_fCoefA << m_fCoefB << m_fCoefC << m_fCoefD << m_nCoreCount << m_fCoreFactor << m_nCoreBasis
-       << m_fCoreAmount << m_fConfidence << m_fSpare62 << m_nOutlierLevel << m_nSpare68;
-    WriteZeros(ar, 32);
-    ar << m_nCalcState << m_fRejectMean << m_fRejectStdDev << m_fSpare112 << m_fSpare116 << m_fSpare120
-       << m_nSpare124;
-    WriteZeros(ar, 44);
+    recordfields::Out out(ar);
+    const_cast<CCurveRecord&>(*this).Fields(out);
+}
+
+CCurveRecord::Curve CCurveRecord::DefaultCurve()
+{
+    using namespace settinglimits;
+    Curve curve{};
+    curve.nRule = static_cast<SHORT>(LimitOf(kStrengthRule).fallback);
+    curve.nAggregate = static_cast<WORD>(LimitOf(kStrengthAggregate).fallback);
+    std::strcpy(curve.szCurveFile, kDefaultCurveFile);
+    curve.fCoefA = static_cast<float>(LimitOf(kStrengthCoefA).fallback);
+    curve.fCoefB = static_cast<float>(LimitOf(kStrengthCoefB).fallback);
+    curve.fCoefC = static_cast<float>(LimitOf(kStrengthCoefC).fallback);
+    curve.fCoefD = static_cast<float>(LimitOf(kStrengthCoefD).fallback);
+    return curve;
+}
+
+BOOL CCurveRecord::HoldsOwnCurve() const
+{
+    using namespace settinglimits;
+    return Holds(kStrengthRule, m_nRule) && Holds(kStrengthAggregate, m_nAggregate) &&
+           IsValidDataName(m_szCurveFile, sizeof m_szCurveFile) && Holds(kStrengthCoefA, m_fCoefA) &&
+           Holds(kStrengthCoefB, m_fCoefB) && Holds(kStrengthCoefC, m_fCoefC) && Holds(kStrengthCoefD, m_fCoefD);
+}
+
+CCurveRecord::Curve CCurveRecord::ShownCurve() const
+{
+    if (!HoldsOwnCurve()) return DefaultCurve();
+    Curve curve{};
+    curve.nRule = m_nRule;
+    curve.nAggregate = m_nAggregate;
+    std::memcpy(curve.szCurveFile, m_szCurveFile, sizeof curve.szCurveFile);
+    curve.fCoefA = m_fCoefA;
+    curve.fCoefB = m_fCoefB;
+    curve.fCoefC = m_fCoefC;
+    curve.fCoefD = m_fCoefD;
+    return curve;
 }
 
 void CCurveRecord::ResetFromParams(const CTestPara& para)

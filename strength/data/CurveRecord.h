@@ -11,6 +11,10 @@ class CTestPara;
 class CCurveRecord {
 public:
     static constexpr int kRecordSize = 170;
+    // The first version of the strength part that carries the core and
+    // outlier settings.
+    static constexpr int kCoreSettingsVersion = 2;
+    static constexpr char kDefaultCurveFile[] = "china.cve";
 
     CCurveRecord();
 
@@ -18,7 +22,32 @@ public:
     // outlier settings: they take fixed values whatever the file holds.
     void Read(CArchive& ar, int nVersion);
     void Write(CArchive& ar) const;
+    // The record's fields in file order, each number with its row
+    // (records/RecordFields.h): read, written and held to its rows by one list.
+    // A version below 2 passes over the core and outlier settings.
+    template <class Io> void Fields(Io& io, int nVersion = kCoreSettingsVersion);
     void ResetFromParams(const CTestPara& para);
+
+    // Rule, type, curve file and coefficients are one curve.
+    struct Curve {
+        SHORT nRule;
+        WORD nAggregate;
+        char szCurveFile[20];
+        float fCoefA;
+        float fCoefB;
+        float fCoefC;
+        float fCoefD;
+    };
+    // The curve a new parameter block carries (rule 0, type 0, "china.cve" and
+    // the rows' default coefficients).
+    static Curve DefaultCurve();
+    // TRUE when the rule, type and coefficients each lie within their rows and
+    // the curve file is a plain file name.
+    BOOL HoldsOwnCurve() const;
+    // The curve the component is shown and evaluated with: its own when it
+    // holds its rows, else the default curve whole. The record keeps its bytes
+    // either way, so that an OK that changes nothing leaves the file.
+    Curve ShownCurve() const;
 
     WORD m_nComponentCount;
     WORD m_nSpare2;

@@ -49,7 +49,9 @@ CStrengthCalc::CStrengthCalc() : m_pCurveRecord(nullptr), m_pRebCurve(nullptr), 
 
 CStrengthCalc::~CStrengthCalc() = default;
 
-int CStrengthCalc::Rule() const { return m_pCurveRecord ? m_pCurveRecord->m_nRule : 0; }
+// The record's curve as the settings show it: a rule, type or coefficient no
+// row has is evaluated as the default curve whole.
+int CStrengthCalc::Rule() const { return m_pCurveRecord ? m_pCurveRecord->ShownCurve().nRule : 0; }
 
 int CStrengthCalc::AreaCount(const CStrengthComponent& component)
 {
@@ -100,7 +102,7 @@ void CStrengthCalc::CalcComponentStrength(CSonicFile& file, CStrengthData& data)
         curve.m_fCoreFactor = 1.0f;
         curve.m_fCoreAmount = 0.0f;
     } else if (data.CountCoredAreas() > 0) {
-        switch (curve.m_nRule) {
+        switch (Rule()) {
         case 2:
         case 8:
         case 9:
@@ -360,11 +362,13 @@ float CStrengthCalc::SurfaceCorrection(float R, SHORT nSurface)
 
 float CStrengthCalc::ConvertStrength(float v, float R, float d)
 {
-    const CCurveRecord* curve = m_pCurveRecord;
-    const float A = curve ? curve->m_fCoefA : 0.0f;
-    const float B = curve ? curve->m_fCoefB : 0.0f;
-    const float C = curve ? curve->m_fCoefC : 0.0f;
-    const float D = curve ? curve->m_fCoefD : 0.0f;
+    // The coefficients as the settings show them (ShownCurve); none without
+    // a record.
+    const CCurveRecord::Curve curve = m_pCurveRecord ? m_pCurveRecord->ShownCurve() : CCurveRecord::Curve{};
+    const float A = curve.fCoefA;
+    const float B = curve.fCoefB;
+    const float C = curve.fCoefC;
+    const float D = curve.fCoefD;
     float f;
     switch (Rule()) {
     case 0:
@@ -490,7 +494,8 @@ void CStrengthCalc::ApplyCoreCorrection(CTestArea& area)
 void CStrengthCalc::CalcComponentEstimate(CStrengthComponent& component)
 {
     const CCurveRecord& curve = *m_pCurveRecord;
-    const int rule = curve.m_nRule;
+    const CCurveRecord::Curve shown = curve.ShownCurve();
+    const int rule = shown.nRule;
 
     // 1
     const int n = AreaCount(component);
@@ -564,7 +569,7 @@ void CStrengthCalc::CalcComponentEstimate(CStrengthComponent& component)
     case 12:
         if (n < 10)
             estimate = minimum;
-        else if (curve.m_nAggregate == 0)
+        else if (shown.nAggregate == 0)
             estimate = minimum < 10.0f ? minimum : byStat;
         else
             estimate = minimum < 60.0f ? minimum : byStat;

@@ -102,14 +102,24 @@ int CTestPara::ApplyToDocument(CProjectDoc* pDoc, const CTestPara* pShown) const
                 area.m_pSoundTimes[k] = SoundTime(area.m_pArrivalTimes[k], m_fZeroTime);
     }
 
-    if (changed(&CTestPara::m_nRule)) curve.m_nRule = static_cast<SHORT>(m_nRule);
-    if (changed(&CTestPara::m_szCurveFile))
+    // Rule, curve file, type and coefficients are one curve. A record whose
+    // own is no curve of the settings' was shown as the default curve: a
+    // change of any part of it gives the record the block's curve whole, so
+    // that what the page shows is what the calculation takes.
+    const bool curveChanged = changed(&CTestPara::m_nRule) || changed(&CTestPara::m_szCurveFile) ||
+                              changed(&CTestPara::m_nAggregate) || changed(&CTestPara::m_fCoefA) ||
+                              changed(&CTestPara::m_fCoefB) || changed(&CTestPara::m_fCoefC) ||
+                              changed(&CTestPara::m_fCoefD);
+    const bool wholeCurve = curveChanged && !curve.HoldsOwnCurve();
+    const auto curveTakes = [&](auto CTestPara::*field) { return wholeCurve || changed(field); };
+    if (curveTakes(&CTestPara::m_nRule)) curve.m_nRule = static_cast<SHORT>(m_nRule);
+    if (curveTakes(&CTestPara::m_szCurveFile))
         CopyText(curve.m_szCurveFile, sizeof curve.m_szCurveFile, m_szCurveFile, sizeof m_szCurveFile);
-    if (changed(&CTestPara::m_nAggregate)) curve.m_nAggregate = m_nAggregate;
-    if (changed(&CTestPara::m_fCoefA)) curve.m_fCoefA = m_fCoefA;
-    if (changed(&CTestPara::m_fCoefB)) curve.m_fCoefB = m_fCoefB;
-    if (changed(&CTestPara::m_fCoefC)) curve.m_fCoefC = m_fCoefC;
-    if (changed(&CTestPara::m_fCoefD)) curve.m_fCoefD = m_fCoefD;
+    if (curveTakes(&CTestPara::m_nAggregate)) curve.m_nAggregate = m_nAggregate;
+    if (curveTakes(&CTestPara::m_fCoefA)) curve.m_fCoefA = m_fCoefA;
+    if (curveTakes(&CTestPara::m_fCoefB)) curve.m_fCoefB = m_fCoefB;
+    if (curveTakes(&CTestPara::m_fCoefC)) curve.m_fCoefC = m_fCoefC;
+    if (curveTakes(&CTestPara::m_fCoefD)) curve.m_fCoefD = m_fCoefD;
     if (changed(&CTestPara::m_fVelocityFactor)) strength.m_fVelocityFactor = m_fVelocityFactor;
 
     SHORT angle;
@@ -201,25 +211,22 @@ int CTestPara::FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle)
         m_nMethodOfOddWord = m_nTestMethod;
     }
 
-    // The component is computed with its own curve record whatever the block
-    // holds; the block's curve is the one the next component takes, and goes
-    // into the parameter file. Rule, type, curve file and coefficients are one
-    // curve: a rule or type no row has, a curve file name that fails the name
-    // check or coefficients no curve of the settings has leave the block's
-    // curve whole.
-    const bool curveTaken = Holds(kStrengthRule, curve.m_nRule) && Holds(kStrengthAggregate, curve.m_nAggregate) &&
-                            IsValidDataName(curve.m_szCurveFile, sizeof curve.m_szCurveFile) &&
-                            Holds(kStrengthCoefA, curve.m_fCoefA) && Holds(kStrengthCoefB, curve.m_fCoefB) &&
-                            Holds(kStrengthCoefC, curve.m_fCoefC) && Holds(kStrengthCoefD, curve.m_fCoefD);
-    if (curveTaken) {
-        m_nRule = static_cast<WORD>(curve.m_nRule);
-        CopyText(m_szCurveFile, sizeof m_szCurveFile, curve.m_szCurveFile, sizeof curve.m_szCurveFile);
-        m_nAggregate = curve.m_nAggregate;
-        m_fCoefA = curve.m_fCoefA;
-        m_fCoefB = curve.m_fCoefB;
-        m_fCoefC = curve.m_fCoefC;
-        m_fCoefD = curve.m_fCoefD;
-    }
+    // The curve the component is computed with: its record's own, or the
+    // default curve whole when one of rule, type, curve file and coefficients
+    // is no curve of the settings' (the record keeps its bytes). The block
+    // takes that curve, so that the settings show what the calculation takes;
+    // it is also the one the next component takes, and goes into the
+    // parameter file.
+    const CCurveRecord::Curve shown = curve.ShownCurve();
+    m_nRule = static_cast<WORD>(shown.nRule);
+    CopyText(m_szCurveFile, sizeof m_szCurveFile, shown.szCurveFile, sizeof shown.szCurveFile);
+    m_nAggregate = shown.nAggregate;
+    m_fCoefA = shown.fCoefA;
+    m_fCoefB = shown.fCoefB;
+    m_fCoefC = shown.fCoefC;
+    m_fCoefD = shown.fCoefD;
+    // Neither is evaluated: the settings take them back only within their
+    // rows, and leave the block's otherwise.
     TakeWithinRow(m_nOutlierFlag, curve.m_nOutlierLevel, kStrengthOutlierLevel);
     TakeWithinRow(m_fConfidence, curve.m_fConfidence, kStrengthConfidence);
 

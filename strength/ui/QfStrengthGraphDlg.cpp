@@ -129,11 +129,13 @@ CString CQfStrengthGraphDlg::FormatEstimate(float estimate, const CCurveRecord& 
 {
     CString text;
     text.Format(u"%.1fMPa", static_cast<double>(estimate));
-    const int rule = curve.m_nRule;
+    // The rule and type the calculation took: the curve as the settings show it.
+    const CCurveRecord::Curve shown = curve.ShownCurve();
+    const int rule = shown.nRule;
     if (rule == 11) return text;
     if (rule == 12) {
         // Under rule 12 the record's aggregate is the sand type: 1 high-strength sand.
-        const float lower = curve.m_nAggregate == 1 ? 60.0f : 10.0f;
+        const float lower = shown.nAggregate == 1 ? 60.0f : 10.0f;
         if (estimate < lower) text.Format(u"<%.1fMPa", static_cast<double>(lower));
         return text;
     }
@@ -206,7 +208,7 @@ void CQfStrengthGraphDlg::DrawValue(int index, COLORREF color)
 
 void CQfStrengthGraphDlg::DrawTexts()
 {
-    const bool twoDistances = g_ProjectDoc.m_StrengthData.m_CurveRecord.m_nRule == 11;
+    const bool twoDistances = g_ProjectDoc.m_StrengthData.m_CurveRecord.ShownCurve().nRule == 11;
     CWnd* distance = GetDlgItem(IDC_DISTANCE_LABEL);
     CWnd* distance2 = GetDlgItem(IDC_DISTANCE2_LABEL);
     if (distance && distance2) {

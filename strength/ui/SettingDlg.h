@@ -2,8 +2,9 @@
 // framework's CDataSettingsDlg over g_TestPara with the main dialog's common
 // settings page inside it, and a Network button (the WLAN dialog when the
 // host network is not up, then the login). Beside the shared OK: the block is
-// read from its file on the storage chosen; with no data taken the result page
-// is refreshed. Advanced runs the strength program's advanced settings through
+// read from its file on the storage chosen; with data taken the strength is
+// computed again only when the dialog changed the block; with no data taken
+// the result page is refreshed. Advanced runs the strength program's advanced settings through
 // the page, which follows a change of the rule.
 #pragma once
 

@@ -69,7 +69,7 @@ bool HasCarbonationColumn(int nRule)
 
 int GridColumns()
 {
-    return HasCarbonationColumn(g_ProjectDoc.m_StrengthData.m_CurveRecord.m_nRule) ? 9 : 8;
+    return HasCarbonationColumn(g_ProjectDoc.m_StrengthData.m_CurveRecord.ShownCurve().nRule) ? 9 : 8;
 }
 
 // Points per test area of a component; a damaged count of 0 or below counts as
@@ -137,7 +137,7 @@ void CStrengthDlg::FillGridRow(int nRow)
     if (hasPoint) {
         const CSonicPoint& point = m_pComponent->m_arrPoints[index];
         texts[0] = ReadGbkField(point.m_szName, sizeof point.m_szName);
-        const bool second = g_ProjectDoc.m_StrengthData.m_CurveRecord.m_nRule == 11 && nRow % 2 == 0;
+        const bool second = g_ProjectDoc.m_StrengthData.m_CurveRecord.ShownCurve().nRule == 11 && nRow % 2 == 0;
         texts[1] = Number(u"%.0f", second ? point.m_fDistance2 : point.m_fDistance);
         texts[2] = point.m_nValid > 0 ? Number(u"%.2f", point.m_fSoundTime) : CString(u"---");
     }

@@ -21,6 +21,6 @@ inline CInputDlg::Context StrengthInputContext(const CProjectDoc& doc, const CTe
     // A parameter block with no points per area counts one, as the load clamp
     // guarantees for stored blocks.
     context.nAreaPoints = para.m_nAreaCount * std::max<int>(1, para.m_nPointsPerArea);
-    context.nRule = doc.m_StrengthData.m_CurveRecord.m_nRule;
+    context.nRule = doc.m_StrengthData.m_CurveRecord.ShownCurve().nRule;
     return context;
 }

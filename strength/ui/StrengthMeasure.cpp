@@ -151,7 +151,7 @@ LRESULT CStrengthDlg::OnFrameReady(WPARAM wParam, LPARAM)
         CFrameLockHold lock;
         if (wParam == 1 && m_pSample != nullptr && m_pWaveView != nullptr && m_pWaveView->m_pPoint != nullptr) {
             m_pSample->FillWaveRecord(*m_pWaveView->m_pPoint, g_UiState.m_nPointCounter,
-                                      g_ProjectDoc.m_StrengthData.m_CurveRecord.m_nRule);
+                                      g_ProjectDoc.m_StrengthData.m_CurveRecord.ShownCurve().nRule);
             NoteRunFrame(*m_pWaveView->m_pPoint);
             UpdateWaveInfo();
             m_pWaveView->Redraw();

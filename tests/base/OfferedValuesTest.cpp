@@ -1,12 +1,15 @@
-// The offered sampling values and the checks a value from a file passes.
+// The offered sampling values and the checks a value from a file passes: the
+// offered lists, and the rows of the zero time and trigger mode.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "base/OfferedValues.h"
+#include "base/SettingRows.h"
 
 using namespace offeredvalues;
+using settinglimits::Holds;
 
 namespace {
 
@@ -39,7 +42,7 @@ TEST(OfferedValues, LengthsVoltagesAndTriggerModesAreTheListedOnes)
         EXPECT_EQ(IsOfferedVoltage(c.value), c.taken) << c.value;
     const Case<WORD> modes[] = {{0, true}, {3, true}, {4, false}, {65535, false}};
     for (const auto& c : modes)
-        EXPECT_EQ(IsKnownTriggerMode(c.value), c.taken) << c.value;
+        EXPECT_EQ(Holds(settinglimits::kTriggerMode, c.value), c.taken) << c.value;
 }
 
 TEST(OfferedValues, ZeroTimeIsFiniteWithinAHundredMicroseconds)
@@ -47,7 +50,7 @@ TEST(OfferedValues, ZeroTimeIsFiniteWithinAHundredMicroseconds)
     const Case<float> cases[] = {{0.0f, true},     {12.34f, true},   {100.0f, true}, {-0.5f, true},     {-100.0f, true},
                                  {100.01f, false}, {-101.0f, false}, {kNaN, false},  {-INFINITY, false}};
     for (const auto& c : cases)
-        EXPECT_EQ(IsUsableZeroTime(c.value), c.taken) << c.value;
+        EXPECT_EQ(Holds(settinglimits::kZeroTime, c.value), c.taken) << c.value;
 }
 
 TEST(OfferedValues, Register8SettingFitsTheRegisterAsABoardCode)

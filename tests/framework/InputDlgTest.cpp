@@ -121,12 +121,14 @@ protected:
         g_UiState.ComputeLayout();
     }
 
-    // One component of `points` points (none when !component) under `rule`.
+    // One component of `points` points (none when !component) under `rule`,
+    // its curve otherwise a block's (a curve no row has is shown as rule 0).
     static void UseDocument(bool component, int rule, int points)
     {
         g_ProjectDoc.m_SonicFile.m_arrComponents.SetSize(1);
         g_ProjectDoc.m_SonicFile.m_arrComponents[0].m_nPointCount = static_cast<SHORT>(points);
         g_ProjectDoc.m_nCurComponent = component ? 0 : -1;
+        g_ProjectDoc.m_StrengthData.m_CurveRecord.ResetFromParams(CTestPara());
         g_ProjectDoc.m_StrengthData.m_CurveRecord.m_nRule = static_cast<SHORT>(rule);
     }
 

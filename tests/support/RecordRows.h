@@ -1,11 +1,14 @@
 // Test helpers: a data file's record walked with the rows its field list
 // names. The list covers the record's fixed part exactly; every number names
-// its row, or is one of the free numbers the test names with its reason; and
-// a record as the program writes it, with one number at a time put outside
-// its row in the written bytes, is refused as damaged (a row every read
-// refuses) or read (a row the program's fetch refuses), and then, for a row
-// shown as the record's default or a point's mark, written back byte for byte. A field added to a record without a row, or named free
-// without the test naming it, fails here.
+// its row, or is one of the free numbers the test names with its reason; what
+// a value outside a row does (its class) is the one the test's own table
+// gives for that field; and a record as the program writes it, with one number
+// at a time put outside its row in the written bytes, is refused as damaged (a
+// row every read refuses) or read (a row the program's fetch refuses), and
+// then, for a row shown as the record's default or a point's mark, written
+// back byte for byte. A field added to a record without a row, named free
+// without the test naming it, or whose class differs from the test's table,
+// fails here.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +33,29 @@ struct FreeField {
     std::size_t offset;
     const char* why;
 };
+
+// Offset of each number of a record's fixed part that names a row, with what
+// a value outside that row does. The test's own table: the class is not taken
+// from the list it checks.
+struct RowedField {
+    std::size_t offset;
+    recordfields::Outside outside;
+};
+
+inline const char* ClassName(recordfields::Outside outside)
+{
+    switch (outside) {
+    case recordfields::Outside::Damaged:
+        return "damaged";
+    case recordfields::Outside::Fetched:
+        return "fetched";
+    case recordfields::Outside::Shown:
+        return "shown";
+    case recordfields::Outside::Kept:
+        return "kept";
+    }
+    return "?";
+}
 
 inline double FieldValue(const std::string& bytes, std::size_t at, const recordfields::Field& f)
 {
@@ -76,20 +103,28 @@ inline std::vector<double> OutsideRecordRow(const recordfields::Field& f)
 }
 
 // The fields of a record's fixed part: they cover `size` bytes, every number
-// names its row or is named free by the test.
+// names its row or is named free by the test, and every number with a row has
+// the class the test's table gives it.
 inline void ExpectEveryRecordNumberHasARow(const recordfields::Lister& lister, std::size_t size,
-                                           const std::vector<FreeField>& named)
+                                           const std::vector<FreeField>& named, const std::vector<RowedField>& classes)
 {
     EXPECT_EQ(lister.Size(), size) << "the list covers the record's fixed part";
     std::set<std::size_t> free;
+    std::map<std::size_t, std::string> listed;
     for (const recordfields::Field& f : lister.m_fields) {
         if (!f.number) continue;
         EXPECT_TRUE(f.width == 2 || f.width == 4) << "offset " << f.offset;
-        if (f.row == settinglimits::kFreeNumber) free.insert(f.offset);
+        if (f.row == settinglimits::kFreeNumber)
+            free.insert(f.offset);
+        else
+            listed[f.offset] = ClassName(f.outside);
     }
     std::set<std::size_t> expected;
     for (const FreeField& n : named) expected.insert(n.offset);
     EXPECT_EQ(free, expected) << "a number without a row that the test does not name, or one named that has a row";
+    std::map<std::size_t, std::string> expectedClasses;
+    for (const RowedField& r : classes) expectedClasses[r.offset] = ClassName(r.outside);
+    EXPECT_EQ(listed, expectedClasses) << "offset -> class: what a value outside its row does, field by field";
 }
 
 // `written`: a file as the program writes it, the record's fixed part at

@@ -26,7 +26,9 @@ inline CSonicComponent ProgramSamplingRecord(WORD extraParam)
 
 inline void ExpectSamplingRecordsHeldByTheirRows(const CSonicLayout& layout, WORD extraParam,
                                                  const std::vector<FreeField>& componentFree,
-                                                 const std::vector<FreeField>& pointFree)
+                                                 const std::vector<RowedField>& componentClasses,
+                                                 const std::vector<FreeField>& pointFree,
+                                                 const std::vector<RowedField>& pointClasses)
 {
     TempImage image;
     {
@@ -34,7 +36,7 @@ inline void ExpectSamplingRecordsHeldByTheirRows(const CSonicLayout& layout, WOR
         CSonicComponent written = ProgramSamplingRecord(extraParam);
         recordfields::Lister lister;
         written.Fields(lister, layout);
-        ExpectEveryRecordNumberHasARow(lister, CSonicComponent::kRecordSize, componentFree);
+        ExpectEveryRecordNumberHasARow(lister, CSonicComponent::kRecordSize, componentFree, componentClasses);
         const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Write(ar, layout); });
         CSonicComponent loaded;
         ExpectLoadHoldsEveryRecordRow(
@@ -50,7 +52,7 @@ inline void ExpectSamplingRecordsHeldByTheirRows(const CSonicLayout& layout, WOR
         written.m_fSoundTime = 41.5f;
         recordfields::Lister lister;
         written.Fields(lister, layout);
-        ExpectEveryRecordNumberHasARow(lister, CSonicPoint::kRecordSize, pointFree);
+        ExpectEveryRecordNumberHasARow(lister, CSonicPoint::kRecordSize, pointFree, pointClasses);
         const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Write(ar, layout, 16); });
         CSonicPoint loaded;
         ExpectLoadHoldsEveryRecordRow(
@@ -76,6 +78,37 @@ inline std::vector<FreeField> SamplingFreeFields(bool secondDistance, bool dista
     if (secondDistance) free.push_back({66, "spare word"});
     if (distanceFree) free.push_back({26, "the crack's points lie at its record's start and step"});
     return free;
+}
+
+// The classes of the sampling record's numbers with a row. The grid the points
+// were measured on (points per area, distance) is the program's to refuse
+// where it sizes the grid, else shown; a crack's distance is free.
+inline std::vector<RowedField> SamplingRowedFields(bool gridFetched, bool distanceRowed, bool secondDistance)
+{
+    using recordfields::Outside;
+    const Outside grid = gridFetched ? Outside::Fetched : Outside::Shown;
+    std::vector<RowedField> rowed = {
+        {22, Outside::Damaged},  // the point count
+        {24, grid},              // points per area or line
+        {30, Outside::Fetched},  // sample length
+        {32, Outside::Damaged},  // buffer length
+        {34, Outside::Fetched},  // interval
+        {38, Outside::Shown},    // voltage
+        {44, Outside::Fetched},  // zero time
+        {48, Outside::Shown},    // trigger mode
+        {50, Outside::Shown},    // channel
+        {58, Outside::Shown},    // register 8
+        {60, Outside::Shown},    // the program's word
+    };
+    if (distanceRowed) rowed.push_back({26, grid});
+    if (secondDistance) rowed.push_back({62, Outside::Shown});
+    return rowed;
+}
+
+// A point's valid word and its picked-by-hand word: marks kept as read.
+inline std::vector<RowedField> PointRowedFields()
+{
+    return {{28, recordfields::Outside::Kept}, {78, recordfields::Outside::Kept}};
 }
 
 inline std::vector<FreeField> PointFreeFields(bool secondDistance)

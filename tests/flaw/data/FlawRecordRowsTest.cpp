@@ -10,14 +10,18 @@
 #include "flaw/data/FlawDoc.h"
 #include "flaw/data/FlawPara.h"
 #include "flaw/data/FlawPoint.h"
+#include "flaw/data/FlawResultSet.h"
 #include "platform/base/Exceptions.h"
 #include "tests/support/SamplingRecordRows.h"
 
 using namespace r8test;
+using recordfields::Outside;
 
 TEST(FlawRecordRows, SamplingRecordAndPoint)
 {
-    ExpectSamplingRecordsHeldByTheirRows(g_FlawLayout, 55, SamplingFreeFields(false, false), PointFreeFields(false));
+    ExpectSamplingRecordsHeldByTheirRows(g_FlawLayout, 55, SamplingFreeFields(false, false),
+                                         SamplingRowedFields(true, true, false), PointFreeFields(false),
+                                         PointRowedFields());
 }
 
 TEST(FlawRecordRows, FlawRecord)
@@ -36,7 +40,14 @@ TEST(FlawRecordRows, FlawRecord)
     free.push_back({246, "lambda 2, result"});
     for (std::size_t k = 0; k < 6; ++k) free.push_back({250 + 4 * k, "mean or deviation, result"});
     for (std::size_t k = 0; k < 3; ++k) free.push_back({276 + 4 * k, "a start value, typed"});
-    ExpectEveryRecordNumberHasARow(lister, CFlawComponent::kRecordSize, free);
+    ExpectEveryRecordNumberHasARow(lister, CFlawComponent::kRecordSize, free,
+                                   {
+                                       {22, Outside::Shown},    // the test item
+                                       {24, Outside::Damaged},  // the point count
+                                       {28, Outside::Shown},    // the order
+                                       {30, Outside::Damaged},  // points per line
+                                       {216, Outside::Shown},   // the use-referenced word
+                                   });
     TempImage image;
     const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Write(ar); });
     CFlawComponent loaded;
@@ -55,12 +66,39 @@ TEST(FlawRecordRows, FlawPoint)
                                     {16, "velocity, from the measurement"},
                                     {22, "amplitude, measured"},
                                     {28, "frequency, measured"},
-                                    {34, "the spacing"}});
+                                    {34, "the spacing"}},
+                                   // The three flags, the valid and work words: a word no
+                                   // row has reads as the record's default everywhere.
+                                   {{20, Outside::Shown},
+                                    {26, Outside::Shown},
+                                    {32, Outside::Shown},
+                                    {38, Outside::Shown},
+                                    {40, Outside::Shown}});
     TempImage image;
     const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Write(ar); });
     CFlawPoint loaded;
     ExpectLoadHoldsEveryRecordRow(
         image, bytes, 0, lister, [&](CArchive& ar) { loaded.Read(ar); }, [&](CArchive& ar) { loaded.Write(ar); });
+}
+
+// The result half's count before its component, and the set's batch switch
+// and reserved block behind it.
+TEST(FlawRecordRows, ResultSetAroundItsComponent)
+{
+    CFlawResultSet written;
+    written.m_arrComponents[0].m_arrPoints.RemoveAll();
+    recordfields::Lister count;
+    written.Fields(count, written.m_nComponentCount);
+    ExpectEveryRecordNumberHasARow(count, 2, {}, {{0, Outside::Damaged}});
+    recordfields::Lister behind;
+    written.FieldsBehind(behind);
+    ExpectEveryRecordNumberHasARow(behind, 102, {{0, "the set's batch switch: the analysis clears it before it runs"}},
+                                   {});
+    TempImage image;
+    const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Write(ar); });
+    CFlawResultSet loaded;
+    ExpectLoadHoldsEveryRecordRow(
+        image, bytes, 0, count, [&](CArchive& ar) { loaded.Read(ar, 1); }, [&](CArchive& ar) { loaded.Write(ar); });
 }
 
 // A use-referenced word, order or test item no row has: the component keeps

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -115,6 +117,11 @@ TEST(StrengthVelocity, FactorAndSecondDistanceOfRuleEleven)
     CTestArea& other = c.AddArea({40, 50, 50});
     EXPECT_EQ(c.calc.CalcCorrectedVelocity(c.Comp(), other), 4.55f);  // 4.33 x 1.05 = 4.5465
     EXPECT_EQ(other.m_fVelocity, 4.33f);
+    // A factor no row has is evaluated as the settings show it: 1.
+    for (float factor : {1e30f, 0.5f, 7.0f}) {
+        c.Comp().m_fVelocityFactor = factor;
+        EXPECT_EQ(c.calc.CalcCorrectedVelocity(c.Comp(), other), 4.33f) << factor;
+    }
 }
 
 TEST(StrengthVelocity, AreasWithFewerSlotsAreReadOnlyAsFarAsTheyGo)
@@ -180,6 +187,11 @@ TEST(StrengthRebound, MiddleTenTypedValueAndCorrections)
         // A surface code no row has is evaluated as side: no correction.
         {-1, 30.0f, 90, 3, 30.0f, -5.0f, 0.0f, 25.0f},
         {-1, 30.0f, 90, 7, 30.0f, -5.0f, 0.0f, 25.0f},
+        // An angle no row has is evaluated as the settings show it,
+        // horizontal: no correction (the table's lookup would take its first
+        // column, 90 degrees, for a key it does not hold).
+        {-1, 30.0f, 20, 0, 30.0f, 0.0f, 0.0f, 30.0f},
+        {-1, 30.0f, 20, 1, 30.0f, 0.0f, 1.5f, 31.5f},
     };
     for (const auto& c : cases) {
         Bench b(1);
@@ -220,6 +232,89 @@ TEST(StrengthConversion, FormulaAndPrecisionOfEachRule)
         b.data.m_CurveRecord.m_fCoefC = c.c;
         b.data.m_CurveRecord.m_fCoefD = c.d;
         EXPECT_EQ(b.calc.ConvertStrength(c.v, c.r, c.depth), c.expected) << "rule " << c.rule;
+    }
+}
+
+// Rule, type, curve file and coefficients are one curve: a record holding a
+// value no row has in any of them is evaluated as the settings show it, the
+// default curve whole (rule 0 and its coefficients), and keeps its bytes.
+TEST(StrengthConversion, CurveNoRowHasIsEvaluatedAsTheDefaultCurveWhole)
+{
+    // Ten areas whose strengths differ by rule and curve, some carbonated:
+    // the conversion, the rule's factors and its estimate all take part.
+    const auto results = [](Bench& b) {
+        for (int i = 0; i < 10; ++i) {
+            const float t = 45.0f + static_cast<float>(i);
+            CTestArea& area = b.AddArea({t, t + 1.0f, t + 2.0f});
+            for (int k = 0; k < 16; ++k) area.m_nRebound[k] = static_cast<SHORT>(30 + (k * 7 + i) % 16);
+            area.m_fCarbonation = i % 3 == 0 ? 1.5f : -1.0f;
+        }
+        b.Comp().m_nSurface = 1;
+        b.Run();
+        std::vector<float> out;
+        for (int i = 0; i < 10; ++i) out.push_back(b.Comp().m_arrAreas[i].m_fCorrStrength);
+        out.push_back(b.Comp().m_fMeanStrength);
+        out.push_back(b.Comp().m_fEstStrength);
+        return out;
+    };
+    const CCurveRecord::Curve d = CCurveRecord::DefaultCurve();
+    const auto setCurve = [](CCurveRecord& r, int rule, int type, const char* file, float a, float b, float c,
+                             float dd) {
+        r.m_nRule = static_cast<SHORT>(rule);
+        r.m_nAggregate = static_cast<WORD>(type);
+        std::memset(r.m_szCurveFile, 0, sizeof r.m_szCurveFile);
+        std::strcpy(r.m_szCurveFile, file);
+        r.m_fCoefA = a;
+        r.m_fCoefB = b;
+        r.m_fCoefC = c;
+        r.m_fCoefD = dd;
+    };
+    Bench byDefault(0);
+    setCurve(byDefault.data.m_CurveRecord, d.nRule, d.nAggregate, d.szCurveFile, d.fCoefA, d.fCoefB, d.fCoefC,
+             d.fCoefD);
+    const std::vector<float> expected = results(byDefault);
+    ASSERT_GT(expected.back(), 1.0f);
+
+    // Rule 5 with a curve of its own: within every row, evaluated as it is.
+    const auto own = [&](CCurveRecord& r) { setCurve(r, 5, 1, "JIANGSU.cve", 0.0286f, 1.999f, 1.155f, -0.02f); };
+    {
+        Bench b(5);
+        own(b.data.m_CurveRecord);
+        EXPECT_TRUE(b.data.m_CurveRecord.HoldsOwnCurve());
+        EXPECT_NE(results(b), expected) << "the record's own curve is no default curve";
+    }
+    const struct {
+        const char* what;
+        std::function<void(CCurveRecord&)> damage;
+    } cases[] = {
+        {"coefficient A 1e30", [](CCurveRecord& r) { r.m_fCoefA = 1e30f; }},
+        {"coefficient A 0", [](CCurveRecord& r) { r.m_fCoefA = 0.0f; }},
+        {"coefficient B -1", [](CCurveRecord& r) { r.m_fCoefB = -1.0f; }},
+        {"coefficient C 11", [](CCurveRecord& r) { r.m_fCoefC = 11.0f; }},
+        {"coefficient D 5", [](CCurveRecord& r) { r.m_fCoefD = 5.0f; }},
+        {"rule 99", [](CCurveRecord& r) { r.m_nRule = 99; }},
+        {"rule -1", [](CCurveRecord& r) { r.m_nRule = -1; }},
+        {"type 7", [](CCurveRecord& r) { r.m_nAggregate = 7; }},
+        {"curve file ../x.cve", [](CCurveRecord& r) { std::strcpy(r.m_szCurveFile, "../x.cve"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench b(5);
+        own(b.data.m_CurveRecord);
+        c.damage(b.data.m_CurveRecord);
+        const CCurveRecord kept = b.data.m_CurveRecord;
+        EXPECT_EQ(results(b), expected);
+        const CCurveRecord::Curve shown = b.data.m_CurveRecord.ShownCurve();
+        EXPECT_EQ(shown.nRule, d.nRule);
+        EXPECT_EQ(shown.fCoefA, d.fCoefA);
+        EXPECT_STREQ(shown.szCurveFile, "china.cve");
+        // The record keeps what the file holds.
+        const CCurveRecord& r = b.data.m_CurveRecord;
+        EXPECT_EQ(r.m_nRule, kept.m_nRule);
+        EXPECT_EQ(r.m_nAggregate, kept.m_nAggregate);
+        EXPECT_STREQ(r.m_szCurveFile, kept.m_szCurveFile);
+        EXPECT_TRUE(r.m_fCoefA == kept.m_fCoefA && r.m_fCoefB == kept.m_fCoefB && r.m_fCoefC == kept.m_fCoefC &&
+                    r.m_fCoefD == kept.m_fCoefD);
     }
 }
 
@@ -412,7 +507,9 @@ TEST(StrengthEstimate, EachRulesAcceptanceFormula)
         {12, high55, 1, 55.0f},           {12, ten, 0, 26.7f},
         {12, nine, 1, 28.0f},             {3, ten, 0, 28.0f},
         {6, ten, 0, 28.0f},               {10, ten, 0, 28.0f},
-        {42, ten, 0, 28.0f},
+        // A rule no row has is evaluated as the settings show it: the default
+        // curve, rule 0 (CurveNoRowHasIsEvaluatedAsTheDefaultCurveWhole).
+        {42, ten, 0, 26.7f},
         {11, twenty, 0, 31.6f},           // min(1.18 x (30.0 - 1.65 x 1.95), 1.18 x 28.0) = min(31.60, 33.04)
         {11, nine, 0, 28.0f},
     };

@@ -1,11 +1,15 @@
 // Every number of the strength program's component file is held to its row:
-// the sampling record and point of the .QSW layout, the strength record and
-// a test area, each walked field by field (tests/support/RecordRows.h).
+// the file header, the sampling record and point of the .QSW layout, the curve
+// record, the strength record and a test area, each walked field by field
+// (tests/support/RecordRows.h).
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "framework/SettingLimits.h"
+#include "records/SonicHeader.h"
+#include "strength/data/CurveRecord.h"
 #include "strength/data/ProjectDoc.h"
 #include "strength/data/StrengthCalc.h"
 #include "strength/data/StrengthComponent.h"
@@ -14,10 +18,103 @@
 #include "tests/support/SamplingRecordRows.h"
 
 using namespace r8test;
+using recordfields::Outside;
 
 TEST(StrengthRecordRows, SamplingRecordAndPoint)
 {
-    ExpectSamplingRecordsHeldByTheirRows(g_StrengthLayout, 0, SamplingFreeFields(true, false), PointFreeFields(true));
+    ExpectSamplingRecordsHeldByTheirRows(g_StrengthLayout, 0, SamplingFreeFields(true, false),
+                                         SamplingRowedFields(true, true, true), PointFreeFields(true),
+                                         PointRowedFields());
+}
+
+// The header the three programs' files begin with, in each program's layout.
+TEST(StrengthRecordRows, FileHeaderOfEachLayout)
+{
+    for (const CSonicLayout* layout : {&g_StrengthLayout, &g_FlawLayout, &g_CrackLayout}) {
+        SCOPED_TRACE(layout->szInitialMagic);
+        CSonicHeader written(*layout);
+        const char project[] = "SITE";
+        const char date[] = "2012-01-01";
+        written.InitForNewFile(*layout, project, sizeof project, date, sizeof date);
+        recordfields::Lister lister;
+        written.Fields(lister);
+        ExpectEveryRecordNumberHasARow(
+            lister, CSonicHeader::kRecordSize,
+            {
+                {20, "the file type: each program writes its own, and a read one selects nothing"},
+                {1066, "the backup flag: no reader reads a backup array, no program writes one"},
+                {1068, "the amplitudes' formula: every word names one (0 the older, any other the acquisition's)"},
+                {1070, "the marker: written as 1 whatever was read"},
+            },
+            {{22, Outside::Damaged}});  // the component count
+        TempImage image;
+        const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Write(ar, *layout); });
+        CSonicHeader loaded(*layout);
+        CReadState state;
+        ExpectLoadHoldsEveryRecordRow(
+            image, bytes, 0, lister, [&](CArchive& ar) { loaded.Read(ar, *layout, state); },
+            [&](CArchive& ar) { loaded.Write(ar, *layout); });
+    }
+}
+
+// The curve record: every number of the curve is kept as the file holds it
+// and shown and evaluated as one curve (CurveNoRowHasIsShownAndEvaluated...).
+TEST(StrengthRecordRows, CurveRecord)
+{
+    CTestPara block;
+    CCurveRecord written;
+    written.ResetFromParams(block);
+    recordfields::Lister lister;
+    written.Fields(lister);
+    ExpectEveryRecordNumberHasARow(lister, CCurveRecord::kRecordSize,
+                                   {
+                                       {0, "the document's components: it holds one, nothing reads the word"},
+                                       {2, "spare word"},
+                                       {6, "every word has a meaning: 2 raises the Shandong rule's upper limit"},
+                                       {46, "the cores announced: every count has a meaning, below 1 none"},
+                                       {48, "core factor, result"},
+                                       {52, "core basis, result"},
+                                       {54, "core amount, result"},
+                                       {62, "spare float"},
+                                       {68, "spare word"},
+                                       {102, "cleared by every calculation"},
+                                       {104, "outlier mean, result"},
+                                       {108, "outlier deviation, result"},
+                                       {112, "spare float"},
+                                       {116, "spare float"},
+                                       {120, "spare float"},
+                                       {124, "spare word"},
+                                   },
+                                   {
+                                       {4, Outside::Shown},   // the type
+                                       {8, Outside::Shown},   // the rule
+                                       {30, Outside::Shown},  // coefficient A
+                                       {34, Outside::Shown},  // B
+                                       {38, Outside::Shown},  // C
+                                       {42, Outside::Shown},  // D
+                                       {58, Outside::Shown},  // confidence
+                                       {66, Outside::Shown},  // outlier level
+                                   });
+    TempImage image;
+    const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Write(ar); });
+    CCurveRecord loaded;
+    ExpectLoadHoldsEveryRecordRow(
+        image, bytes, 0, lister, [&](CArchive& ar) { loaded.Read(ar, CCurveRecord::kCoreSettingsVersion); },
+        [&](CArchive& ar) { loaded.Write(ar); });
+
+    // A record of the old format carries other things where the core and
+    // outlier settings lie: passed over whatever they are, no number too.
+    std::string old = bytes;
+    PutF32(old, 54, std::numeric_limits<float>::quiet_NaN());
+    PutF32(old, 58, std::numeric_limits<float>::infinity());
+    PutU16(old, 66, 9);
+    LoadBytes(image, old, [&](CArchive& ar) { loaded.Read(ar, 0); });
+    EXPECT_EQ(loaded.m_fCoreAmount, 0.0f);
+    EXPECT_EQ(loaded.m_fConfidence, 0.95f);
+    EXPECT_EQ(loaded.m_nOutlierLevel, 0);
+    recordfields::Lister oldLister;
+    loaded.Fields(oldLister, 0);
+    EXPECT_EQ(oldLister.Size(), static_cast<std::size_t>(CCurveRecord::kRecordSize));
 }
 
 TEST(StrengthRecordRows, StrengthRecord)
@@ -42,6 +139,18 @@ TEST(StrengthRecordRows, StrengthRecord)
                                        {404, "spare word"},
                                        {406, "estimate by statistics, result"},
                                        {410, "estimate by the least, result"},
+                                   },
+                                   {
+                                       {24, Outside::Shown},     // grade
+                                       {312, Outside::Shown},    // velocity correction
+                                       {314, Outside::Shown},    // velocity factor
+                                       {318, Outside::Damaged},  // the area count
+                                       {320, Outside::Shown},    // angle
+                                       {322, Outside::Shown},    // surface
+                                       {324, Outside::Shown},    // second angle
+                                       {326, Outside::Shown},    // second surface
+                                       {334, Outside::Shown},    // L1
+                                       {336, Outside::Shown},    // L2
                                    });
     TempImage image;
     const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Write(ar); });
@@ -66,7 +175,11 @@ TEST(StrengthRecordRows, TestArea)
         free.push_back({readings, "the distance"});
         for (std::size_t k = 0; k < 16; ++k) free.push_back({readings + 4 + 2 * k, "a rebound reading"});
         for (std::size_t k = 0; k < 15; ++k) free.push_back({readings + 36 + 4 * k, "a typed reading or a result"});
-        ExpectEveryRecordNumberHasARow(lister, static_cast<std::size_t>(CTestArea::RecordSize(slots)), free);
+        // The slots' valid words: marks kept as read.
+        std::vector<RowedField> valid;
+        for (int k = 0; k < slots; ++k)
+            valid.push_back({2 + 8 * static_cast<std::size_t>(slots) + 2 * static_cast<std::size_t>(k), Outside::Kept});
+        ExpectEveryRecordNumberHasARow(lister, static_cast<std::size_t>(CTestArea::RecordSize(slots)), free, valid);
         TempImage image;
         const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Write(ar); });
         CTestArea loaded(slots);
@@ -75,9 +188,11 @@ TEST(StrengthRecordRows, TestArea)
     }
 }
 
-// An angle, grade or velocity factor no row has: the component keeps it, the
-// settings show the component's default (0 degrees, C20, 1) and the
-// evaluation takes the same, so that Para. -> OK computes nothing new.
+// An angle, grade or velocity factor no row has: the component keeps it and
+// the settings show the component's default (0 degrees, C20, 1). The
+// evaluation takes the same (StrengthRebound.MiddleTenTypedValueAndCorrections
+// and StrengthVelocity.FactorAndSecondDistanceOfRuleEleven, where the angle
+// table is loaded), so that Para. -> OK computes nothing new.
 TEST(StrengthRecordRows, ValuesNoRowHasAreShownAndEvaluatedAsTheDefault)
 {
     CProjectDoc doc;
@@ -98,11 +213,5 @@ TEST(StrengthRecordRows, ValuesNoRowHasAreShownAndEvaluatedAsTheDefault)
     EXPECT_EQ(para.m_fVelocityFactor, 1.0f) << "shown as 1";
     EXPECT_EQ(strength.m_nAngle, 20) << "the component keeps its values";
     EXPECT_EQ(strength.m_nGrade, 32);
-
-    // Evaluated as shown: no angle correction, a factor of 1.
-    CStrengthCalc calc;
-    CTestArea area;
-    area.m_fRm = 30.0f;
-    calc.CalcCorrectedRebound(strength, area);
-    EXPECT_EQ(area.m_fAngleCorr, 0.0f);
+    EXPECT_EQ(strength.m_fVelocityFactor, 1e30f);
 }

@@ -396,13 +396,13 @@ TEST(TestPara, FetchRefusesDocumentsWhoseCountsOrNamesCannotBeUsed)
 }
 
 // A curve a file names that no row of the settings has (a rule or type outside
-// the tables, a curve file name that fails the name check) leaves the block's
-// curve whole, which goes into the parameter file; a surface outside its rows
-// is taken as side, as the page shows it and the calculation evaluates it. The document keeps what the file holds, as it
-// is computed and saved with its own; the component's interval, sample length
-// and method stay its own, and a round trip leaves them as read. (An interval
-// or sample length the settings do not offer refuses the file:
-// FetchTakesOnlySamplingValuesTheSettingsTake.)
+// the tables, a curve file name that fails the name check) is shown as the
+// default curve whole, as the calculation evaluates it, and goes into the
+// parameter file so; a surface outside its rows is taken as side, as the page
+// shows it and the calculation evaluates it. The document keeps what the file
+// holds; the component's interval, sample length and method stay its own, and
+// a round trip leaves them as read. (An interval or sample length the settings
+// do not offer refuses the file: FetchTakesOnlySamplingValuesTheSettingsTake.)
 TEST(TestPara, FetchLeavesTheDocumentAsTheFileHoldsItAndTheBlockWithinItsRows)
 {
     struct Case {
@@ -443,9 +443,9 @@ TEST(TestPara, FetchLeavesTheDocumentAsTheFileHoldsItAndTheBlockWithinItsRows)
         para.m_nSurface = 1;
         std::strcpy(para.m_szCurveFile, "Own.cve");
         ASSERT_EQ(para.FetchFromDocument(&doc, u"t"), 1);
-        EXPECT_EQ(para.m_nRule, c.curveTaken ? c.rule : 1);
+        EXPECT_EQ(para.m_nRule, c.curveTaken ? c.rule : 0);
         EXPECT_EQ(para.m_nAggregate, c.curveTaken ? c.aggregate : 0);
-        EXPECT_STREQ(para.m_szCurveFile, c.curveTaken ? c.curveFile : "Own.cve");
+        EXPECT_STREQ(para.m_szCurveFile, c.curveTaken ? c.curveFile : "china.cve");
         EXPECT_EQ(para.m_nSurface, c.surface <= 2 ? c.surface : 0);
         EXPECT_EQ(curve.m_nRule, c.rule);
         EXPECT_EQ(curve.m_nAggregate, c.aggregate);
@@ -516,9 +516,10 @@ TEST(TestPara, FetchTakesOnlySamplingValuesTheSettingsTake)
 }
 
 // A file's curve, confidence and outlier level go into the parameter file and
-// to every component measured next: outside what the settings offer they leave
-// the block's own (the curve whole). The opened component keeps its own, with
-// which it is computed.
+// to every component measured next. A curve outside what the settings offer is
+// shown, and computed, as the default curve whole; a confidence or outlier
+// level outside them leaves the block's own. The opened component keeps its
+// own bytes.
 TEST(TestPara, FetchTakesOnlyACurveConfidenceAndOutlierLevelTheSettingsOffer)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -588,9 +589,11 @@ TEST(TestPara, FetchTakesOnlyACurveConfidenceAndOutlierLevelTheSettingsOffer)
         const WORD readOutlier = record.m_nOutlierLevel;
 
         CTestPara target;
+        target.m_nRule = 3;
+        target.m_fCoefA = 0.5f;
         target.m_fConfidence = 0.8f;
         target.m_nOutlierFlag = 1;
-        const Curve own = inBlock(target);
+        const Curve own = inBlock(CTestPara());
         ASSERT_EQ(target.FetchFromDocument(&doc, u"x"), 1);
         EXPECT_TRUE(inBlock(target) == (c.curveTaken ? read : own));
         EXPECT_STREQ(target.m_szCurveFile, c.curveTaken ? "JT3450_2019.cve" : CTestPara().m_szCurveFile);
@@ -600,6 +603,71 @@ TEST(TestPara, FetchTakesOnlyACurveConfidenceAndOutlierLevelTheSettingsOffer)
         EXPECT_TRUE(inRecord() == read);
         EXPECT_EQ(bits(record.m_fConfidence), readConfidence);
         EXPECT_EQ(record.m_nOutlierLevel, readOutlier);
+    }
+}
+
+// The curve a record no row has is shown as is the curve a new block carries,
+// the one a parameter file whose curve no row has loads as.
+TEST(TestPara, TheRecordsDefaultCurveIsTheNewBlocks)
+{
+    const CCurveRecord::Curve d = CCurveRecord::DefaultCurve();
+    const CTestPara block;
+    EXPECT_EQ(d.nRule, block.m_nRule);
+    EXPECT_EQ(d.nAggregate, block.m_nAggregate);
+    EXPECT_STREQ(d.szCurveFile, block.m_szCurveFile);
+    EXPECT_EQ(d.fCoefA, block.m_fCoefA);
+    EXPECT_EQ(d.fCoefB, block.m_fCoefB);
+    EXPECT_EQ(d.fCoefC, block.m_fCoefC);
+    EXPECT_EQ(d.fCoefD, block.m_fCoefD);
+    CCurveRecord record;
+    record.ResetFromParams(block);
+    EXPECT_TRUE(record.HoldsOwnCurve());
+}
+
+// Settings OK on a component whose curve record holds a value no row has (shown
+// as the default curve): with nothing changed the record keeps every byte;
+// with any part of the curve changed it takes the block's curve whole, so that
+// it is evaluated as the page shows it, not as the page's type on the file's
+// other values. A record within its rows takes only what was changed.
+TEST(TestPara, ApplyGivesACurveShownAsTheDefaultTheBlocksCurveWhole)
+{
+    const auto setOwn = [](CCurveRecord& r) {
+        r.m_nRule = 5;
+        std::memset(r.m_szCurveFile, 0, sizeof r.m_szCurveFile);
+        std::strcpy(r.m_szCurveFile, "JIANGSU.cve");
+        r.m_nAggregate = 0;
+        r.m_fCoefA = 0.0286f;
+        r.m_fCoefB = 1.999f;
+        r.m_fCoefC = 1.155f;
+        r.m_fCoefD = -0.02f;
+    };
+    for (bool damaged : {true, false}) {
+        for (bool typeChanged : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (damaged ? "A 1e30" : "own curve") << (typeChanged ? ", type" : ""));
+            CProjectDoc doc;
+            LoadedDoc(doc, 3, 3, 1);
+            CCurveRecord& record = doc.m_StrengthData.m_CurveRecord;
+            setOwn(record);
+            if (damaged) record.m_fCoefA = 1e30f;
+            const CCurveRecord read = record;
+            CTestPara para;
+            ASSERT_EQ(para.FetchFromDocument(&doc, u"x"), 1);
+            const CTestPara shown = para;
+            if (typeChanged) para.m_nAggregate = 1;
+            ASSERT_EQ(para.ApplyToDocument(&doc, &shown), 1);
+            if (!typeChanged) {
+                EXPECT_EQ(record.m_fCoefA, read.m_fCoefA) << "nothing changed: the record as read";
+                EXPECT_EQ(record.m_nRule, read.m_nRule);
+                continue;
+            }
+            EXPECT_EQ(record.m_nAggregate, 1);
+            EXPECT_TRUE(record.HoldsOwnCurve());
+            const CCurveRecord::Curve now = record.ShownCurve();
+            EXPECT_EQ(now.nRule, damaged ? 0 : 5);
+            EXPECT_EQ(now.fCoefA, damaged ? para.m_fCoefA : 0.0286f);
+            EXPECT_EQ(now.fCoefD, damaged ? para.m_fCoefD : -0.02f);
+            EXPECT_STREQ(record.m_szCurveFile, damaged ? "china.cve" : "JIANGSU.cve");
+        }
     }
 }
 

@@ -144,13 +144,27 @@ TEST(ResultPage, EstimateShowsTheLimitItCrossed)
         {11, 0, 0, 3.0f, u"3.0MPa"},    {11, 0, 0, 120.0f, u"120.0MPa"},
     };
     for (const Case& c : cases) {
+        // A component's curve record as a block starts it: a curve of its
+        // rows (one no row has is shown as the default curve's rule 0).
         CCurveRecord curve;
+        curve.ResetFromParams(CTestPara());
         curve.m_nRule = static_cast<SHORT>(c.rule);
         curve.m_nAggregate = c.aggregate;
         curve.m_nSpare6 = c.spare6;
         EXPECT_EQ(CQfStrengthGraphDlg::FormatEstimate(c.estimate, curve), CString(c.text))
             << "rule " << c.rule << " estimate " << c.estimate;
     }
+    // A curve no row has names the limits of the curve it is computed with,
+    // the default curve's rule 0.
+    CCurveRecord damaged;
+    damaged.ResetFromParams(CTestPara());
+    damaged.m_nRule = 99;
+    EXPECT_EQ(CQfStrengthGraphDlg::FormatEstimate(65.0f, damaged), CString(u"65.0MPa"));
+    EXPECT_EQ(CQfStrengthGraphDlg::FormatEstimate(72.4f, damaged), CString(u">70.0MPa"));
+    damaged.m_nRule = 12;
+    damaged.m_nAggregate = 1;
+    damaged.m_fCoefA = 1e30f;
+    EXPECT_EQ(CQfStrengthGraphDlg::FormatEstimate(55.0f, damaged), CString(u"55.0MPa"));
 }
 
 }  // namespace

@@ -1117,9 +1117,10 @@ TEST_F(SettingsTest, UnchangedOkLeavesEveryByteOfTheComponent)
 
 // Values of an opened file outside the settings' limits: one the points were
 // measured with refuses the file (MSG_155), one that only steers what comes
-// next (also the curve, the confidence and the outlier level a component is
-// computed with) leaves the block's value. Either way "R8Strength.ini" keeps
-// every byte.
+// next (the confidence and the outlier level too) leaves the block's value,
+// and "R8Strength.ini" keeps every byte. A curve no row has is shown as the
+// default curve whole, as the component is computed: the block, and so
+// "R8Strength.ini", take that curve and nothing of the file's.
 // A stored sample length above the points' buffer length reads as the buffer
 // length: that file opens with it.
 TEST_F(SettingsTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParameterFile)
@@ -1129,6 +1130,7 @@ TEST_F(SettingsTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParameterFil
         const char* what;
         Damage damage;
         bool refused;
+        bool curveShown = false;
     } cases[] = {
         {"distance -1e30 (one flipped exponent bit)", [](CSonicComponent& s, CStrengthComponent&) { s.m_fDistance = -1e30f; },
          true},
@@ -1140,9 +1142,8 @@ TEST_F(SettingsTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParameterFil
         {"velocity factor 1e30", [](CSonicComponent&, CStrengthComponent& r) { r.m_fVelocityFactor = 1e30f; }, false},
         {"leg L1 -5", [](CSonicComponent&, CStrengthComponent& r) { r.m_nL1 = -5; }, false},
         {"sample length 32767", [](CSonicComponent& s, CStrengthComponent&) { s.m_nSampleLength = 32767; }, false},
-        // The component is computed with its own curve; the block keeps its own.
-        {"coefficient A 1e30", [](CSonicComponent&, CStrengthComponent&) { Curve().m_fCoefA = 1e30f; }, false},
-        {"coefficient D -5", [](CSonicComponent&, CStrengthComponent&) { Curve().m_fCoefD = -5.0f; }, false},
+        {"coefficient A 1e30", [](CSonicComponent&, CStrengthComponent&) { Curve().m_fCoefA = 1e30f; }, false, true},
+        {"coefficient D -5", [](CSonicComponent&, CStrengthComponent&) { Curve().m_fCoefD = -5.0f; }, false, true},
         {"confidence 7.0", [](CSonicComponent&, CStrengthComponent&) { Curve().m_fConfidence = 7.0f; }, false},
         {"outlier level 9", [](CSonicComponent&, CStrengthComponent&) { Curve().m_nOutlierLevel = 9; }, false},
     };
@@ -1190,17 +1191,125 @@ TEST_F(SettingsTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParameterFil
                 EXPECT_EQ(g_TestPara.m_nTestMethod, 0);
                 EXPECT_EQ(g_TestPara.m_fVelocityFactor, factor);
                 EXPECT_EQ(g_TestPara.m_fL1, leg);
-                EXPECT_EQ(g_TestPara.m_fCoefA, coefA);
-                EXPECT_EQ(g_TestPara.m_fCoefD, coefD);
+                const CCurveRecord::Curve defaults = CCurveRecord::DefaultCurve();
+                EXPECT_EQ(g_TestPara.m_fCoefA, c.curveShown ? defaults.fCoefA : coefA);
+                EXPECT_EQ(g_TestPara.m_fCoefD, c.curveShown ? defaults.fCoefD : coefD);
+                EXPECT_EQ(g_TestPara.m_nRule, c.curveShown ? defaults.nRule : 0);
                 EXPECT_EQ(g_TestPara.m_fConfidence, confidence);
                 EXPECT_EQ(g_TestPara.m_nOutlierFlag, outlier);
                 EXPECT_EQ(g_TestPara.m_nSampleLength, 2048);
                 EXPECT_EQ(g_TestPara.m_nPointsPerArea, 3);
                 g_UiState.m_bDataTaken = 0;
             });
-            EXPECT_EQ(r8test::FirstDifference(parameters, r8test::ReadHostFile(ini)), "");
+            if (c.curveShown) {
+                // The block as it now stands, the default curve within it.
+                BYTE image[CTestPara::kImageSize];
+                d.OnUi([&] { g_TestPara.WriteImage(image); });
+                EXPECT_EQ(r8test::FirstDifference(std::string(reinterpret_cast<const char*>(image), sizeof image),
+                                                  r8test::ReadHostFile(ini)),
+                          "");
+            } else {
+                EXPECT_EQ(r8test::FirstDifference(parameters, r8test::ReadHostFile(ini)), "");
+            }
         }
     });
+}
+
+// A measured component whose curve record holds a value no row has (edited, or
+// saved by an older program that took 1e30 from the parameter file, with the
+// results it computed with it): opened, the calculation page shows the default
+// curve's rule whatever the block held, an OK that changes nothing computes
+// nothing and the file keeps every byte; computed again, the component's
+// values are the default curve's.
+TEST_F(SettingsTest, ACurveNoRowHasIsShownAndComputedAsTheDefaultCurve)
+{
+    const struct {
+        const char* what;
+        std::function<void(CCurveRecord&)> damage;
+    } cases[] = {
+        {"coefficient A 1e30", [](CCurveRecord& r) { r.m_fCoefA = 1e30f; }},
+        {"coefficient C -1", [](CCurveRecord& r) { r.m_fCoefC = -1.0f; }},
+        {"rule 99", [](CCurveRecord& r) { r.m_nRule = 99; }},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CString name;
+        name.Format(u"CURVE-%d", ++row);
+        const std::string host =
+            ui.Image().Root() + "/Storage Card/R8Data/R8Strength/SITE/CURVE-" + std::to_string(row) + ".QSW";
+        std::vector<float> expected;
+        std::string before;
+        RunMainDialog<CStrengthDlg>(ui, [&](UiDriver& d, CStrengthDlg& dlg) {
+            DialogOpening opening(d, dlg);
+            d.OnUi([&] {
+                MeasureAndComplete(dlg, r8test::kUnchangedOkCases[0], name);
+                // Rebound values typed for every area, computed with the
+                // default curve: the values the component's should be.
+                const CCurveRecord::Curve defaults = CCurveRecord::DefaultCurve();
+                Curve().m_nRule = defaults.nRule;
+                Curve().m_nAggregate = defaults.nAggregate;
+                Curve().m_fCoefA = defaults.fCoefA;
+                Curve().m_fCoefB = defaults.fCoefB;
+                Curve().m_fCoefC = defaults.fCoefC;
+                Curve().m_fCoefD = defaults.fCoefD;
+                CStrengthComponent& strength = g_ProjectDoc.m_StrengthData.m_Component;
+                for (int a = 0; a < strength.m_nAreaCount; ++a) strength.m_arrAreas[a].m_fRm = 36.4f + a;
+                ASSERT_TRUE(dlg.ComputeStrength());
+                for (int a = 0; a < strength.m_nAreaCount; ++a) {
+                    expected.push_back(strength.m_arrAreas[a].m_fConvStrength);
+                    ASSERT_GT(expected.back(), 1.0f);
+                    // What an older program computed with the damaged curve.
+                    strength.m_arrAreas[a].m_fConvStrength = 4.2e33f;
+                    strength.m_arrAreas[a].m_fStrength = strength.m_arrAreas[a].m_fCorrStrength = 4.2e33f;
+                }
+                c.damage(Curve());
+                ASSERT_TRUE(dlg.SaveComponentFile());
+                // The block as another component's file left it.
+                g_TestPara.m_nRule = 5;
+                CopyToGbkField(g_TestPara.m_szCurveFile, sizeof g_TestPara.m_szCurveFile,
+                               CRebCurve::CurveFileOfRule(5));
+                const float* jiangsu = CurveCoefficientsOf(5, 0);
+                g_TestPara.m_fCoefA = jiangsu[0];
+                g_TestPara.m_fCoefB = jiangsu[1];
+                g_TestPara.m_fCoefC = jiangsu[2];
+                g_TestPara.m_fCoefD = jiangsu[3];
+            });
+            before = r8test::ReadHostFile(host);
+            ASSERT_GT(before.size(), 1096u);
+            ASSERT_EQ(OpenThroughDialog(d, opening, StrengthFile(name)), CString());
+            d.OnUi([&] { ASSERT_EQ(opening.Opened(), 1); });
+            OpenSettings(d);
+            OpenAdvanced(d);
+            ASSERT_TRUE(d.Tap(Advanced::IDD, Advanced::IDC_SHOW_CALC));
+            ASSERT_TRUE(d.WaitUntil([&] { return d.IsVisible(Calc::IDD, Calc::IDC_RULE); }, kWaitMs, "page"));
+            EXPECT_EQ(d.Text(Calc::IDD, Calc::IDC_RULE), CString(u"全国")) << "the default curve's rule";
+            Close(d, Advanced::IDD, IDOK);
+            Close(d, CSettingDlg::IDD, IDOK);
+            d.OnUi([&] {
+                EXPECT_EQ(g_ProjectDoc.m_StrengthData.m_Component.m_arrAreas[0].m_fConvStrength, 4.2e33f)
+                    << "an OK that changes nothing computes nothing";
+            });
+            ASSERT_TRUE(ExitAnsweringYes<CStrengthDlg>(d, kWaitMs));
+        });
+        EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
+
+        // Computed again (as a typed value does): the default curve's values.
+        RunMainDialog<CStrengthDlg>(ui, [&](UiDriver& d, CStrengthDlg& dlg) {
+            DialogOpening opening(d, dlg);
+            ASSERT_EQ(OpenThroughDialog(d, opening, StrengthFile(name)), CString());
+            d.OnUi([&] {
+                ASSERT_EQ(opening.Opened(), 1);
+                ASSERT_TRUE(dlg.ComputeStrength());
+                const CStrengthComponent& strength = g_ProjectDoc.m_StrengthData.m_Component;
+                ASSERT_EQ(static_cast<std::size_t>(strength.m_nAreaCount), expected.size());
+                for (int a = 0; a < strength.m_nAreaCount; ++a)
+                    EXPECT_EQ(strength.m_arrAreas[a].m_fConvStrength, expected[static_cast<std::size_t>(a)]) << a;
+                g_UiState.m_bDataTaken = 0;
+                g_UiState.m_bModified = 0;
+            });
+        });
+    }
 }
 
 // The row's value put into the component in hand, which is then computed
