@@ -434,7 +434,7 @@ void Set(const std::vector<Entry>& entries)
     }
     for (const Entry& e : entries) text = WithValue(text, e.section, e.key, e.value);
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    PlatformStateDir();  // the folder, made as the layer makes it
     // A name of this process's own: a program of the image may write the file too.
     std::string tmp = path + ".tmp." + std::to_string(::getpid());
     {
