@@ -190,7 +190,7 @@ bool WriteAll(int fd, const std::string& bytes)
 LONG Save(Shared& s, const std::string& dir, const std::string& file)
 {
     if (s.damaged) std::rename(file.c_str(), (dir + "/registry.damaged").c_str());
-    std::string tmp = file + ".tmp" + std::to_string(getpid());
+    std::string tmp = file + "." + std::to_string(getpid()) + ".tmp";
     unlink(tmp.c_str());
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return ERROR_ACCESS_DENIED;
