@@ -11,6 +11,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/imaging/Imaging.h"
 #include "platform/resources/ModuleState.h"
+#include "platform/system/Registry.h"
 #include "platform/system/Shell.h"
 #include "platform/system/SystemInfo.h"
 #include "platform/ui/DataExchange.h"
@@ -233,10 +234,12 @@ void CMainMenuDlg::OnLaunch(UINT nID)
         bool refused = false;
         if (!IsUpdaterTrusted(updater)) {
             const DWORD error = GetLastError();
-            if (PathExists(kUpdateProgram))
-                ShowUpdaterRefused(error);
-            else
+            if (!PathExists(kUpdateProgram))
                 ShowUpdaterMissing();
+            else if (error == ERROR_ACCESS_DENIED && !platform::RegistryIsPrivate())
+                ShowUpdateKeyNotPrivate();
+            else
+                ShowUpdaterRefused(error);
             refused = true;
         } else if (!StartProgram(kUpdateProgram, &updater)) {
             refused = ShowUpdaterNotStarted(GetLastError());
@@ -306,6 +309,15 @@ bool CMainMenuDlg::ShowUpdaterNotStarted(DWORD error)
     default:
         return false;
     }
+}
+
+void CMainMenuDlg::ShowUpdateKeyNotPrivate()
+{
+    // A folder another program made with a wide umask (before it was made
+    // private): its owner narrows it, after looking at what it holds.
+    ShowNotice(u"升级密钥可被他人修改,不能运行!\n请对映像文件夹和.platform\n执行chmod go-w。",
+               u"The update key can be changed by others! Run chmod go-w on the image folder and its .platform.",
+               u"Prompt");
 }
 
 void CMainMenuDlg::ShowUpdaterNotCopied()

@@ -94,7 +94,8 @@ public:
     // TRUE when the updater is there and its detached signature verifies
     // against the installation's key; `updater` then holds the bytes that were
     // checked, the only ones it starts. FALSE with the check's last error
-    // (ERROR_INVALID_DATA when the installation has no key).
+    // (ERROR_INVALID_DATA when the installation has no key, ERROR_ACCESS_DENIED
+    // when others could change the registry that holds it).
     static BOOL IsUpdaterTrusted(platform::SignedProgram& updater);
 
     CImageButton m_btnMenu[kButtonCount];
@@ -128,6 +129,8 @@ private:
     // folder not private, or the copy not written; false (nothing shown) for
     // any other failure, which goes unreported as for every program.
     static bool ShowUpdaterNotStarted(DWORD error);
+    // The registry with the update key can be changed by others: what to do.
+    static void ShowUpdateKeyNotPrivate();
     static void ShowUpdaterNotCopied();
     // The first (or last) button of the menu that can take the focus.
     HWND EndButton(bool last) const;

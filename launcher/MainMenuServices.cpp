@@ -120,10 +120,9 @@ void CMainMenuDlg::OnBatteryTimer(UINT_PTR nIDEvent)
 BOOL CMainMenuDlg::IsUpdaterTrusted(platform::SignedProgram& updater)
 {
     std::array<BYTE, 32> key{};
-    if (!ReadUpdatePublicKey(key)) {
-        SetLastError(ERROR_INVALID_DATA);  // nothing to check it against: not signed for this instrument
-        return FALSE;
-    }
+    // Without a key there is nothing to check it against: not signed for this
+    // instrument. A key others could have put there is refused as it stands.
+    if (!ReadUpdatePublicKey(key)) return FALSE;
     return updater.Verify(kUpdateProgram, kUpdateSignature, key.data(), static_cast<DWORD>(key.size()));
 }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/base/LastError.h"
+
 namespace {
 
 int HexDigit(char16_t c)
@@ -61,13 +63,24 @@ CString ReadIpAddress()
 
 BOOL ReadUpdatePublicKey(std::array<BYTE, 32>& key)
 {
-    CString text;
-    if (!ReadText(HKEY_LOCAL_MACHINE, u"Install", u"UpdatePublicKey", 64, text) || text.GetLength() != 64)
+    // Whoever could change the registry could put their own key there and sign
+    // an updater with it.
+    if (!platform::RegistryIsPrivate()) {
+        SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
+    }
+    CString text;
+    if (!ReadText(HKEY_LOCAL_MACHINE, u"Install", u"UpdatePublicKey", 64, text) || text.GetLength() != 64) {
+        SetLastError(ERROR_INVALID_DATA);
+        return FALSE;
+    }
     for (int i = 0; i < 32; ++i) {
         int high = HexDigit(text[2 * i]);
         int low = HexDigit(text[2 * i + 1]);
-        if (high < 0 || low < 0) return FALSE;
+        if (high < 0 || low < 0) {
+            SetLastError(ERROR_INVALID_DATA);
+            return FALSE;
+        }
         key[static_cast<std::size_t>(i)] = static_cast<BYTE>(high * 16 + low);
     }
     return TRUE;

@@ -21,5 +21,7 @@ CString ReadIpAddress();
 
 // The installation's key for the updater's signature: HKLM "Install"
 // "UpdatePublicKey", 64 hexadecimal digits (seeded by the image tool). FALSE
-// when it is missing or not of that form.
+// with ERROR_INVALID_DATA when it is missing or not of that form, with
+// ERROR_ACCESS_DENIED (nothing read) when others could change the registry that
+// holds it.
 BOOL ReadUpdatePublicKey(std::array<BYTE, 32>& key);

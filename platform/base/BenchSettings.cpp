@@ -434,9 +434,9 @@ void Set(const std::vector<Entry>& entries)
     }
     for (const Entry& e : entries) text = WithValue(text, e.section, e.key, e.value);
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    PlatformStateDir();  // the folder, made as the layer makes it
     // A name of this process's own: a program of the image may write the file too.
-    std::string tmp = path + ".tmp." + std::to_string(::getpid());
+    std::string tmp = path + "." + std::to_string(::getpid()) + ".tmp";
     {
         std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
         o << text;

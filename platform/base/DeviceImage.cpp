@@ -1,6 +1,9 @@
 #include "platform/base/DeviceImage.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -64,8 +67,17 @@ std::string PlatformStateDir()
     const std::string& root = DeviceRoot();
     if (root.empty()) return {};
     std::string dir = root + "/.platform";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
+    // Made private, whatever the umask: it holds the device key and the registry
+    // with the update key, and whoever could write here could put their own
+    // there. One that is there already keeps its mode: the registry refuses to
+    // vouch for a key kept where others could write.
+    const int callerErrno = errno;  // a caller may be about to report its own
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno == ENOENT) {
+        std::error_code ec;
+        std::filesystem::create_directories(root, ec);
+        ::mkdir(dir.c_str(), 0700);
+    }
+    errno = callerErrno;
     return dir;
 }
 

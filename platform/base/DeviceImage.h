@@ -11,7 +11,8 @@ namespace platform {
 // on first use; empty when the process has no image. The text referred to stays
 // as it is for the life of the process, also after SetDeviceRoot.
 const std::string& DeviceRoot();
-// Host path of the layer's state folder, "<root>/.platform" (created on demand).
+// Host path of the layer's state folder, "<root>/.platform" (created on demand,
+// 0700: nobody else may reach what the layer keeps there).
 std::string PlatformStateDir();
 // Points the process at another image (the test harness makes one per test);
 // "" leaves the process without one.

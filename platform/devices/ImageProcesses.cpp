@@ -10,6 +10,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "platform/base/DeviceImage.h"
 
@@ -77,6 +78,33 @@ void RegisterImageProcess()
     (void)atExit;
     g_registeredIn = dir;
     g_registeredPid = getpid();
+    SweepDeadWritersFiles();
+}
+
+void SweepDeadWritersFiles()
+{
+    const std::string state = PlatformStateDir();
+    if (state.empty()) return;
+    const long self = getpid();
+    for (const std::string& dir : {state, state + "/procs"}) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+            const std::string name = entry.path().filename().string();
+            // "<name>.<pid>.tmp", or ".<pid>.tmp" for a record of procs/.
+            constexpr std::string_view kSuffix = ".tmp";
+            if (name.size() <= kSuffix.size() || name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix))
+                continue;
+            const std::size_t end = name.size() - kSuffix.size();
+            std::size_t start = end;
+            while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') --start;
+            if (start == end || start == 0 || name[start - 1] != '.' || end - start > 9) continue;
+            const long pid = std::strtol(name.c_str() + start, nullptr, 10);
+            // A live writer may be between writing its file and renaming it.
+            if (pid <= 0 || pid == self || ProcessRunning(pid, ProcessStartTime(pid))) continue;
+            std::error_code rm;
+            std::filesystem::remove(entry.path(), rm);
+        }
+    }
 }
 
 void UnregisterImageProcess()

@@ -19,8 +19,14 @@ std::string ProcessStartTime(long pid);
 // True while the process `pid` started at `startTime` runs (a zombie has ended).
 bool ProcessRunning(long pid, const std::string& startTime);
 
-// Idempotent per image; cheap after the first call.
+// Idempotent per image; cheap after the first call. The first call in an image
+// sweeps the files of dead writers (SweepDeadWritersFiles).
 void RegisterImageProcess();
+// Removes the state files that processes of the image were writing aside when
+// they were killed: "<name>.<pid>.tmp" in ".platform/" and ".<pid>.tmp" in its
+// "procs/", whose writer <pid> no longer runs (gone, or a zombie). A running
+// process's file stays: it may be between writing it and renaming it into place.
+void SweepDeadWritersFiles();
 // Takes this process out of the image's list; a process ending normally does this
 // itself (at exit, and when the layer's program start ends the program).
 void UnregisterImageProcess();

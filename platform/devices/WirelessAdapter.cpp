@@ -284,7 +284,8 @@ void WirelessAdapter::SetPreferredList(const std::vector<WZC_WLAN_CONFIG>& list)
             << c.AuthenticationMode << " " << c.EapolParams.bEnable8021x << " " << c.EapolParams.dwEapFlags << " "
             << c.EapolParams.dwEapType << " " << c.WPAMCastCipher << "\n";
     }
-    std::string tmp = path + ".tmp";
+    // A name of this process's own: two programs of the image may set the list at once.
+    std::string tmp = path + "." + std::to_string(::getpid()) + ".tmp";
     {
         std::ofstream f(tmp, std::ios::trunc);
         f << out.str();

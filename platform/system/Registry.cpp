@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "platform/base/BenchSettings.h"
 #include "platform/base/DeviceImage.h"
@@ -188,7 +190,7 @@ bool WriteAll(int fd, const std::string& bytes)
 LONG Save(Shared& s, const std::string& dir, const std::string& file)
 {
     if (s.damaged) std::rename(file.c_str(), (dir + "/registry.damaged").c_str());
-    std::string tmp = file + ".tmp" + std::to_string(getpid());
+    std::string tmp = file + "." + std::to_string(getpid()) + ".tmp";
     unlink(tmp.c_str());
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return ERROR_ACCESS_DENIED;
@@ -350,3 +352,57 @@ LONG RegCloseKey(HKEY key)
     if (!platform::LookupHandleAs<KeyObject>(h)) return ERROR_INVALID_HANDLE;
     return platform::CloseHandleEntry(h) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
+
+namespace platform {
+namespace {
+
+// Owned by this user or root, and nobody else may write it.
+bool OnlyOwnerWrites(const struct stat& st)
+{
+    return (st.st_uid == geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool NotPrivate(const std::string& path, const struct stat& st)
+{
+    char note[160];
+    std::snprintf(note, sizeof note, " (mode %04o, owner %u) can be changed by others\n",
+                  static_cast<unsigned>(st.st_mode & 07777), static_cast<unsigned>(st.st_uid));
+    AppendDebugLog("registry: " + path + note);
+    return false;
+}
+
+}  // namespace
+
+bool RegistryIsPrivate()
+{
+    const std::string& root = DeviceRoot();
+    if (root.empty()) return false;
+    struct stat st{};
+    const int rootFd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0) return false;
+    bool ok = fstat(rootFd, &st) == 0 && (OnlyOwnerWrites(st) || NotPrivate(root, st));
+    const int dirFd = ok ? openat(rootFd, ".platform", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    const int openError = errno;
+    close(rootFd);
+    if (ok && dirFd < 0) {
+        // A link or a file at its name is nobody's private folder; no folder holds nothing.
+        ok = openError == ENOENT;
+        if (!ok) AppendDebugLog("registry: " + root + "/.platform is not a folder of its own\n");
+    }
+    if (dirFd < 0) return ok;
+    ok = fstat(dirFd, &st) == 0 && (OnlyOwnerWrites(st) || NotPrivate(root + "/.platform", st));
+    if (ok) {
+        const int fd = openat(dirFd, "registry", O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                 (OnlyOwnerWrites(st) || NotPrivate(root + "/.platform/registry", st));
+            close(fd);
+        } else {
+            ok = errno == ENOENT;
+        }
+    }
+    close(dirFd);
+    return ok;
+}
+
+}  // namespace platform

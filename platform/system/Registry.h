@@ -66,3 +66,17 @@ LONG RegQueryValueEx(HKEY key, LPCTSTR valueName, LPDWORD reserved, LPDWORD type
 // counts it). The key must exist, which an open handle guarantees.
 LONG RegSetValueEx(HKEY key, LPCTSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
 LONG RegCloseKey(HKEY key);
+
+namespace platform {
+
+// Whether nobody but this user (or root) can change what the registry holds: the
+// image root, ".platform" and its "registry" file (when there is one) belong to
+// this user or root, are writable by nobody else, and ".platform" and "registry"
+// are no links. A value that vouches for something (the update key) is taken only
+// from a registry that is private: whoever can write it could put their own there.
+// False without an image; each reason is noted in the debug log with the path.
+// Nobody else can change a private path, so what is read from it afterwards is
+// what was checked.
+bool RegistryIsPrivate();
+
+}  // namespace platform

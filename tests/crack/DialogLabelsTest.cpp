@@ -59,7 +59,8 @@ TEST_F(CrackLabelsTest, EveryDialogShowsEachCaptionWholeInBothLanguages)
     std::vector<std::string> found;
     for (int language : {0, 1}) {
         Language(language);
-        const auto seen = WalkTestProgramLabels<CCrackDlg, CSettingDlg, CAdvancedSetting, CCrackInputDlg>(ui, language, u"01");
+        const auto seen = WalkTestProgramLabels<CCrackDlg, CSettingDlg, CAdvancedSetting, CCrackInputDlg>(
+            ui, language, u"01", {69, 72, 73, 74, 75, 76, 77, 78, 79});  // 69: the crack chart's table
         found.insert(found.end(), seen.begin(), seen.end());
     }
     EXPECT_EQ(Lines(found), "");

@@ -86,14 +86,14 @@ TEST(PromptReSample, TextsByCaseInBothLanguages)
         const TCHAR* instruction;
     } cases[] = {
         {"start from point 4 of 3 per area", 1, 0, 3, 10, 4, 0, 0, u"Sure to retest?", u"Retest from: 002-02",
-         u"Couple both transducers with grease\non the two sides of the component\nat test area 2, point 2."},
+         u"Couple both transducers with grease on the two sides of the component at test area 2, point 2."},
         {"start from the first point", 0, 0, 3, 10, 0, 0, 0, u"是否开始复测？", u"复测起点:001 - 01",
          u"请将两只换能器的两端用黄油\n耦合在构件两侧的第1个测区\n的第1个测点位置。"},
         {"points per area 0 counts as 1", 1, 0, 0, 10, 4, 0, 0, u"Sure to retest?", u"Retest from: 005-01",
-         u"Couple both transducers with grease\non the two sides of the component\nat test area 5, point 1."},
+         u"Couple both transducers with grease on the two sides of the component at test area 5, point 1."},
         {"end: 29 of 10 x 3 taken", 1, 1, 3, 10, 5, 29, 0, u"Are you sure to end retesting?",
          u"Current test point: 002-03",
-         u"After retesting, couple both\ntransducers with grease on the two\nsides of the component at test\n"
+         u"After retesting, couple both transducers with grease on the two sides of the component at test "
          u"area 10, point 3."},
         {"end: 29 of 10 x 3 taken", 0, 1, 3, 10, 5, 29, 0, u"是否结束复测？", u"当前测点 002 - 03",
          u"结束复测后，请将两只换能器\n的两端用黄油耦合在构件两侧\n的第10个测区的\n第3个测点位置。"},
@@ -145,7 +145,7 @@ TEST(PromptReSample, EditedMessagesWithOtherConversionsFallBackOnTheBuiltInTexts
     EXPECT_EQ(Ask(session, t, VK_ESCAPE), IDCANCEL);
     EXPECT_EQ(t.question, u"Retest now?"); // a text without conversions is taken as edited
     EXPECT_EQ(t.point, u"Retest from: 002-02");
-    EXPECT_EQ(t.instruction, u"Couple both transducers with grease\non the two sides of the component\n"
+    EXPECT_EQ(t.instruction, u"Couple both transducers with grease on the two sides of the component "
                              u"at test area 2, point 2.");
     g_TestPara = CTestPara();
 }

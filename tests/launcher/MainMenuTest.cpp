@@ -486,19 +486,23 @@ private:
 
 // A signed updater that cannot run says why, in words that show whole in the
 // box: a file above the size limit, a copy that could not be written, a copies'
-// folder that is a link or a file. A copies' folder others could write is made
-// private and used.
+// folder that is a link or a file, an update key others could have changed
+// (with what to do about it). A copies' folder others could write is made
+// private and used; the key's folder is left as it is for its owner to look at.
 TEST(MainMenu, AnUpdaterThatCannotRunSaysWhyInWordsThatShowWhole)
 {
     ASSERT_GE(sodium_init(), 0);
     unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
     crypto_sign_keypair(pk, sk);
     const char* updater = "\xE7\xA1\xAC\xE7\x9B\x98/V8Uzoz/Update/Update.exe";  // 硬盘
-    enum Kind { TooBig, NotCopied, FolderLink, FolderFile, FolderOpen };
+    enum Kind { TooBig, NotCopied, FolderLink, FolderFile, FolderOpen, KeyFolderOpen, KeyFileOpen };
     const char16_t* const tooBig[] = {u"U盘上的升级程序超过256MB,不能运行!", u"The update program is over 256 MB!"};
     const char16_t* const notCopied[] = {u"升级程序复制失败,不能运行!", u"The update program could not be copied!"};
     const char16_t* const notPrivate[] = {u"升级副本文件夹不是私有的,不能运行!",
                                           u"The update copy folder is not private!"};
+    const char16_t* const keyNotPrivate[] = {
+        u"升级密钥可被他人修改,不能运行!\n请对映像文件夹和.platform\n执行chmod go-w。",
+        u"The update key can be changed by others! Run chmod go-w on the image folder and its .platform."};
     const struct {
         const char* name;
         Kind kind;
@@ -513,6 +517,12 @@ TEST(MainMenu, AnUpdaterThatCannotRunSaysWhyInWordsThatShowWhole)
         {"copies' folder a link, English", FolderLink, 1, notPrivate[1]},
         {"copies' folder a file", FolderFile, 0, notPrivate[0]},
         {"copies' folder others can write", FolderOpen, 0, nullptr},
+        // A state folder a program made under umask 002 before it was made
+        // private, or a registry file others can write: the key in it may be
+        // anyone's.
+        {"state folder the group can write", KeyFolderOpen, 0, keyNotPrivate[0]},
+        {"state folder the group can write, English", KeyFolderOpen, 1, keyNotPrivate[1]},
+        {"registry others can write", KeyFileOpen, 0, keyNotPrivate[0]},
     };
     std::vector<std::string> cut;
     for (const auto& c : cases) {
@@ -546,6 +556,8 @@ TEST(MainMenu, AnUpdaterThatCannotRunSaysWhyInWordsThatShowWhole)
             ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
             ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
         }
+        if (c.kind == KeyFolderOpen) ASSERT_EQ(chmod((root + "/.platform").c_str(), 0775), 0);
+        if (c.kind == KeyFileOpen) ASSERT_EQ(chmod((root + "/.platform/registry").c_str(), 0666), 0);
         session.Run([&](UiDriver& d, CMainMenuDlg&) {
             std::unique_ptr<FileSizeLimit> limit;
             if (c.kind == NotCopied) {
@@ -568,8 +580,13 @@ TEST(MainMenu, AnUpdaterThatCannotRunSaysWhyInWordsThatShowWhole)
             EXPECT_TRUE(pt::Events("launch").empty()) << c.name;
         });
         struct stat st {};
-        if (c.kind != TooBig) {
+        if (c.kind != TooBig && c.kind != KeyFolderOpen && c.kind != KeyFileOpen) {
             ASSERT_EQ(lstat(folder.c_str(), &st), 0) << c.name;
+        }
+        if (c.kind == KeyFolderOpen || c.kind == KeyFileOpen) {
+            EXPECT_FALSE(fs::exists(folder)) << c.name << ": no copy made";
+            ASSERT_EQ(stat((root + "/.platform").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, c.kind == KeyFolderOpen ? 0775u : 0700u) << c.name << ": left as it was";
         }
         if (c.kind == FolderOpen) {
             EXPECT_EQ(st.st_mode & 0777, 0700u) << c.name << ": made private";

@@ -195,11 +195,13 @@ inline void LookAtEveryMessage(LabelWalk& walk, const std::set<int>& elsewhere)
 }
 
 // The messages that the message box never shows, each looked at where it is
-// shown: the panel's captions (only 9-12 and 21-24 are read) and the re-test
-// question's texts.
-inline std::set<int> MessagesShownElsewhere()
+// shown: the panel's captions (only 9-12 and 21-24 are read), the re-test
+// question's texts and the program's `headings`, the column headings of its
+// grids, which break their lines where a column is narrow ("Distance / (mm)")
+// and are drawn by the grid.
+inline std::set<int> MessagesShownElsewhere(const std::set<int>& headings)
 {
-    std::set<int> shown;
+    std::set<int> shown = headings;
     for (int n = 1; n <= 24; ++n) shown.insert(n);
     for (int n = 48; n <= 54; ++n) shown.insert(n);
     return shown;

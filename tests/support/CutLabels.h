@@ -18,7 +18,12 @@
 //     "(dB)" starting at the edit before it);
 //   "split: A / B": a caption's line A and the line B after it, where the
 //     break between them (the text's own or the control's wrapping) cuts a
-//     Chinese word in two ("…的测点位 / 置。").
+//     Chinese word in two ("…的测点位 / 置。");
+//   "joinable: A / B": a static's line A that ends at a line break of its
+//     text, where the first word of the line B after it would still fit on A:
+//     a break placed for another language's lines ("grease / on the two
+//     sides"). A break between Chinese characters is the split check's, and
+//     one after the end of a sentence (". ! ?") may start a new line.
 // Each dialog looked at is noted in CheckedTemplates(). Call on the UI thread.
 //
 // CutTexts does the same for text that a screen draws itself: it watches what
@@ -115,6 +120,14 @@ inline bool DrawsCaption(HWND hwnd, bool& label, bool& text)
     return kind.CompareNoCase(u"Button") == 0;
 }
 
+inline CString TextOfWindow(HWND hwnd)
+{
+    const int length = ::GetWindowTextLength(hwnd);
+    std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+    text.resize(static_cast<std::size_t>(std::max(0, ::GetWindowText(hwnd, text.data(), length + 1))));
+    return CString(text.c_str());
+}
+
 inline RECT ScreenRectOf(HWND hwnd, bool client)
 {
     RECT r{};
@@ -206,6 +219,80 @@ inline void BordersOf(HWND control, HWND root, RECT seen, std::vector<Border>& b
     if (whole) borders.push_back(Border{seen, control});
 }
 
+inline bool IsBlankChar(char16_t c) { return c == u' ' || c == u'\t' || c == u'\x3000'; }
+inline bool IsHanChar(char16_t c) { return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF); }
+
+// The text without blanks and prefix marks, for telling which drawn lines make
+// up which line of the text.
+inline std::u16string Bare(const std::u16string& text)
+{
+    std::u16string out;
+    for (char16_t c : text)
+        if (!IsBlankChar(c) && c != u'&') out += c;
+    return out;
+}
+
+// The lines of a static's text that end at one of its line breaks and could
+// take the next line's first word: `drawn` are the lines the static drew, in
+// order. The static wraps with the same measure as DrawText in a rectangle of
+// its client width, so the line and the word are laid out that way: one line
+// high, they fit.
+inline void JoinableBreaks(HWND control, const std::vector<Line>& drawn, std::vector<std::string>& found)
+{
+    std::vector<std::u16string> paragraphs(1);
+    const std::u16string text(TextOfWindow(control).Str());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
+        if (text[i] == u'\r' || text[i] == u'\n')
+            paragraphs.emplace_back();
+        else
+            paragraphs.back() += text[i];
+    }
+    // ends[k]: the index in `drawn` of the last line of paragraph k (-1 when it
+    // drew nothing: an empty line, which keeps the lines around it apart).
+    std::vector<int> ends;
+    std::size_t next = 0;
+    for (const std::u16string& p : paragraphs) {
+        const std::u16string want = Bare(p);
+        std::u16string got;
+        int last = -1;
+        while (got.size() < want.size() && next < drawn.size()) {
+            got += Bare(drawn[next].text);
+            last = static_cast<int>(next++);
+        }
+        if (got != want) return;  // drawn some other way: nothing to tell
+        ends.push_back(last);
+    }
+    RECT client{};
+    ::GetClientRect(control, &client);
+    const DWORD style = static_cast<DWORD>(::GetWindowLong(control, GWL_STYLE));
+    const UINT format = DT_CALCRECT | DT_WORDBREAK | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0u);
+    HDC dc = ::GetDC(control);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessage(control, WM_GETFONT, 0, 0)));
+    auto height = [&](const std::u16string& t) {
+        RECT r{0, 0, client.right - client.left, 0};
+        ::DrawText(dc, t.c_str(), static_cast<int>(t.size()), &r, format);
+        return r.bottom - r.top;
+    };
+    for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
+        if (ends[k] < 0 || ends[k + 1] < 0) continue;
+        const std::u16string& line = drawn[static_cast<std::size_t>(ends[k])].text;
+        const std::u16string& after = drawn[static_cast<std::size_t>(ends[k]) + 1].text;
+        const std::size_t lineEnd = line.find_last_not_of(u" \t\x3000");
+        const std::size_t wordStart = after.find_first_not_of(u" \t\x3000");
+        if (lineEnd == std::u16string::npos || wordStart == std::u16string::npos) continue;
+        const char16_t last = line[lineEnd];
+        if (IsHanChar(last) || IsHanChar(after[wordStart]) || last == u'.' || last == u'!' || last == u'?') continue;
+        std::size_t wordEnd = wordStart;
+        while (wordEnd < after.size() && !IsBlankChar(after[wordEnd]) && !IsHanChar(after[wordEnd])) ++wordEnd;
+        const std::u16string joined = line.substr(0, lineEnd + 1) + u" " + after.substr(wordStart, wordEnd - wordStart);
+        if (height(joined) <= height(line))
+            found.push_back("joinable: " + Utf8(line) + " / " + Utf8(after));
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(control, dc);
+}
+
 inline void Collect(HWND dialog, HWND root, std::vector<Line>& lines, std::vector<Border>& borders)
 {
     CheckedTemplates().insert(platform::testing::TemplateOf(dialog));
@@ -239,6 +326,15 @@ inline std::vector<std::string> CutLabels(HWND dialog)
     for (std::size_t i = 1; i < lines.size(); ++i)
         if (lines[i].control == lines[i - 1].control && !r8test::BreaksBetweenWords(lines[i - 1].text, lines[i].text))
             found.push_back("split: " + Utf8(lines[i - 1].text) + " / " + Utf8(lines[i].text));
+    for (std::size_t i = 0; i < lines.size();) {
+        std::size_t j = i + 1;
+        while (j < lines.size() && lines[j].control == lines[i].control) ++j;
+        if (lines[i].isStatic && j - i > 1)
+            JoinableBreaks(lines[i].control, std::vector<Line>(lines.begin() + static_cast<std::ptrdiff_t>(i),
+                                                               lines.begin() + static_cast<std::ptrdiff_t>(j)),
+                           found);
+        i = j;
+    }
     for (Line& line : lines) {
         line.shown = ClipToParents(line.control, dialog, line.shown);
         const RECT& s = line.shown;

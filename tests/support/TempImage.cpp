@@ -1,6 +1,7 @@
 #include "tests/support/TempImage.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,7 +24,8 @@ TempImage::TempImage(bool withCard)
     m_root = pattern;
     fs::create_directories(m_root + "/Flash Disk");
     fs::create_directories(m_root + "/Windows");
-    fs::create_directories(m_root + "/.platform");
+    // Private, as the layer and the image tool make it, whatever the umask.
+    ::mkdir((m_root + "/.platform").c_str(), 0700);
     if (withCard) fs::create_directories(m_root + "/Storage Card");
     setenv("R8_DEVICE_ROOT", m_root.c_str(), 1);
     platform::SetDeviceRoot(m_root);

@@ -1,6 +1,6 @@
 // The label walk of a testing program whose screens are made alike (the flaw and
-// crack programs): the main screen with its button panel in every state, result
-// overlay and saving notice; the settings, Advanced with a picker and the zero
+// crack programs): the main screen with what it draws itself (the grid's column
+// headings) and its button panel in every state, result overlay and saving notice; the settings, Advanced with a picker and the zero
 // calibration; the exit question, the re-test question in its three forms, a
 // point's values and every message of the language file in the message box. Each dialog is
 // opened as the program opens it and looked at with LabelWalk.
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,12 @@
 #include "tests/support/MainDialogRun.h"
 
 // What CutLabels found in the program's dialogs in `language` (0 Chinese, 1
-// English, already set); `pointName` names the point whose values are shown.
+// English, already set); `pointName` names the point whose values are shown;
+// `headings` are the messages its grids take as column headings, which the
+// grid draws (looked at with CutTexts on the main screen, not in the box).
 template <class MainDlg, class SettingDlg, class AdvancedDlg, class InputDlg>
 std::vector<std::string> WalkTestProgramLabels(platform::testing::UiSession& ui, int language,
-                                               const char16_t* pointName)
+                                               const char16_t* pointName, const std::set<int>& headings)
 {
     using platform::testing::UiDriver;
     auto tap = [](UiDriver& d, UINT idd, UINT id) { EXPECT_TRUE(d.Tap(idd, id)) << idd << " " << id; };
@@ -40,6 +43,12 @@ std::vector<std::string> WalkTestProgramLabels(platform::testing::UiSession& ui,
         // The main screen with the result overlay; the panel and the saving
         // notice as the program shows them.
         walk.Look(MainDlg::IDD);
+        d.OnUi([&] {
+            for (const std::string& f : CutTexts([&] {
+                     dlg.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                 }))
+                walk.found.push_back(walk.language + " main screen: " + f);
+        });
         d.OnUi([&] {
             LookAtPanelInEveryState(walk, *dlg.m_pButtonPanel);
             walk.Look(dlg.m_pResultData->GetSafeHwnd());
@@ -71,7 +80,7 @@ std::vector<std::string> WalkTestProgramLabels(platform::testing::UiSession& ui,
             question.DoModal();
         });
         LookAtRetestQuestions(walk);
-        LookAtEveryMessage(walk, MessagesShownElsewhere());
+        LookAtEveryMessage(walk, MessagesShownElsewhere(headings));
         walk.Modal(InputDlg::IDD, [pointName] {
             g_UiState.m_fInputDistance = 200.0f;
             g_UiState.m_fInputTime = 50.0f;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,8 +99,10 @@ TestImage::TestImage(const Options& options)
     m_root = pattern;
     try {
         if (options.installed) RunMakeImage(m_root, options.card, options.hardDisk);
-        for (const char* dir : {"Flash Disk", "Windows", ".platform", "screenshots"})
+        for (const char* dir : {"Flash Disk", "Windows", "screenshots"})
             fs::create_directories(m_root + "/" + dir);
+        // Private, as the layer and the image tool make it, whatever the umask.
+        ::mkdir((m_root + "/.platform").c_str(), 0700);
         if (options.card) fs::create_directories(m_root + "/Storage Card");
         if (options.hardDisk) fs::create_directories(m_root + "/\xE7\xA1\xAC\xE7\x9B\x98");  // 硬盘
     } catch (...) {

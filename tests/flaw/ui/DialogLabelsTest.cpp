@@ -61,7 +61,8 @@ TEST_F(FlawLabelsTest, EveryDialogShowsEachCaptionWholeInBothLanguages)
     std::vector<std::string> found;
     for (int language : {0, 1}) {
         Language(language);
-        const auto seen = WalkTestProgramLabels<CFlawDlg, CSettingDlg, CAdvancedSetting, CFlawInputDlg>(ui, language, u"001-02");
+        const auto seen = WalkTestProgramLabels<CFlawDlg, CSettingDlg, CAdvancedSetting, CFlawInputDlg>(
+            ui, language, u"001-02", {72, 73, 74, 75, 76, 77, 78, 79, 80});
         found.insert(found.end(), seen.begin(), seen.end());
     }
     EXPECT_EQ(Lines(found), "");

@@ -33,7 +33,7 @@ TEST(FlawRetestPrompt, NamesThePointAsLineDashPointInBothLanguages)
         {0, 0, "是否开始复测？", "复测起点:003-04", "耦合在构件两侧的第3行第4列\n的测点位置。"},
         {1, 0, "Sure to retest?", "Retest from: 003-04", "at line 3, column 4."},
         {0, 1, "是否结束复测？", "当前测点 003-04", "耦合在构件两侧\n的第3行第4列的测点位置。"},
-        {1, 1, "Are you sure to end retesting?", "Current test point: 003-04", "at\nline 3, column 4."},
+        {1, 1, "Are you sure to end retesting?", "Current test point: 003-04", "component at line 3, column 4."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language * 10 + c.retesting);

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +38,11 @@ using platform::devices::OpenDevice;
 
 constexpr DWORD kGenericReadWrite = 0xC0000000u;
 
+// The layer's state files that are written aside under the writer's pid and
+// renamed into place.
+constexpr const char* kStateFiles[] = {"board.state", "fpga.owner", "wifi.service", "wifi.preferred", "registry",
+                                       "bench.ini"};
+
 // A child run of this test program: the role comes from the environment, so
 // the child does its part before any test (and any thread) starts.
 const bool g_childRole = [] {
@@ -52,6 +59,25 @@ const bool g_childRole = [] {
         if (OpenDevice(u"FPG1:", kGenericReadWrite, share) == INVALID_HANDLE_VALUE) _exit(4);
         const std::string ready = std::string(std::getenv("R8_DEVICE_ROOT")) + "/board-held";
         if (FILE* f = std::fopen(ready.c_str(), "w")) std::fclose(f);
+        for (;;)
+            pause();
+    }
+    const std::string root = std::getenv("R8_DEVICE_ROOT");
+    if (std::strcmp(role, "writer") == 0) {
+        // Leaves each state file it writes aside half done, as a process killed
+        // between writing and renaming does, then says so.
+        const std::string pid = std::to_string(getpid());
+        std::filesystem::create_directories(root + "/.platform/procs");
+        for (const char* name : kStateFiles)
+            if (FILE* f = std::fopen((root + "/.platform/" + name + "." + pid + ".tmp").c_str(), "w")) std::fclose(f);
+        if (FILE* f = std::fopen((root + "/.platform/procs/." + pid + ".tmp").c_str(), "w")) std::fclose(f);
+        if (FILE* f = std::fopen((root + "/written-" + pid).c_str(), "w")) std::fclose(f);
+        for (;;)
+            pause();
+    }
+    if (std::strcmp(role, "joiner") == 0) {
+        platform::devices::RegisterImageProcess();
+        if (FILE* f = std::fopen((root + "/joined-" + std::to_string(getpid())).c_str(), "w")) std::fclose(f);
         for (;;)
             pause();
     }
@@ -303,6 +329,66 @@ TEST(PowerSwitch, AMemberRecordAppearsWhole)
     platform::devices::UnregisterImageProcess();
     EXPECT_EQ(events, (std::vector<std::pair<std::string, std::uint32_t>>{{self, IN_MOVED_TO}}));
     EXPECT_EQ(record, platform::devices::ProcessStartTime(getpid()) + "\n");
+}
+
+// A process joining an image removes the files that killed processes left
+// half written (their writer gone, or a zombie not yet waited for), and keeps
+// those of a process that still runs: two programs of one image write their
+// board's state at once, and one starting must not take the other's file
+// between its write and its rename.
+TEST(ImageProcesses, AProcessJoiningRemovesWhatKilledWritersLeftAndKeepsALiveWritersFiles)
+{
+    r8test::TempImage image;
+    Children children;
+    auto spawn = [&](const char* role) {
+        const pid_t pid = SpawnChild(role, image.Root());
+        children.pids.push_back(pid);
+        return pid;
+    };
+    auto waitForFile = [&](const std::string& path) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return std::filesystem::exists(path);
+    };
+    auto stateOf = [](pid_t pid) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto close = stat.rfind(')');
+        return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+    };
+    const pid_t killed = spawn("writer"), zombie = spawn("writer"), live = spawn("writer");
+    for (pid_t pid : {killed, zombie, live}) {
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(waitForFile(image.Host("written-" + std::to_string(pid)))) << pid;
+    }
+    int status = 0;
+    kill(killed, SIGKILL);
+    ASSERT_TRUE(WaitChild(killed, &status));
+    kill(zombie, SIGKILL);  // not waited for until the end
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (stateOf(zombie) != 'Z' && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(stateOf(zombie), 'Z');
+    // Names of other forms stay, whatever number they carry.
+    const std::string k = std::to_string(killed);
+    const std::vector<std::string> others = {"board.state", "notes.tmp", "board.state." + k + "x.tmp",
+                                             "board.state." + k + ".tmp.bak", "board.state.tmp", k + ".tmp"};
+    for (const std::string& name : others) r8test::WriteHostFile(image.Host(".platform/" + name), "kept");
+
+    const pid_t joiner = spawn("joiner");
+    ASSERT_GT(joiner, 0);
+    ASSERT_TRUE(waitForFile(image.Host("joined-" + std::to_string(joiner))));
+    for (const auto& [pid, stays] : {std::pair{killed, false}, std::pair{zombie, false}, std::pair{live, true}}) {
+        const std::string p = std::to_string(pid);
+        std::vector<std::string> files;
+        for (const char* name : kStateFiles) files.push_back(std::string(".platform/") + name + "." + p + ".tmp");
+        files.push_back(".platform/procs/." + p + ".tmp");
+        for (const std::string& file : files)
+            EXPECT_EQ(std::filesystem::exists(image.Host(file)), stays) << file << (stays ? " of a live writer" : "");
+    }
+    for (const std::string& name : others)
+        EXPECT_TRUE(std::filesystem::exists(image.Host(".platform/" + name))) << name;
 }
 
 TEST(PowerSwitch, SwitchingOffEndsEveryProcessOfTheImage)

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/base/DeviceImage.h"
 #include "platform/system/Registry.h"
 #include "platform/system/RegistryStore.h"
 #include "tests/platform/system/SystemTestSupport.h"
@@ -199,6 +203,71 @@ TEST(Registry, DamagedStoreReadsEmptyAndIsKeptAsideOnTheNextWrite)
     RegCloseKey(key);
     EXPECT_EQ(r8test::ReadHostFile(image.Host(".platform/registry.damaged")), damaged);
     EXPECT_TRUE(platform::RegistryStore::Parse(r8test::ReadHostFile(image.Host(".platform/registry"))).has_value());
+}
+
+// The state folder the layer makes is private whatever the umask, and the
+// registry in it with it; a value that vouches for something is taken only from
+// a registry nobody else can change: a registry file, a state folder or an image
+// root that others could write, or a link in place of the folder, is not
+// private, and the debug log names the path.
+TEST(Registry, OnlyAStoreNobodyElseCanChangeIsPrivate)
+{
+    enum Change { None, NoStore, RootOpen, FolderOpen, FolderGroup, StoreOpen, StoreGroup, FolderLink };
+    const struct {
+        const char* what;
+        Change change;
+        bool isPrivate;
+        const char* noted;  // in the debug log
+    } cases[] = {
+        {"made by the layer under umask 002", None, true, ""},
+        {"no registry file yet", NoStore, true, ""},
+        {"an image root others can write", RootOpen, false, " (mode 0777, owner "},
+        {"a state folder others can write", FolderOpen, false, "/.platform (mode 0777, owner "},
+        {"a state folder made under umask 002 before", FolderGroup, false, "/.platform (mode 0775, owner "},
+        {"a registry file others can write", StoreOpen, false, "/.platform/registry (mode 0666, owner "},
+        {"a registry file the group can write", StoreGroup, false, "/.platform/registry (mode 0620, owner "},
+        {"a link in place of the state folder", FolderLink, false, "/.platform is not a folder of its own"},
+    };
+    for (const auto& c : cases) {
+        r8test::TempImage image;
+        const std::string root = image.Root();
+        const std::string folder = root + "/.platform";
+        std::filesystem::remove_all(folder);
+        const mode_t umaskBefore = ::umask(002);
+        const std::string made = platform::PlatformStateDir();
+        if (c.change != NoStore) RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"Install"));
+        ::umask(umaskBefore);
+        ASSERT_EQ(made, folder) << c.what;
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0) << c.what;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << c.what << ": the folder the layer made";
+        if (c.change != NoStore) {
+            ASSERT_EQ(::stat((folder + "/registry").c_str(), &st), 0) << c.what;
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << c.what << ": the registry it wrote";
+        }
+        const std::string log = folder + "/debug.log";
+        switch (c.change) {
+        case RootOpen: ASSERT_EQ(::chmod(root.c_str(), 0777), 0); break;
+        case FolderOpen: ASSERT_EQ(::chmod(folder.c_str(), 0777), 0); break;
+        case FolderGroup: ASSERT_EQ(::chmod(folder.c_str(), 0775), 0); break;
+        case StoreOpen: ASSERT_EQ(::chmod((folder + "/registry").c_str(), 0666), 0); break;
+        case StoreGroup: ASSERT_EQ(::chmod((folder + "/registry").c_str(), 0620), 0); break;
+        case FolderLink:
+            std::filesystem::rename(folder, root + "/state");
+            ASSERT_EQ(::symlink((root + "/state").c_str(), folder.c_str()), 0);
+            break;
+        default: break;
+        }
+        const std::string logBefore = r8test::ReadHostFile(c.change == FolderLink ? root + "/state/debug.log" : log);
+        EXPECT_EQ(platform::RegistryIsPrivate(), c.isPrivate) << c.what;
+        const std::string logAfter = r8test::ReadHostFile(c.change == FolderLink ? root + "/state/debug.log" : log);
+        const std::string noted = logAfter.substr(std::min(logBefore.size(), logAfter.size()));
+        if (*c.noted)
+            EXPECT_NE(noted.find(std::string("registry: ") + root + c.noted), std::string::npos) << c.what << ": " << noted;
+        else
+            EXPECT_EQ(noted, "") << c.what;
+        ::chmod(root.c_str(), 0700);
+    }
 }
 
 struct StoreCase {

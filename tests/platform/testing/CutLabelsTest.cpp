@@ -135,6 +135,47 @@ TEST(CutLabels, ALineBreakInsideAChineseWordIsFound)
         {"a break beside a digit", u"第3\n行", 640, {}},
         {"a break between English words", u"Couple both\ntransducers", 640, {}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(FindingsOf({{u"Static", SS_LEFT, c.text, {0, 0, c.width, 110}, 11}}), c.found) << c.what;
+    for (const auto& c : cases) {
+        std::vector<std::string> splits;
+        for (const std::string& f : FindingsOf({{u"Static", SS_LEFT, c.text, {0, 0, c.width, 110}, 11}}))
+            if (f.rfind("split: ", 0) == 0) splits.push_back(f);
+        EXPECT_EQ(splits, c.found) << c.what;
+    }
+}
+
+// A line of a static that ends at its text's own line break, where the next
+// line's first word would still fit on it, is found: the break was placed for
+// another language's lines. Wrapping, a break the word would not fit before, a
+// break after the end of a sentence, an empty line between and a break between
+// Chinese characters are left alone. Each case is laid out left-aligned and
+// centred, which wrap alike.
+TEST(CutLabels, AnEnglishLineThatCouldTakeTheNextWordIsFound)
+{
+    platform::testing::UiSession ui;
+    const struct {
+        const char* what;
+        const char16_t* text;
+        LONG width;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"a break with room for the next word", u"Couple both\ntransducers", 640,
+         {"joinable: Couple both / transducers"}},
+        {"a break after a wrapped line, and one more", u"Couple both transducers with grease\non the two\nsides", 330,
+         {"joinable: with grease / on the two", "joinable: on the two / sides"}},
+        {"a break the next word would not fit before", u"Couple both\ntransducers", 200, {}},
+        {"wrapping only", u"Couple both transducers with grease", 200, {}},
+        {"a break after the end of a sentence", u"Error 12.\nPlease call", 640, {}},
+        {"a break after an exclamation", u"Sorry!\nPlease call", 640, {}},
+        {"an empty line between", u"Couple both\n\ntransducers", 640, {}},
+        {"a break between Chinese characters", u"用黄油\n耦合在构件两侧", 640, {}},
+        {"a break before a Chinese line", u"OK\n耦合", 640, {}},
+    };
+    for (const auto& c : cases) {
+        for (DWORD align : {SS_LEFT, SS_CENTER}) {
+            std::vector<std::string> joinable;
+            for (const std::string& f : FindingsOf({{u"Static", align, c.text, {0, 0, c.width, 110}, 11}}))
+                if (f.rfind("joinable: ", 0) == 0) joinable.push_back(f);
+            EXPECT_EQ(joinable, c.found) << c.what << (align == SS_CENTER ? ", centred" : "");
+        }
+    }
 }

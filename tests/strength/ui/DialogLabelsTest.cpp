@@ -199,7 +199,7 @@ TEST_F(StrengthLabelsTest, EveryDialogShowsEachCaptionWholeInBothLanguages)
             walk.Close(CPromptReSample::IDD);
             walk.Modal(CInputDlg::IDD, [&] { dlg.InputAreaValues(1, 5); });
             LookAtRetestQuestions(walk);
-            LookAtEveryMessage(walk, MessagesShownElsewhere());
+            LookAtEveryMessage(walk, MessagesShownElsewhere({72, 73, 74, 75, 76, 77, 78, 79, 80}));
             d.OnUi([&] { g_UiState.m_bDataTaken = 0; });
 
             // The file browser.
