@@ -334,6 +334,10 @@ void CCollectClient::ProcessReplies()
             break;
         case CProtocolCodec::kWsLoginRefused:
             g_nWsLoginError = CProtocolCodec::kWsLoginRefused;
+            // The link has no web login now: the answer the web service gave
+            // ("-1") goes out in no request. Another answer (a file id, a resume
+            // list) may have moved the state on since the login reset it.
+            CProtocolCodec::SetProtocolState(-1);
             SetStatusText(u"用户名或密码错误");
             break;
         case CProtocolCodec::kPlanListArrived:

@@ -1188,6 +1188,28 @@ TEST_F(LateAnswer, AFetchTakesItsPlansItsMessageAndTheAccountItRemembersFromItsO
     }
 }
 
+// The web service refuses the login the fetch makes again after a list that said
+// "-1". The link has no web login then: no request of the upload goes out with
+// the refusal's "-1" where the web service's answer belongs; the upload waits for
+// the operator's next login.
+TEST_F(LateAnswer, ARefusedLoginLeavesTheUploadNoAnswerToSend)
+{
+    m_server.SetPlanLists({{0, "-1"}, {0, kPlans}});
+    m_server.RefuseWsLogins(1, 1);
+    EXPECT_EQ(Fetch(), -0xFE00);
+    const std::string bytes = WriteDataFile("REFUSED.QSW", 5000, 90);
+    ASSERT_EQ(Queue("REFUSED.QSW"), 0);
+    // The worker has asked for the file id, or waits for a login to ask with.
+    ASSERT_TRUE(CollectServer::WaitUntil([&] {
+        return m_server.Count(Msg::FileId) > 0 || CCollectClient::GetStatusText() == u"正在等待获取FSID......";
+    }));
+    EXPECT_EQ(m_server.Count(Msg::FileId), 0);
+    EXPECT_TRUE(m_server.Errors().empty());
+    EXPECT_EQ(Fetch(), 0);
+    ASSERT_TRUE(WaitUploaded("REFUSED.QSW", bytes));
+    EXPECT_EQ(m_server.Count(Msg::FileId), 1);
+}
+
 TEST_F(Keeper, WithoutAnAccountTheProtocolStateStaysReset)
 {
     // Log in to the server only (as the keeper does), without any plan fetch.
