@@ -708,15 +708,18 @@ TEST_F(LinkCut, WhatWentDownWithTheLinkGoesOutAgainWithinSecondsAndEveryFileArri
 // that went down with its link is asked for again on the new link within
 // seconds, not after the 31 s for a silent one. A plan request lost with its
 // link lost the web login made on that link too: it is made again first. So in
-// the second round after a list that said "-1". A fetch after a cut takes some
-// four seconds of the clock (its one-second pauses: the cut seen, the new
-// link's server login, the web login, the plan list); the bound allows as many
-// again, which at this slow rate is most of a real second of a loaded
-// machine's delays.
+// the second round after a list that said "-1". What is timed is what the
+// server received: the lost message again, from the cut. That takes two to four
+// seconds of the clock (the cut seen, the new link and its server login); the
+// bound is half the wait for a silent link, which at this slow rate leaves
+// several seconds of real time to a loaded machine's delays (at five times the
+// rate, three real seconds were outlasted beside stress-ng). The steps after it
+// are answered at once and are not timed: each has its own wait for a silent
+// server.
 class PlanFetchCut : public UploadFixture
 {
 protected:
-    const char* ClockRate() const override { return "5"; }
+    const char* ClockRate() const override { return "2"; }
 };
 
 TEST_F(PlanFetchCut, AsksAgainOnTheNewLinkWithinSeconds)
@@ -732,7 +735,7 @@ TEST_F(PlanFetchCut, AsksAgainOnTheNewLinkWithinSeconds)
         {"web login again", Msg::WsLogin, true},
         {"plan request again", Msg::PlanList, true},
     };
-    constexpr std::uint64_t kWithin = 8000;
+    constexpr std::uint64_t kAgainWithin = 15000;
     for (const auto& s : stages) {
         for (const bool answerLost : {false, true}) {
             SCOPED_TRACE(std::string(s.name) + (answerLost ? ": answer lost" : ": request lost"));
@@ -746,24 +749,24 @@ TEST_F(PlanFetchCut, AsksAgainOnTheNewLinkWithinSeconds)
             }
             m_server.CutOn(s.kind, answerLost, s.secondRound ? 1 : 0);
             EXPECT_EQ(Fetch(), 0);
-            const std::uint64_t ended = Now();
             EXPECT_EQ(std::string(g_strPlanListTextUtf8.Get()), kPlans);
 
             std::uint64_t cut = 0;
             std::size_t before = 0;
             ASSERT_TRUE(m_server.CutDone(&cut, nullptr, &before));
-            EXPECT_LE(ended - cut, kWithin);
             // What the server took after the cut: the lost message again, and for
             // a lost plan request a web login ahead of it.
-            std::vector<Msg> after;
+            std::vector<CollectServer::Receipt> after;
             const std::vector<CollectServer::Receipt> received = m_server.Received();
             for (std::size_t i = before; i < received.size(); ++i) {
-                if (received[i].kind != Msg::Heartbeat) after.push_back(received[i].kind);
+                if (received[i].kind != Msg::Heartbeat) after.push_back(received[i]);
             }
-            const auto again = std::find(after.begin(), after.end(), s.kind);
-            EXPECT_NE(again, after.end()) << "never sent again";
-            if (s.kind == Msg::PlanList && again != after.end())
-                EXPECT_NE(std::find(after.begin(), again, Msg::WsLogin), again) << "no web login ahead of it";
+            const auto isKind = [](Msg kind) { return [kind](const CollectServer::Receipt& r) { return r.kind == kind; }; };
+            const auto again = std::find_if(after.begin(), after.end(), isKind(s.kind));
+            ASSERT_NE(again, after.end()) << "never sent again";
+            EXPECT_LE(again->time - cut, kAgainWithin);
+            if (s.kind == Msg::PlanList)
+                EXPECT_NE(std::find_if(after.begin(), again, isKind(Msg::WsLogin)), again) << "no web login ahead of it";
         }
     }
 }
