@@ -1,6 +1,7 @@
 // Bytes from the collection server: the link's frame cutter reads them in pieces
 // whose sizes come from the input itself, and every frame it gives, and the
-// whole input too, goes through the reply parser (plan-list text included).
+// whole input too, goes through the reply parser (plan-list text included) and
+// the reading of its kind.
 // Nothing may be read or written outside the buffers, a cut frame must carry
 // its own length and end byte, and a resume list must hold what its count says.
 #include <algorithm>
@@ -18,6 +19,8 @@ namespace
 
 void Parse(const BYTE* data, int size)
 {
+    // The client tells web-login answers by the frame's kind before it parses.
+    if ((CProtocolCodec::FrameKind(data, size) < 0) != (CProtocolCodec::FindFrame(data, size) < 0)) std::abort();
     CProtocolCodec codec;
     CReplyKeyStatus record;
     const int result = codec.ParseReply(data, size, record);

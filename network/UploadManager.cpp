@@ -506,14 +506,22 @@ void CUploadManager::RepeatWsLogin(BOOL owed)
         WipeSecret(password);
         return;
     }
-    const int link = m_pClient->GetConnectCount();
-    CProtocolCodec::SetProtocolState(-1);
-    m_pClient->SendWsLogin(user, password, TRUE);
-    WipeSecret(password);
     CCollectClient& client = *m_pClient;
-    const auto answered = [] {
-        return CProtocolCodec::GetProtocolState() >= 0 || g_nWsLoginError == CProtocolCodec::kWsLoginRefused;
-    };
+    const int link = client.GetConnectCount();
+    if (client.WsLoginsOwed(link) > 0) {
+        // A fetch's web login whose wait ran out is still to be answered here, and
+        // its answer would come first and be taken for this one's: the next pass
+        // makes a new link and logs in there.
+        WipeSecret(password);
+        client.MarkLinkBroken(link);
+        return;
+    }
+    CProtocolCodec::SetProtocolState(-1);
+    const SentOn sent = client.SendWsLogin(user, password, TRUE);
+    WipeSecret(password);
+    // Its own answer, accepted or refused; not the protocol state, which the
+    // answer to any earlier request (a file id, a resume list) moves as well.
+    const auto answered = [&client, &sent] { return client.WsLoginAnswered(sent) != FALSE; };
     for (int pause = 0; pause < kLoginPauses && !answered(); ++pause) {
         if (m_bStopping || m_nFetchesAsking > 0 || client.m_nState != CSocketLink::StateConnected) break;
         if (m_hFetchAsks) {
@@ -522,17 +530,18 @@ void CUploadManager::RepeatWsLogin(BOOL owed)
             Sleep(kSecond);
         }
     }
-    const bool accepted = answered();
+    const bool gotAnswer = answered();
     if (m_bStopping) return;
-    if (!accepted && m_nFetchesAsking > 0) {
-        // The fetch logs in itself; should it leave the link without a web
-        // login, a later pass makes it up.
+    if (!gotAnswer && m_nFetchesAsking > 0) {
+        // The fetch logs in itself (on another link, as this login's answer is
+        // still owed here); should it leave the link without a web login, a
+        // later pass makes it up.
         m_bWsLoginOwed = TRUE;
         return;
     }
-    if (!accepted) {
+    if (!gotAnswer) {
         // No answer (or the link went meanwhile): the next pass reconnects.
-        m_pClient->MarkLinkBroken(link);
+        client.MarkLinkBroken(link);
     }
     // A refused account stays refused until the operator fetches plans again.
 }
@@ -637,11 +646,6 @@ int CUploadManager::AskForPlanList(const CStringA& user, const CStringA& passwor
 {
     CCollectClient& client = *m_pClient;
     auto refused = [] { return g_nWsLoginError == CProtocolCodec::kWsLoginRefused; };
-    // The first web login waits for the protocol state it reset; the second one
-    // is made over a state a list already set, and waits for its own answer.
-    auto loggedIn = [first] {
-        return first ? CProtocolCodec::GetProtocolState() >= 0 : !g_strWsLoginResult.IsEmpty();
-    };
     auto linkLoggedIn = [&client] {
         return client.m_nState == CSocketLink::StateConnected && g_nServerLoginState >= 0;
     };
@@ -660,17 +664,35 @@ int CUploadManager::AskForPlanList(const CStringA& user, const CStringA& passwor
         if (login) {
             // On a new link, once the keeper has logged it in to the server.
             if (AwaitAnswer(wait, linkLoggedIn, [] { return false; }) != Awaited::Answered) return outOfTime();
+            // Answers come back in the order the requests went out, and a web-login
+            // answer does not say whose it is. One still owed on this link (the
+            // keeper's repeated login, which gave this fetch its turn, or an
+            // earlier fetch's) would come first and be taken for this one's: its
+            // token, its refusal, its account. The fetch logs in on a new link,
+            // which the keeper makes and logs in to the server.
+            const int link = client.GetConnectCount();
+            if (client.WsLoginsOwed(link) > 0) {
+                client.MarkLinkBroken(link);
+                continue;
+            }
             if (first) {
                 CProtocolCodec::SetProtocolState(-1);
             } else {
                 g_strWsLoginResult.Empty();
             }
             web = client.SendWsLogin(user, password);
+            // Its own answer: not the protocol state, which the answer to an
+            // earlier request of the upload (a file id, a resume list) moves too.
             const Awaited awaited = AwaitAnswer(
-                wait, [&] { return loggedIn() || refused(); }, [&] { return !web || client.WentDownWithItsLink(web); });
-            if (refused()) return -CProtocolCodec::kWsLoginRefused;
+                wait, [&] { return client.WsLoginAnswered(web) != FALSE; },
+                [&] { return !web || client.WentDownWithItsLink(web); });
+            if (awaited == Awaited::Answered && refused()) return -CProtocolCodec::kWsLoginRefused;
             if (awaited == Awaited::Gone) continue;
-            if (awaited != Awaited::Answered) return outOfTime();
+            if (awaited != Awaited::Answered) {
+                // Given up: a login still queued does not go out later.
+                client.WithdrawFrame(web);
+                return outOfTime();
+            }
             if (!listPending) {
                 // The plan step starts: its wait is its own.
                 listPending = TRUE;
@@ -689,7 +711,10 @@ int CUploadManager::AskForPlanList(const CStringA& user, const CStringA& passwor
         const Awaited awaited = AwaitAnswer(
             wait, [] { return !g_strPlanListResult.IsEmpty(); }, [&] { return client.WentDownWithItsLink(onLink); });
         if (awaited == Awaited::Answered) return 0;
-        if (awaited == Awaited::OutOfTime) return FetchPlanListFailed;
+        if (awaited == Awaited::OutOfTime) {
+            client.WithdrawFrame(plans);
+            return FetchPlanListFailed;
+        }
         // Not sent after the new login as well: that would be answered twice.
         client.WithdrawFrame(plans);
         login = TRUE;

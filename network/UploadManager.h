@@ -63,7 +63,9 @@ public:
     // Each step (server login, web login, plan list, in each round) waits up to
     // 31 s for its answer, however often its request goes out again; the result
     // names the step whose wait ran out. A keeper's repeated web login under way
-    // gives the fetch its turn at once.
+    // gives the fetch its turn at once; as its answer is still owed on that
+    // link, the fetch logs in on a new one. Plans, refusal and the account
+    // remembered come from the answer to the fetch's own web login.
     int FetchPlanList(const CStringA& user, const CStringA& password, const CStringA& keyword);
 
     void PrepareCollectClient();
@@ -110,6 +112,8 @@ private:
     // the manager is shutting down.
     BOOL RestoreLink(int condemned);
     // owed: the login a fetch ran over, made up only when the link still lacks it.
+    // On a link that still owes a web-login answer it logs in nowhere: it marks
+    // the link broken, and the next pass logs in on a new one.
     void RepeatWsLogin(BOOL owed);
     void SendHeartbeat();
     BOOL WaitPauses(int pauses, DWORD ms, const std::function<bool()>& done);

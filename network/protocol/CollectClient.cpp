@@ -1,5 +1,6 @@
 #include "network/protocol/CollectClient.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -124,11 +125,19 @@ SentOn CCollectClient::SendWsLogin(const CStringA& user, const CStringA& passwor
     codec.BuildWsLogin(frame, m_abyDeviceAddress, user, password);
     SetStatusText(u"正在登录webservice......");
     if (direct) {
-        Send(frame.data(), static_cast<int>(frame.size()));
+        SentOn sent = std::make_shared<std::atomic<int>>(0);
+        const int link = GetConnectCount();
+        // Counted before it goes: its answer may be taken before Send returns.
+        NoteWsLoginSent(link, 1);
+        if (Send(frame.data(), static_cast<int>(frame.size())) < 0) {
+            NoteWsLoginSent(link, -1);
+        } else {
+            sent->store(link);
+        }
         WipeSecret(frame.data(), frame.size());
-        return nullptr;
+        return sent;
     }
-    return QueueFrame(std::move(frame));
+    return QueueFrame(std::move(frame), TRUE);
 }
 
 SentOn CCollectClient::RequestPlanList(const CStringA& keyword)
@@ -141,10 +150,11 @@ SentOn CCollectClient::RequestPlanList(const CStringA& keyword)
     return QueueFrame(std::move(frame));
 }
 
-SentOn CCollectClient::QueueFrame(std::vector<BYTE> frame)
+SentOn CCollectClient::QueueFrame(std::vector<BYTE> frame, BOOL wsLogin)
 {
     auto item = std::make_unique<CSendQueueItem>();
     item->m_buffer = std::move(frame);
+    item->m_bWsLogin = wsLogin;
     item->m_dwCreated = GetTickCount();
     item->m_sentOn = std::make_shared<std::atomic<int>>(0);
     SentOn sent = item->m_sentOn;
@@ -176,6 +186,41 @@ BOOL CCollectClient::LinkGone(int link) const
     return link != GetConnectCount() || m_nState != StateConnected;
 }
 
+void CCollectClient::NoteWsLoginSent(int link, int change)
+{
+    std::lock_guard<std::mutex> hold(m_mxWsLogins);
+    if (link != m_nWsLoginLink) {
+        m_nWsLoginLink = link;
+        m_nWsLoginsSent = m_nWsLoginsAnswered = 0;
+    }
+    m_nWsLoginsSent = std::max(m_nWsLoginsSent + change, m_nWsLoginsAnswered);
+}
+
+void CCollectClient::NoteWsLoginAnswered(int link)
+{
+    std::lock_guard<std::mutex> hold(m_mxWsLogins);
+    if (link != m_nWsLoginLink) {
+        m_nWsLoginLink = link;
+        m_nWsLoginsSent = m_nWsLoginsAnswered = 0;
+    }
+    // An answer to no login of this link changes nothing.
+    if (m_nWsLoginsAnswered < m_nWsLoginsSent) ++m_nWsLoginsAnswered;
+}
+
+int CCollectClient::WsLoginsOwed(int link) const
+{
+    std::lock_guard<std::mutex> hold(m_mxWsLogins);
+    return link == m_nWsLoginLink ? m_nWsLoginsSent - m_nWsLoginsAnswered : 0;
+}
+
+BOOL CCollectClient::WsLoginAnswered(const SentOn& sent) const
+{
+    const int link = sent ? sent->load() : 0;
+    if (link == 0) return FALSE;
+    std::lock_guard<std::mutex> hold(m_mxWsLogins);
+    return link == m_nWsLoginLink && m_nWsLoginsAnswered >= m_nWsLoginsSent;
+}
+
 BOOL CCollectClient::IsSendQueueEmpty()
 {
     EnterCriticalSection(&m_csSendQueue);
@@ -195,8 +240,12 @@ void CCollectClient::DrainSendQueue()
         }
         CSendQueueItem& item = *m_listSendQueue.front();
         const int link = GetConnectCount();
+        // A web login is counted before it goes: its answer may be taken before
+        // Send returns.
+        if (item.m_bWsLogin) NoteWsLoginSent(link, 1);
         const int sent = Send(item.m_buffer.data(), static_cast<int>(item.m_buffer.size()));
         if (sent < 0) {
+            if (item.m_bWsLogin) NoteWsLoginSent(link, -1);
             LeaveCriticalSection(&m_csSendQueue);
             return;
         }
@@ -276,6 +325,8 @@ void CCollectClient::ProcessReplies()
         m_tLastHeartbeat = now;
         CProtocolCodec codec;
         CReplyKeyStatus record;
+        const bool wsLoginAnswer = CProtocolCodec::FrameKind(frame.data(), static_cast<int>(frame.size())) ==
+                                   CProtocolCodec::kWsLoginAnswer;
         const int result = codec.ParseReply(frame.data(), static_cast<int>(frame.size()), record);
         switch (result) {
         case 0:
@@ -283,6 +334,10 @@ void CCollectClient::ProcessReplies()
             break;
         case CProtocolCodec::kWsLoginRefused:
             g_nWsLoginError = CProtocolCodec::kWsLoginRefused;
+            // The link has no web login now: the answer the web service gave
+            // ("-1") goes out in no request. Another answer (a file id, a resume
+            // list) may have moved the state on since the login reset it.
+            CProtocolCodec::SetProtocolState(-1);
             SetStatusText(u"用户名或密码错误");
             break;
         case CProtocolCodec::kPlanListArrived:
@@ -298,6 +353,9 @@ void CCollectClient::ProcessReplies()
         default:
             break;
         }
+        // Counted once the reply state holds it: a waiter that sees its login
+        // answered reads what the answer said.
+        if (wsLoginAnswer && result != -1) NoteWsLoginAnswered(GetConnectCount());
     }
 }
 

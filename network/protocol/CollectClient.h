@@ -60,6 +60,7 @@ struct CSendQueueItem {
     std::vector<BYTE> m_buffer;
     DWORD m_dwCreated = 0; // tick count when queued
     SentOn m_sentOn;       // set by the keeper when it sends the frame
+    BOOL m_bWsLogin = FALSE; // a web-service login: counted on the link it goes out on
 };
 
 // The client's own process-wide values.
@@ -78,12 +79,12 @@ public:
     void SendServerLogin();
     // Needs g_nServerLoginState >= 0. Queued for the keeper, or sent at once with
     // `direct` (the keeper's own re-login after a reconnect). Clears g_nWsLoginError.
-    // The queued frame's whereabouts; null when nothing was queued.
+    // The frame's whereabouts; null when nothing was queued or sent.
     SentOn SendWsLogin(const CStringA& user, const CStringA& password, BOOL direct = FALSE);
     // Needs protocol state >= 0; queued. Null when nothing was queued.
     SentOn RequestPlanList(const CStringA& keyword);
     // Appends the frame to the send queue; the answer says where it went.
-    SentOn QueueFrame(std::vector<BYTE> frame);
+    SentOn QueueFrame(std::vector<BYTE> frame, BOOL wsLogin = FALSE);
     // Takes the frame out of the queue while it still waits there (a request
     // asked again is replaced, not sent twice); FALSE when it was sent already.
     BOOL WithdrawFrame(const SentOn& sent);
@@ -92,6 +93,15 @@ public:
     BOOL WentDownWithItsLink(const SentOn& sent) const;
     // The same for a frame sent directly on the link of this connect count.
     BOOL LinkGone(int link) const;
+    // Web-service logins whose answers the link of this connect count still owes.
+    // Answers come back on a link in the order the requests went out, and a
+    // web-login answer does not say which login it answers: whoever logs in takes
+    // a link that owes none (the manager sees to one login at a time).
+    int WsLoginsOwed(int link) const;
+    // TRUE once the web login went out and the link it went out on owes no more
+    // web-login answers: with one login at a time, its own answer has arrived
+    // and the reply state holds it.
+    BOOL WsLoginAnswered(const SentOn& sent) const;
     // The keeper's step: sends queued frames in order while the link is up. A
     // frame whose send fails stays first in the queue.
     void DrainSendQueue();
@@ -183,10 +193,21 @@ private:
     // otherwise takes the key again.
     BOOL KeyIsCurrent();
 
+    // A web login about to go out on the link (+1), or one whose send failed (-1).
+    void NoteWsLoginSent(int link, int change);
+    // A web-login answer taken on the link, once the reply state holds it.
+    void NoteWsLoginAnswered(int link);
+
     std::deque<std::unique_ptr<CSendQueueItem>> m_listSendQueue;
     CRITICAL_SECTION m_csSendQueue;
     std::atomic<BOOL> m_bClosing{FALSE};
     std::atomic<int> m_nBrokenLink{-1};
+    // The web logins sent and answered on the link of connect count m_nWsLoginLink
+    // (counted afresh on each new link).
+    mutable std::mutex m_mxWsLogins;
+    int m_nWsLoginLink = 0;
+    int m_nWsLoginsSent = 0;
+    int m_nWsLoginsAnswered = 0;
     ULONGLONG m_keyFileSize = 0;
     CTime m_keyFileTime;
     std::atomic<BOOL> m_bRecordPauses{FALSE};

@@ -359,6 +359,15 @@ int CProtocolCodec::FindFrame(const BYTE* data, int length)
     return -1;
 }
 
+int CProtocolCodec::FrameKind(const BYTE* data, int length)
+{
+    const int start = FindFrame(data, length);
+    if (start < 0) return -1;
+    // A frame holds at least function, control and tag (L >= kMinFrameLength).
+    const BYTE* body = data + start + kHeaderSize;
+    return (body[0] << 8) | body[2];
+}
+
 int CProtocolCodec::ParseReply(const BYTE* data, int length, CReplyKeyStatus& record)
 {
     const int start = FindFrame(data, length);

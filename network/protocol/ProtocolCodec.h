@@ -61,6 +61,10 @@ public:
     // The offset of the first frame in `data`, -1 when there is none. Bytes in
     // front of it are ignored; a frame with L below kMinFrameLength is no frame.
     static int FindFrame(const BYTE* data, int length);
+    // The kind of the first frame in `data`: its function byte times 256 plus its
+    // tag (kWsLoginAnswer for a web-service login answer); -1 when there is no frame.
+    static int FrameKind(const BYTE* data, int length);
+    static constexpr int kWsLoginAnswer = 0xFE00;
     // Decodes the first frame in `data` into the reply state (and `record` for
     // the key answers). -1 when no frame is found, its sum is wrong, or a field
     // would run past the frame's end; nothing changes then.

@@ -9,6 +9,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/base/VirtualClock.h"
@@ -460,8 +461,24 @@ bool CollectServer::Handle(Connection& c, const std::string& frame)
         const std::string password = in.Counted();
         if (!in.Done()) return fail("bad web-service login");
         m_passwords.push_back(password);
-        std::string answer = (user == m_account.user && password == m_account.password) ? m_account.token : "-1";
-        if (m_forceWsAnswer) answer = m_wsAnswer;
+        m_users.push_back(user);
+        bool accepted = user == m_account.user && password == m_account.password;
+        if (m_refuseCount > 0) {
+            if (m_refuseSkip > 0) {
+                --m_refuseSkip;
+            } else {
+                --m_refuseCount;
+                accepted = false;
+            }
+        }
+        std::string answer = "-1";
+        if (m_forceWsAnswer) {
+            answer = m_wsAnswer;
+        } else if (accepted) {
+            answer = m_account.token;
+            if (m_freshTokens) answer += "." + std::to_string(m_issuedTokens.size() + 1);
+            m_issuedTokens.push_back(answer);
+        }
         answers.push_back(Frame(0xFE, 0x00, Counted(answer)));
         break;
     }
@@ -469,8 +486,9 @@ bool CollectServer::Handle(Connection& c, const std::string& frame)
         const std::string answer = in.Counted();
         in.Counted();
         if (!in.Done()) return fail("bad plan-list request");
+        m_planRequestTokens.push_back(answer);
         std::pair<std::uint8_t, std::string> list{0, "-1"};
-        if (answer == m_account.token && !m_planLists.empty()) {
+        if (TokenGood(answer) && !m_planLists.empty()) {
             list = m_planLists[std::min(m_planListIndex, m_planLists.size() - 1)];
             ++m_planListIndex;
         }
@@ -495,7 +513,7 @@ bool CollectServer::Handle(Connection& c, const std::string& frame)
         const std::string extra = in.Counted();
         if (!in.Done()) return fail("bad file-id request");
         if (!IsKey(f.key)) return fail("file-id request with a bad key");
-        if (answer != m_account.token) return fail("file-id request with a wrong web-service answer");
+        if (!TokenGood(answer)) return fail("file-id request with a wrong web-service answer");
         if (flagA != 1 || flagB != 1 || units != 16 || flagC != 1 || flagD != 2 || flagE != 2 || a != 200.0 ||
             b != 100.0 || !extra.empty())
             return fail("file-id request with wrong fixed fields");
@@ -650,6 +668,25 @@ void CollectServer::ClearWsAnswer()
 {
     std::lock_guard<std::mutex> hold(m_lock);
     m_forceWsAnswer = false;
+}
+
+void CollectServer::RefuseWsLogins(int skip, int count)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_refuseSkip = skip;
+    m_refuseCount = count;
+}
+
+void CollectServer::SetFreshTokens(bool on)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_freshTokens = on;
+}
+
+bool CollectServer::TokenGood(const std::string& answer) const
+{
+    return answer == m_account.token ||
+           std::find(m_issuedTokens.begin(), m_issuedTokens.end(), answer) != m_issuedTokens.end();
 }
 
 void CollectServer::SetDelay(Msg kind, std::uint32_t virtualMs, int count)
@@ -818,6 +855,24 @@ std::vector<std::string> CollectServer::Passwords() const
 {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_passwords;
+}
+
+std::vector<std::string> CollectServer::Users() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_users;
+}
+
+std::vector<std::string> CollectServer::IssuedTokens() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_issuedTokens;
+}
+
+std::vector<std::string> CollectServer::PlanRequestTokens() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_planRequestTokens;
 }
 
 bool CollectServer::WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)

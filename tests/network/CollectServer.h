@@ -98,6 +98,11 @@ public:
     // Forces the web-service answer text ("-1", "" ...); std::nullopt-like "\x01" clears it.
     void SetWsAnswer(const std::string& answer);
     void ClearWsAnswer();
+    // The web logins after `skip` more are refused ("-1"), `count` of them.
+    void RefuseWsLogins(int skip, int count);
+    // Each accepted web login is answered with a token of its own: the account's
+    // followed by "." and its number (1, 2 ...). Every token answered stays good.
+    void SetFreshTokens(bool on);
     // Answers `count` messages of a kind after `virtualMs` (the program's clock); count -1: all.
     void SetDelay(Msg kind, std::uint32_t virtualMs, int count = -1);
     // Holds the answers to `count` messages of a kind back for a span of real
@@ -140,6 +145,11 @@ public:
     // Times (program's virtual clock, ms) at which connections were accepted.
     std::vector<std::uint64_t> AcceptTimes() const;
     std::vector<std::string> Passwords() const; // as received in web logins
+    std::vector<std::string> Users() const;     // the same logins' user names
+    // The web-service answers of the accepted logins, in order, and the ones the
+    // plan requests carried.
+    std::vector<std::string> IssuedTokens() const;
+    std::vector<std::string> PlanRequestTokens() const;
     // Every message handled, in order, with the program's virtual time (ms) it
     // arrived at; `block` is a data frame's block index, else -1.
     struct Receipt {
@@ -173,6 +183,7 @@ private:
     std::uint32_t TakeDelay(Msg kind);
     std::chrono::milliseconds TakeStall(Msg kind);
     void Listen();
+    bool TokenGood(const std::string& answer) const;
 
     mutable std::mutex m_lock;
     int m_listen = -1;
@@ -211,6 +222,12 @@ private:
     int m_digestFailures = 0;
     std::vector<std::uint64_t> m_acceptTimes;
     std::vector<std::string> m_passwords;
+    std::vector<std::string> m_users;
+    std::vector<std::string> m_issuedTokens;
+    std::vector<std::string> m_planRequestTokens;
+    bool m_freshTokens = false;
+    int m_refuseSkip = 0;
+    int m_refuseCount = 0;
     struct Cut {
         Msg kind;
         bool answerLost = false;

@@ -708,15 +708,18 @@ TEST_F(LinkCut, WhatWentDownWithTheLinkGoesOutAgainWithinSecondsAndEveryFileArri
 // that went down with its link is asked for again on the new link within
 // seconds, not after the 31 s for a silent one. A plan request lost with its
 // link lost the web login made on that link too: it is made again first. So in
-// the second round after a list that said "-1". A fetch after a cut takes some
-// four seconds of the clock (its one-second pauses: the cut seen, the new
-// link's server login, the web login, the plan list); the bound allows as many
-// again, which at this slow rate is most of a real second of a loaded
-// machine's delays.
+// the second round after a list that said "-1". What is timed is what the
+// server received: the lost message again, from the cut. That takes two to four
+// seconds of the clock (the cut seen, the new link and its server login); the
+// bound is half the wait for a silent link, which at this slow rate leaves
+// several seconds of real time to a loaded machine's delays (at five times the
+// rate, three real seconds were outlasted beside stress-ng). The steps after it
+// are answered at once and are not timed: each has its own wait for a silent
+// server.
 class PlanFetchCut : public UploadFixture
 {
 protected:
-    const char* ClockRate() const override { return "5"; }
+    const char* ClockRate() const override { return "2"; }
 };
 
 TEST_F(PlanFetchCut, AsksAgainOnTheNewLinkWithinSeconds)
@@ -732,7 +735,7 @@ TEST_F(PlanFetchCut, AsksAgainOnTheNewLinkWithinSeconds)
         {"web login again", Msg::WsLogin, true},
         {"plan request again", Msg::PlanList, true},
     };
-    constexpr std::uint64_t kWithin = 8000;
+    constexpr std::uint64_t kAgainWithin = 15000;
     for (const auto& s : stages) {
         for (const bool answerLost : {false, true}) {
             SCOPED_TRACE(std::string(s.name) + (answerLost ? ": answer lost" : ": request lost"));
@@ -746,24 +749,24 @@ TEST_F(PlanFetchCut, AsksAgainOnTheNewLinkWithinSeconds)
             }
             m_server.CutOn(s.kind, answerLost, s.secondRound ? 1 : 0);
             EXPECT_EQ(Fetch(), 0);
-            const std::uint64_t ended = Now();
             EXPECT_EQ(std::string(g_strPlanListTextUtf8.Get()), kPlans);
 
             std::uint64_t cut = 0;
             std::size_t before = 0;
             ASSERT_TRUE(m_server.CutDone(&cut, nullptr, &before));
-            EXPECT_LE(ended - cut, kWithin);
             // What the server took after the cut: the lost message again, and for
             // a lost plan request a web login ahead of it.
-            std::vector<Msg> after;
+            std::vector<CollectServer::Receipt> after;
             const std::vector<CollectServer::Receipt> received = m_server.Received();
             for (std::size_t i = before; i < received.size(); ++i) {
-                if (received[i].kind != Msg::Heartbeat) after.push_back(received[i].kind);
+                if (received[i].kind != Msg::Heartbeat) after.push_back(received[i]);
             }
-            const auto again = std::find(after.begin(), after.end(), s.kind);
-            EXPECT_NE(again, after.end()) << "never sent again";
-            if (s.kind == Msg::PlanList && again != after.end())
-                EXPECT_NE(std::find(after.begin(), again, Msg::WsLogin), again) << "no web login ahead of it";
+            const auto isKind = [](Msg kind) { return [kind](const CollectServer::Receipt& r) { return r.kind == kind; }; };
+            const auto again = std::find_if(after.begin(), after.end(), isKind(s.kind));
+            ASSERT_NE(again, after.end()) << "never sent again";
+            EXPECT_LE(again->time - cut, kAgainWithin);
+            if (s.kind == Msg::PlanList)
+                EXPECT_NE(std::find_if(after.begin(), again, isKind(Msg::WsLogin)), again) << "no web login ahead of it";
         }
     }
 }
@@ -948,12 +951,13 @@ TEST_F(KeeperPace, ReconnectsArePacedTwoFourEightSeconds)
 }
 
 // The plan fetch and the keeper together, at a slower clock: every stage of a
-// fetch waits 31 virtual seconds for answers that come in real time, 1.5 s here
-// (at 100 it is 0.3 s, which a loaded machine can take just to accept a link).
+// fetch waits 31 virtual seconds for answers that come in real time, 3.1 s here
+// (at 100 it is 0.3 s, which a loaded machine can take just to accept a link),
+// and the bounds on a fetch's own few seconds leave most of a real second.
 class FetchAndKeeper : public UploadFixture
 {
 protected:
-    const char* ClockRate() const override { return "20"; }
+    const char* ClockRate() const override { return "10"; }
 };
 
 TEST_F(FetchAndKeeper, APlanFetchAndTheKeeperReconnectWithoutBreakingEachOther)
@@ -1003,9 +1007,12 @@ TEST_F(FetchAndKeeper, ALinkTheFetchMadeIsLoggedInAgainWhenItsLoginGoesUnanswere
 
 // After a reconnect the keeper logs in to the web service again and waits for
 // the answer. A fetch tapped meanwhile takes the turn: the keeper's wait ends,
-// the fetch logs in itself and the dialog waits only for the fetch's own
-// answers (a few seconds when they come, its own 31 s when the web service is
-// silent), not for what is left of the keeper's wait first.
+// the fetch logs in itself (on a new link: the keeper's answer is still owed on
+// this one, and would be taken for the fetch's) and the dialog waits only for
+// the fetch's own answers (a few seconds when they come, its own 31 s when the
+// web service is silent), not for what is left of the keeper's wait first.
+// The keeper then makes the login up, again on a new link while the fetch's
+// answer is owed, not after another 31 s on that link.
 TEST_F(FetchAndKeeper, AFetchTakesTheTurnFromTheKeepersUnansweredWebLogin)
 {
     const struct {
@@ -1015,7 +1022,7 @@ TEST_F(FetchAndKeeper, AFetchTakesTheTurnFromTheKeepersUnansweredWebLogin)
         std::uint64_t atLeast;  // the fetch's own waits
         std::uint64_t atMost;
     } cases[] = {
-        {"the keeper's login unanswered", 1, 0, 0, 10000},
+        {"the keeper's login unanswered", 1, 0, 0, 15000},
         {"the web service silent", -1, CUploadManager::FetchWsLogin, 30000, 33000},
     };
     for (const auto& c : cases) {
@@ -1045,8 +1052,165 @@ TEST_F(FetchAndKeeper, AFetchTakesTheTurnFromTheKeepersUnansweredWebLogin)
         EXPECT_GE(took, c.atLeast);
         EXPECT_LE(took, c.atMost);
         EXPECT_GE(m_server.Count(Msg::WsLogin), logins + 2) << "the keeper's login and the fetch's own";
+        if (c.code != 0) {
+            const int links = m_server.Connections();
+            const std::uint64_t failed = Now();
+            ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Connections() > links; }));
+            EXPECT_LE(m_server.AcceptTimes().back() - failed, 15000u);
+        }
         m_server.SetSilent(Msg::WsLogin, 0);
     }
+}
+
+// ---- Answers on the shared link ------------------------------------------------------
+
+// Answers come back on a link in the order the requests went out, and a web-login
+// answer does not say whose login it answers. A plan fetch tapped while another
+// answer is still owed on the link (the keeper's repeated web login after a
+// reconnect, or a resume query of the upload) takes its plans, its message and
+// the account it remembers from its own web login only. The web service answers
+// every login 3 s late, and so the owed answer, into which the fetch is tapped
+// 1 s; the server also holds that one back a second of real time, so that a
+// loaded machine still taps while it is owed.
+class LateAnswer : public UploadFixture
+{
+protected:
+    const char* ClockRate() const override { return "10"; }
+
+    // The server holds the file whole, and the client counts it a success and
+    // wrote so into upload.ini: the server's result, or "on the server" when that
+    // result went down with a link the test cut just after the end of session.
+    bool Delivered(const std::string& name, const std::string& bytes)
+    {
+        return CollectServer::WaitUntil(
+            [&] {
+                const std::string ini = UploadIni();
+                const std::size_t at = ini.find(name + "=");
+                if (at == std::string::npos) return false;
+                const std::string line = ini.substr(at, ini.find("\r\n", at) - at);
+                const int status = StatusOf(name);
+                return m_server.File(Md5Key(bytes)).verified &&
+                       ((status == 0 && line.ends_with("##上传成功")) ||
+                        (status == 8 && line.ends_with("##已传采集服务器")));
+            },
+            std::chrono::seconds(30));
+    }
+};
+
+TEST_F(LateAnswer, AFetchTakesItsPlansItsMessageAndTheAccountItRemembersFromItsOwnLogin)
+{
+    enum class Owed { KeeperLogin, ResumeAnswer };
+    const struct {
+        const char* name;
+        Owed owed;
+        const char* serverPassword; // the account's password on the server from the late answer on
+        const char* user;           // typed for the fetch
+        const char* password;
+        int code;
+        const char* rememberedUser; // the account the keeper logs in with afterwards
+        const char* rememberedPassword;
+    } cases[] = {
+        {"the right account", Owed::KeeperLogin, "secret", "operator", "secret", 0, "operator", "secret"},
+        {"a wrong password", Owed::KeeperLogin, "secret", "operator", "wrong", -0xFE00, "operator", "secret"},
+        {"another user", Owed::KeeperLogin, "secret", "intruder", "secret", -0xFE00, "operator", "secret"},
+        // The keeper's late answer is the refusal here.
+        {"the password changed on the server", Owed::KeeperLogin, "changed", "operator", "changed", 0, "operator",
+         "changed"},
+        {"a wrong password behind a resume answer", Owed::ResumeAnswer, "secret", "operator", "wrong", -0xFE00,
+         "operator", "secret"},
+        {"the right account behind a resume answer", Owed::ResumeAnswer, "secret", "operator", "secret", 0,
+         "operator", "secret"},
+    };
+    unsigned seed = 800;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_manager.reset();
+        ResetReplyState();
+        MakeManager();
+        m_server.SetAccount(CollectServer::Account{});
+        m_server.SetFreshTokens(true);
+        // operator / secret remembered from a first fetch.
+        ASSERT_EQ(Login(), 0);
+        CollectServer::Account account;
+        account.password = c.serverPassword;
+        m_server.SetAccount(account);
+
+        const std::string before = "OWED" + std::to_string(seed) + ".QSW";
+        const std::string beforeBytes = WriteDataFile(before, 5 * 4096 + 17, seed++);
+        const Msg late = c.owed == Owed::KeeperLogin ? Msg::WsLogin : Msg::Resume;
+        const int asked = m_server.Count(late);
+        m_server.SetDelay(Msg::WsLogin, 3000, -1);
+        if (late != Msg::WsLogin) m_server.SetDelay(late, 3000, 1);
+        m_server.SetStall(late, std::chrono::milliseconds(1000), 1);
+        if (c.owed == Owed::KeeperLogin) {
+            // The keeper reconnects and repeats its web login.
+            m_server.CutAll();
+        } else {
+            ASSERT_EQ(Queue(before), 0);
+        }
+        ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Count(late) > asked; }));
+        std::uint64_t lateAsked = 0;
+        for (const CollectServer::Receipt& r : m_server.Received()) {
+            if (r.kind == late) lateAsked = r.time;
+        }
+        ASSERT_TRUE(CollectServer::WaitUntil([&] { return Now() >= lateAsked + 1000; }));
+
+        EXPECT_EQ(m_manager->FetchPlanList(c.user, c.password, "keyword"), c.code);
+        const std::size_t fetched = m_server.Users().size();
+        if (c.code == 0) {
+            EXPECT_EQ(std::string(g_strPlanListTextUtf8.Get()), kPlans);
+            // The plan request carried the answer to the fetch's own login, the
+            // last one the server gave.
+            const std::vector<std::string> issued = m_server.IssuedTokens();
+            const std::vector<std::string> carried = m_server.PlanRequestTokens();
+            ASSERT_FALSE(issued.empty());
+            ASSERT_FALSE(carried.empty());
+            EXPECT_EQ(carried.back(), issued.back());
+            EXPECT_EQ(m_server.Users().back(), c.user);
+        }
+
+        // Every later keeper login carries the account remembered: after a cut, or
+        // at once where the fetch left the link without a web login.
+        m_server.CutAll();
+        ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Users().size() > fetched; }));
+        const std::string after = "AFTER" + std::to_string(seed) + ".QSW";
+        const std::string afterBytes = WriteDataFile(after, 4096 + 5, seed++);
+        if (c.owed == Owed::KeeperLogin) ASSERT_EQ(Queue(before), 0);
+        ASSERT_EQ(Queue(after), 0);
+        // Both files go under that account's login, their results recorded.
+        EXPECT_TRUE(Delivered(before, beforeBytes)) << StatusOf(before) << "\n" << UploadIni();
+        EXPECT_TRUE(Delivered(after, afterBytes)) << StatusOf(after) << "\n" << UploadIni();
+        const std::vector<std::string> users = m_server.Users();
+        const std::vector<std::string> passwords = m_server.Passwords();
+        for (std::size_t i = fetched; i < users.size(); ++i) {
+            EXPECT_EQ(users[i], c.rememberedUser) << i;
+            EXPECT_EQ(passwords[i], c.rememberedPassword) << i;
+        }
+        EXPECT_TRUE(m_server.Errors().empty());
+        m_server.SetDelay(Msg::WsLogin, 0, 0);
+    }
+}
+
+// The web service refuses the login the fetch makes again after a list that said
+// "-1". The link has no web login then: no request of the upload goes out with
+// the refusal's "-1" where the web service's answer belongs; the upload waits for
+// the operator's next login.
+TEST_F(LateAnswer, ARefusedLoginLeavesTheUploadNoAnswerToSend)
+{
+    m_server.SetPlanLists({{0, "-1"}, {0, kPlans}});
+    m_server.RefuseWsLogins(1, 1);
+    EXPECT_EQ(Fetch(), -0xFE00);
+    const std::string bytes = WriteDataFile("REFUSED.QSW", 5000, 90);
+    ASSERT_EQ(Queue("REFUSED.QSW"), 0);
+    // The worker has asked for the file id, or waits for a login to ask with.
+    ASSERT_TRUE(CollectServer::WaitUntil([&] {
+        return m_server.Count(Msg::FileId) > 0 || CCollectClient::GetStatusText() == u"正在等待获取FSID......";
+    }));
+    EXPECT_EQ(m_server.Count(Msg::FileId), 0);
+    EXPECT_TRUE(m_server.Errors().empty());
+    EXPECT_EQ(Fetch(), 0);
+    ASSERT_TRUE(WaitUploaded("REFUSED.QSW", bytes));
+    EXPECT_EQ(m_server.Count(Msg::FileId), 1);
 }
 
 TEST_F(Keeper, WithoutAnAccountTheProtocolStateStaysReset)
