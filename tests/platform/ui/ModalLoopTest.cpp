@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <thread>
 
 #include "platform/testing/harness/UiSession.h"
@@ -15,6 +16,34 @@ namespace {
 
 constexpr UINT kWorkerMessage = WM_USER + 100;
 constexpr int kDepth = 4;
+
+// The workers of a test that showed boxes, each with the answer it stores,
+// joined once every started one has its answer. A test that gave up (a failed
+// wait) may leave a box up, or still to come, with its worker waiting: every box
+// is destroyed as it shows, which answers it as Esc would, so the join ends and
+// the failure is reported instead of a hang. On the UI thread, after the
+// session's Run.
+struct Worker {
+    std::thread* thread;
+    const std::atomic<int>* answer;
+};
+
+void JoinWorkers(platform::testing::UiSession& ui, std::initializer_list<Worker> workers)
+{
+    ui.PumpUntil(
+        [&] {
+            for (HWND h : platform::ui::WindowManager::Get().TopLevel()) {
+                const platform::ui::Window* w = platform::ui::WindowManager::Get().Find(h);
+                if (w && w->messageBox) ::DestroyWindow(h);
+            }
+            for (const Worker& worker : workers)
+                if (worker.thread->joinable() && worker.answer->load() == -1) return false;
+            return true;
+        },
+        60000);
+    for (const Worker& worker : workers)
+        if (worker.thread->joinable()) worker.thread->join();
+}
 
 class LevelDlg : public CDialog {
 public:
@@ -123,7 +152,7 @@ TEST(ModalLoop, WorkerMessageBoxShowsWhileTheUiRunsADialog)
             EXPECT_TRUE(d.WaitUntil([&] { return answer.load() != -1; }, 5000, "worker answer"));
             d.PressKey(VK_ESCAPE);
         });
-    worker.join();
+    JoinWorkers(ui, {{&worker, &answer}});
     EXPECT_EQ(answer.load(), IDOK);
     EXPECT_EQ(r, IDCANCEL);
 }
@@ -200,7 +229,7 @@ TEST(ModalLoop, WorkerMessageBoxTakesTheKeysAndTapsFromTheDialogUnderIt)
                                EXPECT_TRUE(d.WaitUntil([&] { return dlg.okPresses.load() == 1; }, 5000, "OK pressed"));
                                d.PressKey(VK_ESCAPE);
                            });
-        if (worker.joinable()) worker.join();
+        JoinWorkers(ui, {{&worker, &answer}});
         EXPECT_EQ(answer.load(), c.expected);
         EXPECT_EQ(r, IDCANCEL);
     }
@@ -244,8 +273,7 @@ TEST(ModalLoop, WorkerBoxesTakeTheKeysInTurnAndFocusGivenMeanwhileWaits)
                            // Enter on the focused Cancel ends the dialog.
                            d.PressKey(VK_RETURN);
                        });
-    if (worker1.joinable()) worker1.join();
-    if (worker2.joinable()) worker2.join();
+    JoinWorkers(ui, {{&worker1, &answer1}, {&worker2, &answer2}});
     EXPECT_EQ(answer1.load(), IDOK);
     EXPECT_EQ(answer2.load(), IDCANCEL);
     EXPECT_EQ(dlg.okPresses.load(), 0);
