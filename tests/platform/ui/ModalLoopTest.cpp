@@ -279,3 +279,92 @@ TEST(ModalLoop, WorkerBoxesTakeTheKeysInTurnAndFocusGivenMeanwhileWaits)
     EXPECT_EQ(dlg.okPresses.load(), 0);
     EXPECT_EQ(r, IDCANCEL);
 }
+
+namespace {
+
+// A screen with a button that counts its presses: the keys' place shows in
+// what Enter does. OK (Enter with no button focused) only counts too.
+class CountingScreen : public CDialog {
+public:
+    CountingScreen() : CDialog(240) {}
+    std::atomic<int> buttonPresses{0};
+    std::atomic<int> okPresses{0};
+
+protected:
+    void OnOK() override { ++okPresses; }
+    void OnButton() { ++buttonPresses; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CountingScreen, CDialog)
+    ON_BN_CLICKED(1006, OnButton)
+END_MESSAGE_MAP()
+
+}  // namespace
+
+// A pop-up over a screen takes the keys (as the button panel does) and goes:
+// hidden, destroyed, or hidden while a box of the UI thread or of a worker is
+// up over it. Each way the keys are back on the screen's button that had them
+// before the pop-up came, never with the hidden pop-up, with none or with the
+// screen itself (where Enter is the dialog's OK), and Enter presses that button.
+TEST(ModalLoop, TheKeysGoBackWhereTheyWereWhenAWindowOverThemGoes)
+{
+    enum class Way { Hidden, Destroyed, HiddenUnderABox, HiddenUnderAWorkersBox };
+    const struct {
+        const char* what;
+        Way way;
+    } cases[] = {{"hidden", Way::Hidden},
+                 {"destroyed", Way::Destroyed},
+                 {"hidden under a box", Way::HiddenUnderABox},
+                 {"hidden under a worker's box", Way::HiddenUnderAWorkersBox}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::testing::UiSession ui;
+        CountingScreen screen;
+        CDialog popup(230, &screen);
+        std::atomic<int> answer{-1};
+        std::thread worker;
+        ui.Run([&] { return screen.DoModal(); },
+               [&](platform::testing::UiDriver& d) {
+                   ASSERT_TRUE(d.WaitForDialog(240, 5000));
+                   HWND button = d.FindControl(240, 1006);
+                   HWND popupButton = nullptr;
+                   d.OnUi([&] {
+                       ::SetFocus(button);
+                       ASSERT_TRUE(popup.Create(230, &screen));
+                       popup.ShowWindow(SW_SHOW);
+                       popupButton = popup.GetDlgItem(IDCANCEL)->GetSafeHwnd();
+                       // The panel gives the focus to itself; a box comes over a button of it.
+                       if (c.way == Way::Hidden || c.way == Way::Destroyed) popup.SetFocus();
+                       else ::SetFocus(popupButton);
+                   });
+                   ASSERT_NE(d.FocusedControl(), button);
+                   switch (c.way) {
+                   case Way::Hidden: d.OnUi([&] { popup.ShowWindow(SW_HIDE); }); break;
+                   case Way::Destroyed: d.OnUi([&] { popup.DestroyWindow(); }); break;
+                   case Way::HiddenUnderABox:
+                   case Way::HiddenUnderAWorkersBox: {
+                       if (c.way == Way::HiddenUnderABox)
+                           d.Later([&] { answer = ::MessageBox(nullptr, u"界面线程的消息", u"ui", MB_OK); });
+                       else
+                           worker = std::thread([&] { answer = ::MessageBox(nullptr, u"界面线程的消息", u"worker", MB_OK); });
+                       HWND box = d.WaitForMessageBox(u"界面线程的消息", 5000);
+                       ASSERT_TRUE(box);
+                       d.OnUi([&] { popup.ShowWindow(SW_HIDE); });
+                       ASSERT_TRUE(d.Answer(IDOK));
+                       ASSERT_TRUE(d.WaitUntil([&] { return answer.load() != -1 && !::IsWindow(box); }, 5000,
+                                               "the box answered and gone"));
+                       break;
+                   }
+                   }
+                   EXPECT_EQ(d.FocusedControl(), button) << "the keys are back on the screen's button";
+                   d.PressKey(VK_RETURN);
+                   EXPECT_TRUE(d.WaitUntil([&] { return screen.buttonPresses.load() + screen.okPresses.load() > 0; },
+                                           5000, "Enter taken"));
+                   EXPECT_EQ(screen.buttonPresses.load(), 1);
+                   EXPECT_EQ(screen.okPresses.load(), 0);
+                   d.PressKey(VK_ESCAPE);
+               });
+        if (c.way == Way::HiddenUnderAWorkersBox) JoinWorkers(ui, {{&worker, &answer}});
+    }
+}
