@@ -318,9 +318,13 @@ TEST(LauncherKeys, TheStartedProgramHasTheKeysAndTheMenuHasThemBackWhenItEnds)
         if (HasFailure()) return;
     }
 
-    // The menu has the keys: Esc ends it, as it always did.
+    // The menu has the keys and keeps running: Esc leaves it on the screen.
+    const std::string focused = menu.Value("focus");
     x.Press(XK_Escape);
-    EXPECT_TRUE(WaitUntil([&] { return !Running(launcher); }, kWaitMs)) << "the menu did not take Esc";
+    x.Press(XK_Down);
+    EXPECT_TRUE(WaitUntil([&] { return menu.Value("focus") != focused; }, kWaitMs))
+        << "the menu did not take Down after Esc";
+    EXPECT_TRUE(Running(launcher)) << "Esc ended the menu";
 }
 
 TEST(LauncherKeys, AWindowManagerKeepsTheFocusToItself)
