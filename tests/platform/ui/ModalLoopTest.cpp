@@ -345,10 +345,11 @@ TEST(ModalLoop, TheKeysGoBackWhereTheyWereWhenAWindowOverThemGoes)
                    case Way::HiddenUnderABox:
                    case Way::HiddenUnderAWorkersBox: {
                        if (c.way == Way::HiddenUnderABox)
-                           d.Later([&] { answer = ::MessageBox(nullptr, u"界面线程的消息", u"ui", MB_OK); });
+                           d.Later([&] { answer = ::MessageBox(nullptr, u"盖住弹出窗的消息", u"ui", MB_OK); });
                        else
-                           worker = std::thread([&] { answer = ::MessageBox(nullptr, u"界面线程的消息", u"worker", MB_OK); });
-                       HWND box = d.WaitForMessageBox(u"界面线程的消息", 5000);
+                           worker = std::thread(
+                               [&] { answer = ::MessageBox(nullptr, u"盖住弹出窗的消息", u"worker", MB_OK); });
+                       HWND box = d.WaitForMessageBox(u"盖住弹出窗的消息", 5000);
                        ASSERT_TRUE(box);
                        d.OnUi([&] { popup.ShowWindow(SW_HIDE); });
                        ASSERT_TRUE(d.Answer(IDOK));
@@ -366,5 +367,47 @@ TEST(ModalLoop, TheKeysGoBackWhereTheyWereWhenAWindowOverThemGoes)
                    d.PressKey(VK_ESCAPE);
                });
         if (c.way == Way::HiddenUnderAWorkersBox) JoinWorkers(ui, {{&worker, &answer}});
+    }
+}
+
+// A combo's dropped list closed by Esc, Enter or a tap on an item leaves the
+// keys on its combo, a shown window of the screen (the list never takes them):
+// the next Enter is the screen's, not the list's.
+TEST(ModalLoop, ADroppedListClosedByEscEnterOrATapLeavesTheKeysOnItsCombo)
+{
+    for (const int close : {VK_ESCAPE, VK_RETURN, 0}) {
+        SCOPED_TRACE(close == 0 ? "a tap on an item" : close == VK_ESCAPE ? "Esc" : "Enter");
+        platform::testing::UiSession ui;
+        CountingScreen screen;
+        ui.Run([&] { return screen.DoModal(); },
+               [&](platform::testing::UiDriver& d) {
+                   ASSERT_TRUE(d.WaitForDialog(240, 5000));
+                   HWND combo = d.FindControl(240, 1008);
+                   // Its closed part: the window reaches down over where the list drops.
+                   const CRect comboRect = RectOf(d, combo);
+                   d.TapAt(comboRect.left + 10, comboRect.top + 5);
+                   HWND list = nullptr;
+                   auto dropped = [] {
+                       for (HWND h : platform::ui::WindowManager::Get().TopLevel()) {
+                           TCHAR name[32] = {};
+                           ::GetClassName(h, name, 32);
+                           if (CString(name) == CString(u"ComboLBox")) return h;
+                       }
+                       return static_cast<HWND>(nullptr);
+                   };
+                   ASSERT_TRUE(d.WaitUntil([&] { return (list = dropped()) != nullptr; }, 5000, "the list dropped"));
+                   if (close == 0) {
+                       const CRect r = RectOf(d, list);
+                       d.TapAt(r.left + 5, r.top + 5);
+                   } else {
+                       d.PressKey(close);
+                   }
+                   EXPECT_TRUE(d.WaitUntil([&] { return !::IsWindow(list); }, 5000, "the list closed"));
+                   EXPECT_EQ(d.FocusedControl(), combo);
+                   EXPECT_EQ(screen.okPresses.load(), 0) << "the key that closed the list went on to the screen";
+                   d.PressKey(VK_RETURN);
+                   EXPECT_TRUE(d.WaitUntil([&] { return screen.okPresses.load() == 1; }, 5000, "Enter on the screen"));
+                   d.PressKey(VK_ESCAPE);
+               });
     }
 }
