@@ -170,7 +170,9 @@ inline void CheckTheKeys(platform::testing::UiDriver& d, CTestMainDlg& dlg, cons
     if (State(d) != 0) {
         // Esc does nothing: Stop follows at once and no question comes.
         d.PressKey(VK_ESCAPE);
-        if (roomForAPoint()) ASSERT_TRUE(TakesAPoint(d, dlg));
+        if (roomForAPoint()) {
+            ASSERT_TRUE(TakesAPoint(d, dlg));
+        }
         ASSERT_TRUE(Toggles(d, kInsert));
         EXPECT_EQ(d.FindDialog(CPromptDlg::IDD), nullptr) << "Esc while measuring asked";
         ASSERT_TRUE(Toggles(d, kInsert));
@@ -187,7 +189,9 @@ inline void CheckTheKeys(platform::testing::UiDriver& d, CTestMainDlg& dlg, cons
             EXPECT_TRUE(d.WaitUntil([] { return g_UiState.m_bModified != 0; }, kWaitMs, "the cursor reading taken"));
         }
         ASSERT_TRUE(Toggles(d, kInsert));
-        if (roomForAPoint()) ASSERT_TRUE(TakesAPoint(d, dlg));
+        if (roomForAPoint()) {
+            ASSERT_TRUE(TakesAPoint(d, dlg));
+        }
         ASSERT_TRUE(Toggles(d, kInsert));
         ASSERT_TRUE(Toggles(d, VK_RETURN));
         ASSERT_TRUE(Toggles(d, VK_RETURN));
@@ -322,7 +326,9 @@ inline void CheckKeysAfterWindows(platform::testing::UiDriver& d, CTestMainDlg& 
                 if (close == Close::Insert && over != Over::Panel) continue;
                 SCOPED_TRACE(::testing::Message() << NameOf(over) << " closed by " << NameOf(close)
                                                   << (measuring ? " while measuring" : " while idle"));
-                if ((State(d) != 0) != measuring) ASSERT_TRUE(Toggles(d, kInsert));
+                if ((State(d) != 0) != measuring) {
+                    ASSERT_TRUE(Toggles(d, kInsert));
+                }
                 std::thread worker;
                 const auto answer = std::make_shared<std::atomic<int>>(-1);
                 const bool opened = Open(d, dlg, over, worker, answer);
