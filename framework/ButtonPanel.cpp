@@ -7,6 +7,7 @@
 #include "framework/DialogHelpers.h"
 #include "framework/LangText.h"
 #include "framework/MainScreen.h"
+#include "framework/TestApp.h"
 #include "framework/UiState.h"
 #include "platform/ui/DataExchange.h"
 
@@ -158,11 +159,19 @@ BOOL CButtonPanel::PreTranslateMessage(MSG* pMsg)
         m_nRepeatDelay = kFirstRepeatDelay;
         m_bRepeating = FALSE;
         break;
-    case WM_KEYDOWN:
-        // The panel takes no keys: the main dialog gets the key as it came here.
+    case WM_KEYDOWN: {
+        // The panel takes no keys: it goes, and the main dialog gets the key as
+        // the keypad gave it. The application's keypad swap has mapped it on
+        // its way here and maps the posted key again, so it is swapped back
+        // first (the swap of the codes that still reach a window is its own
+        // inverse); the key then acts as it does without the panel.
         ShowWindow(SW_HIDE);
-        if (CWnd* parent = GetParent()) parent->PostMessage(WM_KEYDOWN, pMsg->wParam, pMsg->lParam);
+        MSG pressed = *pMsg;
+        if (auto* app = dynamic_cast<CTestApp*>(AfxGetApp()); app && !app->m_bKeypadRemapPaused)
+            CTestApp::RemapKeypadKey(&pressed);
+        if (CWnd* parent = GetParent()) parent->PostMessage(WM_KEYDOWN, pressed.wParam, pressed.lParam);
         return TRUE;
+    }
     case WM_LBUTTONDOWN: {
         m_bHeld = TRUE;
         int index = 0;

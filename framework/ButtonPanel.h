@@ -11,9 +11,11 @@
 // creates the window (Create(IDD, this)) with its other child windows, moves it
 // to m_rcButtonPanel and hides it. WM_SHOW_BUTTON_PANEL from the view shows it
 // (the whole rectangle while idle, the upper half while sampling); any key
-// press hides it and hands the key to the main dialog; the main dialog hides it
-// too on a tap outside the view's plot and the panel. Destroyed with the main
-// dialog.
+// press hides it and posts the key, as the keypad gave it, to the main dialog,
+// where it acts as without the panel (the application's keypad swap maps the
+// posted key once more, so the panel swaps it back first); the main dialog
+// hides it too on a tap outside the view's plot and the panel. Destroyed with
+// the main dialog.
 //
 // Layout kept as the device has it:
 //   - Only the first four children (1085, 1086, control 3, 1088) are placed:
@@ -28,9 +30,6 @@
 //     both rows, at once.
 //   - With m_bBlankNeedsData (the flaw program) the layout enables 1088 while
 //     sampling only outside a re-test once data exist, and always while idle.
-//   - A key-down is posted on to the parent as it arrived here, after the
-//     application's keypad remap, and so passes that remap a second time when
-//     the parent's message is pumped.
 //
 // Auto-repeat: a stylus press starts timer 1 at 500 ms; each tick while the
 // stylus is held runs the pressed button's command again and re-arms the same

@@ -261,6 +261,13 @@ int CTestMainDlg::ShowMessage(const CString& strText, SHORT nMode)
     return static_cast<int>(dlg.DoModal());
 }
 
+void CTestMainDlg::OnOK() {}
+
+void CTestMainDlg::OnCancel()
+{
+    if (g_UiState.m_nSampleState == 0) PostCommand(IDC_EXIT);
+}
+
 void CTestMainDlg::ExitCommand()
 {
     // While measuring the button reads "Search": the gain and delay search again.

@@ -246,6 +246,12 @@ public:
     // a new gain and delay search; idle, MSG_140 and, confirmed, the component
     // completed and the dialog ended.
     void ExitCommand();
+    // The main screen ends only through Exit and its question. Enter that no
+    // button of the row takes (the dialog manager's default OK) does nothing;
+    // Cancel (Esc, a close) is the Esc key: Exit while idle, nothing while
+    // measuring.
+    void OnOK() override;
+    void OnCancel() override;
 
     // ---- sampling runs (TestMainMeasure.cpp) ----
     // Starts the acquisition thread of the given class suspended, so that its

@@ -398,6 +398,10 @@ BOOL CMainMenuDlg::PreTranslateMessage(MSG* pMsg)
     return CDialog::PreTranslateMessage(pMsg);
 }
 
+void CMainMenuDlg::OnOK() {}
+
+void CMainMenuDlg::OnCancel() {}
+
 void CMainMenuDlg::OnTimer(UINT_PTR nIDEvent)
 {
     if (nIDEvent == TIMER_CLOCK)

@@ -60,6 +60,10 @@ public:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // The menu runs for the launcher's whole life: Enter that no button takes
+    // and Esc (the dialog manager's OK and Cancel) leave it as it is.
+    void OnOK() override;
+    void OnCancel() override;
 
     // Loads the seven strips for the current language; FALSE when the imaging
     // factory cannot be made (no button gets pictures then).

@@ -239,7 +239,9 @@ INT_PTR CDialog::DoModal()
         DestroyWindow();
     }
     if (owner && ::IsWindow(owner)) ::SetActiveWindow(owner);
-    if (focusBefore && ::IsWindow(focusBefore) && ::IsWindowEnabled(focusBefore)) ::SetFocus(focusBefore);
+    // Back where it was when that window can still take it; else the dialog's
+    // going has given it on (never to a hidden window).
+    if (focusBefore && platform::ui::CanTakeFocus(focusBefore)) ::SetFocus(focusBefore);
     return m_nModalResult;
 }
 

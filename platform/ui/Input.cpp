@@ -60,14 +60,6 @@ HWND KeyTarget()
     return target;
 }
 
-// A window that can take the focus now: shown, and it and its top-level window enabled.
-bool CanTakeFocus(HWND hwnd)
-{
-    auto& wm = WindowManager::Get();
-    Window* w = wm.Find(hwnd);
-    return w && w->threadId == GuiThreadId() && wm.IsVisible(*w) && wm.IsEnabledForInput(*w);
-}
-
 }  // namespace
 
 void HoldInput(HWND box, HWND keys)
@@ -102,10 +94,11 @@ void ReleaseInput(HWND box)
         ::SetFocus(focusAfter);
         return;
     }
-    // Gone or disabled meanwhile: the box still up, else the innermost modal
-    // window or the main window.
+    // Gone, hidden or disabled meanwhile: the box still up, else the innermost
+    // modal window or the main window, where the keys were last in it.
     HWND fallback = holder ? holder : SafeOwner(nullptr);
-    if (fallback && CanTakeFocus(fallback)) ::SetFocus(fallback);
+    if (fallback && CanTakeFocus(fallback)) ::SetFocus(FocusWithin(fallback));
+    else if (HWND next = FocusAfter(box, nullptr, false)) ::SetFocus(next);
 }
 
 bool TakesInputNow(HWND hwnd)

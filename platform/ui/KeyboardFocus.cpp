@@ -130,6 +130,34 @@ Holder KeyboardHolder(xcb_connection_t* c, xcb_window_t screen, long pid)
     return *owner == static_cast<std::uint32_t>(pid) ? Holder::EndedProgram : Holder::Other;
 }
 
+// The window in front once program `pid` has ended: the topmost viewable
+// window of a program (one that names its process) other than the ended one.
+// That is this process's screen unless another program started beside the
+// ended one still covers it. None when none is found.
+xcb_window_t WindowInFront(xcb_connection_t* c, xcb_window_t root, long pid)
+{
+    xcb_generic_error_t* error = nullptr;
+    auto* answer = xcb_query_tree_reply(c, xcb_query_tree(c, root), &error);
+    const auto tree = Answer(answer, error);
+    if (!tree) return XCB_WINDOW_NONE;
+    const xcb_atom_t pidAtom = AtomOf(c, "_NET_WM_PID");
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    // Children come bottom first.
+    for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i) {
+        const xcb_window_t window = children[i];
+        error = nullptr;
+        auto* attributesAnswer =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), &error);
+        const auto attributes = Answer(attributesAnswer, error);
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || attributes->override_redirect) continue;
+        if (pidAtom == XCB_ATOM_NONE) return window;
+        const std::uint32_t owner = Property32(c, window, pidAtom, XCB_ATOM_CARDINAL).value_or(0);
+        if (owner == 0 || static_cast<long>(owner) == pid) continue;
+        return window;
+    }
+    return XCB_WINDOW_NONE;
+}
+
 // The server's current time, not Qt's last event time: a window of another
 // program took the focus after the last event this process saw, and the server
 // ignores a focus change stamped earlier than the last one. The window's map
@@ -168,7 +196,13 @@ void TakeKeyboardBackFrom(long pid)
     for (int look = 0; look < 3; ++look) {
         switch (KeyboardHolder(c, window, pid)) {
         case Holder::Nobody:
-        case Holder::EndedProgram: Focus(c, window); return;
+        case Holder::EndedProgram: {
+            // Another program this one started may still cover the screen: the
+            // keys are then that program's, not those of the screen beneath.
+            const xcb_window_t front = WindowInFront(c, PlaceOf(c, window).root, pid);
+            Focus(c, front != XCB_WINDOW_NONE ? front : window);
+            return;
+        }
         case Holder::Gone: continue;
         case Holder::ThisScreen:
         case Holder::Other: return;

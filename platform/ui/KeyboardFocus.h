@@ -19,9 +19,11 @@ namespace platform::ui {
 // sit under the screen in front). Called from ShowWindow.
 void TakeKeyboardForFirstWindow();
 
-// A program this process started has ended (process `pid`): this process's
-// screen takes the keys back when they were with that program's window or with
-// no window at all, never from another program that holds them.
+// A program this process started has ended (process `pid`): when the keys were
+// with that program's window or with no window at all, the window now in front
+// takes them: this process's screen, or the screen of another program still
+// covering it (one started beside the ended one). Never from another program
+// that holds them.
 void TakeKeyboardBackFrom(long pid);
 
 }  // namespace platform::ui

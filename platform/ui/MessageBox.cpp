@@ -210,7 +210,7 @@ int ShowModal(HWND owner, const std::u16string& text, const std::u16string& capt
     if (enableOwner) EnableWindow(owner, TRUE);
     if (box.GetSafeHwnd()) box.DestroyWindow();
     if (owner && IsWindow(owner)) SetActiveWindow(owner);
-    if (focusBefore && IsWindow(focusBefore)) SetFocus(focusBefore);
+    if (focusBefore && CanTakeFocus(focusBefore)) SetFocus(focusBefore);
     return result;
 }
 

@@ -176,6 +176,11 @@ BOOL DestroyWindow(HWND hwnd)
     if (!w) return FALSE;
     w->destroying = true;
     HWND active = WM().active;
+    // The keys go on to a window that stays, as when the window is hidden.
+    const HWND focus = WM().focus;
+    const bool hadFocus = focus && (focus == hwnd || WM().IsDescendant(hwnd, focus));
+    const bool child = (w->style & WS_CHILD) != 0;
+    const HWND next = child ? w->parent : w->owner;
     DestroyTree(hwnd);
     if (active == hwnd) {
         // Activation goes back to the topmost visible top-level window left.
@@ -188,6 +193,8 @@ BOOL DestroyWindow(HWND hwnd)
             }
         }
     }
+    if (hadFocus && !WM().focus && GetCurrentThreadId() == platform::ui::GuiThreadId())
+        if (HWND successor = platform::ui::FocusAfter(hwnd, next, child)) SetFocus(successor);
     return TRUE;
 }
 

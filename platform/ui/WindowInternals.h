@@ -82,6 +82,21 @@ bool DeferFocus(HWND hwnd);
 // the focus goes once it is answered.
 HWND FocusToCome();
 
+// Where the keys go when a window goes. A window that can take the focus now:
+// of the UI thread, shown, it and its top-level window enabled, and not being
+// destroyed. FocusWithin: where top-level window `top` takes the keys back: the
+// window in it that had them last, when that one can still take them, else its
+// first tab stop, else `top` itself. FocusAfter: where the keys go when the
+// window that holds them (`leaving`, or one of its descendants) is hidden or
+// destroyed, starting from `next`, its parent (a `child`) or owner (a top-level):
+// a child's keys go to the nearest ancestor that can take them; a top-level's to
+// its nearest owner that can, back where they were in it; else into the
+// innermost modal dialog, else into the topmost shown top-level window. Never to
+// a hidden or disabled window: NULL when none can take them. UI thread.
+bool CanTakeFocus(HWND hwnd);
+HWND FocusWithin(HWND top);
+HWND FocusAfter(HWND leaving, HWND next, bool child);
+
 // Keyboard state kept from the stylus/keyboard input and keybd_event (as it
 // arrives), and from the key messages as the loops take them (GetKeyState).
 void SetKeyDown(int vk, bool down);

@@ -103,6 +103,9 @@ struct Window {
     bool messageBox = false;    // made by MessageBox
     UINT defId = 0;             // a dialog's default button set by DM_SETDEFID
     HFONT ownedFont = nullptr;  // a dialog's template font, deleted with it
+    // A top-level window: the window in it that had the focus last, where the
+    // keys go back to when the window on top of it goes.
+    HWND lastFocus = nullptr;
     std::unique_ptr<ControlState> state;
 };
 

@@ -7,6 +7,7 @@
 
 #include "platform/base/LastError.h"
 #include "platform/threads/ThreadQueue.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/KeyboardFocus.h"
 #include "platform/ui/UiMetrics.h"
 #include "platform/ui/WindowApiInternals.h"
@@ -58,12 +59,11 @@ BOOL ShowWindow(HWND hwnd, int cmd)
         platform::ui::WindowLeaving(hwnd);
         w->style &= ~static_cast<DWORD>(WS_VISIBLE);
         if (WM().focus == hwnd || WM().IsDescendant(hwnd, WM().focus)) {
-            // The focus leaves a hidden window for its parent (a top-level's owner,
-            // which takes activation too); none when that one is disabled.
-            HWND next = (w->style & WS_CHILD) ? w->parent : w->owner;
-            Window* n = WM().Find(next);
-            if (!n || (n->style & WS_DISABLED)) next = nullptr;
-            SetFocus(next);
+            // The keys never stay with a hidden window: a child's go to its parent,
+            // a top-level's back to where they were in its owner (which takes
+            // activation too), else to the window on top.
+            const bool child = (w->style & WS_CHILD) != 0;
+            SetFocus(platform::ui::FocusAfter(hwnd, child ? w->parent : w->owner, child));
         }
         if (WM().active == hwnd) WM().active = (w->style & WS_CHILD) ? WM().active : w->owner;
     }
@@ -273,6 +273,7 @@ HWND SetFocus(HWND hwnd)
     if (hwnd && IsWindow(hwnd) && WM().focus == hwnd) {
         HWND top = WM().TopLevelOf(hwnd);
         if (top) WM().active = top;
+        if (Window* t = WM().Find(top)) t->lastFocus = hwnd;
         platform::ui::CallWindow(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     }
     return old;
@@ -282,6 +283,48 @@ HWND GetFocus()
 {
     return WM().focus;
 }
+
+namespace platform::ui {
+
+bool CanTakeFocus(HWND hwnd)
+{
+    Window* w = WM().Find(hwnd);
+    if (!w || w->threadId != GuiThreadId() || !WM().IsVisible(*w) || !WM().IsEnabledForInput(*w)) return false;
+    for (Window* p = w; p; p = (p->style & WS_CHILD) ? WM().Find(p->parent) : nullptr)
+        if (p->destroying) return false;
+    return true;
+}
+
+HWND FocusWithin(HWND top)
+{
+    Window* t = WM().Find(top);
+    if (!t) return nullptr;
+    const HWND last = t->lastFocus;
+    if (last && (last == top || WM().IsDescendant(top, last)) && CanTakeFocus(last)) return last;
+    if (HWND first = GetNextDlgTabItem(top, nullptr, FALSE); first && CanTakeFocus(first)) return first;
+    return top;
+}
+
+HWND FocusAfter(HWND leaving, HWND next, bool child)
+{
+    auto inside = [leaving](HWND h) { return h == leaving || WM().IsDescendant(leaving, h); };
+    // The window's own family first: a child's keys go to the window holding
+    // it, a top-level window's back to where they were in the window that was
+    // there before this one came over it.
+    for (int depth = 0; next && depth < 64; ++depth) {
+        Window* n = WM().Find(next);
+        if (!n) break;
+        if (!inside(next) && CanTakeFocus(next)) return (child || (n->style & WS_CHILD)) ? next : FocusWithin(next);
+        next = (n->style & WS_CHILD) ? n->parent : n->owner;
+    }
+    HWND modal = SafeOwner(nullptr);
+    if (modal && !inside(modal) && CanTakeFocus(modal)) return FocusWithin(modal);
+    for (HWND top : WM().TopLevel())
+        if (!inside(top) && CanTakeFocus(top)) return FocusWithin(top);
+    return nullptr;
+}
+
+}  // namespace platform::ui
 
 HWND SetCapture(HWND hwnd)
 {

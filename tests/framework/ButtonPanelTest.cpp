@@ -634,19 +634,24 @@ TEST_F(ButtonPanelTest, HeldButtonsThatNeverRepeat)
     }
 }
 
-TEST_F(ButtonPanelTest, KeyHidesThePanelAndReachesTheMainDialogThroughTheKeypadMapAgain)
+TEST_F(ButtonPanelTest, KeyHidesThePanelAndReachesTheMainDialogAsWithoutIt)
 {
-    // Physical key -> the key-down the main dialog receives, and its power-off requests.
+    // Physical key -> the key-down the main dialog receives (the keypad swap's
+    // once, as when no panel is up), and its power-off requests.
     struct Case {
         int key;
         WPARAM arrives;
         int powerOffRequests;
     } cases[] = {
-        {VK_F1, VK_F1, 0},     // 112 -> 124 at the panel -> 112 again
-        {VK_F13, VK_F13, 0},   // 124 -> 112 -> 124
-        {VK_F5, VK_DOWN, 0},   // mapped to an arrow first, which the second pass leaves
+        {VK_F1, VK_F13, 0},    // 112 -> 124 at the panel, posted as 112 -> 124
+        {VK_F13, VK_F1, 0},    // Insert: 124 -> 112 at the panel, posted as 124 -> 112
+        {VK_F11, VK_F3, 0},    // Save: 122 -> 114, posted as 122 -> 114
+        {VK_F12, VK_F2, 0},    // gain up: 123 -> 113, posted as 123 -> 113
+        {VK_F5, VK_DOWN, 0},   // mapped to an arrow first, which the swap leaves
         {VK_F2, VK_TAB, 0},
-        {VK_F14, VK_F14, 2},   // both passes ask to switch off
+        {VK_ESCAPE, VK_ESCAPE, 0},
+        {VK_RETURN, VK_RETURN, 0},
+        {VK_F14, VK_F14, 2},   // the posted key asks to switch off again
     };
     for (const auto& c : cases) {
         g_UiState.m_nSampleState = 0;

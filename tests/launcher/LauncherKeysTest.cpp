@@ -318,9 +318,13 @@ TEST(LauncherKeys, TheStartedProgramHasTheKeysAndTheMenuHasThemBackWhenItEnds)
         if (HasFailure()) return;
     }
 
-    // The menu has the keys: Esc ends it, as it always did.
+    // The menu has the keys and keeps running: Esc leaves it on the screen.
+    const std::string focused = menu.Value("focus");
     x.Press(XK_Escape);
-    EXPECT_TRUE(WaitUntil([&] { return !Running(launcher); }, kWaitMs)) << "the menu did not take Esc";
+    x.Press(XK_Down);
+    EXPECT_TRUE(WaitUntil([&] { return menu.Value("focus") != focused; }, kWaitMs))
+        << "the menu did not take Down after Esc";
+    EXPECT_TRUE(Running(launcher)) << "Esc ended the menu";
 }
 
 TEST(LauncherKeys, AWindowManagerKeepsTheFocusToItself)
@@ -339,4 +343,74 @@ TEST(LauncherKeys, AWindowManagerKeepsTheFocusToItself)
     // Shown, its first window would have taken the focus by now.
     ASSERT_EQ(menu.Command("wait 127 60000"), "ok");
     EXPECT_EQ(x.FocusOwner(), 0) << "the launcher took the focus from the window manager";
+}
+
+// Two programs started from the menu, the second beside the first (it cannot
+// have the board and says so): when the second ends, the first still covers the
+// menu and has the keys again; the launcher, beneath, takes none of them.
+TEST(LauncherKeys, WhenOneOfTwoStartedProgramsEndsTheOneStillInFrontHasTheKeys)
+{
+    BareXServer x;
+    if (!x.Installed()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server to test on";
+    ASSERT_NE(x.Connection(), nullptr) << "Xvfb did not start";
+    pt::TestImage image(pt::TestImage::Options{true, false, true});
+    Leftovers leftovers;
+    const pid_t launcher = pt::StartProgram(kLauncher, {}, true, x.Name());
+    ASSERT_GT(launcher, 0);
+    leftovers.pids.push_back(launcher);
+    pt::ControlClient menu;
+    ASSERT_TRUE(menu.ConnectToProgram("R8Main", kWaitMs));
+    ASSERT_EQ(menu.Command("wait 127 60000"), "ok");
+    ASSERT_EQ(menu.Command("tap 127 1"), "ok");
+    ASSERT_EQ(menu.Command("wait 102 60000"), "ok");
+    ASSERT_TRUE(WaitUntil([&] { return x.WindowOf(launcher) != None; }, kWaitMs));
+    const Window menuWindow = x.WindowOf(launcher);
+
+    // The flaw program, sampling.
+    int rect[4];
+    ASSERT_TRUE(RectOf(menu.Value("windows"), 1063, rect));
+    x.Tap(menuWindow, (rect[0] + rect[2]) / 2, (rect[1] + rect[3]) / 2);
+    pt::ControlClient flaw;
+    ASSERT_TRUE(flaw.ConnectToProgram("R8X00Flaw", kWaitMs));
+    const long flawPid = flaw.Pid();
+    leftovers.pids.push_back(flawPid);
+    ASSERT_EQ(flaw.Command("wait 102 60000"), "ok");
+    ASSERT_TRUE(WaitUntil([&] { return x.FocusOwner() == flawPid; }, kWaitMs));
+    const std::string idle = flaw.Value("text 102 1000");
+    x.Press(XK_Insert);
+    ASSERT_TRUE(WaitUntil([&] { return flaw.Value("text 102 1000") != idle; }, kWaitMs)) << "Insert did not sample";
+    const std::string sampling = flaw.Value("text 102 1000");
+
+    // The strength program started beside it from the menu beneath: its notice
+    // that the board is another program's, then Exit.
+    ASSERT_EQ(menu.Command("tap 102 1062"), "ok");
+    pt::ControlClient strength;
+    ASSERT_TRUE(strength.ConnectToProgram("R8X00Strength", kWaitMs));
+    const long strengthPid = strength.Pid();
+    leftovers.pids.push_back(strengthPid);
+    ASSERT_EQ(strength.Command("waitbox 60000 不能打开FPGA采集接口"), "ok");
+    ASSERT_TRUE(WaitUntil([&] { return x.FocusOwner() == strengthPid; }, kWaitMs))
+        << "the keyboard is with process " << x.FocusOwner();
+    x.Press(XK_Return);
+    ASSERT_TRUE(WaitUntil([&] { return strength.Value("windows").find("不能打开FPGA采集接口") == std::string::npos; },
+                          kWaitMs))
+        << "Enter did not answer the notice";
+    x.Press(XK_Escape);
+    ASSERT_EQ(strength.Command("wait " + std::to_string(kPromptDialog) + " 60000"), "ok")
+        << "Esc did not reach the strength program's Exit";
+    x.Press(XK_Return);
+    ASSERT_TRUE(WaitUntil([&] { return !Running(strengthPid); }, kWaitMs)) << "the strength program did not end";
+
+    // The flaw program is in front and has the keys: Esc while sampling does
+    // nothing there, and the menu beneath takes none.
+    EXPECT_TRUE(WaitUntil([&] { return x.FocusOwner() == flawPid; }, kWaitMs))
+        << "the keyboard is with process " << x.FocusOwner() << " (launcher " << launcher << ", flaw " << flawPid
+        << ")";
+    x.Press(XK_Escape);
+    x.Press(XK_Insert);
+    EXPECT_TRUE(WaitUntil([&] { return flaw.Value("text 102 1000") == idle; }, kWaitMs))
+        << "Insert did not stop the flaw program's sampling";
+    EXPECT_TRUE(Running(launcher)) << "the launcher took the Esc";
+    EXPECT_TRUE(Running(flawPid));
+    EXPECT_NE(sampling, idle);
 }

@@ -220,6 +220,35 @@ TEST(MainMenu, KeypadKeysAndArrowsMoveTheFocusRoundTheButtonsThatCanTakeIt)
     }
 }
 
+// The menu runs for the launcher's whole life: neither Esc nor an Enter that no
+// button takes (the dialog manager's Cancel and OK) ends it, with the focus on
+// a button or on none.
+TEST(MainMenu, EscAndEnterLeaveTheMenuOnTheScreen)
+{
+    const struct {
+        const char* what;
+        int key;
+        bool onAButton;
+    } cases[] = {{"Esc on a button", VK_ESCAPE, true},
+                 {"Esc with no focus", VK_ESCAPE, false},
+                 {"Enter with no focus", VK_RETURN, false}};
+    MenuSession session;
+    session.Run([&](UiDriver& d, CMainMenuDlg& menu) {
+        // By its window: an ended menu's object is gone.
+        const HWND window = menu.GetSafeHwnd();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            d.OnUi([&] { ::SetFocus(c.onAButton ? ::GetDlgItem(window, 1063) : nullptr); });
+            d.PressKey(c.key);
+            // The menu is there and answers the keys that follow.
+            d.OnUi([&] { ::SetFocus(::GetDlgItem(window, 1061)); });
+            d.PressKey(VK_F5);
+            EXPECT_TRUE(d.WaitUntil([&] { return FocusedId(d) == 1062 || !::IsWindow(window); }, kWaitMs, "Down"));
+            ASSERT_TRUE(::IsWindow(window)) << "the menu ended";
+        }
+    });
+}
+
 TEST(MainMenu, TheEnglishEditionsHiddenLanguageButtonTakesNoPress)
 {
     MenuSession session({.english = true, .language = 1});

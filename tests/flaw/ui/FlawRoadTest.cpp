@@ -352,7 +352,7 @@ TEST_F(FlawRoadTest, WhileSamplingThePanelOffersBlankOnceDataExistAndF1AsksForAR
         };
         auto counter = [] { return g_UiState.m_nPointCounter; };
         // A tap on the result pane, outside the view and the panel, puts the
-        // panel away (a key would reach the dialog through the keypad swap twice).
+        // panel away (a key would act on the main screen too).
         auto hidePanel = [&] {
             d.TapAt(380, 222);
             EXPECT_TRUE(d.WaitUntil([&] {

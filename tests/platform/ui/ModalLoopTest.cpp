@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <thread>
 
 #include "platform/testing/harness/UiSession.h"
@@ -15,6 +16,34 @@ namespace {
 
 constexpr UINT kWorkerMessage = WM_USER + 100;
 constexpr int kDepth = 4;
+
+// The workers of a test that showed boxes, each with the answer it stores,
+// joined once every started one has its answer. A test that gave up (a failed
+// wait) may leave a box up, or still to come, with its worker waiting: every box
+// is destroyed as it shows, which answers it as Esc would, so the join ends and
+// the failure is reported instead of a hang. On the UI thread, after the
+// session's Run.
+struct Worker {
+    std::thread* thread;
+    const std::atomic<int>* answer;
+};
+
+void JoinWorkers(platform::testing::UiSession& ui, std::initializer_list<Worker> workers)
+{
+    ui.PumpUntil(
+        [&] {
+            for (HWND h : platform::ui::WindowManager::Get().TopLevel()) {
+                const platform::ui::Window* w = platform::ui::WindowManager::Get().Find(h);
+                if (w && w->messageBox) ::DestroyWindow(h);
+            }
+            for (const Worker& worker : workers)
+                if (worker.thread->joinable() && worker.answer->load() == -1) return false;
+            return true;
+        },
+        60000);
+    for (const Worker& worker : workers)
+        if (worker.thread->joinable()) worker.thread->join();
+}
 
 class LevelDlg : public CDialog {
 public:
@@ -123,7 +152,7 @@ TEST(ModalLoop, WorkerMessageBoxShowsWhileTheUiRunsADialog)
             EXPECT_TRUE(d.WaitUntil([&] { return answer.load() != -1; }, 5000, "worker answer"));
             d.PressKey(VK_ESCAPE);
         });
-    worker.join();
+    JoinWorkers(ui, {{&worker, &answer}});
     EXPECT_EQ(answer.load(), IDOK);
     EXPECT_EQ(r, IDCANCEL);
 }
@@ -200,7 +229,7 @@ TEST(ModalLoop, WorkerMessageBoxTakesTheKeysAndTapsFromTheDialogUnderIt)
                                EXPECT_TRUE(d.WaitUntil([&] { return dlg.okPresses.load() == 1; }, 5000, "OK pressed"));
                                d.PressKey(VK_ESCAPE);
                            });
-        if (worker.joinable()) worker.join();
+        JoinWorkers(ui, {{&worker, &answer}});
         EXPECT_EQ(answer.load(), c.expected);
         EXPECT_EQ(r, IDCANCEL);
     }
@@ -244,10 +273,141 @@ TEST(ModalLoop, WorkerBoxesTakeTheKeysInTurnAndFocusGivenMeanwhileWaits)
                            // Enter on the focused Cancel ends the dialog.
                            d.PressKey(VK_RETURN);
                        });
-    if (worker1.joinable()) worker1.join();
-    if (worker2.joinable()) worker2.join();
+    JoinWorkers(ui, {{&worker1, &answer1}, {&worker2, &answer2}});
     EXPECT_EQ(answer1.load(), IDOK);
     EXPECT_EQ(answer2.load(), IDCANCEL);
     EXPECT_EQ(dlg.okPresses.load(), 0);
     EXPECT_EQ(r, IDCANCEL);
+}
+
+namespace {
+
+// A screen with a button that counts its presses: the keys' place shows in
+// what Enter does. OK (Enter with no button focused) only counts too.
+class CountingScreen : public CDialog {
+public:
+    CountingScreen() : CDialog(240) {}
+    std::atomic<int> buttonPresses{0};
+    std::atomic<int> okPresses{0};
+
+protected:
+    void OnOK() override { ++okPresses; }
+    void OnButton() { ++buttonPresses; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CountingScreen, CDialog)
+    ON_BN_CLICKED(1006, OnButton)
+END_MESSAGE_MAP()
+
+}  // namespace
+
+// A pop-up over a screen takes the keys (as the button panel does) and goes:
+// hidden, destroyed, or hidden while a box of the UI thread or of a worker is
+// up over it. Each way the keys are back on the screen's button that had them
+// before the pop-up came, never with the hidden pop-up, with none or with the
+// screen itself (where Enter is the dialog's OK), and Enter presses that button.
+TEST(ModalLoop, TheKeysGoBackWhereTheyWereWhenAWindowOverThemGoes)
+{
+    enum class Way { Hidden, Destroyed, HiddenUnderABox, HiddenUnderAWorkersBox };
+    const struct {
+        const char* what;
+        Way way;
+    } cases[] = {{"hidden", Way::Hidden},
+                 {"destroyed", Way::Destroyed},
+                 {"hidden under a box", Way::HiddenUnderABox},
+                 {"hidden under a worker's box", Way::HiddenUnderAWorkersBox}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::testing::UiSession ui;
+        CountingScreen screen;
+        CDialog popup(230, &screen);
+        std::atomic<int> answer{-1};
+        std::thread worker;
+        ui.Run([&] { return screen.DoModal(); },
+               [&](platform::testing::UiDriver& d) {
+                   ASSERT_TRUE(d.WaitForDialog(240, 5000));
+                   HWND button = d.FindControl(240, 1006);
+                   HWND popupButton = nullptr;
+                   d.OnUi([&] {
+                       ::SetFocus(button);
+                       ASSERT_TRUE(popup.Create(230, &screen));
+                       popup.ShowWindow(SW_SHOW);
+                       popupButton = popup.GetDlgItem(IDCANCEL)->GetSafeHwnd();
+                       // The panel gives the focus to itself; a box comes over a button of it.
+                       if (c.way == Way::Hidden || c.way == Way::Destroyed) popup.SetFocus();
+                       else ::SetFocus(popupButton);
+                   });
+                   ASSERT_NE(d.FocusedControl(), button);
+                   switch (c.way) {
+                   case Way::Hidden: d.OnUi([&] { popup.ShowWindow(SW_HIDE); }); break;
+                   case Way::Destroyed: d.OnUi([&] { popup.DestroyWindow(); }); break;
+                   case Way::HiddenUnderABox:
+                   case Way::HiddenUnderAWorkersBox: {
+                       if (c.way == Way::HiddenUnderABox)
+                           d.Later([&] { answer = ::MessageBox(nullptr, u"盖住弹出窗的消息", u"ui", MB_OK); });
+                       else
+                           worker = std::thread(
+                               [&] { answer = ::MessageBox(nullptr, u"盖住弹出窗的消息", u"worker", MB_OK); });
+                       HWND box = d.WaitForMessageBox(u"盖住弹出窗的消息", 5000);
+                       ASSERT_TRUE(box);
+                       d.OnUi([&] { popup.ShowWindow(SW_HIDE); });
+                       ASSERT_TRUE(d.Answer(IDOK));
+                       ASSERT_TRUE(d.WaitUntil([&] { return answer.load() != -1 && !::IsWindow(box); }, 5000,
+                                               "the box answered and gone"));
+                       break;
+                   }
+                   }
+                   EXPECT_EQ(d.FocusedControl(), button) << "the keys are back on the screen's button";
+                   d.PressKey(VK_RETURN);
+                   EXPECT_TRUE(d.WaitUntil([&] { return screen.buttonPresses.load() + screen.okPresses.load() > 0; },
+                                           5000, "Enter taken"));
+                   EXPECT_EQ(screen.buttonPresses.load(), 1);
+                   EXPECT_EQ(screen.okPresses.load(), 0);
+                   d.PressKey(VK_ESCAPE);
+               });
+        if (c.way == Way::HiddenUnderAWorkersBox) JoinWorkers(ui, {{&worker, &answer}});
+    }
+}
+
+// A combo's dropped list closed by Esc, Enter or a tap on an item leaves the
+// keys on its combo, a shown window of the screen (the list never takes them):
+// the next Enter is the screen's, not the list's.
+TEST(ModalLoop, ADroppedListClosedByEscEnterOrATapLeavesTheKeysOnItsCombo)
+{
+    for (const int close : {VK_ESCAPE, VK_RETURN, 0}) {
+        SCOPED_TRACE(close == 0 ? "a tap on an item" : close == VK_ESCAPE ? "Esc" : "Enter");
+        platform::testing::UiSession ui;
+        CountingScreen screen;
+        ui.Run([&] { return screen.DoModal(); },
+               [&](platform::testing::UiDriver& d) {
+                   ASSERT_TRUE(d.WaitForDialog(240, 5000));
+                   HWND combo = d.FindControl(240, 1008);
+                   // Its closed part: the window reaches down over where the list drops.
+                   const CRect comboRect = RectOf(d, combo);
+                   d.TapAt(comboRect.left + 10, comboRect.top + 5);
+                   HWND list = nullptr;
+                   auto dropped = [] {
+                       for (HWND h : platform::ui::WindowManager::Get().TopLevel()) {
+                           TCHAR name[32] = {};
+                           ::GetClassName(h, name, 32);
+                           if (CString(name) == CString(u"ComboLBox")) return h;
+                       }
+                       return static_cast<HWND>(nullptr);
+                   };
+                   ASSERT_TRUE(d.WaitUntil([&] { return (list = dropped()) != nullptr; }, 5000, "the list dropped"));
+                   if (close == 0) {
+                       const CRect r = RectOf(d, list);
+                       d.TapAt(r.left + 5, r.top + 5);
+                   } else {
+                       d.PressKey(close);
+                   }
+                   EXPECT_TRUE(d.WaitUntil([&] { return !::IsWindow(list); }, 5000, "the list closed"));
+                   EXPECT_EQ(d.FocusedControl(), combo);
+                   EXPECT_EQ(screen.okPresses.load(), 0) << "the key that closed the list went on to the screen";
+                   d.PressKey(VK_RETURN);
+                   EXPECT_TRUE(d.WaitUntil([&] { return screen.okPresses.load() == 1; }, 5000, "Enter on the screen"));
+                   d.PressKey(VK_ESCAPE);
+               });
+    }
 }

@@ -364,6 +364,7 @@ int PcKey(const std::string& name)
     static const std::map<std::string, int> keys = {
         {"Insert", Qt::Key_Insert}, {"Pause", Qt::Key_Pause}, {"Esc", Qt::Key_Escape}, {"Left", Qt::Key_Left},
         {"Right", Qt::Key_Right},   {"Up", Qt::Key_Up},       {"Down", Qt::Key_Down},  {"Tab", Qt::Key_Tab},
+        {"Enter", Qt::Key_Return},
     };
     if (name.size() >= 2 && name[0] == 'F' && std::isdigit(static_cast<unsigned char>(name[1])))
         return platform::ui::VirtualKeyOf(Qt::Key_F1 + std::stoi(name.substr(1)) - 1, false);
@@ -600,6 +601,52 @@ TEST_F(MainDialogTest, TabFromExitWrapsToTheFirstEnabledButton)
             d.OnUi([&] { expected = (state == 0 ? dlg.m_btnParam : dlg.m_btnSample).GetSafeHwnd(); });
             EXPECT_EQ(focus, expected) << state;
         }
+    });
+}
+
+// The main screen ends only through Exit and its question: Enter that no
+// button takes (the dialog's OK, with the focus on the screen itself) does
+// nothing, and Cancel (a close) is Esc: nothing while measuring, Exit while
+// idle. Through the dialog's own OK and Cancel the program ended at once,
+// while sampling too, with no question and nothing saved.
+TEST_F(MainDialogTest, EnterThatNoButtonTakesAndCancelEndTheMainScreenOnlyThroughExit)
+{
+    ThreadRecorder sampler;
+    Run([&](UiDriver& d, NotingDlg& dlg) {
+        const CString question = LoadLangMessage(140, g_UiState.m_strLangFile);
+        HWND window = nullptr;
+        d.OnUi([&] {
+            // The commands run as they are.
+            dlg.m_bNoteCommands = false;
+            dlg.m_nSampleThreadId = sampler.Id();
+            window = dlg.GetSafeHwnd();
+        });
+        // While its window is there the dialog is too (an ended one's goes first).
+        auto running = [&] {
+            bool on = false;
+            d.OnUi([&] { on = ::IsWindow(window) && dlg.ContinueModal(); });
+            return on;
+        };
+        for (const SHORT state : {1, 0}) {
+            SCOPED_TRACE(state == 0 ? "idle" : "measuring");
+            d.OnUi([&] {
+                g_UiState.m_nSampleState = state;
+                dlg.UpdateButtons();
+                ::SetFocus(window);
+            });
+            d.PressKey(VK_RETURN);
+            ASSERT_TRUE(running()) << "Enter ended the main screen";
+            d.OnUi([&] { ::SendMessage(window, WM_CLOSE, 0, 0); });
+            ASSERT_TRUE(running()) << "Cancel ended the main screen";
+            if (state == 0) {
+                // Exit's question: No keeps the program.
+                ASSERT_TRUE(WaitForPrompt(d, question, 10000));
+                AnswerPrompt(d, IDCANCEL);
+                EXPECT_TRUE(d.WaitUntil([&] { return d.FindDialog(CPromptDlg::IDD) == nullptr; }, 10000, "answered"));
+                EXPECT_TRUE(running());
+            }
+        }
+        d.OnUi([&] { g_UiState.m_nSampleState = 0; });
     });
 }
 

@@ -1,0 +1,65 @@
+// The keys after a window over the strength program's main screen closes
+// (tests/support/KeysAfterWindows.h): the program's own main dialog with its
+// globals, in a fresh image, on the simulated board with frames arriving.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "framework/SysPara.h"
+#include "framework/UiState.h"
+#include "platform/base/BenchSettings.h"
+#include "platform/testing/bench/BenchControl.h"
+#include "platform/testing/harness/UiSession.h"
+#include "strength/data/TestPara.h"
+#include "strength/ui/StrengthDlg.h"
+#include "strength/ui/StrengthPaths.h"
+#include "strength/ui/StrengthStartup.h"
+#include "tests/support/KeysAfterWindows.h"
+#include "tests/support/MainDialogRun.h"
+
+extern CSysPara g_SysPara;
+extern CTestPara g_TestPara;
+
+namespace {
+
+namespace bench = platform::testing;
+using platform::testing::UiDriver;
+
+TEST(StrengthKeys, AfterEachWindowOverTheMainScreenClosesTheKeysActAsTheTableSays)
+{
+    platform::testing::UiSession ui;
+    InstallProgram(kStrengthProgramFolder, TRUE);
+    const char* source = std::getenv("R8_SOURCE_DIR");
+    const std::string curves =
+        "python3 '" + std::string(source ? source : ".") + "/tools/make-curves.py' '" + ui.Image().Root() + "'";
+    ASSERT_EQ(std::system(curves.c_str()), 0);
+    platform::bench::Set("power", "on_off", "record");
+    bench::ResetBoard();
+    bench::SetFramePeriod(5);
+    StartScreenState(true);
+    g_UiState.m_bModified = 0;
+    g_UiState.m_nPointCounter = 0;
+    g_UiState.m_bRetesting = 0;
+    g_UiState.m_nShownPoint = 1;
+    // Measuring only: a completed component is not offered for upload.
+    g_SysPara.m_bAutoUploadFile = 0;
+    PrepareStrengthParameters();
+    g_TestPara.m_fInterval = 0.4f;
+    g_TestPara.m_nSampleLength = 2048;
+    g_TestPara.m_fZeroTime = 10.0f;
+    g_TestPara.m_nAreaCount = 20;
+    g_TestPara.m_nPointsPerArea = 3;
+    bench::PlacementSpec placement;
+    placement.pathMm = 200.0;
+    placement.velocityKmS = 4.0;
+    placement.zeroTimeUs = 10.0;
+    placement.noiseCounts = 4.0;
+    bench::DefinePlacement(1, placement);
+    bench::SetPlacement(1);
+    RunMainDialog<CStrengthDlg>(ui, [&](UiDriver& d, CStrengthDlg& dlg) {
+        r8test::CheckKeysAfterWindows(d, dlg, {.capacity = 60, .retestQuestionMeasuring = false});
+    });
+}
+
+}  // namespace
