@@ -167,7 +167,14 @@ protected:
         ApplyBlockToDocument(g_UiState.m_bDataTaken == 1 ? &m_paraShown : nullptr);
         if (g_UiState.m_bDataTaken == 1 && HasResults()) {
             g_UiState.m_bModified = 1;
-            ShowResultsAgain();
+            // An OK that changed nothing gives the component nothing to
+            // compute: its results stay as its file holds them, also ones an
+            // older program or a damaged card left otherwise than this
+            // evaluation gives them, so that the file keeps every byte.
+            if (ChangedHere())
+                ShowResultsAgain();
+            else
+                ShowResultsAsTheyStand();
         } else {
             ShowWithoutResults();
         }
@@ -199,8 +206,13 @@ protected:
     virtual void ApplyBlockToDocument(const Para* pShown) = 0;
     // With data taken: whether the component in hand has results to compute.
     virtual BOOL HasResults() const { return TRUE; }
+    // Whether the OK gave the component anything its results come from: the
+    // block differs from what the pages showed before anything was typed.
+    virtual BOOL ChangedHere() const { return m_block.SameImage(m_paraShown) ? FALSE : TRUE; }
     // The results computed with the new settings and the main screen refreshed.
     virtual void ShowResultsAgain() = 0;
+    // The main screen refreshed with the results as they stand.
+    virtual void ShowResultsAsTheyStand() = 0;
     // OK with no results to compute.
     virtual void ShowWithoutResults() {}
     // The program's advanced settings, run modally on the block. TRUE when

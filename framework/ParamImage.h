@@ -313,6 +313,15 @@ public:
         RowKeeper keeper(defaults);
         Self().TransferFields(keeper);
     }
+    // Whether `other` writes the same image: every field the same bytes.
+    bool SameImage(const Para& other) const
+    {
+        BYTE mine[Size];
+        BYTE theirs[Size];
+        Self().WriteImage(mine);
+        other.WriteImage(theirs);
+        return std::memcmp(mine, theirs, Size) == 0;
+    }
     // The fields of the image with their rows, in file order.
     std::vector<FieldRow> FieldRows() const
     {

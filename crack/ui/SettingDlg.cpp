@@ -61,6 +61,11 @@ BOOL CSettingDlg::HasResults() const
 void CSettingDlg::ShowResultsAgain()
 {
     m_pMain->ComputeDepths();
+    ShowResultsAsTheyStand();
+}
+
+void CSettingDlg::ShowResultsAsTheyStand()
+{
     m_pMain->RefreshDisplay(2, g_UiState.m_nShownPoint);
 }
 

@@ -39,6 +39,7 @@ protected:
     void ApplyBlockToDocument(const CCrackPara* pShown) override;
     BOOL HasResults() const override;
     void ShowResultsAgain() override;
+    void ShowResultsAsTheyStand() override;
     // A confirmed zero calibration or factory reset ends this dialog as
     // cancelled.
     BOOL RunAdvancedSettings(CCrackPara& asShown) override;

@@ -38,14 +38,20 @@ void CSettingDlg::ApplyBlockToDocument(const CFlawPara* pShown)
     g_FlawPara.ApplyToDocument(&g_FlawDoc, pShown);
 }
 
+BOOL CSettingDlg::ChangedHere() const
+{
+    // Other test lines than the component had grew its point lists too.
+    return CDataSettingsDlg::ChangedHere() || g_FlawPara.m_nLines != m_paraBackup.m_nLines;
+}
+
 void CSettingDlg::ShowResultsAgain()
 {
-    // An OK that changed nothing (the block as the pages showed it, the same
-    // test lines) gave the component nothing, and recomputes nothing: its
-    // results stay as its file holds them, also ones an earlier build or a
-    // damaged card left otherwise than the analysis now gives them, so the
-    // file keeps every byte.
-    if (g_FlawPara.Differs(m_paraShown) || g_FlawPara.m_nLines != m_paraBackup.m_nLines) m_pMain->RunFlawAnalysis();
+    m_pMain->RunFlawAnalysis();
+    ShowResultsAsTheyStand();
+}
+
+void CSettingDlg::ShowResultsAsTheyStand()
+{
     m_pMain->RefreshDisplay(2, g_UiState.m_nShownPoint, g_UiState.m_nShownPoint);
 }
 

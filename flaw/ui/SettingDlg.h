@@ -31,7 +31,9 @@ protected:
     void LoadBlockFile() override;
     void KeepComponent() override;
     void ApplyBlockToDocument(const CFlawPara* pShown) override;
+    BOOL ChangedHere() const override;
     void ShowResultsAgain() override;
+    void ShowResultsAsTheyStand() override;
     // A zero calibration or a factory reset asked for there ends this dialog
     // as cancelled (the calibration's sampling kept).
     BOOL RunAdvancedSettings(CFlawPara& asShown) override;

@@ -1,7 +1,5 @@
 #include "strength/ui/SettingDlg.h"
 
-#include <cstring>
-
 #include "framework/FieldInput.h"
 #include "framework/LangText.h"
 #include "framework/TestApp.h"
@@ -47,15 +45,12 @@ void CSettingDlg::ApplyBlockToDocument(const CTestPara* pShown)
 
 void CSettingDlg::ShowResultsAgain()
 {
-    // An OK that changed nothing gives the component nothing to compute: its
-    // results stay as they stand, also ones an opened file brought that this
-    // evaluation would not give (an older program's), so that the file keeps
-    // every byte.
-    BYTE block[CTestPara::kImageSize];
-    BYTE shown[CTestPara::kImageSize];
-    g_TestPara.WriteImage(block);
-    m_paraShown.WriteImage(shown);
-    if (std::memcmp(block, shown, sizeof block) != 0) m_pMain->ComputeStrength();
+    m_pMain->ComputeStrength();
+    ShowResultsAsTheyStand();
+}
+
+void CSettingDlg::ShowResultsAsTheyStand()
+{
     m_pMain->RefreshDisplay(2, g_UiState.m_nShownPoint);
 }
 

@@ -31,6 +31,7 @@ protected:
     void LayoutControls() override;
     void ApplyBlockToDocument(const CTestPara* pShown) override;
     void ShowResultsAgain() override;
+    void ShowResultsAsTheyStand() override;
     void ShowWithoutResults() override;
     BOOL RunAdvancedSettings(CTestPara& asShown) override;
     void OnNetwork();

@@ -31,6 +31,7 @@
 #include "platform/text/Codepage.h"
 #include "platform/ui/WindowApi.h"
 #include "tests/crack/CrackFixtures.h"
+#include "tests/strength/data/RecordBytes.h"
 #include "tests/support/CutLabels.h"
 #include "tests/support/DialogOpening.h"
 #include "tests/support/MainDialogRun.h"
@@ -477,6 +478,54 @@ TEST_F(CrackSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
         EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
     }
     EXPECT_EQ(row, 5);
+}
+
+// A component whose stored line is not what the depth computation now gives
+// (as an older program or a damaged card may leave it): a Para. OK with
+// nothing typed computes nothing, so the file keeps every byte; an OK with a
+// new step computes the line again.
+TEST_F(CrackSettingDlgTest, AnOkThatChangesNothingComputesNothing)
+{
+    const r8test::UnchangedOkCase& c = r8test::kUnchangedOkCases[6];
+    ASSERT_EQ(std::string(c.program), "crack");
+    const CString name(u"STALE-1");
+    const std::string host = ui.Image().Root() + "/Storage Card/R8Data/R8Crack/SITE/STALE-1.QCW";
+    constexpr float kStaleSlope = 9.875f;
+    std::string stale;
+    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+        DialogOpening opening(d, dlg);
+        float slope = 0.0f;
+        d.OnUi([&] {
+            MeasureAndSave(dlg, c, name);
+            slope = g_CrackDoc.m_resultSet.m_header.m_fB;
+        });
+        ASSERT_NE(slope, kStaleSlope);
+        // The line's slope, once in the file, edited.
+        stale = r8test::ReadHostFile(host);
+        const std::string bytes(reinterpret_cast<const char*>(&slope), sizeof slope);
+        const std::size_t at = stale.find(bytes);
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_EQ(stale.find(bytes, at + 1), std::string::npos) << "the slope's bytes stand once";
+        r8test::PutF32(stale, at, kStaleSlope);
+        r8test::WriteHostFile(host, stale);
+
+        ASSERT_EQ(opening.Open(CrackFile(name)), CString());
+        OpenSettings(d);
+        Close(d, CSettingDlg::IDD, IDOK);
+        d.OnUi([&] { EXPECT_EQ(g_CrackDoc.m_resultSet.m_header.m_fB, kStaleSlope) << "nothing computed"; });
+        ASSERT_TRUE(ExitAnsweringYes<CCrackDlg>(d, kWaitMs));
+    });
+    EXPECT_EQ(r8test::FirstDifference(stale, r8test::ReadHostFile(host)), "");
+
+    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+        DialogOpening opening(d, dlg);
+        ASSERT_EQ(opening.Open(CrackFile(name)), CString());
+        OpenSettings(d);
+        InPage(d, [](CCommonSettingPag& page) { page.SetDlgItemText(CCommonSettingPag::IDC_STEP, u"60"); });
+        Close(d, CSettingDlg::IDD, IDOK);
+        d.OnUi([&] { EXPECT_NE(g_CrackDoc.m_resultSet.m_header.m_fB, kStaleSlope) << "the line computed again"; });
+        ASSERT_TRUE(ExitAnsweringYes<CCrackDlg>(d, kWaitMs));
+    });
 }
 
 // Values of an opened file outside the settings' limits: the start or step of
