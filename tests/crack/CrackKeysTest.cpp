@@ -14,15 +14,16 @@
 #include "platform/testing/harness/UiSession.h"
 #include "tests/support/KeysAfterWindows.h"
 #include "tests/support/MainDialogRun.h"
+#include "tests/support/SettingsPageKeys.h"
 
 namespace {
 
 namespace bench = platform::testing;
 using platform::testing::UiDriver;
 
-TEST(CrackKeys, AfterEachWindowOverTheMainScreenClosesTheKeysActAsTheTableSays)
+// The program in the session's image, its parameters and the board's frames.
+void PrepareKeysScreen()
 {
-    platform::testing::UiSession ui;
     InstallProgram(kCrackProgramFolder, FALSE);
     platform::bench::Set("power", "on_off", "record");
     bench::InsertCard();
@@ -50,9 +51,32 @@ TEST(CrackKeys, AfterEachWindowOverTheMainScreenClosesTheKeysActAsTheTableSays)
     CopyToGbkField(para.m_szComponent, sizeof para.m_szComponent, CString(u"BEAM-1"));
     ASSERT_TRUE(para.Save(kCrackParaFile));
     PrepareCrackParameters();
+}
+
+constexpr r8test::KeysProgram kCrack{.capacity = CCrackDlg::kMaxPoints, .retestQuestionMeasuring = false};
+
+TEST(CrackKeys, AfterEachWindowOverTheMainScreenClosesTheKeysActAsTheTableSays)
+{
+    platform::testing::UiSession ui;
+    PrepareKeysScreen();
+    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) { r8test::CheckKeysAfterWindows(d, dlg, kCrack); });
+}
+
+// The crack number's input from NewCrack (the proposed number taken), and the
+// pad over the settings page's step.
+TEST(CrackKeys, AfterTheSoftKeyboardClosesTheKeysActAsTheTableSays)
+{
+    platform::testing::UiSession ui;
+    PrepareKeysScreen();
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
     RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
-        r8test::CheckKeysAfterWindows(d, dlg, {.capacity = CCrackDlg::kMaxPoints, .retestQuestionMeasuring = false});
+        r8test::CheckKeysAfterKeyboard(
+            d, dlg, kCrack,
+            {.inputButton = CCrackDlg::IDC_NEWCRACK,
+             .padField = static_cast<UINT>(r8test::SettingsKeysCaseOf("crack").field)});
     });
+    r8test::UnbindHelperLibraries(theApp);
 }
 
 }  // namespace

@@ -24,11 +24,14 @@
 #include "acquisition/WaveView.h"
 #include "framework/ButtonPanel.h"
 #include "framework/LangText.h"
+#include "framework/PointInputDlg.h"
 #include "framework/PromptDlg.h"
 #include "framework/PromptReSample.h"
 #include "framework/TestApp.h"
 #include "framework/TestMainDlg.h"
 #include "framework/UiState.h"
+#include "keyboard/KeyboardResource.h"
+#include "platform/grid/GridCtrl.h"
 #include "platform/testing/harness/UiDriver.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/MessageBoxApi.h"
@@ -153,15 +156,27 @@ inline ::testing::AssertionResult TakesAPoint(platform::testing::UiDriver& d, CT
     return ::testing::AssertionSuccess();
 }
 
-// After a window closed: the keys are on a shown window of the main screen,
-// Sample, and act as the key table says.
-inline void CheckTheKeys(platform::testing::UiDriver& d, CTestMainDlg& dlg, const KeysProgram& program)
+inline HWND SampleButton(platform::testing::UiDriver& d, CTestMainDlg& dlg)
 {
-    ASSERT_TRUE(ScreenThere()) << "the main screen ended";
     HWND sample = nullptr;
     d.OnUi([&] { sample = ScreenThere() ? dlg.m_btnSample.GetSafeHwnd() : nullptr; });
+    return sample;
+}
+
+// After a window closed: the keys are on a shown window of the main screen,
+// `expected` (Sample when none is given), and act as the key table says. Enter
+// is pressed only after Insert, a command, has put the keys on Sample.
+inline void CheckTheKeys(platform::testing::UiDriver& d, CTestMainDlg& dlg, const KeysProgram& program,
+                         HWND expected = nullptr)
+{
+    ASSERT_TRUE(ScreenThere()) << "the main screen ended";
+    const HWND sample = SampleButton(d, dlg);
     HWND focus = d.FocusedControl();
-    EXPECT_EQ(focus, sample) << "the keys are not on Sample";
+    if (!expected || expected == sample) {
+        EXPECT_EQ(focus, sample) << "the keys are not on Sample";
+    } else {
+        EXPECT_EQ(focus, expected) << "the keys are not where they were before the window came";
+    }
     bool shown = false;
     d.OnUi([&] { shown = ::IsWindowVisible(focus) != FALSE; });
     EXPECT_TRUE(shown) << "the keys are with a hidden window or none";
@@ -182,8 +197,11 @@ inline void CheckTheKeys(platform::testing::UiDriver& d, CTestMainDlg& dlg, cons
         d.PressKey(VK_ESCAPE);
         ASSERT_TRUE(AnswerExitNo(d));
         // F11 takes the cursor reading into the component (the next point when
-        // the view shows it, so room is left for one).
-        if (roomForAPoint()) {
+        // the view shows it, so room is left for one), once it holds a point
+        // (a new crack holds none).
+        int held = 0;
+        d.OnUi([&] { held = ScreenThere() ? dlg.GetCurrentPointCount() : 0; });
+        if (roomForAPoint() && held > 0) {
             d.OnUi([] { g_UiState.m_bModified = 0; });
             d.PressKey(kSave);
             EXPECT_TRUE(d.WaitUntil([] { return g_UiState.m_bModified != 0; }, kWaitMs, "the cursor reading taken"));
@@ -339,6 +357,257 @@ inline void CheckKeysAfterWindows(platform::testing::UiDriver& d, CTestMainDlg& 
                 ASSERT_TRUE(ScreenThere()) << "the main screen ended";
                 ASSERT_TRUE(closed);
                 CheckTheKeys(d, dlg, program);
+                if (::testing::Test::HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+// ---- The soft keyboard ----
+//
+// A sibling table for the soft keyboard, as a user meets it from the main
+// screen: the input dialog (147) with its in-place keyboard, opened by a tap on
+// a value cell of the result grid (tapped until it opens: the first tap makes
+// the cell current) or by a button, idle and, where the grid takes taps then,
+// while measuring; and the modal input pad, opened by Para. and a tap on a
+// typed field of the settings page (idle only: Para. is off while measuring).
+// Each is closed by Esc, by Enter, by the keyboard's OK key and by its Cancel
+// key; what a confirmation needs is typed on the keyboard first. Once it is
+// gone the keys are where they were before it came, on a shown window: the
+// tapped cell's grid (Enter there does nothing: the focus is on no button), the
+// tapped button (Enter taps it again) or Sample where the command ended by
+// putting them there; over the pad, the field, and Enter and Esc end the
+// settings dialog beneath it. Then the main screen's keys act as the table says.
+struct KeyboardProgram {
+    UINT inputButton = 0;         // the button that opens the input dialog (0: the grid)
+    int inputColumn = 0;          // the grid column whose cell opens it
+    bool inputMeasuring = false;  // the grid takes taps while measuring
+    const char* typed = "";       // keyed before a confirmation so that the dialog takes it
+    UINT padField = 0;            // the settings page's field that opens the pad
+};
+
+namespace keys {
+
+enum class Keyboard { Input, Pad };
+enum class KeyboardClose { Esc, Enter, OkKey, CancelKey };
+
+// Every program's main dialog is dialog 102.
+constexpr UINT kMainDlg = 102;
+// The strength program's area input and the others' point input are both dialog 147.
+constexpr UINT kInputDlg = CPointInputDlg::IDD;
+constexpr UINT kSettingsDlg = 134, kSettingsPage = 135;
+
+inline const char* NameOf(Keyboard k) { return k == Keyboard::Input ? "the input dialog's keyboard" : "the input pad"; }
+
+inline const char* NameOf(KeyboardClose c)
+{
+    switch (c) {
+    case KeyboardClose::Esc: return "Esc";
+    case KeyboardClose::Enter: return "Enter";
+    case KeyboardClose::OkKey: return "a tap on its OK key";
+    case KeyboardClose::CancelKey: return "a tap on its Cancel key";
+    }
+    return "";
+}
+
+inline bool Confirms(KeyboardClose c) { return c == KeyboardClose::Enter || c == KeyboardClose::OkKey; }
+
+inline bool KeyboardShown(platform::testing::UiDriver& d)
+{
+    bool shown = false;
+    d.OnUi([&] { shown = theApp.IsKeyboardVisible() != FALSE; });
+    return shown;
+}
+
+inline ::testing::AssertionResult KeyIn(platform::testing::UiDriver& d, const char* digits)
+{
+    for (const char* c = digits; *c; ++c) {
+        const UINT id = *c == '.' ? IDC_KEY_POINT : *c == '0' ? IDC_KEY_0 : IDC_KEY_1 + static_cast<UINT>(*c - '1');
+        if (!d.Tap(IDD_KEYBOARD, id)) return ::testing::AssertionFailure() << "no keyboard key " << *c;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The input dialog with its keyboard up, opened as a user opens it; the
+// control the tap left the keys on comes back in `tapped`.
+inline ::testing::AssertionResult OpenInput(platform::testing::UiDriver& d, CTestMainDlg& dlg,
+                                            const KeyboardProgram& program, HWND& tapped)
+{
+    if (program.inputButton) {
+        tapped = d.FindControl(kMainDlg, program.inputButton);
+        if (!d.Tap(kMainDlg, program.inputButton)) return ::testing::AssertionFailure() << "no button";
+    } else {
+        d.OnUi([&] { tapped = ScreenThere() ? dlg.m_pGrid->GetSafeHwnd() : nullptr; });
+        const int row = d.GridRowCount(kMainDlg, CTestMainDlg::IDC_GRID) - 1;
+        if (row < 1) return ::testing::AssertionFailure() << "no measured row";
+        auto current = [&] {
+            bool is = false;
+            d.OnUi([&] {
+                if (!ScreenThere()) return;
+                const CCellID cell = dlg.m_pGrid->GetFocusCell();
+                is = cell.row == row && cell.col == program.inputColumn;
+            });
+            return is;
+        };
+        if (!current()) {
+            d.TapGridCell(kMainDlg, CTestMainDlg::IDC_GRID, row, program.inputColumn);
+            if (!d.WaitUntil(current, kWaitMs, "the cell current"))
+                return ::testing::AssertionFailure() << "the tap did not make the cell current";
+        }
+        d.TapGridCell(kMainDlg, CTestMainDlg::IDC_GRID, row, program.inputColumn);
+    }
+    if (!d.WaitForDialog(kInputDlg, kWaitMs)) return ::testing::AssertionFailure() << "no input dialog";
+    if (!d.WaitUntil([&] { return KeyboardShown(d); }, kWaitMs, "the keyboard shown"))
+        return ::testing::AssertionFailure() << "the input dialog shows no keyboard";
+    return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult CloseInput(platform::testing::UiDriver& d, const KeyboardProgram& program,
+                                             KeyboardClose close)
+{
+    const HWND input = d.FindDialog(kInputDlg);
+    if (Confirms(close)) {
+        if (::testing::AssertionResult typed = KeyIn(d, program.typed); !typed) return typed;
+    }
+    switch (close) {
+    case KeyboardClose::Esc: d.PressKey(VK_ESCAPE); break;
+    case KeyboardClose::Enter: d.PressKey(VK_RETURN); break;
+    case KeyboardClose::OkKey: d.Tap(IDD_KEYBOARD, IDC_KEY_OK); break;
+    case KeyboardClose::CancelKey: d.Tap(IDD_KEYBOARD, IDC_KEY_CANCEL); break;
+    }
+    if (!d.WaitUntil([&] { return !::IsWindow(input); }, kWaitMs, "the input dialog gone"))
+        return ::testing::AssertionFailure() << "the input dialog stayed";
+    if (!d.WaitUntil([&] { return !KeyboardShown(d); }, kWaitMs, "the keyboard gone"))
+        return ::testing::AssertionFailure() << "the keyboard stayed";
+    if (d.FindDialog(kInputDlg)) return ::testing::AssertionFailure() << "another input dialog came";
+    return ::testing::AssertionSuccess();
+}
+
+// Enter on a control of the main screen that is not Sample: nothing on the
+// grid; on a button, its tap, which opens the input dialog again (closed by
+// Esc, the keys back on the button).
+inline void CheckEnterOn(platform::testing::UiDriver& d, CTestMainDlg& dlg, const KeyboardProgram& program,
+                         HWND focus)
+{
+    HWND grid = nullptr;
+    d.OnUi([&] { grid = ScreenThere() ? dlg.m_pGrid->GetSafeHwnd() : nullptr; });
+    const bool measuring = State(d) != 0;
+    d.PressKey(VK_RETURN);
+    if (focus == grid) {
+        d.OnUi([] {});
+        ASSERT_TRUE(ScreenThere()) << "Enter on the grid ended the main screen";
+        EXPECT_EQ(State(d) != 0, measuring) << "Enter on the grid sampled or stopped";
+        EXPECT_EQ(d.FindDialog(kInputDlg), nullptr) << "Enter on the grid opened the input dialog";
+        EXPECT_EQ(d.FindDialog(CPromptDlg::IDD), nullptr) << "Enter on the grid asked";
+        EXPECT_EQ(d.FocusedControl(), grid);
+        return;
+    }
+    ASSERT_EQ(focus, d.FindControl(kMainDlg, program.inputButton)) << "the keys on another control";
+    ASSERT_TRUE(d.WaitForDialog(kInputDlg, kWaitMs)) << "Enter did not tap the focused button";
+    ASSERT_TRUE(CloseInput(d, program, KeyboardClose::Esc));
+    EXPECT_EQ(d.FocusedControl(), focus);
+}
+
+inline ::testing::AssertionResult OpenPad(platform::testing::UiDriver& d, const KeyboardProgram& program, HWND& settings)
+{
+    if (!d.Tap(kMainDlg, CTestMainDlg::IDC_PARAM)) return ::testing::AssertionFailure() << "no Para.";
+    settings = d.WaitForDialog(kSettingsDlg, kWaitMs);
+    if (!settings) return ::testing::AssertionFailure() << "no settings dialog";
+    if (!d.Tap(kSettingsPage, program.padField)) return ::testing::AssertionFailure() << "no field";
+    if (!d.WaitForDialog(IDD_MAINBOARD, kWaitMs)) return ::testing::AssertionFailure() << "no pad";
+    return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult ClosePad(platform::testing::UiDriver& d, KeyboardClose close)
+{
+    const HWND pad = d.FindDialog(IDD_MAINBOARD);
+    switch (close) {
+    case KeyboardClose::Esc: d.PressKey(VK_ESCAPE); break;
+    case KeyboardClose::Enter: d.PressKey(VK_RETURN); break;
+    case KeyboardClose::OkKey: d.Tap(IDD_KEYBOARD, IDC_KEY_OK); break;
+    case KeyboardClose::CancelKey: d.Tap(IDD_KEYBOARD, IDC_KEY_CANCEL); break;
+    }
+    if (!d.WaitUntil([&] { return !::IsWindow(pad); }, kWaitMs, "the pad gone"))
+        return ::testing::AssertionFailure() << "the pad stayed";
+    return ::testing::AssertionSuccess();
+}
+
+// Ends a settings dialog a failed step left up, so that the table can end.
+inline void EndSettings(platform::testing::UiDriver& d, HWND settings)
+{
+    d.OnUi([&] {
+        if (::IsWindow(settings)) ::PostMessage(settings, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    d.WaitUntil([&] { return !::IsWindow(settings); }, kWaitMs, "the settings dialog cancelled");
+}
+
+}  // namespace keys
+
+// The table: the input dialog while measuring (where the grid takes taps) and
+// idle, the pad idle, each closed every way. Starts from the idle main screen
+// with nothing measured, and the keyboard library bound.
+inline void CheckKeysAfterKeyboard(platform::testing::UiDriver& d, CTestMainDlg& dlg, const KeysProgram& program,
+                                   const KeyboardProgram& keyboard)
+{
+    using namespace keys;
+    d.OnUi([&] { Screen() = dlg.GetSafeHwnd(); });
+    // Points for the grid's cells.
+    ASSERT_TRUE(Toggles(d, kInsert));
+    ASSERT_TRUE(TakesAPoint(d, dlg));
+    ASSERT_TRUE(TakesAPoint(d, dlg));
+    for (const bool measuring : {true, false}) {
+        for (const Keyboard window : {Keyboard::Input, Keyboard::Pad}) {
+            if (measuring && (window == Keyboard::Pad || !keyboard.inputMeasuring)) continue;
+            for (const KeyboardClose close :
+                 {KeyboardClose::Esc, KeyboardClose::Enter, KeyboardClose::OkKey, KeyboardClose::CancelKey}) {
+                SCOPED_TRACE(::testing::Message() << NameOf(window) << " closed by " << NameOf(close)
+                                                  << (measuring ? " while measuring" : " while idle"));
+                if ((State(d) != 0) != measuring) {
+                    ASSERT_TRUE(Toggles(d, kInsert));
+                }
+                if (window == Keyboard::Input) {
+                    // A button that waits for a point (NewCrack after a new crack) gets one.
+                    if (keyboard.inputButton && !d.IsEnabled(kMainDlg, keyboard.inputButton)) {
+                        ASSERT_TRUE(Toggles(d, kInsert));
+                        ASSERT_TRUE(TakesAPoint(d, dlg));
+                        ASSERT_TRUE(Toggles(d, kInsert));
+                    }
+                    HWND tapped = nullptr;
+                    ASSERT_TRUE(OpenInput(d, dlg, keyboard, tapped));
+                    ASSERT_TRUE(CloseInput(d, keyboard, close));
+                    ASSERT_TRUE(ScreenThere()) << "the main screen ended";
+                    // A button's command that ran to its end put the keys on Sample.
+                    const HWND expected = keyboard.inputButton && Confirms(close) ? SampleButton(d, dlg) : tapped;
+                    if (expected != SampleButton(d, dlg)) {
+                        ASSERT_EQ(d.FocusedControl(), expected) << "the keys are not where they were before";
+                        CheckEnterOn(d, dlg, keyboard, expected);
+                        if (::testing::Test::HasFatalFailure()) return;
+                    }
+                    CheckTheKeys(d, dlg, program, expected);
+                } else {
+                    HWND settings = nullptr;
+                    const ::testing::AssertionResult opened = OpenPad(d, keyboard, settings);
+                    if (!opened) EndSettings(d, settings);
+                    ASSERT_TRUE(opened);
+                    const ::testing::AssertionResult closed = ClosePad(d, close);
+                    if (!closed) EndSettings(d, settings);
+                    ASSERT_TRUE(closed);
+                    const HWND field = d.FindControl(kSettingsPage, keyboard.padField);
+                    const HWND focus = d.FocusedControl();
+                    EXPECT_EQ(focus, field) << "the keys are not back on the field";
+                    bool shown = false;
+                    d.OnUi([&] { shown = ::IsWindowVisible(focus) != FALSE; });
+                    EXPECT_TRUE(shown) << "the keys are with a hidden window or none";
+                    // Enter and Esc reach the settings dialog: each ends it.
+                    const int key = (close == KeyboardClose::Esc || close == KeyboardClose::OkKey) ? VK_RETURN
+                                                                                                  : VK_ESCAPE;
+                    d.PressKey(key);
+                    const bool ended =
+                        d.WaitUntil([&] { return !::IsWindow(settings); }, kWaitMs, "the settings dialog ended");
+                    if (!ended) EndSettings(d, settings);
+                    ASSERT_TRUE(ended) << (key == VK_RETURN ? "Enter" : "Esc") << " did not end the settings dialog";
+                    CheckTheKeys(d, dlg, program);
+                }
                 if (::testing::Test::HasFatalFailure()) return;
             }
         }

@@ -14,15 +14,16 @@
 #include "platform/testing/harness/UiSession.h"
 #include "tests/support/KeysAfterWindows.h"
 #include "tests/support/MainDialogRun.h"
+#include "tests/support/SettingsPageKeys.h"
 
 namespace {
 
 namespace bench = platform::testing;
 using platform::testing::UiDriver;
 
-TEST(FlawKeys, AfterEachWindowOverTheMainScreenClosesTheKeysActAsTheTableSays)
+// The program in the session's image, its parameters and the board's frames.
+void PrepareKeysScreen()
 {
-    platform::testing::UiSession ui;
     InstallProgram(kFlawProgramFolder, FALSE);
     platform::bench::Set("power", "on_off", "record");
     bench::InsertCard();
@@ -51,9 +52,32 @@ TEST(FlawKeys, AfterEachWindowOverTheMainScreenClosesTheKeysActAsTheTableSays)
     std::memcpy(para.m_szProject, "KEYS", 4);
     ASSERT_TRUE(para.Save(kFlawParaFile));
     PrepareFlawParameters();
+}
+
+constexpr r8test::KeysProgram kFlaw{.capacity = 100, .retestQuestionMeasuring = true};
+
+TEST(FlawKeys, AfterEachWindowOverTheMainScreenClosesTheKeysActAsTheTableSays)
+{
+    platform::testing::UiSession ui;
+    PrepareKeysScreen();
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) { r8test::CheckKeysAfterWindows(d, dlg, kFlaw); });
+}
+
+// The point input from a tap on a distance cell, also while measuring (the
+// grid takes taps then), and the pad over the settings page's distance.
+TEST(FlawKeys, AfterTheSoftKeyboardClosesTheKeysActAsTheTableSays)
+{
+    platform::testing::UiSession ui;
+    PrepareKeysScreen();
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
     RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
-        r8test::CheckKeysAfterWindows(d, dlg, {.capacity = 100, .retestQuestionMeasuring = true});
+        r8test::CheckKeysAfterKeyboard(
+            d, dlg, kFlaw,
+            {.inputColumn = 1, .inputMeasuring = true,
+             .padField = static_cast<UINT>(r8test::SettingsKeysCaseOf("flaw").field)});
     });
+    r8test::UnbindHelperLibraries(theApp);
 }
 
 }  // namespace

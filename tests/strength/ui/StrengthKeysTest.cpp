@@ -17,6 +17,7 @@
 #include "strength/ui/StrengthStartup.h"
 #include "tests/support/KeysAfterWindows.h"
 #include "tests/support/MainDialogRun.h"
+#include "tests/support/SettingsPageKeys.h"
 
 extern CSysPara g_SysPara;
 extern CTestPara g_TestPara;
@@ -26,9 +27,9 @@ namespace {
 namespace bench = platform::testing;
 using platform::testing::UiDriver;
 
-TEST(StrengthKeys, AfterEachWindowOverTheMainScreenClosesTheKeysActAsTheTableSays)
+// The program in the session's image, its parameters and the board's frames.
+void PrepareKeysScreen(platform::testing::UiSession& ui)
 {
-    platform::testing::UiSession ui;
     InstallProgram(kStrengthProgramFolder, TRUE);
     const char* source = std::getenv("R8_SOURCE_DIR");
     const std::string curves =
@@ -57,9 +58,33 @@ TEST(StrengthKeys, AfterEachWindowOverTheMainScreenClosesTheKeysActAsTheTableSay
     placement.noiseCounts = 4.0;
     bench::DefinePlacement(1, placement);
     bench::SetPlacement(1);
+}
+
+constexpr r8test::KeysProgram kStrength{.capacity = 60, .retestQuestionMeasuring = false};
+
+TEST(StrengthKeys, AfterEachWindowOverTheMainScreenClosesTheKeysActAsTheTableSays)
+{
+    platform::testing::UiSession ui;
+    PrepareKeysScreen(ui);
     RunMainDialog<CStrengthDlg>(ui, [&](UiDriver& d, CStrengthDlg& dlg) {
-        r8test::CheckKeysAfterWindows(d, dlg, {.capacity = 60, .retestQuestionMeasuring = false});
+        r8test::CheckKeysAfterWindows(d, dlg, kStrength);
     });
+}
+
+// The area input from a tap on a mean rebound cell (a value between 10 and 80
+// keyed before OK), and the pad over the settings page's distance.
+TEST(StrengthKeys, AfterTheSoftKeyboardClosesTheKeysActAsTheTableSays)
+{
+    platform::testing::UiSession ui;
+    PrepareKeysScreen(ui);
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    RunMainDialog<CStrengthDlg>(ui, [&](UiDriver& d, CStrengthDlg& dlg) {
+        r8test::CheckKeysAfterKeyboard(
+            d, dlg, kStrength,
+            {.inputColumn = 5, .typed = "35", .padField = static_cast<UINT>(r8test::SettingsKeysCaseOf("strength").field)});
+    });
+    r8test::UnbindHelperLibraries(theApp);
 }
 
 }  // namespace
