@@ -230,6 +230,17 @@ struct FieldRow {
     Setting row;
 };
 
+// The number a field's bytes hold in an image: a word, or a float.
+inline double NumberIn(const BYTE* image, const FieldRow& f)
+{
+    if (f.width == 2) return static_cast<double>(image[f.offset] | image[f.offset + 1] << 8);
+    std::uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(image[f.offset + i]) << (8 * i);
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return v;
+}
+
 // Lists the fields of a block's image with their rows, in file order.
 class RowLister {
 public:

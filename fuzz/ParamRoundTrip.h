@@ -13,17 +13,6 @@
 
 namespace r8fuzz {
 
-// The number of a field as the block's image holds it.
-inline double ImageNumber(const BYTE* image, const paramimage::FieldRow& f)
-{
-    if (f.width == 2) return static_cast<double>(image[f.offset] | image[f.offset + 1] << 8);
-    std::uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(image[f.offset + i]) << (8 * i);
-    float v;
-    std::memcpy(&v, &bits, 4);
-    return v;
-}
-
 // Walks the block's field list with its rows, as the tests' walk does
 // (tests/support/BlockRows.h): a number that names a row and lies outside it
 // after the load's clamp is a fault, whichever field it is.
@@ -34,7 +23,7 @@ template <class Para> void CheckEveryRowHeld(const Para& para)
     for (const paramimage::FieldRow& f : para.FieldRows()) {
         if (!f.number || f.row == settinglimits::kFreeNumber) continue;
         if (f.width != 2 && f.width != 4) std::abort();
-        if (!settinglimits::Holds(f.row, ImageNumber(image, f))) std::abort();
+        if (!settinglimits::Holds(f.row, paramimage::NumberIn(image, f))) std::abort();
     }
 }
 

@@ -249,6 +249,21 @@ bool RectOf(const std::string& windows, int id, int rect[4])
     return false;
 }
 
+// The launcher started on `x` in the test's image, its calibration reminder (a
+// first start's) answered: the menu is up, in `menuWindow`.
+void StartMenu(BareXServer& x, Leftovers& leftovers, pid_t& launcher, pt::ControlClient& menu, Window& menuWindow)
+{
+    launcher = pt::StartProgram(kLauncher, {}, true, x.Name());
+    ASSERT_GT(launcher, 0);
+    leftovers.pids.push_back(launcher);
+    ASSERT_TRUE(menu.ConnectToProgram("R8Main", kWaitMs));
+    ASSERT_EQ(menu.Command("wait 127 60000"), "ok");
+    ASSERT_EQ(menu.Command("tap 127 1"), "ok");
+    ASSERT_EQ(menu.Command("wait 102 60000"), "ok");
+    ASSERT_TRUE(WaitUntil([&] { return x.WindowOf(launcher) != None; }, kWaitMs));
+    menuWindow = x.WindowOf(launcher);
+}
+
 }  // namespace
 
 TEST(LauncherKeys, TheStartedProgramHasTheKeysAndTheMenuHasThemBackWhenItEnds)
@@ -258,16 +273,11 @@ TEST(LauncherKeys, TheStartedProgramHasTheKeysAndTheMenuHasThemBackWhenItEnds)
     ASSERT_NE(x.Connection(), nullptr) << "Xvfb did not start";
     pt::TestImage image(pt::TestImage::Options{true, false, true});
     Leftovers leftovers;
-    const pid_t launcher = pt::StartProgram(kLauncher, {}, true, x.Name());
-    ASSERT_GT(launcher, 0);
-    leftovers.pids.push_back(launcher);
+    pid_t launcher = -1;
     pt::ControlClient menu;
-    ASSERT_TRUE(menu.ConnectToProgram("R8Main", kWaitMs));
-    ASSERT_EQ(menu.Command("wait 127 60000"), "ok");  // the calibration reminder of a first start
-    ASSERT_EQ(menu.Command("tap 127 1"), "ok");
-    ASSERT_EQ(menu.Command("wait 102 60000"), "ok");
-    ASSERT_TRUE(WaitUntil([&] { return x.WindowOf(launcher) != None; }, kWaitMs));
-    const Window menuWindow = x.WindowOf(launcher);
+    Window menuWindow = None;
+    StartMenu(x, leftovers, launcher, menu, menuWindow);
+    if (HasFatalFailure()) return;
 
     // Each program started from the menu, then left by Exit with the keys alone.
     const struct {
@@ -355,16 +365,11 @@ TEST(LauncherKeys, WhenOneOfTwoStartedProgramsEndsTheOneStillInFrontHasTheKeys)
     ASSERT_NE(x.Connection(), nullptr) << "Xvfb did not start";
     pt::TestImage image(pt::TestImage::Options{true, false, true});
     Leftovers leftovers;
-    const pid_t launcher = pt::StartProgram(kLauncher, {}, true, x.Name());
-    ASSERT_GT(launcher, 0);
-    leftovers.pids.push_back(launcher);
+    pid_t launcher = -1;
     pt::ControlClient menu;
-    ASSERT_TRUE(menu.ConnectToProgram("R8Main", kWaitMs));
-    ASSERT_EQ(menu.Command("wait 127 60000"), "ok");
-    ASSERT_EQ(menu.Command("tap 127 1"), "ok");
-    ASSERT_EQ(menu.Command("wait 102 60000"), "ok");
-    ASSERT_TRUE(WaitUntil([&] { return x.WindowOf(launcher) != None; }, kWaitMs));
-    const Window menuWindow = x.WindowOf(launcher);
+    Window menuWindow = None;
+    StartMenu(x, leftovers, launcher, menu, menuWindow);
+    if (HasFatalFailure()) return;
 
     // The flaw program, sampling.
     int rect[4];

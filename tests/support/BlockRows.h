@@ -25,16 +25,6 @@ struct FreeNumber {
     const char* why;
 };
 
-inline double NumberAt(const BYTE* image, const paramimage::FieldRow& f)
-{
-    if (f.width == 2) return static_cast<double>(image[f.offset] | image[f.offset + 1] << 8);
-    std::uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(image[f.offset + i]) << (8 * i);
-    float v;
-    std::memcpy(&v, &bits, 4);
-    return v;
-}
-
 inline void PutNumber(BYTE* image, const paramimage::FieldRow& f, double value)
 {
     if (f.width == 2) {
@@ -85,7 +75,7 @@ void ExpectEveryNumberHeldByItsRow(const Para& defaults, const std::vector<FreeN
             free.insert(f.offset);
             continue;
         }
-        EXPECT_TRUE(settinglimits::Holds(f.row, NumberAt(image, f)))
+        EXPECT_TRUE(settinglimits::Holds(f.row, paramimage::NumberIn(image, f)))
             << "the default at offset " << f.offset << " lies outside its own row " << f.row;
     }
     std::set<std::size_t> expected;
@@ -111,7 +101,7 @@ void ExpectLoadHoldsEveryRow(const Para& defaults, LoadImage load)
             load(loaded, damaged);
             BYTE back[Para::kImageSize];
             loaded.WriteImage(back);
-            EXPECT_TRUE(settinglimits::Holds(f.row, NumberAt(back, f)))
+            EXPECT_TRUE(settinglimits::Holds(f.row, paramimage::NumberIn(back, f)))
                 << "offset " << f.offset << " keeps " << value << " from the file, row " << f.row;
             ++tried;
         }

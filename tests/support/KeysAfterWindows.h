@@ -31,12 +31,15 @@
 #include "framework/TestMainDlg.h"
 #include "framework/UiState.h"
 #include "keyboard/KeyboardResource.h"
+#include "platform/base/BenchSettings.h"
 #include "platform/grid/GridCtrl.h"
+#include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiDriver.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/MessageBoxApi.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowManager.h"
+#include "tests/support/MainDialogRun.h"
 
 namespace r8test {
 
@@ -45,6 +48,28 @@ struct KeysProgram {
     int capacity = 0;                    // points a component takes
     bool retestQuestionMeasuring = false;  // F1 asks while measuring (the flaw program)
 };
+
+// The board's frames for a keys test (every 5 ms, one placement with a little
+// noise, the power key recorded) and the main screen idle with nothing
+// measured.
+inline void PrepareKeysBoardAndScreen(double pathMm, double velocityKmS)
+{
+    namespace bench = platform::testing;
+    platform::bench::Set("power", "on_off", "record");
+    bench::ResetBoard();
+    bench::SetFramePeriod(5);
+    bench::PlacementSpec placement;
+    placement.pathMm = pathMm;
+    placement.velocityKmS = velocityKmS;
+    placement.zeroTimeUs = 10.0;
+    placement.noiseCounts = 4.0;
+    bench::DefinePlacement(1, placement);
+    bench::SetPlacement(1);
+    StartScreenState(true);
+    g_UiState.m_bModified = 0;
+    g_UiState.m_nPointCounter = 0;
+    g_UiState.m_bRetesting = 0;
+}
 
 namespace keys {
 

@@ -9,8 +9,6 @@
 #include "flaw/ui/FlawDlg.h"
 #include "flaw/ui/FlawStartup.h"
 #include "framework/UiState.h"
-#include "platform/base/BenchSettings.h"
-#include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
 #include "tests/support/KeysAfterWindows.h"
 #include "tests/support/MainDialogRun.h"
@@ -18,28 +16,14 @@
 
 namespace {
 
-namespace bench = platform::testing;
 using platform::testing::UiDriver;
 
 // The program in the session's image, its parameters and the board's frames.
 void PrepareKeysScreen()
 {
     InstallProgram(kFlawProgramFolder, FALSE);
-    platform::bench::Set("power", "on_off", "record");
-    bench::InsertCard();
-    bench::ResetBoard();
-    bench::SetFramePeriod(5);
-    bench::PlacementSpec placement;
-    placement.pathMm = 200.0;
-    placement.velocityKmS = 4.3;
-    placement.zeroTimeUs = 10.0;
-    placement.noiseCounts = 4.0;
-    bench::DefinePlacement(1, placement);
-    bench::SetPlacement(1);
-    StartScreenState(true);
-    g_UiState.m_bModified = 0;
-    g_UiState.m_nPointCounter = 0;
-    g_UiState.m_bRetesting = 0;
+    platform::testing::InsertCard();
+    r8test::PrepareKeysBoardAndScreen(200.0, 4.3);
     CFlawPara para;
     para.m_nLines = 10;
     para.m_nPointsPerLine = 10;

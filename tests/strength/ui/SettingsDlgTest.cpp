@@ -144,6 +144,13 @@ protected:
         ASSERT_TRUE(d.Tap(CSettingDlg::IDD, CSettingDlg::IDC_ADVANCED));
         ASSERT_TRUE(d.WaitForDialog(Advanced::IDD, kWaitMs));
     }
+    // The advanced dialog with its calculation page shown.
+    static void OpenCurvePage(UiDriver& d)
+    {
+        OpenAdvanced(d);
+        ASSERT_TRUE(d.Tap(Advanced::IDD, Advanced::IDC_SHOW_CALC));
+        ASSERT_TRUE(d.WaitUntil([&] { return d.IsVisible(Calc::IDD, Calc::IDC_RULE); }, kWaitMs, "page"));
+    }
     static void Close(UiDriver& d, UINT idd, UINT button)
     {
         HWND dialog = d.FindDialog(idd);
@@ -819,8 +826,7 @@ TEST_F(SettingsTest, CancelAfterAChangedRuleKeepsTheRule)
 {
     Run([&](UiDriver& d, CStrengthDlg&) {
         OpenSettings(d);
-        OpenAdvanced(d);
-        ASSERT_TRUE(d.Tap(Advanced::IDD, Advanced::IDC_SHOW_CALC));
+        OpenCurvePage(d);
         Pick(d, Calc::IDD, Calc::IDC_RULE, 11);
         Close(d, Advanced::IDD, IDOK);
         // The page follows the highway rule at once.
@@ -1280,9 +1286,7 @@ TEST_F(SettingsTest, ACurveNoRowHasIsShownAndComputedAsTheDefaultCurve)
             ASSERT_EQ(OpenThroughDialog(d, opening, StrengthFile(name)), CString());
             d.OnUi([&] { ASSERT_EQ(opening.Opened(), 1); });
             OpenSettings(d);
-            OpenAdvanced(d);
-            ASSERT_TRUE(d.Tap(Advanced::IDD, Advanced::IDC_SHOW_CALC));
-            ASSERT_TRUE(d.WaitUntil([&] { return d.IsVisible(Calc::IDD, Calc::IDC_RULE); }, kWaitMs, "page"));
+            OpenCurvePage(d);
             EXPECT_EQ(d.Text(Calc::IDD, Calc::IDC_RULE), CString(u"全国")) << "the default curve's rule";
             Close(d, Advanced::IDD, IDOK);
             Close(d, CSettingDlg::IDD, IDOK);
@@ -1380,9 +1384,7 @@ TEST_F(SettingsTest, UnchangedOkThroughEveryPageLeavesEveryByteOfTheComponent)
             ASSERT_EQ(OpenThroughDialog(d, opening, StrengthFile(name)), CString());
             d.OnUi([&] { ASSERT_EQ(opening.Opened(), 1); });
             OpenSettings(d);
-            OpenAdvanced(d);
-            ASSERT_TRUE(d.Tap(Advanced::IDD, Advanced::IDC_SHOW_CALC));
-            ASSERT_TRUE(d.WaitUntil([&] { return d.IsVisible(Calc::IDD, Calc::IDC_RULE); }, kWaitMs, "page"));
+            OpenCurvePage(d);
             Close(d, Advanced::IDD, IDOK);
             Close(d, CSettingDlg::IDD, IDOK);
             d.OnUi([&] {

@@ -8,8 +8,6 @@
 
 #include "framework/SysPara.h"
 #include "framework/UiState.h"
-#include "platform/base/BenchSettings.h"
-#include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
 #include "strength/data/TestPara.h"
 #include "strength/ui/StrengthDlg.h"
@@ -24,7 +22,6 @@ extern CTestPara g_TestPara;
 
 namespace {
 
-namespace bench = platform::testing;
 using platform::testing::UiDriver;
 
 // The program in the session's image, its parameters and the board's frames.
@@ -35,13 +32,7 @@ void PrepareKeysScreen(platform::testing::UiSession& ui)
     const std::string curves =
         "python3 '" + std::string(source ? source : ".") + "/tools/make-curves.py' '" + ui.Image().Root() + "'";
     ASSERT_EQ(std::system(curves.c_str()), 0);
-    platform::bench::Set("power", "on_off", "record");
-    bench::ResetBoard();
-    bench::SetFramePeriod(5);
-    StartScreenState(true);
-    g_UiState.m_bModified = 0;
-    g_UiState.m_nPointCounter = 0;
-    g_UiState.m_bRetesting = 0;
+    r8test::PrepareKeysBoardAndScreen(200.0, 4.0);
     g_UiState.m_nShownPoint = 1;
     // Measuring only: a completed component is not offered for upload.
     g_SysPara.m_bAutoUploadFile = 0;
@@ -51,13 +42,6 @@ void PrepareKeysScreen(platform::testing::UiSession& ui)
     g_TestPara.m_fZeroTime = 10.0f;
     g_TestPara.m_nAreaCount = 20;
     g_TestPara.m_nPointsPerArea = 3;
-    bench::PlacementSpec placement;
-    placement.pathMm = 200.0;
-    placement.velocityKmS = 4.0;
-    placement.zeroTimeUs = 10.0;
-    placement.noiseCounts = 4.0;
-    bench::DefinePlacement(1, placement);
-    bench::SetPlacement(1);
 }
 
 constexpr r8test::KeysProgram kStrength{.capacity = 60, .retestQuestionMeasuring = false};
