@@ -35,4 +35,20 @@ long AsideWriter(std::string_view name)
     return pid;
 }
 
+std::string HiddenAsideName(const std::string& folder, unsigned long n)
+{
+    return folder + "/" + std::string(kHiddenAsidePrefix) + std::to_string(::getpid()) + "." + std::to_string(n);
+}
+
+long HiddenAsideWriter(std::string_view name)
+{
+    if (name.substr(0, kHiddenAsidePrefix.size()) != kHiddenAsidePrefix) return 0;
+    name.remove_prefix(kHiddenAsidePrefix.size());
+    long pid = 0;
+    std::size_t i = 0;
+    for (; i < name.size() && i < kMostPidDigits && name[i] >= '0' && name[i] <= '9'; ++i)
+        pid = pid * 10 + (name[i] - '0');
+    return i > 0 && i < name.size() && name[i] == '.' ? pid : 0;
+}
+
 }  // namespace platform
