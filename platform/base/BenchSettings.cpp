@@ -22,6 +22,7 @@
 
 #include "platform/base/DeviceImage.h"
 #include "platform/base/VirtualClock.h"
+#include "platform/base/WrittenAside.h"
 
 namespace platform::bench {
 namespace {
@@ -436,7 +437,7 @@ void Set(const std::vector<Entry>& entries)
     std::error_code ec;
     PlatformStateDir();  // the folder, made as the layer makes it
     // A name of this process's own: a program of the image may write the file too.
-    std::string tmp = path + "." + std::to_string(::getpid()) + ".tmp";
+    std::string tmp = AsideName(path);
     {
         std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
         o << text;

@@ -13,6 +13,7 @@
 #include "platform/base/BenchSettings.h"
 #include "platform/base/DeviceImage.h"
 #include "platform/base/VirtualClock.h"
+#include "platform/base/WrittenAside.h"
 #include "platform/devices/EventLog.h"
 #include "platform/devices/ImageProcesses.h"
 #include "platform/devices/SignalModel.h"
@@ -32,7 +33,7 @@ std::string OwnerPath()
 
 void WriteAtomically(const std::string& path, const std::string& text)
 {
-    std::string tmp = path + "." + std::to_string(getpid()) + ".tmp";
+    std::string tmp = AsideName(path);
     {
         std::ofstream out(tmp, std::ios::trunc);
         out << text;

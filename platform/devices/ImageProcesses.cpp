@@ -10,9 +10,9 @@
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <string_view>
 
 #include "platform/base/DeviceImage.h"
+#include "platform/base/WrittenAside.h"
 
 namespace platform::devices
 {
@@ -64,7 +64,7 @@ void RegisterImageProcess()
     // it a moment after it appears must find the start time, or it spares the
     // process and drops the record.
     const std::string record = dir + "/" + std::to_string(getpid());
-    const std::string aside = dir + "/." + std::to_string(getpid()) + ".tmp";
+    const std::string aside = AsideName(record);
     {
         std::ofstream out(aside, std::ios::trunc);
         out << ProcessStartTime(getpid()) << "\n";
@@ -86,19 +86,13 @@ void SweepDeadWritersFiles()
     const std::string state = PlatformStateDir();
     if (state.empty()) return;
     const long self = getpid();
-    for (const std::string& dir : {state, state + "/procs"}) {
+    for (const AsideFolder& folder : kAsideFolders) {
+        const std::string dir = *folder.folder ? state + "/" + folder.folder : state;
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
             const std::string name = entry.path().filename().string();
-            // "<name>.<pid>.tmp", or ".<pid>.tmp" for a record of procs/.
-            constexpr std::string_view kSuffix = ".tmp";
-            if (name.size() <= kSuffix.size() || name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix))
-                continue;
-            const std::size_t end = name.size() - kSuffix.size();
-            std::size_t start = end;
-            while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') --start;
-            if (start == end || start == 0 || name[start - 1] != '.' || end - start > 9) continue;
-            const long pid = std::strtol(name.c_str() + start, nullptr, 10);
+            if (folder.onlyTarget && name.rfind(std::string(folder.onlyTarget) + ".", 0) != 0) continue;
+            const long pid = AsideWriter(name);
             // A live writer may be between writing its file and renaming it.
             if (pid <= 0 || pid == self || ProcessRunning(pid, ProcessStartTime(pid))) continue;
             std::error_code rm;

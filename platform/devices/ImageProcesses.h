@@ -23,8 +23,8 @@ bool ProcessRunning(long pid, const std::string& startTime);
 // sweeps the files of dead writers (SweepDeadWritersFiles).
 void RegisterImageProcess();
 // Removes the state files that processes of the image were writing aside when
-// they were killed: "<name>.<pid>.tmp" in ".platform/" and ".<pid>.tmp" in its
-// "procs/", whose writer <pid> no longer runs (gone, or a zombie). A running
+// they were killed (named by base/WrittenAside.h, in ".platform/" and the folders
+// of kAsideFolders), whose writer no longer runs (gone, or a zombie). A running
 // process's file stays: it may be between writing it and renaming it into place.
 void SweepDeadWritersFiles();
 // Takes this process out of the image's list; a process ending normally does this

@@ -17,6 +17,7 @@
 #include "platform/base/BenchSettings.h"
 #include "platform/base/DeviceImage.h"
 #include "platform/base/VirtualClock.h"
+#include "platform/base/WrittenAside.h"
 
 // Our service's mask; the system's masking uses the same table through this header.
 const BYTE WZC_KEY_MATERIAL_MASK[13] = {0x5A, 0x13, 0xC7, 0x2E, 0x91, 0x08, 0x6B, 0xF4, 0x3D, 0xA2, 0x77, 0xE9, 0x40};
@@ -169,7 +170,7 @@ void StoreServiceState(const WirelessServiceState& state)
         << "restarted " << state.restartedAt << "\n"
         << "association " << state.association << "\n"
         << "pmk_association " << state.cachedAssociation << "\n";
-    const std::string tmp = path + "." + std::to_string(::getpid()) + ".tmp";
+    const std::string tmp = AsideName(path);
     {
         std::ofstream f(tmp, std::ios::trunc);
         f << out.str();
@@ -285,7 +286,7 @@ void WirelessAdapter::SetPreferredList(const std::vector<WZC_WLAN_CONFIG>& list)
             << c.EapolParams.dwEapType << " " << c.WPAMCastCipher << "\n";
     }
     // A name of this process's own: two programs of the image may set the list at once.
-    std::string tmp = path + "." + std::to_string(::getpid()) + ".tmp";
+    std::string tmp = AsideName(path);
     {
         std::ofstream f(tmp, std::ios::trunc);
         f << out.str();

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -12,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/base/LastError.h"
+#include "platform/base/WrittenAside.h"
 #include "platform/files/CePath.h"
 #include "platform/files/CreationTime.h"
 #include "platform/files/ErrnoMap.h"
@@ -27,24 +27,12 @@ bool Fail(DWORD code)
     return false;
 }
 
-// The writer's process id, from a temporary's name (".~r8.<pid>.<n>"); 0 when the
-// name does not carry one.
-pid_t WriterOf(std::string_view name)
-{
-    name.remove_prefix(kTemporaryPrefix.size());
-    pid_t pid = 0;
-    std::size_t i = 0;
-    for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < 100000000; ++i)
-        pid = pid * 10 + (name[i] - '0');
-    return i < name.size() && name[i] == '.' ? pid : 0;
-}
-
 // A temporary is abandoned only when its writer's process is gone: a live writer
 // may not have taken its lock yet (it is created first), so the lock alone does
 // not prove anything.
 bool WriterGone(std::string_view name)
 {
-    pid_t pid = WriterOf(name);
+    const pid_t pid = static_cast<pid_t>(HiddenAsideWriter(name));
     return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
@@ -75,10 +63,7 @@ bool AtomicFile::Begin(const std::string& hostTarget, bool ownerOnly)
     static std::atomic<unsigned> counter{0};
     std::string dir = ParentOf(hostTarget);
     SweepStaleTemporaries(dir);
-    char name[64];
-    std::snprintf(name, sizeof name, "%.*s%d.%u", static_cast<int>(kTemporaryPrefix.size()), kTemporaryPrefix.data(),
-                  static_cast<int>(::getpid()), counter.fetch_add(1));
-    std::string temp = dir + "/" + name;
+    std::string temp = HiddenAsideName(dir, counter.fetch_add(1));
 
     struct stat old {};
     bool exists = ::stat(hostTarget.c_str(), &old) == 0 && S_ISREG(old.st_mode);

@@ -1,5 +1,5 @@
 // Atomic replace of a whole file: the new content goes into a temporary sibling
-// (".~r8.<pid>.<n>" in the same folder, never listed), and only a successful
+// (".~r8.<pid>.<n>" in the same folder, never listed: base/WrittenAside.h), and only a successful
 // Commit makes it the file: fsync the temporary, rename it over the target, fsync
 // the folder. An exception, an Abort or the death of the process leaves the old
 // file as it was; the temporary of a dead writer is swept away by the next

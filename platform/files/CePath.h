@@ -26,6 +26,7 @@
 
 #include "platform/base/CString.h"
 #include "platform/base/Win32Types.h"
+#include "platform/base/WrittenAside.h"
 
 namespace platform::files {
 
@@ -111,7 +112,7 @@ bool RootPresent(int root);
 std::string RealImageRoot();
 
 // Layer temporaries (atomic replace) start with this and are never listed.
-inline constexpr std::string_view kTemporaryPrefix = ".~r8.";
+inline constexpr std::string_view kTemporaryPrefix = kHiddenAsidePrefix;
 
 }  // namespace platform::files
 

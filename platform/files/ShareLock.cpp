@@ -21,6 +21,7 @@
 
 #include "platform/base/DeviceImage.h"
 #include "platform/base/LastError.h"
+#include "platform/base/WrittenAside.h"
 #include "platform/devices/ImageProcesses.h"
 #include "platform/files/FileApi.h"
 
@@ -123,10 +124,13 @@ Name NameOf(std::string_view key)
 
 // Builds a table under a private name and links it in place, so nobody ever
 // maps a half-made one. `replace` puts it over a table that cannot be used.
-bool MakeTable(const std::string& dir, const std::string& path, bool replace)
+bool MakeTable(const std::string& path, bool replace)
 {
-    std::string temp = dir + "/.share.XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    // Named as every file written aside, so one left by a process killed here is swept.
+    static std::atomic<unsigned long> made{0};
+    std::string temp = AsideName(path, made.fetch_add(1));
+    ::unlink(temp.c_str());  // ours: left by a process that had this pid
+    int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     bool ok = ::ftruncate(fd, sizeof(Shared)) == 0;
     void* map = ok ? ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
@@ -176,7 +180,7 @@ std::shared_ptr<Table> MapTable()
     for (int attempt = 0; attempt < 3; ++attempt) {
         int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
-            if (errno != ENOENT || !MakeTable(dir, path, false)) return nullptr;
+            if (errno != ENOENT || !MakeTable(path, false)) return nullptr;
             continue;
         }
         struct stat st {};
@@ -198,7 +202,7 @@ std::shared_ptr<Table> MapTable()
         struct stat named {};
         const bool same = ::flock(fd, LOCK_EX) == 0 && ::stat(path.c_str(), &named) == 0 &&
                           named.st_dev == st.st_dev && named.st_ino == st.st_ino;
-        const bool ok = !same || MakeTable(dir, path, true);
+        const bool ok = !same || MakeTable(path, true);
         ::close(fd);
         if (!ok) return nullptr;
     }

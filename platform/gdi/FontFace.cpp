@@ -25,6 +25,7 @@
 
 #include "platform/base/DeviceImage.h"
 
+#include "platform/base/WrittenAside.h"
 #include "platform/gdi/GdiObjectTable.h"
 #include "platform/gdi/GdiQt.h"
 
@@ -245,7 +246,7 @@ void KeepMetrics(const SlotState& s, const std::string& entry, const std::string
     std::snprintf(values, sizeof values, "%d %d %d %d\n", s.unitsPerEm, s.winAscent, s.winDescent, s.avgCharWidth);
     const std::string text = identity + values;
     // Written aside and renamed into place: a reader finds the old entry or the whole new one.
-    const std::string aside = entry + "." + std::to_string(::getpid()) + ".new";
+    const std::string aside = platform::AsideName(entry);
     const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return;
     const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
@@ -419,7 +420,7 @@ void WriteKeptGlyphs(FontFace::Glyphs& set)
     }
     // Written aside and renamed into place: a reader finds the old file or the
     // whole new one, and of two starts writing the same set the last one stays.
-    const std::string aside = set.keptPath + "." + std::to_string(::getpid()) + ".new";
+    const std::string aside = platform::AsideName(set.keptPath);
     const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return;
     const bool whole = ::write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());

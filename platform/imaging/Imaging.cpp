@@ -16,6 +16,7 @@
 
 #include "platform/base/DeviceImage.h"
 #include "platform/base/LastError.h"
+#include "platform/base/WrittenAside.h"
 #include "platform/files/CePath.h"
 #include "platform/gdi/DeviceContext.h"
 
@@ -163,7 +164,7 @@ void KeepPicture(const std::string& entry, PictureKey key, const QImage& picture
     key.height = static_cast<std::uint32_t>(picture.height());
     // Written aside and renamed into place: a reader finds the old entry or the whole new one.
     static std::atomic<unsigned> s_written{0};
-    const std::string aside = entry + "." + std::to_string(::getpid()) + "." + std::to_string(++s_written);
+    const std::string aside = platform::AsideName(entry, ++s_written);
     const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return;
     bool ok = true;

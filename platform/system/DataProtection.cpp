@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "platform/base/DeviceImage.h"
 #include "platform/base/LastError.h"
+#include "platform/base/WrittenAside.h"
 #include "platform/system/LocalMemory.h"
 #include "platform/text/Codepage.h"
 
@@ -67,11 +69,10 @@ DWORD LoadDeviceKey(Key& key)
         }
         if (errno != ENOENT) return ERROR_ACCESS_DENIED;
         // A complete key appears under its name at once (link), never a short file.
-        char suffix[17];
-        unsigned char random[8];
-        randombytes_buf(random, sizeof random);
-        sodium_bin2hex(suffix, sizeof suffix, random, sizeof random);
-        std::string tmp = dir + "/.device.key." + suffix;
+        // Two threads of a process may make it at once: each has a name of its own.
+        static std::atomic<unsigned long> made{0};
+        std::string tmp = platform::AsideName(path, made.fetch_add(1));
+        unlink(tmp.c_str());  // ours: left by a process that had this pid
         int w = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (w < 0) return ERROR_ACCESS_DENIED;
         Key fresh;

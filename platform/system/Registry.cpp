@@ -17,6 +17,7 @@
 #include "platform/base/BenchSettings.h"
 #include "platform/base/DeviceImage.h"
 #include "platform/base/KernelObject.h"
+#include "platform/base/WrittenAside.h"
 #include "platform/system/ImagePath.h"
 #include "platform/system/RegistryStore.h"
 #include "platform/system/SystemInfo.h"
@@ -190,7 +191,7 @@ bool WriteAll(int fd, const std::string& bytes)
 LONG Save(Shared& s, const std::string& dir, const std::string& file)
 {
     if (s.damaged) std::rename(file.c_str(), (dir + "/registry.damaged").c_str());
-    std::string tmp = file + "." + std::to_string(getpid()) + ".tmp";
+    std::string tmp = platform::AsideName(file);
     unlink(tmp.c_str());
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return ERROR_ACCESS_DENIED;

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/base/DeviceImage.h"
+#include "platform/base/WrittenAside.h"
 #include "platform/text/Codepage.h"
 
 namespace platform::programs {
@@ -58,12 +59,13 @@ std::string Record(pid_t pid, const std::u16string& cePath)
     if (dir.empty()) return {};
     mkdir(dir.c_str(), 0700);
     std::string line = StartTime(pid) + "\n" + text::WideToUtf8(cePath) + "\n";
-    std::string tmp = dir + "/." + std::to_string(pid) + ".tmp";
+    std::string entry = dir + "/" + std::to_string(pid);
+    // Named by the starter, which writes it: the sweep of a killed writer's file goes by that name.
+    std::string tmp = AsideName(entry);
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return {};
     bool ok = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     close(fd);
-    std::string entry = dir + "/" + std::to_string(pid);
     if (!ok || rename(tmp.c_str(), entry.c_str()) != 0) {
         unlink(tmp.c_str());
         return {};

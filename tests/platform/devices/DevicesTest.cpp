@@ -22,6 +22,7 @@
 #include "platform/base/DeviceImage.h"
 #include "platform/base/KernelObject.h"
 #include "platform/base/LastError.h"
+#include "platform/base/WrittenAside.h"
 #include "platform/devices/Backlight.h"
 #include "platform/devices/DeviceNames.h"
 #include "platform/devices/ImageProcesses.h"
@@ -38,10 +39,29 @@ using platform::devices::OpenDevice;
 
 constexpr DWORD kGenericReadWrite = 0xC0000000u;
 
-// The layer's state files that are written aside under the writer's pid and
-// renamed into place.
-constexpr const char* kStateFiles[] = {"board.state", "fpga.owner", "wifi.service", "wifi.preferred", "registry",
-                                       "bench.ini"};
+// The layer's state files that are written aside and renamed into place: the
+// folder under .platform/, the target ("<pid>" is the writer's own) and whether
+// threads of one process may write it at once (a counter in the name).
+struct AsideCase {
+    const char* folder;
+    const char* target;
+    bool counted;
+};
+constexpr AsideCase kAsideCases[] = {
+    {"", "board.state", false},
+    {"", "fpga.owner", false},
+    {"", "wifi.service", false},
+    {"", "wifi.preferred", false},
+    {"", "registry", false},
+    {"", "bench.ini", false},
+    {"", "device.key", true},
+    {"procs", "<pid>", false},
+    {"programs", "1", false},  // a starter writes its child's record: the writer is not the target
+    {"fontmetrics", "0123456789abcdef.txt", false},
+    {"glyphs", "0123456789abcdef.bin", false},
+    {"pictures", "0123456789abcdef.pic", true},
+    {"locks", "share.table", true},
+};
 
 // A child run of this test program: the role comes from the environment, so
 // the child does its part before any test (and any thread) starts.
@@ -64,14 +84,25 @@ const bool g_childRole = [] {
     }
     const std::string root = std::getenv("R8_DEVICE_ROOT");
     if (std::strcmp(role, "writer") == 0) {
-        // Leaves each state file it writes aside half done, as a process killed
-        // between writing and renaming does, then says so.
+        // Leaves each state file it writes aside half done, named as the layer's
+        // writers name them, as a process killed between writing and renaming
+        // does; then lists them.
         const std::string pid = std::to_string(getpid());
-        std::filesystem::create_directories(root + "/.platform/procs");
-        for (const char* name : kStateFiles)
-            if (FILE* f = std::fopen((root + "/.platform/" + name + "." + pid + ".tmp").c_str(), "w")) std::fclose(f);
-        if (FILE* f = std::fopen((root + "/.platform/procs/." + pid + ".tmp").c_str(), "w")) std::fclose(f);
-        if (FILE* f = std::fopen((root + "/written-" + pid).c_str(), "w")) std::fclose(f);
+        std::string list;
+        for (const AsideCase& c : kAsideCases) {
+            const std::string folder = std::string(".platform/") + c.folder;
+            std::filesystem::create_directories(root + "/" + folder);
+            const std::string target = root + "/" + folder + "/" + (c.target == std::string("<pid>") ? pid : c.target);
+            const std::string aside = c.counted ? platform::AsideName(target, 7) : platform::AsideName(target);
+            if (FILE* f = std::fopen(aside.c_str(), "w")) std::fclose(f);
+            list += aside.substr(root.size() + 1) + "\n";
+        }
+        const std::string written = root + "/written-" + pid;
+        if (FILE* f = std::fopen((written + ".part").c_str(), "w")) {
+            std::fputs(list.c_str(), f);
+            std::fclose(f);
+        }
+        std::rename((written + ".part").c_str(), written.c_str());
         for (;;)
             pause();
     }
@@ -370,20 +401,30 @@ TEST(ImageProcesses, AProcessJoiningRemovesWhatKilledWritersLeftAndKeepsALiveWri
     while (stateOf(zombie) != 'Z' && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(stateOf(zombie), 'Z');
-    // Names of other forms stay, whatever number they carry.
+    // Names of other forms stay, whatever number they carry, and so does every
+    // file of a folder the layer never writes aside into: a named mutex's file
+    // carries the program's name, the card holds the user's files.
     const std::string k = std::to_string(killed);
-    const std::vector<std::string> others = {"board.state", "notes.tmp", "board.state." + k + "x.tmp",
-                                             "board.state." + k + ".tmp.bak", "board.state.tmp", k + ".tmp"};
+    const std::vector<std::string> others = {"board.state",
+                                             "notes.tmp",
+                                             "board.state." + k + "x.tmp",
+                                             "board.state." + k + ".tmp.bak",
+                                             "board.state.tmp",
+                                             k + ".tmp",
+                                             "pictures/0123456789abcdef.pic",
+                                             "programs/" + k,
+                                             "locks/mutex-notes." + k + ".tmp",
+                                             "Storage Card/notes." + k + ".tmp"};
     for (const std::string& name : others) r8test::WriteHostFile(image.Host(".platform/" + name), "kept");
 
     const pid_t joiner = spawn("joiner");
     ASSERT_GT(joiner, 0);
     ASSERT_TRUE(waitForFile(image.Host("joined-" + std::to_string(joiner))));
     for (const auto& [pid, stays] : {std::pair{killed, false}, std::pair{zombie, false}, std::pair{live, true}}) {
-        const std::string p = std::to_string(pid);
+        std::ifstream in(image.Host("written-" + std::to_string(pid)));
         std::vector<std::string> files;
-        for (const char* name : kStateFiles) files.push_back(std::string(".platform/") + name + "." + p + ".tmp");
-        files.push_back(".platform/procs/." + p + ".tmp");
+        for (std::string file; std::getline(in, file);) files.push_back(file);
+        EXPECT_EQ(files.size(), std::size(kAsideCases)) << pid;
         for (const std::string& file : files)
             EXPECT_EQ(std::filesystem::exists(image.Host(file)), stays) << file << (stays ? " of a live writer" : "");
     }
