@@ -3,12 +3,25 @@
 // crack programs, each started from its CE path in a device image of its own
 // laid out by the image tool, driven through the test-control channel to its
 // main dialog and made to sample with a tap on Sample, given two seconds to
-// settle, then all three measured over the same span (60 s unless told:
-// `bench_sampling_cpu [seconds] [strength|flaw|crack ...]`) from the user and
-// system time the kernel counts for all the threads of each, with their
-// voluntary context switches per second beside it. Prints one line per
-// program, then the crack program's share over the flaw program's against the
-// goal of 1.5. Run by hand, pinned as the figures in bench/README.md were taken.
+// settle, then all of them measured over the same span (60 s unless told) from
+// the user and system time the kernel counts for all the threads of each, with
+// their voluntary context switches per second beside it.
+//
+//   bench_sampling_cpu [seconds] [strength|flaw|crack ...] [--starts=N] [--reference=BUILD_DIR]
+//
+// Each program is started N times in its image (2 unless told), each start
+// measured after the one before has been ended: the first start finds the image
+// as the image tool laid it out, the later ones find what the starts before them
+// left in it (kept glyphs, metrics and pictures, the board's state, the
+// settings), as a program started again on the instrument does. With
+// --reference the programs of another build (a build folder of the same layout,
+// e.g. of an earlier commit; its own image tool lays out its images) sample
+// beside ours in images of their own over the same spans, and each program's
+// share is judged against its reference's, start by start (goal: at most 1.0).
+// Prints one line per program and start, then the crack program's share over
+// the flaw program's against the goal of 1.5; with R8_BENCH_THREADS set, each
+// thread's share and wake-ups too (in the order the threads were made).
+// Run by hand, pinned as the figures in bench/README.md were taken.
 //
 // One image each: an image has one acquisition board, and it delivers frames
 // only to the process that claimed it last (on the instrument one testing
@@ -19,6 +32,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,11 +40,13 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/support/ProcessCpu.h"
+#include "platform/base/DeviceImage.h"
 #include "platform/testing/harness/ControlChannel.h"
 #include "platform/testing/harness/TestImage.h"
 
@@ -39,6 +55,7 @@ namespace {
 namespace pt = platform::testing;
 
 constexpr double kGoalCrackOverFlaw = 1.5;
+constexpr double kGoalOverReference = 1.0;
 constexpr int kStartLimitMs = 60000;
 constexpr int kMainDialog = 102;
 constexpr int kSampleButton = 1000;
@@ -55,16 +72,30 @@ constexpr Program kPrograms[] = {
     {"crack", "R8X00Crack", "\\Flash Disk\\V8Uzoz\\R8X00Crack\\R8X00Crack.exe"},
 };
 
-struct Running {
+// A program of one build in its image, over the starts.
+struct Subject {
     const Program* program = nullptr;
+    bool reference = false;
     std::string imageRoot;
+};
+
+// One start of a subject.
+struct Running {
     pid_t pid = -1;
     std::unique_ptr<pt::ControlClient> control;
     std::string idleCaption;  // Sample's caption before the tap
     bool sampling = false;
     double before = -1;
-    std::map<std::string, bench::ThreadSwitches> switchesBefore;
+    std::map<std::string, bench::ThreadSwitches> threadsBefore;
 };
+
+// The image the next start and connection are made in: the programs keep the
+// one they were started in.
+void MakeCurrent(const std::string& imageRoot)
+{
+    setenv("R8_DEVICE_ROOT", imageRoot.c_str(), 1);
+    platform::SetDeviceRoot(imageRoot);
+}
 
 std::string SampleCaption(pt::ControlClient& control)
 {
@@ -73,12 +104,12 @@ std::string SampleCaption(pt::ControlClient& control)
 
 // Starts the program, waits for its main dialog and taps Sample; `sampling`
 // says whether the button then shows another caption (Stop).
-void StartSampling(Running& r)
+void StartSampling(const Program& program, Running& r)
 {
-    r.pid = pt::StartProgram(r.program->cePath);
+    r.pid = pt::StartProgram(program.cePath);
     if (r.pid <= 0) return;
     r.control = std::make_unique<pt::ControlClient>();
-    if (!r.control->Connect(pt::ControlSocketPath(r.program->fileName, r.pid), kStartLimitMs)) return;
+    if (!r.control->Connect(pt::ControlSocketPath(program.fileName, r.pid), kStartLimitMs)) return;
     if (r.control->Command("wait " + std::to_string(kMainDialog) + " " + std::to_string(kStartLimitMs)) != "ok")
         return;
     r.idleCaption = SampleCaption(*r.control);
@@ -95,97 +126,193 @@ long BoardOwner(const std::string& imageRoot)
     return in >> pid ? pid : 0;
 }
 
+// The source folder a build folder was configured from (its image tool lays
+// out the reference's images).
+std::string SourceOf(const std::string& buildDir)
+{
+    std::ifstream in(buildDir + "/CMakeCache.txt");
+    const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0) return line.substr(key.size());
+    return {};
+}
+
+// Lays out an installed image with the image tool of `sourceDir` and the
+// programs of `buildDir`.
+std::unique_ptr<pt::TestImage> MakeImage(const std::string& sourceDir, const std::string& buildDir)
+{
+    setenv("R8_SOURCE_DIR", sourceDir.c_str(), 1);
+    setenv("R8_BUILD_DIR", buildDir.c_str(), 1);
+    return std::make_unique<pt::TestImage>(pt::TestImage::Options{.card = true, .installed = true});
+}
+
+const char* SideName(const Subject& s)
+{
+    return s.reference ? "reference" : "ours";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
-    if (seconds <= 0) {
-        std::fprintf(stderr, "usage: %s [seconds] [strength|flaw|crack ...]\n", argv[0]);
-        return 2;
-    }
+    int seconds = 60;
+    int starts = 2;
+    std::string referenceBuild;
     std::vector<const Program*> chosen;
-    for (int i = 2; i < argc; ++i) {
+    bool secondsGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--starts=", 0) == 0) {
+            starts = std::atoi(arg.c_str() + 9);
+            continue;
+        }
+        if (arg.rfind("--reference=", 0) == 0) {
+            referenceBuild = arg.substr(12);
+            continue;
+        }
+        if (!secondsGiven && i == 1 && !arg.empty() && arg[0] >= '0' && arg[0] <= '9') {
+            seconds = std::atoi(arg.c_str());
+            secondsGiven = true;
+            continue;
+        }
         const Program* found = nullptr;
         for (const Program& p : kPrograms)
-            if (std::strcmp(argv[i], p.name) == 0) found = &p;
+            if (arg == p.name) found = &p;
         if (!found) {
-            std::fprintf(stderr, "%s: no program \"%s\"\n", argv[0], argv[i]);
+            std::fprintf(stderr, "%s: no program \"%s\"\n", argv[0], arg.c_str());
             return 2;
         }
         chosen.push_back(found);
     }
+    if (seconds <= 0 || starts <= 0) {
+        std::fprintf(stderr, "usage: %s [seconds] [strength|flaw|crack ...] [--starts=N] [--reference=BUILD_DIR]\n",
+                     argv[0]);
+        return 2;
+    }
     if (chosen.empty())
         for (const Program& p : kPrograms) chosen.push_back(&p);
+    std::string referenceSource;
+    if (!referenceBuild.empty()) {
+        referenceSource = SourceOf(referenceBuild);
+        if (referenceSource.empty()) {
+            std::fprintf(stderr, "%s: %s is no build folder (no CMakeCache.txt naming its source)\n", argv[0],
+                         referenceBuild.c_str());
+            return 2;
+        }
+    }
 
-    setenv("R8_SOURCE_DIR", R8_BENCH_SOURCE_DIR, 0);
-    setenv("R8_BUILD_DIR", R8_BENCH_BUILD_DIR, 0);
-    bool allSampled = true;
     // All at once, each in its own image: the same minute and the same load for
-    // each, and none of them is busy enough to starve another. An image is made
-    // current for the start and the connection; the programs keep theirs.
+    // each, and none of them is busy enough to starve another.
     std::vector<std::unique_ptr<pt::TestImage>> images;
-    std::vector<Running> running;
+    std::vector<Subject> subjects;
     for (const Program* program : chosen) {
-        images.push_back(std::make_unique<pt::TestImage>(pt::TestImage::Options{.card = true, .installed = true}));
-        Running r;
-        r.program = program;
-        r.imageRoot = images.back()->Root();
-        StartSampling(r);
-        if (!r.sampling) {
-            std::printf("%-10s not sampling (%s)\n", program->name, r.pid <= 0 ? "not started" : "Sample not taken");
-            allSampled = false;
+        images.push_back(MakeImage(R8_BENCH_SOURCE_DIR, R8_BENCH_BUILD_DIR));
+        subjects.push_back({program, false, images.back()->Root()});
+        if (!referenceBuild.empty()) {
+            images.push_back(MakeImage(referenceSource, referenceBuild));
+            subjects.push_back({program, true, images.back()->Root()});
         }
-        std::fprintf(stderr, "%s: pid %ld\n", program->name, static_cast<long>(r.pid));
-        running.push_back(std::move(r));
     }
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    for (Running& r : running) {
-        r.before = bench::CpuSeconds(r.pid);
-        r.switchesBefore = bench::Switches(r.pid);
-    }
-    const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-    std::printf("%-10s %10s %12s %8s %10s\n", "program", "span s", "cpu ms", "% core", "wakes/s");
-    std::map<std::string, double> percentOf;
-    for (Running& r : running) {
-        const double after = r.pid > 0 ? bench::CpuSeconds(r.pid) : -1;
-        const auto switchesAfter = r.pid > 0 ? bench::Switches(r.pid) : decltype(bench::Switches(0)){};
-        // Still sampling at the end: the caption the tap gave it.
-        const bool stillSampling =
-            r.sampling && r.control && SampleCaption(*r.control) != r.idleCaption;
-        const bool owner = r.pid > 0 && BoardOwner(r.imageRoot) == static_cast<long>(r.pid);
-        if (r.pid > 0) {
-            ::kill(r.pid, SIGKILL);
-            ::waitpid(r.pid, nullptr, 0);
-        }
-        if (!r.sampling) continue;
-        if (!stillSampling || !owner || r.before < 0 || after < 0) {
-            std::printf("%-10s %s\n", r.program->name,
-                        after < 0 ? "ended while measured" : !owner ? "got no frames: the board is another's" : "stopped sampling");
-            allSampled = false;
-            continue;
-        }
-        unsigned long long woken = 0;
-        for (const auto& [id, t] : switchesAfter) {
-            const auto it = r.switchesBefore.find(id);
-            woken += t.switches - (it == r.switchesBefore.end() ? 0 : it->second.switches);
-        }
-        const double percent = 100.0 * (after - r.before) / span;
-        percentOf[r.program->name] = percent;
-        std::printf("%-10s %10.1f %12.0f %8.2f %10.1f\n", r.program->name, span, 1000.0 * (after - r.before), percent,
-                    static_cast<double>(woken) / span);
-    }
+    const bool threads = std::getenv("R8_BENCH_THREADS") != nullptr;
+    bool allSampled = true;
     bool met = true;
-    if (percentOf.count("crack") && percentOf.count("flaw") && percentOf["flaw"] > 0) {
-        const double ratio = percentOf["crack"] / percentOf["flaw"];
-        met = ratio <= kGoalCrackOverFlaw;
-        std::printf("crack / flaw sampling cpu: %.2f  goal <= %.1f  %s\n", ratio, kGoalCrackOverFlaw,
-                    met ? "met" : "MISSED");
+    for (int start = 1; start <= starts; ++start) {
+        std::vector<Running> running(subjects.size());
+        for (std::size_t i = 0; i < subjects.size(); ++i) {
+            MakeCurrent(subjects[i].imageRoot);
+            StartSampling(*subjects[i].program, running[i]);
+            if (!running[i].sampling) {
+                std::printf("start %d: %-10s %-9s not sampling (%s)\n", start, subjects[i].program->name,
+                            SideName(subjects[i]), running[i].pid <= 0 ? "not started" : "Sample not taken");
+                allSampled = false;
+            }
+            std::fprintf(stderr, "start %d: %s (%s): pid %ld\n", start, subjects[i].program->name,
+                         SideName(subjects[i]), static_cast<long>(running[i].pid));
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        for (Running& r : running) {
+            if (r.pid <= 0) continue;
+            r.before = bench::CpuSeconds(r.pid);
+            r.threadsBefore = bench::Switches(r.pid);
+        }
+        const auto from = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+
+        std::printf("start %d%s\n%-10s %-9s %8s %10s %8s %10s\n", start,
+                    start == 1 ? " (the first in each image)" : " (in the images the starts before left)", "program",
+                    "build", "span s", "cpu ms", "% core", "wakes/s");
+        std::map<std::pair<std::string, bool>, double> percentOf;
+        for (std::size_t i = 0; i < subjects.size(); ++i) {
+            const Subject& s = subjects[i];
+            Running& r = running[i];
+            const double after = r.pid > 0 ? bench::CpuSeconds(r.pid) : -1;
+            const auto threadsAfter = r.pid > 0 ? bench::Switches(r.pid) : decltype(bench::Switches(0)){};
+            // Still sampling at the end: the caption the tap gave it.
+            const bool stillSampling = r.sampling && r.control && SampleCaption(*r.control) != r.idleCaption;
+            const bool owner = r.pid > 0 && BoardOwner(s.imageRoot) == static_cast<long>(r.pid);
+            if (r.pid > 0) {
+                ::kill(r.pid, SIGKILL);
+                ::waitpid(r.pid, nullptr, 0);
+            }
+            if (!r.sampling) continue;
+            if (!stillSampling || !owner || r.before < 0 || after < 0) {
+                std::printf("%-10s %-9s %s\n", s.program->name, SideName(s),
+                            after < 0 ? "ended while measured"
+                                      : !owner ? "got no frames: the board is another's" : "stopped sampling");
+                allSampled = false;
+                continue;
+            }
+            unsigned long long woken = 0;
+            for (const auto& [id, t] : threadsAfter) {
+                const auto it = r.threadsBefore.find(id);
+                woken += t.switches - (it == r.threadsBefore.end() ? 0 : it->second.switches);
+            }
+            const double percent = 100.0 * (after - r.before) / span;
+            percentOf[{s.program->name, s.reference}] = percent;
+            std::printf("%-10s %-9s %8.1f %10.0f %8.2f %10.1f\n", s.program->name, SideName(s), span,
+                        1000.0 * (after - r.before), percent, static_cast<double>(woken) / span);
+            if (!threads) continue;
+            // Thread ids in the order the threads were made (the first is the UI thread).
+            std::vector<std::pair<long, std::string>> order;
+            for (const auto& [id, t] : threadsAfter) order.emplace_back(std::atol(id.c_str()), id);
+            std::sort(order.begin(), order.end());
+            int n = 0;
+            for (const auto& [tid, id] : order) {
+                const auto& t = threadsAfter.at(id);
+                const auto it = r.threadsBefore.find(id);
+                const double cpu = t.cpuSeconds - (it == r.threadsBefore.end() ? 0 : it->second.cpuSeconds);
+                const auto switches = t.switches - (it == r.threadsBefore.end() ? 0 : it->second.switches);
+                ++n;
+                if (cpu <= 0 && switches == 0) continue;
+                std::printf("    thread %2d %-16s %6.2f %% %8.1f wakes/s\n", n, t.name.c_str(), 100.0 * cpu / span,
+                            static_cast<double>(switches) / span);
+            }
+        }
+        if (!referenceBuild.empty())
+            for (const Program* program : chosen) {
+                const auto ours = percentOf.find({program->name, false});
+                const auto ref = percentOf.find({program->name, true});
+                if (ours == percentOf.end() || ref == percentOf.end() || ref->second <= 0) continue;
+                const double ratio = ours->second / ref->second;
+                const bool holds = ratio <= kGoalOverReference;
+                met = met && holds;
+                std::printf("%s, start %d, ours / reference sampling cpu: %.2f  goal <= %.1f  %s\n", program->name,
+                            start, ratio, kGoalOverReference, holds ? "met" : "MISSED");
+            }
+        const auto crack = percentOf.find({"crack", false});
+        const auto flaw = percentOf.find({"flaw", false});
+        if (crack != percentOf.end() && flaw != percentOf.end() && flaw->second > 0) {
+            const double ratio = crack->second / flaw->second;
+            const bool holds = ratio <= kGoalCrackOverFlaw;
+            met = met && holds;
+            std::printf("start %d, crack / flaw sampling cpu: %.2f  goal <= %.1f  %s\n", start, ratio,
+                        kGoalCrackOverFlaw, holds ? "met" : "MISSED");
+        }
+        std::fflush(stdout);
     }
-    // Images end in the reverse order of their making.
+    // Images end in the reverse order of their making, the last one current.
+    if (!subjects.empty()) MakeCurrent(subjects.back().imageRoot);
     while (!images.empty()) images.pop_back();
     return allSampled && met ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,9 +10,12 @@
 
 namespace bench {
 
-double CpuSeconds(pid_t pid)
+namespace {
+
+// User plus system time from a /proc stat file (a process's or a thread's).
+double StatCpuSeconds(const std::string& path)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::ifstream in(path);
     std::string line;
     if (!std::getline(in, line)) return -1;
     // The name in parentheses may hold spaces: count fields after its end.
@@ -28,6 +32,13 @@ double CpuSeconds(pid_t pid)
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+}  // namespace
+
+double CpuSeconds(pid_t pid)
+{
+    return StatCpuSeconds("/proc/" + std::to_string(pid) + "/stat");
+}
+
 std::map<std::string, ThreadSwitches> Switches(pid_t pid)
 {
     std::map<std::string, ThreadSwitches> threads;
@@ -41,6 +52,7 @@ std::map<std::string, ThreadSwitches> Switches(pid_t pid)
             if (line.rfind("Name:", 0) == 0) t.name = line.substr(line.find_first_not_of(" \t", 5));
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0) t.switches = std::strtoull(line.c_str() + 24, nullptr, 10);
         }
+        t.cpuSeconds = std::max(StatCpuSeconds((entry.path() / "stat").string()), 0.0);
         threads[entry.path().filename().string()] = t;
     }
     return threads;

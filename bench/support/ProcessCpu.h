@@ -14,10 +14,12 @@ namespace bench {
 double CpuSeconds(pid_t pid);
 
 // The voluntary context switches of each of the process's threads so far, by
-// thread id (with its name): each is a wake-up.
+// thread id (with its name): each is a wake-up. Beside them the thread's user
+// plus system time so far, in seconds.
 struct ThreadSwitches {
     std::string name;
     unsigned long long switches = 0;
+    double cpuSeconds = 0;
 };
 std::map<std::string, ThreadSwitches> Switches(pid_t pid);
 

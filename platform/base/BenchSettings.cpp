@@ -360,12 +360,26 @@ double GetDouble(std::string_view section, std::string_view key, double fallback
     return end == v.c_str() ? fallback : r;
 }
 
-bool GetBool(std::string_view section, std::string_view key, bool fallback)
+namespace {
+
+bool ParseBool(const std::string& text, bool fallback)
 {
-    std::string v = Lower(Get(section, key));
+    std::string v = Lower(text);
     if (v == "1" || v == "true" || v == "yes" || v == "on") return true;
     if (v == "0" || v == "false" || v == "no" || v == "off") return false;
     return fallback;
+}
+
+}  // namespace
+
+bool GetBool(std::string_view section, std::string_view key, bool fallback)
+{
+    return ParseBool(Get(section, key), fallback);
+}
+
+bool BoolOf(const std::map<std::string, std::string>& section, std::string_view key, bool fallback)
+{
+    return ParseBool(ValueOf(section, key), fallback);
 }
 
 namespace {
@@ -494,6 +508,14 @@ bool NotifiedGeneration(std::uint64_t* generation)
 std::uint64_t Generation()
 {
     return Generation(std::chrono::steady_clock::now());
+}
+
+std::uint64_t CurrentGeneration()
+{
+    auto& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
+    Refresh(s, false);
+    return s.generation;
 }
 
 std::uint64_t Generation(std::chrono::steady_clock::time_point now)

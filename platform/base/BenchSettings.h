@@ -34,6 +34,7 @@ std::map<std::string, std::string> Section(std::string_view section);
 std::string ValueOf(const std::map<std::string, std::string>& section, std::string_view key,
                     std::string_view fallback = {});
 long long IntOf(const std::map<std::string, std::string>& section, std::string_view key, long long fallback);
+bool BoolOf(const std::map<std::string, std::string>& section, std::string_view key, bool fallback);
 
 // Writes one value back into bench.ini (keeping the rest of the file) and makes
 // it visible at once to this process; other processes see it on their next look.
@@ -50,6 +51,10 @@ void Reload();
 
 // Incremented each time the settings were (re)loaded with different content.
 std::uint64_t Generation();
+// The generation as a read now sees it (a look at the file first when a change
+// is noticed, as Get looks): values read since under the same generation are
+// what a read would give now, so a caller may keep them until it changes.
+std::uint64_t CurrentGeneration();
 // The same for a caller that has just read the steady clock (the virtual clock asks
 // at every tick; reading the clock twice doubles the cost of a tick).
 std::uint64_t Generation(std::chrono::steady_clock::time_point now);

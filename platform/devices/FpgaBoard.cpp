@@ -1,5 +1,6 @@
 #include "platform/devices/FpgaBoard.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,7 +66,10 @@ FpgaBoard& FpgaBoard::Instance()
     // Never destroyed: the capture thread runs until the process ends with _exit.
     static FpgaBoard* board = [] {
         auto* b = new FpgaBoard;
-        std::thread([b] { b->Run(); }).detach();
+        std::thread capture([b] { b->Run(); });
+        // Named, so that a look at the process's threads tells it from the others.
+        pthread_setname_np(capture.native_handle(), "fpga-board");
+        capture.detach();
         return b;
     }();
     return *board;
@@ -214,6 +218,8 @@ void FpgaBoard::Reset()
     m_captured = false;
     m_notifyThread = 0;
     m_observer.reset();
+    m_settings = Settings{};
+    for (Signal& signal : m_signal) signal = Signal{};
     m_missingText.clear();
     m_missingLeft = 0;
     m_published.clear();
@@ -236,15 +242,31 @@ void FpgaBoard::PublishLocked()
     if (!dir.empty()) WriteAtomically(dir + "/board.state", now);
 }
 
+const FpgaBoard::Settings& FpgaBoard::SettingsLocked()
+{
+    // Read after the generation: a change in between makes the next look read
+    // them again.
+    const std::uint64_t generation = bench::CurrentGeneration();
+    if (generation == m_settings.generation) return m_settings;
+    Settings& s = m_settings;
+    s.generation = generation;
+    s.placement = SignalModel::CurrentPlacement();
+    const auto acquisition = bench::Section("acquisition");
+    s.seed = static_cast<std::uint64_t>(bench::IntOf(acquisition, "seed", 1));
+    s.missingText = bench::ValueOf(acquisition, "missing_start_word", "0");
+    s.missingCount = bench::IntOf(acquisition, "missing_start_word", 0);
+    s.periodMs = std::max<long long>(bench::IntOf(acquisition, "frame_period_ms", 50), 1);
+    s.stopFrames = bench::BoolOf(acquisition, "stop_frames", false);
+    return s;
+}
+
 void FpgaBoard::CaptureLocked()
 {
     ++m_state.frames;
-    Placement placement = SignalModel::CurrentPlacement();
-    std::uint64_t seed = static_cast<std::uint64_t>(bench::GetInt("acquisition", "seed", 1));
-    std::string missingText = bench::Get("acquisition", "missing_start_word", "0");
-    if (missingText != m_missingText) {
-        m_missingText = missingText;
-        m_missingLeft = bench::GetInt("acquisition", "missing_start_word", 0);
+    const Settings& settings = SettingsLocked();
+    if (settings.missingText != m_missingText) {
+        m_missingText = settings.missingText;
+        m_missingLeft = settings.missingCount;
     }
     bool missing = m_missingLeft > 0;
     if (missing) --m_missingLeft;
@@ -255,13 +277,20 @@ void FpgaBoard::CaptureLocked()
         acquisition.delayUs = m_state.DelayUs();
         acquisition.gain = c == 0 ? m_state.gainA : m_state.gainB;
         acquisition.transmitting = m_state.voltageCode != 0;
-        std::vector<WORD> record = SignalModel::Record(placement, acquisition, c + 1, m_state.frames, seed);
+        Signal& signal = m_signal[c];
+        if (!signal.made || !(signal.placement == settings.placement) || !(signal.acquisition == acquisition)) {
+            signal.values = SignalModel::Signal(settings.placement, acquisition, c + 1);
+            signal.placement = settings.placement;
+            signal.acquisition = acquisition;
+            signal.made = true;
+        }
+        const std::size_t samples = signal.values.size();
         auto& stream = m_stream[c];
-        stream.assign(2, 0);
-        stream.push_back(c == 1 && missing ? USHORT{0x1234} : kStartWord);
-        stream.push_back(static_cast<USHORT>(m_state.frames & 0xFFFF));
-        stream.insert(stream.end(), record.begin(), record.end());
-        stream.insert(stream.end(), 5, USHORT{0});
+        stream.assign(4 + samples + 5, USHORT{0});
+        stream[2] = c == 1 && missing ? USHORT{0x1234} : kStartWord;
+        stream[3] = static_cast<USHORT>(m_state.frames & 0xFFFF);
+        SignalModel::RecordOfSignal(signal.values, settings.placement, c + 1, m_state.frames, settings.seed,
+                                    stream.data() + 4);
         m_readPos[c] = 0;
         m_state.armed[c] = false;
     }
@@ -278,16 +307,16 @@ void FpgaBoard::Run()
             m_cv.wait(lock);
             continue;
         }
-        long long period = std::max<long long>(bench::GetInt("acquisition", "frame_period_ms", 50), 1);
+        const Settings& settings = SettingsLocked();
         std::uint64_t due =
-            std::max(m_armTick, m_captured ? m_lastCaptureTick : 0) + static_cast<std::uint64_t>(period);
+            std::max(m_armTick, m_captured ? m_lastCaptureTick : 0) + static_cast<std::uint64_t>(settings.periodMs);
         std::uint64_t now = clock::TickMs();
         if (now < due) {
             m_cv.wait_until(lock, clock::RealDeadline(static_cast<std::uint32_t>(due - now)));
             continue;
         }
         // Faults and a board that belongs to another process: look again shortly.
-        if (bench::GetBool("acquisition", "stop_frames", false) || !OwnedHere()) {
+        if (settings.stopFrames || !OwnedHere()) {
             m_cv.wait_for(lock, 100ms);
             continue;
         }

@@ -44,6 +44,7 @@
 
 #include "platform/base/Win32Types.h"
 #include "platform/devices/RegisterLog.h"
+#include "platform/devices/SignalModel.h"
 
 namespace platform::devices
 {
@@ -121,8 +122,30 @@ public:
     void Reset();
 
 private:
+    // What the captures take from bench.ini, read again only when the file's
+    // content changed (its generation).
+    struct Settings {
+        std::uint64_t generation = ~0ull;
+        Placement placement;
+        std::uint64_t seed = 1;
+        std::string missingText;
+        long long missingCount = 0;
+        long long periodMs = 50;
+        bool stopFrames = false;
+    };
+    // A channel's clean signal, made again only when the placement or the
+    // programming it was made for changes: at 20 frames a second only the
+    // noise is new in each frame.
+    struct Signal {
+        bool made = false;
+        Placement placement;
+        Acquisition acquisition;
+        std::vector<double> values;
+    };
+
     FpgaBoard();
     void Run();
+    const Settings& SettingsLocked();
     void CaptureLocked();
     void PublishLocked();
     void ArmLocked(int channel);
@@ -139,6 +162,8 @@ private:
     bool m_captured = false;
     DWORD m_notifyThread = 0;
     std::shared_ptr<const WriteObserver> m_observer;
+    Settings m_settings;
+    Signal m_signal[2];
     std::string m_missingText;
     long long m_missingLeft = 0;
     std::string m_published;

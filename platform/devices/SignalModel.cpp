@@ -106,12 +106,12 @@ Placement SignalModel::CurrentPlacement()
     return p;
 }
 
-std::vector<WORD> SignalModel::Record(const Placement& placement, const Acquisition& acquisition, int channel,
-                                      std::uint32_t frameCounter, std::uint64_t seed)
+std::vector<double> SignalModel::Signal(const Placement& placement, const Acquisition& acquisition, int channel)
 {
-    std::vector<WORD> record(static_cast<std::size_t>(std::max(acquisition.samples, 0)));
+    std::vector<double> signal(static_cast<std::size_t>(std::max(acquisition.samples, 0)), 0.0);
     bool carries =
         placement.signal && acquisition.transmitting && (placement.channels == 0 || placement.channels == channel);
+    if (!carries) return signal;
     double arrival = placement.ArrivalUs();
     double omega = 2.0 * std::numbers::pi * placement.frequencyKhz / 1000.0; // rad per µs
     double periodUs = 1000.0 / placement.frequencyKhz;
@@ -121,16 +121,32 @@ std::vector<WORD> SignalModel::Record(const Placement& placement, const Acquisit
     double norm = std::sin(omega * peakAt) * std::exp(-peakAt / decay);
     double a = Amplitude(placement.amplitudeDb, acquisition.gain) / norm;
     if (placement.inverted) a = -a;
-    Gaussian noise(Mix(seed ^ Mix((static_cast<std::uint64_t>(frameCounter) << 8) | static_cast<unsigned>(channel))));
-    for (std::size_t k = 0; k < record.size(); ++k) {
-        double s = 0.0;
+    for (std::size_t k = 0; k < signal.size(); ++k) {
         double tau = acquisition.delayUs + static_cast<double>(k) * acquisition.intervalUs - arrival;
-        if (carries && tau >= 0.0) s = a * std::sin(omega * tau) * std::exp(-tau / decay);
+        if (tau >= 0.0) signal[k] = a * std::sin(omega * tau) * std::exp(-tau / decay);
+    }
+    return signal;
+}
+
+void SignalModel::RecordOfSignal(const std::vector<double>& signal, const Placement& placement, int channel,
+                                 std::uint32_t frameCounter, std::uint64_t seed, WORD* out)
+{
+    Gaussian noise(Mix(seed ^ Mix((static_cast<std::uint64_t>(frameCounter) << 8) | static_cast<unsigned>(channel))));
+    for (std::size_t k = 0; k < signal.size(); ++k) {
+        double s = signal[k];
         double n = placement.noiseCounts > 0.0 ? placement.noiseCounts * noise.Next() : 0.0;
         double v = 2048.0 + std::round(s + n);
         if (!std::isfinite(v)) v = s > 0.0 ? 4095.0 : 0.0; // a level from bench.ini beyond any gain
-        record[k] = static_cast<WORD>(std::clamp(v, 0.0, 4095.0));
+        out[k] = static_cast<WORD>(std::clamp(v, 0.0, 4095.0));
     }
+}
+
+std::vector<WORD> SignalModel::Record(const Placement& placement, const Acquisition& acquisition, int channel,
+                                      std::uint32_t frameCounter, std::uint64_t seed)
+{
+    const std::vector<double> signal = Signal(placement, acquisition, channel);
+    std::vector<WORD> record(signal.size());
+    RecordOfSignal(signal, placement, channel, frameCounter, seed, record.data());
     return record;
 }
 

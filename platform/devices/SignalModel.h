@@ -43,6 +43,7 @@ struct Placement {
     int channels = 0; // 0 both, 1 or 2 only that channel carries the signal
 
     double ArrivalUs() const;
+    bool operator==(const Placement&) const = default;
 };
 
 // What the board is programmed with at the moment of a capture, per channel.
@@ -52,6 +53,7 @@ struct Acquisition {
     double delayUs = 0.0;
     int gain = 26;            // the gain code of the channel recorded
     bool transmitting = true; // a transmit voltage other than 0 V
+    bool operator==(const Acquisition&) const = default;
 };
 
 class SignalModel
@@ -71,6 +73,14 @@ public:
     // One channel's record (channel 1 or 2): `samples` 12-bit values.
     static std::vector<WORD> Record(const Placement& placement, const Acquisition& acquisition, int channel,
                                     std::uint32_t frameCounter, std::uint64_t seed);
+    // The same in two steps, for a caller that makes many frames under one
+    // placement and programming: the clean signal s of each sample (0 where
+    // nothing arrives), which depends on them only, and the record made from
+    // it with one frame's noise into `out` (as many values as the signal has).
+    // Record gives exactly what the second step gives for the first's signal.
+    static std::vector<double> Signal(const Placement& placement, const Acquisition& acquisition, int channel);
+    static void RecordOfSignal(const std::vector<double>& signal, const Placement& placement, int channel,
+                               std::uint32_t frameCounter, std::uint64_t seed, WORD* out);
 };
 
 } // namespace platform::devices

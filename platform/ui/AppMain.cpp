@@ -56,11 +56,13 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     platform::DeviceRoot();
     platform::ui::StartGui();
-    // Nothing reads the screen from another thread unless the image is driven:
-    // the picture of it is composed only when asked for.
-    platform::ui::KeepScreenPicture(false);
+    // The picture of the screen for readers is composed only when one asks for
+    // it: nothing reads it unless the image is driven, and a driver reads it
+    // only for a screenshot. A driven program also composes it when an
+    // UpdateWindow ends, for a screenshot while it is blocked after one.
+    platform::ui::SetScreenPicture(platform::ui::ScreenPicture::Asked);
     if (const char* control = std::getenv(platform::testing::kTestControlVariable); control && *control) {
-        platform::ui::KeepScreenPicture(true);
+        platform::ui::SetScreenPicture(platform::ui::ScreenPicture::AskedOrPaintedNow);
         // Each program of a driven image listens on a socket named after itself.
         std::string program = program_invocation_short_name ? program_invocation_short_name : "";
         if (auto dot = program.rfind('.'); dot != std::string::npos && dot > 0) program.resize(dot);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <future>
 #include <mutex>
@@ -62,7 +63,30 @@ struct ScreenState {
 // What changed on the screen since the screen window last showed it (UI thread).
 QRegion g_shownStale;
 
-std::atomic<bool> g_keepPicture{true};
+std::atomic<ScreenPicture> g_picture{ScreenPicture::Kept};
+
+// Readers on other threads that asked for the picture, and how many of them the
+// UI thread has answered by composing it where its loop goes idle (or an
+// UpdateWindow ends): an asker waits until its number is answered.
+struct PictureAsks {
+    std::mutex lock;
+    std::condition_variable answered;
+    std::uint64_t asked = 0;
+    std::uint64_t done = 0;
+};
+
+PictureAsks& Asks()
+{
+    static PictureAsks* a = new PictureAsks;
+    return *a;
+}
+
+// Set by an asker after it has counted itself: the UI thread's cheap look.
+std::atomic<bool> g_pictureAsked{false};
+
+// How long an asker waits for a UI thread busy in a long call before it takes
+// the picture as it was last composed.
+constexpr auto kAskLimit = std::chrono::seconds(5);
 
 ScreenState& Screen()
 {
@@ -106,6 +130,42 @@ void RefreshScreen()
     std::lock_guard<std::mutex> guard(s.lock);
     std::swap(s.image, s.back);
     std::swap(s.imageStale, s.backStale);
+}
+
+void Wake();
+
+// Composes the picture for the readers that asked for it (UI thread, where the
+// screen is up to date: idle, or an UpdateWindow's end).
+void AnswerPictureAsks()
+{
+    if (!g_pictureAsked.exchange(false)) return;
+    PictureAsks& a = Asks();
+    std::uint64_t upTo = 0;
+    {
+        std::lock_guard<std::mutex> guard(a.lock);
+        upTo = a.asked;
+    }
+    RefreshScreen();
+    {
+        std::lock_guard<std::mutex> guard(a.lock);
+        a.done = std::max(a.done, upTo);
+    }
+    a.answered.notify_all();
+}
+
+// Another thread's reader: the UI thread composes the picture at its next idle
+// (woken for it) and the reader waits for that, or for kAskLimit when the UI
+// thread is busy in a long call.
+void AskForPicture()
+{
+    PictureAsks& a = Asks();
+    std::unique_lock<std::mutex> lock(a.lock);
+    const std::uint64_t mine = ++a.asked;
+    g_pictureAsked.store(true);
+    lock.unlock();
+    Wake();
+    lock.lock();
+    a.answered.wait_for(lock, kAskLimit, [&] { return a.done >= mine; });
 }
 
 // Puts what changed since the screen window last showed it on the host's
@@ -262,7 +322,8 @@ bool Synthesize(MSG* msg, bool remove, ThreadQueue::RealTime* nextDue)
     if (thread == g_guiThread.load()) {
         ShowChanged();
         gdi::KeepDrawnGlyphs();
-        if (g_keepPicture.load(std::memory_order_relaxed)) RefreshScreen();
+        if (g_picture.load(std::memory_order_relaxed) == ScreenPicture::Kept) RefreshScreen();
+        AnswerPictureAsks();
         TakePendingScreenshots(false);
     }
     return TakeTimer(wm, thread, msg, remove, nextDue);
@@ -450,7 +511,12 @@ void ScreenChanged(const QRect& area)
 
 void KeepScreenPicture(bool keep)
 {
-    g_keepPicture.store(keep);
+    SetScreenPicture(keep ? ScreenPicture::Kept : ScreenPicture::Asked);
+}
+
+void SetScreenPicture(ScreenPicture when)
+{
+    g_picture.store(when);
 }
 
 void WindowPixelsChanged(HWND hwnd)
@@ -479,7 +545,8 @@ void WindowShown(HWND hwnd)
 
 void PaintNowDone()
 {
-    if (g_keepPicture.load(std::memory_order_relaxed)) RefreshScreen();
+    if (g_picture.load(std::memory_order_relaxed) != ScreenPicture::Asked) RefreshScreen();
+    AnswerPictureAsks();
     // Only what changed is shown again.
     ShowChanged();
     // A window painted at once (UpdateWindow before blocking work) is saved now:
@@ -505,8 +572,20 @@ void WindowLeaving(HWND hwnd)
 
 QImage ScreenImage()
 {
-    if (GetCurrentThreadId() == g_guiThread.load()) RefreshScreen();
     auto& s = Screen();
+    if (GetCurrentThreadId() == g_guiThread.load()) {
+        RefreshScreen();
+    } else if (g_picture.load() != ScreenPicture::Kept && HaveGui()) {
+        // Nothing changed on the screen since it was last composed: the picture
+        // is the screen (also while the UI thread is blocked after an
+        // UpdateWindow that composed it).
+        bool upToDate = false;
+        {
+            std::lock_guard<std::mutex> guard(s.lock);
+            upToDate = !s.image.isNull() && s.imageStale.isEmpty();
+        }
+        if (!upToDate) AskForPicture();
+    }
     std::lock_guard<std::mutex> guard(s.lock);
     return s.image;
 }

@@ -21,15 +21,33 @@ namespace platform::ui {
 void StartGui();
 // Runs `fn` on the UI thread without waiting (from any thread).
 void PostToGuiThread(std::function<void()> fn);
-// The device screen as last composed (any thread; on the UI thread it is brought
-// up to date first).
+// The picture of the device screen for readers (any thread). On the UI thread it
+// is brought up to date first; on another thread it is the screen as the UI
+// thread's last idle left it (see ScreenPicture).
 QImage ScreenImage();
-// Whether the picture ScreenImage gives is composed again each time the UI
-// thread goes idle, so that a reader on another thread (a test driver, the
-// control channel) gets the screen as the last idle left it. Without it the
-// screen window is drawn straight from the windows' pixels and the picture is
-// composed only when the UI thread asks for it (a program nobody drives). On
-// by default.
+// When the picture ScreenImage gives is composed. The screen window is drawn
+// straight from the windows' pixels whatever is chosen here: the picture is
+// for readers only.
+enum class ScreenPicture {
+    // Each time the UI thread goes idle or an UpdateWindow ends, so that a
+    // reader on another thread gets at once, without the UI thread, the screen
+    // as the last idle left it, also while the UI thread is blocked in a long
+    // call (the in-process test harness, whose drivers read it any time). The
+    // default.
+    Kept,
+    // When a reader asks: a reader on another thread has the UI thread compose
+    // it at its next idle (or at the end of the next UpdateWindow) and waits
+    // for that, up to a few seconds while the UI thread is busy in a long call,
+    // after which it takes the picture as last composed. Also at the end of
+    // every UpdateWindow, so that a window painted at once before blocking work
+    // is in it while the UI thread is blocked (a program driven through the
+    // control channel, whose driver reads the screen only for a screenshot).
+    AskedOrPaintedNow,
+    // Only when a reader asks, as above (a program nobody drives).
+    Asked,
+};
+void SetScreenPicture(ScreenPicture when);
+// Kept (true) or Asked (false).
 void KeepScreenPicture(bool keep);
 bool SaveScreenshot(const std::string& path);
 // Lets pending outside events (input, calls from other threads) in while a loop

@@ -601,8 +601,10 @@ bool UiDriver::Screenshot(const std::string& pathOrName)
         if (m_dumpFolder.empty()) return false;
         path = m_dumpFolder + "/screenshots/" + pathOrName + ".png";
     }
-    // Off the UI thread the screen as last composed is saved without asking the
-    // UI thread, which may be blocked in a long call right now.
+    // Off the UI thread the picture readers get is saved: the harness keeps it
+    // composed at every idle, so the UI thread, which may be blocked in a long
+    // call right now, is not asked; a program driven through the control channel
+    // composes it when asked (ScreenPicture).
     return ui::SaveScreenshot(path);
 }
 

@@ -2,8 +2,10 @@
 // frame protocol and the "FPG1:" notifications.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "platform/devices/DeviceNames.h"
 #include "platform/devices/FpgaBoard.h"
 #include "platform/devices/RegisterAccess.h"
+#include "platform/devices/SignalModel.h"
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/threads/ThreadQueue.h"
 #include "tests/support/TempImage.h"
@@ -224,6 +227,76 @@ TEST_F(Board, OneFramePerRearmAndNoneAfterStop)
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(FpgaBoard::Instance().Snapshot().frames, 2u);
     EXPECT_EQ(m_board.Read(0x20C), 0); // the stop's resets discarded the frame
+}
+
+// Each frame holds the signal model's records of the placement, the settings and
+// the programming of its own capture, whatever changed since the frame before
+// (the board makes a channel's clean signal once and keeps it while they stay).
+TEST_F(Board, EachFrameIsTheRecordOfItsPlacementAndProgramming)
+{
+    using platform::devices::Acquisition;
+    using platform::devices::SignalModel;
+    m_board.SetInterval(0.4f);
+    m_board.SetLength(2048);
+    m_board.SetDelay(0);
+    m_board.SetGain(60);
+    m_board.SetVoltageCode(3);
+    bench::PlacementSpec crack;
+    crack.crackDepthMm = 60;
+    crack.pathMm = 150;
+    bench::DefinePlacement(9, crack);
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        {"as programmed", [] {}},
+        {"nothing changed", [] {}},
+        {"the gain", [&] { m_board.SetGain(90); }},
+        {"channel B's gain alone", [&] { m_board.Write(0x088, 200 + 30); }},
+        {"the delay", [&] { m_board.SetDelay(-120); }},
+        {"the interval", [&] { m_board.SetInterval(0.8f); }},
+        {"the length", [&] { m_board.SetLength(4096); }},
+        {"no transmit voltage", [&] { m_board.SetVoltageCode(0); }},
+        {"a voltage again", [&] { m_board.SetVoltageCode(2); }},
+        {"another placement", [] { bench::SetPlacement(9); }},
+        {"that placement's path", [] { bench::Bench::Set("placement.9", "path_mm", "120"); }},
+        {"the level", [] { bench::Bench::Set("specimen", "amplitude_db", "104"); }},
+        {"the frequency", [] { bench::Bench::Set("specimen", "frequency_khz", "80"); }},
+        {"the ringing", [] { bench::Bench::Set("specimen", "decay_periods", "5"); }},
+        {"inverted", [] { bench::Bench::Set("specimen", "inverted", "1"); }},
+        {"channel 2 alone", [] { bench::Bench::Set("specimen", "channels", "2"); }},
+        {"no noise", [] { bench::Bench::Set("specimen", "noise_counts", "0"); }},
+        {"noise again, another seed", [] {
+             bench::Bench::Set("specimen", "noise_counts", "6");
+             bench::Bench::Set("acquisition", "seed", "7");
+         }},
+    };
+    m_board.Start();
+    std::uint32_t frames = 0;
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        if (frames > 0) m_board.Rearm();
+        ASSERT_TRUE(WaitFrames(++frames));
+        const FpgaBoard::State state = FpgaBoard::Instance().Snapshot();
+        ASSERT_EQ(state.frames, frames);
+        std::vector<USHORT> a, b;
+        m_board.ReadFrame(state.WordsPerChannel(), &a, &b);
+        const auto placement = SignalModel::CurrentPlacement();
+        const auto seed = static_cast<std::uint64_t>(platform::bench::GetInt("acquisition", "seed", 1));
+        for (int channel = 1; channel <= 2; ++channel) {
+            Acquisition acquisition;
+            acquisition.intervalUs = state.IntervalUs();
+            acquisition.samples = state.Samples();
+            acquisition.delayUs = state.DelayUs();
+            acquisition.gain = channel == 1 ? state.gainA : state.gainB;
+            acquisition.transmitting = state.voltageCode != 0;
+            const std::vector<WORD> record = SignalModel::Record(placement, acquisition, channel, frames, seed);
+            const std::vector<USHORT>& read = channel == 1 ? a : b;
+            ASSERT_EQ(read.size(), record.size() + 7);
+            EXPECT_TRUE(std::equal(record.begin(), record.end(), read.begin() + 2)) << "channel " << channel;
+        }
+    }
 }
 
 TEST_F(Board, MissingStartWordOnChannelTwoForTheNextFrames)

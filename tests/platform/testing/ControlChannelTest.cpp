@@ -4,6 +4,10 @@
 // a program it starts listening on a socket of its own; the observation commands.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QRect>
+#include <QString>
+
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,6 +17,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -89,6 +94,22 @@ int WaitExit(pid_t pid, int timeoutMs)
     return ::testing::AssertionSuccess();
 }
 
+// The screen rectangle of the probe dialog's control `id`, from the window list.
+QRect BoxRect(platform::testing::ControlClient& control, unsigned id)
+{
+    std::istringstream windows(control.Value("windows"));
+    for (std::string line; std::getline(windows, line);) {
+        std::istringstream fields(line);
+        std::string cls, rect;
+        unsigned controlId = 0, idd = 0;
+        fields >> cls >> controlId >> idd >> rect;
+        int l = 0, t = 0, r = 0, b = 0;
+        if (controlId == id && idd == 0 && std::sscanf(rect.c_str(), "%d,%d,%d,%d", &l, &t, &r, &b) == 4)
+            return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+    }
+    return {};
+}
+
 }  // namespace
 
 TEST(ControlChannel, DrivesAProgramInAnotherProcess)
@@ -128,6 +149,23 @@ TEST(ControlChannel, DrivesAProgramInAnotherProcess)
     const std::string shot = image.Root() + "/shot.png";
     EXPECT_EQ(control.Command("screenshot " + shot), "ok");
     EXPECT_TRUE(std::filesystem::exists(shot));
+    // The program composes the screen's picture only when asked: a screenshot
+    // right after a change shows it (the box checked), and only it.
+    EXPECT_EQ(control.Command("checked 240 1007"), "ok 0");
+    EXPECT_EQ(control.Command("tap 240 1007"), "ok");
+    EXPECT_EQ(control.Command("checked 240 1007"), "ok 1");
+    const std::string checkedShot = image.Root() + "/checked.png";
+    EXPECT_EQ(control.Command("screenshot " + checkedShot), "ok");
+    const QImage before(QString::fromStdString(shot)), after(QString::fromStdString(checkedShot));
+    ASSERT_FALSE(before.isNull());
+    ASSERT_EQ(after.size(), before.size());
+    QRect changed;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) changed |= QRect(x, y, 1, 1);
+    EXPECT_FALSE(changed.isEmpty()) << "the box checked";
+    EXPECT_TRUE(BoxRect(control, 1007).adjusted(-2, -2, 2, 2).contains(changed))
+        << changed.x() << "," << changed.y() << " " << changed.width() << "x" << changed.height();
 
     // The program may end before it answers: the reply is not looked at.
     control.Command("key 27");

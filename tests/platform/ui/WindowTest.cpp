@@ -88,6 +88,13 @@ struct PictureNotKept {
     ~PictureNotKept() { platform::ui::KeepScreenPicture(true); }
 };
 
+// The picture readers get composed as the process is told to compose it; back to
+// the harness's own (kept) at the end.
+struct PictureComposed {
+    explicit PictureComposed(platform::ui::ScreenPicture when) { platform::ui::SetScreenPicture(when); }
+    ~PictureComposed() { platform::ui::SetScreenPicture(platform::ui::ScreenPicture::Kept); }
+};
+
 }  // namespace
 
 TEST(Window, TapsFollowStackingAndSkipDisabledChildren)
@@ -662,44 +669,150 @@ TEST(Window, SendMessageFromAWorkerRunsOnTheWindowsThread)
 
 TEST(Window, ScreenshotDuringABlockingCallShowsTheUpdatedNotice)
 {
+    // Kept by the harness, and composed when asked and at every UpdateWindow's
+    // end, as a program driven through the control channel composes it.
+    for (const auto when : {platform::ui::ScreenPicture::Kept, platform::ui::ScreenPicture::AskedOrPaintedNow}) {
+        SCOPED_TRACE(static_cast<int>(when));
+        platform::testing::UiSession ui;
+        PictureComposed composed(when);
+        std::mutex lock;
+        std::condition_variable cv;
+        bool blocking = false, shot = false;
+        CRect noticeRect;
+        std::string path = ui.Image().Root() + "/during.png";
+        ui.Run(
+            [&] {
+                CDialog notice;
+                notice.Create(200);
+                notice.SetDlgItemText(1097, u"正在保存，请稍候");
+                notice.CenterWindow();
+                notice.ShowWindow(SW_SHOW);
+                notice.UpdateWindow();
+                notice.GetWindowRect(&noticeRect);
+                // The UI thread now blocks (a long save) without pumping.
+                std::unique_lock<std::mutex> guard(lock);
+                blocking = true;
+                cv.notify_all();
+                cv.wait_for(guard, std::chrono::seconds(10), [&] { return shot; });
+                return INT_PTR(0);
+            },
+            [&](platform::testing::UiDriver& d) {
+                std::unique_lock<std::mutex> guard(lock);
+                ASSERT_TRUE(cv.wait_for(guard, std::chrono::seconds(10), [&] { return blocking; }));
+                EXPECT_TRUE(d.Screenshot(path));
+                shot = true;
+                cv.notify_all();
+            });
+        QImage image(QString::fromStdString(path));
+        ASSERT_FALSE(image.isNull());
+        // The caption bar and the text are there although nothing was dispatched.
+        QRgb caption = platform::gdi::PixelOf(GetSysColor(COLOR_ACTIVECAPTION));
+        EXPECT_EQ(image.pixel(noticeRect.left + 5, noticeRect.top + 5), caption);
+        int dark = 0;
+        for (int y = noticeRect.top + 30; y < noticeRect.top + 90; ++y)
+            for (int x = noticeRect.left + 20; x < noticeRect.right - 20; ++x)
+                dark += image.pixel(x, y) == qRgb(0, 0, 0);
+        EXPECT_GT(dark, 50);
+    }
+}
+
+// A picture composed only when a reader asks (a program driven through the
+// control channel, a program nobody drives): a reader on another thread gets the
+// screen as the UI thread's next idle leaves it, after a paint, a move, a window
+// over it and a window gone, the same bytes as the screen composed whole then.
+TEST(Window, APictureComposedWhenAskedIsTheScreenWhenReadOnAnotherThread)
+{
+    using platform::ui::ScreenPicture;
+    for (const ScreenPicture when : {ScreenPicture::Asked, ScreenPicture::AskedOrPaintedNow}) {
+        SCOPED_TRACE(static_cast<int>(when));
+        platform::testing::UiSession ui;
+        PictureComposed composed(when);
+        ColourWnd back, front;
+        ui.Run(
+            [&] {
+                EXPECT_TRUE(back.CreateEx(0, AfxRegisterWndClass(0), u"b", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 150),
+                                          nullptr, 0));
+                return INT_PTR(0);
+            },
+            [&](platform::testing::UiDriver& d) {
+                const struct {
+                    const char* step;
+                    std::function<void()> change;
+                    QPoint at;
+                    QRgb colour;
+                } steps[] = {
+                    {"shown", [] {}, QPoint(100, 75), qRgb(0, 160, 0)},
+                    {"painted again",
+                     [&] {
+                         back.colour = RGB(0, 0, 255);
+                         back.Invalidate(FALSE);
+                     },
+                     QPoint(100, 75), qRgb(0, 0, 255)},
+                    {"moved", [&] { back.SetWindowPos(nullptr, 300, 200, 0, 0, SWP_NOZORDER | SWP_NOSIZE); },
+                     QPoint(400, 275), qRgb(0, 0, 255)},
+                    {"a window over it",
+                     [&] {
+                         front.colour = RGB(255, 255, 0);
+                         front.CreateEx(0, AfxRegisterWndClass(0), u"f", WS_POPUP | WS_VISIBLE,
+                                        CRect(350, 250, 450, 300), nullptr, 0);
+                     },
+                     QPoint(400, 275), qRgb(255, 255, 0)},
+                    {"the window gone", [&] { front.DestroyWindow(); }, QPoint(400, 275), qRgb(0, 0, 255)},
+                };
+                for (const auto& step : steps) {
+                    SCOPED_TRACE(step.step);
+                    d.OnUi(step.change);
+                    // Once the UI thread has been idle again: the change is painted.
+                    d.OnUi([] {});
+                    const QImage read = platform::ui::ScreenImage();
+                    QImage whole;
+                    d.OnUi([&] { whole = platform::ui::WindowManager::Get().Compose(read.size()); });
+                    ASSERT_FALSE(read.isNull());
+                    EXPECT_EQ(read, whole);
+                    EXPECT_EQ(read.pixel(step.at), step.colour);
+                }
+                d.OnUi([&] { back.DestroyWindow(); });
+            });
+    }
+}
+
+// A program driven through the control channel composes the picture also when
+// an UpdateWindow ends: a window painted at once before the UI thread blocks (a
+// notice before a long save) is in the picture another thread reads meanwhile,
+// the UI thread dispatching nothing.
+TEST(Window, APictureComposedWhenAskedShowsAPaintAtOnceWhileTheUiThreadIsBlocked)
+{
     platform::testing::UiSession ui;
+    PictureComposed composed(platform::ui::ScreenPicture::AskedOrPaintedNow);
+    ColourWnd w;
     std::mutex lock;
     std::condition_variable cv;
-    bool blocking = false, shot = false;
-    CRect noticeRect;
-    std::string path = ui.Image().Root() + "/during.png";
+    bool blocking = false, read = false;
+    QImage during;
     ui.Run(
         [&] {
-            CDialog notice;
-            notice.Create(200);
-            notice.SetDlgItemText(1097, u"正在保存，请稍候");
-            notice.CenterWindow();
-            notice.ShowWindow(SW_SHOW);
-            notice.UpdateWindow();
-            notice.GetWindowRect(&noticeRect);
-            // The UI thread now blocks (a long save) without pumping.
+            EXPECT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), u"w", WS_POPUP | WS_VISIBLE, CRect(20, 20, 220, 120),
+                                   nullptr, 0));
+            ui.PumpUntilIdle();
+            w.colour = RGB(255, 0, 255);
+            w.Invalidate(FALSE);
+            w.UpdateWindow();
             std::unique_lock<std::mutex> guard(lock);
             blocking = true;
             cv.notify_all();
-            cv.wait_for(guard, std::chrono::seconds(10), [&] { return shot; });
+            cv.wait_for(guard, std::chrono::seconds(20), [&] { return read; });
+            w.DestroyWindow();
             return INT_PTR(0);
         },
-        [&](platform::testing::UiDriver& d) {
+        [&](platform::testing::UiDriver&) {
             std::unique_lock<std::mutex> guard(lock);
             ASSERT_TRUE(cv.wait_for(guard, std::chrono::seconds(10), [&] { return blocking; }));
-            EXPECT_TRUE(d.Screenshot(path));
-            shot = true;
+            during = platform::ui::ScreenImage();
+            read = true;
             cv.notify_all();
         });
-    QImage image(QString::fromStdString(path));
-    ASSERT_FALSE(image.isNull());
-    // The caption bar and the text are there although nothing was dispatched.
-    QRgb caption = platform::gdi::PixelOf(GetSysColor(COLOR_ACTIVECAPTION));
-    EXPECT_EQ(image.pixel(noticeRect.left + 5, noticeRect.top + 5), caption);
-    int dark = 0;
-    for (int y = noticeRect.top + 30; y < noticeRect.top + 90; ++y)
-        for (int x = noticeRect.left + 20; x < noticeRect.right - 20; ++x) dark += image.pixel(x, y) == qRgb(0, 0, 0);
-    EXPECT_GT(dark, 50);
+    ASSERT_FALSE(during.isNull());
+    EXPECT_EQ(during.pixel(120, 70), qRgb(255, 0, 255));
 }
 
 namespace {
