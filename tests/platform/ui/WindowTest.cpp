@@ -102,6 +102,17 @@ struct PictureNotKept {
     ~PictureNotKept() { platform::ui::KeepScreenPicture(true); }
 };
 
+// On X the screen window is shown, and hidden, once the server says so (an
+// expose or unmap event that comes in its own time); offscreen it is at once.
+bool Exposed(platform::testing::UiSession& ui, QWindow* screen)
+{
+    return ui.PumpUntil([&] { return screen->isExposed(); }, 10000);
+}
+bool Unexposed(platform::testing::UiSession& ui, QWindow* screen)
+{
+    return ui.PumpUntil([&] { return !screen->isExposed(); }, 10000);
+}
+
 }  // namespace
 
 TEST(Window, TapsFollowStackingAndSkipDisabledChildren)
@@ -329,6 +340,7 @@ TEST(Window, ScreenWindowShowsTheWindowsWithoutAPictureKept)
     platform::testing::UiSession ui;
     QWindow* widget = platform::ui::ScreenWindow();
     ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(Exposed(ui, widget));
     PictureNotKept notKept;
     RedWnd back, front;
     ASSERT_TRUE(back.CreateEx(0, AfxRegisterWndClass(0), u"b", WS_POPUP | WS_VISIBLE, CRect(0, 0, 120, 90), nullptr, 0));
@@ -396,6 +408,7 @@ TEST(Window, ScreenWindowShowsAPaintAtOnceAndTheWholeScreenWhenExposed)
     platform::testing::UiSession ui;
     QWindow* screen = platform::ui::ScreenWindow();
     ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(Exposed(ui, screen));
     PictureNotKept notKept;
     auto grabbed = [&] {
         return screen->screen()->grabWindow(screen->winId()).toImage().convertToFormat(QImage::Format_RGB32);
@@ -414,13 +427,15 @@ TEST(Window, ScreenWindowShowsAPaintAtOnceAndTheWholeScreenWhenExposed)
     EXPECT_EQ(now, composed());
 
     screen->hide();
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    // Until the server's word that it is hidden comes, the window still counts
+    // as exposed, and a show would find it so before the server has shown it.
+    ASSERT_TRUE(Unexposed(ui, screen));
     w.colour = RGB(255, 0, 255);
     w.Invalidate(FALSE);
     w.UpdateWindow();
     ui.PumpUntilIdle();
     screen->show();
-    ASSERT_TRUE(ui.PumpUntil([&] { return screen->isExposed(); }, 5000));
+    ASSERT_TRUE(Exposed(ui, screen));
     ui.PumpUntilIdle();
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     now = grabbed();
@@ -440,6 +455,7 @@ TEST(Window, AWindowPaintingIntoTheScreensStoreLeavesNoPixelBehind)
     platform::testing::UiSession ui;
     platform::ui::DeviceScreen* screen = platform::ui::ScreenWindow();
     ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(Exposed(ui, screen));
     PictureNotKept notKept;
     const QRgb grey = qRgb(128, 128, 128), yellow = qRgb(255, 255, 0);
     ColourWnd dialog, view, box, child;
