@@ -180,7 +180,7 @@ int MeasureHere(int rounds)
     g_UiState.m_nSampleState = 0;
     PrepareFlawParameters();
 
-    std::vector<double> subject, reference, ratios;
+    std::vector<double> subject, reference, ratios, spanFrames;
     bool sampling = false;
     CountedFlawDlg* shown = nullptr;
     ui.Run(
@@ -206,12 +206,14 @@ int MeasureHere(int rounds)
             if (!sampling) return;
             for (int round = 0; round < rounds; ++round) {
                 double perFrame = 0, drawn = 0;
+                long shownFrames = 0;
                 auto span = [&] {
                     const long frames0 = dlg->shown.load();
                     const double cpu0 = CpuSeconds(uiClock);
                     // Slept on this thread: a look at the UI thread would be counted.
                     std::this_thread::sleep_for(std::chrono::milliseconds(kSpanMs));
                     const long frames = dlg->shown.load() - frames0;
+                    shownFrames = frames;
                     perFrame = frames > 0 ? (CpuSeconds(uiClock) - cpu0) / frames : 0;
                 };
                 auto alone = [&] {
@@ -240,6 +242,7 @@ int MeasureHere(int rounds)
                 }
                 if (perFrame <= 0 || drawn <= 0) continue;
                 subject.push_back(perFrame);
+                spanFrames.push_back(static_cast<double>(shownFrames));
                 reference.push_back(drawn);
                 ratios.push_back(perFrame / drawn);
             }
@@ -255,8 +258,8 @@ int MeasureHere(int rounds)
         return 1;
     }
     const double ratio = Median(ratios);
-    std::printf("UI thread per frame of the main screen while sampling: %.1f us (median of %zu spans)\n",
-                1e6 * Median(subject), subject.size());
+    std::printf("UI thread per frame of the main screen while sampling: %.1f us (median of %zu spans of %.0f frames)\n",
+                1e6 * Median(subject), subject.size(), Median(spanFrames));
     std::printf("the waveform view's rectangle drawn alone: %.1f us\n", 1e6 * Median(reference));
     std::printf("main screen frame / view drawn alone (%s): %.2f  goal <= %.1f  %s\n",
                 std::getenv("QT_QPA_PLATFORM"), ratio, kGoal, ratio <= kGoal ? "met" : "MISSED");

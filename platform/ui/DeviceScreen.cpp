@@ -154,7 +154,9 @@ void DeviceScreen::Show(const QRegion& area)
             }
         }
     }
-    m_store.beginPaint(painted.translated(offset));
+    // A frame of those windows alone tells the store of nothing.
+    const bool paints = !painted.isEmpty();
+    if (paints) m_store.beginPaint(painted.translated(offset));
     if (image) {
         const bool moved = !m_shared.empty() && image->constBits() != m_sharedBits;
         onScreen = wm.ComposeIntoStore(image, m_margin, onScreen, m_shared, GuiThreadId(), moved);
@@ -165,7 +167,7 @@ void DeviceScreen::Show(const QRegion& area)
         p.translate(offset);
         wm.Compose(p, size(), onScreen);
     }
-    m_store.endPaint();
+    if (paints) m_store.endPaint();
     if (onScreen.isEmpty()) return;
     m_store.flush(onScreen, this, offset);
     // The question whose answer says the server has read the pixels flushed.
