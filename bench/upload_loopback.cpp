@@ -29,7 +29,8 @@
 // as it should (3 runs in 65, each at the first upload), and the run failed.
 // At 20x the window is 1.5 s and a poll 50 ms. Every round checks that each
 // request was answered at its first sending, on the one link; if not, the run
-// fails (exit status 1) and says when the server had each request.
+// fails (exit status 1) and says when the server took up and answered each
+// request.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -210,10 +211,14 @@ public:
         expect("upload status", status, 0);
         expect("server errors", static_cast<long long>(server.Errors().size()), 0);
         if (seen.empty()) return seen;
-        // When the server had each request and the last data block (virtual
-        // ms from the queueing): a request sent again a whole answer window
-        // after the first was not answered within it; one sent sooner was
-        // sent twice by the program.
+        // When the server took up each request and the last data block, and
+        // when it had sent each answer (virtual ms from the queueing). A
+        // server that falls behind takes up the requests waiting on its link
+        // late and one after another, so a request asked again shows as such
+        // by the answer before it: one whose answer went out a whole answer
+        // window or more after the server took it up was asked again rightly
+        // (the clock outran the server); one taken up again while the answer
+        // before it went out in time was sent twice by the program.
         std::string when;
         const std::vector<CollectServer::Receipt> all = server.Received();
         for (std::size_t i = receipts; i < all.size(); ++i) {
@@ -221,7 +226,10 @@ public:
             const bool last = r.kind == Msg::Data && r.block == kBlocks - 1;
             const char* name = r.kind == Msg::FileId ? "file id" : r.kind == Msg::Resume ? "resume query"
                                : r.kind == Msg::EndSession ? "end of session" : last ? "last block" : nullptr;
-            if (name) when += std::string(", ") + name + " " + std::to_string(r.time - began);
+            if (!name) continue;
+            when += std::string(", ") + name + " " + std::to_string(r.time - began);
+            if (r.kind != Msg::Data)
+                when += r.answered ? " (answered " + std::to_string(r.answered - began) + ")" : " (not answered)";
         }
         return "a timeout or resend during the upload (" + seen + "; the server had" +
                (when.empty() ? std::string(" none of them") : when.substr(1)) +

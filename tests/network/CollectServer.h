@@ -141,11 +141,13 @@ public:
     std::vector<std::uint64_t> AcceptTimes() const;
     std::vector<std::string> Passwords() const; // as received in web logins
     // Every message handled, in order, with the program's virtual time (ms) it
-    // arrived at; `block` is a data frame's block index, else -1.
+    // arrived at; `block` is a data frame's block index, else -1; `answered`
+    // the virtual time its answers were sent (0 while not yet, or never).
     struct Receipt {
         Msg kind;
         std::uint64_t time;
         int block;
+        std::uint64_t answered = 0;
     };
     std::vector<Receipt> Received() const;
     // The cut CutOn asked for, once it happened (the last, of several): when, the
