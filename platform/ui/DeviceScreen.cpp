@@ -170,6 +170,7 @@ void DeviceScreen::Show(const QRegion& area)
     if (paints) m_store.endPaint();
     if (onScreen.isEmpty()) return;
     m_store.flush(onScreen, this, offset);
+    m_flushed = onScreen;
     // The question whose answer says the server has read the pixels flushed.
     if (serverReads && !m_shared.empty()) {
         m_question = xcb_get_input_focus(m_x).sequence;

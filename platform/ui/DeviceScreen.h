@@ -50,6 +50,9 @@ public:
     void WillDraw(HWND hwnd);
     // Whether `hwnd` paints straight into the store now (UI thread).
     bool PaintsIntoStore(HWND hwnd) const;
+    // What the last flush put on the screen, in the window's coordinates (UI
+    // thread): only what changed since the one before, unless exposed.
+    const QRegion& LastFlushed() const { return m_flushed; }
 
 protected:
     void exposeEvent(QExposeEvent* event) override;
@@ -85,6 +88,7 @@ private:
     bool m_asked = false;     // a question went to the server after the last flush
     unsigned m_question = 0;  // its sequence number on Qt's connection
     std::vector<WindowManager::SharedSurface> m_shared;
+    QRegion m_flushed;
 };
 
 }  // namespace platform::ui

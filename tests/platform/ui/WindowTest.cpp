@@ -500,6 +500,11 @@ TEST(Window, AWindowPaintingIntoTheScreensStoreLeavesNoPixelBehind)
     // Its frames go into the store as it paints them, with no copy at each
     // frame, on every platform whose store may be shared (on X as well).
     EXPECT_TRUE(screen->PaintsIntoStore(view.m_hWnd)) << qPrintable(QGuiApplication::platformName());
+    // A frame of it alone puts its rectangle on the screen and nothing more
+    // (on X each flush is pixels the server copies).
+    nextFrame();
+    check("a frame flushed", {{QPoint(100, 80), viewColour()}});
+    EXPECT_EQ(screen->LastFlushed(), QRegion(0, 0, 219, 159));
     // A box comes over it while it paints a frame at once, and goes again
     // without the view painting: what the box covered is the view's.
     ASSERT_TRUE(box.CreateEx(0, AfxRegisterWndClass(0), u"b", WS_POPUP | WS_VISIBLE, CRect(50, 40, 150, 120), nullptr, 0));
