@@ -148,7 +148,17 @@ public:
     {
         m_data[0] = static_cast<char>(m_round);
         m_data[1] = static_cast<char>(m_round++ >> 8);
-        std::ofstream(m_root + "/Flash Disk/data/BIG.QSW", std::ios::binary | std::ios::trunc) << m_data;
+        {
+            const std::string file = m_root + "/Flash Disk/data/BIG.QSW";
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << m_data;
+            out.close();
+            // A file left short would be uploaded as it is, and fail the
+            // checks below for another reason than the upload's.
+            std::error_code error;
+            if (!out || std::filesystem::file_size(file, error) != m_data.size())
+                return "the file to upload could not be written whole (" + file + ")";
+        }
         CUploadFileInfo info;
         info.m_strFileTime = "20240315093007";
         info.m_strFileTitle = "BIG";
