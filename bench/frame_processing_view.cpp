@@ -97,13 +97,18 @@ BENCHMARK(BM_RepaintOnly);
 
 }  // namespace
 
+// The repetitions alternate (see Ratios.h): each round draws with width 1, with
+// width 2 and repaints alone next to each other, so a stretch of load meets
+// both sides of a pair instead of all of one side's repetitions.
 int main(int argc, char** argv)
 {
-    return bench::RunWithRatios(argc, argv,
-                                {{"frame to screen with readouts / 2 ms", "BM_FrameToRedrawnView/1",
-                                  "BM_TwoMilliseconds/iterations:10/manual_time", 1.0},
-                                 {"the same, pen width 2 / 2 ms", "BM_FrameToRedrawnView/2",
-                                  "BM_TwoMilliseconds/iterations:10/manual_time", 1.0},
-                                 {"frame to screen, pen width 2 / width 1", "BM_FrameToRedrawnView/2",
-                                  "BM_FrameToRedrawnView/1", 1.5}});
+    return bench::RunAlternatingWithRatios(argc, argv,
+                                           {{"frame to screen with readouts / 2 ms", "BM_FrameToRedrawnView/1",
+                                             "BM_TwoMilliseconds/iterations:10/manual_time", 1.0},
+                                            {"the same, pen width 2 / 2 ms", "BM_FrameToRedrawnView/2",
+                                             "BM_TwoMilliseconds/iterations:10/manual_time", 1.0},
+                                            {"frame to screen, pen width 2 / width 1", "BM_FrameToRedrawnView/2",
+                                             "BM_FrameToRedrawnView/1", 1.5},
+                                            {"frame to screen / repaint only", "BM_FrameToRedrawnView/1",
+                                             "BM_RepaintOnly", 0}});
 }

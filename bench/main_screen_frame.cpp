@@ -17,17 +17,31 @@
 // Each round pairs a span of sampling with a run of the reference next to it
 // (which goes first alternates), as the load changes faster than a run; the goal
 // is the median of the pairs' ratios. Processor time of the one thread, so the
-// ratio holds beside other load. Run by hand:
+// ratio holds beside other load.
 //
-//     bench_main_screen_frame [rounds]
+// The frame is measured on two platforms, each in a process of its own (a
+// process has one): the offscreen one, and X (the xcb platform, what `./r8 run`
+// uses where DISPLAY is set) on an Xvfb the bench starts for it, where a flush
+// hands the pixels to the server. X is left out, and said so, where Xvfb is not
+// installed. Run by hand:
+//
+//     bench_main_screen_frame [rounds] [offscreen|x ...]
+//
+// With QT_QPA_PLATFORM set the bench measures that platform alone, in its own
+// process (DISPLAY as it is).
 #include <pthread.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <time.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,9 +54,12 @@
 #include "framework/UiState.h"
 #include "platform/files/FileApi.h"
 #include "platform/testing/bench/BenchControl.h"
+#include "platform/testing/harness/BareXServer.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/WindowApi.h"
+
+extern char** environ;
 
 namespace {
 
@@ -78,16 +95,73 @@ double Median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Runs this program again on `platform` with `rounds`, its output passed on;
+// false when it did not end well.
+bool MeasureIn(const char* self, const char* platform, const std::string& display, int rounds)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
+    }
+    env.push_back(std::string("QT_QPA_PLATFORM=") + platform);
+    if (!display.empty()) env.push_back("DISPLAY=" + display);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string count = std::to_string(rounds);
+    std::string program = self;
+    char* args[] = {program.data(), count.data(), nullptr};
+    std::fflush(stdout);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, args, envp.data()) != 0) return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int MeasureHere(int rounds);
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 10;
-    if (rounds <= 0) {
-        std::fprintf(stderr, "usage: %s [rounds]\n", argv[0]);
+    bool offscreen = argc <= 2, x = argc <= 2;
+    for (int i = 2; i < argc; ++i) {
+        offscreen |= std::strcmp(argv[i], "offscreen") == 0;
+        x |= std::strcmp(argv[i], "x") == 0;
+    }
+    if (rounds <= 0 || (!offscreen && !x)) {
+        std::fprintf(stderr, "usage: %s [rounds] [offscreen|x ...]\n", argv[0]);
         return 2;
     }
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    if (chosen && *chosen) return MeasureHere(rounds);
+    bool ok = true;
+    if (offscreen) {
+        std::printf("== offscreen\n");
+        ok = MeasureIn(argv[0], "offscreen", "", rounds) && ok;
+    }
+    if (x) {
+        std::printf("== X (xcb on an Xvfb of the screen's size)\n");
+        platform::testing::BareXServer server(640, 480);
+        if (!server.Installed()) {
+            std::printf("not measured: Xvfb is not installed (Debian package xvfb)\n");
+        } else if (!server.Running()) {
+            std::printf("not measured: Xvfb did not start\n");
+            ok = false;
+        } else {
+            ok = MeasureIn(argv[0], "xcb", server.Display(), rounds) && ok;
+        }
+    }
+    return ok ? 0 : 1;
+}
+
+namespace {
+
+int MeasureHere(int rounds)
+{
     platform::testing::UiSession ui;
     // As the program runs undriven (its main() turns it off): this driver
     // never reads the screen's picture from its thread.
@@ -106,7 +180,7 @@ int main(int argc, char** argv)
     g_UiState.m_nSampleState = 0;
     PrepareFlawParameters();
 
-    std::vector<double> subject, reference, ratios;
+    std::vector<double> subject, reference, ratios, spanFrames;
     bool sampling = false;
     CountedFlawDlg* shown = nullptr;
     ui.Run(
@@ -132,12 +206,14 @@ int main(int argc, char** argv)
             if (!sampling) return;
             for (int round = 0; round < rounds; ++round) {
                 double perFrame = 0, drawn = 0;
+                long shownFrames = 0;
                 auto span = [&] {
                     const long frames0 = dlg->shown.load();
                     const double cpu0 = CpuSeconds(uiClock);
                     // Slept on this thread: a look at the UI thread would be counted.
                     std::this_thread::sleep_for(std::chrono::milliseconds(kSpanMs));
                     const long frames = dlg->shown.load() - frames0;
+                    shownFrames = frames;
                     perFrame = frames > 0 ? (CpuSeconds(uiClock) - cpu0) / frames : 0;
                 };
                 auto alone = [&] {
@@ -166,6 +242,7 @@ int main(int argc, char** argv)
                 }
                 if (perFrame <= 0 || drawn <= 0) continue;
                 subject.push_back(perFrame);
+                spanFrames.push_back(static_cast<double>(shownFrames));
                 reference.push_back(drawn);
                 ratios.push_back(perFrame / drawn);
             }
@@ -181,10 +258,12 @@ int main(int argc, char** argv)
         return 1;
     }
     const double ratio = Median(ratios);
-    std::printf("UI thread per frame of the main screen while sampling: %.1f us (median of %zu spans)\n",
-                1e6 * Median(subject), subject.size());
+    std::printf("UI thread per frame of the main screen while sampling: %.1f us (median of %zu spans of %.0f frames)\n",
+                1e6 * Median(subject), subject.size(), Median(spanFrames));
     std::printf("the waveform view's rectangle drawn alone: %.1f us\n", 1e6 * Median(reference));
-    std::printf("main screen frame / view drawn alone: %.2f  goal <= %.1f  %s\n", ratio, kGoal,
-                ratio <= kGoal ? "met" : "MISSED");
+    std::printf("main screen frame / view drawn alone (%s): %.2f  goal <= %.1f  %s\n",
+                std::getenv("QT_QPA_PLATFORM"), ratio, kGoal, ratio <= kGoal ? "met" : "MISSED");
     return 0;
 }
+
+}  // namespace

@@ -20,13 +20,17 @@
 // checking and the result file.
 //
 // The clock runs kClockRate times faster than real time. The shortest answer
-// window on the way is the end of session's 30 one-second polls: 300 ms of
-// real time at 100x, where the 1000x the bench ran at before left 30 ms, and a
-// loaded machine's scheduling delays caused resends and reconnects. At 100x a
-// poll is 10 ms, longer than the server takes to check a 2 MB file, so the
-// answers are mostly there at their first poll. Every round checks that each
+// window on the way is the end of session's 30 one-second polls, and the
+// longest answer the server's to it: it puts the 2 MB together and checks its
+// MD5 (27-34 ms of its thread's processor time, 76 ms for the first file of a
+// run, whose memory is new). Pinned to two cores beside four busy processes it
+// answered 200-400 ms after the request, where 100x left the window 300 ms of
+// real time: the program then sent its end of session again after the window,
+// as it should (3 runs in 65, each at the first upload), and the run failed.
+// At 20x the window is 1.5 s and a poll 50 ms. Every round checks that each
 // request was answered at its first sending, on the one link; if not, the run
-// fails (exit status 1).
+// fails (exit status 1) and says when the server took up and answered each
+// request.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -50,6 +54,7 @@
 #include "network/UploadManager.h"
 #include "platform/base/BenchSettings.h"
 #include "platform/base/DeviceImage.h"
+#include "platform/base/VirtualClock.h"
 #include "platform/threads/Clock.h"
 #include "tests/network/CollectServer.h"
 
@@ -62,7 +67,7 @@ using Clock = std::chrono::steady_clock;
 using r8test::CollectServer;
 using r8test::Msg;
 
-constexpr const char* kClockRate = "100"; // R8_UPLOAD_CLOCK_RATE overrides it, to compare rates
+constexpr const char* kClockRate = "20"; // R8_UPLOAD_CLOCK_RATE overrides it, to compare rates
 constexpr std::size_t kFileSize = 2 * 1024 * 1024;
 constexpr int kBlocks = static_cast<int>(kFileSize / 4096);
 
@@ -143,7 +148,17 @@ public:
     {
         m_data[0] = static_cast<char>(m_round);
         m_data[1] = static_cast<char>(m_round++ >> 8);
-        std::ofstream(m_root + "/Flash Disk/data/BIG.QSW", std::ios::binary | std::ios::trunc) << m_data;
+        {
+            const std::string file = m_root + "/Flash Disk/data/BIG.QSW";
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << m_data;
+            out.close();
+            // A file left short would be uploaded as it is, and fail the
+            // checks below for another reason than the upload's.
+            std::error_code error;
+            if (!out || std::filesystem::file_size(file, error) != m_data.size())
+                return "the file to upload could not be written whole (" + file + ")";
+        }
         CUploadFileInfo info;
         info.m_strFileTime = "20240315093007";
         info.m_strFileTitle = "BIG";
@@ -161,6 +176,8 @@ public:
         const std::int64_t bytes = server.BytesReceived();
         const std::size_t completed = server.Completed().size();
         const int done = m_manager->m_nTasksRun;
+        const std::size_t receipts = server.Received().size();
+        const std::uint64_t began = platform::clock::TickMs();
         client.TakeRecordedPauses();
 
         const Clock::time_point start = Clock::now();
@@ -203,7 +220,30 @@ public:
         expect("files the server completed", static_cast<long long>(server.Completed().size() - completed), 1);
         expect("upload status", status, 0);
         expect("server errors", static_cast<long long>(server.Errors().size()), 0);
-        return seen.empty() ? seen : "a timeout or resend during the upload (" + seen + ")";
+        if (seen.empty()) return seen;
+        // When the server took up each request and the last data block, and
+        // when it had sent each answer (virtual ms from the queueing). A
+        // server that falls behind takes up the requests waiting on its link
+        // late and one after another, so a request asked again shows as such
+        // by the answer before it: one whose answer went out a whole answer
+        // window or more after the server took it up was asked again rightly
+        // (the clock outran the server); one taken up again while the answer
+        // before it went out in time was sent twice by the program.
+        std::string when;
+        const std::vector<CollectServer::Receipt> all = server.Received();
+        for (std::size_t i = receipts; i < all.size(); ++i) {
+            const CollectServer::Receipt& r = all[i];
+            const bool last = r.kind == Msg::Data && r.block == kBlocks - 1;
+            const char* name = r.kind == Msg::FileId ? "file id" : r.kind == Msg::Resume ? "resume query"
+                               : r.kind == Msg::EndSession ? "end of session" : last ? "last block" : nullptr;
+            if (!name) continue;
+            when += std::string(", ") + name + " " + std::to_string(r.time - began);
+            if (r.kind != Msg::Data)
+                when += r.answered ? " (answered " + std::to_string(r.answered - began) + ")" : " (not answered)";
+        }
+        return "a timeout or resend during the upload (" + seen + "; the server had" +
+               (when.empty() ? std::string(" none of them") : when.substr(1)) +
+               "; the worker was done at " + std::to_string(platform::clock::TickMs() - began) + ")";
     }
 
     // The upload of this run with the fewest late polls, then the least pause

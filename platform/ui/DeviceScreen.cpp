@@ -6,12 +6,52 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/WindowInternals.h"
 #include "platform/ui/WindowManager.h"
 
 namespace platform::ui {
+namespace {
+
+// Qt's own connection to the X server; NULL on any other platform.
+xcb_connection_t* XConnectionOfQt()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Whether `p` lies in a mapping shared with other processes (the X server's
+// segment), as the process's memory map says.
+bool InSharedMemory(const void* p)
+{
+    std::FILE* maps = std::fopen("/proc/self/maps", "re");
+    if (!maps) return false;
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    bool shared = false;
+    char line[512];
+    while (std::fgets(line, sizeof line, maps)) {
+        std::uintptr_t from = 0, to = 0;
+        char perms[5] = {};
+        if (std::sscanf(line, "%" SCNxPTR "-%" SCNxPTR " %4s", &from, &to, perms) != 3) continue;
+        if (at < from || at >= to) continue;
+        shared = perms[3] == 's';
+        break;
+    }
+    std::fclose(maps);
+    return shared;
+}
+
+}  // namespace
 
 DeviceScreen::DeviceScreen(QSize size) : m_store(this)
 {
@@ -20,12 +60,19 @@ DeviceScreen::DeviceScreen(QSize size) : m_store(this)
     setMaximumSize(size);
     setTitle(QStringLiteral("R8"));
     const QString platform = QGuiApplication::platformName();
-    m_mayShare = platform == QLatin1String("offscreen") || platform == QLatin1String("linuxfb");
-    // The offscreen platform keeps the window's part of a larger store (the
-    // flush says where it lies), so a main dialog standing out of the screen by
-    // its border can have its views in the store too.
-    m_margin = platform == QLatin1String("offscreen") ? kStoreMargin : 0;
+    m_onX = platform == QLatin1String("xcb");
+    m_mayShare = m_onX || platform == QLatin1String("offscreen") || platform == QLatin1String("linuxfb");
+    // The offscreen and X platforms flush the window's part of a larger store
+    // (the flush says where it lies), so a main dialog standing out of the
+    // screen by its border can have its views in the store too.
+    m_margin = m_onX || platform == QLatin1String("offscreen") ? kStoreMargin : 0;
+    if (m_onX) m_x = XConnectionOfQt();
     m_store.resize(StoreSize());
+}
+
+DeviceScreen::~DeviceScreen()
+{
+    if (m_asked && m_x) xcb_discard_reply(m_x, m_question);
 }
 
 QSize DeviceScreen::StoreSize() const
@@ -39,12 +86,41 @@ QImage* DeviceScreen::SharedImage()
     QPaintDevice* device = m_store.paintDevice();
     if (!device || device->devType() != QInternal::Image) return nullptr;
     auto* image = static_cast<QImage*>(device);
-    if (image->format() != QImage::Format_RGB32 || image->size() != StoreSize() || image->devicePixelRatio() != 1.0)
-        return nullptr;
+    // X keeps an opaque window's store as premultiplied ARGB: the same pixels,
+    // their alpha read by nothing.
+    const bool opaque = image->format() == QImage::Format_RGB32 ||
+                        (image->format() == QImage::Format_ARGB32_Premultiplied && !format().hasAlpha());
+    if (!opaque || image->size() != StoreSize() || image->devicePixelRatio() != 1.0) return nullptr;
     // Pixels held elsewhere too would be copied away by the next drawing into
     // them: the windows take theirs back first (the composing without sharing).
     if (!image->isDetached()) return nullptr;
+    if (image->constBits() != m_checkedBits) {
+        m_checkedBits = image->constBits();
+        m_serverReads = m_onX && InSharedMemory(m_checkedBits);
+    }
     return image;
+}
+
+void DeviceScreen::WaitForServer()
+{
+    if (!std::exchange(m_asked, false)) return;
+    // Qt's reader thread takes the answer off the connection as it comes.
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (!xcb_poll_for_reply(m_x, m_question, &reply, &error)) reply = xcb_wait_for_reply(m_x, m_question, &error);
+    std::free(reply);
+    std::free(error);
+}
+
+bool DeviceScreen::PaintsIntoStore(HWND hwnd) const
+{
+    return std::any_of(m_shared.begin(), m_shared.end(),
+                       [hwnd](const WindowManager::SharedSurface& s) { return s.hwnd == hwnd; });
+}
+
+void DeviceScreen::WillDraw(HWND hwnd)
+{
+    if (m_asked && PaintsIntoStore(hwnd)) WaitForServer();
 }
 
 void DeviceScreen::Show(const QRegion& area)
@@ -61,10 +137,27 @@ void DeviceScreen::Show(const QRegion& area)
         onScreen = QRect(QPoint(0, 0), size());
     }
     const QPoint offset(m_margin, m_margin);
-    m_store.beginPaint(onScreen.translated(offset));
+    QImage* image = SharedImage();
+    // The server reading the store's pixels: nothing is composed into them
+    // before it is done.
+    const bool serverReads = image && m_serverReads && m_x;
+    if (serverReads) WaitForServer();
     // Every pixel of the area is composed (black where no window lies), so
-    // nothing of the store's earlier content shows through.
-    if (QImage* image = SharedImage()) {
+    // nothing of the store's earlier content shows through; what the windows
+    // in the store painted themselves is no painting of the store's.
+    QRegion painted = onScreen;
+    if (serverReads) {
+        for (const WindowManager::SharedSurface& s : m_shared) {
+            if (const auto* w = wm.Find(s.hwnd)) {
+                const CRect r = wm.WindowRectOnScreen(*w);
+                painted -= QRect(r.left, r.top, r.Width(), r.Height());
+            }
+        }
+    }
+    // A frame of those windows alone tells the store of nothing.
+    const bool paints = !painted.isEmpty();
+    if (paints) m_store.beginPaint(painted.translated(offset));
+    if (image) {
         const bool moved = !m_shared.empty() && image->constBits() != m_sharedBits;
         onScreen = wm.ComposeIntoStore(image, m_margin, onScreen, m_shared, GuiThreadId(), moved);
         m_sharedBits = image->constBits();
@@ -74,8 +167,16 @@ void DeviceScreen::Show(const QRegion& area)
         p.translate(offset);
         wm.Compose(p, size(), onScreen);
     }
-    m_store.endPaint();
-    if (!onScreen.isEmpty()) m_store.flush(onScreen, this, offset);
+    if (paints) m_store.endPaint();
+    if (onScreen.isEmpty()) return;
+    m_store.flush(onScreen, this, offset);
+    m_flushed = onScreen;
+    // The question whose answer says the server has read the pixels flushed.
+    if (serverReads && !m_shared.empty()) {
+        m_question = xcb_get_input_focus(m_x).sequence;
+        m_asked = true;
+        xcb_flush(m_x);
+    }
 }
 
 void DeviceScreen::exposeEvent(QExposeEvent*)

@@ -9,6 +9,18 @@
 // window repainted at every frame (the waveform view) paints straight into
 // the store while nothing covers it, so its frames are shown without a copy
 // (see WindowManager::ComposeIntoStore).
+//
+// On X the store is memory shared with the server (MIT-SHM) where Qt could set
+// it up so: a flush only asks the server to copy the pixels, which it does in
+// its own time. Nothing writes into pixels the server may still be reading: a
+// question goes to the server right after each flush, and whatever is about to
+// draw into the store (the composing, or a window whose pixels lie there)
+// first makes sure its answer is in, which it nearly always is by the next
+// frame (no wait, no system call). Qt's own guard, a round trip at every
+// beginPaint over pixels flushed before, would cost one at every frame; so the
+// pixels the windows drew in the store themselves are left out of the area the
+// store is told is painted. Without shared memory the flush copies the pixels
+// at once, and the store is told of every pixel that changed.
 #pragma once
 
 #include <QBackingStore>
@@ -19,16 +31,28 @@
 
 #include "platform/ui/WindowManager.h"
 
+struct xcb_connection_t;
+
 namespace platform::ui {
 
 class DeviceScreen : public QWindow {
 public:
     explicit DeviceScreen(QSize size);
+    ~DeviceScreen() override;
 
     // Composes `area` of the screen from the windows' pixels into the backing
     // store and flushes it (UI thread). While the window is not exposed the area
     // waits for the exposure, which shows the whole screen.
     void Show(const QRegion& area);
+
+    // Before `hwnd` draws into its pixels (UI thread): a window whose pixels lie
+    // in the store waits there until the X server has read what was shown last.
+    void WillDraw(HWND hwnd);
+    // Whether `hwnd` paints straight into the store now (UI thread).
+    bool PaintsIntoStore(HWND hwnd) const;
+    // What the last flush put on the screen, in the window's coordinates (UI
+    // thread): only what changed since the one before, unless exposed.
+    const QRegion& LastFlushed() const { return m_flushed; }
 
 protected:
     void exposeEvent(QExposeEvent* event) override;
@@ -40,19 +64,31 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // The store's image when windows may paint into it: only where the layer's
-    // window is the only one drawn to the screen and nothing but the layer
-    // moves the store's pixels (the offscreen and framebuffer platforms), at
-    // the window's own size and pixel format.
+    // The store's image when windows may paint into it: only where nothing but
+    // the layer writes the store's pixels and a flush puts them on the screen
+    // (the offscreen, framebuffer and X platforms), at the store's size, 32 bits
+    // a pixel with no alpha that anything reads.
     QImage* SharedImage();
     QSize StoreSize() const;
+    // The answer to the question asked after the last flush, waited for when it
+    // is not in yet.
+    void WaitForServer();
 
     static constexpr int kStoreMargin = 2;
     QBackingStore m_store;
     bool m_mayShare = false;
+    bool m_onX = false;
+    xcb_connection_t* m_x = nullptr;  // Qt's connection to the X server
     int m_margin = 0;  // the store's pixels beyond each edge of the window
     const uchar* m_sharedBits = nullptr;  // the store's pixels when windows were given some
+    // Whether the store's pixels are memory the X server reads after a flush,
+    // found once for each place they have had.
+    const uchar* m_checkedBits = nullptr;
+    bool m_serverReads = false;
+    bool m_asked = false;     // a question went to the server after the last flush
+    unsigned m_question = 0;  // its sequence number on Qt's connection
     std::vector<WindowManager::SharedSurface> m_shared;
+    QRegion m_flushed;
 };
 
 }  // namespace platform::ui

@@ -440,6 +440,10 @@ void StartGui()
     gdi::RegisterBundledFonts();
     static Surfaces surfaces;
     gdi::SetWindowSurfaceHost(&surfaces);
+    // Only the UI thread's windows lie in the screen's store.
+    WindowManager::Get().SetDrawingHook([](HWND hwnd) {
+        if (g_screen && GetCurrentThreadId() == g_guiThread.load()) g_screen->WillDraw(hwnd);
+    });
     RegisterBuiltinClasses();
     InstallMessageHooks();
     ThreadQueue::Hooks hooks;

@@ -337,6 +337,7 @@ HWND WindowManager::NextToPaint(DWORD threadId) const
 
 void WindowManager::PrepareSurface(Window* w)
 {
+    WillDraw(*w);
     QSize size(std::max(0, static_cast<int>(w->rect.Width())), std::max(0, static_cast<int>(w->rect.Height())));
     if (w->surface.size() != size) {
         w->surface = QImage(size.isEmpty() ? QSize(1, 1) : size, QImage::Format_RGB32);
@@ -429,6 +430,7 @@ void WindowManager::UnderlayParent(Window* w, const QRegion& clientArea)
     if (!(w->style & WS_CHILD)) return;
     Window* parent = Find(w->parent);
     if (!parent || parent->surface.isNull()) return;
+    WillDraw(*w);
     QPoint inParent = ClientInWindow(*parent).topLeft() + QPoint(w->rect.left, w->rect.top);
     QPoint client = ClientInWindow(*w).topLeft();
     QPainter p(&w->surface);

@@ -226,6 +226,14 @@ public:
     // standing out of the screen by up to that much can lie in it too.
     QRegion ComposeIntoStore(QImage* store, int margin, QRegion area, std::vector<SharedSurface>& shared,
                              DWORD thread, bool storeMoved = false);
+    // Told before anything draws into a window's surface (UI thread): a
+    // surface may lie in the screen window's store, whose pixels the platform
+    // may still be reading (DeviceScreen::WillDraw).
+    void SetDrawingHook(void (*hook)(HWND)) { m_drawingHook.store(hook); }
+    void WillDraw(const Window& w) const
+    {
+        if (auto* hook = m_drawingHook.load(std::memory_order_relaxed)) hook(w.hwnd);
+    }
     std::uint64_t Generation() const { return m_generation; }
     void Touched() { ++m_generation; }
 
@@ -255,6 +263,7 @@ private:
     // Stacking list holding `w` (its parent's children or the top-level list).
     std::vector<HWND>* SiblingsOf(Window* w);
 
+    std::atomic<void (*)(HWND)> m_drawingHook{nullptr};
     // Taken before m_lock, never the other way round.
     mutable std::recursive_mutex m_tree;
     mutable std::mutex m_lock;

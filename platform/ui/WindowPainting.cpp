@@ -174,6 +174,7 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT*
     const QRect clip = clipRect ? toQt(clipRect) & client : client;
     // Move the pixels, then let the exposed strip repaint.
     if (!w->surface.isNull()) {
+        WM().WillDraw(*w);
         QImage copy = w->surface.copy(area.translated(WM().ClientInWindow(*w).topLeft()));
         QPainter p(&w->surface);
         p.setClipRect((area & clip).translated(WM().ClientInWindow(*w).topLeft()));

@@ -611,9 +611,12 @@ bool CollectServer::Handle(Connection& c, const std::string& frame)
     default:
         return fail("unknown message");
     }
+    const std::size_t receipt = m_received.size() - 1;
     hold.unlock();
     if (cutAfter) return false;
     Answer(c, kind, answers);
+    hold.lock();
+    m_received[receipt].answered = platform::clock::TickMs();
     return true;
 }
 

@@ -151,11 +151,13 @@ public:
     std::vector<std::string> IssuedTokens() const;
     std::vector<std::string> PlanRequestTokens() const;
     // Every message handled, in order, with the program's virtual time (ms) it
-    // arrived at; `block` is a data frame's block index, else -1.
+    // arrived at; `block` is a data frame's block index, else -1; `answered`
+    // the virtual time its answers were sent (0 while not yet, or never).
     struct Receipt {
         Msg kind;
         std::uint64_t time;
         int block;
+        std::uint64_t answered = 0;
     };
     std::vector<Receipt> Received() const;
     // The cut CutOn asked for, once it happened (the last, of several): when, the

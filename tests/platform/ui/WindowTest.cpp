@@ -1,11 +1,20 @@
 // Windows: handles never reused, timers re-armed, hit-testing in stacking order,
 // disabled children passing taps to their parent, scroll clamping, and
 // UpdateWindow putting pixels on the screen at once, a worker thread's hidden
-// dialog with its own timers that leaves the UI thread's focus alone, and workers
-// making and destroying windows while the UI thread paints.
+// dialog with its own timers that leaves the UI thread's focus alone, workers
+// making and destroying windows while the UI thread paints, and the screen
+// window showing the windows offscreen and on X.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
 #include <QWindow>
@@ -16,7 +25,9 @@
 #include <mutex>
 #include <functional>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/base/LastError.h"
 #include "platform/base/VirtualClock.h"
@@ -24,6 +35,7 @@
 #include "platform/ui/MessagePump.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiQt.h"
+#include "platform/testing/harness/BareXServer.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/threads/ThreadQueue.h"
 #include "platform/ui/Dialog.h"
@@ -32,6 +44,8 @@
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowClasses.h"
 #include "platform/ui/WindowManager.h"
+
+extern char** environ;
 
 namespace {
 
@@ -94,6 +108,17 @@ struct PictureComposed {
     explicit PictureComposed(platform::ui::ScreenPicture when) { platform::ui::SetScreenPicture(when); }
     ~PictureComposed() { platform::ui::SetScreenPicture(platform::ui::ScreenPicture::Kept); }
 };
+
+// On X the screen window is shown, and hidden, once the server says so (an
+// expose or unmap event that comes in its own time); offscreen it is at once.
+bool Exposed(platform::testing::UiSession& ui, QWindow* screen)
+{
+    return ui.PumpUntil([&] { return screen->isExposed(); }, 10000);
+}
+bool Unexposed(platform::testing::UiSession& ui, QWindow* screen)
+{
+    return ui.PumpUntil([&] { return !screen->isExposed(); }, 10000);
+}
 
 }  // namespace
 
@@ -322,6 +347,7 @@ TEST(Window, ScreenWindowShowsTheWindowsWithoutAPictureKept)
     platform::testing::UiSession ui;
     QWindow* widget = platform::ui::ScreenWindow();
     ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(Exposed(ui, widget));
     PictureNotKept notKept;
     RedWnd back, front;
     ASSERT_TRUE(back.CreateEx(0, AfxRegisterWndClass(0), u"b", WS_POPUP | WS_VISIBLE, CRect(0, 0, 120, 90), nullptr, 0));
@@ -389,6 +415,7 @@ TEST(Window, ScreenWindowShowsAPaintAtOnceAndTheWholeScreenWhenExposed)
     platform::testing::UiSession ui;
     QWindow* screen = platform::ui::ScreenWindow();
     ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(Exposed(ui, screen));
     PictureNotKept notKept;
     auto grabbed = [&] {
         return screen->screen()->grabWindow(screen->winId()).toImage().convertToFormat(QImage::Format_RGB32);
@@ -407,13 +434,15 @@ TEST(Window, ScreenWindowShowsAPaintAtOnceAndTheWholeScreenWhenExposed)
     EXPECT_EQ(now, composed());
 
     screen->hide();
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    // Until the server's word that it is hidden comes, the window still counts
+    // as exposed, and a show would find it so before the server has shown it.
+    ASSERT_TRUE(Unexposed(ui, screen));
     w.colour = RGB(255, 0, 255);
     w.Invalidate(FALSE);
     w.UpdateWindow();
     ui.PumpUntilIdle();
     screen->show();
-    ASSERT_TRUE(ui.PumpUntil([&] { return screen->isExposed(); }, 5000));
+    ASSERT_TRUE(Exposed(ui, screen));
     ui.PumpUntilIdle();
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     now = grabbed();
@@ -431,8 +460,9 @@ TEST(Window, ScreenWindowShowsAPaintAtOnceAndTheWholeScreenWhenExposed)
 TEST(Window, AWindowPaintingIntoTheScreensStoreLeavesNoPixelBehind)
 {
     platform::testing::UiSession ui;
-    QWindow* screen = platform::ui::ScreenWindow();
+    platform::ui::DeviceScreen* screen = platform::ui::ScreenWindow();
     ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(Exposed(ui, screen));
     PictureNotKept notKept;
     const QRgb grey = qRgb(128, 128, 128), yellow = qRgb(255, 255, 0);
     ColourWnd dialog, view, box, child;
@@ -474,6 +504,14 @@ TEST(Window, AWindowPaintingIntoTheScreensStoreLeavesNoPixelBehind)
         nextFrame();
         check("frames", {{QPoint(100, 80), viewColour()}, {QPoint(300, 200), grey}});
     }
+    // Its frames go into the store as it paints them, with no copy at each
+    // frame, on every platform whose store may be shared (on X as well).
+    EXPECT_TRUE(screen->PaintsIntoStore(view.m_hWnd)) << qPrintable(QGuiApplication::platformName());
+    // A frame of it alone puts its rectangle on the screen and nothing more
+    // (on X each flush is pixels the server copies).
+    nextFrame();
+    check("a frame flushed", {{QPoint(100, 80), viewColour()}});
+    EXPECT_EQ(screen->LastFlushed(), QRegion(0, 0, 219, 159));
     // A box comes over it while it paints a frame at once, and goes again
     // without the view painting: what the box covered is the view's.
     ASSERT_TRUE(box.CreateEx(0, AfxRegisterWndClass(0), u"b", WS_POPUP | WS_VISIBLE, CRect(50, 40, 150, 120), nullptr, 0));
@@ -539,9 +577,61 @@ TEST(Window, AWindowPaintingIntoTheScreensStoreLeavesNoPixelBehind)
     view.ShowWindow(SW_SHOW);
     nextFrame();
     check("shown", {{QPoint(200, 150), viewColour()}});
+    nextFrame();
+    check("a frame after it was shown", {{QPoint(200, 150), viewColour()}});
+    EXPECT_TRUE(screen->PaintsIntoStore(view.m_hWnd)) << "in the store again once it repainted whole";
+    nextFrame();
+    check("a frame in the store again", {{QPoint(200, 150), viewColour()}});
     view.DestroyWindow();
     check("gone", {{QPoint(200, 150), grey}});
     dialog.DestroyWindow();
+}
+
+// The screen window's tests above once more on X (the xcb platform, as `./r8
+// run` where DISPLAY is set), in a process of their own on an X server of their
+// own: with the store in memory shared with the server, where a flush only asks
+// the server to copy the pixels and a window painting into the store must not
+// run ahead of it, and without (QT_XCB_NO_MITSHM, as on a remote display),
+// where the flush sends the pixels the store was told were painted. What each
+// checks is what the server shows: the screen's picture is taken from it.
+TEST(Window, TheScreenWindowShowsTheWindowsOnX)
+{
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb") GTEST_SKIP() << "on X already";
+    platform::testing::BareXServer x(1024, 768);
+    if (!x.Installed()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server to test on";
+    ASSERT_TRUE(x.Running()) << "Xvfb did not start";
+    for (const bool sharedMemory : {true, false}) {
+        SCOPED_TRACE(sharedMemory ? "the store in shared memory" : "QT_XCB_NO_MITSHM");
+        std::vector<std::string> env;
+        for (char** e = environ; e && *e; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0 &&
+                entry.rfind("QT_XCB_NO_MITSHM=", 0) != 0)
+                env.push_back(entry);
+        }
+        env.push_back("QT_QPA_PLATFORM=xcb");
+        env.push_back("DISPLAY=" + x.Display());
+        if (!sharedMemory) env.push_back("QT_XCB_NO_MITSHM=1");
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string self = "test_platform_ui";
+        std::string filter = "--gtest_filter=Window.ScreenWindowShows*:Window.AWindowPaintingIntoTheScreensStore*";
+        char* argv[] = {self.data(), filter.data(), nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
+        // Ended, or given up on after two minutes (and then ended here).
+        const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        ASSERT_GE(handle, 0);
+        pollfd ended{handle, POLLIN, 0};
+        const bool done = poll(&ended, 1, 120000) == 1;
+        if (!done) kill(pid, SIGKILL);
+        close(handle);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(done) << "the tests on X did not end in two minutes";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the tests on X failed (their output is above)";
+    }
 }
 
 TEST(Window, APictureReadOnAnotherThreadIsAlwaysAWholeScreen)
