@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -249,35 +250,40 @@ bool RectOf(const std::string& windows, int id, int rect[4])
     return false;
 }
 
-// The launcher started on `x` in the test's image, its calibration reminder (a
-// first start's) answered: the menu is up, in `menuWindow`.
-void StartMenu(BareXServer& x, Leftovers& leftovers, pid_t& launcher, pt::ControlClient& menu, Window& menuWindow)
-{
-    launcher = pt::StartProgram(kLauncher, {}, true, x.Name());
-    ASSERT_GT(launcher, 0);
-    leftovers.pids.push_back(launcher);
-    ASSERT_TRUE(menu.ConnectToProgram("R8Main", kWaitMs));
-    ASSERT_EQ(menu.Command("wait 127 60000"), "ok");
-    ASSERT_EQ(menu.Command("tap 127 1"), "ok");
-    ASSERT_EQ(menu.Command("wait 102 60000"), "ok");
-    ASSERT_TRUE(WaitUntil([&] { return x.WindowOf(launcher) != None; }, kWaitMs));
-    menuWindow = x.WindowOf(launcher);
-}
+// The launcher started on a bare X server in an image of its own, its
+// calibration reminder (a first start's) answered: the menu is up, in
+// `menuWindow`. Members end in reverse: the processes before the image, the
+// image before the server.
+class LauncherMenuOnX : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!x.Installed()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server to test on";
+        ASSERT_NE(x.Connection(), nullptr) << "Xvfb did not start";
+        image.emplace(pt::TestImage::Options{true, false, true});
+        launcher = pt::StartProgram(kLauncher, {}, true, x.Name());
+        ASSERT_GT(launcher, 0);
+        leftovers.pids.push_back(launcher);
+        ASSERT_TRUE(menu.ConnectToProgram("R8Main", kWaitMs));
+        ASSERT_EQ(menu.Command("wait 127 60000"), "ok");
+        ASSERT_EQ(menu.Command("tap 127 1"), "ok");
+        ASSERT_EQ(menu.Command("wait 102 60000"), "ok");
+        ASSERT_TRUE(WaitUntil([&] { return x.WindowOf(launcher) != None; }, kWaitMs));
+        menuWindow = x.WindowOf(launcher);
+    }
 
-}  // namespace
-
-TEST(LauncherKeys, TheStartedProgramHasTheKeysAndTheMenuHasThemBackWhenItEnds)
-{
     BareXServer x;
-    if (!x.Installed()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server to test on";
-    ASSERT_NE(x.Connection(), nullptr) << "Xvfb did not start";
-    pt::TestImage image(pt::TestImage::Options{true, false, true});
+    std::optional<pt::TestImage> image;
     Leftovers leftovers;
     pid_t launcher = -1;
     pt::ControlClient menu;
     Window menuWindow = None;
-    StartMenu(x, leftovers, launcher, menu, menuWindow);
-    if (HasFatalFailure()) return;
+};
+
+}  // namespace
+
+TEST_F(LauncherMenuOnX, TheStartedProgramHasTheKeysAndTheMenuHasThemBackWhenItEnds)
+{
 
     // Each program started from the menu, then left by Exit with the keys alone.
     const struct {
@@ -358,18 +364,8 @@ TEST(LauncherKeys, AWindowManagerKeepsTheFocusToItself)
 // Two programs started from the menu, the second beside the first (it cannot
 // have the board and says so): when the second ends, the first still covers the
 // menu and has the keys again; the launcher, beneath, takes none of them.
-TEST(LauncherKeys, WhenOneOfTwoStartedProgramsEndsTheOneStillInFrontHasTheKeys)
+TEST_F(LauncherMenuOnX, WhenOneOfTwoStartedProgramsEndsTheOneStillInFrontHasTheKeys)
 {
-    BareXServer x;
-    if (!x.Installed()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server to test on";
-    ASSERT_NE(x.Connection(), nullptr) << "Xvfb did not start";
-    pt::TestImage image(pt::TestImage::Options{true, false, true});
-    Leftovers leftovers;
-    pid_t launcher = -1;
-    pt::ControlClient menu;
-    Window menuWindow = None;
-    StartMenu(x, leftovers, launcher, menu, menuWindow);
-    if (HasFatalFailure()) return;
 
     // The flaw program, sampling.
     int rect[4];
