@@ -482,8 +482,8 @@ TEST_F(CrackSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
 
 // A component whose stored line is not what the depth computation now gives
 // (as an older program or a damaged card may leave it): a Para. OK with
-// nothing typed computes nothing, so the file keeps every byte; an OK with a
-// new step computes the line again.
+// nothing typed, the advanced page opened, computes nothing, so the file
+// keeps every byte; an OK with a new step computes the line again.
 TEST_F(CrackSettingDlgTest, AnOkThatChangesNothingComputesNothing)
 {
     const r8test::UnchangedOkCase& c = r8test::kUnchangedOkCases[6];
@@ -511,6 +511,11 @@ TEST_F(CrackSettingDlgTest, AnOkThatChangesNothingComputesNothing)
 
         ASSERT_EQ(opening.Open(CrackFile(name)), CString());
         OpenSettings(d);
+        // The advanced page opened and left by OK too: the zero time of many
+        // digits it shows rounded is no change.
+        ASSERT_TRUE(d.Tap(CSettingDlg::IDD, CSettingDlg::IDC_ADVANCED));
+        ASSERT_TRUE(d.WaitForDialog(CAdvancedSetting::IDD, kWaitMs));
+        Close(d, CAdvancedSetting::IDD, IDOK);
         Close(d, CSettingDlg::IDD, IDOK);
         d.OnUi([&] { EXPECT_EQ(g_CrackDoc.m_resultSet.m_header.m_fB, kStaleSlope) << "nothing computed"; });
         ASSERT_TRUE(ExitAnsweringYes<CCrackDlg>(d, kWaitMs));
