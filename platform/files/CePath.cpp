@@ -19,6 +19,11 @@
 #include "platform/base/LastError.h"
 #include "platform/text/Codepage.h"
 
+// A 32-bit build must ask for 64-bit file offsets and inode numbers (the top
+// CMakeLists.txt does): with 32-bit ones readdir fails with EOVERFLOW on a
+// folder whose entries carry 64-bit positions, and every file there is missing.
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8, "build with _FILE_OFFSET_BITS=64");
+
 namespace platform::files {
 namespace {
 
