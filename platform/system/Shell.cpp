@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -82,9 +84,36 @@ void platform::shell::SetProgramEndedListener(void (*listener)(long pid))
     g_programEnded.store(listener);
 }
 
+std::string platform::shell::Emulator()
+{
+    const char* emulator = std::getenv(kEmulatorVariable);
+    return emulator ? std::string(emulator) : std::string();
+}
+
 int platform::shell::SpawnClean(const std::string& hostPath, const std::vector<char*>& argv,
                                 const std::vector<char*>& envp, long& pid)
 {
+    // Under emulation the host's kernel cannot start the build's binaries: the
+    // emulator starts them, with argv[0] as it was given ("-0"). It reads the
+    // program from its path, so this process's own "/proc/self/exe" (which
+    // the emulator answers with the emulated program) is named as the file.
+    std::string emulator = Emulator();
+    std::string program = hostPath;
+    std::string zero = "-0";
+    std::vector<char*> through;
+    if (!emulator.empty()) {
+        if (program == "/proc/self/exe") {
+            char self[PATH_MAX];
+            const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+            if (n <= 0) return ENOENT;
+            program.assign(self, static_cast<std::size_t>(n));
+        }
+        through = {emulator.data(), zero.data(), argv.empty() || !argv[0] ? program.data() : argv[0], program.data()};
+        for (std::size_t i = 1; i < argv.size() && argv[i]; ++i) through.push_back(argv[i]);
+        through.push_back(nullptr);
+    }
+    const std::string& file = emulator.empty() ? hostPath : emulator;
+    const std::vector<char*>& arguments = emulator.empty() ? argv : through;
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t none, all;
@@ -94,7 +123,7 @@ int platform::shell::SpawnClean(const std::string& hostPath, const std::vector<c
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t child = -1;
-    const int err = posix_spawn(&child, hostPath.c_str(), nullptr, &attr, argv.data(), envp.data());
+    const int err = posix_spawn(&child, file.c_str(), nullptr, &attr, arguments.data(), envp.data());
     posix_spawnattr_destroy(&attr);
     pid = err == 0 ? static_cast<long>(child) : -1;
     return err;
