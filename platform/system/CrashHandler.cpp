@@ -52,6 +52,8 @@ std::uintptr_t InterruptedPc(void* context)
     return static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
 #elif defined(__aarch64__)
     return static_cast<std::uintptr_t>(uc->uc_mcontext.pc);
+#elif defined(__arm__)
+    return static_cast<std::uintptr_t>(uc->uc_mcontext.arm_pc);
 #else
     return 0;
 #endif
