@@ -1,5 +1,6 @@
 #include "platform/system/Shell.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -90,30 +91,58 @@ std::string platform::shell::Emulator()
     return emulator ? std::string(emulator) : std::string();
 }
 
+namespace {
+
+// The processor an ELF file is built for (e_machine, little-endian on every
+// target of ours), -1 for a file that is no ELF program (a script).
+int MachineOf(const char* path)
+{
+    unsigned char head[20] = {};
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const ssize_t n = ::read(fd, head, sizeof head);
+    ::close(fd);
+    if (n != static_cast<ssize_t>(sizeof head) || std::memcmp(head, "\x7f" "ELF", 4) != 0) return -1;
+    return head[18] | head[19] << 8;
+}
+
+}  // namespace
+
+std::vector<char*> platform::shell::EmulatedArguments(const std::string& hostPath, char* const* argv,
+                                                     std::vector<std::string>& storage)
+{
+    const std::string emulator = Emulator();
+    if (emulator.empty()) return {};
+    // This process's own file: the emulator answers "/proc/self/exe" with the
+    // emulated program, which a new emulator must be given by its path.
+    std::string program = hostPath;
+    if (program == "/proc/self/exe") {
+        char self[PATH_MAX];
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n <= 0) return {};
+        program.assign(self, static_cast<std::size_t>(n));
+    }
+    // Only programs of this build's processor need it: a script or a host
+    // program starts as it is.
+    static const int own = MachineOf("/proc/self/exe");
+    if (own < 0 || MachineOf(program.c_str()) != own) return {};
+    storage = {emulator, "-0", argv && argv[0] ? std::string(argv[0]) : program, program};
+    for (std::size_t i = 1; argv && argv[0] && argv[i]; ++i) storage.emplace_back(argv[i]);
+    std::vector<char*> through;
+    for (std::string& s : storage) through.push_back(s.data());
+    through.push_back(nullptr);
+    return through;
+}
+
 int platform::shell::SpawnClean(const std::string& hostPath, const std::vector<char*>& argv,
                                 const std::vector<char*>& envp, long& pid)
 {
-    // Under emulation the host's kernel cannot start the build's binaries: the
-    // emulator starts them, with argv[0] as it was given ("-0"). It reads the
-    // program from its path, so this process's own "/proc/self/exe" (which
-    // the emulator answers with the emulated program) is named as the file.
-    std::string emulator = Emulator();
-    std::string program = hostPath;
-    std::string zero = "-0";
-    std::vector<char*> through;
-    if (!emulator.empty()) {
-        if (program == "/proc/self/exe") {
-            char self[PATH_MAX];
-            const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-            if (n <= 0) return ENOENT;
-            program.assign(self, static_cast<std::size_t>(n));
-        }
-        through = {emulator.data(), zero.data(), argv.empty() || !argv[0] ? program.data() : argv[0], program.data()};
-        for (std::size_t i = 1; i < argv.size() && argv[i]; ++i) through.push_back(argv[i]);
-        through.push_back(nullptr);
-    }
-    const std::string& file = emulator.empty() ? hostPath : emulator;
-    const std::vector<char*>& arguments = emulator.empty() ? argv : through;
+    // Under emulation the host's kernel cannot start the build's programs: the
+    // emulator starts them, with argv[0] as it was given.
+    std::vector<std::string> storage;
+    const std::vector<char*> through = EmulatedArguments(hostPath, argv.data(), storage);
+    const std::string& file = through.empty() ? hostPath : storage.front();
+    const std::vector<char*>& arguments = through.empty() ? argv : through;
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t none, all;

@@ -71,6 +71,13 @@ namespace platform::shell {
 inline constexpr const char* kEmulatorVariable = "R8_EMULATOR";
 // The emulator's path, "" when programs start directly.
 std::string Emulator();
+// The argument vector (null-terminated) that starts the program `hostPath` with
+// `argv` through the emulator, argv[0] kept ("EMULATOR -0 ARGV0 PROGRAM ARGS");
+// empty when it starts as it is: no emulator named, or a file that is no
+// program of this build's processor (a script, a host program). `storage`
+// holds the texts it points at.
+std::vector<char*> EmulatedArguments(const std::string& hostPath, char* const* argv,
+                                     std::vector<std::string>& storage);
 // Starts `hostPath` as a program is started on the device: no blocked signals
 // and default actions in the child (a crash handler or an ignored SIGPIPE of
 // this process must not leak into it), through the emulator when one is named.

@@ -4,6 +4,7 @@
 // frame lock, re-arm; a parameter change restarts sampling instead).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -21,7 +22,6 @@
 #include "acquisition/Sample.h"
 #include "acquisition/SampleMessages.h"
 #include "platform/devices/FpgaBoard.h"
-#include "platform/system/Shell.h"
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/ui/WindowApi.h"
@@ -400,10 +400,9 @@ TEST(SampleThread, ABoardHeldByAnotherProgramIsReportedAndStartUpGoesOn)
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string holder = R8_BOARD_HOLDER;
-    const std::vector<char*> argv{holder.data(), nullptr};
-    long started = -1;
-    ASSERT_EQ(platform::shell::SpawnClean(holder, argv, envp, started), 0);
-    const pid_t pid = static_cast<pid_t>(started);
+    char* argv[] = {holder.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, holder.c_str(), nullptr, nullptr, argv, envp.data()), 0);
     struct Ender {
         pid_t pid;
         ~Ender()

@@ -1,30 +1,36 @@
 // Under emulation (the armhf build's tests on an x86-64 host, run by the
-// emulator that R8_EMULATOR names) the host's kernel cannot start a test
-// program again: GoogleTest's death tests in the "threadsafe" style do so with
-// execv. This definition takes the C library's place in the test programs of
-// such a build and starts the program through the emulator, with its argv[0],
-// as the layer's own program starts do.
-#include <stdlib.h>
+// emulator that R8_EMULATOR names) the host's kernel cannot start a program of
+// the build: GoogleTest's death tests start the test program again with execv,
+// and tests start their helper programs and the test program itself with
+// posix_spawn. These definitions take the C library's place in the test
+// programs of such a build and start the build's programs through the emulator,
+// with their argv[0], as the layer's own program start does; scripts and host
+// programs (the image tool, an X server, the emulator itself) start as they are.
+#include <dlfcn.h>
+#include <spawn.h>
 #include <unistd.h>
 
-#include <climits>
 #include <string>
 #include <vector>
 
+#include "platform/system/Shell.h"
+
 extern "C" int execv(const char* path, char* const argv[])
 {
-    const char* emulator = getenv("R8_EMULATOR");
-    if (!emulator || !*emulator) return execve(path, argv, environ);
-    std::string program = path;
-    if (program == "/proc/self/exe") {
-        char self[PATH_MAX];
-        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (n > 0) program.assign(self, static_cast<std::size_t>(n));
-    }
-    std::string zero = "-0";
-    std::vector<char*> through{const_cast<char*>(emulator), zero.data(),
-                               argv && argv[0] ? argv[0] : program.data(), program.data()};
-    for (int i = 1; argv && argv[i]; ++i) through.push_back(argv[i]);
-    through.push_back(nullptr);
-    return execve(emulator, through.data(), environ);
+    std::vector<std::string> storage;
+    const std::vector<char*> through = platform::shell::EmulatedArguments(path, argv, storage);
+    if (through.empty()) return execve(path, argv, environ);
+    return execve(storage.front().c_str(), through.data(), environ);
+}
+
+extern "C" int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                           const posix_spawnattr_t* attributes, char* const argv[], char* const envp[])
+{
+    using Spawn = int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
+                          char* const[], char* const[]);
+    static const auto spawn = reinterpret_cast<Spawn>(dlsym(RTLD_NEXT, "posix_spawn"));
+    std::vector<std::string> storage;
+    const std::vector<char*> through = platform::shell::EmulatedArguments(path, argv, storage);
+    if (through.empty()) return spawn(pid, path, actions, attributes, argv, envp);
+    return spawn(pid, storage.front().c_str(), actions, attributes, through.data(), envp);
 }

@@ -153,7 +153,8 @@ TEST(Format, HugeWidthsAreBounded)
 {
     EXPECT_EQ(F(u"%999999999d", 1).size(), 4096u);
     EXPECT_LE(F(u"%.999999999f", 1.0).size(), 600u);
-    EXPECT_EQ(F(u"%p", reinterpret_cast<void*>(0x1234)), u"0000000000001234");
+    // The pointer's width in digits: 8 on the device, 16 on a desktop build.
+    EXPECT_EQ(F(u"%p", reinterpret_cast<void*>(0x1234)), std::u16string(sizeof(void*) * 2 - 4, u'0') + u"1234");
 }
 
 TEST(Format, NumbersIgnoreTheProcessLocale)

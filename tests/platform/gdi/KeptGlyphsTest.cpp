@@ -3,6 +3,7 @@
 // texts; the parent compares what the starts drew and what they left.
 #include <gtest/gtest.h>
 
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +18,6 @@
 
 #include "Canvas.h"
 #include "platform/gdi/FontFace.h"
-#include "platform/system/Shell.h"
 
 extern char** environ;
 
@@ -93,10 +93,9 @@ protected:
         envp.push_back(nullptr);
         std::string self = fs::read_symlink("/proc/self/exe").string();
         std::string filter = "--gtest_filter=KeptGlyphs.ChildStart";
-        const std::vector<char*> argv{self.data(), filter.data(), nullptr};
-        long started = -1;
-        EXPECT_EQ(platform::shell::SpawnClean(self, argv, envp, started), 0);
-        const pid_t pid = static_cast<pid_t>(started);
+        char* argv[] = {self.data(), filter.data(), nullptr};
+        pid_t pid = -1;
+        EXPECT_EQ(::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
         int status = -1;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }

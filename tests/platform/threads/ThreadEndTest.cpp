@@ -2,6 +2,7 @@
 // library (thread-local objects, the libraries' thread data) is over.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -14,7 +15,6 @@
 #include <vector>
 
 #include "platform/base/KernelObject.h"
-#include "platform/system/Shell.h"
 #include "platform/threads/ThreadApi.h"
 
 extern char** environ;
@@ -127,7 +127,7 @@ TEST(ThreadEnd, AProcessThatWaitedForItsThreadsEndsCleanly)
     constexpr int kRuns = 200;
     constexpr int kAtOnce = 4;
     std::string child = R8_THREAD_END_CHILD;
-    const std::vector<char*> argv{child.data(), nullptr};
+    char* argv[] = {child.data(), nullptr};
     // The child's leaks are not what is looked at here: its exit is, and the
     // leak check would only make each run slower.
     std::vector<std::string> env{"ASAN_OPTIONS=detect_leaks=0"};
@@ -141,9 +141,9 @@ TEST(ThreadEnd, AProcessThatWaitedForItsThreadsEndsCleanly)
     for (int run = 0; run < kRuns; run += kAtOnce) {
         std::vector<pid_t> pids;
         for (int i = 0; i < kAtOnce; ++i) {
-            long pid = -1;
-            ASSERT_EQ(platform::shell::SpawnClean(child, argv, envp, pid), 0);
-            pids.push_back(static_cast<pid_t>(pid));
+            pid_t pid = -1;
+            ASSERT_EQ(posix_spawn(&pid, child.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+            pids.push_back(pid);
         }
         for (pid_t pid : pids) {
             int status = 0;

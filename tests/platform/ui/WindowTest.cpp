@@ -8,6 +8,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,7 +35,6 @@
 #include "platform/ui/MessagePump.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiQt.h"
-#include "platform/system/Shell.h"
 #include "platform/testing/harness/BareXServer.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/threads/ThreadQueue.h"
@@ -617,10 +617,9 @@ TEST(Window, TheScreenWindowShowsTheWindowsOnX)
         envp.push_back(nullptr);
         std::string self = "test_platform_ui";
         std::string filter = "--gtest_filter=Window.ScreenWindowShows*:Window.AWindowPaintingIntoTheScreensStore*";
-        const std::vector<char*> argv{self.data(), filter.data(), nullptr};
-        long started = -1;
-        ASSERT_EQ(platform::shell::SpawnClean("/proc/self/exe", argv, envp, started), 0);
-        const pid_t pid = static_cast<pid_t>(started);
+        char* argv[] = {self.data(), filter.data(), nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
         // Ended, or given up on after two minutes (and then ended here).
         const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
         ASSERT_GE(handle, 0);
