@@ -508,7 +508,7 @@ void CUploadManager::RepeatWsLogin(BOOL owed)
     }
     CCollectClient& client = *m_pClient;
     const int link = client.GetConnectCount();
-    if (client.WsLoginsOwed(link) > 0) {
+    if (client.AnswersOwed(link, CCollectClient::AnswerWsLogin) > 0) {
         // A fetch's web login whose wait ran out is still to be answered here, and
         // its answer would come first and be taken for this one's: the next pass
         // makes a new link and logs in there.
@@ -521,7 +521,7 @@ void CUploadManager::RepeatWsLogin(BOOL owed)
     WipeSecret(password);
     // Its own answer, accepted or refused; not the protocol state, which the
     // answer to any earlier request (a file id, a resume list) moves as well.
-    const auto answered = [&client, &sent] { return client.WsLoginAnswered(sent) != FALSE; };
+    const auto answered = [&client, &sent] { return client.Answered(sent) != FALSE; };
     for (int pause = 0; pause < kLoginPauses && !answered(); ++pause) {
         if (m_bStopping || m_nFetchesAsking > 0 || client.m_nState != CSocketLink::StateConnected) break;
         if (m_hFetchAsks) {
@@ -667,11 +667,13 @@ int CUploadManager::AskForPlanList(const CStringA& user, const CStringA& passwor
             // Answers come back in the order the requests went out, and a web-login
             // answer does not say whose it is. One still owed on this link (the
             // keeper's repeated login, which gave this fetch its turn, or an
-            // earlier fetch's) would come first and be taken for this one's: its
-            // token, its refusal, its account. The fetch logs in on a new link,
-            // which the keeper makes and logs in to the server.
+            // earlier fetch's) would come first, its token, its refusal, its
+            // account; so would a plan list an earlier fetch gave up on. The fetch
+            // logs in on a new link, which the keeper makes and logs in to the
+            // server, and the late answers go down with this one.
             const int link = client.GetConnectCount();
-            if (client.WsLoginsOwed(link) > 0) {
+            if (client.AnswersOwed(link, CCollectClient::AnswerWsLogin) > 0 ||
+                client.AnswersOwed(link, CCollectClient::AnswerPlanList) > 0) {
                 client.MarkLinkBroken(link);
                 continue;
             }
@@ -684,7 +686,7 @@ int CUploadManager::AskForPlanList(const CStringA& user, const CStringA& passwor
             // Its own answer: not the protocol state, which the answer to an
             // earlier request of the upload (a file id, a resume list) moves too.
             const Awaited awaited = AwaitAnswer(
-                wait, [&] { return client.WsLoginAnswered(web) != FALSE; },
+                wait, [&] { return client.Answered(web) != FALSE; },
                 [&] { return !web || client.WentDownWithItsLink(web); });
             if (awaited == Awaited::Answered && refused()) return -CProtocolCodec::kWsLoginRefused;
             if (awaited == Awaited::Gone) continue;
