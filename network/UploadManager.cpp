@@ -494,9 +494,11 @@ void CUploadManager::RepeatWsLogin(BOOL owed)
         return;
     }
     m_bWsLoginOwed = FALSE;
-    // A fetch that ran meanwhile logged in, or the link went again (the next
-    // reconnect logs in anew).
-    if (owed && (CProtocolCodec::GetProtocolState() >= 0 || g_nServerLoginState < 0)) return;
+    CCollectClient& client = *m_pClient;
+    // A fetch that ran meanwhile left a web login on the link, or the link went
+    // again (the next reconnect logs in anew). Not the protocol state: the answer
+    // to a request of the upload moves it as well.
+    if (owed && (client.HoldsWsLogin() || g_nServerLoginState < 0)) return;
     EnterCriticalSection(&m_csAccount);
     const bool known = !m_strLastUser.empty();
     const CStringA user(m_strLastUser);
@@ -506,7 +508,6 @@ void CUploadManager::RepeatWsLogin(BOOL owed)
         WipeSecret(password);
         return;
     }
-    CCollectClient& client = *m_pClient;
     const int link = client.GetConnectCount();
     if (client.AnswersOwed(link, CCollectClient::AnswerWsLogin) > 0) {
         // A fetch's web login whose wait ran out is still to be answered here, and
@@ -543,7 +544,7 @@ void CUploadManager::RepeatWsLogin(BOOL owed)
         // No answer (or the link went meanwhile): the next pass reconnects.
         client.MarkLinkBroken(link);
     }
-    // A refused account stays refused until the operator fetches plans again.
+    // An account refused here is not tried again until a plan fetch ends.
 }
 
 void CUploadManager::SendHeartbeat()
@@ -574,6 +575,15 @@ int CUploadManager::FetchPlanList(const CStringA& user, const CStringA& password
     if (m_hFetchAsks) SetEvent(m_hFetchAsks);
     turn.lock();
     --m_nFetchesAsking;
+    // However the fetch ends, the link keeps the web login the uploads need: a
+    // fetch refused (a typo in the password), given up, or cut short leaves the
+    // link without one, and the keeper's next pass logs in again with the last
+    // account that worked. Owed while the turn is still held, so that pass comes
+    // after this fetch.
+    struct OweKeeperLogin {
+        std::atomic<BOOL>& owed;
+        ~OweKeeperLogin() { owed = TRUE; }
+    } oweKeeperLogin{m_bWsLoginOwed};
     CCollectClient& client = *m_pClient;
     {
         std::lock_guard<std::recursive_mutex> hold(client.LinkMutex());

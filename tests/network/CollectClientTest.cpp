@@ -268,6 +268,36 @@ TEST_F(AnswerOrder, AnAnswerIsTakenForTheRequestAwaitedOfItsKindOnly)
     EXPECT_EQ(g_nServerLoginState.load(), 0) << "no link was given up";
 }
 
+// Whether the link holds a web login is what its own web-login answers said,
+// not the protocol state, which the answers to the upload's requests move too.
+TEST_F(AnswerOrder, TheLinkHoldsAWebLoginWhileItsLastLoginAnswerAccepted)
+{
+    const std::vector<AnswerKindCase> kinds = AnswerKinds();
+    const AnswerKindCase& login = kinds[0];
+    const AnswerKindCase& fileId = kinds[2];
+    EXPECT_FALSE(m_client.HoldsWsLogin());
+    Ask(login.request);
+    Deliver(login.answer);
+    EXPECT_TRUE(m_client.HoldsWsLogin());
+
+    Ask(fileId.request);
+    Ask(login.request);
+    Deliver(ReplyFrame(0xFE, 0x00, Counted("-1")) + fileId.answer);
+    EXPECT_EQ(CProtocolCodec::GetProtocolState(), 2) << "the file id was taken after the refusal";
+    EXPECT_FALSE(m_client.HoldsWsLogin());
+
+    Ask(login.request);
+    Deliver(login.answer);
+    EXPECT_TRUE(m_client.HoldsWsLogin());
+    // A new link holds none.
+    m_client.Stop();
+    m_peer.Close();
+    ASSERT_TRUE(m_client.Create(1, 4096));
+    ASSERT_TRUE(m_client.Connect(u"127.0.0.1", m_peer.Port()));
+    ASSERT_TRUE(m_peer.Accept());
+    EXPECT_FALSE(m_client.HoldsWsLogin());
+}
+
 TEST_F(AnswerOrder, NoRequestGoesOutWhereAnAnswerOfItsKindIsOwed)
 {
     for (const AnswerKindCase& c : AnswerKinds()) {

@@ -1213,6 +1213,54 @@ TEST_F(LateAnswer, ARefusedLoginLeavesTheUploadNoAnswerToSend)
     EXPECT_EQ(m_server.Count(Msg::FileId), 1);
 }
 
+// A plan fetch decides the fetch alone. However it ends (plans, a refused
+// password, another user's plans), the link keeps a web login for the uploads:
+// a file queued next goes out under the last account that worked, on an
+// unbroken link as after a cut.
+TEST_F(LateAnswer, AfterAFetchAQueuedFileGoesOutUnderTheLastAccountThatWorked)
+{
+    const struct {
+        const char* name;
+        bool cut; // the link is cut just before the fetch
+        const char* user;
+        const char* password;
+        int code;
+        const char* token; // the web-service answers of that account start so
+    } cases[] = {
+        {"unbroken link, the right account", false, "operator", "secret", 0, "TOKEN-7."},
+        {"unbroken link, a wrong password", false, "operator", "wrong", -0xFE00, "TOKEN-7."},
+        {"unbroken link, another user", false, "inspector", "hunter2", 0, "TOKEN-9."},
+        {"after a cut, the right account", true, "operator", "secret", 0, "TOKEN-7."},
+        {"after a cut, a wrong password", true, "operator", "wrong", -0xFE00, "TOKEN-7."},
+        {"after a cut, another user", true, "inspector", "hunter2", 0, "TOKEN-9."},
+    };
+    m_server.AddAccount({"inspector", "hunter2", "TOKEN-9"});
+    m_server.SetFreshTokens(true);
+    unsigned seed = 900;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_manager.reset();
+        ResetReplyState();
+        MakeManager();
+        ASSERT_EQ(Login(), 0); // operator / secret
+        // The operator fetches again a few seconds on, when the keeper owes the
+        // link nothing from the first fetch.
+        const std::uint64_t loggedIn = Now();
+        ASSERT_TRUE(CollectServer::WaitUntil([&] { return Now() >= loggedIn + 5000; }));
+        if (c.cut) m_server.CutAll();
+        EXPECT_EQ(m_manager->FetchPlanList(c.user, c.password, "keyword"), c.code);
+
+        const std::string name = "ACCT" + std::to_string(seed) + ".QSW";
+        const std::string bytes = WriteDataFile(name, 2 * 4096 + 9, seed++);
+        ASSERT_EQ(Queue(name), 0);
+        EXPECT_TRUE(Delivered(name, bytes)) << StatusOf(name) << "\n" << UploadIni();
+        const std::vector<std::string> tokens = m_server.FileIdTokens();
+        ASSERT_FALSE(tokens.empty());
+        EXPECT_TRUE(tokens.back().starts_with(c.token)) << tokens.back();
+        EXPECT_TRUE(m_server.Errors().empty());
+    }
+}
+
 // An answer that comes after its request's wait ran out is not taken for the
 // request asked after it. Each kind's answer comes 35-70 s late, from aside (the
 // server serves the next requests meanwhile), while the next file, or the next
