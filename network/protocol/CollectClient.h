@@ -1,9 +1,11 @@
 // CCollectClient: the socket link specialised for the collection-server
 // protocol. It builds the requests and either sends them at once or queues them
-// for the connection keeper, turns every received reply into the reply state
-// that the waiting operations poll, keeps the per-file upload status entries,
-// writes "upload.ini" when the server reports a file's result, and publishes the
-// one-line status text. UploadOneFile is the upload procedure of one file.
+// for the connection keeper, keeps count of the answers each link owes, turns
+// each reply that answers the request awaited (and every report of the server's
+// own) into the reply state that the waiting operations poll, keeps the
+// per-file upload status entries, writes "upload.ini" when the server reports a
+// file's result, and publishes the one-line status text. UploadOneFile is the
+// upload procedure of one file.
 //
 // Lifecycle: the upload manager makes the one client of the program and keeps it
 // until the end (tests make and end their own through the manager).
@@ -70,7 +72,7 @@ struct CSendQueueItem {
 
     std::vector<BYTE> m_buffer;
     DWORD m_dwCreated = 0; // tick count when queued
-    SentOn m_sentOn;       // set by the keeper when it sends the frame
+    SentOn m_sentOn;       // the request: where it went once the keeper sent it
 };
 
 // The client's own process-wide values.
