@@ -39,7 +39,7 @@ namespace {
 namespace pt = platform::testing;
 
 constexpr int kWaitMs = 60000;
-constexpr int IDOK = 1;
+constexpr int kOk = 1;  // the OK button of every dialog
 // The main screen, the settings dialog, the advanced settings, the question.
 constexpr int kMain = 102;
 constexpr int kSettings = 134;
@@ -245,10 +245,10 @@ void RunFreshStart(const pt::TestImage& image, const FreshCase& c, bool advanced
     if (advanced) {
         ASSERT_TRUE(program.Ok(Line("tap", {kSettings, kAdvancedButton})));
         ASSERT_EQ(program.Command(Line("wait", {kAdvanced, kWaitMs})), "ok");
-        ASSERT_TRUE(program.Ok(Line("tap", {kAdvanced, IDOK})));
+        ASSERT_TRUE(program.Ok(Line("tap", {kAdvanced, kOk})));
         ASSERT_TRUE(WaitUntil([&] { return !DialogShown(program, kAdvanced); }, kWaitMs));
     }
-    ASSERT_TRUE(program.Ok(Line("tap", {kSettings, IDOK})));
+    ASSERT_TRUE(program.Ok(Line("tap", {kSettings, kOk})));
     ASSERT_TRUE(WaitUntil([&] { return !DialogShown(program, kSettings); }, kWaitMs));
 
     EXPECT_EQ(GridTexts(program), opened) << "the grid shows what the file holds";
@@ -258,7 +258,7 @@ void RunFreshStart(const pt::TestImage& image, const FreshCase& c, bool advanced
     // Exit, Yes: the component is completed and the program ends.
     ASSERT_TRUE(program.Ok(Line("tap", {kMain, kExit})));
     ASSERT_EQ(program.Command(Line("wait", {kQuestion, kWaitMs})), "ok");
-    program.Command(Line("tap", {kQuestion, IDOK}));  // the program may end before it answers
+    program.Command(Line("tap", {kQuestion, kOk}));  // the program may end before it answers
     EXPECT_EQ(WaitExit(started.pid, kWaitMs), 0);
     EXPECT_EQ(r8test::FirstDifference(stale, r8test::ReadHostFile(host)), "");
 }
