@@ -252,6 +252,11 @@ public:
     // measuring.
     void OnOK() override;
     void OnCancel() override;
+    // A command of the row (a tap, its key, Enter on its button) puts the keys
+    // on Sample once it has ended, however it ended: run to its end, cancelled
+    // in its window, refused or declined. Not while a window it left open
+    // still holds the main screen, nor once the main screen is ending.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     // ---- sampling runs (TestMainMeasure.cpp) ----
     // Starts the acquisition thread of the given class suspended, so that its

@@ -63,4 +63,18 @@ TEST(CrackKeys, AfterTheSoftKeyboardClosesTheKeysActAsTheTableSays)
     r8test::UnbindHelperLibraries(theApp);
 }
 
+// Each command of the row tapped and ended without a change (the file browser
+// and the settings closed, the questions answered No) or by itself (Save).
+TEST(CrackKeys, AfterEachCommandEndsTheKeysAreOnSampleAndActAsTheTableSays)
+{
+    platform::testing::UiSession ui;
+    PrepareKeysScreen();
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+        r8test::CheckKeysAfterCommands(d, dlg, kCrack, false);
+    });
+    r8test::UnbindHelperLibraries(theApp);
+}
+
 }  // namespace

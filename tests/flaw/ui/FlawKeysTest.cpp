@@ -64,4 +64,18 @@ TEST(FlawKeys, AfterTheSoftKeyboardClosesTheKeysActAsTheTableSays)
     r8test::UnbindHelperLibraries(theApp);
 }
 
+// Each command of the row tapped and ended without a change (the file browser
+// and the settings closed, the questions answered No) or by itself (Save).
+TEST(FlawKeys, AfterEachCommandEndsTheKeysAreOnSampleAndActAsTheTableSays)
+{
+    platform::testing::UiSession ui;
+    PrepareKeysScreen();
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+        r8test::CheckKeysAfterCommands(d, dlg, kFlaw, true);
+    });
+    r8test::UnbindHelperLibraries(theApp);
+}
+
 }  // namespace

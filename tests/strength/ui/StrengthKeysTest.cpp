@@ -71,4 +71,18 @@ TEST(StrengthKeys, AfterTheSoftKeyboardClosesTheKeysActAsTheTableSays)
     r8test::UnbindHelperLibraries(theApp);
 }
 
+// Each command of the row tapped and ended without a change (the file browser
+// and the settings closed, the questions answered No) or by itself (Save).
+TEST(StrengthKeys, AfterEachCommandEndsTheKeysAreOnSampleAndActAsTheTableSays)
+{
+    platform::testing::UiSession ui;
+    PrepareKeysScreen(ui);
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    RunMainDialog<CStrengthDlg>(ui, [&](UiDriver& d, CStrengthDlg& dlg) {
+        r8test::CheckKeysAfterCommands(d, dlg, kStrength, true);
+    });
+    r8test::UnbindHelperLibraries(theApp);
+}
+
 }  // namespace
