@@ -405,6 +405,19 @@ inline void CheckKeysAfterWindows(platform::testing::UiDriver& d, CTestMainDlg& 
 // (cancelled too: Enter must not run it again); over the pad, on the field,
 // and Enter and Esc end the settings dialog beneath it. Then the main
 // screen's keys act as the table says.
+//
+// What it guards of the keys' way back: that the keyboard's keys never keep
+// them (each key hands them to the edit it types into), and that the input
+// dialog and the pad, modal windows, give them back at their end to the
+// control that had them. The window system gives that last return three
+// ways: the modal loop's own return to the control that had the keys when it
+// began; and, as the dialog hides and again as it is destroyed, the return of
+// a gone window's keys to where they last were in its owner (FocusAfter with
+// FocusWithin's remembered window). Any one brings them back here, so the
+// table fails only when the modal loop's return and the remembered window are
+// both broken. The return as a window hides, the only one a modeless window
+// such as the button panel has, is the windows table's to guard
+// (CheckKeysAfterWindows fails when it or the remembered window breaks).
 struct KeyboardProgram {
     UINT inputButton = 0;         // the button that opens the input dialog (0: the grid)
     int inputColumn = 0;          // the grid column whose cell opens it

@@ -56,7 +56,10 @@ TEST(StrengthKeys, AfterEachWindowOverTheMainScreenClosesTheKeysActAsTheTableSay
 }
 
 // The area input from a tap on a mean rebound cell (a value between 10 and 80
-// keyed before OK), and the pad over the settings page's distance.
+// keyed before OK), and the pad over the settings page's distance. The return
+// of the keys when a hidden window's owner takes them back is the table above's
+// to guard; this one guards the modal windows' return (see
+// CheckKeysAfterKeyboard).
 TEST(StrengthKeys, AfterTheSoftKeyboardClosesTheKeysActAsTheTableSays)
 {
     platform::testing::UiSession ui;
