@@ -134,6 +134,8 @@ void CFlawDlg::StorePoint(int n)
     point.m_fFrequency = shown.m_fFrequency;
     point.m_nValid = static_cast<WORD>(shown.m_nValid);
     point.m_fDistance = g_FlawPara.m_fDistance;
+    // The point holds a reading now (or none, for a reading marked invalid).
+    g_FlawDoc.NoteUnreadPoints();
     // A re-test replaces points; it adds none.
     if (State() == kSampling) {
         m_pComponent->m_nPointCount = static_cast<SHORT>(n);
