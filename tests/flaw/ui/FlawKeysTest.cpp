@@ -10,6 +10,7 @@
 #include "flaw/ui/FlawStartup.h"
 #include "framework/UiState.h"
 #include "platform/testing/harness/UiSession.h"
+#include "tests/support/BlankWhileSampling.h"
 #include "tests/support/KeysAfterWindows.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/SettingsPageKeys.h"
@@ -76,6 +77,15 @@ TEST(FlawKeys, AfterEachCommandEndsTheKeysAreOnSampleAndActAsTheTableSays)
         r8test::CheckKeysAfterCommands(d, dlg, kFlaw, true);
     });
     r8test::UnbindHelperLibraries(theApp);
+}
+
+// The panel's Blank while frames arrive, right after F11 and right after a
+// reading was counted (tests/support/BlankWhileSampling.h).
+TEST(FlawKeys, BlankWhileSamplingCountsThePointAfterTheReadingsAskedFor)
+{
+    platform::testing::UiSession ui;
+    PrepareKeysScreen();
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) { r8test::CheckBlankWhileSampling(d, dlg, 5); });
 }
 
 }  // namespace
