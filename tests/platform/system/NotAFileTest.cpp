@@ -6,21 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "platform/base/BenchSettings.h"
 #include "platform/base/LastError.h"
@@ -36,6 +31,7 @@
 #include "platform/system/NamedMutex.h"
 #include "platform/system/Registry.h"
 #include "platform/system/SystemInfo.h"
+#include "tests/support/PipeWatchdog.h"
 #include "tests/support/TempImage.h"
 
 namespace fs = std::filesystem;
@@ -102,39 +98,6 @@ std::string Entry(const std::string& path)
                        std::to_string(st.st_rdev);
     if (S_ISLNK(st.st_mode)) text += " -> " + fs::read_symlink(path).string();
     return text;
-}
-
-// Runs `step` on a thread of its own. A step still running after a second fails
-// the test; the image's named pipes are then opened and closed from here until
-// it ends, so the test can end too (a writer let through meets no reader:
-// SIGPIPE is ignored meanwhile).
-std::string WithinASecond(const std::string& what, const std::vector<std::string>& pipes,
-                          const std::function<std::string()>& step)
-{
-    std::mutex lock;
-    std::condition_variable ended;
-    bool done = false;
-    std::string outcome;
-    std::thread worker([&] {
-        std::string result = step();
-        std::lock_guard<std::mutex> guard(lock);
-        outcome = std::move(result);
-        done = true;
-        ended.notify_all();
-    });
-    std::unique_lock<std::mutex> guard(lock);
-    if (!ended.wait_for(guard, std::chrono::seconds(1), [&] { return done; })) {
-        ADD_FAILURE() << what << ": still waiting after a second";
-        while (!ended.wait_for(guard, std::chrono::milliseconds(20), [&] { return done; })) {
-            for (const std::string& pipe : pipes) {
-                const int fd = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-                if (fd >= 0) ::close(fd);
-            }
-        }
-    }
-    guard.unlock();
-    worker.join();
-    return outcome;
 }
 
 std::string Code(const char* what, unsigned long code)
@@ -293,14 +256,7 @@ const Row kRows[] = {
      "80004005", "80070002"},
 };
 
-class NotAFile : public ::testing::TestWithParam<Kind> {
-protected:
-    void SetUp() override { m_pipeAction = ::signal(SIGPIPE, SIG_IGN); }
-    void TearDown() override { ::signal(SIGPIPE, m_pipeAction); }
-
-private:
-    sighandler_t m_pipeAction = SIG_DFL;
-};
+class NotAFile : public ::testing::TestWithParam<Kind> {};
 
 TEST_P(NotAFile, UnderEachNameTheSaveEndsLeavesItAndNamesIt)
 {
@@ -316,7 +272,11 @@ TEST_P(NotAFile, UnderEachNameTheSaveEndsLeavesItAndNamesIt)
         const std::string before = Entry(path);
 
         ::testing::internal::CaptureStderr();
-        const std::string outcome = WithinASecond(row.name, {pipe, path}, [&] { return row.step(image); });
+        std::string outcome;
+        {
+            r8test::PipeWatchdog watchdog(row.name, {pipe, path});
+            outcome = row.step(image);
+        }
         const std::string told = ::testing::internal::GetCapturedStderr();
 
         EXPECT_EQ(Entry(path), before);
