@@ -133,6 +133,17 @@ bool WriteWhole(int fd, const void* data, std::size_t size)
     return true;
 }
 
+bool OverwriteRegular(const std::string& path, std::string_view bytes, mode_t mode, EntryKind* kind)
+{
+    const int fd = OpenRegular(path, O_WRONLY | O_CREAT | O_TRUNC, mode, kind);
+    if (fd < 0) return false;
+    bool ok = WriteWhole(fd, bytes.data(), bytes.size());
+    const int err = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) errno = err;
+    return ok;
+}
+
 bool AppendRegular(const char* path, std::string_view bytes, mode_t mode, EntryKind* kind)
 {
     const int fd = OpenRegular(path, O_WRONLY | O_APPEND | O_CREAT, mode, kind);

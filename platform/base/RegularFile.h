@@ -48,6 +48,9 @@ bool ReadRegular(const std::string& path, std::string& out, EntryKind* kind = nu
 // Writes all of `size` bytes (EINTR retried); false with errno set (ENOSPC when
 // a write took nothing).
 bool WriteWhole(int fd, const void* data, std::size_t size);
+// Writes `bytes` as the whole content of a regular file in place (made with
+// `mode` when missing, cut to nothing first).
+bool OverwriteRegular(const std::string& path, std::string_view bytes, mode_t mode, EntryKind* kind = nullptr);
 // Appends `bytes` with one write to a regular file, made with `mode` when missing.
 bool AppendRegular(const char* path, std::string_view bytes, mode_t mode, EntryKind* kind = nullptr);
 

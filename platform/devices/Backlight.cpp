@@ -1,8 +1,5 @@
 #include "platform/devices/Backlight.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -45,14 +42,7 @@ BOOL Backlight::IoControl(DWORD code, void* in, DWORD inSize, void*, DWORD, DWOR
     if (!dir.empty()) {
         const std::string path = dir + "/backlight";
         EntryKind kind = EntryKind::Unknown;
-        const int fd = OpenRegular(path, O_WRONLY | O_CREAT | O_TRUNC, 0666, &kind);
-        if (fd >= 0) {
-            text += "\n";
-            WriteWhole(fd, text.data(), text.size());
-            ::close(fd);
-        } else if (kind == EntryKind::Other) {
-            NoteLeftAlone(path);
-        }
+        if (!OverwriteRegular(path, text + "\n", 0666, &kind) && kind == EntryKind::Other) NoteLeftAlone(path);
     }
     return TRUE;
 }

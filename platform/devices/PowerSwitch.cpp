@@ -1,8 +1,5 @@
 #include "platform/devices/PowerSwitch.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "platform/base/BenchSettings.h"
 #include "platform/base/DeviceImage.h"
 #include "platform/base/LastError.h"
@@ -36,13 +33,7 @@ BOOL PowerSwitch::IoControl(DWORD code, void*, DWORD inSize, void*, DWORD outSiz
     if (!dir.empty()) {
         const std::string path = dir + "/power.off";
         EntryKind kind = EntryKind::Unknown;
-        const int fd = OpenRegular(path, O_WRONLY | O_CREAT | O_TRUNC, 0666, &kind);
-        if (fd >= 0) {
-            WriteWhole(fd, "off\n", 4);
-            ::close(fd);
-        } else if (kind == EntryKind::Other) {
-            NoteLeftAlone(path);
-        }
+        if (!OverwriteRegular(path, "off\n", 0666, &kind) && kind == EntryKind::Other) NoteLeftAlone(path);
     }
     PowerOffImage();
 }

@@ -18,9 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
 #include <time.h>
-#include <unistd.h>
 
 #include "platform/base/DeviceImage.h"
 #include "platform/base/RegularFile.h"
@@ -195,13 +193,10 @@ bool WritePng(const QImage& image, const std::string& path)
     QBuffer buffer(&png);
     if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
     EntryKind kind = EntryKind::Unknown;
-    const int fd = OpenRegular(path, O_WRONLY | O_CREAT | O_TRUNC, 0666, &kind);
-    if (fd < 0) {
-        if (kind == EntryKind::Other) NoteLeftAlone(path);
-        return false;
-    }
-    const bool written = WriteWhole(fd, png.constData(), static_cast<std::size_t>(png.size()));
-    return ::close(fd) == 0 && written;
+    if (OverwriteRegular(path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())), 0666, &kind))
+        return true;
+    if (kind == EntryKind::Other) NoteLeftAlone(path);
+    return false;
 }
 
 // Whether the window and its visible descendants have nothing left to paint, so
