@@ -501,7 +501,9 @@ TEST_F(StrengthFilesTest, APipeInTheComponentsFolderNeverHoldsTheSaveUp)
         }
         EXPECT_EQ(saved != FALSE, c.saved);
         EXPECT_EQ(prompts, c.shown);
-        if (c.saved) EXPECT_TRUE(CeBytes(CardFile("BRIDGE", "GJ-7")) == reference);
+        if (c.saved) {
+            EXPECT_TRUE(CeBytes(CardFile("BRIDGE", "GJ-7")) == reference);
+        }
         EXPECT_EQ(g_UiState.m_bModified, c.saved ? 0 : 1);
         struct stat st {};
         EXPECT_TRUE(::lstat(pipe.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << "the pipe stays";
