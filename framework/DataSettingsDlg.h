@@ -111,7 +111,11 @@ public:
         m_paraBackup = m_block;
         LayoutControls();
         AttachPage(m_pLentPage);
-        m_paraShown = m_block;
+        // Compared with the block image to image after OK: a field no page
+        // shows must hold the block's own value here, also one the block's
+        // assignment leaves out, or an OK with nothing typed would count as
+        // a change in a program whose start-up set such a field.
+        m_paraShown.CopyWholeImage(m_block);
         if (m_pCommonPage) m_pCommonPage->StoreFields(m_paraShown);
         return TRUE;
     }

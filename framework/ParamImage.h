@@ -324,6 +324,20 @@ public:
         RowKeeper keeper(defaults);
         Self().TransferFields(keeper);
     }
+    // A copy of `other` that writes the same image: the block's assignment,
+    // then every field of the image as `other` holds it, without the load's
+    // clamps. The assignment copies the settings only and leaves out fields
+    // no settings page shows (the model class start-up fits to the device,
+    // the baseline the acquisition measured, spare words).
+    void CopyWholeImage(const Para& other)
+    {
+        Para& para = Self();
+        para = other;
+        BYTE image[Size];
+        other.WriteImage(image);
+        ImageReader reader(image, Size);
+        para.TransferFields(reader);
+    }
     // Whether `other` writes the same image: every field the same bytes.
     bool SameImage(const Para& other) const
     {

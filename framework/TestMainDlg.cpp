@@ -263,6 +263,21 @@ int CTestMainDlg::ShowMessage(const CString& strText, SHORT nMode)
 
 void CTestMainDlg::OnOK() {}
 
+BOOL CTestMainDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam);
+    const BOOL handled = CDialog::OnCommand(wParam, lParam);
+    // The row's buttons lie between Sample and Exit. A command that stopped
+    // early (a browser or a dialog closed without a choice, a question
+    // answered No) would otherwise leave the keys on its button, where the
+    // next Enter runs it again.
+    const bool rowCommand = id >= IDC_SAMPLE && id <= IDC_EXIT && HIWORD(wParam) == BN_CLICKED;
+    if (handled && rowCommand && ::IsWindow(m_hWnd) && ContinueModal() && IsWindowEnabled() &&
+        m_btnSample.GetSafeHwnd())
+        GotoDlgCtrl(&m_btnSample);
+    return handled;
+}
+
 void CTestMainDlg::OnCancel()
 {
     if (g_UiState.m_nSampleState == 0) PostCommand(IDC_EXIT);

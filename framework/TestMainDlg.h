@@ -252,6 +252,11 @@ public:
     // measuring.
     void OnOK() override;
     void OnCancel() override;
+    // A command of the row (a tap, its key, Enter on its button) puts the keys
+    // on Sample once it has ended, however it ended: run to its end, cancelled
+    // in its window, refused or declined. Not while a window it left open
+    // still holds the main screen, nor once the main screen is ending.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     // ---- sampling runs (TestMainMeasure.cpp) ----
     // Starts the acquisition thread of the given class suspended, so that its
@@ -443,6 +448,19 @@ public:
     void ToggleRetest();
     // TRUE when the shown point record carries the name of point n.
     BOOL PointNamed(int n) const;
+    // The button panel's Blank for point n, the one after the stored points:
+    // TRUE when it counts n now. While a run takes readings it does when n
+    // is the point the next reading becomes (the view keeps the last
+    // reading's name until the next frame, so its name would turn a Blank
+    // right after a reading away); while idle when the view shows the
+    // reading for n; never in the zero calibration.
+    BOOL BlankCountsPoint(int n) const;
+    // TRUE when a Blank comes while a Save waits for its frame: it is for the
+    // point after that reading and is held until the reading is taken
+    // (CountHeldBlanks); a stop drops it with the Save.
+    BOOL HoldBlankForWaitingReading();
+    // The Blanks held for a reading just taken, counted in turn.
+    void CountHeldBlanks();
     // TRUE, after showing the start's notice again, when the acquisition
     // thread could not open the board (another program holds it): a run
     // started then would show a flat line and take nothing, so none starts.
@@ -554,6 +572,8 @@ public:
     CFont m_fontFittedGrid;
     CRect m_rcClient;
     int m_bAcceptNext = 0;
+    // Blanks given while the Save in m_bAcceptNext waits for its frame.
+    int m_nBlanksHeld = 0;
     // A frame of the current run has shown an arrival; cleared when a run
     // starts or stops.
     BOOL m_bRunReading = FALSE;

@@ -64,6 +64,34 @@ BOOL CTestMainDlg::PointNamed(int n) const
     return std::strncmp(m_pWaveView->m_pPoint->m_szName, named.m_szName, sizeof named.m_szName) == 0;
 }
 
+BOOL CTestMainDlg::BlankCountsPoint(int n) const
+{
+    switch (State()) {
+    case kSampling:
+    case kRetesting:
+        return g_UiState.m_nPointCounter + 1 == n;
+    case kIdle:
+        return PointNamed(n);
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CTestMainDlg::HoldBlankForWaitingReading()
+{
+    if ((State() != kSampling && State() != kRetesting) || m_bAcceptNext != 1) return FALSE;
+    ++m_nBlanksHeld;
+    return TRUE;
+}
+
+void CTestMainDlg::CountHeldBlanks()
+{
+    while (m_nBlanksHeld > 0 && m_bAcceptNext == 0) {
+        --m_nBlanksHeld;
+        OnAcceptPoint(0, 0);
+    }
+}
+
 BOOL CTestMainDlg::RefuseRunWithoutBoard()
 {
     if (!m_pSample || !m_pSample->BoardMissing()) return FALSE;
@@ -243,7 +271,10 @@ LRESULT CTestMainDlg::OnFrameReady(WPARAM wParam, LPARAM)
             UpdateWaveInfo();
             m_pWaveView->Redraw();
         }
-        if (m_bAcceptNext == 1) AdvancePoint();
+        if (m_bAcceptNext == 1) {
+            AdvancePoint();
+            CountHeldBlanks();
+        }
         // The calibration measures on the standard rod and takes no points.
         if (State() != kZeroCalibration && g_UiState.m_nPointCounter >= PointCapacity()) {
             OnSample();
@@ -305,6 +336,7 @@ void CTestMainDlg::StopSamplingRun()
     if (m_nSampleThreadId != 0) ::PostThreadMessage(m_nSampleThreadId, WM_SAMPLE_STOP, 1, 1);
     g_UiState.m_nSampleState = 0;
     m_bAcceptNext = 0;
+    m_nBlanksHeld = 0;
     m_bRunReading = FALSE;
 }
 

@@ -1,8 +1,8 @@
-// Random and mutated R8Crack.ini images: every number of the block's field
-// list comes out within the row it names (the channel, sample length and
-// interval among the offered values, and every other), the project and
-// component are one path component each, and the clamped block writes an image
-// that reads back unchanged.
+// Random and mutated R8Crack.ini images: every number of the block comes out
+// within the row the tests' table gives its place (the channel, sample length
+// and interval among the offered values, and every other), the project and
+// component are one path component each, and the clamped block writes an
+// image that reads back unchanged.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CCrackPara para;
     para.ReadImage(data, size);
 
-    r8fuzz::CheckEveryRowHeld(para);
+    r8fuzz::CheckEveryRowHeld(para, r8test::CrackBlockRows());
     if (!IsValidDataName(para.m_szProject, sizeof para.m_szProject) ||
         !IsValidDataName(para.m_szComponent, sizeof para.m_szComponent))
         std::abort();

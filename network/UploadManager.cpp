@@ -494,9 +494,11 @@ void CUploadManager::RepeatWsLogin(BOOL owed)
         return;
     }
     m_bWsLoginOwed = FALSE;
-    // A fetch that ran meanwhile logged in, or the link went again (the next
-    // reconnect logs in anew).
-    if (owed && (CProtocolCodec::GetProtocolState() >= 0 || g_nServerLoginState < 0)) return;
+    CCollectClient& client = *m_pClient;
+    // A fetch that ran meanwhile left a web login on the link, or the link went
+    // again (the next reconnect logs in anew). Not the protocol state: the answer
+    // to a request of the upload moves it as well.
+    if (owed && (client.HoldsWsLogin() || g_nServerLoginState < 0)) return;
     EnterCriticalSection(&m_csAccount);
     const bool known = !m_strLastUser.empty();
     const CStringA user(m_strLastUser);
@@ -506,9 +508,8 @@ void CUploadManager::RepeatWsLogin(BOOL owed)
         WipeSecret(password);
         return;
     }
-    CCollectClient& client = *m_pClient;
     const int link = client.GetConnectCount();
-    if (client.WsLoginsOwed(link) > 0) {
+    if (client.AnswersOwed(link, CCollectClient::AnswerWsLogin) > 0) {
         // A fetch's web login whose wait ran out is still to be answered here, and
         // its answer would come first and be taken for this one's: the next pass
         // makes a new link and logs in there.
@@ -521,7 +522,7 @@ void CUploadManager::RepeatWsLogin(BOOL owed)
     WipeSecret(password);
     // Its own answer, accepted or refused; not the protocol state, which the
     // answer to any earlier request (a file id, a resume list) moves as well.
-    const auto answered = [&client, &sent] { return client.WsLoginAnswered(sent) != FALSE; };
+    const auto answered = [&client, &sent] { return client.Answered(sent) != FALSE; };
     for (int pause = 0; pause < kLoginPauses && !answered(); ++pause) {
         if (m_bStopping || m_nFetchesAsking > 0 || client.m_nState != CSocketLink::StateConnected) break;
         if (m_hFetchAsks) {
@@ -543,7 +544,7 @@ void CUploadManager::RepeatWsLogin(BOOL owed)
         // No answer (or the link went meanwhile): the next pass reconnects.
         client.MarkLinkBroken(link);
     }
-    // A refused account stays refused until the operator fetches plans again.
+    // An account refused here is not tried again until a plan fetch ends.
 }
 
 void CUploadManager::SendHeartbeat()
@@ -574,6 +575,15 @@ int CUploadManager::FetchPlanList(const CStringA& user, const CStringA& password
     if (m_hFetchAsks) SetEvent(m_hFetchAsks);
     turn.lock();
     --m_nFetchesAsking;
+    // However the fetch ends, the link keeps the web login the uploads need: a
+    // fetch refused (a typo in the password), given up, or cut short leaves the
+    // link without one, and the keeper's next pass logs in again with the last
+    // account that worked. Owed while the turn is still held, so that pass comes
+    // after this fetch.
+    struct OweKeeperLogin {
+        std::atomic<BOOL>& owed;
+        ~OweKeeperLogin() { owed = TRUE; }
+    } oweKeeperLogin{m_bWsLoginOwed};
     CCollectClient& client = *m_pClient;
     {
         std::lock_guard<std::recursive_mutex> hold(client.LinkMutex());
@@ -667,11 +677,13 @@ int CUploadManager::AskForPlanList(const CStringA& user, const CStringA& passwor
             // Answers come back in the order the requests went out, and a web-login
             // answer does not say whose it is. One still owed on this link (the
             // keeper's repeated login, which gave this fetch its turn, or an
-            // earlier fetch's) would come first and be taken for this one's: its
-            // token, its refusal, its account. The fetch logs in on a new link,
-            // which the keeper makes and logs in to the server.
+            // earlier fetch's) would come first, its token, its refusal, its
+            // account; so would a plan list an earlier fetch gave up on. The fetch
+            // logs in on a new link, which the keeper makes and logs in to the
+            // server, and the late answers go down with this one.
             const int link = client.GetConnectCount();
-            if (client.WsLoginsOwed(link) > 0) {
+            if (client.AnswersOwed(link, CCollectClient::AnswerWsLogin) > 0 ||
+                client.AnswersOwed(link, CCollectClient::AnswerPlanList) > 0) {
                 client.MarkLinkBroken(link);
                 continue;
             }
@@ -684,7 +696,7 @@ int CUploadManager::AskForPlanList(const CStringA& user, const CStringA& passwor
             // Its own answer: not the protocol state, which the answer to an
             // earlier request of the upload (a file id, a resume list) moves too.
             const Awaited awaited = AwaitAnswer(
-                wait, [&] { return client.WsLoginAnswered(web) != FALSE; },
+                wait, [&] { return client.Answered(web) != FALSE; },
                 [&] { return !web || client.WentDownWithItsLink(web); });
             if (awaited == Awaited::Answered && refused()) return -CProtocolCodec::kWsLoginRefused;
             if (awaited == Awaited::Gone) continue;

@@ -10,7 +10,8 @@ class CSonicComponent;
 
 // TRUE when the component's points were taken as the program samples: an
 // interval and a sample length the settings offer and a usable zero time. A
-// file holding others is not one of the program's files.
+// file holding others is not one of the program's files. The sample length
+// is the component's as read: one above the buffer length is the buffer's.
 bool HasOfferedSampling(const CSonicComponent& component);
 
 // A block's sampling settings as a component carries them. `extraParam` is the

@@ -135,6 +135,22 @@ int CSonicComponent::StoredBufferLength() const
     return m_nBufferLength > kMaxBufferLength ? kMaxBufferLength : m_nBufferLength;
 }
 
+bool CSonicComponent::HoldsLengthsAsRead() const
+{
+    return m_readLengths.read && m_nSampleLength == m_readLengths.sample && m_nBufferLength == m_readLengths.buffer;
+}
+
+SHORT CSonicComponent::WrittenSampleLength() const
+{
+    return HoldsLengthsAsRead() ? m_readLengths.fileSample : m_nSampleLength;
+}
+
+SHORT CSonicComponent::WrittenBufferLength() const
+{
+    if (HoldsLengthsAsRead()) return m_readLengths.fileBuffer;
+    return static_cast<SHORT>(m_nBufferLength == 0 ? 0 : StoredBufferLength());
+}
+
 template <class Io> void CSonicComponent::Fields(Io& io, const CSonicLayout& layout)
 {
     using recordfields::Outside;
@@ -149,10 +165,10 @@ template <class Io> void CSonicComponent::Fields(Io& io, const CSonicLayout& lay
     io.Num(m_nPointsPerArea, layout.pointsPerAreaRow, grid);
     io.Num(m_fDistance, layout.distanceRow, grid);
     // What the points were measured with: the program refuses a component
-    // holding another (HasOfferedSampling).
-    io.Num(m_nSampleLength, kSamplingLength, Outside::Fetched);
-    io.Written(m_nBufferLength,
-               static_cast<SHORT>(m_nBufferLength == 0 ? 0 : StoredBufferLength()), kBufferLength);
+    // holding another (HasOfferedSampling), judged as read: a length above
+    // the buffer length counts as the buffer's.
+    io.Written(m_nSampleLength, WrittenSampleLength(), kSamplingLength, Outside::Fetched);
+    io.Written(m_nBufferLength, WrittenBufferLength(), kBufferLength);
     io.Num(m_fInterval, kSamplingInterval, Outside::Fetched);
     // What programs the board for the next points: the settings take it back
     // only within its row.
@@ -191,12 +207,18 @@ void CSonicComponent::Read(CArchive& archive, const CSonicLayout& layout)
         std::vector<CArray<WORD>>& arrays;
         ~FreeSpare() { arrays.clear(); }
     } freeSpare{m_spare.arrays};
+    m_readLengths = {};
     RecordReader ar(archive);
     recordfields::In in(archive);
     Fields(in, layout);
     recordfields::RequireRows(archive, *this, layout);
+    // The component holds the lengths as the points are stored; the file's
+    // own words go back into it while nothing gave the component others.
+    m_readLengths = {true, m_nSampleLength, m_nBufferLength, 0, 0};
     if (m_nBufferLength == 0) m_nBufferLength = kDefaultBufferLength;
     if (m_nBufferLength < m_nSampleLength) m_nSampleLength = m_nBufferLength;
+    m_readLengths.sample = m_nSampleLength;
+    m_readLengths.buffer = m_nBufferLength;
 
     // The counts decide the allocation: they must describe bytes that are there.
     if (m_nPointCount < 0 || m_nBufferLength < 1 || m_nBufferLength > kMaxBufferLength) ThrowDamaged(ar);
@@ -256,6 +278,7 @@ void CSonicComponent::ResetSampling(const ResetValues& values)
     m_fZeroTime = values.zeroTime;
     m_nSampleLength = static_cast<SHORT>(values.sampleLength);
     m_nBufferLength = static_cast<SHORT>(values.sampleLength);
+    m_readLengths = {};
     m_nPointCount = 0;
     m_nSpare40 = 0;
     m_nAcqMode = 0;

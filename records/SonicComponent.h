@@ -57,6 +57,12 @@ public:
     // The buffer length as a file carries it for every point: 0 stands for 512,
     // and a length outside 1..4096 is never written.
     int StoredBufferLength() const;
+    // The two length words as Write stores them: as the file held them while
+    // the component holds what the read made of them (a sample length above
+    // the buffer length read as the buffer's, a buffer length of 0 as 512),
+    // else the component's own.
+    SHORT WrittenSampleLength() const;
+    SHORT WrittenBufferLength() const;
 
     // Over the counted points (m_nPointCount, never more than the array holds);
     // 1000 when there are none.
@@ -103,6 +109,19 @@ public:
 private:
     // The points the component counts: m_nPointCount, within the array.
     INT_PTR CountedPoints() const;
+    // Whether the lengths are still what the read made of the file's words.
+    bool HoldsLengthsAsRead() const;
+
+    // The length words as the last read found them in the file (its sample
+    // length and buffer length fields), and what it made of them.
+    struct ReadLengths {
+        bool read = false;
+        SHORT fileSample = 0;
+        SHORT fileBuffer = 0;
+        SHORT sample = 0;
+        SHORT buffer = 0;
+    };
+    ReadLengths m_readLengths;
 
     // Sample arrays a reset took from its points, in their order. Not part of
     // the component: a copy gets none, and an assignment frees the target's.

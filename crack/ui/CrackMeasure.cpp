@@ -217,8 +217,9 @@ LRESULT CCrackDlg::OnAcceptPoint(WPARAM, LPARAM)
     if (g_UiState.m_bDataTaken < 1) return 0;
     SelectCurrentRecord();
     if (!m_pComponent || !m_pRecord) return 0;
+    if (HoldBlankForWaitingReading()) return 1;
     const int next = m_pComponent->m_nPointCount + 1;
-    if (!PointNamed(next) || g_UiState.m_nPointCounter >= kMaxPoints) return 0;
+    if (!BlankCountsPoint(next) || g_UiState.m_nPointCounter >= kMaxPoints) return 0;
     // No reading: the point keeps the empty slot it got when the record started.
     ++g_UiState.m_nPointCounter;
     m_pComponent->m_nPointCount = static_cast<SHORT>(next);

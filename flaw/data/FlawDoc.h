@@ -60,8 +60,9 @@ public:
     // Marks every flaw point of the current component whose sampling twin holds
     // no reading (valid word 0, or no twin): a point counted blank or padded to
     // a whole line, which the analysis and the settings leave as they are.
-    // Load and GrowPointLists mark; the analysis's caller marks again, since a
-    // point measured over a blank record changes its twin.
+    // Load and GrowPointLists mark; so do the main screen after it stores a
+    // reading, the analysis's caller and the settings' OK, since a point
+    // measured over a blank record changes its twin.
     void NoteUnreadPoints();
 
     CSonicFile m_SonicFile;

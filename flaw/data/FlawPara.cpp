@@ -244,10 +244,11 @@ int CFlawPara::ApplyToDocument(CFlawDoc* pDoc, const CFlawPara* pShown) const
     if (changed(&CFlawPara::m_nTestItem)) flaw->m_nTestItem = m_nTestItem;
     if (changed(&CFlawPara::m_nOrder)) flaw->m_nOrder = m_nOrder;
 
-    // A point without a reading (counted blank, or padded to complete its
-    // line) was never measured: it takes neither distance nor sound time.
+    // A point not measured (counted blank, padded to complete its line, or
+    // one its record calls so) takes neither distance nor sound time.
     const INT_PTR twins = sonic->m_arrPoints.GetSize();
-    auto hasReading = [&](int i) { return i < twins && sonic->m_arrPoints[i].m_nValid > 0; };
+    pDoc->NoteUnreadPoints();
+    auto hasReading = [&](int i) { return i < flaw->HeldPoints() && flaw->m_arrPoints[i].IsMeasured(); };
     int sonicPoints = sonic->m_nPointCount < 0 ? 0 : sonic->m_nPointCount;
     for (int i = 0; i < sonicPoints && i < twins; ++i) {
         if (!hasReading(i)) continue;

@@ -61,7 +61,12 @@ public:
     // normal.
     bool IsValid() const;
     bool IsWorkMarked() const;
-    // A point the analysis takes: valid by its record and holding a reading.
+    // Whether the point was measured, the one reading of it that the grid, the
+    // map, the analysis, the counts, the settings' OK and the report take:
+    // valid by this record's word and holding a reading by its sampling twin.
+    // The twin's word alone would call a point measured that this record
+    // leaves out (a card whose two words disagree); this word alone, one
+    // counted blank or padded.
     bool IsMeasured() const { return IsValid() && !m_bNoReading; }
 
     char m_szNumber[8];
@@ -78,9 +83,11 @@ public:
     WORD m_nWorkFlag;       // 1: the grid map fills the point's cell (IsWorkMarked)
     char m_szSpecimen[8];
 
-    // Not stored. Set by the document from the sampling twin: the twin holds
-    // no reading, as a point counted blank or one padded to complete its
-    // line. Such a record keeps the valid word 1 of a new record (that is
+    // Not stored. Set by the document from the sampling twin
+    // (CFlawDoc::NoteUnreadPoints, after a load, a growth of the lists and a
+    // stored reading, and before the analysis and the settings take the
+    // points): the twin holds no reading, as a point counted blank or one
+    // padded to complete its line. Such a record keeps the valid word 1 of a new record (that is
     // what the file holds, now and in files written before), so the word
     // alone cannot tell it from a measured point.
     bool m_bNoReading = false;

@@ -49,7 +49,7 @@ void CFlawPoint::WriteReportRow(std::string& out, BOOL bBySpecimen) const
         PutF(out, "%-10.*s ", FieldLength(m_szSpecimen), m_szSpecimen);
     else
         PutF(out, "%-10.*s ", FieldLength(m_szNumber), m_szNumber);
-    if (IsValid()) {
+    if (IsMeasured()) {
         PutF(out, "%-10.2f ", m_fDistance);
         PutF(out, "%-10.2f ", m_fSoundTime);
         PutF(out, "%-10.3f ", m_fVelocity);

@@ -100,7 +100,7 @@ void CFlawDlg::FillRow(int nRow, int nFlag)
         const CFlawPoint& flaw = m_pFlawComponent->m_arrPoints[index];
         const CString name = ReadGbkField(sonic.m_szName, sizeof sonic.m_szName);
         texts[0] = flaw.IsWorkMarked() ? u"*" + name : name;
-        if (sonic.m_nValid > 0) {
+        if (flaw.IsMeasured()) {
             texts[1] = Number(u"%.0f", sonic.m_fDistance);
             texts[2] = Number(u"%.2f", sonic.m_fSoundTime);
             texts[3] = std::fabs(sonic.m_fSoundTime) <= kZeroTime
@@ -111,9 +111,11 @@ void CFlawDlg::FillRow(int nRow, int nFlag)
             for (int c = 1; c < kColumns; ++c)
                 texts[c] = u"---";
         }
-        const bool idle = g_UiState.m_nSampleState == 0;
-        velocityAbnormal = idle && flaw.GetFlag(PARAM_VELOCITY) == FLAG_ABNORMAL;
-        amplitudeAbnormal = idle && flaw.GetFlag(PARAM_AMPLITUDE) == FLAG_ABNORMAL;
+        // A point not measured is judged by nobody: a flag its record still
+        // carries is not shown, as the map shows none.
+        const bool judged = g_UiState.m_nSampleState == 0 && flaw.IsMeasured();
+        velocityAbnormal = judged && flaw.GetFlag(PARAM_VELOCITY) == FLAG_ABNORMAL;
+        amplitudeAbnormal = judged && flaw.GetFlag(PARAM_AMPLITUDE) == FLAG_ABNORMAL;
     }
 
     const bool current = nRow == g_UiState.m_nShownPoint;

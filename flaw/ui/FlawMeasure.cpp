@@ -134,6 +134,8 @@ void CFlawDlg::StorePoint(int n)
     point.m_fFrequency = shown.m_fFrequency;
     point.m_nValid = static_cast<WORD>(shown.m_nValid);
     point.m_fDistance = g_FlawPara.m_fDistance;
+    // The point holds a reading now (or none, for a reading marked invalid).
+    g_FlawDoc.NoteUnreadPoints();
     // A re-test replaces points; it adds none.
     if (State() == kSampling) {
         m_pComponent->m_nPointCount = static_cast<SHORT>(n);
@@ -167,8 +169,9 @@ LRESULT CFlawDlg::OnAcceptPoint(WPARAM, LPARAM)
     if (g_UiState.m_bDataTaken < 1) return 0;
     SelectCurrentComponent();
     if (!m_pComponent || !m_pFlawComponent) return 0;
+    if (HoldBlankForWaitingReading()) return 1;
     const int next = m_pComponent->m_nPointCount + 1;
-    if (!PointNamed(next) || g_UiState.m_nPointCounter >= PointCapacity()) return 0;
+    if (!BlankCountsPoint(next) || g_UiState.m_nPointCounter >= PointCapacity()) return 0;
     // No reading: the point keeps the empty record it got when the component
     // was started; one opened from a file saved mid-line gets it now.
     {
@@ -196,6 +199,7 @@ void CFlawDlg::OnRetest()
         // Frames go on behind the question: a Save still waiting for its frame
         // would count on from the lowered counter and overwrite a stored point.
         m_bAcceptNext = 0;
+        m_nBlanksHeld = 0;
         AskToStartRetest(RetestCountsOf(*this), count);
         return;
     }

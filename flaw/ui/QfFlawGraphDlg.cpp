@@ -310,7 +310,7 @@ void CQfFlawGraphDlg::DrawAbnormalMarks(int nParam)
             // outside the list is a cell with nothing to mark.
             if (p < 0 || p >= points) continue;
             const CFlawPoint& point = record.m_arrPoints[p];
-            if (!point.IsValid()) continue;
+            if (!point.IsMeasured()) continue;
             const int x = m_rcGrid.left + c * m_nCellWidth - sx;
             const int y = m_rcGrid.top + r * m_nCellHeight - sy;
             if (!NodeShown(x, y)) continue;

@@ -125,19 +125,13 @@ SentOn CCollectClient::SendWsLogin(const CStringA& user, const CStringA& passwor
     codec.BuildWsLogin(frame, m_abyDeviceAddress, user, password);
     SetStatusText(u"正在登录webservice......");
     if (direct) {
-        SentOn sent = std::make_shared<std::atomic<int>>(0);
+        const SentOn sent = Issue(AnswerWsLogin);
         const int link = GetConnectCount();
-        // Counted before it goes: its answer may be taken before Send returns.
-        NoteWsLoginSent(link, 1);
-        if (Send(frame.data(), static_cast<int>(frame.size())) < 0) {
-            NoteWsLoginSent(link, -1);
-        } else {
-            sent->store(link);
-        }
+        if (SendRequest(frame, sent) == kRequestOwed) MarkLinkBroken(link);
         WipeSecret(frame.data(), frame.size());
         return sent;
     }
-    return QueueFrame(std::move(frame), TRUE);
+    return QueueFrame(std::move(frame));
 }
 
 SentOn CCollectClient::RequestPlanList(const CStringA& keyword)
@@ -150,13 +144,13 @@ SentOn CCollectClient::RequestPlanList(const CStringA& keyword)
     return QueueFrame(std::move(frame));
 }
 
-SentOn CCollectClient::QueueFrame(std::vector<BYTE> frame, BOOL wsLogin)
+SentOn CCollectClient::QueueFrame(std::vector<BYTE> frame)
 {
     auto item = std::make_unique<CSendQueueItem>();
+    const int kind = AnswerKindOf(CProtocolCodec::FrameKind(frame.data(), static_cast<int>(frame.size())));
     item->m_buffer = std::move(frame);
-    item->m_bWsLogin = wsLogin;
     item->m_dwCreated = GetTickCount();
-    item->m_sentOn = std::make_shared<std::atomic<int>>(0);
+    item->m_sentOn = kind >= 0 ? Issue(kind) : std::make_shared<CSentRequest>(-1);
     SentOn sent = item->m_sentOn;
     EnterCriticalSection(&m_csSendQueue);
     m_listSendQueue.push_back(std::move(item));
@@ -177,7 +171,7 @@ BOOL CCollectClient::WithdrawFrame(const SentOn& sent)
 
 BOOL CCollectClient::WentDownWithItsLink(const SentOn& sent) const
 {
-    const int link = sent ? sent->load() : 0;
+    const int link = sent ? sent->m_nLink.load() : 0;
     return link != 0 && LinkGone(link);
 }
 
@@ -186,39 +180,112 @@ BOOL CCollectClient::LinkGone(int link) const
     return link != GetConnectCount() || m_nState != StateConnected;
 }
 
-void CCollectClient::NoteWsLoginSent(int link, int change)
+int CCollectClient::AnswerKindOf(int frameKind)
 {
-    std::lock_guard<std::mutex> hold(m_mxWsLogins);
-    if (link != m_nWsLoginLink) {
-        m_nWsLoginLink = link;
-        m_nWsLoginsSent = m_nWsLoginsAnswered = 0;
+    switch (frameKind) {
+    case 0xFE00:
+        return AnswerWsLogin;
+    case 0xFE01:
+        return AnswerPlanList;
+    case 0xFE22:
+        return AnswerFileId;
+    case 0xFE24:
+        return AnswerResume;
+    case 0xFE25:
+        return AnswerEndSession;
+    default:
+        return -1;
     }
-    m_nWsLoginsSent = std::max(m_nWsLoginsSent + change, m_nWsLoginsAnswered);
 }
 
-void CCollectClient::NoteWsLoginAnswered(int link)
+bool CCollectClient::CountOn(int link) const
 {
-    std::lock_guard<std::mutex> hold(m_mxWsLogins);
-    if (link != m_nWsLoginLink) {
-        m_nWsLoginLink = link;
-        m_nWsLoginsSent = m_nWsLoginsAnswered = 0;
+    if (link < m_nAnswerLink) return false;
+    if (link > m_nAnswerLink) {
+        m_nAnswerLink = link;
+        m_anAsked.fill(0);
+        m_anAnswered.fill(0);
+        m_bWsLoginHeld = FALSE;
     }
-    // An answer to no login of this link changes nothing.
-    if (m_nWsLoginsAnswered < m_nWsLoginsSent) ++m_nWsLoginsAnswered;
+    return true;
 }
 
-int CCollectClient::WsLoginsOwed(int link) const
+SentOn CCollectClient::Issue(int kind)
 {
-    std::lock_guard<std::mutex> hold(m_mxWsLogins);
-    return link == m_nWsLoginLink ? m_nWsLoginsSent - m_nWsLoginsAnswered : 0;
+    auto request = std::make_shared<CSentRequest>(kind);
+    std::lock_guard<std::mutex> hold(m_mxAnswers);
+    m_apAwaited[static_cast<std::size_t>(kind)] = request;
+    return request;
 }
 
-BOOL CCollectClient::WsLoginAnswered(const SentOn& sent) const
+int CCollectClient::SendRequest(const std::vector<BYTE>& frame, const SentOn& request)
 {
-    const int link = sent ? sent->load() : 0;
+    const int link = GetConnectCount();
+    const int kind = request->m_nKind;
+    if (kind >= 0) {
+        std::lock_guard<std::mutex> hold(m_mxAnswers);
+        const auto k = static_cast<std::size_t>(kind);
+        if (!CountOn(link) || m_anAsked[k] > m_anAnswered[k]) return kRequestOwed;
+        request->m_nOrdinal = ++m_anAsked[k];
+        request->m_nLink = link;
+    }
+    const int sent = Send(frame.data(), static_cast<int>(frame.size()));
+    if (sent < 0) {
+        // Not sent: its answer is owed nowhere, and a queued frame waits on.
+        if (kind >= 0) {
+            std::lock_guard<std::mutex> hold(m_mxAnswers);
+            const auto k = static_cast<std::size_t>(kind);
+            if (link == m_nAnswerLink && m_anAsked[k] == request->m_nOrdinal && m_anAnswered[k] < m_anAsked[k])
+                --m_anAsked[k];
+            request->m_nOrdinal = 0;
+            request->m_nLink = 0;
+        }
+        return sent;
+    }
+    // Taken by the socket is not yet received: the frame is known to have gone
+    // out on this link only, and is lost when the link is.
+    request->m_nLink = link;
+    return sent;
+}
+
+int CCollectClient::AnswersOwed(int link, int kind) const
+{
+    std::lock_guard<std::mutex> hold(m_mxAnswers);
+    const auto k = static_cast<std::size_t>(kind);
+    return link == m_nAnswerLink ? m_anAsked[k] - m_anAnswered[k] : 0;
+}
+
+BOOL CCollectClient::Answered(const SentOn& sent) const
+{
+    if (!sent || sent->m_nKind < 0) return FALSE;
+    const int link = sent->m_nLink;
     if (link == 0) return FALSE;
-    std::lock_guard<std::mutex> hold(m_mxWsLogins);
-    return link == m_nWsLoginLink && m_nWsLoginsAnswered >= m_nWsLoginsSent;
+    std::lock_guard<std::mutex> hold(m_mxAnswers);
+    return link == m_nAnswerLink && sent->m_nOrdinal > 0 &&
+           m_anAnswered[static_cast<std::size_t>(sent->m_nKind)] >= sent->m_nOrdinal;
+}
+
+BOOL CCollectClient::HoldsWsLogin() const
+{
+    std::lock_guard<std::mutex> hold(m_mxAnswers);
+    return m_bWsLoginHeld && m_nAnswerLink == GetConnectCount() && m_nState == StateConnected;
+}
+
+bool CCollectClient::AnswerAwaited(int kind, int link, bool& owed) const
+{
+    const auto k = static_cast<std::size_t>(kind);
+    owed = CountOn(link) && m_anAnswered[k] < m_anAsked[k];
+    if (!owed) return false;
+    const SentOn& awaited = m_apAwaited[k];
+    return awaited && awaited->m_nLink == link && awaited->m_nOrdinal == m_anAnswered[k] + 1;
+}
+
+void CCollectClient::CountAnswer(int kind, int link, int result)
+{
+    const auto k = static_cast<std::size_t>(kind);
+    if (link != m_nAnswerLink || m_anAnswered[k] >= m_anAsked[k]) return;
+    ++m_anAnswered[k];
+    if (kind == AnswerWsLogin) m_bWsLoginHeld = result == 0;
 }
 
 BOOL CCollectClient::IsSendQueueEmpty()
@@ -240,18 +307,13 @@ void CCollectClient::DrainSendQueue()
         }
         CSendQueueItem& item = *m_listSendQueue.front();
         const int link = GetConnectCount();
-        // A web login is counted before it goes: its answer may be taken before
-        // Send returns.
-        if (item.m_bWsLogin) NoteWsLoginSent(link, 1);
-        const int sent = Send(item.m_buffer.data(), static_cast<int>(item.m_buffer.size()));
+        const int sent = SendRequest(item.m_buffer, item.m_sentOn);
         if (sent < 0) {
-            if (item.m_bWsLogin) NoteWsLoginSent(link, -1);
+            // The frame stays first; one this link may not carry goes out on the next.
             LeaveCriticalSection(&m_csSendQueue);
+            if (sent == kRequestOwed) MarkLinkBroken(link);
             return;
         }
-        // Taken by the socket is not yet received: the frame is known to have
-        // gone out on this link only, and is lost when the link is.
-        if (item.m_sentOn) item.m_sentOn->store(link);
         m_tLastReceive = _time64(nullptr);
         m_listSendQueue.pop_front();
         LeaveCriticalSection(&m_csSendQueue);
@@ -323,39 +385,54 @@ void CCollectClient::ProcessReplies()
         const std::int64_t now = _time64(nullptr);
         m_tLastReceive = now;
         m_tLastHeartbeat = now;
-        CProtocolCodec codec;
+        CReply reply;
+        const int result = CProtocolCodec::ReadReply(frame.data(), static_cast<int>(frame.size()), reply);
+        if (result == -1) continue;
+        if (result == 0) m_dwLastFrameTick = GetTickCount();
+        const int kind = AnswerKindOf(reply.m_nKind);
+        const int link = GetConnectCount();
         CReplyKeyStatus record;
-        const bool wsLoginAnswer = CProtocolCodec::FrameKind(frame.data(), static_cast<int>(frame.size())) ==
-                                   CProtocolCodec::kWsLoginAnswer;
-        const int result = codec.ParseReply(frame.data(), static_cast<int>(frame.size()), record);
-        switch (result) {
-        case 0:
-            m_dwLastFrameTick = GetTickCount();
-            break;
-        case CProtocolCodec::kWsLoginRefused:
-            g_nWsLoginError = CProtocolCodec::kWsLoginRefused;
-            // The link has no web login now: the answer the web service gave
-            // ("-1") goes out in no request. Another answer (a file id, a resume
-            // list) may have moved the state on since the login reset it.
-            CProtocolCodec::SetProtocolState(-1);
-            SetStatusText(u"用户名或密码错误");
-            break;
-        case CProtocolCodec::kPlanListArrived:
-            SetStatusText(u"获取计划列表成功");
-            g_strPlanListText.Set(g_strPlanListReply.Get());
-            g_strPlanListTextUtf8.Set(g_strPlanListReplyUtf8.Get());
-            g_nPlanListMode = g_nPlanListReplyMode.load();
-            break;
-        case CProtocolCodec::kEndSessionAnswer:
-        case CProtocolCodec::kTransferResult:
-            OnTransferResult(record.m_strKey, static_cast<signed char>(record.m_byStatus));
-            break;
-        default:
-            break;
+        int taken;
+        {
+            // The judgement and the taking under one hold: a request made meanwhile
+            // (Issue) comes either before, and the answer is passed over, or after,
+            // once the reply state holds what the answer said.
+            std::unique_lock<std::mutex> hold(m_mxAnswers, std::defer_lock);
+            if (kind >= 0) {
+                hold.lock();
+                bool owed = false;
+                if (!AnswerAwaited(kind, link, owed)) {
+                    // Owed to a request whose wait ran out, or to none: not the
+                    // answer anyone waits for now, so it changes nothing.
+                    if (owed) CountAnswer(kind, link, result);
+                    continue;
+                }
+            }
+            taken = CProtocolCodec::TakeReply(reply, record);
+            switch (taken) {
+            case CProtocolCodec::kWsLoginRefused:
+                g_nWsLoginError = CProtocolCodec::kWsLoginRefused;
+                // The link has no web login now: the answer the web service gave
+                // ("-1") goes out in no request. Another answer (a file id, a resume
+                // list) may have moved the state on since the login reset it.
+                CProtocolCodec::SetProtocolState(-1);
+                SetStatusText(u"用户名或密码错误");
+                break;
+            case CProtocolCodec::kPlanListArrived:
+                SetStatusText(u"获取计划列表成功");
+                g_strPlanListText.Set(g_strPlanListReply.Get());
+                g_strPlanListTextUtf8.Set(g_strPlanListReplyUtf8.Get());
+                g_nPlanListMode = g_nPlanListReplyMode.load();
+                break;
+            default:
+                break;
+            }
+            // Counted once the reply state holds it: a waiter that sees its request
+            // answered reads what the answer said.
+            if (kind >= 0) CountAnswer(kind, link, result);
         }
-        // Counted once the reply state holds it: a waiter that sees its login
-        // answered reads what the answer said.
-        if (wsLoginAnswer && result != -1) NoteWsLoginAnswered(GetConnectCount());
+        if (taken == CProtocolCodec::kEndSessionAnswer || taken == CProtocolCodec::kTransferResult)
+            OnTransferResult(record.m_strKey, static_cast<signed char>(record.m_byStatus));
     }
 }
 

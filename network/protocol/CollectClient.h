@@ -1,9 +1,11 @@
 // CCollectClient: the socket link specialised for the collection-server
 // protocol. It builds the requests and either sends them at once or queues them
-// for the connection keeper, turns every received reply into the reply state
-// that the waiting operations poll, keeps the per-file upload status entries,
-// writes "upload.ini" when the server reports a file's result, and publishes the
-// one-line status text. UploadOneFile is the upload procedure of one file.
+// for the connection keeper, keeps count of the answers each link owes, turns
+// each reply that answers the request awaited (and every report of the server's
+// own) into the reply state that the waiting operations poll, keeps the
+// per-file upload status entries, writes "upload.ini" when the server reports a
+// file's result, and publishes the one-line status text. UploadOneFile is the
+// upload procedure of one file.
 //
 // Lifecycle: the upload manager makes the one client of the program and keeps it
 // until the end (tests make and end their own through the manager).
@@ -23,6 +25,7 @@
 // and the temporary copies of the password are wiped once the frame is built.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <map>
@@ -42,12 +45,22 @@
 
 class CFile;
 
-// Where a queued frame went: 0 while it waits in the queue, then the connect
-// count of the link the keeper handed it to. A frame counts as sent only on that
-// link: once it is closed or replaced, the frame went down with it (a frame
-// written after the server closed is accepted by the socket all the same), and
-// whoever waits for its answer asks again on the link there is now.
-using SentOn = std::shared_ptr<std::atomic<int>>;
+// A request as it goes out: where it went and, for a request the server
+// answers (a web-service login, a plan list, a file id, a resume query, an end
+// of session), which answer of its kind on that link is its own.
+//
+// m_nLink is 0 while the frame waits in the queue, then the connect count of the
+// link it went out on. A frame counts as sent only on that link: once it is
+// closed or replaced, the frame went down with it (a frame written after the
+// server closed is accepted by the socket all the same), and whoever waits for
+// its answer asks again on the link there is now.
+struct CSentRequest {
+    explicit CSentRequest(int kind) : m_nKind(kind) {}
+    const int m_nKind;           // CCollectClient::AnswerKind, -1 for a frame nothing answers
+    std::atomic<int> m_nLink{0};
+    int m_nOrdinal = 0; // its place among the requests of its kind on m_nLink; under the client's answer lock
+};
+using SentOn = std::shared_ptr<CSentRequest>;
 
 // One frame waiting for the keeper. A web-service login holds the password, so
 // every frame is overwritten before its memory is given back.
@@ -59,8 +72,7 @@ struct CSendQueueItem {
 
     std::vector<BYTE> m_buffer;
     DWORD m_dwCreated = 0; // tick count when queued
-    SentOn m_sentOn;       // set by the keeper when it sends the frame
-    BOOL m_bWsLogin = FALSE; // a web-service login: counted on the link it goes out on
+    SentOn m_sentOn;       // the request: where it went once the keeper sent it
 };
 
 // The client's own process-wide values.
@@ -83,8 +95,9 @@ public:
     SentOn SendWsLogin(const CStringA& user, const CStringA& password, BOOL direct = FALSE);
     // Needs protocol state >= 0; queued. Null when nothing was queued.
     SentOn RequestPlanList(const CStringA& keyword);
-    // Appends the frame to the send queue; the answer says where it went.
-    SentOn QueueFrame(std::vector<BYTE> frame, BOOL wsLogin = FALSE);
+    // Appends the frame to the send queue; the answer says where it went. A
+    // request the server answers becomes the one awaited of its kind.
+    SentOn QueueFrame(std::vector<BYTE> frame);
     // Takes the frame out of the queue while it still waits there (a request
     // asked again is replaced, not sent twice); FALSE when it was sent already.
     BOOL WithdrawFrame(const SentOn& sent);
@@ -93,15 +106,33 @@ public:
     BOOL WentDownWithItsLink(const SentOn& sent) const;
     // The same for a frame sent directly on the link of this connect count.
     BOOL LinkGone(int link) const;
-    // Web-service logins whose answers the link of this connect count still owes.
-    // Answers come back on a link in the order the requests went out, and a
-    // web-login answer does not say which login it answers: whoever logs in takes
-    // a link that owes none (the manager sees to one login at a time).
-    int WsLoginsOwed(int link) const;
-    // TRUE once the web login went out and the link it went out on owes no more
-    // web-login answers: with one login at a time, its own answer has arrived
-    // and the reply state holds it.
-    BOOL WsLoginAnswered(const SentOn& sent) const;
+
+    // ---- Answers owed ----
+    // Answers come back on a link in the order their requests went out, and
+    // none says which request it answers (a key answer names its file, not
+    // which of the file's requests). The client counts, per link and per kind,
+    // the requests sent and the answers read. An answer is taken into the reply
+    // state only when it answers the request last made of its kind, the one
+    // someone waits for; an answer to an earlier request whose wait ran out, or
+    // to no request at all, is passed over. And no request goes out on a link
+    // that still owes an answer of its kind: that link is marked broken and the
+    // request goes out on the next one, so a late answer goes down with its link
+    // and a server that never sends it holds nothing up.
+    enum AnswerKind { AnswerWsLogin, AnswerPlanList, AnswerFileId, AnswerResume, AnswerEndSession, AnswerKinds };
+    // The kind a frame counts as (a request and its answer have the same
+    // function and tag; CProtocolCodec::FrameKind's value); -1 for the others.
+    static int AnswerKindOf(int frameKind);
+    // Answers of a kind that the link of this connect count still owes.
+    int AnswersOwed(int link, int kind) const;
+    // TRUE once the request went out and its own answer is in the reply state.
+    BOOL Answered(const SentOn& sent) const;
+    // TRUE while the link there is now holds a web login: its last web-login
+    // answer taken accepted the account.
+    BOOL HoldsWsLogin() const;
+    // Send's result, or kRequestOwed: the link still owes an answer of the
+    // request's kind and nothing was sent (the caller marks the link broken).
+    static constexpr int kRequestOwed = -2;
+
     // The keeper's step: sends queued frames in order while the link is up. A
     // frame whose send fails stays first in the queue.
     void DrainSendQueue();
@@ -193,21 +224,34 @@ private:
     // otherwise takes the key again.
     BOOL KeyIsCurrent();
 
-    // A web login about to go out on the link (+1), or one whose send failed (-1).
-    void NoteWsLoginSent(int link, int change);
-    // A web-login answer taken on the link, once the reply state holds it.
-    void NoteWsLoginAnswered(int link);
+    // A new request of a kind the server answers: from now on the one awaited.
+    SentOn Issue(int kind);
+    // Sends a frame on the link there is now, counting the answer it owes there
+    // (before it goes: the answer may be read before Send returns). Send's
+    // result, or kRequestOwed.
+    int SendRequest(const std::vector<BYTE>& frame, const SentOn& request);
+    // Under m_mxAnswers: the counts are kept for the link of this connect count,
+    // from nothing on a new one; FALSE for a link older than the one counted.
+    bool CountOn(int link) const;
+    // Reply thread, under m_mxAnswers: whether an answer of this kind read on
+    // the link is owed there (`owed`) and answers the request awaited (the result).
+    bool AnswerAwaited(int kind, int link, bool& owed) const;
+    // Reply thread, under m_mxAnswers: an owed answer read (ReadReply's result).
+    void CountAnswer(int kind, int link, int result);
 
     std::deque<std::unique_ptr<CSendQueueItem>> m_listSendQueue;
     CRITICAL_SECTION m_csSendQueue;
     std::atomic<BOOL> m_bClosing{FALSE};
     std::atomic<int> m_nBrokenLink{-1};
-    // The web logins sent and answered on the link of connect count m_nWsLoginLink
-    // (counted afresh on each new link).
-    mutable std::mutex m_mxWsLogins;
-    int m_nWsLoginLink = 0;
-    int m_nWsLoginsSent = 0;
-    int m_nWsLoginsAnswered = 0;
+    // The requests sent and the answers read on the link of connect count
+    // m_nAnswerLink, per kind (counted afresh on each new link); the request
+    // last made of each kind; whether that link holds a web login.
+    mutable std::mutex m_mxAnswers;
+    mutable int m_nAnswerLink = 0;
+    mutable std::array<int, AnswerKinds> m_anAsked{};
+    mutable std::array<int, AnswerKinds> m_anAnswered{};
+    mutable BOOL m_bWsLoginHeld = FALSE;
+    std::array<SentOn, AnswerKinds> m_apAwaited;
     ULONGLONG m_keyFileSize = 0;
     CTime m_keyFileTime;
     std::atomic<BOOL> m_bRecordPauses{FALSE};

@@ -287,7 +287,15 @@ int CCollectClient::EndSession(CUploadTask& task)
         CProtocolCodec codec = MakeCodec();
         std::vector<BYTE> frame;
         codec.BuildEndSession(frame, m_abyDeviceAddress, g_strCurrentFileKey.Get());
-        if (Send(frame.data(), static_cast<int>(frame.size())) == -1) {
+        const int sent = SendRequest(frame, Issue(AnswerEndSession));
+        if (sent == kRequestOwed) {
+            // The answer to the end asked before is still owed here: asked again
+            // on the next link, where that late answer cannot be taken for this one.
+            MarkLinkBroken(link);
+            lost = true;
+            continue;
+        }
+        if (sent == -1) {
             MarkLinkBroken(link);
             return -1;
         }

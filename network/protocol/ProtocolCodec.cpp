@@ -370,6 +370,13 @@ int CProtocolCodec::FrameKind(const BYTE* data, int length)
 
 int CProtocolCodec::ParseReply(const BYTE* data, int length, CReplyKeyStatus& record)
 {
+    CReply reply;
+    if (ReadReply(data, length, reply) < 0) return -1;
+    return TakeReply(reply, record);
+}
+
+int CProtocolCodec::ReadReply(const BYTE* data, int length, CReply& reply)
+{
     const int start = FindFrame(data, length);
     if (start < 0) return -1;
     const BYTE* frame = data + start;
@@ -384,7 +391,55 @@ int CProtocolCodec::ParseReply(const BYTE* data, int length, CReplyKeyStatus& re
     const BYTE function = body[0];
     const BYTE tag = body[2];
     CBodyReader in(body + 3, bodyLength - 3);
+    reply = CReply();
+    reply.m_nKind = (function << 8) | tag;
 
+    if (function != kFunctionService) return 0;
+    switch (tag) {
+    case 0x00: {
+        if (!in.Counted(reply.m_strText)) return -1;
+        return reply.m_strText != "-1" && !reply.m_strText.empty() ? 0 : kWsLoginRefused;
+    }
+    case 0x01: {
+        DWORD count = 0;
+        if (!in.U8(reply.m_byValue) || !in.U32(count) || !in.Bytes(reply.m_strText, count)) return -1;
+        return kPlanListArrived;
+    }
+    case 0x22: {
+        BYTE fileId = 0;
+        return in.U8(fileId) ? 0 : -1;
+    }
+    case 0x24: {
+        BYTE units = 0;
+        SHORT count = 0;
+        if (!in.U8(units) || !in.I16(count)) return -1;
+        // -1 (file unknown) <= n, and n indices must lie inside the frame.
+        if (count < -1 || count > in.Left() / 2) return -1;
+        reply.m_resume.reserve(static_cast<std::size_t>(count > 0 ? count : 0) + 1);
+        reply.m_resume.push_back(count);
+        for (int i = 0; i < count; ++i) {
+            SHORT index = 0;
+            in.I16(index); // within the frame: the count was checked against what is left
+            reply.m_resume.push_back(index);
+        }
+        return 0;
+    }
+    case 0x25:
+        if (!in.Key(reply.m_strText) || !in.U8(reply.m_byValue)) return -1;
+        return kEndSessionAnswer;
+    case 0x26:
+        if (!in.Key(reply.m_strText) || !in.U8(reply.m_byValue)) return -1;
+        return kTransferResult;
+    default:
+        // Other tags would go to a registered request; nothing registers one.
+        return 0;
+    }
+}
+
+int CProtocolCodec::TakeReply(const CReply& reply, CReplyKeyStatus& record)
+{
+    const BYTE function = static_cast<BYTE>(reply.m_nKind >> 8);
+    const BYTE tag = static_cast<BYTE>(reply.m_nKind);
     if (function == kFunctionLink) {
         if (tag == 0x01) g_nServerLoginState = 0;
         return 0;
@@ -393,8 +448,7 @@ int CProtocolCodec::ParseReply(const BYTE* data, int length, CReplyKeyStatus& re
 
     switch (tag) {
     case 0x00: {
-        std::string answer;
-        if (!in.Counted(answer)) return -1;
+        const std::string& answer = reply.m_strText;
         g_nWsLoginError = 0;
         g_strWsAnswer.Set(CStringA(answer));
         if (answer == "-1") g_nWsLoginError = kWsLoginRefused;
@@ -407,63 +461,34 @@ int CProtocolCodec::ParseReply(const BYTE* data, int length, CReplyKeyStatus& re
         return kWsLoginRefused;
     }
     case 0x01: {
-        BYTE mode = 0;
-        DWORD count = 0;
-        std::string utf8;
-        if (!in.U8(mode) || !in.U32(count) || !in.Bytes(utf8, count)) return -1;
+        const std::string& utf8 = reply.m_strText;
         const std::string ansi = platform::text::WideToGbk(platform::text::Utf8ToWide(utf8));
-        g_nPlanListReplyMode = mode;
+        g_nPlanListReplyMode = reply.m_byValue;
         g_strPlanListReplyUtf8.Set(CStringA(utf8));
         g_strPlanListReply.Set(CStringA(ansi));
         g_strPlanListResult.Set(ansi.starts_with("-1") ? "error" : "get");
         SetProtocolState(1);
         return kPlanListArrived;
     }
-    case 0x22: {
-        BYTE fileId = 0;
-        if (!in.U8(fileId)) return -1;
+    case 0x22:
         g_strFsidResult.Set("get");
         SetProtocolState(2);
         return 0;
-    }
-    case 0x24: {
-        BYTE units = 0;
-        SHORT count = 0;
-        if (!in.U8(units) || !in.I16(count)) return -1;
-        // -1 (file unknown) <= n, and n indices must lie inside the frame.
-        if (count < -1 || count > in.Left() / 2) return -1;
-        auto list = std::make_shared<std::vector<SHORT>>();
-        list->reserve(static_cast<std::size_t>(count > 0 ? count : 0) + 1);
-        list->push_back(count);
-        for (int i = 0; i < count; ++i) {
-            SHORT index = 0;
-            in.I16(index); // within the frame: the count was checked against what is left
-            list->push_back(index);
-        }
-        g_pResumeInfo.Set(std::move(list));
+    case 0x24:
+        g_pResumeInfo.Set(std::make_shared<const std::vector<SHORT>>(reply.m_resume));
         SetProtocolState(4);
         return 0;
-    }
-    case 0x25: {
-        std::string key;
-        BYTE result = 0;
-        if (!in.Key(key) || !in.U8(result)) return -1;
-        g_strEndSessionKey.Set(CStringA(key));
-        record.m_strKey = CStringA(key);
+    case 0x25:
+        g_strEndSessionKey.Set(CStringA(reply.m_strText));
+        record.m_strKey = CStringA(reply.m_strText);
         record.m_byStatus = 8;
-        g_strEndSessionResult.Set(result == 0 ? "get" : "error");
+        g_strEndSessionResult.Set(reply.m_byValue == 0 ? "get" : "error");
         return kEndSessionAnswer;
-    }
-    case 0x26: {
-        std::string key;
-        BYTE status = 0;
-        if (!in.Key(key) || !in.U8(status)) return -1;
-        record.m_strKey = CStringA(key);
-        record.m_byStatus = status;
+    case 0x26:
+        record.m_strKey = CStringA(reply.m_strText);
+        record.m_byStatus = reply.m_byValue;
         return kTransferResult;
-    }
     default:
-        // Other tags would go to a registered request; nothing registers one.
         return 0;
     }
 }

@@ -23,6 +23,14 @@
 
 class CUploadTask;
 
+// One reply as its frame holds it: read, not yet taken into the reply state.
+struct CReply {
+    int m_nKind = -1;              // function byte times 256 plus tag
+    std::string m_strText;         // web-login answer, plan-list text (UTF-8), or the key of a key answer
+    BYTE m_byValue = 0;            // plan-list mode, end-of-session result, transfer status
+    std::vector<SHORT> m_resume;   // resume answer: the count, then the indices
+};
+
 // The reply record of an end-of-session answer or a transfer result.
 struct CReplyKeyStatus {
     CStringA m_strKey; // 32 characters
@@ -69,6 +77,12 @@ public:
     // the key answers). -1 when no frame is found, its sum is wrong, or a field
     // would run past the frame's end; nothing changes then.
     int ParseReply(const BYTE* data, int length, CReplyKeyStatus& record);
+    // The two halves of ParseReply, so that a reply can be judged before it is
+    // taken: ReadReply checks the first frame in `data` and reads it into
+    // `reply`, changing nothing (-1 as ParseReply, else the code ParseReply
+    // gives); TakeReply writes what a reply read so says into the reply state.
+    static int ReadReply(const BYTE* data, int length, CReply& reply);
+    static int TakeReply(const CReply& reply, CReplyKeyStatus& record);
 
     static int GetProtocolState();
     static void SetProtocolState(int state);

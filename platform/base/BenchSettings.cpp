@@ -5,10 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include <poll.h>
 #include <pthread.h>
@@ -21,6 +18,7 @@
 #include <thread>
 
 #include "platform/base/DeviceImage.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/VirtualClock.h"
 #include "platform/base/WrittenAside.h"
 
@@ -245,8 +243,10 @@ void Refresh(Store& s, bool force)
     s.looked = true;
     // The writers replace the file by renaming a new one over it, so a new inode
     // tells a change even when size and time stamp (coarse ticks) are the same.
+    // Only a file holds settings: anything else under the name (a pipe would
+    // hold every read up) reads as no settings and stays as it is.
     struct stat st {};
-    const bool exists = !path.empty() && ::stat(path.c_str(), &st) == 0;
+    const bool exists = !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     const FileStamp stamp = exists ? FileStamp{static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_mtim.tv_sec),
                                                static_cast<std::int64_t>(st.st_mtim.tv_nsec), static_cast<std::uint64_t>(st.st_size), true}
                                    : FileStamp{};
@@ -254,12 +254,8 @@ void Refresh(Store& s, bool force)
     s.path = path;
     s.stamp = stamp;
     Sections fresh;
-    if (exists) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        fresh = Parse(text.str());
-    }
+    if (exists) fresh = Parse(ReadStateFile(path));
+    else if (!path.empty()) NoteLeftAlone(path);
     if (fresh != s.values) {
         s.values = std::move(fresh);
         ++s.generation;
@@ -440,23 +436,12 @@ void Set(const std::vector<Entry>& entries)
     std::lock_guard<std::mutex> guard(s.lock);
     std::string path = FilePath();
     if (path.empty()) return;
-    std::string text;
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream buf;
-        buf << in.rdbuf();
-        text = buf.str();
-    }
+    std::string text = ReadStateFile(path);
     for (const Entry& e : entries) text = WithValue(text, e.section, e.key, e.value);
-    std::error_code ec;
     PlatformStateDir();  // the folder, made as the layer makes it
-    // A name of this process's own: a program of the image may write the file too.
-    std::string tmp = AsideName(path);
-    {
-        std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-        o << text;
-    }
-    std::filesystem::rename(tmp, path, ec);
+    // Written aside under a name of this process's own: a program of the image
+    // may write the file too.
+    WriteStateFile(path, text);
     Refresh(s, true);
 }
 

@@ -1,12 +1,13 @@
 #include "platform/devices/Backlight.h"
 
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/base/BenchSettings.h"
 #include "platform/base/DeviceImage.h"
 #include "platform/base/LastError.h"
+#include "platform/base/RegularFile.h"
 #include "platform/devices/EventLog.h"
 
 namespace platform::devices
@@ -38,7 +39,11 @@ BOOL Backlight::IoControl(DWORD code, void* in, DWORD inSize, void*, DWORD, DWOR
     std::string text = std::to_string(level) + " " + std::to_string(full);
     LogEvent("backlight", text);
     std::string dir = PlatformStateDir();
-    if (!dir.empty()) std::ofstream(dir + "/backlight", std::ios::trunc) << text << "\n";
+    if (!dir.empty()) {
+        const std::string path = dir + "/backlight";
+        EntryKind kind = EntryKind::Unknown;
+        if (!OverwriteRegular(path, text + "\n", 0666, &kind) && kind == EntryKind::Other) NoteLeftAlone(path);
+    }
     return TRUE;
 }
 
@@ -46,7 +51,11 @@ int Backlight::Level()
 {
     std::string dir = PlatformStateDir();
     if (dir.empty()) return -1;
-    std::ifstream in(dir + "/backlight");
+    const std::string path = dir + "/backlight";
+    std::string text;
+    EntryKind kind = EntryKind::Unknown;
+    if (!ReadRegular(path, text, &kind) && kind == EntryKind::Other) NoteLeftAlone(path);
+    std::istringstream in(text);
     int level = -1;
     if (!(in >> level)) return -1;
     return level;

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/base/DeviceImage.h"
+#include "platform/base/RegularFile.h"
 
 namespace platform::devices
 {
@@ -44,13 +45,8 @@ void LogEvent(std::string_view event, std::string_view arguments)
     std::string line = std::to_string(ms) + " " + std::to_string(getpid()) + " " + program + " " + std::string(event);
     if (!arguments.empty()) line += " " + std::string(arguments);
     line += "\n";
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    ssize_t n;
-    do {
-        n = write(fd, line.data(), line.size());
-    } while (n < 0 && errno == EINTR);
-    close(fd);
+    EntryKind kind = EntryKind::Unknown;
+    if (!AppendRegular(path.c_str(), line, 0644, &kind) && kind == EntryKind::Other) NoteLeftAlone(path);
 }
 
 } // namespace platform::devices

@@ -7,12 +7,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "platform/base/BenchSettings.h"
 #include "platform/base/DeviceImage.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/VirtualClock.h"
 #include "platform/base/WrittenAside.h"
 #include "platform/devices/EventLog.h"
@@ -29,18 +29,6 @@ std::string OwnerPath()
 {
     std::string dir = PlatformStateDir();
     return dir.empty() ? std::string() : dir + "/fpga.owner";
-}
-
-
-void WriteAtomically(const std::string& path, const std::string& text)
-{
-    std::string tmp = AsideName(path);
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << text;
-        if (!out) return;
-    }
-    std::rename(tmp.c_str(), path.c_str());
 }
 
 } // namespace
@@ -81,14 +69,14 @@ void FpgaBoard::ClaimOwnership()
 {
     std::string path = OwnerPath();
     if (path.empty()) return;
-    WriteAtomically(path, std::to_string(getpid()) + " " + ProcessStartTime(getpid()) + "\n");
+    WriteStateFile(path, std::to_string(getpid()) + " " + ProcessStartTime(getpid()) + "\n");
 }
 
 bool FpgaBoard::OwnedHere()
 {
     std::string path = OwnerPath();
     if (path.empty()) return true;
-    std::ifstream in(path);
+    std::istringstream in(ReadStateFile(path));
     long pid = 0;
     std::string start;
     if (!(in >> pid >> start)) return true;
@@ -239,7 +227,7 @@ void FpgaBoard::PublishLocked()
     if (now == m_published) return;
     m_published = now;
     std::string dir = PlatformStateDir();
-    if (!dir.empty()) WriteAtomically(dir + "/board.state", now);
+    if (!dir.empty()) WriteStateFile(dir + "/board.state", now);
 }
 
 const FpgaBoard::Settings& FpgaBoard::SettingsLocked()

@@ -11,6 +11,7 @@
 #include "platform/base/BenchSettings.h"
 #include "platform/base/DeviceImage.h"
 #include "platform/base/LastError.h"
+#include "platform/base/RegularFile.h"
 #include "platform/devices/EventLog.h"
 #include "platform/devices/FpgaBoard.h"
 
@@ -40,8 +41,10 @@ public:
     {
         std::lock_guard<std::mutex> guard(m_lock);
         Place& place = m_places[path];
-        if (place.fd < 0) place.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        EntryKind kind = EntryKind::Regular;
+        if (place.fd < 0) place.fd = OpenRegular(path, O_RDWR | O_CREAT, 0600, &kind);
         if (place.fd < 0) {
+            if (kind == EntryKind::Other) NoteLeftAlone(path);
             Forget(path, place);
             SetLastError(ERROR_ACCESS_DENIED);
             return false;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/base/DeviceImage.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/WrittenAside.h"
 
 namespace platform::devices
@@ -86,16 +87,7 @@ void RegisterImageProcess()
     // it a moment after it appears must find the start time, or it spares the
     // process and drops the record.
     const std::string record = dir + "/" + std::to_string(getpid());
-    const std::string aside = AsideName(record);
-    {
-        std::ofstream out(aside, std::ios::trunc);
-        out << ProcessStartTime(getpid()) << "\n";
-        out.close();
-        if (!out.good() || std::rename(aside.c_str(), record.c_str()) != 0) {
-            std::filesystem::remove(aside, ec);
-            return;
-        }
-    }
+    if (!WriteStateFile(record, ProcessStartTime(getpid()) + "\n")) return;
     static bool atExit = (std::atexit(UnregisterImageProcess), true);
     (void)atExit;
     g_registeredIn = dir;
@@ -117,8 +109,10 @@ void SweepDeadWritersFiles()
             const long pid = AsideWriter(name);
             // A live writer may be between writing its file and renaming it.
             if (pid <= 0 || pid == self || ProcessRunning(pid, ProcessStartTime(pid))) continue;
-            std::error_code rm;
-            std::filesystem::remove(entry.path(), rm);
+            // Only a file is a writer's leftover: anything else under such a name stays.
+            EntryKind kind = EntryKind::Unknown;
+            if (!RemoveRegular(entry.path().string(), &kind) && kind == EntryKind::Other)
+                NoteLeftAlone(entry.path().string());
         }
     }
 }
@@ -127,8 +121,7 @@ void UnregisterImageProcess()
 {
     std::lock_guard<std::mutex> guard(g_registrationLock);
     if (g_registeredIn.empty() || g_registeredPid != getpid()) return;
-    std::error_code ec;
-    std::filesystem::remove(g_registeredIn + "/" + std::to_string(getpid()), ec);
+    RemoveRegular(g_registeredIn + "/" + std::to_string(getpid()));
     g_registeredIn.clear();
     g_registeredPid = 0;
 }
@@ -147,7 +140,7 @@ bool ImageProcessRunning(long pid)
 {
     std::string dir = ProcsDir();
     if (dir.empty() || pid <= 0) return false;
-    std::ifstream record(dir + "/" + std::to_string(pid));
+    std::istringstream record(ReadStateFile(dir + "/" + std::to_string(pid)));
     std::string recorded;
     return std::getline(record, recorded) && ProcessRunning(pid, recorded);
 }
@@ -163,13 +156,12 @@ void PowerOffImage()
             char* end = nullptr;
             long pid = std::strtol(name.c_str(), &end, 10);
             if (!end || *end || pid <= 0) continue;
-            std::ifstream in(entry.path());
+            std::istringstream in(ReadStateFile(entry.path().string()));
             std::string recorded;
             std::getline(in, recorded);
             std::string now = ProcessStartTime(pid);
             if (pid != self && !now.empty() && now == recorded) kill(static_cast<pid_t>(pid), SIGKILL);
-            std::error_code rm;
-            std::filesystem::remove(entry.path(), rm);
+            RemoveRegular(entry.path().string());
         }
     }
     _exit(0);

@@ -1,10 +1,9 @@
 #include "platform/devices/PowerSwitch.h"
 
-#include <fstream>
-
 #include "platform/base/BenchSettings.h"
 #include "platform/base/DeviceImage.h"
 #include "platform/base/LastError.h"
+#include "platform/base/RegularFile.h"
 #include "platform/devices/EventLog.h"
 #include "platform/devices/ImageProcesses.h"
 
@@ -31,7 +30,11 @@ BOOL PowerSwitch::IoControl(DWORD code, void*, DWORD inSize, void*, DWORD outSiz
     LogEvent("power-off", mode);
     if (mode == "record") return TRUE;
     std::string dir = PlatformStateDir();
-    if (!dir.empty()) std::ofstream(dir + "/power.off", std::ios::trunc) << "off\n";
+    if (!dir.empty()) {
+        const std::string path = dir + "/power.off";
+        EntryKind kind = EntryKind::Unknown;
+        if (!OverwriteRegular(path, "off\n", 0666, &kind) && kind == EntryKind::Other) NoteLeftAlone(path);
+    }
     PowerOffImage();
 }
 

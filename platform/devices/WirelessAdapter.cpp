@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 
 #include "platform/base/BenchSettings.h"
 #include "platform/base/DeviceImage.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/VirtualClock.h"
 #include "platform/base/WrittenAside.h"
 
@@ -117,7 +117,7 @@ const std::vector<BYTE> kDefaultRates = {0x82, 0x84, 0x8B, 0x96, 0x0C, 0x18, 0x3
 WirelessServiceState LoadServiceState()
 {
     WirelessServiceState state;
-    std::ifstream in(ServicePath());
+    std::istringstream in(ReadStateFile(ServicePath()));
     std::string name;
     std::string value;
     while (in >> name >> value) {
@@ -170,12 +170,7 @@ void StoreServiceState(const WirelessServiceState& state)
         << "restarted " << state.restartedAt << "\n"
         << "association " << state.association << "\n"
         << "pmk_association " << state.cachedAssociation << "\n";
-    const std::string tmp = AsideName(path);
-    {
-        std::ofstream f(tmp, std::ios::trunc);
-        f << out.str();
-    }
-    std::rename(tmp.c_str(), path.c_str());
+    WriteStateFile(path, out.str());
 }
 
 template <typename Change> void ChangeServiceState(Change change)
@@ -236,7 +231,7 @@ std::vector<WirelessNetwork> WirelessAdapter::NetworksInRange()
 std::vector<WZC_WLAN_CONFIG> WirelessAdapter::PreferredList()
 {
     std::vector<WZC_WLAN_CONFIG> list;
-    std::ifstream in(PreferredPath());
+    std::istringstream in(ReadStateFile(PreferredPath()));
     std::string line;
     std::getline(in, line); // the time the list was set
     while (std::getline(in, line)) {
@@ -285,13 +280,9 @@ void WirelessAdapter::SetPreferredList(const std::vector<WZC_WLAN_CONFIG>& list)
             << c.AuthenticationMode << " " << c.EapolParams.bEnable8021x << " " << c.EapolParams.dwEapFlags << " "
             << c.EapolParams.dwEapType << " " << c.WPAMCastCipher << "\n";
     }
-    // A name of this process's own: two programs of the image may set the list at once.
-    std::string tmp = AsideName(path);
-    {
-        std::ofstream f(tmp, std::ios::trunc);
-        f << out.str();
-    }
-    std::rename(tmp.c_str(), path.c_str());
+    // Written aside under a name of this process's own: two programs of the
+    // image may set the list at once.
+    WriteStateFile(path, out.str());
     // A new list is a new association for the service.
     ChangeServiceState([](WirelessServiceState& state) { ++state.association; });
 }
@@ -367,7 +358,7 @@ namespace {
 // The network the preferred list (or, without a list, the initial SSID) joins.
 std::optional<WirelessNetwork> JoinedNetwork(const std::vector<WirelessNetwork>& inRange)
 {
-    std::ifstream in(PreferredPath());
+    std::istringstream in(ReadStateFile(PreferredPath()));
     long long setAt = 0;
     if (in >> setAt) {
         long long delay = bench::GetInt("wifi", "associate_delay_ms", 2000);

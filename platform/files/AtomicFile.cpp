@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/base/LastError.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/WrittenAside.h"
 #include "platform/files/CePath.h"
 #include "platform/files/CreationTime.h"
@@ -61,13 +62,19 @@ bool AtomicFile::Begin(const std::string& hostTarget, bool ownerOnly)
 {
     Discard();
     static std::atomic<unsigned> counter{0};
+    // Only a file is replaced: a pipe, a device, a folder or a link under the
+    // name stays where it is, and the save fails.
+    struct stat old {};
+    const bool exists = ::lstat(hostTarget.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        NoteLeftAlone(hostTarget);
+        return Fail(ERROR_ACCESS_DENIED);
+    }
     std::string dir = ParentOf(hostTarget);
     SweepStaleTemporaries(dir);
     std::string temp = HiddenAsideName(dir, counter.fetch_add(1));
 
-    struct stat old {};
-    bool exists = ::stat(hostTarget.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ownerOnly ? 0600 : 0666);
+    int fd = OpenRegular(temp, O_RDWR | O_CREAT | O_EXCL, ownerOnly ? 0600 : 0666);
     if (fd < 0) return Fail(ErrnoToWin32ForPath(errno, temp));
     // A sweeper may hold the lock for a moment while it looks at the new file; it
     // leaves a live writer's temporary alone, so waiting for the lock is safe.
@@ -77,7 +84,7 @@ bool AtomicFile::Begin(const std::string& hostTarget, bool ownerOnly)
     while (locked != 0 && errno == EINTR);
     if (locked != 0) {
         int err = errno;
-        ::unlink(temp.c_str());
+        RemoveRegular(temp);
         ::close(fd);
         return Fail(ErrnoToWin32ForPath(err, temp));
     }
@@ -114,7 +121,7 @@ bool AtomicFile::Commit()
 void AtomicFile::Discard()
 {
     if (m_fd < 0) return;
-    ::unlink(m_temp.c_str());
+    RemoveRegular(m_temp);
     ::close(m_fd);
     m_fd = -1;
     m_temp.clear();
@@ -128,7 +135,11 @@ void SweepStaleTemporaries(const std::string& hostDir)
         std::string_view name = e->d_name;
         if (name.compare(0, kTemporaryPrefix.size(), kTemporaryPrefix) != 0 || !WriterGone(name)) continue;
         std::string path = hostDir + "/" + e->d_name;
-        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        // A pipe, a device, a folder or a link under such a name is nobody's
+        // temporary: left as it is.
+        EntryKind kind = EntryKind::Unknown;
+        int fd = OpenRegular(path, O_RDONLY, 0, &kind);
+        if (kind == EntryKind::Other) NoteLeftAlone(path);
         if (fd < 0) continue;
         // The lock guards against a reused process id; the inode check against a
         // name taken again since it was opened.
@@ -149,10 +160,10 @@ namespace {
 // which a clean file pays in full (up to 6 ms at a loaded start).
 bool HoldsAlready(const std::string& host, std::string_view bytes, bool ownerOnly)
 {
-    const int fd = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = platform::OpenRegular(host, O_RDONLY);
     if (fd < 0) return false;
     struct stat st {};
-    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == bytes.size() &&
+    bool same = ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == bytes.size() &&
                 (!ownerOnly || (st.st_mode & 07777) == 0600);
     std::string held;
     if (same) {

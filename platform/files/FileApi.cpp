@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/base/LastError.h"
+#include "platform/base/RegularFile.h"
 #include "platform/devices/DeviceNames.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/CePath.h"
@@ -22,6 +23,11 @@
 #include "platform/text/Codepage.h"
 
 using namespace platform::files;
+using platform::EntryKind;
+using platform::KeepRegular;
+using platform::NoteLeftAlone;
+using platform::OpenRegular;
+using platform::RemoveRegular;
 
 namespace {
 
@@ -67,27 +73,22 @@ int OpenFlags(DWORD access)
     return (w ? (r ? O_RDWR : O_WRONLY) : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
 }
 
-// Opens an existing regular file (FIFOs and devices in the image are refused,
-// without blocking on them).
+// Opens an existing regular file: pipes, devices and folders in the image are
+// refused without waiting on them, and named for the user.
 int OpenExisting(const CeLocation& loc, DWORD access, DWORD& error)
 {
     const std::string& host = loc.host;
-    int fd = loc.listedOnly ? OpenListed(loc, OpenFlags(access)) : ::open(host.c_str(), OpenFlags(access));
-    if (fd < 0) {
-        // ENXIO: a pipe without a reader (or a device node) met by a write open;
-        // refused as any entry that is not a regular file.
-        error = errno == ENXIO ? ERROR_ACCESS_DENIED : ErrnoToWin32ForPath(errno, host);
-        return -1;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        error = ERROR_ACCESS_DENIED;
-        return -1;
-    }
+    EntryKind kind = EntryKind::Unknown;
     // O_NONBLOCK stays: for a regular file Linux ignores it, and clearing it
     // would cost two more system calls per open.
-    return fd;
+    int fd = loc.listedOnly ? KeepRegular(OpenListed(loc, OpenFlags(access)), &kind)
+                            : OpenRegular(host, OpenFlags(access), 0, &kind);
+    if (fd >= 0) return fd;
+    // A listed name is looked up again when its open fails: only a fresh look
+    // names what it found.
+    if (kind == EntryKind::Other && !loc.listedOnly) NoteLeftAlone(host);
+    error = kind == EntryKind::Other ? ERROR_ACCESS_DENIED : ErrnoToWin32ForPath(errno, host);
+    return -1;
 }
 
 std::atomic<ModuleNameLookup> g_moduleLookup{nullptr};
@@ -194,7 +195,7 @@ HANDLE OpenResolved(CeLocation& loc, DWORD access, DWORD share, DWORD dispositio
         fd = OpenExisting(loc, access, error);
         if (fd < 0) return FailHandle(error);
     } else {
-        fd = ::open(loc.host.c_str(), OpenFlags(access) | O_CREAT | O_EXCL, 0666);
+        fd = OpenRegular(loc.host, OpenFlags(access) | O_CREAT | O_EXCL, 0666);
         if (fd < 0 && errno == EEXIST && disposition == OPEN_ALWAYS) {
             DWORD error = 0;
             existed = true;
@@ -318,8 +319,13 @@ BOOL MoveFile(LPCTSTR existing, LPCTSTR newName)
             return Fail(err == EEXIST ? ERROR_ALREADY_EXISTS : ErrnoToWin32ForPath(err, target));
         }
         // Another file system inside the image (a mounted card): copy, then remove.
-        int in = ::open(from.host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        int out = in < 0 ? -1 : ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        EntryKind kind = EntryKind::Unknown;
+        int in = OpenRegular(from.host, O_RDONLY, 0, &kind);
+        if (kind == EntryKind::Other) {
+            NoteLeftAlone(from.host);
+            return Fail(ERROR_ACCESS_DENIED);
+        }
+        int out = in < 0 ? -1 : OpenRegular(target, O_WRONLY | O_CREAT | O_EXCL, 0666);
         struct stat st {};
         bool ok = out >= 0 && ::fstat(in, &st) == 0 && CopyContent(in, out, static_cast<std::uint64_t>(st.st_size)) &&
                   ::fsync(out) == 0;
@@ -331,7 +337,7 @@ BOOL MoveFile(LPCTSTR existing, LPCTSTR newName)
         }
         if (in >= 0) ::close(in);
         if (!ok) {
-            if (out >= 0) ::unlink(target.c_str());
+            if (out >= 0) RemoveRegular(target);
             return Fail(ErrnoToWin32ForPath(err, target));
         }
         ::unlink(from.entry.c_str());

@@ -21,6 +21,7 @@
 
 #include "platform/base/DeviceImage.h"
 #include "platform/base/LastError.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/WrittenAside.h"
 #include "platform/devices/ImageProcesses.h"
 #include "platform/files/FileApi.h"
@@ -129,8 +130,8 @@ bool MakeTable(const std::string& path, bool replace)
     // Named as every file written aside, so one left by a process killed here is swept.
     static std::atomic<unsigned long> made{0};
     std::string temp = AsideName(path, made.fetch_add(1));
-    ::unlink(temp.c_str());  // ours: left by a process that had this pid
-    int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    RemoveRegular(temp);  // ours: left by a process that had this pid
+    int fd = OpenRegular(temp, O_RDWR | O_CREAT | O_EXCL, 0600);
     if (fd < 0) return false;
     bool ok = ::ftruncate(fd, sizeof(Shared)) == 0;
     void* map = ok ? ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
@@ -152,7 +153,7 @@ bool MakeTable(const std::string& path, bool replace)
         ok = false;
     }
     if (ok) ok = replace ? ::rename(temp.c_str(), path.c_str()) == 0 : (::link(temp.c_str(), path.c_str()) == 0 || errno == EEXIST);
-    if (!ok || !replace) ::unlink(temp.c_str());
+    if (!ok || !replace) RemoveRegular(temp);
     return ok;
 }
 
@@ -178,9 +179,13 @@ std::shared_ptr<Table> MapTable()
     ::mkdir(dir.c_str(), 0700);
     std::string path = dir + "/share.table";
     for (int attempt = 0; attempt < 3; ++attempt) {
-        int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        EntryKind kind = EntryKind::Unknown;
+        int fd = OpenRegular(path, O_RDWR, 0, &kind);
         if (fd < 0) {
-            if (errno != ENOENT || !MakeTable(path, false)) return nullptr;
+            // Anything but a file under the table's name stays, and no file
+            // can be opened until it is gone.
+            if (kind == EntryKind::Other) NoteLeftAlone(path);
+            if (kind != EntryKind::Missing || !MakeTable(path, false)) return nullptr;
             continue;
         }
         struct stat st {};
@@ -200,7 +205,7 @@ std::shared_ptr<Table> MapTable()
         // for it and then find the name moved on), or they would each map a
         // table of their own and stop nobody.
         struct stat named {};
-        const bool same = ::flock(fd, LOCK_EX) == 0 && ::stat(path.c_str(), &named) == 0 &&
+        const bool same = ::flock(fd, LOCK_EX) == 0 && ::lstat(path.c_str(), &named) == 0 &&
                           named.st_dev == st.st_dev && named.st_ino == st.st_ino;
         const bool ok = !same || MakeTable(path, true);
         ::close(fd);

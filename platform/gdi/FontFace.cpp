@@ -24,7 +24,7 @@
 #include <string>
 
 #include "platform/base/DeviceImage.h"
-
+#include "platform/base/RegularFile.h"
 #include "platform/base/WrittenAside.h"
 #include "platform/gdi/GdiObjectTable.h"
 #include "platform/gdi/GdiQt.h"
@@ -217,11 +217,17 @@ std::string FaceIdentity(const SlotState& s)
 bool KeptMetrics(SlotState& s, const std::string& entry, const std::string& identity)
 {
     if (entry.empty() || identity.empty()) return false;
-    std::FILE* f = std::fopen(entry.c_str(), "rbe");
-    if (!f) return false;
+    const int fd = platform::OpenRegular(entry, O_RDONLY);
+    if (fd < 0) return false;
     char text[1024];
-    const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
-    std::fclose(f);
+    std::size_t n = 0;
+    while (n < sizeof text - 1) {
+        const ssize_t got = ::read(fd, text + n, sizeof text - 1 - n);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        n += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
     text[n] = 0;
     if (n <= identity.size() || identity.compare(0, std::string::npos, text, identity.size()) != 0) return false;
     int unitsPerEm = 0, winAscent = 0, winDescent = 0, avgCharWidth = 0;
@@ -246,11 +252,7 @@ void KeepMetrics(const SlotState& s, const std::string& entry, const std::string
     std::snprintf(values, sizeof values, "%d %d %d %d\n", s.unitsPerEm, s.winAscent, s.winDescent, s.avgCharWidth);
     const std::string text = identity + values;
     // Written aside and renamed into place: a reader finds the old entry or the whole new one.
-    const std::string aside = platform::AsideName(entry);
-    const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    if (::close(fd) != 0 || !written || ::rename(aside.c_str(), entry.c_str()) != 0) ::unlink(aside.c_str());
+    platform::WriteStateFile(entry, text, 0644);
 }
 
 // The face's metrics: kept from an earlier start, or read (and kept).
@@ -331,17 +333,11 @@ void Put(std::string& out, T value)
 // no file for it or the file is not one this process would have written.
 bool ReadKeptGlyphs(FontFace::Glyphs& set, int chainSize, int em, int height)
 {
-    std::FILE* f = std::fopen(set.keptPath.c_str(), "rbe");
-    if (!f) return false;
     std::string text;
-    char buffer[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() <= kMaxKeptGlyphsBytes)
-        text.append(buffer, n);
-    std::fclose(f);
+    if (!platform::ReadRegular(set.keptPath, text, nullptr, kMaxKeptGlyphsBytes)) return false;
     std::string_view in = text;
     const std::string head = kKeptGlyphsMagic + set.keptIdentity;
-    if (text.size() > kMaxKeptGlyphsBytes || in.substr(0, head.size()) != head) return false;
+    if (in.substr(0, head.size()) != head) return false;
     in.remove_prefix(head.size());
     // The font's own metrics as Realize derives them, then the glyphs.
     FontFace::Glyphs::FontMetrics metrics;
@@ -420,11 +416,7 @@ void WriteKeptGlyphs(FontFace::Glyphs& set)
     }
     // Written aside and renamed into place: a reader finds the old file or the
     // whole new one, and of two starts writing the same set the last one stays.
-    const std::string aside = platform::AsideName(set.keptPath);
-    const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    const bool whole = ::write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
-    if (::close(fd) != 0 || !whole || ::rename(aside.c_str(), set.keptPath.c_str()) != 0) ::unlink(aside.c_str());
+    platform::WriteStateFile(set.keptPath, out, 0644);
 }
 
 // The families the font configuration already has from this very file (the

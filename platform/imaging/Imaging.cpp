@@ -16,6 +16,7 @@
 
 #include "platform/base/DeviceImage.h"
 #include "platform/base/LastError.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/WrittenAside.h"
 #include "platform/files/CePath.h"
 #include "platform/gdi/DeviceContext.h"
@@ -135,7 +136,7 @@ bool ReadAll(int fd, void* to, std::size_t size, off_t at)
 QImage KeptPicture(const std::string& entry, const PictureKey& source)
 {
     if (entry.empty()) return {};
-    const int fd = ::open(entry.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::OpenRegular(entry, O_RDONLY);
     if (fd < 0) return {};
     QImage picture;
     PictureKey kept;
@@ -164,37 +165,34 @@ void KeepPicture(const std::string& entry, PictureKey key, const QImage& picture
     key.height = static_cast<std::uint32_t>(picture.height());
     // Written aside and renamed into place: a reader finds the old entry or the whole new one.
     static std::atomic<unsigned> s_written{0};
-    const std::string aside = platform::AsideName(entry, ++s_written);
-    const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    bool ok = true;
-    auto write = [&](const void* from, std::size_t size) {
-        const auto* p = static_cast<const char*>(from);
-        while (ok && size > 0) {
-            const ssize_t n = ::write(fd, p, size);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) ok = false;
-            else {
-                p += n;
-                size -= static_cast<std::size_t>(n);
-            }
-        }
-    };
-    write(&key, sizeof key);
-    write(picture.constBits(), static_cast<std::size_t>(picture.sizeInBytes()));
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(aside.c_str(), entry.c_str()) != 0) ::unlink(aside.c_str());
+    platform::EntryKind kind = platform::EntryKind::Unknown;
+    const bool kept = platform::ReplaceRegular(
+        entry, platform::AsideName(entry, ++s_written), 0644, false,
+        [&](int fd) {
+            return platform::WriteWhole(fd, &key, sizeof key) &&
+                   platform::WriteWhole(fd, picture.constBits(), static_cast<std::size_t>(picture.sizeInBytes()));
+        },
+        &kind);
+    if (!kept && kind == platform::EntryKind::Other) platform::NoteLeftAlone(entry);
 }
 
 // The picture in a host file as Draw uses it: from the kept entry when it was
 // decoded from these very bytes, else decoded (and kept for the next time).
 HRESULT LoadPicture(const std::string& host, QImage* picture)
 {
-    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    platform::EntryKind kind = platform::EntryKind::Unknown;
+    const int fd = platform::OpenRegular(host, O_RDONLY, 0, &kind);
+    if (fd < 0) {
+        // A pipe or a device where a picture belongs: no picture, nothing waited on.
+        if (kind == platform::EntryKind::Other) {
+            platform::NoteLeftAlone(host);
+            return E_FAIL;
+        }
+        return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    }
     struct stat st {};
     QByteArray bytes;
-    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0;
+    bool read = ::fstat(fd, &st) == 0 && st.st_size >= 0;
     if (read) {
         bytes = QByteArray(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
         read = bytes.isEmpty() || ReadAll(fd, bytes.data(), static_cast<std::size_t>(bytes.size()), 0);

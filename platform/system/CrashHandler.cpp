@@ -19,6 +19,7 @@
 
 #include "platform/base/BenchSettings.h"
 #include "platform/base/LastError.h"
+#include "platform/base/RegularFile.h"
 #include "platform/devices/EventLog.h"
 #include "platform/threads/ThreadApi.h"
 
@@ -101,7 +102,7 @@ void LogCrashEvent(int sig)
     p = AppendText(p, end, " crash ");
     p = AppendNumber(p, end, sig);
     *p++ = '\n';
-    int fd = open(g_eventLogPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    int fd = platform::OpenRegular(g_eventLogPath, O_WRONLY | O_APPEND | O_CREAT, 0644);
     if (fd < 0) return;
     ssize_t r = write(fd, line, static_cast<std::size_t>(p - line));
     (void)r;

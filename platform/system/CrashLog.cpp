@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/base/LastError.h"
+#include "platform/base/RegularFile.h"
 #include "platform/files/CePath.h"
 
 namespace platform {
@@ -49,8 +50,8 @@ BOOL AppendCrashLogFile(const char* bytes, std::size_t count, std::uint64_t limi
     }
     struct stat st {};
     if (lstat(g_filePath, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > limit)
-        unlink(g_filePath);
-    int fd = open(g_filePath, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        RemoveRegularAt(AT_FDCWD, g_filePath);
+    int fd = OpenRegular(g_filePath, O_WRONLY | O_APPEND | O_CREAT, 0644);
     if (fd < 0) return FALSE;
     std::size_t done = 0;
     while (done < count) {

@@ -13,6 +13,7 @@
 
 #include "platform/base/DeviceImage.h"
 #include "platform/base/LastError.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/WrittenAside.h"
 #include "platform/system/LocalMemory.h"
 #include "platform/text/Codepage.h"
@@ -58,29 +59,31 @@ DWORD LoadDeviceKey(Key& key)
     if (dir.empty()) return ERROR_PATH_NOT_FOUND;
     std::string path = dir + "/device.key";
     for (int attempt = 0; attempt < 3; ++attempt) {
-        int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        platform::EntryKind kind = platform::EntryKind::Unknown;
+        int fd = platform::OpenRegular(path, O_RDONLY, 0, &kind);
         if (fd >= 0) {
             struct stat st{};
-            bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            bool ok = fstat(fd, &st) == 0 && st.st_uid == geteuid() &&
                       (st.st_mode & 077) == 0 && st.st_size == static_cast<off_t>(kKeyBytes) &&
                       ReadExactly(fd, key.bytes, kKeyBytes);
             close(fd);
             return ok ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
         }
-        if (errno != ENOENT) return ERROR_ACCESS_DENIED;
+        if (kind == platform::EntryKind::Other) platform::NoteLeftAlone(path);
+        if (kind != platform::EntryKind::Missing) return ERROR_ACCESS_DENIED;
         // A complete key appears under its name at once (link), never a short file.
         // Two threads of a process may make it at once: each has a name of its own.
         static std::atomic<unsigned long> made{0};
         std::string tmp = platform::AsideName(path, made.fetch_add(1));
-        unlink(tmp.c_str());  // ours: left by a process that had this pid
-        int w = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        platform::RemoveRegular(tmp);  // ours: left by a process that had this pid
+        int w = platform::OpenRegular(tmp, O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (w < 0) return ERROR_ACCESS_DENIED;
         Key fresh;
         randombytes_buf(fresh.bytes, kKeyBytes);
         bool written = write(w, fresh.bytes, kKeyBytes) == static_cast<ssize_t>(kKeyBytes) && fsync(w) == 0;
         close(w);
         if (written && link(tmp.c_str(), path.c_str()) != 0 && errno != EEXIST) written = false;
-        unlink(tmp.c_str());
+        platform::RemoveRegular(tmp);
         if (!written) return ERROR_ACCESS_DENIED;
     }
     return ERROR_ACCESS_DENIED;

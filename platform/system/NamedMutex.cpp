@@ -14,6 +14,7 @@
 #include "platform/base/DeviceImage.h"
 #include "platform/base/KernelObject.h"
 #include "platform/base/LastError.h"
+#include "platform/base/RegularFile.h"
 #include "platform/text/Codepage.h"
 
 namespace {
@@ -101,10 +102,10 @@ HANDLE CreateMutex(LPSECURITY_ATTRIBUTES, BOOL, LPCTSTR name)
         SetLastError(ERROR_ALREADY_EXISTS);
         return h;
     }
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    struct stat st{};
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0) close(fd);
+    platform::EntryKind kind = platform::EntryKind::Unknown;
+    int fd = platform::OpenRegular(path, O_RDWR | O_CREAT, 0600, &kind);
+    if (fd < 0) {
+        if (kind == platform::EntryKind::Other) platform::NoteLeftAlone(path);
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }

@@ -17,6 +17,7 @@
 #include "platform/base/BenchSettings.h"
 #include "platform/base/DeviceImage.h"
 #include "platform/base/KernelObject.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/WrittenAside.h"
 #include "platform/system/ImagePath.h"
 #include "platform/system/RegistryStore.h"
@@ -118,6 +119,9 @@ struct Shared {
     struct stat sig{};
     RegistryStore store;
     bool damaged = false;
+    // Something other than a file holds the store's name (a pipe, a device, a
+    // folder, a link): it reads as empty, stays as it is and nothing is written.
+    bool notFile = false;
 };
 
 Shared& TheShared()
@@ -150,7 +154,10 @@ std::string ReadAll(int fd)
 void Refresh(Shared& s, const std::string& file)
 {
     struct stat st{};
-    int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    platform::EntryKind kind = platform::EntryKind::Unknown;
+    int fd = platform::OpenRegular(file, O_RDONLY, 0, &kind);
+    s.notFile = kind == platform::EntryKind::Other;
+    if (s.notFile) platform::NoteLeftAlone(file);
     bool present = fd >= 0 && fstat(fd, &st) == 0;
     if (file == s.file && present == s.haveSig && (!present || SameFile(st, s.sig))) {
         if (fd >= 0) close(fd);
@@ -165,7 +172,7 @@ void Refresh(Shared& s, const std::string& file)
         if (fd >= 0) close(fd);
         return;
     }
-    std::string bytes = S_ISREG(st.st_mode) ? ReadAll(fd) : std::string("\x01");
+    std::string bytes = ReadAll(fd);
     close(fd);
     if (auto parsed = RegistryStore::Parse(bytes)) {
         s.store = std::move(*parsed);
@@ -175,31 +182,24 @@ void Refresh(Shared& s, const std::string& file)
     }
 }
 
-bool WriteAll(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Caller holds s.lock and the exclusive file lock.
 LONG Save(Shared& s, const std::string& dir, const std::string& file)
 {
-    if (s.damaged) std::rename(file.c_str(), (dir + "/registry.damaged").c_str());
-    std::string tmp = platform::AsideName(file);
-    unlink(tmp.c_str());
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return ERROR_ACCESS_DENIED;
-    bool ok = WriteAll(fd, s.store.Serialise()) && fsync(fd) == 0;
-    close(fd);
-    if (!ok || rename(tmp.c_str(), file.c_str()) != 0) {
-        unlink(tmp.c_str());
-        return ERROR_DISK_FULL;
+    if (s.notFile) return ERROR_ACCESS_DENIED;
+    if (s.damaged) {
+        // The damaged store is kept for a look; only a file of the layer's is
+        // put over the name it is kept under.
+        const std::string kept = dir + "/registry.damaged";
+        if (platform::KindAt(kept) == platform::EntryKind::Other) {
+            platform::NoteLeftAlone(kept);
+            return ERROR_ACCESS_DENIED;
+        }
+        std::rename(file.c_str(), kept.c_str());
+    }
+    platform::EntryKind kind = platform::EntryKind::Unknown;
+    if (!platform::ReplaceRegular(file, platform::AsideName(file), s.store.Serialise(), 0600, true, &kind)) {
+        if (kind == platform::EntryKind::Other) platform::NoteLeftAlone(file);
+        return kind == platform::EntryKind::Other ? ERROR_ACCESS_DENIED : ERROR_DISK_FULL;
     }
     int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -228,7 +228,10 @@ LONG WithStore(bool write, const std::function<LONG(RegistryStore&, bool& change
         return changed ? ERROR_ACCESS_DENIED : r;
     }
     std::string file = dir + "/registry";
-    int lockFd = open((dir + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const std::string lockFile = dir + "/registry.lock";
+    platform::EntryKind lockKind = platform::EntryKind::Unknown;
+    int lockFd = platform::OpenRegular(lockFile, O_RDWR | O_CREAT, 0600, &lockKind);
+    if (lockKind == platform::EntryKind::Other) platform::NoteLeftAlone(lockFile);
     if (lockFd < 0) return ERROR_ACCESS_DENIED;
     while (flock(lockFd, write ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
     }

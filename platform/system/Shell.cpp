@@ -21,6 +21,7 @@
 #include "platform/base/DeviceImage.h"
 #include "platform/base/KernelObject.h"
 #include "platform/base/LastError.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/VirtualClock.h"
 #include "platform/devices/EventLog.h"
 #include "platform/system/ImagePath.h"
@@ -191,7 +192,7 @@ BOOL platform::shell::Launch(LPSHELLEXECUTEINFO info, std::string hostPath, cons
     const int err = platform::shell::SpawnClean(runPath, argv, envp, child);
     const pid_t pid = static_cast<pid_t>(child);
     if (err != 0) {
-        if (!removeWhenEnded.empty()) ::unlink(removeWhenEnded.c_str());
+        if (!removeWhenEnded.empty()) platform::RemoveRegular(removeWhenEnded);
         if (closeWhenEnded >= 0) ::close(closeWhenEnded);
         return Fail(info, err == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
     }
@@ -203,7 +204,7 @@ BOOL platform::shell::Launch(LPSHELLEXECUTEINFO info, std::string hostPath, cons
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        if (!removeWhenEnded.empty()) ::unlink(removeWhenEnded.c_str());
+        if (!removeWhenEnded.empty()) platform::RemoveRegular(removeWhenEnded);
         if (closeWhenEnded >= 0) ::close(closeWhenEnded);
         platform::programs::Remove(entry);
         {

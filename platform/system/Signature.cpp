@@ -18,6 +18,7 @@
 #include "platform/base/DeviceImage.h"
 #include "platform/base/KernelObject.h"
 #include "platform/base/LastError.h"
+#include "platform/base/RegularFile.h"
 #include "platform/files/FileApi.h"
 #include "platform/system/ImagePath.h"
 
@@ -149,7 +150,7 @@ bool PrivateCopy(const std::string& bytes, Copy& copy, DWORD& error)
             name += "0123456789abcdef"[b >> 4];
             name += "0123456789abcdef"[b & 15];
         }
-        fd = ::openat(copy.folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = OpenRegularAt(copy.folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
         if (fd < 0 && errno != EEXIST) break;
     }
     int failure = fd < 0 ? errno : 0;
@@ -162,7 +163,7 @@ bool PrivateCopy(const std::string& bytes, Copy& copy, DWORD& error)
     }
     if (failure == 0 && ::fchmod(fd, 0700) != 0) failure = errno;
     if (failure == 0) {
-        copy.hold = ::openat(copy.folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        copy.hold = OpenRegularAt(copy.folder, name.c_str(), O_RDONLY);
         if (copy.hold < 0) failure = errno;
     }
     // Closed before it runs: a file open for writing cannot be started.
@@ -171,7 +172,7 @@ bool PrivateCopy(const std::string& bytes, Copy& copy, DWORD& error)
         copy.path = dir + "/" + name;
         return true;
     }
-    if (fd >= 0) ::unlinkat(copy.folder, name.c_str(), 0);
+    if (fd >= 0) RemoveRegularAt(copy.folder, name.c_str());
     if (copy.hold >= 0) ::close(copy.hold);
     ::close(copy.folder);
     copy = Copy{};
@@ -224,7 +225,8 @@ void SignedProgram::RemoveLeftoverCopies()
             const std::string name = entry->d_name;
             if (name == "." || name == "..") continue;
             struct stat st {};
-            if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
+            // Only files are copies: anything else is not ours to remove.
+            if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
             found.push_back({name, {st.st_dev, st.st_ino}});
         }
         ::closedir(entries);
@@ -234,7 +236,7 @@ void SignedProgram::RemoveLeftoverCopies()
     if (!found.empty()) {
         const auto inUse = FilesInUse();
         for (const auto& [name, id] : found)
-            if (!inUse.count(id)) ::unlinkat(folder, name.c_str(), 0);
+            if (!inUse.count(id)) RemoveRegularAt(folder, name.c_str());
     }
     ::close(folder);
 }

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/base/DeviceImage.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/WrittenAside.h"
 #include "platform/devices/ImageProcesses.h"
 #include "platform/text/Codepage.h"
@@ -61,13 +62,9 @@ std::string Record(pid_t pid, const std::u16string& cePath)
     std::string line = StartTime(pid) + "\n" + text::WideToUtf8(cePath) + "\n";
     std::string entry = dir + "/" + std::to_string(pid);
     // Named by the starter, which writes it: the sweep of a killed writer's file goes by that name.
-    std::string tmp = AsideName(entry);
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return {};
-    bool ok = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    close(fd);
-    if (!ok || rename(tmp.c_str(), entry.c_str()) != 0) {
-        unlink(tmp.c_str());
+    EntryKind kind = EntryKind::Unknown;
+    if (!ReplaceRegular(entry, AsideName(entry), line, 0600, false, &kind)) {
+        if (kind == EntryKind::Other) NoteLeftAlone(entry);
         return {};
     }
     return entry;
@@ -75,7 +72,7 @@ std::string Record(pid_t pid, const std::u16string& cePath)
 
 void Remove(const std::string& entryPath)
 {
-    if (!entryPath.empty()) unlink(entryPath.c_str());
+    if (!entryPath.empty()) RemoveRegular(entryPath);
 }
 
 std::vector<Entry> List()
@@ -89,7 +86,9 @@ std::vector<Entry> List()
         char* end = nullptr;
         long pid = std::strtol(e->d_name, &end, 10);
         if (!end || *end || pid <= 0 || e->d_name[0] == '0') continue;
-        std::ifstream in(dir + "/" + e->d_name);
+        std::string record;
+        ReadRegular(dir + "/" + e->d_name, record);
+        std::istringstream in(record);
         std::string started, path;
         std::getline(in, started);
         std::getline(in, path);

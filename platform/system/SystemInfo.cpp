@@ -11,6 +11,7 @@
 
 #include "platform/base/BenchSettings.h"
 #include "platform/base/DeviceImage.h"
+#include "platform/base/RegularFile.h"
 #include "platform/text/Codepage.h"
 
 namespace {
@@ -94,15 +95,14 @@ void AppendDebugLog(std::string_view utf8)
     if (utf8.empty()) return;
     std::string dir = PlatformStateDir();
     if (dir.empty()) return;
-    int fd = open((dir + "/debug.log").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    std::size_t done = 0;
-    while (done < utf8.size()) {
-        ssize_t n = write(fd, utf8.data() + done, utf8.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
+    const std::string path = dir + "/debug.log";
+    EntryKind kind = EntryKind::Unknown;
+    const int fd = OpenRegular(path, O_WRONLY | O_APPEND | O_CREAT, 0600, &kind);
+    if (fd < 0) {
+        if (kind == EntryKind::Other) NoteLeftAlone(path);
+        return;
     }
+    WriteWhole(fd, utf8.data(), utf8.size());
     close(fd);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QThread>
@@ -20,6 +21,7 @@
 #include <time.h>
 
 #include "platform/base/DeviceImage.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/VirtualClock.h"
 #include "platform/devices/EventLog.h"
 #include "platform/gdi/FontFace.h"
@@ -183,6 +185,20 @@ std::string ProgramName()
     return name;
 }
 
+// A picture as a PNG file, written in place. Only a file is written: a pipe
+// under the name would hold the UI thread up for ever.
+bool WritePng(const QImage& image, const std::string& path)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
+    EntryKind kind = EntryKind::Unknown;
+    if (OverwriteRegular(path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())), 0666, &kind))
+        return true;
+    if (kind == EntryKind::Other) NoteLeftAlone(path);
+    return false;
+}
+
 // Whether the window and its visible descendants have nothing left to paint, so
 // the composed screen shows them as they are meant to look.
 bool TreePainted(const Window& w)
@@ -233,7 +249,7 @@ void TakePendingScreenshots(bool onlyPainted)
             std::lock_guard<std::mutex> guard(s.lock);
             copy = s.image;
         }
-        copy.save(QString::fromStdString(path), "PNG");
+        WritePng(copy, path);
     }
 }
 
@@ -596,8 +612,7 @@ QImage ScreenImage()
 
 bool SaveScreenshot(const std::string& path)
 {
-    QImage image = ScreenImage();
-    return !image.isNull() && image.save(QString::fromStdString(path), "PNG");
+    return WritePng(ScreenImage(), path);
 }
 
 void ProcessOutsideEventsIfDue()

@@ -156,7 +156,10 @@ LRESULT CStrengthDlg::OnFrameReady(WPARAM wParam, LPARAM)
             UpdateWaveInfo();
             m_pWaveView->Redraw();
         }
-        if (m_bAcceptNext == 1) AdvancePoint();
+        if (m_bAcceptNext == 1) {
+            AdvancePoint();
+            CountHeldBlanks();
+        }
     }
     // The zero-time calibration measures on the standard rod and takes no
     // points: a full component must not end it.
@@ -248,8 +251,9 @@ LRESULT CStrengthDlg::OnAcceptPoint(WPARAM, LPARAM)
 {
     if (g_UiState.m_bDataTaken < 1) return 0;
     if (!HasComponent(*this) || m_pWaveView == nullptr || m_pWaveView->m_pPoint == nullptr) return 1;
+    if (HoldBlankForWaitingReading()) return 1;
     const int n = m_pComponent->m_nPointCount + 1;
-    if (PointNamed(n)) {
+    if (BlankCountsPoint(n)) {
         if (g_UiState.m_nPointCounter >= PointCapacity()) return 0;
         // No reading: point n keeps the empty record it was given when the
         // component was started.

@@ -10,6 +10,7 @@
 #include "framework/DataNames.h"
 #include "framework/UiState.h"
 #include "platform/testing/harness/UiSession.h"
+#include "tests/support/BlankWhileSampling.h"
 #include "tests/support/KeysAfterWindows.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/SettingsPageKeys.h"
@@ -61,6 +62,29 @@ TEST(CrackKeys, AfterTheSoftKeyboardClosesTheKeysActAsTheTableSays)
              .padField = static_cast<UINT>(r8test::SettingsKeysCaseOf("crack").field)});
     });
     r8test::UnbindHelperLibraries(theApp);
+}
+
+// Each command of the row tapped and ended without a change (the file browser
+// and the settings closed, the questions answered No) or by itself (Save).
+TEST(CrackKeys, AfterEachCommandEndsTheKeysAreOnSampleAndActAsTheTableSays)
+{
+    platform::testing::UiSession ui;
+    PrepareKeysScreen();
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+        r8test::CheckKeysAfterCommands(d, dlg, kCrack, false);
+    });
+    r8test::UnbindHelperLibraries(theApp);
+}
+
+// The panel's Blank while frames arrive, right after F11 and right after a
+// reading was counted (tests/support/BlankWhileSampling.h).
+TEST(CrackKeys, BlankWhileSamplingCountsThePointAfterTheReadingsAskedFor)
+{
+    platform::testing::UiSession ui;
+    PrepareKeysScreen();
+    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) { r8test::CheckBlankWhileSampling(d, dlg, 5); });
 }
 
 }  // namespace

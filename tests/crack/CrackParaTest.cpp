@@ -422,7 +422,7 @@ TEST(CrackPara, FetchTakesOnlySamplingValuesTheSettingsTake)
 TEST(CrackPara, EveryNumberOfTheFileHasARowAndEveryLoadHoldsIt)
 {
     const CCrackPara defaults;
-    ExpectEveryNumberHeldByItsRow(defaults, {
+    ExpectEveryNumberHeldByItsRow(defaults, CrackBlockRows(), {
                                                 {346, "the interval's low bytes, which the interval repeats"},
                                                 {360, "a trigger word nothing reads"},
                                                 {422, "a spare word nothing reads"},
@@ -434,7 +434,7 @@ TEST(CrackPara, EveryNumberOfTheFileHasARowAndEveryLoadHoldsIt)
                                                 {442, "a spare word nothing reads"},
                                                 {444, "the acquisition's measured sample offset, stored back"},
                                             });
-    ExpectLoadHoldsEveryRow(defaults, [](CCrackPara& para, const BYTE* image) {
+    ExpectLoadHoldsEveryRow(defaults, CrackBlockRows(), [](CCrackPara& para, const BYTE* image) {
         para.ReadImage(image, CCrackPara::kImageSize);
     });
 }

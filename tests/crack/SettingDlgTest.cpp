@@ -421,6 +421,10 @@ void EditAndSave(CCrackDlg& dlg, const r8test::UnchangedOkCase& c)
         r8test::ShortenSampleLength(sampling, static_cast<SHORT>(c.value));
         break;
     }
+    case Edit::SampleLengthAbove:
+        ASSERT_LT(sampling.m_nBufferLength, static_cast<int>(c.value));
+        sampling.m_nSampleLength = static_cast<SHORT>(c.value);
+        break;
     case Edit::TriggerMode:
         sampling.m_nAcqMode = static_cast<WORD>(c.value);
         break;
@@ -477,7 +481,7 @@ TEST_F(CrackSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
         });
         EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
     }
-    EXPECT_EQ(row, 5);
+    EXPECT_EQ(row, 6);
 }
 
 // A component whose stored line is not what the depth computation now gives

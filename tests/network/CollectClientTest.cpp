@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -132,14 +133,19 @@ TEST_F(CollectClient, RepliesOnTheLinkUpdateTheState)
     ASSERT_TRUE(m_client.Create(1, 4096));
     ASSERT_TRUE(m_client.Connect(u"127.0.0.1", peer.Port()));
     ASSERT_TRUE(peer.Accept());
-    peer.Send(ReplyFrame(0x01, 0x01, std::string(1, '\0')) + ReplyFrame(0xFE, 0x00, Counted("-1")));
+    peer.Send(ReplyFrame(0x01, 0x01, std::string(1, '\0')));
+    ASSERT_TRUE(CollectServer::WaitUntil([] { return g_nServerLoginState == 0; }));
+    ASSERT_TRUE(m_client.SendWsLogin("operator", "wrong", TRUE));
+    peer.Send(ReplyFrame(0xFE, 0x00, Counted("-1")));
     // The reader publishes the refusal before the client words it: wait for both.
     ASSERT_TRUE(CollectServer::WaitUntil([] {
         return g_nWsLoginError == 0xFE00 && CCollectClient::GetStatusText().Str() == u"用户名或密码错误";
     }));
-    EXPECT_EQ(g_nServerLoginState.load(), 0);
 
     const std::string plans = "[{\"planNo\":\"A\"}]";
+    CProtocolCodec::SetProtocolState(0);
+    ASSERT_TRUE(m_client.RequestPlanList("keyword"));
+    m_client.DrainSendQueue();
     peer.Send(ReplyFrame(0xFE, 0x01, "\x01" + Le32(static_cast<std::uint32_t>(plans.size())) + plans));
     // The reader words the list, then stores its texts, then its mode: wait for all.
     ASSERT_TRUE(CollectServer::WaitUntil([&] {
@@ -147,6 +153,179 @@ TEST_F(CollectClient, RepliesOnTheLinkUpdateTheState)
                CCollectClient::GetStatusText().Str() == u"获取计划列表成功";
     }));
     m_client.Stop();
+}
+
+// Each answer the server sends for a request, and what the client makes of it
+// when it answers the request awaited, an earlier one, or none.
+struct AnswerKindCase {
+    const char* name;
+    std::string request;                            // a request frame as the program builds it
+    std::string answer;                             // the server's answer to it
+    std::function<bool()> taken;                    // the reply state holds that answer
+    std::function<void()> forget;                   // as a waiter clears what it waits for
+};
+
+std::vector<unsigned char> Built(const std::function<void(CProtocolCodec&, std::vector<BYTE>&)>& build)
+{
+    CProtocolCodec codec;
+    std::vector<BYTE> frame;
+    build(codec, frame);
+    return frame;
+}
+
+std::vector<AnswerKindCase> AnswerKinds()
+{
+    const BYTE address[5] = {0, 0, 0, 1, 0};
+    auto text = [](const std::vector<BYTE>& f) { return std::string(f.begin(), f.end()); };
+    CUploadTask task;
+    task.m_strFileKey = kKey.c_str();
+    return {
+        {"web login", text(Built([&](CProtocolCodec& c, std::vector<BYTE>& f) { c.BuildWsLogin(f, address, "u", "p"); })),
+         ReplyFrame(0xFE, 0x00, Counted("TOKEN")), [] { return std::string(g_strWsAnswer.Get()) == "TOKEN"; },
+         [] { g_strWsAnswer.Empty(); }},
+        {"plan list",
+         text(Built([&](CProtocolCodec& c, std::vector<BYTE>& f) { c.BuildPlanListRequest(f, address, "T", "k"); })),
+         ReplyFrame(0xFE, 0x01, std::string(1, '\0') + Le32(2) + "[]"), [] { return !g_strPlanListResult.IsEmpty(); },
+         [] { g_strPlanListResult.Empty(); }},
+        {"file id", text(Built([&](CProtocolCodec& c, std::vector<BYTE>& f) { c.BuildFsidRequest(f, address, task); })),
+         ReplyFrame(0xFE, 0x22, std::string(1, '\1')), [] { return !g_strFsidResult.IsEmpty(); },
+         [] { g_strFsidResult.Empty(); }},
+        {"resume",
+         text(Built([&](CProtocolCodec& c, std::vector<BYTE>& f) { c.BuildResultQuery(f, address, kKey.c_str()); })),
+         ReplyFrame(0xFE, 0x24, "\x10" + Le16(0)), [] { return g_pResumeInfo.Get() != nullptr; },
+         [] { g_pResumeInfo.Discard(); }},
+        {"end of session",
+         text(Built([&](CProtocolCodec& c, std::vector<BYTE>& f) { c.BuildEndSession(f, address, kKey.c_str()); })),
+         ReplyFrame(0xFE, 0x25, kKey + std::string(1, '\0')), [] { return !g_strEndSessionKey.IsEmpty(); },
+         [] { g_strEndSessionKey.Empty(); }},
+    };
+}
+
+class AnswerOrder : public CollectClient
+{
+protected:
+    void SetUp() override
+    {
+        CollectClient::SetUp();
+        ASSERT_TRUE(m_client.Create(1, 4096));
+        ASSERT_TRUE(m_client.Connect(u"127.0.0.1", m_peer.Port()));
+        ASSERT_TRUE(m_peer.Accept());
+    }
+    void TearDown() override
+    {
+        m_client.Stop();
+        CollectClient::TearDown();
+    }
+    // Sends the frames, then a server-login answer, and waits until the client
+    // read them all (frames are read in order).
+    void Deliver(const std::string& frames)
+    {
+        g_nServerLoginState = -1;
+        m_peer.Send(frames + ReplyFrame(0x01, 0x01, std::string(1, '\0')));
+        ASSERT_TRUE(CollectServer::WaitUntil([] { return g_nServerLoginState == 0; }));
+    }
+    SentOn Ask(const std::string& request)
+    {
+        SentOn sent = m_client.QueueFrame(std::vector<BYTE>(request.begin(), request.end()));
+        m_client.DrainSendQueue();
+        return sent;
+    }
+
+    RawPeer m_peer;
+};
+
+TEST_F(AnswerOrder, AnAnswerIsTakenForTheRequestAwaitedOfItsKindOnly)
+{
+    for (const AnswerKindCase& c : AnswerKinds()) {
+        SCOPED_TRACE(c.name);
+        const int link = m_client.GetConnectCount();
+        const int kind = m_client.AnswerKindOf(CProtocolCodec::FrameKind(
+            reinterpret_cast<const BYTE*>(c.request.data()), static_cast<int>(c.request.size())));
+        ASSERT_GE(kind, 0);
+
+        // Asked for nothing: the answer changes nothing.
+        Deliver(c.answer);
+        EXPECT_FALSE(c.taken());
+
+        // The answer to an earlier request is not the one a request made since waits for.
+        const SentOn first = Ask(c.request);
+        ASSERT_EQ(first->m_nLink.load(), link);
+        EXPECT_EQ(m_client.AnswersOwed(link, kind), 1);
+        const SentOn second = m_client.QueueFrame(std::vector<BYTE>(c.request.begin(), c.request.end()));
+        Deliver(c.answer);
+        EXPECT_FALSE(c.taken());
+        EXPECT_FALSE(m_client.Answered(second));
+        EXPECT_EQ(m_client.AnswersOwed(link, kind), 0);
+
+        // Its own answer is.
+        m_client.DrainSendQueue();
+        ASSERT_EQ(second->m_nLink.load(), link);
+        Deliver(c.answer);
+        EXPECT_TRUE(c.taken());
+        EXPECT_TRUE(m_client.Answered(second));
+        c.forget();
+    }
+    EXPECT_EQ(g_nServerLoginState.load(), 0) << "no link was given up";
+}
+
+// Whether the link holds a web login is what its own web-login answers said,
+// not the protocol state, which the answers to the upload's requests move too.
+TEST_F(AnswerOrder, TheLinkHoldsAWebLoginWhileItsLastLoginAnswerAccepted)
+{
+    const std::vector<AnswerKindCase> kinds = AnswerKinds();
+    const AnswerKindCase& login = kinds[0];
+    const AnswerKindCase& fileId = kinds[2];
+    EXPECT_FALSE(m_client.HoldsWsLogin());
+    Ask(login.request);
+    Deliver(login.answer);
+    EXPECT_TRUE(m_client.HoldsWsLogin());
+
+    Ask(fileId.request);
+    Ask(login.request);
+    Deliver(ReplyFrame(0xFE, 0x00, Counted("-1")) + fileId.answer);
+    EXPECT_EQ(CProtocolCodec::GetProtocolState(), 2) << "the file id was taken after the refusal";
+    EXPECT_FALSE(m_client.HoldsWsLogin());
+
+    Ask(login.request);
+    Deliver(login.answer);
+    EXPECT_TRUE(m_client.HoldsWsLogin());
+    // A new link holds none.
+    m_client.Stop();
+    m_peer.Close();
+    ASSERT_TRUE(m_client.Create(1, 4096));
+    ASSERT_TRUE(m_client.Connect(u"127.0.0.1", m_peer.Port()));
+    ASSERT_TRUE(m_peer.Accept());
+    EXPECT_FALSE(m_client.HoldsWsLogin());
+}
+
+TEST_F(AnswerOrder, NoRequestGoesOutWhereAnAnswerOfItsKindIsOwed)
+{
+    for (const AnswerKindCase& c : AnswerKinds()) {
+        SCOPED_TRACE(c.name);
+        const int link = m_client.GetConnectCount();
+        const SentOn first = Ask(c.request);
+        const std::size_t sentBefore = m_peer.Receive(c.request.size()).size();
+        ASSERT_EQ(sentBefore, c.request.size());
+        const SentOn second = Ask(c.request);
+        // Still queued, for the next link; this one is marked broken.
+        EXPECT_EQ(second->m_nLink.load(), 0);
+        EXPECT_FALSE(m_client.IsSendQueueEmpty());
+        EXPECT_EQ(g_nServerLoginState.load(), -2);
+        EXPECT_EQ(m_client.BrokenLink(), link);
+
+        // On a new link it goes out.
+        m_client.Stop();
+        m_peer.Close();
+        ASSERT_TRUE(m_client.Create(1, 4096));
+        ASSERT_TRUE(m_client.Connect(u"127.0.0.1", m_peer.Port()));
+        ASSERT_TRUE(m_peer.Accept());
+        m_client.DrainSendQueue();
+        EXPECT_EQ(second->m_nLink.load(), m_client.GetConnectCount());
+        EXPECT_EQ(m_peer.Receive(c.request.size()), c.request);
+        Deliver(c.answer);
+        EXPECT_TRUE(c.taken());
+        c.forget();
+    }
 }
 
 } // namespace

@@ -19,6 +19,7 @@ namespace r8test
 
 struct CollectServer::Connection {
     int fd = -1;
+    bool closed = false; // under the server's lock: fd is closed and its number may be another's
     long received = 0;
     long dropAt = -1; // cut when `received` reaches it
 };
@@ -263,11 +264,12 @@ void CollectServer::Serve(std::shared_ptr<Connection> c)
 {
     std::string frame;
     while (ReadFrame(*c, frame)) {
-        if (!Handle(*c, frame)) break;
+        if (!Handle(c, frame)) break;
     }
     std::lock_guard<std::mutex> hold(m_lock);
     ::shutdown(c->fd, SHUT_RDWR);
     ::close(c->fd);
+    c->closed = true;
     std::erase(m_connections, c);
 }
 
@@ -415,7 +417,7 @@ void CollectServer::Answer(Connection& c, Msg kind, const std::vector<std::strin
     }
 }
 
-bool CollectServer::Handle(Connection& c, const std::string& frame)
+bool CollectServer::Handle(const std::shared_ptr<Connection>& c, const std::string& frame)
 {
     const auto function = static_cast<std::uint8_t>(frame[14]);
     const auto tag = static_cast<std::uint8_t>(frame[16]);
@@ -445,7 +447,8 @@ bool CollectServer::Handle(Connection& c, const std::string& frame)
         if (!cutAfter) return false; // the request never reached the server
     }
     ++m_counts[kind];
-    m_received.push_back({kind, platform::clock::TickMs(), block});
+    const bool keyed = kind == Msg::FileId || kind == Msg::Data || kind == Msg::Resume || kind == Msg::EndSession;
+    m_received.push_back({kind, platform::clock::TickMs(), block, 0, keyed ? body.substr(0, 32) : std::string()});
     auto fail = [&](const std::string& what) {
         m_errors.push_back(what);
         return false;
@@ -462,7 +465,8 @@ bool CollectServer::Handle(Connection& c, const std::string& frame)
         if (!in.Done()) return fail("bad web-service login");
         m_passwords.push_back(password);
         m_users.push_back(user);
-        bool accepted = user == m_account.user && password == m_account.password;
+        const Account* account = AccountOf(user, password);
+        bool accepted = account != nullptr;
         if (m_refuseCount > 0) {
             if (m_refuseSkip > 0) {
                 --m_refuseSkip;
@@ -475,7 +479,7 @@ bool CollectServer::Handle(Connection& c, const std::string& frame)
         if (m_forceWsAnswer) {
             answer = m_wsAnswer;
         } else if (accepted) {
-            answer = m_account.token;
+            answer = account->token;
             if (m_freshTokens) answer += "." + std::to_string(m_issuedTokens.size() + 1);
             m_issuedTokens.push_back(answer);
         }
@@ -512,6 +516,7 @@ bool CollectServer::Handle(Connection& c, const std::string& frame)
         f.serial = in.Counted();
         const std::string extra = in.Counted();
         if (!in.Done()) return fail("bad file-id request");
+        m_fileIdTokens.push_back(answer);
         if (!IsKey(f.key)) return fail("file-id request with a bad key");
         if (!TokenGood(answer)) return fail("file-id request with a wrong web-service answer");
         if (flagA != 1 || flagB != 1 || units != 16 || flagC != 1 || flagD != 2 || flagE != 2 || a != 200.0 ||
@@ -604,6 +609,7 @@ bool CollectServer::Handle(Connection& c, const std::string& frame)
             result = 1;
         }
         if (result == 0) m_completed.push_back(key);
+        if (result != 0) ++m_refusedEnds;
         answers.push_back(Frame(0xFE, 0x25, key + U8(result)));
         if (result == 0 || digestFailed) answers.push_back(Frame(0xFE, 0x26, key + U8(status)));
         break;
@@ -612,9 +618,15 @@ bool CollectServer::Handle(Connection& c, const std::string& frame)
         return fail("unknown message");
     }
     const std::size_t receipt = m_received.size() - 1;
+    if (!cutAfter && !m_stopping) {
+        if (const std::uint32_t late = TakeLate(kind)) {
+            AnswerAside(c, platform::clock::TickMs() + late, std::move(answers), receipt);
+            return true;
+        }
+    }
     hold.unlock();
     if (cutAfter) return false;
-    Answer(c, kind, answers);
+    Answer(*c, kind, answers);
     hold.lock();
     m_received[receipt].answered = platform::clock::TickMs();
     return true;
@@ -624,6 +636,21 @@ void CollectServer::SetAccount(const Account& account)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     m_account = account;
+}
+
+void CollectServer::AddAccount(const Account& account)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_otherAccounts.push_back(account);
+}
+
+const CollectServer::Account* CollectServer::AccountOf(const std::string& user, const std::string& password) const
+{
+    if (user == m_account.user && password == m_account.password) return &m_account;
+    for (const Account& other : m_otherAccounts) {
+        if (user == other.user && password == other.password) return &other;
+    }
+    return nullptr;
 }
 
 void CollectServer::SetExpectedHeader(std::uint8_t frameType, const std::string& address5)
@@ -688,6 +715,9 @@ void CollectServer::SetFreshTokens(bool on)
 
 bool CollectServer::TokenGood(const std::string& answer) const
 {
+    for (const Account& other : m_otherAccounts) {
+        if (answer == other.token) return true;
+    }
     return answer == m_account.token ||
            std::find(m_issuedTokens.begin(), m_issuedTokens.end(), answer) != m_issuedTokens.end();
 }
@@ -696,6 +726,44 @@ void CollectServer::SetDelay(Msg kind, std::uint32_t virtualMs, int count)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     m_delays[kind] = {virtualMs, count};
+}
+
+void CollectServer::SetLate(Msg kind, std::vector<std::uint32_t> virtualMs)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_late[kind] = std::deque<std::uint32_t>(virtualMs.begin(), virtualMs.end());
+}
+
+std::uint32_t CollectServer::TakeLate(Msg kind)
+{
+    auto found = m_late.find(kind);
+    if (found == m_late.end() || found->second.empty()) return 0;
+    const std::uint32_t late = found->second.front();
+    found->second.pop_front();
+    return late;
+}
+
+void CollectServer::AnswerAside(std::shared_ptr<Connection> c, std::uint64_t due, std::vector<std::string> frames,
+                                std::size_t receipt)
+{
+    // The caller holds the lock.
+    m_threads.emplace_back([this, c, due, frames = std::move(frames), receipt] {
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> hold(m_lock);
+                if (m_stopping || c->closed) return;
+                if (platform::clock::TickMs() >= due) {
+                    // Under the lock: the connection cannot close (and its number
+                    // go to another) meanwhile.
+                    for (const std::string& frame : frames)
+                        ::send(c->fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+                    m_received[receipt].answered = platform::clock::TickMs();
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
 }
 
 void CollectServer::SetStall(Msg kind, std::chrono::milliseconds real, int count)
@@ -870,6 +938,18 @@ std::vector<std::string> CollectServer::IssuedTokens() const
 {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_issuedTokens;
+}
+
+std::vector<std::string> CollectServer::FileIdTokens() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_fileIdTokens;
+}
+
+int CollectServer::RefusedEnds() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_refusedEnds;
 }
 
 std::vector<std::string> CollectServer::PlanRequestTokens() const

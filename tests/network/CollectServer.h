@@ -11,7 +11,8 @@
 // It misbehaves on command: drop the link after N received bytes, or on a
 // message of a kind, before handling it or after without its answer; refuse the
 // web-service login, stay silent to a message kind, answer a message kind late
-// (virtual time), send garbage between frames (more than a conforming server
+// (virtual time), holding the link meanwhile or answering aside while it serves
+// the next messages, send garbage between frames (more than a conforming server
 // sends: it tests the client's resynchronisation), forget files.
 //
 // Threads: one accept thread and one thread per connection; every setting and
@@ -86,6 +87,8 @@ public:
 
     // ---- Settings ----
     void SetAccount(const Account& account);
+    // One more account the web service accepts besides the one SetAccount gives.
+    void AddAccount(const Account& account);
     void SetExpectedHeader(std::uint8_t frameType, const std::string& address5);
     // The device's serial number: frames must carry the address it gives, and
     // every file-id request the serial number that gives the frames' address.
@@ -105,6 +108,11 @@ public:
     void SetFreshTokens(bool on);
     // Answers `count` messages of a kind after `virtualMs` (the program's clock); count -1: all.
     void SetDelay(Msg kind, std::uint32_t virtualMs, int count = -1);
+    // The next messages of a kind, one delay each (virtual ms, 0: at once), are
+    // answered that late from aside: the link goes on serving the messages after
+    // them meanwhile, as a server whose web service answers in its own time. An
+    // answer due on a connection that closed meanwhile goes nowhere.
+    void SetLate(Msg kind, std::vector<std::uint32_t> virtualMs);
     // Holds the answers to `count` messages of a kind back for a span of real
     // time, as a loaded machine's scheduler may hold any thread of an exchange
     // (count -1: all). Unlike SetDelay it does not scale with the clock's rate.
@@ -150,14 +158,20 @@ public:
     // plan requests carried.
     std::vector<std::string> IssuedTokens() const;
     std::vector<std::string> PlanRequestTokens() const;
+    // The web-service answers the file-id requests carried, in order.
+    std::vector<std::string> FileIdTokens() const;
+    // Ends of session answered "error" (the file not whole, or refused on command).
+    int RefusedEnds() const;
     // Every message handled, in order, with the program's virtual time (ms) it
     // arrived at; `block` is a data frame's block index, else -1; `answered`
-    // the virtual time its answers were sent (0 while not yet, or never).
+    // the virtual time its answers were sent (0 while not yet, or never); `key`
+    // the file key of a message that carries one.
     struct Receipt {
         Msg kind;
         std::uint64_t time;
         int block;
         std::uint64_t answered = 0;
+        std::string key;
     };
     std::vector<Receipt> Received() const;
     // The cut CutOn asked for, once it happened (the last, of several): when, the
@@ -177,13 +191,18 @@ private:
     void Serve(std::shared_ptr<Connection> connection);
     bool ReadFrame(Connection& c, std::string& frame);
     bool ReadExactly(Connection& c, char* buffer, std::size_t n);
-    bool Handle(Connection& c, const std::string& frame);
+    bool Handle(const std::shared_ptr<Connection>& c, const std::string& frame);
     void Answer(Connection& c, Msg kind, const std::vector<std::string>& frames);
     std::string Frame(std::uint8_t function, std::uint8_t tag, const std::string& fields);
     void Error(const std::string& text);
     bool TakeSilent(Msg kind);
     std::uint32_t TakeDelay(Msg kind);
     std::chrono::milliseconds TakeStall(Msg kind);
+    std::uint32_t TakeLate(Msg kind);
+    // Sends `frames` on the connection once the clock reaches `due`, unless it closed.
+    void AnswerAside(std::shared_ptr<Connection> c, std::uint64_t due, std::vector<std::string> frames,
+                     std::size_t receipt);
+    const Account* AccountOf(const std::string& user, const std::string& password) const;
     void Listen();
     bool TokenGood(const std::string& answer) const;
 
@@ -206,6 +225,10 @@ private:
     std::map<Msg, std::pair<std::uint32_t, int>> m_delays;
     std::map<Msg, std::pair<std::chrono::milliseconds, int>> m_stalls;
     std::map<Msg, int> m_silent;
+    std::map<Msg, std::deque<std::uint32_t>> m_late;
+    std::vector<Account> m_otherAccounts;
+    std::vector<std::string> m_fileIdTokens;
+    int m_refusedEnds = 0;
     long m_dropAfter = -1;
     bool m_garbage = false;
     int m_transferStatus = 0;

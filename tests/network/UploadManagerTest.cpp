@@ -1213,6 +1213,123 @@ TEST_F(LateAnswer, ARefusedLoginLeavesTheUploadNoAnswerToSend)
     EXPECT_EQ(m_server.Count(Msg::FileId), 1);
 }
 
+// A plan fetch decides the fetch alone. However it ends (plans, a refused
+// password, another user's plans), the link keeps a web login for the uploads:
+// a file queued next goes out under the last account that worked, on an
+// unbroken link as after a cut.
+TEST_F(LateAnswer, AfterAFetchAQueuedFileGoesOutUnderTheLastAccountThatWorked)
+{
+    const struct {
+        const char* name;
+        bool cut; // the link is cut just before the fetch
+        const char* user;
+        const char* password;
+        int code;
+        const char* token; // the web-service answers of that account start so
+    } cases[] = {
+        {"unbroken link, the right account", false, "operator", "secret", 0, "TOKEN-7."},
+        {"unbroken link, a wrong password", false, "operator", "wrong", -0xFE00, "TOKEN-7."},
+        {"unbroken link, another user", false, "inspector", "hunter2", 0, "TOKEN-9."},
+        {"after a cut, the right account", true, "operator", "secret", 0, "TOKEN-7."},
+        {"after a cut, a wrong password", true, "operator", "wrong", -0xFE00, "TOKEN-7."},
+        {"after a cut, another user", true, "inspector", "hunter2", 0, "TOKEN-9."},
+    };
+    m_server.AddAccount({"inspector", "hunter2", "TOKEN-9"});
+    m_server.SetFreshTokens(true);
+    unsigned seed = 900;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_manager.reset();
+        ResetReplyState();
+        MakeManager();
+        ASSERT_EQ(Login(), 0); // operator / secret
+        // The operator fetches again a few seconds on, when the keeper owes the
+        // link nothing from the first fetch.
+        const std::uint64_t loggedIn = Now();
+        ASSERT_TRUE(CollectServer::WaitUntil([&] { return Now() >= loggedIn + 5000; }));
+        if (c.cut) m_server.CutAll();
+        EXPECT_EQ(m_manager->FetchPlanList(c.user, c.password, "keyword"), c.code);
+
+        const std::string name = "ACCT" + std::to_string(seed) + ".QSW";
+        const std::string bytes = WriteDataFile(name, 2 * 4096 + 9, seed++);
+        ASSERT_EQ(Queue(name), 0);
+        EXPECT_TRUE(Delivered(name, bytes)) << StatusOf(name) << "\n" << UploadIni();
+        const std::vector<std::string> tokens = m_server.FileIdTokens();
+        ASSERT_FALSE(tokens.empty());
+        EXPECT_TRUE(tokens.back().starts_with(c.token)) << tokens.back();
+        EXPECT_TRUE(m_server.Errors().empty());
+    }
+}
+
+// An answer that comes after its request's wait ran out is not taken for the
+// request asked after it. Each kind's answer comes 35-70 s late, from aside (the
+// server serves the next requests meanwhile), while the next file, or the next
+// fetch, waits for its own.
+TEST_F(LateAnswer, AnAnswerAfterItsWaitIsNotTakenForTheNextRequest)
+{
+    const std::string listA = "[{\"planNo\":\"A\"}]";
+    const std::string listB = "[{\"planNo\":\"B\"}]";
+    const struct {
+        const char* name;
+        Msg kind;
+        std::vector<std::uint32_t> late; // the next answers of that kind, virtual ms late each
+    } cases[] = {
+        // The first file's id 45 s late, so it asks again; the second file's
+        // comes 15 s late, and the late one arrives while the second file waits.
+        {"file id", Msg::FileId, {45000, 0, 15000}},
+        // The first file's second query (after its data: the file is whole) 70 s
+        // late; the second file's first query comes 20 s late.
+        {"resume", Msg::Resume, {0, 70000, 0, 20000}},
+        // The first file's end of session 35 s late, so it ends it again.
+        {"end of session", Msg::EndSession, {35000}},
+        // A fetch's plan list 40 s late, so it gives up; the next fetch's comes
+        // 10 s late.
+        {"plan list", Msg::PlanList, {40000, 10000}},
+    };
+    unsigned seed = 950;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_manager.reset();
+        ResetReplyState();
+        MakeManager();
+        ASSERT_EQ(Login(), 0);
+        const int refusedBefore = m_server.RefusedEnds();
+        const std::size_t receiptsBefore = m_server.Received().size();
+        m_server.SetLate(c.kind, c.late);
+        if (c.kind == Msg::PlanList) {
+            m_server.SetPlanLists({{0, listA}, {0, listB}});
+            EXPECT_EQ(m_manager->FetchPlanList("operator", "secret", "keyword"), CUploadManager::FetchPlanListFailed);
+            EXPECT_EQ(m_manager->FetchPlanList("operator", "secret", "keyword"), 0);
+            EXPECT_EQ(std::string(g_strPlanListTextUtf8.Get()), listB);
+        }
+
+        const std::string first = "S" + std::to_string(seed) + "0.QSW";
+        const std::string second = "S" + std::to_string(seed) + "1.QSW";
+        const std::string firstBytes = WriteDataFile(first, 3 * 4096 + 1, seed);
+        const std::string secondBytes = WriteDataFile(second, 2 * 4096 + 2, seed + 1);
+        seed += 2;
+        ASSERT_EQ(Queue(first), 0);
+        ASSERT_EQ(Queue(second), 0);
+        EXPECT_TRUE(Delivered(first, firstBytes)) << StatusOf(first) << "\n" << UploadIni();
+        EXPECT_TRUE(Delivered(second, secondBytes)) << StatusOf(second) << "\n" << UploadIni();
+
+        // No session ended before its file was whole, and no file asked which
+        // blocks the server lacks before its own file id was answered.
+        EXPECT_EQ(m_server.RefusedEnds(), refusedBefore);
+        const std::vector<CollectServer::Receipt> receipts = m_server.Received();
+        for (std::size_t i = receiptsBefore; i < receipts.size(); ++i) {
+            if (receipts[i].kind != Msg::Resume) continue;
+            const bool idAnswered = std::any_of(receipts.begin(), receipts.begin() + static_cast<long>(i), [&](const auto& r) {
+                return r.kind == Msg::FileId && r.key == receipts[i].key && r.answered != 0 &&
+                       r.answered <= receipts[i].time;
+            });
+            EXPECT_TRUE(idAnswered) << "resume query " << i << " at " << receipts[i].time;
+        }
+        EXPECT_TRUE(m_server.Errors().empty());
+        m_server.SetLate(c.kind, {});
+    }
+}
+
 TEST_F(Keeper, WithoutAnAccountTheProtocolStateStaysReset)
 {
     // Log in to the server only (as the keeper does), without any plan fetch.

@@ -1,9 +1,11 @@
 // Test helpers: a parameter block's field list walked with the rows it names.
-// Every number of the image names its row, or is one of the free numbers the
-// program's test names with its reason; the defaults hold every row; and a
-// file holding a value outside a row, field by field, loads with that field
-// back within its row. A field added to a block without a row, or named free
-// without the test naming it, fails here.
+// Every number of the image names the row the test's own table gives its place
+// (tests/support/BlockRowTables.h), or is one of the free numbers the program's
+// test names with its reason; the defaults hold every row; a file holding a
+// value outside a row, field by field, loads with that field back within its
+// row; and so does every image of the pairs of rows' edges. A field added to a
+// block without a row, named free without the test naming it, or given another
+// field's row, fails here.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 
 #include "framework/ParamImage.h"
 #include "framework/SettingLimits.h"
+#include "tests/support/BlockRowTables.h"
 
 namespace r8test {
 
@@ -58,8 +61,12 @@ inline std::vector<double> OutsideRow(const paramimage::FieldRow& f)
     return outside;
 }
 
+// Every number of the block's list names the row the table gives its place,
+// and the table names no place the list does not; the rest are the free
+// numbers the test names. The defaults hold every row.
 template <class Para>
-void ExpectEveryNumberHeldByItsRow(const Para& defaults, const std::vector<FreeNumber>& named)
+void ExpectEveryNumberHeldByItsRow(const Para& defaults, const std::vector<BlockRow>& rows,
+                                   const std::vector<FreeNumber>& named)
 {
     const std::vector<paramimage::FieldRow> fields = defaults.FieldRows();
     ASSERT_FALSE(fields.empty());
@@ -67,7 +74,7 @@ void ExpectEveryNumberHeldByItsRow(const Para& defaults, const std::vector<FreeN
     BYTE image[Para::kImageSize];
     defaults.WriteImage(image);
 
-    std::set<std::size_t> free;
+    std::set<std::size_t> free, listed;
     for (const paramimage::FieldRow& f : fields) {
         if (!f.number) continue;
         EXPECT_TRUE(f.width == 2 || f.width == 4) << "offset " << f.offset;
@@ -75,24 +82,50 @@ void ExpectEveryNumberHeldByItsRow(const Para& defaults, const std::vector<FreeN
             free.insert(f.offset);
             continue;
         }
-        EXPECT_TRUE(settinglimits::Holds(f.row, paramimage::NumberIn(image, f)))
-            << "the default at offset " << f.offset << " lies outside its own row " << f.row;
+        listed.insert(f.offset);
+        const BlockRow* expected = nullptr;
+        for (const BlockRow& r : rows)
+            if (r.offset == f.offset) expected = &r;
+        if (!expected) {
+            ADD_FAILURE() << "offset " << f.offset << " has row " << f.row << " in the list, none in the table";
+            continue;
+        }
+        EXPECT_EQ(f.row, expected->row) << "offset " << f.offset << ": the list's row, the table's";
+        EXPECT_EQ(f.width, expected->width) << "offset " << f.offset;
+        EXPECT_TRUE(settinglimits::Holds(expected->row, BlockNumber(image, *expected)))
+            << "the default at offset " << f.offset << " lies outside its row " << expected->row;
     }
+    for (const BlockRow& r : rows)
+        EXPECT_TRUE(listed.count(r.offset)) << "the table's offset " << r.offset << " is no number with a row in the list";
     std::set<std::size_t> expected;
     for (const FreeNumber& n : named) expected.insert(n.offset);
     EXPECT_EQ(free, expected) << "a number without a row that the test does not name, or one named that has a row";
 }
 
+// The rows of the table that a loaded image's numbers lie outside ("" when none).
+template <class Para> std::string RowsBroken(const Para& loaded, const std::vector<BlockRow>& rows)
+{
+    BYTE back[Para::kImageSize];
+    loaded.WriteImage(back);
+    std::string broken;
+    for (const BlockRow& r : rows)
+        if (!settinglimits::Holds(r.row, BlockNumber(back, r)))
+            broken += " offset " + std::to_string(r.offset) + " holds " + std::to_string(BlockNumber(back, r)) +
+                      " outside row " + std::to_string(r.row) + ";";
+    return broken;
+}
+
 // Field by field, a file whose number lies outside its row: loaded, the field
-// is back within it and the other fields are the defaults'.
+// is back within it. Then every image of the pairs of rows' edges: loaded,
+// every number lies within its row.
 template <class Para, class LoadImage>
-void ExpectLoadHoldsEveryRow(const Para& defaults, LoadImage load)
+void ExpectLoadHoldsEveryRow(const Para& defaults, const std::vector<BlockRow>& rows, LoadImage load)
 {
     BYTE image[Para::kImageSize];
     defaults.WriteImage(image);
     int tried = 0;
-    for (const paramimage::FieldRow& f : defaults.FieldRows()) {
-        if (!f.number || f.row == settinglimits::kFreeNumber) continue;
+    for (const BlockRow& r : rows) {
+        const paramimage::FieldRow f{r.offset, r.width, true, r.row};
         for (double value : OutsideRow(f)) {
             BYTE damaged[Para::kImageSize];
             std::memcpy(damaged, image, sizeof damaged);
@@ -101,12 +134,27 @@ void ExpectLoadHoldsEveryRow(const Para& defaults, LoadImage load)
             load(loaded, damaged);
             BYTE back[Para::kImageSize];
             loaded.WriteImage(back);
-            EXPECT_TRUE(settinglimits::Holds(f.row, paramimage::NumberIn(back, f)))
-                << "offset " << f.offset << " keeps " << value << " from the file, row " << f.row;
+            EXPECT_TRUE(settinglimits::Holds(r.row, BlockNumber(back, r)))
+                << "offset " << r.offset << " keeps " << value << " from the file, row " << r.row;
             ++tried;
         }
     }
     EXPECT_GT(tried, 0);
+    for (const bool withinRows : {true, false}) {
+        int failed = 0;
+        for (const std::vector<BYTE>& pair : PairwiseImages(image, sizeof image, rows, withinRows)) {
+            Para loaded(defaults);
+            load(loaded, pair.data());
+            const std::string broken = RowsBroken(loaded, rows);
+            if (!broken.empty() && failed++ < 3) {
+                std::string held;
+                for (const BlockRow& r : rows)
+                    held += " " + std::to_string(r.offset) + "=" + std::to_string(BlockNumber(pair.data(), r));
+                ADD_FAILURE() << "a file holding" << held << " loads with" << broken;
+            }
+        }
+        EXPECT_EQ(failed, 0) << (withinRows ? "images within the rows" : "images of every edge");
+    }
 }
 
 // A number a parameter file holds, put into the image by the block's own

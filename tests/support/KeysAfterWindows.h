@@ -32,6 +32,7 @@
 #include "framework/UiState.h"
 #include "keyboard/KeyboardResource.h"
 #include "platform/base/BenchSettings.h"
+#include "platform/folderpane/FolderPaneResource.h"
 #include "platform/grid/GridCtrl.h"
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiDriver.h"
@@ -398,11 +399,25 @@ inline void CheckKeysAfterWindows(platform::testing::UiDriver& d, CTestMainDlg& 
 // typed field of the settings page (idle only: Para. is off while measuring).
 // Each is closed by Esc, by Enter, by the keyboard's OK key and by its Cancel
 // key; what a confirmation needs is typed on the keyboard first. Once it is
-// gone the keys are where they were before it came, on a shown window: the
-// tapped cell's grid (Enter there does nothing: the focus is on no button), the
-// tapped button (Enter taps it again) or Sample where the command ended by
-// putting them there; over the pad, the field, and Enter and Esc end the
-// settings dialog beneath it. Then the main screen's keys act as the table says.
+// gone the keys are on a shown window: after a tapped cell on its grid, where
+// they were before (Enter there does nothing: the focus is on no button);
+// after a button of the command row on Sample, however its command ended
+// (cancelled too: Enter must not run it again); over the pad, on the field,
+// and Enter and Esc end the settings dialog beneath it. Then the main
+// screen's keys act as the table says.
+//
+// What it guards of the keys' way back: that the keyboard's keys never keep
+// them (each key hands them to the edit it types into), and that the input
+// dialog and the pad, modal windows, give them back at their end to the
+// control that had them. The window system gives that last return three
+// ways: the modal loop's own return to the control that had the keys when it
+// began; and, as the dialog hides and again as it is destroyed, the return of
+// a gone window's keys to where they last were in its owner (FocusAfter with
+// FocusWithin's remembered window). Any one brings them back here, so the
+// table fails only when the modal loop's return and the remembered window are
+// both broken. The return as a window hides, the only one a modeless window
+// such as the button panel has, is the windows table's to guard
+// (CheckKeysAfterWindows fails when it or the remembered window breaks).
 struct KeyboardProgram {
     UINT inputButton = 0;         // the button that opens the input dialog (0: the grid)
     int inputColumn = 0;          // the grid column whose cell opens it
@@ -508,29 +523,21 @@ inline ::testing::AssertionResult CloseInput(platform::testing::UiDriver& d, con
     return ::testing::AssertionSuccess();
 }
 
-// Enter on a control of the main screen that is not Sample: nothing on the
-// grid; on a button, its tap, which opens the input dialog again (closed by
-// Esc, the keys back on the button).
-inline void CheckEnterOn(platform::testing::UiDriver& d, CTestMainDlg& dlg, const KeyboardProgram& program,
-                         HWND focus)
+// Enter with the keys on the grid (a tapped cell's) does nothing: no run
+// starts or stops, no window opens and the keys stay.
+inline void CheckEnterOnGrid(platform::testing::UiDriver& d, CTestMainDlg& dlg, HWND focus)
 {
     HWND grid = nullptr;
     d.OnUi([&] { grid = ScreenThere() ? dlg.m_pGrid->GetSafeHwnd() : nullptr; });
+    ASSERT_EQ(focus, grid) << "the keys on another control";
     const bool measuring = State(d) != 0;
     d.PressKey(VK_RETURN);
-    if (focus == grid) {
-        d.OnUi([] {});
-        ASSERT_TRUE(ScreenThere()) << "Enter on the grid ended the main screen";
-        EXPECT_EQ(State(d) != 0, measuring) << "Enter on the grid sampled or stopped";
-        EXPECT_EQ(d.FindDialog(kInputDlg), nullptr) << "Enter on the grid opened the input dialog";
-        EXPECT_EQ(d.FindDialog(CPromptDlg::IDD), nullptr) << "Enter on the grid asked";
-        EXPECT_EQ(d.FocusedControl(), grid);
-        return;
-    }
-    ASSERT_EQ(focus, d.FindControl(kMainDlg, program.inputButton)) << "the keys on another control";
-    ASSERT_TRUE(d.WaitForDialog(kInputDlg, kWaitMs)) << "Enter did not tap the focused button";
-    ASSERT_TRUE(CloseInput(d, program, KeyboardClose::Esc));
-    EXPECT_EQ(d.FocusedControl(), focus);
+    d.OnUi([] {});
+    ASSERT_TRUE(ScreenThere()) << "Enter on the grid ended the main screen";
+    EXPECT_EQ(State(d) != 0, measuring) << "Enter on the grid sampled or stopped";
+    EXPECT_EQ(d.FindDialog(kInputDlg), nullptr) << "Enter on the grid opened the input dialog";
+    EXPECT_EQ(d.FindDialog(CPromptDlg::IDD), nullptr) << "Enter on the grid asked";
+    EXPECT_EQ(d.FocusedControl(), grid);
 }
 
 inline ::testing::AssertionResult OpenPad(platform::testing::UiDriver& d, const KeyboardProgram& program, HWND& settings)
@@ -601,11 +608,11 @@ inline void CheckKeysAfterKeyboard(platform::testing::UiDriver& d, CTestMainDlg&
                     ASSERT_TRUE(OpenInput(d, dlg, keyboard, tapped));
                     ASSERT_TRUE(CloseInput(d, keyboard, close));
                     ASSERT_TRUE(ScreenThere()) << "the main screen ended";
-                    // A button's command that ran to its end put the keys on Sample.
-                    const HWND expected = keyboard.inputButton && Confirms(close) ? SampleButton(d, dlg) : tapped;
+                    // A button's command, however it ended, put the keys on Sample.
+                    const HWND expected = keyboard.inputButton ? SampleButton(d, dlg) : tapped;
                     if (expected != SampleButton(d, dlg)) {
                         ASSERT_EQ(d.FocusedControl(), expected) << "the keys are not where they were before";
-                        CheckEnterOn(d, dlg, keyboard, expected);
+                        CheckEnterOnGrid(d, dlg, expected);
                         if (::testing::Test::HasFatalFailure()) return;
                     }
                     CheckTheKeys(d, dlg, program, expected);
@@ -636,6 +643,135 @@ inline void CheckKeysAfterKeyboard(platform::testing::UiDriver& d, CTestMainDlg&
                 if (::testing::Test::HasFatalFailure()) return;
             }
         }
+    }
+}
+
+// ---- The commands of the row ----
+//
+// A third table: each command of the row tapped while idle with a point
+// measured, and ended every way that leaves the component as it is: the file
+// browser closed by Esc and by its Cancel, the settings by Esc and by their
+// Cancel, Exit's and Retest's questions answered No by Esc and by a tap, and
+// Save, which takes the cursor reading on its own. Once the command has ended
+// the keys are on Sample, shown: Enter starts a run and opens nothing (not the
+// command's window again), Enter stops it, and the main screen's keys act as
+// the table says.
+enum class Command { File, Para, Exit, Retest, Save };
+enum class CommandEnd { Esc, CancelTap, ItsOwn };
+
+struct CommandCase {
+    Command command;
+    CommandEnd end;
+};
+
+constexpr CommandCase kCommandCases[] = {
+    {Command::File, CommandEnd::Esc},      {Command::File, CommandEnd::CancelTap},
+    {Command::Para, CommandEnd::Esc},      {Command::Para, CommandEnd::CancelTap},
+    {Command::Exit, CommandEnd::Esc},      {Command::Exit, CommandEnd::CancelTap},
+    {Command::Retest, CommandEnd::Esc},    {Command::Retest, CommandEnd::CancelTap},
+    {Command::Save, CommandEnd::ItsOwn},
+};
+
+namespace keys {
+
+inline const char* NameOf(Command c)
+{
+    switch (c) {
+    case Command::File: return "File";
+    case Command::Para: return "Para.";
+    case Command::Exit: return "Exit";
+    case Command::Retest: return "Retest";
+    case Command::Save: return "Save";
+    }
+    return "";
+}
+
+inline const char* NameOf(CommandEnd e)
+{
+    switch (e) {
+    case CommandEnd::Esc: return "Esc";
+    case CommandEnd::CancelTap: return "a tap on its Cancel or No";
+    case CommandEnd::ItsOwn: return "itself";
+    }
+    return "";
+}
+
+inline UINT ButtonOf(Command c)
+{
+    switch (c) {
+    case Command::File: return CTestMainDlg::IDC_FILE;
+    case Command::Para: return CTestMainDlg::IDC_PARAM;
+    case Command::Exit: return CTestMainDlg::IDC_EXIT;
+    case Command::Retest: return CTestMainDlg::IDC_RETEST;
+    case Command::Save: return CTestMainDlg::IDC_SAVE;
+    }
+    return 0;
+}
+
+// The window the command opens (0: none).
+inline UINT WindowOf(Command c)
+{
+    switch (c) {
+    case Command::File: return IDD_FOLDERPANE;
+    case Command::Para: return kSettingsDlg;
+    case Command::Exit: return CPromptDlg::IDD;
+    case Command::Retest: return CPromptReSample::IDD;
+    case Command::Save: return 0;
+    }
+    return 0;
+}
+
+// Taps the command's button and ends the command as `end` says.
+inline ::testing::AssertionResult RunCommand(platform::testing::UiDriver& d, Command command, CommandEnd end)
+{
+    d.OnUi([] { g_UiState.m_bModified = 0; });
+    if (!d.Tap(kMainDlg, ButtonOf(command))) return ::testing::AssertionFailure() << "no button";
+    const UINT window = WindowOf(command);
+    if (!window) {
+        // Save while idle: the cursor reading goes into the component.
+        if (!d.WaitUntil([] { return g_UiState.m_bModified != 0; }, kWaitMs, "the cursor reading taken"))
+            return ::testing::AssertionFailure() << "Save took no reading";
+        return ::testing::AssertionSuccess();
+    }
+    const HWND opened = d.WaitForDialog(window, kWaitMs);
+    if (!opened) return ::testing::AssertionFailure() << "its window did not open";
+    if (end == CommandEnd::Esc) {
+        d.PressKey(VK_ESCAPE);
+    } else if (!d.Tap(window, IDCANCEL)) {
+        return ::testing::AssertionFailure() << "no Cancel";
+    }
+    if (!d.WaitUntil([&] { return !::IsWindow(opened); }, kWaitMs, "its window gone"))
+        return ::testing::AssertionFailure() << "its window stayed";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace keys
+
+// Starts from the idle main screen with nothing measured and the file browser
+// bound; `withSave`: the program shows Save on the row.
+inline void CheckKeysAfterCommands(platform::testing::UiDriver& d, CTestMainDlg& dlg, const KeysProgram& program,
+                                   bool withSave)
+{
+    using namespace keys;
+    d.OnUi([&] { Screen() = dlg.GetSafeHwnd(); });
+    ASSERT_TRUE(Toggles(d, kInsert));
+    ASSERT_TRUE(TakesAPoint(d, dlg));
+    ASSERT_TRUE(Toggles(d, kInsert));
+    for (const CommandCase& c : kCommandCases) {
+        if (c.command == Command::Save && !withSave) continue;
+        SCOPED_TRACE(::testing::Message() << NameOf(c.command) << " ended by " << NameOf(c.end));
+        ASSERT_EQ(State(d), 0);
+        ASSERT_TRUE(RunCommand(d, c.command, c.end));
+        ASSERT_TRUE(ScreenThere()) << "the main screen ended";
+        const HWND sample = SampleButton(d, dlg);
+        ASSERT_EQ(d.FocusedControl(), sample) << "the keys are not on Sample";
+        ASSERT_TRUE(Toggles(d, VK_RETURN));
+        if (const UINT window = WindowOf(c.command)) {
+            EXPECT_EQ(d.FindDialog(window), nullptr) << "Enter opened the command's window again";
+        }
+        ASSERT_TRUE(Toggles(d, VK_RETURN));
+        CheckTheKeys(d, dlg, program);
+        if (::testing::Test::HasFatalFailure()) return;
     }
 }
 

@@ -4,9 +4,8 @@
 // a value outside a row does (its class) is the one the test's own table
 // gives for that field; and a record as the program writes it, with one number
 // at a time put outside its row in the written bytes, is refused as damaged (a
-// row every read refuses) or read (a row the program's fetch refuses), and
-// then, for a row shown as the record's default or a point's mark, written
-// back byte for byte. A field added to a record without a row, named free
+// row every read refuses) or read and written back byte for byte (a row the
+// program's fetch refuses, one shown as the record's default, a point's mark). A field added to a record without a row, named free
 // without the test naming it, or whose class differs from the test's table,
 // fails here.
 #pragma once
@@ -154,11 +153,10 @@ inline void ExpectLoadHoldsEveryRecordRow(const TempImage& image, const std::str
                 EXPECT_EQ(cause, CArchiveException::badIndex) << "refused as damaged";
             } else {
                 ASSERT_EQ(cause, -1) << "the record is read";
-                // A fetched row is the program's to refuse; its reader may
-                // take a value as it always did (a sample length above the
-                // buffer as the buffer's).
-                if (f.outside != recordfields::Outside::Fetched)
-                    EXPECT_EQ(StoreBytes(image, store), bytes) << "kept byte for byte";
+                // Also a row the program's fetch refuses, and one the reader
+                // takes as another value (a sample length above the buffer
+                // as the buffer's): what the record read, it writes.
+                EXPECT_EQ(StoreBytes(image, store), bytes) << "kept byte for byte";
             }
             ++tried;
         }

@@ -21,6 +21,8 @@ enum class Edit {
     None,
     TypedDistance2,    // strength, highway rule: a second distance typed for the first area alone
     SampleLength,      // a sample length below the buffer length; every point's waveform fills the buffer
+    SampleLengthAbove, // a sample length above the buffer length, none the settings offer (another
+                       // instrument's): read as the buffer's
     Grade,             // strength: a grade the settings do not offer
     Angle,             // strength: an angle the settings do not offer
     Distance2,         // strength: the component's second distance
@@ -82,6 +84,12 @@ inline constexpr UnchangedOkCase kUnchangedOkCases[] = {
     {"crack", "voltage 123", 12.345678f, 23.456789f, 10.123456f, 0, false, 4, 4, 0, Edit::Voltage, 123.0f},
     {"crack", "sampling distance 77", 12.345678f, 23.456789f, 10.123456f, 0, false, 4, 4, 0,
      Edit::SamplingDistance, 77.0f},
+    {"strength", "sample length 3000 above a buffer of 2048", 123.456789f, 0.0f, 10.123456f, 0, false, 6, 3, 0,
+     Edit::SampleLengthAbove, 3000.0f},
+    {"flaw", "sample length 3000 above a buffer of 2048", 123.456789f, 0.0f, 10.123456f, 0, false, 7, 2, 0,
+     Edit::SampleLengthAbove, 3000.0f},
+    {"crack", "sample length 3000 above a buffer of 1024", 12.345678f, 23.456789f, 10.123456f, 0, false, 4, 4, 0,
+     Edit::SampleLengthAbove, 3000.0f},
 
     // Files whose last line or area is open, opened and exited.
     {"flaw", "no points", 123.456789f, 0.0f, 10.123456f, 0, false, 0, 2, 0, Edit::Unpadded},

@@ -456,9 +456,9 @@ TEST(FlawPaths, EveryNameIsJoinedAsOneComponent)
 TEST(FlawPara, EveryNumberOfTheFileHasARowAndEveryLoadHoldsIt)
 {
     const CFlawPara defaults;
-    ExpectEveryNumberHeldByItsRow(defaults, {{402, "a spare flag nothing reads"},
+    ExpectEveryNumberHeldByItsRow(defaults, FlawBlockRows(), {{402, "a spare flag nothing reads"},
                                              {404, "the acquisition's measured sample offset, stored back"}});
-    ExpectLoadHoldsEveryRow(defaults, [](CFlawPara& para, const BYTE* image) {
+    ExpectLoadHoldsEveryRow(defaults, FlawBlockRows(), [](CFlawPara& para, const BYTE* image) {
         para.ReadImage(image, CFlawPara::kImageSize);
     });
 }

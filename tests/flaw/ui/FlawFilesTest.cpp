@@ -12,12 +12,17 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
+
 #include "flaw/data/FlawDoc.h"
 #include "flaw/data/FlawPara.h"
 #include "flaw/data/FlawPaths.h"
+#include "flaw/ui/CommonSettingPag.h"
 #include "flaw/ui/FlawDlg.h"
 #include "flaw/ui/FlawInputDlg.h"
 #include "flaw/ui/FlawStartup.h"
+#include "flaw/ui/QfFlawGraphDlg.h"
+#include "flaw/ui/SettingDlg.h"
 #include "framework/DataNames.h"
 #include "framework/LangText.h"
 #include "framework/TestApp.h"
@@ -25,11 +30,14 @@
 #include "keyboard/KeyboardParam.h"
 #include "platform/base/BenchSettings.h"
 #include "platform/files/FileApi.h"
+#include "platform/gdi/GdiQt.h"
+#include "platform/grid/GridCtrl.h"
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/WindowApi.h"
 #include "acquisition/WaveView.h"
+#include "tests/support/HelperLibraries.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/OwnFileCompletion.h"
 #include "tests/support/ProgramLifetime.h"
@@ -205,6 +213,149 @@ TEST_F(FlawFilesTest, BlankPointPastAnOpenedComponentsRecordsGetsARecord)
             g_UiState.m_bDataTaken = 0;
         });
     });
+}
+
+// What the main screen shows of the component: every cell of the grid with
+// its background, and the grid map's picture.
+struct Shown {
+    std::vector<CString> texts;
+    std::vector<COLORREF> backs;
+    QImage map;
+};
+
+Shown ShownBy(CFlawDlg& dlg)
+{
+    Shown shown;
+    for (int r = 1; r < dlg.m_pGrid->GetRowCount(); ++r) {
+        for (int c = 0; c < 5; ++c) {
+            shown.texts.push_back(dlg.m_pGrid->GetItemText(r, c));
+            shown.backs.push_back(dlg.m_pGrid->GetItemBkColour(r, c));
+        }
+    }
+    dlg.m_pGridMap->Redraw();
+    shown.map = platform::gdi::ImageOf(static_cast<HBITMAP>(dlg.m_pGridMap->m_bmpPlan.GetSafeHandle())).copy();
+    return shown;
+}
+
+// A card whose words of one point disagree: the sampling record's says
+// measured and the flaw record's not, or the other way round (as a point
+// counted blank is stored, here with the flags and work mark a card may carry).
+// Opened through File, the point is read one way everywhere: the grid's
+// values and colours and the map are those of the same component with both
+// words saying it, the counts take it or leave it, and so does the report;
+// left through Exit, the file keeps every byte. Opened again, a new distance
+// given in the settings reaches it only when it was read as measured.
+TEST_F(FlawFilesTest, APointWhoseTwoWordsDisagreeIsReadOneWayEverywhere)
+{
+    const struct {
+        const char* what;
+        SHORT sonic;
+        WORD flaw;
+        bool measured;
+    } cases[] = {
+        {"sampled, the flaw record's word 0", 1, 0, false},
+        {"no reading, the flaw record's word 1", 0, 1, false},
+        {"both words 1", 1, 1, true},
+    };
+    constexpr int kPoint = 3;
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    struct Unbind {
+        ~Unbind() { r8test::UnbindHelperLibraries(theApp); }
+    } unbind;
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string title = "CARD-" + std::to_string(++row);
+        CopyToGbkField(g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent,
+                       CString(platform::text::Utf8ToWide(title)));
+        Measure(kPerLine);
+        CFlawPoint& card = g_FlawDoc.CurrentFlaw()->m_arrPoints[kPoint - 1];
+        g_FlawDoc.CurrentSonic()->m_arrPoints[kPoint - 1].m_nValid = c.sonic;
+        card.m_nValid = c.flaw;
+        card.m_fVelocity = 2.5f;
+        card.m_nVelocityFlag = FLAG_ABNORMAL;
+        card.m_nAmplitudeFlag = FLAG_ABNORMAL;
+        card.m_nWorkFlag = 1;
+        ASSERT_TRUE(RunWithPrompts(ui, [] { CFlawDlg dlg; ASSERT_TRUE(dlg.SaveComponentFile()); }).empty());
+        const std::string host = Host("Storage Card/R8Data/R8Flaw/BRIDGE/" + title + ".QFW");
+        const std::string before = r8test::ReadHostFile(host);
+        ASSERT_FALSE(before.empty());
+        g_UiState.m_bDataTaken = 0;
+        g_UiState.m_bModified = 0;
+
+        RunMainDialog<CFlawDlg>(ui, [&](platform::testing::UiDriver& d, CFlawDlg& dlg) {
+            platform::bench::Set("folderpane", "next", "open:BRIDGE\\" + title + ".QFW");
+            ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_FILE));
+            ASSERT_TRUE(d.WaitUntil(
+                [&] { return g_UiState.m_bFileLoaded == 1 && dlg.m_pGrid->GetRowCount() == kPerLine + 1; }, 20000,
+                "opened"));
+            d.OnUi([&] {
+                CFlawComponent& f = *g_FlawDoc.CurrentFlaw();
+                CFlawPoint& point = f.m_arrPoints[kPoint - 1];
+                EXPECT_EQ(dlg.m_pGrid->GetItemText(kPoint, 3) == CString(u"---"), !c.measured) << "the grid's velocity";
+                EXPECT_EQ(dlg.m_pGrid->GetItemBkColour(kPoint, 3) == RGB(255, 0, 0), c.measured)
+                    << "the grid's abnormal colour";
+                EXPECT_EQ(f.CountValidPoints(), c.measured ? kPerLine : kPerLine - 1);
+                std::string report;
+                point.WriteReportRow(report, FALSE);
+                EXPECT_EQ(report.find(std::string(40, '-')) != std::string::npos, !c.measured) << report;
+
+                // The same component with both words saying what was read.
+                const Shown card = ShownBy(dlg);
+                CSonicPoint& twin = g_FlawDoc.CurrentSonic()->m_arrPoints[kPoint - 1];
+                twin.m_nValid = c.measured ? 1 : 0;
+                point.m_nValid = c.measured ? 1 : 0;
+                g_FlawDoc.NoteUnreadPoints();
+                dlg.RefreshDisplay(2, g_UiState.m_nShownPoint, g_UiState.m_nShownPoint);
+                const Shown agreed = ShownBy(dlg);
+                twin.m_nValid = c.sonic;
+                point.m_nValid = c.flaw;
+                g_FlawDoc.NoteUnreadPoints();
+                dlg.RefreshDisplay(2, g_UiState.m_nShownPoint, g_UiState.m_nShownPoint);
+                EXPECT_TRUE(card.texts == agreed.texts) << "the grid's texts";
+                EXPECT_TRUE(card.backs == agreed.backs) << "the grid's colours";
+                EXPECT_TRUE(card.map == agreed.map) << "the grid map";
+            });
+            ASSERT_TRUE(ExitAnsweringYes<CFlawDlg>(d, 20000));
+        });
+        EXPECT_TRUE(r8test::ReadHostFile(host) == before) << "the file was rewritten";
+
+        RunMainDialog<CFlawDlg>(ui, [&](platform::testing::UiDriver& d, CFlawDlg& dlg) {
+            platform::bench::Set("folderpane", "next", "open:BRIDGE\\" + title + ".QFW");
+            ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_FILE));
+            ASSERT_TRUE(d.WaitUntil(
+                [&] { return g_UiState.m_bFileLoaded == 1 && dlg.m_pGrid->GetRowCount() == kPerLine + 1; }, 20000,
+                "opened"));
+            // Another distance each row: the settings keep the last one given.
+            const float given = 180.5f + static_cast<float>(row);
+            float sonicBefore = 0.0f, flawBefore = 0.0f;
+            d.OnUi([&] {
+                sonicBefore = g_FlawDoc.CurrentSonic()->m_arrPoints[kPoint - 1].m_fDistance;
+                flawBefore = g_FlawDoc.CurrentFlaw()->m_arrPoints[kPoint - 1].m_fDistance;
+            });
+            ASSERT_NE(sonicBefore, given);
+            ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_PARAM));
+            ASSERT_TRUE(d.WaitForDialog(CSettingDlg::IDD, 20000));
+            d.OnUi([&] {
+                auto* settings = dynamic_cast<CSettingDlg*>(CWnd::FromHandle(d.FindDialog(CSettingDlg::IDD)));
+                ASSERT_NE(settings, nullptr);
+                CString text;
+                text.Format(u"%.1f", static_cast<double>(given));
+                settings->m_pCommonPage->SetDlgItemText(CCommonSettingPag::IDC_DISTANCE, text);
+            });
+            ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, 20000, "closed"));
+            d.OnUi([&] {
+                EXPECT_EQ(g_FlawDoc.CurrentSonic()->m_arrPoints[kPoint - 1].m_fDistance,
+                          c.measured ? given : sonicBefore);
+                EXPECT_EQ(g_FlawDoc.CurrentFlaw()->m_arrPoints[kPoint - 1].m_fDistance,
+                          c.measured ? given : flawBefore);
+                EXPECT_EQ(g_FlawDoc.CurrentFlaw()->m_arrPoints[0].m_fDistance, given) << "a measured point";
+            });
+            ASSERT_TRUE(ExitAnsweringYes<CFlawDlg>(d, 20000));
+        });
+    }
 }
 
 // ---- a component goes back to the file it came from ----

@@ -213,6 +213,9 @@ TEST_F(FlawRoadTest, GridMeasuredLineByLineFindsTheWeakPlacementsAndTheFileReads
                 ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
             }
             ASSERT_TRUE(d.WaitUntil([&] { return g_UiState.m_nPointCounter >= k; }, kWaitMs, "point taken"));
+            // Taken over the record the point had until then (no reading), it
+            // shows its velocity at once.
+            EXPECT_NE(d.GridText(CFlawDlg::IDD, CFlawDlg::IDC_GRID, k, 3), CString(u"---"));
         }
         ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 0 && !g_UiState.m_bModified; }, kWaitMs,
                                 "stopped and saved"));

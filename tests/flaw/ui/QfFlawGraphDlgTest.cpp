@@ -61,6 +61,8 @@ protected:
             s->m_arrPoints[i].m_nValid = 1;
             f->m_arrPoints[i].m_nValid = 1;
         }
+        // The readings in place, as storing them leaves the document.
+        g_FlawDoc.NoteUnreadPoints();
         g_UiState.m_bDataTaken = 1;
         g_UiState.m_nPointCounter = kMeasured;
         dlg.m_pGridMap->ResetToPoint(1);

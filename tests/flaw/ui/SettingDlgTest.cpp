@@ -435,6 +435,10 @@ void EditAndSave(CFlawDlg& dlg, const r8test::UnchangedOkCase& c)
         r8test::ShortenSampleLength(sonic, static_cast<SHORT>(c.value));
         break;
     }
+    case Edit::SampleLengthAbove:
+        ASSERT_LT(sonic.m_nBufferLength, static_cast<int>(c.value));
+        sonic.m_nSampleLength = static_cast<SHORT>(c.value);
+        break;
     case Edit::TriggerMode:
         sonic.m_nAcqMode = static_cast<WORD>(c.value);
         break;
@@ -510,7 +514,7 @@ TEST_F(FlawSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
         });
         EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
     }
-    EXPECT_EQ(row, 8);
+    EXPECT_EQ(row, 9);
 }
 
 namespace {

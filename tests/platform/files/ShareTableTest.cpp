@@ -1,7 +1,8 @@
 // The image's table of open files as an outside hand may leave it: cut short, of
 // another size, overwritten, its mutex left locked by a thread that is gone, its
-// entries garbage or its room used up. Opens never crash or hang, share modes
-// still hold between processes, and nothing is left behind.
+// entries garbage or its room used up, or a pipe in its place. Opens never crash
+// or hang, share modes still hold between processes (once a pipe is gone), and
+// nothing is left behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -127,11 +128,21 @@ TEST(ShareTable, ABadTableIsRebuiltAndModesStillHold)
         {"garbage entries", garbageEntries},
     };
     {
+        // Not the layer's to replace: it stays, every open is refused at once
+        // and the pipe is named, until it is gone.
         SCOPED_TRACE("a pipe in its place");
         r8test::TempImage image;
         r8test::WriteHostFile(image.Host("Flash Disk/data.dat"), "data");
         std::filesystem::create_directories(image.Host(".platform/locks"));
         ASSERT_EQ(mkfifo(TablePath(image).c_str(), 0600), 0);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Open(u"\\Flash Disk\\data.dat", GENERIC_READ, FILE_SHARE_READ), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(told.find(TablePath(image) + " is a named pipe, not a file"), std::string::npos) << told;
+        struct stat st {};
+        EXPECT_TRUE(::lstat(TablePath(image).c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+        ASSERT_EQ(::unlink(TablePath(image).c_str()), 0);
         ExpectShareModesHold();
     }
     for (const auto& c : cases) {

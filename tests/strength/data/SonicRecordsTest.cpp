@@ -508,12 +508,15 @@ TEST(SonicComponent, RoundTripKeepsEveryPointAndSample)
     EXPECT_EQ(back.m_arrPoints[3].m_fDistance2, 333.0f);
 }
 
+// The two length words are read as what they stand for and written back as the
+// file holds them while nothing changed them.
 TEST(SonicComponent, ReaderTakesBufferLengthZeroAs512AndCapsTheSampleLength)
 {
     struct Case {
         int sampleLength, bufferLength;
         int readSample, readBuffer;
-    } cases[] = {{512, 0, 512, 512}, {512, 300, 300, 300}, {1024, 2048, 1024, 2048}, {4096, 0, 512, 512}};
+    } cases[] = {{512, 0, 512, 512},       {512, 300, 300, 300}, {1024, 2048, 1024, 2048},
+                 {4096, 0, 512, 512},      {3000, 2048, 2048, 2048}, {32767, 1024, 1024, 1024}};
     TempImage image;
     for (const Case& c : cases) {
         CSonicComponent component = MakeComponent(2, c.bufferLength == 0 ? 512 : c.bufferLength);
@@ -527,6 +530,16 @@ TEST(SonicComponent, ReaderTakesBufferLengthZeroAs512AndCapsTheSampleLength)
         EXPECT_EQ(back.m_nBufferLength, c.readBuffer);
         EXPECT_EQ(back.m_arrPoints[1].m_arrSamples.GetSize(), c.readBuffer);
         EXPECT_EQ(back.m_arrPoints[1].m_nSampleCount, c.readBuffer);
+        const std::string again = StoreBytes(image, [&](CArchive& ar) { back.Write(ar, g_StrengthLayout); });
+        EXPECT_TRUE(again == b) << "written back as read: sample length " << S16(again, 30) << ", buffer "
+                                << S16(again, 32);
+
+        // Another sample length given: both words take it.
+        const SHORT other = c.readSample == 2048 ? 1024 : 2048;
+        back.m_nSampleLength = back.m_nBufferLength = other;
+        const std::string given = StoreBytes(image, [&](CArchive& ar) { back.Write(ar, g_StrengthLayout); });
+        EXPECT_EQ(S16(given, 30), other);
+        EXPECT_EQ(S16(given, 32), other);
     }
 }
 

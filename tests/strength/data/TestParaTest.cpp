@@ -881,9 +881,9 @@ TEST(TestPara, ApplyMovesSecondDistancesAndTheBufferOnlyWithOtherValues)
 TEST(TestPara, EveryNumberOfTheFileHasARowAndEveryLoadHoldsIt)
 {
     const CTestPara defaults;
-    ExpectEveryNumberHeldByItsRow(defaults, {{426, "a spare word nothing reads"},
+    ExpectEveryNumberHeldByItsRow(defaults, StrengthBlockRows(), {{426, "a spare word nothing reads"},
                                              {428, "the acquisition's measured sample offset, stored back"}});
-    ExpectLoadHoldsEveryRow(defaults, [](CTestPara& para, const BYTE* image) {
+    ExpectLoadHoldsEveryRow(defaults, StrengthBlockRows(), [](CTestPara& para, const BYTE* image) {
         para.ReadImage(image, CTestPara::kImageSize, 0);
     });
 }

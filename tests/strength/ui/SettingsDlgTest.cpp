@@ -1051,6 +1051,10 @@ void EditAndSave(CStrengthDlg& dlg, const r8test::UnchangedOkCase& c)
         r8test::ShortenSampleLength(sonic, static_cast<SHORT>(c.value));
         break;
     }
+    case Edit::SampleLengthAbove:
+        ASSERT_LT(sonic.m_nBufferLength, static_cast<int>(c.value));
+        sonic.m_nSampleLength = static_cast<SHORT>(c.value);
+        break;
     case Edit::Grade:
         strength.m_nGrade = static_cast<WORD>(c.value);
         break;
@@ -1118,7 +1122,7 @@ TEST_F(SettingsTest, UnchangedOkLeavesEveryByteOfTheComponent)
         });
         EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
     }
-    EXPECT_EQ(row, 12);
+    EXPECT_EQ(row, 13);
 }
 
 // Values of an opened file outside the settings' limits: one the points were

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,6 +42,7 @@
 #include "tests/support/HelperLibraries.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/OwnFileCompletion.h"
+#include "tests/support/PipeWatchdog.h"
 #include "tests/support/PromptAnswers.h"
 #include "tests/support/TempImage.h"
 
@@ -454,6 +456,58 @@ TEST_F(StrengthFilesTest, FailedWriteKeepsThePreviousFile)
     EXPECT_EQ(g_UiState.m_bModified, 1) << "the component stays modified for a later save";
     // No temporary is left for the listing.
     EXPECT_EQ(CountFolderEntries(u"\\Storage Card\\R8Data\\R8Strength\\BRIDGE\\"), 1);
+}
+
+// A card folder prepared on another system: a named pipe named as a dead
+// writer's temporary, or in place of the component's file. The save ends at
+// once: past the leftover, which stays, the component is saved; in the file's
+// place the save fails with the program's message and the pipe stays.
+TEST_F(StrengthFilesTest, APipeInTheComponentsFolderNeverHoldsTheSaveUp)
+{
+    const pid_t dead = [] {
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(0);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return child;
+    }();
+    const struct {
+        const char* what;
+        std::string name;
+        bool saved;
+        std::vector<CString> shown;
+    } cases[] = {
+        {"a dead writer's temporary", ".~r8." + std::to_string(dead) + ".1", true, {}},
+        {"the component's file", "GJ-7.QSW", false, {CString(u"打开文件失败!")}},
+    };
+    const std::string folder = ui.Image().Root() + "/Storage Card/R8Data/R8Strength/BRIDGE";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const std::string pipe = folder + "/" + c.name;
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        Measure(9, 3, 512);
+        std::string reference;
+        BOOL saved = FALSE;
+        std::vector<CString> prompts;
+        {
+            r8test::PipeWatchdog watchdog(c.what, {pipe});
+            prompts = WithPrompts([&] {
+                FilesDlg dlg;
+                reference = ReferenceBytes();
+                saved = dlg.SaveComponentFile();
+            });
+        }
+        EXPECT_EQ(saved != FALSE, c.saved);
+        EXPECT_EQ(prompts, c.shown);
+        if (c.saved) {
+            EXPECT_TRUE(CeBytes(CardFile("BRIDGE", "GJ-7")) == reference);
+        }
+        EXPECT_EQ(g_UiState.m_bModified, c.saved ? 0 : 1);
+        struct stat st {};
+        EXPECT_TRUE(::lstat(pipe.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << "the pipe stays";
+    }
 }
 
 TEST_F(StrengthFilesTest, NamesThatCannotBeAPathAreNotSaved)

@@ -56,7 +56,10 @@ TEST(StrengthKeys, AfterEachWindowOverTheMainScreenClosesTheKeysActAsTheTableSay
 }
 
 // The area input from a tap on a mean rebound cell (a value between 10 and 80
-// keyed before OK), and the pad over the settings page's distance.
+// keyed before OK), and the pad over the settings page's distance. The return
+// of the keys when a hidden window's owner takes them back is the table above's
+// to guard; this one guards the modal windows' return (see
+// CheckKeysAfterKeyboard).
 TEST(StrengthKeys, AfterTheSoftKeyboardClosesTheKeysActAsTheTableSays)
 {
     platform::testing::UiSession ui;
@@ -67,6 +70,20 @@ TEST(StrengthKeys, AfterTheSoftKeyboardClosesTheKeysActAsTheTableSays)
         r8test::CheckKeysAfterKeyboard(
             d, dlg, kStrength,
             {.inputColumn = 5, .typed = "35", .padField = static_cast<UINT>(r8test::SettingsKeysCaseOf("strength").field)});
+    });
+    r8test::UnbindHelperLibraries(theApp);
+}
+
+// Each command of the row tapped and ended without a change (the file browser
+// and the settings closed, the questions answered No) or by itself (Save).
+TEST(StrengthKeys, AfterEachCommandEndsTheKeysAreOnSampleAndActAsTheTableSays)
+{
+    platform::testing::UiSession ui;
+    PrepareKeysScreen(ui);
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    RunMainDialog<CStrengthDlg>(ui, [&](UiDriver& d, CStrengthDlg& dlg) {
+        r8test::CheckKeysAfterCommands(d, dlg, kStrength, true);
     });
     r8test::UnbindHelperLibraries(theApp);
 }

@@ -48,6 +48,7 @@
 #include "strength/data/TestPara.h"
 #include "strength/ui/CommonSettingPag.h"
 #include "strength/ui/StrengthDlg.h"
+#include "tests/support/BlankWhileSampling.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/NoBoardRun.h"
 #include "strength/ui/StrengthPaths.h"
@@ -442,12 +443,15 @@ TEST_F(MeasureTest, BlankPointCountsTheNextPointWithoutAReading)
         int viewPoint;   // the point the view's reading is named after
         LRESULT result;
         int countAfter;
+        SHORT state = 0;  // the sampling state
     } cases[] = {
         {"next point", 4, 1, 5, 1, 5},
         {"next point opens area 3", 6, 1, 7, 1, 7},
         {"view shows another point", 4, 1, 3, 1, 4},
         {"no reading taken yet", 0, 0, 1, 0, 0},
         {"component full", 9, 1, 10, 0, 9},
+        // The calibration measures the standard rod and takes no point.
+        {"zero calibration", 4, 1, 5, 1, 4, 4},
     };
     g_TestPara.m_nAreaCount = 3;
     g_TestPara.m_nPointsPerArea = 3;
@@ -459,7 +463,9 @@ TEST_F(MeasureTest, BlankPointCountsTheNextPointWithoutAReading)
                 MakeMeasured(dlg, c.points);
                 g_UiState.m_bDataTaken = static_cast<SHORT>(c.dataTaken);
                 ShowReading(dlg, c.viewPoint, 77.0f);
+                g_UiState.m_nSampleState = c.state;
                 result = dlg.SendMessage(WM_ACCEPT_POINT, 0, 0);
+                g_UiState.m_nSampleState = 0;
             });
             EXPECT_EQ(result, c.result);
             d.OnUi([&] {
@@ -484,93 +490,131 @@ TEST_F(MeasureTest, BlankPointCountsTheNextPointWithoutAReading)
 // Blank from the button panel while frames arrive: after three readings of a
 // 2 x 3 component it counts 002-01 without a reading ("---" in the grid), and
 // the next two readings become 002-02 and 002-03, the last one filling the
-// component, which is saved so. While sampling the panel shows only its upper
-// row, as the instrument lays it out (Blank and the size toggle lie outside
-// it), so the test presses Blank as its click does.
+// component, which is saved so. Whenever the Blank comes: once the next frame
+// has named the view's reading after 002-01; right after the third reading
+// was counted, while the view still carries its name 001-03 (the frames come
+// a second apart then); or right after F11, before the third reading is
+// counted (it is for the point after that reading). Blank is sent as its
+// click does (tests/support/BlankWhileSampling.h): out of reach while sampling.
 TEST_F(MeasureTest, BlankFromThePanelWhileSamplingCountsTheNextPointAndTheReadingsGoOnAfterIt)
 {
+    enum class BlankComes { AfterTheNextFrame, BeforeTheNextFrame, BeforeTheReadingIsCounted };
+    const struct {
+        const char* what;
+        BlankComes when;
+    } cases[] = {
+        {"after the next frame named the view's reading 002-01", BlankComes::AfterTheNextFrame},
+        {"right after the third reading was counted, before the next frame", BlankComes::BeforeTheNextFrame},
+        {"right after F11, before the third reading is counted", BlankComes::BeforeTheReadingIsCounted},
+    };
     g_TestPara.m_nAreaCount = 2;
     g_TestPara.m_nPointsPerArea = 3;
     const double velocities[] = {4.0, 4.4, 3.6, 0.0, 4.8, 4.2};
-    CString savedPath;
-    Run([&](UiDriver& d, CStrengthDlg& dlg) {
-        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE));
-        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 1; }, kWaitMs, "sampling"));
-        for (int k = 1; k <= 3; ++k) TakePoint(d, dlg, k, velocities[k - 1]);
-        // The next frame names the view's reading after point 4.
-        ASSERT_TRUE(d.WaitUntil([&] { return std::string(dlg.m_pWaveView->m_pPoint->m_szName) == "002-01"; },
-                                kWaitMs, "the reading for 002-01"));
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "BLANK-" + std::to_string(++row);
+        CopyToGbkField(g_TestPara.m_szComponent, sizeof g_TestPara.m_szComponent,
+                       CString(platform::text::Utf8ToWide(name)));
+        CString savedPath;
+        Run([&](UiDriver& d, CStrengthDlg& dlg) {
+            ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE));
+            ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 1; }, kWaitMs, "sampling"));
+            for (int k = 1; k <= 2; ++k) TakePoint(d, dlg, k, velocities[k - 1]);
+            switch (c.when) {
+            case BlankComes::AfterTheNextFrame: {
+                TakePoint(d, dlg, 3, velocities[2]);
+                ASSERT_TRUE(d.WaitUntil(
+                    [&] { return std::string(dlg.m_pWaveView->m_pPoint->m_szName) == "002-01"; }, kWaitMs,
+                    "the reading for 002-01"));
+                CPoint corner;
+                d.OnUi([&] {
+                    CRect r = dlg.m_pWaveView->m_rcData;
+                    dlg.m_pWaveView->ClientToScreen(&r);
+                    corner = CPoint(r.right - 3, r.bottom - 3);
+                });
+                d.TapAt(corner.x, corner.y);
+                ASSERT_TRUE(d.WaitUntil([&] { return dlg.m_pButtonPanel->IsWindowVisible() != FALSE; }, kWaitMs,
+                                        "the panel shows"));
+                d.OnUi([&] {
+                    CRect panel, blank, toggle, inside;
+                    dlg.m_pButtonPanel->GetWindowRect(&panel);
+                    dlg.m_pButtonPanel->GetDlgItem(CButtonPanel::IDC_PANEL_BUTTON4)->GetWindowRect(&blank);
+                    dlg.m_pButtonPanel->GetDlgItem(CButtonPanel::IDC_PANEL_BUTTON6)->GetWindowRect(&toggle);
+                    EXPECT_EQ(panel.Height(), g_UiState.m_rcButtonPanel.Height() / 2);
+                    EXPECT_FALSE(inside.IntersectRect(&panel, &blank)) << "Blank in reach";
+                    EXPECT_FALSE(inside.IntersectRect(&panel, &toggle)) << "the size toggle in reach";
+                });
+                r8test::ClickBlank(d, dlg);
+                break;
+            }
+            case BlankComes::BeforeTheNextFrame:
+                Place(4, velocities[2], 0.4f);
+                ASSERT_TRUE(WaitForReading(d, dlg, static_cast<float>(200.0 / velocities[2]), 0.4f));
+                bench::SetFramePeriod(1000);
+                d.PressKey(VK_F11);
+                ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nPointCounter == 3; }, kWaitMs, "point 3 taken"));
+                r8test::ClickBlank(d, dlg);
+                break;
+            case BlankComes::BeforeTheReadingIsCounted:
+                Place(4, velocities[2], 0.4f);
+                ASSERT_TRUE(WaitForReading(d, dlg, static_cast<float>(200.0 / velocities[2]), 0.4f));
+                d.PressKey(VK_F11);
+                r8test::ClickBlank(d, dlg);
+                break;
+            }
+            ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nPointCounter >= 4; }, kWaitMs, "blank 002-01 counted"));
+            bench::SetFramePeriod(5);
+            d.OnUi([&] {
+                EXPECT_EQ(g_UiState.m_nPointCounter, 4);
+                EXPECT_EQ(Component().m_nPointCount, 4);
+                EXPECT_EQ(Strength().m_nAreaCount, 2);
+                EXPECT_EQ(g_UiState.m_nShownPoint, 4);
+            });
+            EXPECT_EQ(d.GridText(CStrengthDlg::IDD, CStrengthDlg::IDC_GRID, 4, 0), CString(u"002-01"));
+            EXPECT_EQ(d.GridText(CStrengthDlg::IDD, CStrengthDlg::IDC_GRID, 4, 2), CString(u"---"));
 
-        CPoint corner;
-        d.OnUi([&] {
-            CRect r = dlg.m_pWaveView->m_rcData;
-            dlg.m_pWaveView->ClientToScreen(&r);
-            corner = CPoint(r.right - 3, r.bottom - 3);
+            // Save is tapped: a tap outside the panel puts it away.
+            TakePoint(d, dlg, 5, velocities[4]);
+            Place(7, velocities[5], 0.4f);
+            ASSERT_TRUE(WaitForReading(d, dlg, static_cast<float>(200.0 / velocities[5]), 0.4f));
+            ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAVE));
+            EXPECT_EQ(PromptText(d), ReplaceLangLineBreaks(u"当前构件数据已满，请新建构件后再进行#换行符#采样！"));
+            ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+            ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 0 && !g_UiState.m_bModified; },
+                                    kWaitMs, "stopped and saved"));
+            EXPECT_EQ(d.GridText(CStrengthDlg::IDD, CStrengthDlg::IDC_GRID, 4, 2), CString(u"---"));
+            d.OnUi([&] {
+                MakeComponentPath(g_TestPara.m_nStorage, ReadGbkField(g_TestPara.m_szProject, 100),
+                                  ReadGbkField(g_TestPara.m_szComponent, 20), savedPath);
+            });
         });
-        d.TapAt(corner.x, corner.y);
-        ASSERT_TRUE(d.WaitUntil([&] { return dlg.m_pButtonPanel->IsWindowVisible() != FALSE; }, kWaitMs,
-                                "the panel shows"));
-        d.OnUi([&] {
-            CRect panel, blank, toggle, inside;
-            dlg.m_pButtonPanel->GetWindowRect(&panel);
-            dlg.m_pButtonPanel->GetDlgItem(CButtonPanel::IDC_PANEL_BUTTON4)->GetWindowRect(&blank);
-            dlg.m_pButtonPanel->GetDlgItem(CButtonPanel::IDC_PANEL_BUTTON6)->GetWindowRect(&toggle);
-            EXPECT_EQ(panel.Height(), g_UiState.m_rcButtonPanel.Height() / 2);
-            EXPECT_FALSE(inside.IntersectRect(&panel, &blank)) << "Blank in reach";
-            EXPECT_FALSE(inside.IntersectRect(&panel, &toggle)) << "the size toggle in reach";
-            dlg.m_pButtonPanel->SendMessage(WM_COMMAND, MAKEWPARAM(CButtonPanel::IDC_PANEL_BUTTON4, BN_CLICKED),
-                                            reinterpret_cast<LPARAM>(
-                                                dlg.m_pButtonPanel->GetDlgItem(CButtonPanel::IDC_PANEL_BUTTON4)
-                                                    ->GetSafeHwnd()));
-        });
-        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nPointCounter == 4; }, kWaitMs, "blank 002-01 counted"));
-        d.OnUi([&] {
-            EXPECT_EQ(Component().m_nPointCount, 4);
-            EXPECT_EQ(Strength().m_nAreaCount, 2);
-            EXPECT_EQ(g_UiState.m_nShownPoint, 4);
-        });
-        EXPECT_EQ(d.GridText(CStrengthDlg::IDD, CStrengthDlg::IDC_GRID, 4, 0), CString(u"002-01"));
-        EXPECT_EQ(d.GridText(CStrengthDlg::IDD, CStrengthDlg::IDC_GRID, 4, 2), CString(u"---"));
+        bench::SetFramePeriod(5);
 
-        // Save is tapped: the tap outside the panel puts it away.
-        TakePoint(d, dlg, 5, velocities[4]);
-        Place(7, velocities[5], 0.4f);
-        ASSERT_TRUE(WaitForReading(d, dlg, static_cast<float>(200.0 / velocities[5]), 0.4f));
-        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAVE));
-        EXPECT_EQ(PromptText(d), ReplaceLangLineBreaks(u"当前构件数据已满，请新建构件后再进行#换行符#采样！"));
-        ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
-        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 0 && !g_UiState.m_bModified; }, kWaitMs,
-                                "stopped and saved"));
-        EXPECT_EQ(d.GridText(CStrengthDlg::IDD, CStrengthDlg::IDC_GRID, 4, 2), CString(u"---"));
-        d.OnUi([&] {
-            MakeComponentPath(g_TestPara.m_nStorage, ReadGbkField(g_TestPara.m_szProject, 100),
-                              ReadGbkField(g_TestPara.m_szComponent, 20), savedPath);
-        });
-    });
-
-    std::unique_ptr<CProjectDoc> doc(ReadBack(savedPath));
-    ASSERT_TRUE(doc) << platform::text::WideToUtf8(savedPath.Str());
-    const CSonicComponent& c = doc->m_SonicFile.m_arrComponents[0];
-    ASSERT_EQ(c.m_nPointCount, 6);
-    EXPECT_EQ(doc->m_StrengthData.m_Component.m_nAreaCount, 2);
-    for (int k = 1; k <= 6; ++k) {
-        SCOPED_TRACE(k);
-        const CSonicPoint& p = c.m_arrPoints[k - 1];
-        EXPECT_EQ(std::string(p.m_szName), PointName(k, 3));
-        if (k == 4) {
-            EXPECT_EQ(p.m_nValid, 0);
-            EXPECT_EQ(p.m_fSoundTime, 0.0f);
-        } else {
-            EXPECT_EQ(p.m_nValid, 1);
-            EXPECT_NEAR(p.m_fSoundTime, 200.0 / velocities[k - 1], 0.8);
+        std::unique_ptr<CProjectDoc> doc(ReadBack(savedPath));
+        ASSERT_TRUE(doc) << platform::text::WideToUtf8(savedPath.Str());
+        const CSonicComponent& saved = doc->m_SonicFile.m_arrComponents[0];
+        ASSERT_EQ(saved.m_nPointCount, 6);
+        EXPECT_EQ(doc->m_StrengthData.m_Component.m_nAreaCount, 2);
+        for (int k = 1; k <= 6; ++k) {
+            SCOPED_TRACE(k);
+            const CSonicPoint& p = saved.m_arrPoints[k - 1];
+            EXPECT_EQ(std::string(p.m_szName), PointName(k, 3));
+            if (k == 4) {
+                EXPECT_EQ(p.m_nValid, 0);
+                EXPECT_EQ(p.m_fSoundTime, 0.0f);
+            } else {
+                EXPECT_EQ(p.m_nValid, 1);
+                EXPECT_NEAR(p.m_fSoundTime, 200.0 / velocities[k - 1], 0.8);
+            }
         }
+        const CTestArea& second = doc->m_StrengthData.m_Component.m_arrAreas[1];
+        EXPECT_EQ(second.m_pSoundTimes[0], 0.0f);
+        EXPECT_NEAR(second.m_pSoundTimes[1], 200.0 / velocities[4], 0.8);
+        EXPECT_NEAR(second.m_pSoundTimes[2], 200.0 / velocities[5], 0.8);
+        // The area's velocity is the two readings' alone.
+        EXPECT_NEAR(second.m_fVelocity, (velocities[4] + velocities[5]) / 2, 0.1);
     }
-    const CTestArea& second = doc->m_StrengthData.m_Component.m_arrAreas[1];
-    EXPECT_EQ(second.m_pSoundTimes[0], 0.0f);
-    EXPECT_NEAR(second.m_pSoundTimes[1], 200.0 / velocities[4], 0.8);
-    EXPECT_NEAR(second.m_pSoundTimes[2], 200.0 / velocities[5], 0.8);
-    // The area's velocity is the two readings' alone.
-    EXPECT_NEAR(second.m_fVelocity, (velocities[4] + velocities[5]) / 2, 0.1);
 }
 
 // A component opened from a file saved mid-area holds only its stored points:

@@ -1,0 +1,277 @@
+// A settings OK with nothing typed, in a program started afresh as the
+// instrument starts it: each testing program runs as a process of its own in an
+// installed image, opens through File a component file whose stored results
+// are not what this build computes (an older build's or another instrument's),
+// and Para. is closed with OK, once straight away and once after Advanced was
+// opened and closed with OK; Exit is answered with Yes. The results shown after
+// opening stay on the screen and the file keeps every byte.
+//
+// Start-up leaves the parameter block with fields no settings page shows (the
+// model class fitted to the device, a measured baseline): a program that
+// measured and opened in one test process never meets them.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <QImage>
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/testing/bench/BenchControl.h"
+#include "platform/testing/harness/ControlChannel.h"
+#include "platform/testing/harness/TestImage.h"
+#include "tests/strength/data/RecordBytes.h"
+#include "tests/support/ProgramLifetime.h"
+#include "tests/support/TempImage.h"
+#include "tests/support/UnchangedSettings.h"
+
+namespace {
+
+namespace pt = platform::testing;
+
+constexpr int kWaitMs = 60000;
+constexpr int kOk = 1;  // the OK button of every dialog
+// The main screen, the settings dialog, the advanced settings, the question.
+constexpr int kMain = 102;
+constexpr int kSettings = 134;
+constexpr int kAdvanced = 137;
+constexpr int kQuestion = 110;
+constexpr int kGrid = 100;
+constexpr int kParam = 1001;
+constexpr int kFile = 1005;
+constexpr int kExit = 1007;
+constexpr int kAdvancedButton = 1024;
+// What lies above the command row and below the battery: the waveform, the
+// grid, the result pane and the map.
+constexpr int kResultsTop = 27;
+constexpr int kResultsBottom = 431;
+
+// The exit status once the process has ended; -1 after `timeoutMs` (then killed).
+int WaitExit(pid_t pid, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Ends a started program the test left running (a reaped one is left alone).
+struct KillOnLeave {
+    pid_t pid = -1;
+    ~KillOnLeave()
+    {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// TRUE once `done` holds, polled until `timeoutMs` has passed.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The little-endian numbers of a stored file.
+std::size_t Word(const std::string& bytes, std::size_t at) { return r8test::U16(bytes, at); }
+
+// ---- the stored files with results this build does not compute ----
+
+// Strength: the first test area with a rebound value and, stored beside it,
+// strengths of many digits that the curve does not give for it.
+void StaleStrength(std::string& bytes)
+{
+    const std::size_t points = Word(bytes, 1096 + 22);
+    const std::size_t buffer = Word(bytes, 1096 + 32);
+    // Behind the sampling record and its points: the curve record, the
+    // strength record, then the areas of 16 point slots each.
+    const std::size_t area = 1198 + points * (104 + 2 * buffer) + 170 + 454;
+    const std::size_t behindSlots = area + 10 * 16;
+    r8test::PutF32(bytes, behindSlots + 58, 35.0f);  // the mean rebound
+    for (std::size_t strength : {74u, 82u, 86u}) r8test::PutF32(bytes, behindSlots + strength, 99.87654f);
+}
+
+// Flaw: point 001-01 flagged abnormal although its velocity lies above the
+// others', and a velocity mean and deviation of many digits.
+void StaleFlaw(std::string& bytes)
+{
+    const std::size_t points = Word(bytes, 1096 + 22);
+    const std::size_t firstPoint = bytes.size() - 102 - points * 58;
+    const std::size_t record = firstPoint - 338;
+    r8test::PutU16(bytes, firstPoint + 20, 1);
+    r8test::PutF32(bytes, record + 250, 3.3312345f);
+    r8test::PutF32(bytes, record + 254, 0.51234567f);
+}
+
+// Crack: the calibration line's fit and the crack's depths, of many digits.
+void StaleCrack(std::string& bytes)
+{
+    std::size_t at = 1096;
+    const std::size_t components = Word(bytes, 22);
+    std::vector<std::size_t> counts;
+    for (std::size_t i = 0; i < components; ++i) {
+        counts.push_back(Word(bytes, at + 22));
+        at += 102 + counts.back() * (104 + 2 * Word(bytes, at + 32));
+    }
+    r8test::PutF32(bytes, at + 2, -1.2345678f);
+    r8test::PutF32(bytes, at + 6, 4.3456789f);
+    r8test::PutF32(bytes, at + 10, 0.98765432f);
+    at += 14;
+    for (std::size_t i = 0; i < components; ++i) {
+        for (std::size_t k = 0; k < counts[i]; ++k)
+            r8test::PutF32(bytes, at + 328 + 44 * k + 26, 12.345678f + static_cast<float>(k));
+        at += 328 + 44 * counts[i];
+    }
+}
+
+struct FreshCase {
+    const char* program;  // the process's name
+    const char* folder;   // its data folder under the card's R8Data
+    const char* stored;   // the stored copy of a file it writes (tests/data/written)
+    const char* extension;
+    void (*stale)(std::string&);
+    // A grid cell that shows a stale result, and its text (row, column; -1 none).
+    int row, column;
+    const char* shown;
+};
+
+const FreshCase kCases[] = {
+    {"R8X00Strength", "R8Strength", "strength.QSW", "QSW", StaleStrength, 1, 8, "99.9"},
+    {"R8X00Flaw", "R8Flaw", "flaw.QFW", "QFW", StaleFlaw, -1, -1, ""},
+    {"R8X00Crack", "R8Crack", "crack.QCW", "QCW", StaleCrack, -1, -1, ""},
+};
+
+// A command line of the channel: the verb and its numbers.
+std::string Line(const char* verb, std::initializer_list<int> numbers)
+{
+    std::string line = verb;
+    for (int n : numbers) line += " " + std::to_string(n);
+    return line;
+}
+
+// Whether a dialog of template `idd` is on the screen ("windows" lists one a
+// line: class, id, template, rectangle, visible, enabled, text).
+bool DialogShown(pt::ControlClient& program, int idd)
+{
+    std::istringstream windows(program.Value("windows"));
+    std::string line;
+    while (std::getline(windows, line)) {
+        std::istringstream fields(line);
+        std::string cls, rect;
+        int id = -1, templateId = -1, visible = 0;
+        if (fields >> cls >> id >> templateId >> rect >> visible && cls == "#32770" && templateId == idd && visible)
+            return true;
+    }
+    return false;
+}
+
+// Every cell of the main grid, row by row.
+std::vector<std::string> GridTexts(pt::ControlClient& program)
+{
+    std::vector<std::string> texts;
+    const std::string rows = program.Value(Line("gridrows", {kMain, kGrid}));
+    for (int r = 0; r < std::stoi(rows.empty() ? "0" : rows); ++r)
+        for (int c = 0; c < 9; ++c) texts.push_back(program.Value(Line("gridtext", {kMain, kGrid, r, c})));
+    return texts;
+}
+
+// The screen between the battery and the command row, as it shows now.
+QImage ResultsOnScreen(pt::ControlClient& program, const std::string& path)
+{
+    if (!program.Ok("screenshot " + path)) return QImage();
+    const QImage screen(QString::fromStdString(path));
+    return screen.copy(0, kResultsTop, screen.width(), kResultsBottom - kResultsTop);
+}
+
+// The case's program started anew in the installed image: File, Para. (with
+// Advanced), OK, Exit and Yes, on a file of its own (`title`).
+void RunFreshStart(const pt::TestImage& image, const FreshCase& c, bool advanced, const std::string& title)
+{
+    const std::string folder = image.Root() + "/Storage Card/R8Data/" + c.folder + "/SITE";
+    std::filesystem::create_directories(folder);
+    const std::string file = title + "." + c.extension;
+    const std::string host = folder + "/" + file;
+    std::string stale = r8test::ReadHostFile(SourceDir() + "/tests/data/written/" + c.stored);
+    ASSERT_GT(stale.size(), 1096u);
+    c.stale(stale);
+    r8test::WriteHostFile(host, stale);
+    ASSERT_TRUE(pt::Bench::Set("folderpane", "next", "open:SITE\\" + file));
+
+    KillOnLeave started;
+    started.pid = pt::StartProgram(std::string("\\Flash Disk\\V8Uzoz\\") + c.program + "\\" + c.program +
+                                   ".exe");
+    ASSERT_GT(started.pid, 0);
+    pt::ControlClient program;
+    ASSERT_TRUE(program.ConnectToProgram(c.program, kWaitMs));
+    ASSERT_EQ(program.Command(Line("wait", {kMain, kWaitMs})), "ok");
+
+    // File: the browser answers with the stored file.
+    ASSERT_TRUE(program.Ok(Line("tap", {kMain, kFile})));
+    ASSERT_TRUE(
+        WaitUntil([&] { return program.Value(Line("gridtext", {kMain, kGrid, 1, 0})) == "001-01"; }, kWaitMs))
+        << "the component is shown";
+    const std::vector<std::string> opened = GridTexts(program);
+    const QImage shownOpened = ResultsOnScreen(program, image.Screenshots() + "/" + title + "-opened.png");
+    ASSERT_FALSE(shownOpened.isNull());
+    if (c.row >= 0)
+        EXPECT_EQ(program.Value(Line("gridtext", {kMain, kGrid, c.row, c.column})), c.shown)
+            << "the file's own result";
+
+    // Para., OK with nothing typed (after Advanced and its OK).
+    ASSERT_TRUE(program.Ok(Line("tap", {kMain, kParam})));
+    ASSERT_EQ(program.Command(Line("wait", {kSettings, kWaitMs})), "ok");
+    if (advanced) {
+        ASSERT_TRUE(program.Ok(Line("tap", {kSettings, kAdvancedButton})));
+        ASSERT_EQ(program.Command(Line("wait", {kAdvanced, kWaitMs})), "ok");
+        ASSERT_TRUE(program.Ok(Line("tap", {kAdvanced, kOk})));
+        ASSERT_TRUE(WaitUntil([&] { return !DialogShown(program, kAdvanced); }, kWaitMs));
+    }
+    ASSERT_TRUE(program.Ok(Line("tap", {kSettings, kOk})));
+    ASSERT_TRUE(WaitUntil([&] { return !DialogShown(program, kSettings); }, kWaitMs));
+
+    EXPECT_EQ(GridTexts(program), opened) << "the grid shows what the file holds";
+    EXPECT_TRUE(ResultsOnScreen(program, image.Screenshots() + "/" + title + "-after-ok.png") == shownOpened)
+        << "the results on the screen (grid, result pane, map) stay as the file gave them";
+
+    // Exit, Yes: the component is completed and the program ends.
+    ASSERT_TRUE(program.Ok(Line("tap", {kMain, kExit})));
+    ASSERT_EQ(program.Command(Line("wait", {kQuestion, kWaitMs})), "ok");
+    program.Command(Line("tap", {kQuestion, kOk}));  // the program may end before it answers
+    EXPECT_EQ(WaitExit(started.pid, kWaitMs), 0);
+    EXPECT_EQ(r8test::FirstDifference(stale, r8test::ReadHostFile(host)), "");
+}
+
+}  // namespace
+
+TEST(SettingsOkFreshStart, AnOkWithNothingTypedKeepsTheOpenedFilesResultsOnTheScreenAndEveryByte)
+{
+    pt::TestImage image({.card = true, .installed = true});
+    for (const FreshCase& c : kCases) {
+        for (const bool advanced : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.program << (advanced ? ", Advanced opened" : ""));
+            RunFreshStart(image, c, advanced, advanced ? "ADVANCED" : "STALE");
+        }
+    }
+}
