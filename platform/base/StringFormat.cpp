@@ -100,8 +100,12 @@ void FormatInteger(std::u16string& out, const ConvSpec& s, char16_t conv, std::u
         bitsWide = 16;
         break;
     case ConvSpec::LongLong:
-    case ConvSpec::PtrSize:
         bitsWide = 64;
+        break;
+    case ConvSpec::PtrSize:
+        // The device's pointers are 32 bits: a wider argument prints its low
+        // half there, as %d prints a 64-bit argument's.
+        bitsWide = static_cast<int>(sizeof(void*)) * 8;
         break;
     default:
         break;

@@ -1,6 +1,7 @@
 #include "platform/base/SystemTime.h"
 
 #include <atomic>
+#include <ctime>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -9,6 +10,11 @@
 #include "platform/base/BenchSettings.h"
 #include "platform/base/LastError.h"
 #include "platform/base/VirtualClock.h"
+
+// The device's clock runs past January 2038: a 32-bit build must ask for 64-bit
+// times (the top CMakeLists.txt does), or every local-time conversion of a
+// later date fails.
+static_assert(sizeof(std::time_t) == 8, "build with _TIME_BITS=64");
 
 namespace platform::clock
 {

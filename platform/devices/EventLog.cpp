@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 
 #include "platform/base/DeviceImage.h"
 #include "platform/base/RegularFile.h"
@@ -16,11 +15,11 @@ namespace platform::devices
 namespace
 {
 
+// The program's file name as it was started (argv[0]): the kernel's name of
+// the process is the emulator's under emulation, and cut to 15 characters.
 std::string ProgramName()
 {
-    std::ifstream comm("/proc/self/comm");
-    std::string name;
-    std::getline(comm, name);
+    std::string name = program_invocation_short_name ? program_invocation_short_name : "";
     for (auto& c : name)
         if (c == ' ') c = '_';
     return name.empty() ? std::string("?") : name;

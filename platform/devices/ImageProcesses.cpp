@@ -1,7 +1,10 @@
 #include "platform/devices/ImageProcesses.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,12 +31,31 @@ std::string ProcsDir()
 
 } // namespace
 
+std::string ProcessStatLine(long pid)
+{
+    // Opened below a descriptor of /proc by a path that names no process folder
+    // from the root, which is what an emulator looks for.
+    static const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0 || pid <= 0) return {};
+    const int fd = ::openat(proc, (std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string stat;
+    char buffer[512];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        stat.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return stat;
+}
+
 // The command name (field 2) may hold spaces and parentheses, so counting starts
 // after its closing parenthesis.
 std::string ProcessStartTime(long pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string stat = ProcessStatLine(pid);
     auto close = stat.rfind(')');
     if (close == std::string::npos) return {};
     std::istringstream fields(stat.substr(close + 1));
@@ -107,8 +129,7 @@ void UnregisterImageProcess()
 bool ProcessRunning(long pid, const std::string& startTime)
 {
     if (pid <= 0 || startTime.empty() || startTime != ProcessStartTime(pid)) return false;
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string stat = ProcessStatLine(pid);
     auto close = stat.rfind(')');
     if (close == std::string::npos || close + 2 >= stat.size()) return false;
     const char state = stat[close + 2];

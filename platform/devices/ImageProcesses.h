@@ -13,6 +13,12 @@
 namespace platform::devices
 {
 
+// The kernel's line of a process in /proc (/proc/<pid>/stat), empty when the
+// process does not exist. A process's own line is read as every other process
+// reads it: a user-mode emulator answers the paths that name the process itself
+// ("/proc/self/stat", "/proc/<own pid>/stat") with a line of its own making,
+// whose start time is not the kernel's.
+std::string ProcessStatLine(long pid);
 // The kernel's start time of a process (field 22 of /proc/<pid>/stat), empty when
 // the process does not exist. Together with the pid it names one process for good.
 std::string ProcessStartTime(long pid);

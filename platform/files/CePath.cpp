@@ -19,6 +19,11 @@
 #include "platform/base/LastError.h"
 #include "platform/text/Codepage.h"
 
+// A 32-bit build must ask for 64-bit file offsets and inode numbers (the top
+// CMakeLists.txt does): with 32-bit ones readdir fails with EOVERFLOW on a
+// folder whose entries carry 64-bit positions, and every file there is missing.
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8, "build with _FILE_OFFSET_BITS=64");
+
 namespace platform::files {
 namespace {
 
@@ -103,12 +108,9 @@ struct Chain {
 
 // A path as a caller wrote it, resolved with CeLeaf::Listed to a regular file
 // through no link. The open that follows (OpenListed) confirms it: the host path
-// still names a regular file, through no link. Without openat2 the folder must
-// also still have the stamp it had.
+// still names a regular file, through no link.
 struct Resolved {
     CeLocation loc;
-    std::size_t folderLength = 0;  // loc.host up to the last '/'
-    Stamp folder;
 };
 
 struct PathHash {
@@ -197,8 +199,7 @@ void KeepChain(const std::u16string& folded, const CeLocation& at, const struct 
     cache.chains[folded] = Chain{at.host, at.ce, at.root, at.depth, st.st_dev, st.st_ino};
 }
 
-// openat2 with RESOLVE_NO_SYMLINKS (Linux 5.6 on).
-int OpenNoLinks(const char* path, int flags)
+int OpenWithKernel(const char* path, int flags)
 {
     open_how how{};
     how.flags = static_cast<std::uint64_t>(flags);
@@ -206,24 +207,77 @@ int OpenNoLinks(const char* path, int flags)
     return static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how));
 }
 
-bool OpensWithoutLinks()
+int FailWith(int error, int fd)
 {
-    static const bool works = [] {
-        int fd = OpenNoLinks("/", O_PATH | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    errno = error;
+    return -1;
+}
+
+// The same open one component at a time from the root, each component opened
+// below the last without following a link: a link anywhere fails with ELOOP
+// (the last one too, unless O_PATH | O_NOFOLLOW asks for the link itself).
+int OpenComponentWise(const char* path, int flags)
+{
+    std::string_view rest(path);
+    if (rest.empty() || rest.front() != '/') return FailWith(EINVAL, -1);
+    int at = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0) return -1;
+    for (;;) {
+        while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+        const std::size_t end = rest.find('/');
+        std::string name(rest.substr(0, end));
+        const bool last = end == std::string_view::npos || rest.find_first_not_of('/', end) == std::string_view::npos;
+        if (name.empty()) {  // the root itself
+            const int fd = ::openat(at, ".", flags);
+            const int error = errno;
+            ::close(at);
+            errno = error;
+            return fd;
+        }
+        if (last) {
+            const int fd = ::openat(at, name.c_str(), flags | O_NOFOLLOW);
+            const int error = errno;
+            ::close(at);
+            struct stat st {};
+            if (fd >= 0 && (flags & O_PATH) && !(flags & O_NOFOLLOW) && ::fstat(fd, &st) == 0 && S_ISLNK(st.st_mode))
+                return FailWith(ELOOP, fd);
+            errno = error;
+            return fd;
+        }
+        const int next = ::openat(at, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        ::close(at);
+        if (next < 0) return FailWith(error, -1);
+        struct stat st {};
+        if (::fstat(next, &st) != 0) return FailWith(errno, next);
+        if (S_ISLNK(st.st_mode)) return FailWith(ELOOP, next);
+        if (!S_ISDIR(st.st_mode)) return FailWith(ENOTDIR, next);
+        at = next;
+        rest.remove_prefix(end);
+    }
+}
+
+// An open of a host path through no link: openat2 with RESOLVE_NO_SYMLINKS where
+// the kernel has it (Linux 5.6 on), otherwise (an older kernel, a user-mode
+// emulator that does not pass it on) the component walk above.
+int OpenNoLinks(const char* path, int flags)
+{
+    static const bool kernel = [] {
+        const int fd = OpenWithKernel("/", O_PATH | O_CLOEXEC);
         if (fd < 0) return false;
         ::close(fd);
         return true;
     }();
-    return works;
+    return kernel ? OpenWithKernel(path, flags) : OpenComponentWise(path, flags);
 }
 
 // The stat of a kept folder's host path, which was walked through no link. A
 // folder on the way swapped for a link (even to where that folder went, outside
 // the image) must fail the look, so lstat, which follows every component but the
-// last, cannot tell; openat2 can. Without it the look is lstat as before.
+// last, cannot tell.
 bool LookWithoutLinks(const std::string& host, struct stat& st)
 {
-    if (!OpensWithoutLinks()) return ::lstat(host.c_str(), &st) == 0;
     int fd = OpenNoLinks(host.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = ::fstat(fd, &st) == 0;
@@ -242,7 +296,7 @@ bool FindResolved(std::u16string_view cePath, Resolved& out)
     return true;
 }
 
-void KeepResolved(std::u16string_view cePath, const CeLocation& loc, const struct stat& folder)
+void KeepResolved(std::u16string_view cePath, const CeLocation& loc)
 {
     auto& cache = TheCache();
     std::lock_guard<std::mutex> guard(cache.lock);
@@ -251,7 +305,7 @@ void KeepResolved(std::u16string_view cePath, const CeLocation& loc, const struc
         cache.resolved.clear();
         cache.resolvedFor = image;
     }
-    cache.resolved.insert_or_assign(std::u16string(cePath), Resolved{loc, loc.host.rfind('/'), StampOf(folder)});
+    cache.resolved.insert_or_assign(std::u16string(cePath), Resolved{loc});
 }
 
 // The folded CE path of the first `count` components, as chains are kept.
@@ -302,8 +356,7 @@ struct ImageRootCache {
 
 // Resolves the first `count` components of `parts`.
 struct WalkFacts {
-    struct stat folder {};  // the last component's folder
-    bool linked = false;    // a link was followed on the way
+    bool linked = false;  // a link was followed on the way
 };
 
 bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLocation& out, CeLeaf leaf,
@@ -369,7 +422,6 @@ bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLo
         bool last = i + 1 == count;
         out.depth = static_cast<int>(i);
         bool fresh = false;
-        facts.folder = dirStat;
         Listed stored = Lookup(out.host, dirStat, parts[i], false, fresh);
         std::string host;
         bool found = false;
@@ -572,19 +624,9 @@ bool ResolveCePath(std::u16string_view cePath, CeLocation& out, CeLeaf leaf)
 {
     if (cePath.empty()) return Fail(ERROR_PATH_NOT_FOUND);
     Resolved kept;
-    if (leaf == CeLeaf::Listed && FindResolved(cePath, kept) && kept.folderLength < PATH_MAX) {
-        if (OpensWithoutLinks()) {
-            out = std::move(kept.loc);
-            return true;
-        }
-        char folder[PATH_MAX];
-        kept.loc.host.copy(folder, kept.folderLength);
-        folder[kept.folderLength] = 0;
-        struct stat st {};
-        if (::lstat(folder, &st) == 0 && StampOf(st) == kept.folder) {
-            out = std::move(kept.loc);
-            return true;
-        }
+    if (leaf == CeLeaf::Listed && FindResolved(cePath, kept)) {
+        out = std::move(kept.loc);
+        return true;
     }
     std::vector<std::u16string_view> parts;
     SplitCePath(cePath, parts);
@@ -593,7 +635,7 @@ bool ResolveCePath(std::u16string_view cePath, CeLocation& out, CeLeaf leaf)
     WalkFacts facts;
     if (!Walk(parts, parts.size(), out, leaf, facts)) return false;
     // A path through a link is walked again each time: the link may point elsewhere.
-    if (out.listedOnly && !facts.linked) KeepResolved(cePath, out, facts.folder);
+    if (out.listedOnly && !facts.linked) KeepResolved(cePath, out);
     return true;
 }
 
@@ -601,8 +643,7 @@ int OpenListed(const CeLocation& loc, int flags)
 {
     // The resolved path is real (no link anywhere in it), so a link met now means
     // the namespace changed on the way: the caller walks again.
-    if (OpensWithoutLinks()) return OpenNoLinks(loc.host.c_str(), flags);
-    return ::open(loc.host.c_str(), flags);
+    return OpenNoLinks(loc.host.c_str(), flags);
 }
 
 bool ResolveCeFolderAndPattern(std::u16string_view cePath, CeLocation& folder, std::u16string& pattern)

@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +52,8 @@ std::uintptr_t InterruptedPc(void* context)
     return static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
 #elif defined(__aarch64__)
     return static_cast<std::uintptr_t>(uc->uc_mcontext.pc);
+#elif defined(__arm__)
+    return static_cast<std::uintptr_t>(uc->uc_mcontext.arm_pc);
 #else
     return 0;
 #endif
@@ -238,9 +239,8 @@ BOOL RegisterCrashHandler(DWORD install, PCRASH_HANDLER handler)
     std::size_t len = std::min(events.size(), sizeof g_eventLogPath - 1);
     std::memcpy(g_eventLogPath, events.data(), len);
     g_eventLogPath[len] = 0;
-    std::ifstream comm("/proc/self/comm");
-    std::string name;
-    std::getline(comm, name);
+    // As the event log names the program: its file name as started.
+    std::string name = program_invocation_short_name ? program_invocation_short_name : "";
     std::replace(name.begin(), name.end(), ' ', '_');
     if (name.empty()) name.push_back('?');
     len = std::min(name.size(), sizeof g_programName - 1);

@@ -1,5 +1,6 @@
 #include "platform/system/Shell.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -7,6 +8,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -83,9 +86,64 @@ void platform::shell::SetProgramEndedListener(void (*listener)(long pid))
     g_programEnded.store(listener);
 }
 
+std::string platform::shell::Emulator()
+{
+    const char* emulator = std::getenv(kEmulatorVariable);
+    return emulator ? std::string(emulator) : std::string();
+}
+
+namespace {
+
+// The processor an ELF file is built for (e_machine, little-endian on every
+// target of ours), -1 for a file that is no ELF program (a script).
+int MachineOf(const char* path)
+{
+    unsigned char head[20] = {};
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const ssize_t n = ::read(fd, head, sizeof head);
+    ::close(fd);
+    if (n != static_cast<ssize_t>(sizeof head) || std::memcmp(head, "\x7f" "ELF", 4) != 0) return -1;
+    return head[18] | head[19] << 8;
+}
+
+}  // namespace
+
+std::vector<char*> platform::shell::EmulatedArguments(const std::string& hostPath, char* const* argv,
+                                                     std::vector<std::string>& storage)
+{
+    const std::string emulator = Emulator();
+    if (emulator.empty()) return {};
+    // This process's own file: the emulator answers "/proc/self/exe" with the
+    // emulated program, which a new emulator must be given by its path.
+    std::string program = hostPath;
+    if (program == "/proc/self/exe") {
+        char self[PATH_MAX];
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n <= 0) return {};
+        program.assign(self, static_cast<std::size_t>(n));
+    }
+    // Only programs of this build's processor need it: a script or a host
+    // program starts as it is.
+    static const int own = MachineOf("/proc/self/exe");
+    if (own < 0 || MachineOf(program.c_str()) != own) return {};
+    storage = {emulator, "-0", argv && argv[0] ? std::string(argv[0]) : program, program};
+    for (std::size_t i = 1; argv && argv[0] && argv[i]; ++i) storage.emplace_back(argv[i]);
+    std::vector<char*> through;
+    for (std::string& s : storage) through.push_back(s.data());
+    through.push_back(nullptr);
+    return through;
+}
+
 int platform::shell::SpawnClean(const std::string& hostPath, const std::vector<char*>& argv,
                                 const std::vector<char*>& envp, long& pid)
 {
+    // Under emulation the host's kernel cannot start the build's programs: the
+    // emulator starts them, with argv[0] as it was given.
+    std::vector<std::string> storage;
+    const std::vector<char*> through = EmulatedArguments(hostPath, argv.data(), storage);
+    const std::string& file = through.empty() ? hostPath : storage.front();
+    const std::vector<char*>& arguments = through.empty() ? argv : through;
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t none, all;
@@ -95,7 +153,7 @@ int platform::shell::SpawnClean(const std::string& hostPath, const std::vector<c
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t child = -1;
-    const int err = posix_spawn(&child, hostPath.c_str(), nullptr, &attr, argv.data(), envp.data());
+    const int err = posix_spawn(&child, file.c_str(), nullptr, &attr, arguments.data(), envp.data());
     posix_spawnattr_destroy(&attr);
     pid = err == 0 ? static_cast<long>(child) : -1;
     return err;

@@ -63,10 +63,26 @@ using LPSHELLEXECUTEINFO = SHELLEXECUTEINFO*;
 BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info);
 
 namespace platform::shell {
+// The build's programs run under user-mode emulation on a host of another
+// processor (the armhf build on an x86-64 machine, with no binfmt hook to start
+// them): whoever starts the first program through the emulator names it in
+// this variable, and every program start then goes through it. Unset on the
+// device and wherever the build runs natively; children inherit it.
+inline constexpr const char* kEmulatorVariable = "R8_EMULATOR";
+// The emulator's path, "" when programs start directly.
+std::string Emulator();
+// The argument vector (null-terminated) that starts the program `hostPath` with
+// `argv` through the emulator, argv[0] kept ("EMULATOR -0 ARGV0 PROGRAM ARGS");
+// empty when it starts as it is: no emulator named, or a file that is no
+// program of this build's processor (a script, a host program). `storage`
+// holds the texts it points at.
+std::vector<char*> EmulatedArguments(const std::string& hostPath, char* const* argv,
+                                     std::vector<std::string>& storage);
 // Starts `hostPath` as a program is started on the device: no blocked signals
 // and default actions in the child (a crash handler or an ignored SIGPIPE of
-// this process must not leak into it). `argv` and `envp` end with a null
-// entry. 0 and the child's pid, or the spawn's error number.
+// this process must not leak into it), through the emulator when one is named.
+// `argv` and `envp` end with a null entry. 0 and the child's pid, or the
+// spawn's error number.
 int SpawnClean(const std::string& hostPath, const std::vector<char*>& argv, const std::vector<char*>& envp, long& pid);
 // ShellExecuteEx's start once info->lpFile has been found: runs the file at
 // `runPath` with `hostPath` as argv[0] and info->lpFile as the program's CE path.

@@ -15,6 +15,7 @@
 #include "platform/base/DeviceImage.h"
 #include "platform/base/RegularFile.h"
 #include "platform/base/WrittenAside.h"
+#include "platform/devices/ImageProcesses.h"
 #include "platform/text/Codepage.h"
 
 namespace platform::programs {
@@ -30,8 +31,7 @@ std::string Dir()
 // and parentheses, so counting starts after its last closing parenthesis.
 std::vector<std::string> StatFields(pid_t pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string stat = devices::ProcessStatLine(pid);
     std::vector<std::string> fields;
     auto close = stat.rfind(')');
     if (close == std::string::npos) return fields;

@@ -3,6 +3,8 @@
 # entry for it and imports the five calls of the USB acquisition thread, and a
 # device image lays the library where the programs' loader finds it, so that
 # a program of the image runs with the image's copy.
+# The libraries are listed by the program's own loader (what ldd does), through
+# the emulator R8_EMULATOR names for a build of another processor.
 #   programs-import-qvxdll.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 source=$1; build=$2
@@ -22,7 +24,8 @@ for program in R8X00Strength R8X00Flaw R8X00Crack; do
   want="QVX_CancelRead QVX_DeviceClose QVX_DeviceOpen QVX_ReadAI QVX_USBOutb "
   [ "$imports" = "$want" ] || { echo "$program imports '$imports', not '$want'"; fail=1; }
   installed="$image/img/Flash Disk/V8Uzoz/$program/$program.exe"
-  resolved=$(ldd "$installed" | sed -n 's/^[[:space:]]*libQVXDll\.so => \(.*\) (0x[0-9a-f]*)$/\1/p')
+  loader=$(readelf -l "$installed" | sed -n 's/.*Requesting program interpreter: \(.*\)\]$/\1/p')
+  resolved=$(${R8_EMULATOR:-} "$loader" --list "$installed" | sed -n 's/^[[:space:]]*libQVXDll\.so => \(.*\) (0x[0-9a-f]*)$/\1/p')
   [ "$(realpath -m "$resolved")" = "$(realpath "$image/img/Windows/libQVXDll.so" 2>/dev/null || echo none)" ] ||
     { echo "$program in the image loads libQVXDll.so from '$resolved'"; fail=1; }
 done

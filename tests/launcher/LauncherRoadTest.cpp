@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -54,14 +55,18 @@ int WaitExit(pid_t pid, int timeoutMs)
     }
 }
 
-// The argument a running program was started with ("" when it has none).
+// The argument a running program was started with ("" when it has none). Under
+// emulation the process is the emulator's, started as "EMULATOR -0 ARGV0
+// PROGRAM ARGUMENTS".
 std::string ArgumentOf(long pid)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t first = all.find('\0');
-    if (first == std::string::npos || first + 1 >= all.size()) return "";
-    return all.substr(first + 1, all.find('\0', first + 1) - first - 1);
+    std::vector<std::string> words;
+    for (std::string word; std::getline(in, word, '\0');) words.push_back(word);
+    std::size_t first = 1;
+    const char* emulator = std::getenv("R8_EMULATOR");
+    if (emulator && *emulator && words.size() >= 4 && words[0] == emulator && words[1] == "-0") first = 4;
+    return first < words.size() ? words[first] : "";
 }
 
 using r8test::Leftovers;

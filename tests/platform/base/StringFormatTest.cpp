@@ -100,7 +100,10 @@ TEST(Format, IntegersFollowTheDeviceSizes)
     EXPECT_EQ(F(u"%08.3d|%08d|%-8d|", 5, -5, 5), u"     005|-0000005|5       |");
     EXPECT_EQ(F(u"%+d % d %+d", 5, 5, -5), u"+5  5 -5");
     EXPECT_EQ(F(u"%.0d|%5.0d|", 0, 0), u"|     |");
-    EXPECT_EQ(F(u"%Ix", std::uintptr_t{0x7fff12345678}), u"7fff12345678"); // pointer width
+    // The pointer's width: 32 bits on the device, 64 on a desktop build.
+    EXPECT_EQ(F(u"%Ix", std::uintptr_t{0x12345678}), u"12345678");
+    EXPECT_EQ(F(u"%Ix", UINTPTR_MAX), sizeof(void*) == 8 ? u"ffffffffffffffff" : u"ffffffff");
+    EXPECT_EQ(F(u"%Ix", std::uint64_t{0x100000001}), sizeof(void*) == 8 ? u"100000001" : u"1");
     EXPECT_EQ(F(u"%04X", 0xABCu), u"0ABC");
     EXPECT_EQ(F(u"%d", u'A'), u"65");
 }
@@ -150,7 +153,8 @@ TEST(Format, HugeWidthsAreBounded)
 {
     EXPECT_EQ(F(u"%999999999d", 1).size(), 4096u);
     EXPECT_LE(F(u"%.999999999f", 1.0).size(), 600u);
-    EXPECT_EQ(F(u"%p", reinterpret_cast<void*>(0x1234)), u"0000000000001234");
+    // The pointer's width in digits: 8 on the device, 16 on a desktop build.
+    EXPECT_EQ(F(u"%p", reinterpret_cast<void*>(0x1234)), std::u16string(sizeof(void*) * 2 - 4, u'0') + u"1234");
 }
 
 TEST(Format, NumbersIgnoreTheProcessLocale)

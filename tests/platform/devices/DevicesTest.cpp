@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include "platform/base/WrittenAside.h"
 #include "platform/devices/Backlight.h"
 #include "platform/devices/DeviceNames.h"
+#include "platform/devices/EventLog.h"
 #include "platform/devices/ImageProcesses.h"
 #include "platform/testing/bench/BenchControl.h"
 #include "tests/support/TempImage.h"
@@ -111,6 +113,13 @@ const bool g_childRole = [] {
         if (FILE* f = std::fopen((root + "/joined-" + std::to_string(getpid())).c_str(), "w")) std::fclose(f);
         for (;;)
             pause();
+    }
+    if (std::strcmp(role, "logger") == 0) {
+        // The kernel's name of the process is another one (the emulator's,
+        // under emulation); the log still names the program as it was started.
+        prctl(PR_SET_NAME, "other-name");
+        platform::devices::LogEvent("probe", "named");
+        _exit(0);
     }
     if (std::strcmp(role, "power-off") == 0) {
         HANDLE h = OpenDevice(u"PKD1:", kGenericReadWrite, 0);
@@ -461,6 +470,23 @@ TEST(PowerSwitch, SwitchingOffEndsEveryProcessOfTheImage)
     EXPECT_EQ(waitpid(bystander, &status, WNOHANG), 0); // still running
     kill(bystander, SIGKILL);
     waitpid(bystander, &status, 0);
+}
+
+TEST(EventLog, NamesTheProgramAsItWasStarted)
+{
+    r8test::TempImage image;
+    Children children;
+    const pid_t logger = SpawnChild("logger", image.Root());
+    children.pids.push_back(logger);
+    ASSERT_GT(logger, 0);
+    int status = 0;
+    ASSERT_TRUE(WaitChild(logger, &status));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+    EXPECT_NE(r8test::ReadHostFile(image.Host(".platform/events.log"))
+                  .find(" " + std::to_string(logger) + " " + self + " probe named\n"),
+              std::string::npos)
+        << r8test::ReadHostFile(image.Host(".platform/events.log"));
 }
 
 TEST(Backlight, KeepsTheLastLevelAndRefusesOtherSizes)

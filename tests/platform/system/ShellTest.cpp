@@ -72,6 +72,38 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ShellLaunch,
                          testing::Values(static_cast<DWORD>(sizeof(SHELLEXECUTEINFO)),
                                          static_cast<DWORD>(SHELLEXECUTEINFO_DEVICE_SIZE)));
 
+// A build run under emulation starts its programs through the emulator the
+// variable names, with the program's own argv[0]: here a script that notes how
+// it was called and starts the program (through the real emulator when this
+// test itself runs under one).
+TEST(ShellLaunch, UnderEmulationTheProgramStartsThroughTheEmulator)
+{
+    r8test::TempImage image;
+    r8test::InstallFile(R8_TEST_SHELL_CHILD, image.Host(kStrengthHost), 0755);
+    const std::string real = platform::shell::Emulator();
+    const std::string script = image.Host("emulator");
+    r8test::WriteHostFile(script, "#!/bin/bash\n"
+                                  "printf '%s\\n' \"$@\" >\"$R8_DEVICE_ROOT/emulator-args.txt\"\n"
+                                  "zero=$2 program=$3; shift 3\n" +
+                                      (real.empty() ? std::string("exec -a \"$zero\" \"$program\" \"$@\"\n")
+                                                    : "exec '" + real + "' -0 \"$zero\" \"$program\" \"$@\"\n"));
+    ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+    setenv(platform::shell::kEmulatorVariable, script.c_str(), 1);
+    SHELLEXECUTEINFO info = Launch(kStrength, u"3");
+    const BOOL started = ShellExecuteEx(&info);
+    if (real.empty())
+        unsetenv(platform::shell::kEmulatorVariable);
+    else
+        setenv(platform::shell::kEmulatorVariable, real.c_str(), 1);
+    ASSERT_TRUE(started) << GetLastError();
+    ASSERT_EQ(WaitForSingleObject(info.hProcess, 60000), WAIT_OBJECT_0);
+    CloseHandle(info.hProcess);
+    const std::string program = image.Host(kStrengthHost);
+    EXPECT_EQ(r8test::ReadHostFile(image.Host("emulator-args.txt")), "-0\n" + program + "\n" + program + "\n3\n");
+    EXPECT_EQ(r8test::ReadHostFile(image.Host("child-3.txt")),
+              "2\n3\n\\Flash Disk\\V8Uzoz\\R8X00Strength\\R8X00Strength.exe\n" + image.Root() + "\n");
+}
+
 struct ShellFailure {
     const char* name;
     std::function<void(const r8test::TempImage&, SHELLEXECUTEINFO&)> arrange;

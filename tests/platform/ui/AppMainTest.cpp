@@ -21,7 +21,10 @@ struct Outcome {
 Outcome RunProbe(const std::string& args)
 {
     const char* dir = std::getenv("R8_BUILD_DIR");
-    std::string cmd = std::string("QT_QPA_PLATFORM=offscreen ") + (dir ? dir : ".") +
+    // Under emulation the shell cannot start the build's program: the emulator does.
+    const char* emulator = std::getenv("R8_EMULATOR");
+    std::string cmd = std::string("QT_QPA_PLATFORM=offscreen ") + (emulator && *emulator ? emulator + std::string(" ") : "") +
+                      (dir ? dir : ".") +
                       "/tests/platform/ui/appmain_probe " + args + " 2>/dev/null";
     FILE* p = popen(cmd.c_str(), "r");
     Outcome o{-1, {}};
