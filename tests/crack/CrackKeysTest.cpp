@@ -10,6 +10,7 @@
 #include "framework/DataNames.h"
 #include "framework/UiState.h"
 #include "platform/testing/harness/UiSession.h"
+#include "tests/support/FramesDrawnWhole.h"
 #include "tests/support/KeysAfterWindows.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/SettingsPageKeys.h"
@@ -61,6 +62,18 @@ TEST(CrackKeys, AfterTheSoftKeyboardClosesTheKeysActAsTheTableSays)
              .padField = static_cast<UINT>(r8test::SettingsKeysCaseOf("crack").field)});
     });
     r8test::UnbindHelperLibraries(theApp);
+}
+
+// The waveform view (tests/support/FramesDrawnWhole.h): each frame drawn over
+// the last one's picture is the frame drawn whole.
+TEST(CrackFrames, EachFrameDrawnOverTheLastIsTheFrameDrawnWhole)
+{
+    platform::testing::UiSession ui;
+    PrepareKeysScreen();
+    using Dlg = r8test::FrameCountedDlg<CCrackDlg>;
+    RunMainDialog<Dlg>(ui, [&](UiDriver& d, Dlg& dlg) {
+        r8test::CheckFramesDrawnWhole(d, dlg, {.firstPointName = "001-01", .nextPointName = "001-02"});
+    });
 }
 
 }  // namespace

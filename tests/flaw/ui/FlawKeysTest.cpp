@@ -10,6 +10,7 @@
 #include "flaw/ui/FlawStartup.h"
 #include "framework/UiState.h"
 #include "platform/testing/harness/UiSession.h"
+#include "tests/support/FramesDrawnWhole.h"
 #include "tests/support/KeysAfterWindows.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/SettingsPageKeys.h"
@@ -62,6 +63,18 @@ TEST(FlawKeys, AfterTheSoftKeyboardClosesTheKeysActAsTheTableSays)
              .padField = static_cast<UINT>(r8test::SettingsKeysCaseOf("flaw").field)});
     });
     r8test::UnbindHelperLibraries(theApp);
+}
+
+// The waveform view (tests/support/FramesDrawnWhole.h): each frame drawn over
+// the last one's picture is the frame drawn whole.
+TEST(FlawFrames, EachFrameDrawnOverTheLastIsTheFrameDrawnWhole)
+{
+    platform::testing::UiSession ui;
+    PrepareKeysScreen();
+    using Dlg = r8test::FrameCountedDlg<CFlawDlg>;
+    RunMainDialog<Dlg>(ui, [&](UiDriver& d, Dlg& dlg) {
+        r8test::CheckFramesDrawnWhole(d, dlg, {.firstPointName = "001-01", .nextPointName = "001-02"});
+    });
 }
 
 }  // namespace
