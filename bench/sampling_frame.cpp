@@ -237,12 +237,17 @@ UiCount CountOf(const std::string& folder, pid_t pid)
 }
 
 // The UI thread (the first, its id the process's) of a running process: its
-// processor time and voluntary context switches so far.
+// processor time (to the nanosecond where the kernel tells it) and voluntary
+// context switches so far.
 bench::ThreadSwitches UiThread(pid_t pid)
 {
     const auto threads = bench::Switches(pid);
     const auto it = threads.find(std::to_string(pid));
-    return it == threads.end() ? bench::ThreadSwitches{} : it->second;
+    if (it == threads.end()) return {};
+    bench::ThreadSwitches ui = it->second;
+    const double ran = bench::ThreadRunSeconds(pid, pid);
+    if (ran >= 0) ui.cpuSeconds = ran;
+    return ui;
 }
 
 struct Measured {
@@ -300,7 +305,10 @@ std::vector<Measured> MeasureProgram(const SamplingProgram& program, std::vector
     for (std::size_t i = 0; i < sides.size(); ++i) {
         Side& s = sides[i];
         Measured& m = out[i];
-        if (!s.start.sampling) continue;
+        if (!s.start.sampling) {
+            bench::EndStart(s.start);
+            continue;
+        }
         bench::MakeCurrent(s.imageRoot);
         m.paced = span / framePeriodS;
         if (counted) {
