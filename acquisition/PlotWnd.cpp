@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/gdi/ClientDC.h"
 #include "platform/gdi/PaintDC.h"
@@ -30,6 +31,13 @@ constexpr int kLabelStripNum = 22;
 constexpr int kLabelStripDen = 210;
 constexpr int kLabelBoxHeight = 20;
 constexpr int kVerticalLabelWidth = 50;
+
+// A rectangle the background fill need not have covered costs a fill call of
+// its own; columns of a trace are filled together while that wastes no more
+// than this many pixels.
+constexpr int kCoverSlack = 256;
+// Beyond this many noted rectangles the whole picture counts as covered.
+constexpr std::size_t kMostNoted = 2048;
 
 }  // namespace
 
@@ -72,6 +80,8 @@ void CPlotWnd::ComputeRects(BOOL bAllEdges)
 
 BOOL CPlotWnd::CreateMemoryImage()
 {
+    // A new image is black: nothing of a picture is in it yet.
+    NoteWhole();
     CDC* pDC = GetDC();
     if (pDC == nullptr) return FALSE;
     const BOOL ok = m_dcMem.CreateCompatibleDC(pDC) &&
@@ -113,6 +123,112 @@ void CPlotWnd::DrawBackground()
     CBitmap* pOld = m_dcMem.SelectObject(&m_bmpMem);
     m_dcMem.FillSolidRect(&m_rcClient, m_clrBack);
     m_dcMem.SelectObject(pOld);
+    m_covered.clear();
+    m_touched.assign(1, m_rcClient);
+}
+
+void CPlotWnd::NoteWhole()
+{
+    m_covered.assign(1, m_rcClient);
+    m_touched.assign(1, m_rcClient);
+}
+
+void CPlotWnd::NoteTouched(const CRect& rect)
+{
+    CRect r;
+    if (!r.IntersectRect(&rect, &m_rcClient)) return;
+    if (m_touched.size() >= kMostNoted)
+        m_touched.assign(1, m_rcClient);
+    else
+        m_touched.push_back(r);
+}
+
+void CPlotWnd::NoteCovered(const CRect& rect)
+{
+    CRect r;
+    if (!r.IntersectRect(&rect, &m_rcClient)) return;
+    if (m_covered.size() >= kMostNoted)
+        m_covered.assign(1, m_rcClient);
+    else
+        m_covered.push_back(r);
+    NoteTouched(r);
+}
+
+void CPlotWnd::NoteCoveredPolyline(const POINT* points, int count, int nPenWidth)
+{
+    if (count <= 0) return;
+    const int width = m_rcClient.Width();
+    if (width <= 0) return;
+    // A wide pen is round and centred on the line; one pixel more for the
+    // pixels decided on its outline.
+    const int reach = nPenWidth <= 1 ? 0 : nPenWidth / 2 + 1;
+    m_columnTop.assign(static_cast<std::size_t>(width), std::numeric_limits<int>::max());
+    m_columnBottom.assign(static_cast<std::size_t>(width), std::numeric_limits<int>::min());
+    int first = width, last = -1;
+    // Each segment's pixels lie in its bounding box (the end point of each is
+    // the start of the next); a single point, in its own.
+    const int segments = count > 1 ? count - 1 : 1;
+    for (int k = 0; k < segments; ++k) {
+        const POINT& a = points[k];
+        const POINT& b = points[count > 1 ? k + 1 : k];
+        const int x0 = std::max(std::min(a.x, b.x) - reach, 0);
+        const int x1 = std::min(std::max(a.x, b.x) + reach, width - 1);
+        const int y0 = std::min(a.y, b.y) - reach;
+        const int y1 = std::max(a.y, b.y) + reach;
+        for (int x = x0; x <= x1; ++x) {
+            m_columnTop[x] = std::min(m_columnTop[x], y0);
+            m_columnBottom[x] = std::max(m_columnBottom[x], y1);
+        }
+        if (x0 <= x1) {
+            first = std::min(first, x0);
+            last = std::max(last, x1);
+        }
+    }
+    // Neighbouring columns go in one rectangle while it overfills little.
+    int runStart = -1, runTop = 0, runBottom = 0;
+    long long runPixels = 0;
+    auto close = [&](int end) {
+        if (runStart >= 0) NoteCovered(CRect(runStart, runTop, end, runBottom + 1));
+        runStart = -1;
+    };
+    for (int x = first; x <= last; ++x) {
+        const int top = m_columnTop[x], bottom = m_columnBottom[x];
+        if (top > bottom) {
+            close(x);
+            continue;
+        }
+        const long long pixels = static_cast<long long>(bottom) - top + 1;
+        if (runStart >= 0) {
+            const int t = std::min(runTop, top), b = std::max(runBottom, bottom);
+            const long long merged = static_cast<long long>(x - runStart + 1) * (static_cast<long long>(b) - t + 1);
+            if (merged - (runPixels + pixels) <= kCoverSlack) {
+                runTop = t;
+                runBottom = b;
+                runPixels += pixels;
+                continue;
+            }
+            close(x);
+        }
+        runStart = x;
+        runTop = top;
+        runBottom = bottom;
+        runPixels = pixels;
+    }
+    close(last + 1);
+}
+
+void CPlotWnd::FillCovered()
+{
+    if (m_dcMem.GetSafeHdc() == nullptr) {
+        m_covered.clear();
+        return;
+    }
+    CBitmap* pOld = m_dcMem.SelectObject(&m_bmpMem);
+    m_dcMem.SetBkColor(m_clrBack);
+    for (const CRect& r : m_covered) m_dcMem.FillSolidRect(&r, m_clrBack);
+    m_dcMem.SelectObject(pOld);
+    for (const CRect& r : m_covered) NoteTouched(r);
+    m_covered.clear();
 }
 
 BOOL CPlotWnd::MapPoint(const CPlotTrace& trace, double pos, float v, POINT* pt) const
@@ -141,6 +257,7 @@ void CPlotWnd::Polyline(const CPlotTrace& trace, const POINT* points, int count)
     m_dcMem.Polyline(points, count);
     m_dcMem.SelectObject(pOldPen);
     m_dcMem.SelectObject(pOldBitmap);
+    NoteCoveredPolyline(points, count, trace.nPenWidth);
 }
 
 void CPlotWnd::DrawTrace(const CPlotTrace& trace)
@@ -226,6 +343,8 @@ void CPlotWnd::DrawAxis(const CPlotAxis& axis)
 {
     const bool bPoint = axis.ptStart.x == axis.ptEnd.x && axis.ptStart.y == axis.ptEnd.y;
     if (bPoint || m_dcMem.GetSafeHdc() == nullptr) return;
+    // Labels and units may reach anywhere: the next fill is whole.
+    NoteWhole();
     CBitmap* pOldBitmap = m_dcMem.SelectObject(&m_bmpMem);
     const int nOldMode = m_dcMem.SetBkMode(TRANSPARENT);
     CPen pen(PS_SOLID, axis.nPenWidth, axis.crLine);

@@ -9,10 +9,20 @@
 // m_rcPlot with its bottom raised by height x 22 / 210 for the axis labels.
 // Scales are set by the subclass: m_dScaleY pixels per count for traces along x.
 //
+// Drawing only what changed: the drawing operations note what they put over the
+// background (m_covered) and every rectangle they fill or draw (m_touched).
+// FillCovered fills only the noted rectangles with the background, so that a
+// picture drawn over it has the pixels of the same picture drawn over a whole
+// DrawBackground; a subclass keeping parts of its picture from one drawing to
+// the next (the waveform view's readouts) draws them again where m_touched says
+// something else reached them.
+//
 // Lifecycle: constructed with its owner (the colour scheme of the user interface
 // chooses the colour set then), Create makes the child window and OnCreate the
 // memory image, which keeps its size until ResizePlot. UI thread only.
 #pragma once
+
+#include <vector>
 
 #include "platform/base/CString.h"
 #include "platform/gdi/Bitmap.h"
@@ -114,6 +124,19 @@ protected:
     void OnPaint();
     DECLARE_MESSAGE_MAP()
 
+    // Something drawn over the background there (also noted as touched).
+    void NoteCovered(const CRect& rect);
+    // Pixels set there that the next picture sets again the same way.
+    void NoteTouched(const CRect& rect);
+    // The polyline's pixels for a pen of that width, column by column.
+    void NoteCoveredPolyline(const POINT* points, int count, int nPenWidth);
+    // Fills what was covered since the last fill with the background (the DC's
+    // background colour becomes it, as after DrawBackground) and forgets it.
+    void FillCovered();
+
+    std::vector<CRect> m_covered;
+    std::vector<CRect> m_touched;
+
 private:
     void ComputeRects(BOOL bAllEdges);
     BOOL CreateMemoryImage();
@@ -121,6 +144,10 @@ private:
     // edge); FALSE when it falls outside the data rectangle along the index.
     BOOL MapPoint(const CPlotTrace& trace, double pos, float v, POINT* pt) const;
     void Polyline(const CPlotTrace& trace, const POINT* points, int count);
+    void NoteWhole();
+
+    std::vector<int> m_columnTop;  // NoteCoveredPolyline's work, kept between drawings
+    std::vector<int> m_columnBottom;
     void DrawAxisHorizontal(const CPlotAxis& axis);
     void DrawAxisVertical(const CPlotAxis& axis);
 };

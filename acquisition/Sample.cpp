@@ -336,6 +336,17 @@ float CSample::ArrivalTime(LONG nDelay, int nOnset, float fInterval)
 
 void CSample::FillPointPlace(CSonicPoint&, int, int) {}
 
+void CSample::NameShownPoint(CSonicPoint& p, int nGroup, int nPoint)
+{
+    if (!m_bNamed || nGroup != m_nNamedGroup || nPoint != m_nNamedPoint) {
+        CSonicPoint::FormatName(m_szNamed, nGroup, nPoint);
+        m_nNamedGroup = nGroup;
+        m_nNamedPoint = nPoint;
+        m_bNamed = true;
+    }
+    std::memcpy(p.m_szName, m_szNamed, sizeof p.m_szName);
+}
+
 void CSample::FillComponentModes(CSonicComponent& c, const SamplingSnapshot&)
 {
     c.m_nAcqMode = 2;

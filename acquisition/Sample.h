@@ -136,6 +136,10 @@ protected:
     virtual BOOL IsWaveStartSample(SHORT y) const;
     // The point's name and distances from the block (nothing without one).
     virtual void FillPointPlace(CSonicPoint& p, int nPointCounter, int nRule);
+    // Names the point as CSonicPoint::SetName does; the name is formatted
+    // again only when group or point changed since the last call (every frame
+    // names the point anew). With FillWaveRecord, on the UI thread.
+    void NameShownPoint(CSonicPoint& p, int nGroup, int nPoint);
     // The component's trigger-mode and register-8 words at every frame: fixed
     // 2 and 1 here, the block's settings in the flaw program.
     virtual void FillComponentModes(CSonicComponent& c, const SamplingSnapshot& block);
@@ -154,4 +158,10 @@ protected:
 
 private:
     const OnsetWindow& CurrentOnsetWindow() const;
+
+    // NameShownPoint's last name.
+    bool m_bNamed = false;
+    int m_nNamedGroup = 0;
+    int m_nNamedPoint = 0;
+    char m_szNamed[8] = {};
 };

@@ -72,6 +72,14 @@ SHORT SaturatingShort(double v)
     return static_cast<SHORT>(std::clamp(n, -32768, 32767));
 }
 
+// The pixels of a line from (x0, y0) to (x1, y1) drawn with a pen reaching
+// `reach` pixels beside it.
+CRect LineBox(int x0, int y0, int x1, int y1, int reach = 0)
+{
+    return CRect(std::min(x0, x1) - reach, std::min(y0, y1) - reach, std::max(x0, x1) + reach + 1,
+                 std::max(y0, y1) + reach + 1);
+}
+
 }  // namespace
 
 CWaveView::CWaveView(int nColorScheme)
@@ -147,7 +155,9 @@ void CWaveView::Redraw()
 {
     m_fZoomY = 1.0f;
     UpdateScales();
-    DrawBackground();
+    // A label of another text leaves nothing of the old one.
+    if (StartText() != m_strShownStart) NoteCovered(m_rcShownStart);
+    FillCovered();
     DrawZeroLine();
     DrawWaveTrace();
     DrawThresholdLines();
@@ -249,10 +259,11 @@ void CWaveView::ClampPan()
 
 void CWaveView::ConvertSamples()
 {
-    std::fill(m_pBuffer, m_pBuffer + kBufferSize, 0.0f);
     const int n = static_cast<int>(std::min<INT_PTR>(m_pPoint->m_arrSamples.GetSize(), kBufferSize));
     const WORD* samples = m_pPoint->m_arrSamples.GetData();
-    for (int i = 0; i < n; ++i) m_pBuffer[i] = static_cast<float>(samples[i] + m_pPoint->m_nBaseline);
+    const int baseline = m_pPoint->m_nBaseline;
+    for (int i = 0; i < n; ++i) m_pBuffer[i] = static_cast<float>(samples[i] + baseline);
+    std::fill(m_pBuffer + n, m_pBuffer + kBufferSize, 0.0f);
 }
 
 void CWaveView::UpdateReadouts()
@@ -280,6 +291,8 @@ void CWaveView::DrawZeroLine()
     CPen* pOldPen = m_dcMem.SelectObject(&pen);
     m_dcMem.MoveTo(m_rcData.left, c);
     m_dcMem.LineTo(m_rcData.right, c);
+    // The same pixels in every picture: only what they cover is told.
+    NoteTouched(LineBox(m_rcData.left, c, m_rcData.right, c));
     // A tick in the rows of the start time's label would stand just before its
     // first digit and read as a minus sign.
     const int labelTop = m_rcData.top + kStartLabelY;
@@ -288,6 +301,7 @@ void CWaveView::DrawZeroLine()
             if (y >= labelTop && y < labelTop + kFontHeight) continue;
             m_dcMem.MoveTo(m_rcData.left, y);
             m_dcMem.LineTo(m_rcData.left + kZeroTickLength, y);
+            NoteTouched(LineBox(m_rcData.left, y, m_rcData.left + kZeroTickLength, y));
         }
     m_dcMem.SelectObject(pOldPen);
     m_dcMem.SelectObject(pOldBitmap);
@@ -314,6 +328,7 @@ void CWaveView::DrawThresholdLines()
     for (int y : {y1, y2}) {
         m_dcMem.MoveTo(m_rcData.left, y);
         m_dcMem.LineTo(m_rcData.right, y);
+        NoteCovered(LineBox(m_rcData.left, y, m_rcData.right, y));
     }
     m_dcMem.SelectObject(pOldPen);
     m_dcMem.SelectObject(pOldBitmap);
@@ -339,11 +354,13 @@ void CWaveView::DrawOnsetMarker()
     if (index > 0) {
         m_dcMem.MoveTo(x, m_rcData.top + height / 3);
         m_dcMem.LineTo(x, m_rcData.bottom - height / 3);
+        NoteCovered(LineBox(x, m_rcData.top + height / 3, x, m_rcData.bottom - height / 3));
     }
     const double reach = static_cast<double>(kShortMarker) * GetSystemMetrics(SM_CXSCREEN) / kMarkerScreen / m_fZoom;
     const int end = std::min(SaturatingInt(x + reach), static_cast<int>(m_rcData.right));
     m_dcMem.MoveTo(m_rcData.left, y);
     m_dcMem.LineTo(end, y);
+    NoteCovered(LineBox(m_rcData.left, y, end, y));
     m_dcMem.SelectObject(pOldPen);
     m_dcMem.SelectObject(pOldBitmap);
 }
@@ -362,6 +379,8 @@ void CWaveView::DrawGainBar()
     m_dcMem.LineTo(x, bottom - length);
     m_dcMem.SelectObject(pOldPen);
     m_dcMem.SelectObject(pOldBitmap);
+    // Round ends half the pen's width beyond the line, and a pixel more.
+    NoteCovered(LineBox(x, bottom, x, bottom - length, kGainBarWidth / 2 + 1));
 }
 
 void CWaveView::DrawReadouts(BOOL bCursor)
@@ -414,11 +433,88 @@ void CWaveView::DrawReadouts(BOOL bCursor)
     CFont* pOldFont = m_dcMem.SelectObject(&m_fontSong);
     const int nOldMode = m_dcMem.SetBkMode(TRANSPARENT);
 
-    CRect strip(m_rcPlot.left, m_rcClient.bottom - kFontHeight, m_rcPlot.right, m_rcClient.bottom);
+    // The strip: the caption box, four readout boxes, each a column range of
+    // its own with its text cut to it, and what is left at the right.
+    const CRect strip(m_rcPlot.left, m_rcClient.bottom - kFontHeight, m_rcPlot.right, m_rcClient.bottom);
+    const CRect caption(strip.left, strip.top, strip.left + kCaptionWidth, strip.bottom);
+    const int boxWidth = (strip.right - caption.right) / kSlots;
+    const COLORREF crSlots = bValid || bCursor ? AxisColor() : kRed;
+    CRect drawn(0, 0, 0, 0);  // what the boxes drawn again cover
+    if (boxWidth < 1) {
+        DrawStripWhole(strip, !(bValid || bCursor));
+        drawn = strip;
+    } else {
+        if (m_strCaption != m_strShownCaption || Touched(caption)) {
+            DrawCaptionBox(caption);
+            drawn.UnionRect(&drawn, &caption);
+        }
+        for (int i = 0; i < kSlots; ++i) {
+            const CRect box(caption.right + i * boxWidth, strip.top, caption.right + (i + 1) * boxWidth, strip.bottom);
+            if (m_strSlots[i] == m_strShownSlots[i] && crSlots == m_crShownSlots[i] && !Touched(box)) continue;
+            DrawSlotBox(i, box, crSlots);
+            drawn.UnionRect(&drawn, &box);
+        }
+        const CRect rest(caption.right + kSlots * boxWidth, strip.top, strip.right, strip.bottom);
+        if (!rest.IsRectEmpty() && Touched(rest)) {
+            m_dcMem.FillSolidRect(&rest, m_clrBack);
+            drawn.UnionRect(&drawn, &rest);
+        }
+    }
+    m_strShownCaption = m_strCaption;
+    for (int i = 0; i < kSlots; ++i) {
+        m_strShownSlots[i] = m_strSlots[i];
+        m_crShownSlots[i] = crSlots;
+    }
+
+    // The start time's label over everything (a cursor's readouts draw it again
+    // in any case, over the cross-hair).
+    const CString& start = StartText();
+    CRect crossed;
+    if (bCursor || start != m_strShownStart || Touched(m_rcShownStart) ||
+        crossed.IntersectRect(&drawn, &m_rcShownStart)) {
+        m_dcMem.SelectObject(&m_fontArial);
+        m_dcMem.SetTextColor(AxisColor());
+        const int x = m_rcData.left + kStartLabelX;
+        const int y = m_rcData.top + kStartLabelY;
+        m_dcMem.TextOut(x, y, start);
+        // A glyph may reach past its advance by up to a cell's height.
+        const CSize size = m_dcMem.GetTextExtent(start);
+        m_rcShownStart = CRect(x - size.cy, y, x + size.cx + size.cy, y + size.cy);
+        m_strShownStart = start;
+    }
+    m_touched.clear();
+
+    m_dcMem.SetBkMode(nOldMode);
+    m_dcMem.SelectObject(pOldFont);
+    m_dcMem.SelectObject(pOldBitmap);
+    Invalidate(FALSE);
+}
+
+const CString& CWaveView::StartText()
+{
+    if (m_strStart.IsEmpty() || !(m_axis.fStartValue == m_fStartFormatted)) {
+        m_strStart.Format(_T("%.2fµs"), m_axis.fStartValue);
+        m_fStartFormatted = m_axis.fStartValue;
+    }
+    return m_strStart;
+}
+
+BOOL CWaveView::Touched(const CRect& rect) const
+{
+    CRect both;
+    for (const CRect& r : m_touched)
+        if (both.IntersectRect(&r, &rect)) return TRUE;
+    return FALSE;
+}
+
+// The strip as one drawing, where it has no room for four boxes.
+void CWaveView::DrawStripWhole(const CRect& strip, BOOL bRed)
+{
     m_dcMem.FillSolidRect(&strip, m_clrBack);
     CRect caption(strip.left, strip.top, strip.left + kCaptionWidth, strip.bottom);
     m_dcMem.FillSolidRect(&caption, kBlue);
     m_dcMem.SetTextColor(kWhite);
+    m_dcMem.SelectObject(&m_fontSong);
     m_dcMem.DrawText(m_strCaption, &caption, DT_SINGLELINE | DT_CENTER | DT_BOTTOM);
 
     m_dcMem.SelectObject(&m_fontArial);
@@ -431,20 +527,35 @@ void CWaveView::DrawReadouts(BOOL bCursor)
             m_dcMem.MoveTo(box.left, box.top);
             m_dcMem.LineTo(box.left, box.bottom);
         }
-        m_dcMem.SetTextColor(bValid || bCursor ? AxisColor() : kRed);
+        m_dcMem.SetTextColor(bRed ? kRed : AxisColor());
         m_dcMem.DrawText(m_strSlots[i], &box, DT_SINGLELINE | DT_CENTER | DT_BOTTOM);
     }
     m_dcMem.SelectObject(pOldPen);
+}
 
-    CString start;
-    start.Format(_T("%.2fµs"), m_axis.fStartValue);
-    m_dcMem.SetTextColor(AxisColor());
-    m_dcMem.TextOut(m_rcData.left + kStartLabelX, m_rcData.top + kStartLabelY, start);
+void CWaveView::DrawCaptionBox(const CRect& box)
+{
+    CRect text = box;
+    m_dcMem.FillSolidRect(&box, kBlue);
+    m_dcMem.SetTextColor(kWhite);
+    m_dcMem.SelectObject(&m_fontSong);
+    m_dcMem.DrawText(m_strCaption, &text, DT_SINGLELINE | DT_CENTER | DT_BOTTOM);
+}
 
-    m_dcMem.SetBkMode(nOldMode);
-    m_dcMem.SelectObject(pOldFont);
-    m_dcMem.SelectObject(pOldBitmap);
-    Invalidate(FALSE);
+void CWaveView::DrawSlotBox(int i, const CRect& box, COLORREF crText)
+{
+    CRect text = box;
+    m_dcMem.FillSolidRect(&box, m_clrBack);
+    if (i > 0) {
+        CPen pen(PS_SOLID, 1, AxisColor());
+        CPen* pOldPen = m_dcMem.SelectObject(&pen);
+        m_dcMem.MoveTo(box.left, box.top);
+        m_dcMem.LineTo(box.left, box.bottom);
+        m_dcMem.SelectObject(pOldPen);
+    }
+    m_dcMem.SelectObject(&m_fontArial);
+    m_dcMem.SetTextColor(crText);
+    m_dcMem.DrawText(m_strSlots[i], &text, DT_SINGLELINE | DT_CENTER | DT_BOTTOM);
 }
 
 void CWaveView::ComputeCursorReading(int x, int dy)
@@ -469,6 +580,8 @@ void CWaveView::DrawCrossHair(CPoint pt)
     m_dcMem.LineTo(pt.x, m_rcData.bottom - 1);
     m_dcMem.MoveTo(m_rcData.left + 1, pt.y);
     m_dcMem.LineTo(m_rcData.right - 1, pt.y);
+    NoteCovered(LineBox(pt.x, m_rcData.top + 1, pt.x, m_rcData.bottom - 1));
+    NoteCovered(LineBox(m_rcData.left + 1, pt.y, m_rcData.right - 1, pt.y));
     m_dcMem.SetROP2(nOldRop);
     m_dcMem.SelectObject(pOldPen);
     m_dcMem.SelectObject(pOldBitmap);

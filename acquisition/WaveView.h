@@ -19,6 +19,12 @@
 // and m_hButtonPanel. UI thread only; the acquisition thread's FillWaveRecord
 // writes m_pPoint on this thread under the frame lock.
 //
+// A redraw fills again only what the last picture drew over the background
+// (CPlotWnd's m_covered) and draws the point name, each readout box and the
+// start time's label only when its text or colour changed or other drawing
+// reached it (m_touched): the picture is the one a whole fill and a whole
+// drawing give, at a fraction of the cost a frame.
+//
 // Variants: m_nGainBarFull (199 in the flaw program), m_nGainBarShortest (the
 // flaw program draws no bar shorter than 2 pixels), m_bKeepCaptionOnReset (the
 // crack program's ResetView keeps the caption).
@@ -145,4 +151,18 @@ private:
     BOOL Sampling() const { return m_nState == 1 || m_nState == 3 || m_nState == 4; }
     void DrawCrossHair(CPoint pt);
     BOOL MoveCursorTo(int x, int y);
+    const CString& StartText();
+    BOOL Touched(const CRect& rect) const;
+    void DrawStripWhole(const CRect& strip, BOOL bRed);
+    void DrawCaptionBox(const CRect& box);
+    void DrawSlotBox(int i, const CRect& box, COLORREF crText);
+
+    // What the strip and the start time's label show (see above).
+    CString m_strShownCaption;
+    CString m_strShownSlots[kSlots];
+    COLORREF m_crShownSlots[kSlots] = {};
+    CString m_strShownStart;
+    CRect m_rcShownStart{0, 0, 0, 0};  // its glyphs lie inside
+    float m_fStartFormatted = 0.0f;    // StartText's value
+    CString m_strStart;
 };

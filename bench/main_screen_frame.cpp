@@ -1,38 +1,42 @@
 // The UI thread's cost per frame of a testing program's main screen while it
-// samples, against drawing the waveform view's rectangle alone.
+// samples, against what Qt itself costs a frame on the same platform.
 //
 // The flaw program's own main dialog runs in this process, in an image of its
 // own with the simulated board at its default frame period, sampling after a tap
 // on Sample. The subject is what the UI thread's processor time grows by over a
 // span of sampling, divided by the frames the dialog showed in it: the frame's
 // handling with its readouts, the paints, composing the screen and showing it,
-// and whatever else the thread did meanwhile. The reference is the waveform view
-// drawing the frame it shows into its memory picture and painting it into its
-// rectangle (`Redraw` and its WM_PAINT), on the same thread, nothing composed or
-// shown, as the program meets it: one drawing every 50 ms while the dialog goes
-// on sampling (drawn 40 in a row, each found the caches as the one before it
-// left them, and the ratio came out about 2.5 times too high). The
-// goal: the subject at most 1.5 times the reference.
+// and whatever else the thread did meanwhile. The reference is
+// bench_minimal_frame, a minimal Qt Widgets program in a process of its own on
+// the same platform updating a 580 x 400 rectangle with a 580-point polyline
+// every 50 ms: its UI thread's processor time a frame over the same span of
+// real time. The goal: the subject at most 1.0 times the reference.
 //
-// Each round pairs a span of sampling with a run of the reference next to it
-// (which goes first alternates), as the load changes faster than a run; the goal
-// is the median of the pairs' ratios. Processor time of the one thread, so the
-// ratio holds beside other load.
+// Each round pairs a span of sampling with the minimal program's span over the
+// same two seconds, as the load changes faster than a run; the goal is the
+// median of the pairs' ratios. Processor time of one thread each, so the ratio
+// holds beside other load. Printed beside it, without a goal: the minimal
+// program's frame over its own paint, and the waveform view drawing the frame
+// it shows and painting it into its rectangle alone (`Redraw` and its
+// WM_PAINT, nothing composed or shown), one drawing every 50 ms while the
+// dialog goes on sampling, with the frame's ratio to it.
 //
-// The frame is measured on two platforms, each in a process of its own (a
+// The frame is measured on three platforms, each in a process of its own (a
 // process has one): the offscreen one, and X (the xcb platform, what `./r8 run`
 // uses where DISPLAY is set) on an Xvfb the bench starts for it, where a flush
-// hands the pixels to the server. X is left out, and said so, where Xvfb is not
-// installed. Run by hand:
+// hands the pixels to the server, with the picture in shared memory and without
+// (QT_XCB_NO_MITSHM, as on a remote display). X is left out, and said so, where
+// Xvfb is not installed. Run by hand:
 //
-//     bench_main_screen_frame [rounds] [offscreen|x ...]
+//     bench_main_screen_frame [rounds] [offscreen|x|x-noshm ...]
 //
 // With QT_QPA_PLATFORM set the bench measures that platform alone, in its own
-// process (DISPLAY as it is).
+// process (DISPLAY and QT_XCB_NO_MITSHM as they are).
+#include <fcntl.h>
 #include <pthread.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -46,6 +50,7 @@
 #include <vector>
 
 #include "acquisition/SampleMessages.h"
+#include "bench/support/BenchSpawn.h"
 #include "acquisition/WaveView.h"
 #include "flaw/ui/FlawDlg.h"
 #include "flaw/ui/FlawStartup.h"
@@ -59,11 +64,9 @@
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/WindowApi.h"
 
-extern char** environ;
-
 namespace {
 
-constexpr double kGoal = 1.5;
+constexpr double kGoal = 1.0;
 constexpr int kSpanMs = 2000;          // about 40 frames at the board's 50 ms
 constexpr int kReferenceFrames = 40;
 constexpr int kFramePeriodMs = 50;     // the board's default
@@ -97,28 +100,73 @@ double Median(std::vector<double> v)
 
 // Runs this program again on `platform` with `rounds`, its output passed on;
 // false when it did not end well.
-bool MeasureIn(const char* self, const char* platform, const std::string& display, int rounds)
+bool MeasureIn(const char* platform, const std::string& display, bool sharedMemory, int rounds)
 {
-    std::vector<std::string> env;
-    for (char** e = environ; e && *e; ++e) {
-        if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
-    }
+    std::vector<std::string> env = bench::EnvironmentWithout({"QT_QPA_PLATFORM=", "DISPLAY=", "QT_XCB_NO_MITSHM="});
     env.push_back(std::string("QT_QPA_PLATFORM=") + platform);
     if (!display.empty()) env.push_back("DISPLAY=" + display);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string count = std::to_string(rounds);
-    std::string program = self;
-    char* args[] = {program.data(), count.data(), nullptr};
+    if (!sharedMemory) env.push_back("QT_XCB_NO_MITSHM=1");
     std::fflush(stdout);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, args, envp.data()) != 0) return false;
+    const pid_t pid = bench::SpawnBuilt({bench::SelfPath(), std::to_string(rounds)}, env);
+    if (pid <= 0) return false;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// The minimal Qt program beside this process, on the same platform, over its
+// standard input and output.
+class MinimalProgram {
+public:
+    MinimalProgram()
+    {
+        int toChild[2], fromChild[2];
+        if (pipe2(toChild, O_CLOEXEC) != 0) return;
+        if (pipe2(fromChild, O_CLOEXEC) != 0) {
+            close(toChild[0]);
+            close(toChild[1]);
+            return;
+        }
+        std::string self = bench::SelfPath();
+        const std::string program = self.substr(0, self.rfind('/') + 1) + "bench_minimal_frame";
+        m_pid = bench::SpawnBuilt({program}, bench::EnvironmentWithout({}), toChild[0], fromChild[1]);
+        close(toChild[0]);
+        close(fromChild[1]);
+        m_in = fdopen(toChild[1], "w");
+        m_out = fdopen(fromChild[0], "r");
+        char line[64];
+        m_ready = m_pid > 0 && m_in && m_out && std::fgets(line, sizeof line, m_out) &&
+                  std::strncmp(line, "ready", 5) == 0;
+    }
+    ~MinimalProgram()
+    {
+        if (m_in) std::fclose(m_in);  // its input ends: it quits
+        if (m_out) std::fclose(m_out);
+        if (m_pid > 0)
+            while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+    }
+    bool Ready() const { return m_ready; }
+    // Starts a span of `ms` in the other process.
+    bool Start(int ms) { return m_ready && std::fprintf(m_in, "span %d\n", ms) > 0 && std::fflush(m_in) == 0; }
+    // The span's result: its UI thread a frame and its paint a frame, in
+    // seconds; false when it gave none.
+    bool Result(double& perFrame, double& paintPerFrame, long& frames)
+    {
+        double cpu = 0, paint = 0;
+        if (!m_ready || std::fscanf(m_out, "%ld %lf %lf", &frames, &cpu, &paint) != 3 || frames <= 0) return false;
+        perFrame = cpu / static_cast<double>(frames);
+        paintPerFrame = paint / static_cast<double>(frames);
+        return true;
+    }
+
+private:
+    pid_t m_pid = -1;
+    FILE* m_in = nullptr;
+    FILE* m_out = nullptr;
+    bool m_ready = false;
+};
 
 int MeasureHere(int rounds);
 
@@ -127,13 +175,14 @@ int MeasureHere(int rounds);
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 10;
-    bool offscreen = argc <= 2, x = argc <= 2;
+    bool offscreen = argc <= 2, x = argc <= 2, xNoShm = argc <= 2;
     for (int i = 2; i < argc; ++i) {
         offscreen |= std::strcmp(argv[i], "offscreen") == 0;
         x |= std::strcmp(argv[i], "x") == 0;
+        xNoShm |= std::strcmp(argv[i], "x-noshm") == 0;
     }
-    if (rounds <= 0 || (!offscreen && !x)) {
-        std::fprintf(stderr, "usage: %s [rounds] [offscreen|x ...]\n", argv[0]);
+    if (rounds <= 0 || (!offscreen && !x && !xNoShm)) {
+        std::fprintf(stderr, "usage: %s [rounds] [offscreen|x|x-noshm ...]\n", argv[0]);
         return 2;
     }
     const char* chosen = std::getenv("QT_QPA_PLATFORM");
@@ -141,18 +190,22 @@ int main(int argc, char** argv)
     bool ok = true;
     if (offscreen) {
         std::printf("== offscreen\n");
-        ok = MeasureIn(argv[0], "offscreen", "", rounds) && ok;
+        ok = MeasureIn("offscreen", "", true, rounds) && ok;
     }
-    if (x) {
-        std::printf("== X (xcb on an Xvfb of the screen's size)\n");
+    if (x || xNoShm) {
         platform::testing::BareXServer server(640, 480);
-        if (!server.Installed()) {
-            std::printf("not measured: Xvfb is not installed (Debian package xvfb)\n");
-        } else if (!server.Running()) {
-            std::printf("not measured: Xvfb did not start\n");
-            ok = false;
-        } else {
-            ok = MeasureIn(argv[0], "xcb", server.Display(), rounds) && ok;
+        for (const bool sharedMemory : {true, false}) {
+            if (!(sharedMemory ? x : xNoShm)) continue;
+            std::printf("== X (xcb on an Xvfb of the screen's size), %s\n",
+                        sharedMemory ? "the picture in shared memory" : "without shared memory");
+            if (!server.Installed()) {
+                std::printf("not measured: Xvfb is not installed (Debian package xvfb)\n");
+            } else if (!server.Running()) {
+                std::printf("not measured: Xvfb did not start\n");
+                ok = false;
+            } else {
+                ok = MeasureIn("xcb", server.Display(), sharedMemory, rounds) && ok;
+            }
         }
     }
     return ok ? 0 : 1;
@@ -180,7 +233,13 @@ int MeasureHere(int rounds)
     g_UiState.m_nSampleState = 0;
     PrepareFlawParameters();
 
-    std::vector<double> subject, reference, ratios, spanFrames;
+    // Its own process on the same platform, running all along.
+    MinimalProgram minimal;
+    if (!minimal.Ready()) {
+        std::printf("the minimal Qt program did not start\n");
+        return 1;
+    }
+    std::vector<double> subject, reference, alone, ratios, spanFrames, minimalFrames, overPaint, overAlone;
     bool sampling = false;
     CountedFlawDlg* shown = nullptr;
     ui.Run(
@@ -205,46 +264,42 @@ int MeasureHere(int rounds)
             sampling = d.WaitUntil([&] { return dlg->shown.load() >= 10; }, kWaitMs, "frames shown");
             if (!sampling) return;
             for (int round = 0; round < rounds; ++round) {
-                double perFrame = 0, drawn = 0;
-                long shownFrames = 0;
-                auto span = [&] {
-                    const long frames0 = dlg->shown.load();
-                    const double cpu0 = CpuSeconds(uiClock);
-                    // Slept on this thread: a look at the UI thread would be counted.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(kSpanMs));
-                    const long frames = dlg->shown.load() - frames0;
-                    shownFrames = frames;
-                    perFrame = frames > 0 ? (CpuSeconds(uiClock) - cpu0) / frames : 0;
-                };
-                auto alone = [&] {
-                    // One frame at a time, a frame period apart while the dialog
-                    // samples: each drawing meets the caches as the program's own
-                    // frames leave them, not as the drawing before it did.
-                    double cpu = 0;
-                    for (int i = 0; i < kReferenceFrames; ++i) {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(kFramePeriodMs));
-                        d.OnUi([&] {
-                            CWaveView* view = dlg->GetWaveView();
-                            const double cpu0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-                            view->Redraw();
-                            ::SendMessage(view->GetSafeHwnd(), WM_PAINT, 0, 0);
-                            cpu += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
-                        });
-                    }
-                    drawn = cpu / kReferenceFrames;
-                };
-                if (round % 2) {
-                    alone();
-                    span();
-                } else {
-                    span();
-                    alone();
+                // The span and the minimal program's over the same two seconds.
+                if (!minimal.Start(kSpanMs)) break;
+                const long frames0 = dlg->shown.load();
+                const double cpu0 = CpuSeconds(uiClock);
+                // Slept on this thread: a look at the UI thread would be counted.
+                std::this_thread::sleep_for(std::chrono::milliseconds(kSpanMs));
+                const long frames = dlg->shown.load() - frames0;
+                const double perFrame = frames > 0 ? (CpuSeconds(uiClock) - cpu0) / frames : 0;
+                double minimalPerFrame = 0, paintPerFrame = 0;
+                long minimalShown = 0;
+                if (!minimal.Result(minimalPerFrame, paintPerFrame, minimalShown)) break;
+
+                // The view alone, one frame at a time, a frame period apart while
+                // the dialog samples: each drawing meets the caches as the
+                // program's own frames leave them, not as the drawing before it did.
+                double cpu = 0;
+                for (int i = 0; i < kReferenceFrames; ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(kFramePeriodMs));
+                    d.OnUi([&] {
+                        CWaveView* view = dlg->GetWaveView();
+                        const double from = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+                        view->Redraw();
+                        ::SendMessage(view->GetSafeHwnd(), WM_PAINT, 0, 0);
+                        cpu += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - from;
+                    });
                 }
-                if (perFrame <= 0 || drawn <= 0) continue;
+                const double drawn = cpu / kReferenceFrames;
+                if (perFrame <= 0 || minimalPerFrame <= 0 || paintPerFrame <= 0 || drawn <= 0) continue;
                 subject.push_back(perFrame);
-                spanFrames.push_back(static_cast<double>(shownFrames));
-                reference.push_back(drawn);
-                ratios.push_back(perFrame / drawn);
+                spanFrames.push_back(static_cast<double>(frames));
+                reference.push_back(minimalPerFrame);
+                minimalFrames.push_back(static_cast<double>(minimalShown));
+                ratios.push_back(perFrame / minimalPerFrame);
+                overPaint.push_back(minimalPerFrame / paintPerFrame);
+                alone.push_back(drawn);
+                overAlone.push_back(perFrame / drawn);
             }
             d.OnUi([&] {
                 ::PostThreadMessage(dlg->m_nSampleThreadId, WM_SAMPLE_STOP, 1, 1);
@@ -254,15 +309,20 @@ int MeasureHere(int rounds)
             });
         });
     if (!sampling || ratios.empty()) {
-        std::printf("the main dialog did not sample\n");
+        std::printf("the main dialog did not sample, or the minimal program gave no frames\n");
         return 1;
     }
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
     const double ratio = Median(ratios);
     std::printf("UI thread per frame of the main screen while sampling: %.1f us (median of %zu spans of %.0f frames)\n",
                 1e6 * Median(subject), subject.size(), Median(spanFrames));
-    std::printf("the waveform view's rectangle drawn alone: %.1f us\n", 1e6 * Median(reference));
-    std::printf("main screen frame / view drawn alone (%s): %.2f  goal <= %.1f  %s\n",
-                std::getenv("QT_QPA_PLATFORM"), ratio, kGoal, ratio <= kGoal ? "met" : "MISSED");
+    std::printf("UI thread per frame of the minimal Qt program: %.1f us (spans of %.0f frames), %.2f of its own paint\n",
+                1e6 * Median(reference), Median(minimalFrames), Median(overPaint));
+    std::printf("the waveform view's rectangle drawn alone: %.1f us; the frame over it: %.2f (no goal)\n",
+                1e6 * Median(alone), Median(overAlone));
+    std::printf("main screen frame / minimal Qt program's frame (%s%s): %.2f  goal <= %.1f  %s\n", platform,
+                std::getenv("QT_XCB_NO_MITSHM") ? ", no shared memory" : "", ratio, kGoal,
+                ratio <= kGoal ? "met" : "MISSED");
     return 0;
 }
 

@@ -29,48 +29,33 @@
 // all but the last one waiting for frames that never come, costing a tenth of
 // a sampling program's share. So a program counts only when its image's board
 // still names it as its owner at the end, its Sample button showing Stop.
-#include <signal.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/support/ProcessCpu.h"
-#include "platform/base/DeviceImage.h"
+#include "bench/support/SamplingPrograms.h"
 #include "platform/testing/harness/ControlChannel.h"
 #include "platform/testing/harness/TestImage.h"
 
 namespace {
 
 namespace pt = platform::testing;
+using bench::MakeCurrent;
+using bench::MakeImage;
+using bench::SourceOf;
+using Program = bench::SamplingProgram;
 
 constexpr double kGoalCrackOverFlaw = 1.5;
 constexpr double kGoalOverReference = 1.0;
 constexpr int kStartLimitMs = 60000;
-constexpr int kMainDialog = 102;
-constexpr int kSampleButton = 1000;
-
-struct Program {
-    const char* name;
-    const char* fileName;  // names the control socket
-    const char* cePath;
-};
-
-constexpr Program kPrograms[] = {
-    {"strength", "R8X00Strength", "\\Flash Disk\\V8Uzoz\\R8X00Strength\\R8X00Strength.exe"},
-    {"flaw", "R8X00Flaw", "\\Flash Disk\\V8Uzoz\\R8X00Flaw\\R8X00Flaw.exe"},
-    {"crack", "R8X00Crack", "\\Flash Disk\\V8Uzoz\\R8X00Crack\\R8X00Crack.exe"},
-};
 
 // A program of one build in its image, over the starts.
 struct Subject {
@@ -80,70 +65,17 @@ struct Subject {
 };
 
 // One start of a subject.
-struct Running {
-    pid_t pid = -1;
-    std::unique_ptr<pt::ControlClient> control;
-    std::string idleCaption;  // Sample's caption before the tap
-    bool sampling = false;
+struct Running : bench::SamplingStart {
     double before = -1;
     std::map<std::string, bench::ThreadSwitches> threadsBefore;
 };
-
-// The image the next start and connection are made in: the programs keep the
-// one they were started in.
-void MakeCurrent(const std::string& imageRoot)
-{
-    setenv("R8_DEVICE_ROOT", imageRoot.c_str(), 1);
-    platform::SetDeviceRoot(imageRoot);
-}
-
-std::string SampleCaption(pt::ControlClient& control)
-{
-    return control.Value("text " + std::to_string(kMainDialog) + " " + std::to_string(kSampleButton));
-}
 
 // Starts the program, waits for its main dialog and taps Sample; `sampling`
 // says whether the button then shows another caption (Stop).
 void StartSampling(const Program& program, Running& r)
 {
     r.pid = pt::StartProgram(program.cePath);
-    if (r.pid <= 0) return;
-    r.control = std::make_unique<pt::ControlClient>();
-    if (!r.control->Connect(pt::ControlSocketPath(program.fileName, r.pid), kStartLimitMs)) return;
-    if (r.control->Command("wait " + std::to_string(kMainDialog) + " " + std::to_string(kStartLimitMs)) != "ok")
-        return;
-    r.idleCaption = SampleCaption(*r.control);
-    if (!r.control->Ok("tap " + std::to_string(kMainDialog) + " " + std::to_string(kSampleButton))) return;
-    const std::string caption = SampleCaption(*r.control);
-    r.sampling = !r.idleCaption.empty() && !caption.empty() && caption != r.idleCaption;
-}
-
-// The process the image's acquisition board delivers frames to.
-long BoardOwner(const std::string& imageRoot)
-{
-    std::ifstream in(imageRoot + "/.platform/fpga.owner");
-    long pid = 0;
-    return in >> pid ? pid : 0;
-}
-
-// The source folder a build folder was configured from (its image tool lays
-// out the reference's images).
-std::string SourceOf(const std::string& buildDir)
-{
-    std::ifstream in(buildDir + "/CMakeCache.txt");
-    const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(key, 0) == 0) return line.substr(key.size());
-    return {};
-}
-
-// Lays out an installed image with the image tool of `sourceDir` and the
-// programs of `buildDir`.
-std::unique_ptr<pt::TestImage> MakeImage(const std::string& sourceDir, const std::string& buildDir)
-{
-    setenv("R8_SOURCE_DIR", sourceDir.c_str(), 1);
-    setenv("R8_BUILD_DIR", buildDir.c_str(), 1);
-    return std::make_unique<pt::TestImage>(pt::TestImage::Options{.card = true, .installed = true});
+    bench::TapSample(program, r, kStartLimitMs);
 }
 
 const char* SideName(const Subject& s)
@@ -175,9 +107,7 @@ int main(int argc, char** argv)
             secondsGiven = true;
             continue;
         }
-        const Program* found = nullptr;
-        for (const Program& p : kPrograms)
-            if (arg == p.name) found = &p;
+        const Program* found = bench::FindSamplingProgram(arg);
         if (!found) {
             std::fprintf(stderr, "%s: no program \"%s\"\n", argv[0], arg.c_str());
             return 2;
@@ -190,7 +120,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (chosen.empty())
-        for (const Program& p : kPrograms) chosen.push_back(&p);
+        for (const Program& p : bench::kSamplingPrograms) chosen.push_back(&p);
     std::string referenceSource;
     if (!referenceBuild.empty()) {
         referenceSource = SourceOf(referenceBuild);
@@ -249,12 +179,9 @@ int main(int argc, char** argv)
             const double after = r.pid > 0 ? bench::CpuSeconds(r.pid) : -1;
             const auto threadsAfter = r.pid > 0 ? bench::Switches(r.pid) : decltype(bench::Switches(0)){};
             // Still sampling at the end: the caption the tap gave it.
-            const bool stillSampling = r.sampling && r.control && SampleCaption(*r.control) != r.idleCaption;
-            const bool owner = r.pid > 0 && BoardOwner(s.imageRoot) == static_cast<long>(r.pid);
-            if (r.pid > 0) {
-                ::kill(r.pid, SIGKILL);
-                ::waitpid(r.pid, nullptr, 0);
-            }
+            const bool stillSampling = r.sampling && r.control && bench::SampleCaption(*r.control) != r.idleCaption;
+            const bool owner = r.pid > 0 && bench::BoardOwner(s.imageRoot) == static_cast<long>(r.pid);
+            bench::EndStart(r);
             if (!r.sampling) continue;
             if (!stillSampling || !owner || r.before < 0 || after < 0) {
                 std::printf("%-10s %-9s %s\n", s.program->name, SideName(s),

@@ -190,7 +190,16 @@ void CTestMainDlg::FillWaveInfo(float fInterval, float fZeroTime)
     m_waveInfo.m_bShowVelocity = g_UiState.m_nWaveFlags[1];
     m_waveInfo.m_bShowAmplitude = g_UiState.m_nWaveFlags[2];
     m_waveInfo.m_bShowFrequency = g_UiState.m_nWaveFlags[3];
-    m_waveInfo.m_strStatus = LangMessage(70);
+    // Every frame comes here: while measuring, the text is kept from one frame
+    // to the next until the language or the point counter changes (a lookup
+    // asks the file's state); an idle call looks it up every time.
+    const bool keep = g_UiState.m_nSampleState != 0 && m_nStatusPoint == g_UiState.m_nPointCounter &&
+                      m_strStatusLangFile == g_UiState.m_strLangFile;
+    if (!keep) {
+        m_waveInfo.m_strStatus = LangMessage(70);
+        m_strStatusLangFile = g_UiState.m_strLangFile;
+        m_nStatusPoint = g_UiState.m_nSampleState != 0 ? g_UiState.m_nPointCounter : -1;
+    }
     m_waveInfo.m_fZoom = g_UiState.m_fWaveZoom;
     m_waveInfo.m_nLineWidth = g_UiState.m_nLineWidth;
     if (g_UiState.m_nSampleState != 0) {

@@ -234,6 +234,8 @@ public:
     // The readout block: state, data flag, display switches, "invalid" text,
     // zoom, line width; interval and zero time of the parameter block and the
     // sampler's threshold while measuring, the shown component's when idle.
+    // While measuring, the "invalid" text is looked up again only when the
+    // language or the point counter changed since the last frame.
     void FillWaveInfo(float fInterval, float fZeroTime);
     // Enabled buttons and captions by the sampling state, Save off without a
     // component name, the focus to Sample.
@@ -550,6 +552,9 @@ public:
 
     CButtonPanel* m_pButtonPanel = nullptr;
     CWaveInfo m_waveInfo;
+    // What the "invalid" text of m_waveInfo was looked up for (FillWaveInfo).
+    CString m_strStatusLangFile;
+    int m_nStatusPoint = -1;
     CSample* m_pSample = nullptr;
     DWORD m_nSampleThreadId = 0;
     int m_nLowBatteryPrompts = 0;

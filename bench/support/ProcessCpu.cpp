@@ -58,4 +58,11 @@ std::map<std::string, ThreadSwitches> Switches(pid_t pid)
     return threads;
 }
 
+double ThreadRunSeconds(pid_t pid, pid_t tid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/schedstat");
+    unsigned long long ns = 0;
+    return in >> ns ? static_cast<double>(ns) * 1e-9 : -1;
+}
+
 }  // namespace bench

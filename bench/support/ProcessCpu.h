@@ -23,4 +23,9 @@ struct ThreadSwitches {
 };
 std::map<std::string, ThreadSwitches> Switches(pid_t pid);
 
+// The time a thread of the process ran so far, in seconds, to the nanosecond
+// the scheduler counts it (the tick counts above step by 10 ms); < 0 where the
+// kernel does not tell it.
+double ThreadRunSeconds(pid_t pid, pid_t tid);
+
 }  // namespace bench

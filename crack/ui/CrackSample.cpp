@@ -40,7 +40,7 @@ void CCrackSample::FillPointPlace(CSonicPoint& p, int nPointCounter, int)
         start = m_pCrackPara->m_fStart;
         step = m_pCrackPara->m_fStep;
     }
-    p.SetName(m_nRecord + 1, nPointCounter + 1);
+    NameShownPoint(p, m_nRecord + 1, nPointCounter + 1);
     p.m_fDistance = start + static_cast<float>(nPointCounter) * step;
     p.m_fDistance2 = 0.0f;
 }

@@ -32,13 +32,21 @@ WORD CFlawSample::ModeNumber(WORD nTriggerMode, SHORT nTriggerOption)
     }
 }
 
-void CFlawSample::NamePoint(CSonicPoint& p, int nMeasured, int nLines, int nPerLine)
+void CFlawSample::PlaceOf(int nMeasured, int nLines, int nPerLine, int& nLine, int& nPoint)
 {
     const int k = nPerLine > 0 ? nPerLine : 1;
     const int total = (nLines > 0 ? nLines : 1) * k;
     int i = nMeasured < total ? nMeasured : nMeasured - 1;
     if (i < 0) i = 0;
-    p.SetName(i / k + 1, i % k + 1);
+    nLine = i / k + 1;
+    nPoint = i % k + 1;
+}
+
+void CFlawSample::NamePoint(CSonicPoint& p, int nMeasured, int nLines, int nPerLine)
+{
+    int line = 0, point = 0;
+    PlaceOf(nMeasured, nLines, nPerLine, line, point);
+    p.SetName(line, point);
 }
 
 SamplingSnapshot CFlawSample::ReadSamplingBlock()
@@ -65,7 +73,9 @@ void CFlawSample::FillPointPlace(CSonicPoint& p, int nPointCounter, int)
         nLines = m_pFlawPara->m_nLines;
         nPerLine = m_pFlawPara->m_nPointsPerLine;
     }
-    NamePoint(p, nPointCounter, nLines, nPerLine);
+    int line = 0, point = 0;
+    PlaceOf(nPointCounter, nLines, nPerLine, line, point);
+    NameShownPoint(p, line, point);
     p.m_fDistance = fDistance;
     p.m_fDistance2 = 0.0f;
 }

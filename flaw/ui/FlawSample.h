@@ -31,6 +31,8 @@ public:
     // point within the line for nMeasured points taken of nLines x nPerLine
     // (the last one again when all are taken).
     static void NamePoint(CSonicPoint& p, int nMeasured, int nLines, int nPerLine);
+    // NamePoint's line and point within the line.
+    static void PlaceOf(int nMeasured, int nLines, int nPerLine, int& nLine, int& nPoint);
 
 protected:
     SamplingSnapshot ReadSamplingBlock() override;

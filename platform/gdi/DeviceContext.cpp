@@ -294,15 +294,17 @@ void DeviceContext::FillDevice(QRect r, QRgb color, int rop, const QRect* limit)
     }
 }
 
-inline void DeviceContext::Plot(QRgb* bits, int x, int y, QRgb color, int rop)
+inline void DeviceContext::Plot(QRgb* bits, qsizetype stride, int x, int y, QRgb color, int rop)
 {
     const int ix = x + m_origin.x(), iy = y + m_origin.y();
-    if (!m_clipBounds.contains(ix, iy))
+    // Compared here rather than asked of the rectangle: a line asks for each
+    // of its pixels, and a frame of the waveform view draws thousands.
+    if (ix < m_clipBounds.left() || ix > m_clipBounds.right() || iy < m_clipBounds.top() || iy > m_clipBounds.bottom())
         return;
     if (m_clip.size() > 1 &&
         std::none_of(m_clip.begin(), m_clip.end(), [&](const QRect& c) { return c.contains(ix, iy); }))
         return;
-    QRgb& px = bits[static_cast<qsizetype>(iy) * (m_image->bytesPerLine() / 4) + ix];
+    QRgb& px = bits[static_cast<qsizetype>(iy) * stride + ix];
     px = Rop2(rop, color, px);
 }
 
@@ -336,19 +338,46 @@ void DeviceContext::ApplyMask(const QImage& mask, QPoint topLeft, QRgb color, in
 
 // ---- Lines ----------------------------------------------------------------------------------
 
-void DeviceContext::ThinLine(QPoint a, QPoint b)
+struct DeviceContext::LineInk {
+    QRgb* bits = nullptr;
+    qsizetype stride = 0;
+    QRgb color = 0;
+    QRgb gap = 0;
+    const std::vector<int>* pattern = nullptr;
+    int period = 0;
+};
+
+bool DeviceContext::TakeLineInk(LineInk& ink)
 {
     const PenData& pen = *state.pen.data;
     if (!m_image || pen.IsNull())
-        return;
-    QRgb* bits = reinterpret_cast<QRgb*>(m_image->bits());
-    const QRgb color = PixelOf(pen.logPen.lopnColor);
-    const QRgb gap = PixelOf(state.bkColor);
-    const std::vector<int>* pattern = StylePattern(pen.logPen.lopnStyle);
-    int period = 0;
-    if (pattern)
-        for (int run : *pattern)
-            period += run;
+        return false;
+    ink.bits = reinterpret_cast<QRgb*>(m_image->bits());
+    ink.stride = m_image->bytesPerLine() / 4;
+    ink.color = PixelOf(pen.logPen.lopnColor);
+    ink.gap = PixelOf(state.bkColor);
+    ink.pattern = StylePattern(pen.logPen.lopnStyle);
+    ink.period = 0;
+    if (ink.pattern)
+        for (int run : *ink.pattern)
+            ink.period += run;
+    return true;
+}
+
+void DeviceContext::ThinLine(QPoint a, QPoint b)
+{
+    LineInk ink;
+    if (TakeLineInk(ink))
+        ThinLine(ink, a, b);
+}
+
+void DeviceContext::ThinLine(const LineInk& ink, QPoint a, QPoint b)
+{
+    QRgb* const bits = ink.bits;
+    const qsizetype stride = ink.stride;
+    const QRgb color = ink.color, gap = ink.gap;
+    const std::vector<int>* pattern = ink.pattern;
+    const int period = ink.period;
 
     // Bresenham stepping along the major axis; the end point is not drawn.
     const int dx = std::abs(b.x() - a.x()), dy = std::abs(b.y() - a.y());
@@ -358,7 +387,7 @@ void DeviceContext::ThinLine(QPoint a, QPoint b)
     int x = a.x(), y = a.y();
     for (int i = 0; i < steps; ++i) {
         if (!pattern) {
-            Plot(bits, x, y, color, state.rop2);
+            Plot(bits, stride, x, y, color, state.rop2);
         } else {
             int pos = state.styleStep % period;
             bool on = true;
@@ -370,9 +399,9 @@ void DeviceContext::ThinLine(QPoint a, QPoint b)
             }
             // Gaps of a styled line take the background colour in OPAQUE mode.
             if (on)
-                Plot(bits, x, y, color, state.rop2);
+                Plot(bits, stride, x, y, color, state.rop2);
             else if (state.bkMode == OPAQUE)
-                Plot(bits, x, y, gap, state.rop2);
+                Plot(bits, stride, x, y, gap, state.rop2);
             state.styleStep = (state.styleStep + 1) % period;
         }
         const int e2 = 2 * err;
@@ -577,8 +606,10 @@ void DeviceContext::Polyline(const POINT* points, int count)
     // Polyline neither uses nor moves the current position.
     const int savedStep = state.styleStep;
     state.styleStep = 0;
-    for (int i = 1; i < count; ++i)
-        ThinLine(QPoint(points[i - 1].x, points[i - 1].y), QPoint(points[i].x, points[i].y));
+    LineInk ink;
+    if (TakeLineInk(ink))
+        for (int i = 1; i < count; ++i)
+            ThinLine(ink, QPoint(points[i - 1].x, points[i - 1].y), QPoint(points[i].x, points[i].y));
     state.styleStep = savedStep;
 }
 

@@ -92,8 +92,14 @@ private:
     std::shared_ptr<const FontFace> Face();
     // Device coordinates; `limit` (device coordinates) narrows the clip further.
     void FillDevice(QRect r, QRgb color, int rop, const QRect* limit = nullptr);
-    void Plot(QRgb* bits, int x, int y, QRgb color, int rop);
+    // `stride`: the image's pixels a row.
+    void Plot(QRgb* bits, qsizetype stride, int x, int y, QRgb color, int rop);
     void ApplyMask(const QImage& mask, QPoint topLeft, QRgb color, int rop, const QRect* limit = nullptr);
+    // What a thin line draws with (the image, the pen, the gaps), taken once
+    // for all the segments of a polyline; false when nothing is drawn.
+    struct LineInk;
+    bool TakeLineInk(LineInk& ink);
+    void ThinLine(const LineInk& ink, QPoint a, QPoint b);
     void ThinLine(QPoint a, QPoint b);
     void WidePolyline(const std::vector<QPoint>& points);
     void DrawTextLine(int x, int y, std::u16string_view text, int underline, const QRect* limit);

@@ -28,7 +28,7 @@ void CStrengthSample::FillPointPlace(CSonicPoint& p, int nPointCounter, int nRul
     int k = nPointCounter < nTotal ? nPointCounter : nPointCounter - 1;
     if (k < 0) k = 0;
     const int nPoint = k % nPerArea + 1;
-    p.SetName(k / nPerArea + 1, nPoint);
+    NameShownPoint(p, k / nPerArea + 1, nPoint);
     p.m_fDistance = m_pTestPara->m_fDistance;
     p.m_fDistance2 = m_pTestPara->m_fDistance2;
     // Rule 11 measures every second point of an area over the second distance.

@@ -5,8 +5,11 @@
 
 #include <QDir>
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 #include "acquisition/Sample.h"
 #include "acquisition/WaveMessages.h"
@@ -333,6 +336,163 @@ TEST_F(WaveViewFixture, ScreenshotOfAMeasuredPoint)
     QDir().mkpath(folder);
     EXPECT_TRUE(m_ui.Driver().Screenshot((folder + "/waveview.png").toStdString()));
     EXPECT_EQ(m_view.m_strCaption, CString(u"002-03"));
+}
+
+// Where two pictures differ first ("" when they are the same).
+std::string FirstDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size()) return "the sizes differ";
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return "at " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(a.pixel(x, y) & 0xFFFFFF) +
+                       " instead of " + std::to_string(b.pixel(x, y) & 0xFFFFFF);
+    return "";
+}
+
+// The view redraws over its last picture; a second view beside it, given the
+// same point and readout block and the same cursor and pan input, fills its
+// picture whole before every redraw. Step by step through what changes from
+// one frame to the next, the two pictures are the same.
+TEST_F(WaveViewFixture, AFrameDrawnOverTheLastIsTheSameFrameDrawnWhole)
+{
+    CWaveView whole;
+    whole.Create(nullptr, nullptr, WS_CHILD, CRect(0, 260, 483, 472), &m_owner, 98);
+    ASSERT_EQ(whole.m_rcData, m_view.m_rcData);
+    whole.m_pInfo = &m_info;
+    whole.m_pComponent = &m_component;
+    whole.m_pSample = &m_sample;
+    whole.m_hButtonPanel = m_owner.GetSafeHwnd();
+    CWaveView* views[] = {&m_view, &whole};
+    auto redraw = [&] {
+        m_view.Redraw();
+        whole.DrawBackground();
+        whole.Redraw();
+    };
+    auto message = [&](UINT msg, WPARAM w = 0, LPARAM l = 0) {
+        whole.DrawBackground();
+        for (CWaveView* v : views) ::SendMessage(v->GetSafeHwnd(), msg, w, l);
+    };
+    // The point both views show, changed by `change`, then redrawn.
+    auto show = [&](const std::function<void(CSonicPoint&)>& change) {
+        change(*m_view.m_pPoint);
+        *whole.m_pPoint = *m_view.m_pPoint;
+        redraw();
+    };
+    auto imageOf = [](CWaveView& v) {
+        return platform::gdi::ImageOf(static_cast<HBITMAP>(v.m_bmpMem.GetSafeHandle()));
+    };
+    int step = 0;
+    auto same = [&](const char* what) {
+        ++step;
+        EXPECT_EQ(FirstDifference(imageOf(m_view), imageOf(whole)), "") << "step " << step << ": " << what;
+    };
+    auto burst = [](CSonicPoint& p, int n, int onset, double height) {
+        p.m_nSampleCount = static_cast<SHORT>(n);
+        p.m_arrSamples.SetSize(n);
+        for (int i = 0; i < n; ++i) {
+            double v = 0.0;
+            if (onset > 0 && i >= onset) v = height * std::exp(-(i - onset) / 120.0) * std::sin(2.0 * M_PI * (i - onset) / 50.0);
+            p.m_arrSamples[i] = static_cast<WORD>(std::clamp<long>(std::lround(2048.0 + v), 0, 65535));
+        }
+        p.m_nOnset = static_cast<WORD>(onset);
+    };
+
+    m_info.m_nState = 1;
+    show([&](CSonicPoint& p) {
+        burst(p, 2048, 1024, 900.0);
+        p.SetName(1, 1);
+        p.m_nPeak = 900;
+        p.m_nGain = 90;
+        p.m_fSoundTime = 130.0f;
+        p.m_fArrivalTime = 140.0f;
+        p.m_fDistance = 200.0f;
+        p.m_fAmplitude = 95.5f;
+        p.m_nValid = 1;
+    });
+    same("the first frame");
+    show([](CSonicPoint& p) {
+        p.m_fSoundTime = 131.2f;
+        p.m_fAmplitude = 96.25f;
+    });
+    same("the time and amplitude readouts change");
+    show([&](CSonicPoint& p) { burst(p, 2048, 1030, 300.0); });
+    same("a smaller trace");
+    show([&](CSonicPoint& p) { burst(p, 2048, 0, 0.0); });
+    same("the trace shrinks to a flat line");
+    show([&](CSonicPoint& p) {
+        burst(p, 2048, 1000, 5000.0);
+        p.m_nPeak = 2000;
+    });
+    same("a trace beyond the plot's top and bottom, the peak mark across the start time");
+    show([](CSonicPoint& p) { p.m_nGain = 199; });
+    same("the gain bar grows");
+    show([](CSonicPoint& p) { p.m_nGain = 3; });
+    same("the gain bar shrinks");
+    show([](CSonicPoint& p) { p.SetName(1, 2); });
+    same("the next point's name");
+    show([](CSonicPoint& p) { p.SetName(12, 10); });
+    same("the name of a point on another line");
+    show([](CSonicPoint& p) { p.m_nDelay = 500; });
+    same("the start time's label changes with the delay");
+    show([](CSonicPoint& p) { p.m_nValid = 0; });
+    same("an invalid point: the readouts in red with the status text");
+    m_info.m_strStatus = u"Invalid";
+    redraw();
+    same("the status text of the other language");
+    m_info.m_strStatus = u"无效";
+    show([](CSonicPoint& p) { p.m_nValid = 1; });
+    same("valid again");
+    m_info.m_bShowFrequency = 1;
+    m_info.m_bShowTime = 0;
+    redraw();
+    same("other readouts shown");
+    m_info.m_bShowTime = 1;
+    m_info.m_bShowFrequency = 0;
+    m_info.m_nThreshold = 2000;
+    redraw();
+    same("threshold lines near the plot's edges, across the start time");
+    m_info.m_nThreshold = 192;
+    m_info.m_fZoom = 4.0f;
+    redraw();
+    same("four samples a pixel");
+    m_info.m_fZoom = 1.0f;
+    m_info.m_nLineWidth = 3;
+    redraw();
+    same("a pen three pixels wide");
+    m_info.m_nLineWidth = 1;
+    redraw();
+    same("back to a one-pixel pen");
+    show([&](CSonicPoint& p) { burst(p, 300, 100, 900.0); });
+    same("a short record");
+
+    // Idle with a point taken: the cursor, its keys and the pan.
+    m_info.m_nState = 0;
+    m_info.m_bDataTaken = 1;
+    show([&](CSonicPoint& p) { burst(p, 2048, 1024, 900.0); });
+    same("idle");
+    for (CWaveView* v : views)
+        ::SendMessage(v->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, m_view.m_rcData.top + 60));
+    same("the cursor placed");
+    for (UINT key : {WM_WAVE_CURSOR_RIGHT, WM_WAVE_CURSOR_RIGHT, WM_WAVE_CURSOR_UP, WM_WAVE_CURSOR_LEFT})
+        for (CWaveView* v : views) ::SendMessage(v->GetSafeHwnd(), key, 0, 0);
+    same("the cursor moved by its keys");
+    for (CWaveView* v : views)
+        ::SendMessage(v->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, m_view.m_rcData.top + 10));
+    same("the cursor across the start time");
+    message(WM_WAVE_PAN_FORWARD);
+    same("panned forward");
+    message(WM_WAVE_PAN_BACK);
+    same("panned back");
+    redraw();
+    same("drawn again after the cursor");
+    message(WM_WAVE_RESET);
+    same("reset");
+    for (CWaveView* v : views) v->m_pComponent = &m_component;
+    m_info.m_nState = 1;
+    show([&](CSonicPoint& p) { burst(p, 2048, 1024, 900.0); });
+    same("sampling after the reset");
+    whole.DestroyWindow();
 }
 
 }  // namespace

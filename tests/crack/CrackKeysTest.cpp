@@ -11,6 +11,7 @@
 #include "framework/UiState.h"
 #include "platform/testing/harness/UiSession.h"
 #include "tests/support/BlankWhileSampling.h"
+#include "tests/support/FramesDrawnWhole.h"
 #include "tests/support/KeysAfterWindows.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/SettingsPageKeys.h"
@@ -85,6 +86,18 @@ TEST(CrackKeys, BlankWhileSamplingCountsThePointAfterTheReadingsAskedFor)
     platform::testing::UiSession ui;
     PrepareKeysScreen();
     RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) { r8test::CheckBlankWhileSampling(d, dlg, 5); });
+}
+
+// The waveform view (tests/support/FramesDrawnWhole.h): each frame drawn over
+// the last one's picture is the frame drawn whole.
+TEST(CrackFrames, EachFrameDrawnOverTheLastIsTheFrameDrawnWhole)
+{
+    platform::testing::UiSession ui;
+    PrepareKeysScreen();
+    using Dlg = r8test::FrameCountedDlg<CCrackDlg>;
+    RunMainDialog<Dlg>(ui, [&](UiDriver& d, Dlg& dlg) {
+        r8test::CheckFramesDrawnWhole(d, dlg, {.firstPointName = "001-01", .nextPointName = "001-02"});
+    });
 }
 
 }  // namespace

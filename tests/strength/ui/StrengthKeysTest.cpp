@@ -9,6 +9,7 @@
 #include "framework/SysPara.h"
 #include "framework/UiState.h"
 #include "platform/testing/harness/UiSession.h"
+#include "tests/support/FramesDrawnWhole.h"
 #include "strength/data/TestPara.h"
 #include "strength/ui/StrengthDlg.h"
 #include "strength/ui/StrengthPaths.h"
@@ -86,6 +87,18 @@ TEST(StrengthKeys, AfterEachCommandEndsTheKeysAreOnSampleAndActAsTheTableSays)
         r8test::CheckKeysAfterCommands(d, dlg, kStrength, true);
     });
     r8test::UnbindHelperLibraries(theApp);
+}
+
+// The waveform view (tests/support/FramesDrawnWhole.h): each frame drawn over
+// the last one's picture is the frame drawn whole.
+TEST(StrengthFrames, EachFrameDrawnOverTheLastIsTheFrameDrawnWhole)
+{
+    platform::testing::UiSession ui;
+    PrepareKeysScreen(ui);
+    using Dlg = r8test::FrameCountedDlg<CStrengthDlg>;
+    RunMainDialog<Dlg>(ui, [&](UiDriver& d, Dlg& dlg) {
+        r8test::CheckFramesDrawnWhole(d, dlg, {.firstPointName = "001-01", .nextPointName = "001-02"});
+    });
 }
 
 }  // namespace
