@@ -31,6 +31,7 @@
 #include "platform/testing/harness/TestImage.h"
 #include "tests/strength/data/RecordBytes.h"
 #include "tests/support/ProgramLifetime.h"
+#include "tests/support/StartedProcess.h"
 #include "tests/support/TempImage.h"
 #include "tests/support/UnchangedSettings.h"
 
@@ -54,34 +55,6 @@ constexpr int kAdvancedButton = 1024;
 // grid, the result pane and the map.
 constexpr int kResultsTop = 27;
 constexpr int kResultsBottom = 431;
-
-// The exit status once the process has ended; -1 after `timeoutMs` (then killed).
-int WaitExit(pid_t pid, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-// Ends a started program the test left running (a reaped one is left alone).
-struct KillOnLeave {
-    pid_t pid = -1;
-    ~KillOnLeave()
-    {
-        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 // TRUE once `done` holds, polled until `timeoutMs` has passed.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs)

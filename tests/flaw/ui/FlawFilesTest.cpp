@@ -37,6 +37,7 @@
 #include "platform/text/Codepage.h"
 #include "platform/ui/WindowApi.h"
 #include "acquisition/WaveView.h"
+#include "tests/flaw/ui/FlawScreenLooks.h"
 #include "tests/support/HelperLibraries.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/OwnFileCompletion.h"
@@ -215,28 +216,6 @@ TEST_F(FlawFilesTest, BlankPointPastAnOpenedComponentsRecordsGetsARecord)
     });
 }
 
-// What the main screen shows of the component: every cell of the grid with
-// its background, and the grid map's picture.
-struct Shown {
-    std::vector<CString> texts;
-    std::vector<COLORREF> backs;
-    QImage map;
-};
-
-Shown ShownBy(CFlawDlg& dlg)
-{
-    Shown shown;
-    for (int r = 1; r < dlg.m_pGrid->GetRowCount(); ++r) {
-        for (int c = 0; c < 5; ++c) {
-            shown.texts.push_back(dlg.m_pGrid->GetItemText(r, c));
-            shown.backs.push_back(dlg.m_pGrid->GetItemBkColour(r, c));
-        }
-    }
-    dlg.m_pGridMap->Redraw();
-    shown.map = platform::gdi::ImageOf(static_cast<HBITMAP>(dlg.m_pGridMap->m_bmpPlan.GetSafeHandle())).copy();
-    return shown;
-}
-
 // A card whose words of one point disagree: the sampling record's says
 // measured and the flaw record's not, or the other way round (as a point
 // counted blank is stored, here with the flags and work mark a card may carry).
@@ -302,20 +281,18 @@ TEST_F(FlawFilesTest, APointWhoseTwoWordsDisagreeIsReadOneWayEverywhere)
                 EXPECT_EQ(report.find(std::string(40, '-')) != std::string::npos, !c.measured) << report;
 
                 // The same component with both words saying what was read.
-                const Shown card = ShownBy(dlg);
+                const Looks card = LooksOf(dlg);
                 CSonicPoint& twin = g_FlawDoc.CurrentSonic()->m_arrPoints[kPoint - 1];
                 twin.m_nValid = c.measured ? 1 : 0;
                 point.m_nValid = c.measured ? 1 : 0;
                 g_FlawDoc.NoteUnreadPoints();
                 dlg.RefreshDisplay(2, g_UiState.m_nShownPoint, g_UiState.m_nShownPoint);
-                const Shown agreed = ShownBy(dlg);
+                const Looks agreed = LooksOf(dlg);
                 twin.m_nValid = c.sonic;
                 point.m_nValid = c.flaw;
                 g_FlawDoc.NoteUnreadPoints();
                 dlg.RefreshDisplay(2, g_UiState.m_nShownPoint, g_UiState.m_nShownPoint);
-                EXPECT_TRUE(card.texts == agreed.texts) << "the grid's texts";
-                EXPECT_TRUE(card.backs == agreed.backs) << "the grid's colours";
-                EXPECT_TRUE(card.map == agreed.map) << "the grid map";
+                ExpectSameLooks(card, agreed);
             });
             ASSERT_TRUE(ExitAnsweringYes<CFlawDlg>(d, 20000));
         });

@@ -16,6 +16,7 @@
 #include "platform/testing/harness/ControlChannel.h"
 #include "platform/testing/harness/TestImage.h"
 #include "platform/text/Codepage.h"
+#include "tests/support/StartedProcess.h"
 #include "tests/support/TempImage.h"
 
 namespace
@@ -27,34 +28,6 @@ namespace pt = platform::testing;
 constexpr const char* kCePath = "\\Flash Disk\\V8Uzoz\\R8X00Flaw\\R8X00Flaw.exe";
 constexpr const char* kProgram = "R8X00Flaw";
 constexpr int kWaitMs = 60000;
-
-// The exit code once the process has ended; -1 after `timeoutMs` (it is then killed).
-int WaitExit(pid_t pid, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-// Ends a started program when the test leaves (a reaped one is left alone).
-struct KillOnLeave {
-    pid_t pid = -1;
-    ~KillOnLeave()
-    {
-        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 TEST(FlawStartup, StartsSingleWithItsFilesAndMainDialog)
 {
@@ -94,7 +67,7 @@ TEST(FlawStartup, StartsSingleWithItsFilesAndMainDialog)
     KillOnLeave second;
     second.pid = pt::StartProgram(kCePath);
     ASSERT_GT(second.pid, 0);
-    EXPECT_NE(WaitExit(second.pid, kWaitMs), -1);
+    EXPECT_EQ(WaitExit(second.pid, kWaitMs), 0) << "a second start leaves cleanly";
     EXPECT_EQ(control.Value("text 102 1000"), "采样");
 
     // An edited language file is never written again.

@@ -35,6 +35,7 @@
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
+#include "tests/flaw/ui/FlawScreenLooks.h"
 #include "tests/strength/data/RecordBytes.h"
 #include "tests/support/CutLabels.h"
 #include "tests/support/DialogOpening.h"
@@ -532,40 +533,6 @@ std::size_t FlawPointAt(const std::string& bytes, int points, int index)
 std::size_t FlawRecordAt(const std::string& bytes, int points)
 {
     return FlawPointAt(bytes, points, 0) - CFlawComponent::kRecordSize;
-}
-
-// What the main screen shows of the component: every cell of the grid with its
-// background, and the grid map's picture.
-struct Looks {
-    std::vector<CString> texts;
-    std::vector<COLORREF> backs;
-    QImage map;
-};
-
-Looks LooksOf(CFlawDlg& dlg)
-{
-    Looks looks;
-    for (int r = 1; r < dlg.m_pGrid->GetRowCount(); ++r) {
-        for (int c = 0; c < 5; ++c) {
-            looks.texts.push_back(dlg.m_pGrid->GetItemText(r, c));
-            looks.backs.push_back(dlg.m_pGrid->GetItemBkColour(r, c));
-        }
-    }
-    dlg.m_pGridMap->Redraw();
-    looks.map = platform::gdi::ImageOf(static_cast<HBITMAP>(dlg.m_pGridMap->m_bmpPlan.GetSafeHandle())).copy();
-    return looks;
-}
-
-void ExpectSameLooks(const Looks& shown, const Looks& expected)
-{
-    ASSERT_EQ(shown.texts.size(), expected.texts.size()) << "the grid's rows";
-    for (std::size_t i = 0; i < shown.texts.size(); ++i) {
-        SCOPED_TRACE(testing::Message() << "row " << i / 5 + 1 << ", column " << i % 5);
-        EXPECT_EQ(std::string(CStringA(shown.texts[i]).GetString()),
-                  std::string(CStringA(expected.texts[i]).GetString()));
-        EXPECT_EQ(shown.backs[i], expected.backs[i]);
-    }
-    EXPECT_TRUE(shown.map == expected.map) << "the grid map";
 }
 
 // The File command with the file browser answering `relative` (under the
