@@ -12,10 +12,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/harness/BareXServer.h"
 #include "platform/testing/harness/ControlChannel.h"
 #include "tests/launcher/Leftovers.h"
 #include "platform/testing/harness/TestImage.h"
@@ -56,77 +54,29 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
     }
 }
 
-std::string FindOnPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return {};
-}
-
-// An X server of the instrument's screen size with no window manager, on a
-// display number it picks itself, ended by its process id.
-class BareXServer {
+// The bare X server, and a connection of the test's own to look at its windows
+// and to press keys and tap through it.
+class XScreen {
 public:
-    BareXServer()
+    XScreen()
     {
-        m_binary = FindOnPath("Xvfb");
-        if (m_binary.empty()) return;
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        // The server writes its display number to fd 3 once it accepts clients.
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        std::vector<std::string> args = {m_binary, "-displayfd", "3", "-screen", "0", "640x480x24",
-                                         "-nolisten", "tcp", "-noreset"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int err = posix_spawn(&m_pid, m_binary.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (err != 0) {
-            m_pid = -1;
-            close(fds[0]);
-            return;
-        }
-        std::string number;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-        while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (poll(&p, 1, 1000) <= 0) continue;
-            char c;
-            if (read(fds[0], &c, 1) != 1) break;
-            number += c;
-        }
-        close(fds[0]);
-        if (number.find('\n') == std::string::npos) return;
-        m_name = ":" + number.substr(0, number.find('\n'));
-        m_display = XOpenDisplay(m_name.c_str());
+        if (!m_server.Running()) return;
+        m_display = XOpenDisplay(m_server.Display().c_str());
         // The programs' windows come and go while the test looks at them: a window
         // gone between the tree's query and its property read is no window, not a
         // reason for Xlib's default handler to end the test (and leave the server
         // and the launcher behind).
-        if (m_display && !s_next) s_next = XSetErrorHandler(&BareXServer::IgnoreGoneWindows);
+        if (m_display && !s_next) s_next = XSetErrorHandler(&XScreen::IgnoreGoneWindows);
     }
 
-    ~BareXServer()
+    ~XScreen()
     {
         if (m_display) XCloseDisplay(m_display);
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
     }
 
-    bool Installed() const { return !m_binary.empty(); }
+    bool Installed() const { return m_server.Installed(); }
     Display* Connection() const { return m_display; }
-    const std::string& Name() const { return m_name; }
+    const std::string& Name() const { return m_server.Display(); }
 
     // The process that owns the top-level window holding the keyboard; 0 when
     // no window holds it (none, the root, or the window under the pointer).
@@ -227,9 +177,7 @@ private:
     }
 
     static inline XErrorHandler s_next = nullptr;
-    std::string m_binary;
-    pid_t m_pid = -1;
-    std::string m_name;
+    pt::BareXServer m_server{640, 480, kWaitMs};
     Display* m_display = nullptr;
 };
 
@@ -272,7 +220,7 @@ protected:
         menuWindow = x.WindowOf(launcher);
     }
 
-    BareXServer x;
+    XScreen x;
     std::optional<pt::TestImage> image;
     Leftovers leftovers;
     pid_t launcher = -1;
@@ -345,7 +293,7 @@ TEST_F(LauncherMenuOnX, TheStartedProgramHasTheKeysAndTheMenuHasThemBackWhenItEn
 
 TEST(LauncherKeys, AWindowManagerKeepsTheFocusToItself)
 {
-    BareXServer x;
+    XScreen x;
     if (!x.Installed()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server to test on";
     ASSERT_NE(x.Connection(), nullptr) << "Xvfb did not start";
     x.NameWindowManager();
