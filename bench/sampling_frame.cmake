@@ -4,7 +4,8 @@
 # callgrind where it is installed and the programs run natively; under an
 # emulator the UI thread's processor time.
 add_executable(bench_sampling_frame ${CMAKE_CURRENT_LIST_DIR}/sampling_frame.cpp
-               ${CMAKE_CURRENT_LIST_DIR}/support/ProcessCpu.cpp ${CMAKE_CURRENT_LIST_DIR}/support/SamplingPrograms.cpp)
+               ${CMAKE_CURRENT_LIST_DIR}/support/ProcessCpu.cpp ${CMAKE_CURRENT_LIST_DIR}/support/SamplingPrograms.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/support/BenchSpawn.cpp)
 target_link_libraries(bench_sampling_frame PRIVATE r8_testing r8_testing_bench)
 target_compile_definitions(bench_sampling_frame PRIVATE R8_BENCH_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                            R8_BENCH_BUILD_DIR="${CMAKE_BINARY_DIR}")

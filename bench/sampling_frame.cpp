@@ -62,6 +62,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/BenchSpawn.h"
 #include "bench/support/ProcessCpu.h"
 #include "bench/support/SamplingPrograms.h"
 #include "platform/system/ImagePath.h"
@@ -357,6 +358,7 @@ std::vector<Measured> MeasureProgram(const SamplingProgram& program, std::vector
 
 int main(int argc, char** argv)
 {
+    bench::StartProgramsUnderBuildEmulator();
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
