@@ -1,6 +1,7 @@
 # The idle share of a core of each program over a minute; run by hand (it takes
 # minutes), never by the tests. The programs and libraries must be built first.
-add_executable(bench_idle_cpu ${CMAKE_CURRENT_LIST_DIR}/idle_cpu.cpp ${CMAKE_CURRENT_LIST_DIR}/support/ProcessCpu.cpp)
+add_executable(bench_idle_cpu ${CMAKE_CURRENT_LIST_DIR}/idle_cpu.cpp ${CMAKE_CURRENT_LIST_DIR}/support/ProcessCpu.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/support/BenchSpawn.cpp)
 target_link_libraries(bench_idle_cpu PRIVATE r8_testing)
 target_compile_definitions(bench_idle_cpu PRIVATE R8_BENCH_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                            R8_BENCH_BUILD_DIR="${CMAKE_BINARY_DIR}")

@@ -27,6 +27,7 @@
 
 #include "platform/testing/harness/ControlChannel.h"
 #include "platform/testing/harness/TestImage.h"
+#include "bench/support/BenchSpawn.h"
 #include "bench/support/ProcessCpu.h"
 
 namespace {
@@ -74,6 +75,7 @@ bool WaitForFirstPicture(const std::string& folder, pid_t pid)
 
 int main(int argc, char** argv)
 {
+    bench::StartProgramsUnderBuildEmulator();
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
     if (seconds <= 0) {
         std::fprintf(stderr, "usage: %s [seconds]\n", argv[0]);

@@ -10,9 +10,3 @@ r8_library_host(bench_main_screen_frame)
 r8_folderpane_host(bench_main_screen_frame)
 r8_add_resources(bench_main_screen_frame ${CMAKE_SOURCE_DIR}/resources/R8X00Flaw/resources.txt)
 add_dependencies(bench_main_screen_frame bench_minimal_frame)
-# An emulated process cannot start another program of the build by itself: the
-# bench puts the emulator before its own children.
-if(CMAKE_CROSSCOMPILING_EMULATOR)
-  string(REPLACE ";" "|" r8_bench_emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
-  target_compile_definitions(bench_main_screen_frame PRIVATE R8_BENCH_EMULATOR="${r8_bench_emulator}")
-endif()

@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchSpawn.h"
 #include "bench/support/Ratios.h"
 #include "platform/testing/harness/ControlChannel.h"
 #include "platform/testing/harness/TestImage.h"
@@ -244,6 +245,7 @@ double Median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
+    bench::StartProgramsUnderBuildEmulator();
     // Run from the build folder as the tests are, unless told otherwise.
     setenv("R8_SOURCE_DIR", R8_BENCH_SOURCE_DIR, 0);
     setenv("R8_BUILD_DIR", R8_BENCH_BUILD_DIR, 0);

@@ -40,6 +40,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/BenchSpawn.h"
 #include "bench/support/ProcessCpu.h"
 #include "bench/support/SamplingPrograms.h"
 #include "platform/testing/harness/ControlChannel.h"
@@ -87,6 +88,7 @@ const char* SideName(const Subject& s)
 
 int main(int argc, char** argv)
 {
+    bench::StartProgramsUnderBuildEmulator();
     int seconds = 60;
     int starts = 2;
     std::string referenceBuild;

@@ -20,8 +20,16 @@
 // the screen and whatever else the thread did meanwhile. Instructions do not
 // swing with the machine's load, and a run needs no pairing.
 //
-// In a cross build (its programs run under an emulator), where valgrind was
-// not found, or with --time: the UI thread's processor time
+// In a cross build whose programs run under qemu's emulator: the UI thread's
+// instructions of the instrument's own instruction set, counted by a plugin of
+// the emulator (support/EmulatedCount.c) from the start of a span to its end,
+// over the frames the board's pace gives the span (the UI thread's wake-ups a
+// second, about one a frame, printed beside it to show that the programs keep
+// that pace). The counts say what the instrument's core has to execute, not
+// what it costs it: its caches, memory and pipeline are not the emulator's.
+//
+// Where neither count is to be had (valgrind not found natively, another
+// emulator), or with --time: the UI thread's processor time
 // over the same S seconds, the two builds side by side. The ratio is then one of
 // processor time per frame only while both keep the board's pace (the same
 // frames in the same span): the clock is slowed for that, and the UI thread's
@@ -62,6 +70,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/BenchSpawn.h"
 #include "bench/support/ProcessCpu.h"
 #include "bench/support/SamplingPrograms.h"
 #include "platform/system/ImagePath.h"
@@ -91,6 +100,14 @@ const char* const kCallgrindControl = R8_BENCH_CALLGRIND_CONTROL;
 const char* const kValgrind = "";
 const char* const kCallgrindControl = "";
 #endif
+#ifdef R8_BENCH_EMULATED_COUNT
+const char* const kEmulatedCount = R8_BENCH_EMULATED_COUNT;
+#else
+const char* const kEmulatedCount = "";
+#endif
+
+// What a frame's cost is measured in.
+enum class Mode { Callgrind, Emulator, Time };
 
 struct Options {
     std::string referenceBuild;
@@ -99,6 +116,7 @@ struct Options {
     int seconds = 50;
     double clockRate = 0;  // 0: the mode's own
     bool time = false;
+    Mode mode = Mode::Callgrind;
     std::string countsFolder;
 };
 
@@ -106,7 +124,7 @@ struct Options {
 struct Side {
     bool reference = false;
     std::string imageRoot;
-    std::string countFolder;  // where callgrind writes its counts
+    std::string countFolder;  // where callgrind or the emulator writes its counts
     bench::SamplingStart start;
 };
 
@@ -236,6 +254,28 @@ UiCount CountOf(const std::string& folder, pid_t pid)
     return {};
 }
 
+// The main thread's instructions so far in the emulator's count file (its
+// first slot); -1 when there is none. The bench reads the slot while the
+// emulator writes it: two reads that agree within far less than a word's
+// range are whole.
+double EmulatedInstructions(const std::string& path)
+{
+    auto read = [&]() -> double {
+        std::ifstream in(path, std::ios::binary);
+        unsigned char bytes[8];
+        if (!in.read(reinterpret_cast<char*>(bytes), sizeof bytes)) return -1;
+        double value = 0;
+        for (int i = 7; i >= 0; --i) value = value * 256 + bytes[i];
+        return value;
+    };
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const double first = read(), second = read();
+        if (first < 0 || second < 0) return -1;
+        if (second >= first && second - first < 2147483648.0) return second;
+    }
+    return -1;
+}
+
 // The UI thread (the first, its id the process's) of a running process: its
 // processor time (to the nanosecond where the kernel tells it) and voluntary
 // context switches so far.
@@ -270,7 +310,9 @@ std::string LostWhy(bench::SamplingStart& start, const std::string& imageRoot)
 std::vector<Measured> MeasureProgram(const SamplingProgram& program, std::vector<Side>& sides, const Options& o,
                                      double rate, int round)
 {
-    const bool counted = !o.time;
+    const bool counted = o.mode == Mode::Callgrind;
+    const bool emulated = o.mode == Mode::Emulator;
+    std::vector<double> instructionsBefore(sides.size(), -1);
     const double framePeriodS = kFramePeriodMs / 1000.0 / rate;
     std::vector<Measured> out(sides.size());
     for (Side& s : sides) {
@@ -279,6 +321,13 @@ std::vector<Measured> MeasureProgram(const SamplingProgram& program, std::vector
             std::filesystem::remove_all(s.countFolder);
             std::filesystem::create_directories(s.countFolder);
             s.start.pid = StartCounted(program.cePath, s.countFolder);
+        } else if (emulated) {
+            // The emulator the harness starts the program under loads the count.
+            std::filesystem::remove_all(s.countFolder);
+            std::filesystem::create_directories(s.countFolder);
+            ::setenv("QEMU_PLUGIN", (std::string(kEmulatedCount) + ",counts=" + s.countFolder + "/insns").c_str(), 1);
+            s.start.pid = pt::StartProgram(program.cePath);
+            ::unsetenv("QEMU_PLUGIN");
         } else {
             s.start.pid = pt::StartProgram(program.cePath);
         }
@@ -296,8 +345,11 @@ std::vector<Measured> MeasureProgram(const SamplingProgram& program, std::vector
         for (Side& s : sides)
             if (s.start.sampling) Control(s.start.pid, "--zero");
     } else {
-        for (std::size_t i = 0; i < sides.size(); ++i)
-            if (sides[i].start.sampling) before[i] = UiThread(sides[i].start.pid);
+        for (std::size_t i = 0; i < sides.size(); ++i) {
+            if (!sides[i].start.sampling) continue;
+            before[i] = UiThread(sides[i].start.pid);
+            if (emulated) instructionsBefore[i] = EmulatedInstructions(sides[i].countFolder + "/insns");
+        }
     }
     const auto from = std::chrono::steady_clock::now();
     Sleep(o.seconds);
@@ -339,14 +391,23 @@ std::vector<Measured> MeasureProgram(const SamplingProgram& program, std::vector
             m.ok = true;
         } else {
             const bench::ThreadSwitches after = UiThread(s.start.pid);
+            const double instructions = emulated ? EmulatedInstructions(s.countFolder + "/insns") : 0;
             const std::string lost = after.name.empty() ? "ended" : LostWhy(s.start, s.imageRoot);
             bench::EndStart(s.start);
             if (!lost.empty()) {
                 std::printf("%-10s %-9s no longer counts: %s\n", program.name, SideName(s), lost.c_str());
                 continue;
             }
-            m.perFrame = (after.cpuSeconds - before[i].cpuSeconds) / m.paced;
             m.frames = static_cast<double>(after.switches - before[i].switches) / span;
+            if (emulated) {
+                if (instructionsBefore[i] < 0 || instructions <= instructionsBefore[i]) {
+                    std::printf("%-10s %-9s no count of its UI thread from the emulator\n", program.name, SideName(s));
+                    continue;
+                }
+                m.perFrame = (instructions - instructionsBefore[i]) / m.paced;
+            } else {
+                m.perFrame = (after.cpuSeconds - before[i].cpuSeconds) / m.paced;
+            }
             m.ok = m.perFrame > 0;
         }
     }
@@ -357,6 +418,7 @@ std::vector<Measured> MeasureProgram(const SamplingProgram& program, std::vector
 
 int main(int argc, char** argv)
 {
+    bench::StartProgramsUnderBuildEmulator();
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -398,9 +460,17 @@ int main(int argc, char** argv)
                      o.referenceBuild.c_str());
         return 2;
     }
-    if (!o.time && (!*kValgrind || !*kCallgrindControl)) {
-        std::printf("no instruction count here (valgrind not found, or the build runs under an emulator): "
-                    "processor time\n");
+    if (o.time) {
+        o.mode = Mode::Time;
+    } else if (*kEmulatedCount) {
+        o.mode = Mode::Emulator;
+        std::printf("the programs run under an emulator: instructions of the instrument's instruction set counted "
+                    "by the emulator, over the frames of the board's pace (ratios only: the device's time per "
+                    "instruction is not the emulator's)\n");
+    } else if (!*kValgrind || !*kCallgrindControl) {
+        std::printf("no instruction count here (valgrind not found, or the build runs under an emulator that "
+                    "cannot count): processor time\n");
+        o.mode = Mode::Time;
         o.time = true;
     }
     const double rate = o.clockRate > 0 ? o.clockRate : o.time ? 0.25 : 0.1;
@@ -432,7 +502,11 @@ int main(int argc, char** argv)
                     all = false;
                     continue;
                 }
-                if (o.time)
+                if (o.mode == Mode::Emulator)
+                    std::printf("round %d %-10s %-9s %12.0f instructions a frame (%.0f frames at the board's pace), "
+                                "%.1f wakes/s\n",
+                                round, program->name, SideName(sides[i]), m[i].perFrame, m[i].paced, m[i].frames);
+                else if (o.time)
                     std::printf("round %d %-10s %-9s %10.1f us a frame (%.0f frames at the board's pace), "
                                 "%.1f wakes/s\n",
                                 round, program->name, SideName(sides[i]), 1e6 * m[i].perFrame, m[i].paced,

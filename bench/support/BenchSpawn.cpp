@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+
+#include "platform/system/Shell.h"
 
 extern char** environ;
 
@@ -34,6 +37,14 @@ std::string SelfPath()
     char path[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
     return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+
+void StartProgramsUnderBuildEmulator()
+{
+    // The layer's variable names one program: an emulator given with options
+    // of its own cannot be named there.
+    const std::vector<std::string> words = EmulatorWords();
+    if (words.size() == 1) ::setenv(platform::shell::kEmulatorVariable, words.front().c_str(), 0);
 }
 
 std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& names)
