@@ -123,9 +123,16 @@ void DeviceScreen::WillDraw(HWND hwnd)
     if (m_asked && PaintsIntoStore(hwnd)) WaitForServer();
 }
 
+void DeviceScreen::SetCovered(bool covered)
+{
+    if (covered == m_covered) return;
+    m_covered = covered;
+    if (!m_covered) Show(QRect(QPoint(0, 0), size()));
+}
+
 void DeviceScreen::Show(const QRegion& area)
 {
-    if (!isExposed()) return;
+    if (!isExposed() || m_covered) return;
     QRegion onScreen = area & QRect(QPoint(0, 0), size());
     if (onScreen.isEmpty()) return;
     auto& wm = WindowManager::Get();

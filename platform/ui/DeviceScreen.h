@@ -53,6 +53,10 @@ public:
     // What the last flush put on the screen, in the window's coordinates (UI
     // thread): only what changed since the one before, unless exposed.
     const QRegion& LastFlushed() const { return m_flushed; }
+    // Covered by the screen of a program this one started (UI thread): nothing
+    // is shown while covered; uncovered, the whole screen is shown as it is.
+    void SetCovered(bool covered);
+    bool Covered() const { return m_covered; }
 
 protected:
     void exposeEvent(QExposeEvent* event) override;
@@ -89,6 +93,7 @@ private:
     unsigned m_question = 0;  // its sequence number on Qt's connection
     std::vector<WindowManager::SharedSurface> m_shared;
     QRegion m_flushed;
+    bool m_covered = false;
 };
 
 }  // namespace platform::ui

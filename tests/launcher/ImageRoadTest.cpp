@@ -27,7 +27,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,10 +56,11 @@ using Clock = std::chrono::steady_clock;
 // Under an emulator on a loaded two-core machine a program takes tens of
 // seconds to start; the limits are for that, a native build meets them at once.
 constexpr int kWaitMs = 180000;
+// How long a screen may take to reach the framebuffer once drawn.
+constexpr int kScreenWaitMs = 60000;
 constexpr const char* kLauncher = "\\Flash Disk\\V8Uzoz\\R8Main.exe";
 constexpr int kMenu = 102;
 constexpr int kMenuPrompt = 127;
-constexpr int kClockLabel = 1075;
 constexpr int kMainDialog = 102;
 constexpr int kGrid = 100;
 constexpr int kSoundTimeColumn = 2;
@@ -172,30 +172,14 @@ QImage FramebufferPicture(const std::string& path)
     return picture;
 }
 
-// The rectangle "L,T,R,B" of window `id` in a "windows" answer.
-QRect WindowRect(const std::string& windows, int id)
-{
-    std::istringstream lines(windows);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string cls, rect;
-        int lineId = 0, idd = 0;
-        if (!(words >> cls >> lineId >> idd >> rect) || lineId != id) continue;
-        int l = 0, t = 0, r = 0, b = 0;
-        if (std::sscanf(rect.c_str(), "%d,%d,%d,%d", &l, &t, &r, &b) == 4) return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
-    }
-    return {};
-}
-
 struct Compared {
     int differing = -1;  // pixels of the screen that differ (-1: no picture)
     QPoint first;
     int colours = 0;     // distinct colours in the framebuffer
 };
 
-// The framebuffer against the program's own screen, pixel for pixel, leaving
-// out `outside`.
-Compared Compare(const QImage& framebuffer, const QImage& shot, const QRect& outside)
+// The framebuffer against a program's own screen, pixel for pixel.
+Compared Compare(const QImage& framebuffer, const QImage& shot)
 {
     Compared c;
     if (framebuffer.isNull() || shot.isNull() || shot.width() < kScreenWidth || shot.height() < kScreenHeight) return c;
@@ -205,12 +189,31 @@ Compared Compare(const QImage& framebuffer, const QImage& shot, const QRect& out
         for (int x = 0; x < kScreenWidth; ++x) {
             const QRgb f = framebuffer.pixel(x, y) & 0xFFFFFF;
             if (seen.size() < 64 && !seen.contains(f)) seen.append(f);
-            if (outside.contains(x, y)) continue;
             if (f != (shot.pixel(x, y) & 0xFFFFFF) && c.differing++ == 0) c.first = QPoint(x, y);
         }
     }
     c.colours = static_cast<int>(seen.size());
     return c;
+}
+
+// The screen of the program at the other end of `control` is what the
+// framebuffer shows, pixel for pixel, once the program has put it there; on a
+// mismatch both pictures are kept as `saved`-screen.png and -framebuffer.png.
+void ExpectOnTheFramebuffer(pt::ControlClient& control, const std::string& framebuffer, const std::string& saved)
+{
+    const std::string shot = saved + "-screen.png";
+    Compared seen;
+    const bool same = Until(
+        [&] {
+            if (control.Command("screenshot " + shot) != "ok") return false;
+            seen = Compare(FramebufferPicture(framebuffer), QImage(QString::fromStdString(shot)));
+            return seen.differing == 0 && seen.colours > 8;
+        },
+        kScreenWaitMs);
+    if (!same) FramebufferPicture(framebuffer).save(QString::fromStdString(saved + "-framebuffer.png"));
+    EXPECT_TRUE(same) << seen.differing << " pixels differ from the screen of " << saved << " (the first at "
+                      << seen.first.x() << "," << seen.first.y() << "); " << seen.colours
+                      << " colours in the framebuffer";
 }
 
 // The host paths of the component files of that extension on the card.
@@ -281,8 +284,6 @@ TEST_P(ImageRoad, TheLauncherStartsEachProgramWhichMeasuresAndSavesAComponent)
     ASSERT_EQ(menu.Command("wait " + std::to_string(kMenuPrompt) + " " + std::to_string(kWaitMs)), "ok");
     ASSERT_EQ(menu.Command("tap " + std::to_string(kMenuPrompt) + " 1"), "ok");
     ASSERT_EQ(menu.Command("wait " + std::to_string(kMenu) + " " + std::to_string(kWaitMs)), "ok");
-    // The launcher stays behind the programs it starts and keeps its clock going.
-    const QRect clock = WindowRect(menu.Value("windows"), kClockLabel);
 
     int placement = 10;
     for (const Program& program : kPrograms) {
@@ -304,6 +305,8 @@ TEST_P(ImageRoad, TheLauncherStartsEachProgramWhichMeasuresAndSavesAComponent)
         const std::string sample = "tap " + std::to_string(kMainDialog) + " " + std::to_string(kSampleButton);
         const std::string caption = "text " + std::to_string(kMainDialog) + " " + std::to_string(kSampleButton);
         const std::string idle = p.Value(caption);
+        // The launcher behind it goes on: its clock is due.
+        ASSERT_EQ(menu.Command("advance 61000"), "ok");
         ASSERT_EQ(p.Command(sample), "ok");
         ASSERT_TRUE(Until([&] { return p.Value(caption) != idle; }, kWaitMs)) << "Sample did not start sampling";
 
@@ -339,27 +342,10 @@ TEST_P(ImageRoad, TheLauncherStartsEachProgramWhichMeasuresAndSavesAComponent)
                              << times.size() << " points";
         for (float t : times) EXPECT_NEAR(t, soundTime, 3 * kIntervalUs);
 
-        if (!screen.framebuffer.empty()) {
-            // The program's screen is what the framebuffer shows, pixel for
-            // pixel, once the program has put it there. The launcher, still
-            // running behind it, draws its clock into the same framebuffer each
-            // minute (no composition across processes on this platform): that
-            // label's rectangle is left out.
-            const std::string shotPath = root + "/screenshots/" + program.name + "-screen.png";
-            Compared seen;
-            const bool same = Until(
-                [&] {
-                    if (p.Command("screenshot " + shotPath) != "ok") return false;
-                    seen = Compare(FramebufferPicture(screen.framebuffer), QImage(QString::fromStdString(shotPath)),
-                                   clock);
-                    return seen.differing == 0 && seen.colours > 8;
-                },
-                kWaitMs);
-            if (!same) FramebufferPicture(screen.framebuffer).save(QString::fromStdString(root + "/screenshots/" + program.name + "-framebuffer.png"));
-            EXPECT_TRUE(same) << seen.differing << " pixels differ from the program's screen (the first at "
-                              << seen.first.x() << "," << seen.first.y() << "); " << seen.colours
-                              << " colours in the framebuffer";
-        }
+        // The launcher's clock, due once a minute, went on behind the program
+        // meanwhile: the screen is the program's.
+        if (!screen.framebuffer.empty())
+            ExpectOnTheFramebuffer(p, screen.framebuffer, root + "/screenshots/" + program.name);
 
         // Exit, answered Yes, ends the program; the menu is there again.
         const long pid = p.Pid();
@@ -367,6 +353,9 @@ TEST_P(ImageRoad, TheLauncherStartsEachProgramWhichMeasuresAndSavesAComponent)
         if (p.Command("wait " + std::to_string(kPrompt) + " " + std::to_string(kWaitMs)) == "ok")
             p.Command("tap " + std::to_string(kPrompt) + " 1");
         ASSERT_TRUE(Until([&] { return !r8test::Running(pid); }, kWaitMs)) << "Exit did not end the program";
+        // The menu shows again.
+        if (!screen.framebuffer.empty())
+            ExpectOnTheFramebuffer(menu, screen.framebuffer, root + "/screenshots/R8Main-after-" + program.name);
     }
 
     kill(launcher, SIGTERM);
