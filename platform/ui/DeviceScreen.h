@@ -27,6 +27,7 @@
 #include <QRegion>
 #include <QWindow>
 
+#include <set>
 #include <vector>
 
 #include "platform/ui/WindowManager.h"
@@ -54,7 +55,8 @@ public:
     // thread): only what changed since the one before, unless exposed.
     const QRegion& LastFlushed() const { return m_flushed; }
     // Covered by the screen of a program this one started (UI thread): nothing
-    // is shown while covered; uncovered, the whole screen is shown as it is.
+    // is shown and no key press or tap is taken while covered (the release of
+    // one taken before still is); uncovered, the whole screen is shown as it is.
     void SetCovered(bool covered);
     bool Covered() const { return m_covered; }
 
@@ -94,6 +96,8 @@ private:
     std::vector<WindowManager::SharedSurface> m_shared;
     QRegion m_flushed;
     bool m_covered = false;
+    std::set<int> m_keysDown;   // keys whose press was taken
+    bool m_stylusDown = false;  // a tap taken and not yet lifted
 };
 
 }  // namespace platform::ui
