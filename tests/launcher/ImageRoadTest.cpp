@@ -61,6 +61,7 @@ constexpr int kScreenWaitMs = 60000;
 constexpr const char* kLauncher = "\\Flash Disk\\V8Uzoz\\R8Main.exe";
 constexpr int kMenu = 102;
 constexpr int kMenuPrompt = 127;
+constexpr int kClockLabel = 1075;
 constexpr int kMainDialog = 102;
 constexpr int kGrid = 100;
 constexpr int kSoundTimeColumn = 2;
@@ -305,8 +306,6 @@ TEST_P(ImageRoad, TheLauncherStartsEachProgramWhichMeasuresAndSavesAComponent)
         const std::string sample = "tap " + std::to_string(kMainDialog) + " " + std::to_string(kSampleButton);
         const std::string caption = "text " + std::to_string(kMainDialog) + " " + std::to_string(kSampleButton);
         const std::string idle = p.Value(caption);
-        // The launcher behind it goes on: its clock is due.
-        ASSERT_EQ(menu.Command("advance 61000"), "ok");
         ASSERT_EQ(p.Command(sample), "ok");
         ASSERT_TRUE(Until([&] { return p.Value(caption) != idle; }, kWaitMs)) << "Sample did not start sampling";
 
@@ -342,10 +341,15 @@ TEST_P(ImageRoad, TheLauncherStartsEachProgramWhichMeasuresAndSavesAComponent)
                              << times.size() << " points";
         for (float t : times) EXPECT_NEAR(t, soundTime, 3 * kIntervalUs);
 
-        // The launcher's clock, due once a minute, went on behind the program
-        // meanwhile: the screen is the program's.
-        if (!screen.framebuffer.empty())
+        if (!screen.framebuffer.empty()) {
+            // The launcher behind the program goes on: its clock, due once a
+            // minute, shows the next minute. The screen stays the program's.
+            const std::string clock = "text " + std::to_string(kMenu) + " " + std::to_string(kClockLabel);
+            const std::string shown = menu.Value(clock);
+            ASSERT_EQ(menu.Command("advance 61000"), "ok");
+            ASSERT_TRUE(Until([&] { return menu.Value(clock) != shown; }, kWaitMs)) << "the clock stays at " << shown;
             ExpectOnTheFramebuffer(p, screen.framebuffer, root + "/screenshots/" + program.name);
+        }
 
         // Exit, answered Yes, ends the program; the menu is there again.
         const long pid = p.Pid();
