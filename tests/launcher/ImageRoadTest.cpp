@@ -16,10 +16,6 @@
 
 #include <QImage>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -361,8 +357,6 @@ TEST_P(ImageRoad, TheLauncherStartsEachProgramWhichMeasuresAndSavesAComponent)
         if (!screen.framebuffer.empty())
             ExpectOnTheFramebuffer(menu, screen.framebuffer, root + "/screenshots/R8Main-after-" + program.name);
     }
-
-    kill(launcher, SIGTERM);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ImageRoad, ::testing::Values("offscreen", "linuxfb"),
