@@ -78,12 +78,18 @@ std::vector<std::string> ChildEnvironment(const std::string& cePath)
 }
 
 std::atomic<void (*)(long)> g_programEnded{nullptr};
+std::atomic<void (*)(long)> g_programStarted{nullptr};
 
 }  // namespace
 
 void platform::shell::SetProgramEndedListener(void (*listener)(long pid))
 {
     g_programEnded.store(listener);
+}
+
+void platform::shell::SetProgramStartedListener(void (*listener)(long pid))
+{
+    g_programStarted.store(listener);
 }
 
 std::string platform::shell::Emulator()
@@ -199,6 +205,8 @@ BOOL platform::shell::Launch(LPSHELLEXECUTEINFO info, std::string hostPath, cons
 
     std::string entry = platform::programs::Record(pid, cePath);
     platform::devices::LogEvent("launch", platform::text::WideToUtf8(cePath));
+    // Told before the reaping thread can report the end.
+    if (auto started = g_programStarted.load()) started(static_cast<long>(pid));
     auto state = std::make_shared<ProcessState>();
     std::thread([pid, state, entry, removeWhenEnded, closeWhenEnded] {
         int status = 0;

@@ -95,4 +95,8 @@ BOOL Launch(LPSHELLEXECUTEINFO info, std::string hostPath, const std::string& ru
 // ShellExecuteEx once it has ended and been reaped (the window system gives the
 // keys back to the starter's screen). NULL: none.
 void SetProgramEndedListener(void (*listener)(long pid));
+// Called on the starting thread with the process id of each program started by
+// ShellExecuteEx, right after its start and before its end can be reported (on
+// the framebuffer the starter leaves the screen to it). NULL: none.
+void SetProgramStartedListener(void (*listener)(long pid));
 }  // namespace platform::shell

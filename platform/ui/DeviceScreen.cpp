@@ -123,9 +123,16 @@ void DeviceScreen::WillDraw(HWND hwnd)
     if (m_asked && PaintsIntoStore(hwnd)) WaitForServer();
 }
 
+void DeviceScreen::SetCovered(bool covered)
+{
+    if (covered == m_covered) return;
+    m_covered = covered;
+    if (!m_covered) Show(QRect(QPoint(0, 0), size()));
+}
+
 void DeviceScreen::Show(const QRegion& area)
 {
-    if (!isExposed()) return;
+    if (!isExposed() || m_covered) return;
     QRegion onScreen = area & QRect(QPoint(0, 0), size());
     if (onScreen.isEmpty()) return;
     auto& wm = WindowManager::Get();
@@ -194,29 +201,37 @@ void DeviceScreen::resizeEvent(QResizeEvent* event)
 void DeviceScreen::keyPressEvent(QKeyEvent* event)
 {
     // The programs run their own repeat timers; a held key is one press.
-    if (event->isAutoRepeat()) return;
-    if (int vk = VirtualKeyOf(event->key(), event->modifiers() & Qt::KeypadModifier)) KeyInput(vk, true);
+    if (event->isAutoRepeat() || m_covered) return;
+    if (int vk = VirtualKeyOf(event->key(), event->modifiers() & Qt::KeypadModifier)) {
+        m_keysDown.insert(vk);
+        KeyInput(vk, true);
+    }
 }
 
 void DeviceScreen::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->isAutoRepeat()) return;
-    if (int vk = VirtualKeyOf(event->key(), event->modifiers() & Qt::KeypadModifier)) KeyInput(vk, false);
+    // Only a key whose press was taken is let go, covered or not.
+    if (int vk = VirtualKeyOf(event->key(), event->modifiers() & Qt::KeypadModifier); vk && m_keysDown.erase(vk))
+        KeyInput(vk, false);
 }
 
 void DeviceScreen::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) StylusInput(Stylus::Down, event->position().toPoint());
+    if (event->button() != Qt::LeftButton || m_covered) return;
+    m_stylusDown = true;
+    StylusInput(Stylus::Down, event->position().toPoint());
 }
 
 void DeviceScreen::mouseMoveEvent(QMouseEvent* event)
 {
-    if (event->buttons() & Qt::LeftButton) StylusInput(Stylus::Move, event->position().toPoint());
+    if ((event->buttons() & Qt::LeftButton) && m_stylusDown) StylusInput(Stylus::Move, event->position().toPoint());
 }
 
 void DeviceScreen::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) StylusInput(Stylus::Up, event->position().toPoint());
+    if (event->button() == Qt::LeftButton && std::exchange(m_stylusDown, false))
+        StylusInput(Stylus::Up, event->position().toPoint());
 }
 
 }  // namespace platform::ui

@@ -27,6 +27,7 @@
 #include <QRegion>
 #include <QWindow>
 
+#include <set>
 #include <vector>
 
 #include "platform/ui/WindowManager.h"
@@ -53,6 +54,11 @@ public:
     // What the last flush put on the screen, in the window's coordinates (UI
     // thread): only what changed since the one before, unless exposed.
     const QRegion& LastFlushed() const { return m_flushed; }
+    // Covered by the screen of a program this one started (UI thread): nothing
+    // is shown and no key press or tap is taken while covered (the release of
+    // one taken before still is); uncovered, the whole screen is shown as it is.
+    void SetCovered(bool covered);
+    bool Covered() const { return m_covered; }
 
 protected:
     void exposeEvent(QExposeEvent* event) override;
@@ -89,6 +95,9 @@ private:
     unsigned m_question = 0;  // its sequence number on Qt's connection
     std::vector<WindowManager::SharedSurface> m_shared;
     QRegion m_flushed;
+    bool m_covered = false;
+    std::set<int> m_keysDown;   // keys whose press was taken
+    bool m_stylusDown = false;  // a tap taken and not yet lifted
 };
 
 }  // namespace platform::ui

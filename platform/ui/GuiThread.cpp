@@ -360,6 +360,31 @@ void ProgramEnded(long pid)
     if (HaveGui()) PostToGuiThread([pid] { TakeKeyboardBackFrom(pid); });
 }
 
+// On the framebuffer every program of the image draws into the same memory
+// and nothing lays one program's screen over another's, as the instrument's
+// window system did: a program that started another one leaves the screen to
+// it while it runs (its windows lay beneath), and shows its own again once the
+// last one it started has ended. The programs it started that still run:
+std::atomic<int> g_coveringPrograms{0};
+
+void CoverChanged()
+{
+    if (g_screen) g_screen->SetCovered(g_coveringPrograms.load() > 0);
+}
+
+// On the starting thread and on the reaping thread.
+void CoveringProgramStarted(long)
+{
+    g_coveringPrograms.fetch_add(1);
+    if (HaveGui()) PostToGuiThread(&CoverChanged);
+}
+
+void CoveringProgramEnded(long)
+{
+    g_coveringPrograms.fetch_sub(1);
+    if (HaveGui()) PostToGuiThread(&CoverChanged);
+}
+
 // ---- Window surfaces for the drawing layer ---------------------------------------------------------
 
 class Surfaces : public gdi::WindowSurfaceHost {
@@ -476,6 +501,10 @@ void StartGui()
     // Only a window on an X server can lose the keys to another program's.
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         platform::shell::SetProgramEndedListener(&ProgramEnded);
+    if (QGuiApplication::platformName() == QLatin1String("linuxfb")) {
+        platform::shell::SetProgramStartedListener(&CoveringProgramStarted);
+        platform::shell::SetProgramEndedListener(&CoveringProgramEnded);
+    }
 }
 
 void EnableWorkerWindowTimers()

@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
 #include <QPainter>
@@ -1229,4 +1231,83 @@ TEST(Window, AChildShowsItsParentWhereItsPaintDoesNotDraw)
     ::DeleteDC(memory);
     ::ReleaseDC(nullptr, screen);
     parent.DestroyWindow();
+}
+
+namespace {
+
+// Keeps the keys and taps it is given.
+class InputSpyWnd : public ColourWnd {
+public:
+    std::vector<std::pair<UINT, WPARAM>> seen;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP)
+            seen.emplace_back(message, message == WM_KEYDOWN || message == WM_KEYUP ? wParam : 0);
+        return ColourWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+}  // namespace
+
+// Covered by the screen of a program it started (on the framebuffer, where
+// every program draws into the same memory), a screen shows nothing and takes
+// no key press or tap from the platform; a key pressed before is still let go.
+// Uncovered, it shows the whole screen as it is then.
+TEST(Window, ACoveredScreenShowsNothingAndTakesNoInputAndShowsItselfWholeOnceUncovered)
+{
+    platform::testing::UiSession ui;
+    platform::ui::DeviceScreen* screen = platform::ui::ScreenWindow();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(Exposed(ui, screen));
+    PictureNotKept notKept;
+    auto grabbed = [&] {
+        return screen->screen()->grabWindow(screen->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto composed = [&] { return platform::ui::WindowManager::Get().Compose(screen->size()); };
+    InputSpyWnd w;
+    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), u"c", WS_POPUP | WS_VISIBLE, CRect(20, 30, 140, 110), nullptr, 0));
+    w.SetFocus();
+    ui.PumpUntilIdle();
+    ASSERT_EQ(grabbed().pixel(80, 70), qRgb(0, 160, 0));
+    auto key = [&](QEvent::Type type, int qtKey) {
+        QKeyEvent event(type, qtKey, Qt::NoModifier);
+        QCoreApplication::sendEvent(screen, &event);
+        ui.PumpUntilIdle();
+    };
+    auto tap = [&](QEvent::Type type) {
+        const QPointF at(80, 70);
+        QMouseEvent event(type, at, screen->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(screen, &event);
+        ui.PumpUntilIdle();
+    };
+    key(QEvent::KeyPress, Qt::Key_F5);
+    const std::vector<std::pair<UINT, WPARAM>> pressed = {{WM_KEYDOWN, VK_F5}};
+    ASSERT_EQ(w.seen, pressed);
+
+    screen->SetCovered(true);
+    const QImage before = grabbed();
+    w.colour = RGB(0, 0, 255);
+    w.Invalidate(FALSE);
+    w.UpdateWindow();
+    ui.PumpUntilIdle();
+    EXPECT_EQ(grabbed(), before) << "drawn while covered";
+    key(QEvent::KeyPress, Qt::Key_F9);
+    key(QEvent::KeyRelease, Qt::Key_F9);
+    tap(QEvent::MouseButtonPress);
+    tap(QEvent::MouseButtonRelease);
+    key(QEvent::KeyRelease, Qt::Key_F5);
+    const std::vector<std::pair<UINT, WPARAM>> released = {{WM_KEYDOWN, VK_F5}, {WM_KEYUP, VK_F5}};
+    EXPECT_EQ(w.seen, released) << "only the key pressed before was let go";
+
+    screen->SetCovered(false);
+    const QImage now = grabbed();
+    EXPECT_EQ(now.pixel(80, 70), qRgb(0, 0, 255)) << "painted while covered";
+    EXPECT_EQ(now, composed());
+    tap(QEvent::MouseButtonPress);
+    tap(QEvent::MouseButtonRelease);
+    const std::vector<std::pair<UINT, WPARAM>> tapped = {
+        {WM_KEYDOWN, VK_F5}, {WM_KEYUP, VK_F5}, {WM_LBUTTONDOWN, 0}, {WM_LBUTTONUP, 0}};
+    EXPECT_EQ(w.seen, tapped);
+    w.DestroyWindow();
 }
