@@ -400,13 +400,15 @@ int CGridCtrl::pfnCellNumericCompare(LPARAM lParam1, LPARAM lParam2, LPARAM)
 {
     auto number = [](LPARAM p) {
         auto* cell = reinterpret_cast<const CGridCellBase*>(p);
-        if (!cell || !cell->GetText()) return 0L;
+        if (!cell || !cell->GetText()) return 0LL;
         // Digits are ASCII in every text the grid shows; other characters end the number.
         std::string ascii;
         for (const TCHAR* t = cell->GetText(); *t && *t < 0x80; ++t) ascii += static_cast<char>(*t);
-        return std::strtol(ascii.c_str(), nullptr, 10);
+        // 64 bits on every target: a 32-bit long would take every number past
+        // 2^31 for the same one on the device, and sort them apart on x86-64.
+        return std::strtoll(ascii.c_str(), nullptr, 10);
     };
-    const long a = number(lParam1), b = number(lParam2);
+    const long long a = number(lParam1), b = number(lParam2);
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 

@@ -59,20 +59,20 @@ std::uintptr_t InterruptedPc(void* context)
 #endif
 }
 
-long MonotonicMs()
+std::int64_t MonotonicMs()
 {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return platform::CrashClockMs(ts.tv_sec, ts.tv_nsec);
 }
 
 // Async-signal-safe decimal formatting.
-char* AppendNumber(char* out, char* end, long value)
+char* AppendNumber(char* out, char* end, std::int64_t value)
 {
     char digits[24];
     int n = 0;
     bool negative = value < 0;
-    unsigned long v = negative ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    std::uint64_t v = negative ? 0u - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     do {
         digits[n++] = static_cast<char>('0' + v % 10);
         v /= 10;
@@ -93,18 +93,11 @@ void LogCrashEvent(int sig)
 {
     if (!g_eventLogPath[0]) return;
     char line[256];
-    char* end = line + sizeof line - 1;
-    char* p = AppendNumber(line, end, MonotonicMs());
-    p = AppendText(p, end, " ");
-    p = AppendNumber(p, end, static_cast<long>(getpid()));
-    p = AppendText(p, end, " ");
-    p = AppendText(p, end, g_programName);
-    p = AppendText(p, end, " crash ");
-    p = AppendNumber(p, end, sig);
-    *p++ = '\n';
+    const std::size_t length =
+        platform::FormatCrashEvent(line, sizeof line, MonotonicMs(), static_cast<long>(getpid()), g_programName, sig);
     int fd = platform::OpenRegular(g_eventLogPath, O_WRONLY | O_APPEND | O_CREAT, 0644);
     if (fd < 0) return;
-    ssize_t r = write(fd, line, static_cast<std::size_t>(p - line));
+    ssize_t r = write(fd, line, length);
     (void)r;
     close(fd);
 }
@@ -136,7 +129,7 @@ void RunCallbackInChild(PCRASH_HANDLER handler)
         int result = handler(&g_info);
         _exit(result == 1 ? 0 : 1);
     }
-    long deadline = MonotonicMs() + g_timeoutMs.load();
+    const std::int64_t deadline = MonotonicMs() + g_timeoutMs.load();
     for (;;) {
         int status = 0;
         pid_t r = waitpid(child, &status, WNOHANG);
@@ -168,9 +161,18 @@ void OnFatalSignal(int sig, siginfo_t* info, void* context)
     int start = -1;
     for (int i = 0; i < n && start < 0; ++i)
         if (reinterpret_cast<std::uintptr_t>(g_frames[i]) == pc) start = i;
-    if (start < 0) start = n >= 2 ? 2 : n;
-    std::memmove(g_frames, g_frames + start, static_cast<std::size_t>(n - start) * sizeof(void*));
-    g_frameCount.store(n - start);
+    if (start < 0 && pc != 0) {
+        // The walk did not reach the interrupted function: an ARM unwinder stops
+        // at a function without unwind entries (most of the C library's on
+        // armhf) before it records it. The report then holds that instruction
+        // alone rather than nothing, or the handler's own frames.
+        g_frames[0] = reinterpret_cast<void*>(pc);
+        g_frameCount.store(1);
+    } else {
+        if (start < 0) start = n >= 2 ? 2 : n;
+        std::memmove(g_frames, g_frames + start, static_cast<std::size_t>(n - start) * sizeof(void*));
+        g_frameCount.store(n - start);
+    }
     g_info.dwSignal = static_cast<DWORD>(sig);
     g_info.pvFaultAddress = info ? info->si_addr : nullptr;
     if (PCRASH_HANDLER handler = g_handler.load()) RunCallbackInChild(handler);
@@ -196,6 +198,26 @@ struct AltStack {
 }  // namespace
 
 namespace platform {
+
+std::int64_t CrashClockMs(std::int64_t seconds, long nanoseconds)
+{
+    return seconds * 1000 + nanoseconds / 1000000;
+}
+
+std::size_t FormatCrashEvent(char* out, std::size_t size, std::int64_t ms, long pid, const char* program, int signal)
+{
+    if (size == 0) return 0;
+    char* end = out + size - 1;  // room for the line end
+    char* p = AppendNumber(out, end, ms);
+    p = AppendText(p, end, " ");
+    p = AppendNumber(p, end, pid);
+    p = AppendText(p, end, " ");
+    p = AppendText(p, end, program);
+    p = AppendText(p, end, " crash ");
+    p = AppendNumber(p, end, signal);
+    *p++ = '\n';
+    return static_cast<std::size_t>(p - out);
+}
 
 void PrepareThreadForCrashes()
 {

@@ -29,6 +29,9 @@
 // leading zeros, the full address on every host.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/base/Win32Types.h"
 
 struct CallSnapshot {
@@ -63,5 +66,12 @@ BOOL RegisterCrashHandler(DWORD install, PCRASH_HANDLER handler);
 // Gives the calling thread an alternate signal stack (kept when it already has
 // one at least as large), so a stack overflow still reaches the handler.
 void PrepareThreadForCrashes();
+
+// What the handler writes, async-signal-safe. A monotonic clock's reading in
+// milliseconds, in 64 bits: 32 bits of milliseconds end after 24.8 days of uptime.
+std::int64_t CrashClockMs(std::int64_t seconds, long nanoseconds);
+// The crash's event log line, "<ms> <pid> <program> crash <signal>\n", into `out`
+// (cut to `size`, the line end kept); its length.
+std::size_t FormatCrashEvent(char* out, std::size_t size, std::int64_t ms, long pid, const char* program, int signal);
 
 }  // namespace platform

@@ -106,7 +106,8 @@ TEST(BugLog, DumpAsksInChunksOf256WhileAChunkComesBackFull)
         EXPECT_EQ(entries.back(), kEnd);
         for (std::size_t i = 0; i < c.frames; ++i) {
             std::ostringstream expected;
-            expected << "0x" << std::hex << (0x7f12a0000000ull + i * 0x10) << "\r\n";
+            // The address as the process holds it: the host's width, 32 bits on the device.
+            expected << "0x" << std::hex << static_cast<ULONGLONG>(g_stack[i]) << "\r\n";
             EXPECT_EQ(entries[i + 1], expected.str());
         }
     }
@@ -128,10 +129,13 @@ TEST(BugLog, DumpsAppendAndTheLogNeverShrinks)
 
 // Runs only as the child of CrashWritesTheStackIntoTheLog.
 // Kept out of line so that every level is a frame of its own in optimised builds.
+// The crash is SIGABRT raised here rather than through abort(): the armhf C
+// library's abort has no unwind entry, so no walk gets past it on the device
+// (the crash handler's notes), while raise has one.
 [[gnu::noinline]] int Recurse(int depth)
 {
     if (depth < 0) return 0;
-    if (depth == 0) std::abort();
+    if (depth == 0) std::raise(SIGABRT);
     volatile int keep = Recurse(depth - 1);
     return keep + 1;
 }

@@ -16,6 +16,7 @@
 #include "platform/files/FileApi.h"
 #include "platform/files/FindFile.h"
 #include "platform/files/WideStdio.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempImage.h"
 
 namespace fs = std::filesystem;
@@ -71,6 +72,16 @@ void StartWriter(Writer w, const char16_t* path, const std::string& bytes)
     }
 }
 
+// Args: the writer (its number), the descriptor it says it has written on.
+const r8test::ChildRole kWriterKilledWhileWriting("files.killed-writer", [](const r8test::ChildArgs& args) {
+    StartWriter(static_cast<Writer>(std::stoi(args.at(0))), u"\\Flash Disk\\myPara.set", std::string(100000, 'n'));
+    char c = 'w';
+    (void)!write(std::stoi(args.at(1)), &c, 1);
+    for (;;)
+        pause();
+    return 0;
+});
+
 class KilledWriter : public ::testing::TestWithParam<Writer> {};
 
 TEST_P(KilledWriter, LeavesTheOldFileWhole)
@@ -80,15 +91,9 @@ TEST_P(KilledWriter, LeavesTheOldFileWhole)
     r8test::WriteHostFile(host, "old parameters");
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        StartWriter(GetParam(), u"\\Flash Disk\\myPara.set", std::string(100000, 'n'));
-        char c = 'w';
-        (void)!write(ready[1], &c, 1);
-        for (;;)
-            pause();
-    }
+    pid_t child = r8test::StartChildRole("files.killed-writer",
+                                         {std::to_string(static_cast<int>(GetParam())), std::to_string(ready[1])});
+    ASSERT_GT(child, 0);
     char c = 0;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     kill(child, SIGKILL);
@@ -270,19 +275,23 @@ TEST(AtomicReplace, TwoThreadsSavingInOneFolderNeverFail)
     EXPECT_EQ(HostEntries(image.Host("Flash Disk")), 2);
 }
 
+const char16_t* const kSavedPaths[2] = {u"\\Flash Disk\\GJ-1.QSW", u"\\Flash Disk\\upload.ini"};
+
+// Args: which of the two files it saves. Exits with its failed saves (at most 100).
+const r8test::ChildRole kSaver("files.saver", [](const r8test::ChildArgs& args) {
+    return std::min(SaveRepeatedly(kSavedPaths[std::stoi(args.at(0))], kSaves), 100);
+});
+
 TEST(AtomicReplace, TwoProcessesSavingInOneFolderNeverFail)
 {
     r8test::TempImage image;
-    const char16_t* paths[2] = {u"\\Flash Disk\\GJ-1.QSW", u"\\Flash Disk\\upload.ini"};
     pid_t children[2];
     for (int c = 0; c < 2; ++c) {
-        children[c] = fork();
-        ASSERT_GE(children[c], 0);
-        if (children[c] == 0) _exit(std::min(SaveRepeatedly(paths[c], kSaves), 100));
+        children[c] = r8test::StartChildRole("files.saver", {std::to_string(c)});
+        ASSERT_GT(children[c], 0);
     }
     for (pid_t child : children) {
-        int status = -1;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const int status = r8test::WaitChildEnd(child);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << "failed saves";
     }

@@ -19,36 +19,46 @@
 #include "platform/files/FindFile.h"
 #include "platform/files/ShareLock.h"
 #include "platform/files/ShellFileOperation.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempImage.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Two counters shared with forked children, zero at first.
+// Two counters shared with child processes, zero at first: a memory file whose
+// descriptor the children inherit (Descriptor()) and map again (the constructor
+// taking it).
 class SharedCounters
 {
 public:
-    SharedCounters()
-        : m_map(mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))
+    SharedCounters() : m_fd(memfd_create("counters", 0)), m_owner(true)
     {
-        if (!Mapped()) return;
-        auto* counter = static_cast<std::atomic<int>*>(m_map);
-        new (&counter[0]) std::atomic<int>(0);
-        new (&counter[1]) std::atomic<int>(0);
+        if (m_fd >= 0 && ftruncate(m_fd, kSize) == 0) Map();
     }
+    explicit SharedCounters(int inherited) : m_fd(inherited), m_owner(false) { Map(); }
     ~SharedCounters()
     {
         if (Mapped()) munmap(m_map, kSize);
+        if (m_owner && m_fd >= 0) close(m_fd);
     }
     SharedCounters(const SharedCounters&) = delete;
     SharedCounters& operator=(const SharedCounters&) = delete;
     bool Mapped() const { return m_map != MAP_FAILED; }
     std::atomic<int>* Get() const { return static_cast<std::atomic<int>*>(m_map); }
+    std::string Descriptor() const { return std::to_string(m_fd); }
 
 private:
+    static_assert(std::atomic<int>::is_always_lock_free, "shared between processes");
     static constexpr std::size_t kSize = sizeof(std::atomic<int>) * 2;
-    void* m_map;
+    void Map()
+    {
+        // A new memory file reads as zeros: both counters start at 0.
+        m_map = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+    }
+    int m_fd;
+    bool m_owner;
+    void* m_map = MAP_FAILED;
 };
 
 std::string ReadAll(HANDLE h)
@@ -206,6 +216,18 @@ TEST(Share, DenyWriteStopsWritersNotReaders)
     EXPECT_FALSE(fs::exists(image.Host("Flash Disk/data.dat")));
 }
 
+// Args: the descriptor it says on whether it opened the file, the pipe's ends it
+// waits on until the test closes the other. Holds data.dat open for reading.
+const r8test::ChildRole kReader("share.reader", [](const r8test::ChildArgs& args) {
+    close(std::stoi(args.at(2)));
+    HANDLE h = Open(u"\\Flash Disk\\data.dat", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    char ok = h != INVALID_HANDLE_VALUE ? 'y' : 'n';
+    (void)!write(std::stoi(args.at(0)), &ok, 1);
+    char c;
+    (void)!read(std::stoi(args.at(1)), &c, 1);
+    return 0;
+});
+
 // A second process of the same image holds the file; its death releases it.
 TEST(Share, HoldsBetweenProcessesAndDiesWithTheHolder)
 {
@@ -214,17 +236,9 @@ TEST(Share, HoldsBetweenProcessesAndDiesWithTheHolder)
     int ready[2], release[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(release), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(release[1]);
-        HANDLE h = Open(u"\\Flash Disk\\data.dat", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
-        char ok = h != INVALID_HANDLE_VALUE ? 'y' : 'n';
-        (void)!write(ready[1], &ok, 1);
-        char c;
-        (void)!read(release[0], &c, 1);
-        _exit(0);
-    }
+    pid_t child = r8test::StartChildRole(
+        "share.reader", {std::to_string(ready[1]), std::to_string(release[0]), std::to_string(release[1])});
+    ASSERT_GT(child, 0);
     close(release[0]);
     char ok = 0;
     ASSERT_EQ(read(ready[0], &ok, 1), 1);
@@ -343,6 +357,33 @@ TEST(CreateFile, AKeptFolderSwappedForALinkOutsideReachesNothing)
     fs::remove_all(outside);
 }
 
+// Args: the shared counters' descriptor ([0]: holding now, [1]: opens that
+// succeeded). Exits with 1 when it saw another holder or an unexpected error.
+const r8test::ChildRole kExclusiveWriter("share.exclusive-writer", [](const r8test::ChildArgs& args) {
+    SharedCounters counters(std::stoi(args.at(0)));
+    if (!counters.Mapped()) return 2;
+    std::atomic<int>* holders = counters.Get();
+    // Two threads in each process, so handles of one process meet too.
+    std::atomic<int> overlaps{0};
+    auto writer = [&] {
+        for (int i = 0; i < 300; ++i) {
+            HANDLE h = Open(u"\\Flash Disk\\DATA.dat", GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+            if (h == INVALID_HANDLE_VALUE) {
+                if (GetLastError() != ERROR_SHARING_VIOLATION) ++overlaps;
+                continue;
+            }
+            if (holders[0].fetch_add(1) != 0) ++overlaps;
+            holders[1].fetch_add(1);
+            holders[0].fetch_sub(1);
+            CloseHandle(h);
+        }
+    };
+    std::thread second(writer);
+    writer();
+    second.join();
+    return overlaps == 0 ? 0 : 1;
+});
+
 // Several processes, each with two threads, opening one file exclusively at once:
 // never two holders.
 TEST(Share, ExclusiveHoldersNeverOverlapAcrossProcesses)
@@ -356,33 +397,11 @@ TEST(Share, ExclusiveHoldersNeverOverlapAcrossProcesses)
     constexpr int kChildren = 4;
     pid_t children[kChildren];
     for (pid_t& child : children) {
-        child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // Two threads in each process, so handles of one process meet too.
-            std::atomic<int> overlaps{0};
-            auto writer = [&] {
-                for (int i = 0; i < 300; ++i) {
-                    HANDLE h = Open(u"\\Flash Disk\\DATA.dat", GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
-                    if (h == INVALID_HANDLE_VALUE) {
-                        if (GetLastError() != ERROR_SHARING_VIOLATION) ++overlaps;
-                        continue;
-                    }
-                    if (holders[0].fetch_add(1) != 0) ++overlaps;
-                    holders[1].fetch_add(1);
-                    holders[0].fetch_sub(1);
-                    CloseHandle(h);
-                }
-            };
-            std::thread second(writer);
-            writer();
-            second.join();
-            _exit(overlaps == 0 ? 0 : 1);
-        }
+        child = r8test::StartChildRole("share.exclusive-writer", {counters.Descriptor()});
+        ASSERT_GT(child, 0);
     }
     for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const int status = r8test::WaitChildEnd(child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     EXPECT_GT(holders[1].load(), 0);
@@ -391,6 +410,29 @@ TEST(Share, ExclusiveHoldersNeverOverlapAcrossProcesses)
     CloseHandle(h);
     EXPECT_TRUE(DeleteFile(u"\\Flash Disk\\data.dat"));
 }
+
+// Args: the shared counters' descriptor ([0]: holding now, [1]: readers still
+// running, which it counts down at its end). Exits with 1 when a read went wrong.
+const r8test::ChildRole kTurnReader("share.turn-reader", [](const r8test::ChildArgs& args) {
+    SharedCounters counters(std::stoi(args.at(0)));
+    if (!counters.Mapped()) return 2;
+    std::atomic<int>* holders = counters.Get();
+    int wrong = 0;
+    for (int i = 0; i < 400; ++i) {
+        HANDLE h = Open(u"\\Flash Disk\\data.dat", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+        if (h == INVALID_HANDLE_VALUE) {
+            DWORD e = GetLastError();
+            if (e != ERROR_SHARING_VIOLATION && e != ERROR_FILE_NOT_FOUND) ++wrong;
+            continue;
+        }
+        holders[0].fetch_add(1);
+        if (ReadAll(h) != "data") ++wrong;
+        holders[0].fetch_sub(1);
+        CloseHandle(h);
+    }
+    holders[1].fetch_sub(1);
+    return wrong == 0 ? 0 : 1;
+});
 
 // Processes holding a file by turns while another deletes and renames it: the
 // deletion or rename succeeds only while nobody holds it, and an open never
@@ -407,25 +449,8 @@ TEST(Share, DeletionsAndRenamesNeverPassAHolder)
     pid_t children[kChildren];
     for (pid_t& child : children) {
         holders[1].fetch_add(1);
-        child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int wrong = 0;
-            for (int i = 0; i < 400; ++i) {
-                HANDLE h = Open(u"\\Flash Disk\\data.dat", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
-                if (h == INVALID_HANDLE_VALUE) {
-                    DWORD e = GetLastError();
-                    if (e != ERROR_SHARING_VIOLATION && e != ERROR_FILE_NOT_FOUND) ++wrong;
-                    continue;
-                }
-                holders[0].fetch_add(1);
-                if (ReadAll(h) != "data") ++wrong;
-                holders[0].fetch_sub(1);
-                CloseHandle(h);
-            }
-            holders[1].fetch_sub(1);
-            _exit(wrong == 0 ? 0 : 1);
-        }
+        child = r8test::StartChildRole("share.turn-reader", {counters.Descriptor()});
+        ASSERT_GT(child, 0);
     }
     for (int i = 0; holders[1].load() > 0; ++i) {
         if (i % 2 == 0 && DeleteFile(u"\\Flash Disk\\data.dat")) {
@@ -440,8 +465,7 @@ TEST(Share, DeletionsAndRenamesNeverPassAHolder)
         }
     }
     for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const int status = r8test::WaitChildEnd(child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     // Whether any went through while the readers ran is up to the scheduler;
@@ -450,22 +474,24 @@ TEST(Share, DeletionsAndRenamesNeverPassAHolder)
     EXPECT_TRUE(DeleteFile(u"\\Flash Disk\\moved.dat"));
 }
 
+// Takes data.dat's guard and ends without releasing it; 1 when the file was open.
+const r8test::ChildRole kGuardLeft("share.guard-left", [](const r8test::ChildArgs&) {
+    platform::files::CeLocation loc;
+    if (!platform::files::ResolveCePath(u"\\Flash Disk\\data.dat", loc)) return 2;
+    auto* guard = new platform::files::ShareGuard(loc.key);  // never released: the process just ends
+    _exit(guard->AnyOpen() ? 1 : 0);
+    return 0;
+});
+
 // A process that ended while deleting or renaming a file (its guard still in the
 // image's table) stops no later open or deletion.
 TEST(Share, GuardOfAnEndedProcessStopsNobody)
 {
     r8test::TempImage image;
     r8test::WriteHostFile(image.Host("Flash Disk/data.dat"), "data");
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        platform::files::CeLocation loc;
-        if (!platform::files::ResolveCePath(u"\\Flash Disk\\data.dat", loc)) _exit(2);
-        auto* guard = new platform::files::ShareGuard(loc.key);  // never released: the process just ends
-        _exit(guard->AnyOpen() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    pid_t child = r8test::StartChildRole("share.guard-left");
+    ASSERT_GT(child, 0);
+    const int status = r8test::WaitChildEnd(child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     HANDLE h = Open(u"\\Flash Disk\\data.dat", GENERIC_READ, 0, OPEN_EXISTING);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);

@@ -22,6 +22,7 @@
 #include "platform/base/LastError.h"
 #include "platform/devices/ImageProcesses.h"
 #include "platform/files/FileApi.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempImage.h"
 
 namespace {
@@ -80,6 +81,12 @@ pid_t DeadPid()
     return child;
 }
 
+// 0 when its open of data.dat is refused as shared with a holder.
+const r8test::ChildRole kRefusedReader("share-table.refused-reader", [](const r8test::ChildArgs&) {
+    HANDLE other = Open(u"\\Flash Disk\\data.dat", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    return other == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION ? 0 : 1;
+});
+
 // Share modes hold within this process and against another one.
 void ExpectShareModesHold()
 {
@@ -87,14 +94,9 @@ void ExpectShareModesHold()
     ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
     EXPECT_EQ(Open(u"\\Flash Disk\\data.dat", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        HANDLE other = Open(u"\\Flash Disk\\data.dat", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
-        _exit(other == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    pid_t child = r8test::StartChildRole("share-table.refused-reader");
+    ASSERT_GT(child, 0);
+    const int status = r8test::WaitChildEnd(child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     CloseHandle(h);
     EXPECT_TRUE(DeleteFile(u"\\Flash Disk\\data.dat"));
@@ -217,6 +219,22 @@ TEST(ShareTable, FullNeighbourhoodRefusesThenRecovers)
     EXPECT_TRUE(DeleteFile(u"\\Flash Disk\\data.dat"));
 }
 
+// Args: the three pipes' ends (go, done, release; reading end first). Opens
+// data.dat exclusively once go is closed, says on done how it went ('y', 'n' for
+// a sharing violation, 'e' for another error) and holds it until release is closed.
+const r8test::ChildRole kExclusiveOpener("share-table.exclusive-opener", [](const r8test::ChildArgs& args) {
+    const int go = std::stoi(args.at(0)), done = std::stoi(args.at(3)), release = std::stoi(args.at(4));
+    // The ends it does not use, or no read of it would ever see the pipe closed.
+    for (int unused : {1, 2, 5}) close(std::stoi(args.at(unused)));
+    char c;
+    (void)!read(go, &c, 1);  // all start when the parent closes the pipe
+    HANDLE h = Open(u"\\Flash Disk\\data.dat", GENERIC_READ | GENERIC_WRITE, 0);
+    char got = h != INVALID_HANDLE_VALUE ? 'y' : GetLastError() == ERROR_SHARING_VIOLATION ? 'n' : 'e';
+    (void)!write(done, &got, 1);
+    (void)!read(release, &c, 1);  // holds until the parent closes the pipe
+    return 0;
+});
+
 // Processes starting together on a table that needs rebuilding all end up on one
 // table: of those opening a file exclusively at once, exactly one gets it.
 TEST(ShareTable, ProcessesRebuildingAtOnceShareOneTable)
@@ -232,20 +250,12 @@ TEST(ShareTable, ProcessesRebuildingAtOnceShareOneTable)
         ASSERT_EQ(pipe(release), 0);
         constexpr int kChildren = 6;
         pid_t children[kChildren];
+        const r8test::ChildArgs pipes = {std::to_string(go[0]),   std::to_string(go[1]),
+                                         std::to_string(done[0]), std::to_string(done[1]),
+                                         std::to_string(release[0]), std::to_string(release[1])};
         for (pid_t& child : children) {
-            child = fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                close(go[1]);
-                close(release[1]);
-                char c;
-                (void)!read(go[0], &c, 1);  // all start when the parent closes the pipe
-                HANDLE h = Open(u"\\Flash Disk\\data.dat", GENERIC_READ | GENERIC_WRITE, 0);
-                char got = h != INVALID_HANDLE_VALUE ? 'y' : GetLastError() == ERROR_SHARING_VIOLATION ? 'n' : 'e';
-                (void)!write(done[1], &got, 1);
-                (void)!read(release[0], &c, 1);  // holds until the parent closes the pipe
-                _exit(0);
-            }
+            child = r8test::StartChildRole("share-table.exclusive-opener", pipes);
+            ASSERT_GT(child, 0);
         }
         close(go[0]);
         close(done[1]);
@@ -264,6 +274,20 @@ TEST(ShareTable, ProcessesRebuildingAtOnceShareOneTable)
     }
 }
 
+// Args: the table's host path, the descriptor it says on whether it holds the
+// table's mutex. Then waits to be killed.
+const r8test::ChildRole kMutexHolder("share-table.mutex-holder", [](const r8test::ChildArgs& args) {
+    int fd = ::open(args.at(0).c_str(), O_RDWR);
+    void* map = mmap(nullptr, kEntriesAt, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    char ok = map != MAP_FAILED &&
+                      pthread_mutex_lock(reinterpret_cast<pthread_mutex_t*>(static_cast<char*>(map) + kMutexAt)) == 0
+                  ? 'y'
+                  : 'n';
+    (void)!write(std::stoi(args.at(1)), &ok, 1);
+    for (;;) pause();
+    return 0;
+});
+
 // A process killed while it holds the table's mutex stops nobody.
 TEST(ShareTable, MutexOfAKilledHolderIsTakenOver)
 {
@@ -272,19 +296,8 @@ TEST(ShareTable, MutexOfAKilledHolderIsTakenOver)
     FreshTableIn(image);
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int fd = ::open(TablePath(image).c_str(), O_RDWR);
-        void* map = mmap(nullptr, kEntriesAt, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        char ok = map != MAP_FAILED &&
-                          pthread_mutex_lock(reinterpret_cast<pthread_mutex_t*>(static_cast<char*>(map) + kMutexAt)) == 0
-                      ? 'y'
-                      : 'n';
-        (void)!write(ready[1], &ok, 1);
-        pause();
-        _exit(0);
-    }
+    pid_t child = r8test::StartChildRole("share-table.mutex-holder", {TablePath(image), std::to_string(ready[1])});
+    ASSERT_GT(child, 0);
     char ok = 0;
     ASSERT_EQ(read(ready[0], &ok, 1), 1);
     ASSERT_EQ(ok, 'y');

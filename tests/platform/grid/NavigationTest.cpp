@@ -127,6 +127,17 @@ TEST(GridSorting, RowsMoveWholeByTheCompareFunction)
     }
 }
 
+// Numbers past 2^31 keep their order on every target (a 32-bit long took them all
+// for one number).
+TEST(GridSorting, NumericCompareOrdersNumbersPastThirtyOneBits)
+{
+    Fixture f(7);
+    f.SetColumn(2, {u"3000000000", u"2500000000", u"-3000000000", u"2147483648", u"2147483647", u"12"});
+    ASSERT_TRUE(f.grid.SortItems(CGridCtrl::pfnCellNumericCompare, 2, TRUE));
+    EXPECT_EQ(f.Column(2),
+              Texts({u"-3000000000", u"12", u"2147483647", u"2147483648", u"2500000000", u"3000000000"}));
+}
+
 TEST(GridSorting, TapOnATitleSortsThatColumnAndAgainTheOtherWay)
 {
     Fixture f(5);

@@ -15,13 +15,15 @@
 #include "platform/system/CrashHandler.h"
 #include "platform/system/Module.h"
 #include "platform/threads/ThreadApi.h"
+#include "tests/platform/system/NoUnwindCrash.h"
 #include "tests/platform/system/SystemTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempImage.h"
 
 namespace {
 
 // Where the callback writes; set before the crash (the callback runs in a copy
-// of the crashed process).
+// of the crashed process). A crashing child takes it as its first argument.
 char g_report[4096];
 
 void Append(const char* text)
@@ -127,6 +129,36 @@ std::string ReportPath(const r8test::TempImage& image)
     return path;
 }
 
+// Args: the report's path, the depth of the stack it crashes with.
+const r8test::ChildRole kDeepCrash("crash.deep", [](const r8test::ChildArgs& args) {
+    std::snprintf(g_report, sizeof g_report, "%s", args.at(0).c_str());
+    Register(WritingHandler);
+    CrashWithStackOf(std::stoi(args.at(1)));
+    return 0;
+});
+
+// Args: the report's path.
+const r8test::ChildRole kHungHandlerCrash("crash.hung-handler", [](const r8test::ChildArgs& args) {
+    std::snprintf(g_report, sizeof g_report, "%s", args.at(0).c_str());
+    Register(HangingHandler);
+    CrashWithStackOf(40);
+    return 0;
+});
+
+// Args: the report's path. Writes where the failing function starts
+// ("function 0x..."), then crashes in it.
+const r8test::ChildRole kNoUnwindCrash("crash.no-unwind", [](const r8test::ChildArgs& args) {
+    std::snprintf(g_report, sizeof g_report, "%s", args.at(0).c_str());
+    char line[64];
+    std::snprintf(line, sizeof line, "function 0x%llx\n",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(&R8StoreWithoutUnwindTables)));
+    Append(line);
+    Register(WritingHandler);
+    volatile std::uintptr_t unmapped = 16;
+    R8StoreWithoutUnwindTables(reinterpret_cast<volatile int*>(unmapped));
+    return 0;
+});
+
 }  // namespace
 
 struct StackCase {
@@ -142,10 +174,8 @@ TEST_P(CrashStack, HandlerReadsTheStackInChunksOf256InnermostFirst)
     const auto& c = GetParam();
     r8test::TempImage image;
     std::string report = ReportPath(image);
-    pid_t child = r8test::StartChild([&] {
-        Register(WritingHandler);
-        CrashWithStackOf(c.frames);
-    });
+    pid_t child = r8test::StartChildRole("crash.deep", {report, std::to_string(c.frames)});
+    ASSERT_GT(child, 0);
     int status = r8test::WaitChild(child);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGSEGV) << "the process ends by its own signal";
@@ -175,10 +205,8 @@ TEST(CrashHandler, HungHandlerIsKilledAndTheProcessStillEnds)
     r8test::TempImage image;
     image.SetBench("crash", "handler_timeout_ms", "300");
     std::string report = ReportPath(image);
-    pid_t child = r8test::StartChild([] {
-        Register(HangingHandler);
-        CrashWithStackOf(40);
-    });
+    pid_t child = r8test::StartChildRole("crash.hung-handler", {report});
+    ASSERT_GT(child, 0);
     int status = r8test::WaitChild(child);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
@@ -200,14 +228,35 @@ struct SignalCase {
 
 class CrashSignals : public testing::TestWithParam<SignalCase> {};
 
+const SignalCase kSignalCases[] = {
+    {"abort", [] { std::abort(); }, SIGABRT},
+    {"bus", [] { raise(SIGBUS); }, SIGBUS},
+    {"illegal", [] { raise(SIGILL); }, SIGILL},
+    {"arithmetic", [] { raise(SIGFPE); }, SIGFPE},
+    {"fromAnotherThread",
+     [] {
+         HANDLE t = CreateThread(
+             nullptr, 0, [](LPVOID) -> DWORD { CrashWithStackOf(30); return 0; }, nullptr, 0, nullptr);
+         WaitForSingleObject(t, INFINITE);
+     },
+     SIGSEGV},
+};
+
+// Args: the report's path, the case's name.
+const r8test::ChildRole kSignalCrash("crash.signal", [](const r8test::ChildArgs& args) {
+    std::snprintf(g_report, sizeof g_report, "%s", args.at(0).c_str());
+    Register(RecordingHandler);
+    for (const SignalCase& c : kSignalCases)
+        if (args.at(1) == c.name) c.crash();
+    return 0;
+});
+
 TEST_P(CrashSignals, EveryFatalSignalRunsTheHandlerAndEndsTheProcess)
 {
     r8test::TempImage image;
     std::string report = ReportPath(image);
-    pid_t child = r8test::StartChild([] {
-        Register(RecordingHandler);
-        GetParam().crash();
-    });
+    pid_t child = r8test::StartChildRole("crash.signal", {report, GetParam().name});
+    ASSERT_GT(child, 0);
     int status = r8test::WaitChild(child);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), GetParam().signal);
@@ -218,21 +267,8 @@ TEST_P(CrashSignals, EveryFatalSignalRunsTheHandlerAndEndsTheProcess)
     EXPECT_NE(pid, child);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CrashSignals,
-    testing::Values(SignalCase{"abort", [] { std::abort(); }, SIGABRT},
-                    SignalCase{"bus", [] { raise(SIGBUS); }, SIGBUS},
-                    SignalCase{"illegal", [] { raise(SIGILL); }, SIGILL},
-                    SignalCase{"arithmetic", [] { raise(SIGFPE); }, SIGFPE},
-                    SignalCase{"fromAnotherThread",
-                               [] {
-                                   HANDLE t = CreateThread(
-                                       nullptr, 0, [](LPVOID) -> DWORD { CrashWithStackOf(30); return 0; }, nullptr,
-                                       0, nullptr);
-                                   WaitForSingleObject(t, INFINITE);
-                               },
-                               SIGSEGV}),
-    [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CrashSignals, testing::ValuesIn(kSignalCases),
+                         [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 TEST(CrashHandler, OutsideACrashTheWalkerGivesTheCallersStack)
 {
@@ -244,4 +280,53 @@ TEST(CrashHandler, OutsideACrashTheWalkerGivesTheCallersStack)
     EXPECT_EQ(GetThreadCallStack(GetCurrentThread(), 8, frames, STACKSNAP_EXTENDED_INFO, 0), 0u);
     EXPECT_FALSE(platform::RegisterCrashHandler(2, WritingHandler));
     EXPECT_FALSE(platform::RegisterCrashHandler(1, nullptr));
+}
+
+// The crash's event log line counts milliseconds of uptime as the log's other
+// lines do, past the 2^31 ms (24.8 days) that a 32-bit count holds.
+TEST(CrashHandler, EventLineStampsHoldPastTwentyFourDaysOfUptime)
+{
+    struct Case {
+        std::int64_t seconds;
+        long nanoseconds;
+        std::int64_t ms;
+        const char* line;
+    } const cases[] = {
+        {12, 345678901, 12345, "12345 4321 R8Main.exe crash 11\n"},
+        {2147483, 647999999, 2147483647, "2147483647 4321 R8Main.exe crash 11\n"},
+        {2147483, 648000000, 2147483648, "2147483648 4321 R8Main.exe crash 11\n"},
+        {4294967, 296123456, 4294967296, "4294967296 4321 R8Main.exe crash 11\n"},
+        {31536000 * 10LL, 999999999, 315360000999, "315360000999 4321 R8Main.exe crash 11\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::CrashClockMs(c.seconds, c.nanoseconds), c.ms) << c.seconds;
+        char line[256];
+        const std::size_t n = platform::FormatCrashEvent(line, sizeof line, c.ms, 4321, "R8Main.exe", SIGSEGV);
+        EXPECT_EQ(std::string(line, n), c.line);
+    }
+    char cut[8];
+    EXPECT_EQ(std::string(cut, platform::FormatCrashEvent(cut, sizeof cut, 2147483648, 4321, "R8Main.exe", 11)),
+              "2147483\n");
+}
+
+// A crash in a function the walker has no unwind entry for still reports where
+// it happened: the first frame is the failing instruction in that function.
+TEST(CrashHandler, CrashWithoutUnwindEntriesStillGivesTheFailingInstruction)
+{
+    r8test::TempImage image;
+    std::string report = ReportPath(image);
+    pid_t child = r8test::StartChildRole("crash.no-unwind", {report});
+    ASSERT_GT(child, 0);
+    int status = r8test::WaitChild(child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    auto lines = Lines(r8test::ReadHostFile(report));
+    ASSERT_GE(lines.size(), 4u) << r8test::ReadHostFile(report);
+    unsigned long long function = 0, first = 0;
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "function 0x%llx", &function), 1);
+    ASSERT_EQ(std::sscanf(lines[1].c_str(), "0x%llx", &first), 1) << "no frame: " << lines[1];
+    function &= ~1ull;  // a Thumb function's address carries its mode in bit 0
+    EXPECT_GE(first, function);
+    EXPECT_LT(first, function + 256) << "the first frame lies in the failing function";
+    EXPECT_EQ(lines.back(), "end");
 }

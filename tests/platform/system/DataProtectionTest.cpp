@@ -12,6 +12,7 @@
 #include "platform/system/DataProtection.h"
 #include "platform/system/LocalMemory.h"
 #include "tests/platform/system/SystemTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempImage.h"
 
 namespace {
@@ -104,14 +105,19 @@ TEST(DataProtection, BlobOfAnotherImageFails)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
 }
 
+// Args: the host file it writes the sealed text into.
+const r8test::ChildRole kSealer("protection.sealer", [](const r8test::ChildArgs& args) {
+    CString sealed = ProtectToText(u"from another program");
+    r8test::WriteHostFile(args.at(0), sealed.ToAnsi());
+    return 0;
+});
+
 TEST(DataProtection, DeviceKeyIsMadeOnceOwnerOnlyAndSharedByTheImagesPrograms)
 {
     r8test::TempImage image;
     std::string keyPath = image.Host(".platform/device.key");
-    pid_t child = r8test::StartChild([&] {
-        CString sealed = ProtectToText(u"from another program");
-        r8test::WriteHostFile(image.Host("sealed.txt"), sealed.ToAnsi());
-    });
+    pid_t child = r8test::StartChildRole("protection.sealer", {image.Host("sealed.txt")});
+    ASSERT_GT(child, 0);
     ASSERT_TRUE(WIFEXITED(r8test::WaitChild(child)));
     struct stat st{};
     ASSERT_EQ(stat(keyPath.c_str(), &st), 0);

@@ -11,9 +11,22 @@
 #include "platform/base/LastError.h"
 #include "platform/system/NamedMutex.h"
 #include "tests/platform/system/SystemTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempImage.h"
 
 namespace {
+
+// Args: the name (UTF-8), the pipe's ends, the image's root ("": the test's).
+const r8test::ChildRole kNameHolder("named-mutex.holder", [](const r8test::ChildArgs& args) {
+    close(std::stoi(args.at(1)));
+    if (!args.at(3).empty()) platform::SetDeviceRoot(args.at(3));
+    const std::u16string name(args.at(0).begin(), args.at(0).end());
+    HANDLE h = CreateMutex(nullptr, FALSE, name.c_str());
+    DWORD e = h ? GetLastError() : 0xFFFFFFFE;
+    if (write(std::stoi(args.at(2)), &e, sizeof e) != sizeof e) return 5;
+    for (;;) pause();
+    return 0;
+});
 
 // A child process of the same image that takes the name, reports the error it
 // saw through a pipe and then waits until it is killed.
@@ -21,18 +34,14 @@ struct Holder {
     pid_t pid = -1;
     DWORD error = 0xFFFFFFFF;
 
+    // `name` in ASCII.
     explicit Holder(const char16_t* name, const std::string& root = {})
     {
         int fds[2];
         if (pipe(fds) != 0) return;
-        pid = r8test::StartChild([&] {
-            close(fds[0]);
-            if (!root.empty()) platform::SetDeviceRoot(root);
-            HANDLE h = CreateMutex(nullptr, FALSE, name);
-            DWORD e = h ? GetLastError() : 0xFFFFFFFE;
-            if (write(fds[1], &e, sizeof e) != sizeof e) _exit(5);
-            for (;;) pause();
-        });
+        const std::u16string wide(name);
+        pid = r8test::StartChildRole("named-mutex.holder", {std::string(wide.begin(), wide.end()),
+                                                            std::to_string(fds[0]), std::to_string(fds[1]), root});
         close(fds[1]);
         if (read(fds[0], &error, sizeof error) != sizeof error) error = 0xFFFFFFFD;
         close(fds[0]);

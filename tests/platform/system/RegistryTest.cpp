@@ -12,6 +12,7 @@
 #include "platform/system/Registry.h"
 #include "platform/system/RegistryStore.h"
 #include "tests/platform/system/SystemTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempImage.h"
 
 namespace {
@@ -168,6 +169,14 @@ TEST(Registry, QueryWithoutBufferGivesTheSizeAndBufferWithoutSizeIsRefused)
     EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
 }
 
+// Sets EnableDhcpAllocator to 0 under the key's name in other case.
+const r8test::ChildRole kRegistryWriter("registry.writer", [](const r8test::ChildArgs&) {
+    HKEY k = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"comm\\connectionsharing", 0, 0, &k) != ERROR_SUCCESS) return 3;
+    BYTE zero[4] = {};
+    return RegSetValueEx(k, u"EnableDhcpAllocator", 0, REG_DWORD, zero, 4) == ERROR_SUCCESS ? 0 : 4;
+});
+
 TEST(Registry, ValuesWrittenByAnotherProcessAreSeen)
 {
     r8test::TempImage image;
@@ -176,12 +185,8 @@ TEST(Registry, ValuesWrittenByAnotherProcessAreSeen)
     DWORD value = 0, size = 4;
     ASSERT_EQ(RegQueryValueEx(key, u"EnableDhcpAllocator", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
               ERROR_SUCCESS);
-    pid_t child = r8test::StartChild([] {
-        HKEY k = nullptr;
-        if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"comm\\connectionsharing", 0, 0, &k) != ERROR_SUCCESS) _exit(3);
-        BYTE zero[4] = {};
-        _exit(RegSetValueEx(k, u"EnableDhcpAllocator", 0, REG_DWORD, zero, 4) == ERROR_SUCCESS ? 0 : 4);
-    });
+    pid_t child = r8test::StartChildRole("registry.writer");
+    ASSERT_GT(child, 0);
     int status = r8test::WaitChild(child);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);

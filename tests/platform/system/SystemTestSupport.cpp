@@ -20,16 +20,6 @@ void InstallFile(const std::string& from, const std::string& to, unsigned mode)
     chmod(to.c_str(), mode);
 }
 
-pid_t StartChild(const std::function<void()>& body)
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        body();
-        _exit(0);
-    }
-    return pid;
-}
-
 int WaitChild(pid_t pid, int limitSeconds)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);

@@ -1,10 +1,9 @@
 // Helpers of the system tests: installing built files into a test image and
-// running a piece of a test in a child process.
+// waiting for a child process (started by tests/support/ChildProcess.h).
 #pragma once
 
 #include <sys/types.h>
 
-#include <functional>
 #include <string>
 
 namespace r8test {
@@ -13,9 +12,6 @@ namespace r8test {
 // the folders (0755) on the way.
 void InstallFile(const std::string& from, const std::string& to, unsigned mode);
 
-// Forks; the child runs `body` and ends with _exit(0) (or by the signal that ends
-// it). Returns the child's pid.
-pid_t StartChild(const std::function<void()>& body);
 // Waits for a child; a child still running after the generous limit is killed
 // and the test fails. Returns the wait status.
 int WaitChild(pid_t pid, int limitSeconds = 60);
