@@ -63,7 +63,8 @@ struct Start {
 };
 
 const Start kStarts[] = {
-    {"R8Main", "\\Flash Disk\\V8Uzoz\\R8Main.exe", "focus", "1061"},
+    // The menu's button of the strength program, which every image here has.
+    {"R8Main", "\\Flash Disk\\V8Uzoz\\R8Main.exe", "enabled 102 1062", "1"},
     {"R8X00Strength", "\\Flash Disk\\V8Uzoz\\R8X00Strength\\R8X00Strength.exe", "text 102 1000", "采样"},
     {"R8X00Flaw", "\\Flash Disk\\V8Uzoz\\R8X00Flaw\\R8X00Flaw.exe", "text 102 1000", "采样"},
     {"R8X00Crack", "\\Flash Disk\\V8Uzoz\\R8X00Crack\\R8X00Crack.exe", "text 102 1000", "采样"},
