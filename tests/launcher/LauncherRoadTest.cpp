@@ -25,6 +25,7 @@
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/system/DataProtection.h"
 #include "platform/testing/harness/ControlChannel.h"
+#include "tests/support/StartedProcess.h"
 #include "tests/launcher/Leftovers.h"
 #include "platform/testing/harness/ImageFixtures.h"
 #include "platform/testing/harness/TestImage.h"
@@ -38,22 +39,6 @@ namespace pt = platform::testing;
 
 constexpr int kWaitMs = 60000;
 constexpr const char* kLauncher = "\\Flash Disk\\V8Uzoz\\R8Main.exe";
-
-// The exit status once the process has ended; -1 after `timeoutMs` (then killed).
-int WaitExit(pid_t pid, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
 
 // The argument a running program was started with ("" when it has none). Under
 // emulation the process is the emulator's, started as "EMULATOR -0 ARGV0
@@ -161,7 +146,7 @@ TEST(LauncherRoad, ACrashLeavesItsCallStackInTheErrorLogBesideTheProgram)
     ASSERT_EQ(menu.Command("wait 127 60000"), "ok");  // up and running, its handler registered
 
     kill(launcher, SIGSEGV);
-    EXPECT_EQ(WaitExit(launcher, kWaitMs), 128);  // ended by its signal
+    EXPECT_EQ(WaitExit(launcher, kWaitMs), 128 + SIGSEGV);  // ended by its signal
     std::ifstream in(image.Root() + "/Flash Disk/V8Uzoz/errorLog.txt", std::ios::binary);
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(log.rfind("EX:0x", 0), 0u) << log;

@@ -17,6 +17,7 @@
 
 #include "platform/testing/harness/ControlChannel.h"
 #include "platform/testing/harness/TestImage.h"
+#include "tests/support/StartedProcess.h"
 #include "tests/launcher/Leftovers.h"
 
 namespace {
@@ -27,23 +28,6 @@ constexpr int kWaitMs = 120000;  // a start under an emulator, on a loaded machi
 constexpr int kMain = 102;
 constexpr int kQuestion = 127;   // the launcher's question and reminder
 constexpr int kExitQuestion = 110;
-
-// The exit status once the process has ended; -1 after `timeoutMs` (then killed),
-// 128 when a signal ended it.
-int WaitExit(pid_t pid, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
 
 // How many colours the screen shows: a screen the program never drew is one.
 std::size_t Colours(const QImage& screen)
