@@ -43,4 +43,10 @@ inline void UnbindHelperLibraries(CTestApp& app)
     app.m_pfnCloseKeyboard = nullptr;
 }
 
+// Undoes the application's binding when the test leaves, however it leaves.
+struct UnbindOnLeave {
+    CTestApp& app;
+    ~UnbindOnLeave() { UnbindHelperLibraries(app); }
+};
+
 }  // namespace r8test

@@ -239,9 +239,7 @@ TEST_F(FlawFilesTest, APointWhoseTwoWordsDisagreeIsReadOneWayEverywhere)
     constexpr int kPoint = 3;
     r8test::InstallHelperLibraries(ui.Image().Root());
     ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
-    struct Unbind {
-        ~Unbind() { r8test::UnbindHelperLibraries(theApp); }
-    } unbind;
+    r8test::UnbindOnLeave unbind{theApp};
     int row = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

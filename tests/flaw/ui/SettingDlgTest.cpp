@@ -579,9 +579,7 @@ TEST_F(FlawSettingDlgTest, DamagedCardWordsOfAPointAreReadAsTheRecordsDefault)
     } words[] = {{1, 38, 2}, {4, 38, 7}, {7, 40, 2}};
     r8test::InstallHelperLibraries(ui.Image().Root());
     ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
-    struct Unbind {
-        ~Unbind() { r8test::UnbindHelperLibraries(theApp); }
-    } unbind;
+    r8test::UnbindOnLeave unbind{theApp};
     std::string damaged;
     int points = 0;
     RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
@@ -674,9 +672,7 @@ TEST_F(FlawSettingDlgTest, ReferencedCriticalValuesOutsideTheirRowsOpenShownAsTh
     const std::string host = ui.Image().Root() + "/Storage Card/R8Data/R8Flaw/SITE/OLD-1.QFW";
     r8test::InstallHelperLibraries(ui.Image().Root());
     ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
-    struct Unbind {
-        ~Unbind() { r8test::UnbindHelperLibraries(theApp); }
-    } unbind;
+    r8test::UnbindOnLeave unbind{theApp};
     std::string old;
     int points = 0;
     RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
@@ -764,9 +760,7 @@ TEST_F(FlawSettingDlgTest, AnOkThatChangesNothingRecomputesNothing)
     c.distance = 230.123456f;
     r8test::InstallHelperLibraries(ui.Image().Root());
     ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
-    struct Unbind {
-        ~Unbind() { r8test::UnbindHelperLibraries(theApp); }
-    } unbind;
+    r8test::UnbindOnLeave unbind{theApp};
     int row = 0;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
