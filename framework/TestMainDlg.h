@@ -283,9 +283,10 @@ public:
     // Save (F11): while measuring the next frame becomes a point, after the
     // overwrite question (m_nOverwriteMessage) when the first point's save
     // would replace a file; idle, the cursor reading is picked unless the
-    // shown point is locked or the component is full. While no frame of the run has shown an arrival
-    // (the sampler's own gain and delay search has not found the wave yet)
-    // Save does nothing: such a frame reads the record's end as the arrival.
+    // shown point is locked or the component is full. While no frame of the
+    // run has shown an arrival (the sampler's own gain and delay search has
+    // not found the wave yet) Save does nothing: such a frame reads the
+    // record's end as the arrival.
     void OnSave();
     // A frame of this run filled into the view's record: notes whether it
     // shows an arrival (an onset inside the record).
