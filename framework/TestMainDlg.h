@@ -283,16 +283,19 @@ public:
     // Save (F11): while measuring the next frame becomes a point, after the
     // overwrite question (m_nOverwriteMessage) when the first point's save
     // would replace a file; idle, the cursor reading is picked unless the
-    // shown point is locked. While no frame of the run has shown an arrival
-    // (the sampler's own gain and delay search has not found the wave yet)
-    // Save does nothing: such a frame reads the record's end as the arrival.
+    // shown point is locked or the component is full. While no frame of the
+    // run has shown an arrival (the sampler's own gain and delay search has
+    // not found the wave yet) Save does nothing: such a frame reads the
+    // record's end as the arrival.
     void OnSave();
     // A frame of this run filled into the view's record: notes whether it
     // shows an arrival (an onset inside the record).
     void NoteRunFrame(const CSonicPoint& shown);
     // A frame from the acquisition thread: shown, taken as a point when Save
     // asked for one, and the run stopped with MSG_153 once PointCapacity()
-    // points are taken (not in a calibration run); the thread re-armed.
+    // points are taken (not in a calibration run); the thread re-armed. A
+    // frame that comes when the points are all taken already is no reading
+    // of any point: it stops the run without entering the view's record.
     virtual LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam);
     // The calibration run on the standard rod for the current component
     // (none without the board).
@@ -450,6 +453,14 @@ public:
     void ToggleRetest();
     // TRUE when the shown point record carries the name of point n.
     BOOL PointNamed(int n) const;
+    // TRUE when the current component holds as many points as it takes. Such
+    // a component takes no reading while idle (Save, the panel's Save, the
+    // cursor's pick) and no frame of a run; only a re-test the operator
+    // started replaces its points.
+    BOOL ComponentFull();
+    // WM_WAVE_PICK, the view's answer to a Save while idle: refused in a full
+    // component, else the program's OnWavePick.
+    LRESULT OnCursorReading(WPARAM wParam, LPARAM lParam);
     // The button panel's Blank for point n, the one after the stored points:
     // TRUE when it counts n now. While a run takes readings it does when n
     // is the point the next reading becomes (the view keeps the last
@@ -511,8 +522,9 @@ public:
     virtual void RetestStopped();
     // Retest (F13): the re-test question, then the re-test started or ended.
     virtual void OnRetest() = 0;
-    // A reading picked in the waveform view (Save while idle): the next point
-    // appended with it, or the shown point replaced by it.
+    // A reading picked in the waveform view (Save while idle, never in a full
+    // component): the next point appended with it, or the shown point
+    // replaced by it.
     virtual LRESULT OnWavePick(WPARAM wParam, LPARAM lParam) = 0;
     // The button panel's Blank: the next point counted without a reading.
     virtual LRESULT OnAcceptPoint(WPARAM wParam, LPARAM lParam) = 0;

@@ -64,6 +64,20 @@ BOOL CTestMainDlg::PointNamed(int n) const
     return std::strncmp(m_pWaveView->m_pPoint->m_szName, named.m_szName, sizeof named.m_szName) == 0;
 }
 
+BOOL CTestMainDlg::ComponentFull()
+{
+    SelectCurrentComponent();
+    return m_pComponent && m_pComponent->m_nPointCount >= PointCapacity() ? TRUE : FALSE;
+}
+
+LRESULT CTestMainDlg::OnCursorReading(WPARAM wParam, LPARAM lParam)
+{
+    // The view's record may hold the frame that stopped a full run, or a point
+    // of it shown again: either would overwrite a stored point.
+    if (ComponentFull()) return 0;
+    return OnWavePick(wParam, lParam);
+}
+
 BOOL CTestMainDlg::BlankCountsPoint(int n) const
 {
     switch (State()) {
@@ -252,7 +266,7 @@ void CTestMainDlg::OnSave()
             }
         }
     } else if (state == kIdle) {
-        if (!IsShownPointLocked() && m_pWaveView) m_pWaveView->PostMessage(WM_WAVE_PICK, 0, 0);
+        if (!IsShownPointLocked() && !ComponentFull() && m_pWaveView) m_pWaveView->PostMessage(WM_WAVE_PICK, 0, 0);
     }
 }
 
@@ -265,13 +279,16 @@ LRESULT CTestMainDlg::OnFrameReady(WPARAM wParam, LPARAM)
     if (wParam >= 1) {
         // Held until the full-component box is closed (the lock is recursive).
         CFrameLockHold lock;
-        if (wParam == 1 && m_pSample && m_pWaveView && m_pWaveView->m_pPoint) {
+        // A run on a component whose points are all taken: its frame is no
+        // point's reading and stays out of the view's record.
+        const bool takenAll = State() != kZeroCalibration && g_UiState.m_nPointCounter >= PointCapacity();
+        if (wParam == 1 && !takenAll && m_pSample && m_pWaveView && m_pWaveView->m_pPoint) {
             m_pSample->FillWaveRecord(*m_pWaveView->m_pPoint, g_UiState.m_nPointCounter, 0);
             NoteRunFrame(*m_pWaveView->m_pPoint);
             UpdateWaveInfo();
             m_pWaveView->Redraw();
         }
-        if (m_bAcceptNext == 1) {
+        if (m_bAcceptNext == 1 && !takenAll) {
             AdvancePoint();
             CountHeldBlanks();
         }

@@ -107,8 +107,13 @@ void CFlawDoc::GrowPointLists(int nTotal, int nPointsPerLine)
     first = flaw->m_arrPoints.GetSize();
     if (first < nTotal) {
         flaw->m_arrPoints.SetSize(nTotal);
-        for (INT_PTR i = first; i < nTotal; ++i)
-            flaw->m_arrPoints[i].SetNumber(static_cast<int>(i / k + 1), static_cast<int>(i % k + 1));
+        for (INT_PTR i = first; i < nTotal; ++i) {
+            CFlawPoint& point = flaw->m_arrPoints[i];
+            point.SetNumber(static_cast<int>(i / k + 1), static_cast<int>(i % k + 1));
+            // Not measured, as its sampling twin says: a point counted blank or
+            // padded to complete its line is stored so in both records.
+            point.m_nValid = 0;
+        }
     }
     NoteUnreadPoints();
 }

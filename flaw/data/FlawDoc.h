@@ -49,8 +49,9 @@ public:
     // Grows both point lists of the current component to at least nTotal
     // entries (never shrinks them): a new sampling point is a reset point with
     // the component's buffer length of blank samples, a new flaw point a default
-    // one, both named "%03d-%02d" by their own index i (i / k + 1, i % k + 1,
-    // k = nPointsPerLine, below 1 counted as 1). The point counts are left alone.
+    // one with the valid word 0 (not measured, as its twin), both named
+    // "%03d-%02d" by their own index i (i / k + 1, i % k + 1, k =
+    // nPointsPerLine, below 1 counted as 1). The point counts are left alone.
     void GrowPointLists(int nTotal, int nPointsPerLine);
     // Completes the last measuring line: with n points and k points per line,
     // both lists grow to (q + 1) x k, q = (n - 1) / k (truncated, so 0 points

@@ -87,8 +87,8 @@ public:
     // (CFlawDoc::NoteUnreadPoints, after a load, a growth of the lists and a
     // stored reading, and before the analysis and the settings take the
     // points): the twin holds no reading, as a point counted blank or one
-    // padded to complete its line. Such a record keeps the valid word 1 of a new record (that is
-    // what the file holds, now and in files written before), so the word
-    // alone cannot tell it from a measured point.
+    // padded to complete its line. This program stores such a record with
+    // the valid word 0, but files written before kept the word 1 of a new
+    // record, so the word alone cannot tell it from a measured point.
     bool m_bNoReading = false;
 };

@@ -149,14 +149,18 @@ LRESULT CStrengthDlg::OnFrameReady(WPARAM wParam, LPARAM)
     if (State() == kIdle) return 0;
     if (wParam >= 1) {
         CFrameLockHold lock;
-        if (wParam == 1 && m_pSample != nullptr && m_pWaveView != nullptr && m_pWaveView->m_pPoint != nullptr) {
+        // A run on a component whose points are all taken: its frame is no
+        // point's reading and stays out of the view's record.
+        const bool takenAll = State() != kZeroCalibration && g_UiState.m_nPointCounter >= PointCapacity();
+        if (wParam == 1 && !takenAll && m_pSample != nullptr && m_pWaveView != nullptr &&
+            m_pWaveView->m_pPoint != nullptr) {
             m_pSample->FillWaveRecord(*m_pWaveView->m_pPoint, g_UiState.m_nPointCounter,
                                       g_ProjectDoc.m_StrengthData.m_CurveRecord.ShownCurve().nRule);
             NoteRunFrame(*m_pWaveView->m_pPoint);
             UpdateWaveInfo();
             m_pWaveView->Redraw();
         }
-        if (m_bAcceptNext == 1) {
+        if (m_bAcceptNext == 1 && !takenAll) {
             AdvancePoint();
             CountHeldBlanks();
         }

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/WaveMessages.h"
 #include "acquisition/WaveView.h"
 #include "crack/data/CrackCalc.h"
 #include "crack/data/CrackDoc.h"
@@ -565,6 +566,38 @@ void OpenRecords(UiDriver& d, CCrackDlg& dlg, int count, int points, int current
 }
 
 } // namespace
+
+// A reading picked on a point shown again (Save while idle) replaces that
+// point while the crack has room for more; a crack whose points are all taken
+// takes none.
+TEST_F(CrackRoadTest, APickedReadingReplacesAShownPointUnlessTheCrackIsFull)
+{
+    const struct {
+        int points;
+        LRESULT result;  // 1: the pick replaced point 3
+    } cases[] = {{CCrackDlg::kMaxPoints - 1, 1}, {CCrackDlg::kMaxPoints, 0}};
+    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.points);
+            OpenRecords(d, dlg, 2, c.points, 1);
+            d.OnUi([&] {
+                g_UiState.m_bDataTaken = 1;
+                g_UiState.m_nPointCounter = static_cast<SHORT>(c.points);
+                g_UiState.m_nShownPoint = 3;
+                dlg.ShowPoint(3);
+                const float stored = g_CrackDoc.m_resultSet.m_arrRecords[1].m_arrPoints[2].m_fTime;
+                // The cursor's reading, as the view takes it into its record.
+                dlg.m_pWaveView->m_pPoint->m_fSoundTime = 77.5f;
+                EXPECT_EQ(dlg.SendMessage(WM_WAVE_PICK, 0, 0), c.result);
+                EXPECT_EQ(g_CrackDoc.m_resultSet.m_arrRecords[1].m_arrPoints[2].m_fTime,
+                          c.result ? 77.5f : stored);
+                EXPECT_EQ(g_CrackDoc.m_resultSet.m_arrRecords[1].m_nPointCount, c.points);
+                g_UiState.m_bDataTaken = 0;
+                g_UiState.m_bModified = 0;
+            });
+        }
+    });
+}
 
 TEST_F(CrackRoadTest, DraggingTheResultGridPagesItsRowsOnlyFromItsBodyWhileIdle)
 {

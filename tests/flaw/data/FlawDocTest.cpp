@@ -58,6 +58,7 @@ void Fill(CFlawDoc& doc, int points)
         f.m_fAmplitude = 80.0f - static_cast<float>(i);
         f.m_fDistance = 200.0f;
         f.m_nVelocityFlag = static_cast<WORD>(i % 3);
+        f.m_nValid = 1;
     }
     flaw.m_fLambda1 = 1.65f;
 }
@@ -225,7 +226,9 @@ TEST(FlawDoc, CompletingTheLastLineGrowsBothListsFirst)
     ASSERT_EQ(flaw.m_arrPoints.GetSize(), 40);
     EXPECT_STREQ(sonic.m_arrPoints[39].m_szName, "004-10");
     EXPECT_STREQ(flaw.m_arrPoints[37].m_szNumber, "004-08");
+    // A padded point is not measured, and both its records say so.
     EXPECT_EQ(sonic.m_arrPoints[38].m_nValid, 0);
+    EXPECT_EQ(flaw.m_arrPoints[38].m_nValid, 0);
     ASSERT_EQ(sonic.m_arrPoints[38].m_arrSamples.GetSize(), 512);
     EXPECT_EQ(sonic.m_arrPoints[38].m_arrSamples[100], 2047);
     EXPECT_STREQ(sonic.m_arrPoints[36].m_szName, "010-01");  // measured points keep their names
@@ -235,6 +238,8 @@ TEST(FlawDoc, CompletingTheLastLineGrowsBothListsFirst)
     CFlawDoc back;
     EXPECT_EQ(Load(image, Save(image, opened), back, state), TRUE);
     EXPECT_EQ(back.CurrentFlaw()->m_nPointCount, 40);
+    EXPECT_EQ(back.CurrentFlaw()->m_arrPoints[39].m_nValid, 0);
+    EXPECT_EQ(back.CurrentFlaw()->m_arrPoints[36].m_nValid, 1) << "a measured point";
 }
 
 TEST(FlawDoc, TwentyCharacterNameFillsItsFieldAndReadsBack)

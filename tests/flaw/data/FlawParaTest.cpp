@@ -331,7 +331,7 @@ TEST(FlawPara, ApplyCopiesIntoBothRecordsAndRecomputesTimes)
     doc.GrowPointLists(2, 10);
     doc.CurrentSonic()->m_nPointCount = doc.CurrentFlaw()->m_nPointCount = 2;
     // Point 2 holds a reading; point 1 none, which nothing moves.
-    doc.CurrentSonic()->m_arrPoints[1].m_nValid = 1;
+    doc.CurrentSonic()->m_arrPoints[1].m_nValid = doc.CurrentFlaw()->m_arrPoints[1].m_nValid = 1;
     doc.CurrentSonic()->m_arrPoints[1].m_fArrivalTime = 70.0f;
     doc.CurrentFlaw()->m_arrPoints[1].m_fArrivalTime = 70.0f;
     para.m_fZeroTime = 12.0f;
@@ -585,7 +585,7 @@ TEST(FlawPara, AComponentMeasuredUnderADamagedParameterFileOpensAgain)
         CSonicComponent& sonic = *doc.CurrentSonic();
         sonic.m_nPointCount = doc.CurrentFlaw()->m_nPointCount = 2;
         for (int i = 0; i < 2; ++i) {
-            sonic.m_arrPoints[i].m_nValid = 1;
+            sonic.m_arrPoints[i].m_nValid = doc.CurrentFlaw()->m_arrPoints[i].m_nValid = 1;
             sonic.m_arrPoints[i].m_fArrivalTime = 57.6f;
             sonic.m_arrPoints[i].m_fSoundTime = 57.6f - sonic.m_fZeroTime;
         }

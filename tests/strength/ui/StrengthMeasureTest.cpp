@@ -682,6 +682,7 @@ TEST_F(MeasureTest, CursorReadingWhileIdleAppendsTheNextPointOrReplacesTheShownO
         {"next point opens area 2", 3, 3, 4, 1, 4, 2, 4},
         {"reading on a measured point", 5, 2, 2, 1, 5, 2, 2},
         {"component full", 9, 9, 10, 0, 9, 3, 0},
+        {"reading on a measured point of a full component", 9, 2, 2, 0, 9, 3, 0},
     };
     g_TestPara.m_nAreaCount = 3;
     g_TestPara.m_nPointsPerArea = 3;
