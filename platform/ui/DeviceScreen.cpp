@@ -1,5 +1,6 @@
 #include "platform/ui/DeviceScreen.h"
 
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -68,6 +69,9 @@ DeviceScreen::DeviceScreen(QSize size) : m_store(this)
     m_margin = m_onX || platform == QLatin1String("offscreen") ? kStoreMargin : 0;
     if (m_onX) m_x = XConnectionOfQt();
     m_store.resize(StoreSize());
+    m_releaseCheck.setSingleShot(true);
+    m_releaseCheck.setInterval(kReleaseCheckMs);
+    QObject::connect(&m_releaseCheck, &QTimer::timeout, this, [this] { CheckHeldBackReleases(); });
 }
 
 DeviceScreen::~DeviceScreen()
@@ -198,22 +202,93 @@ void DeviceScreen::resizeEvent(QResizeEvent* event)
     m_store.resize(event->size() + QSize(2 * m_margin, 2 * m_margin));
 }
 
+bool DeviceScreen::HeldOnServer(unsigned code) const
+{
+    if (!m_x || code == 0 || code > 255) return false;
+    xcb_generic_error_t* error = nullptr;
+    xcb_query_keymap_reply_t* reply = xcb_query_keymap_reply(m_x, xcb_query_keymap(m_x), &error);
+    const bool held = reply && (reply->keys[code / 8] & (1u << (code % 8)));
+    std::free(reply);
+    std::free(error);
+    return held;
+}
+
+void DeviceScreen::CheckHeldBackReleases()
+{
+    bool waiting = false;
+    for (auto& [vk, key] : m_keys) {
+        if (!key.heldBack) continue;
+        if (HeldOnServer(key.code)) {
+            waiting = true;
+            continue;
+        }
+        key.heldBack = false;
+        key.down = false;
+        KeyInput(vk, false);
+    }
+    if (waiting) m_releaseCheck.start();
+}
+
 void DeviceScreen::keyPressEvent(QKeyEvent* event)
 {
     // The programs run their own repeat timers; a held key is one press.
     if (event->isAutoRepeat() || m_covered) return;
-    if (int vk = VirtualKeyOf(event->key(), event->modifiers() & Qt::KeypadModifier)) {
-        m_keysDown.insert(vk);
-        KeyInput(vk, true);
+    const int vk = VirtualKeyOf(event->key(), event->modifiers() & Qt::KeypadModifier, event->nativeScanCode());
+    if (!vk) return;
+    Key& key = m_keys[vk];
+    if (event->spontaneous()) {
+        if (m_onX && key.released && event->timestamp() == key.releaseTime) {
+            // The press of X's pair: the key is still held.
+            key.heldBack = false;
+            return;
+        }
+        if (key.heldBack) {
+            // Let go and pressed again: the release held back was a real one.
+            key.heldBack = false;
+            key.down = false;
+            KeyInput(vk, false);
+        }
+        if (key.down) return;
     }
+    key.down = true;
+    key.code = event->nativeScanCode();
+    KeyInput(vk, true);
 }
 
 void DeviceScreen::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->isAutoRepeat()) return;
+    const int vk = VirtualKeyOf(event->key(), event->modifiers() & Qt::KeypadModifier, event->nativeScanCode());
+    if (!vk) return;
+    Key& key = m_keys[vk];
+    if (event->spontaneous()) {
+        key.released = true;
+        key.releaseTime = event->timestamp();
+    }
     // Only a key whose press was taken is let go, covered or not.
-    if (int vk = VirtualKeyOf(event->key(), event->modifiers() & Qt::KeypadModifier); vk && m_keysDown.erase(vk))
+    if (event->isAutoRepeat() || !key.down || key.heldBack) return;
+    if (event->spontaneous() && m_onX) {
+        key.code = event->nativeScanCode();
+        if (HeldOnServer(key.code)) {
+            key.heldBack = true;
+            if (!m_releaseCheck.isActive()) m_releaseCheck.start();
+            return;
+        }
+    }
+    key.down = false;
+    KeyInput(vk, false);
+}
+
+void DeviceScreen::focusOutEvent(QFocusEvent* event)
+{
+    QWindow::focusOutEvent(event);
+    // The releases of the keys down now go to the window that has the keyboard.
+    if (!m_onX) return;
+    for (auto& [vk, key] : m_keys) {
+        if (!key.down) continue;
+        key.down = false;
+        key.heldBack = false;
         KeyInput(vk, false);
+    }
 }
 
 void DeviceScreen::mousePressEvent(QMouseEvent* event)

@@ -27,7 +27,10 @@
 #include <QRegion>
 #include <QWindow>
 
-#include <set>
+#include <QTimer>
+
+#include <cstdint>
+#include <map>
 #include <vector>
 
 #include "platform/ui/WindowManager.h"
@@ -54,6 +57,18 @@ public:
     // What the last flush put on the screen, in the window's coordinates (UI
     // thread): only what changed since the one before, unless exposed.
     const QRegion& LastFlushed() const { return m_flushed; }
+    // Keys. A press taken gives one key-down, its release one key-up; nothing
+    // else does. A held key is no new press, whatever the platform marks: X
+    // repeats a held key as a release and a press with one time stamp, which Qt
+    // marks only when it has read both, so on X a press stamped as its key's
+    // last release is a repeat, and a release while the server still has the
+    // key down is held back until the server has it up (or a press of a later
+    // time comes, or the screen loses the keyboard); a press of a key already
+    // down is a repeat on every platform. A release whose press was not taken
+    // (it went to another program) is dropped, and on X the keys down go up when
+    // the screen loses the keyboard. Keys sent by the test harness (not from the
+    // window system) go through as they come.
+    //
     // Covered by the screen of a program this one started (UI thread): nothing
     // is shown and no key press or tap is taken while covered (the release of
     // one taken before still is); uncovered, the whole screen is shown as it is.
@@ -65,6 +80,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -79,8 +95,15 @@ private:
     // The answer to the question asked after the last flush, waited for when it
     // is not in yet.
     void WaitForServer();
+    // Whether the X server has key `code` down now (a round trip).
+    bool HeldOnServer(unsigned code) const;
+    // The releases held back while their keys were down on the server, let go
+    // once the server has them up.
+    void CheckHeldBackReleases();
 
     static constexpr int kStoreMargin = 2;
+    // How often a release held back asks the server again.
+    static constexpr int kReleaseCheckMs = 50;
     QBackingStore m_store;
     bool m_mayShare = false;
     bool m_onX = false;
@@ -96,7 +119,16 @@ private:
     std::vector<WindowManager::SharedSurface> m_shared;
     QRegion m_flushed;
     bool m_covered = false;
-    std::set<int> m_keysDown;   // keys whose press was taken
+    // A key by its virtual key, as the programs see it.
+    struct Key {
+        bool down = false;         // its press was taken, its release not given yet
+        bool heldBack = false;     // a release came while the server still had it down
+        unsigned code = 0;         // the platform's code of its last press or release
+        bool released = false;     // a release came from the window system...
+        std::uint64_t releaseTime = 0;  // ...with this time stamp
+    };
+    std::map<int, Key> m_keys;
+    QTimer m_releaseCheck;
     bool m_stylusDown = false;  // a tap taken and not yet lifted
 };
 

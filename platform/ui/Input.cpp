@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "platform/base/VirtualClock.h"
@@ -132,15 +133,23 @@ void NoteKeyMessage(const MSG* msg)
     if (msg->wParam > 0 && msg->wParam < 256) g_keys[msg->wParam].store(msg->message == WM_KEYDOWN);
 }
 
-int VirtualKeyOf(int key, bool keypad)
+int VirtualKeyOf(int key, bool keypad, unsigned scanCode)
 {
+    // The keypad's F keys by the codes it sends (the kernel's key code + 8, as X
+    // and Qt's framebuffer input give them), whatever symbol the keymap gives
+    // them: the usual keymaps call F13 and F14 "XF86Tools" and "XF86Launch5".
+    static constexpr unsigned kFunctionKeyCodes[] = {67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 95, 96, 191, 192};
+    for (int i = 0; i < static_cast<int>(std::size(kFunctionKeyCodes)); ++i)
+        if (scanCode == kFunctionKeyCodes[i]) return VK_F1 + i;
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + (key - Qt::Key_F1);
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
     if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
     switch (key) {
     case Qt::Key_F13:
+    case Qt::Key_Tools:
     case Qt::Key_Insert: return VK_F13;
     case Qt::Key_F14:
+    case Qt::Key_Launch5:
     case Qt::Key_Pause: return VK_F14;
     case Qt::Key_Left: return VK_LEFT;
     case Qt::Key_Right: return VK_RIGHT;

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -131,15 +132,78 @@ public:
     }
 
     // A press and release of the PC key `keysym`, through the server.
-    void Press(KeySym keysym) const
+    void Press(KeySym keysym) const { PressCode(XKeysymToKeycode(m_display, keysym)); }
+
+    // A press and release of the key with the X key code `code`.
+    void PressCode(unsigned code) const
     {
-        const KeyCode code = XKeysymToKeycode(m_display, keysym);
         XTestFakeKeyEvent(m_display, code, True, CurrentTime);
         XTestFakeKeyEvent(m_display, code, False, CurrentTime);
         XSync(m_display, False);
     }
 
+    // A finger on the PC key `keysym`: down on the server until let go.
+    void Hold(KeySym keysym) const { Put(keysym, true); }
+    void LetGo(KeySym keysym) const { Put(keysym, false); }
+
+    // The key `keysym` held on `window`, repeated `count` times as X repeats it:
+    // a release and a press with one time stamp. Qt marks such a release a
+    // repeat only when the press is in already when it takes the release, which
+    // on a busy machine it often is not; an event between the two (a property
+    // change on the window, here) stands for that.
+    void RepeatHeld(Window window, KeySym keysym, int count)
+    {
+        const KeyCode code = XKeysymToKeycode(m_display, keysym);
+        const Atom between = XInternAtom(m_display, "R8_TEST_BETWEEN", False);
+        for (int i = 0; i < count; ++i) {
+            const Time time = ServerTime();
+            SendKey(window, KeyRelease, code, time);
+            XChangeProperty(m_display, window, between, XA_INTEGER, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&i), 1);
+            SendKey(window, KeyPress, code, time);
+        }
+        XSync(m_display, False);
+    }
+
 private:
+    void Put(KeySym keysym, bool down) const
+    {
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, keysym), down ? True : False, CurrentTime);
+        XSync(m_display, False);
+    }
+
+    void SendKey(Window window, int type, KeyCode code, Time time) const
+    {
+        XEvent event{};
+        XKeyEvent& key = event.xkey;
+        key.type = type;
+        key.display = m_display;
+        key.window = window;
+        key.root = Root();
+        key.subwindow = None;
+        key.time = time;
+        key.x = key.y = key.x_root = key.y_root = 1;
+        key.keycode = code;
+        key.same_screen = True;
+        XSendEvent(m_display, window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    }
+
+    // The server's time now, from the notice of a property change on a window of
+    // the test's own.
+    Time ServerTime()
+    {
+        if (m_clock == None) {
+            m_clock = XCreateSimpleWindow(m_display, Root(), 0, 0, 1, 1, 0, 0, 0);
+            XSelectInput(m_display, m_clock, PropertyChangeMask);
+        }
+        const Atom tick = XInternAtom(m_display, "R8_TEST_TICK", False);
+        XChangeProperty(m_display, m_clock, tick, XA_INTEGER, 32, PropModeReplace, nullptr, 0);
+        XSync(m_display, False);
+        XEvent event{};
+        WaitUntil([&] { return XCheckTypedWindowEvent(m_display, m_clock, PropertyNotify, &event) == True; }, kWaitMs);
+        return event.xproperty.time;
+    }
+
     static int IgnoreGoneWindows(Display* display, XErrorEvent* error)
     {
         if (error->error_code == BadWindow) return 0;
@@ -179,6 +243,7 @@ private:
     static inline XErrorHandler s_next = nullptr;
     pt::BareXServer m_server{640, 480, kWaitMs};
     Display* m_display = nullptr;
+    Window m_clock = None;
 };
 
 using r8test::Leftovers;
@@ -362,4 +427,168 @@ TEST_F(LauncherMenuOnX, WhenOneOfTwoStartedProgramsEndsTheOneStillInFrontHasTheK
     EXPECT_TRUE(Running(launcher)) << "the launcher took the Esc";
     EXPECT_TRUE(Running(flawPid));
     EXPECT_NE(sampling, idle);
+}
+
+namespace {
+
+// How many windows of a "windows" listing show `text`.
+int Shown(const std::string& windows, const std::string& text)
+{
+    int count = 0;
+    for (auto at = windows.find(text); at != std::string::npos; at = windows.find(text, at + text.size())) ++count;
+    return count;
+}
+
+// Whether the launcher `launcher` has a child running other than `other`.
+bool StartedAnother(long launcher, long other)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || std::stol(pid) == other)
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces, not a ')'.
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        long parent = 0;
+        if (rest >> state >> parent && parent == launcher && state != "Z") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// A held key acts once, wherever X's repeats of it land. Each row holds a key
+// on the server, lets X repeat it three times (a release and a press with one
+// time stamp, which Qt cannot tell from a new press), and lets it go; then a
+// key with a question of its own (the power key) shows that everything before
+// it was taken.
+//   key   | its press lands on               | its repeats land on
+//   Down  | the menu                         | the menu
+//   Left  | the program's main screen        | the same (it repeats there by
+//         |                                  | its own timer while down)
+//   Esc   | the program's main screen        | the exit question it opened
+//   Enter | the program's exit question      | the menu, once the program ended
+TEST_F(LauncherMenuOnX, AHeldKeyActsOnceWhereverItsRepeatsLand)
+{
+    constexpr int kRepeats = 3;
+    constexpr const char* kExitQuestion = "是否确定退出程序";
+    constexpr const char* kPowerQuestion = "是否选择关机";
+    // The menu's power question shown and answered No: the keys before it are taken.
+    auto menuSettled = [&] {
+        x.Press(XK_Pause);
+        if (menu.Command("wait 127 60000") != "ok") return false;
+        return menu.Command("tap 127 7") == "ok" &&
+               WaitUntil([&] { return Shown(menu.Value("windows"), kPowerQuestion) == 0; }, kWaitMs);
+    };
+
+    {
+        SCOPED_TRACE("Down: the menu");
+        const std::string before = menu.Value("focus");
+        x.Press(XK_Down);
+        ASSERT_TRUE(WaitUntil([&] { return menu.Value("focus") != before; }, kWaitMs)) << "Down did not move";
+        const std::string once = menu.Value("focus");
+        x.Press(XK_Up);
+        ASSERT_TRUE(WaitUntil([&] { return menu.Value("focus") == before; }, kWaitMs)) << "Up did not move back";
+
+        x.Hold(XK_Down);
+        x.RepeatHeld(menuWindow, XK_Down, kRepeats);
+        x.LetGo(XK_Down);
+        ASSERT_TRUE(menuSettled());
+        EXPECT_EQ(menu.Value("focus"), once) << "the held Down moved the focus more than once";
+    }
+
+    // The strength program, started by a tap, idle.
+    int rect[4];
+    ASSERT_TRUE(RectOf(menu.Value("windows"), 1062, rect));
+    x.Tap(menuWindow, (rect[0] + rect[2]) / 2, (rect[1] + rect[3]) / 2);
+    pt::ControlClient program;
+    ASSERT_TRUE(program.ConnectToProgram("R8X00Strength", kWaitMs));
+    const long pid = program.Pid();
+    leftovers.pids.push_back(pid);
+    ASSERT_EQ(program.Command("wait 102 60000"), "ok");
+    ASSERT_TRUE(WaitUntil([&] { return x.FocusOwner() == pid; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return x.WindowOf(pid) != None; }, kWaitMs));
+    const Window programWindow = x.WindowOf(pid);
+
+    {
+        // A key that repeats under the program's own timer stays down while held.
+        SCOPED_TRACE("Left: the main screen");
+        x.Hold(XK_Left);
+        x.RepeatHeld(programWindow, XK_Left, kRepeats);
+        x.Press(XK_Pause);
+        ASSERT_TRUE(WaitUntil([&] { return Shown(program.Value("windows"), kPowerQuestion) == 1; }, kWaitMs))
+            << "the power key asked nothing";
+        EXPECT_EQ(program.Value("keystate 37"), "1") << "the held Left went up under X's repeats";
+        x.LetGo(XK_Left);
+        EXPECT_TRUE(WaitUntil([&] { return program.Value("keystate 37") == "0"; }, kWaitMs)) << "Left stays down";
+        x.Press(XK_Escape);
+        ASSERT_TRUE(WaitUntil([&] { return Shown(program.Value("windows"), kPowerQuestion) == 0; }, kWaitMs));
+    }
+
+    {
+        SCOPED_TRACE("Esc: the exit question it opened");
+        x.Hold(XK_Escape);
+        ASSERT_TRUE(WaitUntil([&] { return Shown(program.Value("windows"), kExitQuestion) == 1; }, kWaitMs))
+            << "Esc did not ask to exit";
+        x.RepeatHeld(programWindow, XK_Escape, kRepeats);
+        x.LetGo(XK_Escape);
+        // The program's power question comes over whatever is up once the keys
+        // before it are taken.
+        x.Press(XK_Pause);
+        ASSERT_TRUE(WaitUntil([&] { return Shown(program.Value("windows"), kPowerQuestion) == 1; }, kWaitMs))
+            << "the power key asked nothing";
+        EXPECT_EQ(Shown(program.Value("windows"), kExitQuestion), 1) << "the held Esc answered or asked again";
+        x.Press(XK_Escape);
+        ASSERT_TRUE(WaitUntil([&] { return Shown(program.Value("windows"), kPowerQuestion) == 0; }, kWaitMs));
+        if (Shown(program.Value("windows"), kExitQuestion) == 0) {
+            x.Press(XK_Escape);
+            ASSERT_TRUE(WaitUntil([&] { return Shown(program.Value("windows"), kExitQuestion) == 1; }, kWaitMs));
+        }
+    }
+
+    {
+        SCOPED_TRACE("Enter: the menu, once the program ended");
+        const std::string focused = menu.Value("focus");
+        x.Hold(XK_Return);
+        ASSERT_TRUE(WaitUntil([&] { return !Running(pid); }, kWaitMs)) << "Enter did not end the program";
+        ASSERT_TRUE(WaitUntil([&] { return x.FocusOwner() == launcher; }, kWaitMs))
+            << "the keyboard is with process " << x.FocusOwner();
+        x.RepeatHeld(menuWindow, XK_Return, kRepeats);
+        x.LetGo(XK_Return);
+        ASSERT_TRUE(menuSettled());
+        EXPECT_FALSE(StartedAnother(launcher, pid)) << "the held Enter started a program";
+        EXPECT_EQ(menu.Value("focus"), focused);
+    }
+}
+
+// The keypad's Sample (F13) and power (F14) keys by the key codes it sends,
+// whatever symbols the server's keymap gives them (XF86Tools, XF86Launch5).
+TEST_F(LauncherMenuOnX, TheKeypadsSampleAndPowerKeysWorkByTheirCodes)
+{
+    constexpr unsigned kF13 = 191, kF14 = 192;  // the kernel's KEY_F13, KEY_F14 + 8
+    x.PressCode(kF14);
+    ASSERT_EQ(menu.Command("wait 127 60000"), "ok") << "F14 did not ask to switch off";
+    EXPECT_EQ(menu.Command("text 127 1054"), "ok 是否选择关机？");
+    ASSERT_EQ(menu.Command("tap 127 7"), "ok");
+
+    int rect[4];
+    ASSERT_TRUE(RectOf(menu.Value("windows"), 1063, rect));
+    x.Tap(menuWindow, (rect[0] + rect[2]) / 2, (rect[1] + rect[3]) / 2);
+    pt::ControlClient flaw;
+    ASSERT_TRUE(flaw.ConnectToProgram("R8X00Flaw", kWaitMs));
+    leftovers.pids.push_back(flaw.Pid());
+    ASSERT_EQ(flaw.Command("wait 102 60000"), "ok");
+    ASSERT_TRUE(WaitUntil([&] { return x.FocusOwner() == flaw.Pid(); }, kWaitMs));
+    const std::string idle = flaw.Value("text 102 1000");
+    x.PressCode(kF13);
+    EXPECT_TRUE(WaitUntil([&] { return flaw.Value("text 102 1000") != idle; }, kWaitMs)) << "F13 did not sample";
+    x.PressCode(kF13);
+    EXPECT_TRUE(WaitUntil([&] { return flaw.Value("text 102 1000") == idle; }, kWaitMs)) << "F13 did not stop";
 }

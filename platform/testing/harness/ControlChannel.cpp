@@ -162,6 +162,7 @@ std::string ExecuteControlCommand(const std::string& line)
     }
     if (verb == "keydown" && in >> a) return driver.KeyDown(static_cast<int>(a)), "ok";
     if (verb == "keyup" && in >> a) return driver.KeyUp(static_cast<int>(a)), "ok";
+    if (verb == "keystate" && in >> a) return GetAsyncKeyState(static_cast<int>(a)) ? "ok 1" : "ok 0";
     if (verb == "type") return driver.TypeText(CString(text::Utf8ToWide(Unescape(rest())))), "ok";
     if (verb == "tap" && in >> a >> b)
         return Result(driver.Tap(static_cast<UINT>(a), static_cast<UINT>(b)), "no such window");

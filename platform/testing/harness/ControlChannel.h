@@ -16,13 +16,14 @@
 // One client at a time; one UTF-8 line per command and one line per reply,
 // "ok [value]" or "err <reason>"; line breaks inside a value are sent as "\n"
 // (a backslash as "\\"):
-//   key VK [MS] | keydown VK | keyup VK | type TEXT | tap IDD ID | tapat X Y
+//   key VK [MS] | keydown VK | keyup VK | keystate VK | type TEXT | tap IDD ID | tapat X Y
 //   drag X1 Y1 X2 Y2 | tapcell IDD ID ROW COL | answer ID
 //   wait IDD MS | waitname NAME MS | waitbox MS TEXT
 //   text IDD ID | gridtext IDD ID ROW COL | gridrows IDD ID
 //   checked IDD ID | comboitems IDD ID | combotext IDD ID
 //   visible IDD ID | enabled IDD ID | focus | windows | screenshot PATH | advance MS
-// "key VK MS" holds the key MS ms of the program's clock before it is let go.
+// "key VK MS" holds the key MS ms of the program's clock before it is let go;
+// "keystate VK" says whether the program has the key down (as input arrives).
 // NAME is a caption or a run-time class name ("CInputDlg"), the rest of the line.
 // Yes/no values are "1"/"0". "comboitems" answers the items one a line;
 // "windows" one line per window in creation order:

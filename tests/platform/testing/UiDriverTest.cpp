@@ -1,5 +1,6 @@
 // The harness drives through the real input path and fails loudly: one key-down
-// and one key-up per press, keypad keys F13/F14 from the two extra PC keys, and
+// and one key-up per press, keypad keys F13/F14 from the two extra PC keys or by
+// the codes a keypad sends, and
 // a wait that times out leaves the window list (password edits masked) and a
 // screenshot behind.
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,11 +22,20 @@
 #include "platform/gdi/PaintDC.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/DeviceScreen.h"
+#include "platform/ui/GuiThread.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowClasses.h"
 #include "platform/ui/Wnd.h"
+
+// Qt lets its test library's class of this name mark an event as the window
+// system's; the harness does the same.
+class QSpontaneKeyEvent {
+public:
+    static void setSpontaneous(QEvent* e) { e->setSpontaneous(); }
+};
 
 namespace {
 
@@ -72,6 +83,84 @@ TEST(UiDriver, PcKeysGiveTheKeypadsVirtualKeys)
                  {Qt::Key_F13, 124}, {Qt::Key_F14, 125}, {Qt::Key_Return, VK_RETURN}, {Qt::Key_Enter, VK_RETURN},
                  {Qt::Key_Backspace, VK_BACK}, {Qt::Key_Print, 0}};
     for (const auto& c : cases) EXPECT_EQ(platform::ui::VirtualKeyOf(c.qtKey, false), c.vk) << c.qtKey;
+}
+
+namespace {
+
+// A key event as the window system delivers it, marked so through the class
+// Qt lets its test library mark events with, and handed to the screen window
+// itself (sendEvent would take the mark off).
+void SendFromWindowSystem(QEvent::Type type, int qtKey, unsigned scanCode, unsigned keysym, std::uint64_t time,
+                          bool autoRepeat = false)
+{
+    QKeyEvent e(type, qtKey, Qt::NoModifier, scanCode, keysym, 0, QString(), autoRepeat);
+    e.setTimestamp(time);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    static_cast<QObject*>(platform::ui::ScreenWindow())->event(&e);
+}
+
+}  // namespace
+
+// The keypad's keys as the framebuffer platform's input gives them: the key code
+// (the kernel's + 8) and the symbol the keymap has for it.
+TEST(UiDriver, KeypadKeysCountByTheCodesTheKeypadSends)
+{
+    platform::testing::UiSession ui;
+    KeySpy spy;
+    ASSERT_TRUE(spy.CreateEx(0, AfxRegisterWndClass(0), u"spy", WS_POPUP | WS_VISIBLE, CRect(0, 0, 20, 20), nullptr, 0));
+    spy.SetFocus();
+    const struct {
+        const char* sent;
+        int qtKey;
+        unsigned scanCode;
+        unsigned keysym;
+        int vk;
+    } cases[] = {
+        {"F13 (XF86Tools)", Qt::Key_Tools, 191, 0x1008ff81, VK_F13},
+        {"F14 (XF86Launch5)", Qt::Key_Launch5, 192, 0x1008ff45, VK_F14},
+        {"F13 named so", Qt::Key_F13, 191, 0xffca, VK_F13},
+        {"F14 named so", Qt::Key_F14, 192, 0xffcb, VK_F14},
+        {"F1 given another symbol", Qt::Key_HomePage, 67, 0x1008ff18, VK_F1},
+        {"F10", Qt::Key_F10, 76, 0xffc7, VK_F10},
+        {"F11", Qt::Key_F11, 95, 0xffc8, VK_F11},
+        {"F12", Qt::Key_F12, 96, 0xffc9, VK_F12},
+        {"XF86Tools without a code", Qt::Key_Tools, 0, 0, VK_F13},
+        {"XF86Launch5 without a code", Qt::Key_Launch5, 0, 0, VK_F14},
+        {"Insert", Qt::Key_Insert, 118, 0xff63, VK_F13},
+        {"Pause", Qt::Key_Pause, 135, 0xff13, VK_F14},
+        {"Enter", Qt::Key_Return, 36, 0xff0d, VK_RETURN},
+    };
+    std::uint64_t time = 1000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        spy.keys.clear();
+        SendFromWindowSystem(QEvent::KeyPress, c.qtKey, c.scanCode, c.keysym, time += 100);
+        SendFromWindowSystem(QEvent::KeyRelease, c.qtKey, c.scanCode, c.keysym, time += 100);
+        ui.PumpUntilIdle();
+        EXPECT_EQ(spy.keys, (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, static_cast<WPARAM>(c.vk)},
+                                                                 {WM_KEYUP, static_cast<WPARAM>(c.vk)}}));
+    }
+}
+
+// A held key is one press whatever the platform marks: a second press of a key
+// that is down, marked as a repeat or not, gives no key-down.
+TEST(UiDriver, APressOfAKeyAlreadyDownIsNoNewPress)
+{
+    platform::testing::UiSession ui;
+    KeySpy spy;
+    ASSERT_TRUE(spy.CreateEx(0, AfxRegisterWndClass(0), u"spy", WS_POPUP | WS_VISIBLE, CRect(0, 0, 20, 20), nullptr, 0));
+    spy.SetFocus();
+    SendFromWindowSystem(QEvent::KeyPress, Qt::Key_F11, 95, 0xffc8, 1000);
+    SendFromWindowSystem(QEvent::KeyPress, Qt::Key_F11, 95, 0xffc8, 1500);
+    SendFromWindowSystem(QEvent::KeyPress, Qt::Key_F11, 95, 0xffc8, 1530, true);
+    SendFromWindowSystem(QEvent::KeyRelease, Qt::Key_F11, 95, 0xffc8, 1600);
+    SendFromWindowSystem(QEvent::KeyPress, Qt::Key_F11, 95, 0xffc8, 1900);
+    SendFromWindowSystem(QEvent::KeyRelease, Qt::Key_F11, 95, 0xffc8, 2000);
+    ui.PumpUntilIdle();
+    EXPECT_EQ(spy.keys, (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, VK_F11},
+                                                             {WM_KEYUP, VK_F11},
+                                                             {WM_KEYDOWN, VK_F11},
+                                                             {WM_KEYUP, VK_F11}}));
 }
 
 TEST(UiDriver, TimeoutLeavesADumpInTheImage)
