@@ -13,8 +13,10 @@
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <fstream>
 #include <unordered_map>
 
+#include "platform/base/BenchSettings.h"
 #include "platform/base/DeviceImage.h"
 #include "platform/base/LastError.h"
 #include "platform/text/Codepage.h"
@@ -41,6 +43,72 @@ constexpr RootInfo kRoots[kRootCount] = {
     {u"Storage Card", "Storage Card", 0x110},
     {u"硬盘", "\xE7\xA1\xAC\xE7\x9B\x98", 0x110},
 };
+
+// On a board the card and the USB disk are mounted on their roots' folders,
+// which exist with or without a medium. An image that says so (bench.ini
+// [storage] card_mount_point = 1, usb_disk_mount_point = 1) has such a root only
+// while a file system is mounted there; otherwise a root is there while its
+// folder exists (the simulator's card, the desktop).
+bool IsMountPointRoot(int root)
+{
+    switch (root) {
+    case kStorageCard:
+        return bench::GetBool("storage", "card_mount_point", false);
+    case kUsbDisk:
+        return bench::GetBool("storage", "usb_disk_mount_point", false);
+    default:
+        return false;
+    }
+}
+
+// A mount table's field with its escapes ("\040" for a space) undone.
+std::string Unescaped(std::string_view field)
+{
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
+            field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+// True when the process's mount table has a mount on `host` (a mount of a
+// folder of the same file system, which keeps the device number).
+bool InMountTable(const std::string& host)
+{
+    std::ifstream table("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(table, line)) {
+        // "36 35 98:0 /root /mount/point options ...": the fifth field.
+        std::size_t at = 0;
+        for (int field = 0; field < 4 && at != std::string::npos; ++field) {
+            at = line.find(' ', at);
+            if (at != std::string::npos) ++at;
+        }
+        if (at == std::string::npos) continue;
+        const std::size_t end = line.find(' ', at);
+        if (Unescaped(std::string_view(line).substr(at, end == std::string::npos ? std::string::npos : end - at)) ==
+            host)
+            return true;
+    }
+    return false;
+}
+
+// Whether the root folder `host` (lstat in `st`, a folder) counts as the root:
+// for a mount point root, a file system is mounted on it (its device differs
+// from the image folder's, or the mount table lists it).
+bool RootFolderCounts(int root, const std::string& image, const std::string& host, const struct stat& st)
+{
+    if (!IsMountPointRoot(root)) return true;
+    struct stat parent {};
+    if (::stat(image.c_str(), &parent) != 0) return false;
+    return parent.st_dev != st.st_dev || InMountTable(host);
+}
 
 bool IsSeparator(char16_t c)
 {
@@ -395,7 +463,8 @@ bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLo
     Chain kept;
     if (count >= 2 && FindChain(ChainName(parts, count - 1), kept) && kept.host.size() > image.size() &&
         kept.host.compare(0, image.size(), image) == 0 && kept.host[image.size()] == '/' &&
-        LookWithoutLinks(kept.host, st) && S_ISDIR(st.st_mode) && st.st_dev == kept.dev && st.st_ino == kept.ino) {
+        LookWithoutLinks(kept.host, st) && S_ISDIR(st.st_mode) && st.st_dev == kept.dev && st.st_ino == kept.ino &&
+        (!IsMountPointRoot(kept.root) || RootPresent(kept.root))) {
         // The folder of the last component, as an earlier walk found it.
         out.root = kept.root;
         out.host = std::move(kept.host);
@@ -409,7 +478,8 @@ bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLo
         out.host = image + "/" + kRoots[root].host;
         out.entry = out.host;
         out.ce += kRoots[root].ce;
-        out.exists = ::lstat(out.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        out.exists = ::lstat(out.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                     RootFolderCounts(root, image, out.host, st);
         out.isDirectory = out.exists;
         if (!out.exists && count > 1) return Fail(ERROR_PATH_NOT_FOUND);
         if (out.exists) KeepChain(chain, out, st);
@@ -624,7 +694,9 @@ bool ResolveCePath(std::u16string_view cePath, CeLocation& out, CeLeaf leaf)
 {
     if (cePath.empty()) return Fail(ERROR_PATH_NOT_FOUND);
     Resolved kept;
-    if (leaf == CeLeaf::Listed && FindResolved(cePath, kept)) {
+    // A path kept on a mount point root could name a file under the bare folder
+    // once the medium is gone: such paths are walked each time.
+    if (leaf == CeLeaf::Listed && FindResolved(cePath, kept) && !IsMountPointRoot(kept.loc.root)) {
         out = std::move(kept.loc);
         return true;
     }
@@ -635,7 +707,7 @@ bool ResolveCePath(std::u16string_view cePath, CeLocation& out, CeLeaf leaf)
     WalkFacts facts;
     if (!Walk(parts, parts.size(), out, leaf, facts)) return false;
     // A path through a link is walked again each time: the link may point elsewhere.
-    if (out.listedOnly && !facts.linked) KeepResolved(cePath, out);
+    if (out.listedOnly && !facts.linked && !IsMountPointRoot(out.root)) KeepResolved(cePath, out);
     return true;
 }
 
@@ -681,9 +753,11 @@ DWORD RootAttributes(int root)
 
 bool RootPresent(int root)
 {
-    std::string host = RootHostPath(root);
+    const std::string image = RealImageRoot();
+    if (image.empty() || root < 0 || root >= kRootCount) return false;
+    const std::string host = image + "/" + kRoots[root].host;
     struct stat st {};
-    return !host.empty() && ::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && RootFolderCounts(root, image, host, st);
 }
 
 }  // namespace platform::files

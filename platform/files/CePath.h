@@ -9,8 +9,11 @@
 //   differ only by case (made outside the layer) the first in byte order wins and
 //   the other is not reachable.
 // - The roots are "\Flash Disk", "\Windows", "\Storage Card" and "\硬盘", each
-//   present only while its folder exists in the image. Nothing else lives at the
-//   top: ".platform/" and anything else in the image root cannot be named.
+//   present only while its folder exists in the image; the card and the USB disk,
+//   where bench.ini names their folders as mount points ([storage]
+//   card_mount_point, usb_disk_mount_point), only while a file system is mounted
+//   there. Nothing else lives at the top: ".platform/" and anything else in the
+//   image root cannot be named.
 // - Safe form: "." and ".." components, the characters : * ? " < > | and control
 //   characters are refused with ERROR_INVALID_NAME; symbolic links are followed
 //   only when their target stays inside a root of the image. No CE path resolves

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,16 +26,16 @@ int ScreenSide(const char* key, int fallback)
 }
 
 // "MemTotal:  16318412 kB" -> bytes; 0 when the line is missing.
-SIZE_T MeminfoBytes(const std::string& text, const char* field)
+std::uint64_t MeminfoBytes(std::string_view text, std::string_view field)
 {
-    std::string key = std::string("\n") + field + ":";
-    std::string haystack = "\n" + text;
+    std::string key = "\n" + std::string(field) + ":";
+    std::string haystack = "\n" + std::string(text);
     auto at = haystack.find(key);
     if (at == std::string::npos) return 0;
     std::istringstream in(haystack.substr(at + key.size()));
     unsigned long long kb = 0;
     in >> kb;
-    return static_cast<SIZE_T>(kb * 1024ull);
+    return kb > UINT64_MAX / 1024 ? UINT64_MAX : static_cast<std::uint64_t>(kb) * 1024;
 }
 
 }  // namespace
@@ -70,16 +73,7 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status)
     std::ifstream in("/proc/meminfo");
     std::stringstream buf;
     buf << in.rdbuf();
-    std::string text = buf.str();
-    status->dwLength = sizeof(MEMORYSTATUS);
-    status->dwTotalPhys = MeminfoBytes(text, "MemTotal");
-    status->dwAvailPhys = MeminfoBytes(text, "MemAvailable");
-    status->dwTotalPageFile = MeminfoBytes(text, "SwapTotal");
-    status->dwAvailPageFile = MeminfoBytes(text, "SwapFree");
-    status->dwTotalVirtual = status->dwTotalPhys + status->dwTotalPageFile;
-    status->dwAvailVirtual = status->dwAvailPhys + status->dwAvailPageFile;
-    status->dwMemoryLoad =
-        status->dwTotalPhys ? static_cast<DWORD>(100 - status->dwAvailPhys * 100 / status->dwTotalPhys) : 0;
+    platform::MemoryStatusFromMeminfo(buf.str(), std::numeric_limits<SIZE_T>::max(), *status);
 }
 
 void OutputDebugString(LPCTSTR text)
@@ -89,6 +83,34 @@ void OutputDebugString(LPCTSTR text)
 }
 
 namespace platform {
+
+void MemoryStatusFromMeminfo(std::string_view meminfo, std::uint64_t most, MEMORYSTATUS& status)
+{
+    const std::uint64_t totalPhys = MeminfoBytes(meminfo, "MemTotal");
+    const std::uint64_t availPhys = std::min(MeminfoBytes(meminfo, "MemAvailable"), totalPhys);
+    const std::uint64_t totalSwap = MeminfoBytes(meminfo, "SwapTotal");
+    const std::uint64_t availSwap = std::min(MeminfoBytes(meminfo, "SwapFree"), totalSwap);
+    auto sum = [](std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; };
+    // Each figure is worked out whole and then held to what the caller's size
+    // can count, so the order between them stays (available never above total).
+    auto held = [most](std::uint64_t bytes) { return static_cast<SIZE_T>(std::min(bytes, most)); };
+    status.dwLength = sizeof(MEMORYSTATUS);
+    status.dwTotalPhys = held(totalPhys);
+    status.dwAvailPhys = held(availPhys);
+    status.dwTotalPageFile = held(totalSwap);
+    status.dwAvailPageFile = held(availSwap);
+    status.dwTotalVirtual = held(sum(totalPhys, totalSwap));
+    status.dwAvailVirtual = held(sum(availPhys, availSwap));
+    // The share in use from the whole figures, halved together while a product
+    // by 100 would not fit.
+    std::uint64_t avail = availPhys;
+    std::uint64_t total = totalPhys;
+    while (total > UINT64_MAX / 100) {
+        avail >>= 1;
+        total >>= 1;
+    }
+    status.dwMemoryLoad = total ? static_cast<DWORD>(100 - avail * 100 / total) : 0;
+}
 
 void AppendDebugLog(std::string_view utf8)
 {

@@ -3,6 +3,7 @@
 // All of it works during static initialisation, before any Qt object exists.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/base/Win32Types.h"
@@ -37,7 +38,8 @@ using LPMEMORYSTATUS = MEMORYSTATUS*;
 int GetSystemMetrics(int index);
 
 // From /proc/meminfo: physical = MemTotal / MemAvailable, page file = swap,
-// virtual = physical + swap. Bytes.
+// virtual = physical + swap. Bytes; a figure beyond what a SIZE_T holds reads
+// as the most it holds (a 32-bit build on a machine of 4 GiB or more).
 void GlobalMemoryStatus(LPMEMORYSTATUS status);
 
 // Appends the text, as UTF-8 and exactly as given (no line end added), to the
@@ -46,6 +48,11 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status);
 void OutputDebugString(LPCTSTR text);
 
 namespace platform {
+
+// The figures of GlobalMemoryStatus from the text of /proc/meminfo, each held
+// to `most`: a figure above it reads as `most`, so available never exceeds
+// total. The load is the share in use of the whole figures.
+void MemoryStatusFromMeminfo(std::string_view meminfo, std::uint64_t most, MEMORYSTATUS& status);
 
 // The same log for the layer's own notes and for console output the system
 // sends there. Never pass secrets.

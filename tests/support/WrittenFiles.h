@@ -15,7 +15,11 @@
 // comparison; nothing else is masked.
 //
 // R8_STORE_WRITTEN=1 in the environment writes the stored copies from this run
-// instead of comparing (the reference is the code of the day they are made).
+// instead of comparing (the reference is the code of the day they are made),
+// in the build that tests/data/written/written-by names only (WrittenRecord.h):
+// any other build refuses and stores nothing. Each road test holding these
+// comparisons also runs them alone, labelled data, so the cross build for CI
+// compares the instrument's bytes too.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,6 +38,7 @@
 #include "records/SonicPoint.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/TempImage.h"
+#include "tests/support/WrittenRecord.h"
 
 namespace r8test
 {
@@ -103,7 +108,9 @@ inline void ExpectWrittenAsStored(const std::string& hostPath, const std::string
     const std::string written = MaskDates(ReadHostFile(hostPath));
     const std::string storedPath = SourceDir() + "/tests/data/written/" + stored;
     if (const char* store = std::getenv("R8_STORE_WRITTEN"); store && std::string(store) == "1") {
-        std::filesystem::create_directories(SourceDir() + "/tests/data/written");
+        const std::string refusal =
+            StoreRefusal(ReadHostFile(SourceDir() + "/tests/data/written/written-by"), BuildIdentity());
+        ASSERT_TRUE(refusal.empty()) << "R8_STORE_WRITTEN=1 refused, nothing stored: " << refusal;
         WriteHostFile(storedPath, written);
         std::printf("stored %s (%zu bytes)\n", storedPath.c_str(), written.size());
         return;

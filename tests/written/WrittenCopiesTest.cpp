@@ -20,6 +20,7 @@
 #include "strength/data/TestPara.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/TempImage.h"
+#include "tests/support/WrittenRecord.h"
 
 namespace {
 
@@ -117,6 +118,29 @@ TEST(WrittenCopies, EachProgramOpensItsParameterFileAndWritesTheSameBytesAgain)
         const std::string stored = Stored(c.stored);
         ASSERT_GT(stored.size(), 100u) << "the stored copy is missing";
         EXPECT_TRUE(c.written == stored) << "written " << c.written.size() << " bytes, stored " << stored.size();
+    }
+}
+
+// The stored copies name the build that wrote them, and only that build may
+// store them again.
+TEST(WrittenCopies, OnlyTheRecordedBuildMayStoreThem)
+{
+    EXPECT_FALSE(r8test::RecordedWriter().empty()) << "tests/data/written/written-by names no build";
+    const std::string record = "# the writer\n\n  x86_64 Clang 14.0.6 Debug sanitized \r\n";
+    struct {
+        const char* record;
+        const char* identity;
+        bool may;
+    } const cases[] = {
+        {record.c_str(), "x86_64 Clang 14.0.6 Debug sanitized", true},
+        {record.c_str(), "arm GNU 12.2.0 Release", false},
+        {record.c_str(), "x86_64 Clang 14.0.6 Debug", false},
+        {"# a comment only\n", "x86_64 Clang 14.0.6 Debug sanitized", false},
+        {"", "x86_64 Clang 14.0.6 Debug sanitized", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.identity) + " / " + c.record);
+        EXPECT_EQ(r8test::StoreRefusal(c.record, c.identity).empty(), c.may);
     }
 }
 

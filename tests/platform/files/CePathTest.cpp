@@ -11,6 +11,8 @@
 #include "platform/files/CePath.h"
 #include "platform/files/ErrnoMap.h"
 #include "platform/files/FileApi.h"
+#include "platform/files/FindFile.h"
+#include "tests/support/MountedFolder.h"
 #include "tests/support/TempImage.h"
 
 using namespace platform::files;
@@ -189,6 +191,137 @@ TEST(MappingRoots, MountRootsReportTheirAttributesAndCannotBeRemoved)
         EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     }
     EXPECT_TRUE(fs::is_directory(image.Host("Flash Disk")));
+}
+
+// The card and the USB disk as the image names them: a root whose folder is a
+// mount point counts only while a file system is mounted there; otherwise (the
+// simulator, the desktop) while its folder exists.
+struct MediumRoot {
+    int root;
+    const char* folder;
+    const char16_t* ce;
+    const char* setting;
+};
+
+const MediumRoot kMediumRoots[] = {
+    {kStorageCard, "Storage Card", u"\\Storage Card", "card_mount_point"},
+    {kUsbDisk, "\xE7\xA1\xAC\xE7\x9B\x98", u"\\硬盘", "usb_disk_mount_point"},
+};
+
+std::u16string Under(const MediumRoot& r, const char16_t* rest)
+{
+    return std::u16string(r.ce) + rest;
+}
+
+bool ListedAtTop(std::u16string_view name)
+{
+    WIN32_FIND_DATA data{};
+    HANDLE find = FindFirstFile(u"\\*", &data);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    bool found = false;
+    do
+        found = found || name == data.cFileName;
+    while (FindNextFile(find, &data));
+    FindClose(find);
+    return found;
+}
+
+// "" when the file cannot be opened.
+std::string ReadCe(const std::u16string& path)
+{
+    HANDLE file = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    char buffer[64];
+    DWORD read = 0;
+    ReadFile(file, buffer, sizeof buffer, &read, nullptr);
+    CloseHandle(file);
+    return std::string(buffer, read);
+}
+
+bool WriteCe(const std::u16string& path, const std::string& bytes)
+{
+    HANDLE file = CreateFile(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == bytes.size();
+}
+
+// What a program meets on the root: whether it is there, and whether a folder
+// and a file can be made on it.
+void ExpectRoot(const MediumRoot& r, bool present)
+{
+    const std::u16string name = std::u16string(r.ce).substr(1);
+    EXPECT_EQ(RootPresent(r.root), present);
+    EXPECT_EQ(GetFileAttributes(r.ce), present ? DWORD{0x110} : INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(ListedAtTop(name), present);
+    ULARGE_INTEGER available{};
+    EXPECT_EQ(GetDiskFreeSpaceEx(r.ce, &available, nullptr, nullptr), present ? TRUE : FALSE);
+    EXPECT_EQ(CreateDirectory(Under(r, u"\\R8Data").c_str(), nullptr), present ? TRUE : FALSE);
+    if (!present) EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(WriteCe(Under(r, u"\\R8Data\\a.dat"), "data"), present);
+    EXPECT_EQ(ReadCe(Under(r, u"\\R8Data\\a.dat")), present ? "data" : "");
+}
+
+TEST(MediumRoots, AFolderCountsByTheImagesRuleWithoutAMount)
+{
+    struct {
+        const char* name;
+        const char* setting;  // nullptr: not set
+        bool folder;
+        bool present;
+    } const cases[] = {
+        {"simulator, folder there", nullptr, true, true},
+        {"simulator, no folder", nullptr, false, false},
+        {"not a mount point, folder there", "0", true, true},
+        {"mount point, bare folder", "1", true, false},
+        {"mount point, no folder", "1", false, false},
+    };
+    for (const MediumRoot& r : kMediumRoots)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(r.folder) + ": " + c.name);
+            r8test::TempImage image(false);
+            if (c.setting) image.SetBench("storage", r.setting, c.setting);
+            if (c.folder) fs::create_directory(image.Host(r.folder));
+            ExpectRoot(r, c.present);
+            // Nothing is written under a bare mount point.
+            if (c.folder && !c.present) EXPECT_TRUE(fs::is_empty(image.Host(r.folder)));
+        }
+}
+
+TEST(MediumRoots, AMountPointCountsWhileAFileSystemIsMountedThere)
+{
+    for (const MediumRoot& r : kMediumRoots)
+        for (const auto kind : {r8test::MountedFolder::Kind::Tmpfs, r8test::MountedFolder::Kind::Bind}) {
+            const bool bind = kind == r8test::MountedFolder::Kind::Bind;
+            SCOPED_TRACE(std::string(r.folder) + (bind ? ": a folder of the same file system bound" : ": tmpfs"));
+            r8test::TempImage image(false);
+            image.SetBench("storage", r.setting, "1");
+            const std::string folder = image.Host(r.folder);
+            fs::create_directory(folder);
+            // A file left under the bare folder (by an earlier version) and the
+            // medium's own of the same name.
+            r8test::WriteHostFile(folder + "/R8Data/b.dat", "under");
+            const std::string medium = image.Host(".platform/medium");
+            fs::create_directory(medium);
+            r8test::MountedFolder mounted(folder, kind, medium);
+            if (!mounted.Mounted()) GTEST_SKIP() << mounted.Why();
+
+            ExpectRoot(r, true);
+            r8test::WriteHostFile(folder + "/R8Data/b.dat", "medium");
+            EXPECT_EQ(ReadCe(Under(r, u"\\R8Data\\b.dat")), "medium");
+            // Taken out: the bare folder is no medium, whatever it holds, also
+            // for paths the layer walked while it was in.
+            mounted.Unmount();
+            EXPECT_FALSE(RootPresent(r.root));
+            EXPECT_EQ(ReadCe(Under(r, u"\\R8Data\\b.dat")), "");
+            EXPECT_EQ(ReadCe(Under(r, u"\\R8Data\\a.dat")), "");
+            EXPECT_FALSE(WriteCe(Under(r, u"\\R8Data\\c.dat"), "late"));
+            EXPECT_EQ(r8test::ReadHostFile(folder + "/R8Data/b.dat"), "under");
+            EXPECT_FALSE(fs::exists(folder + "/R8Data/a.dat"));
+            EXPECT_FALSE(fs::exists(folder + "/R8Data/c.dat"));
+        }
 }
 
 TEST(JoinCePath, AcceptsANameOnlyAsOneComponent)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "platform/base/LastError.h"
@@ -57,7 +60,58 @@ TEST(SystemInfo, MemoryFiguresAreConsistent)
     EXPECT_GT(status.dwTotalPhys, 0u);
     EXPECT_LE(status.dwAvailPhys, status.dwTotalPhys);
     EXPECT_LE(status.dwMemoryLoad, 100u);
-    EXPECT_EQ(status.dwTotalVirtual, status.dwTotalPhys + status.dwTotalPageFile);
+    // Held to what a size counts, as each figure is.
+    EXPECT_EQ(status.dwTotalVirtual,
+              std::min<std::uint64_t>(std::uint64_t{status.dwTotalPhys} + status.dwTotalPageFile,
+                                      std::numeric_limits<SIZE_T>::max()));
+}
+
+// Figures beyond what the size holds read as the most it holds, each on its
+// own, so none wraps and available stays at or below total; the load comes from
+// the whole figures.
+struct MeminfoCase {
+    const char* name;
+    std::uint64_t totalKb, availKb, swapKb, swapFreeKb;
+    std::uint64_t most;
+    std::uint64_t totalPhys, availPhys, totalPage, availPage, totalVirtual, availVirtual;
+    DWORD load;
+};
+
+TEST(SystemInfo, FiguresBeyondTheSizeReadAsTheMostItHolds)
+{
+    constexpr std::uint64_t k32 = 0xFFFFFFFFu;
+    constexpr std::uint64_t kGiB = 1ull << 30;
+    const MeminfoCase cases[] = {
+        // A PC's 24 GiB seen by a 32-bit build: cut to 32 bits, available read above total.
+        {"24 GiB, 32-bit", 24681996, 20547252, 0, 0, k32, k32, k32, 0, 0, k32, k32, 17},
+        // A board of exactly 4 GiB: its total cut to 32 bits is 0.
+        {"4 GiB, 32-bit", 4 * 1024 * 1024, 3 * 1024 * 1024, 0, 0, k32, k32, 3 * kGiB, 0, 0, k32, 3 * kGiB, 25},
+        // Memory and swap each fit, their sum does not.
+        {"3 + 2 GiB, 32-bit", 3 * 1024 * 1024, 1024 * 1024, 2 * 1024 * 1024, 2 * 1024 * 1024, k32, 3 * kGiB, kGiB,
+         2 * kGiB, 2 * kGiB, k32, 3 * kGiB, 67},
+        {"512 MiB, 32-bit", 512 * 1024, 300 * 1024, 0, 0, k32, 512ull << 20, 300ull << 20, 0, 0, 512ull << 20,
+         300ull << 20, 42},
+        {"24 GiB, 64-bit", 24681996, 20547252, 0, 0, UINT64_MAX, 24681996ull * 1024, 20547252ull * 1024, 0, 0,
+         24681996ull * 1024, 20547252ull * 1024, 17},
+    };
+    for (const MeminfoCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.most > std::numeric_limits<SIZE_T>::max()) continue;  // a 64-bit figure on a 32-bit build
+        const std::string meminfo = "MemTotal:       " + std::to_string(c.totalKb) +
+                                    " kB\nMemFree:         1000 kB\nMemAvailable:   " + std::to_string(c.availKb) +
+                                    " kB\nSwapTotal:      " + std::to_string(c.swapKb) +
+                                    " kB\nSwapFree:       " + std::to_string(c.swapFreeKb) + " kB\n";
+        MEMORYSTATUS status{};
+        platform::MemoryStatusFromMeminfo(meminfo, c.most, status);
+        EXPECT_EQ(status.dwTotalPhys, c.totalPhys);
+        EXPECT_EQ(status.dwAvailPhys, c.availPhys);
+        EXPECT_EQ(status.dwTotalPageFile, c.totalPage);
+        EXPECT_EQ(status.dwAvailPageFile, c.availPage);
+        EXPECT_EQ(status.dwTotalVirtual, c.totalVirtual);
+        EXPECT_EQ(status.dwAvailVirtual, c.availVirtual);
+        EXPECT_EQ(status.dwMemoryLoad, c.load);
+        EXPECT_LE(status.dwAvailPhys, status.dwTotalPhys);
+    }
 }
 
 TEST(SystemInfo, LocalAllocZeroesOnRequestAndRefusesMovableBlocks)

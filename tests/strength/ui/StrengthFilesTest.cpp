@@ -41,6 +41,7 @@
 #include "strength/ui/StrengthStartup.h"
 #include "tests/support/HelperLibraries.h"
 #include "tests/support/MainDialogRun.h"
+#include "tests/support/MountedFolder.h"
 #include "tests/support/OwnFileCompletion.h"
 #include "tests/support/PipeWatchdog.h"
 #include "tests/support/PromptAnswers.h"
@@ -393,6 +394,40 @@ TEST_F(StrengthFilesTest, MissingCardSendsTheSaveToTheFlashDisk)
     ASSERT_TRUE(saved);
     EXPECT_EQ(g_TestPara.m_nStorage, 0);
     EXPECT_EQ(CeBytes(CardFile("BRIDGE", "GJ-7")).size(), 1822u);
+}
+
+// On a board whose image names the card's folder as its mount point, the bare
+// folder is no card: the save goes to the flash disk, as without a card, and
+// nothing lands under the mount point; a card mounted there takes the next one.
+TEST_F(StrengthFilesTest, OnACardMountPointOnlyAMountedCardTakesTheSave)
+{
+    platform::bench::Set("storage", "card_mount_point", "1");
+    // The folder as a board has it without a card: a bare mount point.
+    const std::string card = ui.Image().Root() + "/Storage Card";
+    for (const auto& entry : fs::directory_iterator(card))
+        fs::remove_all(entry.path());
+    BOOL saved = FALSE;
+    auto save = [&] {
+        return WithPrompts([&] {
+            FilesDlg dlg;
+            saved = dlg.SaveComponentFile();
+        });
+    };
+    EXPECT_TRUE(save().empty());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(g_TestPara.m_nStorage, 1);
+    EXPECT_EQ(CeBytes(u"\\Flash Disk\\R8Data\\R8Strength\\BRIDGE\\GJ-7.QSW").size(), 1822u);
+    EXPECT_TRUE(fs::is_empty(card));
+
+    r8test::MountedFolder mounted(card, r8test::MountedFolder::Kind::Tmpfs);
+    if (!mounted.Mounted()) GTEST_SKIP() << mounted.Why();
+    EXPECT_TRUE(save().empty());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(g_TestPara.m_nStorage, 0);
+    EXPECT_EQ(r8test::ReadHostFile(card + "/R8Data/R8Strength/BRIDGE/GJ-7.QSW").size(), 1822u);
+    // Taken out, the card takes its files with it: the mount point stays bare.
+    mounted.Unmount();
+    EXPECT_TRUE(fs::is_empty(card));
 }
 
 TEST_F(StrengthFilesTest, TooLittleFreeSpaceRefusesTheSaveWithItsMessage)
