@@ -417,8 +417,9 @@ TEST_F(Board, DriverNotifiesTheRegisteredThreadOncePerFrame)
             std::vector<USHORT> a, b;
             m_board.ReadFrame(2055, &a, &b);
             EXPECT_EQ(a[1], received.size());
-            // No re-arm after the last frame: a re-armed board captures again one
-            // period later, and this thread may well be held that long before its stop.
+            // No re-arm after the last frame: a re-armed board captures its next
+            // frame within a period, and this thread may well be held that long
+            // before its stop.
             if (received.size() < 3) m_board.Rearm();
         }
         // Counted before the stop, whose resets re-arm both channels. Nothing is
