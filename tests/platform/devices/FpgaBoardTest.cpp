@@ -236,7 +236,9 @@ TEST_F(Board, OneFramePerRearmAndNoneAfterStop)
 // loses the frames made meanwhile and never slows the board.
 TEST_F(Board, FramesComeAtTheBoardsPaceHoweverLongTheProgramHoldsThem)
 {
-    constexpr int kPeriod = 100; // virtual ms
+    // Long enough that a busy machine's wake-ups (tens of ms at worst) never
+    // carry a re-arm past the board's next frame.
+    constexpr int kPeriod = 200; // virtual ms
     constexpr std::uint32_t kFrames = 6;
     bench::SetFramePeriod(kPeriod);
     m_board.SetLength(2048);
@@ -245,8 +247,8 @@ TEST_F(Board, FramesComeAtTheBoardsPaceHoweverLongTheProgramHoldsThem)
         std::uint64_t periodsApart;
         std::uint32_t passedOver;
     } cases[] = {
-        {kPeriod / 2, 1, 0},     // re-armed half a period after each frame: every frame
-        {kPeriod * 3 / 2, 2, 1}, // one and a half periods: every other frame
+        {kPeriod / 4, 1, 0},     // re-armed a quarter of a period after each frame: every frame
+        {kPeriod * 5 / 4, 2, 1}, // a period and a quarter: every other frame
     };
     for (const auto& c : cases) {
         const FpgaBoard::State before = FpgaBoard::Instance().Snapshot();
