@@ -385,48 +385,79 @@ void CWaveView::DrawGainBar()
 
 void CWaveView::DrawReadouts(BOOL bCursor)
 {
-    for (CString& s : m_strSlots) s.Empty();
     const bool bValid = m_nValid >= 1;
     const bool bNoTime = m_fSoundTime <= kTimeEpsilon && m_fSoundTime >= -kTimeEpsilon;
-    int slot = 0;
-    for (int flag = 0; flag < kSlots; ++flag) {
-        if (!m_bShow[flag]) continue;
-        CString& s = m_strSlots[slot++];
-        switch (flag) {
-        case 0:
-            if (bValid)
-                s.Format(_T("T%-.2f"), m_fSoundTime);
-            else
-                s.Format(_T("T%-.2f %s"), m_fSoundTime, m_strStatus.GetString());
-            break;
-        case 1:
-            if (bNoTime)
-                s = bValid ? CString(_T("V∞")) : CString(_T("V∞")) + m_strStatus;
-            else if (bValid)
-                s.Format(_T("V%-.3f"), m_fVelocity);
-            else
-                s.Format(_T("V%-.3f%s"), m_fVelocity, m_strStatus.GetString());
-            break;
-        case 2:
-            if (bValid)
-                s.Format(_T("A%-.2f"), m_fAmplitude);
-            else
-                s.Format(_T("A%-.2f %s"), m_fAmplitude, m_strStatus.GetString());
-            break;
-        default:
-            if (bValid)
-                s.Format(_T("F%-.2f"), m_fFrequency);
-            else
-                s.Format(_T("F%-.2f %s"), m_fFrequency, m_strStatus.GetString());
-            break;
-        }
+    // A slot's text is formatted again only when what it is made of changed
+    // (most frames change one readout or none): its kind, its value's bits
+    // and the status text.
+    if (m_strStatus != m_strSlotStatus) {
+        m_strSlotStatus = m_strStatus;
+        for (SlotSource& source : m_slotSources) source.kind = SlotSource::kNone;
     }
+    auto put = [this](int i, int kind, float value, auto format) {
+        SlotSource& source = m_slotSources[i];
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        if (source.kind == kind && source.value == bits) return;
+        source.kind = kind;
+        source.value = bits;
+        format(m_strSlots[i]);
+    };
+    const CString& status = m_strStatus;
     if (bCursor) {
-        m_strSlots[0].Format(_T("T%.2f"), m_fCursorTime);
-        m_strSlots[1].Format(_T("V%.3f"), m_fCursorVelocity);
-        m_strSlots[2].Format(_T("A%.2f"), m_fCursorAmplitude);
+        put(0, SlotSource::kCursorTime, m_fCursorTime, [this](CString& s) { s.Format(_T("T%.2f"), m_fCursorTime); });
+        put(1, SlotSource::kCursorVelocity, m_fCursorVelocity,
+            [this](CString& s) { s.Format(_T("V%.3f"), m_fCursorVelocity); });
+        put(2, SlotSource::kCursorAmplitude, m_fCursorAmplitude,
+            [this](CString& s) { s.Format(_T("A%.2f"), m_fCursorAmplitude); });
+    } else {
+        // The shown readouts in order, in the slots before the start time's.
+        int slot = 0;
+        for (int flag = 0; flag < kSlots && slot < kSlots - 1; ++flag) {
+            if (!m_bShow[flag]) continue;
+            const int i = slot++;
+            switch (flag) {
+            case 0:
+                put(i, bValid ? SlotSource::kTime : SlotSource::kTimeInvalid, m_fSoundTime, [&](CString& s) {
+                    if (bValid)
+                        s.Format(_T("T%-.2f"), m_fSoundTime);
+                    else
+                        s.Format(_T("T%-.2f %s"), m_fSoundTime, status.GetString());
+                });
+                break;
+            case 1:
+                if (bNoTime)
+                    put(i, bValid ? SlotSource::kNoVelocity : SlotSource::kNoVelocityInvalid, 0.0f,
+                        [&](CString& s) { s = bValid ? CString(_T("V∞")) : CString(_T("V∞")) + status; });
+                else
+                    put(i, bValid ? SlotSource::kVelocity : SlotSource::kVelocityInvalid, m_fVelocity, [&](CString& s) {
+                        if (bValid)
+                            s.Format(_T("V%-.3f"), m_fVelocity);
+                        else
+                            s.Format(_T("V%-.3f%s"), m_fVelocity, status.GetString());
+                    });
+                break;
+            case 2:
+                put(i, bValid ? SlotSource::kAmplitude : SlotSource::kAmplitudeInvalid, m_fAmplitude, [&](CString& s) {
+                    if (bValid)
+                        s.Format(_T("A%-.2f"), m_fAmplitude);
+                    else
+                        s.Format(_T("A%-.2f %s"), m_fAmplitude, status.GetString());
+                });
+                break;
+            default:
+                put(i, bValid ? SlotSource::kFrequency : SlotSource::kFrequencyInvalid, m_fFrequency, [&](CString& s) {
+                    if (bValid)
+                        s.Format(_T("F%-.2f"), m_fFrequency);
+                    else
+                        s.Format(_T("F%-.2f %s"), m_fFrequency, status.GetString());
+                });
+                break;
+            }
+        }
+        for (; slot < kSlots - 1; ++slot) put(slot, SlotSource::kEmpty, 0.0f, [](CString& s) { s.Empty(); });
     }
-    m_strSlots[3].Format(_T("T0 %.2f"), m_fZeroTime);
+    put(kSlots - 1, SlotSource::kZeroTime, m_fZeroTime, [this](CString& s) { s.Format(_T("T0 %.2f"), m_fZeroTime); });
 
     if (m_dcMem.GetSafeHdc() == nullptr) return;
     CBitmap* pOldBitmap = m_dcMem.SelectObject(&m_bmpMem);

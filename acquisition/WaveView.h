@@ -30,6 +30,7 @@
 // crack program's ResetView keeps the caption).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "acquisition/PlotWnd.h"
@@ -161,6 +162,31 @@ private:
     CString m_strShownCaption;
     CString m_strShownSlots[kSlots];
     COLORREF m_crShownSlots[kSlots] = {};
+    // What each of m_strSlots was formatted from (see DrawReadouts).
+    struct SlotSource {
+        enum Kind {
+            kNone,
+            kEmpty,
+            kTime,
+            kTimeInvalid,
+            kVelocity,
+            kVelocityInvalid,
+            kNoVelocity,
+            kNoVelocityInvalid,
+            kAmplitude,
+            kAmplitudeInvalid,
+            kFrequency,
+            kFrequencyInvalid,
+            kCursorTime,
+            kCursorVelocity,
+            kCursorAmplitude,
+            kZeroTime
+        };
+        int kind = kNone;
+        std::uint32_t value = 0;  // the float's bits
+    };
+    SlotSource m_slotSources[kSlots];
+    CString m_strSlotStatus;  // the status text they were formatted with
     CString m_strShownStart;
     CRect m_rcShownStart{0, 0, 0, 0};  // its glyphs lie inside
     float m_fStartFormatted = 0.0f;    // StartText's value

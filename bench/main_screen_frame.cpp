@@ -12,6 +12,13 @@
 // every 50 ms: its UI thread's processor time a frame over the same span of
 // real time. The goal: the subject at most 1.0 times the reference.
 //
+// Beside it the frames each side showed in the same span, the dialog's against
+// the minimal program's, with the frames the board made in it (captured or
+// passed over while the program still held the one before): the dialog keeps as
+// many of the board's frames as the minimal program shows of its own timer's,
+// at least 0.975 of them (the two sides' spans may start and end a frame
+// apart: one frame of 40) as the median of the same pairs.
+//
 // Each round pairs a span of sampling with the minimal program's span over the
 // same two seconds, as the load changes faster than a run; the goal is the
 // median of the pairs' ratios. Processor time of one thread each, so the ratio
@@ -57,6 +64,7 @@
 #include "framework/LangText.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
+#include "platform/devices/FpgaBoard.h"
 #include "platform/files/FileApi.h"
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/BareXServer.h"
@@ -67,6 +75,7 @@
 namespace {
 
 constexpr double kGoal = 1.0;
+constexpr double kFramesGoal = 0.975;
 constexpr int kSpanMs = 2000;          // about 40 frames at the board's 50 ms
 constexpr int kReferenceFrames = 40;
 constexpr int kFramePeriodMs = 50;     // the board's default
@@ -239,7 +248,8 @@ int MeasureHere(int rounds)
         std::printf("the minimal Qt program did not start\n");
         return 1;
     }
-    std::vector<double> subject, reference, alone, ratios, spanFrames, minimalFrames, overPaint, overAlone;
+    std::vector<double> subject, reference, alone, ratios, spanFrames, minimalFrames, overPaint, overAlone, boardFrames,
+        framesKept;
     bool sampling = false;
     CountedFlawDlg* shown = nullptr;
     ui.Run(
@@ -267,10 +277,14 @@ int MeasureHere(int rounds)
                 // The span and the minimal program's over the same two seconds.
                 if (!minimal.Start(kSpanMs)) break;
                 const long frames0 = dlg->shown.load();
+                const platform::devices::FpgaBoard::State board0 = platform::devices::FpgaBoard::Instance().Snapshot();
                 const double cpu0 = CpuSeconds(uiClock);
                 // Slept on this thread: a look at the UI thread would be counted.
                 std::this_thread::sleep_for(std::chrono::milliseconds(kSpanMs));
                 const long frames = dlg->shown.load() - frames0;
+                const platform::devices::FpgaBoard::State board = platform::devices::FpgaBoard::Instance().Snapshot();
+                const double made = static_cast<double>(board.frames - board0.frames) +
+                                    static_cast<double>(board.passedOver - board0.passedOver);
                 const double perFrame = frames > 0 ? (CpuSeconds(uiClock) - cpu0) / frames : 0;
                 double minimalPerFrame = 0, paintPerFrame = 0;
                 long minimalShown = 0;
@@ -296,6 +310,8 @@ int MeasureHere(int rounds)
                 spanFrames.push_back(static_cast<double>(frames));
                 reference.push_back(minimalPerFrame);
                 minimalFrames.push_back(static_cast<double>(minimalShown));
+                boardFrames.push_back(made);
+                framesKept.push_back(static_cast<double>(frames) / static_cast<double>(minimalShown));
                 ratios.push_back(perFrame / minimalPerFrame);
                 overPaint.push_back(minimalPerFrame / paintPerFrame);
                 alone.push_back(drawn);
@@ -323,6 +339,14 @@ int MeasureHere(int rounds)
     std::printf("main screen frame / minimal Qt program's frame (%s%s): %.2f  goal <= %.1f  %s\n", platform,
                 std::getenv("QT_XCB_NO_MITSHM") ? ", no shared memory" : "", ratio, kGoal,
                 ratio <= kGoal ? "met" : "MISSED");
+    auto [fewest, most] = std::minmax_element(spanFrames.begin(), spanFrames.end());
+    auto [minimalFewest, minimalMost] = std::minmax_element(minimalFrames.begin(), minimalFrames.end());
+    const double kept = Median(framesKept);
+    std::printf("frames a span: the main screen %.0f-%.0f of the board's %.0f (median), the minimal Qt program %.0f-%.0f\n",
+                *fewest, *most, Median(boardFrames), *minimalFewest, *minimalMost);
+    std::printf("main screen frames / minimal Qt program's frames a span (%s%s): %.3f  goal >= %.3f  %s\n", platform,
+                std::getenv("QT_XCB_NO_MITSHM") ? ", no shared memory" : "", kept, kFramesGoal,
+                kept >= kFramesGoal ? "met" : "MISSED");
     return 0;
 }
 

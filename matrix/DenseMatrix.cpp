@@ -278,24 +278,29 @@ inline void StorePair(double* p, Pair v)
     std::memcpy(p, &v, sizeof v);
 }
 
-// c[i][j] = sum over k of a[i][k] b[k][j] for rows i0 .. i0 + 3 and columns
+// c[i][j] = sum over k of a[i][k] b[k][j] for the R rows from i0 and columns
 // j0 .. j0 + 3, the terms added one by one from 0 in the order of k: the same
-// sums as one element at a time, sixteen kept in registers at once.
+// sums as one element at a time, 4 R kept in registers at once (six rows fill
+// the sixteen registers of two doubles: twelve sums, two of b and one of a).
+template <int R>
 inline void ProductTile(const double* a, const double* b, double* c, int inner, int cols, int i0, int j0)
 {
-    Pair acc[4][2] = {};
-    const double* rows[4] = {a + static_cast<std::ptrdiff_t>(i0) * inner, a + static_cast<std::ptrdiff_t>(i0 + 1) * inner,
-                             a + static_cast<std::ptrdiff_t>(i0 + 2) * inner, a + static_cast<std::ptrdiff_t>(i0 + 3) * inner};
+    Pair acc[R][2] = {};
+    const double* rows[R];
+    for (int r = 0; r < R; ++r) rows[r] = a + static_cast<std::ptrdiff_t>(i0 + r) * inner;
     for (int k = 0; k < inner; ++k) {
         const double* bk = b + static_cast<std::ptrdiff_t>(k) * cols + j0;
         const Pair b0 = LoadPair(bk), b1 = LoadPair(bk + 2);
-        for (int r = 0; r < 4; ++r) {
+        // Unrolled, so that the sums stay in registers (-O2 leaves the loop and
+        // keeps them in memory).
+#pragma GCC unroll 6
+        for (int r = 0; r < R; ++r) {
             const Pair aik = {rows[r][k], rows[r][k]};
             acc[r][0] += aik * b0;
             acc[r][1] += aik * b1;
         }
     }
-    for (int r = 0; r < 4; ++r) {
+    for (int r = 0; r < R; ++r) {
         double* out = c + static_cast<std::ptrdiff_t>(i0 + r) * cols + j0;
         StorePair(out, acc[r][0]);
         StorePair(out + 2, acc[r][1]);
@@ -309,10 +314,15 @@ CDenseMatrix CDenseMatrix::operator*(const CDenseMatrix& m) const
     assert(m_nCols == m.m_nRows);
     CDenseMatrix r(m_nRows, m.m_nCols);
     const int rows = m_nRows, cols = m.m_nCols, inner = m_nCols;
-    const int tiledRows = rows - rows % 4, tiledCols = cols - cols % 4;
-    for (int i = 0; i < tiledRows; i += 4)
+    const int tiledCols = cols - cols % 4;
+    // Tiles of six rows, then of four; what is left is summed element by element.
+    int tiledRows = 0;
+    for (; tiledRows + 6 <= rows; tiledRows += 6)
         for (int j = 0; j < tiledCols; j += 4)
-            ProductTile(m_pData, m.m_pData, r.m_pData, inner, cols, i, j);
+            ProductTile<6>(m_pData, m.m_pData, r.m_pData, inner, cols, tiledRows, j);
+    for (; tiledRows + 4 <= rows; tiledRows += 4)
+        for (int j = 0; j < tiledCols; j += 4)
+            ProductTile<4>(m_pData, m.m_pData, r.m_pData, inner, cols, tiledRows, j);
     // What the tiles leave: the last columns of the tiled rows, then the last rows.
     for (int i = 0; i < rows; ++i)
         for (int j = i < tiledRows ? tiledCols : 0; j < cols; ++j) {

@@ -113,6 +113,7 @@ void FpgaBoard::Write(DWORD offset, USHORT value)
         if (value == 2) {
             ArmLocked(0);
             ArmLocked(1);
+            m_paceTick = m_armTick;
             wake = true;
         }
         LogEvent(value == 2 ? "board-run" : "board-control", std::to_string(value));
@@ -203,7 +204,8 @@ void FpgaBoard::Reset()
         m_stream[c].clear();
         m_readPos[c] = 0;
     }
-    m_captured = false;
+    m_armTick = 0;
+    m_paceTick = 0;
     m_notifyThread = 0;
     m_observer.reset();
     m_settings = Settings{};
@@ -282,8 +284,6 @@ void FpgaBoard::CaptureLocked()
         m_readPos[c] = 0;
         m_state.armed[c] = false;
     }
-    m_captured = true;
-    m_lastCaptureTick = clock::TickMs();
 }
 
 void FpgaBoard::Run()
@@ -296,9 +296,12 @@ void FpgaBoard::Run()
             continue;
         }
         const Settings& settings = SettingsLocked();
-        std::uint64_t due =
-            std::max(m_armTick, m_captured ? m_lastCaptureTick : 0) + static_cast<std::uint64_t>(settings.periodMs);
-        std::uint64_t now = clock::TickMs();
+        const auto period = static_cast<std::uint64_t>(settings.periodMs);
+        // The board's first frame after the later arming: those it made while a
+        // channel still held the frame before were passed over.
+        std::uint64_t due = m_paceTick + period;
+        if (m_armTick > due) due += (m_armTick - due + period - 1) / period * period;
+        const std::uint64_t now = clock::TickMs();
         if (now < due) {
             m_cv.wait_until(lock, clock::RealDeadline(static_cast<std::uint32_t>(due - now)));
             continue;
@@ -308,6 +311,11 @@ void FpgaBoard::Run()
             m_cv.wait_for(lock, 100ms);
             continue;
         }
+        // Woken late (a busy machine), this thread captures the board's latest
+        // frame, not one a period after the last: the board keeps its pace.
+        const std::uint64_t made = due + (now - due) / period * period;
+        m_state.passedOver += static_cast<std::uint32_t>((made - m_paceTick) / period - 1);
+        m_paceTick = made;
         CaptureLocked();
         DWORD target = m_notifyThread;
         lock.unlock();

@@ -10,11 +10,14 @@
 // the next word of that channel's stream, 0 when nothing is ready. Writes to other
 // offsets are recorded and ignored; reads of anything but a data port give 0.
 //
-// Frame protocol: while CONTROL = 2 and both channels are armed, the board
-// captures one frame [acquisition] frame_period_ms (virtual time) after the later
-// arming and never sooner than one period after the previous capture, with the
-// register values of that moment. Both channels are then ready and stay so until
-// re-armed: at most one frame is in flight. A channel's stream is 2 dummy words,
+// Frame protocol: while CONTROL = 2 the board makes a frame every
+// [acquisition] frame_period_ms (virtual time), at its own pace from the run's
+// start (the first one period after it), whatever the program does meanwhile. A
+// frame made while both channels are armed is captured, with the register values
+// of that moment; one made while either channel waits to be read is passed over,
+// so a program that re-arms within a period gets every frame and one that takes
+// longer loses frames instead of slowing the board. Both channels are then ready
+// and stay so until re-armed: at most one frame is in flight. A channel's stream is 2 dummy words,
 // 0xA5A5, the frame counter, n samples, 5 zero words; reads past the end give 0.
 // After each capture the board posts WM_SAMPLE_READ (0x69A) to the thread the
 // "FPG1:" driver registered, if any.
@@ -86,9 +89,10 @@ public:
         USHORT gainB = 0;
         USHORT reg8C = 0;
         std::uint32_t frames = 0; // captures since the board was reset
+        std::uint32_t passedOver = 0; // frames made while a channel was not armed, since the reset
         bool armed[2] = {false, false};
 
-        // Running with both channels armed: a frame comes one period on.
+        // Running with both channels armed: the board's next frame is captured.
         bool Capturing() const { return control == 2 && armed[0] && armed[1]; }
 
         int Samples() const { return length == 2 ? 4096 : 2048; }
@@ -158,8 +162,9 @@ private:
     std::vector<USHORT> m_stream[2];
     std::size_t m_readPos[2] = {0, 0};
     std::uint64_t m_armTick = 0;
-    std::uint64_t m_lastCaptureTick = 0;
-    bool m_captured = false;
+    // The time of the board's last frame, captured or passed over (at first the
+    // run's start): the next comes a period after it.
+    std::uint64_t m_paceTick = 0;
     DWORD m_notifyThread = 0;
     std::shared_ptr<const WriteObserver> m_observer;
     Settings m_settings;

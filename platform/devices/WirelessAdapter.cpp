@@ -195,19 +195,29 @@ std::string WirelessAdapter::Name()
 
 std::vector<WirelessNetwork> WirelessAdapter::NetworksInRange()
 {
+    // Read again only when bench.ini's content changed: the service answers
+    // the status strip's association query every second.
+    static std::mutex mutex;
+    static std::uint64_t generation = ~0ull;
+    static std::vector<WirelessNetwork> kept;
+    std::lock_guard<std::mutex> lock(mutex);
+    // The generation before the values: a change in between makes the next
+    // call read them again.
+    const std::uint64_t now = bench::CurrentGeneration();
+    if (now == generation) return kept;
     std::vector<WirelessNetwork> out;
     for (int n = 1; n <= kMaxNetworks; ++n) {
-        std::string s = "wifi.net." + std::to_string(n);
-        std::string ssid = bench::Get(s, "ssid");
+        const auto s = bench::Section("wifi.net." + std::to_string(n));
+        std::string ssid = bench::ValueOf(s, "ssid");
         if (ssid.empty() || ssid.size() > 32) continue;
         WirelessNetwork net;
         net.index = n;
         net.ssid = ssid;
-        net.privacy = static_cast<int>(bench::GetInt(s, "privacy", 1));
-        net.auth = static_cast<int>(bench::GetInt(s, "auth", 0));
-        net.infrastructure = static_cast<int>(bench::GetInt(s, "infrastructure", 1));
-        net.rssi = static_cast<int>(bench::GetInt(s, "rssi", -50));
-        std::string bssid = bench::Get(s, "bssid");
+        net.privacy = static_cast<int>(bench::IntOf(s, "privacy", 1));
+        net.auth = static_cast<int>(bench::IntOf(s, "auth", 0));
+        net.infrastructure = static_cast<int>(bench::IntOf(s, "infrastructure", 1));
+        net.rssi = static_cast<int>(bench::IntOf(s, "rssi", -50));
+        std::string bssid = bench::ValueOf(s, "bssid");
         std::string digits;
         for (char c : bssid)
             if (HexDigit(c) >= 0) digits += c;
@@ -215,15 +225,17 @@ std::vector<WirelessNetwork> WirelessAdapter::NetworksInRange()
             BYTE derived[6] = {0x02, 0x52, 0x38, 0x00, 0x00, static_cast<BYTE>(n)};
             std::memcpy(net.bssid, derived, 6);
         }
-        net.key = bench::Get(s, "key");
-        net.keyIndex = static_cast<int>(bench::GetInt(s, "key_index", 1));
-        net.ip = bench::Get(s, "ip");
-        net.dhcpServer = bench::Get(s, "dhcp_server");
-        net.frequencyKhz = static_cast<ULONG>(bench::GetInt(s, "frequency_khz", 2437000));
-        const std::string rates = bench::Get(s, "rates");
+        net.key = bench::ValueOf(s, "key");
+        net.keyIndex = static_cast<int>(bench::IntOf(s, "key_index", 1));
+        net.ip = bench::ValueOf(s, "ip");
+        net.dhcpServer = bench::ValueOf(s, "dhcp_server");
+        net.frequencyKhz = static_cast<ULONG>(bench::IntOf(s, "frequency_khz", 2437000));
+        const std::string rates = bench::ValueOf(s, "rates");
         net.rates = rates.empty() ? kDefaultRates : RatesOf(rates);
         out.push_back(net);
     }
+    generation = now;
+    kept = out;
     return out;
 }
 

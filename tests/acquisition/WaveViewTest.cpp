@@ -192,6 +192,84 @@ TEST_F(WaveViewFixture, ReadoutTexts)
     EXPECT_GT(red, 50);
 }
 
+// Frame after frame on one view, each step changing one thing the readouts are
+// made of (or nothing): the texts are always those of what the view shows now,
+// never the last frame's.
+TEST_F(WaveViewFixture, ReadoutTextsFollowEachChangeFromFrameToFrame)
+{
+    m_info.m_nState = 1;
+    m_info.m_bShowTime = m_info.m_bShowVelocity = m_info.m_bShowAmplitude = 1;
+    const HWND h = m_view.GetSafeHwnd();
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        const char16_t* texts[4];
+    } steps[] = {
+        {"the first frame", [&] { ShowPoint(2048, 1024, 130.0f); },
+         {u"T130.00", u"V1.538", u"A95.50", u"T0 10.00"}},
+        {"the same frame again", [&] { ShowPoint(2048, 1024, 130.0f); },
+         {u"T130.00", u"V1.538", u"A95.50", u"T0 10.00"}},
+        {"invalid, the same values", [&] { ShowPoint(2048, 1024, 130.0f, 0); },
+         {u"T130.00 无效", u"V1.538无效", u"A95.50 无效", u"T0 10.00"}},
+        {"the status text of another language",
+         [&] {
+             m_info.m_strStatus = u"Invalid";
+             ShowPoint(2048, 1024, 130.0f, 0);
+         },
+         {u"T130.00 Invalid", u"V1.538Invalid", u"A95.50 Invalid", u"T0 10.00"}},
+        {"valid again", [&] { ShowPoint(2048, 1024, 130.0f); }, {u"T130.00", u"V1.538", u"A95.50", u"T0 10.00"}},
+        {"no time", [&] { ShowPoint(2048, 1024, 0.0f); }, {u"T0.00", u"V∞", u"A95.50", u"T0 10.00"}},
+        {"no time, invalid", [&] { ShowPoint(2048, 1024, 0.0f, 0); },
+         {u"T0.00 Invalid", u"V∞Invalid", u"A95.50 Invalid", u"T0 10.00"}},
+        {"a time below zero", [&] { ShowPoint(2048, 1024, -0.5f); },
+         {u"T-0.50", u"V-400.000", u"A95.50", u"T0 10.00"}},
+        {"another time", [&] { ShowPoint(2048, 1024, 125.0f); }, {u"T125.00", u"V1.600", u"A95.50", u"T0 10.00"}},
+        {"the amplitude alone shown",
+         [&] {
+             m_info.m_bShowTime = m_info.m_bShowVelocity = 0;
+             ShowPoint(2048, 1024, 125.0f);
+         },
+         {u"A95.50", u"", u"", u"T0 10.00"}},
+        {"the frequency beside it",
+         [&] {
+             m_info.m_bShowFrequency = 1;
+             ShowPoint(2048, 1024, 125.0f);
+         },
+         {u"A95.50", u"F0.00", u"", u"T0 10.00"}},
+        {"all four shown",
+         [&] {
+             m_info.m_bShowTime = m_info.m_bShowVelocity = 1;
+             ShowPoint(2048, 1024, 125.0f);
+         },
+         {u"T125.00", u"V1.600", u"A95.50", u"T0 10.00"}},
+        {"another zero time",
+         [&] {
+             m_info.m_fZeroTime = 12.5f;
+             ShowPoint(2048, 1024, 125.0f);
+         },
+         {u"T125.00", u"V1.600", u"A95.50", u"T0 12.50"}},
+        {"stopped, the cursor placed",
+         [&] {
+             m_info.m_nState = 0;
+             m_info.m_bDataTaken = 1;
+             ShowPoint(512, 100, 125.0f);
+             ::SendMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(101, m_view.m_rcData.top + 50));
+         },
+         {u"T30.00", u"V6.667", nullptr, u"T0 12.50"}},
+        {"the point again without the cursor",
+         [&] {
+             m_info.m_nState = 1;
+             ShowPoint(512, 100, 125.0f);
+         },
+         {u"T125.00", u"V1.600", u"A95.50", u"T0 12.50"}},
+    };
+    for (const auto& step : steps) {
+        step.apply();
+        for (int i = 0; i < 4; ++i)
+            if (step.texts[i]) EXPECT_EQ(m_view.m_strSlots[i], CString(step.texts[i])) << step.change << ", slot " << i;
+    }
+}
+
 TEST_F(WaveViewFixture, DragsStepDelayAndGainWhileSampling)
 {
     const struct {

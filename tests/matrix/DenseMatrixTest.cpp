@@ -157,7 +157,8 @@ TEST(DenseMatrix, ProductSumsEachElementInTheOrderOfItsTerms)
     struct Shape {
         int rows, inner, cols;
     };
-    const Shape shapes[] = {{1, 1, 1}, {4, 4, 4}, {5, 7, 6}, {8, 3, 9}, {13, 11, 10}, {64, 64, 64}, {3, 5, 2}};
+    const Shape shapes[] = {{1, 1, 1}, {4, 4, 4}, {5, 7, 6}, {8, 3, 9}, {13, 11, 10}, {64, 64, 64}, {3, 5, 2},
+                            {6, 9, 8}, {10, 7, 12}, {12, 5, 4}, {17, 3, 9}, {23, 6, 5}};
     std::mt19937 gen(9);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     std::uniform_int_distribution<int> scale(-30, 30);

@@ -12,6 +12,7 @@
 #include "platform/base/BenchSettings.h"
 #include "platform/base/KernelObject.h"
 #include "platform/base/LastError.h"
+#include "platform/base/VirtualClock.h"
 #include "platform/devices/DeviceNames.h"
 #include "platform/devices/FpgaBoard.h"
 #include "platform/devices/RegisterAccess.h"
@@ -229,6 +230,46 @@ TEST_F(Board, OneFramePerRearmAndNoneAfterStop)
     EXPECT_EQ(m_board.Read(0x20C), 0); // the stop's resets discarded the frame
 }
 
+// The board makes its frames at its own pace, whatever the program does between
+// them: a program that re-arms within a period gets each frame a period after
+// the last, however long it held the one before; one that holds a frame longer
+// loses the frames made meanwhile and never slows the board.
+TEST_F(Board, FramesComeAtTheBoardsPaceHoweverLongTheProgramHoldsThem)
+{
+    // Long enough that a busy machine's wake-ups (tens of ms at worst) never
+    // carry a re-arm past the board's next frame.
+    constexpr int kPeriod = 200; // virtual ms
+    constexpr std::uint32_t kFrames = 6;
+    bench::SetFramePeriod(kPeriod);
+    m_board.SetLength(2048);
+    const struct {
+        std::uint32_t holdMs;
+        std::uint64_t periodsApart;
+        std::uint32_t passedOver;
+    } cases[] = {
+        {kPeriod / 4, 1, 0},     // re-armed a quarter of a period after each frame: every frame
+        {kPeriod * 5 / 4, 2, 1}, // a period and a quarter: every other frame
+    };
+    for (const auto& c : cases) {
+        const FpgaBoard::State before = FpgaBoard::Instance().Snapshot();
+        m_board.Start();
+        ASSERT_TRUE(WaitFrames(before.frames + 1));
+        const std::uint64_t first = platform::clock::TickMs();
+        for (std::uint32_t n = 1; n <= kFrames; ++n) {
+            platform::clock::SleepMs(c.holdMs);
+            m_board.Rearm();
+            ASSERT_TRUE(WaitFrames(before.frames + 1 + n));
+        }
+        const std::uint64_t spent = platform::clock::TickMs() - first;
+        const std::uint64_t pace = kFrames * c.periodsApart * kPeriod;
+        EXPECT_GE(spent + kPeriod / 2, pace) << "held " << c.holdMs << " ms";
+        EXPECT_LE(spent, pace + kPeriod / 2) << "held " << c.holdMs << " ms";
+        EXPECT_EQ(FpgaBoard::Instance().Snapshot().passedOver - before.passedOver, kFrames * c.passedOver)
+            << "held " << c.holdMs << " ms";
+        m_board.Stop();
+    }
+}
+
 // Each frame holds the signal model's records of the placement, the settings and
 // the programming of its own capture, whatever changed since the frame before
 // (the board makes a channel's clean signal once and keeps it while they stay).
@@ -378,8 +419,9 @@ TEST_F(Board, DriverNotifiesTheRegisteredThreadOncePerFrame)
             std::vector<USHORT> a, b;
             m_board.ReadFrame(2055, &a, &b);
             EXPECT_EQ(a[1], received.size());
-            // No re-arm after the last frame: a re-armed board captures again one
-            // period later, and this thread may well be held that long before its stop.
+            // No re-arm after the last frame: a re-armed board captures its next
+            // frame within a period, and this thread may well be held that long
+            // before its stop.
             if (received.size() < 3) m_board.Rearm();
         }
         // Counted before the stop, whose resets re-arm both channels. Nothing is

@@ -340,6 +340,41 @@ TEST_F(Wireless, VisibleNetworksCarryTheirChannelAndRates)
     WZCDeleteIntfObjEx(&entry);
 }
 
+// Asked again and again, as the status strip asks every second, the visible
+// list is always the bench's of the moment: a network that comes, one whose
+// signal changes, one that goes.
+TEST_F(Wireless, VisibleNetworksFollowEachChangeOfTheBench)
+{
+    auto visible = [] {
+        INTF_ENTRY_EX entry{};
+        std::u16string name = u"RT28701";
+        entry.wszGuid = name.data();
+        DWORD flags = 0;
+        std::string seen;
+        if (WZCQueryInterfaceEx(nullptr, INTF_BSSIDLIST, &entry, &flags) == 0 && entry.rdBSSIDList.pData) {
+            auto* list = reinterpret_cast<WZC_802_11_CONFIG_LIST*>(entry.rdBSSIDList.pData);
+            for (ULONG i = 0; i < list->NumberOfItems; ++i) {
+                const WZC_WLAN_CONFIG& c = list->Config[i];
+                seen += std::string(reinterpret_cast<const char*>(c.Ssid.Ssid), c.Ssid.SsidLength) + " " +
+                        std::to_string(c.Rssi) + ";";
+            }
+        }
+        WZCDeleteIntfObjEx(&entry);
+        return seen;
+    };
+    const std::string five = "Lab -50;Site-WEP -50;Site-Hex -50;Office -50;Other -50;";
+    EXPECT_EQ(visible(), five);
+    EXPECT_EQ(visible(), five);
+    bench::SetNetwork(6, {.ssid = "Far", .rssi = -80});
+    EXPECT_EQ(visible(), five + "Far -80;");
+    bench::SetNetwork(6, {.ssid = "Far", .rssi = -60});
+    EXPECT_EQ(visible(), five + "Far -60;");
+    bench::RemoveNetwork(6);
+    EXPECT_EQ(visible(), five);
+    m_image.SetBench("wifi.net.1", "ssid", "Lab2");
+    EXPECT_EQ(visible(), "Lab2 -50;Site-WEP -50;Site-Hex -50;Office -50;Other -50;");
+}
+
 TEST_F(Wireless, TimersAreKeptAndOnlyTheNamedOnesChange)
 {
     WZC_CONTEXT context{};
