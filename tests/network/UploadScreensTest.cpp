@@ -35,6 +35,7 @@
 #include "platform/ui/ProgressCtrl.h"
 #include "platform/ui/DeviceScreen.h"
 #include "platform/ui/WindowApi.h"
+#include "platform/ui/WindowClasses.h"
 #include "strength/ui/StrengthDlg.h"
 #include "strength/ui/StrengthPaths.h"
 #include "strength/ui/StrengthStartup.h"
@@ -260,7 +261,7 @@ TEST_F(UploadScreens, AListWithARefusedCodeChoosesNoPlan)
 
 // Keys and taps of an operator who gives up on the frozen dialog: they reach
 // the program only once the fetch lets the UI thread go.
-enum class HeldInput { Escape, Enter, TapOnCancel };
+enum class HeldInput { Escape, Enter, TapOnCancel, PowerKey };
 
 void QueueOnTheScreen(HeldInput input, CPoint cancel)
 {
@@ -273,11 +274,33 @@ void QueueOnTheScreen(HeldInput input, CPoint cancel)
                                                             Qt::NoButton, Qt::NoModifier));
         return;
     }
-    const int key = input == HeldInput::Escape ? Qt::Key_Escape : Qt::Key_Return;
+    const int key = input == HeldInput::Escape ? Qt::Key_Escape
+                    : input == HeldInput::Enter ? Qt::Key_Return
+                                                : Qt::Key_F14;
     QCoreApplication::postEvent(screen, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
     QCoreApplication::postEvent(screen, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
 }
 
+// The program's main window: what reached it.
+class PowerProbe : public CWnd
+{
+public:
+    int m_nPowerRequests = 0;
+
+    LRESULT OnPowerOffRequest(WPARAM, LPARAM)
+    {
+        ++m_nPowerRequests;
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PowerProbe, CWnd)
+ON_MESSAGE(WM_POWER_OFF_REQUEST, OnPowerOffRequest)
+END_MESSAGE_MAP()
+
+// What the operator keyed or tapped during the fetch does not close its result
+// box; the power key is never dropped and reaches the program.
 TEST_F(UploadScreens, InputMadeWhileTheFetchWaitsLeavesItsResultShown)
 {
     r8test::CollectServer server;
@@ -292,11 +315,17 @@ TEST_F(UploadScreens, InputMadeWhileTheFetchWaitsLeavesItsResultShown)
         {"Escape", HeldInput::Escape},
         {"Enter", HeldInput::Enter},
         {"a tap on Cancel", HeldInput::TapOnCancel},
+        {"the power key", HeldInput::PowerKey},
     };
+    CWnd* const savedMain = theApp.m_pMainWnd;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ResetNetworkState();
         m_manager.reset();
+        PowerProbe main;
+        ASSERT_TRUE(main.CreateEx(0, AfxRegisterWndClass(0), u"main", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+        theApp.m_pMainWnd = &main;
+        int powerRequests = -1;
         CInternetDlg dlg;
         dlg.SetUploadManager(&Manager());
         CString message;
@@ -326,6 +355,9 @@ TEST_F(UploadScreens, InputMadeWhileTheFetchWaitsLeavesItsResultShown)
                     looked = true;
                 });
                 ASSERT_TRUE(d.WaitUntil([&] { return looked; }, 5000, "a look at the box"));
+                const bool power = c.input == HeldInput::PowerKey;
+                d.WaitUntil([&] { return main.m_nPowerRequests > 0 || !power; }, 5000, "the power request");
+                d.OnUi([&] { powerRequests = main.m_nPowerRequests; });
                 if (shown) {
                     d.Tap(CPromptDlg::IDD, IDOK);
                     ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(box); }, 5000, "box closed"));
@@ -337,6 +369,9 @@ TEST_F(UploadScreens, InputMadeWhileTheFetchWaitsLeavesItsResultShown)
         EXPECT_TRUE(shown) << "the box was closed by input made before it appeared";
         EXPECT_EQ(message, U("获取计划列表失败"));
         EXPECT_EQ(result, IDCANCEL);
+        EXPECT_EQ(powerRequests, c.input == HeldInput::PowerKey ? 1 : 0);
+        theApp.m_pMainWnd = savedMain;
+        main.DestroyWindow();
     }
 }
 
