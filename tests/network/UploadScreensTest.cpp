@@ -724,6 +724,60 @@ TEST_F(UploadScreens, AnUploadFinishingBetweenTheTwoQuestionsOfATickIsCountedInT
     EXPECT_EQ(total, 0);
 }
 
+// A server that answers none of the file's requests in time: the progress
+// dialog says so below its counts while the file waits.
+TEST_F(UploadScreens, TheProgressSaysWhenTheServerDoesNotAnswerInTime)
+{
+    r8test::CollectServer server;
+    server.SetSerial("00000001");
+    server.SetPlanLists({{0, R"([{"planNo":"P-01"}])"}});
+    CUploadManager& manager = Manager();
+    const std::string address = r8test::CollectServer::AddressOfSerial("00000001");
+    BYTE derived[5];
+    std::copy(address.begin(), address.end(), derived);
+    manager.SetDeviceAddress(derived);
+    manager.SetFrameTypeByte(0x21);
+    manager.m_strServerAddress = u"127.0.0.1";
+    manager.m_nServerPort = server.Port();
+    ASSERT_EQ(manager.FetchPlanList("operator", "secret", "keyword"), 0);
+    server.SetSilent(r8test::Msg::FileId, -1);
+    // The file's tries, 32 s each, take a few seconds at this rate.
+    platform::bench::Set("clock", "rate", "100");
+    const std::string folder = ui.Image().Root() + "/Flash Disk/R8Data/R8Strength/proj";
+    std::filesystem::create_directories(folder);
+    r8test::WriteHostFile(folder + "/SLOW.QSW", std::string(5000, 'x'));
+    CUploadFileInfo info;
+    info.m_strFileTime = "20240315093007";
+    info.m_strFileTitle = "SLOW";
+    info.m_strPlanCode = "P-01";
+    info.m_strPath = u"\\Flash Disk\\R8Data\\R8Strength\\proj\\SLOW.QSW";
+    ASSERT_EQ(manager.AddUploadFile(info, 0), 0);
+
+    ProgressHost host(manager);
+    CWnd* const savedMain = theApp.m_pMainWnd;
+    theApp.m_pMainWnd = &host;
+    CShowProgress0 dlg;
+    const CString notice = U("上传文件总数:1个，已完成文件0个  0%\r\n采集服务器未及时应答");
+    CString summary;
+    ui.Run([&] { return dlg.DoModal(); },
+           [&](UiDriver& d) {
+               ASSERT_TRUE(d.WaitForDialog(CShowProgress0::IDD, 5000));
+               d.WaitUntil(
+                   [&] {
+                       summary = d.Text(CShowProgress0::IDD, CShowProgress0::IDC_SUMMARY);
+                       return summary == notice;
+                   },
+                   30000, "the notice");
+               d.Tap(CShowProgress0::IDD, IDOK);
+           });
+    theApp.m_pMainWnd = savedMain;
+    EXPECT_EQ(summary, notice);
+    EXPECT_FALSE(manager.AllUploadsDone());
+    EXPECT_EQ(LoadBuiltInLangMessage(kServerLateMessage, u"lang_Eng.ini"),
+              CString(u"The collection server does not answer in time"));
+    m_manager.reset();
+}
+
 TEST_F(UploadScreens, StatusIconsFollowAssociationLinkLoginAndTransfer)
 {
     struct Step {
