@@ -7,23 +7,28 @@
 // file's entry), then steps, each one byte, some with bytes of their own:
 //   00llllll l2      a frame of (l << 8 | l2) bytes follows: queued as the link's
 //                    receive thread queues what it cut, then the reply loop runs
-//   01...kkk         a request of kind k % 5 (web login, plan list, file id,
-//                    resume query, end of session) is queued
+//   01ppkkkk         a request of kind k % 5 (web login, plan list, file id,
+//                    resume query, end of session) is queued, for a purpose of
+//                    its own (p 0) or for one of three shared ones (p 1-3)
 //   10......         the keeper drains the send queue
 //   0xFF 'L'         a new link (as the keeper's reconnect); once an input and
 //                    two bytes long, as a new link costs its receive thread
 //   11......         otherwise: the last request queued is withdrawn
 //
-// The target keeps its own count of the requests sent and answers read per
-// kind on the link, and checks: a request goes out only where no answer of its
-// kind is owed; an answer changes the reply state, the status line and the
-// waiting file only when it answers the request last made of its kind; one
-// that does is in the reply state as it came; the client's counts agree.
+// The target keeps its own list of the requests sent per kind on the link
+// whose answers are owed, and checks: every queued request goes out in order;
+// an answer belongs to the oldest owed request of its kind (an end of session
+// to the oldest that names its key) and changes the reply state, the status
+// line and the waiting file only when that request has the purpose of the
+// request last made of its kind; one that does is in the reply state as it
+// came; the client's lists agree.
 // The requests go to a peer on 127.0.0.1 that reads and drops them.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
+#include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -167,19 +172,17 @@ Seen Look(CCollectClient& client)
     return seen;
 }
 
-// What the target expects the client to hold: per kind, the requests sent and
-// the answers read on the link, and the request last made.
+// What the target expects the client to hold: per kind, the requests sent on
+// the link whose answers are owed, oldest first, and the request last made.
 struct Book {
-    std::array<int, kKinds> asked{}, answered{};
+    std::array<std::deque<SentOn>, kKinds> owed;
     std::array<SentOn, kKinds> awaited;
-    std::map<SentOn, int> ordinals; // each sent request's place among its kind's
-    std::vector<SentOn> queued;                  // in queue order
+    std::set<SentOn> answered;
+    std::vector<SentOn> queued; // in queue order
 
     void NewLink()
     {
-        asked.fill(0);
-        answered.fill(0);
-        ordinals.clear();
+        for (auto& list : owed) list.clear();
     }
 };
 
@@ -187,14 +190,11 @@ void CheckCounts(CCollectClient& client, const Book& book)
 {
     const int link = client.GetConnectCount();
     for (int k = 0; k < kKinds; ++k) {
-        Check(book.answered[k] <= book.asked[k]);
-        Check(client.AnswersOwed(link, k) == book.asked[k] - book.answered[k]);
+        Check(client.AnswersOwed(link, k) == static_cast<int>(book.owed[k].size()));
         // Of a request sent on this link (one on an earlier link went down with it).
         const SentOn& awaited = book.awaited[k];
         if (!awaited || awaited->m_nLink != link) continue;
-        const auto ordinal = book.ordinals.find(awaited);
-        Check(ordinal != book.ordinals.end());
-        Check((client.Answered(awaited) != FALSE) == (book.answered[k] >= ordinal->second));
+        Check((client.Answered(awaited) != FALSE) == (book.answered.count(awaited) > 0));
     }
 }
 
@@ -202,26 +202,13 @@ void Drain(CCollectClient& client, Book& book)
 {
     client.DrainSendQueue();
     const int link = client.GetConnectCount();
-    // What went out is the head of the queue, each where none of its kind was owed.
-    std::size_t sent = 0;
-    while (sent < book.queued.size() && book.queued[sent]->m_nLink != 0) {
-        const SentOn& request = book.queued[sent];
-        const int k = request->m_nKind;
+    // Every queued request went out, in order, whatever the link still owes.
+    for (const SentOn& request : book.queued) {
         Check(request->m_nLink == link);
-        Check(book.asked[k] == book.answered[k]);
-        book.ordinals[request] = ++book.asked[k];
-        ++sent;
+        book.owed[static_cast<std::size_t>(request->m_nKind)].push_back(request);
     }
-    // The one that stayed first stayed for a link that owes an answer of its kind.
-    if (sent < book.queued.size()) {
-        const int k = book.queued[sent]->m_nKind;
-        Check(book.asked[k] > book.answered[k]);
-        Check(g_nServerLoginState == -2 && client.BrokenLink() == link);
-    }
-    for (std::size_t i = sent; i < book.queued.size(); ++i)
-        Check(book.queued[i]->m_nLink == 0);
-    book.queued.erase(book.queued.begin(), book.queued.begin() + static_cast<long>(sent));
-    Check(client.IsSendQueueEmpty() == book.queued.empty());
+    book.queued.clear();
+    Check(client.IsSendQueueEmpty());
 }
 
 void Deliver(CCollectClient& client, Book& book, const std::vector<BYTE>& bytes)
@@ -229,14 +216,23 @@ void Deliver(CCollectClient& client, Book& book, const std::vector<BYTE>& bytes)
     CReply reply;
     const int read = CProtocolCodec::ReadReply(bytes.data(), static_cast<int>(bytes.size()), reply);
     const int k = read < 0 ? -1 : CCollectClient::AnswerKindOf(reply.m_nKind);
-    const int link = client.GetConnectCount();
     bool taken = k < 0 && read >= 0;
-    if (k >= 0 && book.answered[k] < book.asked[k]) {
-        const SentOn& awaited = book.awaited[k];
-        const auto ordinal = awaited ? book.ordinals.find(awaited) : book.ordinals.end();
-        taken = awaited && awaited->m_nLink == link && ordinal != book.ordinals.end() &&
-                ordinal->second == book.answered[k] + 1;
-        ++book.answered[k];
+    if (k >= 0) {
+        auto& owed = book.owed[static_cast<std::size_t>(k)];
+        auto found = owed.begin();
+        if (k == CCollectClient::AnswerEndSession) {
+            found = std::find_if(owed.begin(), owed.end(),
+                                 [&](const SentOn& r) { return r->m_strKey == reply.m_strText.substr(0, 32); });
+        }
+        if (found != owed.end()) {
+            const SentOn& awaited = book.awaited[static_cast<std::size_t>(k)];
+            taken = awaited && awaited->m_nPurpose == (*found)->m_nPurpose;
+            if (taken) {
+                book.answered.insert(*found);
+                book.answered.insert(awaited);
+            }
+            owed.erase(found);
+        }
     }
 
     const Seen before = Look(client);
@@ -291,6 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LeaveCriticalSection(&client.m_csStatusMap);
 
     Book book;
+    const std::array<std::uint64_t, 4> purposes{0, client.NewPurpose(), client.NewPurpose(), client.NewPurpose()};
     bool newLink = false;
     std::size_t at = 3;
     while (at < size) {
@@ -307,9 +304,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 1: {
-            const int k = (op & 7) % kKinds;
-            const SentOn request = client.QueueFrame(setup.requests[static_cast<std::size_t>(k)]);
+            const int k = (op & 0x0F) % kKinds;
+            const std::uint64_t purpose = purposes[(op >> 4) & 3];
+            const SentOn request = client.QueueFrame(setup.requests[static_cast<std::size_t>(k)], purpose);
             Check(request && request->m_nKind == k && request->m_nLink == 0);
+            Check(purpose == 0 || request->m_nPurpose == purpose);
+            Check(k != CCollectClient::AnswerEndSession || request->m_strKey == kKey);
             book.awaited[static_cast<std::size_t>(k)] = request;
             book.queued.push_back(request);
             break;

@@ -1,6 +1,7 @@
 #include "network/internetdlg/InternetDlg.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/DialogHelpers.h"
 #include "framework/LangText.h"
@@ -12,6 +13,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/threads/ThreadQueue.h"
 #include "platform/ui/DataExchange.h"
+#include "platform/ui/WindowApi.h"
 
 
 namespace
@@ -21,6 +23,7 @@ const TCHAR* const kNoPlan = u"您还没有选择计划列表，会导致上传\
 const TCHAR* const kPlanListFailed = u"获取计划列表失败";
 constexpr UINT kMessage200 = 200;
 constexpr int kPadLimit = 20;
+constexpr WPARAM kPowerKey = VK_F14; // the keypad's power key
 } // namespace
 
 BEGIN_MESSAGE_MAP(CInternetDlg, CDialog)
@@ -128,15 +131,22 @@ void CInternetDlg::Tell(const CString& text)
 
 void CInternetDlg::DropHeldInput()
 {
+    // The power key is never dropped: it goes on, behind the box's own input.
+    std::vector<MSG> kept;
     MSG msg;
     while (::PeekMessage(&msg, nullptr, WM_KEYDOWN, WM_SYSCHAR, PM_REMOVE) ||
            ::PeekMessage(&msg, nullptr, WM_MOUSEMOVE, WM_RBUTTONUP, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
             // Every filter lets the quit through: it is for the loops around.
             ::PostQuitMessage(static_cast<int>(msg.wParam));
-            return;
+            break;
         }
+        const bool key = msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_SYSKEYDOWN ||
+                         msg.message == WM_SYSKEYUP;
+        if (key && msg.wParam == kPowerKey) kept.push_back(msg);
     }
+    for (const MSG& power : kept)
+        ::PostMessage(power.hwnd, power.message, power.wParam, power.lParam);
 }
 
 void CInternetDlg::StoreAccount()

@@ -69,7 +69,8 @@ protected:
     // dialog is dropped first, or the box would take it and close unread.
     void Tell(const CString& text);
     // Takes the key and stylus messages queued, and the input still waiting to be
-    // queued, off the thread's queue without handling them.
+    // queued, off the thread's queue without handling them; the power key's are
+    // queued again, behind.
     static void DropHeldInput();
 
     DECLARE_MESSAGE_MAP()

@@ -47,6 +47,8 @@ CReplyText& g_strPlanListTextUtf8 = *new CReplyText;
 std::atomic<int> g_nPlanListMode{0};
 CReplyText& g_strCurrentFileKey = *new CReplyText;
 
+const TCHAR* const CCollectClient::kServerLateText = u"采集服务器未及时应答";
+
 CSendQueueItem::~CSendQueueItem()
 {
     WipeSecret(m_buffer.data(), m_buffer.size());
@@ -125,9 +127,8 @@ SentOn CCollectClient::SendWsLogin(const CStringA& user, const CStringA& passwor
     codec.BuildWsLogin(frame, m_abyDeviceAddress, user, password);
     SetStatusText(u"正在登录webservice......");
     if (direct) {
-        const SentOn sent = Issue(AnswerWsLogin);
-        const int link = GetConnectCount();
-        if (SendRequest(frame, sent) == kRequestOwed) MarkLinkBroken(link);
+        const SentOn sent = Issue(AnswerWsLogin, 0, frame);
+        SendRequest(frame, sent);
         WipeSecret(frame.data(), frame.size());
         return sent;
     }
@@ -144,13 +145,13 @@ SentOn CCollectClient::RequestPlanList(const CStringA& keyword)
     return QueueFrame(std::move(frame));
 }
 
-SentOn CCollectClient::QueueFrame(std::vector<BYTE> frame)
+SentOn CCollectClient::QueueFrame(std::vector<BYTE> frame, std::uint64_t purpose)
 {
     auto item = std::make_unique<CSendQueueItem>();
     const int kind = AnswerKindOf(CProtocolCodec::FrameKind(frame.data(), static_cast<int>(frame.size())));
+    item->m_sentOn = kind >= 0 ? Issue(kind, purpose, frame) : std::make_shared<CSentRequest>(-1, 0);
     item->m_buffer = std::move(frame);
     item->m_dwCreated = GetTickCount();
-    item->m_sentOn = kind >= 0 ? Issue(kind) : std::make_shared<CSentRequest>(-1);
     SentOn sent = item->m_sentOn;
     EnterCriticalSection(&m_csSendQueue);
     m_listSendQueue.push_back(std::move(item));
@@ -203,16 +204,22 @@ bool CCollectClient::CountOn(int link) const
     if (link < m_nAnswerLink) return false;
     if (link > m_nAnswerLink) {
         m_nAnswerLink = link;
-        m_anAsked.fill(0);
-        m_anAnswered.fill(0);
+        for (auto& owed : m_aOwed) owed.clear();
         m_bWsLoginHeld = FALSE;
     }
     return true;
 }
 
-SentOn CCollectClient::Issue(int kind)
+SentOn CCollectClient::Issue(int kind, std::uint64_t purpose, const std::vector<BYTE>& frame)
 {
-    auto request = std::make_shared<CSentRequest>(kind);
+    auto request = std::make_shared<CSentRequest>(kind, purpose ? purpose : NewPurpose());
+    if (kind == AnswerEndSession) {
+        // The key follows the function, control and tag bytes.
+        const int start = CProtocolCodec::FindFrame(frame.data(), static_cast<int>(frame.size()));
+        const std::size_t at = static_cast<std::size_t>(start) + CProtocolCodec::kHeaderSize + 3;
+        if (start >= 0 && frame.size() >= at + 32 + 2)
+            request->m_strKey.assign(reinterpret_cast<const char*>(frame.data() + at), 32);
+    }
     std::lock_guard<std::mutex> hold(m_mxAnswers);
     m_apAwaited[static_cast<std::size_t>(kind)] = request;
     return request;
@@ -224,9 +231,10 @@ int CCollectClient::SendRequest(const std::vector<BYTE>& frame, const SentOn& re
     const int kind = request->m_nKind;
     if (kind >= 0) {
         std::lock_guard<std::mutex> hold(m_mxAnswers);
-        const auto k = static_cast<std::size_t>(kind);
-        if (!CountOn(link) || m_anAsked[k] > m_anAnswered[k]) return kRequestOwed;
-        request->m_nOrdinal = ++m_anAsked[k];
+        // Replaced since the count was read: the frame would go out on a link
+        // whose answers are not kept here. It waits for the next try.
+        if (!CountOn(link)) return -1;
+        m_aOwed[static_cast<std::size_t>(kind)].push_back(request);
         request->m_nLink = link;
     }
     const int sent = Send(frame.data(), static_cast<int>(frame.size()));
@@ -234,10 +242,7 @@ int CCollectClient::SendRequest(const std::vector<BYTE>& frame, const SentOn& re
         // Not sent: its answer is owed nowhere, and a queued frame waits on.
         if (kind >= 0) {
             std::lock_guard<std::mutex> hold(m_mxAnswers);
-            const auto k = static_cast<std::size_t>(kind);
-            if (link == m_nAnswerLink && m_anAsked[k] == request->m_nOrdinal && m_anAnswered[k] < m_anAsked[k])
-                --m_anAsked[k];
-            request->m_nOrdinal = 0;
+            if (link == m_nAnswerLink) std::erase(m_aOwed[static_cast<std::size_t>(kind)], request);
             request->m_nLink = 0;
         }
         return sent;
@@ -251,8 +256,7 @@ int CCollectClient::SendRequest(const std::vector<BYTE>& frame, const SentOn& re
 int CCollectClient::AnswersOwed(int link, int kind) const
 {
     std::lock_guard<std::mutex> hold(m_mxAnswers);
-    const auto k = static_cast<std::size_t>(kind);
-    return link == m_nAnswerLink ? m_anAsked[k] - m_anAnswered[k] : 0;
+    return link == m_nAnswerLink ? static_cast<int>(m_aOwed[static_cast<std::size_t>(kind)].size()) : 0;
 }
 
 BOOL CCollectClient::Answered(const SentOn& sent) const
@@ -261,8 +265,7 @@ BOOL CCollectClient::Answered(const SentOn& sent) const
     const int link = sent->m_nLink;
     if (link == 0) return FALSE;
     std::lock_guard<std::mutex> hold(m_mxAnswers);
-    return link == m_nAnswerLink && sent->m_nOrdinal > 0 &&
-           m_anAnswered[static_cast<std::size_t>(sent->m_nKind)] >= sent->m_nOrdinal;
+    return link == m_nAnswerLink && sent->m_bAnswered;
 }
 
 BOOL CCollectClient::HoldsWsLogin() const
@@ -271,21 +274,20 @@ BOOL CCollectClient::HoldsWsLogin() const
     return m_bWsLoginHeld && m_nAnswerLink == GetConnectCount() && m_nState == StateConnected;
 }
 
-bool CCollectClient::AnswerAwaited(int kind, int link, bool& owed) const
+SentOn CCollectClient::TakeOwed(int kind, int link, const CReply& reply)
 {
-    const auto k = static_cast<std::size_t>(kind);
-    owed = CountOn(link) && m_anAnswered[k] < m_anAsked[k];
-    if (!owed) return false;
-    const SentOn& awaited = m_apAwaited[k];
-    return awaited && awaited->m_nLink == link && awaited->m_nOrdinal == m_anAnswered[k] + 1;
-}
-
-void CCollectClient::CountAnswer(int kind, int link, int result)
-{
-    const auto k = static_cast<std::size_t>(kind);
-    if (link != m_nAnswerLink || m_anAnswered[k] >= m_anAsked[k]) return;
-    ++m_anAnswered[k];
-    if (kind == AnswerWsLogin) m_bWsLoginHeld = result == 0;
+    if (!CountOn(link)) return nullptr;
+    auto& owed = m_aOwed[static_cast<std::size_t>(kind)];
+    auto found = owed.begin();
+    if (kind == AnswerEndSession) {
+        // The answer names its file: the oldest end of that file's session.
+        const std::string named = reply.m_strText.substr(0, 32);
+        found = std::find_if(owed.begin(), owed.end(), [&named](const SentOn& r) { return r->m_strKey == named; });
+    }
+    if (found == owed.end()) return nullptr;
+    SentOn request = *found;
+    owed.erase(found);
+    return request;
 }
 
 BOOL CCollectClient::IsSendQueueEmpty()
@@ -306,12 +308,10 @@ void CCollectClient::DrainSendQueue()
             return;
         }
         CSendQueueItem& item = *m_listSendQueue.front();
-        const int link = GetConnectCount();
         const int sent = SendRequest(item.m_buffer, item.m_sentOn);
         if (sent < 0) {
-            // The frame stays first; one this link may not carry goes out on the next.
+            // The frame stays first.
             LeaveCriticalSection(&m_csSendQueue);
-            if (sent == kRequestOwed) MarkLinkBroken(link);
             return;
         }
         m_tLastReceive = _time64(nullptr);
@@ -398,15 +398,17 @@ void CCollectClient::ProcessReplies()
             // (Issue) comes either before, and the answer is passed over, or after,
             // once the reply state holds what the answer said.
             std::unique_lock<std::mutex> hold(m_mxAnswers, std::defer_lock);
+            SentOn request;
             if (kind >= 0) {
                 hold.lock();
-                bool owed = false;
-                if (!AnswerAwaited(kind, link, owed)) {
-                    // Owed to a request whose wait ran out, or to none: not the
-                    // answer anyone waits for now, so it changes nothing.
-                    if (owed) CountAnswer(kind, link, result);
-                    continue;
-                }
+                request = TakeOwed(kind, link, reply);
+                // Owed to none: it changes nothing.
+                if (!request) continue;
+                if (kind == AnswerWsLogin) m_bWsLoginHeld = result == 0;
+                const SentOn& awaited = m_apAwaited[static_cast<std::size_t>(kind)];
+                // Owed to another file's or another fetch's request: not the
+                // answer anyone waits for now, so it changes nothing.
+                if (!awaited || awaited->m_nPurpose != request->m_nPurpose) continue;
             }
             taken = CProtocolCodec::TakeReply(reply, record);
             switch (taken) {
@@ -427,9 +429,12 @@ void CCollectClient::ProcessReplies()
             default:
                 break;
             }
-            // Counted once the reply state holds it: a waiter that sees its request
+            // Marked once the reply state holds it: a waiter that sees its request
             // answered reads what the answer said.
-            if (kind >= 0) CountAnswer(kind, link, result);
+            if (request) {
+                request->m_bAnswered = true;
+                m_apAwaited[static_cast<std::size_t>(kind)]->m_bAnswered = true;
+            }
         }
         if (taken == CProtocolCodec::kEndSessionAnswer || taken == CProtocolCodec::kTransferResult)
             OnTransferResult(record.m_strKey, static_cast<signed char>(record.m_byStatus));

@@ -1,11 +1,11 @@
 // CCollectClient: the socket link specialised for the collection-server
 // protocol. It builds the requests and either sends them at once or queues them
-// for the connection keeper, keeps count of the answers each link owes, turns
-// each reply that answers the request awaited (and every report of the server's
-// own) into the reply state that the waiting operations poll, keeps the
-// per-file upload status entries, writes "upload.ini" when the server reports a
-// file's result, and publishes the one-line status text. UploadOneFile is the
-// upload procedure of one file.
+// for the connection keeper, keeps the requests whose answers each link owes,
+// turns each reply owed to a request asked for what is awaited now (and every
+// report of the server's own) into the reply state that the waiting operations
+// poll, keeps the per-file upload status entries, writes "upload.ini" when the
+// server reports a file's result, and publishes the one-line status text.
+// UploadOneFile is the upload procedure of one file.
 //
 // Lifecycle: the upload manager makes the one client of the program and keeps it
 // until the end (tests make and end their own through the manager).
@@ -27,7 +27,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,20 +47,26 @@
 
 class CFile;
 
-// A request as it goes out: where it went and, for a request the server
-// answers (a web-service login, a plan list, a file id, a resume query, an end
-// of session), which answer of its kind on that link is its own.
+// A request as it goes out: where it went, what it was asked for and, for a
+// request the server answers (a web-service login, a plan list, a file id, a
+// resume query, an end of session), whether its answer was taken.
 //
 // m_nLink is 0 while the frame waits in the queue, then the connect count of the
 // link it went out on. A frame counts as sent only on that link: once it is
 // closed or replaced, the frame went down with it (a frame written after the
 // server closed is accepted by the socket all the same), and whoever waits for
 // its answer asks again on the link there is now.
+//
+// m_nPurpose names what the request was asked for: one file as it stood between
+// two of its data passes, or one login or plan request of its own. Answers to
+// requests of one purpose say the same, so any of them answers the others.
 struct CSentRequest {
-    explicit CSentRequest(int kind) : m_nKind(kind) {}
+    CSentRequest(int kind, std::uint64_t purpose) : m_nKind(kind), m_nPurpose(purpose) {}
     const int m_nKind;           // CCollectClient::AnswerKind, -1 for a frame nothing answers
+    const std::uint64_t m_nPurpose;
+    std::string m_strKey;        // the file an end of session names (its answer names it too)
     std::atomic<int> m_nLink{0};
-    int m_nOrdinal = 0; // its place among the requests of its kind on m_nLink; under the client's answer lock
+    bool m_bAnswered = false;    // under the client's answer lock
 };
 using SentOn = std::shared_ptr<CSentRequest>;
 
@@ -96,8 +104,9 @@ public:
     // Needs protocol state >= 0; queued. Null when nothing was queued.
     SentOn RequestPlanList(const CStringA& keyword);
     // Appends the frame to the send queue; the answer says where it went. A
-    // request the server answers becomes the one awaited of its kind.
-    SentOn QueueFrame(std::vector<BYTE> frame);
+    // request the server answers becomes the one awaited of its kind, asked for
+    // `purpose` (0: a purpose of its own).
+    SentOn QueueFrame(std::vector<BYTE> frame, std::uint64_t purpose = 0);
     // Takes the frame out of the queue while it still waits there (a request
     // asked again is replaced, not sent twice); FALSE when it was sent already.
     BOOL WithdrawFrame(const SentOn& sent);
@@ -108,30 +117,37 @@ public:
     BOOL LinkGone(int link) const;
 
     // ---- Answers owed ----
-    // Answers come back on a link in the order their requests went out, and
-    // none says which request it answers (a key answer names its file, not
-    // which of the file's requests). The client counts, per link and per kind,
-    // the requests sent and the answers read. An answer is taken into the reply
-    // state only when it answers the request last made of its kind, the one
-    // someone waits for; an answer to an earlier request whose wait ran out, or
-    // to no request at all, is passed over. And no request goes out on a link
-    // that still owes an answer of its kind: that link is marked broken and the
-    // request goes out on the next one, so a late answer goes down with its link
-    // and a server that never sends it holds nothing up.
+    // Answers come back on a link in the order their requests went out. The
+    // client keeps, per link and per kind, the requests sent whose answers are
+    // owed. An answer belongs to the owed request it names (an end of session
+    // names its file) or, for a kind that names nothing, to the oldest owed
+    // request of its kind on that link. It is taken into the reply state when
+    // that request was asked for the same purpose as the request last made of
+    // its kind (the one someone waits for): the same file, with no data pass
+    // between them, or the same login or plan request. An answer owed to
+    // another file's or another fetch's request, or to none, is passed over.
     enum AnswerKind { AnswerWsLogin, AnswerPlanList, AnswerFileId, AnswerResume, AnswerEndSession, AnswerKinds };
     // The kind a frame counts as (a request and its answer have the same
     // function and tag; CProtocolCodec::FrameKind's value); -1 for the others.
     static int AnswerKindOf(int frameKind);
     // Answers of a kind that the link of this connect count still owes.
     int AnswersOwed(int link, int kind) const;
-    // TRUE once the request went out and its own answer is in the reply state.
+    // TRUE once the request went out and an answer for it is in the reply state.
     BOOL Answered(const SentOn& sent) const;
     // TRUE while the link there is now holds a web login: its last web-login
-    // answer taken accepted the account.
+    // answer read accepted the account.
     BOOL HoldsWsLogin() const;
-    // Send's result, or kRequestOwed: the link still owes an answer of the
-    // request's kind and nothing was sent (the caller marks the link broken).
-    static constexpr int kRequestOwed = -2;
+    // A purpose of its own, for requests that no other request answers for.
+    std::uint64_t NewPurpose() { return ++m_nLastPurpose; }
+
+    // ---- A server that does not answer in time ----
+    // When the current file's requests go unanswered within their waits this
+    // many rounds in a row, each further try waits longer before it is made
+    // (the answer, should it come meanwhile, is taken all the same), and the
+    // upload screen says so. The file stays queued.
+    static constexpr int kLateRoundsBeforeSpacing = 3;
+    BOOL ServerAnswersLate() const { return m_bServerLate.load(); }
+    static const TCHAR* const kServerLateText;
 
     // The keeper's step: sends queued frames in order while the link is up. A
     // frame whose send fails stays first in the queue.
@@ -225,33 +241,45 @@ private:
     BOOL KeyIsCurrent();
 
     // A new request of a kind the server answers: from now on the one awaited.
-    SentOn Issue(int kind);
-    // Sends a frame on the link there is now, counting the answer it owes there
-    // (before it goes: the answer may be read before Send returns). Send's
-    // result, or kRequestOwed.
+    // An end of session keeps the key its frame names.
+    SentOn Issue(int kind, std::uint64_t purpose, const std::vector<BYTE>& frame);
+    // Sends a frame on the link there is now; a request the server answers is
+    // owed its answer there from before it goes (the answer may be read before
+    // Send returns). Send's result.
     int SendRequest(const std::vector<BYTE>& frame, const SentOn& request);
-    // Under m_mxAnswers: the counts are kept for the link of this connect count,
-    // from nothing on a new one; FALSE for a link older than the one counted.
+    // Under m_mxAnswers: the owed requests are kept for the link of this connect
+    // count, from nothing on a new one; FALSE for a link older than the one kept.
     bool CountOn(int link) const;
-    // Reply thread, under m_mxAnswers: whether an answer of this kind read on
-    // the link is owed there (`owed`) and answers the request awaited (the result).
-    bool AnswerAwaited(int kind, int link, bool& owed) const;
-    // Reply thread, under m_mxAnswers: an owed answer read (ReadReply's result).
-    void CountAnswer(int kind, int link, int result);
+    // Reply thread, under m_mxAnswers: the owed request an answer read on the
+    // link belongs to, taken off the owed list; null when none is owed it.
+    SentOn TakeOwed(int kind, int link, const CReply& reply);
+
+    // Worker thread: the purpose of the current file's requests, renewed for
+    // each file, each key taken and each data pass that sent blocks.
+    void NewFilePurpose() { m_nFilePurpose = NewPurpose(); }
+    // Worker thread: the current file's request of this round went unanswered
+    // in time, or was answered. After a few rounds in a row unanswered, the
+    // pause before the next try, ended early by `answered`; FALSE when closing.
+    BOOL NoteUnanswered(const std::function<bool()>& answered);
+    void NoteAnswered();
 
     std::deque<std::unique_ptr<CSendQueueItem>> m_listSendQueue;
     CRITICAL_SECTION m_csSendQueue;
     std::atomic<BOOL> m_bClosing{FALSE};
     std::atomic<int> m_nBrokenLink{-1};
-    // The requests sent and the answers read on the link of connect count
-    // m_nAnswerLink, per kind (counted afresh on each new link); the request
-    // last made of each kind; whether that link holds a web login.
+    // The requests sent on the link of connect count m_nAnswerLink whose
+    // answers are owed, per kind, oldest first (kept afresh on each new link);
+    // the request last made of each kind; whether that link holds a web login.
     mutable std::mutex m_mxAnswers;
     mutable int m_nAnswerLink = 0;
-    mutable std::array<int, AnswerKinds> m_anAsked{};
-    mutable std::array<int, AnswerKinds> m_anAnswered{};
+    mutable std::array<std::deque<SentOn>, AnswerKinds> m_aOwed;
     mutable BOOL m_bWsLoginHeld = FALSE;
     std::array<SentOn, AnswerKinds> m_apAwaited;
+    std::atomic<std::uint64_t> m_nLastPurpose{0};
+    std::atomic<std::uint64_t> m_nFilePurpose{0};
+    CStringA m_strPurposeKey; // worker thread: the key m_nFilePurpose was taken for
+    int m_nLateRounds = 0;    // worker thread
+    std::atomic<BOOL> m_bServerLate{FALSE};
     ULONGLONG m_keyFileSize = 0;
     CTime m_keyFileTime;
     std::atomic<BOOL> m_bRecordPauses{FALSE};

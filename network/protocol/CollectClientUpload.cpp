@@ -1,6 +1,7 @@
 // The upload procedure of one file: key, file id, resume query, the missing
 // blocks, end of session. Runs on the upload worker thread only.
 #include <algorithm>
+#include <functional>
 #include <new>
 
 #include "network/Md5.h"
@@ -20,8 +21,31 @@ constexpr int kResumeInTimePauses = 59; // an answer seen later counts as none
 constexpr int kEndSessionPauses = 30;
 constexpr int kFsidRoundsBeforeResend = 10;
 constexpr int kKeyReads = 3; // reads of a file that keeps changing before its key is taken as it is
+// The pause before a further try once the server answers late: doubled each
+// round from the first, up to the last.
+constexpr DWORD kFirstSpacing = 16 * kSecond;
+constexpr DWORD kLastSpacing = 256 * kSecond;
 
 } // namespace
+
+BOOL CCollectClient::NoteUnanswered(const std::function<bool()>& answered)
+{
+    if (++m_nLateRounds < kLateRoundsBeforeSpacing) return !m_bClosing;
+    m_bServerLate = TRUE;
+    const int doublings = std::min(m_nLateRounds - kLateRoundsBeforeSpacing, 8);
+    const DWORD spacing = std::min(kFirstSpacing << doublings, kLastSpacing);
+    for (DWORD waited = 0; waited < spacing && !answered(); waited += kSecond) {
+        SetStatusText(kServerLateText);
+        if (!Pause(kSecond)) return FALSE;
+    }
+    return !m_bClosing;
+}
+
+void CCollectClient::NoteAnswered()
+{
+    m_nLateRounds = 0;
+    m_bServerLate = FALSE;
+}
 
 BOOL CCollectClient::WaitUntilConnected()
 {
@@ -69,6 +93,11 @@ CStringA CCollectClient::GetFileKey(const CStringA& ansiPath, DWORD& length)
         if (!Pause(kSecond)) break;
     }
     length = static_cast<DWORD>(m_keyFileSize);
+    // A file sent under another key is another file to the server.
+    if (key != m_strPurposeKey) {
+        m_strPurposeKey = key;
+        NewFilePurpose();
+    }
 
     EnterCriticalSection(&m_csStatusMap);
     auto& entry = m_mapStatus[ansiPath.Str()];
@@ -92,7 +121,7 @@ SentOn CCollectClient::RequestFsid(CUploadTask& task)
     CProtocolCodec codec = MakeCodec();
     std::vector<BYTE> frame;
     codec.BuildFsidRequest(frame, m_abyDeviceAddress, task);
-    SentOn sent = QueueFrame(std::move(frame));
+    SentOn sent = QueueFrame(std::move(frame), m_nFilePurpose);
     SetStatusText(u"正在获取FSID......");
     return sent;
 }
@@ -137,8 +166,19 @@ int CCollectClient::RequestFsidAndWait(CUploadTask& task, BOOL force)
                 SetStatusText(u"正在等待获取FSID......");
             }
         }
-        if (answered() || m_bClosing) return 0;
+        if (m_bClosing) return 0;
+        if (answered()) {
+            NoteAnswered();
+            return 0;
+        }
         if (lost) continue;
+        // Any answer to the file's requests ends the spacing, the ones asked
+        // before included.
+        if (!NoteUnanswered(answered)) return 0;
+        if (answered()) {
+            NoteAnswered();
+            return 0;
+        }
         g_strCurrentFileKey.Empty();
         if (!Pause(100)) return 0;
     }
@@ -156,7 +196,7 @@ int CCollectClient::QueryTransferResult(const CStringA& key)
     CProtocolCodec codec = MakeCodec();
     std::vector<BYTE> frame;
     codec.BuildResultQuery(frame, m_abyDeviceAddress, key);
-    const SentOn request = QueueFrame(std::move(frame));
+    const SentOn request = QueueFrame(std::move(frame), m_nFilePurpose);
     SetStatusText(u"正在获取文件传输结果......");
 
     // The pauses end on whole seconds from the query: a thread that wakes late
@@ -176,9 +216,20 @@ int CCollectClient::QueryTransferResult(const CStringA& key)
     }
     // Never sent (no link all along): it is not left to go out after the next
     // query and be answered twice.
-    WithdrawFrame(request);
-    const bool inTime = g_pResumeInfo.Get() && pauses <= kResumeInTimePauses;
+    const bool unsent = WithdrawFrame(request) != FALSE;
+    bool inTime = g_pResumeInfo.Get() && pauses <= kResumeInTimePauses;
     Pause(300);
+    if (inTime) {
+        NoteAnswered();
+    } else if (!unsent && !WentDownWithItsLink(request) && CProtocolCodec::GetProtocolState() >= 0) {
+        // Unanswered on a live link. Once the server answers late round after
+        // round, an answer that comes while the next try waits is this file's
+        // as it stands (no block went out since), and is taken.
+        const int before = m_nLateRounds;
+        if (!NoteUnanswered([] { return g_pResumeInfo.Get() != nullptr; })) return -2;
+        inTime = before + 1 >= kLateRoundsBeforeSpacing && g_pResumeInfo.Get();
+        if (inTime) NoteAnswered();
+    }
     if (!inTime) return -2;
     const ResumeList info = g_pResumeInfo.Get();
     if (!info) return -2;
@@ -277,9 +328,12 @@ int CCollectClient::EndSession(CUploadTask& task)
     if (g_strCurrentFileKey.IsEmpty()) g_strCurrentFileKey.Set(task.m_strFileKey);
     const std::string& key = task.m_strFileKey.Str();
     bool lost = false;
+    // Cleared for the first end only: an answer to an earlier end of this
+    // session, however late, answers the ends asked after it.
+    g_strEndSessionKey.Empty();
+    g_strEndSessionResult.Empty();
     for (;;) {
-        g_strEndSessionKey.Empty();
-        g_strEndSessionResult.Empty();
+        if (g_strEndSessionKey.Get().Str().starts_with(key)) break;
         if (!WaitUntilConnected()) return -1;
         // Asked again after the link went: on the new link once it is logged in.
         if (lost && (!WaitForServerLogin() || !WaitUntilConnected())) return -1;
@@ -287,14 +341,9 @@ int CCollectClient::EndSession(CUploadTask& task)
         CProtocolCodec codec = MakeCodec();
         std::vector<BYTE> frame;
         codec.BuildEndSession(frame, m_abyDeviceAddress, g_strCurrentFileKey.Get());
-        const int sent = SendRequest(frame, Issue(AnswerEndSession));
-        if (sent == kRequestOwed) {
-            // The answer to the end asked before is still owed here: asked again
-            // on the next link, where that late answer cannot be taken for this one.
-            MarkLinkBroken(link);
-            lost = true;
-            continue;
-        }
+        // An answer to the end asked before, late, names the file as well and
+        // ends this wait.
+        const int sent = SendRequest(frame, Issue(AnswerEndSession, m_nFilePurpose, frame));
         if (sent == -1) {
             MarkLinkBroken(link);
             return -1;
@@ -312,7 +361,11 @@ int CCollectClient::EndSession(CUploadTask& task)
             if (!Pause(kSecond)) return -1;
         }
         if (answered || g_strEndSessionKey.Get().Str().starts_with(key)) break;
+        if (lost) continue;
+        if (!NoteUnanswered([&key] { return g_strEndSessionKey.Get().Str().starts_with(key); })) return -1;
+        if (g_strEndSessionKey.Get().Str().starts_with(key)) break;
     }
+    NoteAnswered();
     SetStatusText(u"正在结束会话......");
     return g_strEndSessionResult.BeginsWith("error") ? UploadRefused : 0;
 }
@@ -336,6 +389,10 @@ int CCollectClient::UploadOneFile(const CString& path, CUploadTask& task, BOOL d
         Pause(kSecond);
         return UploadUnreadable;
     };
+    // A file of its own: no answer to the requests of the file before is its.
+    NewFilePurpose();
+    m_strPurposeKey = CStringA();
+    m_nLateRounds = 0;
     for (;;) {
         if (m_bClosing) return -1;
         m_strCurrentPath = path;
@@ -391,7 +448,8 @@ int CCollectClient::UploadOneFile(const CString& path, CUploadTask& task, BOOL d
             file.Abort();
             return -1;
         }
-        SendFileData(file, length, ansiPath, static_cast<int>(block.size()), block, codec);
+        // The server's answers from before these blocks no longer hold.
+        if (SendFileData(file, length, ansiPath, static_cast<int>(block.size()), block, codec) > 0) NewFilePurpose();
         file.Abort();
         discard = FALSE;
     }

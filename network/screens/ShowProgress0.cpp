@@ -1,9 +1,11 @@
 #include "network/screens/ShowProgress0.h"
 
 #include "framework/DialogHelpers.h"
+#include "framework/LangText.h"
 #include "framework/SysPara.h"
 #include "network/UploadHost.h"
 #include "network/UploadManager.h"
+#include "network/protocol/CollectClient.h"
 #include "platform/gdi/DC.h"
 #include "platform/threads/Clock.h"
 #include "platform/ui/ProgressCtrl.h"
@@ -16,13 +18,14 @@ const TCHAR* const kDetails = u"详情";
 const TCHAR* const kCompact = u"简化";
 } // namespace
 
-UploadProgressView FormatUploadProgress(int total, int succeeded, int finished)
+UploadProgressView FormatUploadProgress(int total, int succeeded, int finished, const CString& notice)
 {
     UploadProgressView view;
     // An empty status list (purged between two polls) has no share to show.
     const int percent = total > 0 ? static_cast<int>(succeeded * 100.0 / total) : 0;
     view.m_nBarPos = total > 0 ? static_cast<int>(static_cast<long long>(finished) * 100 / total) : 0;
     view.m_strSummary.Format(u"上传文件总数:%d个，已完成文件%d个  %d%%", total, succeeded, percent);
+    if (!notice.IsEmpty()) view.m_strSummary += u"\r\n" + notice;
     return view;
 }
 
@@ -130,7 +133,12 @@ void CShowProgress0::UpdateProgressText()
     CString detail;
     int total = 0, succeeded = 0, finished = 0;
     manager->BuildUploadSummary(detail, total, succeeded, finished);
-    const UploadProgressView view = FormatUploadProgress(total, succeeded, finished);
+    // Said while the files still wait: the server answers none of the current
+    // file's requests in time.
+    CString notice;
+    if (finished < total && manager->m_pClient && manager->m_pClient->ServerAnswersLate())
+        notice = LoadBuiltInLangMessage(kServerLateMessage, g_SysPara.GetLangFilePath());
+    const UploadProgressView view = FormatUploadProgress(total, succeeded, finished, notice);
     SetDlgItemText(IDC_SUMMARY, view.m_strSummary);
     SetDlgItemText(IDC_DETAILS, detail);
     if (bar) {

@@ -17,13 +17,16 @@ class CUploadManager;
 
 // The summary line and the bar position of one update. The summary counts the
 // delivered files (status 0 or 8), the bar every finished one; an empty status
-// list gives 0 % and an empty bar.
+// list gives 0 % and an empty bar. A notice (the server answering late) goes
+// on a line of its own below the counts.
 struct UploadProgressView
 {
     CString m_strSummary;
     int m_nBarPos = 0;
 };
-UploadProgressView FormatUploadProgress(int total, int succeeded, int finished);
+UploadProgressView FormatUploadProgress(int total, int succeeded, int finished, const CString& notice = CString());
+// The language files' text for a server that does not answer in time.
+inline constexpr int kServerLateMessage = 295;
 
 class CShowProgress0 : public CDialog
 {

@@ -82,8 +82,8 @@ TEST(LangTables, StrengthTablesHaveTheirKeysAndForm)
     auto zs = Sections(zh), es = Sections(en);
     EXPECT_EQ(zs[u"String_CE"].size(), 70u);
     EXPECT_EQ(es[u"String_CE"].size(), 70u);
-    EXPECT_EQ(zs[u"MSG_CE"].size(), 140u);
-    EXPECT_EQ(es[u"MSG_CE"].size(), 158u);
+    EXPECT_EQ(zs[u"MSG_CE"].size(), 141u);
+    EXPECT_EQ(es[u"MSG_CE"].size(), 159u);
 
     auto zhStrings = FirstValues(zs[u"String_CE"]), enStrings = FirstValues(es[u"String_CE"]);
     EXPECT_EQ(zhStrings.size(), 69u);  // IDD135_1026 stands twice
@@ -97,7 +97,7 @@ TEST(LangTables, StrengthTablesHaveTheirKeysAndForm)
     };
     range(1, 24), range(30, 37), range(40, 40), range(43, 45), range(48, 54), range(70, 70), range(72, 82);
     range(87, 87), range(100, 119), range(120, 120), range(122, 122), range(124, 125);
-    range(132, 133), range(140, 144), range(152, 159), range(200, 202), range(253, 294);
+    range(132, 133), range(140, 144), range(152, 159), range(200, 202), range(253, 295);
     std::set<int> enKeys = zhKeys;
     for (int i = 160; i <= 176; ++i) enKeys.insert(i);
     enKeys.insert(252);

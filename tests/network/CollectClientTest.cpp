@@ -224,9 +224,9 @@ protected:
         m_peer.Send(frames + ReplyFrame(0x01, 0x01, std::string(1, '\0')));
         ASSERT_TRUE(CollectServer::WaitUntil([] { return g_nServerLoginState == 0; }));
     }
-    SentOn Ask(const std::string& request)
+    SentOn Ask(const std::string& request, std::uint64_t purpose = 0)
     {
-        SentOn sent = m_client.QueueFrame(std::vector<BYTE>(request.begin(), request.end()));
+        SentOn sent = m_client.QueueFrame(std::vector<BYTE>(request.begin(), request.end()), purpose);
         m_client.DrainSendQueue();
         return sent;
     }
@@ -298,34 +298,72 @@ TEST_F(AnswerOrder, TheLinkHoldsAWebLoginWhileItsLastLoginAnswerAccepted)
     EXPECT_FALSE(m_client.HoldsWsLogin());
 }
 
-TEST_F(AnswerOrder, NoRequestGoesOutWhereAnAnswerOfItsKindIsOwed)
+// A request goes out while an earlier one of its kind still owes its answer, on
+// the same link. Answers are taken in the order the requests went out; one owed
+// to an earlier request asked for the same purpose (the same file) is taken for
+// the request awaited, one owed to another purpose's request is passed over.
+TEST_F(AnswerOrder, AnAnswerOwedToAnEarlierRequestOfTheSamePurposeIsTaken)
 {
     for (const AnswerKindCase& c : AnswerKinds()) {
         SCOPED_TRACE(c.name);
         const int link = m_client.GetConnectCount();
-        const SentOn first = Ask(c.request);
-        const std::size_t sentBefore = m_peer.Receive(c.request.size()).size();
-        ASSERT_EQ(sentBefore, c.request.size());
-        const SentOn second = Ask(c.request);
-        // Still queued, for the next link; this one is marked broken.
-        EXPECT_EQ(second->m_nLink.load(), 0);
-        EXPECT_FALSE(m_client.IsSendQueueEmpty());
-        EXPECT_EQ(g_nServerLoginState.load(), -2);
-        EXPECT_EQ(m_client.BrokenLink(), link);
+        const int kind = m_client.AnswerKindOf(CProtocolCodec::FrameKind(
+            reinterpret_cast<const BYTE*>(c.request.data()), static_cast<int>(c.request.size())));
+        const std::uint64_t file = m_client.NewPurpose();
+        const std::uint64_t next = m_client.NewPurpose();
 
-        // On a new link it goes out.
-        m_client.Stop();
-        m_peer.Close();
-        ASSERT_TRUE(m_client.Create(1, 4096));
-        ASSERT_TRUE(m_client.Connect(u"127.0.0.1", m_peer.Port()));
-        ASSERT_TRUE(m_peer.Accept());
-        m_client.DrainSendQueue();
-        EXPECT_EQ(second->m_nLink.load(), m_client.GetConnectCount());
-        EXPECT_EQ(m_peer.Receive(c.request.size()), c.request);
+        Ask(c.request, file);
+        const SentOn again = Ask(c.request, file);
+        EXPECT_EQ(again->m_nLink.load(), link);
+        EXPECT_EQ(m_peer.Receive(2 * c.request.size()), c.request + c.request);
+        EXPECT_EQ(m_client.AnswersOwed(link, kind), 2);
+        Deliver(c.answer);
+        EXPECT_TRUE(c.taken()) << "the first request's late answer";
+        EXPECT_TRUE(m_client.Answered(again));
+        c.forget();
+
+        const SentOn other = Ask(c.request, next);
+        Deliver(c.answer);
+        EXPECT_FALSE(c.taken()) << "the earlier purpose's second answer";
+        EXPECT_FALSE(m_client.Answered(other));
         Deliver(c.answer);
         EXPECT_TRUE(c.taken());
+        EXPECT_TRUE(m_client.Answered(other));
+        EXPECT_EQ(m_client.AnswersOwed(link, kind), 0);
         c.forget();
+        EXPECT_EQ(m_peer.Receive(c.request.size()), c.request);
     }
+    EXPECT_EQ(g_nServerLoginState.load(), 0) << "no link was given up";
+}
+
+// An end-of-session answer names its file: it is taken by the end it names,
+// whichever end was asked before it.
+TEST_F(AnswerOrder, AnEndOfSessionAnswerIsTakenByTheEndItNames)
+{
+    const BYTE address[5] = {0, 0, 0, 1, 0};
+    const std::string first = "0123456789ABCDEF0123456789ABCDEF";
+    auto end = [&](const std::string& key) {
+        const std::vector<BYTE> f =
+            Built([&](CProtocolCodec& c, std::vector<BYTE>& frame) { c.BuildEndSession(frame, address, key.c_str()); });
+        return std::string(f.begin(), f.end());
+    };
+    auto answer = [](const std::string& key) { return ReplyFrame(0xFE, 0x25, key + std::string(1, '\0')); };
+    const int link = m_client.GetConnectCount();
+    Ask(end(first), m_client.NewPurpose());
+    const SentOn second = Ask(end(kKey), m_client.NewPurpose());
+    Deliver(answer(kKey));
+    EXPECT_EQ(std::string(g_strEndSessionKey.Get()), kKey);
+    EXPECT_TRUE(m_client.Answered(second));
+    g_strEndSessionKey.Empty();
+    // The first file's, owed to a file no one waits for now.
+    Deliver(answer(first));
+    EXPECT_TRUE(g_strEndSessionKey.IsEmpty());
+    EXPECT_EQ(m_client.AnswersOwed(link, CCollectClient::AnswerEndSession), 0);
+    // A file no end was asked for.
+    Ask(end(kKey), m_client.NewPurpose());
+    Deliver(answer(first));
+    EXPECT_TRUE(g_strEndSessionKey.IsEmpty());
+    EXPECT_EQ(m_client.AnswersOwed(link, CCollectClient::AnswerEndSession), 1);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -47,7 +48,7 @@ RawPeer::~RawPeer()
 bool RawPeer::Accept()
 {
     pollfd p{m_listen, POLLIN, 0};
-    if (::poll(&p, 1, 20000) <= 0) return false;
+    if (::poll(&p, 1, static_cast<int>(kWaitLimit.count())) <= 0) return false;
     m_fd = ::accept(m_listen, nullptr, nullptr);
     const int one = 1;
     ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -65,11 +66,22 @@ void RawPeer::Send(const std::string& bytes, std::size_t segment)
     }
 }
 
+bool RawPeer::Readable(std::chrono::steady_clock::time_point deadline) const
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{m_fd, POLLIN, 0};
+    if (m_fd >= 0 && left.count() > 0 && ::poll(&p, 1, static_cast<int>(left.count())) > 0) return true;
+    ADD_FAILURE() << "the link sent nothing for " << kWaitLimit.count() << " ms";
+    return false;
+}
+
 std::string RawPeer::Receive(std::size_t n)
 {
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
     std::string out(n, '\0');
     std::size_t held = 0;
     while (held < n) {
+        if (!Readable(deadline)) return {};
         const ssize_t r = ::recv(m_fd, out.data() + held, n - held, 0);
         if (r <= 0) return {};
         held += static_cast<std::size_t>(r);
@@ -79,9 +91,11 @@ std::string RawPeer::Receive(std::size_t n)
 
 std::string RawPeer::ReceiveAll()
 {
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
     std::string out;
     char buffer[4096];
     for (;;) {
+        if (!Readable(deadline)) return out;
         const ssize_t r = ::recv(m_fd, buffer, sizeof buffer, 0);
         if (r <= 0) return out;
         out.append(buffer, static_cast<std::size_t>(r));

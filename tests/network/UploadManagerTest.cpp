@@ -1264,15 +1264,20 @@ TEST_F(LateAnswer, AfterAFetchAQueuedFileGoesOutUnderTheLastAccountThatWorked)
 // An answer that comes after its request's wait ran out is not taken for the
 // request asked after it. Each kind's answer comes 35-70 s late, from aside (the
 // server serves the next requests meanwhile), while the next file, or the next
-// fetch, waits for its own.
+// fetch, waits for its own. A late answer to the same file's earlier request,
+// with no block sent between the two, is that file's answer: a server a little
+// slower than a wait still gets every file, on the one link.
 TEST_F(LateAnswer, AnAnswerAfterItsWaitIsNotTakenForTheNextRequest)
 {
+    auto every = [](std::uint32_t late) { return std::vector<std::uint32_t>(100, late); };
     const std::string listA = "[{\"planNo\":\"A\"}]";
     const std::string listB = "[{\"planNo\":\"B\"}]";
     const struct {
         const char* name;
         Msg kind;
         std::vector<std::uint32_t> late; // the next answers of that kind, virtual ms late each
+        bool oneLink = false;            // the link the files started on takes them both
+        const char* rate = "10";         // the clock's rate once logged in
     } cases[] = {
         // The first file's id 45 s late, so it asks again; the second file's
         // comes 15 s late, and the late one arrives while the second file waits.
@@ -1281,7 +1286,15 @@ TEST_F(LateAnswer, AnAnswerAfterItsWaitIsNotTakenForTheNextRequest)
         // late; the second file's first query comes 20 s late.
         {"resume", Msg::Resume, {0, 70000, 0, 20000}},
         // The first file's end of session 35 s late, so it ends it again.
-        {"end of session", Msg::EndSession, {35000}},
+        {"end of session", Msg::EndSession, {35000}, true},
+        // Each file's ends of session later than their wait: the first end's
+        // answer ends the wait of the second.
+        // These take minutes of the clock: at a faster rate.
+        {"every end of session 31 s late", Msg::EndSession, every(31000), true, "50"},
+        {"every end of session 58 s late", Msg::EndSession, every(58000), true, "50"},
+        // Each file id, each resume answer, just past its wait.
+        {"every file id 40 s late", Msg::FileId, every(40000), true, "50"},
+        {"every resume answer 66 s late", Msg::Resume, every(66000), true, "50"},
         // A fetch's plan list 40 s late, so it gives up; the next fetch's comes
         // 10 s late.
         {"plan list", Msg::PlanList, {40000, 10000}},
@@ -1293,8 +1306,10 @@ TEST_F(LateAnswer, AnAnswerAfterItsWaitIsNotTakenForTheNextRequest)
         ResetReplyState();
         MakeManager();
         ASSERT_EQ(Login(), 0);
+        m_image.SetBench("clock", "rate", c.rate);
         const int refusedBefore = m_server.RefusedEnds();
         const std::size_t receiptsBefore = m_server.Received().size();
+        const int connectionsBefore = m_server.Connections();
         m_server.SetLate(c.kind, c.late);
         if (c.kind == Msg::PlanList) {
             m_server.SetPlanLists({{0, listA}, {0, listB}});
@@ -1312,6 +1327,12 @@ TEST_F(LateAnswer, AnAnswerAfterItsWaitIsNotTakenForTheNextRequest)
         ASSERT_EQ(Queue(second), 0);
         EXPECT_TRUE(Delivered(first, firstBytes)) << StatusOf(first) << "\n" << UploadIni();
         EXPECT_TRUE(Delivered(second, secondBytes)) << StatusOf(second) << "\n" << UploadIni();
+        if (c.oneLink) {
+            EXPECT_EQ(m_server.Connections(), connectionsBefore);
+            // The server's result follows its end-of-session answer.
+            EXPECT_TRUE(CollectServer::WaitUntil([&] { return StatusOf(first) == 0 && StatusOf(second) == 0; }))
+                << StatusOf(first) << " " << StatusOf(second);
+        }
 
         // No session ended before its file was whole, and no file asked which
         // blocks the server lacks before its own file id was answered.
@@ -1327,7 +1348,46 @@ TEST_F(LateAnswer, AnAnswerAfterItsWaitIsNotTakenForTheNextRequest)
         }
         EXPECT_TRUE(m_server.Errors().empty());
         m_server.SetLate(c.kind, {});
+        m_image.SetBench("clock", "rate", ClockRate());
     }
+}
+
+// A server that answers none of a file's requests in time: after a few rounds
+// the tries space out, each pause longer than the one before, the status line
+// says the server does not answer in time, and the file waits in the queue on
+// the same link. Once the server answers, the file goes.
+using SlowServer = UploadFixture;
+
+TEST_F(SlowServer, TheTriesSpaceOutAndTheFileWaitsUntilTheServerAnswers)
+{
+    ASSERT_EQ(Login(), 0);
+    const int connections = m_server.Connections();
+    m_server.SetSilent(Msg::FileId, -1);
+    const std::string bytes = WriteDataFile("SLOW.QSW", 4096 + 3, 70);
+    ASSERT_EQ(Queue("SLOW.QSW"), 0);
+    ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Count(Msg::FileId) >= 6; }, std::chrono::seconds(60)));
+    std::vector<std::uint64_t> asked;
+    for (const CollectServer::Receipt& r : m_server.Received()) {
+        if (r.kind == Msg::FileId) asked.push_back(r.time);
+    }
+    // Each try after the wait of 32 s; from the fourth on, a pause before it
+    // that doubles each time (16, 32, 64 s). The server sees a request when the
+    // keeper has sent it, which a loaded machine may hold back a few seconds.
+    const std::uint64_t due[] = {32000, 32000, 48000, 64000, 96000};
+    const std::uint64_t heldBack = 12000;
+    for (std::size_t i = 0; i < std::size(due); ++i)
+        EXPECT_GE(asked[i + 1] - asked[i], due[i] - heldBack) << "try " << i + 2;
+    EXPECT_TRUE(m_manager->m_pClient->ServerAnswersLate());
+    EXPECT_TRUE(CollectServer::WaitUntil(
+        [] { return CCollectClient::GetStatusText() == CCollectClient::kServerLateText; }, std::chrono::seconds(30)));
+    EXPECT_EQ(StatusOf("SLOW.QSW"), -1);
+    EXPECT_FALSE(m_manager->AllUploadsDone());
+    EXPECT_EQ(m_server.Connections(), connections);
+
+    m_server.SetSilent(Msg::FileId, 0);
+    EXPECT_TRUE(WaitUploaded("SLOW.QSW", bytes));
+    EXPECT_FALSE(m_manager->m_pClient->ServerAnswersLate());
+    EXPECT_EQ(m_server.Connections(), connections);
 }
 
 TEST_F(Keeper, WithoutAnAccountTheProtocolStateStaysReset)

@@ -35,6 +35,7 @@
 #include "platform/ui/ProgressCtrl.h"
 #include "platform/ui/DeviceScreen.h"
 #include "platform/ui/WindowApi.h"
+#include "platform/ui/WindowClasses.h"
 #include "strength/ui/StrengthDlg.h"
 #include "strength/ui/StrengthPaths.h"
 #include "strength/ui/StrengthStartup.h"
@@ -260,7 +261,7 @@ TEST_F(UploadScreens, AListWithARefusedCodeChoosesNoPlan)
 
 // Keys and taps of an operator who gives up on the frozen dialog: they reach
 // the program only once the fetch lets the UI thread go.
-enum class HeldInput { Escape, Enter, TapOnCancel };
+enum class HeldInput { Escape, Enter, TapOnCancel, PowerKey };
 
 void QueueOnTheScreen(HeldInput input, CPoint cancel)
 {
@@ -273,11 +274,33 @@ void QueueOnTheScreen(HeldInput input, CPoint cancel)
                                                             Qt::NoButton, Qt::NoModifier));
         return;
     }
-    const int key = input == HeldInput::Escape ? Qt::Key_Escape : Qt::Key_Return;
+    const int key = input == HeldInput::Escape ? Qt::Key_Escape
+                    : input == HeldInput::Enter ? Qt::Key_Return
+                                                : Qt::Key_F14;
     QCoreApplication::postEvent(screen, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
     QCoreApplication::postEvent(screen, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
 }
 
+// The program's main window: what reached it.
+class PowerProbe : public CWnd
+{
+public:
+    int m_nPowerRequests = 0;
+
+    LRESULT OnPowerOffRequest(WPARAM, LPARAM)
+    {
+        ++m_nPowerRequests;
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PowerProbe, CWnd)
+ON_MESSAGE(WM_POWER_OFF_REQUEST, OnPowerOffRequest)
+END_MESSAGE_MAP()
+
+// What the operator keyed or tapped during the fetch does not close its result
+// box; the power key is never dropped and reaches the program.
 TEST_F(UploadScreens, InputMadeWhileTheFetchWaitsLeavesItsResultShown)
 {
     r8test::CollectServer server;
@@ -292,11 +315,17 @@ TEST_F(UploadScreens, InputMadeWhileTheFetchWaitsLeavesItsResultShown)
         {"Escape", HeldInput::Escape},
         {"Enter", HeldInput::Enter},
         {"a tap on Cancel", HeldInput::TapOnCancel},
+        {"the power key", HeldInput::PowerKey},
     };
+    CWnd* const savedMain = theApp.m_pMainWnd;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ResetNetworkState();
         m_manager.reset();
+        PowerProbe main;
+        ASSERT_TRUE(main.CreateEx(0, AfxRegisterWndClass(0), u"main", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+        theApp.m_pMainWnd = &main;
+        int powerRequests = -1;
         CInternetDlg dlg;
         dlg.SetUploadManager(&Manager());
         CString message;
@@ -326,6 +355,9 @@ TEST_F(UploadScreens, InputMadeWhileTheFetchWaitsLeavesItsResultShown)
                     looked = true;
                 });
                 ASSERT_TRUE(d.WaitUntil([&] { return looked; }, 5000, "a look at the box"));
+                const bool power = c.input == HeldInput::PowerKey;
+                d.WaitUntil([&] { return main.m_nPowerRequests > 0 || !power; }, 5000, "the power request");
+                d.OnUi([&] { powerRequests = main.m_nPowerRequests; });
                 if (shown) {
                     d.Tap(CPromptDlg::IDD, IDOK);
                     ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(box); }, 5000, "box closed"));
@@ -337,6 +369,9 @@ TEST_F(UploadScreens, InputMadeWhileTheFetchWaitsLeavesItsResultShown)
         EXPECT_TRUE(shown) << "the box was closed by input made before it appeared";
         EXPECT_EQ(message, U("获取计划列表失败"));
         EXPECT_EQ(result, IDCANCEL);
+        EXPECT_EQ(powerRequests, c.input == HeldInput::PowerKey ? 1 : 0);
+        theApp.m_pMainWnd = savedMain;
+        main.DestroyWindow();
     }
 }
 
@@ -687,6 +722,60 @@ TEST_F(UploadScreens, AnUploadFinishingBetweenTheTwoQuestionsOfATickIsCountedInT
     int total = -1, succeeded = -1, finished = -1;
     manager.BuildUploadSummary(text, total, succeeded, finished);
     EXPECT_EQ(total, 0);
+}
+
+// A server that answers none of the file's requests in time: the progress
+// dialog says so below its counts while the file waits.
+TEST_F(UploadScreens, TheProgressSaysWhenTheServerDoesNotAnswerInTime)
+{
+    r8test::CollectServer server;
+    server.SetSerial("00000001");
+    server.SetPlanLists({{0, R"([{"planNo":"P-01"}])"}});
+    CUploadManager& manager = Manager();
+    const std::string address = r8test::CollectServer::AddressOfSerial("00000001");
+    BYTE derived[5];
+    std::copy(address.begin(), address.end(), derived);
+    manager.SetDeviceAddress(derived);
+    manager.SetFrameTypeByte(0x21);
+    manager.m_strServerAddress = u"127.0.0.1";
+    manager.m_nServerPort = server.Port();
+    ASSERT_EQ(manager.FetchPlanList("operator", "secret", "keyword"), 0);
+    server.SetSilent(r8test::Msg::FileId, -1);
+    // The file's tries, 32 s each, take a few seconds at this rate.
+    platform::bench::Set("clock", "rate", "100");
+    const std::string folder = ui.Image().Root() + "/Flash Disk/R8Data/R8Strength/proj";
+    std::filesystem::create_directories(folder);
+    r8test::WriteHostFile(folder + "/SLOW.QSW", std::string(5000, 'x'));
+    CUploadFileInfo info;
+    info.m_strFileTime = "20240315093007";
+    info.m_strFileTitle = "SLOW";
+    info.m_strPlanCode = "P-01";
+    info.m_strPath = u"\\Flash Disk\\R8Data\\R8Strength\\proj\\SLOW.QSW";
+    ASSERT_EQ(manager.AddUploadFile(info, 0), 0);
+
+    ProgressHost host(manager);
+    CWnd* const savedMain = theApp.m_pMainWnd;
+    theApp.m_pMainWnd = &host;
+    CShowProgress0 dlg;
+    const CString notice = U("上传文件总数:1个，已完成文件0个  0%\r\n采集服务器未及时应答");
+    CString summary;
+    ui.Run([&] { return dlg.DoModal(); },
+           [&](UiDriver& d) {
+               ASSERT_TRUE(d.WaitForDialog(CShowProgress0::IDD, 5000));
+               d.WaitUntil(
+                   [&] {
+                       summary = d.Text(CShowProgress0::IDD, CShowProgress0::IDC_SUMMARY);
+                       return summary == notice;
+                   },
+                   30000, "the notice");
+               d.Tap(CShowProgress0::IDD, IDOK);
+           });
+    theApp.m_pMainWnd = savedMain;
+    EXPECT_EQ(summary, notice);
+    EXPECT_FALSE(manager.AllUploadsDone());
+    EXPECT_EQ(LoadBuiltInLangMessage(kServerLateMessage, u"lang_Eng.ini"),
+              CString(u"The collection server does not answer in time"));
+    m_manager.reset();
 }
 
 TEST_F(UploadScreens, StatusIconsFollowAssociationLinkLoginAndTransfer)
