@@ -479,10 +479,12 @@ int CProtocolCodec::TakeReply(const CReply& reply, CReplyKeyStatus& record)
         SetProtocolState(4);
         return 0;
     case 0x25:
+        // The result before the key: the upload reads the result once the key
+        // names its file, and must never read the result of the answer before.
+        g_strEndSessionResult.Set(reply.m_byValue == 0 ? "get" : "error");
         g_strEndSessionKey.Set(CStringA(reply.m_strText));
         record.m_strKey = CStringA(reply.m_strText);
         record.m_byStatus = 8;
-        g_strEndSessionResult.Set(reply.m_byValue == 0 ? "get" : "error");
         return kEndSessionAnswer;
     case 0x26:
         record.m_strKey = CStringA(reply.m_strText);
