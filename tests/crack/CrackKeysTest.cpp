@@ -60,7 +60,8 @@ TEST(CrackKeys, AfterTheSoftKeyboardClosesTheKeysActAsTheTableSays)
         r8test::CheckKeysAfterKeyboard(
             d, dlg, kCrack,
             {.inputButton = CCrackDlg::IDC_NEWCRACK,
-             .padField = static_cast<UINT>(r8test::SettingsKeysCaseOf("crack").field)});
+             .padField = static_cast<UINT>(r8test::SettingsKeysCaseOf("crack").field),
+             .inputKeysAsTheyCome = true});
     });
     r8test::UnbindHelperLibraries(theApp);
 }

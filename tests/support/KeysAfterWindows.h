@@ -404,7 +404,8 @@ inline void CheckKeysAfterWindows(platform::testing::UiDriver& d, CTestMainDlg& 
 // after a button of the command row on Sample, however its command ended
 // (cancelled too: Enter must not run it again); over the pad, on the field,
 // and Enter and Esc end the settings dialog beneath it. Then the main
-// screen's keys act as the table says.
+// screen's keys act as the table says. Before Esc, F3 deletes a character in
+// the input dialog and none in the pad (F3Deletes).
 //
 // What it guards of the keys' way back: that the keyboard's keys never keep
 // them (each key hands them to the edit it types into), and that the input
@@ -424,6 +425,7 @@ struct KeyboardProgram {
     bool inputMeasuring = false;  // the grid takes taps while measuring
     const char* typed = "";       // keyed before a confirmation so that the dialog takes it
     UINT padField = 0;            // the settings page's field that opens the pad
+    bool inputKeysAsTheyCome = false;  // the input dialog takes the keypad's keys unswapped
 };
 
 namespace keys {
@@ -564,6 +566,32 @@ inline ::testing::AssertionResult ClosePad(platform::testing::UiDriver& d, Keybo
     return ::testing::AssertionSuccess();
 }
 
+// F3 in the window holding the keys: in the input dialog the program swaps it
+// to Backspace, which deletes the last character typed (not in the crack
+// number's, which takes the keys as they come); the input pad, the
+// keyboard library's own window, takes the keys as they come (Enter and F9,
+// Esc and F4 are its own) and F3 there changes nothing (its ← key deletes).
+inline ::testing::AssertionResult F3Deletes(platform::testing::UiDriver& d, bool deletes)
+{
+    auto focusText = [&] {
+        CString text;
+        d.OnUi([&] {
+            if (HWND focus = ::GetFocus()) CWnd::FromHandle(focus)->GetWindowText(text);
+        });
+        return text;
+    };
+    const CString before = focusText();
+    if (before.IsEmpty()) return ::testing::AssertionFailure() << "no text where the keys are";
+    d.PressKey(VK_F3);
+    d.OnUi([] {});
+    const CString after = focusText();
+    const CString expected = deletes ? before.Left(before.GetLength() - 1) : before;
+    if (after != expected)
+        return ::testing::AssertionFailure() << "F3 made \"" << platform::text::WideToUtf8(before.GetString()) << "\" \""
+                                             << platform::text::WideToUtf8(after.GetString()) << "\"";
+    return ::testing::AssertionSuccess();
+}
+
 // Ends a settings dialog a failed step left up, so that the table can end.
 inline void EndSettings(platform::testing::UiDriver& d, HWND settings)
 {
@@ -606,6 +634,17 @@ inline void CheckKeysAfterKeyboard(platform::testing::UiDriver& d, CTestMainDlg&
                     }
                     HWND tapped = nullptr;
                     ASSERT_TRUE(OpenInput(d, dlg, keyboard, tapped));
+                    // F3 where a field of the input dialog has the keys (the flaw
+                    // program's input from a cell may leave them on none of its fields).
+                    bool typing = false;
+                    d.OnUi([&] {
+                        const HWND focus = ::GetFocus();
+                        typing = focus && ::GetParent(focus) == d.FindDialog(kInputDlg);
+                    });
+                    if (close == KeyboardClose::Esc && typing) {
+                        ASSERT_TRUE(KeyIn(d, "12"));
+                        EXPECT_TRUE(F3Deletes(d, !keyboard.inputKeysAsTheyCome)) << "in the input dialog";
+                    }
                     ASSERT_TRUE(CloseInput(d, keyboard, close));
                     ASSERT_TRUE(ScreenThere()) << "the main screen ended";
                     // A button's command, however it ended, put the keys on Sample.
@@ -621,6 +660,9 @@ inline void CheckKeysAfterKeyboard(platform::testing::UiDriver& d, CTestMainDlg&
                     const ::testing::AssertionResult opened = OpenPad(d, keyboard, settings);
                     if (!opened) EndSettings(d, settings);
                     ASSERT_TRUE(opened);
+                    if (close == KeyboardClose::Esc) {
+                        EXPECT_TRUE(F3Deletes(d, false)) << "in the input pad";
+                    }
                     const ::testing::AssertionResult closed = ClosePad(d, close);
                     if (!closed) EndSettings(d, settings);
                     ASSERT_TRUE(closed);
