@@ -275,12 +275,16 @@ void CTestMainDlg::OnOK() {}
 BOOL CTestMainDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
+    // Save and Search (Exit while measuring) change nothing of the row: the
+    // keys stay where they were, on their button when it was pressed, so that
+    // the next Enter saves (or searches) again.
+    const bool keepsKeys = id == IDC_SAVE || (id == IDC_EXIT && g_UiState.m_nSampleState != kIdle);
     const BOOL handled = CDialog::OnCommand(wParam, lParam);
     // The row's buttons lie between Sample and Exit. A command that stopped
     // early (a browser or a dialog closed without a choice, a question
     // answered No) would otherwise leave the keys on its button, where the
     // next Enter runs it again.
-    const bool rowCommand = id >= IDC_SAMPLE && id <= IDC_EXIT && HIWORD(wParam) == BN_CLICKED;
+    const bool rowCommand = id >= IDC_SAMPLE && id <= IDC_EXIT && HIWORD(wParam) == BN_CLICKED && !keepsKeys;
     if (handled && rowCommand && ::IsWindow(m_hWnd) && ContinueModal() && IsWindowEnabled() &&
         m_btnSample.GetSafeHwnd())
         GotoDlgCtrl(&m_btnSample);

@@ -96,6 +96,11 @@ HWND FocusToCome();
 bool CanTakeFocus(HWND hwnd);
 HWND FocusWithin(HWND top);
 HWND FocusAfter(HWND leaving, HWND next, bool child);
+// Where the keys go when the window that holds them is disabled: the next
+// control in tab order of the dialog holding it that can take them (then of
+// each dialog holding that one), as the dialog's Tab would move them; else as
+// when it is hidden. UI thread.
+HWND FocusAfterDisabled(HWND disabled);
 
 // Keyboard state kept from the stylus/keyboard input and keybd_event (as it
 // arrives), and from the key messages as the loops take them (GetKeyState).

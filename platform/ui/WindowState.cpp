@@ -88,7 +88,13 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
         w->style &= ~static_cast<DWORD>(WS_DISABLED);
     } else {
         w->style |= WS_DISABLED;
-        if (WM().focus == hwnd) SetFocus(nullptr);
+        if (WM().focus == hwnd) {
+            // The keys never stay with a disabled window, nor go nowhere (a key
+            // would then reach whatever window was active last, perhaps one
+            // under the dialog): they go on in its dialog.
+            if (GetCurrentThreadId() == platform::ui::GuiThreadId()) SetFocus(platform::ui::FocusAfterDisabled(hwnd));
+            if (WM().focus == hwnd) SetFocus(nullptr);
+        }
         if (WM().capture == hwnd) WM().capture = nullptr;
     }
     platform::ui::CallWindow(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
@@ -303,6 +309,29 @@ HWND FocusWithin(HWND top)
     if (last && (last == top || WM().IsDescendant(top, last)) && CanTakeFocus(last)) return last;
     if (HWND first = GetNextDlgTabItem(top, nullptr, FALSE); first && CanTakeFocus(first)) return first;
     return top;
+}
+
+HWND FocusAfterDisabled(HWND disabled)
+{
+    auto inside = [disabled](HWND h) { return h == disabled || WM().IsDescendant(disabled, h); };
+    // The next control of its dialog in tab order, then of each dialog holding that one.
+    HWND from = disabled;
+    for (int depth = 0; depth < 64; ++depth) {
+        Window* w = WM().Find(from);
+        if (!w || !(w->style & WS_CHILD)) break;
+        const HWND dialog = w->parent;
+        const HWND first = GetNextDlgTabItem(dialog, from, FALSE);
+        HWND next = first;
+        do {
+            if (next && !inside(next) && CanTakeFocus(next)) return next;
+            next = next ? GetNextDlgTabItem(dialog, next, FALSE) : nullptr;
+        } while (next && next != first);
+        from = dialog;
+    }
+    Window* w = WM().Find(disabled);
+    if (!w) return nullptr;
+    const bool child = (w->style & WS_CHILD) != 0;
+    return FocusAfter(disabled, child ? w->parent : w->owner, child);
 }
 
 HWND FocusAfter(HWND leaving, HWND next, bool child)

@@ -321,9 +321,12 @@ TEST_F(WaveViewFixture, GainBarFollowsTheFullScaleAndLeavesOutBarsTooShort)
         m_view.m_pPoint->m_nGain = static_cast<SHORT>(gain);
         m_view.Redraw();
         const QImage image = Image();
+        // The bar lies inside the data area, whose right edge is the first column past it.
+        ASSERT_LE(d.right, image.width());
+        ASSERT_LE(d.bottom, image.height());
         int green = 0;
         for (int y = d.top; y < d.bottom; ++y)
-            for (int x = d.right - 8; x <= d.right; ++x)
+            for (int x = d.right - 8; x < d.right; ++x)
                 if (image.pixel(x, y) == platform::gdi::PixelOf(RGB(0, 218, 0))) ++green;
         EXPECT_EQ(green > 0, c.drawn) << c.full << " gain " << gain << " length " << c.length;
     }

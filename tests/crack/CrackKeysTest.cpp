@@ -60,13 +60,15 @@ TEST(CrackKeys, AfterTheSoftKeyboardClosesTheKeysActAsTheTableSays)
         r8test::CheckKeysAfterKeyboard(
             d, dlg, kCrack,
             {.inputButton = CCrackDlg::IDC_NEWCRACK,
-             .padField = static_cast<UINT>(r8test::SettingsKeysCaseOf("crack").field)});
+             .padField = static_cast<UINT>(r8test::SettingsKeysCaseOf("crack").field),
+             .inputKeysAsTheyCome = true});
     });
     r8test::UnbindHelperLibraries(theApp);
 }
 
 // Each command of the row tapped and ended without a change (the file browser
-// and the settings closed, the questions answered No) or by itself (Save).
+// and the settings closed, the questions answered No): the keys on Sample;
+// Save and Search: the keys where they were.
 TEST(CrackKeys, AfterEachCommandEndsTheKeysAreOnSampleAndActAsTheTableSays)
 {
     platform::testing::UiSession ui;

@@ -142,6 +142,13 @@ TEST_F(CrackSettingDlgTest, EscAndEnterOnThePageEndTheDialogNotThePage)
                                                             [] { return g_CrackPara.m_fStep; });
 }
 
+// The pad opened by New component or New project: once it is gone the keys
+// are on the page and Esc cancels the settings.
+TEST_F(CrackSettingDlgTest, AfterThePadOfANewNameTheKeysAreOnThePage)
+{
+    r8test::ExpectPadOpenersLeaveTheKeysOnThePage<CCrackDlg>(ui);
+}
+
 TEST_F(CrackSettingDlgTest, TheProjectIsTheFolderOfExactlyItsNameAndUnstorableNamesAreRefused)
 {
     const std::string root = ui.Image().Root() + "/Storage Card/R8Data/R8Crack/";

@@ -404,7 +404,8 @@ inline void CheckKeysAfterWindows(platform::testing::UiDriver& d, CTestMainDlg& 
 // after a button of the command row on Sample, however its command ended
 // (cancelled too: Enter must not run it again); over the pad, on the field,
 // and Enter and Esc end the settings dialog beneath it. Then the main
-// screen's keys act as the table says.
+// screen's keys act as the table says. Before Esc, F3 deletes a character in
+// the input dialog and none in the pad (F3Deletes).
 //
 // What it guards of the keys' way back: that the keyboard's keys never keep
 // them (each key hands them to the edit it types into), and that the input
@@ -424,6 +425,7 @@ struct KeyboardProgram {
     bool inputMeasuring = false;  // the grid takes taps while measuring
     const char* typed = "";       // keyed before a confirmation so that the dialog takes it
     UINT padField = 0;            // the settings page's field that opens the pad
+    bool inputKeysAsTheyCome = false;  // the input dialog takes the keypad's keys unswapped
 };
 
 namespace keys {
@@ -564,6 +566,32 @@ inline ::testing::AssertionResult ClosePad(platform::testing::UiDriver& d, Keybo
     return ::testing::AssertionSuccess();
 }
 
+// F3 in the window holding the keys: in the input dialog the program swaps it
+// to Backspace, which deletes the last character typed (not in the crack
+// number's, which takes the keys as they come); the input pad, the
+// keyboard library's own window, takes the keys as they come (Enter and F9,
+// Esc and F4 are its own) and F3 there changes nothing (its ← key deletes).
+inline ::testing::AssertionResult F3Deletes(platform::testing::UiDriver& d, bool deletes)
+{
+    auto focusText = [&] {
+        CString text;
+        d.OnUi([&] {
+            if (HWND focus = ::GetFocus()) CWnd::FromHandle(focus)->GetWindowText(text);
+        });
+        return text;
+    };
+    const CString before = focusText();
+    if (before.IsEmpty()) return ::testing::AssertionFailure() << "no text where the keys are";
+    d.PressKey(VK_F3);
+    d.OnUi([] {});
+    const CString after = focusText();
+    const CString expected = deletes ? before.Left(before.GetLength() - 1) : before;
+    if (after != expected)
+        return ::testing::AssertionFailure() << "F3 made \"" << platform::text::WideToUtf8(before.GetString()) << "\" \""
+                                             << platform::text::WideToUtf8(after.GetString()) << "\"";
+    return ::testing::AssertionSuccess();
+}
+
 // Ends a settings dialog a failed step left up, so that the table can end.
 inline void EndSettings(platform::testing::UiDriver& d, HWND settings)
 {
@@ -606,6 +634,17 @@ inline void CheckKeysAfterKeyboard(platform::testing::UiDriver& d, CTestMainDlg&
                     }
                     HWND tapped = nullptr;
                     ASSERT_TRUE(OpenInput(d, dlg, keyboard, tapped));
+                    // F3 where a field of the input dialog has the keys (the flaw
+                    // program's input from a cell may leave them on none of its fields).
+                    bool typing = false;
+                    d.OnUi([&] {
+                        const HWND focus = ::GetFocus();
+                        typing = focus && ::GetParent(focus) == d.FindDialog(kInputDlg);
+                    });
+                    if (close == KeyboardClose::Esc && typing) {
+                        ASSERT_TRUE(KeyIn(d, "12"));
+                        EXPECT_TRUE(F3Deletes(d, !keyboard.inputKeysAsTheyCome)) << "in the input dialog";
+                    }
                     ASSERT_TRUE(CloseInput(d, keyboard, close));
                     ASSERT_TRUE(ScreenThere()) << "the main screen ended";
                     // A button's command, however it ended, put the keys on Sample.
@@ -621,6 +660,9 @@ inline void CheckKeysAfterKeyboard(platform::testing::UiDriver& d, CTestMainDlg&
                     const ::testing::AssertionResult opened = OpenPad(d, keyboard, settings);
                     if (!opened) EndSettings(d, settings);
                     ASSERT_TRUE(opened);
+                    if (close == KeyboardClose::Esc) {
+                        EXPECT_TRUE(F3Deletes(d, false)) << "in the input pad";
+                    }
                     const ::testing::AssertionResult closed = ClosePad(d, close);
                     if (!closed) EndSettings(d, settings);
                     ASSERT_TRUE(closed);
@@ -651,13 +693,20 @@ inline void CheckKeysAfterKeyboard(platform::testing::UiDriver& d, CTestMainDlg&
 // A third table: each command of the row tapped while idle with a point
 // measured, and ended every way that leaves the component as it is: the file
 // browser closed by Esc and by its Cancel, the settings by Esc and by their
-// Cancel, Exit's and Retest's questions answered No by Esc and by a tap, and
-// Save, which takes the cursor reading on its own. Once the command has ended
-// the keys are on Sample, shown: Enter starts a run and opens nothing (not the
-// command's window again), Enter stops it, and the main screen's keys act as
-// the table says.
+// Cancel, and Exit's and Retest's questions answered No by Esc and by a tap.
+// Once the command has ended the keys are on Sample, shown: Enter starts a run
+// and opens nothing (not the command's window again), Enter stops it, and the
+// main screen's keys act as the table says.
+//
+// Save and Search (Exit while measuring) change nothing of the row and leave
+// the keys where they were: on their button after a tap or Enter on it, so the
+// next Enter saves or searches again and never stops the run; after F11, on
+// the button that had them. Rows: Save tapped while idle (the cursor reading)
+// and while measuring (a point), Save reached with F2 and pressed with Enter
+// while measuring, F11 while Exit has the keys, Search tapped and pressed with
+// Enter.
 enum class Command { File, Para, Exit, Retest, Save };
-enum class CommandEnd { Esc, CancelTap, ItsOwn };
+enum class CommandEnd { Esc, CancelTap };
 
 struct CommandCase {
     Command command;
@@ -669,7 +718,20 @@ constexpr CommandCase kCommandCases[] = {
     {Command::Para, CommandEnd::Esc},      {Command::Para, CommandEnd::CancelTap},
     {Command::Exit, CommandEnd::Esc},      {Command::Exit, CommandEnd::CancelTap},
     {Command::Retest, CommandEnd::Esc},    {Command::Retest, CommandEnd::CancelTap},
-    {Command::Save, CommandEnd::ItsOwn},
+};
+
+enum class KeptBy { Tap, Enter, SaveKeyOnExit };
+
+struct KeptCase {
+    Command command;  // Save or Exit (Search while measuring)
+    bool measuring;
+    KeptBy by;
+};
+
+constexpr KeptCase kKeptCases[] = {
+    {Command::Save, false, KeptBy::Tap},          {Command::Save, true, KeptBy::Tap},
+    {Command::Save, true, KeptBy::Enter},         {Command::Save, true, KeptBy::SaveKeyOnExit},
+    {Command::Exit, true, KeptBy::Tap},           {Command::Exit, true, KeptBy::Enter},
 };
 
 namespace keys {
@@ -691,7 +753,16 @@ inline const char* NameOf(CommandEnd e)
     switch (e) {
     case CommandEnd::Esc: return "Esc";
     case CommandEnd::CancelTap: return "a tap on its Cancel or No";
-    case CommandEnd::ItsOwn: return "itself";
+    }
+    return "";
+}
+
+inline const char* NameOf(KeptBy b)
+{
+    switch (b) {
+    case KeptBy::Tap: return "a tap";
+    case KeptBy::Enter: return "F2 to it and Enter";
+    case KeptBy::SaveKeyOnExit: return "F11 with the keys on Exit";
     }
     return "";
 }
@@ -724,15 +795,8 @@ inline UINT WindowOf(Command c)
 // Taps the command's button and ends the command as `end` says.
 inline ::testing::AssertionResult RunCommand(platform::testing::UiDriver& d, Command command, CommandEnd end)
 {
-    d.OnUi([] { g_UiState.m_bModified = 0; });
     if (!d.Tap(kMainDlg, ButtonOf(command))) return ::testing::AssertionFailure() << "no button";
     const UINT window = WindowOf(command);
-    if (!window) {
-        // Save while idle: the cursor reading goes into the component.
-        if (!d.WaitUntil([] { return g_UiState.m_bModified != 0; }, kWaitMs, "the cursor reading taken"))
-            return ::testing::AssertionFailure() << "Save took no reading";
-        return ::testing::AssertionSuccess();
-    }
     const HWND opened = d.WaitForDialog(window, kWaitMs);
     if (!opened) return ::testing::AssertionFailure() << "its window did not open";
     if (end == CommandEnd::Esc) {
@@ -747,6 +811,79 @@ inline ::testing::AssertionResult RunCommand(platform::testing::UiDriver& d, Com
 
 }  // namespace keys
 
+namespace keys {
+
+// F2 (Tab) until the keys are on `button`; false when they never come.
+inline bool TabTo(platform::testing::UiDriver& d, HWND button)
+{
+    for (int i = 0; i < 8 && d.FocusedControl() != button; ++i) d.PressKey(VK_F2);
+    return d.FocusedControl() == button;
+}
+
+// What Save or Search did: Save a point while measuring, the cursor reading
+// while idle; Search leaves the run going and asks nothing.
+inline ::testing::AssertionResult Did(platform::testing::UiDriver& d, Command command, bool measuring, int before)
+{
+    if (command == Command::Exit) {
+        d.OnUi([] {});
+        if (State(d) == 0) return ::testing::AssertionFailure() << "Search stopped the run";
+        if (d.FindDialog(CPromptDlg::IDD)) return ::testing::AssertionFailure() << "Search asked";
+        return ::testing::AssertionSuccess();
+    }
+    if (measuring) {
+        if (!d.WaitUntil([&] { return g_UiState.m_nPointCounter == before + 1; }, kWaitMs, "the point taken"))
+            return ::testing::AssertionFailure() << "Save took no point (counter " << Counter(d) << ")";
+        if (State(d) == 0) return ::testing::AssertionFailure() << "Save stopped the run";
+        return ::testing::AssertionSuccess();
+    }
+    if (!d.WaitUntil([] { return g_UiState.m_bModified != 0; }, kWaitMs, "the cursor reading taken"))
+        return ::testing::AssertionFailure() << "Save took no reading";
+    return ::testing::AssertionSuccess();
+}
+
+// One row of the kept table: the command, then Enter on where the keys are
+// (for a tap and Enter, the command once more).
+inline void CheckKeptKeys(platform::testing::UiDriver& d, CTestMainDlg& dlg, const KeysProgram& program,
+                          const KeptCase& c)
+{
+    if ((State(d) != 0) != c.measuring) {
+        ASSERT_TRUE(Toggles(d, kInsert));
+    }
+    if (c.measuring) {
+        ASSERT_TRUE(d.WaitUntil([&] { return ScreenThere() && dlg.m_bRunReading != FALSE; }, kWaitMs,
+                                "a reading of the run"));
+    }
+    const HWND button = d.FindControl(kMainDlg, c.by == KeptBy::SaveKeyOnExit ? CTestMainDlg::IDC_EXIT
+                                                                              : ButtonOf(c.command));
+    ASSERT_TRUE(button);
+    d.OnUi([] { g_UiState.m_bModified = 0; });
+    int before = Counter(d);
+    switch (c.by) {
+    case KeptBy::Tap: ASSERT_TRUE(d.Tap(kMainDlg, ButtonOf(c.command))); break;
+    case KeptBy::Enter:
+        ASSERT_TRUE(TabTo(d, button)) << "F2 never reached the button";
+        d.PressKey(VK_RETURN);
+        break;
+    case KeptBy::SaveKeyOnExit:
+        ASSERT_TRUE(TabTo(d, button)) << "F2 never reached Exit";
+        d.PressKey(kSave);
+        break;
+    }
+    ASSERT_TRUE(Did(d, c.command, c.measuring, before));
+    ASSERT_TRUE(ScreenThere()) << "the main screen ended";
+    ASSERT_EQ(d.FocusedControl(), button) << "the keys left the button";
+    if (c.by != KeptBy::SaveKeyOnExit) {
+        d.OnUi([] { g_UiState.m_bModified = 0; });
+        before = Counter(d);
+        d.PressKey(VK_RETURN);
+        ASSERT_TRUE(Did(d, c.command, c.measuring, before)) << "the next Enter";
+        ASSERT_EQ(d.FocusedControl(), button) << "the keys left the button after the next Enter";
+    }
+    CheckTheKeys(d, dlg, program, button);
+}
+
+}  // namespace keys
+
 // Starts from the idle main screen with nothing measured and the file browser
 // bound; `withSave`: the program shows Save on the row.
 inline void CheckKeysAfterCommands(platform::testing::UiDriver& d, CTestMainDlg& dlg, const KeysProgram& program,
@@ -757,8 +894,17 @@ inline void CheckKeysAfterCommands(platform::testing::UiDriver& d, CTestMainDlg&
     ASSERT_TRUE(Toggles(d, kInsert));
     ASSERT_TRUE(TakesAPoint(d, dlg));
     ASSERT_TRUE(Toggles(d, kInsert));
+    for (const KeptCase& c : kKeptCases) {
+        if (c.command == Command::Save && c.by != KeptBy::SaveKeyOnExit && !withSave) continue;
+        SCOPED_TRACE(::testing::Message() << NameOf(c.command) << (c.measuring ? " while measuring" : " while idle")
+                                          << " by " << NameOf(c.by));
+        CheckKeptKeys(d, dlg, program, c);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    if (State(d) != 0) {
+        ASSERT_TRUE(Toggles(d, kInsert));
+    }
     for (const CommandCase& c : kCommandCases) {
-        if (c.command == Command::Save && !withSave) continue;
         SCOPED_TRACE(::testing::Message() << NameOf(c.command) << " ended by " << NameOf(c.end));
         ASSERT_EQ(State(d), 0);
         ASSERT_TRUE(RunCommand(d, c.command, c.end));

@@ -67,7 +67,8 @@ TEST(FlawKeys, AfterTheSoftKeyboardClosesTheKeysActAsTheTableSays)
 }
 
 // Each command of the row tapped and ended without a change (the file browser
-// and the settings closed, the questions answered No) or by itself (Save).
+// and the settings closed, the questions answered No): the keys on Sample;
+// Save and Search: the keys where they were.
 TEST(FlawKeys, AfterEachCommandEndsTheKeysAreOnSampleAndActAsTheTableSays)
 {
     platform::testing::UiSession ui;

@@ -99,6 +99,13 @@ TEST_F(FlawSettingDlgTest, EscAndEnterOnThePageEndTheDialogNotThePage)
                                                            [] { return g_FlawPara.m_fDistance; });
 }
 
+// The pad opened by New component or New project: once it is gone the keys
+// are on the page and Esc cancels the settings.
+TEST_F(FlawSettingDlgTest, AfterThePadOfANewNameTheKeysAreOnThePage)
+{
+    r8test::ExpectPadOpenersLeaveTheKeysOnThePage<CFlawDlg>(ui);
+}
+
 TEST_F(FlawSettingDlgTest, ProjectBoxSelectsTheExactProjectAndLeavesOutNamesThatCannotBeStored)
 {
     const std::string root = ui.Image().Root() + "/Storage Card/R8Data/R8Flaw/";

@@ -411,3 +411,64 @@ TEST(ModalLoop, ADroppedListClosedByEscEnterOrATapLeavesTheKeysOnItsCombo)
                });
     }
 }
+
+namespace {
+
+class CancelCountingScreen : public CDialog {
+public:
+    CancelCountingScreen() : CDialog(240) {}
+    std::atomic<int> cancels{0};
+
+protected:
+    void OnCancel() override { ++cancels; }
+};
+
+}  // namespace
+
+// The control holding the keys disabled leaves them with the next control of
+// its dialog that takes them, never with no window, where a key would reach
+// the window last active: the screen under the dialog. Disabled right after a
+// window over the dialog closed (one owned by the screen beneath, as the soft
+// keyboard's pad is owned by the top of its owners), and with nothing over it.
+// Esc is then the dialog's Cancel.
+TEST(ModalLoop, AControlDisabledWithTheKeysLeavesThemWithTheNextControlOfItsDialog)
+{
+    for (const bool afterWindow : {true, false}) {
+        SCOPED_TRACE(afterWindow ? "after a window over the dialog closed" : "with nothing over the dialog");
+        platform::testing::UiSession ui;
+        CancelCountingScreen screen;
+        CDialog dialog(230, &screen);
+        std::atomic<INT_PTR> result{-2};
+        ui.Run([&] { return screen.DoModal(); },
+               [&](platform::testing::UiDriver& d) {
+                   ASSERT_TRUE(d.WaitForDialog(240, 5000));
+                   d.Later([&] { result = dialog.DoModal(); });
+                   const HWND shown = d.WaitForDialog(230, 5000);
+                   ASSERT_TRUE(shown);
+                   const HWND ok = d.FindControl(230, IDOK);
+                   const HWND cancel = d.FindControl(230, IDCANCEL);
+                   d.OnUi([&] { ::SetFocus(ok); });
+                   if (afterWindow) {
+                       d.Later([&] {
+                           CDialog over(230, &screen);
+                           over.DoModal();
+                           ::EnableWindow(ok, FALSE);
+                       });
+                       ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(230) != shown; }, 5000, "the window over it"));
+                       d.PressKey(VK_ESCAPE);
+                   } else {
+                       d.OnUi([&] { ::EnableWindow(ok, FALSE); });
+                   }
+                   ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindowEnabled(ok); }, 5000, "the control disabled"));
+                   EXPECT_EQ(d.FocusedControl(), cancel);
+                   d.PressKey(VK_ESCAPE);
+                   EXPECT_TRUE(d.WaitUntil([&] { return result.load() == IDCANCEL; }, 5000, "the dialog cancelled"));
+                   EXPECT_EQ(screen.cancels.load(), 0) << "Esc reached the screen under the dialog";
+                   d.OnUi([&] {
+                       if (::IsWindow(shown)) dialog.EndDialog(IDCANCEL);
+                   });
+                   d.WaitUntil([&] { return result.load() != -2; }, 5000, "the dialog ended");
+                   d.OnUi([&] { screen.EndDialog(IDOK); });
+               });
+    }
+}

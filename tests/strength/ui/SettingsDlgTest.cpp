@@ -265,6 +265,13 @@ TEST_F(SettingsTest, EscAndEnterOnThePageEndTheDialogNotThePage)
                                                                [] { return g_TestPara.m_fDistance; });
 }
 
+// The pad opened by New component or New project: once it is gone the keys
+// are on the page and Esc cancels the settings.
+TEST_F(SettingsTest, AfterThePadOfANewNameTheKeysAreOnThePage)
+{
+    r8test::ExpectPadOpenersLeaveTheKeysOnThePage<CStrengthDlg>(ui);
+}
+
 // A component with `points` measured points, as Sample and Save leave it.
 void Measured(CStrengthDlg& dlg, int points)
 {

@@ -76,7 +76,8 @@ TEST(StrengthKeys, AfterTheSoftKeyboardClosesTheKeysActAsTheTableSays)
 }
 
 // Each command of the row tapped and ended without a change (the file browser
-// and the settings closed, the questions answered No) or by itself (Save).
+// and the settings closed, the questions answered No): the keys on Sample;
+// Save and Search: the keys where they were.
 TEST(StrengthKeys, AfterEachCommandEndsTheKeysAreOnSampleAndActAsTheTableSays)
 {
     platform::testing::UiSession ui;
