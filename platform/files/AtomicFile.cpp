@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/base/ErrorEntry.h"
 #include "platform/base/LastError.h"
 #include "platform/base/RegularFile.h"
 #include "platform/base/WrittenAside.h"
@@ -110,7 +111,7 @@ bool AtomicFile::Begin(const std::string& hostTarget, bool ownerOnly)
     struct stat old {};
     const bool exists = ::lstat(hostTarget.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) {
-        NoteLeftAlone(hostTarget);
+        NoteInTheWay(hostTarget);
         return Fail(ERROR_ACCESS_DENIED);
     }
     std::string dir = ParentOf(hostTarget);
