@@ -244,6 +244,8 @@ BOOL ReplaceFileContents(LPCTSTR path, std::string_view bytes, bool ownerOnly)
     CeLocation loc;
     if (!path || !ResolveCePath(path, loc)) return FALSE;
     if (loc.IsAboveRoots() || loc.IsRootFolder() || loc.isDirectory) {
+        // A folder (or a link to one) where the file is written is named.
+        if (loc.isDirectory && !loc.IsAboveRoots() && !loc.IsRootFolder()) platform::NoteInTheWay(loc.entry);
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }

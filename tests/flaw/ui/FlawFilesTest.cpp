@@ -228,6 +228,29 @@ TEST_F(FlawFilesTest, AnEntryThatIsNotAFileFailsTheSaveByNameAndKeepsThePoints)
     }
 }
 
+// A folder where the parameters are written: the program's own message, and
+// the entry named for removal.
+TEST_F(FlawFilesTest, AParameterFileThatIsNotAFileIsNamedWithTheWriteError)
+{
+    const std::string host = Host("Flash Disk/V8Uzoz/R8X00Flaw/R8Flaw.ini");
+    fs::remove(host);
+    fs::create_directories(host);
+    std::atomic<bool> done{false};
+    ui.Run(
+        [&] {
+            SaveFlawPara();
+            done = true;
+            return INT_PTR(0);
+        },
+        [&](platform::testing::UiDriver& d) {
+            EXPECT_TRUE(d.WaitForMessageBox(
+                u"Write Flaw.ini error!\n\\Flash Disk\\V8Uzoz\\R8X00Flaw\\R8Flaw.ini不是文件,请移走!", 30000));
+            d.Answer(IDOK);
+            EXPECT_TRUE(d.WaitUntil([&] { return done.load(); }, 30000, "the write"));
+        });
+    EXPECT_TRUE(fs::is_directory(host)) << "left as it is";
+}
+
 TEST_F(FlawFilesTest, CompletingPadsToWholeLinesSavesAndCopiesOrReportsTheFailedCopy)
 {
     // A component opened from a file saved in the middle of a line: its lists
