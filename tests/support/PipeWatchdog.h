@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -82,8 +83,11 @@ private:
         std::ifstream call(task + "/syscall");
         long number = -1;
         std::string argument;
-        if (call >> number >> argument && argument.rfind("0x", 0) == 0)
-            t.firstArgument = std::stol(argument.substr(2), nullptr, 16);
+        // Any width: a 32-bit process under an emulator sees the host's words.
+        if (call >> number >> argument && argument.rfind("0x", 0) == 0) {
+            const unsigned long long value = std::strtoull(argument.c_str() + 2, nullptr, 16);
+            if (value <= 0x7fffffffull) t.firstArgument = static_cast<long>(value);
+        }
         return t;
     }
 
