@@ -4,6 +4,7 @@
 
 #include "framework/BugLog.h"
 #include "framework/LangText.h"
+#include "framework/NotAFileText.h"
 #include "framework/PowerSwitch.h"
 #include "framework/PromptDlg.h"
 #include "framework/SysPara.h"
@@ -100,7 +101,13 @@ BOOL CTestApp::InitInstance()
 
 BOOL CTestApp::LoadSystemSettings()
 {
-    if (!g_SysPara.Read()) return FALSE;
+    if (!g_SysPara.Read()) {
+        // Something that is not a file where the system parameters are kept:
+        // the program runs on its own values, and the user learns what to remove.
+        const CString line = NotAFileLine();
+        if (!line.IsEmpty()) AfxMessageBox(line, MB_OK);
+        return FALSE;
+    }
     // An English interface never uploads by itself, and the English edition
     // always starts in English.
     const BOOL forced = m_program.englishEditionOnly ? IsEnglishEdition() && g_SysPara.m_nLanguage != 1

@@ -19,7 +19,13 @@
 
 namespace {
 
-CString LangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
+// As the storage's: the program's own table stands in for a language file that
+// gives nothing, so no failed save is shown as an empty box.
+CString LangMessage(int n)
+{
+    const CString text = LoadLangMessage(n, g_UiState.m_strLangFile);
+    return text.IsEmpty() ? LoadBuiltInLangMessage(n, g_UiState.m_strLangFile) : text;
+}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "framework/FileHelpers.h"
 #include "framework/LangFormat.h"
 #include "framework/LangText.h"
+#include "framework/NotAFileText.h"
 #include "framework/SaveingDlg.h"
 #include "framework/TestApp.h"
 #include "framework/TestMainDlg.h"
@@ -25,7 +26,14 @@
 namespace
 {
 
-CString LangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
+// A message of the language file, or of the program's own table when the file
+// gives none (it cannot be read, or lost the line): a failed save is never
+// shown as an empty box, nor taken for a save that went through.
+CString LangMessage(int n)
+{
+    const CString text = LoadLangMessage(n, g_UiState.m_strLangFile);
+    return text.IsEmpty() ? LoadBuiltInLangMessage(n, g_UiState.m_strLangFile) : text;
+}
 
 // The staging folder of the upload, emptied at every start.
 constexpr const TCHAR* kStagingFolder = u"\\Flash Disk\\Upload\\WL_ADATA";
@@ -149,8 +157,10 @@ BOOL CTestMainDlg::WriteDataFile(const CString& dataRoot, const CString& program
     // close has made the new content the file, the previous version stays.
     CFile file;
     CString failure;
+    bool failed = false;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
-        failure = texts.openFailed;
+        failed = true;
+        failure = WithNotAFileLine(texts.openFailed.IsEmpty() ? LangMessage(158) : texts.openFailed);
     } else {
         try {
             CFrameLockHold lock;
@@ -160,18 +170,20 @@ BOOL CTestMainDlg::WriteDataFile(const CString& dataRoot, const CString& program
             file.Close();
         } catch (CMemoryException* e) {
             e->Delete();
+            failed = true;
             failure = texts.memoryFailed;
         } catch (CException* e) {
             // A file or archive error while writing, or a new content that
             // could not be made the file at the close.
             e->Delete();
-            failure = LangMessage(158);
+            failed = true;
+            failure = WithNotAFileLine(LangMessage(158));
         }
-        if (!failure.IsEmpty()) file.Abort();
+        if (failed) file.Abort();
     }
-    if (!failure.IsEmpty() && texts.bOverNotice) ShowMessage(failure);
+    if (failed && texts.bOverNotice) ShowMessage(failure);
     ShowSavingNotice(FALSE);
-    if (!failure.IsEmpty()) {
+    if (failed) {
         if (!texts.bOverNotice) ShowMessage(failure);
         return FALSE;
     }

@@ -6,6 +6,7 @@
 #include "framework/SysPara.h"
 #include "framework/SystemFacts.h"
 #include "launcher/PromptDlg.h"
+#include "platform/base/ErrorEntry.h"
 #include "platform/base/KernelObject.h"
 #include "platform/base/LastError.h"
 #include "platform/gdi/DC.h"
@@ -313,6 +314,14 @@ bool CMainMenuDlg::ShowUpdaterNotStarted(DWORD error)
 
 void CMainMenuDlg::ShowUpdateKeyNotPrivate()
 {
+    // Something that is not a file where the key is kept: no chmod helps.
+    const std::u16string entry = GetLastErrorEntry();
+    if (!entry.empty()) {
+        const CString name(entry.c_str());
+        ShowNotice(u"升级密钥无法读取,不能运行!\n" + name + u"不是文件,请移走!",
+                   u"The update key cannot be read! " + name + u" is not a file. Remove it!", u"Prompt");
+        return;
+    }
     // A folder another program made with a wide umask (before it was made
     // private): its owner narrows it, after looking at what it holds.
     ShowNotice(u"升级密钥可被他人修改,不能运行!\n请对映像文件夹和.platform\n执行chmod go-w。",

@@ -10,12 +10,13 @@
 #include "crack/ui/CrackGlobals.h"
 #include "crack/ui/SettingDlg.h"
 #include "framework/FileHelpers.h"
+#include "framework/NotAFileText.h"
 #include "framework/UiState.h"
 #include "platform/ui/MessageBoxApi.h"
 
 void SaveCrackPara()
 {
-    if (!g_CrackPara.Save(kCrackParaFile)) AfxMessageBox(u"Write Crack.ini error!", MB_OK);
+    if (!g_CrackPara.Save(kCrackParaFile)) AfxMessageBox(WithNotAFileLine(u"Write Crack.ini error!"), MB_OK);
 }
 
 BOOL CCrackDlg::SaveTargetExists()

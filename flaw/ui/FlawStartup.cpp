@@ -5,6 +5,7 @@
 #include "flaw/ui/FlawDlg.h"
 #include "framework/DataNames.h"
 #include "framework/FileHelpers.h"
+#include "framework/NotAFileText.h"
 #include "framework/SysPara.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
@@ -13,7 +14,7 @@
 
 void SaveFlawPara()
 {
-    if (!g_FlawPara.Save(kFlawParaFile)) AfxMessageBox(u"Write Flaw.ini error!", MB_OK);
+    if (!g_FlawPara.Save(kFlawParaFile)) AfxMessageBox(WithNotAFileLine(u"Write Flaw.ini error!"), MB_OK);
 }
 
 void PrepareFlawParameters()

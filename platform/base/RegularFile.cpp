@@ -10,6 +10,8 @@
 #include <set>
 
 #include "platform/base/DeviceImage.h"
+#include "platform/base/ErrorEntry.h"
+#include "platform/base/LastError.h"
 #include "platform/base/WrittenAside.h"
 
 namespace platform {
@@ -238,6 +240,12 @@ EntryKind KindAt(const std::string& path)
     if (::lstat(path.c_str(), &st) != 0)
         return KindOfFailure(errno) == EntryKind::Missing ? EntryKind::Missing : EntryKind::Unknown;
     return S_ISREG(st.st_mode) ? EntryKind::Regular : EntryKind::Other;
+}
+
+void NoteInTheWay(const std::string& path)
+{
+    NoteLeftAlone(path);
+    NoteErrorEntry(path);
 }
 
 void NoteLeftAlone(const std::string& path)

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <set>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -10,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/base/ErrorEntry.h"
 #include "platform/base/LastError.h"
 #include "platform/base/RegularFile.h"
 #include "platform/base/WrittenAside.h"
@@ -28,14 +31,55 @@ bool Fail(DWORD code)
     return false;
 }
 
+// The temporaries this process has made and not yet renamed or removed, by
+// name (a name is unique in the process, whatever its folder). A name is taken here before the file is made and given up after it
+// is gone, so a file under this process's id that is not here was left by an
+// earlier process that had the same id (a power cut, then the same boot order).
+class OwnTemporaries {
+public:
+    static OwnTemporaries& Get()
+    {
+        static auto* self = new OwnTemporaries;  // used until _exit
+        return *self;
+    }
+    bool Take(const std::string& path)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_names.insert(NameOf(path)).second;
+    }
+    void Give(const std::string& path)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_names.erase(NameOf(path));
+    }
+    bool Holds(std::string_view name)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_names.count(std::string(name)) != 0;
+    }
+
+private:
+    static std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+    std::mutex m_lock;
+    std::set<std::string> m_names;
+};
+
 // A temporary is abandoned only when its writer's process is gone: a live writer
 // may not have taken its lock yet (it is created first), so the lock alone does
-// not prove anything.
+// not prove anything. One under this process's id is abandoned when this
+// process is not writing it.
 bool WriterGone(std::string_view name)
 {
     const pid_t pid = static_cast<pid_t>(HiddenAsideWriter(name));
-    return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+    if (pid <= 0) return false;
+    if (pid == ::getpid()) return !OwnTemporaries::Get().Holds(name);
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
+
+// Tries this many names before a save fails: a name is in the way only when a
+// file this process did not make (or anything that is not a file) lies there.
+constexpr int kTemporaryNames = 16;
 
 bool SameFile(int fd, const std::string& path)
 {
@@ -67,15 +111,22 @@ bool AtomicFile::Begin(const std::string& hostTarget, bool ownerOnly)
     struct stat old {};
     const bool exists = ::lstat(hostTarget.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) {
-        NoteLeftAlone(hostTarget);
+        NoteInTheWay(hostTarget);
         return Fail(ERROR_ACCESS_DENIED);
     }
     std::string dir = ParentOf(hostTarget);
     SweepStaleTemporaries(dir);
-    std::string temp = HiddenAsideName(dir, counter.fetch_add(1));
-
-    int fd = OpenRegular(temp, O_RDWR | O_CREAT | O_EXCL, ownerOnly ? 0600 : 0666);
-    if (fd < 0) return Fail(ErrnoToWin32ForPath(errno, temp));
+    std::string temp;
+    int fd = -1;
+    for (int tries = 0; fd < 0; ++tries) {
+        temp = HiddenAsideName(dir, counter.fetch_add(1));
+        if (!OwnTemporaries::Get().Take(temp)) continue;
+        fd = OpenRegular(temp, O_RDWR | O_CREAT | O_EXCL, ownerOnly ? 0600 : 0666);
+        if (fd >= 0) break;
+        const int err = errno;
+        OwnTemporaries::Get().Give(temp);
+        if (err != EEXIST || tries + 1 >= kTemporaryNames) return Fail(ErrnoToWin32ForPath(err, temp));
+    }
     // A sweeper may hold the lock for a moment while it looks at the new file; it
     // leaves a live writer's temporary alone, so waiting for the lock is safe.
     int locked;
@@ -86,6 +137,7 @@ bool AtomicFile::Begin(const std::string& hostTarget, bool ownerOnly)
         int err = errno;
         RemoveRegular(temp);
         ::close(fd);
+        OwnTemporaries::Get().Give(temp);
         return Fail(ErrnoToWin32ForPath(err, temp));
     }
     if (ownerOnly)
@@ -111,6 +163,7 @@ bool AtomicFile::Commit()
     }
     ::close(m_fd);
     m_fd = -1;
+    OwnTemporaries::Get().Give(m_temp);
     std::string dir = ParentOf(m_target);
     SyncFolder(dir);
     ForgetFolder(dir);
@@ -124,6 +177,7 @@ void AtomicFile::Discard()
     RemoveRegular(m_temp);
     ::close(m_fd);
     m_fd = -1;
+    OwnTemporaries::Get().Give(m_temp);
     m_temp.clear();
 }
 
@@ -190,6 +244,8 @@ BOOL ReplaceFileContents(LPCTSTR path, std::string_view bytes, bool ownerOnly)
     CeLocation loc;
     if (!path || !ResolveCePath(path, loc)) return FALSE;
     if (loc.IsAboveRoots() || loc.IsRootFolder() || loc.isDirectory) {
+        // A folder (or a link to one) where the file is written is named.
+        if (loc.isDirectory && !loc.IsAboveRoots() && !loc.IsRootFolder()) platform::NoteInTheWay(loc.entry);
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }

@@ -18,7 +18,9 @@
 
 #include "platform/base/BenchSettings.h"
 #include "platform/base/DeviceImage.h"
+#include "platform/base/ErrorEntry.h"
 #include "platform/base/LastError.h"
+#include "platform/base/RegularFile.h"
 #include "platform/text/Codepage.h"
 
 // A 32-bit build must ask for 64-bit file offsets and inode numbers (the top
@@ -529,7 +531,11 @@ bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLo
         out.entry = host;
         if (S_ISLNK(st.st_mode)) {
             std::string real = FollowLinkInside(host);
-            if (real.empty() || ::stat(real.c_str(), &st) != 0) return Fail(ERROR_ACCESS_DENIED);
+            if (real.empty() || ::stat(real.c_str(), &st) != 0) {
+                // A link out of the image, or to nothing: named, so the user can remove it.
+                NoteInTheWay(host);
+                return Fail(ERROR_ACCESS_DENIED);
+            }
             host = real;
             linked = true;
             facts.linked = true;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/base/ErrorEntry.h"
 #include "platform/base/LastError.h"
 #include "platform/base/RegularFile.h"
 #include "platform/devices/DeviceNames.h"
@@ -25,6 +26,7 @@
 using namespace platform::files;
 using platform::EntryKind;
 using platform::KeepRegular;
+using platform::NoteInTheWay;
 using platform::NoteLeftAlone;
 using platform::OpenRegular;
 using platform::RemoveRegular;
@@ -86,7 +88,7 @@ int OpenExisting(const CeLocation& loc, DWORD access, DWORD& error)
     if (fd >= 0) return fd;
     // A listed name is looked up again when its open fails: only a fresh look
     // names what it found.
-    if (kind == EntryKind::Other && !loc.listedOnly) NoteLeftAlone(host);
+    if (kind == EntryKind::Other && !loc.listedOnly) NoteInTheWay(host);
     error = kind == EntryKind::Other ? ERROR_ACCESS_DENIED : ErrnoToWin32ForPath(errno, host);
     return -1;
 }
@@ -169,7 +171,11 @@ namespace {
 
 HANDLE OpenResolved(CeLocation& loc, DWORD access, DWORD share, DWORD disposition)
 {
-    if (loc.exists && loc.isDirectory) return FailHandle(ERROR_ACCESS_DENIED);
+    if (loc.exists && loc.isDirectory) {
+        // A folder (or a link to one) where a file is opened or made.
+        NoteInTheWay(loc.entry);
+        return FailHandle(ERROR_ACCESS_DENIED);
+    }
     bool creates = disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
     if (!loc.exists) {
         if (!creates) return FailHandle(ERROR_FILE_NOT_FOUND);
@@ -322,7 +328,7 @@ BOOL MoveFile(LPCTSTR existing, LPCTSTR newName)
         EntryKind kind = EntryKind::Unknown;
         int in = OpenRegular(from.host, O_RDONLY, 0, &kind);
         if (kind == EntryKind::Other) {
-            NoteLeftAlone(from.host);
+            NoteInTheWay(from.host);
             return Fail(ERROR_ACCESS_DENIED);
         }
         int out = in < 0 ? -1 : OpenRegular(target, O_WRONLY | O_CREAT | O_EXCL, 0666);

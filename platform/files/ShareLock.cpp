@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "platform/base/DeviceImage.h"
+#include "platform/base/ErrorEntry.h"
 #include "platform/base/LastError.h"
 #include "platform/base/RegularFile.h"
 #include "platform/base/WrittenAside.h"
@@ -184,7 +185,7 @@ std::shared_ptr<Table> MapTable()
         if (fd < 0) {
             // Anything but a file under the table's name stays, and no file
             // can be opened until it is gone.
-            if (kind == EntryKind::Other) NoteLeftAlone(path);
+            if (kind == EntryKind::Other) NoteInTheWay(path);
             if (kind != EntryKind::Missing || !MakeTable(path, false)) return nullptr;
             continue;
         }

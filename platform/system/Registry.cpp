@@ -16,7 +16,9 @@
 
 #include "platform/base/BenchSettings.h"
 #include "platform/base/DeviceImage.h"
+#include "platform/base/ErrorEntry.h"
 #include "platform/base/KernelObject.h"
+#include "platform/base/LastError.h"
 #include "platform/base/RegularFile.h"
 #include "platform/base/WrittenAside.h"
 #include "platform/system/ImagePath.h"
@@ -377,7 +379,10 @@ bool NotPrivate(const std::string& path, const struct stat& st)
 
 }  // namespace
 
-bool RegistryIsPrivate()
+namespace {
+
+// `inTheWay` gets the registry's path when something that is not a file is there.
+bool IsPrivate(std::string& inTheWay)
 {
     const std::string& root = DeviceRoot();
     if (root.empty()) return false;
@@ -398,14 +403,27 @@ bool RegistryIsPrivate()
     if (ok) {
         const int fd = openat(dirFd, "registry", O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
-            ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            const bool seen = fstat(fd, &st) == 0;
+            ok = seen && S_ISREG(st.st_mode) &&
                  (OnlyOwnerWrites(st) || NotPrivate(root + "/.platform/registry", st));
+            if (seen && !S_ISREG(st.st_mode)) inTheWay = root + "/.platform/registry";
             close(fd);
         } else {
             ok = errno == ENOENT;
         }
     }
     close(dirFd);
+    return ok;
+}
+
+}  // namespace
+
+bool RegistryIsPrivate()
+{
+    std::string inTheWay;
+    const bool ok = IsPrivate(inTheWay);
+    if (!inTheWay.empty()) NoteErrorEntry(inTheWay);
+    SetLastError(ok ? ERROR_SUCCESS : ERROR_ACCESS_DENIED);
     return ok;
 }
 

@@ -75,6 +75,8 @@ namespace platform {
 // are no links. A value that vouches for something (the update key) is taken only
 // from a registry that is private: whoever can write it could put their own there.
 // False without an image; each reason is noted in the debug log with the path.
+// Sets the last error (5 when not private); where the registry is not a file,
+// the error names it (GetLastErrorEntry).
 // Nobody else can change a private path, so what is read from it afterwards is
 // what was checked.
 bool RegistryIsPrivate();

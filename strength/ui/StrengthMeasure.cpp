@@ -11,6 +11,7 @@
 #include "framework/FileHelpers.h"
 #include "framework/LangFormat.h"
 #include "framework/LangText.h"
+#include "framework/NotAFileText.h"
 #include "framework/PromptReSample.h"
 #include "framework/SysPara.h"
 #include "framework/TestApp.h"
@@ -291,7 +292,7 @@ float CStrengthDlg::SamplingInterval() const
 void CStrengthDlg::StoreZeroTime(float fZeroTime)
 {
     g_TestPara.m_fZeroTime = fZeroTime;
-    if (!g_TestPara.Save(kStrengthParaFile)) ShowMessage(u"Write R8Strength.ini error!");
+    if (!g_TestPara.Save(kStrengthParaFile)) ShowMessage(WithNotAFileLine(u"Write R8Strength.ini error!"));
     if (HasComponent(*this)) m_pComponent->m_fZeroTime = fZeroTime;
     if (m_pWaveView != nullptr && m_pWaveView->m_pPoint != nullptr) m_pWaveView->m_pPoint->m_fSoundTime = fZeroTime;
 }

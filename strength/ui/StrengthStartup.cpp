@@ -2,6 +2,7 @@
 
 #include "framework/DataNames.h"
 #include "framework/FileHelpers.h"
+#include "framework/NotAFileText.h"
 #include "framework/SysPara.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
@@ -15,7 +16,7 @@ extern CTestPara g_TestPara;
 
 void SaveTestPara()
 {
-    if (!g_TestPara.Save(kStrengthParaFile)) AfxMessageBox(u"Write R8Strength.ini error!", MB_OK);
+    if (!g_TestPara.Save(kStrengthParaFile)) AfxMessageBox(WithNotAFileLine(u"Write R8Strength.ini error!"), MB_OK);
 }
 
 void PrepareStrengthParameters()

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/testing/harness/UiSession.h"
@@ -208,6 +213,59 @@ TEST(TestAppKeypad, RemapTouchesKeyMessagesOnly)
         EXPECT_EQ(msg.wParam, c.out) << c.message << " " << c.in;
         EXPECT_EQ(msg.message, c.message);
         EXPECT_EQ(msg.lParam, 77);
+    }
+}
+
+// Something that is not a file where the system parameters are kept: the
+// program goes on with its own values and the user is told what to remove.
+// Once it is gone, the parameters load without a word.
+TEST(TestAppStart, ASystemIniThatIsNotAFileIsNamed)
+{
+    const struct {
+        const char* what;
+        void (*place)(const std::string& host);
+    } cases[] = {
+        {"a folder", [](const std::string& host) { std::filesystem::create_directories(host); }},
+        {"a pipe", [](const std::string& host) { ASSERT_EQ(::mkfifo(host.c_str(), 0600), 0); }},
+        {"a link out of the image", [](const std::string& host) { std::filesystem::create_symlink("/etc/hostname", host); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UiSession ui;
+        const std::string host = ui.Image().Root() + "/Flash Disk/V8Uzoz/Z8Urerir/Z8Urerir.ini";
+        std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+        c.place(host);
+        std::atomic<bool> done{false};
+        INT_PTR loaded = ui.Run(
+            [&] {
+                const INT_PTR result = g_testApp->LoadSystemSettings();
+                done = true;
+                return result;
+            },
+            [&](UiDriver& d) {
+                EXPECT_TRUE(d.WaitForMessageBox(u"\\Flash Disk\\V8Uzoz\\Z8Urerir\\Z8Urerir.ini不是文件,请移走!", 30000));
+                d.Answer(IDOK);
+                EXPECT_TRUE(d.WaitUntil([&] { return done.load(); }, 30000, "the load"));
+            });
+        EXPECT_EQ(loaded, FALSE);
+
+        std::filesystem::remove(host);
+        done = false;
+        bool boxed = false;
+        loaded = ui.Run(
+            [&] {
+                const INT_PTR result = g_testApp->LoadSystemSettings();
+                done = true;
+                return result;
+            },
+            [&](UiDriver& d) {
+                EXPECT_TRUE(d.WaitUntil([&] { return done.load() || d.WaitForMessageBox(u"", 0) != nullptr; }, 30000,
+                                        "the load"));
+                boxed = !done.load();
+                if (boxed) d.Answer(IDOK);
+            });
+        EXPECT_FALSE(boxed);
+        EXPECT_EQ(loaded, TRUE);
     }
 }
 

@@ -524,7 +524,7 @@ TEST(MainMenu, AnUpdaterThatCannotRunSaysWhyInWordsThatShowWhole)
     unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
     crypto_sign_keypair(pk, sk);
     const char* updater = "\xE7\xA1\xAC\xE7\x9B\x98/V8Uzoz/Update/Update.exe";  // 硬盘
-    enum Kind { TooBig, NotCopied, FolderLink, FolderFile, FolderOpen, KeyFolderOpen, KeyFileOpen };
+    enum Kind { TooBig, NotCopied, FolderLink, FolderFile, FolderOpen, KeyFolderOpen, KeyFileOpen, KeyNotAFile };
     const char16_t* const tooBig[] = {u"U盘上的升级程序超过256MB,不能运行!", u"The update program is over 256 MB!"};
     const char16_t* const notCopied[] = {u"升级程序复制失败,不能运行!", u"The update program could not be copied!"};
     const char16_t* const notPrivate[] = {u"升级副本文件夹不是私有的,不能运行!",
@@ -532,6 +532,9 @@ TEST(MainMenu, AnUpdaterThatCannotRunSaysWhyInWordsThatShowWhole)
     const char16_t* const keyNotPrivate[] = {
         u"升级密钥可被他人修改,不能运行!\n请对映像文件夹和.platform\n执行chmod go-w。",
         u"The update key can be changed by others! Run chmod go-w on the image folder and its .platform."};
+    const char16_t* const keyNotAFile[] = {
+        u"升级密钥无法读取,不能运行!\n.platform/registry不是文件,请移走!",
+        u"The update key cannot be read! .platform/registry is not a file. Remove it!"};
     const struct {
         const char* name;
         Kind kind;
@@ -552,6 +555,9 @@ TEST(MainMenu, AnUpdaterThatCannotRunSaysWhyInWordsThatShowWhole)
         {"state folder the group can write", KeyFolderOpen, 0, keyNotPrivate[0]},
         {"state folder the group can write, English", KeyFolderOpen, 1, keyNotPrivate[1]},
         {"registry others can write", KeyFileOpen, 0, keyNotPrivate[0]},
+        // No chmod helps there: the entry is named for removal.
+        {"registry a folder", KeyNotAFile, 0, keyNotAFile[0]},
+        {"registry a folder, English", KeyNotAFile, 1, keyNotAFile[1]},
     };
     std::vector<std::string> cut;
     for (const auto& c : cases) {
@@ -587,6 +593,10 @@ TEST(MainMenu, AnUpdaterThatCannotRunSaysWhyInWordsThatShowWhole)
         }
         if (c.kind == KeyFolderOpen) ASSERT_EQ(chmod((root + "/.platform").c_str(), 0775), 0);
         if (c.kind == KeyFileOpen) ASSERT_EQ(chmod((root + "/.platform/registry").c_str(), 0666), 0);
+        if (c.kind == KeyNotAFile) {
+            ASSERT_TRUE(fs::remove(root + "/.platform/registry"));
+            ASSERT_EQ(mkdir((root + "/.platform/registry").c_str(), 0700), 0);
+        }
         session.Run([&](UiDriver& d, CMainMenuDlg&) {
             std::unique_ptr<FileSizeLimit> limit;
             if (c.kind == NotCopied) {
@@ -609,7 +619,7 @@ TEST(MainMenu, AnUpdaterThatCannotRunSaysWhyInWordsThatShowWhole)
             EXPECT_TRUE(pt::Events("launch").empty()) << c.name;
         });
         struct stat st {};
-        if (c.kind != TooBig && c.kind != KeyFolderOpen && c.kind != KeyFileOpen) {
+        if (c.kind != TooBig && c.kind != KeyFolderOpen && c.kind != KeyFileOpen && c.kind != KeyNotAFile) {
             ASSERT_EQ(lstat(folder.c_str(), &st), 0) << c.name;
         }
         if (c.kind == KeyFolderOpen || c.kind == KeyFileOpen) {

@@ -14,6 +14,8 @@
 
 #include <QImage>
 
+#include <sys/stat.h>
+
 #include "flaw/data/FlawDoc.h"
 #include "flaw/data/FlawPara.h"
 #include "flaw/data/FlawPaths.h"
@@ -29,6 +31,7 @@
 #include "framework/UiState.h"
 #include "keyboard/KeyboardParam.h"
 #include "platform/base/BenchSettings.h"
+#include "platform/base/DeviceImage.h"
 #include "platform/files/FileApi.h"
 #include "platform/gdi/GdiQt.h"
 #include "platform/grid/GridCtrl.h"
@@ -162,6 +165,90 @@ TEST_F(FlawFilesTest, FilesThatCannotBeOpenedOrReadLeaveACleanNewDocument)
     EXPECT_EQ(g_FlawPara.m_nLines, 2) << "the lines the file's points make";
     EXPECT_EQ(g_UiState.m_nPointCounter, 12);
     EXPECT_EQ(g_UiState.m_bFileLoaded, 1);
+}
+
+// Something that is not a file where the save must open one: the layer's share
+// table, or the component's own name. The save fails with its message and the
+// entry named (also when the language file cannot be read for want of the
+// table), the points stay to be saved, and once the entry is gone the save
+// goes through.
+TEST_F(FlawFilesTest, AnEntryThatIsNotAFileFailsTheSaveByNameAndKeepsThePoints)
+{
+    const struct {
+        const char* what;
+        std::string relative;
+        void (*place)(const std::string& host);
+        const char16_t* named;
+    } cases[] = {
+        {"a pipe as the share table", ".platform/locks/share.table",
+         [](const std::string& host) {
+             fs::remove(host);
+             ASSERT_EQ(::mkfifo(host.c_str(), 0600), 0);
+             // As a program that starts with it there: the table is looked up anew.
+             platform::SetDeviceRoot(platform::DeviceRoot());
+         },
+         u".platform/locks/share.table"},
+        {"a folder as the component's file", "Storage Card/R8Data/R8Flaw/BRIDGE/GJ-7.QFW",
+         [](const std::string& host) { fs::create_directories(host); },
+         u"\\Storage Card\\R8Data\\R8Flaw\\BRIDGE\\GJ-7.QFW"},
+        {"a link to nothing as the component's file", "Storage Card/R8Data/R8Flaw/BRIDGE/GJ-7.QFW",
+         [](const std::string& host) {
+             fs::create_directories(fs::path(host).parent_path());
+             fs::create_symlink("/nonexistent/GJ-7.QFW", host);
+         },
+         u"\\Storage Card\\R8Data\\R8Flaw\\BRIDGE\\GJ-7.QFW"},
+    };
+    const CString failed = LoadBuiltInLangMessage(158, g_UiState.m_strLangFile);
+    ASSERT_FALSE(failed.IsEmpty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Host("Storage Card/R8Data/R8Flaw/BRIDGE"));
+        const std::string entry = Host(c.relative);
+        c.place(entry);
+        Measure(12);
+        g_UiState.m_bReplaceAgreed = TRUE;
+        BOOL saved = TRUE;
+        auto prompts = RunWithPrompts(ui, [&] {
+            CFlawDlg dlg;
+            saved = dlg.SaveComponentFile();
+        });
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(prompts, std::vector<CString>{failed + u"\n" + c.named + u"不是文件,请移走!"});
+        EXPECT_EQ(g_UiState.m_bModified, 1);
+        EXPECT_EQ(g_FlawDoc.CurrentSonic()->m_nPointCount, 12);
+
+        fs::remove(entry);
+        prompts = RunWithPrompts(ui, [&] {
+            CFlawDlg dlg;
+            saved = dlg.SaveComponentFile();
+        });
+        EXPECT_TRUE(saved);
+        EXPECT_TRUE(prompts.empty());
+        EXPECT_GT(r8test::ReadHostFile(Host("Storage Card/R8Data/R8Flaw/BRIDGE/GJ-7.QFW")).size(), 200u);
+    }
+}
+
+// A folder where the parameters are written: the program's own message, and
+// the entry named for removal.
+TEST_F(FlawFilesTest, AParameterFileThatIsNotAFileIsNamedWithTheWriteError)
+{
+    const std::string host = Host("Flash Disk/V8Uzoz/R8X00Flaw/R8Flaw.ini");
+    fs::remove(host);
+    fs::create_directories(host);
+    std::atomic<bool> done{false};
+    ui.Run(
+        [&] {
+            SaveFlawPara();
+            done = true;
+            return INT_PTR(0);
+        },
+        [&](platform::testing::UiDriver& d) {
+            EXPECT_TRUE(d.WaitForMessageBox(
+                u"Write Flaw.ini error!\n\\Flash Disk\\V8Uzoz\\R8X00Flaw\\R8Flaw.ini不是文件,请移走!", 30000));
+            d.Answer(IDOK);
+            EXPECT_TRUE(d.WaitUntil([&] { return done.load(); }, 30000, "the write"));
+        });
+    EXPECT_TRUE(fs::is_directory(host)) << "left as it is";
 }
 
 TEST_F(FlawFilesTest, CompletingPadsToWholeLinesSavesAndCopiesOrReportsTheFailedCopy)

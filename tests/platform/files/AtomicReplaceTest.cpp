@@ -7,6 +7,7 @@
 #include <thread>
 #include <signal.h>
 #include <sys/stat.h>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -259,6 +260,67 @@ int SaveRepeatedly(const char16_t* path, int times)
     for (int i = 0; i < times; ++i)
         if (!ReplaceFileContents(path, "save " + std::to_string(i))) ++failures;
     return failures;
+}
+
+// The number of the next temporary this process will name in `hostDir`: a
+// replacement is begun there, its temporary looked up and dropped.
+unsigned long NextTemporaryNumber(const std::string& hostDir)
+{
+    platform::files::AtomicFile probe;
+    EXPECT_TRUE(probe.Begin(hostDir + "/probe.dat", false));
+    const std::string own = ".~r8." + std::to_string(getpid()) + ".";
+    unsigned long next = 0;
+    for (const auto& e : fs::directory_iterator(hostDir)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(own, 0) == 0) next = std::stoul(name.substr(own.size())) + 1;
+    }
+    probe.Discard();
+    return next;
+}
+
+// What lies under this process's next temporary names, left by an earlier
+// process that had the same id (a power cut during a save, then the same boot
+// order).
+enum class Leftover { File, Pipe };
+
+class OwnIdLeftovers : public ::testing::TestWithParam<Leftover> {};
+
+TEST_P(OwnIdLeftovers, NeverFailASave)
+{
+    r8test::TempImage image;
+    const std::string dir = image.Host("Flash Disk");
+    r8test::WriteHostFile(dir + "/myPara.set", "old parameters");
+    const unsigned long next = NextTemporaryNumber(dir);
+    std::vector<std::string> planted;
+    for (unsigned long n = next; n < next + 20; ++n) {
+        planted.push_back(dir + "/.~r8." + std::to_string(getpid()) + "." + std::to_string(n));
+        if (GetParam() == Leftover::File)
+            r8test::WriteHostFile(planted.back(), "half a save");
+        else
+            ASSERT_EQ(mkfifo(planted.back().c_str(), 0600), 0);
+        // A pipe is nobody's temporary and stays; a few of them are stepped over.
+        if (GetParam() == Leftover::Pipe && planted.size() == 3) break;
+    }
+
+    ASSERT_TRUE(ReplaceFileContents(u"\\Flash Disk\\myPara.set", "new parameters")) << GetLastError();
+    EXPECT_EQ(r8test::ReadHostFile(dir + "/myPara.set"), "new parameters");
+    for (const std::string& path : planted)
+        EXPECT_EQ(fs::exists(fs::symlink_status(path)), GetParam() == Leftover::Pipe) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OwnIdLeftovers, ::testing::Values(Leftover::File, Leftover::Pipe));
+
+TEST(AtomicReplace, AnotherSaveInTheFolderKeepsThisProcessesOpenTemporary)
+{
+    r8test::TempImage image;
+    const std::string dir = image.Host("Flash Disk");
+    platform::files::AtomicFile open;
+    ASSERT_TRUE(open.Begin(dir + "/GJ-1.QSW", false));
+    ASSERT_EQ(write(open.Fd(), "points", 6), 6);
+    ASSERT_TRUE(ReplaceFileContents(u"\\Flash Disk\\upload.ini", "queue"));
+    ASSERT_TRUE(open.Commit()) << GetLastError();
+    EXPECT_EQ(r8test::ReadHostFile(dir + "/GJ-1.QSW"), "points");
+    EXPECT_EQ(HostEntries(dir), 2);
 }
 
 constexpr int kSaves = 1000;

@@ -122,8 +122,8 @@ struct Row {
     // A name of the CE namespace, whose links inside the roots are followed on
     // purpose: a link there is refused at the pipe it names.
     bool ceName;
-    // A folder under a CE name is an entry the user sees in the file browser:
-    // refused as any folder, not named.
+    // A folder where a file is opened is named as anything else in the way; one
+    // where a picture is only looked for is taken for no picture.
     bool folderNamed;
     std::function<std::string(const r8test::TempImage&)> step;
     std::string expected;        // what a pipe, a link or a device node gives
@@ -138,7 +138,7 @@ const Row kRows[] = {
          return saved + " " + r8test::ReadHostFile(image.Host("Storage Card/R8Data/A.QSW"));
      },
      "saved new", ""},
-    {"the file a program saves", [](pid_t) { return std::string("Storage Card/R8Data/A.QSW"); }, true, false,
+    {"the file a program saves", [](pid_t) { return std::string("Storage Card/R8Data/A.QSW"); }, true, true,
      [](const r8test::TempImage&) {
          const std::string saved = SaveData(u"\\Storage Card\\R8Data\\A.QSW");
          const BOOL replaced = ReplaceFileContents(u"\\Storage Card\\R8Data\\A.QSW", "new");

@@ -513,7 +513,8 @@ TEST_F(StrengthFilesTest, APipeInTheComponentsFolderNeverHoldsTheSaveUp)
         std::vector<CString> shown;
     } cases[] = {
         {"a dead writer's temporary", ".~r8." + std::to_string(dead) + ".1", true, {}},
-        {"the component's file", "GJ-7.QSW", false, {CString(u"打开文件失败!")}},
+        {"the component's file", "GJ-7.QSW", false,
+         {CString(u"打开文件失败!\n\\Storage Card\\R8Data\\R8Strength\\BRIDGE\\GJ-7.QSW不是文件,请移走!")}},
     };
     const std::string folder = ui.Image().Root() + "/Storage Card/R8Data/R8Strength/BRIDGE";
     for (const auto& c : cases) {
