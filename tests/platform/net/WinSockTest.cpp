@@ -49,17 +49,32 @@ bool ReceiveExactly(SOCKET s, char* buf, int n)
     return true;
 }
 
-// Waits (without sleeping a fixed time) until the thread is asleep in the kernel.
+bool Sleeping(const std::string& statPath)
+{
+    std::ifstream in(statPath);
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
+}
+
+// True once the thread has slept without a break for a fifth of a second: a
+// thread blocked in a socket call sleeps until it is woken, while a short sleep
+// on the way to the call (a lock, the kernel waiting for buffer memory, the
+// emulator's own locks) ends within that time.
 bool WaitUntilBlocked(pid_t tid, std::chrono::seconds limit = std::chrono::seconds(10))
 {
     const std::string path = "/proc/self/task/" + std::to_string(tid) + "/stat";
     const auto end = Clock::now() + limit;
+    auto asleepSince = Clock::time_point{};
     while (Clock::now() < end) {
-        std::ifstream in(path);
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto close = stat.rfind(')');
-        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S') return true;
-        std::this_thread::yield();
+        if (!Sleeping(path)) {
+            asleepSince = {};
+        } else if (asleepSince == Clock::time_point{}) {
+            asleepSince = Clock::now();
+        } else if (Clock::now() - asleepSince >= std::chrono::milliseconds(200)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
 }
@@ -296,11 +311,11 @@ const Blocked kBlocked[] = {
      }},
     {"Send", ConnectedTo,
      [](SOCKET s, USHORT) {
-         // The peer never reads: the buffers fill and send blocks.
-         static const std::string block(1 << 20, 'x');
-         for (;;) {
-             if (send(s, block.data(), static_cast<int>(block.size()), 0) == SOCKET_ERROR) return true;
-         }
+         // The peer never reads: one send of more than both ends' buffers can
+         // ever hold blocks for good, so the socket is closed under that call and
+         // never between two calls.
+         static const std::string block(64 << 20, 'x');
+         return send(s, block.data(), static_cast<int>(block.size()), 0) == SOCKET_ERROR;
      }},
     {"Accept",
      [](LoopbackPeer&, std::vector<int>&) {
