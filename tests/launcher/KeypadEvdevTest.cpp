@@ -19,7 +19,7 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -222,7 +222,8 @@ TEST(KeypadOnEvdev, EveryKeyComesThroughWithTheImagesKeymap)
     ASSERT_FALSE(keypad.Path().empty()) << "no named pipe under /dev/shm";
     const std::string parameters =
         UnitEnvironment(root + "/.platform/r8-launcher.service", "QT_QPA_EVDEV_KEYBOARD_PARAMETERS");
-    EXPECT_EQ(parameters, "keymap=" + root + "/.platform/keypad.qmap") << "the unit's keyboard parameters";
+    EXPECT_EQ(parameters, "keymap=" + std::filesystem::canonical(root).string() + "/.platform/keypad.qmap")
+        << "the unit's keyboard parameters";
     const r8test::Screen screen = BoardScreenWithTslib(root, keypad);
 
     r8test::Leftovers leftovers;
