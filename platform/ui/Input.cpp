@@ -141,6 +141,10 @@ int VirtualKeyOf(int key, bool keypad, unsigned scanCode)
     static constexpr unsigned kFunctionKeyCodes[] = {67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 95, 96, 191, 192};
     for (int i = 0; i < static_cast<int>(std::size(kFunctionKeyCodes)); ++i)
         if (scanCode == kFunctionKeyCodes[i]) return VK_F1 + i;
+    // A board's own power button (KEY_POWER) is the keypad's power key: it asks
+    // before the instrument switches off.
+    constexpr unsigned kPowerButtonCode = 124;
+    if (scanCode == kPowerButtonCode) return VK_F14;
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + (key - Qt::Key_F1);
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
     if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
@@ -150,6 +154,7 @@ int VirtualKeyOf(int key, bool keypad, unsigned scanCode)
     case Qt::Key_Insert: return VK_F13;
     case Qt::Key_F14:
     case Qt::Key_Launch5:
+    case Qt::Key_PowerOff:
     case Qt::Key_Pause: return VK_F14;
     case Qt::Key_Left: return VK_LEFT;
     case Qt::Key_Right: return VK_RIGHT;
