@@ -1262,11 +1262,14 @@ TEST_F(LateAnswer, AfterAFetchAQueuedFileGoesOutUnderTheLastAccountThatWorked)
 }
 
 // An answer that comes after its request's wait ran out is not taken for the
-// request asked after it. Each kind's answer comes 35-70 s late, from aside (the
-// server serves the next requests meanwhile), while the next file, or the next
-// fetch, waits for its own. A late answer to the same file's earlier request,
-// with no block sent between the two, is that file's answer: a server a little
-// slower than a wait still gets every file, on the one link.
+// request asked after it. Each kind's answer comes 35-70 s late (the server
+// reads on meanwhile and answers in the order asked), while the file, or the
+// next fetch, waits for its own. A late answer to the same file's earlier
+// request, with no block sent between the two, is that file's answer: a server
+// a little slower than a wait still gets every file, on the one link.
+// An answer the server never gives (every other comes at once) costs the one
+// wait it belonged to: the request asked after it has its own answer taken,
+// and the file after it goes in the time of its own answers.
 TEST_F(LateAnswer, AnAnswerAfterItsWaitIsNotTakenForTheNextRequest)
 {
     auto every = [](std::uint32_t late) { return std::vector<std::uint32_t>(100, late); };
@@ -1278,9 +1281,10 @@ TEST_F(LateAnswer, AnAnswerAfterItsWaitIsNotTakenForTheNextRequest)
         std::vector<std::uint32_t> late; // the next answers of that kind, virtual ms late each
         bool oneLink = false;            // the link the files started on takes them both
         const char* rate = "10";         // the clock's rate once logged in
+        std::uint32_t withheld = 0;      // the next answer never comes: the wait it belongs to (virtual ms)
     } cases[] = {
-        // The first file's id 45 s late, so it asks again; the second file's
-        // comes 15 s late, and the late one arrives while the second file waits.
+        // The first file's id 45 s late, so it asks again, and the late answer
+        // ends that wait; the second file's comes 15 s late.
         {"file id", Msg::FileId, {45000, 0, 15000}},
         // The first file's second query (after its data: the file is whole) 70 s
         // late; the second file's first query comes 20 s late.
@@ -1298,6 +1302,13 @@ TEST_F(LateAnswer, AnAnswerAfterItsWaitIsNotTakenForTheNextRequest)
         // A fetch's plan list 40 s late, so it gives up; the next fetch's comes
         // 10 s late.
         {"plan list", Msg::PlanList, {40000, 10000}},
+        // One answer withheld: a fetch's (which gives up; the next fetch gets its
+        // list), the first file's.
+        {"a web login withheld", Msg::WsLogin, {}, false, "10", 31000},
+        {"a plan list withheld", Msg::PlanList, {}, false, "10", 31000},
+        {"a file id withheld", Msg::FileId, {}, true, "10", 32000},
+        {"a resume answer withheld", Msg::Resume, {}, true, "10", 62000},
+        {"an end of session withheld", Msg::EndSession, {}, true, "10", 30000},
     };
     unsigned seed = 950;
     for (const auto& c : cases) {
@@ -1311,11 +1322,16 @@ TEST_F(LateAnswer, AnAnswerAfterItsWaitIsNotTakenForTheNextRequest)
         const std::size_t receiptsBefore = m_server.Received().size();
         const int connectionsBefore = m_server.Connections();
         m_server.SetLate(c.kind, c.late);
-        if (c.kind == Msg::PlanList) {
+        if (c.withheld) m_server.SetSilent(c.kind, 1);
+        const bool fetch = c.kind == Msg::PlanList || c.kind == Msg::WsLogin;
+        if (fetch) {
             m_server.SetPlanLists({{0, listA}, {0, listB}});
-            EXPECT_EQ(m_manager->FetchPlanList("operator", "secret", "keyword"), CUploadManager::FetchPlanListFailed);
+            EXPECT_EQ(m_manager->FetchPlanList("operator", "secret", "keyword"),
+                      c.kind == Msg::WsLogin ? CUploadManager::FetchWsLogin : CUploadManager::FetchPlanListFailed);
             EXPECT_EQ(m_manager->FetchPlanList("operator", "secret", "keyword"), 0);
-            EXPECT_EQ(std::string(g_strPlanListTextUtf8.Get()), listB);
+            // The list the server gave this fetch's own request: the first fetch
+            // asked for none when its login went unanswered.
+            EXPECT_EQ(std::string(g_strPlanListTextUtf8.Get()), c.kind == Msg::WsLogin ? listA : listB);
         }
 
         const std::string first = "S" + std::to_string(seed) + "0.QSW";
@@ -1345,6 +1361,24 @@ TEST_F(LateAnswer, AnAnswerAfterItsWaitIsNotTakenForTheNextRequest)
                        r.answered <= receipts[i].time;
             });
             EXPECT_TRUE(idAnswered) << "resume query " << i << " at " << receipts[i].time;
+        }
+        if (c.withheld) {
+            // A file's time on the server's clock: from its first request to its
+            // last end of session (the one answered: the file was delivered).
+            auto span = [&](const std::string& bytes) {
+                std::uint64_t first = 0, ended = 0;
+                for (std::size_t i = receiptsBefore; i < receipts.size(); ++i) {
+                    if (receipts[i].key != Md5Key(bytes)) continue;
+                    if (!first) first = receipts[i].time;
+                    if (receipts[i].kind == Msg::EndSession) ended = receipts[i].time;
+                }
+                return ended >= first && first ? ended - first : ~std::uint64_t{0};
+            };
+            // No file waits out a wait of 30 s or more but for the one answer withheld.
+            const std::uint64_t ownAnswers = 30000;
+            EXPECT_LT(span(firstBytes), (fetch ? 0 : c.withheld) + ownAnswers);
+            EXPECT_LT(span(secondBytes), ownAnswers);
+            m_server.SetSilent(c.kind, 0);
         }
         EXPECT_TRUE(m_server.Errors().empty());
         m_server.SetLate(c.kind, {});
