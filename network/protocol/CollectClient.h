@@ -145,11 +145,12 @@ public:
 
     // ---- A server that does not answer in time ----
     // When the current file's requests go unanswered within their waits this
-    // many rounds in a row, each further try waits longer before it is made
-    // (the answer, should it come meanwhile, is taken all the same), and the
-    // upload screen says so. The file stays queued.
+    // many rounds in a row on one link, each further try waits longer before it
+    // is made (the answer, should it come meanwhile, is taken all the same),
+    // and the upload screen says so. The file stays queued. A new link starts
+    // afresh: its server has not been late yet.
     static constexpr int kLateRoundsBeforeSpacing = 3;
-    BOOL ServerAnswersLate() const { return m_bServerLate.load(); }
+    BOOL ServerAnswersLate() const { return m_bServerLate && m_nLateLink == GetConnectCount(); }
     static const TCHAR* const kServerLateText;
 
     // The keeper's step: sends queued frames in order while the link is up. A
@@ -261,10 +262,12 @@ private:
     // Worker thread: the purpose of the current file's requests, renewed for
     // each file, each key taken and each data pass that sent blocks.
     void NewFilePurpose() { m_nFilePurpose = NewPurpose(); }
-    // Worker thread: the current file's request of this round went unanswered
-    // in time, or was answered. After a few rounds in a row unanswered, the
-    // pause before the next try, ended early by `answered`; FALSE when closing.
-    BOOL NoteUnanswered(const std::function<bool()>& answered);
+    // Worker thread: the current file's request of this round, asked on the
+    // link of connect count `link`, went unanswered in time, or was answered.
+    // After a few rounds in a row unanswered on one link, the pause before the
+    // next try, ended early by `answered` or by the link's end (a new link
+    // starts the count afresh); FALSE when closing.
+    BOOL NoteUnanswered(int link, const std::function<bool()>& answered);
     void NoteAnswered();
 
     std::deque<std::unique_ptr<CSendQueueItem>> m_listSendQueue;
@@ -286,6 +289,7 @@ private:
     std::atomic<std::uint64_t> m_nFilePurpose{0};
     CStringA m_strPurposeKey; // worker thread: the key m_nFilePurpose was taken for
     int m_nLateRounds = 0;    // worker thread
+    std::atomic<int> m_nLateLink{0}; // written by the worker thread: the link m_nLateRounds counts on
     std::atomic<BOOL> m_bServerLate{FALSE};
     ULONGLONG m_keyFileSize = 0;
     CTime m_keyFileTime;

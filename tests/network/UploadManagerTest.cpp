@@ -1424,6 +1424,73 @@ TEST_F(SlowServer, TheTriesSpaceOutAndTheFileWaitsUntilTheServerAnswers)
     EXPECT_EQ(m_server.Connections(), connections);
 }
 
+// A cut once the tries are spaced out. The request went down with its link: it
+// is asked again as soon as the new link is logged in, not after what is left
+// of a pause begun on the dead link, and the new link's server has not been
+// late yet (its tries are spaced out only after three rounds of its own).
+TEST_F(SlowServer, ARequestLostInAPauseIsAskedAgainOnTheNewLinkAtOnce)
+{
+    const struct {
+        const char* name;
+        Msg kind;
+        std::uint64_t wait; // for the answer, before a try counts as a late round
+        std::size_t tries;  // unanswered before the cut
+        bool inPause;       // the cut comes in the pause after the last of them, else in its wait
+    } cases[] = {
+        // The fifth try followed a pause of 32 s and is followed by one of 64 s.
+        {"file id, in a pause", Msg::FileId, 32000, 5, true},
+        {"end of session, in a pause", Msg::EndSession, 30000, 5, true},
+        // The fourth try followed a pause of 16 s; the next round would be the fourth.
+        {"file id, in its wait", Msg::FileId, 32000, 4, false},
+    };
+    // A loaded machine holds a thread of the exchange back for some virtual seconds.
+    const std::uint64_t heldBack = 12000;
+    unsigned seed = 75;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_manager.reset();
+        ResetReplyState();
+        MakeManager();
+        ASSERT_EQ(Login(), 0);
+        const std::uint64_t start = Now();
+        auto tries = [&](std::uint64_t from) {
+            std::vector<std::uint64_t> times;
+            for (const CollectServer::Receipt& r : m_server.Received()) {
+                if (r.kind == c.kind && r.time >= from) times.push_back(r.time);
+            }
+            return times;
+        };
+        m_server.SetSilent(c.kind, -1);
+        const std::string name = "CUT" + std::to_string(seed) + ".QSW";
+        const std::string bytes = WriteDataFile(name, 2 * 4096 + 3, seed++);
+        ASSERT_EQ(Queue(name), 0);
+        ASSERT_TRUE(
+            CollectServer::WaitUntil([&] { return tries(start).size() >= c.tries; }, std::chrono::seconds(60)));
+        const std::uint64_t last = tries(start)[c.tries - 1];
+        ASSERT_TRUE(CollectServer::WaitUntil([&] { return Now() >= last + (c.inPause ? c.wait : 0) + 4000; }));
+        ASSERT_TRUE(m_manager->m_pClient->ServerAnswersLate());
+        ASSERT_EQ(tries(start).size(), c.tries);
+        const std::uint64_t cut = Now();
+        m_server.CutAll();
+
+        ASSERT_TRUE(CollectServer::WaitUntil([&] { return !tries(cut).empty(); }, std::chrono::seconds(60)));
+        // Three rounds of the new link are more than a minute away.
+        EXPECT_FALSE(m_manager->m_pClient->ServerAnswersLate());
+        ASSERT_TRUE(CollectServer::WaitUntil([&] { return tries(cut).size() >= 3; }, std::chrono::seconds(60)));
+        const std::vector<std::uint64_t> after = tries(cut);
+        EXPECT_LT(after[0] - cut, heldBack) << "asked again once the new link was logged in";
+        // Its first rounds unanswered are followed by no pause.
+        EXPECT_LT(after[1] - after[0], c.wait + heldBack);
+        EXPECT_LT(after[2] - after[1], c.wait + heldBack);
+
+        m_server.SetSilent(c.kind, 0);
+        EXPECT_TRUE(WaitUploaded(name, bytes));
+        // The worker sees the answer to its end of session at its next pause,
+        // the result that follows it may be taken before.
+        EXPECT_TRUE(CollectServer::WaitUntil([&] { return !m_manager->m_pClient->ServerAnswersLate(); }));
+    }
+}
+
 TEST_F(Keeper, WithoutAnAccountTheProtocolStateStaysReset)
 {
     // Log in to the server only (as the keeper does), without any plan fetch.
