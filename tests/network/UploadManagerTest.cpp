@@ -207,6 +207,31 @@ TEST_F(Queueing, SummaryCountsEachStatusAndShowsTheUploadInProgress)
     EXPECT_EQ(total, 3);
 }
 
+// The progress dialog clears the finished entries once every upload is done. A
+// transfer result the server sends after that changes nothing: the file's line
+// keeps what the end of session's answer wrote.
+TEST_F(Queueing, AResultAfterTheFinishedEntriesAreClearedChangesNothing)
+{
+    CCollectClient& client = *m_manager->m_pClient;
+    const std::string key = "00112233445566778899AABBCCDDEEFF";
+    auto entry = std::make_unique<CUploadStatusEntry>();
+    entry->m_strKey = key.c_str();
+    entry->m_nStatus = -1;
+    entry->m_fProgress = 100.0f;
+    EnterCriticalSection(&client.m_csStatusMap);
+    client.m_mapStatus[CCollectClient::ToMultiByte(CePath("DONE.QSW")).Str()] = std::move(entry);
+    LeaveCriticalSection(&client.m_csStatusMap);
+    client.OnTransferResult(key.c_str(), 8); // the end of session's answer
+    const std::string ini = UploadIni();
+    EXPECT_TRUE(std::regex_search(ini, std::regex("DONE\\.QSW=[^\r]*##已传采集服务器\r\n"))) << ini;
+    EXPECT_TRUE(m_manager->AllUploadsDone());
+
+    m_manager->PurgeFinishedUploads();
+    client.OnTransferResult(key.c_str(), 0);
+    EXPECT_EQ(UploadIni(), ini);
+    EXPECT_EQ(StatusOf("DONE.QSW"), -100) << "no entry";
+}
+
 // ---- Uploads ------------------------------------------------------------------------
 
 class Upload : public UploadFixture
