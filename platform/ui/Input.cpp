@@ -61,6 +61,33 @@ HWND KeyTarget()
     return target;
 }
 
+bool TakesKeys(HWND hwnd)
+{
+    const Window* w = WindowManager::Get().Find(hwnd);
+    return w && WindowManager::Get().IsEnabledForInput(*w);
+}
+
+// Where a key goes now on the UI thread: the focus window, else the active
+// one, when it takes keys; under a modal window, which disables the windows
+// beneath it, the innermost modal window, where its keys were last (its
+// first tab stop, else itself), so that its Esc is its Cancel and no key
+// reaches the screen beneath (Esc there asked to end the program over the
+// dialog). NULL when no window takes them.
+HWND KeysNow()
+{
+    const HWND target = KeyTarget();
+    if (TakesKeys(target)) return target;
+    const HWND modal = SafeOwner(nullptr);
+    if (modal && CanTakeFocus(modal)) return FocusWithin(modal);
+    return nullptr;
+}
+
+// WM_KEYDOWN to WM_SYSCHAR.
+bool IsKeyMessage(UINT message)
+{
+    return message >= WM_KEYDOWN && message <= WM_SYSCHAR;
+}
+
 }  // namespace
 
 void HoldInput(HWND box, HWND keys)
@@ -127,10 +154,25 @@ void SetKeyDown(int vk, bool down)
     if (vk > 0 && vk < 256) g_asyncKeys[vk].store(down);
 }
 
-void NoteKeyMessage(const MSG* msg)
+void TakeKeyMessage(MSG& msg)
 {
-    if (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP) return;
-    if (msg->wParam > 0 && msg->wParam < 256) g_keys[msg->wParam].store(msg->message == WM_KEYDOWN);
+    if (!IsKeyMessage(msg.message)) return;
+    if ((msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) && msg.wParam > 0 && msg.wParam < 256)
+        g_keys[msg.wParam].store(msg.message == WM_KEYDOWN);
+    // A key queued for a window that a modal window has disabled since (the
+    // grid tapped, then Esc while the tap's dialog opens) goes where the keys
+    // are now; with no window to take it, nowhere. A gone window's key is
+    // dropped by the dispatch as before.
+    if (!msg.hwnd || GetCurrentThreadId() != GuiThreadId() || !WindowManager::Get().Find(msg.hwnd) ||
+        TakesKeys(msg.hwnd))
+        return;
+    if (const HWND now = KeysNow()) {
+        msg.hwnd = now;
+    } else {
+        msg.message = WM_NULL;
+        msg.wParam = 0;
+        msg.lParam = 0;
+    }
 }
 
 int VirtualKeyOf(int key, bool keypad, unsigned scanCode)
@@ -187,6 +229,9 @@ void KeyInput(int vk, bool down)
 {
     SetKeyDown(vk, down);
     HWND target = KeyTarget();
+    // Input arrives on the UI thread, where the modal windows are known.
+    if (target && GetCurrentThreadId() == GuiThreadId() && !TakesKeys(target))
+        if (const HWND now = KeysNow()) target = now;
     if (!target) {
         // No message will carry the change to a loop: the thread's state takes it
         // now, so a shift pressed before any window has the focus still counts.

@@ -39,6 +39,7 @@
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/SettingsPageKeys.h"
+#include "tests/support/PickerEnter.h"
 #include "tests/support/TempImage.h"
 #include "tests/support/UnchangedSettings.h"
 
@@ -254,6 +255,31 @@ TEST_F(CrackSettingDlgTest, TheProjectIsTheFolderOfExactlyItsNameAndUnstorableNa
     const CCrackPara stored = Stored();
     EXPECT_EQ(ReadGbkField(stored.m_szProject, sizeof stored.m_szProject), CString(u"SITE"));
     EXPECT_EQ(ReadGbkField(stored.m_szComponent, sizeof stored.m_szComponent), CString(u"GJ-2"));
+}
+
+// Each picker of the advanced settings opened on an option other than its
+// first: Enter keeps it and the parameter file keeps every byte.
+TEST_F(CrackSettingDlgTest, EnterOnEveryPickerKeepsTheValueAndTheParameterFile)
+{
+    const std::string file = ui.Image().Root() + "/Flash Disk/V8Uzoz/R8X00Crack/R8Crack.ini";
+    for (const auto& row : r8test::SamplingPickerRows<CCrackPara>()) {
+        for (const int language : {0, 1}) {
+            if (language == 1 && !row.field.bothLanguages) continue;
+            SCOPED_TRACE(::testing::Message() << row.field.what << (language ? ", English" : ", Chinese"));
+            r8test::ExpectEnterOnThePickerKeepsTheValue<CCrackDlg>(ui, row.field, file, [&] {
+                CCrackPara para;
+                ASSERT_TRUE(para.Load(kCrackParaFile));
+                row.set(para);
+                // The zero time in use is the channel's own.
+                para.m_fZeroTime = para.m_nChannel == 2 ? para.m_fZeroTimeCh2 : para.m_fZeroTimeCh1;
+                ASSERT_TRUE(para.Save(kCrackParaFile));
+                g_UiState.SetLanguage(language);
+                PrepareCrackParameters();
+            });
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+    g_UiState.SetLanguage(0);
 }
 
 TEST_F(CrackSettingDlgTest, EachChannelKeepsItsZeroTimeAndACrackSetUpLocksTheSampling)
