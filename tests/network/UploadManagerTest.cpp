@@ -909,27 +909,61 @@ protected:
     const char* ClockRate() const override { return "100"; }
 };
 
-// The drop is timed to a few seconds in three minutes: a slower clock than the
-// other keeper tests, so that a loaded machine's pauses stay within them.
+// The keeper counts the silence from the last frame the client received, in
+// whole seconds of the device's clock: it leaves the link at a pass that read a
+// time in the 181st second after the frame's, at the end of that pass's second
+// of waiting for queued frames (none here). The test brackets the frame: the
+// server's last answer left no later than the client took it, and the fetch
+// that waited for it returned no earlier. The login runs at ten times the
+// rate; then the clock runs at the real rate and is moved on past the
+// heartbeats and to 179 s after the answer, so that the seconds the keeper is
+// timed to are real seconds, long against a loaded machine's pauses.
 class KeeperSilence : public UploadFixture
 {
 protected:
-    const char* ClockRate() const override { return "25"; }
+    const char* ClockRate() const override { return "10"; }
+
+    // The message whose answer left the server last.
+    CollectServer::Receipt LastAnswered() const
+    {
+        CollectServer::Receipt last{};
+        for (const CollectServer::Receipt& r : m_server.Received()) {
+            if (r.answered >= last.answered) last = r;
+        }
+        return last;
+    }
+
+    // Moves the clock on to `tick`, unless it is there already.
+    static void MoveClockTo(std::uint64_t tick)
+    {
+        const std::uint64_t now = Now();
+        if (now < tick) platform::clock::AdvanceMs(tick - now);
+    }
 };
 
 TEST_F(KeeperSilence, ASilentServerIsLeftAfterThreeMinutes)
 {
     m_server.SetSilent(Msg::Heartbeat, -1);
     ASSERT_EQ(Login(), 0);
+    const std::uint64_t returned = Now();
+    m_image.SetBench("clock", "rate", "1");
     // The plan list was the last frame received.
-    const std::uint64_t lastFrame = Now();
+    const CollectServer::Receipt last = LastAnswered();
+    ASSERT_EQ(last.kind, Msg::PlanList);
+    // The heartbeats due at 60 and 120 s go out, one a pass, unanswered.
+    MoveClockTo(last.answered + 122000);
+    ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Count(Msg::Heartbeat) >= 2; }));
+    MoveClockTo(last.answered + 179000);
     ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Connections() >= 2; }, std::chrono::seconds(30)));
-    // Heartbeats went out at about 60 and 120 s; the link was dropped after 180 s
-    // of silence (whole seconds, then the keeper's next pass).
-    EXPECT_GE(m_server.Count(Msg::Heartbeat), 2);
-    const std::uint64_t gap = m_server.AcceptTimes()[1] - lastFrame;
-    EXPECT_GE(gap, 179000u);
-    EXPECT_LE(gap, 187000u);
+    const std::uint64_t left = m_server.AcceptTimes()[1];
+    m_image.SetBench("clock", "rate", ClockRate());
+    // Not before more than 180 whole seconds of silence and the pass's wait,
+    // though heartbeats went out; and at the first pass that could: that
+    // second begins at most 181 s after the frame, the pass under way then and
+    // the next take two more, and five are left for a loaded machine's pauses
+    // (three real seconds were seen beside stress-ng).
+    EXPECT_GE(left - last.answered, 181000u);
+    EXPECT_LE(left - returned, 181000u + 2000u + 5000u);
     // After the reconnect the server and web-service logins are repeated.
     ASSERT_TRUE(CollectServer::WaitUntil([] { return CProtocolCodec::GetProtocolState() == 0; }));
     EXPECT_EQ(m_server.Count(Msg::ServerLogin), 2);
