@@ -83,9 +83,12 @@ TEST_F(PlanFetch, NoServerGivesMinusOne)
     EXPECT_EQ(Login(), CUploadManager::FetchNoConnection);
 }
 
-// The refusal must come within seconds. The clock runs at the real rate here:
-// five seconds of it are then five real ones, long against a loaded machine's
-// pauses (at ten times the rate half a second was not).
+// The fetch looks for a refusal before each of its one-second pauses, so it
+// returns within a second of the refusal's arrival: timed from when the
+// refusal left the server, not from the fetch's start (the connect and the
+// server login before it are not the refusal's to wait for). The clock runs at
+// the real rate here: the seconds allowed for a loaded machine's pauses are
+// real ones (at ten times the rate half a second was not enough).
 class PlanRefusal : public UploadFixture
 {
 protected:
@@ -104,9 +107,15 @@ TEST_F(PlanRefusal, RefusedAccountGivesTheRefusalAtOnce)
         } else {
             m_server.ClearWsAnswer();
         }
-        const std::uint64_t start = Now();
+        const std::size_t before = m_server.Received().size();
         EXPECT_EQ(m_manager->FetchPlanList("operator", c.password, "kw"), -0xFE00) << c.password;
-        EXPECT_LT(Now() - start, 5000u) << "a refusal is seen within the next pause";
+        const std::uint64_t returned = Now();
+        const std::vector<CollectServer::Receipt> received = m_server.Received();
+        const auto refusal = std::find_if(received.begin() + static_cast<long>(before), received.end(),
+                                          [](const CollectServer::Receipt& r) { return r.kind == Msg::WsLogin; });
+        ASSERT_NE(refusal, received.end()) << c.password;
+        ASSERT_NE(refusal->answered, 0u) << c.password;
+        EXPECT_LE(returned - refusal->answered, 1000u + 3000u) << "a refusal is seen before the next pause";
         EXPECT_EQ(std::string(CCollectClient::GetStatusText().ToAnsi()),
                   platform::text::WideToGbk(u"用户名或密码错误"));
     }
@@ -618,12 +627,16 @@ TEST_F(Recovery, WithoutAWebLoginTheWorkerAsksOncePerSecondAndGoesOnAfterTheNext
         // The first pass asked once; the next asks after its data went out.
         return g_nWsLoginError == CProtocolCodec::kWsLoginRefused && client.m_nResultQueries >= 2;
     }));
+    // At most one a second, over the span between the test's two looks at the
+    // clock, which hold the two looks at the count between them: a test that
+    // looks late counts the queries of a longer span, not ten seconds' worth.
+    const std::uint64_t from = Now();
     const int asked = client.m_nResultQueries;
-    const std::uint64_t start = Now();
-    ASSERT_TRUE(CollectServer::WaitUntil([&] { return Now() >= start + 10000; }));
-    const int inTenSeconds = client.m_nResultQueries - asked;
-    EXPECT_LE(inTenSeconds, 11);
-    EXPECT_GE(inTenSeconds, 2) << "the worker goes on asking";
+    ASSERT_TRUE(CollectServer::WaitUntil([&] { return Now() >= from + 10000; }));
+    const int queries = client.m_nResultQueries - asked;
+    const std::uint64_t to = Now();
+    EXPECT_LE(queries, static_cast<int>((to - from) / 1000) + 1);
+    EXPECT_GE(queries, 2) << "the worker goes on asking";
     EXPECT_EQ(m_server.Count(Msg::Resume), 1) << "without a web login no query goes out";
 
     // The operator logs in with the new account: the upload goes on by itself.
@@ -645,12 +658,25 @@ TEST_F(Recovery, AfterAReconnectTheFileIdIsAskedForOnceTheWebLoginIsAnswered)
     }));
     ASSERT_LT(CProtocolCodec::GetProtocolState(), 0) << "the web login is still unanswered";
     const std::string bytes = WriteDataFile("WAIT.QSW", 6000, 61);
-    const std::uint64_t queued = Now();
     ASSERT_EQ(Queue("WAIT.QSW"), 0);
     ASSERT_TRUE(WaitUploaded("WAIT.QSW", bytes));
-    // The request went out once the login was answered, not after 32 s spent
-    // waiting for the answer to a request never sent.
-    EXPECT_LT(Now() - queued, 28000u);
+    // The request went out once the login was answered: not before it, and not
+    // after 32 s spent waiting for the answer to a request never sent. Timed
+    // from the login's answer leaving the server to the request reaching it
+    // (the worker looks again a second on), not from the queueing before the
+    // login was answered to the test's seeing the upload end.
+    std::uint64_t answered = 0, asked = 0;
+    for (const CollectServer::Receipt& r : m_server.Received()) {
+        if (r.kind == Msg::FileId) {
+            asked = r.time;
+            break;
+        }
+        if (r.kind == Msg::WsLogin) answered = r.answered;
+    }
+    ASSERT_NE(answered, 0u);
+    ASSERT_NE(asked, 0u);
+    EXPECT_GE(asked, answered);
+    EXPECT_LT(asked - answered, 28000u);
     EXPECT_EQ(m_server.Count(Msg::FileId), 1);
 }
 
@@ -1105,17 +1131,21 @@ TEST_F(FetchAndKeeper, AFetchTakesTheTurnFromTheKeepersUnansweredWebLogin)
         ASSERT_TRUE(CollectServer::WaitUntil([&] { return Now() >= keeperAsked + 2000; }));
         ASSERT_LT(CProtocolCodec::GetProtocolState(), 0) << "the keeper's login is still unanswered";
 
+        const int links = m_server.Connections();
         const std::uint64_t start = Now();
         EXPECT_EQ(Fetch(), c.code);
-        const std::uint64_t took = Now() - start;
+        const std::uint64_t returned = Now();
+        const std::uint64_t took = returned - start;
         EXPECT_GE(took, c.atLeast);
         EXPECT_LE(took, c.atMost);
         EXPECT_GE(m_server.Count(Msg::WsLogin), logins + 2) << "the keeper's login and the fetch's own";
         if (c.code != 0) {
-            const int links = m_server.Connections();
-            const std::uint64_t failed = Now();
-            ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Connections() > links; }));
-            EXPECT_LE(m_server.AcceptTimes().back() - failed, 15000u);
+            // The fetch logged in on a link of its own, the keeper makes up the
+            // login on the next: once the fetch gave up (it holds the turn until
+            // it returns), which may be before the test looks, and not after
+            // another 31 s on the fetch's link.
+            ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Connections() >= links + 2; }));
+            EXPECT_LE(m_server.AcceptTimes()[static_cast<std::size_t>(links) + 1], returned + 15000);
         }
         m_server.SetSilent(Msg::WsLogin, 0);
     }
