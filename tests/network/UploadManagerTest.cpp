@@ -1487,6 +1487,7 @@ TEST_F(SlowServer, TheTriesSpaceOutAndTheFileWaitsUntilTheServerAnswers)
     const int connections = m_server.Connections();
     m_server.SetSilent(Msg::FileId, -1);
     const std::string bytes = WriteDataFile("SLOW.QSW", 4096 + 3, 70);
+    const std::uint64_t queued = Now();
     ASSERT_EQ(Queue("SLOW.QSW"), 0);
     ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Count(Msg::FileId) >= 6; }, std::chrono::seconds(60)));
     std::vector<std::uint64_t> asked;
@@ -1494,12 +1495,17 @@ TEST_F(SlowServer, TheTriesSpaceOutAndTheFileWaitsUntilTheServerAnswers)
         if (r.kind == Msg::FileId) asked.push_back(r.time);
     }
     // Each try after the wait of 32 s; from the fourth on, a pause before it
-    // that doubles each time (16, 32, 64 s). The server sees a request when the
-    // keeper has sent it, which a loaded machine may hold back a few seconds.
+    // that doubles each time (16, 32, 64 s). The worker times them from its
+    // asking; the server sees a request once the keeper has sent it, which a
+    // loaded machine may hold back, so the gaps between what the server saw are
+    // not the worker's. Summed from the queueing, which comes before the
+    // worker's first asking, they are at least the waits and pauses.
     const std::uint64_t due[] = {32000, 32000, 48000, 64000, 96000};
-    const std::uint64_t heldBack = 12000;
-    for (std::size_t i = 0; i < std::size(due); ++i)
-        EXPECT_GE(asked[i + 1] - asked[i], due[i] - heldBack) << "try " << i + 2;
+    std::uint64_t since = 0;
+    for (std::size_t i = 0; i < std::size(due); ++i) {
+        since += due[i];
+        EXPECT_GE(asked[i + 1] - queued, since) << "try " << i + 2;
+    }
     EXPECT_TRUE(m_manager->m_pClient->ServerAnswersLate());
     EXPECT_TRUE(CollectServer::WaitUntil(
         [] { return CCollectClient::GetStatusText() == CCollectClient::kServerLateText; }, std::chrono::seconds(30)));
