@@ -346,10 +346,11 @@ TEST_F(Upload, RecordedPausesAreTheFilesPaceAndTheWorkerCountsTheFile)
     EXPECT_EQ(std::count(pauses.begin(), pauses.end(), DWORD{50}), 4);
     // Half a second, the end of session's one-second polls, half a second. The
     // answer may already be in when the worker first looks (it checks before it
-    // pauses), so there may be no poll at all.
+    // pauses), so there may be no poll at all; a poll ends on the second from
+    // the request, so it is shorter when the worker woke late from the last.
     auto tail = pauses.rbegin();
     ASSERT_EQ(*tail++, 500u);
-    while (tail != pauses.rend() && *tail == 1000u)
+    while (tail != pauses.rend() && *tail <= 1000u && *tail != 500u)
         ++tail;
     ASSERT_NE(tail, pauses.rend());
     EXPECT_EQ(*tail, 500u);
