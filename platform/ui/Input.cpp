@@ -158,6 +158,7 @@ bool PairKeyMessage(MSG& msg)
 
 void KeysMoved()
 {
+    if (GetCurrentThreadId() != GuiThreadId()) return;
     const HWND now = KeysNow();
     for (int vk = 1; vk < 256; ++vk) {
         KeyPress& press = g_presses[vk];

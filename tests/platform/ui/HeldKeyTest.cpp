@@ -249,3 +249,109 @@ TEST(HeldKey, TheScreenThatTookThePressHasItsReleaseAndNothingRepeatsUnderOrAfte
         }
     }
 }
+
+namespace {
+
+// The testing programs' keypad filter in miniature: F9 becomes a stylus press
+// and release on the focused control.
+class TapKeyApp : public CWinApp {
+public:
+    BOOL PreTranslateMessage(MSG* pMsg) override
+    {
+        if ((pMsg->message == WM_KEYDOWN || pMsg->message == WM_KEYUP) && pMsg->wParam == VK_F9)
+            pMsg->message = pMsg->message == WM_KEYDOWN ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        return CWinApp::PreTranslateMessage(pMsg);
+    }
+};
+
+// A screen whose button counts its clicks and whose timer opens a dialog.
+class ClickScreen : public CDialog {
+public:
+    ClickScreen() : CDialog(240) {}
+    WatchingDlg dialog;
+    std::atomic<int> clicks{0};
+    std::atomic<bool> dialogUp{false};
+    std::atomic<INT_PTR> dialogResult{-2};
+
+protected:
+    void OnOK() override {}
+    void OnTimer(UINT_PTR id)
+    {
+        if (id != kOpenTimer) return;
+        KillTimer(kOpenTimer);
+        dialogUp = true;
+        dialogResult = dialog.DoModal();
+        dialogUp = false;
+    }
+    void OnButton() { ++clicks; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ClickScreen, CDialog)
+    ON_WM_TIMER()
+    ON_BN_CLICKED(kButton, OnButton)
+END_MESSAGE_MAP()
+
+}  // namespace
+
+// A button of the screen held down as a dialog opens over it (from a timer),
+// by the stylus, by F9 (the programs' tap key, made a stylus press on the
+// focused button) or by Space, and let go under the dialog: the button lets
+// go without a click, and a tap on the dialog's Cancel is the dialog's. Once
+// the dialog is gone F9 taps the button again. Before, the stylus's release
+// clicked the button beneath the dialog, the button kept the stylus after F9
+// so that the tap on the dialog went to it, and Space left it pushed.
+TEST(HeldKey, AButtonHeldDownAsADialogOpensOverItLetsGoWithoutAClick)
+{
+    enum class Press { Stylus, TapKey, Space };
+    const struct {
+        Press press;
+        const char* what;
+    } cases[] = {{Press::Stylus, "the stylus"}, {Press::TapKey, "F9"}, {Press::Space, "Space"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::testing::UiSession ui;
+        TapKeyApp app;
+        ClickScreen screen;
+        ui.Run([&] { return screen.DoModal(); },
+               [&](UiDriver& d) {
+                   SCOPED_TRACE(c.what);
+                   ASSERT_TRUE(d.WaitForDialog(240, 5000));
+                   const HWND button = d.FindControl(240, kButton);
+                   CRect r;
+                   d.OnUi([&] {
+                       app.m_pMainWnd = &screen;
+                       ::SetFocus(button);
+                       ::GetWindowRect(button, &r);
+                       screen.SetTimer(kOpenTimer, kOpenAfterMs, nullptr);
+                   });
+                   const CPoint at = r.CenterPoint();
+                   auto pushed = [&] {
+                       LRESULT state = 0;
+                       d.OnUi([&] { state = ::SendMessage(button, BM_GETSTATE, 0, 0); });
+                       return (state & BST_PUSHED) != 0;
+                   };
+                   const int key = c.press == Press::TapKey ? VK_F9 : VK_SPACE;
+                   if (c.press == Press::Stylus) d.StylusDown(at.x, at.y);
+                   else d.KeyDown(key);
+                   EXPECT_TRUE(d.WaitUntil(pushed, 5000, "the button pushed"));
+                   Hold(d, kOpenAfterMs);
+                   ASSERT_TRUE(d.WaitForDialog(230, 5000));
+                   if (c.press == Press::Stylus) d.StylusUp(at.x, at.y);
+                   else d.KeyUp(key);
+                   ASSERT_TRUE(d.Tap(230, IDCANCEL));
+                   EXPECT_TRUE(d.WaitUntil([&] { return !screen.dialogUp.load(); }, 5000, "the tap closed the dialog"));
+                   EXPECT_EQ(screen.clicks.load(), 0) << "the button beneath the dialog clicked";
+                   EXPECT_FALSE(pushed());
+                   EXPECT_TRUE(d.WaitUntil([&] { return d.FocusedControl() == button; }, 5000, "the keys back"));
+                   d.PressKey(VK_F9);
+                   EXPECT_TRUE(d.WaitUntil([&] { return screen.clicks.load() == 1; }, 5000, "F9 tapped the button"));
+                   d.OnUi([&] {
+                       if (::IsWindow(screen.dialog.GetSafeHwnd())) screen.dialog.EndDialog(IDABORT);
+                       screen.EndDialog(IDOK);
+                       app.m_pMainWnd = nullptr;
+                   });
+               });
+        EXPECT_EQ(screen.dialogResult.load(), IDCANCEL) << "the tap on Cancel did not end the dialog";
+    }
+}
