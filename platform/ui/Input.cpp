@@ -171,6 +171,9 @@ void KeysMoved()
         // A key let go before the keys left has its release on the way, and it
         // goes to the press's window as it is taken.
         if (!g_asyncKeys[vk].load()) continue;
+        // A button the key holds down as a stylus press (the programs' tap
+        // key) lets go without a click: its release is no tap on it now.
+        if (GetCapture() == press.window) ReleaseCapture();
         if (PostMessage(press.window, WM_KEYUP, static_cast<WPARAM>(vk), 1)) press.state = Press::Told;
     }
 }

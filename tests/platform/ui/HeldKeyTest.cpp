@@ -207,21 +207,25 @@ TEST(HeldKey, TheScreenThatTookThePressHasItsReleaseAndNothingRepeatsUnderOrAfte
                        ASSERT_TRUE(box ? d.WaitForMessageBox(u"工作线程的消息", 5000) != nullptr
                                        : d.WaitUntil([&] { return screen.dialogUp.load(); }, 5000, "the dialog"));
                        if (!box) ASSERT_TRUE(d.WaitForDialog(230, 5000));
+                       // The steps the screen made before the window came (none, unless the
+                       // machine was slow enough for the virtual clock to pass the first repeat).
+                       EXPECT_TRUE(d.WaitUntil([&] { return screen.releases.load() == 1; }, 5000,
+                                               "the screen told the key is up"));
+                       const int steps = screen.steps.load();
                        // Held on past the screen's first repeat.
                        if (way.release == Release::UnderTheWindow) {
                            Hold(d, 1000);
-                           EXPECT_EQ(screen.releases.load(), 1) << "the screen was not told the key is up";
                            d.KeyUp(key.vk);
                        }
                        Hold(d, 1000);
-                       EXPECT_EQ(screen.steps.load(), 0) << "the screen's repeat ran under the window";
+                       EXPECT_EQ(screen.steps.load(), steps) << "the screen's repeat ran under the window";
                        EXPECT_TRUE(KeyReadsUp(d, key.vk));
                        d.PressKey(VK_ESCAPE);
                        ASSERT_TRUE(box ? d.WaitUntil([&] { return answer.load() != -1; }, 5000, "the box answered")
                                        : d.WaitUntil([&] { return !screen.dialogUp.load(); }, 5000, "the dialog gone"));
                        EXPECT_TRUE(d.WaitUntil([&] { return d.FocusedControl() == button; }, 5000, "the keys back"));
                        Hold(d, 1000);
-                       EXPECT_EQ(screen.steps.load(), 0) << "the screen's repeat ran after the window";
+                       EXPECT_EQ(screen.steps.load(), steps) << "the screen's repeat ran after the window";
                        EXPECT_EQ(screen.presses.load(), 1);
                        EXPECT_EQ(screen.releases.load(), 1) << "the screen had no release, or two";
                        EXPECT_EQ(screen.dialog.keyMessages.load(), 0) << "a key of the screen's press reached the dialog";
@@ -231,7 +235,7 @@ TEST(HeldKey, TheScreenThatTookThePressHasItsReleaseAndNothingRepeatsUnderOrAfte
                        EXPECT_TRUE(d.WaitUntil([&] { return screen.clicks.load() == clicks + 1; }, 5000, "Enter"));
                        d.PressKey(VK_ESCAPE);
                        EXPECT_TRUE(d.WaitUntil([&] { return screen.cancels.load() == 1; }, 5000, "Esc"));
-                       EXPECT_EQ(screen.steps.load(), 0);
+                       EXPECT_EQ(screen.steps.load(), steps);
                        d.OnUi([&] { screen.EndDialog(IDOK); });
                    });
             if (worker.joinable()) {
@@ -264,14 +268,29 @@ public:
     }
 };
 
+// The window that comes over the screen: a modal dialog, or one shown
+// beside it that takes the keys and leaves the screen enabled (as the button
+// panel, an owned window, stays enabled under a modal dialog).
+class CancelledDlg : public WatchingDlg {
+public:
+    std::atomic<INT_PTR> result{-2};
+
+protected:
+    void OnCancel() override
+    {
+        result = IDCANCEL;
+        WatchingDlg::OnCancel();
+    }
+};
+
 // A screen whose button counts its clicks and whose timer opens a dialog.
 class ClickScreen : public CDialog {
 public:
     ClickScreen() : CDialog(240) {}
-    WatchingDlg dialog;
+    CancelledDlg dialog;
+    bool modeless = false;
     std::atomic<int> clicks{0};
     std::atomic<bool> dialogUp{false};
-    std::atomic<INT_PTR> dialogResult{-2};
 
 protected:
     void OnOK() override {}
@@ -280,7 +299,14 @@ protected:
         if (id != kOpenTimer) return;
         KillTimer(kOpenTimer);
         dialogUp = true;
-        dialogResult = dialog.DoModal();
+        if (modeless) {
+            if (dialog.Create(230, this)) {
+                dialog.ShowWindow(SW_SHOW);
+                dialog.GetDlgItem(IDCANCEL)->SetFocus();
+            }
+            return;
+        }
+        dialog.DoModal();
         dialogUp = false;
     }
     void OnButton() { ++clicks; }
@@ -297,22 +323,30 @@ END_MESSAGE_MAP()
 // A button of the screen held down as a dialog opens over it (from a timer),
 // by the stylus, by F9 (the programs' tap key, made a stylus press on the
 // focused button) or by Space, and let go under the dialog: the button lets
-// go without a click, and a tap on the dialog's Cancel is the dialog's. Once
-// the dialog is gone F9 taps the button again. Before, the stylus's release
-// clicked the button beneath the dialog, the button kept the stylus after F9
-// so that the tap on the dialog went to it, and Space left it pushed.
+// go without a click, and a tap on the dialog's Cancel is the dialog's. So
+// too with F9 or Space when a window shown beside the screen takes the keys
+// and the screen stays enabled. Once the dialog is gone F9 taps the button
+// again. Before, the stylus's release clicked the button beneath the dialog,
+// the button kept the stylus after F9 so that the tap on the dialog went to
+// it, and Space left it pushed.
 TEST(HeldKey, AButtonHeldDownAsADialogOpensOverItLetsGoWithoutAClick)
 {
     enum class Press { Stylus, TapKey, Space };
     const struct {
         Press press;
+        bool modeless;
         const char* what;
-    } cases[] = {{Press::Stylus, "the stylus"}, {Press::TapKey, "F9"}, {Press::Space, "Space"}};
+    } cases[] = {{Press::Stylus, false, "the stylus"},
+                 {Press::TapKey, false, "F9"},
+                 {Press::Space, false, "Space"},
+                 {Press::TapKey, true, "F9, a window beside the screen taking the keys"},
+                 {Press::Space, true, "Space, a window beside the screen taking the keys"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         platform::testing::UiSession ui;
         TapKeyApp app;
         ClickScreen screen;
+        screen.modeless = c.modeless;
         ui.Run([&] { return screen.DoModal(); },
                [&](UiDriver& d) {
                    SCOPED_TRACE(c.what);
@@ -323,7 +357,6 @@ TEST(HeldKey, AButtonHeldDownAsADialogOpensOverItLetsGoWithoutAClick)
                        app.m_pMainWnd = &screen;
                        ::SetFocus(button);
                        ::GetWindowRect(button, &r);
-                       screen.SetTimer(kOpenTimer, kOpenAfterMs, nullptr);
                    });
                    const CPoint at = r.CenterPoint();
                    auto pushed = [&] {
@@ -335,23 +368,30 @@ TEST(HeldKey, AButtonHeldDownAsADialogOpensOverItLetsGoWithoutAClick)
                    if (c.press == Press::Stylus) d.StylusDown(at.x, at.y);
                    else d.KeyDown(key);
                    EXPECT_TRUE(d.WaitUntil(pushed, 5000, "the button pushed"));
+                   // The dialog comes once the press is taken.
+                   d.OnUi([&] { screen.SetTimer(kOpenTimer, kOpenAfterMs, nullptr); });
                    Hold(d, kOpenAfterMs);
                    ASSERT_TRUE(d.WaitForDialog(230, 5000));
                    if (c.press == Press::Stylus) d.StylusUp(at.x, at.y);
                    else d.KeyUp(key);
                    ASSERT_TRUE(d.Tap(230, IDCANCEL));
-                   EXPECT_TRUE(d.WaitUntil([&] { return !screen.dialogUp.load(); }, 5000, "the tap closed the dialog"));
+                   EXPECT_TRUE(d.WaitUntil([&] { return screen.dialog.result.load() == IDCANCEL; }, 5000,
+                                           "the tap ended the dialog"));
+                   if (c.modeless) d.OnUi([&] { screen.dialog.DestroyWindow(); });
+                   EXPECT_TRUE(d.WaitUntil([&] { return d.FindDialog(230) == nullptr; }, 5000, "the dialog gone"));
                    EXPECT_EQ(screen.clicks.load(), 0) << "the button beneath the dialog clicked";
                    EXPECT_FALSE(pushed());
                    EXPECT_TRUE(d.WaitUntil([&] { return d.FocusedControl() == button; }, 5000, "the keys back"));
                    d.PressKey(VK_F9);
                    EXPECT_TRUE(d.WaitUntil([&] { return screen.clicks.load() == 1; }, 5000, "F9 tapped the button"));
                    d.OnUi([&] {
-                       if (::IsWindow(screen.dialog.GetSafeHwnd())) screen.dialog.EndDialog(IDABORT);
+                       if (::IsWindow(screen.dialog.GetSafeHwnd())) {
+                           if (c.modeless) screen.dialog.DestroyWindow();
+                           else screen.dialog.EndDialog(IDABORT);
+                       }
                        screen.EndDialog(IDOK);
                        app.m_pMainWnd = nullptr;
                    });
                });
-        EXPECT_EQ(screen.dialogResult.load(), IDCANCEL) << "the tap on Cancel did not end the dialog";
     }
 }
