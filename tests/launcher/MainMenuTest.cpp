@@ -35,6 +35,7 @@
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/WindowApi.h"
 #include "tests/support/DialogLabels.h"
+#include "tests/support/LookScreenshot.h"
 #include "tests/support/TempImage.h"
 
 extern CSysPara g_SysPara;
@@ -658,6 +659,47 @@ TEST(MainMenu, LanguageSwitchWritesTheFileEachTimeAndEndsOnItsButton)
             EXPECT_EQ(g_SysPara.m_nLanguage, language);
         }
     });
+}
+
+// Something that is not a file where the system parameters are kept: the
+// language switch's save fails, and its message names what to remove, in the
+// language switched to, whole in its box.
+TEST(MainMenu, ASystemIniThatIsNotAFileIsNamedWhenItsSaveFails)
+{
+    const char16_t* const failed[] = {
+        u"系统参数保存失败!\n\\Flash Disk\\V8Uzoz\\Z8Urerir\\Z8Urerir.ini不是文件,请移走!",
+        u"Failed to save the system parameters!\n\\Flash Disk\\V8Uzoz\\Z8Urerir\\Z8Urerir.ini is not a file. "
+        u"Remove it!"};
+    std::vector<std::string> cut;
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a folder");
+        MenuSession session;
+        const std::string ini = session.ui.Image().Root() + "/Flash Disk/V8Uzoz/Z8Urerir/Z8Urerir.ini";
+        fs::remove(ini);
+        if (pipe)
+            ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0);
+        else
+            fs::create_directories(ini);
+        session.Run([&](UiDriver& d, CMainMenuDlg&) {
+            for (int round = 0; round < 2; ++round) {
+                // The INI gave no language: the switch goes from whatever the
+                // parameters hold, and its message speaks the language switched to.
+                int language = 0;
+                d.OnUi([&] { language = g_SysPara.m_nLanguage != 0 ? 0 : 1; });
+                ASSERT_TRUE(d.Tap(kMenu, 1067));
+                const HWND box = d.WaitForMessageBox(failed[language], kWaitMs);
+                ASSERT_TRUE(box) << language;
+                LabelWalk walk{d, language == 0 ? "zh" : "en", {}};
+                d.OnUi([&] { walk.Look(box); });
+                cut.insert(cut.end(), walk.found.begin(), walk.found.end());
+                Shot(d, std::string("launcher-system-ini-") + (pipe ? "pipe-" : "folder-") + walk.language);
+                ASSERT_TRUE(d.Answer(IDOK));
+                ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(box); }, kWaitMs, "box closed"));
+            }
+        });
+        EXPECT_EQ(pipe ? fs::is_fifo(ini) : fs::is_directory(ini), true) << "left as it is";
+    }
+    EXPECT_EQ(Lines(cut), "");
 }
 
 TEST(MainMenu, PowerKeyAsksInBlackOnWhiteAndNoKeepsTheInstrumentOn)
