@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -693,14 +694,20 @@ TEST_F(MeasureTest, CursorReadingWhileIdleAppendsTheNextPointOrReplacesTheShownO
     Run([&](UiDriver& d, CStrengthDlg& dlg) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
-            LRESULT result = -1;
+            std::atomic<LRESULT> result{-1};
             d.OnUi([&] {
                 MakeMeasured(dlg, c.points);
                 g_UiState.m_nShownPoint = static_cast<SHORT>(c.shown);
                 ShowReading(dlg, c.viewPoint, 88.5f);
-                result = dlg.SendMessage(WM_WAVE_PICK, 0, 0);
             });
-            EXPECT_EQ(result, c.result);
+            d.Later([&] { result = dlg.SendMessage(WM_WAVE_PICK, 0, 0); });
+            if (c.result == 0) {
+                // A full component takes none, and says why.
+                EXPECT_EQ(PromptText(d), ReplaceLangLineBreaks(u"当前构件数据已满，请新建构件后再进行#换行符#采样！"));
+                ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+            }
+            ASSERT_TRUE(d.WaitUntil([&] { return result.load() != -1; }, kWaitMs, "the pick answered"));
+            EXPECT_EQ(result.load(), c.result);
             d.OnUi([&] {
                 const CSonicComponent& comp = Component();
                 EXPECT_EQ(comp.m_nPointCount, c.countAfter);
