@@ -1075,7 +1075,9 @@ TEST_F(CrackRoadTest, TheMainScreensCaptionsShowWholeInBothLanguages)
                 ASSERT_EQ(g_UiState.m_nScreenWidth, 640);
                 CString caption;
                 dlg.m_btnSpare.GetWindowText(caption);
-                if (language == 1) ASSERT_EQ(caption, CString(u"NewCrack"));
+                if (language == 1) {
+                    ASSERT_EQ(caption, CString(u"NewCrack"));
+                }
                 EXPECT_EQ(CutTexts([&] {
                               dlg.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
                           }),
@@ -1283,7 +1285,9 @@ TEST_F(CrackRoadTest, TheChartPaneShowsItsTextsWholeInBothLanguages)
             SCOPED_TRACE(language * 10 + crack);
             g_UiState.SetLanguage(language);
             g_CrackDoc.m_nCurrentCrack = crack;
-            if (crack == 1) ASSERT_EQ(CQcCrackGraphDlg::FormatDepthText(crack), CString(u"--"));
+            if (crack == 1) {
+                ASSERT_EQ(CQcCrackGraphDlg::FormatDepthText(crack), CString(u"--"));
+            }
             EXPECT_EQ(CutTexts([&] {
                           chart.Redraw();
                           chart.RedrawWindow();

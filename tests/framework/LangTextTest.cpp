@@ -254,7 +254,9 @@ TEST(LangText, AFileThatCannotBeReadGivesTheProgramsOwnTexts)
     auto placeTable = [&](bool pipe) {
         std::filesystem::create_directories(std::filesystem::path(table).parent_path());
         std::filesystem::remove(table);
-        if (pipe) ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0);
+        if (pipe) {
+            ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0);
+        }
         // As a program that starts with it so: the table is looked up anew.
         platform::SetDeviceRoot(platform::DeviceRoot());
     };
@@ -361,7 +363,9 @@ TEST(LangText, IndexAnswersAsTheReader)
                 const std::u16string value = framework::ini::LookUp(bytes, false, section, key, found);
                 const std::u16string* indexed = index.Find(section, key);
                 EXPECT_EQ(indexed != nullptr, found);
-                if (indexed && found) EXPECT_EQ(*indexed, value);
+                if (indexed && found) {
+                    EXPECT_EQ(*indexed, value);
+                }
             }
         }
     }

@@ -600,8 +600,12 @@ TEST(MainMenu, AnUpdaterThatCannotRunSaysWhyInWordsThatShowWhole)
             ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
             ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
         }
-        if (c.kind == KeyFolderOpen) ASSERT_EQ(chmod((root + "/.platform").c_str(), 0775), 0);
-        if (c.kind == KeyFileOpen) ASSERT_EQ(chmod((root + "/.platform/registry").c_str(), 0666), 0);
+        if (c.kind == KeyFolderOpen) {
+            ASSERT_EQ(chmod((root + "/.platform").c_str(), 0775), 0);
+        }
+        if (c.kind == KeyFileOpen) {
+            ASSERT_EQ(chmod((root + "/.platform/registry").c_str(), 0666), 0);
+        }
         if (c.kind == KeyNotAFile) {
             ASSERT_TRUE(fs::remove(root + "/.platform/registry"));
             ASSERT_EQ(mkdir((root + "/.platform/registry").c_str(), 0700), 0);

@@ -201,9 +201,10 @@ TEST_F(FlawFullComponentTest, NothingTakenAfterTheFullMessageReachesTheFile)
                         Place(k + 1, VelocityAt(k));
                         ASSERT_TRUE(ViewShows(d, dlg, kPathMm / VelocityAt(k)));
                         ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_SAVE));
-                        if (k < kPoints)
+                        if (k < kPoints) {
                             ASSERT_TRUE(d.WaitUntil([&] { return g_UiState.m_nPointCounter >= k; }, kWaitMs,
                                                     "point taken"));
+                        }
                     }
                     AnswerFull(d);
                     Place(kPoints + 2, kStrayVelocity);
