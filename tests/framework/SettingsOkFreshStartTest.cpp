@@ -208,9 +208,10 @@ void RunFreshStart(const pt::TestImage& image, const FreshCase& c, bool advanced
     const std::vector<std::string> opened = GridTexts(program);
     const QImage shownOpened = ResultsOnScreen(program, image.Screenshots() + "/" + title + "-opened.png");
     ASSERT_FALSE(shownOpened.isNull());
-    if (c.row >= 0)
+    if (c.row >= 0) {
         EXPECT_EQ(program.Value(Line("gridtext", {kMain, kGrid, c.row, c.column})), c.shown)
             << "the file's own result";
+    }
 
     // Para., OK with nothing typed (after Advanced and its OK).
     ASSERT_TRUE(program.Ok(Line("tap", {kMain, kParam})));
