@@ -4,7 +4,10 @@
 // are not what this build computes (an older build's or another instrument's),
 // and Para. is closed with OK, once straight away and once after Advanced was
 // opened and closed with OK; Exit is answered with Yes. The results shown after
-// opening stay on the screen and the file keeps every byte.
+// opening stay on the screen, the file keeps every byte, and so do the
+// program's parameter file and (strength) its user parameters as the opening
+// left them: the rule's own curve that the calculation page shows in place of
+// the curve the block holds is no change.
 //
 // Start-up leaves the parameter block with fields no settings page shows (the
 // model class fitted to the device, a measured baseline): a program that
@@ -124,6 +127,8 @@ struct FreshCase {
     const char* folder;   // its data folder under the card's R8Data
     const char* stored;   // the stored copy of a file it writes (tests/data/written)
     const char* extension;
+    const char* paraFile;  // the parameter file in the program's folder
+    bool userFile;         // the program keeps "myPara.set" beside it
     void (*stale)(std::string&);
     // A grid cell that shows a stale result, and its text (row, column; -1 none).
     int row, column;
@@ -131,9 +136,9 @@ struct FreshCase {
 };
 
 const FreshCase kCases[] = {
-    {"R8X00Strength", "R8Strength", "strength.QSW", "QSW", StaleStrength, 1, 8, "99.9"},
-    {"R8X00Flaw", "R8Flaw", "flaw.QFW", "QFW", StaleFlaw, -1, -1, ""},
-    {"R8X00Crack", "R8Crack", "crack.QCW", "QCW", StaleCrack, -1, -1, ""},
+    {"R8X00Strength", "R8Strength", "strength.QSW", "QSW", "R8Strength.ini", true, StaleStrength, 1, 8, "99.9"},
+    {"R8X00Flaw", "R8Flaw", "flaw.QFW", "QFW", "R8Flaw.ini", false, StaleFlaw, -1, -1, ""},
+    {"R8X00Crack", "R8Crack", "crack.QCW", "QCW", "R8Crack.ini", false, StaleCrack, -1, -1, ""},
 };
 
 // A command line of the channel: the verb and its numbers.
@@ -211,6 +216,14 @@ void RunFreshStart(const pt::TestImage& image, const FreshCase& c, bool advanced
     if (c.row >= 0)
         EXPECT_EQ(program.Value(Line("gridtext", {kMain, kGrid, c.row, c.column})), c.shown)
             << "the file's own result";
+    // The parameter file and the user parameters as the opening left them.
+    const std::string programFolder = image.Root() + "/Flash Disk/V8Uzoz/" + c.program + "/";
+    const std::string paraFile = programFolder + c.paraFile;
+    const std::string userFile = programFolder + "myPara.set";
+    const std::string paraOpened = r8test::ReadHostFile(paraFile);
+    ASSERT_FALSE(paraOpened.empty());
+    const std::string userOpened = c.userFile ? r8test::ReadHostFile(userFile) : std::string();
+    if (c.userFile) ASSERT_FALSE(userOpened.empty());
 
     // Para., OK with nothing typed (after Advanced and its OK).
     ASSERT_TRUE(program.Ok(Line("tap", {kMain, kParam})));
@@ -234,6 +247,8 @@ void RunFreshStart(const pt::TestImage& image, const FreshCase& c, bool advanced
     program.Command(Line("tap", {kQuestion, kOk}));  // the program may end before it answers
     EXPECT_EQ(WaitExit(started.pid, kWaitMs), 0);
     EXPECT_EQ(r8test::FirstDifference(stale, r8test::ReadHostFile(host)), "");
+    EXPECT_EQ(r8test::FirstDifference(paraOpened, r8test::ReadHostFile(paraFile)), "") << c.paraFile;
+    if (c.userFile) EXPECT_EQ(r8test::FirstDifference(userOpened, r8test::ReadHostFile(userFile)), "") << "myPara.set";
 }
 
 }  // namespace
