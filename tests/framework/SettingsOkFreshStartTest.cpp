@@ -226,7 +226,9 @@ void RunFreshStart(const pt::TestImage& image, const FreshCase& c, bool advanced
     const std::string paraOpened = r8test::ReadHostFile(paraFile);
     ASSERT_FALSE(paraOpened.empty());
     const std::string userOpened = c.userFile ? r8test::ReadHostFile(userFile) : std::string();
-    if (c.userFile) ASSERT_FALSE(userOpened.empty());
+    if (c.userFile) {
+        ASSERT_FALSE(userOpened.empty());
+    }
 
     // Para., OK with nothing typed (after Advanced and its OK).
     ASSERT_TRUE(program.Ok(Line("tap", {kMain, kParam})));
@@ -251,7 +253,9 @@ void RunFreshStart(const pt::TestImage& image, const FreshCase& c, bool advanced
     EXPECT_EQ(WaitExit(started.pid, kWaitMs), 0);
     EXPECT_EQ(r8test::FirstDifference(stale, r8test::ReadHostFile(host)), "");
     EXPECT_EQ(r8test::FirstDifference(paraOpened, r8test::ReadHostFile(paraFile)), "") << c.paraFile;
-    if (c.userFile) EXPECT_EQ(r8test::FirstDifference(userOpened, r8test::ReadHostFile(userFile)), "") << "myPara.set";
+    if (c.userFile) {
+        EXPECT_EQ(r8test::FirstDifference(userOpened, r8test::ReadHostFile(userFile)), "") << "myPara.set";
+    }
 }
 
 }  // namespace

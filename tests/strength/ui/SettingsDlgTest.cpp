@@ -1625,9 +1625,10 @@ TEST_F(SettingsTest, UnchangedOkLeavesEveryByteOfTheParameterFile)
                 ASSERT_EQ(before.size(), 474u);
                 Run([&](UiDriver& d, CStrengthDlg&) {
                     OpenSettings(d);
-                    if (row.remembered)
+                    if (row.remembered) {
                         EXPECT_EQ(d.Text(Page::IDD, Page::IDC_COMPONENT), theApp.m_myPara.lasttOpendFile)
                             << "the remembered component is shown";
+                    }
                     if (advanced) {
                         if (language == 0)
                             OpenCurvePage(d);
