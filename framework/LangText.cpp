@@ -35,8 +35,12 @@ struct KeptLangFile {
 std::mutex g_langCacheLock;
 std::map<std::u16string, KeptLangFile, std::less<>> g_langCache;
 
-std::shared_ptr<const LangFileCache> LangFile(LPCTSTR langFile)
+// nullptr when the file gives no text: `unreadable` tells a file that is there
+// but cannot be read now (the layer's share table in the way, its rights)
+// from one that is not there.
+std::shared_ptr<const LangFileCache> LangFile(LPCTSTR langFile, bool& unreadable)
 {
+    unreadable = false;
     // Marked before the comparison: a change made while it runs is still seen.
     const platform::files::FileChangeMark mark = platform::files::MarkFileChanges();
     const platform::files::FileVersion now = platform::files::GetFileVersion(langFile);
@@ -51,6 +55,7 @@ std::shared_ptr<const LangFileCache> LangFile(LPCTSTR langFile)
     }
     auto fresh = std::make_shared<LangFileCache>();
     if (!now.exists || !ReadFileBytes(langFile, fresh->bytes)) {
+        unreadable = now.exists;
         std::lock_guard<std::mutex> guard(g_langCacheLock);
         g_langCache.erase(std::u16string(name));
         return nullptr;
@@ -114,24 +119,6 @@ CString LookUpLangValue(const std::string& bytes, const framework::ini::Index& i
     return LangValue(framework::ini::LookUp(bytes, utf16, section, key, found), lineBreaks);
 }
 
-CString ReadLangValue(LPCTSTR section, std::u16string_view key, LPCTSTR langFile, bool lineBreaks)
-{
-    if (!langFile || !*langFile) return CString();
-    const std::u16string_view name(langFile);
-    const bool utf16 = name == kSystemIniPath;
-    {
-        std::lock_guard<std::mutex> guard(g_langCacheLock);
-        auto it = g_langCache.find(name);
-        if (it != g_langCache.end() && platform::files::FilesAsAt(it->second.compared)) {
-            const LangFileCache& file = *it->second.file;
-            return LookUpLangValue(file.bytes, file.index, utf16, section, key, lineBreaks);
-        }
-    }
-    auto file = LangFile(langFile);
-    if (!file) return CString();
-    return LookUpLangValue(file->bytes, file->index, utf16, section, key, lineBreaks);
-}
-
 bool IsEnglishFile(LPCTSTR langFile)
 {
     if (!langFile) return false;
@@ -153,6 +140,39 @@ bool LoadResourceBytes(UINT id, std::string& bytes)
     if (!data && size != 0) return false;
     bytes.assign(static_cast<const char*>(data), size);
     return true;
+}
+
+// The same lookup in the program's own table of the file's language.
+CString BuiltInLangValue(LPCTSTR section, std::u16string_view key, LPCTSTR langFile, bool lineBreaks)
+{
+    std::string bytes;
+    if (!LoadResourceBytes(IsEnglishFile(langFile) ? IDR_LANG_ENGLISH : IDR_LANG_CHINESE, bytes)) return CString();
+    bool found = false;
+    return LangValue(framework::ini::LookUp(bytes, false, section, key, found), lineBreaks);
+}
+
+CString ReadLangValue(LPCTSTR section, std::u16string_view key, LPCTSTR langFile, bool lineBreaks)
+{
+    if (!langFile || !*langFile) return CString();
+    const std::u16string_view name(langFile);
+    const bool utf16 = name == kSystemIniPath;
+    {
+        std::lock_guard<std::mutex> guard(g_langCacheLock);
+        auto it = g_langCache.find(name);
+        if (it != g_langCache.end() && platform::files::FilesAsAt(it->second.compared)) {
+            const LangFileCache& file = *it->second.file;
+            return LookUpLangValue(file.bytes, file.index, utf16, section, key, lineBreaks);
+        }
+    }
+    bool unreadable = false;
+    auto file = LangFile(langFile, unreadable);
+    if (file) return LookUpLangValue(file->bytes, file->index, utf16, section, key, lineBreaks);
+    // A language file that is there but cannot be read gives the program's own
+    // texts: no box, button or heading goes blank while, say, the layer's share
+    // table is in the way. (A file that is not there gives "", and start-up
+    // writes it anew.)
+    if (unreadable && !utf16) return BuiltInLangValue(section, key, langFile, lineBreaks);
+    return CString();
 }
 
 }  // namespace
@@ -209,14 +229,7 @@ CString CLangTextTable::ControlText(int dialogId, int controlId) const
 
 CString LoadBuiltInLangMessage(int number, LPCTSTR langFile)
 {
-    std::string bytes;
-    if (!LoadResourceBytes(IsEnglishFile(langFile) ? IDR_LANG_ENGLISH : IDR_LANG_CHINESE, bytes)) return CString();
-    CString key;
-    key.Format(u"MSG_%d", number);
-    bool found = false;
-    std::u16string value = framework::ini::LookUp(bytes, false, u"MSG_CE", key.Str(), found);
-    if (value.size() > kValueChars - 1) value.resize(kValueChars - 1);
-    return ReplaceLangLineBreaks(CString(value));
+    return BuiltInLangValue(u"MSG_CE", LangKey().Text(u"MSG_").Number(number).View(), langFile, true);
 }
 
 void WriteLanguageFiles(const CString& programFolder, BOOL restoreEmptyMsg253)

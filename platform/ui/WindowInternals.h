@@ -116,6 +116,11 @@ void KeysLeaveDisabled(HWND top);
 // has them.
 void SetKeyDown(int vk, bool down);
 void TakeKeyMessage(MSG& msg);
+// The keys may have gone to another window (the focus moved, a window was
+// disabled): a window that took the press of a key still down, and whose
+// top-level window no longer has the keys, is sent that key's release now;
+// the key's own release then reaches no window. UI thread.
+void KeysMoved();
 
 // The dialog-unit base of a font (cxChar, cyChar) as MapDialogRect uses it.
 SIZE DialogBaseUnits(HFONT font);

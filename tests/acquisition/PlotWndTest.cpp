@@ -191,7 +191,9 @@ TEST_F(PlotFixture, SegmentsGoToTheNearerExtremeFirst)
         const QPoint high = mode == 0 ? QPoint(low.x(), d.top) : QPoint(image.width() - 1, low.y());
         EXPECT_EQ(image.pixel(low) & 0xFFFFFF, kBlack & 0xFFFFFF) << mode;
         EXPECT_EQ(image.pixel(high) & 0xFFFFFF, kBlack & 0xFFFFFF) << mode;
-        if (mode == 0) EXPECT_EQ(Count(image, QRect(0, d.bottom + 1, 600, 299 - d.bottom), kBlack), 0);
+        if (mode == 0) {
+            EXPECT_EQ(Count(image, QRect(0, d.bottom + 1, 600, 299 - d.bottom), kBlack), 0);
+        }
         m_parent.DestroyWindow();
     }
 

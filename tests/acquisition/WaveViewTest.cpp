@@ -266,7 +266,9 @@ TEST_F(WaveViewFixture, ReadoutTextsFollowEachChangeFromFrameToFrame)
     for (const auto& step : steps) {
         step.apply();
         for (int i = 0; i < 4; ++i)
-            if (step.texts[i]) EXPECT_EQ(m_view.m_strSlots[i], CString(step.texts[i])) << step.change << ", slot " << i;
+            if (step.texts[i]) {
+                EXPECT_EQ(m_view.m_strSlots[i], CString(step.texts[i])) << step.change << ", slot " << i;
+            }
     }
 }
 

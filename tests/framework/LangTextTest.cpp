@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -13,6 +16,7 @@
 #include "framework/FileHelpers.h"
 #include "framework/IniFile.h"
 #include "framework/LangFormat.h"
+#include "platform/base/DeviceImage.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/File.h"
 #include "platform/files/FileApi.h"
@@ -231,6 +235,52 @@ TEST(LangText, Lookups)
     EXPECT_EQ(LoadLangControlText(139, 1, file), u"");
 }
 
+// A language file that is there but cannot be read (no file opens while the
+// layer's share table is not a file) gives the program's own texts of its
+// language, so that no box, button or heading is left blank; one that is not
+// there gives none. Once it can be read again, its own texts are back.
+TEST(LangText, AFileThatCannotBeReadGivesTheProgramsOwnTexts)
+{
+    r8test::TempImage image;
+    const struct {
+        const char* relative;
+        const TCHAR* file;
+        UINT id;
+    } files[] = {{"Flash Disk/Prog/lang_Ch.ini", u"\\Flash Disk\\Prog\\lang_Ch.ini", IDR_LANG_CHINESE},
+                 {"Flash Disk/Prog/lang_Eng.ini", u"\\Flash Disk\\Prog\\lang_Eng.ini", IDR_LANG_ENGLISH}};
+    for (const auto& f : files)
+        WriteGbk(image, f.relative, u"[String_CE]\r\nIDD139_Title=edited\r\n\r\n[MSG_CE]\r\nMSG_34=edited\r\n");
+    const std::string table = image.Host(".platform/locks/share.table");
+    auto placeTable = [&](bool pipe) {
+        std::filesystem::create_directories(std::filesystem::path(table).parent_path());
+        std::filesystem::remove(table);
+        if (pipe) {
+            ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0);
+        }
+        // As a program that starts with it so: the table is looked up anew.
+        platform::SetDeviceRoot(platform::DeviceRoot());
+    };
+
+    placeTable(true);
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.relative);
+        const CLangTextTable own(BuiltIn(f.id));
+        ASSERT_FALSE(own.Message(34).IsEmpty());
+        for (int n : {34, 35, 87, 153}) EXPECT_EQ(LoadLangMessage(n, f.file), own.Message(n)) << n;
+        EXPECT_EQ(LoadBuiltInLangMessage(153, f.file), own.Message(153));
+        EXPECT_EQ(LoadLangTitle(139, f.file), own.Title(139));
+        EXPECT_EQ(LoadLangControlText(139, 1081, f.file), own.ControlText(139, 1081));
+    }
+    EXPECT_EQ(LoadLangMessage(34, u"\\Flash Disk\\Gone\\lang_Ch.ini"), u"") << "not there";
+
+    placeTable(false);
+    for (const auto& f : files) {
+        EXPECT_EQ(LoadLangMessage(34, f.file), u"edited") << f.relative;
+        EXPECT_EQ(LoadLangMessage(87, f.file), u"") << f.relative;
+        EXPECT_EQ(LoadLangTitle(139, f.file), u"edited") << f.relative;
+    }
+}
+
 // The texts of a file are kept once read; whatever changes the file is seen at the
 // next lookup: another writer's replacement, a rewrite in place, a removal, a
 // file of the same name in another image.
@@ -313,7 +363,9 @@ TEST(LangText, IndexAnswersAsTheReader)
                 const std::u16string value = framework::ini::LookUp(bytes, false, section, key, found);
                 const std::u16string* indexed = index.Find(section, key);
                 EXPECT_EQ(indexed != nullptr, found);
-                if (indexed && found) EXPECT_EQ(*indexed, value);
+                if (indexed && found) {
+                    EXPECT_EQ(*indexed, value);
+                }
             }
         }
     }

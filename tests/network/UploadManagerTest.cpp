@@ -817,8 +817,9 @@ TEST_F(PlanFetchCut, AsksAgainOnTheNewLinkWithinSeconds)
             const auto again = std::find_if(after.begin(), after.end(), isKind(s.kind));
             ASSERT_NE(again, after.end()) << "never sent again";
             EXPECT_LE(again->time - cut, kAgainWithin);
-            if (s.kind == Msg::PlanList)
+            if (s.kind == Msg::PlanList) {
                 EXPECT_NE(std::find_if(after.begin(), again, isKind(Msg::WsLogin)), again) << "no web login ahead of it";
+            }
         }
     }
 }
@@ -1265,7 +1266,9 @@ TEST_F(LateAnswer, AFetchTakesItsPlansItsMessageAndTheAccountItRemembersFromItsO
         ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Users().size() > fetched; }));
         const std::string after = "AFTER" + std::to_string(seed) + ".QSW";
         const std::string afterBytes = WriteDataFile(after, 4096 + 5, seed++);
-        if (c.owed == Owed::KeeperLogin) ASSERT_EQ(Queue(before), 0);
+        if (c.owed == Owed::KeeperLogin) {
+            ASSERT_EQ(Queue(before), 0);
+        }
         ASSERT_EQ(Queue(after), 0);
         // Both files go under that account's login, their results recorded.
         EXPECT_TRUE(Delivered(before, beforeBytes)) << StatusOf(before) << "\n" << UploadIni();

@@ -13,6 +13,7 @@
 #include "tests/support/BlankWhileSampling.h"
 #include "tests/support/FramesDrawnWhole.h"
 #include "tests/support/GridTapKeys.h"
+#include "tests/support/HeldKeysUnderWindows.h"
 #include "tests/support/KeysAfterWindows.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/SettingsPageKeys.h"
@@ -49,6 +50,15 @@ TEST(FlawKeys, AfterEachWindowOverTheMainScreenClosesTheKeysActAsTheTableSays)
     platform::testing::UiSession ui;
     PrepareKeysScreen();
     RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) { r8test::CheckKeysAfterWindows(d, dlg, kFlaw); });
+}
+
+// A key held on the main screen while measuring as a message box comes over
+// it (tests/support/HeldKeysUnderWindows.h).
+TEST(FlawKeys, AKeyHeldAsAWindowComesOverTheMainScreenRepeatsNeitherUnderItNorAfter)
+{
+    platform::testing::UiSession ui;
+    PrepareKeysScreen();
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) { r8test::CheckHeldKeysUnderWindows(d, dlg, kFlaw); });
 }
 
 // The point input from a tap on a distance cell, also while measuring (the

@@ -397,7 +397,9 @@ TEST_F(WifiServiceCommands, RegistryConnectTakesItsSettingsAndKeepsTheKeyProtect
         EXPECT_EQ(Joined(), step.joined) << step.what;
         const CString stored = StoredKey();
         EXPECT_EQ(!stored.IsEmpty(), step.stored != Step::Absent) << step.what;
-        if (step.stored == Step::Protected) EXPECT_TRUE(IsProtectedText(stored)) << step.what;
+        if (step.stored == Step::Protected) {
+            EXPECT_TRUE(IsProtectedText(stored)) << step.what;
+        }
     }
     // The list's entries carry what the registry said.
     const auto list = WirelessAdapter::PreferredList();

@@ -94,7 +94,9 @@ TEST(ChoiceTables, CoefficientsByRuleAndType)
         EXPECT_EQ(row[1], c.b);
         EXPECT_EQ(row[2], c.c);
         EXPECT_EQ(row[3], c.d);
-        if (c.curve) EXPECT_EQ(CRebCurve::CurveFileOfRule(c.rule), CString(c.curve));
+        if (c.curve) {
+            EXPECT_EQ(CRebCurve::CurveFileOfRule(c.rule), CString(c.curve));
+        }
     }
 }
 

@@ -1090,8 +1090,12 @@ TEST_F(FilesCommandTest, ExitAndFileReplaceAnotherComponentsFileOnlyAfterTheQues
             expected.push_back(Msg(114));
             EXPECT_EQ(prompts, expected);
             EXPECT_EQ(CeBytes(CardFile("BRIDGE", "A")) == other, !yes);
-            if (std::string(p.path) == "Exit") EXPECT_EQ(ended != 0, yes) << "a No keeps the program open";
-            if (!yes) EXPECT_EQ(g_ProjectDoc.m_SonicFile.m_arrComponents[0].m_nPointCount, 6) << "the component stays";
+            if (std::string(p.path) == "Exit") {
+                EXPECT_EQ(ended != 0, yes) << "a No keeps the program open";
+            }
+            if (!yes) {
+                EXPECT_EQ(g_ProjectDoc.m_SonicFile.m_arrComponents[0].m_nPointCount, 6) << "the component stays";
+            }
         }
     }
 }

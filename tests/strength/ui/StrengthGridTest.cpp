@@ -606,7 +606,9 @@ TEST(StrengthGrid, AreaInputWritesOnlyWhatWasTyped)
         EXPECT_EQ(areas[0].m_fDistance, c.distance0);
         EXPECT_EQ(points[0].m_fDistance, c.distance0);
         EXPECT_EQ(points[2].m_fDistance, c.distance2);
-        if (!c.modified) EXPECT_EQ(areas[0].m_fCorrVelocity, corrVelocity) << "nothing recomputed";
+        if (!c.modified) {
+            EXPECT_EQ(areas[0].m_fCorrVelocity, corrVelocity) << "nothing recomputed";
+        }
     }
 }
 
