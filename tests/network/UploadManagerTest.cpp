@@ -17,6 +17,13 @@ std::uint64_t Now()
     return platform::clock::TickMs();
 }
 
+// Moves the clock on to `tick`, unless it is there already.
+void MoveClockTo(std::uint64_t tick)
+{
+    const std::uint64_t now = Now();
+    if (now < tick) platform::clock::AdvanceMs(tick - now);
+}
+
 // ---- Plan fetch and its result codes ---------------------------------------------
 
 class PlanFetch : public UploadFixture
@@ -650,8 +657,13 @@ TEST_F(Recovery, AfterAReconnectTheFileIdIsAskedForOnceTheWebLoginIsAnswered)
     ASSERT_EQ(Login(), 0);
     CCollectClient& client = *m_manager->m_pClient;
     const int first = client.GetConnectCount();
-    // The keeper's web login on the new link is answered 8 s late.
-    m_server.SetDelay(Msg::WsLogin, 8000, 1);
+    // The keeper's web login on the new link is answered 24 s late (within the
+    // keeper's 31 s for it). The file is queued meanwhile: at a quarter of the
+    // rate the test has some real seconds for that, long against a loaded
+    // machine's pauses (at 20 times the rate 8 s were not); the clock is then
+    // moved on to the answer.
+    m_server.SetDelay(Msg::WsLogin, 24000, 1);
+    m_image.SetBench("clock", "rate", "5");
     m_server.CutAll();
     ASSERT_TRUE(CollectServer::WaitUntil([&] {
         return client.GetConnectCount() > first && g_nServerLoginState == 0 &&
@@ -660,6 +672,12 @@ TEST_F(Recovery, AfterAReconnectTheFileIdIsAskedForOnceTheWebLoginIsAnswered)
     ASSERT_LT(CProtocolCodec::GetProtocolState(), 0) << "the web login is still unanswered";
     const std::string bytes = WriteDataFile("WAIT.QSW", 6000, 61);
     ASSERT_EQ(Queue("WAIT.QSW"), 0);
+    std::uint64_t loginAsked = 0;
+    for (const CollectServer::Receipt& r : m_server.Received()) {
+        if (r.kind == Msg::WsLogin) loginAsked = r.time;
+    }
+    MoveClockTo(loginAsked + 24000);
+    m_image.SetBench("clock", "rate", ClockRate());
     ASSERT_TRUE(WaitUploaded("WAIT.QSW", bytes));
     // The request went out once the login was answered: not before it, and not
     // after 32 s spent waiting for the answer to a request never sent. Timed
@@ -959,13 +977,6 @@ protected:
             if (r.answered >= last.answered) last = r;
         }
         return last;
-    }
-
-    // Moves the clock on to `tick`, unless it is there already.
-    static void MoveClockTo(std::uint64_t tick)
-    {
-        const std::uint64_t now = Now();
-        if (now < tick) platform::clock::AdvanceMs(tick - now);
     }
 };
 
