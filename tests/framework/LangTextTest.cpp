@@ -296,8 +296,11 @@ TEST(LangText, AFileStartUpCouldNotWriteGivesTheProgramsOwnTexts)
         const std::string table = image.Host(".platform/locks/share.table");
         fs::create_directories(fs::path(table).parent_path());
         fs::remove(table);
-        if (pipe) ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0);
-        if (!pipe) fs::create_directory(table);
+        if (pipe) {
+            ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0);
+        } else {
+            fs::create_directory(table);
+        }
         // As a program that starts with it so: the table is looked up anew.
         platform::SetDeviceRoot(platform::DeviceRoot());
 

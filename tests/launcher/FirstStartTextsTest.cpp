@@ -125,7 +125,9 @@ Shown StartAndExit(const char* cePath, const char* program, const std::string& s
         if (isBox && box.text != answered) {
             shown.boxes.push_back(box);
             answered = box.text;
-            if (shown.boxes.size() == 1) EXPECT_TRUE(p.Ok("screenshot " + folder + "/" + shot + "-box.png"));
+            if (shown.boxes.size() == 1) {
+                EXPECT_TRUE(p.Ok("screenshot " + folder + "/" + shot + "-box.png"));
+            }
             EXPECT_EQ(p.Command("answer 1"), "ok");
             continue;
         }
@@ -191,8 +193,11 @@ TEST(FirstStart, WithTheShareTableInTheWayEveryBoxAndButtonHasWords)
             const std::string table = image.Root() + "/.platform/locks/share.table";
             fs::create_directories(fs::path(table).parent_path());
             fs::remove(table);
-            if (pipe) ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0);
-            if (!pipe) fs::create_directory(table);
+            if (pipe) {
+                ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0);
+            } else {
+                fs::create_directory(table);
+            }
 
             const Shown shown = StartAndExit(program.cePath, program.name,
                                              std::string("first-start-") + program.name + (pipe ? "-pipe" : "-folder"));

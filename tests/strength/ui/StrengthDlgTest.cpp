@@ -997,8 +997,11 @@ TEST_F(MainDialogTest, LanguageFilesStartUpCouldNotWriteGiveTheWordsOfTheProgram
             DeleteFile(CString(kStrengthProgramFolder) + name);
         fs::create_directories(fs::path(table).parent_path());
         fs::remove(table);
-        if (pipe) ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0);
-        if (!pipe) fs::create_directory(table);
+        if (pipe) {
+            ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0);
+        } else {
+            fs::create_directory(table);
+        }
         // As a program that starts with it so: the table is looked up anew.
         platform::SetDeviceRoot(platform::DeviceRoot());
         InstallProgramFolder(kStrengthProgramFolder, TRUE);
