@@ -4,10 +4,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "framework/FileHelpers.h"
 #include "framework/IniFile.h"
+#include "platform/base/DeviceImage.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileVersion.h"
 #include "platform/resources/Resources.h"
@@ -34,6 +37,29 @@ struct KeptLangFile {
 
 std::mutex g_langCacheLock;
 std::map<std::u16string, KeptLangFile, std::less<>> g_langCache;
+
+// The language files start-up found missing and could not write (the layer's
+// share table in the way before the program's first start), by image and path,
+// under g_langCacheLock. Such a file stays missing for the whole run, and
+// without it every box and button would be blank.
+std::set<std::pair<std::string, std::u16string>> g_unwrittenLangFiles;
+
+void NoteLangFileWritten(const CString& path, bool written)
+{
+    std::pair<std::string, std::u16string> key(platform::DeviceRoot(), path.Str());
+    std::lock_guard<std::mutex> guard(g_langCacheLock);
+    if (written)
+        g_unwrittenLangFiles.erase(key);
+    else
+        g_unwrittenLangFiles.insert(std::move(key));
+}
+
+bool StartUpCouldNotWrite(std::u16string_view langFile)
+{
+    const std::pair<std::string, std::u16string> key(platform::DeviceRoot(), std::u16string(langFile));
+    std::lock_guard<std::mutex> guard(g_langCacheLock);
+    return g_unwrittenLangFiles.count(key) != 0;
+}
 
 // nullptr when the file gives no text: `unreadable` tells a file that is there
 // but cannot be read now (the layer's share table in the way, its rights)
@@ -169,9 +195,10 @@ CString ReadLangValue(LPCTSTR section, std::u16string_view key, LPCTSTR langFile
     if (file) return LookUpLangValue(file->bytes, file->index, utf16, section, key, lineBreaks);
     // A language file that is there but cannot be read gives the program's own
     // texts: no box, button or heading goes blank while, say, the layer's share
-    // table is in the way. (A file that is not there gives "", and start-up
-    // writes it anew.)
-    if (unreadable && !utf16) return BuiltInLangValue(section, key, langFile, lineBreaks);
+    // table is in the way. So does one that start-up found missing and could not
+    // write. Any other file that is not there gives "".
+    if (!utf16 && (unreadable || StartUpCouldNotWrite(name)))
+        return BuiltInLangValue(section, key, langFile, lineBreaks);
     return CString();
 }
 
@@ -241,7 +268,7 @@ void WriteLanguageFiles(const CString& programFolder, BOOL restoreEmptyMsg253)
     for (const auto& f : files) {
         CString path = programFolder + f.name;
         if (!PathExists(path)) {
-            ExtractResourceFile(f.id, path);
+            NoteLangFileWritten(path, ExtractResourceFile(f.id, path) != FALSE);
         } else if (restoreEmptyMsg253 && LoadLangMessage(253, path).IsEmpty()) {
             // The replacement goes over the old file in one step, so there is no
             // moment without a language file.
