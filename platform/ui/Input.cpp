@@ -83,6 +83,9 @@ HWND KeysNow()
     return nullptr;
 }
 
+// The last of the stylus's (mouse) messages, WM_MOUSEMOVE the first.
+constexpr UINT kLastStylusMessage = 0x020E;
+
 // WM_KEYDOWN to WM_SYSCHAR.
 bool IsKeyMessage(UINT message)
 {
@@ -276,6 +279,23 @@ void TakeKeyMessage(MSG& msg)
         if (msg.message != WM_KEYDOWN) press.hwnd = nullptr;
         PairKeyMessage(press);
     }
+}
+
+void TakeStylusMessage(MSG& msg)
+{
+    if (msg.message < WM_MOUSEMOVE || msg.message > kLastStylusMessage || !msg.hwnd) return;
+    if (GetCurrentThreadId() != GuiThreadId()) return;
+    auto& wm = WindowManager::Get();
+    const Window* w = wm.Find(msg.hwnd);
+    // A gone window's message is dropped by the dispatch as before.
+    if (!w || (wm.IsEnabledForInput(*w) && TakesInputNow(msg.hwnd))) return;
+    // Queued before a modal window disabled the window (a tap just as a frame
+    // brings up a message over the screen) or before a worker's box came over
+    // it: a tap that lands there now is taken by nobody, and neither is this
+    // one. The window let go of any press it held as that happened.
+    msg.message = WM_NULL;
+    msg.wParam = 0;
+    msg.lParam = 0;
 }
 
 int VirtualKeyOf(int key, bool keypad, unsigned scanCode)

@@ -12,6 +12,7 @@
 #include "platform/testing/harness/UiSession.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/MessageBoxApi.h"
 #include "platform/ui/WinApp.h"
 #include "platform/ui/WindowApi.h"
@@ -269,8 +270,8 @@ public:
 };
 
 // The window that comes over the screen: a modal dialog, or one shown
-// beside it that takes the keys and leaves the screen enabled (as the button
-// panel, an owned window, stays enabled under a modal dialog).
+// beside it that takes the keys and leaves the screen enabled (a modeless
+// window, as the button panel is).
 class CancelledDlg : public WatchingDlg {
 public:
     std::atomic<INT_PTR> result{-2};
@@ -393,5 +394,174 @@ TEST(HeldKey, AButtonHeldDownAsADialogOpensOverItLetsGoWithoutAClick)
                        app.m_pMainWnd = nullptr;
                    });
                });
+    }
+}
+
+namespace {
+
+constexpr UINT kPanelTemplate = 230;  // the pop-up beside the screen
+constexpr UINT kOverTemplate = 201;   // the modal dialog over the screen
+
+// The pop-up the screen owns beside it, as the testing programs' button panel
+// is: its two buttons count their clicks and leave it up.
+class OwnedPanel : public CDialog {
+public:
+    OwnedPanel() : CDialog(kPanelTemplate) {}
+    std::atomic<int> clicks{0};
+
+protected:
+    void OnOK() override { ++clicks; }
+    void OnCancel() override { ++clicks; }
+};
+
+// The modal dialog that comes over the screen, its Cancel ending it.
+class OverDlg : public CDialog {
+public:
+    OverDlg() : CDialog(kOverTemplate) {}
+};
+
+enum class Over { Dialog, MessageBox };
+
+// A screen with the panel beside it and a second pop-up it owns, disabled;
+// kOpenMessage brings the modal window over it, as a frame that fills the
+// component brings up the programs' message.
+class PanelScreen : public CDialog {
+public:
+    PanelScreen() : CDialog(240) {}
+    Over over = Over::Dialog;
+    OwnedPanel panel;
+    OwnedPanel off;
+    std::atomic<bool> windowUp{false};
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        panel.Create(kPanelTemplate, this);
+        panel.SetWindowPos(nullptr, 20, 290, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        panel.ShowWindow(SW_SHOW);
+        off.Create(kPanelTemplate, this);
+        off.EnableWindow(FALSE);
+        return TRUE;
+    }
+    void OnOK() override {}
+    void OnCancel() override {}
+
+    LRESULT OnOpen(WPARAM, LPARAM)
+    {
+        windowUp = true;
+        if (over == Over::Dialog) {
+            OverDlg dialog;
+            dialog.DoModal();
+        } else {
+            ::MessageBox(m_hWnd, u"屏幕上的消息", u"", MB_OK);
+        }
+        windowUp = false;
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PanelScreen, CDialog)
+    ON_MESSAGE(kOpenMessage, OnOpen)
+END_MESSAGE_MAP()
+
+}  // namespace
+
+// A pop-up the screen owns beside it (the testing programs' button panel)
+// while a modal window runs over the screen: a dialog's DoModal, or the UI
+// thread's message box. The pop-up takes no tap: neither one made on it while
+// the window is up, nor one queued for it just before the window came (a tap
+// as a frame brings up a message), nor the release of a press held on its
+// button as the window came, which lets go without a click. Nothing reaches it
+// until the window is gone; then a tap clicks it again, and the other pop-up,
+// which the screen had disabled itself, stays disabled. Before, a modal window
+// disabled only its owner: the pop-up clicked beneath it.
+TEST(HeldKey, APopUpTheScreenOwnsTakesNoTapUnderAModalWindowAndClicksAgainAfter)
+{
+    enum class Tap { WhileUp, QueuedAsItComes, HeldAsItComes };
+    const struct {
+        Tap tap;
+        const char* what;
+    } taps[] = {{Tap::WhileUp, "a tap while the window is up"},
+                {Tap::QueuedAsItComes, "a tap queued as the window comes"},
+                {Tap::HeldAsItComes, "the stylus held on the button as the window comes, lifted where it was"}};
+    for (const Over over : {Over::Dialog, Over::MessageBox}) {
+        for (const auto& t : taps) {
+            SCOPED_TRACE(::testing::Message() << (over == Over::Dialog ? "a dialog: " : "a message box: ") << t.what);
+            platform::testing::UiSession ui;
+            PanelScreen screen;
+            screen.over = over;
+            ui.Run([&] { return screen.DoModal(); },
+                   [&](UiDriver& d) {
+                       ASSERT_TRUE(d.WaitForDialog(240, 5000));
+                       const HWND button = d.FindControl(kPanelTemplate, IDOK);
+                       ASSERT_NE(button, nullptr);
+                       CPoint at;
+                       d.OnUi([&] {
+                           CRect r;
+                           ::GetWindowRect(button, &r);
+                           at = r.CenterPoint();
+                       });
+                       auto pushed = [&] {
+                           LRESULT state = 0;
+                           d.OnUi([&] { state = ::SendMessage(button, BM_GETSTATE, 0, 0); });
+                           return (state & BST_PUSHED) != 0;
+                       };
+                       auto windowShown = [&] {
+                           return over == Over::Dialog ? d.WaitForDialog(kOverTemplate, 5000) != nullptr
+                                                       : d.WaitForMessageBox(u"屏幕上的消息", 5000) != nullptr;
+                       };
+                       switch (t.tap) {
+                       case Tap::WhileUp:
+                           d.OnUi([&] { screen.PostMessage(kOpenMessage); });
+                           ASSERT_TRUE(windowShown());
+                           d.TapAt(at.x, at.y);
+                           break;
+                       case Tap::QueuedAsItComes:
+                           d.OnUi([&] {
+                               screen.PostMessage(kOpenMessage);
+                               platform::ui::StylusInput(platform::ui::Stylus::Down, QPoint(at.x, at.y));
+                               platform::ui::StylusInput(platform::ui::Stylus::Up, QPoint(at.x, at.y));
+                           });
+                           ASSERT_TRUE(windowShown());
+                           break;
+                       case Tap::HeldAsItComes:
+                           d.StylusDown(at.x, at.y);
+                           EXPECT_TRUE(d.WaitUntil(pushed, 5000, "the panel's button pushed"));
+                           d.OnUi([&] { screen.PostMessage(kOpenMessage); });
+                           ASSERT_TRUE(windowShown());
+                           EXPECT_FALSE(pushed()) << "the button still held under the window";
+                           d.StylusUp(at.x, at.y);
+                           break;
+                       }
+                       // Whatever the window's loop has taken by now has been dispatched.
+                       std::atomic<bool> reached{false};
+                       d.Later([&] { reached = true; });
+                       ASSERT_TRUE(d.WaitUntil([&] { return reached.load(); }, 5000, "the queue taken"));
+                       EXPECT_TRUE(screen.windowUp.load());
+                       EXPECT_EQ(screen.panel.clicks.load(), 0) << "the panel clicked under the window";
+                       EXPECT_FALSE(pushed());
+
+                       if (over == Over::Dialog) {
+                           ASSERT_TRUE(d.Tap(kOverTemplate, IDCANCEL));
+                       } else {
+                           ASSERT_TRUE(d.Answer(IDOK));
+                       }
+                       ASSERT_TRUE(d.WaitUntil([&] { return !screen.windowUp.load(); }, 5000, "the window gone"));
+                       EXPECT_EQ(screen.panel.clicks.load(), 0) << "the panel clicked as the window went";
+                       d.TapAt(at.x, at.y);
+                       EXPECT_TRUE(
+                           d.WaitUntil([&] { return screen.panel.clicks.load() == 1; }, 5000, "the panel clicks again"));
+                       bool offEnabled = true;
+                       d.OnUi([&] { offEnabled = screen.off.IsWindowEnabled() != FALSE; });
+                       EXPECT_FALSE(offEnabled) << "the pop-up the screen had disabled was enabled";
+                       d.OnUi([&] {
+                           screen.panel.DestroyWindow();
+                           screen.off.DestroyWindow();
+                           screen.EndDialog(IDOK);
+                       });
+                   });
+        }
     }
 }
