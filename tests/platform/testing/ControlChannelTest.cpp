@@ -421,12 +421,20 @@ TEST(ControlChannel, ObservesChecksCombosGridsAndWindows)
     EXPECT_TRUE(disabledEdit);
     EXPECT_TRUE(dialog);
 
-    // F5 held 300 ms on the probe's clock before it is let go.
+    // F5 held 300 ms on the probe's clock before it is let go: the channel moves
+    // the clock on only once the program has handled the press (its handler
+    // returned), so all 300 ms lie between the end of that handling and the
+    // release. On a clock standing nearly still the hold is those steps alone,
+    // with no real time to make up for a step taken while the press was still
+    // being handled (the probe's press handling takes 100 ms of real time).
+    ASSERT_TRUE(pt::WaitForEvent("bench-watching", "", 10000));
+    ASSERT_TRUE(pt::Bench::Set("clock", "rate", "0.001"));
     EXPECT_EQ(control.Command("key 116 300"), "ok");
     ASSERT_TRUE(pt::WaitForEvent("probe-held", "", 10000));
     const auto held = pt::Events("probe-held");
     ASSERT_EQ(held.size(), 1u);
     EXPECT_GE(std::stol(held.front()), 300);
+    ASSERT_TRUE(pt::Bench::Set("clock", "rate", "1"));
 
     control.Command("key 27");
     EXPECT_EQ(WaitExit(pid, 20000), 2);
