@@ -34,7 +34,7 @@
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/TempImage.h"
 
-namespace
+namespace flaw_full_component
 {
 
 namespace fs = std::filesystem;
