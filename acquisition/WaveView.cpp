@@ -39,7 +39,7 @@ constexpr int kFontHeight = 22;
 constexpr int kCaptionWidth = 4 * kFontHeight;
 constexpr COLORREF kRed = 0x0000FF;
 constexpr COLORREF kBlue = 0xFF0000;
-constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kTextWhite = 0xFFFFFF;
 constexpr COLORREF kGainGreen = 0x00DA00;
 constexpr int kGainBarWidth = 7;
 constexpr int kGainBarInset = 3;
@@ -544,7 +544,7 @@ void CWaveView::DrawStripWhole(const CRect& strip, BOOL bRed)
     m_dcMem.FillSolidRect(&strip, m_clrBack);
     CRect caption(strip.left, strip.top, strip.left + kCaptionWidth, strip.bottom);
     m_dcMem.FillSolidRect(&caption, kBlue);
-    m_dcMem.SetTextColor(kWhite);
+    m_dcMem.SetTextColor(kTextWhite);
     m_dcMem.SelectObject(&m_fontSong);
     m_dcMem.DrawText(m_strCaption, &caption, DT_SINGLELINE | DT_CENTER | DT_BOTTOM);
 
@@ -568,7 +568,7 @@ void CWaveView::DrawCaptionBox(const CRect& box)
 {
     CRect text = box;
     m_dcMem.FillSolidRect(&box, kBlue);
-    m_dcMem.SetTextColor(kWhite);
+    m_dcMem.SetTextColor(kTextWhite);
     m_dcMem.SelectObject(&m_fontSong);
     m_dcMem.DrawText(m_strCaption, &text, DT_SINGLELINE | DT_CENTER | DT_BOTTOM);
 }

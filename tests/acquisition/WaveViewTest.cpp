@@ -47,7 +47,7 @@ BEGIN_MESSAGE_MAP(Owner, CWnd)
     ON_MESSAGE(WM_SHOW_BUTTON_PANEL, OnShowPanel)
 END_MESSAGE_MAP()
 
-struct Offline : CSample {};
+struct OfflineSample : CSample {};
 
 class WaveViewFixture : public ::testing::Test {
 protected:
@@ -104,7 +104,7 @@ protected:
     CWaveView m_view;
     CWaveInfo m_info;
     CSonicComponent m_component;
-    Offline m_sample;
+    OfflineSample m_sample;
 };
 
 TEST_F(WaveViewFixture, ShownPartOfTheRecordAndPan)

@@ -31,13 +31,9 @@
 #include "platform/ui/Edit.h"
 #include "tests/support/HelperLibraries.h"
 #include "tests/support/LookScreenshot.h"
+#include "tests/support/PrintCString.h"
 
 extern CTestApp* g_testApp;
-
-static void PrintTo(const CString& text, std::ostream* out)
-{
-    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
-}
 
 namespace {
 

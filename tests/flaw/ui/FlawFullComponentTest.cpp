@@ -35,7 +35,7 @@
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/TempImage.h"
 
-namespace
+namespace flaw_full_component
 {
 
 namespace fs = std::filesystem;

@@ -14,11 +14,7 @@
 #include "strength/data/TestPara.h"
 #include "strength/ui/ChoiceTables.h"
 #include "strength/ui/QfStrengthGraphDlg.h"
-
-static void PrintTo(const CString& text, std::ostream* out)
-{
-    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
-}
+#include "tests/support/PrintCString.h"
 
 namespace {
 

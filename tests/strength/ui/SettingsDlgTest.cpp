@@ -50,6 +50,7 @@
 #include "tests/support/DialogOpening.h"
 #include "tests/support/HelperLibraries.h"
 #include "tests/support/MainDialogRun.h"
+#include "tests/support/PrintCString.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/SettingsPageKeys.h"
 #include "tests/support/TempImage.h"
@@ -58,11 +59,6 @@
 extern CProjectDoc g_ProjectDoc;
 extern CSysPara g_SysPara;
 extern CTestPara g_TestPara;
-
-static void PrintTo(const CString& text, std::ostream* out)
-{
-    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
-}
 
 namespace {
 
@@ -1051,7 +1047,6 @@ TEST_F(SettingsTest, ADistanceBeyondEveryWholeNumberShowsAsItIs)
         d.OnUi([] { g_UiState.m_bDataTaken = 0; });
     });
 }
-
 
 // Opens `path` as the File command does, remembering the file as it does; the
 // message box it shows is answered and its text returned ("" without one).

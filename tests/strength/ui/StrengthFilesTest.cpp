@@ -44,17 +44,13 @@
 #include "tests/support/MountedFolder.h"
 #include "tests/support/OwnFileCompletion.h"
 #include "tests/support/PipeWatchdog.h"
+#include "tests/support/PrintCString.h"
 #include "tests/support/PromptAnswers.h"
 #include "tests/support/TempImage.h"
 
 extern CProjectDoc g_ProjectDoc;
 extern CSysPara g_SysPara;
 extern CTestPara g_TestPara;
-
-static void PrintTo(const CString& text, std::ostream* out)
-{
-    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
-}
 
 namespace {
 
@@ -744,7 +740,6 @@ protected:
     {
         r8test::UnbindHelperLibraries(theApp);
     }
-
 
 };
 

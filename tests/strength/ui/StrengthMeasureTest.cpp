@@ -58,15 +58,11 @@
 #include "tests/support/NoBoardRun.h"
 #include "strength/ui/StrengthPaths.h"
 #include "strength/ui/StrengthStartup.h"
+#include "tests/support/PrintCString.h"
 
 extern CProjectDoc g_ProjectDoc;
 extern CSysPara g_SysPara;
 extern CTestPara g_TestPara;
-
-static void PrintTo(const CString& text, std::ostream* out)
-{
-    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
-}
 
 namespace {
 
@@ -1100,7 +1096,6 @@ TEST_F(MeasureTest, EnterAnswersTheBoardHeldNoticeAndSamplingDoesNotStartBehindI
         EXPECT_EQ(d.FocusedControl(), sample);
     });
 }
-
 
 // The board is not this program's: Sample and Insert say so again and start
 // nothing (a run would show a flat line and take no point).

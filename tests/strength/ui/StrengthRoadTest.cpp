@@ -66,6 +66,7 @@
 #include "tests/network/LoginSetup.h"
 #include "tests/support/HelperLibraries.h"
 #include "tests/support/MainDialogRun.h"
+#include "tests/support/PrintCString.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/TempImage.h"
 #include "tests/support/WrittenFiles.h"
@@ -73,11 +74,6 @@
 extern CProjectDoc g_ProjectDoc;
 extern CSysPara g_SysPara;
 extern CTestPara g_TestPara;
-
-static void PrintTo(const CString& text, std::ostream* out)
-{
-    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
-}
 
 namespace
 {
@@ -447,7 +443,6 @@ protected:
     {
         r8test::UnbindHelperLibraries(theApp);
     }
-
 
     // Runs the program's main dialog as start-up does while `script` drives it.
     // Returns whether the dialog ended by itself; otherwise sampling is stopped
