@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <unordered_map>
 
 #include "platform/base/LastError.h"
@@ -36,10 +37,27 @@ inline QRgb Rop2(int rop, QRgb pen, QRgb dst)
     return 0xFF000000u | (r & 0xFFFFFFu);
 }
 
-// Cosmetic pen styles: on/off runs in pixels, starting with "on".
-const std::vector<int>* StylePattern(UINT style)
+// A cosmetic pen's style: on/off runs in pixels, starting with "on", taken
+// apart into whether the pen is down at each step of one period.
+struct LineStyle {
+    static constexpr int kLongest = 24;
+    int period = 0;
+    std::array<bool, kLongest> on{};
+
+    LineStyle(std::initializer_list<int> runs)
+    {
+        bool down = true;
+        for (int run : runs) {
+            for (int i = 0; i < run; ++i)
+                on[static_cast<std::size_t>(period++)] = down;
+            down = !down;
+        }
+    }
+};
+
+const LineStyle* StyleOf(UINT style)
 {
-    static const std::vector<int> dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3};
+    static const LineStyle dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3};
     switch (style & 0x0F) {
     case PS_DASH: return &dash;
     case PS_DOT: return &dot;
@@ -343,8 +361,7 @@ struct DeviceContext::LineInk {
     qsizetype stride = 0;
     QRgb color = 0;
     QRgb gap = 0;
-    const std::vector<int>* pattern = nullptr;
-    int period = 0;
+    const LineStyle* style = nullptr;
 };
 
 bool DeviceContext::TakeLineInk(LineInk& ink)
@@ -356,11 +373,7 @@ bool DeviceContext::TakeLineInk(LineInk& ink)
     ink.stride = m_image->bytesPerLine() / 4;
     ink.color = PixelOf(pen.logPen.lopnColor);
     ink.gap = PixelOf(state.bkColor);
-    ink.pattern = StylePattern(pen.logPen.lopnStyle);
-    ink.period = 0;
-    if (ink.pattern)
-        for (int run : *ink.pattern)
-            ink.period += run;
+    ink.style = StyleOf(pen.logPen.lopnStyle);
     return true;
 }
 
@@ -376,33 +389,78 @@ void DeviceContext::ThinLine(const LineInk& ink, QPoint a, QPoint b)
     QRgb* const bits = ink.bits;
     const qsizetype stride = ink.stride;
     const QRgb color = ink.color, gap = ink.gap;
-    const std::vector<int>* pattern = ink.pattern;
-    const int period = ink.period;
+    const LineStyle* const style = ink.style;
+    const int rop = state.rop2;
+    // Gaps of a styled line take the background colour in OPAQUE mode.
+    const bool gaps = style && state.bkMode == OPAQUE;
 
     // Bresenham stepping along the major axis; the end point is not drawn.
     const int dx = std::abs(b.x() - a.x()), dy = std::abs(b.y() - a.y());
     const int sx = a.x() < b.x() ? 1 : -1, sy = a.y() < b.y() ? 1 : -1;
     const int steps = std::max(dx, dy);
+    if (steps <= 0)
+        return;
+    // Where the style's period stands at the first pixel; it goes on by one a
+    // pixel, drawn or clipped.
+    const int period = style ? style->period : 1;
+    int step = style ? state.styleStep % period : 0;
+    if (style)
+        state.styleStep = static_cast<int>((static_cast<long long>(step) + steps) % period);
+
+    if ((dx == 0 || dy == 0) && m_clip.size() <= 1) {
+        // Along a row or a column the pixels inside the clip are a run of the
+        // steps, found once instead of each pixel being held against the clip.
+        const long long x0 = static_cast<long long>(a.x()) + m_origin.x();
+        const long long y0 = static_cast<long long>(a.y()) + m_origin.y();
+        const bool alongRow = dy == 0;
+        const long long across = alongRow ? y0 : x0, along = alongRow ? x0 : y0;
+        const int dir = alongRow ? sx : sy;
+        const long long acrossLow = alongRow ? m_clipBounds.top() : m_clipBounds.left();
+        const long long acrossHigh = alongRow ? m_clipBounds.bottom() : m_clipBounds.right();
+        const long long alongLow = alongRow ? m_clipBounds.left() : m_clipBounds.top();
+        const long long alongHigh = alongRow ? m_clipBounds.right() : m_clipBounds.bottom();
+        if (across < acrossLow || across > acrossHigh)
+            return;
+        // Steps i with along + i * dir inside [alongLow, alongHigh].
+        long long first = dir > 0 ? alongLow - along : along - alongHigh;
+        long long last = dir > 0 ? alongHigh - along : along - alongLow;
+        first = std::max(first, 0LL);
+        last = std::min(last, static_cast<long long>(steps) - 1);
+        if (first > last)
+            return;
+        const qsizetype move = alongRow ? dir : dir * stride;
+        QRgb* px = bits + static_cast<qsizetype>(alongRow ? y0 : y0 + first * dir) * stride +
+                   static_cast<qsizetype>(alongRow ? x0 + first * dir : x0);
+        const int n = static_cast<int>(last - first + 1);
+        if (!style) {
+            for (int i = 0; i < n; ++i, px += move)
+                *px = Rop2(rop, color, *px);
+            return;
+        }
+        int s = static_cast<int>((step + first) % period);
+        for (int i = 0; i < n; ++i, px += move) {
+            if (style->on[static_cast<std::size_t>(s)])
+                *px = Rop2(rop, color, *px);
+            else if (gaps)
+                *px = Rop2(rop, gap, *px);
+            if (++s == period)
+                s = 0;
+        }
+        return;
+    }
+
     int err = dx - dy;
     int x = a.x(), y = a.y();
     for (int i = 0; i < steps; ++i) {
-        if (!pattern) {
-            Plot(bits, stride, x, y, color, state.rop2);
+        if (!style) {
+            Plot(bits, stride, x, y, color, rop);
         } else {
-            int pos = state.styleStep % period;
-            bool on = true;
-            for (int run : *pattern) {
-                if (pos < run)
-                    break;
-                pos -= run;
-                on = !on;
-            }
-            // Gaps of a styled line take the background colour in OPAQUE mode.
-            if (on)
-                Plot(bits, stride, x, y, color, state.rop2);
-            else if (state.bkMode == OPAQUE)
-                Plot(bits, stride, x, y, gap, state.rop2);
-            state.styleStep = (state.styleStep + 1) % period;
+            if (style->on[static_cast<std::size_t>(step)])
+                Plot(bits, stride, x, y, color, rop);
+            else if (gaps)
+                Plot(bits, stride, x, y, gap, rop);
+            if (++step == period)
+                step = 0;
         }
         const int e2 = 2 * err;
         if (e2 > -dy) {
