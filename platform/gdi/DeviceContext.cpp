@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -491,6 +492,101 @@ struct Span {
     int y, left, right;  // right inclusive
 };
 
+// n pixels of one colour from p on, four at a time.
+inline void FillPixels(QRgb* p, int n, QRgb color)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        p[i] = color;
+        p[i + 1] = color;
+        p[i + 2] = color;
+        p[i + 3] = color;
+    }
+    for (; i < n; ++i)
+        p[i] = color;
+}
+
+// The floor of a double inside the int range, exactly: the library's floor is
+// a call where the processor has no rounding instruction.
+inline int FloorToInt(double v)
+{
+    const int t = static_cast<int>(v);
+    return t - (v < t ? 1 : 0);
+}
+
+// Coordinates up to this far from the origin are stroked with the shortcuts
+// below: their products and quotients are off by less than a thousandth of a
+// pixel, against gaps of half a pixel or more that the shortcuts rely on.
+constexpr long long kNear = 1 << 20;
+
+// Where a row crosses a wide pen's segment, relative to the segment's first
+// point: columns over lo up to hi, or none.
+struct Crossing {
+    double lo, hi;
+    bool any;
+};
+
+// The rows of the segments of each extent (dx, dy) one stroke met, on the
+// thread that strokes: a table of extents over one store of rows, both kept
+// from stroke to stroke so that a stroke allocates nothing once warm.
+class ExtentRows {
+public:
+    static ExtentRows& OfThisThread()
+    {
+        thread_local ExtentRows kept;
+        return kept;
+    }
+    // A new stroke (another width): nothing kept stands for it.
+    void Begin()
+    {
+        ++m_stroke;
+        m_rows.clear();
+    }
+    // The `count` rows from offset `first` of the extent (dx, dy), decided by
+    // decide(k) for offset k the first time it is asked for in this stroke;
+    // null when there is no room (a segment too long or too many extents):
+    // the caller decides the rows itself.
+    template <class Decide>
+    const Crossing* Find(int dx, int dy, int first, int count, Decide&& decide)
+    {
+        if (std::abs(dx) > kLongest || std::abs(dy) > kLongest)
+            return nullptr;
+        const std::uint32_t key = (static_cast<std::uint32_t>(dx + kLongest) << 16) |
+                                  static_cast<std::uint32_t>(dy + kLongest);
+        std::size_t at = (key * 2654435761u) >> (32 - kBits);
+        for (int probe = 0; probe < kProbes; ++probe, at = (at + 1) & (kEntries - 1)) {
+            Entry& e = m_entries[at];
+            if (e.stroke == m_stroke && e.key == key)
+                return e.first == first && e.count == count ? m_rows.data() + e.at : nullptr;
+            if (e.stroke == m_stroke)
+                continue;
+            if (m_rows.size() + static_cast<std::size_t>(count) > kMostRows)
+                return nullptr;
+            e = Entry{m_stroke, key, first, count, m_rows.size()};
+            for (int k = 0; k < count; ++k)
+                m_rows.push_back(decide(first + k));
+            return m_rows.data() + e.at;
+        }
+        return nullptr;
+    }
+
+private:
+    struct Entry {
+        std::uint64_t stroke = 0;
+        std::uint32_t key = 0;
+        int first = 0, count = 0;
+        std::size_t at = 0;
+    };
+    static constexpr int kLongest = 1024;  // pixels an extent spans at most
+    static constexpr int kBits = 10;
+    static constexpr std::size_t kEntries = std::size_t{1} << kBits;
+    static constexpr int kProbes = 8;
+    static constexpr std::size_t kMostRows = 1 << 16;
+    std::uint64_t m_stroke = 0;
+    std::array<Entry, kEntries> m_entries{};
+    std::vector<Crossing> m_rows;
+};
+
 // Calls put(y, left, right) for the pixels of each row of the stroke inside
 // rows [top, bottom], row by row within each disc and segment; a pixel may be
 // put more than once.
@@ -501,16 +597,16 @@ void StrokeSpans(const std::vector<QPoint>& points, int width, int top, int bott
     // In 64 bits: points and widths may lie anywhere an int reaches.
     const long long reach = width / 2 + 1;
     auto rowsOf = [&](long long from, long long to, int& y0, int& y1) {
-        y0 = static_cast<int>(std::max<long long>(top, from - reach));
-        y1 = static_cast<int>(std::min<long long>(bottom, to + reach));
+        y0 = static_cast<int>(std::max<long long>(top, from));
+        y1 = static_cast<int>(std::min<long long>(bottom, to));
     };
     auto columns = [](double lo, double hi, double x, int& left, int& right) {
         // Pixel centres c with lo < c - hair <= hi, as whole columns; far
         // outside any surface they are clamped (the caller clips).
         lo = std::clamp(x + lo + kHair, -1e9, 1e9);
         hi = std::clamp(x + hi + kHair, -1e9, 1e9);
-        left = static_cast<int>(std::floor(lo)) + 1;
-        right = static_cast<int>(std::floor(hi));
+        left = FloorToInt(lo) + 1;
+        right = FloorToInt(hi);
         return left <= right;
     };
     // The disc's rows about a point, the same at every point.
@@ -528,14 +624,34 @@ void StrokeSpans(const std::vector<QPoint>& points, int width, int top, int bott
         int left, right;
     };
     std::array<Row, 2 * kTabled + 1> rows{};
-    if (reach <= kTabled)
-        for (int dy = -reach; dy <= reach; ++dy) {
+    // The disc's rows with pixels, a run about its centre.
+    long long firstRow = -reach, lastRow = reach;
+    if (reach <= kTabled) {
+        firstRow = reach + 1;
+        lastRow = -reach - 1;
+        for (int dy = static_cast<int>(-reach); dy <= reach; ++dy) {
             Row& row = rows[static_cast<std::size_t>(dy + kTabled)];
             row.any = disc(dy, row.left, row.right);
+            if (row.any) {
+                firstRow = std::min<long long>(firstRow, dy);
+                lastRow = std::max<long long>(lastRow, dy);
+            }
         }
+    }
     for (const QPoint& p : points) {
         int y0, y1;
-        rowsOf(p.y(), p.y(), y0, y1);
+        rowsOf(p.y() + firstRow, p.y() + lastRow, y0, y1);
+        // A disc row's columns placed at a point not far out are whole
+        // numbers plus the hair: the row's own columns moved by the point.
+        const bool near = std::abs(static_cast<long long>(p.x())) <= kNear;
+        if (near && reach <= kTabled) {
+            for (int y = y0; y <= y1; ++y) {
+                const Row& row = rows[static_cast<std::size_t>(y - p.y() + kTabled)];
+                if (row.any)
+                    put(y, p.x() + row.left, p.x() + row.right);
+            }
+            continue;
+        }
         for (int y = y0; y <= y1; ++y) {
             Row row{};
             if (reach <= kTabled)
@@ -547,35 +663,82 @@ void StrokeSpans(const std::vector<QPoint>& points, int width, int top, int bott
                 put(y, row.left, row.right);
         }
     }
+    // A row of a segment crosses the band (within r of the segment's line)
+    // and the slab between the perpendiculars at its ends. `slab` false: the
+    // row is known to cross the band between the perpendiculars.
+    auto cross = [r](double dx, double dy, double len2, double len, double v, bool slab) {
+        Crossing c{-1e18, 1e18, false};
+        if (dy != 0) {
+            const double p = (dx * v - r * len) / dy, q = (dx * v + r * len) / dy;
+            c.lo = std::max(c.lo, std::min(p, q));
+            c.hi = std::min(c.hi, std::max(p, q));
+        } else if (std::fabs(v) > r) {
+            return c;
+        }
+        if (slab) {
+            if (dx != 0) {
+                const double p = -dy * v / dx, q = (len2 - dy * v) / dx;
+                c.lo = std::max(c.lo, std::min(p, q));
+                c.hi = std::min(c.hi, std::max(p, q));
+            } else if (v < std::min(0.0, dy) || v > std::max(0.0, dy)) {
+                return c;
+            }
+        }
+        c.any = c.lo <= c.hi;
+        return c;
+    };
+    // A segment's rows depend on its extent alone, not on where it lies: a
+    // trace has few extents, so each one's rows are decided once a stroke and
+    // placed at every segment of that extent.
+    ExtentRows& kept = ExtentRows::OfThisThread();
+    kept.Begin();
     for (std::size_t i = 1; i < points.size(); ++i) {
         const QPoint a = points[i - 1], b = points[i];
         if (a == b)
             continue;
         const double dx = static_cast<double>(b.x()) - a.x(), dy = static_cast<double>(b.y()) - a.y();
-        const double len2 = dx * dx + dy * dy, len = std::sqrt(len2);
+        const long long low = std::min(a.y(), b.y()), high = std::max(a.y(), b.y());
+        const bool near = std::abs(static_cast<long long>(a.x())) <= kNear &&
+                          std::abs(static_cast<long long>(a.y())) <= kNear &&
+                          std::abs(static_cast<long long>(b.x())) <= kNear &&
+                          std::abs(static_cast<long long>(b.y())) <= kNear;
+        // Every pixel of the segment lies within r of it, so the rows `reach`
+        // beyond its ends (r + 1/2 or more, less the hair) have none: their
+        // band and slab part by half a pixel and more.
+        const long long slack = near ? reach - 1 : reach;
         int y0, y1;
-        rowsOf(std::min(a.y(), b.y()), std::max(a.y(), b.y()), y0, y1);
+        rowsOf(low - slack, high + slack, y0, y1);
+        if (y0 > y1)
+            continue;
+        if (near) {
+            // Near the origin a row's offset from the segment's first point
+            // less the hair is exact, whichever way it is worked out.
+            const int first = static_cast<int>(low - slack - a.y()), count = static_cast<int>(high - low + 2 * slack + 1);
+            double len2 = 0, len = 0;
+            if (const Crossing* rows = kept.Find(b.x() - a.x(), b.y() - a.y(), first, count, [&](int k) {
+                    if (len2 == 0) {
+                        len2 = dx * dx + dy * dy;
+                        len = std::sqrt(len2);
+                    }
+                    return cross(dx, dy, len2, len, k - kHair, true);
+                })) {
+                for (int y = y0; y <= y1; ++y) {
+                    const Crossing& c = rows[y - a.y() - first];
+                    int left, right;
+                    if (c.any && columns(c.lo, c.hi, a.x(), left, right))
+                        put(y, left, right);
+                }
+                continue;
+            }
+        }
+        // Rows at least `reach` inside both ends cross the band between the
+        // perpendiculars at the ends, half a pixel or more from either.
+        const long long inLow = near && dy != 0 ? low + reach : 1, inHigh = near && dy != 0 ? high - reach : 0;
+        const double len2 = dx * dx + dy * dy, len = std::sqrt(len2);
         for (int y = y0; y <= y1; ++y) {
-            // The row crosses the band (within r of the segment's line) and the
-            // slab between the perpendiculars at its ends; x relative to a.
-            const double v = y - kHair - a.y();
-            double lo = -1e18, hi = 1e18;
-            if (dy != 0) {
-                const double p = (dx * v - r * len) / dy, q = (dx * v + r * len) / dy;
-                lo = std::max(lo, std::min(p, q));
-                hi = std::min(hi, std::max(p, q));
-            } else if (std::fabs(v) > r) {
-                continue;
-            }
-            if (dx != 0) {
-                const double p = -dy * v / dx, q = (len2 - dy * v) / dx;
-                lo = std::max(lo, std::min(p, q));
-                hi = std::min(hi, std::max(p, q));
-            } else if (v < std::min(0.0, dy) || v > std::max(0.0, dy)) {
-                continue;
-            }
+            const Crossing c = cross(dx, dy, len2, len, y - kHair - a.y(), y < inLow || y > inHigh);
             int left, right;
-            if (lo <= hi && columns(lo, hi, a.x(), left, right))
+            if (c.any && columns(c.lo, c.hi, a.x(), left, right))
                 put(y, left, right);
         }
     }
@@ -600,6 +763,17 @@ void DeviceContext::WidePolyline(const std::vector<QPoint>& points)
         uchar* bits = m_image->bits();
         const qsizetype stride = m_image->bytesPerLine();
         const QRgb pixel = color | 0xFF000000u;
+        if (m_clip.size() == 1) {
+            // One rectangle (a picture, a window nothing covers): the rows lie
+            // inside it already, the columns are cut to it.
+            const int ox = m_origin.x(), oy = m_origin.y(), cl = m_clip.front().left(), cr = m_clip.front().right();
+            StrokeSpans(points, pen.Width(), bounds.top(), bounds.bottom(), [&](int y, int left, int right) {
+                const int l = std::max(left + ox, cl), r = std::min(right + ox, cr);
+                if (l <= r)
+                    FillPixels(reinterpret_cast<QRgb*>(bits + (y + oy) * stride) + l, r - l + 1, pixel);
+            });
+            return;
+        }
         StrokeSpans(points, pen.Width(), bounds.top(), bounds.bottom(), [&](int y, int left, int right) {
             y += m_origin.y();
             left += m_origin.x();
