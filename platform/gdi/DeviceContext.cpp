@@ -204,8 +204,17 @@ void DeviceContext::UseBitmap(const Selected<BitmapData>& bitmap)
     state.bitmap = bitmap;
     if (bitmap.data && !bitmap.data->stock)
         bitmap.data->selectedInto = handle;
+    // The whole picture, as SetClip gives it for the picture's rectangle: a
+    // bitmap is selected in and out around every drawing of a frame.
     QImage* image = bitmap.data ? &bitmap.data->image : nullptr;
-    SetClip(image, QPoint(0, 0), image ? QRegion(image->rect()) : QRegion());
+    m_image = image && !image->isNull() && image->depth() == 32 ? image : nullptr;
+    m_origin = QPoint(0, 0);
+    m_clip.clear();
+    m_clipBounds = QRect();
+    if (!m_image)
+        return;
+    m_clipBounds = m_image->rect();
+    m_clip.push_back(m_clipBounds);
 }
 
 HGDIOBJ DeviceContext::Select(HGDIOBJ object)
