@@ -529,10 +529,14 @@ inline int FloorToInt(double v)
 constexpr long long kNear = 1 << 20;
 
 // Where a row crosses a wide pen's segment, relative to the segment's first
-// point: columns over lo up to hi, or none.
+// point: columns over lo up to hi, or none. `whole`: lo and hi (with the hair)
+// lie far enough from whole numbers that placed at any point near the origin
+// they fall in the columns from `left` to `right` moved by the point.
 struct Crossing {
     double lo, hi;
     bool any;
+    bool whole = false;
+    int left = 0, right = 0;
 };
 
 // The rows of the segments of each extent (dx, dy) one stroke met, on the
@@ -729,12 +733,36 @@ void StrokeSpans(const std::vector<QPoint>& points, int width, int top, int bott
                         len2 = dx * dx + dy * dy;
                         len = std::sqrt(len2);
                     }
-                    return cross(dx, dy, len2, len, k - kHair, true);
+                    Crossing c = cross(dx, dy, len2, len, k - kHair, true);
+                    // Placed at a point, lo and hi take the point's column
+                    // first, then the hair, each sum rounded: off by less
+                    // than 2^-29 within 2^21 of the origin, so a fraction at
+                    // least 2^-20 from 0 and 1 is floored the same wherever
+                    // the segment lies.
+                    const double lo = c.lo + kHair, hi = c.hi + kHair;
+                    constexpr double kClear = 1.0 / (1 << 20);
+                    auto clear = [&](double v) {
+                        const double f = v - std::floor(v);
+                        return std::fabs(v) < (1 << 21) && f > kClear && f < 1 - kClear;
+                    };
+                    if (c.any && clear(lo) && clear(hi)) {
+                        c.whole = true;
+                        c.left = static_cast<int>(std::floor(lo)) + 1;
+                        c.right = static_cast<int>(std::floor(hi));
+                    }
+                    return c;
                 })) {
                 for (int y = y0; y <= y1; ++y) {
                     const Crossing& c = rows[y - a.y() - first];
+                    if (!c.any)
+                        continue;
+                    if (c.whole) {
+                        if (c.left <= c.right)
+                            put(y, a.x() + c.left, a.x() + c.right);
+                        continue;
+                    }
                     int left, right;
-                    if (c.any && columns(c.lo, c.hi, a.x(), left, right))
+                    if (columns(c.lo, c.hi, a.x(), left, right))
                         put(y, left, right);
                 }
                 continue;
