@@ -29,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace pt = platform::testing;
 
-constexpr int kWaitMs = 60000;
+constexpr int kStartWaitMs = 60000;
 constexpr int kMain = 102;
 constexpr int kExitQuestion = 110;
 
@@ -111,8 +111,8 @@ Shown StartAndExit(const char* cePath, const char* program, const std::string& s
     if (pid <= 0) return shown;
     leftovers.pids.push_back(pid);
     pt::ControlClient p;
-    EXPECT_TRUE(p.ConnectToProgram(program, kWaitMs));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    EXPECT_TRUE(p.ConnectToProgram(program, kStartWaitMs));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartWaitMs);
     std::string answered;  // the box last answered, until it is gone
     for (;;) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -148,14 +148,14 @@ Shown StartAndExit(const char* cePath, const char* program, const std::string& s
 
     // Esc: the Exit question, its words, and Yes.
     EXPECT_TRUE(p.Ok("key 27"));
-    EXPECT_EQ(p.Command("wait " + std::to_string(kExitQuestion) + " " + std::to_string(kWaitMs)), "ok");
+    EXPECT_EQ(p.Command("wait " + std::to_string(kExitQuestion) + " " + std::to_string(kStartWaitMs)), "ok");
     for (const Listed& w : Windows(p))
         if (w.visible && w.cls == "#32770" && w.idd == kExitQuestion) shown.screen["question title"] = w.text;
     for (int id : {1, 2, 1097})
         shown.screen["question " + std::to_string(id)] = p.Value("text 110 " + std::to_string(id));
     EXPECT_TRUE(p.Ok("screenshot " + folder + "/" + shot + "-exit.png"));
     p.Command("tap 110 1");  // it may end before it answers
-    shown.exitCode = WaitExit(pid, kWaitMs);
+    shown.exitCode = WaitExit(pid, kStartWaitMs);
     leftovers.pids.clear();
     return shown;
 }
