@@ -119,6 +119,8 @@ class Run:
         with open(os.path.join(run_dir, "power-on")) as f:
             self.power_on = float(f.read())
         self.menu = read_png(os.path.join(run_dir, "reference-menu.png"))
+        plain = os.path.join(run_dir, "plain-menu.png")
+        self.plain = read_png(plain) if os.path.exists(plain) else None
 
     def shot(self):
         return self.board.screen()
@@ -144,7 +146,28 @@ class Run:
             time.sleep(every)
 
     def is_menu(self, picture):
-        return differing(picture, self.menu, CLOCK)[0] == 0
+        """The launcher's menu: with the calibration reminder it shows at
+        start (as the x86-64 build draws it), or without it once answered."""
+        return any(m is not None and differing(picture, m, CLOCK)[0] == 0 for m in (self.menu, self.plain))
+
+    def answer_reminder(self):
+        """The calibration reminder over a new launcher's menu, answered with
+        Esc from the emulator's keyboard: the menu alone (kept the first time)."""
+        if differing(self.shot(), self.menu, CLOCK)[0] != 0:
+            return
+        self.board.press("esc")
+        plain = self.wait_screen("the reminder answered with Esc",
+                                 lambda p: differing(p, self.menu, CLOCK)[0] != 0)
+        plain = self.wait_settled("the menu after the reminder")
+        if self.plain is None:
+            self.plain = plain
+            emulator.write_png(os.path.join(self.dir, "plain-menu.png"), *plain)
+        elif differing(plain, self.plain, CLOCK)[0] != 0:
+            raise CheckFailed("the menu after the reminder is not the one it was (the screen: %s)" %
+                              self.keep("menu-after-reminder", plain))
+
+    def is_plain_menu(self, picture):
+        return differing(picture, self.plain, CLOCK)[0] == 0
 
     def wait_menu(self, what, limit=SCREEN_LIMIT):
         return self.wait_screen(what + ": the launcher's menu as the x86-64 build draws it", self.is_menu, limit)
@@ -213,18 +236,20 @@ def check_keys_f13_f14(run):
     question, Esc from the emulator's keyboard answers it; Enter starts the
     focused program, F13 (Sample) starts and stops its sampling; Esc leaves it."""
     run.wait_menu("before the keys")
+    run.answer_reminder()
+    print("board: Esc (the emulator's keyboard) -> the calibration reminder answered")
     before = run.launcher_pid()
     run.uinput_key(KEY_F14)
     question = run.wait_screen("the power question after F14 (key code 184 from the uinput keypad)",
-                               lambda p: not run.is_menu(p))
-    run.keep_question = question
-    count, box = differing(question, run.menu, CLOCK)
+                               lambda p: not run.is_plain_menu(p))
+    count, box = differing(question, run.plain, CLOCK)
     print("board: F14 -> the power question (%d pixels within %s)" % (count, box))
     run.board.press("esc")
-    run.wait_menu("Esc on the power question")
+    run.wait_screen("Esc on the power question: the menu again", run.is_plain_menu)
     if run.launcher_pid() != before:
         raise CheckFailed("the launcher was started again after the power question was answered No")
     run.board.press("ret")
+    run.wait_screen("the program Enter starts from the menu", lambda p: not run.is_menu(p))
     program = run.wait_settled("the program Enter starts from the menu")
     if run.is_menu(program):
         raise CheckFailed("Enter on the menu started no program: the menu stays")
@@ -260,8 +285,10 @@ def check_keys_f13_f14(run):
 def check_restart(run):
     """B5: a program that crashes, the launcher killed, the power key's Yes."""
     run.wait_menu("before the restarts")
+    run.answer_reminder()
     first = run.launcher_pid()
     run.board.press("ret")
+    run.wait_screen("the program Enter starts", lambda p: not run.is_menu(p))
     run.wait_settled("the program Enter starts")
     names = run.board.shell("ps -o comm= -u r8").split()
     program = next((n for n in names if n.startswith("R8X00")), None)
@@ -279,10 +306,11 @@ def check_restart(run):
             raise CheckFailed("the unit did not start the launcher again after it was killed")
         time.sleep(0.5)
     run.wait_menu("after the launcher was killed")
+    run.answer_reminder()
     second = run.launcher_pid()
     print("board: the launcher killed -> the unit started it again, its menu is back")
     run.uinput_key(KEY_F14)
-    run.wait_screen("the power question after F14", lambda p: not run.is_menu(p))
+    run.wait_screen("the power question after F14", lambda p: not run.is_plain_menu(p))
     run.board.press("ret")
     deadline = time.monotonic() + SCREEN_LIMIT
     while run.launcher_pid() in (None, second):
@@ -298,8 +326,10 @@ def check_restart(run):
 def check_touch(run):
     """B3: a tap through the absolute pointer on a button starts its program."""
     run.wait_menu("before the tap")
+    run.answer_reminder()
     x, y = TOUCH_BUTTON
     run.board.tap(x, y)
+    run.wait_screen("the program the tap at (%d, %d) starts" % (x, y), lambda p: not run.is_menu(p))
     shown = run.wait_settled("the program the tap at (%d, %d) starts" % (x, y))
     if run.is_menu(shown):
         raise CheckFailed("the tap at (%d, %d) started nothing (the screen: %s)" % (x, y, run.keep("tap", shown)))
@@ -352,16 +382,26 @@ CHECKS = {"power_on": check_power_on, "keys_f13_f14": check_keys_f13_f14, "resta
 
 # --- the fixture ---------------------------------------------------------------------
 
-def reference_menu(x86_build, board_folder, out):
+def reference_menu(x86_build, board_build, board_folder, out):
     """The menu the x86-64 build draws for the same image: its launcher on
     the offscreen platform over an image laid out from that build with the
-    board's settings (bench.ini), whose first screenshot is the menu."""
+    board's settings (bench.ini) and the programs the board's build made (the
+    menu's buttons of programs not installed are off), whose first screenshot
+    is the menu."""
     if not os.path.isfile(os.path.join(x86_build, "launcher", "R8Main")):
         raise CheckFailed("no x86-64 build at %s to draw the reference menu (cmake --preset asan and build it)" %
                           x86_build)
     with tempfile.TemporaryDirectory() as image:
         subprocess.run([os.path.join(ROOT, "tools", "make-image"), x86_build, image], check=True,
                        stdout=subprocess.DEVNULL)
+        with open(os.path.join(ROOT, "tools", "image-layout.txt"), encoding="utf-8") as f:
+            for line in f:
+                if not line.strip() or line.startswith("#"):
+                    continue
+                ce, artifact = line.rstrip("\n").split("\t")
+                installed = os.path.join(image, ce.lstrip("\\").replace("\\", "/"))
+                if not os.path.exists(os.path.join(board_build, artifact)) and os.path.exists(installed):
+                    os.remove(installed)
         with open(os.path.join(board_folder, "bench.ini"), "rb") as f, \
                 open(os.path.join(image, ".platform", "bench.ini"), "wb") as g:
             g.write(f.read())
@@ -400,7 +440,7 @@ def start(build, board_keys, x86_build, run_dir):
                           text=True)
     sys.stderr.write(made.stderr)
     folder = made.stdout.strip().splitlines()[-1]
-    reference_menu(x86_build, folder, os.path.join(run_dir, "reference-menu.png"))
+    reference_menu(x86_build, build, folder, os.path.join(run_dir, "reference-menu.png"))
     with open(os.path.join(run_dir, "board-folder"), "w") as f:
         f.write(folder + "\n")
     board = emulator.Board(folder, os.path.join(folder, "disk.img"), snapshot=True, run_dir=run_dir)

@@ -40,14 +40,8 @@ def main():
     signal.signal(signal.SIGINT, lambda *a: stop.append(1))
     signal.signal(signal.SIGTERM, lambda *a: stop.append(1))
     try:
-        shown = False
         while board.running() and not stop:
-            if not shown and board.wait_event("VSERPORT_CHANGE", 1, lambda e: e["data"].get("open")):
-                print("r8 board: the board is up (%.0f s after power-on); the launcher follows." %
-                      (time.monotonic() - board.started_at), flush=True)
-                shown = True
-            elif shown:
-                time.sleep(1)
+            time.sleep(0.5)
     finally:
         board.stop()
         print("r8 board: stopped", flush=True)

@@ -189,7 +189,7 @@ class Board:
             os.remove(path)
 
     def key(self, qcode, down):
-        self.qmp("input-send-event", device="keypad",
+        self.qmp("input-send-event",
                  events=[{"type": "key", "data": {"down": down, "key": {"type": "qcode", "data": qcode}}}])
 
     def press(self, qcode):
@@ -202,11 +202,11 @@ class Board:
             return int(round(v * 32767 / (size - 1)))
         at = [{"type": "abs", "data": {"axis": "x", "value": scaled(x, SCREEN[0])}},
               {"type": "abs", "data": {"axis": "y", "value": scaled(y, SCREEN[1])}}]
-        self.qmp("input-send-event", device="touch", events=at)
-        self.qmp("input-send-event", device="touch",
+        self.qmp("input-send-event", events=at)
+        self.qmp("input-send-event",
                  events=at + [{"type": "btn", "data": {"down": True, "button": "left"}}])
         time.sleep(hold)  # a stylus rests on the screen for a moment
-        self.qmp("input-send-event", device="touch",
+        self.qmp("input-send-event",
                  events=at + [{"type": "btn", "data": {"down": False, "button": "left"}}])
 
     def insert_card(self, image, name="card"):
@@ -272,22 +272,25 @@ class Board:
 
     def wait_shell(self, timeout):
         """Until the board's console runs its shell (tools/board/root/etc/
-        systemd/system/r8-board-console.service): the board opens its console
-        port, and the shell answers."""
-        if self.wait_event("VSERPORT_CHANGE", timeout, lambda e: e["data"].get("open")) is None:
-            raise BoardError("the board opened no control console in %d s (console log: %s)" %
-                             (timeout, self.log_path))
-        # What reaches the console before the shell reads it is lost: ask again
-        # until it answers.
+        systemd/system/r8-board-console.service). What reaches the console
+        before the shell reads it is lost (and until the board opens the port
+        the emulator takes nothing): ask until it answers."""
         token = secrets.token_hex(4)
-        deadline = time.monotonic() + 120
+        probe = b"stty -echo -onlcr 2>/dev/null; echo ready-" + token.encode() + b"-$((6*7))\n"
+        deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            self.console_send(b"stty -echo -onlcr 2>/dev/null; echo ready-" + token.encode() + b"-$((6*7))\n")
+            self.console_sock.settimeout(1.0)
+            try:
+                self.console_sock.send(probe)
+            except (socket.timeout, TimeoutError, BlockingIOError):
+                pass
+            finally:
+                self.console_sock.settimeout(None)
             if self.console_read_until(rb"ready-" + token.encode() + rb"-42\n", 3):
-                self.shell("true")  # the answers to the questions asked twice
+                self.shell("true")  # past the answers to the probes sent twice
                 self.console_buffer = b""
-                return time.monotonic() - self.started_at
-        raise BoardError("the board's console gave no shell (console log: %s)" % self.log_path)
+                return time.monotonic() - self.started_at if self.started_at else 0
+        raise BoardError("the board's console gave no shell in %d s (console log: %s)" % (timeout, self.log_path))
 
     def shell(self, command, timeout=60, check=False):
         """Runs a command in the board's shell; its output (stdout and stderr)."""
