@@ -342,8 +342,8 @@ def check_touch(run):
     run.wait_menu("after %s ended" % program)
 
 
-# The strength program's button on the menu (its first button).
-TOUCH_BUTTON = (110, 150)
+# The strength program's button on the menu (测强, the first that can be pressed).
+TOUCH_BUTTON = (320, 145)
 
 
 def check_card(run):

@@ -215,16 +215,11 @@ class Board:
         self.qmp("device_add", driver="scsi-hd", id=name + "-dev", drive=name, bus="cardbus.0")
 
     def pull_card(self, name="card"):
+        """The card's disk taken away: the board is told, and once it has let
+        the disk go the emulator drops it."""
         self.qmp("device_del", id=name + "-dev")
-        deadline = time.monotonic() + 60
-        while True:
-            devices = [d.get("qdev") for d in self.qmp("query-block")] + [
-                b.get("node-name") for b in self.qmp("query-named-block-nodes")]
-            if name + "-dev" not in json.dumps(self.qmp("qom-list", path="/machine/peripheral")):
-                break
-            if time.monotonic() > deadline:
-                raise BoardError("the card's disk was not removed in 60 s")
-            time.sleep(0.1)
+        if self.wait_event("DEVICE_DELETED", 60, lambda e: e["data"].get("device") == name + "-dev") is None:
+            raise BoardError("the card's disk was not removed in 60 s")
         self.qmp("blockdev-del", **{"node-name": name})
 
     # -- the console -------------------------------------------------------------
