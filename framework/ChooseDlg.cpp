@@ -76,7 +76,12 @@ BOOL CChooseDlg::OnInitDialog()
     FitCaptionFont(&cancel, m_fontCancel, 3);
     cancel.ShowWindow(SW_SHOW);
 
-    if (m_nChosen >= 0 && m_nChosen < m_nCount) m_pButtons[m_nChosen].SetCheck(1);
+    // The keys open on the current option, so Enter keeps it (on the first
+    // option, Enter changed a setting the user meant to keep); with none
+    // current, on the cancel cell, so Enter chooses nothing.
+    const bool current = m_nChosen >= 0 && m_nChosen < m_nCount;
+    if (current) m_pButtons[m_nChosen].SetCheck(1);
+    m_pButtons[current ? m_nChosen : m_nCount].SetFocus();
 
     GetWindowRect(&r);
     const int width = r.Width();
@@ -89,7 +94,14 @@ BOOL CChooseDlg::OnInitDialog()
     default: break;
     }
     MoveWindow(r.left, r.top, width, height, TRUE);
-    return TRUE;
+    return FALSE;  // the keys are placed above
+}
+
+void CChooseDlg::OnOK()
+{
+    // Enter on the cancel cell (an automatic radio button, not a push button,
+    // so the dialog's OK): it leaves as a tap on it does.
+    OnChoose(static_cast<UINT>(IDC_FIRST_CHOICE + m_nCount));
 }
 
 void CChooseDlg::OnChoose(UINT nID)

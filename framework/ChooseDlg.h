@@ -34,6 +34,8 @@ public:
     explicit CChooseDlg(CWnd* pParent = nullptr);
     ~CChooseDlg() override;
 
+    // Opens with the keys on the current option (none current: on the cancel
+    // cell), so Enter keeps the value.
     BOOL OnInitDialog() override;
 
     // The cancel button's font where its caption is wider than a cell in the
@@ -53,6 +55,8 @@ protected:
     // Commands 1144..1244: an option closes with IDOK, the cancel button with
     // IDCANCEL; ids past the cancel button are ignored.
     void OnChoose(UINT nID);
+    // Enter that no option takes (the keys on the cancel cell): the cancel.
+    void OnOK() override;
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
 
     DECLARE_MESSAGE_MAP()

@@ -11,7 +11,8 @@
 //     opens the keyboard on the distance (1 to 5000 mm offered); 1 to 3 open
 //     nothing. The distance box is enabled only once the current component
 //     holds all the points the parameters ask for; without a current
-//     component nothing is enabled and no keyboard opens. Where the program
+//     component nothing is enabled and no keyboard opens. With nothing to
+//     edit the dialog holds the keys itself: Esc cancels, Enter confirms. Where the program
 //     checks the distance, one outside the keyboard's range is answered with
 //     MSG_45 and the keyboard opens on it again; else it is taken as typed.
 //

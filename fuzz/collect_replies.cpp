@@ -15,19 +15,22 @@
 //                    two bytes long, as a new link costs its receive thread
 //   11......         otherwise: the last request queued is withdrawn
 //
-// The target keeps its own list of the requests sent per kind on the link
-// whose answers are owed, and checks: every queued request goes out in order;
-// an answer belongs to the oldest owed request of its kind (an end of session
-// to the oldest that names its key) and changes the reply state, the status
-// line and the waiting file only when that request has the purpose of the
-// request last made of its kind; one that does is in the reply state as it
-// came; the client's lists agree.
+// The target keeps its own list of the requests sent on the link whose answers
+// are owed, in the order sent, and checks: every queued request goes out in
+// order; an answer belongs to the oldest owed request of its kind (an end of
+// session to the oldest that names its key), and the requests sent before that
+// one are owed nothing more (the server answers in the order asked, so it
+// passed them over); the answer changes the reply state, the status line and
+// the waiting file only when its request has the purpose of the request last
+// made of its kind; one that does is in the reply state as it came; the
+// client's counts agree.
 // The requests go to a peer on 127.0.0.1 that reads and drops them.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -172,17 +175,19 @@ Seen Look(CCollectClient& client)
     return seen;
 }
 
-// What the target expects the client to hold: per kind, the requests sent on
-// the link whose answers are owed, oldest first, and the request last made.
+// What the target expects the client to hold: the requests sent on the link
+// whose answers are owed, oldest first, and the request last made of each kind.
 struct Book {
-    std::array<std::deque<SentOn>, kKinds> owed;
+    std::deque<SentOn> owed;
     std::array<SentOn, kKinds> awaited;
     std::set<SentOn> answered;
     std::vector<SentOn> queued; // in queue order
 
-    void NewLink()
+    void NewLink() { owed.clear(); }
+    int Owed(int kind) const
     {
-        for (auto& list : owed) list.clear();
+        return static_cast<int>(
+            std::count_if(owed.begin(), owed.end(), [kind](const SentOn& r) { return r->m_nKind == kind; }));
     }
 };
 
@@ -190,7 +195,7 @@ void CheckCounts(CCollectClient& client, const Book& book)
 {
     const int link = client.GetConnectCount();
     for (int k = 0; k < kKinds; ++k) {
-        Check(client.AnswersOwed(link, k) == static_cast<int>(book.owed[k].size()));
+        Check(client.AnswersOwed(link, k) == book.Owed(k));
         // Of a request sent on this link (one on an earlier link went down with it).
         const SentOn& awaited = book.awaited[k];
         if (!awaited || awaited->m_nLink != link) continue;
@@ -205,7 +210,7 @@ void Drain(CCollectClient& client, Book& book)
     // Every queued request went out, in order, whatever the link still owes.
     for (const SentOn& request : book.queued) {
         Check(request->m_nLink == link);
-        book.owed[static_cast<std::size_t>(request->m_nKind)].push_back(request);
+        book.owed.push_back(request);
     }
     book.queued.clear();
     Check(client.IsSendQueueEmpty());
@@ -218,12 +223,11 @@ void Deliver(CCollectClient& client, Book& book, const std::vector<BYTE>& bytes)
     const int k = read < 0 ? -1 : CCollectClient::AnswerKindOf(reply.m_nKind);
     bool taken = k < 0 && read >= 0;
     if (k >= 0) {
-        auto& owed = book.owed[static_cast<std::size_t>(k)];
-        auto found = owed.begin();
-        if (k == CCollectClient::AnswerEndSession) {
-            found = std::find_if(owed.begin(), owed.end(),
-                                 [&](const SentOn& r) { return r->m_strKey == reply.m_strText.substr(0, 32); });
-        }
+        auto& owed = book.owed;
+        const auto found = std::find_if(owed.begin(), owed.end(), [&](const SentOn& r) {
+            return r->m_nKind == k &&
+                   (k != CCollectClient::AnswerEndSession || r->m_strKey == reply.m_strText.substr(0, 32));
+        });
         if (found != owed.end()) {
             const SentOn& awaited = book.awaited[static_cast<std::size_t>(k)];
             taken = awaited && awaited->m_nPurpose == (*found)->m_nPurpose;
@@ -231,7 +235,8 @@ void Deliver(CCollectClient& client, Book& book, const std::vector<BYTE>& bytes)
                 book.answered.insert(*found);
                 book.answered.insert(awaited);
             }
-            owed.erase(found);
+            // Those sent before it were passed over.
+            owed.erase(owed.begin(), std::next(found));
         }
     }
 

@@ -1,7 +1,8 @@
 // Typed text through the input pad's check, in every input kind and both
 // languages, with the limits and ranges the programs ask for: nothing crashes,
-// a text that passes keeps to its kind's rules, and every refusal of a known
-// kind in a known language names its reason on the warning line.
+// a text that passes keeps to its kind's rules (a number kind's is a number as
+// its keypad types it), and every refusal of a known kind in a known language
+// names its reason on the warning line.
 //
 // Input: kind, language, limit and range bytes, then the typed text as UTF-16LE.
 #include <cstdint>
@@ -31,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 4; i + 1 < size; i += 2)
         typed += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
 
-    CString text(typed.c_str());
+    const CString typedText(typed.c_str());
+    CString text = typedText;
     CString warning;
     const BOOL passed = CheckPadInput(param, text, warning);
     if (passed && !warning.IsEmpty()) std::abort();
@@ -39,5 +41,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!passed && param.nInputKind <= INPUT_UNSIGNED_INTEGER && param.nLanguage != 2 && warning.IsEmpty())
         std::abort();
     if (passed && param.nInputKind == INPUT_TEXT && text[0] == u' ') std::abort();
+    // What a number kind accepted was a number as its keypad types it, whole.
+    if (passed && param.nInputKind != INPUT_TEXT) {
+        const bool decimal = param.nInputKind <= INPUT_UNSIGNED_DECIMAL;
+        const bool sign = param.nInputKind == INPUT_SIGNED_DECIMAL || param.nInputKind == INPUT_SIGNED_INTEGER;
+        const std::u16string& s = typedText.Str();
+        std::size_t i = sign && !s.empty() && s[0] == u'-' ? 1 : 0;
+        int digits = 0, points = 0;
+        for (; i < s.size(); ++i) {
+            if (s[i] >= u'0' && s[i] <= u'9')
+                ++digits;
+            else if (decimal && s[i] == u'.')
+                ++points;
+            else
+                std::abort();
+        }
+        if (digits == 0 || points > 1) std::abort();
+    }
     return 0;
 }

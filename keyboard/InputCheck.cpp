@@ -1,7 +1,9 @@
 #include "keyboard/InputCheck.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "keyboard/KeyboardResource.h"
 #include "platform/base/WideCrt.h"
@@ -21,7 +23,8 @@ CString PadText(const KeyboardParam& param, UINT id)
 }
 
 // The device's _wtoi64: blanks, one sign, digits up to the first other character
-// (none: 0). FALSE when the digits do not fit 64 bits.
+// (none: 0). FALSE when the digits do not fit 64 bits. (The check reads only
+// texts that are wholly a number.)
 BOOL ReadInteger(const CString& text, std::int64_t& value)
 {
     const std::u16string& s = text.Str();
@@ -39,6 +42,44 @@ BOOL ReadInteger(const CString& text, std::int64_t& value)
     }
     value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
     return TRUE;
+}
+
+// A number as the pad's keys type it for `kind`, the whole text and nothing
+// else: ASCII digits, at least one; for the decimal kinds one '.' anywhere
+// among them ("5.", ".5"); for the signed kinds one '-' in front (the minus key
+// only ever puts it there). The pad's edit also takes a PC keyboard's typing,
+// so blanks, letters, '+', exponents and other scripts' digits reach the
+// check: none of them is such a number.
+bool IsKeypadNumber(const CString& text, int kind)
+{
+    const bool decimal = kind == INPUT_SIGNED_DECIMAL || kind == INPUT_UNSIGNED_DECIMAL;
+    const bool sign = kind == INPUT_SIGNED_DECIMAL || kind == INPUT_SIGNED_INTEGER;
+    const std::u16string& s = text.Str();
+    std::size_t i = sign && !s.empty() && s[0] == u'-' ? 1 : 0;
+    bool digit = false;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        if (s[i] >= u'0' && s[i] <= u'9')
+            digit = true;
+        else if (decimal && !point && s[i] == u'.')
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
+// The out-of-range message and the range in the kind's form.
+void RangeTexts(const KeyboardParam& param, CString& message, CString& detail)
+{
+    message = PadText(param, IDS_PAD_RANGE);
+    if (param.nInputKind == INPUT_SIGNED_DECIMAL || param.nInputKind == INPUT_UNSIGNED_DECIMAL) {
+        CString format;
+        format.Format(u"%%.%df-%%.%df", param.nLimit, param.nLimit);
+        detail.Format(format, param.valueMin.fValue, param.valueMax.fValue);
+    } else {
+        detail.Format(u"(%d-%d)", param.valueMin.nValue, param.valueMax.nValue);
+    }
 }
 
 } // namespace
@@ -68,14 +109,18 @@ BOOL CheckPadInput(const KeyboardParam& param, CString& text, CString& warning)
     case INPUT_SIGNED_DECIMAL:
     case INPUT_UNSIGNED_DECIMAL: {
         if (text.IsEmpty()) break;
+        if (!IsKeypadNumber(text, param.nInputKind)) {
+            // No value to hold against the range or to write back: the text
+            // stays as typed for the user to correct.
+            RangeTexts(param, message, detail);
+            passed = FALSE;
+            break;
+        }
         const double value = wcstod(text, nullptr);
         const float single = static_cast<float>(value);
         if (!std::isfinite(value) || !std::isfinite(single) || single > param.valueMax.fValue ||
             single < param.valueMin.fValue) {
-            CString format;
-            format.Format(u"%%.%df-%%.%df", param.nLimit, param.nLimit);
-            message = PadText(param, IDS_PAD_RANGE);
-            detail.Format(format, param.valueMin.fValue, param.valueMax.fValue);
+            RangeTexts(param, message, detail);
             passed = FALSE;
         }
         const int point = text.Find(u'.');
@@ -84,19 +129,22 @@ BOOL CheckPadInput(const KeyboardParam& param, CString& text, CString& warning)
             detail.Format(PadText(param, IDS_PAD_DECIMALS_DETAIL), param.nLimit);
             passed = FALSE;
         }
-        CString format;
-        format.Format(u"%%.%df", param.nLimit);
-        text.Format(format, value);
+        // Digits beyond the double range read as no finite value; they too stay as typed.
+        if (std::isfinite(value)) {
+            CString format;
+            format.Format(u"%%.%df", param.nLimit);
+            text.Format(format, value);
+        }
         break;
     }
     case INPUT_SIGNED_INTEGER:
     case INPUT_UNSIGNED_INTEGER: {
         if (text.IsEmpty()) break;
         std::int64_t value = 0;
-        const BOOL fits = ReadInteger(text, value);
+        const bool number = IsKeypadNumber(text, param.nInputKind);
+        const BOOL fits = number && ReadInteger(text, value);
         if (!fits || value > param.valueMax.nValue || value < param.valueMin.nValue) {
-            message = PadText(param, IDS_PAD_RANGE);
-            detail.Format(u"(%d-%d)", param.valueMin.nValue, param.valueMax.nValue);
+            RangeTexts(param, message, detail);
             passed = FALSE;
         }
         if (fits) text.Format(u"%I64d", value);

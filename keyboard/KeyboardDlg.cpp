@@ -235,7 +235,14 @@ BOOL CKeyboardDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CKeyboardDlg::PressKey(UINT id)
 {
-    if (CWnd* target = Target()) target->SetFocus();
+    // The tapped key never keeps the keys: they go to the target, or with none
+    // (a dialog that opened the keyboard for a field it then left disabled) back
+    // to the window the keyboard works for, where Esc and Enter are its own;
+    // on the key the next Esc hid the keyboard and left that window open.
+    if (CWnd* target = Target())
+        target->SetFocus();
+    else if (m_hNotify && ::IsWindow(m_hNotify) && ::GetFocus() && ::GetParent(::GetFocus()) == m_hWnd)
+        ::SetFocus(m_hNotify);
     if (id != IDC_KEY_OK) RemoveTargetSelection();
 
     if (id >= IDC_KEY_A && id <= IDC_KEY_Z) {

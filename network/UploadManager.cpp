@@ -598,7 +598,6 @@ int CUploadManager::FetchPlanList(const CStringA& user, const CStringA& password
             }
         }
     }
-    if (client.m_nState < CSocketLink::StateConnected) return FetchServerLogin;
 
     // Each step's 31 s are for its own answer, however often its request goes
     // out: a link that keeps dropping holds a step no longer than a server that
@@ -606,9 +605,13 @@ int CUploadManager::FetchPlanList(const CStringA& user, const CStringA& password
     StepWait wait;
     wait.Restart();
     // A link that goes meanwhile is made again and logged in by the keeper, which
-    // the first login starts.
+    // the first login starts; so is one that went just after it was looked at
+    // above (a cut the receive thread sees a moment later), whose login state is
+    // still the dead link's.
     if (g_nServerLoginState < 0) LoginCollectServer();
-    const auto serverLoggedIn = [] { return g_nServerLoginState >= 0; };
+    const auto serverLoggedIn = [&client] {
+        return client.m_nState == CSocketLink::StateConnected && g_nServerLoginState >= 0;
+    };
     if (AwaitAnswer(wait, serverLoggedIn, [] { return false; }) != Awaited::Answered) return FetchServerLogin;
 
     auto remember = [&] {

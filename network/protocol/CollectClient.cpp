@@ -1,6 +1,7 @@
 #include "network/protocol/CollectClient.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <utility>
 
@@ -204,7 +205,7 @@ bool CCollectClient::CountOn(int link) const
     if (link < m_nAnswerLink) return false;
     if (link > m_nAnswerLink) {
         m_nAnswerLink = link;
-        for (auto& owed : m_aOwed) owed.clear();
+        m_owed.clear();
         m_bWsLoginHeld = FALSE;
     }
     return true;
@@ -227,14 +228,18 @@ SentOn CCollectClient::Issue(int kind, std::uint64_t purpose, const std::vector<
 
 int CCollectClient::SendRequest(const std::vector<BYTE>& frame, const SentOn& request)
 {
-    const int link = GetConnectCount();
     const int kind = request->m_nKind;
+    // Requests the server answers take their places among the owed in the order
+    // their frames reach the link: the server answers in that order.
+    std::unique_lock<std::mutex> order(m_mxSendOrder, std::defer_lock);
+    if (kind >= 0) order.lock();
+    const int link = GetConnectCount();
     if (kind >= 0) {
         std::lock_guard<std::mutex> hold(m_mxAnswers);
         // Replaced since the count was read: the frame would go out on a link
         // whose answers are not kept here. It waits for the next try.
         if (!CountOn(link)) return -1;
-        m_aOwed[static_cast<std::size_t>(kind)].push_back(request);
+        m_owed.push_back(request);
         request->m_nLink = link;
     }
     const int sent = Send(frame.data(), static_cast<int>(frame.size()));
@@ -242,7 +247,7 @@ int CCollectClient::SendRequest(const std::vector<BYTE>& frame, const SentOn& re
         // Not sent: its answer is owed nowhere, and a queued frame waits on.
         if (kind >= 0) {
             std::lock_guard<std::mutex> hold(m_mxAnswers);
-            if (link == m_nAnswerLink) std::erase(m_aOwed[static_cast<std::size_t>(kind)], request);
+            if (link == m_nAnswerLink) std::erase(m_owed, request);
             request->m_nLink = 0;
         }
         return sent;
@@ -256,7 +261,9 @@ int CCollectClient::SendRequest(const std::vector<BYTE>& frame, const SentOn& re
 int CCollectClient::AnswersOwed(int link, int kind) const
 {
     std::lock_guard<std::mutex> hold(m_mxAnswers);
-    return link == m_nAnswerLink ? static_cast<int>(m_aOwed[static_cast<std::size_t>(kind)].size()) : 0;
+    if (link != m_nAnswerLink) return 0;
+    return static_cast<int>(
+        std::count_if(m_owed.begin(), m_owed.end(), [kind](const SentOn& r) { return r->m_nKind == kind; }));
 }
 
 BOOL CCollectClient::Answered(const SentOn& sent) const
@@ -277,16 +284,21 @@ BOOL CCollectClient::HoldsWsLogin() const
 SentOn CCollectClient::TakeOwed(int kind, int link, const CReply& reply)
 {
     if (!CountOn(link)) return nullptr;
-    auto& owed = m_aOwed[static_cast<std::size_t>(kind)];
-    auto found = owed.begin();
-    if (kind == AnswerEndSession) {
-        // The answer names its file: the oldest end of that file's session.
-        const std::string named = reply.m_strText.substr(0, 32);
-        found = std::find_if(owed.begin(), owed.end(), [&named](const SentOn& r) { return r->m_strKey == named; });
-    }
-    if (found == owed.end()) return nullptr;
+    // An end of session names its file: the oldest end of that file's session.
+    const bool named = kind == AnswerEndSession;
+    const std::string key = named ? reply.m_strText.substr(0, 32) : std::string();
+    const auto found = std::find_if(m_owed.begin(), m_owed.end(), [&](const SentOn& r) {
+        return r->m_nKind == kind && (!named || r->m_strKey == key);
+    });
+    // None owed it (a request passed over, or never asked): nothing is passed over either.
+    if (found == m_owed.end()) return nullptr;
     SentOn request = *found;
-    owed.erase(found);
+    // The server answers in the order it was asked: the requests it was asked
+    // before this one and left unanswered it has passed over. They will never
+    // be answered, and hold no place that a later answer of their kind could
+    // be given to (one withheld answer would so shift every later one onto the
+    // request before its own).
+    m_owed.erase(m_owed.begin(), std::next(found));
     return request;
 }
 

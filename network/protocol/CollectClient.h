@@ -117,15 +117,18 @@ public:
     BOOL LinkGone(int link) const;
 
     // ---- Answers owed ----
-    // Answers come back on a link in the order their requests went out. The
-    // client keeps, per link and per kind, the requests sent whose answers are
-    // owed. An answer belongs to the owed request it names (an end of session
-    // names its file) or, for a kind that names nothing, to the oldest owed
-    // request of its kind on that link. It is taken into the reply state when
-    // that request was asked for the same purpose as the request last made of
-    // its kind (the one someone waits for): the same file, with no data pass
-    // between them, or the same login or plan request. An answer owed to
-    // another file's or another fetch's request, or to none, is passed over.
+    // The server answers on a link in the order it was asked. The client keeps,
+    // per link, the requests sent whose answers are owed, in the order they went
+    // out. An answer belongs to the oldest owed request of its kind (an end of
+    // session to the oldest that names its file); the requests sent before that
+    // one the server has passed over: they will never be answered and are owed
+    // nothing. (A reply's control byte counts the server's own frames, not the
+    // request's, so the order is what pairs them.) An answer is taken into the
+    // reply state when its request was asked for the same purpose as the
+    // request last made of its kind (the one someone waits for): the same file,
+    // with no data pass between them, or the same login or plan request. An
+    // answer owed to another file's or another fetch's request, or to none,
+    // changes nothing.
     enum AnswerKind { AnswerWsLogin, AnswerPlanList, AnswerFileId, AnswerResume, AnswerEndSession, AnswerKinds };
     // The kind a frame counts as (a request and its answer have the same
     // function and tag; CProtocolCodec::FrameKind's value); -1 for the others.
@@ -142,11 +145,12 @@ public:
 
     // ---- A server that does not answer in time ----
     // When the current file's requests go unanswered within their waits this
-    // many rounds in a row, each further try waits longer before it is made
-    // (the answer, should it come meanwhile, is taken all the same), and the
-    // upload screen says so. The file stays queued.
+    // many rounds in a row on one link, each further try waits longer before it
+    // is made (the answer, should it come meanwhile, is taken all the same),
+    // and the upload screen says so. The file stays queued. A new link starts
+    // afresh: its server has not been late yet.
     static constexpr int kLateRoundsBeforeSpacing = 3;
-    BOOL ServerAnswersLate() const { return m_bServerLate.load(); }
+    BOOL ServerAnswersLate() const { return m_bServerLate && m_nLateLink == GetConnectCount(); }
     static const TCHAR* const kServerLateText;
 
     // The keeper's step: sends queued frames in order while the link is up. A
@@ -245,22 +249,25 @@ private:
     SentOn Issue(int kind, std::uint64_t purpose, const std::vector<BYTE>& frame);
     // Sends a frame on the link there is now; a request the server answers is
     // owed its answer there from before it goes (the answer may be read before
-    // Send returns). Send's result.
+    // Send returns), in the order the frames reach the link. Send's result.
     int SendRequest(const std::vector<BYTE>& frame, const SentOn& request);
     // Under m_mxAnswers: the owed requests are kept for the link of this connect
     // count, from nothing on a new one; FALSE for a link older than the one kept.
     bool CountOn(int link) const;
     // Reply thread, under m_mxAnswers: the owed request an answer read on the
-    // link belongs to, taken off the owed list; null when none is owed it.
+    // link belongs to, taken off the owed list with the requests sent before it
+    // (passed over); null when none is owed it, and then nothing changes.
     SentOn TakeOwed(int kind, int link, const CReply& reply);
 
     // Worker thread: the purpose of the current file's requests, renewed for
     // each file, each key taken and each data pass that sent blocks.
     void NewFilePurpose() { m_nFilePurpose = NewPurpose(); }
-    // Worker thread: the current file's request of this round went unanswered
-    // in time, or was answered. After a few rounds in a row unanswered, the
-    // pause before the next try, ended early by `answered`; FALSE when closing.
-    BOOL NoteUnanswered(const std::function<bool()>& answered);
+    // Worker thread: the current file's request of this round, asked on the
+    // link of connect count `link`, went unanswered in time, or was answered.
+    // After a few rounds in a row unanswered on one link, the pause before the
+    // next try, ended early by `answered` or by the link's end (a new link
+    // starts the count afresh); FALSE when closing.
+    BOOL NoteUnanswered(int link, const std::function<bool()>& answered);
     void NoteAnswered();
 
     std::deque<std::unique_ptr<CSendQueueItem>> m_listSendQueue;
@@ -268,17 +275,21 @@ private:
     std::atomic<BOOL> m_bClosing{FALSE};
     std::atomic<int> m_nBrokenLink{-1};
     // The requests sent on the link of connect count m_nAnswerLink whose
-    // answers are owed, per kind, oldest first (kept afresh on each new link);
-    // the request last made of each kind; whether that link holds a web login.
+    // answers are owed, oldest first (kept afresh on each new link); the
+    // request last made of each kind; whether that link holds a web login.
+    // m_mxSendOrder is held from a request's place in that list until its frame
+    // is on the link, so that the list is in the order the server reads.
     mutable std::mutex m_mxAnswers;
+    std::mutex m_mxSendOrder;
     mutable int m_nAnswerLink = 0;
-    mutable std::array<std::deque<SentOn>, AnswerKinds> m_aOwed;
+    mutable std::deque<SentOn> m_owed;
     mutable BOOL m_bWsLoginHeld = FALSE;
     std::array<SentOn, AnswerKinds> m_apAwaited;
     std::atomic<std::uint64_t> m_nLastPurpose{0};
     std::atomic<std::uint64_t> m_nFilePurpose{0};
     CStringA m_strPurposeKey; // worker thread: the key m_nFilePurpose was taken for
     int m_nLateRounds = 0;    // worker thread
+    std::atomic<int> m_nLateLink{0}; // written by the worker thread: the link m_nLateRounds counts on
     std::atomic<BOOL> m_bServerLate{FALSE};
     ULONGLONG m_keyFileSize = 0;
     CTime m_keyFileTime;

@@ -28,13 +28,26 @@ constexpr DWORD kLastSpacing = 256 * kSecond;
 
 } // namespace
 
-BOOL CCollectClient::NoteUnanswered(const std::function<bool()>& answered)
+BOOL CCollectClient::NoteUnanswered(int link, const std::function<bool()>& answered)
 {
+    // The rounds count on one link: the server of a new one has not been late yet.
+    if (link != m_nLateLink) {
+        m_nLateLink = link;
+        m_nLateRounds = 0;
+        m_bServerLate = FALSE;
+    }
     if (++m_nLateRounds < kLateRoundsBeforeSpacing) return !m_bClosing;
     m_bServerLate = TRUE;
     const int doublings = std::min(m_nLateRounds - kLateRoundsBeforeSpacing, 8);
     const DWORD spacing = std::min(kFirstSpacing << doublings, kLastSpacing);
     for (DWORD waited = 0; waited < spacing && !answered(); waited += kSecond) {
+        // The pause is for a live link that stays silent: a request that went
+        // down with its link is asked again as soon as the link is back.
+        if (LinkGone(link)) {
+            m_nLateRounds = 0;
+            m_bServerLate = FALSE;
+            break;
+        }
         SetStatusText(kServerLateText);
         if (!Pause(kSecond)) return FALSE;
     }
@@ -173,8 +186,9 @@ int CCollectClient::RequestFsidAndWait(CUploadTask& task, BOOL force)
         }
         if (lost) continue;
         // Any answer to the file's requests ends the spacing, the ones asked
-        // before included.
-        if (!NoteUnanswered(answered)) return 0;
+        // before included. (A request still queued waits for the link there is.)
+        const int link = request && request->m_nLink ? request->m_nLink.load() : GetConnectCount();
+        if (!NoteUnanswered(link, answered)) return 0;
         if (answered()) {
             NoteAnswered();
             return 0;
@@ -225,9 +239,8 @@ int CCollectClient::QueryTransferResult(const CStringA& key)
         // Unanswered on a live link. Once the server answers late round after
         // round, an answer that comes while the next try waits is this file's
         // as it stands (no block went out since), and is taken.
-        const int before = m_nLateRounds;
-        if (!NoteUnanswered([] { return g_pResumeInfo.Get() != nullptr; })) return -2;
-        inTime = before + 1 >= kLateRoundsBeforeSpacing && g_pResumeInfo.Get();
+        if (!NoteUnanswered(request->m_nLink, [] { return g_pResumeInfo.Get() != nullptr; })) return -2;
+        inTime = m_nLateRounds >= kLateRoundsBeforeSpacing && g_pResumeInfo.Get();
         if (inTime) NoteAnswered();
     }
     if (!inTime) return -2;
@@ -362,8 +375,10 @@ int CCollectClient::EndSession(CUploadTask& task)
         }
         if (answered || g_strEndSessionKey.Get().Str().starts_with(key)) break;
         if (lost) continue;
-        if (!NoteUnanswered([&key] { return g_strEndSessionKey.Get().Str().starts_with(key); })) return -1;
+        if (!NoteUnanswered(link, [&key] { return g_strEndSessionKey.Get().Str().starts_with(key); })) return -1;
         if (g_strEndSessionKey.Get().Str().starts_with(key)) break;
+        // A pause the link's end cut short: asked again once the new link is logged in.
+        lost = LinkGone(link) != FALSE;
     }
     NoteAnswered();
     SetStatusText(u"正在结束会话......");

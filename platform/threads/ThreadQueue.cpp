@@ -53,9 +53,9 @@ HWND ThreadMessagesOnly()
     return reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
 }
 
-std::atomic<void (*)(const MSG&)> g_takenObserver{nullptr};
+std::atomic<void (*)(MSG&)> g_takenObserver{nullptr};
 
-void NoteTaken(const MSG& msg)
+void NoteTaken(MSG& msg)
 {
     Remember(msg);
     if (auto observer = g_takenObserver.load()) observer(msg);
@@ -423,7 +423,7 @@ ThreadQueue* QueueForPosting(DWORD threadId)
     return t_lastQueue.get();
 }
 
-void SetTakenMessageObserver(void (*observer)(const MSG& msg))
+void SetTakenMessageObserver(void (*observer)(MSG& msg))
 {
     g_takenObserver.store(observer);
 }

@@ -164,9 +164,11 @@ private:
 
 // Called on the taking thread for every message that GetMessage, or PeekMessage
 // with PM_REMOVE, takes off a queue (the window system keeps the thread's key
-// state from the key messages taken, whoever consumes them afterwards). One
-// observer for the process; NULL removes it.
-void SetTakenMessageObserver(void (*observer)(const MSG& msg));
+// state from the key messages taken, whoever consumes them afterwards, and
+// hands a key meant for a window that can no longer take it to the window that
+// has the keys now). The observer may change the message before the caller
+// sees it. One observer for the process; NULL removes it.
+void SetTakenMessageObserver(void (*observer)(MSG& msg));
 
 // The calling thread's queue, created on first use (any thread gets an id).
 ThreadQueue& CurrentQueue();

@@ -216,6 +216,7 @@ INT_PTR CDialog::DoModal()
     HWND focusBefore = ::GetFocus();
     bool enableOwner = owner && ::IsWindowEnabled(owner);
     if (enableOwner) ::EnableWindow(owner, FALSE);
+    platform::ui::KeysLeaveDisabled(owner);
 
     m_nModalResult = -1;
     m_nFlags |= WF_CONTINUEMODAL;

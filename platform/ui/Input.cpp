@@ -61,6 +61,33 @@ HWND KeyTarget()
     return target;
 }
 
+bool TakesKeys(HWND hwnd)
+{
+    const Window* w = WindowManager::Get().Find(hwnd);
+    return w && WindowManager::Get().IsEnabledForInput(*w);
+}
+
+// Where a key goes now on the UI thread: the focus window, else the active
+// one, when it takes keys; under a modal window, which disables the windows
+// beneath it, the innermost modal window, where its keys were last (its
+// first tab stop, else itself), so that its Esc is its Cancel and no key
+// reaches the screen beneath (Esc there asked to end the program over the
+// dialog). NULL when no window takes them.
+HWND KeysNow()
+{
+    const HWND target = KeyTarget();
+    if (TakesKeys(target)) return target;
+    const HWND modal = SafeOwner(nullptr);
+    if (modal && CanTakeFocus(modal)) return FocusWithin(modal);
+    return nullptr;
+}
+
+// WM_KEYDOWN to WM_SYSCHAR.
+bool IsKeyMessage(UINT message)
+{
+    return message >= WM_KEYDOWN && message <= WM_SYSCHAR;
+}
+
 }  // namespace
 
 void HoldInput(HWND box, HWND keys)
@@ -127,10 +154,25 @@ void SetKeyDown(int vk, bool down)
     if (vk > 0 && vk < 256) g_asyncKeys[vk].store(down);
 }
 
-void NoteKeyMessage(const MSG* msg)
+void TakeKeyMessage(MSG& msg)
 {
-    if (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP) return;
-    if (msg->wParam > 0 && msg->wParam < 256) g_keys[msg->wParam].store(msg->message == WM_KEYDOWN);
+    if (!IsKeyMessage(msg.message)) return;
+    if ((msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) && msg.wParam > 0 && msg.wParam < 256)
+        g_keys[msg.wParam].store(msg.message == WM_KEYDOWN);
+    // A key queued for a window that a modal window has disabled since (the
+    // grid tapped, then Esc while the tap's dialog opens) goes where the keys
+    // are now; with no window to take it, nowhere. A gone window's key is
+    // dropped by the dispatch as before.
+    if (!msg.hwnd || GetCurrentThreadId() != GuiThreadId() || !WindowManager::Get().Find(msg.hwnd) ||
+        TakesKeys(msg.hwnd))
+        return;
+    if (const HWND now = KeysNow()) {
+        msg.hwnd = now;
+    } else {
+        msg.message = WM_NULL;
+        msg.wParam = 0;
+        msg.lParam = 0;
+    }
 }
 
 int VirtualKeyOf(int key, bool keypad, unsigned scanCode)
@@ -141,6 +183,10 @@ int VirtualKeyOf(int key, bool keypad, unsigned scanCode)
     static constexpr unsigned kFunctionKeyCodes[] = {67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 95, 96, 191, 192};
     for (int i = 0; i < static_cast<int>(std::size(kFunctionKeyCodes)); ++i)
         if (scanCode == kFunctionKeyCodes[i]) return VK_F1 + i;
+    // A board's own power button (KEY_POWER) is the keypad's power key: it asks
+    // before the instrument switches off.
+    constexpr unsigned kPowerButtonCode = 124;
+    if (scanCode == kPowerButtonCode) return VK_F14;
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + (key - Qt::Key_F1);
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
     if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
@@ -150,6 +196,7 @@ int VirtualKeyOf(int key, bool keypad, unsigned scanCode)
     case Qt::Key_Insert: return VK_F13;
     case Qt::Key_F14:
     case Qt::Key_Launch5:
+    case Qt::Key_PowerOff:
     case Qt::Key_Pause: return VK_F14;
     case Qt::Key_Left: return VK_LEFT;
     case Qt::Key_Right: return VK_RIGHT;
@@ -182,6 +229,9 @@ void KeyInput(int vk, bool down)
 {
     SetKeyDown(vk, down);
     HWND target = KeyTarget();
+    // Input arrives on the UI thread, where the modal windows are known.
+    if (target && GetCurrentThreadId() == GuiThreadId() && !TakesKeys(target))
+        if (const HWND now = KeysNow()) target = now;
     if (!target) {
         // No message will carry the change to a loop: the thread's state takes it
         // now, so a shift pressed before any window has the focus still counts.

@@ -16,7 +16,8 @@ namespace platform::ui {
 
 // The virtual key of a Qt key, 0 for keys the device does not have. `scanCode`
 // is the platform's code of the key (QKeyEvent::nativeScanCode), 0 where it
-// gives none: the keypad's F1..F14 go by it, whatever the key's symbol.
+// gives none: the keypad's F1..F14 and a board's power button (F14) go by it,
+// whatever the key's symbol.
 int VirtualKeyOf(int qtKey, bool keypad, unsigned scanCode = 0);
 void KeyInput(int vk, bool down);
 enum class Stylus { Down, Move, Up };

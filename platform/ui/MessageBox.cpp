@@ -197,6 +197,7 @@ int ShowModal(HWND owner, const std::u16string& text, const std::u16string& capt
     bool enableOwner = owner && IsWindowEnabled(owner);
     HWND focusBefore = GetFocus();
     if (enableOwner) EnableWindow(owner, FALSE);
+    KeysLeaveDisabled(owner);
     MessageBoxWindow box;
     int result = IDOK;
     if (box.Build(owner, text, caption, type, false)) {

@@ -163,8 +163,8 @@ void InstallMessageHooks()
 {
     static bool done = [] {
         // The key state follows the key messages as they are taken, before any
-        // pre-translation can consume one.
-        SetTakenMessageObserver([](const MSG& msg) { NoteKeyMessage(&msg); });
+        // pre-translation can consume one; a key goes to a window that takes it.
+        SetTakenMessageObserver([](MSG& msg) { TakeKeyMessage(msg); });
         WindowMessageHooks hooks;
         hooks.preTranslate = &ThreadWalk;
         hooks.dispatch = &ThreadDispatch;

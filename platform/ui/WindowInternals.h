@@ -101,11 +101,21 @@ HWND FocusAfter(HWND leaving, HWND next, bool child);
 // each dialog holding that one), as the dialog's Tab would move them; else as
 // when it is hidden. UI thread.
 HWND FocusAfterDisabled(HWND disabled);
+// A modal window has disabled top-level window `top`: the keys held in it (by
+// one of its controls) are let go, with no window until the modal window shows
+// and takes them, so that nothing the modal window opens meanwhile (the soft
+// keyboard, which types into the window that has the keys) takes a window
+// beneath it for its own. UI thread.
+void KeysLeaveDisabled(HWND top);
 
 // Keyboard state kept from the stylus/keyboard input and keybd_event (as it
 // arrives), and from the key messages as the loops take them (GetKeyState).
+// TakeKeyMessage also hands a key taken for a window that no longer takes
+// keys (it, its parent or its top-level window disabled: under a modal
+// window) to the window that has the keys now, or makes it WM_NULL when none
+// has them.
 void SetKeyDown(int vk, bool down);
-void NoteKeyMessage(const MSG* msg);
+void TakeKeyMessage(MSG& msg);
 
 // The dialog-unit base of a font (cxChar, cyChar) as MapDialogRect uses it.
 SIZE DialogBaseUnits(HFONT font);

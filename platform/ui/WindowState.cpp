@@ -269,7 +269,9 @@ HWND SetFocus(HWND hwnd)
     if (hwnd) {
         Window* w = OwnWindow(hwnd);
         if (!w) return nullptr;
-        if (w->style & WS_DISABLED) return nullptr;
+        // A disabled window takes no keys, nor does one in a disabled window
+        // (the screen beneath a modal dialog).
+        if (!WM().IsEnabledForInput(*w)) return nullptr;
         // Under a worker's box the keys stay with the box: the window gets them once it is answered.
         if (platform::ui::DeferFocus(hwnd)) return old;
     }
@@ -332,6 +334,14 @@ HWND FocusAfterDisabled(HWND disabled)
     if (!w) return nullptr;
     const bool child = (w->style & WS_CHILD) != 0;
     return FocusAfter(disabled, child ? w->parent : w->owner, child);
+}
+
+void KeysLeaveDisabled(HWND top)
+{
+    const HWND focus = WM().focus;
+    if (!top || !focus || WM().TopLevelOf(focus) != top) return;
+    const Window* w = WM().Find(focus);
+    if (w && !WM().IsEnabledForInput(*w)) SetFocus(nullptr);
 }
 
 HWND FocusAfter(HWND leaving, HWND next, bool child)

@@ -12,6 +12,7 @@
 #include "platform/testing/harness/UiSession.h"
 #include "tests/support/BlankWhileSampling.h"
 #include "tests/support/FramesDrawnWhole.h"
+#include "tests/support/GridTapKeys.h"
 #include "tests/support/KeysAfterWindows.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/SettingsPageKeys.h"
@@ -62,6 +63,22 @@ TEST(CrackKeys, AfterTheSoftKeyboardClosesTheKeysActAsTheTableSays)
             {.inputButton = CCrackDlg::IDC_NEWCRACK,
              .padField = static_cast<UINT>(r8test::SettingsKeysCaseOf("crack").field),
              .inputKeysAsTheyCome = true});
+    });
+    r8test::UnbindHelperLibraries(theApp);
+}
+
+// A tap on a point's cell that opens nothing (its distance column) while
+// measuring, in a record measured in part and in one complete, with the keys
+// on the grid and on a button before it (tests/support/GridTapKeys.h): the
+// keys stay on the main screen and act as the table says.
+TEST(CrackKeys, OverATappedCellTheKeysStayOnTheMainScreen)
+{
+    platform::testing::UiSession ui;
+    PrepareKeysScreen();
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+        r8test::CheckKeysOverAGridTap(d, dlg, {.capacity = CCrackDlg::kMaxPoints, .column = 2, .otherColumn = 3});
     });
     r8test::UnbindHelperLibraries(theApp);
 }

@@ -18,12 +18,13 @@
 #include "crack/ui/CrackStartup.h"
 #include "crack/ui/SettingDlg.h"
 #include "framework/ChooseDlg.h"
-#include "framework/FileHelpers.h"
 #include "framework/DataNames.h"
+#include "framework/FileHelpers.h"
 #include "framework/LangText.h"
 #include "framework/PromptDlg.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
+#include "keyboard/KeyboardResource.h"
 #include "platform/base/BenchSettings.h"
 #include "platform/files/FileApi.h"
 #include "platform/testing/bench/BenchControl.h"
@@ -34,11 +35,18 @@
 #include "tests/strength/data/RecordBytes.h"
 #include "tests/support/CutLabels.h"
 #include "tests/support/DialogOpening.h"
+#include "tests/support/HelperLibraries.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/SettingsPageKeys.h"
+#include "tests/support/PickerEnter.h"
 #include "tests/support/TempImage.h"
 #include "tests/support/UnchangedSettings.h"
+
+static void PrintTo(const CString& text, std::ostream* out)
+{
+    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
+}
 
 namespace
 {
@@ -134,6 +142,57 @@ TEST_F(CrackSettingDlgTest, OpensInBothLanguagesAndOkStoresThePageInTheParameter
     }
 }
 
+// Letters typed on a PC keyboard into the pad: Enter is refused with the
+// range's warning, the text stays for correction, and after Esc the field and
+// the parameters keep their value; OK then leaves "R8Crack.ini" as it was.
+TEST_F(CrackSettingDlgTest, TextThatIsNoNumberIsRefusedByThePadAndChangesNothing)
+{
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    r8test::UnbindOnLeave unbind{theApp};
+    g_UiState.SetLanguage(1);
+    const std::string ini = ui.Image().Root() + "/Flash Disk/V8Uzoz/R8X00Crack/R8Crack.ini";
+    const std::string before = r8test::ReadHostFile(ini);
+    ASSERT_FALSE(before.empty());
+    const struct {
+        UINT field;
+        const char16_t* typed;
+        const char16_t* warning;
+    } rows[] = {
+        {CCommonSettingPag::IDC_START, u"ab1c", u"The Input Number is out of range0.0-200.0"},
+        {CCommonSettingPag::IDC_STEP, u".", u"The Input Number is out of range0.0-100.0"},
+    };
+    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg&) {
+        OpenSettings(d);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(platform::text::WideToUtf8(row.typed));
+            const CString shown = d.Text(CCommonSettingPag::IDD, row.field);
+            ASSERT_TRUE(d.Tap(CCommonSettingPag::IDD, row.field));
+            ASSERT_TRUE(d.WaitForDialog(IDD_MAINBOARD, kWaitMs));
+            HWND pad = d.FindDialog(IDD_MAINBOARD);
+            d.TypeText(row.typed);
+            d.PressKey(VK_RETURN);
+            EXPECT_TRUE(d.WaitUntil([&] { return !d.Text(IDD_MAINBOARD, IDC_PAD_WARNING).IsEmpty(); }, kWaitMs,
+                                    "the pad's warning"));
+            EXPECT_EQ(d.Text(IDD_MAINBOARD, IDC_PAD_WARNING), CString(row.warning));
+            EXPECT_EQ(d.Text(IDD_MAINBOARD, IDC_PAD_EDIT), CString(row.typed)) << "left for correction";
+            EXPECT_EQ(d.FindDialog(IDD_MAINBOARD), pad) << "the pad stays open";
+            EXPECT_EQ(d.Text(CCommonSettingPag::IDD, row.field), shown);
+            d.PressKey(VK_ESCAPE);
+            ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(pad); }, kWaitMs, "pad closed"));
+            EXPECT_EQ(d.Text(CCommonSettingPag::IDD, row.field), shown);
+        }
+        EXPECT_EQ(d.Text(CCommonSettingPag::IDD, CCommonSettingPag::IDC_START), CString(u"100"));
+        EXPECT_EQ(d.Text(CCommonSettingPag::IDD, CCommonSettingPag::IDC_STEP), CString(u"50"));
+        Close(d, CSettingDlg::IDD, IDOK);
+        d.OnUi([] {
+            EXPECT_EQ(g_CrackPara.m_fStart, 100.0f);
+            EXPECT_EQ(g_CrackPara.m_fStep, 50.0f);
+        });
+    });
+    EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(ini)), "");
+}
+
 // Esc and Enter on the page, also right after the pad was left with Esc, end
 // the settings dialog, never the page alone.
 TEST_F(CrackSettingDlgTest, EscAndEnterOnThePageEndTheDialogNotThePage)
@@ -196,6 +255,31 @@ TEST_F(CrackSettingDlgTest, TheProjectIsTheFolderOfExactlyItsNameAndUnstorableNa
     const CCrackPara stored = Stored();
     EXPECT_EQ(ReadGbkField(stored.m_szProject, sizeof stored.m_szProject), CString(u"SITE"));
     EXPECT_EQ(ReadGbkField(stored.m_szComponent, sizeof stored.m_szComponent), CString(u"GJ-2"));
+}
+
+// Each picker of the advanced settings opened on an option other than its
+// first: Enter keeps it and the parameter file keeps every byte.
+TEST_F(CrackSettingDlgTest, EnterOnEveryPickerKeepsTheValueAndTheParameterFile)
+{
+    const std::string file = ui.Image().Root() + "/Flash Disk/V8Uzoz/R8X00Crack/R8Crack.ini";
+    for (const auto& row : r8test::SamplingPickerRows<CCrackPara>()) {
+        for (const int language : {0, 1}) {
+            if (language == 1 && !row.field.bothLanguages) continue;
+            SCOPED_TRACE(::testing::Message() << row.field.what << (language ? ", English" : ", Chinese"));
+            r8test::ExpectEnterOnThePickerKeepsTheValue<CCrackDlg>(ui, row.field, file, [&] {
+                CCrackPara para;
+                ASSERT_TRUE(para.Load(kCrackParaFile));
+                row.set(para);
+                // The zero time in use is the channel's own.
+                para.m_fZeroTime = para.m_nChannel == 2 ? para.m_fZeroTimeCh2 : para.m_fZeroTimeCh1;
+                ASSERT_TRUE(para.Save(kCrackParaFile));
+                g_UiState.SetLanguage(language);
+                PrepareCrackParameters();
+            });
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+    g_UiState.SetLanguage(0);
 }
 
 TEST_F(CrackSettingDlgTest, EachChannelKeepsItsZeroTimeAndACrackSetUpLocksTheSampling)

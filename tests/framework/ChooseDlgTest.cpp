@@ -158,6 +158,32 @@ TEST(ChooseDlg, CurrentOptionShowsChecked)
     }
 }
 
+// The keys open on the current option, so Enter keeps it; with no current
+// option, on the cancel cell, where Enter chooses nothing.
+TEST(ChooseDlg, KeysOpenOnTheCurrentOptionAndEnterKeepsIt)
+{
+    struct Case {
+        int index;
+        INT_PTR result;
+        int focused;  // the button holding the keys; 5 is the cancel cell
+    } cases[] = {{0, IDOK, 0}, {3, IDOK, 3}, {4, IDOK, 4}, {5, IDCANCEL, 5}, {-1, IDCANCEL, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        ChooseSession s(0);
+        const auto items = Items(5);
+        HWND focus = nullptr, expected = nullptr;
+        const Opened o = Open(s, items, 5, 3, c.index, 0, CRect(), [&](UiDriver& d, CChooseDlg& dlg) {
+            focus = d.FocusedControl();
+            d.OnUi([&] { expected = dlg.m_pButtons[c.focused].GetSafeHwnd(); });
+            d.PressKey(VK_RETURN);
+            d.WaitUntil([&] { return !::IsWindow(dlg.GetSafeHwnd()); }, 5000, "closed");
+        });
+        EXPECT_EQ(focus, expected);
+        EXPECT_EQ(o.result, c.result);
+        EXPECT_EQ(g_UiState.m_nChooseIndex, c.index) << "Enter keeps the index";
+    }
+}
+
 TEST(ChooseDlg, PlacementAgainstTheAnchor)
 {
     const CRect anchor(100, 200, 300, 230);

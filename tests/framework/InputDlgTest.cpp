@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/LangText.h"
@@ -642,6 +643,55 @@ TEST_F(InputDlgTest, TextLedByANumberPassesTheChecksButNotTheFinalReading)
     EXPECT_EQ(text, u"12abc");
     EXPECT_EQ(g_UiState.m_fInputDistance, 200.0f);
     EXPECT_EQ(g_UiState.m_nInputChanged, kChangedBefore);
+}
+
+// Text that is no number, typed on a PC keyboard into the rebound and the
+// carbonation (the soft keyboard offers digits only, a PC keyboard reaches the
+// edit too): every one is refused, by its range when its leading number reads
+// outside it, else by the data exchange, and the field comes back selected for
+// the next try; nothing reaches the caller.
+TEST_F(InputDlgTest, TextThatIsNoNumberFromAPcKeyboardIsRefused)
+{
+    const CString notANumber = u"请输入一个数字";
+    const struct {
+        SHORT mode;  // the keyboard opens on this field
+        UINT field;
+        std::vector<std::pair<const char16_t*, CString>> rows;  // typed, the refusal's text
+    } fields[] = {
+        {3, CInputDlg::IDC_REBOUND,
+         {{u"ab1c", Message(0, 43)}, {u"1a", Message(0, 43)}, {u"\uFF15\uFF10", Message(0, 43)},
+          {u"1e5", Message(0, 43)}, {u"50a", notANumber}, {u"50 0", notANumber}, {u"", Message(0, 43)}}},
+        {4, CInputDlg::IDC_CARBONATION,
+         {{u"ab1c", notANumber}, {u".", notANumber}, {u"-", notANumber}, {u"2a", notANumber},
+          {u"\uFF15", notANumber}, {u"", Message(0, 44)}}},
+    };
+    for (const auto& f : fields) {
+        HandIn({}, f.mode);
+        std::vector<CString> left;
+        const INT_PTR r = Run([&](UiDriver& d, CInputDlg&) {
+            ASSERT_TRUE(WaitKeyboard(d, true));
+            for (const auto& [typed, refusal] : f.rows) {
+                SCOPED_TRACE(platform::text::WideToUtf8(typed));
+                ASSERT_EQ(FocusedField(d), f.field);
+                if (*typed) d.TypeText(typed);
+                else d.PressKey(VK_BACK);  // the whole text was selected
+                left.push_back(d.Text(CInputDlg::IDD, f.field));
+                Key(d, IDC_KEY_OK);
+                ASSERT_TRUE(d.WaitForMessageBox(refusal, 5000));
+                ASSERT_TRUE(d.Answer(IDOK));
+                ASSERT_TRUE(d.WaitUntil([&] { return !d.FindDialog(kPromptIdd) && App().IsKeyboardVisible(); }, 5000));
+            }
+            Key(d, IDC_KEY_CANCEL);
+        });
+        EXPECT_EQ(r, IDCANCEL);
+        std::vector<CString> typed;
+        for (const auto& row : f.rows) typed.push_back(row.first);
+        EXPECT_EQ(left, typed) << "each typed over the whole text";
+        const Values out = HandedOut();
+        EXPECT_EQ(out.rebound, Values().rebound);
+        EXPECT_EQ(out.carbonation, Values().carbonation);
+        EXPECT_EQ(g_UiState.m_nInputChanged, kChangedBefore);
+    }
 }
 
 }  // namespace

@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "keyboard/InputCheck.h"
+#include "platform/text/Codepage.h"
+
+static void PrintTo(const CString& text, std::ostream* out)
+{
+    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
+}
 
 namespace
 {
@@ -47,6 +54,7 @@ struct Case {
 
 TEST(InputCheck, KindsLanguagesAndTexts)
 {
+    const std::u16string beyondDouble = std::u16string(u"1").append(400, u'0');
     const Case cases[] = {
         {"ten bytes: five Chinese characters pass", Block(0, 10, 0), u"五个中文字", true, u"五个中文字", u""},
         {"six Chinese characters are twelve bytes", Block(0, 10, 0), u"六个中文字符", false, u"六个中文字符",
@@ -69,8 +77,8 @@ TEST(InputCheck, KindsLanguagesAndTexts)
         {"the float comparison: 100.0000001 rounds to 100", Decimal(3, 0.0f, 100.0f), u"100.0000001", false, u"100.000",
          u"小数位超过许可范围(小数位不应超过3)"},
         {"fewer decimals pass and are filled", Decimal(2, 0.0f, 10.0f), u"3.1", true, u"3.10", u""},
-        {"not finite is out of range", Decimal(2, -1000.0f, 1000.0f), u"1e999", false, u"inf",
-         u"输入结果超过许可范围-1000.00-1000.00"},
+        {"no finite value is out of range and keeps its text", Decimal(2, -1000.0f, 1000.0f), beyondDouble.c_str(),
+         false, beyondDouble.c_str(), u"输入结果超过许可范围-1000.00-1000.00"},
         {"integer out of range", Integer(3, -5, 5), u"-6", false, u"-6", u"输入结果超过许可范围(-5-5)"},
         {"leading zeros go", Integer(3, -5, 5), u"005", true, u"5", u""},
         {"integer, English", Integer(4, 0, 9, 1), u"10", false, u"10", u"The Input Number is out of range(0-9)"},
@@ -90,5 +98,84 @@ TEST(InputCheck, KindsLanguagesAndTexts)
         EXPECT_EQ(CheckPadInput(c.param, text, warning) != FALSE, c.passes);
         EXPECT_EQ(text, CString(c.shown));
         EXPECT_EQ(warning, CString(c.warning));
+    }
+}
+
+// Only a whole number passes a number kind, as that kind's keypad types it: the
+// pad's edit also takes a PC keyboard's typing. One range for every kind, so
+// that what is refused is refused for its form, never for its value.
+TEST(InputCheck, NumberKindsTakeOnlyWhatTheirKeypadTypes)
+{
+    const int kinds[] = {INPUT_SIGNED_DECIMAL, INPUT_UNSIGNED_DECIMAL, INPUT_SIGNED_INTEGER, INPUT_UNSIGNED_INTEGER};
+    const auto param = [](int kind, int language) {
+        KeyboardParam p = Block(kind, 1, language);
+        if (kind == INPUT_SIGNED_DECIMAL || kind == INPUT_UNSIGNED_DECIMAL)
+            p.SetRange(CValueRange(-10.0f, 100.0f));
+        else
+            p.SetRange(CValueRange(-10, 100));
+        return p;
+    };
+    constexpr const char16_t* kRefused = nullptr; // out of range, the text as typed
+    const struct {
+        const char16_t* text;
+        const char16_t* shown[4]; // by kind, in the order above
+    } rows[] = {
+        {u"5", {u"5.0", u"5.0", u"5", u"5"}},
+        {u"007", {u"7.0", u"7.0", u"7", u"7"}},
+        {u"-5", {u"-5.0", kRefused, u"-5", kRefused}}, // the minus key: signed kinds only
+        {u"5.", {u"5.0", u"5.0", kRefused, kRefused}}, // the point key: decimal kinds only
+        {u".5", {u"0.5", u"0.5", kRefused, kRefused}},
+        {u"-.5", {u"-0.5", kRefused, kRefused, kRefused}},
+        {u"5.0", {u"5.0", u"5.0", kRefused, kRefused}},
+        {u"ab1c", {kRefused, kRefused, kRefused, kRefused}},
+        {u"1a", {kRefused, kRefused, kRefused, kRefused}},
+        {u"a1", {kRefused, kRefused, kRefused, kRefused}},
+        {u".", {kRefused, kRefused, kRefused, kRefused}},
+        {u"-", {kRefused, kRefused, kRefused, kRefused}},
+        {u"-.", {kRefused, kRefused, kRefused, kRefused}},
+        {u"1e5", {kRefused, kRefused, kRefused, kRefused}},
+        {u"1E1", {kRefused, kRefused, kRefused, kRefused}},
+        {u"+5", {kRefused, kRefused, kRefused, kRefused}},
+        {u" 5", {kRefused, kRefused, kRefused, kRefused}},
+        {u"5 ", {kRefused, kRefused, kRefused, kRefused}},
+        {u"1 2", {kRefused, kRefused, kRefused, kRefused}},
+        {u"\t5", {kRefused, kRefused, kRefused, kRefused}},
+        {u"\uFF15", {kRefused, kRefused, kRefused, kRefused}}, // full-width 5
+        {u"\u0665", {kRefused, kRefused, kRefused, kRefused}}, // Arabic-Indic 5
+        {u"1.2.3", {kRefused, kRefused, kRefused, kRefused}},
+        {u"3-5", {kRefused, kRefused, kRefused, kRefused}},
+        {u"5-", {kRefused, kRefused, kRefused, kRefused}},
+        {u"--5", {kRefused, kRefused, kRefused, kRefused}},
+        {u"0x10", {kRefused, kRefused, kRefused, kRefused}},
+        {u"inf", {kRefused, kRefused, kRefused, kRefused}},
+        {u"nan", {kRefused, kRefused, kRefused, kRefused}},
+    };
+    for (const auto& row : rows) {
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(testing::Message() << "kind " << kinds[k] << ", text #" << (&row - rows));
+            CString text = row.text;
+            CString warning = u"stale";
+            const BOOL passed = CheckPadInput(param(kinds[k], 0), text, warning);
+            if (row.shown[k]) {
+                EXPECT_TRUE(passed);
+                EXPECT_EQ(text, CString(row.shown[k]));
+                EXPECT_EQ(warning, CString());
+            } else {
+                EXPECT_FALSE(passed);
+                EXPECT_EQ(text, CString(row.text)) << "no value to write back";
+                EXPECT_EQ(warning,
+                          CString(k < 2 ? u"输入结果超过许可范围-10.0-100.0" : u"输入结果超过许可范围(-10-100)"));
+            }
+        }
+    }
+    // Empty is its own refusal in every kind; the English range follows its text.
+    for (int kind : kinds) {
+        CString text, warning;
+        EXPECT_FALSE(CheckPadInput(param(kind, 1), text, warning));
+        EXPECT_EQ(warning, CString(u"The Input can't be empty"));
+        text = u"ab1c";
+        EXPECT_FALSE(CheckPadInput(param(kind, 1), text, warning));
+        EXPECT_EQ(warning, CString(kind <= INPUT_UNSIGNED_DECIMAL ? u"The Input Number is out of range-10.0-100.0"
+                                                                  : u"The Input Number is out of range(-10-100)"));
     }
 }

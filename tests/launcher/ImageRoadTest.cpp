@@ -38,15 +38,15 @@
 #include "platform/text/Codepage.h"
 #include "records/ReadState.h"
 #include "strength/data/ProjectDoc.h"
+#include "tests/launcher/ImageScreens.h"
 #include "tests/launcher/Leftovers.h"
 #include "tests/support/TempImage.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace pt = platform::testing;
+using r8test::Screen;
 using Clock = std::chrono::steady_clock;
 
 // Under an emulator on a loaded two-core machine a program takes tens of
@@ -96,64 +96,6 @@ bool Until(const std::function<bool()>& done, int timeoutMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
-}
-
-// The screen a platform gives the programs: the variables of the launcher's
-// start, which every program it starts inherits.
-struct Screen {
-    std::string name;
-    std::vector<std::string> environment;
-    std::string framebuffer;  // the file standing for the device ("" offscreen)
-};
-
-Screen Offscreen()
-{
-    return {"offscreen", {"QT_QPA_PLATFORM=offscreen"}, ""};
-}
-
-// linuxfb on the file `framebuffer`, with the preloaded library answering for
-// it; no console switch to graphics and no input devices (the test's keys and
-// taps come through the control channel), no mouse cursor drawn over the screen.
-Screen Framebuffer(const std::string& framebuffer)
-{
-    const std::string preload = std::string("LD_PRELOAD=") + R8_FRAMEBUFFER_SHIM;
-    Screen s{"linuxfb",
-             {"QT_QPA_PLATFORM=linuxfb:fb=" + framebuffer + ":nographicsmodeswitch", "QT_QPA_FB_DISABLE_INPUT=1",
-              "QT_QPA_FB_HIDECURSOR=1", "R8_TEST_FRAMEBUFFER=" + framebuffer,
-              "R8_TEST_FB_SIZE=" + std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight)},
-             framebuffer};
-    // Under the emulator the preload is the emulated program's, handed to it
-    // by the emulator (the host's loader of the emulator cannot take it).
-    s.environment.push_back(platform::shell::Emulator().empty() ? preload : "QEMU_SET_ENV=" + preload);
-    return s;
-}
-
-// Starts the launcher from its CE path in the current image, serving the
-// control channel, on `screen`; its standard input is not the test's.
-pid_t StartLauncher(const std::string& root, const Screen& screen)
-{
-    const std::string host = root + "/Flash Disk/V8Uzoz/R8Main.exe";
-    const char* replaced[] = {"R8_DEVICE_ROOT=", "R8_CE_PATH=", "R8_TEST_CONTROL=", "QT_QPA_PLATFORM=", "DISPLAY=",
-                              "LD_PRELOAD=", "QEMU_SET_ENV="};
-    std::vector<std::string> env;
-    for (char** e = environ; e && *e; ++e) {
-        const std::string entry = *e;
-        bool drop = false;
-        for (const char* name : replaced) drop = drop || entry.rfind(name, 0) == 0;
-        if (!drop) env.push_back(entry);
-    }
-    env.push_back("R8_DEVICE_ROOT=" + root);
-    env.push_back(std::string("R8_CE_PATH=") + kLauncher);
-    env.push_back(std::string(pt::kTestControlVariable) + "=1");
-    for (const std::string& e : screen.environment) env.push_back(e);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = host;
-    std::vector<char*> argv{program.data(), nullptr};
-    long pid = -1;
-    if (platform::shell::SpawnClean(host, argv, envp, pid) != 0) return -1;
-    return static_cast<pid_t>(pid);
 }
 
 // The framebuffer file as the picture on the screen (32-bit pixels, 0x00RRGGBB).
@@ -267,12 +209,14 @@ TEST_P(ImageRoad, TheLauncherStartsEachProgramWhichMeasuresAndSavesAComponent)
 {
     pt::TestImage image(pt::TestImage::Options{true, false, true});
     const std::string root = image.Root();
-    const Screen screen = std::string(GetParam()) == "linuxfb" ? Framebuffer(root + "/fb0") : Offscreen();
+    const Screen screen = std::string(GetParam()) == "linuxfb"
+                              ? r8test::Framebuffer(root + "/fb0", kScreenWidth, kScreenHeight)
+                              : r8test::Offscreen();
     if (!screen.framebuffer.empty()) r8test::WriteHostFile(screen.framebuffer, "");
     SCOPED_TRACE(screen.name);
 
     r8test::Leftovers leftovers;
-    const pid_t launcher = StartLauncher(root, screen);
+    const pid_t launcher = r8test::StartImageProgram(root, kLauncher, screen);
     ASSERT_GT(launcher, 0);
     leftovers.pids.push_back(launcher);
     pt::ControlClient menu;

@@ -569,14 +569,20 @@ TEST_F(LauncherMenuOnX, AHeldKeyActsOnceWhereverItsRepeatsLand)
 }
 
 // The keypad's Sample (F13) and power (F14) keys by the key codes it sends,
-// whatever symbols the server's keymap gives them (XF86Tools, XF86Launch5).
+// whatever symbols the server's keymap gives them (XF86Tools, XF86Launch5), and
+// a board's own power button (XF86PowerOff) as the power key.
 TEST_F(LauncherMenuOnX, TheKeypadsSampleAndPowerKeysWorkByTheirCodes)
 {
     constexpr unsigned kF13 = 191, kF14 = 192;  // the kernel's KEY_F13, KEY_F14 + 8
-    x.PressCode(kF14);
-    ASSERT_EQ(menu.Command("wait 127 60000"), "ok") << "F14 did not ask to switch off";
-    EXPECT_EQ(menu.Command("text 127 1054"), "ok 是否选择关机？");
-    ASSERT_EQ(menu.Command("tap 127 7"), "ok");
+    constexpr unsigned kPowerButton = 124;      // KEY_POWER + 8
+    for (unsigned power : {kF14, kPowerButton}) {
+        SCOPED_TRACE(power);
+        x.PressCode(power);
+        ASSERT_EQ(menu.Command("wait 127 60000"), "ok") << "the power key did not ask to switch off";
+        EXPECT_EQ(menu.Command("text 127 1054"), "ok 是否选择关机？");
+        ASSERT_EQ(menu.Command("tap 127 7"), "ok");
+        ASSERT_TRUE(WaitUntil([&] { return Shown(menu.Value("windows"), "是否选择关机") == 0; }, kWaitMs));
+    }
 
     int rect[4];
     ASSERT_TRUE(RectOf(menu.Value("windows"), 1063, rect));

@@ -465,3 +465,31 @@ TEST(LauncherRoad, ThePowerOnUnitNamesTheImagesLauncher)
     const std::string said = r8test::ReadHostFile(output);
     EXPECT_EQ(said.find("r8-launcher.service"), std::string::npos) << said;
 }
+
+// The unit names the keypad's keymap in Qt's list of keyboard parameters, which
+// ":" parts: an image whose path on the board holds one gets no unit (asked for
+// with --board-root, the tool refuses), never one whose keymap Qt cannot find.
+TEST(LauncherRoad, AnImagePathOnTheBoardWithAColonGetsNoPowerOnUnit)
+{
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    SigningDir signing(folder.path + "/keys");
+    const struct {
+        const char* name;
+        std::string root;
+        std::vector<std::string> options;
+        int exitCode;
+    } cases[] = {
+        {"the image folder's own path", folder.path + "/image:1", {}, 0},
+        {"--board-root", folder.path + "/image", {"--board-root", "/srv/r8:1"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{Tool("make-image"), std::getenv("R8_BUILD_DIR"), c.root};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const std::string output = folder.path + "/make-image.out";
+        EXPECT_EQ(RunToEnd(args, output), c.exitCode);
+        EXPECT_NE(r8test::ReadHostFile(output).find("\":\""), std::string::npos) << r8test::ReadHostFile(output);
+        EXPECT_FALSE(std::filesystem::exists(c.root + "/.platform/r8-launcher.service"));
+    }
+}

@@ -280,8 +280,8 @@ TEST_F(AnswerOrder, TheLinkHoldsAWebLoginWhileItsLastLoginAnswerAccepted)
     Deliver(login.answer);
     EXPECT_TRUE(m_client.HoldsWsLogin());
 
-    Ask(fileId.request);
     Ask(login.request);
+    Ask(fileId.request);
     Deliver(ReplyFrame(0xFE, 0x00, Counted("-1")) + fileId.answer);
     EXPECT_EQ(CProtocolCodec::GetProtocolState(), 2) << "the file id was taken after the refusal";
     EXPECT_FALSE(m_client.HoldsWsLogin());
@@ -332,6 +332,44 @@ TEST_F(AnswerOrder, AnAnswerOwedToAnEarlierRequestOfTheSamePurposeIsTaken)
         EXPECT_EQ(m_client.AnswersOwed(link, kind), 0);
         c.forget();
         EXPECT_EQ(m_peer.Receive(c.request.size()), c.request);
+    }
+    EXPECT_EQ(g_nServerLoginState.load(), 0) << "no link was given up";
+}
+
+// The server answers in the order it was asked: once it has answered a request
+// sent after one still owed, that one will never be answered. It holds its kind
+// no longer, so the answer to a later request is that request's own (a withheld
+// answer would otherwise shift every later answer of the kind onto the request
+// before its own, of another file or fetch, and each would wait out its wait).
+TEST_F(AnswerOrder, ARequestTheServerPassedOverTakesNoAnswer)
+{
+    const std::vector<AnswerKindCase> kinds = AnswerKinds();
+    for (const AnswerKindCase& c : kinds) {
+        SCOPED_TRACE(c.name);
+        const int link = m_client.GetConnectCount();
+        const int kind = m_client.AnswerKindOf(CProtocolCodec::FrameKind(
+            reinterpret_cast<const BYTE*>(c.request.data()), static_cast<int>(c.request.size())));
+        // A request of another kind, answered after the one withheld.
+        const AnswerKindCase& other = &c == &kinds[2] ? kinds[3] : kinds[2];
+        const std::uint64_t file = m_client.NewPurpose();
+
+        Ask(c.request, file); // never answered
+        Ask(c.request, file); // asked again, for the same purpose
+        Deliver(c.answer);
+        EXPECT_TRUE(c.taken());
+        c.forget();
+        EXPECT_EQ(m_client.AnswersOwed(link, kind), 1);
+        Ask(other.request);
+        Deliver(other.answer);
+        EXPECT_TRUE(other.taken());
+        other.forget();
+        EXPECT_EQ(m_client.AnswersOwed(link, kind), 0) << "passed over";
+
+        const SentOn next = Ask(c.request, m_client.NewPurpose());
+        Deliver(c.answer);
+        EXPECT_TRUE(c.taken()) << "the next request's own answer";
+        EXPECT_TRUE(m_client.Answered(next));
+        c.forget();
     }
     EXPECT_EQ(g_nServerLoginState.load(), 0) << "no link was given up";
 }

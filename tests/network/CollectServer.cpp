@@ -22,6 +22,15 @@ struct CollectServer::Connection {
     bool closed = false; // under the server's lock: fd is closed and its number may be another's
     long received = 0;
     long dropAt = -1; // cut when `received` reaches it
+    // Answers held back behind a late one, in the order asked, each with the
+    // virtual time it is due and its receipt; `answering` while a thread sends them.
+    struct Held {
+        std::uint64_t due;
+        std::vector<std::string> frames;
+        std::size_t receipt;
+    };
+    std::deque<Held> held;
+    bool answering = false;
 };
 
 namespace
@@ -619,7 +628,11 @@ bool CollectServer::Handle(const std::shared_ptr<Connection>& c, const std::stri
     }
     const std::size_t receipt = m_received.size() - 1;
     if (!cutAfter && !m_stopping) {
-        if (const std::uint32_t late = TakeLate(kind)) {
+        // A late answer, or one asked after a late one still held: the answers
+        // leave in the order asked, while the link goes on reading.
+        const std::uint32_t late = TakeLate(kind);
+        if (late || !c->held.empty()) {
+            if (!late && TakeSilent(kind)) return true;
             AnswerAside(c, platform::clock::TickMs() + late, std::move(answers), receipt);
             return true;
         }
@@ -747,18 +760,27 @@ void CollectServer::AnswerAside(std::shared_ptr<Connection> c, std::uint64_t due
                                 std::size_t receipt)
 {
     // The caller holds the lock.
-    m_threads.emplace_back([this, c, due, frames = std::move(frames), receipt] {
+    c->held.push_back({due, std::move(frames), receipt});
+    if (c->answering) return;
+    c->answering = true;
+    m_threads.emplace_back([this, c] {
         for (;;) {
             {
                 std::lock_guard<std::mutex> hold(m_lock);
-                if (m_stopping || c->closed) return;
-                if (platform::clock::TickMs() >= due) {
-                    // Under the lock: the connection cannot close (and its number
-                    // go to another) meanwhile.
-                    for (const std::string& frame : frames)
-                        ::send(c->fd, frame.data(), frame.size(), MSG_NOSIGNAL);
-                    m_received[receipt].answered = platform::clock::TickMs();
+                if (m_stopping || c->closed || c->held.empty()) {
+                    // Answers due on a connection that closed go nowhere.
+                    c->held.clear();
+                    c->answering = false;
                     return;
+                }
+                // Under the lock: the connection cannot close (and its number go
+                // to another) meanwhile. An answer due sooner than the one before
+                // it leaves right after that one.
+                while (!c->held.empty() && platform::clock::TickMs() >= c->held.front().due) {
+                    for (const std::string& frame : c->held.front().frames)
+                        ::send(c->fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+                    m_received[c->held.front().receipt].answered = platform::clock::TickMs();
+                    c->held.pop_front();
                 }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

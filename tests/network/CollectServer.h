@@ -8,12 +8,13 @@
 // across connections, lists missing blocks in ascending order, and checks each
 // finished file against its MD5 key (OpenSSL's digest).
 //
-// It misbehaves on command: drop the link after N received bytes, or on a
-// message of a kind, before handling it or after without its answer; refuse the
-// web-service login, stay silent to a message kind, answer a message kind late
-// (virtual time), holding the link meanwhile or answering aside while it serves
-// the next messages, send garbage between frames (more than a conforming server
-// sends: it tests the client's resynchronisation), forget files.
+// It answers on a connection in the order it was asked, and misbehaves on
+// command: drop the link after N received bytes, or on a message of a kind,
+// before handling it or after without its answer; refuse the web-service
+// login, stay silent to a message kind, answer a message kind late (virtual
+// time), holding the link meanwhile or reading on while the answers wait, send
+// garbage between frames (more than a conforming server sends: it tests the
+// client's resynchronisation), forget files.
 //
 // Threads: one accept thread and one thread per connection; every setting and
 // observation is guarded by one mutex, so tests may call anything at any time.
@@ -109,9 +110,11 @@ public:
     // Answers `count` messages of a kind after `virtualMs` (the program's clock); count -1: all.
     void SetDelay(Msg kind, std::uint32_t virtualMs, int count = -1);
     // The next messages of a kind, one delay each (virtual ms, 0: at once), are
-    // answered that late from aside: the link goes on serving the messages after
-    // them meanwhile, as a server whose web service answers in its own time. An
-    // answer due on a connection that closed meanwhile goes nowhere.
+    // answered that late, as by a server whose web service answers in its own
+    // time: the link goes on reading and handling the messages after them
+    // meanwhile (data blocks are stored), and their answers follow the late one
+    // in the order asked. An answer due on a connection that closed meanwhile
+    // goes nowhere.
     void SetLate(Msg kind, std::vector<std::uint32_t> virtualMs);
     // Holds the answers to `count` messages of a kind back for a span of real
     // time, as a loaded machine's scheduler may hold any thread of an exchange
@@ -199,7 +202,8 @@ private:
     std::uint32_t TakeDelay(Msg kind);
     std::chrono::milliseconds TakeStall(Msg kind);
     std::uint32_t TakeLate(Msg kind);
-    // Sends `frames` on the connection once the clock reaches `due`, unless it closed.
+    // Sends `frames` on the connection once the clock reaches `due` and the
+    // answers held before them went, unless it closed. Under the lock.
     void AnswerAside(std::shared_ptr<Connection> c, std::uint64_t due, std::vector<std::string> frames,
                      std::size_t receipt);
     const Account* AccountOf(const std::string& user, const std::string& password) const;

@@ -207,6 +207,31 @@ TEST_F(Queueing, SummaryCountsEachStatusAndShowsTheUploadInProgress)
     EXPECT_EQ(total, 3);
 }
 
+// The progress dialog clears the finished entries once every upload is done. A
+// transfer result the server sends after that changes nothing: the file's line
+// keeps what the end of session's answer wrote.
+TEST_F(Queueing, AResultAfterTheFinishedEntriesAreClearedChangesNothing)
+{
+    CCollectClient& client = *m_manager->m_pClient;
+    const std::string key = "00112233445566778899AABBCCDDEEFF";
+    auto entry = std::make_unique<CUploadStatusEntry>();
+    entry->m_strKey = key.c_str();
+    entry->m_nStatus = -1;
+    entry->m_fProgress = 100.0f;
+    EnterCriticalSection(&client.m_csStatusMap);
+    client.m_mapStatus[CCollectClient::ToMultiByte(CePath("DONE.QSW")).Str()] = std::move(entry);
+    LeaveCriticalSection(&client.m_csStatusMap);
+    client.OnTransferResult(key.c_str(), 8); // the end of session's answer
+    const std::string ini = UploadIni();
+    EXPECT_TRUE(std::regex_search(ini, std::regex("DONE\\.QSW=[^\r]*##已传采集服务器\r\n"))) << ini;
+    EXPECT_TRUE(m_manager->AllUploadsDone());
+
+    m_manager->PurgeFinishedUploads();
+    client.OnTransferResult(key.c_str(), 0);
+    EXPECT_EQ(UploadIni(), ini);
+    EXPECT_EQ(StatusOf("DONE.QSW"), -100) << "no entry";
+}
+
 // ---- Uploads ------------------------------------------------------------------------
 
 class Upload : public UploadFixture
@@ -1262,11 +1287,14 @@ TEST_F(LateAnswer, AfterAFetchAQueuedFileGoesOutUnderTheLastAccountThatWorked)
 }
 
 // An answer that comes after its request's wait ran out is not taken for the
-// request asked after it. Each kind's answer comes 35-70 s late, from aside (the
-// server serves the next requests meanwhile), while the next file, or the next
-// fetch, waits for its own. A late answer to the same file's earlier request,
-// with no block sent between the two, is that file's answer: a server a little
-// slower than a wait still gets every file, on the one link.
+// request asked after it. Each kind's answer comes 35-70 s late (the server
+// reads on meanwhile and answers in the order asked), while the file, or the
+// next fetch, waits for its own. A late answer to the same file's earlier
+// request, with no block sent between the two, is that file's answer: a server
+// a little slower than a wait still gets every file, on the one link.
+// An answer the server never gives (every other comes at once) costs the one
+// wait it belonged to: the request asked after it has its own answer taken,
+// and the file after it goes in the time of its own answers.
 TEST_F(LateAnswer, AnAnswerAfterItsWaitIsNotTakenForTheNextRequest)
 {
     auto every = [](std::uint32_t late) { return std::vector<std::uint32_t>(100, late); };
@@ -1278,9 +1306,10 @@ TEST_F(LateAnswer, AnAnswerAfterItsWaitIsNotTakenForTheNextRequest)
         std::vector<std::uint32_t> late; // the next answers of that kind, virtual ms late each
         bool oneLink = false;            // the link the files started on takes them both
         const char* rate = "10";         // the clock's rate once logged in
+        std::uint32_t withheld = 0;      // the next answer never comes: the wait it belongs to (virtual ms)
     } cases[] = {
-        // The first file's id 45 s late, so it asks again; the second file's
-        // comes 15 s late, and the late one arrives while the second file waits.
+        // The first file's id 45 s late, so it asks again, and the late answer
+        // ends that wait; the second file's comes 15 s late.
         {"file id", Msg::FileId, {45000, 0, 15000}},
         // The first file's second query (after its data: the file is whole) 70 s
         // late; the second file's first query comes 20 s late.
@@ -1298,6 +1327,13 @@ TEST_F(LateAnswer, AnAnswerAfterItsWaitIsNotTakenForTheNextRequest)
         // A fetch's plan list 40 s late, so it gives up; the next fetch's comes
         // 10 s late.
         {"plan list", Msg::PlanList, {40000, 10000}},
+        // One answer withheld: a fetch's (which gives up; the next fetch gets its
+        // list), the first file's.
+        {"a web login withheld", Msg::WsLogin, {}, false, "10", 31000},
+        {"a plan list withheld", Msg::PlanList, {}, false, "10", 31000},
+        {"a file id withheld", Msg::FileId, {}, true, "10", 32000},
+        {"a resume answer withheld", Msg::Resume, {}, true, "10", 62000},
+        {"an end of session withheld", Msg::EndSession, {}, true, "10", 30000},
     };
     unsigned seed = 950;
     for (const auto& c : cases) {
@@ -1311,11 +1347,16 @@ TEST_F(LateAnswer, AnAnswerAfterItsWaitIsNotTakenForTheNextRequest)
         const std::size_t receiptsBefore = m_server.Received().size();
         const int connectionsBefore = m_server.Connections();
         m_server.SetLate(c.kind, c.late);
-        if (c.kind == Msg::PlanList) {
+        if (c.withheld) m_server.SetSilent(c.kind, 1);
+        const bool fetch = c.kind == Msg::PlanList || c.kind == Msg::WsLogin;
+        if (fetch) {
             m_server.SetPlanLists({{0, listA}, {0, listB}});
-            EXPECT_EQ(m_manager->FetchPlanList("operator", "secret", "keyword"), CUploadManager::FetchPlanListFailed);
+            EXPECT_EQ(m_manager->FetchPlanList("operator", "secret", "keyword"),
+                      c.kind == Msg::WsLogin ? CUploadManager::FetchWsLogin : CUploadManager::FetchPlanListFailed);
             EXPECT_EQ(m_manager->FetchPlanList("operator", "secret", "keyword"), 0);
-            EXPECT_EQ(std::string(g_strPlanListTextUtf8.Get()), listB);
+            // The list the server gave this fetch's own request: the first fetch
+            // asked for none when its login went unanswered.
+            EXPECT_EQ(std::string(g_strPlanListTextUtf8.Get()), c.kind == Msg::WsLogin ? listA : listB);
         }
 
         const std::string first = "S" + std::to_string(seed) + "0.QSW";
@@ -1345,6 +1386,24 @@ TEST_F(LateAnswer, AnAnswerAfterItsWaitIsNotTakenForTheNextRequest)
                        r.answered <= receipts[i].time;
             });
             EXPECT_TRUE(idAnswered) << "resume query " << i << " at " << receipts[i].time;
+        }
+        if (c.withheld) {
+            // A file's time on the server's clock: from its first request to its
+            // last end of session (the one answered: the file was delivered).
+            auto span = [&](const std::string& bytes) {
+                std::uint64_t first = 0, ended = 0;
+                for (std::size_t i = receiptsBefore; i < receipts.size(); ++i) {
+                    if (receipts[i].key != Md5Key(bytes)) continue;
+                    if (!first) first = receipts[i].time;
+                    if (receipts[i].kind == Msg::EndSession) ended = receipts[i].time;
+                }
+                return ended >= first && first ? ended - first : ~std::uint64_t{0};
+            };
+            // No file waits out a wait of 30 s or more but for the one answer withheld.
+            const std::uint64_t ownAnswers = 30000;
+            EXPECT_LT(span(firstBytes), (fetch ? 0 : c.withheld) + ownAnswers);
+            EXPECT_LT(span(secondBytes), ownAnswers);
+            m_server.SetSilent(c.kind, 0);
         }
         EXPECT_TRUE(m_server.Errors().empty());
         m_server.SetLate(c.kind, {});
@@ -1388,6 +1447,73 @@ TEST_F(SlowServer, TheTriesSpaceOutAndTheFileWaitsUntilTheServerAnswers)
     EXPECT_TRUE(WaitUploaded("SLOW.QSW", bytes));
     EXPECT_FALSE(m_manager->m_pClient->ServerAnswersLate());
     EXPECT_EQ(m_server.Connections(), connections);
+}
+
+// A cut once the tries are spaced out. The request went down with its link: it
+// is asked again as soon as the new link is logged in, not after what is left
+// of a pause begun on the dead link, and the new link's server has not been
+// late yet (its tries are spaced out only after three rounds of its own).
+TEST_F(SlowServer, ARequestLostInAPauseIsAskedAgainOnTheNewLinkAtOnce)
+{
+    const struct {
+        const char* name;
+        Msg kind;
+        std::uint64_t wait; // for the answer, before a try counts as a late round
+        std::size_t tries;  // unanswered before the cut
+        bool inPause;       // the cut comes in the pause after the last of them, else in its wait
+    } cases[] = {
+        // The fifth try followed a pause of 32 s and is followed by one of 64 s.
+        {"file id, in a pause", Msg::FileId, 32000, 5, true},
+        {"end of session, in a pause", Msg::EndSession, 30000, 5, true},
+        // The fourth try followed a pause of 16 s; the next round would be the fourth.
+        {"file id, in its wait", Msg::FileId, 32000, 4, false},
+    };
+    // A loaded machine holds a thread of the exchange back for some virtual seconds.
+    const std::uint64_t heldBack = 12000;
+    unsigned seed = 75;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_manager.reset();
+        ResetReplyState();
+        MakeManager();
+        ASSERT_EQ(Login(), 0);
+        const std::uint64_t start = Now();
+        auto tries = [&](std::uint64_t from) {
+            std::vector<std::uint64_t> times;
+            for (const CollectServer::Receipt& r : m_server.Received()) {
+                if (r.kind == c.kind && r.time >= from) times.push_back(r.time);
+            }
+            return times;
+        };
+        m_server.SetSilent(c.kind, -1);
+        const std::string name = "CUT" + std::to_string(seed) + ".QSW";
+        const std::string bytes = WriteDataFile(name, 2 * 4096 + 3, seed++);
+        ASSERT_EQ(Queue(name), 0);
+        ASSERT_TRUE(
+            CollectServer::WaitUntil([&] { return tries(start).size() >= c.tries; }, std::chrono::seconds(60)));
+        const std::uint64_t last = tries(start)[c.tries - 1];
+        ASSERT_TRUE(CollectServer::WaitUntil([&] { return Now() >= last + (c.inPause ? c.wait : 0) + 4000; }));
+        ASSERT_TRUE(m_manager->m_pClient->ServerAnswersLate());
+        ASSERT_EQ(tries(start).size(), c.tries);
+        const std::uint64_t cut = Now();
+        m_server.CutAll();
+
+        ASSERT_TRUE(CollectServer::WaitUntil([&] { return !tries(cut).empty(); }, std::chrono::seconds(60)));
+        // Three rounds of the new link are more than a minute away.
+        EXPECT_FALSE(m_manager->m_pClient->ServerAnswersLate());
+        ASSERT_TRUE(CollectServer::WaitUntil([&] { return tries(cut).size() >= 3; }, std::chrono::seconds(60)));
+        const std::vector<std::uint64_t> after = tries(cut);
+        EXPECT_LT(after[0] - cut, heldBack) << "asked again once the new link was logged in";
+        // Its first rounds unanswered are followed by no pause.
+        EXPECT_LT(after[1] - after[0], c.wait + heldBack);
+        EXPECT_LT(after[2] - after[1], c.wait + heldBack);
+
+        m_server.SetSilent(c.kind, 0);
+        EXPECT_TRUE(WaitUploaded(name, bytes));
+        // The worker sees the answer to its end of session at its next pause,
+        // the result that follows it may be taken before.
+        EXPECT_TRUE(CollectServer::WaitUntil([&] { return !m_manager->m_pClient->ServerAnswersLate(); }));
+    }
 }
 
 TEST_F(Keeper, WithoutAnAccountTheProtocolStateStaysReset)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <utility>
 
 #include "flaw/data/FlawDoc.h"
 #include "flaw/data/FlawPara.h"
@@ -18,8 +19,9 @@
 #include "framework/UiState.h"
 #include "keyboard/KeyboardParam.h"
 #include "platform/files/FileApi.h"
-#include "platform/ui/WindowApi.h"
 #include "platform/testing/harness/UiSession.h"
+#include "platform/text/Codepage.h"
+#include "platform/ui/WindowApi.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 
@@ -119,6 +121,38 @@ TEST_F(FlawInputDlgTest, DistanceOfACompleteComponentGoesBackIntoBothRecords)
     EXPECT_EQ(g_UiState.m_bModified, 1);
     EXPECT_FLOAT_EQ(f.m_fVelocity, 100.0f) << "analysed again";
     EXPECT_EQ(g_FlawDoc.CurrentSonic()->m_arrPoints[0].m_fDistance, 200.0f);
+}
+
+// Text that is no number, typed on a PC keyboard into the distance: refused
+// by the range when its leading number reads outside it, else by the data
+// exchange; each time the distance comes back focused and selected (the next
+// text replaces it whole), and Esc at the end leaves the point as it was.
+TEST_F(FlawInputDlgTest, TextThatIsNoNumberFromAPcKeyboardIsRefused)
+{
+    Measure(6);
+    const CString outOfRange = LoadLangMessage(45, g_UiState.m_strLangFile);
+    const CString notANumber = u"请输入一个数字";
+    const std::pair<const char16_t*, CString> rows[] = {
+        {u"ab1c", outOfRange}, {u".", outOfRange},   {u"-", outOfRange},     {u"\uFF15\uFF10", outOfRange},
+        {u"12a", notANumber},  {u"1 2", notANumber}, {u"300..", notANumber},
+    };
+    Edit([&](UiDriver& d) {
+        for (const auto& [typed, refusal] : rows) {
+            SCOPED_TRACE(platform::text::WideToUtf8(typed));
+            d.TypeText(typed);
+            EXPECT_EQ(d.Text(CFlawInputDlg::IDD, CFlawInputDlg::IDC_DISTANCE), CString(typed));
+            d.PressKey(VK_RETURN);
+            ASSERT_TRUE(d.WaitForMessageBox(refusal, kWaitMs));
+            ASSERT_TRUE(d.Answer(IDOK));
+            ASSERT_TRUE(d.WaitUntil(
+                [&] { return d.FocusedControl() == d.FindControl(CFlawInputDlg::IDD, CFlawInputDlg::IDC_DISTANCE); },
+                kWaitMs, "back on the distance"));
+        }
+        d.PressKey(VK_ESCAPE);
+    });
+    EXPECT_EQ(g_FlawDoc.CurrentSonic()->m_arrPoints[1].m_fDistance, 200.0f);
+    EXPECT_EQ(g_FlawDoc.CurrentFlaw()->m_arrPoints[1].m_fDistance, 200.0f);
+    EXPECT_EQ(g_UiState.m_bModified, 0);
 }
 
 TEST_F(FlawInputDlgTest, IncompleteComponentKeepsItsDistance)

@@ -12,6 +12,7 @@
 #include "platform/testing/harness/UiSession.h"
 #include "tests/support/BlankWhileSampling.h"
 #include "tests/support/FramesDrawnWhole.h"
+#include "tests/support/GridTapKeys.h"
 #include "tests/support/KeysAfterWindows.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/SettingsPageKeys.h"
@@ -20,15 +21,16 @@ namespace {
 
 using platform::testing::UiDriver;
 
-// The program in the session's image, its parameters and the board's frames.
-void PrepareKeysScreen()
+// The program in the session's image, its parameters (`lines` of 10 points)
+// and the board's frames.
+void PrepareKeysScreen(int lines = 10, int pointsPerLine = 10)
 {
     InstallProgram(kFlawProgramFolder, FALSE);
     platform::testing::InsertCard();
     r8test::PrepareKeysBoardAndScreen(200.0, 4.3);
     CFlawPara para;
-    para.m_nLines = 10;
-    para.m_nPointsPerLine = 10;
+    para.m_nLines = static_cast<WORD>(lines);
+    para.m_nPointsPerLine = static_cast<WORD>(pointsPerLine);
     para.m_fDistance = 200.0f;
     para.m_fInterval = 0.4f;
     para.m_nSampleLength = 2048;
@@ -62,6 +64,25 @@ TEST(FlawKeys, AfterTheSoftKeyboardClosesTheKeysActAsTheTableSays)
             d, dlg, kFlaw,
             {.inputColumn = 1, .inputMeasuring = true,
              .padField = static_cast<UINT>(r8test::SettingsKeysCaseOf("flaw").field)});
+    });
+    r8test::UnbindHelperLibraries(theApp);
+}
+
+// A tap on a point's distance cell while measuring, in a component measured
+// in part and in one complete (2 lines of 2 points), with the keys on the grid
+// and on a button before it: the point input opens each time, its distance to
+// type only in the complete one, and holds the keys
+// (tests/support/GridTapKeys.h).
+TEST(FlawKeys, OverATappedCellTheKeysAreTheInputDialogsAlone)
+{
+    platform::testing::UiSession ui;
+    PrepareKeysScreen(2, 2);
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+        r8test::CheckKeysOverAGridTap(d, dlg,
+                                      {.capacity = 4, .column = 1, .otherColumn = 2, .opens = true,
+                                       .opensMeasuring = true, .distance = CPointInputDlg::IDC_DISTANCE});
     });
     r8test::UnbindHelperLibraries(theApp);
 }
@@ -103,3 +124,4 @@ TEST(FlawFrames, EachFrameDrawnOverTheLastIsTheFrameDrawnWhole)
 }
 
 }  // namespace
+

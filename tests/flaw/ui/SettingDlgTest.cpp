@@ -41,6 +41,7 @@
 #include "tests/support/DialogOpening.h"
 #include "tests/support/HelperLibraries.h"
 #include "tests/support/MainDialogRun.h"
+#include "tests/support/PickerEnter.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/SettingsPageKeys.h"
 #include "tests/support/TempImage.h"
@@ -104,6 +105,29 @@ TEST_F(FlawSettingDlgTest, EscAndEnterOnThePageEndTheDialogNotThePage)
 TEST_F(FlawSettingDlgTest, AfterThePadOfANewNameTheKeysAreOnThePage)
 {
     r8test::ExpectPadOpenersLeaveTheKeysOnThePage<CFlawDlg>(ui);
+}
+
+// Each picker of the advanced settings opened on an option other than its
+// first: Enter keeps it and the parameter file keeps every byte.
+TEST_F(FlawSettingDlgTest, EnterOnEveryPickerKeepsTheValueAndTheParameterFile)
+{
+    const std::string file = ui.Image().Root() + "/Flash Disk/V8Uzoz/R8X00Flaw/R8Flaw.ini";
+    for (const auto& row : r8test::SamplingPickerRows<CFlawPara>()) {
+        for (const int language : {0, 1}) {
+            if (language == 1 && !row.field.bothLanguages) continue;
+            SCOPED_TRACE(::testing::Message() << row.field.what << (language ? ", English" : ", Chinese"));
+            r8test::ExpectEnterOnThePickerKeepsTheValue<CFlawDlg>(ui, row.field, file, [&] {
+                CFlawPara para;
+                ASSERT_TRUE(para.Load(kFlawParaFile));
+                row.set(para);
+                ASSERT_TRUE(para.Save(kFlawParaFile));
+                g_UiState.SetLanguage(language);
+                PrepareFlawParameters();
+            });
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+    g_UiState.SetLanguage(0);
 }
 
 TEST_F(FlawSettingDlgTest, ProjectBoxSelectsTheExactProjectAndLeavesOutNamesThatCannotBeStored)

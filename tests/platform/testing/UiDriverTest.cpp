@@ -80,7 +80,8 @@ TEST(UiDriver, PcKeysGiveTheKeypadsVirtualKeys)
         int qtKey;
         int vk;
     } cases[] = {{Qt::Key_F1, 112}, {Qt::Key_F12, 123}, {Qt::Key_Insert, 124}, {Qt::Key_Pause, 125},
-                 {Qt::Key_F13, 124}, {Qt::Key_F14, 125}, {Qt::Key_Return, VK_RETURN}, {Qt::Key_Enter, VK_RETURN},
+                 {Qt::Key_F13, 124}, {Qt::Key_F14, 125}, {Qt::Key_PowerOff, 125},
+                 {Qt::Key_Return, VK_RETURN}, {Qt::Key_Enter, VK_RETURN},
                  {Qt::Key_Backspace, VK_BACK}, {Qt::Key_Print, 0}};
     for (const auto& c : cases) EXPECT_EQ(platform::ui::VirtualKeyOf(c.qtKey, false), c.vk) << c.qtKey;
 }
@@ -101,7 +102,8 @@ void SendFromWindowSystem(QEvent::Type type, int qtKey, unsigned scanCode, unsig
 
 }  // namespace
 
-// The keypad's keys as the framebuffer platform's input gives them: the key code
+// The keypad's keys as X and the framebuffer platform's input (libinput and its
+// keymap, or Qt's evdev handler and the image's keymap) give them: the key code
 // (the kernel's + 8) and the symbol the keymap has for it.
 TEST(UiDriver, KeypadKeysCountByTheCodesTheKeypadSends)
 {
@@ -120,6 +122,8 @@ TEST(UiDriver, KeypadKeysCountByTheCodesTheKeypadSends)
         {"F14 (XF86Launch5)", Qt::Key_Launch5, 192, 0x1008ff45, VK_F14},
         {"F13 named so", Qt::Key_F13, 191, 0xffca, VK_F13},
         {"F14 named so", Qt::Key_F14, 192, 0xffcb, VK_F14},
+        {"the board's power button (XF86PowerOff)", Qt::Key_PowerOff, 124, 0x1008ff2a, VK_F14},
+        {"the power button given no symbol", Qt::Key_unknown, 124, 0, VK_F14},
         {"F1 given another symbol", Qt::Key_HomePage, 67, 0x1008ff18, VK_F1},
         {"F10", Qt::Key_F10, 76, 0xffc7, VK_F10},
         {"F11", Qt::Key_F11, 95, 0xffc8, VK_F11},

@@ -472,3 +472,122 @@ TEST(ModalLoop, AControlDisabledWithTheKeysLeavesThemWithTheNextControlOfItsDial
                });
     }
 }
+
+namespace {
+
+// A screen that counts what its keys do and never ends itself on one.
+class WatchedScreen : public CDialog {
+public:
+    WatchedScreen() : CDialog(240) {}
+    std::atomic<int> buttonPresses{0};
+    std::atomic<int> okPresses{0};
+    std::atomic<int> cancels{0};
+
+protected:
+    void OnOK() override { ++okPresses; }
+    void OnCancel() override { ++cancels; }
+    void OnButton() { ++buttonPresses; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(WatchedScreen, CDialog)
+    ON_BN_CLICKED(1006, OnButton)
+END_MESSAGE_MAP()
+
+// A dialog with nothing to take the keys: its two buttons hidden (the default
+// one still takes Enter), the focus placed nowhere or, asked of the window
+// system, on no tab stop. A key may arrive as it initialises.
+class NothingToEditDlg : public CDialog {
+public:
+    NothingToEditDlg(CWnd* parent, BOOL placeFocus, int keyWhileOpening)
+        : CDialog(230, parent), m_placeFocus(placeFocus), m_key(keyWhileOpening)
+    {
+    }
+
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        GetDlgItem(IDOK)->ShowWindow(SW_HIDE);
+        GetDlgItem(IDCANCEL)->ShowWindow(SW_HIDE);
+        if (m_key) {
+            keybd_event(static_cast<BYTE>(m_key), 0, 0, 0);
+            keybd_event(static_cast<BYTE>(m_key), 0, KEYEVENTF_KEYUP, 0);
+        }
+        return m_placeFocus;
+    }
+
+private:
+    BOOL m_placeFocus;
+    int m_key;
+};
+
+}  // namespace
+
+// A modal dialog holds the keys even with nothing to edit: they are on the
+// dialog itself, so Esc is its Cancel and Enter its default, and no key
+// reaches the screen beneath it, however it comes: pressed on the screen's
+// button and still queued as the dialog opens (a tapped cell's dialog and the
+// Esc pressed right after the tap), arriving while the dialog initialises
+// (the keys then with no window, the screen beneath still active), or pressed
+// after a control of the screen asked for the keys (as the soft keyboard asks
+// for them for the window it types into). Before, each reached the screen:
+// its Esc there is the main screen's Exit question over the dialog.
+TEST(ModalLoop, ADialogWithNothingToEditHoldsTheKeysAndNoneReachesTheScreenBeneath)
+{
+    enum class Way { QueuedBefore, WhileOpening, AfterTheScreenAsked };
+    const struct {
+        const char* what;
+        Way way;
+        int key;
+        INT_PTR result;
+    } cases[] = {
+        {"Esc queued on the screen's button as the dialog opens", Way::QueuedBefore, VK_ESCAPE, IDCANCEL},
+        {"Enter queued on the screen's button as the dialog opens", Way::QueuedBefore, VK_RETURN, IDOK},
+        {"Esc while the dialog initialises", Way::WhileOpening, VK_ESCAPE, IDCANCEL},
+        {"Enter while the dialog initialises", Way::WhileOpening, VK_RETURN, IDOK},
+        {"Esc after a control beneath asked for the keys", Way::AfterTheScreenAsked, VK_ESCAPE, IDCANCEL},
+        {"Enter after a control beneath asked for the keys", Way::AfterTheScreenAsked, VK_RETURN, IDOK},
+    };
+    for (const auto& c : cases) {
+        for (const BOOL placeFocus : {TRUE, FALSE}) {
+            SCOPED_TRACE(::testing::Message() << c.what << (placeFocus ? ", focus asked of the window system" : ""));
+            platform::testing::UiSession ui;
+            WatchedScreen screen;
+            NothingToEditDlg dialog(&screen, placeFocus, c.way == Way::WhileOpening ? c.key : 0);
+            std::atomic<INT_PTR> result{-2};
+            ui.Run([&] { return screen.DoModal(); },
+                   [&](platform::testing::UiDriver& d) {
+                       ASSERT_TRUE(d.WaitForDialog(240, 5000));
+                       const HWND button = d.FindControl(240, 1006);
+                       d.Later([&] {
+                           ::SetFocus(button);
+                           if (c.way == Way::QueuedBefore) {
+                               keybd_event(static_cast<BYTE>(c.key), 0, 0, 0);
+                               keybd_event(static_cast<BYTE>(c.key), 0, KEYEVENTF_KEYUP, 0);
+                           }
+                           result = dialog.DoModal();
+                       });
+                       if (c.way == Way::AfterTheScreenAsked) {
+                           const HWND shown = d.WaitForDialog(230, 5000);
+                           ASSERT_TRUE(shown);
+                           EXPECT_EQ(d.FocusedControl(), shown) << "the keys are not on the dialog";
+                           HWND refused = button;
+                           d.OnUi([&] { refused = ::SetFocus(button); });
+                           EXPECT_EQ(refused, nullptr) << "a control beneath the dialog took the keys";
+                           EXPECT_EQ(d.FocusedControl(), shown);
+                           d.PressKey(c.key);
+                       }
+                       EXPECT_TRUE(d.WaitUntil([&] { return result.load() != -2; }, 5000, "the dialog ended"));
+                       d.OnUi([&] {
+                           if (::IsWindow(dialog.GetSafeHwnd())) dialog.EndDialog(IDABORT);
+                       });
+                       d.WaitUntil([&] { return result.load() != -2; }, 5000, "the dialog ended");
+                       EXPECT_EQ(d.FocusedControl(), button) << "the keys are not back where they were";
+                       d.OnUi([&] { screen.EndDialog(IDOK); });
+                   });
+            EXPECT_EQ(result.load(), c.result);
+            EXPECT_EQ(screen.cancels.load(), 0) << "Esc reached the screen beneath";
+            EXPECT_EQ(screen.okPresses.load() + screen.buttonPresses.load(), 0) << "Enter reached the screen beneath";
+        }
+    }
+}

@@ -46,6 +46,7 @@
 #include "strength/ui/StrengthStartup.h"
 #include "tests/support/CutLabels.h"
 #include "tests/support/NoBoardRun.h"
+#include "tests/support/PickerEnter.h"
 #include "tests/support/DialogOpening.h"
 #include "tests/support/HelperLibraries.h"
 #include "tests/support/MainDialogRun.h"
@@ -365,6 +366,81 @@ TEST_F(SettingsTest, PickedAndTypedValuesAreStoredOnOkAndDroppedOnCancel)
     });
     EXPECT_EQ(g_TestPara.m_nGradeIndex, 18);
     EXPECT_EQ(g_TestPara.m_nAngleIndex, 0);
+}
+
+// Every picker of the settings, the page's, the advanced dialog's and its
+// curve page's (the first-wave field is never shown; an English dialog
+// offers no curve page), opened on an option other than its first: Enter keeps it and
+// the parameter file keeps every byte (the keys opened on the first option,
+// and Enter on Angle's "0" made it ↑90).
+TEST_F(SettingsTest, EnterOnEveryPickerKeepsTheValueAndTheParameterFile)
+{
+    const struct {
+        r8test::PickerField field;
+        std::function<void(CTestPara&)> set;
+    } rows[] = {
+        {{"points", Page::IDD, Page::IDC_POINT_COUNT, false, 0, false}, [](CTestPara& p) { p.m_nPointsPerArea = 5; }},
+        {{"method", Page::IDD, Page::IDC_METHOD, false, 0, true}, [](CTestPara& p) { p.m_nTestMethod = 1; }},
+        {{"surface", Page::IDD, Page::IDC_SURFACE, false, 0, true}, [](CTestPara& p) { p.m_nSurface = 2; }},
+        {{"angle", Page::IDD, Page::IDC_ANGLE, false, 0, false}, [](CTestPara& p) { p.m_nAngleIndex = 4; }},
+        {{"grade", Page::IDD, Page::IDC_GRADE, false, 0, false}, [](CTestPara& p) { p.m_nGradeIndex = 5; }},
+        {{"interval", Advanced::IDD, Advanced::IDC_INTERVAL, true, 0, false}, [](CTestPara& p) { p.m_fInterval = 0.4f; }},
+        {{"length", Advanced::IDD, Advanced::IDC_LENGTH, true, 0, false}, [](CTestPara& p) { p.m_nSampleLength = 2048; }},
+        {{"voltage", Advanced::IDD, Advanced::IDC_VOLTAGE, true, 0, false}, [](CTestPara& p) { p.m_nVoltage = 500; }},
+        {{"channel", Advanced::IDD, Advanced::IDC_CHANNEL, true, 0, true}, [](CTestPara& p) { p.m_nChannel = 2; }},
+        {{"rule", Calc::IDD, Calc::IDC_RULE, true, Advanced::IDC_SHOW_CALC, false},
+         [](CTestPara& p) { p.m_nRule = 5; }},
+        {{"aggregate (rule 3)", Calc::IDD, Calc::IDC_AGGREGATE, true, Advanced::IDC_SHOW_CALC, false},
+         [](CTestPara& p) {
+             p.m_nRule = 3;
+             p.m_nAggregate = 1;
+         }},
+        {{"sand (rule 12)", Calc::IDD, Calc::IDC_SAND, true, Advanced::IDC_SHOW_CALC, false},
+         [](CTestPara& p) {
+             p.m_nRule = 12;
+             p.m_nAggregate = 1;
+         }},
+        {{"cement (rule 11)", Calc::IDD, Calc::IDC_CEMENT, true, Advanced::IDC_SHOW_CALC, false},
+         [](CTestPara& p) {
+             // As the highway rule fixes them.
+             p.m_nRule = 11;
+             p.m_nPointsPerArea = 6;
+             p.m_nTestMethod = 1;
+             p.m_nCementType = 1;
+         }},
+        {{"confidence (rule 7)", Calc::IDD, Calc::IDC_CONFIDENCE, true, Advanced::IDC_SHOW_CALC, false},
+         [](CTestPara& p) {
+             p.m_nRule = 7;
+             p.m_fConfidence = 0.90f;
+         }},
+    };
+    const std::string file = ui.Image().Root() + "/Flash Disk/V8Uzoz/R8X00Strength/R8Strength.ini";
+    for (const auto& row : rows) {
+        for (const int language : {0, 1}) {
+            if (language == 1 && !row.field.bothLanguages) continue;
+            SCOPED_TRACE(::testing::Message() << row.field.what << (language ? ", English" : ", Chinese"));
+            r8test::ExpectEnterOnThePickerKeepsTheValue<CStrengthDlg>(ui, row.field, file, [&] {
+                CTestPara para;
+                ASSERT_TRUE(para.Load(kStrengthParaFile));
+                row.set(para);
+                // The curve and coefficients the rule gives, as the curve page
+                // shows and stores them whatever the block held.
+                CopyToGbkField(para.m_szCurveFile, sizeof para.m_szCurveFile, CRebCurve::CurveFileOfRule(para.m_nRule));
+                const float* coefficients =
+                    CurveCoefficientsOf(para.m_nRule, para.m_nRule == 11 ? para.m_nCementType : para.m_nAggregate);
+                para.m_fCoefA = coefficients[0];
+                para.m_fCoefB = coefficients[1];
+                para.m_fCoefC = coefficients[2];
+                para.m_fCoefD = coefficients[3];
+                ASSERT_TRUE(para.Save(kStrengthParaFile));
+                Language(language);
+                // The page shows the last opened component of the user's parameters.
+                theApp.m_myPara.lasttOpendFile.Empty();
+                PrepareStrengthParameters();
+            });
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
 }
 
 TEST_F(SettingsTest, ExistingComponentIsRefusedUntilANewNameIsGiven)

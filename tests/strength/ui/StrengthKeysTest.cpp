@@ -10,6 +10,7 @@
 #include "framework/UiState.h"
 #include "platform/testing/harness/UiSession.h"
 #include "tests/support/FramesDrawnWhole.h"
+#include "tests/support/GridTapKeys.h"
 #include "strength/data/TestPara.h"
 #include "strength/ui/StrengthDlg.h"
 #include "strength/ui/StrengthPaths.h"
@@ -86,6 +87,28 @@ TEST(StrengthKeys, AfterEachCommandEndsTheKeysAreOnSampleAndActAsTheTableSays)
     ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
     RunMainDialog<CStrengthDlg>(ui, [&](UiDriver& d, CStrengthDlg& dlg) {
         r8test::CheckKeysAfterCommands(d, dlg, kStrength, true);
+    });
+    r8test::UnbindHelperLibraries(theApp);
+}
+
+// A tap on an area's distance cell (2 areas of 3 points, each area's rebound
+// 35) while measuring, in a component measured in part and in one complete,
+// with the keys on the grid and on a button before it
+// (tests/support/GridTapKeys.h): the grid takes no tap while measuring; idle
+// the area input opens, its distance to type only in the complete component,
+// and holds the keys.
+TEST(StrengthKeys, OverATappedCellTheKeysAreTheInputDialogsAlone)
+{
+    platform::testing::UiSession ui;
+    PrepareKeysScreen(ui);
+    g_TestPara.m_nAreaCount = 2;
+    g_TestPara.m_fDefaultRm = 35.0f;
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    RunMainDialog<CStrengthDlg>(ui, [&](UiDriver& d, CStrengthDlg& dlg) {
+        r8test::CheckKeysOverAGridTap(d, dlg,
+                                      {.capacity = 6, .column = 1, .otherColumn = 2, .opens = true,
+                                       .opensMeasuring = false, .distance = 1136});
     });
     r8test::UnbindHelperLibraries(theApp);
 }
