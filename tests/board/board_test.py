@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The instrument on the emulated board (tools/make-board), checked through the
 board's own devices only: the screen grabbed by the emulator, keys from the
-emulator's keyboard or from a uinput keypad on the board (board-keys), taps
-from its absolute pointer, the card as a disk put in and pulled. Nothing of the
-programs' test channel is used.
+emulator's keyboard, from its power button (gpio-keys) or from a uinput keypad
+on the board (board-keys), taps from its absolute pointer, the card as a disk
+put in and pulled. Nothing of the programs' test channel is used; the shell on
+the board's control console stands for a person at the board (it installs a
+file, moves the simulated transducers, looks at what is mounted and written).
 
   board_test.py start BUILD BOARD_KEYS X86_BUILD RUN_DIR   boot the board once (ctest fixture)
   board_test.py CHECK RUN_DIR                              one check on the running board
@@ -11,8 +13,10 @@ programs' test channel is used.
 
 Each check ends within its own time with a message naming what the screen or
 the board showed; a failing check keeps the screen it saw in RUN_DIR/failed/."""
+import datetime
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -24,15 +28,31 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools", "board"))
 import emulator  # noqa: E402
 
+IMAGE = "/opt/r8"
+CARD = IMAGE + "/Storage Card"
 LAUNCHER = "R8Main.exe"
+STRENGTH = "R8X00Strength"
+FLAW = "R8X00Flaw"
 # Linux key codes (input-event-codes.h) of the keypad's keys.
-KEY_F13, KEY_F14 = 183, 184
+KEY_POWER, KEY_F13, KEY_F14 = 116, 183, 184
 # The launcher's clock (hours, minutes and date at the top, left of the battery
 # indicator) shows the time of day: it is the one place where the board's menu
 # and the reference drawn at another moment may differ.
 CLOCK = (0, 0, 588, 43)
 POWER_ON_LIMIT = 480     # power-on to the menu under the emulator on a busy core
 SCREEN_LIMIT = 120       # a screen to follow a key or a tap
+QUIET = 3.0              # seconds a screen stays the same to count as drawn whole
+# The menu's buttons that take the focus, top to bottom, by the height of their
+# middle (测桩 above and 设置 between are off: their programs are not on the image).
+MENU_BUTTONS = [("测强", 145), ("测缺", 195), ("测缝", 245), ("升级", 295), ("语言", 395)]
+FOCUSED = (240, 160, 48)  # a focused button's face; the others are blue
+# The touch screen's calibration the README gives, as the board's rule: taps
+# land 100 pixels (of 480) lower than the pointer's raw position says.
+CALIBRATION_RULE = "/etc/udev/rules.d/99-r8-touch-calibration.rules"
+CALIBRATION = "1 0 0 0 1 0.208333"
+# The evdev set-up of the README (the keypad read by Qt's evdev keyboard handler
+# with the image's keymap), as a drop-in for the power-on unit.
+EVDEV_DROP_IN = "/run/systemd/system/r8-launcher.service.d/evdev.conf"
 
 
 class CheckFailed(Exception):
@@ -88,8 +108,10 @@ def read_png(path):
 
 
 def differing(a, b, skip=None):
-    """The pixels where two pictures of one size differ: count and bounding box."""
+    """The pixels where two pictures of one size differ, but in the box skip
+    (x0, y0, x1, y1) or a list of such boxes: count and bounding box."""
     (w, h, pa), (_, _, pb) = a, b
+    boxes = [] if skip is None else [skip] if isinstance(skip[0], int) else list(skip)
     count, box = 0, None
     row = w * 3
     for y in range(h):
@@ -98,12 +120,53 @@ def differing(a, b, skip=None):
             continue
         for x in range(w):
             if la[x * 3:x * 3 + 3] != lb[x * 3:x * 3 + 3]:
-                if skip and skip[0] <= x < skip[2] and skip[1] <= y < skip[3]:
+                if any(s[0] <= x < s[2] and s[1] <= y < s[3] for s in boxes):
                     continue
                 count += 1
                 box = (min(box[0], x), min(box[1], y), max(box[2], x + 1), max(box[3], y + 1)) if box else (
                     x, y, x + 1, y + 1)
     return count, box
+
+
+def pixel(picture, x, y):
+    w, _, data = picture
+    return tuple(data[(y * w + x) * 3:(y * w + x) * 3 + 3])
+
+
+def message_up(picture):
+    """A testing program's message or question over its main screen (the
+    navy title bar of its box)."""
+    return pixel(picture, 300, 152) == (0, 0, 128)
+
+
+def measuring(picture):
+    """A testing program measuring: its Para. button (参数) greyed."""
+    face = [pixel(picture, x, y) for y in range(440, 475) for x in range(10, 100)]
+    return (0, 0, 0) not in face and (128, 128, 128) in face
+
+
+def idle(picture):
+    return (0, 0, 0) in [pixel(picture, x, y) for y in range(440, 475) for x in range(10, 100)]
+
+
+def focused_button(picture):
+    """The menu's button with the focus (its face is orange), or None."""
+    found = [name for name, y in MENU_BUTTONS if pixel(picture, 140, y) == FOCUSED]
+    return found[0] if len(found) == 1 else None
+
+
+def masked_dates(data, today):
+    """A written file with the dates a run stamps (today and the casting date
+    four weeks back, GBK) replaced by the stand-in the stored copies hold."""
+    for day in (today, today - datetime.timedelta(days=28)):
+        text = ("%04d年%02d月%02d日" % (day.year, day.month, day.day)).encode("gbk")
+        data = data.replace(text, "2000年01月01日".encode("gbk"))
+    return data
+
+
+def first_difference(got, want):
+    at = next((i for i in range(min(len(got), len(want))) if got[i] != want[i]), min(len(got), len(want)))
+    return "first difference at offset %d; sizes %d and %d" % (at, len(got), len(want))
 
 
 # --- the running board ----------------------------------------------------------
@@ -112,8 +175,8 @@ class Run:
     def __init__(self, run_dir):
         self.dir = run_dir
         with open(os.path.join(run_dir, "board-folder")) as f:
-            folder = f.read().strip()
-        self.board = emulator.Board(folder, os.path.join(folder, "disk.img"), run_dir=run_dir)
+            self.folder = f.read().strip()
+        self.board = emulator.Board(self.folder, os.path.join(self.folder, "disk.img"), run_dir=run_dir)
         self.board.connect()
         self.board.wait_shell(60)
         with open(os.path.join(run_dir, "power-on")) as f:
@@ -128,9 +191,12 @@ class Run:
     def keep(self, name, picture=None):
         folder = os.path.join(self.dir, "failed")
         os.makedirs(folder, exist_ok=True)
-        path = os.path.join(folder, name + ".png")
+        path = os.path.join(folder, re.sub(r"\W+", "-", name).strip("-") + ".png")
         emulator.write_png(path, *(picture or self.shot()))
         return path
+
+    def fail(self, text, picture=None):
+        raise CheckFailed("%s (the screen then: %s)" % (text, self.keep(text[:60], picture)))
 
     def wait_screen(self, what, test, limit=SCREEN_LIMIT, every=0.5):
         """Until the screen passes test (a function of the picture); the last
@@ -141,14 +207,45 @@ class Run:
             if test(picture):
                 return picture
             if time.monotonic() > deadline:
-                path = self.keep(re.sub(r"\W+", "-", what))
-                raise CheckFailed("%s: not within %d s (the screen then: %s)" % (what, limit, path))
+                self.fail("%s: not within %d s" % (what, limit), picture)
             time.sleep(every)
+
+    def wait_settled(self, what, limit=SCREEN_LIMIT, quiet=QUIET):
+        """Until the screen (but its clock) has stayed the same for `quiet`
+        seconds: drawn whole, and for a program that measures, its reading
+        settled (each frame of a placement is the same)."""
+        deadline = time.monotonic() + limit
+        last, since = None, None
+        while True:
+            picture = self.shot()
+            now = time.monotonic()
+            if last is None or differing(picture, last, CLOCK)[0] != 0:
+                last, since = picture, now
+            elif now - since >= quiet:
+                return picture
+            if now > deadline:
+                self.fail("%s: the screen did not settle within %d s" % (what, limit), picture)
+            time.sleep(0.5)
+
+    def wait_change(self, what, before, limit=SCREEN_LIMIT):
+        return self.wait_screen(what, lambda p: differing(p, before, CLOCK)[0] != 0, limit)
 
     def is_menu(self, picture):
         """The launcher's menu: with the calibration reminder it shows at
         start (as the x86-64 build draws it), or without it once answered."""
-        return any(m is not None and differing(picture, m, CLOCK)[0] == 0 for m in (self.menu, self.plain))
+        return differing(picture, self.menu, CLOCK)[0] == 0 or self.is_plain_menu(picture)
+
+    def is_plain_menu(self, picture):
+        """The menu without the reminder, the focus on any of its buttons: it
+        differs from the one first seen only on the faces of the buttons that
+        had and have the focus."""
+        if self.plain is None:
+            return False
+        focus = focused_button(picture)
+        if focus is None:
+            return False
+        faces = [(120, y - 25, 520, y + 25) for name, y in MENU_BUTTONS if name in (focus, focused_button(self.plain))]
+        return differing(picture, self.plain, [CLOCK] + faces)[0] == 0
 
     def answer_reminder(self):
         """The calibration reminder over a new launcher's menu, answered with
@@ -156,43 +253,84 @@ class Run:
         if differing(self.shot(), self.menu, CLOCK)[0] != 0:
             return
         self.board.press("esc")
-        plain = self.wait_screen("the reminder answered with Esc",
-                                 lambda p: differing(p, self.menu, CLOCK)[0] != 0)
+        self.wait_screen("the reminder answered with Esc", lambda p: differing(p, self.menu, CLOCK)[0] != 0)
         plain = self.wait_settled("the menu after the reminder")
         if self.plain is None:
             self.plain = plain
             emulator.write_png(os.path.join(self.dir, "plain-menu.png"), *plain)
-        elif differing(plain, self.plain, CLOCK)[0] != 0:
-            raise CheckFailed("the menu after the reminder is not the one it was (the screen: %s)" %
-                              self.keep("menu-after-reminder", plain))
-
-    def is_plain_menu(self, picture):
-        return differing(picture, self.plain, CLOCK)[0] == 0
+        elif not self.is_menu(plain) or focused_button(plain) is None:
+            self.fail("the menu after the reminder is not the launcher's menu", plain)
 
     def wait_menu(self, what, limit=SCREEN_LIMIT):
         return self.wait_screen(what + ": the launcher's menu as the x86-64 build draws it", self.is_menu, limit)
 
-    def wait_settled(self, what, limit=SCREEN_LIMIT):
-        """Until two grabs a second apart are the same: the screen drawn whole."""
-        last = [None]
+    def menu_ready(self, what, limit=SCREEN_LIMIT):
+        """The menu on the screen, its reminder answered, and a launcher that
+        reads the keys (the emulator's keyboard and the uinput keypad)."""
+        self.wait_menu(what, limit)
+        self.answer_reminder()
 
-        def same(picture):
-            settled = last[0] is not None and last[0][2] == picture[2]
-            last[0] = picture
-            return settled
-        return self.wait_screen(what, same, limit, every=1.0)
+    def focus_on(self, name):
+        """Down on the menu until the button has the focus."""
+        for _ in range(len(MENU_BUTTONS)):
+            picture = self.shot()
+            if focused_button(picture) == name:
+                return
+            self.board.press("down")
+            self.wait_change("Down towards %s" % name, picture)
+        self.fail("Down never put the focus on %s" % name)
+
+    # -- the programs ---------------------------------------------------------
+    def programs(self):
+        return self.board.shell("ps -o args= -u r8")
+
+    def running(self, program):
+        return program + ".exe" in self.programs()
 
     def launcher_pid(self):
         out = self.board.shell("pidof -s %s" % LAUNCHER).strip()
         return int(out) if out.isdigit() else None
 
-    # The uinput keypad on the board (board-keys), for the codes the
-    # emulator's keyboard cannot send.
+    def wait_program(self, program, what, limit=SCREEN_LIMIT):
+        """Until the program runs and its first screen is drawn whole."""
+        deadline = time.monotonic() + limit
+        while not self.running(program):
+            if time.monotonic() > deadline:
+                self.fail("%s: %s is not running within %d s (the board runs: %s)" %
+                          (what, program, limit, " ".join(self.programs().split())))
+            time.sleep(0.5)
+        self.wait_screen("%s: %s's first screen over the menu" % (what, program), lambda p: not self.is_menu(p))
+        picture = self.wait_settled("%s: %s's first screen" % (what, program))
+        if self.is_menu(picture):
+            self.fail("%s: %s runs but the menu is on the screen again" % (what, program), picture)
+        return picture
+
+    def leave_program(self, program):
+        """Exit (Esc) and its question answered 是 (Enter): the menu again."""
+        self.board.press("esc")
+        question = self.wait_change("Esc in %s: the exit question" % program, self.shot())
+        self.board.press("ret")
+        deadline = time.monotonic() + SCREEN_LIMIT
+        while self.running(program):
+            if time.monotonic() > deadline:
+                self.fail("Esc and Enter did not end %s" % program, question)
+            time.sleep(0.5)
+        self.wait_screen("after %s ended: the menu" % program, self.is_plain_menu)
+
+    def restart_launcher(self, what):
+        """The unit started again (a changed set-up), to its menu."""
+        self.board.shell("systemctl daemon-reload; systemctl restart r8-launcher.service", check=True)
+        self.menu_ready(what)
+
+    # -- keys -----------------------------------------------------------------
     def keypad_node(self):
+        """The uinput keypad on the board (board-keys), for the codes the
+        emulator's keyboard cannot send."""
         b = self.board
         if b.shell_status("test -p /run/board-keys.fifo && kill -0 $(cat /run/board-keys.pid)") != 0:
-            b.shell("mkfifo /run/board-keys.fifo; /run/board-keys /run/board-keys.fifo > /run/board-keys.node "
-                    "2> /run/board-keys.err & echo $! > /run/board-keys.pid", check=True)
+            b.shell("rm -f /run/board-keys.fifo /run/board-keys.node; mkfifo /run/board-keys.fifo; "
+                    "/run/board-keys /run/board-keys.fifo > /run/board-keys.node 2> /run/board-keys.err & "
+                    "echo $! > /run/board-keys.pid", check=True)
         deadline = time.monotonic() + 30
         while True:
             node = b.shell("cat /run/board-keys.node 2>/dev/null").strip()
@@ -215,6 +353,46 @@ class Run:
             time.sleep(0.2)
         b.shell("echo key %d > /run/board-keys.fifo" % code, check=True)
 
+    def power_question(self, what, send):
+        """A power key sent on the plain menu brings up the power question;
+        Esc answers it No and the same launcher's menu is back."""
+        before = self.launcher_pid()
+        send()
+        question = self.wait_screen("the power question after %s" % what, lambda p: not self.is_menu(p))
+        question = self.wait_settled("the power question after %s" % what)
+        reference = os.path.join(self.dir, "power-question.png")
+        if not os.path.exists(reference):
+            emulator.write_png(reference, *question)
+        elif differing(question, read_png(reference), CLOCK)[0] != 0:
+            self.fail("%s brought up a screen that is not the power question" % what, question)
+        self.board.press("esc")
+        self.wait_screen("Esc on the power question after %s: the menu again" % what, self.is_plain_menu)
+        if self.launcher_pid() != before:
+            raise CheckFailed("the launcher was started again after the power question was answered No")
+
+    # -- the simulated instrument and the card ---------------------------------
+    def put_image_file(self, local, remote, mode):
+        """A file given to the image as its user would copy it: r8's, whole
+        at once (renamed into place)."""
+        folder = os.path.dirname(remote)
+        temporary = folder + "/.board-test.new"
+        self.board.put_file(local, temporary, mode)
+        self.board.shell("chown r8:r8 '%s' && mv '%s' '%s'" % (temporary, temporary, remote), check=True)
+
+    def wait_mounted(self, mounted, what, limit=60):
+        deadline = time.monotonic() + limit
+        while (self.board.shell_status("findmnt -n '%s'" % CARD) == 0) != mounted:
+            if time.monotonic() > deadline:
+                raise CheckFailed("%s: the card folder was %s mounted after %d s: %s" % (
+                    what, "not" if mounted else "still", limit,
+                    self.board.shell("findmnt '%s'; lsblk; journalctl -b -n 15 --no-pager" % CARD)))
+            time.sleep(0.5)
+
+    def bare_card_folder(self, what):
+        left = self.board.shell("ls -A '%s'" % CARD).strip()
+        if left:
+            raise CheckFailed("%s: the bare card folder holds %s" % (what, left))
+
 
 # --- the checks --------------------------------------------------------------------
 
@@ -235,67 +413,356 @@ def check_keys_f13_f14(run):
     """B2 (what CI runs): F14 through the uinput keypad brings up the power
     question, Esc from the emulator's keyboard answers it; Enter starts the
     focused program, F13 (Sample) starts and stops its sampling; Esc leaves it."""
-    run.wait_menu("before the keys")
-    run.answer_reminder()
+    run.menu_ready("before the keys")
     print("board: Esc (the emulator's keyboard) -> the calibration reminder answered")
     before = run.launcher_pid()
     run.uinput_key(KEY_F14)
-    question = run.wait_screen("the power question after F14 (key code 184 from the uinput keypad)",
-                               lambda p: not run.is_plain_menu(p))
+    run.wait_screen("the power question after F14 (key code 184 from the uinput keypad)",
+                    lambda p: not run.is_menu(p))
+    question = run.wait_settled("the power question after F14")
+    emulator.write_png(os.path.join(run.dir, "power-question.png"), *question)
     count, box = differing(question, run.plain, CLOCK)
     print("board: F14 -> the power question (%d pixels within %s)" % (count, box))
     run.board.press("esc")
     run.wait_screen("Esc on the power question: the menu again", run.is_plain_menu)
     if run.launcher_pid() != before:
         raise CheckFailed("the launcher was started again after the power question was answered No")
+    run.focus_on("测强")
     run.board.press("ret")
-    run.wait_screen("the program Enter starts from the menu", lambda p: not run.is_menu(p))
-    program = run.wait_settled("the program Enter starts from the menu")
-    if run.is_menu(program):
-        raise CheckFailed("Enter on the menu started no program: the menu stays")
-    names = run.board.shell("ps -o args= -u r8").strip()
-    started = [n for n in ("R8X00Strength", "R8X00Flaw", "R8X00Crack") if n in names]
-    if not started:
-        raise CheckFailed("Enter changed the screen, but no testing program runs: " + names)
-    exe = started[0] + ".exe"
-    run.uinput_key(KEY_F13, reader=exe)
-    # Sampling: the waveform follows the frames, so the screen keeps changing.
-    first = run.shot()
-    run.wait_screen("the waveform moving after F13 (Sample, key code 183) in %s" % started[0],
-                    lambda p: differing(p, first)[0] > 200, limit=60)
-    run.uinput_key(KEY_F13, reader=exe)
-    stopped = run.wait_settled("the sampling stopped by a second F13 in %s" % started[0], limit=60)
+    program = run.wait_program(STRENGTH, "Enter on 测强")
+    started = STRENGTH
+    run.uinput_key(KEY_F13, reader=started + ".exe")
+    # Sampling: the waveform follows the frames, so the screen changes.
+    run.wait_screen("the waveform after F13 (Sample, key code 183) in %s" % started,
+                    lambda p: differing(p, program)[0] > 200, limit=60)
+    run.uinput_key(KEY_F13, reader=started + ".exe")
+    stopped = run.wait_settled("the sampling stopped by a second F13 in %s" % started, limit=60)
     if differing(stopped, program)[0] == 0:
-        raise CheckFailed("after F13, F13 the program shows its first screen again")
-    print("board: Enter -> %s; F13 -> sampling (the waveform moves), F13 -> stopped" % started[0])
-    run.board.press("esc")
-    deadline = time.monotonic() + SCREEN_LIMIT
-    while not run.is_menu(run.shot()):
-        # Exit may ask first: Enter takes its focused answer.
+        run.fail("after F13, F13 %s shows its first screen again" % started, stopped)
+    print("board: Enter -> %s; F13 -> sampling (the waveform moves), F13 -> stopped" % started)
+    run.leave_program(started)
+    print("board: Esc -> the exit question, Enter -> the menu again")
+
+
+def check_keys(run):
+    """B2: the menu's keys as its table says, and the board's power button."""
+    run.menu_ready("before the menu's keys")
+    # Start from the first button: Up from the first goes to the last, Down
+    # from the last to the first.
+    moves = [("down", +1), ("right", +1), ("up", -1), ("left", -1), ("up", -1), ("down", +1)]
+    names = [n for n, _ in MENU_BUTTONS]
+    focus = focused_button(run.shot())
+    if focus is None:
+        run.fail("no button of the menu has the focus")
+    for key, step in moves:
+        want = names[(names.index(focus) + step) % len(names)]
+        before = run.shot()
+        run.board.press(key)
+        moved = run.wait_screen("%s on %s: the focus on %s" % (key, focus, want),
+                                lambda p: focused_button(p) == want and differing(p, before, CLOCK)[0] != 0)
+        focus = focused_button(moved)
+    print("board: Down, Right, Up, Left, Up, Down on the menu -> the focus moves as the table says (now on %s)"
+          % focus)
+    run.focus_on("测缺")
+    run.board.press("ret")
+    run.wait_program(FLAW, "Enter on 测缺")
+    run.leave_program(FLAW)
+    print("board: Enter on 测缺 -> %s; Esc -> its exit question; Enter -> the menu" % FLAW)
+
+    # The board's power button: the kernel's gpio-keys driver reports KEY_POWER,
+    # which logind watches too; its drop-in leaves the key to the launcher.
+    b = run.board
+    uptime = float(b.shell("cut -d' ' -f1 /proc/uptime"))
+    cursor = b.shell("journalctl -u systemd-logind -n 0 --show-cursor --no-pager | sed -n 's/^-- cursor: //p'")
+    run.power_question("the board's power button (gpio-keys, KEY_POWER)", b.power_button)
+    logind = b.shell("journalctl -u systemd-logind --after-cursor='%s' --no-pager -o cat" % cursor.strip())
+    if "Power key pressed" not in logind:
+        raise CheckFailed("logind did not see the power button: " + logind)
+    jobs = b.shell("systemctl list-jobs --no-legend")
+    if float(b.shell("cut -d' ' -f1 /proc/uptime")) < uptime or re.search(r"poweroff|shutdown", jobs):
+        raise CheckFailed("the power button switched the board off: " + jobs)
+    print("board: the power button (gpio-keys) -> the power question; logind: %s, and the board stays on; "
+          "Esc -> the menu" % logind.strip().splitlines()[-1])
+
+
+def check_touch(run):
+    """B3: a tap through the absolute pointer on a button starts its program;
+    the calibration the README gives moves a tap where it says."""
+    b = run.board
+    run.menu_ready("before the tap")
+    x, y = 320, dict(MENU_BUTTONS)["测强"]
+    b.tap(x, y)
+    run.wait_program(STRENGTH, "a tap at (%d, %d) on 测强" % (x, y))
+    print("board: a tap at (%d, %d) on 测强 -> %s" % (x, y, STRENGTH))
+    run.leave_program(STRENGTH)
+    # The README's calibration: the pointer's taps land 100 pixels lower.
+    node = b.shell("for e in /sys/class/input/event*; do grep -qx 'QEMU Virtio Tablet' $e/device/name "
+                   "&& basename $e; done").strip()
+    b.shell("cat > %s <<'RULE'\n"
+            "ACTION!=\"remove\", SUBSYSTEM==\"input\", KERNEL==\"event*\", ATTRS{name}==\"QEMU Virtio Tablet\", "
+            "ENV{LIBINPUT_CALIBRATION_MATRIX}=\"%s\"\nRULE\n"
+            "udevadm control --reload && udevadm trigger --settle --action=change --subsystem-match=input"
+            % (CALIBRATION_RULE, CALIBRATION), check=True)
+    if CALIBRATION not in b.shell("udevadm info /dev/input/%s" % node):
+        raise CheckFailed("udev did not give the pointer the calibration: " + b.shell("udevadm info /dev/input/" + node))
+    run.restart_launcher("the launcher started again for the calibration")
+    # 100 pixels above 测缺 is 测桩, which is off: the tap lands on 测缺.
+    x, y = 320, dict(MENU_BUTTONS)["测缺"] - 100
+    b.tap(x, y)
+    run.wait_program(FLAW, "a tap at (%d, %d) with the calibration (on 测缺 100 pixels lower)" % (x, y))
+    print("board: with LIBINPUT_CALIBRATION_MATRIX=\"%s\" a tap at (%d, %d) (测桩, off) -> %s (测缺, %d pixels "
+          "lower)" % (CALIBRATION, x, y, FLAW, 100))
+    run.leave_program(FLAW)
+
+
+def check_evdev(run):
+    """B2 on the README's evdev set-up: the keypad read by Qt's evdev keyboard
+    handler (QT_QPA_FB_NO_LIBINPUT=1) with the image's keymap, which the unit
+    names: F13, F14 and KEY_POWER arrive."""
+    b = run.board
+    b.shell("mkdir -p %s && printf '[Service]\\nEnvironment=QT_QPA_FB_NO_LIBINPUT=1\\n"
+            "Environment=QT_LOGGING_RULES=qt.qpa.input.keymap=true\\n' > %s"
+            % (os.path.dirname(EVDEV_DROP_IN), EVDEV_DROP_IN), check=True)
+    try:
+        run.restart_launcher("the launcher on Qt's evdev handlers")
+        pid = run.launcher_pid()
+        opened = b.shell("ls -l /proc/%d/fd | sed -n 's|.*-> /dev/input/||p' | sort | "
+                         "while read e; do echo \"$e $(cat /sys/class/input/$e/device/name)\"; done" % pid)
+        environment = b.shell("tr '\\0' '\\n' < /proc/%d/environ | grep '^QT_QPA_EVDEV'" % pid).strip()
+        print("board: the launcher on Qt's evdev handlers (%s) reads %s" % (environment, "; ".join(
+            opened.strip().splitlines())))
+        run.power_question("F14 from the uinput keypad (evdev)", lambda: run.uinput_key(KEY_F14))
+        run.power_question("the power button (gpio-keys, evdev)", b.power_button)
+        run.power_question("KEY_POWER from the uinput keypad (evdev)", lambda: run.uinput_key(KEY_POWER))
+        print("board: evdev: F14 (uinput), the power button (gpio-keys) and KEY_POWER (uinput) -> the power "
+              "question; Esc -> the menu")
+        run.focus_on("测强")
+        b.press("ret")
+        program = run.wait_program(STRENGTH, "Enter on 测强 (evdev)")
+        started = STRENGTH
+        run.uinput_key(KEY_F13, reader=started + ".exe")
+        run.wait_screen("the waveform after F13 (evdev) in %s" % started,
+                        lambda p: differing(p, program)[0] > 200, limit=60)
+        run.uinput_key(KEY_F13, reader=started + ".exe")
+        run.wait_settled("the sampling stopped by a second F13 (evdev) in %s" % started, limit=60)
+        run.leave_program(started)
+        keys = b.shell("journalctl -u r8-launcher --since=-10min --no-pager -o cat | "
+                       "grep -o 'Processing key event.*' | sort -u | head -20")
+        print("board: evdev: F13 -> %s samples, F13 -> it stops; Qt's evdev keymap logged: %s" %
+              (started, " | ".join(keys.strip().splitlines()) or "nothing"))
+    finally:
+        # The next start of the launcher (the next check's) is on libinput again.
+        b.shell("rm -f %s; systemctl daemon-reload" % EVDEV_DROP_IN)
+
+
+# The road of the written copies (tests/data/written/, StrengthRoadTest's
+# WrittenFilesAreTheStoredCopies): its parameter file, its placements of the
+# transducers (path 200 mm, zero time 10 µs, no noise, a burst of 80 samples of
+# 0.4 µs decaying over 5 periods) and four points saved, then Stop.
+ROAD_VELOCITIES = [4.0, 4.0, 4.4, 3.7, 4.6]   # placements 1..5 (1 before Sample)
+ROAD_COMPONENT = CARD + "/R8Data/R8Strength/ROAD/未命名.QSW"
+FLASH_COMPONENT = IMAGE + "/Flash Disk/R8Data/R8Strength/ROAD/未命名.QSW"
+STRENGTH_PARAMETERS = IMAGE + "/Flash Disk/V8Uzoz/R8X00Strength/R8Strength.ini"
+SYSTEM_INI = IMAGE + "/Flash Disk/V8Uzoz/Z8Urerir/Z8Urerir.ini"
+# The road's program stamps the instrument's texts of system parameters that
+# were never read (empty); the board's launcher wrote its defaults. The road
+# uploads no full component.
+ROAD_SYSTEM = {"strProduceCompany": "", "strDeviceType": "", "strDeviceSerialNum": "", "strCertification": "",
+               "strTestMan": "", "strTestCard": "", "m_bAutoUploadFile": "0"}
+
+
+def road_bench(bench_text, placement):
+    """The image's bench.ini with the road's placements and frame period."""
+    out, skip = [], False
+    for line in bench_text.split("\n"):
+        m = re.match(r"\s*\[(.*)\]", line)
+        if m:
+            skip = re.fullmatch(r"placement\.[1-5]", m.group(1).strip()) is not None
+        if not skip:
+            out.append(line)
+    text = "\n".join(out)
+    text = re.sub(r"(?m)^placement = \d+", "placement = %d" % placement, text)
+    text = re.sub(r"(?m)^frame_period_ms = \d+", "frame_period_ms = 5", text)
+    for n, velocity in enumerate(ROAD_VELOCITIES, 1):
+        text += ("\n[placement.%d]\npath_mm = 200\nvelocity_km_s = %s\nzero_time_us = 10\nnoise_counts = 0\n"
+                 "frequency_khz = 31.25\ndecay_periods = 5\n" % (n, velocity))
+    return text
+
+
+def check_card(run):
+    """B6 and B4: the written road measured on the board with the card in is
+    the stored copy byte for byte; the card pulled during a save; put in again
+    while the program runs, it takes the next save; pulled while nothing is
+    written, the data stay on the flash disk and nothing lands in the bare
+    folder."""
+    b = run.board
+    with open(os.path.join(run.folder, "bench.ini"), encoding="utf-8") as f:
+        bench = f.read()
+
+    def place(n):
+        with tempfile.NamedTemporaryFile("w", suffix=".ini", delete=False) as f:
+            f.write(road_bench(bench, n))
+        try:
+            run.put_image_file(f.name, IMAGE + "/.platform/bench.ini", "0644")
+        finally:
+            os.remove(f.name)
+
+    def sample(before):
+        """F13 (Sample) from the idle main screen: measuring, the waveform moves."""
+        run.uinput_key(KEY_F13, reader=STRENGTH + ".exe")
+        run.wait_screen("F13 (Sample): the strength program measuring",
+                        lambda p: measuring(p) and differing(p, before, CLOCK)[0] != 0)
+
+    written = os.path.join(ROOT, "tests", "data", "written")
+    run.menu_ready("before the road")
+    # The road's set-up: its parameter file and system parameters, the
+    # transducers on placement 1, the card in before the program starts.
+    if b.card_in():
+        b.pull_card()
+        run.wait_mounted(False, "a card left by a run before pulled")
+    run.put_image_file(os.path.join(written, "R8Strength.ini"), STRENGTH_PARAMETERS, "0644")
+    system = b.get_file(SYSTEM_INI).decode("utf-16-le")
+    for key, value in ROAD_SYSTEM.items():
+        system, found = re.subn(r"(?m)^%s=.*$" % key, key + "=" + value, system)
+        if found != 1:
+            raise CheckFailed("the board's system parameters have no line %s" % key)
+    local = os.path.join(run.dir, "system.ini")
+    with open(local, "wb") as f:
+        f.write(system.encode("utf-16-le"))
+    run.put_image_file(local, SYSTEM_INI, "0600")
+    place(1)
+    b.shell("rm -rf '%s/Flash Disk/R8Data'" % IMAGE, check=True)
+    uid = b.shell("id -u r8").strip()
+    card = os.path.join(run.dir, "card.img")
+    subprocess.run(["mke2fs", "-q", "-F", "-t", "ext4", "-L", "R8CARD", "-E", "root_owner=%s:%s" % (uid, uid),
+                    card, "96M"], check=True, stdout=subprocess.DEVNULL)
+    b.insert_card(card)
+    run.wait_mounted(True, "the card put in")
+    run.focus_on("测强")
+    b.press("ret")
+    sample(run.wait_program(STRENGTH, "Enter on 测强"))
+    for k in range(1, 5):
+        before = run.wait_settled("point %d: the reading settled" % k, limit=180)
+        place(k + 1)
+        if ROAD_VELOCITIES[k] != ROAD_VELOCITIES[k - 1]:
+            run.wait_change("point %d: the waveform after the transducers moved" % k, before)
+        taken = run.wait_settled("point %d: the reading settled" % k, limit=180)
+        b.press("f11")
+        run.wait_change("point %d: F11 (Save) takes it into the table" % k, taken)
+    run.uinput_key(KEY_F13, reader=STRENGTH + ".exe")
+    run.wait_screen("Stop (F13): the program idle", idle)
+    run.wait_settled("Stop (F13): the component saved")
+    today = datetime.date.fromisoformat(b.shell("date +%F").strip())
+    for remote, stored in ((ROAD_COMPONENT, "strength.QSW"), (STRENGTH_PARAMETERS, "R8Strength.ini")):
+        got = masked_dates(b.get_file(remote), today)
+        with open(os.path.join(written, stored), "rb") as f:
+            want = f.read()
+        if got != want:
+            local = os.path.join(run.dir, "failed", "board-" + stored)
+            os.makedirs(os.path.dirname(local), exist_ok=True)
+            with open(local, "wb") as f:
+                f.write(got)
+            raise CheckFailed("%s written on the board is not tests/data/written/%s: %s (kept: %s)" %
+                              (remote, stored, first_difference(got, want), local))
+    print("board: the written road (4 points, Stop) on the board -> %s and R8Strength.ini are the stored "
+          "copies byte for byte" % ROAD_COMPONENT)
+    old = b.get_file(ROAD_COMPONENT)
+    road_end = run.shot()
+    # Idle, with no tap in the plot: Up and Down select the previous and the
+    # next point of the component.
+    b.press("up")
+    up = run.wait_change("Up in the idle strength program: a point selected", road_end)
+    up = run.wait_settled("Up in the idle strength program: a point selected")
+    b.press("up")
+    run.wait_change("Up again: the point before selected", up)
+    b.press("down")
+    run.wait_screen("Down: the point after selected again", lambda p: differing(p, up, CLOCK)[0] == 0)
+    print("board: idle, Up, Up select the points before, Down the next again")
+
+    # A fifth point, and the card pulled while Stop saves the component: its
+    # writes held back so that the save lasts.
+    b.slow_card(1)
+    sample(road_end)
+    settled = run.wait_settled("the fifth point: the reading settled", limit=180)
+    b.press("f11")
+    run.wait_change("the fifth point: F11 (Save) takes it into the table", settled)
+    run.wait_settled("the fifth point in the table")
+    run.uinput_key(KEY_F13, reader=STRENGTH + ".exe")
+    deadline = time.monotonic() + 60
+    folder = os.path.dirname(ROAD_COMPONENT)
+    while not re.search(r"(?m)^\.~r8\.", b.shell("ls -A '%s'" % folder)):
         if time.monotonic() > deadline:
-            raise CheckFailed("Esc did not leave %s (the screen then: %s)" % (started[0], run.keep("after-esc")))
-        if started[0] in run.board.shell("ps -o args= -u r8"):
-            settled = run.wait_settled("Esc in %s" % started[0])
-            if not run.is_menu(settled) and started[0] in run.board.shell("ps -o args= -u r8"):
-                run.board.press("ret")
-        time.sleep(0.5)
-    print("board: Esc -> the menu again")
+            run.fail("Stop (F13) started no save on the card within 60 s")
+        time.sleep(0.1)
+    b.pull_card()
+    run.wait_mounted(False, "the card pulled during the save")
+    run.bare_card_folder("the card pulled during the save")
+    after = run.wait_settled("after the card was pulled during the save")
+    if message_up(after):
+        emulator.write_png(os.path.join(run.dir, "card-pulled-during-save.png"), *after)
+        said = "a message (%s), and the program goes on %s" % (
+            os.path.join(run.dir, "card-pulled-during-save.png"), "sampling" if measuring(after) else "idle")
+    else:
+        said = "no message, the program %s" % ("sampling" if measuring(after) else "idle")
+    # The card back while the program runs: the file is the old one whole or
+    # the new one; the program's next save (Stop) takes the card, with the
+    # points of a save that failed.
+    b.insert_card(card)
+    run.wait_mounted(True, "the card put in again")
+    back = b.get_file(ROAD_COMPONENT)
+    if message_up(after):
+        b.press("ret")
+        run.wait_screen("the message answered", lambda p: not message_up(p))
+    if not measuring(run.wait_settled("the main screen after the card came back")):
+        sample(run.shot())
+    run.uinput_key(KEY_F13, reader=STRENGTH + ".exe")
+    run.wait_screen("Stop (F13): the program idle", lambda p: idle(p) and not message_up(p))
+    run.wait_settled("Stop: the component saved on the card put in again")
+    new = b.get_file(ROAD_COMPONENT)
+    if back not in (old, new):
+        raise CheckFailed("the card pulled during the save held a file that is neither the old component nor "
+                          "the new one whole (%d bytes; the old %d, the new %d)" % (len(back), len(old), len(new)))
+    if len(new) <= len(old):
+        raise CheckFailed("the card put in again did not take the component with its fifth point (%d bytes, "
+                          "before %d): the points of the failed save are lost" % (len(new), len(old)))
+    print("board: the card pulled while Stop saved the fifth point -> %s; put in again while the program "
+          "runs -> the file on the card is %s; Stop -> the card takes the component with its fifth point "
+          "(%d bytes, before %d)" % (said, "the old component whole" if back == old else "the new one whole",
+                                     len(new), len(old)))
+
+    # Pulled while nothing is written: the next save goes to the flash disk.
+    b.pull_card()
+    run.wait_mounted(False, "the card pulled")
+    run.bare_card_folder("the card pulled")
+    sample(run.shot())
+    settled = run.wait_settled("the sixth point: the reading settled", limit=180)
+    b.press("f11")
+    full = run.wait_screen("the sixth point fills the component: its message", message_up)
+    if b.shell_status("test -s '%s'" % FLASH_COMPONENT) != 0:
+        run.fail("without the card the full component is not on the flash disk (%s)" % FLASH_COMPONENT, full)
+    if len(b.get_file(FLASH_COMPONENT)) <= len(new):
+        raise CheckFailed("the flash disk's component has no sixth point")
+    run.bare_card_folder("the card pulled, a component saved")
+    emulator.write_png(os.path.join(run.dir, "component-full-on-flash.png"), *full)
+    print("board: the card pulled while nothing is written -> unmounted, the bare folder empty; the sixth point "
+          "fills the component -> saved on the flash disk (%s), nothing in the card folder; the screen: the "
+          "full component's message (%s), nothing of where it saved" %
+          (FLASH_COMPONENT, os.path.join(run.dir, "component-full-on-flash.png")))
+    b.press("ret")
+    run.wait_screen("the full component's message answered", lambda p: not message_up(p))
+    run.leave_program(STRENGTH)
 
 
 def check_restart(run):
     """B5: a program that crashes, the launcher killed, the power key's Yes."""
-    run.wait_menu("before the restarts")
-    run.answer_reminder()
+    run.menu_ready("before the restarts")
     first = run.launcher_pid()
+    run.focus_on("测强")
     run.board.press("ret")
-    run.wait_screen("the program Enter starts", lambda p: not run.is_menu(p))
-    run.wait_settled("the program Enter starts")
-    names = run.board.shell("ps -o comm= -u r8").split()
-    program = next((n for n in names if n.startswith("R8X00")), None)
-    if program is None:
-        raise CheckFailed("Enter started no testing program: " + " ".join(names))
-    run.board.shell("kill -SEGV $(pidof %s)" % program, check=True)
-    run.wait_menu("after %s crashed" % program)
+    run.wait_program(STRENGTH, "Enter on 测强")
+    program = STRENGTH
+    run.board.shell("kill -SEGV $(pidof %s.exe)" % program, check=True)
+    run.wait_screen("after %s crashed: the menu" % program, run.is_plain_menu)
     if run.launcher_pid() != first:
         raise CheckFailed("a crash of %s started the launcher again" % program)
     print("board: %s crashed (SIGSEGV) -> the menu is back, the launcher the same process" % program)
@@ -305,79 +772,40 @@ def check_restart(run):
         if time.monotonic() > deadline:
             raise CheckFailed("the unit did not start the launcher again after it was killed")
         time.sleep(0.5)
-    run.wait_menu("after the launcher was killed")
-    run.answer_reminder()
+    run.menu_ready("after the launcher was killed")
     second = run.launcher_pid()
     print("board: the launcher killed -> the unit started it again, its menu is back")
     run.uinput_key(KEY_F14)
-    run.wait_screen("the power question after F14", lambda p: not run.is_plain_menu(p))
+    run.wait_screen("the power question after F14", lambda p: not run.is_menu(p))
+    asked = run.wait_settled("the power question after F14")
     run.board.press("ret")
-    deadline = time.monotonic() + SCREEN_LIMIT
-    while run.launcher_pid() in (None, second):
+    # What the user sees from Yes until the menu is back.
+    started = time.monotonic()
+    seen, last = [], None
+    deadline = started + SCREEN_LIMIT + 60
+    while True:
+        picture = run.shot()
+        if run.is_menu(picture) and run.launcher_pid() not in (None, second):
+            break
         if time.monotonic() > deadline:
-            raise CheckFailed("Yes on the power question ended no launcher (the screen: %s)" % run.keep("power-yes"))
+            run.fail("Yes on the power question: the menu not back within %d s" % (deadline - started), picture)
+        name = ("the power question" if differing(picture, asked, CLOCK)[0] == 0 else
+                "the plain menu" if run.is_plain_menu(picture) else
+                "a black screen" if not any(picture[2]) else "another screen")
+        if name != last:
+            seen.append("%s at %.0f s" % (name, time.monotonic() - started))
+            if name == "another screen":
+                emulator.write_png(os.path.join(run.dir, "after-yes-%d.png" % len(seen)), *picture)
+            last = name
         time.sleep(0.5)
-    run.wait_menu("after the power question's Yes")
+    back = time.monotonic() - started
     restarts = run.board.shell("systemctl show -p NRestarts r8-launcher.service").strip()
-    print("board: the power key's Yes -> the simulated power switch ended the programs, the unit started the "
-          "launcher again and its menu is back (%s)" % restarts)
+    print("board: the power key's Yes -> the simulated power switch ended the programs; the screen showed %s; "
+          "the menu with its reminder back after %.0f s (%s)" % (", then ".join(seen), back, restarts))
 
 
-def check_touch(run):
-    """B3: a tap through the absolute pointer on a button starts its program."""
-    run.wait_menu("before the tap")
-    run.answer_reminder()
-    x, y = TOUCH_BUTTON
-    run.board.tap(x, y)
-    run.wait_screen("the program the tap at (%d, %d) starts" % (x, y), lambda p: not run.is_menu(p))
-    shown = run.wait_settled("the program the tap at (%d, %d) starts" % (x, y))
-    if run.is_menu(shown):
-        raise CheckFailed("the tap at (%d, %d) started nothing (the screen: %s)" % (x, y, run.keep("tap", shown)))
-    names = run.board.shell("ps -o comm= -u r8").split()
-    program = next((n for n in names if n.startswith("R8X00")), None)
-    if program is None:
-        raise CheckFailed("the tap changed the screen but started no program: " + " ".join(names))
-    print("board: a tap at (%d, %d) started %s" % (x, y, program))
-    run.board.shell("kill -TERM $(pidof %s)" % program)
-    run.wait_menu("after %s ended" % program)
-
-
-# The strength program's button on the menu (测强, the first that can be pressed).
-TOUCH_BUTTON = (320, 145)
-
-
-def check_card(run):
-    """B4: the card put in is mounted at the card folder, pulled it is gone
-    and nothing lands in the bare folder."""
-    b = run.board
-    uid = b.shell("id -u r8").strip()
-    card = os.path.join(run.dir, "card.img")
-    subprocess.run(["mke2fs", "-q", "-F", "-t", "ext4", "-L", "R8CARD", "-E", "root_owner=%s:%s" % (uid, uid),
-                    card, "32M"], check=True)
-    folder = "/opt/r8/Storage Card"
-    b.insert_card(card)
-    deadline = time.monotonic() + 60
-    while b.shell_status("findmnt -n '%s'" % folder) != 0:
-        if time.monotonic() > deadline:
-            raise CheckFailed("the card was not mounted at %s in 60 s: %s" %
-                              (folder, b.shell("lsblk; journalctl -b -n 20 --no-pager")))
-        time.sleep(0.5)
-    source = b.shell("findmnt -n -o SOURCE,FSTYPE '%s'" % folder).strip()
-    print("board: the card put in -> mounted at the card folder (%s)" % source)
-    b.pull_card()
-    deadline = time.monotonic() + 60
-    while b.shell_status("findmnt -n '%s'" % folder) == 0:
-        if time.monotonic() > deadline:
-            raise CheckFailed("the card's mount stayed after the card was pulled")
-        time.sleep(0.5)
-    left = b.shell("ls -A '%s'" % folder).strip()
-    if left:
-        raise CheckFailed("the bare card folder holds files: " + left)
-    print("board: the card pulled -> unmounted, the bare folder empty")
-
-
-CHECKS = {"power_on": check_power_on, "keys_f13_f14": check_keys_f13_f14, "restart": check_restart,
-          "touch": check_touch, "card": check_card}
+CHECKS = {"power_on": check_power_on, "keys_f13_f14": check_keys_f13_f14, "keys": check_keys,
+          "card": check_card, "touch": check_touch, "evdev": check_evdev, "restart": check_restart}
 
 
 # --- the fixture ---------------------------------------------------------------------
@@ -433,6 +861,10 @@ def reference_menu(x86_build, board_build, board_folder, out):
 
 def start(build, board_keys, x86_build, run_dir):
     os.makedirs(run_dir, exist_ok=True)
+    shutil.rmtree(os.path.join(run_dir, "failed"), ignore_errors=True)
+    for name in os.listdir(run_dir):
+        if name.endswith(".png") or name.endswith(".img"):
+            os.remove(os.path.join(run_dir, name))
     stale = os.path.join(run_dir, "qemu.pid")
     if os.path.exists(stale):
         stop(run_dir)
@@ -475,7 +907,20 @@ def main():
         try:
             CHECKS[sys.argv[1]](run)
         except (CheckFailed, emulator.BoardError) as e:
-            print("board: %s: FAILED: %s" % (sys.argv[1], e))
+            text = str(e)
+            if "(the screen then: " not in text:
+                # Every failure keeps the screen it left, also one the board's
+                # shell or the emulator reported.
+                try:
+                    text += " (the screen then: %s)" % run.keep(sys.argv[1] + " " + text[:50])
+                except (OSError, emulator.BoardError) as grab:
+                    text += " (no screen grab: %s)" % grab
+            print("board: %s: FAILED: %s" % (sys.argv[1], text))
+            # The next check starts from the menu: the testing programs ended.
+            try:
+                run.board.shell("kill -KILL $(pidof %s.exe %s.exe R8X00Crack.exe) 2>/dev/null" % (STRENGTH, FLAW))
+            except emulator.BoardError:
+                pass
             sys.exit(1)
     else:
         raise SystemExit(__doc__)

@@ -209,6 +209,18 @@ class Board:
         self.qmp("input-send-event",
                  events=at + [{"type": "btn", "data": {"down": False, "button": "left"}}])
 
+    def power_button(self):
+        """A press of the board's power button: on QEMU's "virt" machine a GPIO
+        line that the kernel's gpio-keys driver (from the machine's device
+        tree) reports as KEY_POWER."""
+        self.qmp("system_powerdown")
+
+    def slow_card(self, writes_per_second, name="card"):
+        """The card's writes held to a number of requests a second (0: no
+        limit), so that a save lasts long enough to pull the card during it."""
+        self.qmp("block_set_io_throttle", id=name + "-dev", bps=0, bps_rd=0, bps_wr=0, iops=0, iops_rd=0,
+                 iops_wr=writes_per_second)
+
     def insert_card(self, image, name="card"):
         self.qmp("blockdev-add", **{"node-name": name, "driver": "raw",
                                     "file": {"driver": "file", "filename": image}})
@@ -217,10 +229,20 @@ class Board:
     def pull_card(self, name="card"):
         """The card's disk taken away: the board is told, and once it has let
         the disk go the emulator drops it."""
-        self.qmp("device_del", id=name + "-dev")
-        if self.wait_event("DEVICE_DELETED", 60, lambda e: e["data"].get("device") == name + "-dev") is None:
-            raise BoardError("the card's disk was not removed in 60 s")
+        try:
+            self.qmp("device_del", id=name + "-dev")
+        except BoardError:
+            # The disk's device is gone already; its node is dropped below.
+            pass
+        else:
+            if self.wait_event("DEVICE_DELETED", 60, lambda e: e["data"].get("device") == name + "-dev") is None:
+                raise BoardError("the card's disk was not removed in 60 s")
         self.qmp("blockdev-del", **{"node-name": name})
+
+    def card_in(self, name="card"):
+        """Whether a card's disk is attached (a run before may have left one)."""
+        nodes = self.qmp("query-named-block-nodes")
+        return any(n.get("node-name") == name for n in nodes)
 
     # -- the console -------------------------------------------------------------
     def console_send(self, data):
