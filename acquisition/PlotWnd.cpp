@@ -159,9 +159,10 @@ void CPlotWnd::NoteCoveredPolyline(const POINT* points, int count, int nPenWidth
     if (count <= 0) return;
     const int width = m_rcClient.Width();
     if (width <= 0) return;
-    // A wide pen is round and centred on the line; one pixel more for the
-    // pixels decided on its outline.
-    const int reach = nPenWidth <= 1 ? 0 : nPenWidth / 2 + 1;
+    // A wide pen puts the pixels whose centres lie within half its width of
+    // the line (a hair up and left deciding those on its outline), so none
+    // lies more than half the width, in whole pixels, beside a segment's box.
+    const int reach = nPenWidth <= 1 ? 0 : nPenWidth / 2;
     m_columnTop.assign(static_cast<std::size_t>(width), std::numeric_limits<int>::max());
     m_columnBottom.assign(static_cast<std::size_t>(width), std::numeric_limits<int>::min());
     int first = width, last = -1;

@@ -23,7 +23,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr SHORT kDefaultThreshold = 192;
+constexpr SHORT kSampleDefaultThreshold = 192;
 constexpr SHORT kDefaultGainLimit = 200;
 constexpr SHORT kMaxThreshold = 2048;
 constexpr SHORT kMinThreshold = 64;
@@ -70,7 +70,7 @@ CSample::CSample()
       m_nDelay(0),
       m_nFrameDelay(0),
       m_nFrameGain(kStartGain),
-      m_nThreshold(kDefaultThreshold),
+      m_nThreshold(kSampleDefaultThreshold),
       m_nBaseline(0),
       m_nOnset(0),
       m_nPeakIndex(0),

@@ -39,7 +39,7 @@ constexpr int kFontHeight = 22;
 constexpr int kCaptionWidth = 4 * kFontHeight;
 constexpr COLORREF kRed = 0x0000FF;
 constexpr COLORREF kBlue = 0xFF0000;
-constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kTextWhite = 0xFFFFFF;
 constexpr COLORREF kGainGreen = 0x00DA00;
 constexpr int kGainBarWidth = 7;
 constexpr int kGainBarInset = 3;
@@ -147,7 +147,12 @@ HBRUSH CWaveView::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
     return static_cast<HBRUSH>(m_brush.GetSafeHandle());
 }
 
-void CWaveView::DrawBackground() { CPlotWnd::DrawBackground(); }
+void CWaveView::DrawBackground()
+{
+    CPlotWnd::DrawBackground();
+    // A picture filled whole draws its strip's boxes anew from their texts.
+    m_rcKeptStrip.SetRectEmpty();
+}
 
 BOOL CWaveView::InPlot(int x, int y) const { return m_rcData.PtInRect(CPoint(x, y)); }
 
@@ -474,15 +479,33 @@ void CWaveView::DrawReadouts(BOOL bCursor)
     if (boxWidth < 1) {
         DrawStripWhole(strip, !(bValid || bCursor));
         drawn = strip;
+        m_rcKeptStrip.SetRectEmpty();
     } else {
-        if (m_strCaption != m_strShownCaption || Touched(caption)) {
-            DrawCaptionBox(caption);
+        // A box is all its own pixels (filled, its text cut to it): one that
+        // only something else reached is put back as it was last drawn.
+        const bool keeps = KeepsStrip(strip);
+        const bool captionChanged = m_strCaption != m_strShownCaption;
+        if (captionChanged || Touched(caption)) {
+            if (!captionChanged && keeps && m_bKeptCaption) {
+                PutBackBox(strip, caption);
+            } else {
+                DrawCaptionBox(caption);
+                if (keeps) KeepBox(strip, caption);
+                m_bKeptCaption = keeps;
+            }
             drawn.UnionRect(&drawn, &caption);
         }
         for (int i = 0; i < kSlots; ++i) {
             const CRect box(caption.right + i * boxWidth, strip.top, caption.right + (i + 1) * boxWidth, strip.bottom);
-            if (m_strSlots[i] == m_strShownSlots[i] && crSlots == m_crShownSlots[i] && !Touched(box)) continue;
-            DrawSlotBox(i, box, crSlots);
+            const bool changed = m_strSlots[i] != m_strShownSlots[i] || crSlots != m_crShownSlots[i];
+            if (!changed && !Touched(box)) continue;
+            if (!changed && keeps && m_bKeptSlots[i]) {
+                PutBackBox(strip, box);
+            } else {
+                DrawSlotBox(i, box, crSlots);
+                if (keeps) KeepBox(strip, box);
+                m_bKeptSlots[i] = keeps;
+            }
             drawn.UnionRect(&drawn, &box);
         }
         const CRect rest(caption.right + kSlots * boxWidth, strip.top, strip.right, strip.bottom);
@@ -538,13 +561,54 @@ BOOL CWaveView::Touched(const CRect& rect) const
     return FALSE;
 }
 
+bool CWaveView::KeepsStrip(const CRect& strip)
+{
+    if (strip == m_rcKeptStrip && m_clrBack == m_crKeptBack && AxisColor() == m_crKeptAxis) return true;
+    // Another strip or other colours: nothing kept stands for it.
+    m_bKeptCaption = false;
+    std::fill(std::begin(m_bKeptSlots), std::end(m_bKeptSlots), false);
+    m_rcKeptStrip.SetRectEmpty();
+    if (m_dcKept.GetSafeHdc() == nullptr) {
+        CDC* pDC = GetDC();
+        if (pDC == nullptr) return false;
+        const BOOL made = m_dcKept.CreateCompatibleDC(pDC);
+        ReleaseDC(pDC);
+        if (!made) return false;
+    }
+    BITMAP kept{};
+    if (m_bmpKept.GetSafeHandle() == nullptr || m_bmpKept.GetBitmap(&kept) == 0 || kept.bmWidth != strip.Width() ||
+        kept.bmHeight != strip.Height()) {
+        CBitmap picture;
+        if (!picture.CreateCompatibleBitmap(&m_dcKept, strip.Width(), strip.Height())) return false;
+        m_dcKept.SelectObject(&picture);
+        if (m_bmpKept.GetSafeHandle() != nullptr) m_bmpKept.DeleteObject();
+        m_bmpKept.Attach(picture.Detach());
+    }
+    m_rcKeptStrip = strip;
+    m_crKeptBack = m_clrBack;
+    m_crKeptAxis = AxisColor();
+    return true;
+}
+
+void CWaveView::KeepBox(const CRect& strip, const CRect& box)
+{
+    m_dcKept.BitBlt(box.left - strip.left, box.top - strip.top, box.Width(), box.Height(), &m_dcMem, box.left, box.top,
+                    SRCCOPY);
+}
+
+void CWaveView::PutBackBox(const CRect& strip, const CRect& box)
+{
+    m_dcMem.BitBlt(box.left, box.top, box.Width(), box.Height(), &m_dcKept, box.left - strip.left, box.top - strip.top,
+                   SRCCOPY);
+}
+
 // The strip as one drawing, where it has no room for four boxes.
 void CWaveView::DrawStripWhole(const CRect& strip, BOOL bRed)
 {
     m_dcMem.FillSolidRect(&strip, m_clrBack);
     CRect caption(strip.left, strip.top, strip.left + kCaptionWidth, strip.bottom);
     m_dcMem.FillSolidRect(&caption, kBlue);
-    m_dcMem.SetTextColor(kWhite);
+    m_dcMem.SetTextColor(kTextWhite);
     m_dcMem.SelectObject(&m_fontSong);
     m_dcMem.DrawText(m_strCaption, &caption, DT_SINGLELINE | DT_CENTER | DT_BOTTOM);
 
@@ -568,7 +632,7 @@ void CWaveView::DrawCaptionBox(const CRect& box)
 {
     CRect text = box;
     m_dcMem.FillSolidRect(&box, kBlue);
-    m_dcMem.SetTextColor(kWhite);
+    m_dcMem.SetTextColor(kTextWhite);
     m_dcMem.SelectObject(&m_fontSong);
     m_dcMem.DrawText(m_strCaption, &text, DT_SINGLELINE | DT_CENTER | DT_BOTTOM);
 }

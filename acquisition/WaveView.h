@@ -157,6 +157,12 @@ private:
     void DrawStripWhole(const CRect& strip, BOOL bRed);
     void DrawCaptionBox(const CRect& box);
     void DrawSlotBox(int i, const CRect& box, COLORREF crText);
+    // The strip's boxes kept as drawn (see DrawReadouts): whether the kept
+    // pixels still stand for the strip as it is now, made ready if not; the
+    // box's pixels kept, and put back.
+    bool KeepsStrip(const CRect& strip);
+    void KeepBox(const CRect& strip, const CRect& box);
+    void PutBackBox(const CRect& strip, const CRect& box);
 
     // What the strip and the start time's label show (see above).
     CString m_strShownCaption;
@@ -187,6 +193,16 @@ private:
     };
     SlotSource m_slotSources[kSlots];
     CString m_strSlotStatus;  // the status text they were formatted with
+    // The strip's boxes as they were last drawn, in a picture of the strip's
+    // size, for the strip and colours they were drawn with; whether the
+    // caption's and each slot's box is kept there.
+    CBitmap m_bmpKept;
+    CDC m_dcKept;  // holds m_bmpKept
+    CRect m_rcKeptStrip{0, 0, 0, 0};
+    COLORREF m_crKeptBack = 0;
+    COLORREF m_crKeptAxis = 0;
+    bool m_bKeptCaption = false;
+    bool m_bKeptSlots[kSlots] = {};
     CString m_strShownStart;
     CRect m_rcShownStart{0, 0, 0, 0};  // its glyphs lie inside
     float m_fStartFormatted = 0.0f;    // StartText's value

@@ -97,7 +97,7 @@ int main(int argc, char** argv)
     };
     std::vector<Running> running;
     for (const Program& program : kPrograms) {
-        Running r{&program};
+        Running r{&program, -1, false, -1, {}};
         r.pid = pt::StartProgram(program.cePath, {}, false);
         if (r.pid <= 0) {
             std::printf("%-10s not started (%s)\n", program.name, program.cePath);

@@ -13,11 +13,16 @@
 // real time. The goal: the subject at most 1.0 times the reference.
 //
 // Beside it the frames each side showed in the same span, the dialog's against
-// the minimal program's, with the frames the board made in it (captured or
-// passed over while the program still held the one before): the dialog keeps as
-// many of the board's frames as the minimal program shows of its own timer's,
-// at least 0.975 of them (the two sides' spans may start and end a frame
-// apart: one frame of 40) as the median of the same pairs.
+// the minimal program's, with the frames the board made in it: the dialog keeps
+// as many of the board's frames as the minimal program shows of its own
+// timer's, at least 0.975 of them (the two sides' spans may start and end a
+// frame apart: one frame of 40) as the median of the same pairs. A frame of the
+// dialog counts as shown when a flush of the screen put the waveform view's
+// rectangle on it after the frame was handled and before the next one was (the
+// minimal program's, when painted: Qt flushes each paint). The frames lost are
+// printed beside them: those the board passed over while the program still held
+// the one before, and those the dialog handled but never showed (a later frame
+// came before the view's paint reached the screen).
 //
 // Each round pairs a span of sampling with the minimal program's span over the
 // same two seconds, as the load changes faster than a run; the goal is the
@@ -52,6 +57,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +75,7 @@
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/BareXServer.h"
 #include "platform/testing/harness/UiSession.h"
+#include "platform/ui/DeviceScreen.h"
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/WindowApi.h"
 
@@ -81,15 +88,36 @@ constexpr int kReferenceFrames = 40;
 constexpr int kFramePeriodMs = 50;     // the board's default
 constexpr int kWaitMs = 30000;
 
-// The program's main dialog, counting the frames it shows.
+// The program's main dialog, counting the frames it handles and those of them
+// that reach the screen.
 class CountedFlawDlg : public CFlawDlg {
 public:
+    std::atomic<long> handled{0};
     std::atomic<long> shown{0};
     LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam) override
     {
-        if (wParam == 1 && g_UiState.m_nSampleState != kIdle) shown.fetch_add(1);
+        if (wParam == 1 && g_UiState.m_nSampleState != kIdle) handled.fetch_add(1);
         return CFlawDlg::OnFrameReady(wParam, lParam);
     }
+    // On the UI thread: counts each flush that puts the view's rectangle on the
+    // screen with a frame handled since the last one counted.
+    void CountShownFrames()
+    {
+        CRect r;
+        GetWaveView()->GetWindowRect(&r);
+        const QRect view(r.left, r.top, r.Width(), r.Height());
+        platform::ui::ScreenWindow()->SetFlushObserver([this, view](const QRegion& flushed) {
+            if (!flushed.intersects(view)) return;
+            const long frame = handled.load();
+            if (frame == m_lastShown) return;
+            m_lastShown = frame;
+            shown.fetch_add(1);
+        });
+    }
+    void StopCounting() { platform::ui::ScreenWindow()->SetFlushObserver(nullptr); }
+
+private:
+    long m_lastShown = 0;
 };
 
 double CpuSeconds(clockid_t clock)
@@ -249,17 +277,17 @@ int MeasureHere(int rounds)
         return 1;
     }
     std::vector<double> subject, reference, alone, ratios, spanFrames, minimalFrames, overPaint, overAlone, boardFrames,
-        framesKept;
+        framesKept, passedOver, notShown;
     bool sampling = false;
-    CountedFlawDlg* shown = nullptr;
+    CountedFlawDlg* running = nullptr;
     ui.Run(
         [&] {
             CountedFlawDlg dlg;
-            shown = &dlg;
+            running = &dlg;
             theApp.m_pMainWnd = &dlg;
             const INT_PTR r = dlg.DoModal();
             theApp.m_pMainWnd = nullptr;
-            shown = nullptr;
+            running = nullptr;
             return r;
         },
         [&](platform::testing::UiDriver& d) {
@@ -267,8 +295,9 @@ int MeasureHere(int rounds)
             CountedFlawDlg* dlg = nullptr;
             clockid_t uiClock{};
             d.OnUi([&] {
-                dlg = shown;
+                dlg = running;
                 pthread_getcpuclockid(pthread_self(), &uiClock);
+                if (dlg) dlg->CountShownFrames();
             });
             if (!dlg || !d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_SAMPLE)) return;
             sampling = d.WaitUntil([&] { return dlg->shown.load() >= 10; }, kWaitMs, "frames shown");
@@ -276,15 +305,15 @@ int MeasureHere(int rounds)
             for (int round = 0; round < rounds; ++round) {
                 // The span and the minimal program's over the same two seconds.
                 if (!minimal.Start(kSpanMs)) break;
-                const long frames0 = dlg->shown.load();
+                const long frames0 = dlg->shown.load(), handled0 = dlg->handled.load();
                 const platform::devices::FpgaBoard::State board0 = platform::devices::FpgaBoard::Instance().Snapshot();
                 const double cpu0 = CpuSeconds(uiClock);
                 // Slept on this thread: a look at the UI thread would be counted.
                 std::this_thread::sleep_for(std::chrono::milliseconds(kSpanMs));
-                const long frames = dlg->shown.load() - frames0;
+                const long frames = dlg->shown.load() - frames0, handled = dlg->handled.load() - handled0;
                 const platform::devices::FpgaBoard::State board = platform::devices::FpgaBoard::Instance().Snapshot();
-                const double made = static_cast<double>(board.frames - board0.frames) +
-                                    static_cast<double>(board.passedOver - board0.passedOver);
+                const double over = static_cast<double>(board.passedOver - board0.passedOver);
+                const double made = static_cast<double>(board.frames - board0.frames) + over;
                 const double perFrame = frames > 0 ? (CpuSeconds(uiClock) - cpu0) / frames : 0;
                 double minimalPerFrame = 0, paintPerFrame = 0;
                 long minimalShown = 0;
@@ -311,6 +340,8 @@ int MeasureHere(int rounds)
                 reference.push_back(minimalPerFrame);
                 minimalFrames.push_back(static_cast<double>(minimalShown));
                 boardFrames.push_back(made);
+                passedOver.push_back(over);
+                notShown.push_back(static_cast<double>(std::max(handled - frames, 0L)));
                 framesKept.push_back(static_cast<double>(frames) / static_cast<double>(minimalShown));
                 ratios.push_back(perFrame / minimalPerFrame);
                 overPaint.push_back(minimalPerFrame / paintPerFrame);
@@ -318,6 +349,7 @@ int MeasureHere(int rounds)
                 overAlone.push_back(perFrame / drawn);
             }
             d.OnUi([&] {
+                dlg->StopCounting();
                 ::PostThreadMessage(dlg->m_nSampleThreadId, WM_SAMPLE_STOP, 1, 1);
                 g_UiState.m_nSampleState = 0;
                 theApp.m_pMainWnd = nullptr;
@@ -344,6 +376,12 @@ int MeasureHere(int rounds)
     const double kept = Median(framesKept);
     std::printf("frames a span: the main screen %.0f-%.0f of the board's %.0f (median), the minimal Qt program %.0f-%.0f\n",
                 *fewest, *most, Median(boardFrames), *minimalFewest, *minimalMost);
+    auto [fewestOver, mostOver] = std::minmax_element(passedOver.begin(), passedOver.end());
+    auto [fewestUnshown, mostUnshown] = std::minmax_element(notShown.begin(), notShown.end());
+    std::printf("frames lost a span: passed over by the board %.0f-%.0f (%.0f in all), handled but not shown %.0f-%.0f "
+                "(%.0f in all)\n",
+                *fewestOver, *mostOver, std::accumulate(passedOver.begin(), passedOver.end(), 0.0), *fewestUnshown,
+                *mostUnshown, std::accumulate(notShown.begin(), notShown.end(), 0.0));
     std::printf("main screen frames / minimal Qt program's frames a span (%s%s): %.3f  goal >= %.3f  %s\n", platform,
                 std::getenv("QT_XCB_NO_MITSHM") ? ", no shared memory" : "", kept, kFramesGoal,
                 kept >= kFramesGoal ? "met" : "MISSED");

@@ -198,9 +198,23 @@ BOOL CButtonPanel::PreTranslateMessage(MSG* pMsg)
     return CDialog::PreTranslateMessage(pMsg);
 }
 
+BOOL CButtonPanel::HeldButtonHasStylus() const
+{
+    if (m_nHeldButton < 1 || m_nHeldButton > kButtonCount) return FALSE;
+    const HWND held = m_buttons[m_nHeldButton - 1].GetSafeHwnd();
+    const CWnd* capture = CWnd::GetCapture();
+    return held != nullptr && capture != nullptr && capture->GetSafeHwnd() == held ? TRUE : FALSE;
+}
+
 void CButtonPanel::OnRepeatTimer(UINT_PTR nIDEvent)
 {
-    if (m_bHeld) {
+    if (nIDEvent == kRepeatTimer && !HeldButtonHasStylus()) {
+        // The button lost the stylus without a release through the panel: a
+        // window came over the panel (a message, a question, a worker's box)
+        // and the stylus was lifted over that. The press is over: no command
+        // runs for it any more, and the next press starts from the first delay.
+        StopRepeat();
+    } else if (m_bHeld) {
         m_nRepeatDelay = kNextRepeatDelay;
         RunHeldButton(m_nHeldButton);
         // The same timer again, now at the short period.

@@ -35,7 +35,9 @@
 // stylus is held runs the pressed button's command again and re-arms the same
 // timer at 10 ms; the release stops it and the button's own click runs the
 // command once more. Saving (1088) never repeats, nor the panel-size toggle
-// (1090 while sampling).
+// (1090 while sampling). A tick that finds the pressed button without the
+// stylus (a window came over the panel and the press was let go, so its
+// release never passes through the panel) stops the repeat instead.
 //
 // Threads: UI thread only. The acquisition thread is reached by posted thread
 // messages, except the baseline steps and the automatic-reset request, which
@@ -128,4 +130,7 @@ private:
     void PostToSampler(UINT message);
     // Runs the command of button index 1..12 (none for 4 and outside the range).
     void RunHeldButton(int nIndex);
+    // Whether the button pressed last still holds the stylus (the capture it
+    // took at the press).
+    BOOL HeldButtonHasStylus() const;
 };

@@ -14,9 +14,10 @@
 // What the user changed is told from m_paraShown, the block as the pages show
 // it: what an OK with nothing typed would store. A page's fill may show a
 // value other than the block's (a row for a value no row has, a value rounded
-// to its field, the rule's own curve); the block may then take what is shown,
-// but the component in hand keeps its own. It is taken when the page is
-// filled, and the advanced settings add theirs when confirmed. Cancel gives the page back
+// to its field, the rule's own curve, the last opened component's name); such
+// a value is no change of the user's: the block and its file keep their own,
+// and so does the component in hand. It is taken when the page is filled, and
+// the advanced settings add theirs when confirmed. Cancel gives the page back
 // and puts the copy back into the block, saving it when a zero calibration was
 // confirmed meanwhile; after the advanced settings a confirmed calibration
 // keeps its sampling values through that Cancel, and a calibration or a reset
@@ -109,6 +110,8 @@ public:
             LoadBlockFile();
         }
         m_paraBackup = m_block;
+        // Before the page's fill, which may set fields of the block itself.
+        m_paraOpened.CopyWholeImage(m_block);
         LayoutControls();
         AttachPage(m_pLentPage);
         // Compared with the block image to image after OK: a field no page
@@ -116,7 +119,14 @@ public:
         // assignment leaves out, or an OK with nothing typed would count as
         // a change in a program whose start-up set such a field.
         m_paraShown.CopyWholeImage(m_block);
-        if (m_pCommonPage) m_pCommonPage->StoreFields(m_paraShown);
+        if (m_pCommonPage) {
+            m_pCommonPage->StoreFields(m_paraShown);
+            // The names as the page shows them: the component box may show
+            // the last opened component in place of the block's.
+            CopyToGbkField(m_paraShown.m_szProject, sizeof m_paraShown.m_szProject, m_pCommonPage->GetProjectText());
+            CopyToGbkField(m_paraShown.m_szComponent, sizeof m_paraShown.m_szComponent,
+                           m_pCommonPage->m_strComponent);
+        }
         return TRUE;
     }
 
@@ -146,6 +156,8 @@ public:
     }
 
     Para m_paraBackup;
+    // The block as the dialog opened with it, every field of its image.
+    Para m_paraOpened;
     // The block as the pages showed it before anything was typed.
     Para m_paraShown;
     Page* m_pCommonPage = nullptr;
@@ -154,6 +166,7 @@ protected:
     void OnOK() override
     {
         if (!m_pCommonPage || !m_pCommonPage->ValidateAndStore()) return;
+        KeepUnchangedFields();
 
         if (g_UiState.m_bDataTaken == 1 && m_bNewName == 1) {
             // The measured component is completed and saved under the names it
@@ -197,9 +210,42 @@ protected:
         if (confirmed) m_paraShown.FollowUnchangedFields(before, asShown);
     }
 
+    // Only what the user changed goes into the block: every field the pages
+    // stored as they showed it takes back the value it had when the dialog
+    // opened, so that an OK without a change leaves every byte of the block's
+    // file. Fields that make one value together are taken whole when the user
+    // changed any of them: the two names (the project and component the page
+    // showed were checked as a pair), and the program's own (KeepTogether).
+    // m_paraShown then holds the opened value of every field the user left,
+    // so that the document too takes only what the user changed.
+    void KeepUnchangedFields()
+    {
+        Para stored;
+        stored.CopyWholeImage(m_block);
+        {
+            CSamplingBlockLock lock;
+            m_block.FollowUnchangedFields(m_paraShown, m_paraOpened);
+            if (std::memcmp(stored.m_szProject, m_paraShown.m_szProject, sizeof stored.m_szProject) != 0 ||
+                std::memcmp(stored.m_szComponent, m_paraShown.m_szComponent, sizeof stored.m_szComponent) != 0) {
+                std::memcpy(m_block.m_szProject, stored.m_szProject, sizeof m_block.m_szProject);
+                std::memcpy(m_block.m_szComponent, stored.m_szComponent, sizeof m_block.m_szComponent);
+            }
+            KeepTogether(stored, m_paraShown);
+        }
+        m_paraShown.FollowUnchangedFields(stored, m_paraOpened);
+    }
+
     // ---- what the program adds ----
     // The block read from its file (under the sampling block lock).
     virtual void LoadBlockFile() = 0;
+    // After KeepUnchangedFields: fields of the block that make one value
+    // together take `stored` (the block as the pages stored it) whole when
+    // the user changed any of them, that is when any differs from `shown`.
+    virtual void KeepTogether(const Para& stored, const Para& shown)
+    {
+        (void)stored;
+        (void)shown;
+    }
     // The dialog's controls placed on the screen.
     virtual void LayoutControls() { LayoutSettingsDialog(this); }
     // OK without new names for a measured component, before the block is

@@ -4,10 +4,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "framework/FileHelpers.h"
 #include "framework/IniFile.h"
+#include "platform/base/DeviceImage.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileVersion.h"
 #include "platform/resources/Resources.h"
@@ -35,8 +38,35 @@ struct KeptLangFile {
 std::mutex g_langCacheLock;
 std::map<std::u16string, KeptLangFile, std::less<>> g_langCache;
 
-std::shared_ptr<const LangFileCache> LangFile(LPCTSTR langFile)
+// The language files start-up found missing and could not write (the layer's
+// share table in the way before the program's first start), by image and path,
+// under g_langCacheLock. Such a file stays missing for the whole run, and
+// without it every box and button would be blank.
+std::set<std::pair<std::string, std::u16string>> g_unwrittenLangFiles;
+
+void NoteLangFileWritten(const CString& path, bool written)
 {
+    std::pair<std::string, std::u16string> key(platform::DeviceRoot(), path.Str());
+    std::lock_guard<std::mutex> guard(g_langCacheLock);
+    if (written)
+        g_unwrittenLangFiles.erase(key);
+    else
+        g_unwrittenLangFiles.insert(std::move(key));
+}
+
+bool StartUpCouldNotWrite(std::u16string_view langFile)
+{
+    const std::pair<std::string, std::u16string> key(platform::DeviceRoot(), std::u16string(langFile));
+    std::lock_guard<std::mutex> guard(g_langCacheLock);
+    return g_unwrittenLangFiles.count(key) != 0;
+}
+
+// nullptr when the file gives no text: `unreadable` tells a file that is there
+// but cannot be read now (the layer's share table in the way, its rights)
+// from one that is not there.
+std::shared_ptr<const LangFileCache> LangFile(LPCTSTR langFile, bool& unreadable)
+{
+    unreadable = false;
     // Marked before the comparison: a change made while it runs is still seen.
     const platform::files::FileChangeMark mark = platform::files::MarkFileChanges();
     const platform::files::FileVersion now = platform::files::GetFileVersion(langFile);
@@ -51,6 +81,7 @@ std::shared_ptr<const LangFileCache> LangFile(LPCTSTR langFile)
     }
     auto fresh = std::make_shared<LangFileCache>();
     if (!now.exists || !ReadFileBytes(langFile, fresh->bytes)) {
+        unreadable = now.exists;
         std::lock_guard<std::mutex> guard(g_langCacheLock);
         g_langCache.erase(std::u16string(name));
         return nullptr;
@@ -114,24 +145,6 @@ CString LookUpLangValue(const std::string& bytes, const framework::ini::Index& i
     return LangValue(framework::ini::LookUp(bytes, utf16, section, key, found), lineBreaks);
 }
 
-CString ReadLangValue(LPCTSTR section, std::u16string_view key, LPCTSTR langFile, bool lineBreaks)
-{
-    if (!langFile || !*langFile) return CString();
-    const std::u16string_view name(langFile);
-    const bool utf16 = name == kSystemIniPath;
-    {
-        std::lock_guard<std::mutex> guard(g_langCacheLock);
-        auto it = g_langCache.find(name);
-        if (it != g_langCache.end() && platform::files::FilesAsAt(it->second.compared)) {
-            const LangFileCache& file = *it->second.file;
-            return LookUpLangValue(file.bytes, file.index, utf16, section, key, lineBreaks);
-        }
-    }
-    auto file = LangFile(langFile);
-    if (!file) return CString();
-    return LookUpLangValue(file->bytes, file->index, utf16, section, key, lineBreaks);
-}
-
 bool IsEnglishFile(LPCTSTR langFile)
 {
     if (!langFile) return false;
@@ -153,6 +166,40 @@ bool LoadResourceBytes(UINT id, std::string& bytes)
     if (!data && size != 0) return false;
     bytes.assign(static_cast<const char*>(data), size);
     return true;
+}
+
+// The same lookup in the program's own table of the file's language.
+CString BuiltInLangValue(LPCTSTR section, std::u16string_view key, LPCTSTR langFile, bool lineBreaks)
+{
+    std::string bytes;
+    if (!LoadResourceBytes(IsEnglishFile(langFile) ? IDR_LANG_ENGLISH : IDR_LANG_CHINESE, bytes)) return CString();
+    bool found = false;
+    return LangValue(framework::ini::LookUp(bytes, false, section, key, found), lineBreaks);
+}
+
+CString ReadLangValue(LPCTSTR section, std::u16string_view key, LPCTSTR langFile, bool lineBreaks)
+{
+    if (!langFile || !*langFile) return CString();
+    const std::u16string_view name(langFile);
+    const bool utf16 = name == kSystemIniPath;
+    {
+        std::lock_guard<std::mutex> guard(g_langCacheLock);
+        auto it = g_langCache.find(name);
+        if (it != g_langCache.end() && platform::files::FilesAsAt(it->second.compared)) {
+            const LangFileCache& file = *it->second.file;
+            return LookUpLangValue(file.bytes, file.index, utf16, section, key, lineBreaks);
+        }
+    }
+    bool unreadable = false;
+    auto file = LangFile(langFile, unreadable);
+    if (file) return LookUpLangValue(file->bytes, file->index, utf16, section, key, lineBreaks);
+    // A language file that is there but cannot be read gives the program's own
+    // texts: no box, button or heading goes blank while, say, the layer's share
+    // table is in the way. So does one that start-up found missing and could not
+    // write. Any other file that is not there gives "".
+    if (!utf16 && (unreadable || StartUpCouldNotWrite(name)))
+        return BuiltInLangValue(section, key, langFile, lineBreaks);
+    return CString();
 }
 
 }  // namespace
@@ -209,14 +256,7 @@ CString CLangTextTable::ControlText(int dialogId, int controlId) const
 
 CString LoadBuiltInLangMessage(int number, LPCTSTR langFile)
 {
-    std::string bytes;
-    if (!LoadResourceBytes(IsEnglishFile(langFile) ? IDR_LANG_ENGLISH : IDR_LANG_CHINESE, bytes)) return CString();
-    CString key;
-    key.Format(u"MSG_%d", number);
-    bool found = false;
-    std::u16string value = framework::ini::LookUp(bytes, false, u"MSG_CE", key.Str(), found);
-    if (value.size() > kValueChars - 1) value.resize(kValueChars - 1);
-    return ReplaceLangLineBreaks(CString(value));
+    return BuiltInLangValue(u"MSG_CE", LangKey().Text(u"MSG_").Number(number).View(), langFile, true);
 }
 
 void WriteLanguageFiles(const CString& programFolder, BOOL restoreEmptyMsg253)
@@ -228,7 +268,7 @@ void WriteLanguageFiles(const CString& programFolder, BOOL restoreEmptyMsg253)
     for (const auto& f : files) {
         CString path = programFolder + f.name;
         if (!PathExists(path)) {
-            ExtractResourceFile(f.id, path);
+            NoteLangFileWritten(path, ExtractResourceFile(f.id, path) != FALSE);
         } else if (restoreEmptyMsg253 && LoadLangMessage(253, path).IsEmpty()) {
             // The replacement goes over the old file in one step, so there is no
             // moment without a language file.

@@ -34,7 +34,9 @@ BOOL ExtractResourceFile(UINT id, LPCTSTR path);
 
 // "MSG_<number>" of section "MSG_CE", line breaks replaced; "" when the file,
 // the section or the key is missing, or the value is empty. Values are not
-// trimmed: a one-space text stays one space.
+// trimmed: a one-space text stays one space. A language file that is there but
+// cannot be read, or that start-up found missing and could not write, gives
+// the same lookup in the program's own table of its language instead.
 CString LoadLangMessage(int number, LPCTSTR langFile);
 // "IDD<dialog>_Title" as it stands (the line-break sequence is kept in titles).
 CString LoadLangTitle(int dialogId, LPCTSTR langFile);
@@ -72,5 +74,7 @@ void ApplyLangToDialog(CWnd* dialog, int dialogId, LPCTSTR langFile);
 // is missing, the Chinese one first. With `restoreEmptyMsg253` (the strength
 // program) a file whose MSG_253 reads empty is written anew as well; any other
 // existing file is kept as the operator may have edited it. Failures are not
-// reported: start-up goes on with whatever files there are.
+// reported: start-up goes on with whatever files there are, and a missing file
+// it could not write is looked up in the program's own table while it stays
+// missing.
 void WriteLanguageFiles(const CString& programFolder, BOOL restoreEmptyMsg253);

@@ -2,15 +2,14 @@
 
 #include "framework/SysPara.h"
 #include "framework/SystemFacts.h"
-#include "platform/base/ErrorEntry.h"
 #include "platform/base/LastError.h"
 
 CString NotAFileLine()
 {
+    // Taken first: the edition's look-up reads a file of its own.
     const std::u16string entry = GetLastErrorEntry();
     if (entry.empty()) return CString();
-    const bool english = g_SysPara.m_nLanguage == 1 || IsEnglishEdition();
-    return CString(entry.c_str()) + (english ? u" is not a file. Remove it!" : u"不是文件,请移走!");
+    return NotAFileLine(entry, g_SysPara.m_nLanguage == 1 || IsEnglishEdition());
 }
 
 CString WithNotAFileLine(const CString& message)

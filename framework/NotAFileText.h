@@ -5,11 +5,26 @@
 // with the last error).
 #pragma once
 
+#include <string>
+
 #include "platform/base/CString.h"
+#include "platform/base/ErrorEntry.h"
 
 // "<entry>不是文件,请移走!" / "<entry> is not a file. Remove it!" in the system
 // language (English with the English edition); "" when the last error had
 // another cause.
 CString NotAFileLine();
+// The line for `entry` in English or in Chinese.
+inline CString NotAFileLine(const std::u16string& entry, bool english)
+{
+    if (entry.empty()) return CString();
+    return CString(entry.c_str()) + (english ? u" is not a file. Remove it!" : u"不是文件,请移走!");
+}
+// The same line in English or in Chinese, for a message whose language is
+// chosen apart (the system parameters' own, which asks no global state).
+inline CString NotAFileLine(bool english)
+{
+    return NotAFileLine(GetLastErrorEntry(), english);
+}
 // `message`, then that line on a line of its own when there is one.
 CString WithNotAFileLine(const CString& message);

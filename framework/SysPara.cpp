@@ -8,6 +8,7 @@
 
 #include "framework/FileHelpers.h"
 #include "framework/IniFile.h"
+#include "framework/NotAFileText.h"
 #include "framework/TextNumbers.h"
 #include "platform/base/LastError.h"
 #include "platform/files/AtomicFile.h"
@@ -515,9 +516,13 @@ BOOL CSysPara::Write()
 {
     if (!Store()) {
         if (GetLastError() == ERROR_INVALID_DATA) return FALSE;
-        ::MessageBox(nullptr,
-                     m_nLanguage == 1 ? u"Failed to save the system parameters!" : u"系统参数保存失败!", nullptr,
-                     MB_OK | MB_ICONERROR);
+        // A folder or a pipe under the file's name is named, as at a program's
+        // start: no retry writes past it.
+        const bool english = m_nLanguage == 1;
+        CString text = english ? u"Failed to save the system parameters!" : u"系统参数保存失败!";
+        const CString inTheWay = NotAFileLine(english);
+        if (!inTheWay.IsEmpty()) text += u"\n" + inTheWay;
+        ::MessageBox(nullptr, text, nullptr, MB_OK | MB_ICONERROR);
         return FALSE;
     }
     return TRUE;

@@ -3,11 +3,15 @@
 // folder "\Flash Disk\V8Uzoz\V8Uzidar\" at start-up. LoadLibrary refuses a file,
 // or a folder on its path, that someone other than the owner could change (a
 // library placed there would run inside the program): such a library counts as
-// missing, with the same message.
+// missing, with the same message. A library that could not start because
+// something that is not a file stood in its way (the keyboard's table, or the
+// layer's share table, which no file opens past) gets a line naming it: it is
+// the first message a program shows, and the one that says what to remove.
 #include "framework/TestApp.h"
 
 #include <algorithm>
 
+#include "framework/NotAFileText.h"
 #include "framework/UiState.h"
 #include "platform/system/Module.h"
 #include "platform/system/SystemInfo.h"
@@ -34,7 +38,7 @@ BOOL CTestApp::BindHelperLibraries()
 {
     m_hFolderPaneDll = LoadLibrary(kFolderPanePath);
     if (!m_hFolderPaneDll) {
-        AfxMessageBox(u"Load:FolderPane.dll err!", MB_OK);
+        AfxMessageBox(WithNotAFileLine(u"Load:FolderPane.dll err!"), MB_OK);
         return FALSE;
     }
     Bind(m_hFolderPaneDll, "FolderPane_ShowManager", m_pfnShowManager);
@@ -42,7 +46,7 @@ BOOL CTestApp::BindHelperLibraries()
 
     m_hKeyboardDll = LoadLibrary(kKeyboardPath);
     if (!m_hKeyboardDll) {
-        AfxMessageBox(u"Load:KeyBoard.dll err!", MB_OK);
+        AfxMessageBox(WithNotAFileLine(u"Load:KeyBoard.dll err!"), MB_OK);
         return FALSE;
     }
     Bind(m_hKeyboardDll, "Keyboard_Initialize", m_pfnKeyboardInitialize);

@@ -458,8 +458,14 @@ public:
     // cursor's pick) and no frame of a run; only a re-test the operator
     // started replaces its points.
     BOOL ComponentFull();
-    // WM_WAVE_PICK, the view's answer to a Save while idle: refused in a full
-    // component, else the program's OnWavePick.
+    // TRUE when no cursor reading may go into the shown point now: the point
+    // is locked (IsShownPointLocked), silently, or the component is full,
+    // after the full-component message.
+    BOOL RefuseCursorReading();
+    // WM_WAVE_PICK, the view's answer to a Save while idle or to the panel's
+    // Save, the one way every cursor reading comes: refused as above (the
+    // view's record then shows the stored point again), else the program's
+    // OnWavePick.
     LRESULT OnCursorReading(WPARAM wParam, LPARAM lParam);
     // The button panel's Blank for point n, the one after the stored points:
     // TRUE when it counts n now. While a run takes readings it does when n

@@ -70,12 +70,26 @@ BOOL CTestMainDlg::ComponentFull()
     return m_pComponent && m_pComponent->m_nPointCount >= PointCapacity() ? TRUE : FALSE;
 }
 
-LRESULT CTestMainDlg::OnCursorReading(WPARAM wParam, LPARAM lParam)
+BOOL CTestMainDlg::RefuseCursorReading()
 {
+    // A point the operator fixed by hand keeps its reading and its mark.
+    if (IsShownPointLocked()) return TRUE;
     // The view's record may hold the frame that stopped a full run, or a point
     // of it shown again: either would overwrite a stored point.
-    if (ComponentFull()) return 0;
-    return OnWavePick(wParam, lParam);
+    if (!ComponentFull()) return FALSE;
+    ShowMessage(LangMessage(153));
+    return TRUE;
+}
+
+LRESULT CTestMainDlg::OnCursorReading(WPARAM wParam, LPARAM lParam)
+{
+    if (!RefuseCursorReading()) return OnWavePick(wParam, lParam);
+    // The view took the cursor's reading into its record before asking: the
+    // shown point goes back into it, so that nothing shows or is later stored
+    // from the refused reading.
+    const int shown = g_UiState.m_nShownPoint;
+    if (shown >= 1 && shown <= GetCurrentPointCount()) CTestMainDlg::ShowPoint(shown);
+    return 0;
 }
 
 BOOL CTestMainDlg::BlankCountsPoint(int n) const
@@ -266,7 +280,9 @@ void CTestMainDlg::OnSave()
             }
         }
     } else if (state == kIdle) {
-        if (!IsShownPointLocked() && !ComponentFull() && m_pWaveView) m_pWaveView->PostMessage(WM_WAVE_PICK, 0, 0);
+        // Refused before the view takes the reading, with the same words as a
+        // pick that reaches the view another way (OnCursorReading).
+        if (!RefuseCursorReading() && m_pWaveView) m_pWaveView->PostMessage(WM_WAVE_PICK, 0, 0);
     }
 }
 

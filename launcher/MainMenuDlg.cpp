@@ -314,8 +314,18 @@ bool CMainMenuDlg::ShowUpdaterNotStarted(DWORD error)
 
 void CMainMenuDlg::ShowUpdateKeyNotPrivate()
 {
-    // Something that is not a file where the key is kept: no chmod helps.
+    const DWORD error = GetLastError();
     const std::u16string entry = GetLastErrorEntry();
+    // A link in place of the state folder: its target is no folder of the
+    // image's own, whatever its modes, so no chmod helps either.
+    if (error == ERROR_STOPPED_ON_SYMLINK && !entry.empty()) {
+        const CString name(entry.c_str());
+        ShowNotice(u"升级密钥无法读取,不能运行!\n" + name + u"是链接,\n请换成它指向的文件夹!",
+                   u"The update key cannot be read! " + name + u" is a link: put the folder it points to in its place.",
+                   u"Prompt");
+        return;
+    }
+    // Something that is not a file where the key is kept: no chmod helps.
     if (!entry.empty()) {
         const CString name(entry.c_str());
         ShowNotice(u"升级密钥无法读取,不能运行!\n" + name + u"不是文件,请移走!",

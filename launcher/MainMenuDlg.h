@@ -133,8 +133,9 @@ private:
     // folder not private, or the copy not written; false (nothing shown) for
     // any other failure, which goes unreported as for every program.
     static bool ShowUpdaterNotStarted(DWORD error);
-    // The registry with the update key can be changed by others, or is not a
-    // file: what to do. Asked right after RegistryIsPrivate said no.
+    // The registry with the update key can be changed by others, is not a
+    // file, or lies behind a link in place of ".platform": what to do. Asked
+    // right after RegistryIsPrivate said no.
     static void ShowUpdateKeyNotPrivate();
     static void ShowUpdaterNotCopied();
     // The first (or last) button of the menu that can take the focus.

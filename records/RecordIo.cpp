@@ -74,23 +74,11 @@ ULONGLONG BytesLeft(CArchive& ar)
     return position < length ? length - position : 0;
 }
 
-RecordReader& RecordReader::operator>>(float& v)
-{
-    m_ar >> v;
-    RequireFinite(m_ar, v);
-    return *this;
-}
-
 void ThrowDamaged(CArchive& ar)
 {
     CFile* file = ar.GetFile();
     AfxThrowArchiveException(CArchiveException::badIndex,
                              file ? static_cast<LPCTSTR>(file->GetFilePath()) : nullptr);
-}
-
-void RequireFinite(CArchive& ar, float value)
-{
-    if (!std::isfinite(value)) ThrowDamaged(ar);
 }
 
 void CopyText(char* dst, std::size_t dstWidth, const char* src, std::size_t srcWidth)

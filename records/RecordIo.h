@@ -5,6 +5,7 @@
 // file is taken as far as it goes; the next number then raises the error.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 
 #include "platform/base/CString.h"
@@ -12,6 +13,15 @@
 #include "platform/files/Archive.h"
 
 namespace recordio {
+
+// Throws the archive's badIndex error: a count in the file cannot be right.
+[[noreturn]] void ThrowDamaged(CArchive& ar);
+// Throws the same error for a float that is not finite (see RecordReader);
+// in line, as every float of a record is held to it.
+inline void RequireFinite(CArchive& ar, float value)
+{
+    if (!std::isfinite(value)) ThrowDamaged(ar);
+}
 
 // The archive as a record reader sees it: numbers as the archive reads them,
 // except that a float that is not finite (NaN, an infinity) is damage, like a
@@ -21,7 +31,12 @@ class RecordReader {
 public:
     explicit RecordReader(CArchive& ar) : m_ar(ar) {}
     operator CArchive&() { return m_ar; }
-    RecordReader& operator>>(float& v);
+    RecordReader& operator>>(float& v)
+    {
+        m_ar >> v;
+        RequireFinite(m_ar, v);
+        return *this;
+    }
     template <class T> RecordReader& operator>>(T& v)
     {
         m_ar >> v;
@@ -42,10 +57,6 @@ void WriteZeros(CArchive& ar, std::size_t count);
 
 // Bytes between the archive's read position and the end of its file.
 ULONGLONG BytesLeft(CArchive& ar);
-// Throws the archive's badIndex error: a count in the file cannot be right.
-[[noreturn]] void ThrowDamaged(CArchive& ar);
-// Throws the same error for a float that is not finite (see RecordReader).
-void RequireFinite(CArchive& ar, float value);
 
 // Copies a text field into another of any width: up to the first NUL, never
 // more than the destination holds, NUL-padded.

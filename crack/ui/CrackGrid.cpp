@@ -40,7 +40,7 @@ constexpr int kNonCrossTitles[] = {72, 73, 74, 76};
 // Marker texts by value.
 constexpr int kMarkerTexts[] = {81, 83, 82, 84};
 
-CString LangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
+CString GridLangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
 
 CString Number(LPCTSTR format, float value)
 {
@@ -94,9 +94,9 @@ void CCrackDlg::FillGridHeader()
     for (int c = 0; c < m_pGrid->GetColumnCount(); ++c) {
         CString title;
         if (c < base)
-            title = LangMessage(IsCrack() ? kCrackTitles[c] : kNonCrossTitles[c]);
+            title = GridLangMessage(IsCrack() ? kCrackTitles[c] : kNonCrossTitles[c]);
         else if (IsCrack())
-            title = LangMessage(78);
+            title = GridLangMessage(78);
         m_pGrid->SetItemText(0, c, title);
         m_pGrid->SetItemFormat(0, c, kHeaderFormat);
     }
@@ -126,7 +126,7 @@ void CCrackDlg::FillGridRow(int nRow)
             if (m_pRecord->m_nOrdinary == 0 || !valid)
                 texts[4] = u"---";
             else if (crack.m_nMarker >= 0 && crack.m_nMarker <= 3)
-                texts[4] = LangMessage(kMarkerTexts[crack.m_nMarker]);
+                texts[4] = GridLangMessage(kMarkerTexts[crack.m_nMarker]);
             texts[5] = m_pRecord->m_nOrdinary != 0 && crack.m_fDepth >= 0.0f && valid ? Number(u"%.1f", crack.m_fDepth)
                                                                                        : CString(u"---");
             texts[6] = amplitude;

@@ -27,13 +27,13 @@ namespace {
 constexpr COLORREF kNonCrossColour = RGB(255, 0, 0);
 constexpr COLORREF kCrackColour = RGB(0, 0, 255);
 constexpr COLORREF kTextColour = RGB(0, 102, 153);
-constexpr UINT kHeaderFormat = DT_CENTER | DT_WORDBREAK;
-constexpr UINT kCellFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
+constexpr UINT kGraphHeaderFormat = DT_CENTER | DT_WORDBREAK;
+constexpr UINT kGraphCellFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
 constexpr int kRowsPerPage = 9;
 // Pixels a release must lie above or below the press to turn the page.
 constexpr int kSwipeDistance = 30;
 
-CString LangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
+CString GraphLangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
 
 struct Axes {
     CPoint origin;
@@ -237,8 +237,8 @@ void CQcCrackGraphDlg::FillStatisticsGrid()
     m_pGrid->SetColumnWidth(2, W * 2 / 5);
     const int titles[3] = {66, 67, 69};
     for (int c = 0; c < 3; ++c) {
-        m_pGrid->SetItemText(0, c, LangMessage(titles[c]));
-        m_pGrid->SetItemFormat(0, c, kHeaderFormat | DT_VCENTER);
+        m_pGrid->SetItemText(0, c, GraphLangMessage(titles[c]));
+        m_pGrid->SetItemFormat(0, c, kGraphHeaderFormat | DT_VCENTER);
     }
     // The English depth title takes two lines: the title row is as high as its
     // texts, so that the second one is not cut off.
@@ -254,7 +254,7 @@ void CQcCrackGraphDlg::FillStatisticsGrid()
                                        : CString());
         m_pGrid->SetItemText(r, 2, FormatDepthText(i));
         for (int c = 0; c < 3; ++c) {
-            m_pGrid->SetItemFormat(r, c, kCellFormat);
+            m_pGrid->SetItemFormat(r, c, kGraphCellFormat);
             if (c == 0) continue;
             m_pGrid->SetItemBkColour(r, c, g_UiState.m_crBack);
             m_pGrid->SetItemState(r, c, m_pGrid->GetItemState(r, c) | GVIS_READONLY);

@@ -26,6 +26,16 @@ constexpr int kKeyReads = 3; // reads of a file that keeps changing before its k
 constexpr DWORD kFirstSpacing = 16 * kSecond;
 constexpr DWORD kLastSpacing = 256 * kSecond;
 
+// The next of a run of pauses that end on whole seconds from `from` (the one
+// that ends `due` ms on): a worker that wakes late shortens the next pause
+// instead of stretching the run, so "30 one-second pauses" stay 30 seconds of
+// the clock on a loaded machine too, where each wake-up comes a little late.
+DWORD PauseUntil(DWORD from, DWORD due)
+{
+    const DWORD gone = GetTickCount() - from;
+    return gone < due ? due - gone : 0;
+}
+
 } // namespace
 
 BOOL CCollectClient::NoteUnanswered(int link, const std::function<bool()>& answered)
@@ -40,6 +50,7 @@ BOOL CCollectClient::NoteUnanswered(int link, const std::function<bool()>& answe
     m_bServerLate = TRUE;
     const int doublings = std::min(m_nLateRounds - kLateRoundsBeforeSpacing, 8);
     const DWORD spacing = std::min(kFirstSpacing << doublings, kLastSpacing);
+    const DWORD from = GetTickCount();
     for (DWORD waited = 0; waited < spacing && !answered(); waited += kSecond) {
         // The pause is for a live link that stays silent: a request that went
         // down with its link is asked again as soon as the link is back.
@@ -49,7 +60,7 @@ BOOL CCollectClient::NoteUnanswered(int link, const std::function<bool()>& answe
             break;
         }
         SetStatusText(kServerLateText);
-        if (!Pause(kSecond)) return FALSE;
+        if (!Pause(PauseUntil(from, waited + kSecond))) return FALSE;
     }
     return !m_bClosing;
 }
@@ -173,9 +184,10 @@ int CCollectClient::RequestFsidAndWait(CUploadTask& task, BOOL force)
         if (!(CProtocolCodec::GetProtocolState() >= 2 && !g_strFsidResult.IsEmpty())) {
             // The 32 s are for a link that stays silent; a request that went down
             // with its link is asked again as soon as the link is back.
+            const DWORD from = GetTickCount();
             for (int pause = 0; pause < kFsidPauses && !answered(); ++pause) {
                 if ((lost = WentDownWithItsLink(request) != FALSE)) break;
-                if (!Pause(kSecond)) return 0;
+                if (!Pause(PauseUntil(from, static_cast<DWORD>(pause + 1) * kSecond))) return 0;
                 SetStatusText(u"正在等待获取FSID......");
             }
         }
@@ -213,18 +225,15 @@ int CCollectClient::QueryTransferResult(const CStringA& key)
     const SentOn request = QueueFrame(std::move(frame), m_nFilePurpose);
     SetStatusText(u"正在获取文件传输结果......");
 
-    // The pauses end on whole seconds from the query: a thread that wakes late
-    // shortens the next pause instead of stretching the window, so "within 59
-    // pauses" stays "within 59 seconds" on a loaded machine too.
+    // The pauses end on whole seconds from the query, so "within 59 pauses"
+    // stays "within 59 seconds" on a loaded machine too.
     const DWORD asked = GetTickCount();
     int pauses = 0;
     while (!g_pResumeInfo.Get() && pauses < kResumePauses) {
         // The window is for a link that stays silent: a query that went down
         // with its link has no answer to wait for.
         if (WentDownWithItsLink(request)) return -2;
-        const DWORD due = static_cast<DWORD>(pauses + 1) * kSecond;
-        const DWORD gone = GetTickCount() - asked;
-        if (!Pause(gone < due ? due - gone : 0)) return -2;
+        if (!Pause(PauseUntil(asked, static_cast<DWORD>(pauses + 1) * kSecond))) return -2;
         ++pauses;
         SetStatusText(u"正在等待获取文件传输结果......");
     }
@@ -363,6 +372,7 @@ int CCollectClient::EndSession(CUploadTask& task)
         }
         bool answered = false;
         lost = false;
+        const DWORD from = GetTickCount();
         for (int pause = 0; pause < kEndSessionPauses; ++pause) {
             if (g_strEndSessionKey.Get().Str().starts_with(key)) {
                 answered = true;
@@ -371,7 +381,7 @@ int CCollectClient::EndSession(CUploadTask& task)
             // The 30 s are for a link that stays silent: the request or its
             // answer went down with a link that is gone.
             if ((lost = LinkGone(link) != FALSE)) break;
-            if (!Pause(kSecond)) return -1;
+            if (!Pause(PauseUntil(from, static_cast<DWORD>(pause + 1) * kSecond))) return -1;
         }
         if (answered || g_strEndSessionKey.Get().Str().starts_with(key)) break;
         if (lost) continue;

@@ -20,5 +20,9 @@ void NoteErrorEntry(const std::string& hostPath);
 // NoteLeftAlone (base/RegularFile.h) for an entry that fails the call under
 // way, and NoteErrorEntry for it.
 void NoteInTheWay(const std::string& path);
+// The host path the last error names, "" when none: a call that fails because
+// a call it made failed notes it again before its own error, so that its
+// failure names what stood in the way.
+std::string LastErrorHostEntry();
 
 }  // namespace platform

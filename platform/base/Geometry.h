@@ -48,6 +48,8 @@ public:
     CPoint operator+(SIZE s) const { return CPoint(x + s.cx, y + s.cy); }
     CPoint operator-(SIZE s) const { return CPoint(x - s.cx, y - s.cy); }
     friend bool operator==(const CPoint& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
+    // Two of the class compare without the reversed form of the one above being a second candidate.
+    friend bool operator==(const CPoint& a, const CPoint& b) { return a.x == b.x && a.y == b.y; }
 };
 
 class CSize : public SIZE
@@ -75,6 +77,7 @@ public:
         return *this;
     }
     friend bool operator==(const CSize& a, const SIZE& b) { return a.cx == b.cx && a.cy == b.cy; }
+    friend bool operator==(const CSize& a, const CSize& b) { return a.cx == b.cx && a.cy == b.cy; }
 };
 
 class CRect : public RECT
@@ -226,4 +229,5 @@ public:
         return r;
     }
     friend bool operator==(const CRect& a, const RECT& b) { return a.EqualRect(&b); }
+    friend bool operator==(const CRect& a, const CRect& b) { return a.EqualRect(&b); }
 };

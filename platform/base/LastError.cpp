@@ -70,4 +70,9 @@ void NoteErrorEntry(const std::string& hostPath)
     t_pendingEntry = hostPath;
 }
 
+std::string LastErrorHostEntry()
+{
+    return t_errorEntry;
+}
+
 }  // namespace platform

@@ -46,7 +46,7 @@ std::vector<long> ParseSequence(const std::string& text)
 }
 
 // splitmix64: the same call number gives the same noise in every run.
-std::uint64_t Mix(std::uint64_t x)
+std::uint64_t SplitMix(std::uint64_t x)
 {
     x += 0x9E3779B97F4A7C15ull;
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -85,7 +85,7 @@ WORD BatteryConverter::NextReading()
         if (s.next < seq.size()) ++s.next;
     }
     std::uint64_t call = s.calls++;
-    if (noise > 0) raw += static_cast<long>(Mix(call) % static_cast<std::uint64_t>(2 * noise + 1)) - noise;
+    if (noise > 0) raw += static_cast<long>(SplitMix(call) % static_cast<std::uint64_t>(2 * noise + 1)) - noise;
     if (raw < 0) raw = 0;
     if (raw > 0xFFFF) raw = 0xFFFF;
     return static_cast<WORD>(raw);

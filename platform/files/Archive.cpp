@@ -13,7 +13,7 @@ constexpr UINT kMinimumBuffer = 16;
 // bytes are still in the cache when the values are taken out, and a large
 // buffer costs memory only as far as this. (Reading a whole component into an
 // 8 MiB buffer first made every load a third slower.)
-constexpr UINT kReadAhead = 64 * 1024;
+constexpr UINT kArchiveReadAhead = 64 * 1024;
 // The first read-ahead of a loading archive, doubled at each refill up to the
 // full one: a reader that takes the rest of a file in large blocks (straight
 // from the file) then finds little in the buffer that has to be copied again.
@@ -67,7 +67,7 @@ UINT CArchive::Fill()
     UINT room = m_size - left;
     if (room > ReadAheadSize()) room = ReadAheadSize();
     if (m_pFile) m_max += m_pFile->Read(m_buffer + left, room);
-    if (m_readAhead < kReadAhead) m_readAhead *= 2;
+    if (m_readAhead < kArchiveReadAhead) m_readAhead *= 2;
     return m_max;
 }
 

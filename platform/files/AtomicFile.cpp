@@ -25,7 +25,7 @@
 namespace platform::files {
 namespace {
 
-bool Fail(DWORD code)
+bool FailAtomic(DWORD code)
 {
     SetLastError(code);
     return false;
@@ -112,7 +112,7 @@ bool AtomicFile::Begin(const std::string& hostTarget, bool ownerOnly)
     const bool exists = ::lstat(hostTarget.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) {
         NoteInTheWay(hostTarget);
-        return Fail(ERROR_ACCESS_DENIED);
+        return FailAtomic(ERROR_ACCESS_DENIED);
     }
     std::string dir = ParentOf(hostTarget);
     SweepStaleTemporaries(dir);
@@ -125,7 +125,7 @@ bool AtomicFile::Begin(const std::string& hostTarget, bool ownerOnly)
         if (fd >= 0) break;
         const int err = errno;
         OwnTemporaries::Get().Give(temp);
-        if (err != EEXIST || tries + 1 >= kTemporaryNames) return Fail(ErrnoToWin32ForPath(err, temp));
+        if (err != EEXIST || tries + 1 >= kTemporaryNames) return FailAtomic(ErrnoToWin32ForPath(err, temp));
     }
     // A sweeper may hold the lock for a moment while it looks at the new file; it
     // leaves a live writer's temporary alone, so waiting for the lock is safe.
@@ -138,7 +138,7 @@ bool AtomicFile::Begin(const std::string& hostTarget, bool ownerOnly)
         RemoveRegular(temp);
         ::close(fd);
         OwnTemporaries::Get().Give(temp);
-        return Fail(ErrnoToWin32ForPath(err, temp));
+        return FailAtomic(ErrnoToWin32ForPath(err, temp));
     }
     if (ownerOnly)
         ::fchmod(fd, 0600);
@@ -153,13 +153,13 @@ bool AtomicFile::Begin(const std::string& hostTarget, bool ownerOnly)
 
 bool AtomicFile::Commit()
 {
-    if (m_fd < 0) return Fail(ERROR_INVALID_HANDLE);
+    if (m_fd < 0) return FailAtomic(ERROR_INVALID_HANDLE);
     int err = 0;
     if (::fsync(m_fd) != 0) err = errno;
     if (!err && ::rename(m_temp.c_str(), m_target.c_str()) != 0) err = errno;
     if (err) {
         Discard();
-        return Fail(ErrnoToWin32ForPath(err, m_target));
+        return FailAtomic(ErrnoToWin32ForPath(err, m_target));
     }
     ::close(m_fd);
     m_fd = -1;

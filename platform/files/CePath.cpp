@@ -395,7 +395,7 @@ bool ValidUtf8Name(const std::string& host, std::u16string& wide)
     return text::WideToUtf8(wide) == host;
 }
 
-bool Fail(DWORD code)
+bool FailPath(DWORD code)
 {
     SetLastError(code);
     return false;
@@ -434,7 +434,7 @@ bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLo
 {
     out = CeLocation{};
     std::string image = RealImageRoot();
-    if (image.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+    if (image.empty()) return FailPath(ERROR_PATH_NOT_FOUND);
     out.host = image;
     out.entry = image;
     out.ce.assign(1, u'\\');
@@ -449,7 +449,7 @@ bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLo
     for (int i = 0; i < kRootCount; ++i)
         if ((*folded)[i] == chain) root = i;
     if (root == kImageRoot) {
-        if (count > 1) return Fail(ERROR_PATH_NOT_FOUND);
+        if (count > 1) return FailPath(ERROR_PATH_NOT_FOUND);
         // A name above the roots: it never exists and nothing can be made there.
         out.host.clear();
         out.ce += parts[0];
@@ -483,14 +483,14 @@ bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLo
         out.exists = ::lstat(out.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
                      RootFolderCounts(root, image, out.host, st);
         out.isDirectory = out.exists;
-        if (!out.exists && count > 1) return Fail(ERROR_PATH_NOT_FOUND);
+        if (!out.exists && count > 1) return FailPath(ERROR_PATH_NOT_FOUND);
         if (out.exists) KeepChain(chain, out, st);
         dirStat = st;
     }
 
     bool linked = false;
     for (std::size_t i = next; i < count; ++i) {
-        if (!out.isDirectory) return Fail(ERROR_PATH_NOT_FOUND);
+        if (!out.isDirectory) return FailPath(ERROR_PATH_NOT_FOUND);
         bool last = i + 1 == count;
         out.depth = static_cast<int>(i);
         bool fresh = false;
@@ -519,7 +519,7 @@ bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLo
             stored = Lookup(out.host, dirStat, parts[i], true, fresh);
         }
         if (!found) {
-            if (!last) return Fail(ERROR_PATH_NOT_FOUND);
+            if (!last) return FailPath(ERROR_PATH_NOT_FOUND);
             out.host += "/" + Utf8(parts[i]);
             out.entry = out.host;
             out.ce += u"\\";
@@ -534,7 +534,7 @@ bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLo
             if (real.empty() || ::stat(real.c_str(), &st) != 0) {
                 // A link out of the image, or to nothing: named, so the user can remove it.
                 NoteInTheWay(host);
-                return Fail(ERROR_ACCESS_DENIED);
+                return FailPath(ERROR_ACCESS_DENIED);
             }
             host = real;
             linked = true;
@@ -698,7 +698,7 @@ std::string ParentOf(const std::string& hostPath)
 
 bool ResolveCePath(std::u16string_view cePath, CeLocation& out, CeLeaf leaf)
 {
-    if (cePath.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+    if (cePath.empty()) return FailPath(ERROR_PATH_NOT_FOUND);
     Resolved kept;
     // A path kept on a mount point root could name a file under the bare folder
     // once the medium is gone: such paths are walked each time.
@@ -709,7 +709,7 @@ bool ResolveCePath(std::u16string_view cePath, CeLocation& out, CeLeaf leaf)
     std::vector<std::u16string_view> parts;
     SplitCePath(cePath, parts);
     for (auto p : parts)
-        if (!IsValidCeComponent(p)) return Fail(ERROR_INVALID_NAME);
+        if (!IsValidCeComponent(p)) return FailPath(ERROR_INVALID_NAME);
     WalkFacts facts;
     if (!Walk(parts, parts.size(), out, leaf, facts)) return false;
     // A path through a link is walked again each time: the link may point elsewhere.
@@ -726,17 +726,17 @@ int OpenListed(const CeLocation& loc, int flags)
 
 bool ResolveCeFolderAndPattern(std::u16string_view cePath, CeLocation& folder, std::u16string& pattern)
 {
-    if (cePath.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+    if (cePath.empty()) return FailPath(ERROR_PATH_NOT_FOUND);
     std::vector<std::u16string_view> parts;
     SplitCePath(cePath, parts);
     bool trailing = IsSeparator(cePath.back());
     std::size_t folderCount = parts.empty() || trailing ? parts.size() : parts.size() - 1;
     for (std::size_t i = 0; i < parts.size(); ++i)
-        if (!IsValidCeComponent(parts[i], i >= folderCount)) return Fail(ERROR_INVALID_NAME);
+        if (!IsValidCeComponent(parts[i], i >= folderCount)) return FailPath(ERROR_INVALID_NAME);
     pattern = folderCount < parts.size() ? std::u16string(parts.back()) : std::u16string();
     WalkFacts facts;
     if (!Walk(parts, folderCount, folder, CeLeaf::Checked, facts)) return false;
-    if (!folder.exists || !folder.isDirectory) return Fail(ERROR_PATH_NOT_FOUND);
+    if (!folder.exists || !folder.isDirectory) return FailPath(ERROR_PATH_NOT_FOUND);
     return true;
 }
 

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <unordered_map>
 
 #include "platform/base/LastError.h"
@@ -36,10 +38,27 @@ inline QRgb Rop2(int rop, QRgb pen, QRgb dst)
     return 0xFF000000u | (r & 0xFFFFFFu);
 }
 
-// Cosmetic pen styles: on/off runs in pixels, starting with "on".
-const std::vector<int>* StylePattern(UINT style)
+// A cosmetic pen's style: on/off runs in pixels, starting with "on", taken
+// apart into whether the pen is down at each step of one period.
+struct LineStyle {
+    static constexpr int kLongest = 24;
+    int period = 0;
+    std::array<bool, kLongest> on{};
+
+    LineStyle(std::initializer_list<int> runs)
+    {
+        bool down = true;
+        for (int run : runs) {
+            for (int i = 0; i < run; ++i)
+                on[static_cast<std::size_t>(period++)] = down;
+            down = !down;
+        }
+    }
+};
+
+const LineStyle* StyleOf(UINT style)
 {
-    static const std::vector<int> dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3};
+    static const LineStyle dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3};
     switch (style & 0x0F) {
     case PS_DASH: return &dash;
     case PS_DOT: return &dot;
@@ -185,8 +204,17 @@ void DeviceContext::UseBitmap(const Selected<BitmapData>& bitmap)
     state.bitmap = bitmap;
     if (bitmap.data && !bitmap.data->stock)
         bitmap.data->selectedInto = handle;
+    // The whole picture, as SetClip gives it for the picture's rectangle: a
+    // bitmap is selected in and out around every drawing of a frame.
     QImage* image = bitmap.data ? &bitmap.data->image : nullptr;
-    SetClip(image, QPoint(0, 0), image ? QRegion(image->rect()) : QRegion());
+    m_image = image && !image->isNull() && image->depth() == 32 ? image : nullptr;
+    m_origin = QPoint(0, 0);
+    m_clip.clear();
+    m_clipBounds = QRect();
+    if (!m_image)
+        return;
+    m_clipBounds = m_image->rect();
+    m_clip.push_back(m_clipBounds);
 }
 
 HGDIOBJ DeviceContext::Select(HGDIOBJ object)
@@ -343,8 +371,7 @@ struct DeviceContext::LineInk {
     qsizetype stride = 0;
     QRgb color = 0;
     QRgb gap = 0;
-    const std::vector<int>* pattern = nullptr;
-    int period = 0;
+    const LineStyle* style = nullptr;
 };
 
 bool DeviceContext::TakeLineInk(LineInk& ink)
@@ -356,11 +383,7 @@ bool DeviceContext::TakeLineInk(LineInk& ink)
     ink.stride = m_image->bytesPerLine() / 4;
     ink.color = PixelOf(pen.logPen.lopnColor);
     ink.gap = PixelOf(state.bkColor);
-    ink.pattern = StylePattern(pen.logPen.lopnStyle);
-    ink.period = 0;
-    if (ink.pattern)
-        for (int run : *ink.pattern)
-            ink.period += run;
+    ink.style = StyleOf(pen.logPen.lopnStyle);
     return true;
 }
 
@@ -376,33 +399,78 @@ void DeviceContext::ThinLine(const LineInk& ink, QPoint a, QPoint b)
     QRgb* const bits = ink.bits;
     const qsizetype stride = ink.stride;
     const QRgb color = ink.color, gap = ink.gap;
-    const std::vector<int>* pattern = ink.pattern;
-    const int period = ink.period;
+    const LineStyle* const style = ink.style;
+    const int rop = state.rop2;
+    // Gaps of a styled line take the background colour in OPAQUE mode.
+    const bool gaps = style && state.bkMode == OPAQUE;
 
     // Bresenham stepping along the major axis; the end point is not drawn.
     const int dx = std::abs(b.x() - a.x()), dy = std::abs(b.y() - a.y());
     const int sx = a.x() < b.x() ? 1 : -1, sy = a.y() < b.y() ? 1 : -1;
     const int steps = std::max(dx, dy);
+    if (steps <= 0)
+        return;
+    // Where the style's period stands at the first pixel; it goes on by one a
+    // pixel, drawn or clipped.
+    const int period = style ? style->period : 1;
+    int step = style ? state.styleStep % period : 0;
+    if (style)
+        state.styleStep = static_cast<int>((static_cast<long long>(step) + steps) % period);
+
+    if ((dx == 0 || dy == 0) && m_clip.size() <= 1) {
+        // Along a row or a column the pixels inside the clip are a run of the
+        // steps, found once instead of each pixel being held against the clip.
+        const long long x0 = static_cast<long long>(a.x()) + m_origin.x();
+        const long long y0 = static_cast<long long>(a.y()) + m_origin.y();
+        const bool alongRow = dy == 0;
+        const long long across = alongRow ? y0 : x0, along = alongRow ? x0 : y0;
+        const int dir = alongRow ? sx : sy;
+        const long long acrossLow = alongRow ? m_clipBounds.top() : m_clipBounds.left();
+        const long long acrossHigh = alongRow ? m_clipBounds.bottom() : m_clipBounds.right();
+        const long long alongLow = alongRow ? m_clipBounds.left() : m_clipBounds.top();
+        const long long alongHigh = alongRow ? m_clipBounds.right() : m_clipBounds.bottom();
+        if (across < acrossLow || across > acrossHigh)
+            return;
+        // Steps i with along + i * dir inside [alongLow, alongHigh].
+        long long first = dir > 0 ? alongLow - along : along - alongHigh;
+        long long last = dir > 0 ? alongHigh - along : along - alongLow;
+        first = std::max(first, 0LL);
+        last = std::min(last, static_cast<long long>(steps) - 1);
+        if (first > last)
+            return;
+        const qsizetype move = alongRow ? dir : dir * stride;
+        QRgb* px = bits + static_cast<qsizetype>(alongRow ? y0 : y0 + first * dir) * stride +
+                   static_cast<qsizetype>(alongRow ? x0 + first * dir : x0);
+        const int n = static_cast<int>(last - first + 1);
+        if (!style) {
+            for (int i = 0; i < n; ++i, px += move)
+                *px = Rop2(rop, color, *px);
+            return;
+        }
+        int s = static_cast<int>((step + first) % period);
+        for (int i = 0; i < n; ++i, px += move) {
+            if (style->on[static_cast<std::size_t>(s)])
+                *px = Rop2(rop, color, *px);
+            else if (gaps)
+                *px = Rop2(rop, gap, *px);
+            if (++s == period)
+                s = 0;
+        }
+        return;
+    }
+
     int err = dx - dy;
     int x = a.x(), y = a.y();
     for (int i = 0; i < steps; ++i) {
-        if (!pattern) {
-            Plot(bits, stride, x, y, color, state.rop2);
+        if (!style) {
+            Plot(bits, stride, x, y, color, rop);
         } else {
-            int pos = state.styleStep % period;
-            bool on = true;
-            for (int run : *pattern) {
-                if (pos < run)
-                    break;
-                pos -= run;
-                on = !on;
-            }
-            // Gaps of a styled line take the background colour in OPAQUE mode.
-            if (on)
-                Plot(bits, stride, x, y, color, state.rop2);
-            else if (state.bkMode == OPAQUE)
-                Plot(bits, stride, x, y, gap, state.rop2);
-            state.styleStep = (state.styleStep + 1) % period;
+            if (style->on[static_cast<std::size_t>(step)])
+                Plot(bits, stride, x, y, color, rop);
+            else if (gaps)
+                Plot(bits, stride, x, y, gap, rop);
+            if (++step == period)
+                step = 0;
         }
         const int e2 = 2 * err;
         if (e2 > -dy) {
@@ -433,6 +501,105 @@ struct Span {
     int y, left, right;  // right inclusive
 };
 
+// n pixels of one colour from p on, four at a time.
+inline void FillPixels(QRgb* p, int n, QRgb color)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        p[i] = color;
+        p[i + 1] = color;
+        p[i + 2] = color;
+        p[i + 3] = color;
+    }
+    for (; i < n; ++i)
+        p[i] = color;
+}
+
+// The floor of a double inside the int range, exactly: the library's floor is
+// a call where the processor has no rounding instruction.
+inline int FloorToInt(double v)
+{
+    const int t = static_cast<int>(v);
+    return t - (v < t ? 1 : 0);
+}
+
+// Coordinates up to this far from the origin are stroked with the shortcuts
+// below: their products and quotients are off by less than a thousandth of a
+// pixel, against gaps of half a pixel or more that the shortcuts rely on.
+constexpr long long kNear = 1 << 20;
+
+// Where a row crosses a wide pen's segment, relative to the segment's first
+// point: columns over lo up to hi, or none. `whole`: lo and hi (with the hair)
+// lie far enough from whole numbers that placed at any point near the origin
+// they fall in the columns from `left` to `right` moved by the point.
+struct Crossing {
+    double lo, hi;
+    bool any;
+    bool whole = false;
+    int left = 0, right = 0;
+};
+
+// The rows of the segments of each extent (dx, dy) one stroke met, on the
+// thread that strokes: a table of extents over one store of rows, both kept
+// from stroke to stroke so that a stroke allocates nothing once warm.
+class ExtentRows {
+public:
+    static ExtentRows& OfThisThread()
+    {
+        thread_local ExtentRows kept;
+        return kept;
+    }
+    // A new stroke (another width): nothing kept stands for it.
+    void Begin()
+    {
+        ++m_stroke;
+        m_rows.clear();
+    }
+    // The `count` rows from offset `first` of the extent (dx, dy), decided by
+    // decide(k) for offset k the first time it is asked for in this stroke;
+    // null when there is no room (a segment too long or too many extents):
+    // the caller decides the rows itself.
+    template <class Decide>
+    const Crossing* Find(int dx, int dy, int first, int count, Decide&& decide)
+    {
+        if (std::abs(dx) > kLongest || std::abs(dy) > kLongest)
+            return nullptr;
+        const std::uint32_t key = (static_cast<std::uint32_t>(dx + kLongest) << 16) |
+                                  static_cast<std::uint32_t>(dy + kLongest);
+        std::size_t at = (key * 2654435761u) >> (32 - kBits);
+        for (int probe = 0; probe < kProbes; ++probe, at = (at + 1) & (kEntries - 1)) {
+            Entry& e = m_entries[at];
+            if (e.stroke == m_stroke && e.key == key)
+                return e.first == first && e.count == count ? m_rows.data() + e.at : nullptr;
+            if (e.stroke == m_stroke)
+                continue;
+            if (m_rows.size() + static_cast<std::size_t>(count) > kMostRows)
+                return nullptr;
+            e = Entry{m_stroke, key, first, count, m_rows.size()};
+            for (int k = 0; k < count; ++k)
+                m_rows.push_back(decide(first + k));
+            return m_rows.data() + e.at;
+        }
+        return nullptr;
+    }
+
+private:
+    struct Entry {
+        std::uint64_t stroke = 0;
+        std::uint32_t key = 0;
+        int first = 0, count = 0;
+        std::size_t at = 0;
+    };
+    static constexpr int kLongest = 1024;  // pixels an extent spans at most
+    static constexpr int kBits = 10;
+    static constexpr std::size_t kEntries = std::size_t{1} << kBits;
+    static constexpr int kProbes = 8;
+    static constexpr std::size_t kMostRows = 1 << 16;
+    std::uint64_t m_stroke = 0;
+    std::array<Entry, kEntries> m_entries{};
+    std::vector<Crossing> m_rows;
+};
+
 // Calls put(y, left, right) for the pixels of each row of the stroke inside
 // rows [top, bottom], row by row within each disc and segment; a pixel may be
 // put more than once.
@@ -443,16 +610,16 @@ void StrokeSpans(const std::vector<QPoint>& points, int width, int top, int bott
     // In 64 bits: points and widths may lie anywhere an int reaches.
     const long long reach = width / 2 + 1;
     auto rowsOf = [&](long long from, long long to, int& y0, int& y1) {
-        y0 = static_cast<int>(std::max<long long>(top, from - reach));
-        y1 = static_cast<int>(std::min<long long>(bottom, to + reach));
+        y0 = static_cast<int>(std::max<long long>(top, from));
+        y1 = static_cast<int>(std::min<long long>(bottom, to));
     };
     auto columns = [](double lo, double hi, double x, int& left, int& right) {
         // Pixel centres c with lo < c - hair <= hi, as whole columns; far
         // outside any surface they are clamped (the caller clips).
         lo = std::clamp(x + lo + kHair, -1e9, 1e9);
         hi = std::clamp(x + hi + kHair, -1e9, 1e9);
-        left = static_cast<int>(std::floor(lo)) + 1;
-        right = static_cast<int>(std::floor(hi));
+        left = FloorToInt(lo) + 1;
+        right = FloorToInt(hi);
         return left <= right;
     };
     // The disc's rows about a point, the same at every point.
@@ -470,14 +637,34 @@ void StrokeSpans(const std::vector<QPoint>& points, int width, int top, int bott
         int left, right;
     };
     std::array<Row, 2 * kTabled + 1> rows{};
-    if (reach <= kTabled)
-        for (int dy = -reach; dy <= reach; ++dy) {
+    // The disc's rows with pixels, a run about its centre.
+    long long firstRow = -reach, lastRow = reach;
+    if (reach <= kTabled) {
+        firstRow = reach + 1;
+        lastRow = -reach - 1;
+        for (int dy = static_cast<int>(-reach); dy <= reach; ++dy) {
             Row& row = rows[static_cast<std::size_t>(dy + kTabled)];
             row.any = disc(dy, row.left, row.right);
+            if (row.any) {
+                firstRow = std::min<long long>(firstRow, dy);
+                lastRow = std::max<long long>(lastRow, dy);
+            }
         }
+    }
     for (const QPoint& p : points) {
         int y0, y1;
-        rowsOf(p.y(), p.y(), y0, y1);
+        rowsOf(p.y() + firstRow, p.y() + lastRow, y0, y1);
+        // A disc row's columns placed at a point not far out are whole
+        // numbers plus the hair: the row's own columns moved by the point.
+        const bool near = std::abs(static_cast<long long>(p.x())) <= kNear;
+        if (near && reach <= kTabled) {
+            for (int y = y0; y <= y1; ++y) {
+                const Row& row = rows[static_cast<std::size_t>(y - p.y() + kTabled)];
+                if (row.any)
+                    put(y, p.x() + row.left, p.x() + row.right);
+            }
+            continue;
+        }
         for (int y = y0; y <= y1; ++y) {
             Row row{};
             if (reach <= kTabled)
@@ -489,35 +676,106 @@ void StrokeSpans(const std::vector<QPoint>& points, int width, int top, int bott
                 put(y, row.left, row.right);
         }
     }
+    // A row of a segment crosses the band (within r of the segment's line)
+    // and the slab between the perpendiculars at its ends. `slab` false: the
+    // row is known to cross the band between the perpendiculars.
+    auto cross = [r](double dx, double dy, double len2, double len, double v, bool slab) {
+        Crossing c{-1e18, 1e18, false};
+        if (dy != 0) {
+            const double p = (dx * v - r * len) / dy, q = (dx * v + r * len) / dy;
+            c.lo = std::max(c.lo, std::min(p, q));
+            c.hi = std::min(c.hi, std::max(p, q));
+        } else if (std::fabs(v) > r) {
+            return c;
+        }
+        if (slab) {
+            if (dx != 0) {
+                const double p = -dy * v / dx, q = (len2 - dy * v) / dx;
+                c.lo = std::max(c.lo, std::min(p, q));
+                c.hi = std::min(c.hi, std::max(p, q));
+            } else if (v < std::min(0.0, dy) || v > std::max(0.0, dy)) {
+                return c;
+            }
+        }
+        c.any = c.lo <= c.hi;
+        return c;
+    };
+    // A segment's rows depend on its extent alone, not on where it lies: a
+    // trace has few extents, so each one's rows are decided once a stroke and
+    // placed at every segment of that extent.
+    ExtentRows& kept = ExtentRows::OfThisThread();
+    kept.Begin();
     for (std::size_t i = 1; i < points.size(); ++i) {
         const QPoint a = points[i - 1], b = points[i];
         if (a == b)
             continue;
         const double dx = static_cast<double>(b.x()) - a.x(), dy = static_cast<double>(b.y()) - a.y();
-        const double len2 = dx * dx + dy * dy, len = std::sqrt(len2);
+        const long long low = std::min(a.y(), b.y()), high = std::max(a.y(), b.y());
+        const bool near = std::abs(static_cast<long long>(a.x())) <= kNear &&
+                          std::abs(static_cast<long long>(a.y())) <= kNear &&
+                          std::abs(static_cast<long long>(b.x())) <= kNear &&
+                          std::abs(static_cast<long long>(b.y())) <= kNear;
+        // Every pixel of the segment lies within r of it, so the rows `reach`
+        // beyond its ends (r + 1/2 or more, less the hair) have none: their
+        // band and slab part by half a pixel and more.
+        const long long slack = near ? reach - 1 : reach;
         int y0, y1;
-        rowsOf(std::min(a.y(), b.y()), std::max(a.y(), b.y()), y0, y1);
+        rowsOf(low - slack, high + slack, y0, y1);
+        if (y0 > y1)
+            continue;
+        if (near) {
+            // Near the origin a row's offset from the segment's first point
+            // less the hair is exact, whichever way it is worked out.
+            const int first = static_cast<int>(low - slack - a.y()), count = static_cast<int>(high - low + 2 * slack + 1);
+            double len2 = 0, len = 0;
+            if (const Crossing* rows = kept.Find(b.x() - a.x(), b.y() - a.y(), first, count, [&](int k) {
+                    if (len2 == 0) {
+                        len2 = dx * dx + dy * dy;
+                        len = std::sqrt(len2);
+                    }
+                    Crossing c = cross(dx, dy, len2, len, k - kHair, true);
+                    // Placed at a point, lo and hi take the point's column
+                    // first, then the hair, each sum rounded: off by less
+                    // than 2^-29 within 2^21 of the origin, so a fraction at
+                    // least 2^-20 from 0 and 1 is floored the same wherever
+                    // the segment lies.
+                    const double lo = c.lo + kHair, hi = c.hi + kHair;
+                    constexpr double kClear = 1.0 / (1 << 20);
+                    auto clear = [&](double v) {
+                        const double f = v - std::floor(v);
+                        return std::fabs(v) < (1 << 21) && f > kClear && f < 1 - kClear;
+                    };
+                    if (c.any && clear(lo) && clear(hi)) {
+                        c.whole = true;
+                        c.left = static_cast<int>(std::floor(lo)) + 1;
+                        c.right = static_cast<int>(std::floor(hi));
+                    }
+                    return c;
+                })) {
+                for (int y = y0; y <= y1; ++y) {
+                    const Crossing& c = rows[y - a.y() - first];
+                    if (!c.any)
+                        continue;
+                    if (c.whole) {
+                        if (c.left <= c.right)
+                            put(y, a.x() + c.left, a.x() + c.right);
+                        continue;
+                    }
+                    int left, right;
+                    if (columns(c.lo, c.hi, a.x(), left, right))
+                        put(y, left, right);
+                }
+                continue;
+            }
+        }
+        // Rows at least `reach` inside both ends cross the band between the
+        // perpendiculars at the ends, half a pixel or more from either.
+        const long long inLow = near && dy != 0 ? low + reach : 1, inHigh = near && dy != 0 ? high - reach : 0;
+        const double len2 = dx * dx + dy * dy, len = std::sqrt(len2);
         for (int y = y0; y <= y1; ++y) {
-            // The row crosses the band (within r of the segment's line) and the
-            // slab between the perpendiculars at its ends; x relative to a.
-            const double v = y - kHair - a.y();
-            double lo = -1e18, hi = 1e18;
-            if (dy != 0) {
-                const double p = (dx * v - r * len) / dy, q = (dx * v + r * len) / dy;
-                lo = std::max(lo, std::min(p, q));
-                hi = std::min(hi, std::max(p, q));
-            } else if (std::fabs(v) > r) {
-                continue;
-            }
-            if (dx != 0) {
-                const double p = -dy * v / dx, q = (len2 - dy * v) / dx;
-                lo = std::max(lo, std::min(p, q));
-                hi = std::min(hi, std::max(p, q));
-            } else if (v < std::min(0.0, dy) || v > std::max(0.0, dy)) {
-                continue;
-            }
+            const Crossing c = cross(dx, dy, len2, len, y - kHair - a.y(), y < inLow || y > inHigh);
             int left, right;
-            if (lo <= hi && columns(lo, hi, a.x(), left, right))
+            if (c.any && columns(c.lo, c.hi, a.x(), left, right))
                 put(y, left, right);
         }
     }
@@ -542,6 +800,17 @@ void DeviceContext::WidePolyline(const std::vector<QPoint>& points)
         uchar* bits = m_image->bits();
         const qsizetype stride = m_image->bytesPerLine();
         const QRgb pixel = color | 0xFF000000u;
+        if (m_clip.size() == 1) {
+            // One rectangle (a picture, a window nothing covers): the rows lie
+            // inside it already, the columns are cut to it.
+            const int ox = m_origin.x(), oy = m_origin.y(), cl = m_clip.front().left(), cr = m_clip.front().right();
+            StrokeSpans(points, pen.Width(), bounds.top(), bounds.bottom(), [&](int y, int left, int right) {
+                const int l = std::max(left + ox, cl), r = std::min(right + ox, cr);
+                if (l <= r)
+                    FillPixels(reinterpret_cast<QRgb*>(bits + (y + oy) * stride) + l, r - l + 1, pixel);
+            });
+            return;
+        }
         StrokeSpans(points, pen.Width(), bounds.top(), bounds.bottom(), [&](int y, int left, int right) {
             y += m_origin.y();
             left += m_origin.x();

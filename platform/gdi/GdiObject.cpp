@@ -20,7 +20,7 @@ struct WrapperMaps {
     std::unordered_map<HGDIOBJ, CGdiObject*> temporary;
 };
 
-WrapperMaps& Maps()
+WrapperMaps& WrapperMapsOf()
 {
     static WrapperMaps* maps = new WrapperMaps;
     return *maps;
@@ -30,7 +30,7 @@ void ForgetHandle(HGDIOBJ handle)
 {
     CGdiObject* doomed = nullptr;
     {
-        WrapperMaps& m = Maps();
+        WrapperMaps& m = WrapperMapsOf();
         std::lock_guard guard(m.lock);
         m.permanent.erase(handle);
         auto it = m.temporary.find(handle);
@@ -69,7 +69,7 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ handle)
     if (type == 0)
         return nullptr;
     platform::gdi::SetObjectDeletedHook(&ForgetHandle);
-    WrapperMaps& m = Maps();
+    WrapperMaps& m = WrapperMapsOf();
     std::lock_guard guard(m.lock);
     if (auto it = m.permanent.find(handle); it != m.permanent.end())
         return it->second;
@@ -89,7 +89,7 @@ BOOL CGdiObject::Attach(HGDIOBJ handle)
         DeleteObject();
     platform::gdi::SetObjectDeletedHook(&ForgetHandle);
     m_hObject = handle;
-    WrapperMaps& m = Maps();
+    WrapperMaps& m = WrapperMapsOf();
     std::lock_guard guard(m.lock);
     m.permanent[handle] = this;
     return TRUE;
@@ -99,7 +99,7 @@ HGDIOBJ CGdiObject::Detach()
 {
     HGDIOBJ handle = m_hObject;
     if (handle) {
-        WrapperMaps& m = Maps();
+        WrapperMaps& m = WrapperMapsOf();
         std::lock_guard guard(m.lock);
         auto it = m.permanent.find(handle);
         if (it != m.permanent.end() && it->second == this)

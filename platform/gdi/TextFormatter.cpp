@@ -117,7 +117,7 @@ void WrapParagraph(const Styled& p, int maxWidth, const AdvanceFunction& advance
     std::size_t start = 0, end = 0;  // current line [start, end)
     int width = 0;
     bool hasContent = false;
-    auto emit = [&] {
+    auto finishLine = [&] {
         std::size_t e = end;
         while (e > start && IsBlank(p.text[e - 1]))
             --e;
@@ -129,7 +129,7 @@ void WrapParagraph(const Styled& p, int maxWidth, const AdvanceFunction& advance
         const int w = Sum(adv, a, b);
         // Blanks never start a break: they stay at the end of the line and are dropped there.
         if (!IsBlank(p.text[a]) && hasContent && width + w > maxWidth) {
-            emit();
+            finishLine();
             start = a;
             width = 0;
         }
@@ -137,7 +137,7 @@ void WrapParagraph(const Styled& p, int maxWidth, const AdvanceFunction& advance
         width += w;
         hasContent = hasContent || !IsBlank(p.text[a]);
     }
-    emit();
+    finishLine();
 }
 
 FormattedLine Finish(const Styled& s, UINT format, int maxWidth, const AdvanceFunction& advances)

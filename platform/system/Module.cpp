@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/base/ErrorEntry.h"
 #include "platform/base/KernelObject.h"
 #include "platform/base/LastError.h"
 #include "platform/files/FileApi.h"
@@ -169,9 +170,13 @@ HMODULE LoadLibrary(LPCTSTR fileName)
     m.byFile[id] = module;
     if (auto init = reinterpret_cast<R8MODULEINITPROC>(OwnSymbol(dl, R8_MODULE_INIT_SYMBOL))) {
         if (!init(module)) {
+            // A library whose start failed on something that is not a file (its
+            // table's name taken by a folder, the layer's share table) names it.
+            const std::string inTheWay = platform::LastErrorHostEntry();
             m.byFile.erase(id);
             platform::CloseHandleEntry(reinterpret_cast<HANDLE>(module));
             dlclose(dl);
+            if (!inTheWay.empty()) platform::NoteErrorEntry(inTheWay);
             SetLastError(ERROR_DLL_INIT_FAILED);
             return nullptr;
         }

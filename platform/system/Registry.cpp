@@ -381,8 +381,9 @@ bool NotPrivate(const std::string& path, const struct stat& st)
 
 namespace {
 
-// `inTheWay` gets the registry's path when something that is not a file is there.
-bool IsPrivate(std::string& inTheWay)
+// `inTheWay` gets the registry's path when something that is not a file is there,
+// or the state folder's when a link stands in its place (`link`).
+bool IsPrivate(std::string& inTheWay, bool& link)
 {
     const std::string& root = DeviceRoot();
     if (root.empty()) return false;
@@ -392,12 +393,18 @@ bool IsPrivate(std::string& inTheWay)
     bool ok = fstat(rootFd, &st) == 0 && (OnlyOwnerWrites(st) || NotPrivate(root, st));
     const int dirFd = ok ? openat(rootFd, ".platform", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
     const int openError = errno;
-    close(rootFd);
     if (ok && dirFd < 0) {
         // A link or a file at its name is nobody's private folder; no folder holds nothing.
         ok = openError == ENOENT;
-        if (!ok) AppendDebugLog("registry: " + root + "/.platform is not a folder of its own\n");
+        if (!ok) {
+            AppendDebugLog("registry: " + root + "/.platform is not a folder of its own\n");
+            // No change of modes makes a link's target the image's own: it is named.
+            struct stat named{};
+            link = fstatat(rootFd, ".platform", &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(named.st_mode);
+            if (link) inTheWay = root + "/.platform";
+        }
     }
+    close(rootFd);
     if (dirFd < 0) return ok;
     ok = fstat(dirFd, &st) == 0 && (OnlyOwnerWrites(st) || NotPrivate(root + "/.platform", st));
     if (ok) {
@@ -421,9 +428,10 @@ bool IsPrivate(std::string& inTheWay)
 bool RegistryIsPrivate()
 {
     std::string inTheWay;
-    const bool ok = IsPrivate(inTheWay);
+    bool link = false;
+    const bool ok = IsPrivate(inTheWay, link);
     if (!inTheWay.empty()) NoteErrorEntry(inTheWay);
-    SetLastError(ok ? ERROR_SUCCESS : ERROR_ACCESS_DENIED);
+    SetLastError(ok ? ERROR_SUCCESS : link ? ERROR_STOPPED_ON_SYMLINK : ERROR_ACCESS_DENIED);
     return ok;
 }
 

@@ -67,6 +67,9 @@ LONG RegQueryValueEx(HKEY key, LPCTSTR valueName, LPDWORD reserved, LPDWORD type
 LONG RegSetValueEx(HKEY key, LPCTSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
 LONG RegCloseKey(HKEY key);
 
+// The Win32 error of a call that stopped at a symbolic link it may not follow.
+#define ERROR_STOPPED_ON_SYMLINK 681L
+
 namespace platform {
 
 // Whether nobody but this user (or root) can change what the registry holds: the
@@ -75,8 +78,9 @@ namespace platform {
 // are no links. A value that vouches for something (the update key) is taken only
 // from a registry that is private: whoever can write it could put their own there.
 // False without an image; each reason is noted in the debug log with the path.
-// Sets the last error (5 when not private); where the registry is not a file,
-// the error names it (GetLastErrorEntry).
+// Sets the last error (5 when not private; ERROR_STOPPED_ON_SYMLINK when a link
+// stands in place of ".platform"); where the registry is not a file, or
+// ".platform" is a link, the error names it (GetLastErrorEntry).
 // Nobody else can change a private path, so what is read from it afterwards is
 // what was checked.
 bool RegistryIsPrivate();

@@ -277,6 +277,9 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
+        // A press by Space ends without a click when the keys go: its release
+        // is no longer this button's.
+        if (message == WM_KILLFOCUS && s->pressed && !s->tracking) s->pressed = false;
         Redraw(hwnd);
         if (GetWindowLong(hwnd, GWL_STYLE) & BS_NOTIFY) NotifyParent(hwnd, message == WM_SETFOCUS ? BN_SETFOCUS : BN_KILLFOCUS);
         return 0;

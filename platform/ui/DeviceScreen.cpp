@@ -188,6 +188,7 @@ void DeviceScreen::Show(const QRegion& area)
         m_asked = true;
         xcb_flush(m_x);
     }
+    if (m_flushObserver) m_flushObserver(m_flushed);
 }
 
 void DeviceScreen::exposeEvent(QExposeEvent*)

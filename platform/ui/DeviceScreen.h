@@ -30,7 +30,9 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/WindowManager.h"
@@ -57,6 +59,9 @@ public:
     // What the last flush put on the screen, in the window's coordinates (UI
     // thread): only what changed since the one before, unless exposed.
     const QRegion& LastFlushed() const { return m_flushed; }
+    // Called on the UI thread after each flush with what it put on the screen
+    // (a bench counting the frames that reach it); none when empty.
+    void SetFlushObserver(std::function<void(const QRegion&)> observer) { m_flushObserver = std::move(observer); }
     // Keys. A press taken gives one key-down, its release one key-up; nothing
     // else does. A held key is no new press, whatever the platform marks: X
     // repeats a held key as a release and a press with one time stamp, which Qt
@@ -118,6 +123,7 @@ private:
     unsigned m_question = 0;  // its sequence number on Qt's connection
     std::vector<WindowManager::SharedSurface> m_shared;
     QRegion m_flushed;
+    std::function<void(const QRegion&)> m_flushObserver;
     bool m_covered = false;
     // A key by its virtual key, as the programs see it.
     struct Key {

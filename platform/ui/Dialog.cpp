@@ -102,6 +102,36 @@ void LeaveModal(HWND hwnd)
     stack.erase(std::remove(stack.begin(), stack.end(), hwnd), stack.end());
 }
 
+std::vector<HWND> DisableBeneath(HWND owner)
+{
+    std::vector<HWND> disabled;
+    if (!owner) return disabled;
+    auto& wm = WindowManager::Get();
+    // The owner, then what it owns, then what those own. A pop-up the owner
+    // owns stays enabled when the owner is disabled, and took taps and kept a
+    // press beneath the dialog (the button panel over a main screen).
+    std::vector<HWND> beneath{owner};
+    for (std::size_t i = 0; i < beneath.size(); ++i)
+        for (HWND owned : wm.OwnedBy(beneath[i]))
+            if (std::find(beneath.begin(), beneath.end(), owned) == beneath.end()) beneath.push_back(owned);
+    for (HWND h : beneath) {
+        // A worker's window made with a parent here is its own thread's to
+        // enable or not.
+        if (!::IsWindow(h) || !::IsWindowEnabled(h) || wm.OwnerThread(h) != GetCurrentThreadId()) continue;
+        // Disabling lets go of the press and of the keys held in the window.
+        ::EnableWindow(h, FALSE);
+        disabled.push_back(h);
+    }
+    for (HWND h : beneath) KeysLeaveDisabled(h);
+    return disabled;
+}
+
+void EnableBeneath(const std::vector<HWND>& disabled)
+{
+    for (HWND h : disabled)
+        if (::IsWindow(h)) ::EnableWindow(h, TRUE);
+}
+
 }  // namespace platform::ui
 
 CDialog::CDialog() = default;
@@ -214,9 +244,7 @@ INT_PTR CDialog::DoModal()
     }
     HWND owner = platform::ui::SafeOwner(m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : nullptr);
     HWND focusBefore = ::GetFocus();
-    bool enableOwner = owner && ::IsWindowEnabled(owner);
-    if (enableOwner) ::EnableWindow(owner, FALSE);
-    platform::ui::KeysLeaveDisabled(owner);
+    const std::vector<HWND> disabled = platform::ui::DisableBeneath(owner);
 
     m_nModalResult = -1;
     m_nFlags |= WF_CONTINUEMODAL;
@@ -234,7 +262,7 @@ INT_PTR CDialog::DoModal()
         m_nFlags &= ~static_cast<UINT>(WF_CONTINUEMODAL);
     }
     // The owner comes back before the dialog goes, so activation returns to it.
-    if (enableOwner) ::EnableWindow(owner, TRUE);
+    platform::ui::EnableBeneath(disabled);
     if (m_hWnd) {
         ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER);
         DestroyWindow();

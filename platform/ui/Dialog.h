@@ -2,11 +2,12 @@
 //
 // Modal (DoModal): the dialog is owned by the given parent's top-level window,
 // or, without one, by the innermost open modal dialog or message box, else the main window
-// (the original's GetSafeOwner). The owner is disabled, the dialog shown, and a
-// nested loop runs the full pre-translation for every message (timers, posted
-// window and thread messages keep flowing) until EndDialog; then the owner is
-// enabled again before the dialog is destroyed, and the focus goes back to the
-// control that had it. Loops nest to any depth.
+// (the original's GetSafeOwner). The owner is disabled with the pop-ups it owns
+// (DisableBeneath), the dialog shown, and a nested loop runs the full
+// pre-translation for every message (timers, posted window and thread messages
+// keep flowing) until EndDialog; then they are enabled again before the dialog
+// is destroyed, and the focus goes back to the control that had it. Loops nest
+// to any depth.
 //
 // Modeless (Create): a child or pop-up by the template's style; EndDialog only
 // hides it; DestroyWindow ends it.
@@ -19,6 +20,8 @@
 // that control is missing or enabled, also when it is hidden; Esc always sends
 // WM_COMMAND(IDCANCEL). WM_CLOSE gives IDCANCEL too.
 #pragma once
+
+#include <vector>
 
 #include "platform/ui/Wnd.h"
 
@@ -74,6 +77,13 @@ HWND SafeOwner(HWND parent);
 // in their loops), innermost last: entered when the loop starts, left after it.
 void EnterModal(HWND hwnd);
 void LeaveModal(HWND hwnd);
+// What a modal window disables beneath it as it opens: its owner and every
+// pop-up the owner owns, directly or through another pop-up (the testing
+// programs' button panel over their main screen), so that no window beneath
+// takes a tap or a key while it runs. Answers those it disabled (those enabled
+// then); EnableBeneath enables them again as the modal window ends. UI thread.
+std::vector<HWND> DisableBeneath(HWND owner);
+void EnableBeneath(const std::vector<HWND>& disabled);
 // The template's pixel layout, as the dialog is created: the dialog's client
 // size and each control's rectangle, from the template font's base units.
 SIZE TemplateClientSize(const res::DialogTemplate& t);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "platform/base/VirtualClock.h"
@@ -82,13 +83,103 @@ HWND KeysNow()
     return nullptr;
 }
 
+// The last of the stylus's (mouse) messages, WM_MOUSEMOVE the first.
+constexpr UINT kLastStylusMessage = 0x020E;
+
 // WM_KEYDOWN to WM_SYSCHAR.
 bool IsKeyMessage(UINT message)
 {
     return message >= WM_KEYDOWN && message <= WM_SYSCHAR;
 }
 
+// Each key's last press as the UI thread took it, so that the window that
+// took the press has its release, wherever the keys are by then. A screen acts
+// on a key until its release (its own repeat of a held arrow or gain key), and
+// the release of a key pressed there before a modal window opened went to the
+// modal window: the repeat ran on beneath it and after it. Now the window is
+// told the key is up as the keys leave it (a modal window or a worker's box
+// takes them), as the screen does for the keys held when it loses the
+// keyboard, and the key's own release, when it comes, reaches nobody: the
+// window over it never saw the press. A release already on its way when the
+// keys leave goes to the window of the press. UI thread only.
+enum class Press : unsigned char {
+    None,     // no press outstanding
+    Down,     // taken for `window`; its release not yet taken
+    Told,     // the release posted to `window` as the keys left it is the next one taken
+    Released  // `window` had its release; the key's own one goes to nobody
+};
+
+struct KeyPress {
+    HWND window = nullptr;
+    Press state = Press::None;
+};
+
+KeyPress g_presses[256];
+
+bool SameTopLevel(HWND a, HWND b)
+{
+    const auto& wm = WindowManager::Get();
+    return a && b && wm.TopLevelOf(a) == wm.TopLevelOf(b);
+}
+
+// A key-down or key-up taken on the UI thread for `msg.hwnd` (a key-down
+// already handed to the window that has the keys): the press noted, a release
+// sent to the press's window. True when the release's window is settled.
+bool PairKeyMessage(MSG& msg)
+{
+    if (msg.wParam == 0 || msg.wParam >= 256) return false;
+    KeyPress& press = g_presses[msg.wParam];
+    if (msg.message == WM_KEYDOWN) {
+        press = msg.hwnd ? KeyPress{msg.hwnd, Press::Down} : KeyPress{};
+        return true;
+    }
+    if (msg.message != WM_KEYUP) return false;
+    const KeyPress was = std::exchange(press, KeyPress{});
+    switch (was.state) {
+    case Press::None: return false;
+    case Press::Told:
+        press = {was.window, Press::Released};
+        msg.hwnd = was.window;
+        return true;
+    case Press::Released:
+        msg.message = WM_NULL;
+        msg.wParam = 0;
+        msg.lParam = 0;
+        return true;
+    case Press::Down:
+        if (!WindowManager::Get().Find(was.window)) return false;
+        // Where the keys are still in the press's window, the release goes to
+        // whichever of its windows has them, as any key does.
+        if (SameTopLevel(msg.hwnd, was.window) && TakesKeys(msg.hwnd)) return false;
+        msg.hwnd = was.window;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+void KeysMoved()
+{
+    if (GetCurrentThreadId() != GuiThreadId()) return;
+    const HWND now = KeysNow();
+    for (int vk = 1; vk < 256; ++vk) {
+        KeyPress& press = g_presses[vk];
+        if (press.state != Press::Down) continue;
+        if (!WindowManager::Get().Find(press.window)) {
+            press = KeyPress{};
+            continue;
+        }
+        if (SameTopLevel(now, press.window)) continue;
+        // A key let go before the keys left has its release on the way, and it
+        // goes to the press's window as it is taken.
+        if (!g_asyncKeys[vk].load()) continue;
+        // A button the key holds down as a stylus press (the programs' tap
+        // key) lets go without a click: its release is no tap on it now.
+        if (GetCapture() == press.window) ReleaseCapture();
+        if (PostMessage(press.window, WM_KEYUP, static_cast<WPARAM>(vk), 1)) press.state = Press::Told;
+    }
+}
 
 void HoldInput(HWND box, HWND keys)
 {
@@ -157,22 +248,54 @@ void SetKeyDown(int vk, bool down)
 void TakeKeyMessage(MSG& msg)
 {
     if (!IsKeyMessage(msg.message)) return;
-    if ((msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) && msg.wParam > 0 && msg.wParam < 256)
-        g_keys[msg.wParam].store(msg.message == WM_KEYDOWN);
+    const bool uiThread = GetCurrentThreadId() == GuiThreadId();
+    const WPARAM vk = msg.wParam;
+    // The release posted to a window as the keys left it changes nothing in
+    // the thread's key state: the key is still down until its own release.
+    const bool told = uiThread && msg.message == WM_KEYUP && vk > 0 && vk < 256 && g_presses[vk].state == Press::Told;
+    if ((msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) && vk > 0 && vk < 256 && !told)
+        g_keys[vk].store(msg.message == WM_KEYDOWN);
+    if (!uiThread) return;
+    if (msg.message == WM_KEYUP && PairKeyMessage(msg)) return;
+    const bool keyDown = msg.message == WM_KEYDOWN;
     // A key queued for a window that a modal window has disabled since (the
     // grid tapped, then Esc while the tap's dialog opens) goes where the keys
     // are now; with no window to take it, nowhere. A gone window's key is
     // dropped by the dispatch as before.
-    if (!msg.hwnd || GetCurrentThreadId() != GuiThreadId() || !WindowManager::Get().Find(msg.hwnd) ||
-        TakesKeys(msg.hwnd))
-        return;
-    if (const HWND now = KeysNow()) {
-        msg.hwnd = now;
-    } else {
-        msg.message = WM_NULL;
-        msg.wParam = 0;
-        msg.lParam = 0;
+    if (msg.hwnd && WindowManager::Get().Find(msg.hwnd) && !TakesKeys(msg.hwnd)) {
+        if (const HWND now = KeysNow()) {
+            msg.hwnd = now;
+        } else {
+            msg.message = WM_NULL;
+            msg.wParam = 0;
+            msg.lParam = 0;
+        }
     }
+    // A press dropped for want of a window is no press.
+    if (keyDown) {
+        MSG press = msg;
+        press.message = WM_KEYDOWN;
+        press.wParam = vk;
+        if (msg.message != WM_KEYDOWN) press.hwnd = nullptr;
+        PairKeyMessage(press);
+    }
+}
+
+void TakeStylusMessage(MSG& msg)
+{
+    if (msg.message < WM_MOUSEMOVE || msg.message > kLastStylusMessage || !msg.hwnd) return;
+    if (GetCurrentThreadId() != GuiThreadId()) return;
+    auto& wm = WindowManager::Get();
+    const Window* w = wm.Find(msg.hwnd);
+    // A gone window's message is dropped by the dispatch as before.
+    if (!w || (wm.IsEnabledForInput(*w) && TakesInputNow(msg.hwnd))) return;
+    // Queued before a modal window disabled the window (a tap just as a frame
+    // brings up a message over the screen) or before a worker's box came over
+    // it: a tap that lands there now is taken by nobody, and neither is this
+    // one. The window let go of any press it held as that happened.
+    msg.message = WM_NULL;
+    msg.wParam = 0;
+    msg.lParam = 0;
 }
 
 int VirtualKeyOf(int key, bool keypad, unsigned scanCode)

@@ -1,6 +1,7 @@
 // Message boxes in the device style: a captioned pop-up with the text and the
 // buttons of the type, centred on its owner (or the screen). On the UI thread a
-// box is modal (its owner is disabled while a nested loop runs). From another
+// box is modal (its owner and the pop-ups it owns are disabled while a nested
+// loop runs, as for a dialog's DoModal). From another
 // thread the UI thread shows it modelessly and on top, without disabling
 // anything or entering a loop of its own, and the calling thread waits for the
 // answer; while it is up it holds the process's input (HoldInput): it has the
@@ -194,10 +195,8 @@ struct PendingAnswer {
 int ShowModal(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type)
 {
     owner = SafeOwner(owner);
-    bool enableOwner = owner && IsWindowEnabled(owner);
     HWND focusBefore = GetFocus();
-    if (enableOwner) EnableWindow(owner, FALSE);
-    KeysLeaveDisabled(owner);
+    const std::vector<HWND> disabled = DisableBeneath(owner);
     MessageBoxWindow box;
     int result = IDOK;
     if (box.Build(owner, text, caption, type, false)) {
@@ -208,7 +207,7 @@ int ShowModal(HWND owner, const std::u16string& text, const std::u16string& capt
         result = static_cast<int>(box.RunModalLoop());
         LeaveModal(self);
     }
-    if (enableOwner) EnableWindow(owner, TRUE);
+    EnableBeneath(disabled);
     if (box.GetSafeHwnd()) box.DestroyWindow();
     if (owner && IsWindow(owner)) SetActiveWindow(owner);
     if (focusBefore && CanTakeFocus(focusBefore)) SetFocus(focusBefore);

@@ -163,8 +163,12 @@ void InstallMessageHooks()
 {
     static bool done = [] {
         // The key state follows the key messages as they are taken, before any
-        // pre-translation can consume one; a key goes to a window that takes it.
-        SetTakenMessageObserver([](MSG& msg) { TakeKeyMessage(msg); });
+        // pre-translation can consume one; a key goes to a window that takes it,
+        // and a tap only to one that takes it still.
+        SetTakenMessageObserver([](MSG& msg) {
+            TakeKeyMessage(msg);
+            TakeStylusMessage(msg);
+        });
         WindowMessageHooks hooks;
         hooks.preTranslate = &ThreadWalk;
         hooks.dispatch = &ThreadDispatch;

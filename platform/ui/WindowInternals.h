@@ -116,6 +116,17 @@ void KeysLeaveDisabled(HWND top);
 // has them.
 void SetKeyDown(int vk, bool down);
 void TakeKeyMessage(MSG& msg);
+// A stylus message taken for a window that no longer takes input (it, its
+// parent or its top-level window disabled since it was queued: under a modal
+// window; or lying under a worker's box that holds the input) is made WM_NULL,
+// as a tap there now would reach nobody. UI thread; other threads' messages
+// pass.
+void TakeStylusMessage(MSG& msg);
+// The keys may have gone to another window (the focus moved, a window was
+// disabled): a window that took the press of a key still down, and whose
+// top-level window no longer has the keys, is sent that key's release now;
+// the key's own release then reaches no window. UI thread.
+void KeysMoved();
 
 // The dialog-unit base of a font (cxChar, cyChar) as MapDialogRect uses it.
 SIZE DialogBaseUnits(HFONT font);

@@ -95,7 +95,12 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
             if (GetCurrentThreadId() == platform::ui::GuiThreadId()) SetFocus(platform::ui::FocusAfterDisabled(hwnd));
             if (WM().focus == hwnd) SetFocus(nullptr);
         }
-        if (WM().capture == hwnd) WM().capture = nullptr;
+        // A disabled window holds no press: a button held down in it by the
+        // stylus or by the tap key as a modal window opens over it lets go
+        // without a click, and the taps on the modal window are its own.
+        const HWND capture = WM().capture;
+        if (capture && (capture == hwnd || WM().IsDescendant(hwnd, capture))) ReleaseCapture();
+        if (GetCurrentThreadId() == platform::ui::GuiThreadId()) platform::ui::KeysMoved();
     }
     platform::ui::CallWindow(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
     if ((w = WM().Find(hwnd))) WM().Invalidate(w, nullptr, true);
@@ -284,6 +289,7 @@ HWND SetFocus(HWND hwnd)
         if (Window* t = WM().Find(top)) t->lastFocus = hwnd;
         platform::ui::CallWindow(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     }
+    platform::ui::KeysMoved();
     return old;
 }
 

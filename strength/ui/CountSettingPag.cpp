@@ -23,7 +23,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr int kHighwayRule = 11;
+constexpr int kCountHighwayRule = 11;
 constexpr int kGuizhouRule = 12;
 constexpr int kShandongRule = 7;
 // The sand types' names are long: wider picker buttons.
@@ -118,7 +118,7 @@ void CCountSettingPag::ShowCalcPara()
 
 int CCountSettingPag::ShownType() const
 {
-    if (m_nRule == kHighwayRule) return FindTextIndex(FieldText(m_editCement), Cements(), kCementRows);
+    if (m_nRule == kCountHighwayRule) return FindTextIndex(FieldText(m_editCement), Cements(), kCementRows);
     if (m_nRule == kGuizhouRule) return FindTextIndex(FieldText(m_editSand), g_strSandCh, kSandRows);
     return FindTextIndex(FieldText(m_editAggregate), Aggregates(), kAggregateRows);
 }
@@ -141,9 +141,9 @@ void CCountSettingPag::ApplyRule()
         ShowControl(this, id, shandong);
 
     // Only these rules have two different coefficient rows by aggregate.
-    m_editAggregate.EnableWindow(r == 3 || r == 4 || r == 6 || r == kHighwayRule || r == kGuizhouRule);
+    m_editAggregate.EnableWindow(r == 3 || r == 4 || r == 6 || r == kCountHighwayRule || r == kGuizhouRule);
 
-    const bool highway = r == kHighwayRule;
+    const bool highway = r == kCountHighwayRule;
     const bool guizhou = r == kGuizhouRule;
     ShowControl(this, IDC_AGGREGATE_LABEL, !highway);
     ShowControl(this, IDC_AGGREGATE, !highway && !guizhou);
@@ -163,7 +163,7 @@ void CCountSettingPag::StoreFields(CTestPara& into) const
 {
     into.m_nRule = static_cast<WORD>(m_nRule);
     into.m_nAggregate = static_cast<WORD>(FindTextIndex(FieldText(m_editAggregate), Aggregates(), kAggregateRows));
-    if (m_nRule == kHighwayRule)
+    if (m_nRule == kCountHighwayRule)
         into.m_nCementType = static_cast<WORD>(FindTextIndex(FieldText(m_editCement), Cements(), kCementRows));
     if (m_nRule == kGuizhouRule)
         into.m_nAggregate = static_cast<WORD>(FindTextIndex(FieldText(m_editSand), g_strSandCh, kSandRows));

@@ -283,8 +283,9 @@ TEST(NumCalcFilters, DesignConvolutionAndSmoothing)
     EXPECT_NEAR(h[32], 1.0, 1e-12);
     EXPECT_EQ(h[0], 0.0);
     for (int i = 1; i < 64; ++i)
-        if (i != 32)
+        if (i != 32) {
             EXPECT_LT(std::fabs(h[i]), 1e-6);
+        }
 
     // A low-pass at 100 passes DC and stops the upper band; its band-stop twin
     // does the opposite at the centre of the band.

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cmath>
+#include <random>
+#include <vector>
 
 #include "acquisition/PlotWnd.h"
 #include "platform/gdi/GdiQt.h"
@@ -14,6 +17,7 @@ namespace {
 
 struct TestPlot : CPlotWnd {
     explicit TestPlot(int scheme = 0) : CPlotWnd(scheme) {}
+    using CPlotWnd::FillCovered;
     void Redraw() override { ++m_nRedraws; }
     int m_nRedraws = 0;
     QImage Image() { return platform::gdi::ImageOf(static_cast<HBITMAP>(m_bmpMem.GetSafeHandle())); }
@@ -121,6 +125,46 @@ TEST_F(PlotFixture, TracesPlaceTheirValues)
     EXPECT_EQ(Topmost(plot.Image(), kBlack), QPoint(L + 100, B - 150));
 }
 
+// What a trace notes as covered holds every pixel it drew, at every pen width:
+// the next fill leaves nothing of it behind.
+TEST_F(PlotFixture, AFillOfWhatATraceCoveredLeavesNothingOfIt)
+{
+    TestPlot plot;
+    Make(plot, 300, 200, 1);
+    plot.m_dScaleY = 0.04;
+    std::mt19937 random(20261217);
+    std::uniform_real_distribution<float> value(-400.0f, 5200.0f);
+    const QImage blank = [&] {
+        plot.DrawBackground();
+        return plot.Image();
+    }();
+    int drawn = 0;
+    for (int width = 1; width <= 9; ++width)
+        for (int n = 0; n < 12; ++n) {
+            SCOPED_TRACE(testing::Message() << "width " << width << " trace " << n);
+            std::vector<float> values(600);
+            float v = 2000.0f;
+            for (float& x : values) {
+                // Steep bursts, flat runs and values beyond the plot's edges.
+                v = n % 3 == 0 ? value(random) : n % 3 == 1 ? v + (value(random) - 2400.0f) / 8 : std::round(v / 400) * 400;
+                x = v;
+            }
+            plot.DrawBackground();
+            const int count = 50 + 50 * (n % 6);
+            const CPlotTrace trace{RGB(0, 0, 0), 0, 290, count, width, 0, values.data()};
+            if (n % 4 == 3)
+                plot.DrawTraceDense({RGB(0, 0, 0), 0, 290, 580, width, 0, values.data()});
+            else if (n % 4 == 2)
+                plot.DrawTraceSegments({RGB(0, 0, 0), 0, 145, 580, width, 0, values.data()});
+            else
+                plot.DrawTrace(trace);
+            drawn += plot.Image() != blank;
+            plot.FillCovered();
+            ASSERT_EQ(Count(plot.Image(), plot.Image().rect(), kBlack), 0);
+        }
+    EXPECT_EQ(drawn, 9 * 12);
+}
+
 TEST_F(PlotFixture, ValuesOutsideTheDataRectangleLieOnItsEdges)
 {
     TestPlot plot;
@@ -191,7 +235,9 @@ TEST_F(PlotFixture, SegmentsGoToTheNearerExtremeFirst)
         const QPoint high = mode == 0 ? QPoint(low.x(), d.top) : QPoint(image.width() - 1, low.y());
         EXPECT_EQ(image.pixel(low) & 0xFFFFFF, kBlack & 0xFFFFFF) << mode;
         EXPECT_EQ(image.pixel(high) & 0xFFFFFF, kBlack & 0xFFFFFF) << mode;
-        if (mode == 0) EXPECT_EQ(Count(image, QRect(0, d.bottom + 1, 600, 299 - d.bottom), kBlack), 0);
+        if (mode == 0) {
+            EXPECT_EQ(Count(image, QRect(0, d.bottom + 1, 600, 299 - d.bottom), kBlack), 0);
+        }
         m_parent.DestroyWindow();
     }
 

@@ -280,8 +280,12 @@ void UseShippedSpecimen()
         const auto eq = line.find('=');
         if (eq == std::string::npos) continue;
         const std::string key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
-        if (section == "specimen" && key != "placement") ASSERT_TRUE(bench::Bench::Set(section, key, value));
-        if (section == "placement.1") ASSERT_TRUE(bench::Bench::Set("placement.9", key, value));
+        if (section == "specimen" && key != "placement") {
+            ASSERT_TRUE(bench::Bench::Set(section, key, value));
+        }
+        if (section == "placement.1") {
+            ASSERT_TRUE(bench::Bench::Set("placement.9", key, value));
+        }
     }
     bench::SetPlacement(9);
 }

@@ -245,7 +245,9 @@ TEST_F(RegisterWindow, AThreadHeldWithinStopGetsNoFrameAndTheNextRunsFirstFrameI
     // frame period (a loaded machine): wherever the board would capture, let it.
     board.SetWriteObserver([&board](DWORD, USHORT) {
         const auto state = board.Snapshot();
-        if (state.Capturing()) EXPECT_TRUE(WaitFrames(state.frames + 1));
+        if (state.Capturing()) {
+            EXPECT_TRUE(WaitFrames(state.frames + 1));
+        }
     });
     m_thread.Stop();
     board.SetWriteObserver(nullptr);

@@ -47,7 +47,7 @@ BEGIN_MESSAGE_MAP(Owner, CWnd)
     ON_MESSAGE(WM_SHOW_BUTTON_PANEL, OnShowPanel)
 END_MESSAGE_MAP()
 
-struct Offline : CSample {};
+struct OfflineSample : CSample {};
 
 class WaveViewFixture : public ::testing::Test {
 protected:
@@ -104,7 +104,7 @@ protected:
     CWaveView m_view;
     CWaveInfo m_info;
     CSonicComponent m_component;
-    Offline m_sample;
+    OfflineSample m_sample;
 };
 
 TEST_F(WaveViewFixture, ShownPartOfTheRecordAndPan)
@@ -266,7 +266,9 @@ TEST_F(WaveViewFixture, ReadoutTextsFollowEachChangeFromFrameToFrame)
     for (const auto& step : steps) {
         step.apply();
         for (int i = 0; i < 4; ++i)
-            if (step.texts[i]) EXPECT_EQ(m_view.m_strSlots[i], CString(step.texts[i])) << step.change << ", slot " << i;
+            if (step.texts[i]) {
+                EXPECT_EQ(m_view.m_strSlots[i], CString(step.texts[i])) << step.change << ", slot " << i;
+            }
     }
 }
 
@@ -573,6 +575,22 @@ TEST_F(WaveViewFixture, AFrameDrawnOverTheLastIsTheSameFrameDrawnWhole)
     m_info.m_nState = 1;
     show([&](CSonicPoint& p) { burst(p, 2048, 1024, 900.0); });
     same("sampling after the reset");
+
+    // Both views made smaller: nothing of the strip as it was drawn at the old
+    // size stands for the new one, neither at once nor at the frame after.
+    for (CWaveView* v : views) {
+        v->SetWindowPos(nullptr, 0, 0, 401, 182, SWP_NOMOVE | SWP_NOZORDER);
+        v->ResizePlot();
+    }
+    ASSERT_EQ(whole.m_rcData, m_view.m_rcData);
+    ASSERT_EQ(m_view.m_rcData.Width(), 397);
+    redraw();
+    same("a smaller view");
+    show([&](CSonicPoint& p) {
+        burst(p, 2048, 1000, 5000.0);
+        p.m_nGain = 190;
+    });
+    same("a smaller view, the trace and the gain bar across the readouts");
     whole.DestroyWindow();
 }
 

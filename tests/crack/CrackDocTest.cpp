@@ -186,7 +186,9 @@ TEST(CrackDoc, OtherProgramsFilesAreRefusedAndOnlySevenCharactersOfTheMagicCount
         EXPECT_EQ(read != FALSE, c.accepted) << c.magic;
         EXPECT_FALSE(damaged) << c.magic;
         EXPECT_EQ(state.m_nLoadError, c.accepted ? 0 : 5) << c.magic;
-        if (!c.accepted) EXPECT_EQ(back.m_resultSet.m_header.m_nCount, 1) << "nothing read: " << c.magic;
+        if (!c.accepted) {
+            EXPECT_EQ(back.m_resultSet.m_header.m_nCount, 1) << "nothing read: " << c.magic;
+        }
     }
 }
 

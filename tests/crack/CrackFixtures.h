@@ -29,7 +29,9 @@ inline void AddRecord(CCrackDoc& doc, int index, std::initializer_list<std::pair
         wave.m_fDistance = spacing;
         wave.m_fSoundTime = time;
         CCrackPoint& point = record.m_arrPoints[i];
-        std::snprintf(point.m_szName, sizeof point.m_szName, "%03d-%02d", index + 1, i + 1);
+        // A record and point number of three and two digits, as the program names them.
+        std::snprintf(point.m_szName, sizeof point.m_szName, "%03u-%02u", static_cast<unsigned>(index + 1) % 1000u,
+                      static_cast<unsigned>(i + 1) % 100u);
         point.m_fDistance = spacing;
         point.m_fTime = time;
         point.m_fRawTime = time + 10.0f;

@@ -13,6 +13,7 @@
 #include "tests/support/BlankWhileSampling.h"
 #include "tests/support/FramesDrawnWhole.h"
 #include "tests/support/GridTapKeys.h"
+#include "tests/support/HeldKeysUnderWindows.h"
 #include "tests/support/KeysAfterWindows.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/SettingsPageKeys.h"
@@ -47,6 +48,15 @@ TEST(CrackKeys, AfterEachWindowOverTheMainScreenClosesTheKeysActAsTheTableSays)
     platform::testing::UiSession ui;
     PrepareKeysScreen();
     RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) { r8test::CheckKeysAfterWindows(d, dlg, kCrack); });
+}
+
+// A key held on the main screen while measuring as a message box comes over
+// it (tests/support/HeldKeysUnderWindows.h).
+TEST(CrackKeys, AKeyHeldAsAWindowComesOverTheMainScreenRepeatsNeitherUnderItNorAfter)
+{
+    platform::testing::UiSession ui;
+    PrepareKeysScreen();
+    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) { r8test::CheckHeldKeysUnderWindows(d, dlg, kCrack); });
 }
 
 // The crack number's input from NewCrack (the proposed number taken), and the

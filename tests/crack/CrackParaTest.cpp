@@ -413,7 +413,9 @@ TEST(CrackPara, FetchTakesOnlySamplingValuesTheSettingsTake)
         target.m_fStart = 1.0f;
         EXPECT_EQ(target.FetchFromDocument(&doc, u"x"), c.result);
         EXPECT_FLOAT_EQ(static_cast<float>(c.field(target)), static_cast<float>(c.expected));
-        if (c.result != 1) EXPECT_EQ(target.m_fStart, 1.0f) << "a refused file changes nothing";
+        if (c.result != 1) {
+            EXPECT_EQ(target.m_fStart, 1.0f) << "a refused file changes nothing";
+        }
     }
 }
 

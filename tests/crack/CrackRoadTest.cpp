@@ -57,6 +57,7 @@
 #include "platform/ui/WindowClasses.h"
 #include "tests/crack/CrackFixtures.h"
 #include "tests/support/AreaCaptions.h"
+#include "tests/support/CursorPick.h"
 #include "tests/support/CutLabels.h"
 #include "tests/support/DialogOpening.h"
 #include "tests/support/LookScreenshot.h"
@@ -569,7 +570,7 @@ void OpenRecords(UiDriver& d, CCrackDlg& dlg, int count, int points, int current
 
 // A reading picked on a point shown again (Save while idle) replaces that
 // point while the crack has room for more; a crack whose points are all taken
-// takes none.
+// takes none, says why, and shows the stored point again.
 TEST_F(CrackRoadTest, APickedReadingReplacesAShownPointUnlessTheCrackIsFull)
 {
     const struct {
@@ -580,20 +581,183 @@ TEST_F(CrackRoadTest, APickedReadingReplacesAShownPointUnlessTheCrackIsFull)
         for (const auto& c : cases) {
             SCOPED_TRACE(c.points);
             OpenRecords(d, dlg, 2, c.points, 1);
+            float stored = 0.0f;
             d.OnUi([&] {
                 g_UiState.m_bDataTaken = 1;
                 g_UiState.m_nPointCounter = static_cast<SHORT>(c.points);
                 g_UiState.m_nShownPoint = 3;
                 dlg.ShowPoint(3);
-                const float stored = g_CrackDoc.m_resultSet.m_arrRecords[1].m_arrPoints[2].m_fTime;
+                stored = g_CrackDoc.m_resultSet.m_arrRecords[1].m_arrPoints[2].m_fTime;
                 // The cursor's reading, as the view takes it into its record.
                 dlg.m_pWaveView->m_pPoint->m_fSoundTime = 77.5f;
-                EXPECT_EQ(dlg.SendMessage(WM_WAVE_PICK, 0, 0), c.result);
+            });
+            std::atomic<LRESULT> result{-1};
+            d.Later([&] { result = dlg.SendMessage(WM_WAVE_PICK, 0, 0); });
+            if (!c.result) {
+                ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+                EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT),
+                          ReplaceLangLineBreaks(LoadLangMessage(153, g_UiState.m_strLangFile)));
+                ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+            }
+            ASSERT_TRUE(d.WaitUntil([&] { return result.load() != -1; }, kWaitMs, "the pick answered"));
+            EXPECT_EQ(result.load(), c.result);
+            d.OnUi([&] {
                 EXPECT_EQ(g_CrackDoc.m_resultSet.m_arrRecords[1].m_arrPoints[2].m_fTime,
                           c.result ? 77.5f : stored);
                 EXPECT_EQ(g_CrackDoc.m_resultSet.m_arrRecords[1].m_nPointCount, c.points);
+                EXPECT_EQ(dlg.m_pWaveView->m_pPoint->m_fSoundTime,
+                          g_CrackDoc.m_sonicFile.m_arrComponents[1].m_arrPoints[2].m_fSoundTime)
+                    << "the view shows the point as stored";
                 g_UiState.m_bDataTaken = 0;
                 g_UiState.m_bModified = 0;
+            });
+        }
+    });
+}
+
+// A point fixed by hand (the phase-reversal point, a point rejected or kept
+// by hand) keeps its reading and its mark: a cursor pick on it is ignored,
+// whether it comes by the panel's Save, F11 or the Save command. The depths
+// stay, and the component's file keeps every byte, also through Exit.
+TEST_F(CrackRoadTest, APickOnAPointFixedByHandIsIgnoredWhicheverWayItComes)
+{
+    const std::string hostFile =
+        ui.Image().Root() + "/Storage Card/R8Data/R8Crack/" + kProject + "/" + kComponent + ".QCW";
+    const struct {
+        const char* what;
+        int row;
+        int column;           // the cell that shows the mark
+        const char16_t* mark;
+    } locks[] = {
+        {"the phase-reversal point", 2, 0, u"*002-02"},
+        {"a point kept by hand", 3, 4, u"手动保留"},
+        {"a point rejected by hand", 1, 4, u"手动剔除"},
+    };
+    std::string saved;
+    const bool ended = RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+        int placement = 1;
+        MeasureRecord(d, dlg, placement, kNonCrossPoints, 0.0, true);
+        ASSERT_TRUE(d.Tap(CCrackDlg::IDD, CCrackDlg::IDC_NEWCRACK));
+        ASSERT_TRUE(d.WaitForDialog(CCrackInputDlg::IDD, kWaitMs));
+        d.PressKey(VK_RETURN);
+        ASSERT_TRUE(d.WaitUntil([] { return g_CrackDoc.m_nCurrentCrack == 1; }, kWaitMs, "crack set up"));
+        MeasureRecord(d, dlg, placement, kCrackPoints, kCrackDepth, true);
+
+        // Fixed as the operator fixes them: a second tap on the distance cell
+        // and the question's OK; a second tap on the marker cell and RetainM
+        // (the second button) or RejectM (the first).
+        auto tapTwice = [&](int row, int col) {
+            ASSERT_TRUE(d.TapGridCell(CCrackDlg::IDD, CCrackDlg::IDC_GRID, row, col));
+            ASSERT_TRUE(d.TapGridCell(CCrackDlg::IDD, CCrackDlg::IDC_GRID, row, col));
+            ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+        };
+        tapTwice(2, 1);
+        ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CPromptDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+        tapTwice(3, 4);
+        ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDCANCEL));
+        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CPromptDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+        tapTwice(1, 4);
+        ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CPromptDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+        // Put away as Exit would.
+        d.OnUi([&] {
+            ASSERT_TRUE(dlg.SaveComponentFile());
+            EXPECT_EQ(g_UiState.m_bModified, 0);
+        });
+        saved = r8test::ReadHostFile(hostFile);
+        ASSERT_GT(saved.size(), 20u);
+        std::vector<CString> grid;  // every cell of the three rows
+        for (int row = 1; row <= kCrackPoints; ++row)
+            for (int col = 0; col <= 4; ++col) grid.push_back(d.GridText(CCrackDlg::IDD, CCrackDlg::IDC_GRID, row, col));
+        for (const auto& lock : locks)
+            ASSERT_EQ(grid[(lock.row - 1) * 5 + lock.column], CString(lock.mark)) << lock.what;
+        const CCrackRecord& crack = g_CrackDoc.m_resultSet.m_arrRecords[1];
+        float depth = 0.0f, phaseDepth = 0.0f;
+        d.OnUi([&] {
+            depth = crack.m_fCrackDepth;
+            phaseDepth = crack.m_fPhaseDepth;
+        });
+        ASSERT_GT(depth, 0.0f);
+
+        for (const auto& lock : locks) {
+            for (const r8test::PickBy by :
+                 {r8test::PickBy::PanelSave, r8test::PickBy::F11, r8test::PickBy::SaveCommand}) {
+                SCOPED_TRACE(std::string(lock.what) + ", " + r8test::PickName(by));
+                // The point shown (a tap on its time cell), the cursor on its
+                // wave away from its reading, then Save.
+                ASSERT_TRUE(d.TapGridCell(CCrackDlg::IDD, CCrackDlg::IDC_GRID, lock.row, 2));
+                ASSERT_TRUE(d.WaitUntil([&] { return g_UiState.m_nShownPoint == lock.row; }, kWaitMs, "shown"));
+                float stored = 0.0f;
+                d.OnUi([&] { stored = crack.m_arrPoints[lock.row - 1].m_fTime; });
+                r8test::TapInPlot(d, dlg, 0.3, 0.4);
+                r8test::SaveBy(d, dlg, by);
+                r8test::TakeQueuedMessages(d);
+                if (r8test::PanelShown(d, dlg)) {
+                    // A tap on the chart pane puts the panel away.
+                    d.TapAt(540, 400);
+                    ASSERT_TRUE(d.WaitUntil([&] { return !r8test::PanelShown(d, dlg); }, kWaitMs, "the panel hides"));
+                }
+                EXPECT_EQ(d.FindDialog(CPromptDlg::IDD), nullptr) << "ignored without a word";
+                for (int row = 1; row <= kCrackPoints; ++row)
+                    for (int col = 0; col <= 4; ++col)
+                        EXPECT_EQ(d.GridText(CCrackDlg::IDD, CCrackDlg::IDC_GRID, row, col), grid[(row - 1) * 5 + col])
+                            << row << ", " << col;
+                d.OnUi([&] {
+                    EXPECT_EQ(g_UiState.m_bModified, 0);
+                    EXPECT_EQ(crack.m_arrPoints[lock.row - 1].m_fTime, stored);
+                    EXPECT_EQ(crack.m_fCrackDepth, depth);
+                    EXPECT_EQ(crack.m_fPhaseDepth, phaseDepth);
+                    EXPECT_EQ(dlg.m_pWaveView->m_pPoint->m_fSoundTime,
+                              g_CrackDoc.m_sonicFile.m_arrComponents[1].m_arrPoints[lock.row - 1].m_fSoundTime)
+                        << "the view shows the point as stored";
+                    EXPECT_EQ(dlg.m_pWaveView->m_pPoint->m_bManualPick,
+                              g_CrackDoc.m_sonicFile.m_arrComponents[1].m_arrPoints[lock.row - 1].m_bManualPick);
+                    ASSERT_TRUE(dlg.SaveComponentFile());
+                });
+                EXPECT_TRUE(r8test::ReadHostFile(hostFile) == saved) << "the file was changed";
+            }
+        }
+        ASSERT_TRUE(ExitAnsweringYes<CCrackDlg>(d, kWaitMs));
+    });
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(r8test::ReadHostFile(hostFile) == saved) << "Exit changed the file";
+}
+
+// In a crack whose points are all taken no pick goes in, however it comes,
+// and each says why.
+TEST_F(CrackRoadTest, APickInAFullCrackSaysWhyWhicheverWayItComes)
+{
+    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
+        OpenRecords(d, dlg, 2, CCrackDlg::kMaxPoints, 1);
+        // As an opened file leaves it.
+        d.OnUi([] {
+            g_UiState.m_bDataTaken = 1;
+            g_UiState.m_nPointCounter = CCrackDlg::kMaxPoints;
+        });
+        for (const r8test::PickBy by : {r8test::PickBy::PanelSave, r8test::PickBy::F11, r8test::PickBy::SaveCommand}) {
+            SCOPED_TRACE(r8test::PickName(by));
+            ASSERT_TRUE(d.TapGridCell(CCrackDlg::IDD, CCrackDlg::IDC_GRID, 3, 2));
+            ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nShownPoint == 3; }, kWaitMs, "shown"));
+            r8test::TapInPlot(d, dlg, 0.3, 0.4);
+            r8test::SaveBy(d, dlg, by);
+            ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+            EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT),
+                      ReplaceLangLineBreaks(LoadLangMessage(153, g_UiState.m_strLangFile)));
+            if (by == r8test::PickBy::PanelSave) Shot(d, "crack-full-pick");
+            ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CPromptDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+            r8test::TakeQueuedMessages(d);
+            EXPECT_EQ(d.FindDialog(CPromptDlg::IDD), nullptr) << "said once";
+            if (r8test::PanelShown(d, dlg)) {
+                d.TapAt(540, 400);
+                ASSERT_TRUE(d.WaitUntil([&] { return !r8test::PanelShown(d, dlg); }, kWaitMs, "the panel hides"));
+            }
+            d.OnUi([] {
+                EXPECT_EQ(g_UiState.m_bModified, 0);
+                const CCrackRecord& crack = g_CrackDoc.m_resultSet.m_arrRecords[1];
+                EXPECT_EQ(crack.m_nPointCount, CCrackDlg::kMaxPoints);
+                EXPECT_EQ(crack.m_arrPoints[2].m_fTime, crack.m_arrPoints[0].m_fTime) << "as opened";
             });
         }
     });
@@ -911,7 +1075,9 @@ TEST_F(CrackRoadTest, TheMainScreensCaptionsShowWholeInBothLanguages)
                 ASSERT_EQ(g_UiState.m_nScreenWidth, 640);
                 CString caption;
                 dlg.m_btnSpare.GetWindowText(caption);
-                if (language == 1) ASSERT_EQ(caption, CString(u"NewCrack"));
+                if (language == 1) {
+                    ASSERT_EQ(caption, CString(u"NewCrack"));
+                }
                 EXPECT_EQ(CutTexts([&] {
                               dlg.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
                           }),
@@ -1119,7 +1285,9 @@ TEST_F(CrackRoadTest, TheChartPaneShowsItsTextsWholeInBothLanguages)
             SCOPED_TRACE(language * 10 + crack);
             g_UiState.SetLanguage(language);
             g_CrackDoc.m_nCurrentCrack = crack;
-            if (crack == 1) ASSERT_EQ(CQcCrackGraphDlg::FormatDepthText(crack), CString(u"--"));
+            if (crack == 1) {
+                ASSERT_EQ(CQcCrackGraphDlg::FormatDepthText(crack), CString(u"--"));
+            }
             EXPECT_EQ(CutTexts([&] {
                           chart.Redraw();
                           chart.RedrawWindow();

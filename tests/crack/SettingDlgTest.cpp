@@ -484,7 +484,7 @@ void MeasureAndSave(CCrackDlg& dlg, const r8test::UnchangedOkCase& c, const CStr
         wave.m_fSoundTime = r.sound;
         wave.m_fAmplitude = r.amplitude;
         CCrackPoint& point = record.m_arrPoints[i];
-        std::snprintf(point.m_szName, sizeof point.m_szName, "001-%02d", i + 1);
+        std::snprintf(point.m_szName, sizeof point.m_szName, "001-%02u", static_cast<unsigned>(i + 1) % 100u);
         point.m_fDistance = distance;
         point.m_fTime = r.sound;
         point.m_fRawTime = r.arrival;

@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/SysPara.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
 #include "keyboard/KeyboardResource.h"
 #include "platform/base/BenchSettings.h"
+#include "platform/base/DeviceImage.h"
 #include "platform/base/LastError.h"
 #include "platform/files/FileApi.h"
 #include "platform/system/Module.h"
@@ -28,13 +30,10 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Edit.h"
 #include "tests/support/HelperLibraries.h"
+#include "tests/support/LookScreenshot.h"
+#include "tests/support/PrintCString.h"
 
 extern CTestApp* g_testApp;
-
-static void PrintTo(const CString& text, std::ostream* out)
-{
-    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
-}
 
 namespace {
 
@@ -46,7 +45,7 @@ constexpr UINT kHostDialog = 140;  // any empty pop-up of the program's resource
 constexpr UINT kHostEdit = 1000;
 constexpr UINT kHostCombo = 1001;
 
-enum Present { kBoth, kNoBrowser, kNoKeyboard, kOpenFolder, kOpenKeyboardFile };
+enum Present { kBoth, kNoBrowser, kNoKeyboard, kOpenFolder, kOpenKeyboardFile, kPinyinFolder, kShareTablePipe };
 
 // As the image tool installs them: copies nobody else may write, unless a case
 // opens the folder or the keyboard's file to the group or the world.
@@ -66,7 +65,18 @@ void Install(const std::string& root, Present present)
     if (present == kOpenFolder) chmod(folder.c_str(), 0777);
     // The keyboard's pinyin table; without it the keyboard refuses to load.
     fs::create_directories(fs::path(root) / "Windows");
-    fs::copy_file(R8_HANZI_TABLE, fs::path(root) / "Windows" / "hanzi.txt", fs::copy_options::overwrite_existing);
+    if (present == kPinyinFolder)
+        fs::create_directories(fs::path(root) / "Windows" / "hanzi.txt");
+    else
+        fs::copy_file(R8_HANZI_TABLE, fs::path(root) / "Windows" / "hanzi.txt", fs::copy_options::overwrite_existing);
+    if (present == kShareTablePipe) {
+        const fs::path table = fs::path(root) / ".platform" / "locks" / "share.table";
+        fs::create_directories(table.parent_path());
+        fs::remove(table);
+        ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0);
+        // As a program that starts with it there: the table is looked up anew.
+        platform::SetDeviceRoot(platform::DeviceRoot());
+    }
 }
 
 // Forgets the binding and unloads both libraries, so the next test loads them
@@ -86,7 +96,8 @@ struct Bound {
     std::vector<CString> messages;  // every message start-up showed, answered in turn
 };
 
-Bound Bind(UiSession& ui, CTestApp& app)
+// `shot`: the name each message's screenshot is kept under ("" for none).
+Bound Bind(UiSession& ui, CTestApp& app, const std::string& shot = std::string())
 {
     Bound b;
     std::atomic<bool> done{false};
@@ -107,6 +118,7 @@ Bound Bind(UiSession& ui, CTestApp& app)
                     10000, "binding or its message");
                 if (shown.IsEmpty()) return;
                 b.messages.push_back(shown);
+                if (!shot.empty()) Shot(d, shot);
                 d.Answer(IDOK);
                 d.WaitUntil([&] { return LoadMessageOnScreen(d) != shown; }, 5000, "message gone");
             }
@@ -129,6 +141,7 @@ TEST(Binding, StartUpLoadsWhatItMayAndSaysWhatIsMissing)
         const char16_t* message;  // nullptr: none
         bool browser;
         bool keyboard;
+        bool english = false;  // the system language
     } cases[] = {
         {"both present", kBoth, TRUE, nullptr, true, true},
         {"browser missing: the keyboard is not loaded either", kNoBrowser, FALSE, u"Load:FolderPane.dll err!",
@@ -138,13 +151,25 @@ TEST(Binding, StartUpLoadsWhatItMayAndSaysWhatIsMissing)
          false},
         {"group-writable keyboard file: refused as missing", kOpenKeyboardFile, FALSE, u"Load:KeyBoard.dll err!",
          true, false},
+        // The keyboard cannot start: what stood in its way is named, the first
+        // word the program says.
+        {"a folder as the pinyin table", kPinyinFolder, FALSE,
+         u"Load:KeyBoard.dll err!\n\\Windows\\hanzi.txt不是文件,请移走!", true, false},
+        {"a pipe as the share table", kShareTablePipe, FALSE,
+         u"Load:KeyBoard.dll err!\n.platform/locks/share.table不是文件,请移走!", true, false},
+        {"a pipe as the share table, English", kShareTablePipe, FALSE,
+         u"Load:KeyBoard.dll err!\n.platform/locks/share.table is not a file. Remove it!", true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UiSession session;
         Install(session.Image().Root(), c.present);
         CTestApp& app = *g_testApp;
-        const Bound b = Bind(session, app);
+        g_SysPara.m_nLanguage = c.english ? 1 : 0;
+        const Bound b = Bind(session, app, c.present == kShareTablePipe ? std::string("binding-share-table-") +
+                                                                               (c.english ? "en" : "zh")
+                                                                         : std::string());
+        g_SysPara.m_nLanguage = 0;
 
         EXPECT_EQ(b.result, c.result);
         if (c.message) {

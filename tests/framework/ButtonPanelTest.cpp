@@ -29,13 +29,9 @@
 #include "platform/threads/Clock.h"
 #include "platform/threads/ThreadQueue.h"
 #include "platform/ui/WindowClasses.h"
+#include "tests/support/PrintCString.h"
 
 extern CTestApp* g_testApp;
-
-static void PrintTo(const CString& text, std::ostream* out)
-{
-    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
-}
 
 namespace {
 

@@ -17,18 +17,14 @@
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/WindowApi.h"
-
-static void PrintTo(const CString& text, std::ostream* out)
-{
-    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
-}
+#include "tests/support/PrintCString.h"
 
 namespace {
 
 using platform::testing::UiDriver;
 using platform::testing::UiSession;
 
-constexpr const TCHAR* kFolder = u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\";
+constexpr const TCHAR* kChooseFolder = u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\";
 
 std::vector<CString> Items(int count)
 {
@@ -51,8 +47,8 @@ struct ChooseSession {
     explicit ChooseSession(int language)
     {
         CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
-        CreateDirectory(kFolder, nullptr);
-        WriteLanguageFiles(kFolder, TRUE);
+        CreateDirectory(kChooseFolder, nullptr);
+        WriteLanguageFiles(kChooseFolder, TRUE);
         g_UiState.SetLanguage(language);
     }
     ~ChooseSession() { g_UiState.SetLanguage(0); }

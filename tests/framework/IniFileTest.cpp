@@ -10,7 +10,7 @@ namespace {
 using framework::ini::ApplyWrite;
 using framework::ini::LookUp;
 
-std::string Gbk(const char16_t* text)
+std::string IniGbk(const char16_t* text)
 {
     return CString(text).ToAnsi();
 }
@@ -45,7 +45,7 @@ TEST(IniFile, LookUp_FollowsTheLineRules)
         {"no final line end", "[S]\r\nk=v", u"S", u"k", true, u"v"},
         {"LF only", "[S]\nk=v\n", u"S", u"k", true, u"v"},
         {"value with =", "[S]\r\nk=a=b\r\n", u"S", u"k", true, u"a=b"},
-        {"GBK text", Gbk(u"[MSG_CE]\r\nMSG_1=测试#换行符#\r\n"), u"MSG_CE", u"MSG_1", true, u"测试#换行符#"},
+        {"GBK text", IniGbk(u"[MSG_CE]\r\nMSG_1=测试#换行符#\r\n"), u"MSG_CE", u"MSG_1", true, u"测试#换行符#"},
         {"long line cut at 259", "[S]\r\n" + longLine, u"S", u"k", true, nullptr},
         {"long line tail read as a line", "[S]\r\nk=" + std::string(257, 'x') + "j=tail\r\n", u"S", u"j", true,
          u"tail"},
@@ -107,7 +107,7 @@ TEST(IniFile, ApplyWrite_GivesTheDevicesBytes)
         {"remove the last section", "[A]\r\na=1\r\n[B]\r\nb=2\r\n", u"B", nullptr, nullptr, "[A]\r\na=1\r\n"},
         {"no section: nothing", "[A]\r\n", nullptr, u"a", u"1", "[A]\r\n"},
         {"GBK value", "", u"result", u"测.QSW", u"2024-01-01 00:00:00##成功",
-         Gbk(u"\r\n\r\n[result]\r\n测.QSW=2024-01-01 00:00:00##成功\r\n")},
+         IniGbk(u"\r\n\r\n[result]\r\n测.QSW=2024-01-01 00:00:00##成功\r\n")},
         {"file without final line end", "[A]\r\na=1", u"A", u"b", u"2", "[A]\r\na=1\r\nb=2\r\n"},
     };
     for (const auto& c : cases) {

@@ -31,15 +31,11 @@
 #include "strength/data/TestPara.h"
 #include "strength/ui/StrengthInput.h"
 #include "tests/support/HelperLibraries.h"
+#include "tests/support/PrintCString.h"
 #include "tests/support/TempImage.h"
 
 extern CProjectDoc g_ProjectDoc;
 extern CTestPara g_TestPara;
-
-static void PrintTo(const CString& text, std::ostream* out)
-{
-    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
-}
 
 namespace {
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -13,6 +16,7 @@
 #include "framework/FileHelpers.h"
 #include "framework/IniFile.h"
 #include "framework/LangFormat.h"
+#include "platform/base/DeviceImage.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/File.h"
 #include "platform/files/FileApi.h"
@@ -231,6 +235,125 @@ TEST(LangText, Lookups)
     EXPECT_EQ(LoadLangControlText(139, 1, file), u"");
 }
 
+// A language file that is there but cannot be read (no file opens while the
+// layer's share table is not a file) gives the program's own texts of its
+// language, so that no box, button or heading is left blank; one that is not
+// there gives none. Once it can be read again, its own texts are back.
+TEST(LangText, AFileThatCannotBeReadGivesTheProgramsOwnTexts)
+{
+    r8test::TempImage image;
+    const struct {
+        const char* relative;
+        const TCHAR* file;
+        UINT id;
+    } files[] = {{"Flash Disk/Prog/lang_Ch.ini", u"\\Flash Disk\\Prog\\lang_Ch.ini", IDR_LANG_CHINESE},
+                 {"Flash Disk/Prog/lang_Eng.ini", u"\\Flash Disk\\Prog\\lang_Eng.ini", IDR_LANG_ENGLISH}};
+    for (const auto& f : files)
+        WriteGbk(image, f.relative, u"[String_CE]\r\nIDD139_Title=edited\r\n\r\n[MSG_CE]\r\nMSG_34=edited\r\n");
+    const std::string table = image.Host(".platform/locks/share.table");
+    auto placeTable = [&](bool pipe) {
+        std::filesystem::create_directories(std::filesystem::path(table).parent_path());
+        std::filesystem::remove(table);
+        if (pipe) {
+            ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0);
+        }
+        // As a program that starts with it so: the table is looked up anew.
+        platform::SetDeviceRoot(platform::DeviceRoot());
+    };
+
+    placeTable(true);
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.relative);
+        const CLangTextTable own(BuiltIn(f.id));
+        ASSERT_FALSE(own.Message(34).IsEmpty());
+        for (int n : {34, 35, 87, 153}) EXPECT_EQ(LoadLangMessage(n, f.file), own.Message(n)) << n;
+        EXPECT_EQ(LoadBuiltInLangMessage(153, f.file), own.Message(153));
+        EXPECT_EQ(LoadLangTitle(139, f.file), own.Title(139));
+        EXPECT_EQ(LoadLangControlText(139, 1081, f.file), own.ControlText(139, 1081));
+    }
+    EXPECT_EQ(LoadLangMessage(34, u"\\Flash Disk\\Gone\\lang_Ch.ini"), u"") << "not there";
+
+    placeTable(false);
+    for (const auto& f : files) {
+        EXPECT_EQ(LoadLangMessage(34, f.file), u"edited") << f.relative;
+        EXPECT_EQ(LoadLangMessage(87, f.file), u"") << f.relative;
+        EXPECT_EQ(LoadLangTitle(139, f.file), u"edited") << f.relative;
+    }
+}
+
+// Start-up that finds a language file missing and cannot write it (the layer's
+// share table already in the way at the program's first start) leaves the file
+// missing for the run: its texts come from the program's own table of its
+// language, a key that table lacks gives "" as ever. A file start-up did not
+// try, or wrote, gives "" while it is not there; one that is there gives its own.
+TEST(LangText, AFileStartUpCouldNotWriteGivesTheProgramsOwnTexts)
+{
+    namespace fs = std::filesystem;
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "the share table a pipe" : "the share table a folder");
+        r8test::TempImage image;
+        fs::create_directories(image.Host("Flash Disk/V8Uzoz/R8X00Strength"));
+        const std::string table = image.Host(".platform/locks/share.table");
+        fs::create_directories(fs::path(table).parent_path());
+        fs::remove(table);
+        if (pipe) {
+            ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0);
+        } else {
+            fs::create_directory(table);
+        }
+        // As a program that starts with it so: the table is looked up anew.
+        platform::SetDeviceRoot(platform::DeviceRoot());
+
+        WriteLanguageFiles(kFolder, TRUE);
+        const struct {
+            const char* relative;
+            const TCHAR* file;
+            UINT id;
+        } files[] = {{"Flash Disk/V8Uzoz/R8X00Strength/lang_Ch.ini",
+                      u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\lang_Ch.ini", IDR_LANG_CHINESE},
+                     {"Flash Disk/V8Uzoz/R8X00Strength/lang_Eng.ini",
+                      u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\lang_Eng.ini", IDR_LANG_ENGLISH}};
+        auto ownTexts = [&] {
+            for (const auto& f : files) {
+                SCOPED_TRACE(f.relative);
+                ASSERT_FALSE(fs::exists(image.Host(f.relative)));
+                const CLangTextTable own(BuiltIn(f.id));
+                for (int n : {34, 87, 140, 153, 160, 253}) EXPECT_EQ(LoadLangMessage(n, f.file), own.Message(n)) << n;
+                EXPECT_FALSE(LoadLangMessage(253, f.file).IsEmpty());
+                EXPECT_EQ(LoadLangMessage(72, f.file), own.Message(72)) << "its line break";
+                EXPECT_EQ(LoadLangTitle(139, f.file), own.Title(139));
+                EXPECT_EQ(LoadLangControlText(102, 1000, f.file), own.ControlText(102, 1000));
+                EXPECT_FALSE(LoadLangControlText(102, 1000, f.file).IsEmpty());
+                // What the own table lacks stays "".
+                EXPECT_EQ(LoadLangMessage(999, f.file), u"");
+            }
+            EXPECT_EQ(LoadLangMessage(160, files[0].file), u"") << "an English-only message";
+            EXPECT_FALSE(LoadLangMessage(160, files[1].file).IsEmpty()) << "an English-only message";
+        };
+        ownTexts();
+        EXPECT_EQ(LoadLangMessage(34, u"\\Flash Disk\\V8Uzoz\\R8X00Flaw\\lang_Ch.ini"), u"") << "not tried";
+
+        // The table taken away while the program runs: the files are still not
+        // there, and the texts stay.
+        fs::remove(table);
+        platform::SetDeviceRoot(platform::DeviceRoot());
+        ownTexts();
+
+        // A readable file put there gives its own texts, "" for a key it lacks.
+        WriteGbk(image, files[0].relative, u"[MSG_CE]\r\nMSG_34=edited\r\n");
+        EXPECT_EQ(LoadLangMessage(34, files[0].file), u"edited");
+        EXPECT_EQ(LoadLangMessage(87, files[0].file), u"");
+        EXPECT_EQ(LoadLangControlText(102, 1000, files[0].file), u"");
+
+        // The next start writes the missing one; removed afterwards it gives "".
+        WriteLanguageFiles(kFolder, FALSE);
+        EXPECT_EQ(r8test::ReadHostFile(image.Host(files[1].relative)), BuiltIn(IDR_LANG_ENGLISH));
+        fs::remove(image.Host(files[1].relative));
+        EXPECT_EQ(LoadLangMessage(34, files[1].file), u"");
+        EXPECT_EQ(LoadLangControlText(102, 1000, files[1].file), u"");
+    }
+}
+
 // The texts of a file are kept once read; whatever changes the file is seen at the
 // next lookup: another writer's replacement, a rewrite in place, a removal, a
 // file of the same name in another image.
@@ -313,7 +436,9 @@ TEST(LangText, IndexAnswersAsTheReader)
                 const std::u16string value = framework::ini::LookUp(bytes, false, section, key, found);
                 const std::u16string* indexed = index.Find(section, key);
                 EXPECT_EQ(indexed != nullptr, found);
-                if (indexed && found) EXPECT_EQ(*indexed, value);
+                if (indexed && found) {
+                    EXPECT_EQ(*indexed, value);
+                }
             }
         }
     }

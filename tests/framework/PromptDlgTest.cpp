@@ -10,11 +10,7 @@
 #include "platform/files/FileApi.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
-
-static void PrintTo(const CString& text, std::ostream* out)
-{
-    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
-}
+#include "tests/support/PrintCString.h"
 
 namespace {
 

@@ -15,18 +15,14 @@
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/WindowClasses.h"
-
-static void PrintTo(const CString& text, std::ostream* out)
-{
-    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
-}
+#include "tests/support/PrintCString.h"
 
 namespace {
 
 using platform::gdi::PixelOf;
 using platform::testing::UiSession;
 
-constexpr const TCHAR* kFolder = u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\";
+constexpr const TCHAR* kResultFolder = u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\";
 
 // Keeps what OnInitDialog answered.
 class ProbeOverlay : public CResultDataDlg {
@@ -55,8 +51,8 @@ protected:
     void SetUp() override
     {
         CreateDirectory(u"\\Flash Disk\\V8Uzoz", nullptr);
-        CreateDirectory(kFolder, nullptr);
-        WriteLanguageFiles(kFolder, TRUE);
+        CreateDirectory(kResultFolder, nullptr);
+        WriteLanguageFiles(kResultFolder, TRUE);
         m_savedPane = g_UiState.m_rcResultPane;
         g_UiState.m_rcResultPane = CRect(0, 211, 427, 234);
         ASSERT_TRUE(m_main.CreateEx(0, AfxRegisterWndClass(0), u"main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 480),

@@ -4,11 +4,17 @@
 // are not what this build computes (an older build's or another instrument's),
 // and Para. is closed with OK, once straight away and once after Advanced was
 // opened and closed with OK; Exit is answered with Yes. The results shown after
-// opening stay on the screen and the file keeps every byte.
+// opening stay on the screen, the file keeps every byte, and so do the
+// program's parameter file and (strength) its user parameters as the opening
+// left them: the rule's own curve that the calculation page shows in place of
+// the curve the block holds is no change.
 //
 // Start-up leaves the parameter block with fields no settings page shows (the
 // model class fitted to the device, a measured baseline): a program that
 // measured and opened in one test process never meets them.
+//
+// The strength program is also started in English on factory settings, its
+// user parameters remembering the component of an earlier Chinese session.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -124,6 +130,8 @@ struct FreshCase {
     const char* folder;   // its data folder under the card's R8Data
     const char* stored;   // the stored copy of a file it writes (tests/data/written)
     const char* extension;
+    const char* paraFile;  // the parameter file in the program's folder
+    bool userFile;         // the program keeps "myPara.set" beside it
     void (*stale)(std::string&);
     // A grid cell that shows a stale result, and its text (row, column; -1 none).
     int row, column;
@@ -131,9 +139,9 @@ struct FreshCase {
 };
 
 const FreshCase kCases[] = {
-    {"R8X00Strength", "R8Strength", "strength.QSW", "QSW", StaleStrength, 1, 8, "99.9"},
-    {"R8X00Flaw", "R8Flaw", "flaw.QFW", "QFW", StaleFlaw, -1, -1, ""},
-    {"R8X00Crack", "R8Crack", "crack.QCW", "QCW", StaleCrack, -1, -1, ""},
+    {"R8X00Strength", "R8Strength", "strength.QSW", "QSW", "R8Strength.ini", true, StaleStrength, 1, 8, "99.9"},
+    {"R8X00Flaw", "R8Flaw", "flaw.QFW", "QFW", "R8Flaw.ini", false, StaleFlaw, -1, -1, ""},
+    {"R8X00Crack", "R8Crack", "crack.QCW", "QCW", "R8Crack.ini", false, StaleCrack, -1, -1, ""},
 };
 
 // A command line of the channel: the verb and its numbers.
@@ -208,9 +216,20 @@ void RunFreshStart(const pt::TestImage& image, const FreshCase& c, bool advanced
     const std::vector<std::string> opened = GridTexts(program);
     const QImage shownOpened = ResultsOnScreen(program, image.Screenshots() + "/" + title + "-opened.png");
     ASSERT_FALSE(shownOpened.isNull());
-    if (c.row >= 0)
+    if (c.row >= 0) {
         EXPECT_EQ(program.Value(Line("gridtext", {kMain, kGrid, c.row, c.column})), c.shown)
             << "the file's own result";
+    }
+    // The parameter file and the user parameters as the opening left them.
+    const std::string programFolder = image.Root() + "/Flash Disk/V8Uzoz/" + c.program + "/";
+    const std::string paraFile = programFolder + c.paraFile;
+    const std::string userFile = programFolder + "myPara.set";
+    const std::string paraOpened = r8test::ReadHostFile(paraFile);
+    ASSERT_FALSE(paraOpened.empty());
+    const std::string userOpened = c.userFile ? r8test::ReadHostFile(userFile) : std::string();
+    if (c.userFile) {
+        ASSERT_FALSE(userOpened.empty());
+    }
 
     // Para., OK with nothing typed (after Advanced and its OK).
     ASSERT_TRUE(program.Ok(Line("tap", {kMain, kParam})));
@@ -234,6 +253,10 @@ void RunFreshStart(const pt::TestImage& image, const FreshCase& c, bool advanced
     program.Command(Line("tap", {kQuestion, kOk}));  // the program may end before it answers
     EXPECT_EQ(WaitExit(started.pid, kWaitMs), 0);
     EXPECT_EQ(r8test::FirstDifference(stale, r8test::ReadHostFile(host)), "");
+    EXPECT_EQ(r8test::FirstDifference(paraOpened, r8test::ReadHostFile(paraFile)), "") << c.paraFile;
+    if (c.userFile) {
+        EXPECT_EQ(r8test::FirstDifference(userOpened, r8test::ReadHostFile(userFile)), "") << "myPara.set";
+    }
 }
 
 }  // namespace
@@ -247,4 +270,65 @@ TEST(SettingsOkFreshStart, AnOkWithNothingTypedKeepsTheOpenedFilesResultsOnTheSc
             RunFreshStart(image, c, advanced, advanced ? "ADVANCED" : "STALE");
         }
     }
+}
+
+// The strength program started afresh in English on factory settings (no
+// parameter file: start-up writes the defaults, component "unnamed") whose user
+// parameters remember "未命名" from an earlier Chinese session: the settings
+// page shows that name, and OK with nothing typed, on the page alone and after
+// Advanced, then Exit, leave "R8Strength.ini" as start-up wrote it and the
+// remembered name as it was.
+TEST(SettingsOkFreshStart, TheRememberedComponentOfAChineseSessionLeavesTheEnglishParameterFile)
+{
+    pt::TestImage image({.card = true, .installed = true});
+    const std::string folder = image.Root() + "/Flash Disk/V8Uzoz/R8X00Strength/";
+    const std::string unnamedGbk = "\xCE\xB4\xC3\xFC\xC3\xFB";  // 未命名
+    const std::string remembered = "\"lasttOpendFile\":\"" + unnamedGbk + "\"";
+    r8test::WriteHostFile(folder + "myPara.set",
+                          "{\"bUpLoadByApp\":\"0\",\"lastOpendProject\":\"\"," + remembered +
+                              ",\"m_bRemember\":\"0\",\"m_nSelSystem\":\"0\",\"m_strKeyWord\":\"\","
+                              "\"m_strUserName\":\"\",\"m_strUserPwd\":\"\"}\n");
+    std::filesystem::remove(folder + "R8Strength.ini");
+    // The system parameters in English; every other key takes its default.
+    std::string system = "\xFF\xFE";
+    for (char c : std::string("[System_Parameter]=******************\r\nm_nLanguage=1\r\n")) {
+        system += c;
+        system += '\0';
+    }
+    std::filesystem::create_directories(image.Root() + "/Flash Disk/V8Uzoz/Z8Urerir");
+    r8test::WriteHostFile(image.Root() + "/Flash Disk/V8Uzoz/Z8Urerir/Z8Urerir.ini", system);
+
+    KillOnLeave started;
+    started.pid = pt::StartProgram("\\Flash Disk\\V8Uzoz\\R8X00Strength\\R8X00Strength.exe");
+    ASSERT_GT(started.pid, 0);
+    pt::ControlClient program;
+    ASSERT_TRUE(program.ConnectToProgram("R8X00Strength", kWaitMs));
+    ASSERT_EQ(program.Command(Line("wait", {kMain, kWaitMs})), "ok");
+    const std::string atStart = r8test::ReadHostFile(folder + "R8Strength.ini");
+    ASSERT_EQ(atStart.size(), 474u);
+    ASSERT_EQ(atStart.substr(202, 8), std::string("unnamed\0", 8)) << "start-up names the component in English";
+
+    constexpr int kPage = 135, kComponent = 1023;
+    for (const bool advanced : {false, true}) {
+        SCOPED_TRACE(advanced ? "Advanced opened" : "the page alone");
+        ASSERT_TRUE(program.Ok(Line("tap", {kMain, kParam})));
+        ASSERT_EQ(program.Command(Line("wait", {kSettings, kWaitMs})), "ok");
+        EXPECT_EQ(program.Value(Line("text", {kPage, kComponent})), "未命名") << "the remembered component is shown";
+        if (advanced) {
+            ASSERT_TRUE(program.Ok(Line("tap", {kSettings, kAdvancedButton})));
+            ASSERT_EQ(program.Command(Line("wait", {kAdvanced, kWaitMs})), "ok");
+            ASSERT_TRUE(program.Ok(Line("tap", {kAdvanced, kOk})));
+            ASSERT_TRUE(WaitUntil([&] { return !DialogShown(program, kAdvanced); }, kWaitMs));
+        }
+        ASSERT_TRUE(program.Ok(Line("tap", {kSettings, kOk})));
+        ASSERT_TRUE(WaitUntil([&] { return !DialogShown(program, kSettings); }, kWaitMs));
+        EXPECT_EQ(r8test::FirstDifference(atStart, r8test::ReadHostFile(folder + "R8Strength.ini")), "");
+    }
+
+    ASSERT_TRUE(program.Ok(Line("tap", {kMain, kExit})));
+    ASSERT_EQ(program.Command(Line("wait", {kQuestion, kWaitMs})), "ok");
+    program.Command(Line("tap", {kQuestion, kOk}));  // the program may end before it answers
+    EXPECT_EQ(WaitExit(started.pid, kWaitMs), 0);
+    EXPECT_EQ(r8test::FirstDifference(atStart, r8test::ReadHostFile(folder + "R8Strength.ini")), "");
+    EXPECT_NE(r8test::ReadHostFile(folder + "myPara.set").find(remembered), std::string::npos);
 }

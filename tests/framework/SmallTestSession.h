@@ -12,6 +12,7 @@
 #include "platform/files/FileApi.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
+#include "tests/support/PrintCString.h"
 
 namespace smalltest
 {
@@ -47,8 +48,3 @@ struct Session {
 };
 
 } // namespace smalltest
-
-inline void PrintTo(const CString& text, std::ostream* out)
-{
-    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
-}

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const TCHAR* kFolder = u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\";
+constexpr const TCHAR* kUiStateFolder = u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\";
 
 TEST(UiState, LayoutAndFontsFollowTheScreen)
 {
@@ -30,7 +30,7 @@ TEST(UiState, LayoutAndFontsFollowTheScreen)
         r8test::TempImage image;
         image.SetBench("screen", "width", std::to_string(c.w));
         image.SetBench("screen", "height", std::to_string(c.h));
-        CUiState ui(kFolder);
+        CUiState ui(kUiStateFolder);
         ui.ComputeLayout();
         EXPECT_EQ(ui.m_rcScreen, CRect(-1, -1, c.w + 1, c.h + 1)) << c.w;
         EXPECT_EQ(ui.m_rcWaveView, c.wave) << c.w;
@@ -53,7 +53,7 @@ TEST(UiState, LayoutAndFontsFollowTheScreen)
 TEST(UiState, FontFacesAndWeights)
 {
     r8test::TempImage image;
-    CUiState ui(kFolder);
+    CUiState ui(kUiStateFolder);
     const struct {
         int index;
         const TCHAR* face;
@@ -70,7 +70,7 @@ TEST(UiState, FontFacesAndWeights)
 TEST(UiState, ZoomNarrowsTheWaveView)
 {
     r8test::TempImage image;
-    CUiState ui(kFolder);
+    CUiState ui(kUiStateFolder);
     ui.m_fWaveZoom = 2.0f;
     ui.ComputeLayout();
     EXPECT_EQ(ui.m_rcWaveView.right, 213);  // 427 / 2, truncated
@@ -79,7 +79,7 @@ TEST(UiState, ZoomNarrowsTheWaveView)
 TEST(UiState, SchemesSwitchWithoutLeavingBrushes)
 {
     r8test::TempImage image;
-    CUiState ui(kFolder);
+    CUiState ui(kUiStateFolder);
     const int brushes = platform::GdiObjectCount(OBJ_BRUSH);
     struct Case {
         SHORT scheme;
@@ -111,7 +111,7 @@ TEST(UiState, SchemesSwitchWithoutLeavingBrushes)
 TEST(UiState, SetLanguageKeepsTheFileForUnknownLanguages)
 {
     r8test::TempImage image;
-    CUiState ui(kFolder);
+    CUiState ui(kUiStateFolder);
     EXPECT_EQ(ui.m_strLangFile, u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\lang_Ch.ini");
     const struct {
         int language;
@@ -132,7 +132,7 @@ TEST(UiState, SetLanguageKeepsTheFileForUnknownLanguages)
 TEST(UiState, ConstructionValues)
 {
     r8test::TempImage image;
-    CUiState ui(kFolder);
+    CUiState ui(kUiStateFolder);
     EXPECT_EQ(ui.m_strDeviceType, u"Z870");
     EXPECT_EQ(ui.m_strPromptText, u"PROMPT");
     EXPECT_EQ(ui.m_strInputCaption, u"INPUT:");

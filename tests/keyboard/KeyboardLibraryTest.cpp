@@ -106,7 +106,7 @@ protected:
     CKeyboardHostDlg host;
 };
 
-constexpr UINT K(char c)
+constexpr UINT KeyOf(char c)
 {
     return IDC_KEY_A + static_cast<UINT>(c - 'a');
 }
@@ -134,12 +134,12 @@ TEST_F(KeyboardLibraryTest, ModelessKeyboardTypesAndChoosesCandidates)
     ui.Driver().Screenshot(Picture(ui, "keyboard-full.png"));
 
     // The old text was selected: the first key replaces it.
-    Keys({IDC_KEY_SHIFT, K('h'), K('i')});
+    Keys({IDC_KEY_SHIFT, KeyOf('h'), KeyOf('i')});
     EXPECT_EQ(host.Text(), CString(u"Hi"));
-    Keys({IDC_KEY_PINYIN, K('z'), K('h'), K('o'), K('n'), K('g')});
+    Keys({IDC_KEY_PINYIN, KeyOf('z'), KeyOf('h'), KeyOf('o'), KeyOf('n'), KeyOf('g')});
     EXPECT_EQ(ui.Driver().Text(IDD_KEYBOARD, IDC_CANDIDATE_1), CString(u"中"));
     ui.Driver().Screenshot(Picture(ui, "keyboard-pinyin.png"));
-    Keys({IDC_CANDIDATE_1, K('g'), K('u'), K('o'), IDC_KEY_SPACE, IDC_KEY_PINYIN, K('x')});
+    Keys({IDC_CANDIDATE_1, KeyOf('g'), KeyOf('u'), KeyOf('o'), IDC_KEY_SPACE, IDC_KEY_PINYIN, KeyOf('x')});
     EXPECT_EQ(host.Text(), CString(u"Hi中国x"));
 
     Keys({IDC_KEY_OK});
@@ -172,7 +172,7 @@ TEST_F(KeyboardLibraryTest, ModelessKeyboardInEnglish)
     EXPECT_EQ(ui.Driver().Text(IDD_KEYBOARD, IDC_KEY_OK), CString(u"OK"));
     EXPECT_EQ(ui.Driver().Text(IDD_KEYBOARD, IDC_KEY_CANCEL), CString(u"Cancel"));
     EXPECT_FALSE(ui.Driver().IsVisible(IDD_KEYBOARD, IDC_KEY_PINYIN));
-    Keys({IDC_KEY_SHIFT, K('o'), K('k'), IDC_KEY_SPACE, IDC_KEY_1 + 1, IDC_KEY_BACK});
+    Keys({IDC_KEY_SHIFT, KeyOf('o'), KeyOf('k'), IDC_KEY_SPACE, IDC_KEY_1 + 1, IDC_KEY_BACK});
     EXPECT_EQ(host.Text(), CString(u"Ok "));
     EXPECT_TRUE(keyboard.Close());
 }
@@ -231,15 +231,16 @@ TEST_F(KeyboardLibraryTest, ModalPadChecksAndWritesBack)
         {"Chinese text from candidates, Enter confirms",
          MakeParam(INPUT_TEXT, 0, 4, CValueRange(), true, 0, 0, 640, 480), u"旧",
          [&](platform::testing::UiDriver& d) {
-             for (UINT id : std::initializer_list<UINT>{IDC_KEY_PINYIN, K('c'), K('e'), IDC_CANDIDATE_1 + 1, K('s'),
-                                                        K('h'), K('i'), IDC_KEY_SPACE, K('a'), IDC_KEY_SPACE})
+             for (UINT id :
+                  std::initializer_list<UINT>{IDC_KEY_PINYIN, KeyOf('c'), KeyOf('e'), IDC_CANDIDATE_1 + 1, KeyOf('s'),
+                                              KeyOf('h'), KeyOf('i'), IDC_KEY_SPACE, KeyOf('a'), IDC_KEY_SPACE})
                  tapKey(d, id);
              d.PressKey(VK_RETURN);
              waitWarning(d, u"输入字符串过长(长度应不超过4个英文，或者2个中文)");
              // The keyboard's OK fails the same way and selects the text: typing replaces it.
              tapKey(d, IDC_KEY_OK);
-             for (UINT id : std::initializer_list<UINT>{K('c'), K('e'), IDC_CANDIDATE_1 + 1, K('s'), K('h'), K('i'),
-                                                        IDC_KEY_SPACE, IDC_KEY_OK})
+             for (UINT id : std::initializer_list<UINT>{KeyOf('c'), KeyOf('e'), IDC_CANDIDATE_1 + 1, KeyOf('s'),
+                                                        KeyOf('h'), KeyOf('i'), IDC_KEY_SPACE, IDC_KEY_OK})
                  tapKey(d, id);
          },
          KEYBOARD_SHOWN, u"测是"},

@@ -92,7 +92,9 @@ TEST_F(ErrorLog, FramesComeInBlocksOf256ThenTheEndRecord)
             // Innermost first, lower-case hexadecimal without leading zeros, the
             // frame's own line end, then the stamp and CR LF.
             EXPECT_EQ(log.rfind("EX:0x1000\r\n  ", 0), 0u) << log.substr(0, 40);
-            if (c.depth == 300) EXPECT_NE(log.find("EX:0x112b\r\n  "), std::string::npos);
+            if (c.depth == 300) {
+                EXPECT_NE(log.find("EX:0x112b\r\n  "), std::string::npos);
+            }
         }
     }
 }

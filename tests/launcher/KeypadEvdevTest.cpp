@@ -39,11 +39,11 @@ namespace pt = platform::testing;
 using Clock = std::chrono::steady_clock;
 
 // A start under an emulator on a loaded two-core machine takes tens of seconds.
-constexpr int kWaitMs = 180000;
-constexpr int kScreenWidth = 640;  // the image's bench [screen]
-constexpr int kScreenHeight = 480;
+constexpr int kBoardWaitMs = 180000;
+constexpr int kBenchScreenWidth = 640;  // the image's bench [screen]
+constexpr int kBenchScreenHeight = 480;
 
-bool Until(const std::function<bool()>& done, int timeoutMs)
+bool UntilDone(const std::function<bool()>& done, int timeoutMs)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
@@ -122,12 +122,12 @@ private:
         if (m_path.empty()) return false;
         // Without a reader the pipe does not open for writing: the program has
         // not started its input yet.
-        Until(
+        UntilDone(
             [&] {
                 m_fd = open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                 return m_fd >= 0 || errno != ENXIO;
             },
-            kWaitMs);
+            kBoardWaitMs);
         if (m_fd < 0) return false;
         // Records are written whole, as a device gives them.
         return fcntl(m_fd, F_SETFL, 0) == 0;
@@ -143,7 +143,7 @@ private:
 // evdev keyboard handler with the image's keyboard parameters and `keypad`.
 r8test::Screen BoardScreenWithTslib(const std::string& root, const Keypad& keypad)
 {
-    r8test::Screen s = r8test::Framebuffer(root + "/fb0", kScreenWidth, kScreenHeight, true);
+    r8test::Screen s = r8test::Framebuffer(root + "/fb0", kBenchScreenWidth, kBenchScreenHeight, true);
     const std::string parameters = UnitEnvironment(root + "/.platform/r8-launcher.service",
                                                    "QT_QPA_EVDEV_KEYBOARD_PARAMETERS");
     s.environment.push_back("QT_QPA_FB_NO_LIBINPUT=1");
@@ -235,12 +235,12 @@ TEST(KeypadOnEvdev, EveryKeyComesThroughWithTheImagesKeymap)
 
     // Shift until the window has the keys (a key before it is there goes
     // nowhere), then Ctrl: what follows it is the row's.
-    ASSERT_TRUE(Until(
+    ASSERT_TRUE(UntilDone(
         [&] {
             if (!keypad.Tap(kLeftShift)) return false;
-            return Until([&] { return logged().find(Line(true, kVkShift)) != std::string::npos; }, 2000);
+            return UntilDone([&] { return logged().find(Line(true, kVkShift)) != std::string::npos; }, 2000);
         },
-        kWaitMs))
+        kBoardWaitMs))
         << "no key came through: " << logged();
     ASSERT_TRUE(keypad.Tap(kLeftCtrl));
 
@@ -257,12 +257,12 @@ TEST(KeypadOnEvdev, EveryKeyComesThroughWithTheImagesKeymap)
     expected += Line(true, kVkControl) + Line(false, kVkControl);
 
     const std::string end = Line(false, kVkControl);
-    Until(
+    UntilDone(
         [&] {
             const std::string row = From(logged(), Line(true, kVkControl));
             return row.size() > end.size() && row.find(end) != row.rfind(end);
         },
-        kWaitMs);
+        kBoardWaitMs);
     EXPECT_EQ(From(logged(), Line(true, kVkControl)), expected);
 }
 
@@ -283,26 +283,26 @@ TEST(KeypadOnEvdev, SampleAndThePowerKeysWorkInATestingProgram)
     ASSERT_GT(started, 0);
     leftovers.pids.push_back(started);
     pt::ControlClient flaw;
-    ASSERT_TRUE(flaw.ConnectToProgram("R8X00Flaw", kWaitMs));
-    ASSERT_EQ(flaw.Command("wait 102 " + std::to_string(kWaitMs)), "ok");
+    ASSERT_TRUE(flaw.ConnectToProgram("R8X00Flaw", kBoardWaitMs));
+    ASSERT_EQ(flaw.Command("wait 102 " + std::to_string(kBoardWaitMs)), "ok");
 
     // Shift held until the program has the keys, then let go.
-    ASSERT_TRUE(Until(
+    ASSERT_TRUE(UntilDone(
         [&] {
             if (!keypad.Send(kLeftShift, 1)) return false;
-            return Until([&] { return flaw.Value("keystate 16") == "1"; }, 2000);
+            return UntilDone([&] { return flaw.Value("keystate 16") == "1"; }, 2000);
         },
-        kWaitMs))
+        kBoardWaitMs))
         << "no key came through";
     ASSERT_TRUE(keypad.Send(kLeftShift, 0));
-    ASSERT_TRUE(Until([&] { return flaw.Value("keystate 16") == "0"; }, kWaitMs));
+    ASSERT_TRUE(UntilDone([&] { return flaw.Value("keystate 16") == "0"; }, kBoardWaitMs));
 
     const std::string caption = "text 102 1000";
     const std::string idle = flaw.Value(caption);
     ASSERT_TRUE(keypad.Tap(kF13));
-    EXPECT_TRUE(Until([&] { return flaw.Value(caption) != idle; }, kWaitMs)) << "F13 did not sample";
+    EXPECT_TRUE(UntilDone([&] { return flaw.Value(caption) != idle; }, kBoardWaitMs)) << "F13 did not sample";
     ASSERT_TRUE(keypad.Tap(kF13));
-    EXPECT_TRUE(Until([&] { return flaw.Value(caption) == idle; }, kWaitMs)) << "F13 did not stop";
+    EXPECT_TRUE(UntilDone([&] { return flaw.Value(caption) == idle; }, kBoardWaitMs)) << "F13 did not stop";
 
     auto questions = [&] {
         const std::string windows = flaw.Value("windows");
@@ -314,9 +314,9 @@ TEST(KeypadOnEvdev, SampleAndThePowerKeysWorkInATestingProgram)
     for (unsigned power : {kF14, kPowerButton}) {
         SCOPED_TRACE(power);
         ASSERT_TRUE(keypad.Tap(power));
-        ASSERT_TRUE(Until([&] { return questions() == 1; }, kWaitMs)) << "the power key asked nothing";
+        ASSERT_TRUE(UntilDone([&] { return questions() == 1; }, kBoardWaitMs)) << "the power key asked nothing";
         ASSERT_TRUE(keypad.Tap(kEsc));
-        ASSERT_TRUE(Until([&] { return questions() == 0; }, kWaitMs)) << "Esc did not answer the question";
+        ASSERT_TRUE(UntilDone([&] { return questions() == 0; }, kBoardWaitMs)) << "Esc did not answer the question";
     }
     EXPECT_TRUE(r8test::Running(started)) << "the program ended";
 }

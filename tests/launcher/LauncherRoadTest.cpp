@@ -427,9 +427,10 @@ TEST(LauncherRoad, TheImageHoldsNoPrivateKeyAndItsUpdaterRunsOnlyWithTheBuilders
     } signings[] = {{"unsigned", ""}, {"signed by another builder", other.path}};
     for (const auto& s : signings) {
         std::filesystem::remove(updater + ".sig");
-        if (!s.keys.empty())
+        if (!s.keys.empty()) {
             ASSERT_EQ(RunToEnd({Tool("update-signing"), "sign", s.keys, updater}, other.path + "/out"), 0)
                 << s.name;
+        }
         ASSERT_EQ(menu.Command("key 120"), "ok");  // F9
         ASSERT_EQ(menu.Command("wait 127 60000"), "ok") << s.name;
         EXPECT_EQ(menu.Command("text 127 1054"), "ok U盘上的升级程序没有有效签名,不能运行!") << s.name;

@@ -190,7 +190,9 @@ TEST_F(LauncherSysPara, ASecretLeftInClearIsStoredProtectedByTheReadAndStaysSo)
         // Stored protected at once, every other line as it was.
         const std::string afterRead = File();
         for (const std::u16string& secret : {c.wifi, c.user})
-            if (!secret.empty()) EXPECT_EQ(afterRead.find(Utf16(secret)), std::string::npos);
+            if (!secret.empty()) {
+                EXPECT_EQ(afterRead.find(Utf16(secret)), std::string::npos);
+            }
         const struct {
             const char16_t* key;
             const std::u16string& clear;
@@ -205,7 +207,9 @@ TEST_F(LauncherSysPara, ASecretLeftInClearIsStoredProtectedByTheReadAndStaysSo)
             ASSERT_TRUE(UnprotectFromText(CString(stored.c_str()), clear));
             EXPECT_EQ(clear, CString(secret.clear.c_str()));
         }
-        if (!c.wifi.empty()) EXPECT_EQ(para.m_strPassword, CString(StoredValue(afterRead, u"m_strPassword").c_str()));
+        if (!c.wifi.empty()) {
+            EXPECT_EQ(para.m_strPassword, CString(StoredValue(afterRead, u"m_strPassword").c_str()));
+        }
         options.wifiPassword = StoredValue(afterRead, u"m_strPassword");
         options.userPassword = StoredValue(afterRead, u"m_strUserPwd");
         EXPECT_EQ(afterRead, pt::SystemIniBytes(options));

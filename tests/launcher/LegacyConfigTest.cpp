@@ -168,7 +168,9 @@ TEST_F(Legacy, DialogTextsFromEitherSection)
     EXPECT_EQ(text, CString(u"a\r\nb"));
     dlg.DestroyWindow();
     const CString folder = GetModuleFolder();
-    if (!folder.IsEmpty()) EXPECT_NE(folder[folder.GetLength() - 1], u'\\');
+    if (!folder.IsEmpty()) {
+        EXPECT_NE(folder[folder.GetLength() - 1], u'\\');
+    }
 }
 
 // ---- The parameter file ----

@@ -35,6 +35,7 @@
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/WindowApi.h"
 #include "tests/support/DialogLabels.h"
+#include "tests/support/LookScreenshot.h"
 #include "tests/support/TempImage.h"
 
 extern CSysPara g_SysPara;
@@ -524,7 +525,9 @@ TEST(MainMenu, AnUpdaterThatCannotRunSaysWhyInWordsThatShowWhole)
     unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
     crypto_sign_keypair(pk, sk);
     const char* updater = "\xE7\xA1\xAC\xE7\x9B\x98/V8Uzoz/Update/Update.exe";  // 硬盘
-    enum Kind { TooBig, NotCopied, FolderLink, FolderFile, FolderOpen, KeyFolderOpen, KeyFileOpen, KeyNotAFile };
+    enum Kind {
+        TooBig, NotCopied, FolderLink, FolderFile, FolderOpen, KeyFolderOpen, KeyFileOpen, KeyNotAFile, StateLink
+    };
     const char16_t* const tooBig[] = {u"U盘上的升级程序超过256MB,不能运行!", u"The update program is over 256 MB!"};
     const char16_t* const notCopied[] = {u"升级程序复制失败,不能运行!", u"The update program could not be copied!"};
     const char16_t* const notPrivate[] = {u"升级副本文件夹不是私有的,不能运行!",
@@ -535,6 +538,9 @@ TEST(MainMenu, AnUpdaterThatCannotRunSaysWhyInWordsThatShowWhole)
     const char16_t* const keyNotAFile[] = {
         u"升级密钥无法读取,不能运行!\n.platform/registry不是文件,请移走!",
         u"The update key cannot be read! .platform/registry is not a file. Remove it!"};
+    const char16_t* const stateLink[] = {
+        u"升级密钥无法读取,不能运行!\n.platform是链接,\n请换成它指向的文件夹!",
+        u"The update key cannot be read! .platform is a link: put the folder it points to in its place."};
     const struct {
         const char* name;
         Kind kind;
@@ -558,6 +564,9 @@ TEST(MainMenu, AnUpdaterThatCannotRunSaysWhyInWordsThatShowWhole)
         // No chmod helps there: the entry is named for removal.
         {"registry a folder", KeyNotAFile, 0, keyNotAFile[0]},
         {"registry a folder, English", KeyNotAFile, 1, keyNotAFile[1]},
+        // Nor where a link stands in place of the state folder: it is named.
+        {"state folder a link", StateLink, 0, stateLink[0]},
+        {"state folder a link, English", StateLink, 1, stateLink[1]},
     };
     std::vector<std::string> cut;
     for (const auto& c : cases) {
@@ -591,11 +600,21 @@ TEST(MainMenu, AnUpdaterThatCannotRunSaysWhyInWordsThatShowWhole)
             ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
             ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
         }
-        if (c.kind == KeyFolderOpen) ASSERT_EQ(chmod((root + "/.platform").c_str(), 0775), 0);
-        if (c.kind == KeyFileOpen) ASSERT_EQ(chmod((root + "/.platform/registry").c_str(), 0666), 0);
+        if (c.kind == KeyFolderOpen) {
+            ASSERT_EQ(chmod((root + "/.platform").c_str(), 0775), 0);
+        }
+        if (c.kind == KeyFileOpen) {
+            ASSERT_EQ(chmod((root + "/.platform/registry").c_str(), 0666), 0);
+        }
         if (c.kind == KeyNotAFile) {
             ASSERT_TRUE(fs::remove(root + "/.platform/registry"));
             ASSERT_EQ(mkdir((root + "/.platform/registry").c_str(), 0700), 0);
+        }
+        if (c.kind == StateLink) {
+            // Moved aside whole, with the key in its registry, as a copy made
+            // with a link would leave it.
+            fs::rename(root + "/.platform", root + "/state");
+            ASSERT_EQ(symlink((root + "/state").c_str(), (root + "/.platform").c_str()), 0);
         }
         session.Run([&](UiDriver& d, CMainMenuDlg&) {
             std::unique_ptr<FileSizeLimit> limit;
@@ -614,12 +633,14 @@ TEST(MainMenu, AnUpdaterThatCannotRunSaysWhyInWordsThatShowWhole)
             LabelWalk walk{d, c.language == 0 ? "zh" : "en", {}};
             walk.Look(kPrompt);
             cut.insert(cut.end(), walk.found.begin(), walk.found.end());
+            if (c.kind == StateLink) Shot(d, "launcher-update-state-link-" + walk.language);
             ASSERT_TRUE(d.Answer(IDOK));
             ASSERT_TRUE(d.WaitUntil([&] { return FocusedId(d) == 1065; }, kWaitMs, "focus on the update button"));
             EXPECT_TRUE(pt::Events("launch").empty()) << c.name;
         });
         struct stat st {};
-        if (c.kind != TooBig && c.kind != KeyFolderOpen && c.kind != KeyFileOpen && c.kind != KeyNotAFile) {
+        if (c.kind != TooBig && c.kind != KeyFolderOpen && c.kind != KeyFileOpen && c.kind != KeyNotAFile &&
+            c.kind != StateLink) {
             ASSERT_EQ(lstat(folder.c_str(), &st), 0) << c.name;
         }
         if (c.kind == KeyFolderOpen || c.kind == KeyFileOpen) {
@@ -629,6 +650,10 @@ TEST(MainMenu, AnUpdaterThatCannotRunSaysWhyInWordsThatShowWhole)
         }
         if (c.kind == FolderOpen) {
             EXPECT_EQ(st.st_mode & 0777, 0700u) << c.name << ": made private";
+        }
+        if (c.kind == StateLink) {
+            EXPECT_FALSE(fs::exists(folder)) << c.name << ": no copy made";
+            EXPECT_TRUE(fs::is_symlink(root + "/.platform")) << c.name << ": left as it was";
         }
         if (c.kind == FolderLink) {
             EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.name;
@@ -658,6 +683,47 @@ TEST(MainMenu, LanguageSwitchWritesTheFileEachTimeAndEndsOnItsButton)
             EXPECT_EQ(g_SysPara.m_nLanguage, language);
         }
     });
+}
+
+// Something that is not a file where the system parameters are kept: the
+// language switch's save fails, and its message names what to remove, in the
+// language switched to, whole in its box.
+TEST(MainMenu, ASystemIniThatIsNotAFileIsNamedWhenItsSaveFails)
+{
+    const char16_t* const failed[] = {
+        u"系统参数保存失败!\n\\Flash Disk\\V8Uzoz\\Z8Urerir\\Z8Urerir.ini不是文件,请移走!",
+        u"Failed to save the system parameters!\n\\Flash Disk\\V8Uzoz\\Z8Urerir\\Z8Urerir.ini is not a file. "
+        u"Remove it!"};
+    std::vector<std::string> cut;
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a folder");
+        MenuSession session;
+        const std::string ini = session.ui.Image().Root() + "/Flash Disk/V8Uzoz/Z8Urerir/Z8Urerir.ini";
+        fs::remove(ini);
+        if (pipe)
+            ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0);
+        else
+            fs::create_directories(ini);
+        session.Run([&](UiDriver& d, CMainMenuDlg&) {
+            for (int round = 0; round < 2; ++round) {
+                // The INI gave no language: the switch goes from whatever the
+                // parameters hold, and its message speaks the language switched to.
+                int language = 0;
+                d.OnUi([&] { language = g_SysPara.m_nLanguage != 0 ? 0 : 1; });
+                ASSERT_TRUE(d.Tap(kMenu, 1067));
+                const HWND box = d.WaitForMessageBox(failed[language], kWaitMs);
+                ASSERT_TRUE(box) << language;
+                LabelWalk walk{d, language == 0 ? "zh" : "en", {}};
+                d.OnUi([&] { walk.Look(box); });
+                cut.insert(cut.end(), walk.found.begin(), walk.found.end());
+                Shot(d, std::string("launcher-system-ini-") + (pipe ? "pipe-" : "folder-") + walk.language);
+                ASSERT_TRUE(d.Answer(IDOK));
+                ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(box); }, kWaitMs, "box closed"));
+            }
+        });
+        EXPECT_EQ(pipe ? fs::is_fifo(ini) : fs::is_directory(ini), true) << "left as it is";
+    }
+    EXPECT_EQ(Lines(cut), "");
 }
 
 TEST(MainMenu, PowerKeyAsksInBlackOnWhiteAndNoKeepsTheInstrumentOn)

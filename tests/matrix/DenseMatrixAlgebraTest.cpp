@@ -229,14 +229,16 @@ TEST(DenseMatrixDecompose, SvdReproducesTheInputWithOrderedValues)
         const Eigen::VectorXd reference = Eigen::JacobiSVD<MatrixXd>(c.x).singularValues();
         for (int i = 0; i < r; ++i) {
             EXPECT_GE(S(i, i), 0.0);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LE(S(i, i), S(i - 1, i - 1));
+            }
             EXPECT_NEAR(S(i, i), reference(i), 1e-13 * reference(0));
         }
         for (int i = 0; i < S.rows(); ++i)
             for (int j = 0; j < S.cols(); ++j)
-                if (i != j)
+                if (i != j) {
                     EXPECT_EQ(S(i, j), 0.0);
+                }
         // Only the first min(m, n) left singular vectors are produced.
         for (int j = r; j < U.cols(); ++j)
             EXPECT_EQ(U.col(j).norm(), 0.0);
@@ -320,16 +322,18 @@ TEST(DenseMatrixEigen, TridiagonalReductionAndQl)
     EXPECT_LT((Q.transpose() * a * Q - T).norm(), 1e-13);
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 5; ++j)
-            if (std::abs(i - j) > 1)
+            if (std::abs(i - j) > 1) {
                 EXPECT_EQ(T(i, j), 0.0);
+            }
     EXPECT_FALSE(m.TridiagonalizeSymmetric(q, t, nullptr, c));
 
     ASSERT_TRUE(CDenseMatrix::TridiagonalEigen(b, c, q, 60, 1e-15));
     const Eigen::VectorXd reference = Eigen::SelfAdjointEigenSolver<MatrixXd>(a).eigenvalues();
     const MatrixXd V = ToEigen(q);
     for (int j = 0; j < 5; ++j) {
-        if (j > 0)
+        if (j > 0) {
             EXPECT_LE(b[j - 1], b[j]);
+        }
         EXPECT_NEAR(b[j], reference(j), 1e-13);
         EXPECT_LT((a * V.col(j) - b[j] * V.col(j)).norm(), 1e-13);
     }

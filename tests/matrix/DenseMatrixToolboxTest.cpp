@@ -8,7 +8,7 @@
 
 namespace {
 
-CDenseMatrix Of(int rows, int cols, std::vector<double> v)
+CDenseMatrix MatrixOf(int rows, int cols, std::vector<double> v)
 {
     return CDenseMatrix(rows, cols, v.data());
 }
@@ -40,12 +40,12 @@ TEST(DenseMatrixToolbox, ConstructionMeansSlicesAndProducts)
     const double d[] = {4, 5};
     CDenseMatrix diag;
     ASSERT_TRUE(diag.MakeDiagonal(2, d));
-    const CDenseMatrix m = Of(2, 2, {1, 2, 3, 4});
-    const CDenseMatrix r4 = Of(4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
+    const CDenseMatrix m = MatrixOf(2, 2, {1, 2, 3, 4});
+    const CDenseMatrix r4 = MatrixOf(4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
     CDenseMatrix target(4, 2);
-    target.SetRows(Of(2, 2, {9, 9, 8, 8}), 1, 3);
+    target.SetRows(MatrixOf(2, 2, {9, 9, 8, 8}), 1, 3);
     CDenseMatrix cols(2, 3);
-    cols.SetColumns(Of(2, 1, {6, 7}), 2, 3);
+    cols.SetColumns(MatrixOf(2, 1, {6, 7}), 2, 3);
     CDenseMatrix rowSet(2, 2);
     const double row[] = {1, 2};
     rowSet.SetRow(5, row);
@@ -69,11 +69,11 @@ TEST(DenseMatrixToolbox, ConstructionMeansSlicesAndProducts)
         {"set rows", target, {4, 2, {0, 0, 9, 9, 8, 8, 0, 0}}},
         {"set columns", cols, {2, 3, {0, 0, 6, 0, 0, 7}}},
         {"set row outside", rowSet, {2, 2, {0, 0, 0, 0}}},
-        {"find at least", Of(1, 3, {1, 2, 3}).FindAtLeast(2.0), {1, 2, {1, 2}}},
-        {"find below none", Of(1, 3, {1, 2, 3}).FindBelow(0.0), {1, 0, {}}},
-        {"find first row only", Of(2, 2, {5, 0, 0, 5}).FindBelow(1.0), {1, 1, {1}}},
-        {"kronecker", Of(1, 2, {1, 2}).Kronecker(Of(2, 2, {0, 1, 1, 0})), {2, 4, {0, 1, 0, 2, 1, 0, 2, 0}}},
-        {"scale columns", m.ScaleColumns(Of(1, 2, {10, -1})), {2, 2, {10, -2, 30, -4}}},
+        {"find at least", MatrixOf(1, 3, {1, 2, 3}).FindAtLeast(2.0), {1, 2, {1, 2}}},
+        {"find below none", MatrixOf(1, 3, {1, 2, 3}).FindBelow(0.0), {1, 0, {}}},
+        {"find first row only", MatrixOf(2, 2, {5, 0, 0, 5}).FindBelow(1.0), {1, 1, {1}}},
+        {"kronecker", MatrixOf(1, 2, {1, 2}).Kronecker(MatrixOf(2, 2, {0, 1, 1, 0})), {2, 4, {0, 1, 0, 2, 1, 0, 2, 0}}},
+        {"scale columns", m.ScaleColumns(MatrixOf(1, 2, {10, -1})), {2, 2, {10, -2, 30, -4}}},
         {"resized", m.Resized(1, 3), {1, 3, {0, 0, 0}}},
         {"row from text", m.RowFromText("abcd"), {1, 4, {0, 0, 0, 0}}},
     };
@@ -118,7 +118,7 @@ TEST(DenseMatrixToolbox, SortColumnsByKeysMovesColumnsAlong)
 
 TEST(DenseMatrixAreas, TablesBoxSumsAndCounts)
 {
-    const CDenseMatrix m = Of(2, 2, {1, 2, 3, 4});
+    const CDenseMatrix m = MatrixOf(2, 2, {1, 2, 3, 4});
     EXPECT_EQ(ShapeOf(m.SummedAreaTable()), (Shape{2, 2, {1, 3, 4, 10}}));
     EXPECT_EQ(ShapeOf(m.SquaredSummedAreaTable()), (Shape{2, 2, {1, 5, 10, 30}}));
     EXPECT_EQ(m.RowPrefixSum(1, -1), 0.0);
@@ -129,7 +129,7 @@ TEST(DenseMatrixAreas, TablesBoxSumsAndCounts)
     EXPECT_EQ(ones.BoxSum(0, 0, 2, 2), 4.0);
     EXPECT_EQ(ones.BoxSum(-1, 0, 2, 2), 0.0);
     EXPECT_EQ(ones.BoxSum(0, 0, 0, 2), 0.0);
-    EXPECT_EQ(Of(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}).BoxSum(0, 0, 2, 2), 5.0 + 6 + 8 + 9);
+    EXPECT_EQ(MatrixOf(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}).BoxSum(0, 0, 2, 2), 5.0 + 6 + 8 + 9);
 
     const struct {
         int w, h, two, three, square;

@@ -397,20 +397,22 @@ std::chrono::milliseconds CollectServer::TakeStall(Msg kind)
     return found->second.first;
 }
 
-void CollectServer::Answer(Connection& c, Msg kind, const std::vector<std::string>& frames)
+std::uint64_t CollectServer::Answer(Connection& c, Msg kind, const std::vector<std::string>& frames)
 {
     std::uint32_t delay;
     std::chrono::milliseconds stall;
     bool garbage;
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        if (TakeSilent(kind)) return;
+        if (TakeSilent(kind)) return 0;
         delay = TakeDelay(kind);
         stall = TakeStall(kind);
         garbage = m_garbage;
     }
     if (delay) platform::clock::SleepMs(delay);
     if (stall.count() > 0) std::this_thread::sleep_for(stall);
+    // Read before the first byte goes: the client cannot hold the answer earlier.
+    const std::uint64_t sent = platform::clock::TickMs();
     for (const std::string& frame : frames) {
         std::string out;
         if (garbage) {
@@ -424,6 +426,7 @@ void CollectServer::Answer(Connection& c, Msg kind, const std::vector<std::strin
         out += frame;
         ::send(c.fd, out.data(), out.size(), MSG_NOSIGNAL);
     }
+    return sent;
 }
 
 bool CollectServer::Handle(const std::shared_ptr<Connection>& c, const std::string& frame)
@@ -639,9 +642,9 @@ bool CollectServer::Handle(const std::shared_ptr<Connection>& c, const std::stri
     }
     hold.unlock();
     if (cutAfter) return false;
-    Answer(*c, kind, answers);
+    const std::uint64_t sent = Answer(*c, kind, answers);
     hold.lock();
-    m_received[receipt].answered = platform::clock::TickMs();
+    m_received[receipt].answered = sent;
     return true;
 }
 
@@ -777,9 +780,9 @@ void CollectServer::AnswerAside(std::shared_ptr<Connection> c, std::uint64_t due
                 // to another) meanwhile. An answer due sooner than the one before
                 // it leaves right after that one.
                 while (!c->held.empty() && platform::clock::TickMs() >= c->held.front().due) {
+                    m_received[c->held.front().receipt].answered = platform::clock::TickMs();
                     for (const std::string& frame : c->held.front().frames)
                         ::send(c->fd, frame.data(), frame.size(), MSG_NOSIGNAL);
-                    m_received[c->held.front().receipt].answered = platform::clock::TickMs();
                     c->held.pop_front();
                 }
             }

@@ -167,8 +167,9 @@ public:
     int RefusedEnds() const;
     // Every message handled, in order, with the program's virtual time (ms) it
     // arrived at; `block` is a data frame's block index, else -1; `answered`
-    // the virtual time its answers were sent (0 while not yet, or never); `key`
-    // the file key of a message that carries one.
+    // the virtual time its answers left, read just before they were sent (so
+    // the client cannot have received them earlier; 0 while not yet, or never:
+    // an answer withheld); `key` the file key of a message that carries one.
     struct Receipt {
         Msg kind;
         std::uint64_t time;
@@ -195,7 +196,9 @@ private:
     bool ReadFrame(Connection& c, std::string& frame);
     bool ReadExactly(Connection& c, char* buffer, std::size_t n);
     bool Handle(const std::shared_ptr<Connection>& c, const std::string& frame);
-    void Answer(Connection& c, Msg kind, const std::vector<std::string>& frames);
+    // Sends the answers to a message (unless it is to stay silent); returns the
+    // virtual time they left (0: none did).
+    std::uint64_t Answer(Connection& c, Msg kind, const std::vector<std::string>& frames);
     std::string Frame(std::uint8_t function, std::uint8_t tag, const std::string& fields);
     void Error(const std::string& text);
     bool TakeSilent(Msg kind);

@@ -14,7 +14,7 @@ namespace
 {
 
 const BYTE kAddress[5] = {0x00, 0x00, 0x00, 0x01, 0x00};
-const std::string kKey = "0123456789ABCDEF0123456789ABCDEF";
+const std::string kFileKey = "0123456789ABCDEF0123456789ABCDEF";
 
 class ProtocolCodec : public testing::Test
 {
@@ -42,7 +42,7 @@ protected:
 CUploadTask MakeTask(DWORD length)
 {
     CUploadTask task;
-    task.m_strFileKey = kKey.c_str();
+    task.m_strFileKey = kFileKey.c_str();
     task.m_nFileLength = length;
     task.m_strPlanCode = "P-01";
     task.m_strFileTitle = "GJ-1";
@@ -88,7 +88,7 @@ TEST_F(ProtocolCodec, ControlByteCarriesTheIncrementedSequence)
         CProtocolCodec codec;
         codec.m_bySequence = c.sequence;
         std::vector<BYTE> frame;
-        codec.BuildResultQuery(frame, kAddress, kKey.c_str());
+        codec.BuildResultQuery(frame, kAddress, kFileKey.c_str());
         EXPECT_EQ(frame[15], c.control) << "sequence " << int(c.sequence);
         EXPECT_EQ(codec.m_bySequence, static_cast<BYTE>(c.sequence + 1));
     }
@@ -102,9 +102,9 @@ TEST_F(ProtocolCodec, EveryFrameHasMatchingLengthsChecksumAndEnd)
     codec.BuildWsLogin(frames[1], kAddress, "user", "pass");
     codec.BuildPlanListRequest(frames[2], kAddress, "TOKEN", "关键字");
     const BYTE data[5] = {1, 2, 3, 4, 5};
-    codec.BuildFileChunk(frames[3], kAddress, kKey.c_str(), 16, 7, 5, data);
-    codec.BuildResultQuery(frames[4], kAddress, kKey.c_str());
-    codec.BuildEndSession(frames[5], kAddress, kKey.c_str());
+    codec.BuildFileChunk(frames[3], kAddress, kFileKey.c_str(), 16, 7, 5, data);
+    codec.BuildResultQuery(frames[4], kAddress, kFileKey.c_str());
+    codec.BuildEndSession(frames[5], kAddress, kFileKey.c_str());
     for (const auto& f : frames) {
         ASSERT_GE(f.size(), 19u);
         const int l = f[1] | (f[2] << 8);
@@ -121,7 +121,7 @@ TEST_F(ProtocolCodec, EveryFrameHasMatchingLengthsChecksumAndEnd)
         EXPECT_EQ(CProtocolCodec::FindFrame(f.data(), static_cast<int>(f.size())), 0);
     }
     FieldReader chunk(frames[3]);
-    EXPECT_EQ(chunk.Text(32), kKey);
+    EXPECT_EQ(chunk.Text(32), kFileKey);
     EXPECT_EQ(chunk.U8(), 16u);
     EXPECT_EQ(chunk.U16(), 7u);
     EXPECT_EQ(chunk.U16(), 5u);
@@ -143,7 +143,7 @@ TEST_F(ProtocolCodec, FileIdRequestCarriesEveryFieldInOrder)
     FieldReader in(frame);
     EXPECT_EQ(frame[14], 0xFE);
     EXPECT_EQ(frame[16], 0x22);
-    EXPECT_EQ(in.Text(32), kKey);
+    EXPECT_EQ(in.Text(32), kFileKey);
     EXPECT_EQ(in.Counted(), "TOKEN-7");
     EXPECT_EQ(in.U8(), 1u);
     EXPECT_EQ(in.U8(), 1u);
@@ -296,18 +296,19 @@ TEST_F(ProtocolCodec, PlanListKeepsTheUtf8TextBesideTheAnsiOne)
 TEST_F(ProtocolCodec, KeyAnswersFillTheReplyRecord)
 {
     CReplyKeyStatus record;
-    EXPECT_EQ(Parse(ReplyFrame(0xFE, 0x25, kKey + std::string(1, '\0')), record), CProtocolCodec::kEndSessionAnswer);
-    EXPECT_EQ(std::string(record.m_strKey), kKey);
+    EXPECT_EQ(Parse(ReplyFrame(0xFE, 0x25, kFileKey + std::string(1, '\0')), record),
+              CProtocolCodec::kEndSessionAnswer);
+    EXPECT_EQ(std::string(record.m_strKey), kFileKey);
     EXPECT_EQ(record.m_byStatus, 8);
-    EXPECT_EQ(std::string(g_strEndSessionKey.Get()), kKey);
+    EXPECT_EQ(std::string(g_strEndSessionKey.Get()), kFileKey);
     EXPECT_EQ(std::string(g_strEndSessionResult.Get()), "get");
 
-    EXPECT_EQ(Parse(ReplyFrame(0xFE, 0x25, kKey + "\x03"), record), CProtocolCodec::kEndSessionAnswer);
+    EXPECT_EQ(Parse(ReplyFrame(0xFE, 0x25, kFileKey + "\x03"), record), CProtocolCodec::kEndSessionAnswer);
     EXPECT_EQ(std::string(g_strEndSessionResult.Get()), "error");
 
     CReplyKeyStatus result;
-    EXPECT_EQ(Parse(ReplyFrame(0xFE, 0x26, kKey + "\x05"), result), CProtocolCodec::kTransferResult);
-    EXPECT_EQ(std::string(result.m_strKey), kKey);
+    EXPECT_EQ(Parse(ReplyFrame(0xFE, 0x26, kFileKey + "\x05"), result), CProtocolCodec::kTransferResult);
+    EXPECT_EQ(std::string(result.m_strKey), kFileKey);
     EXPECT_EQ(result.m_byStatus, 5);
 }
 
@@ -359,9 +360,9 @@ TEST_F(ProtocolCodec, MalformedFramesChangeNothing)
         {"resume count below -1", ReplyFrame(0xFE, 0x24, "\x10" + Le16(-2))},
         {"resume without count", ReplyFrame(0xFE, 0x24, "\x10")},
         {"file id without id", ReplyFrame(0xFE, 0x22, "")},
-        {"end of session with a short key", ReplyFrame(0xFE, 0x25, kKey.substr(0, 20))},
-        {"end of session without result", ReplyFrame(0xFE, 0x25, kKey)},
-        {"transfer result with a short key", ReplyFrame(0xFE, 0x26, kKey.substr(0, 31))},
+        {"end of session with a short key", ReplyFrame(0xFE, 0x25, kFileKey.substr(0, 20))},
+        {"end of session without result", ReplyFrame(0xFE, 0x25, kFileKey)},
+        {"transfer result with a short key", ReplyFrame(0xFE, 0x26, kFileKey.substr(0, 31))},
     };
     for (const auto& c : cases) {
         ResetReplyState();

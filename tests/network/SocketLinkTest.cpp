@@ -39,7 +39,7 @@ std::string Frame(const std::string& text)
     return ReplyFrame(0xFE, 0x00, Counted(text));
 }
 
-std::string Popped(CSocketLink& link)
+std::string PoppedFrame(CSocketLink& link)
 {
     std::vector<BYTE> frame;
     if (!link.PopFrame(frame)) return {};
@@ -71,8 +71,8 @@ TEST_F(SocketLink, TwoFramesInOneSegmentAreQueuedInOrder)
     Connect(link);
     m_peer.Send(Frame("one") + Frame("second"));
     ASSERT_TRUE(WaitFrames(link, 2));
-    EXPECT_EQ(Popped(link), Frame("one"));
-    EXPECT_EQ(Popped(link), Frame("second"));
+    EXPECT_EQ(PoppedFrame(link), Frame("one"));
+    EXPECT_EQ(PoppedFrame(link), Frame("second"));
     EXPECT_EQ(link.receives, 2);
     link.Stop();
 }
@@ -84,7 +84,7 @@ TEST_F(SocketLink, AFrameInSmallSegmentsIsQueuedOnceWhole)
     const std::string frame = Frame(std::string(200, 'x'));
     m_peer.Send(frame, 3);
     ASSERT_TRUE(WaitFrames(link, 1));
-    EXPECT_EQ(Popped(link), frame);
+    EXPECT_EQ(PoppedFrame(link), frame);
     EXPECT_EQ(link.GetQueuedFrameCount(), 0);
     link.Stop();
 }
@@ -109,7 +109,7 @@ TEST_F(SocketLink, GarbageBeforeAFrameIsDropped)
         m_peer.Send(garbage + frame);
         ++expected;
         ASSERT_TRUE(WaitFrames(link, 1)) << expected;
-        EXPECT_EQ(Popped(link), frame) << expected;
+        EXPECT_EQ(PoppedFrame(link), frame) << expected;
     }
     link.Stop();
 }
@@ -136,7 +136,7 @@ TEST_F(SocketLink, PeerCloseEndsTheLoopOnceAndKeepsQueuedFrames)
     ASSERT_TRUE(second.Accept());
     second.Send(Frame("again"));
     ASSERT_TRUE(WaitFrames(link, 1));
-    EXPECT_EQ(Popped(link), Frame("again"));
+    EXPECT_EQ(PoppedFrame(link), Frame("again"));
     link.Stop();
     EXPECT_EQ(link.closes, 1);
 }

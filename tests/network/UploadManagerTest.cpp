@@ -17,6 +17,13 @@ std::uint64_t Now()
     return platform::clock::TickMs();
 }
 
+// Moves the clock on to `tick`, unless it is there already.
+void MoveClockTo(std::uint64_t tick)
+{
+    const std::uint64_t now = Now();
+    if (now < tick) platform::clock::AdvanceMs(tick - now);
+}
+
 // ---- Plan fetch and its result codes ---------------------------------------------
 
 class PlanFetch : public UploadFixture
@@ -83,9 +90,12 @@ TEST_F(PlanFetch, NoServerGivesMinusOne)
     EXPECT_EQ(Login(), CUploadManager::FetchNoConnection);
 }
 
-// The refusal must come within seconds. The clock runs at the real rate here:
-// five seconds of it are then five real ones, long against a loaded machine's
-// pauses (at ten times the rate half a second was not).
+// The fetch looks for a refusal before each of its one-second pauses, so it
+// returns within a second of the refusal's arrival: timed from when the
+// refusal left the server, not from the fetch's start (the connect and the
+// server login before it are not the refusal's to wait for). The clock runs at
+// the real rate here: the seconds allowed for a loaded machine's pauses are
+// real ones (at ten times the rate half a second was not enough).
 class PlanRefusal : public UploadFixture
 {
 protected:
@@ -104,9 +114,15 @@ TEST_F(PlanRefusal, RefusedAccountGivesTheRefusalAtOnce)
         } else {
             m_server.ClearWsAnswer();
         }
-        const std::uint64_t start = Now();
+        const std::size_t before = m_server.Received().size();
         EXPECT_EQ(m_manager->FetchPlanList("operator", c.password, "kw"), -0xFE00) << c.password;
-        EXPECT_LT(Now() - start, 5000u) << "a refusal is seen within the next pause";
+        const std::uint64_t returned = Now();
+        const std::vector<CollectServer::Receipt> received = m_server.Received();
+        const auto refusal = std::find_if(received.begin() + static_cast<long>(before), received.end(),
+                                          [](const CollectServer::Receipt& r) { return r.kind == Msg::WsLogin; });
+        ASSERT_NE(refusal, received.end()) << c.password;
+        ASSERT_NE(refusal->answered, 0u) << c.password;
+        EXPECT_LE(returned - refusal->answered, 1000u + 3000u) << "a refusal is seen before the next pause";
         EXPECT_EQ(std::string(CCollectClient::GetStatusText().ToAnsi()),
                   platform::text::WideToGbk(u"用户名或密码错误"));
     }
@@ -337,10 +353,11 @@ TEST_F(Upload, RecordedPausesAreTheFilesPaceAndTheWorkerCountsTheFile)
     EXPECT_EQ(std::count(pauses.begin(), pauses.end(), DWORD{50}), 4);
     // Half a second, the end of session's one-second polls, half a second. The
     // answer may already be in when the worker first looks (it checks before it
-    // pauses), so there may be no poll at all.
+    // pauses), so there may be no poll at all; a poll ends on the second from
+    // the request, so it is shorter when the worker woke late from the last.
     auto tail = pauses.rbegin();
     ASSERT_EQ(*tail++, 500u);
-    while (tail != pauses.rend() && *tail == 1000u)
+    while (tail != pauses.rend() && *tail <= 1000u && *tail != 500u)
         ++tail;
     ASSERT_NE(tail, pauses.rend());
     EXPECT_EQ(*tail, 500u);
@@ -618,12 +635,16 @@ TEST_F(Recovery, WithoutAWebLoginTheWorkerAsksOncePerSecondAndGoesOnAfterTheNext
         // The first pass asked once; the next asks after its data went out.
         return g_nWsLoginError == CProtocolCodec::kWsLoginRefused && client.m_nResultQueries >= 2;
     }));
+    // At most one a second, over the span between the test's two looks at the
+    // clock, which hold the two looks at the count between them: a test that
+    // looks late counts the queries of a longer span, not ten seconds' worth.
+    const std::uint64_t from = Now();
     const int asked = client.m_nResultQueries;
-    const std::uint64_t start = Now();
-    ASSERT_TRUE(CollectServer::WaitUntil([&] { return Now() >= start + 10000; }));
-    const int inTenSeconds = client.m_nResultQueries - asked;
-    EXPECT_LE(inTenSeconds, 11);
-    EXPECT_GE(inTenSeconds, 2) << "the worker goes on asking";
+    ASSERT_TRUE(CollectServer::WaitUntil([&] { return Now() >= from + 10000; }));
+    const int queries = client.m_nResultQueries - asked;
+    const std::uint64_t to = Now();
+    EXPECT_LE(queries, static_cast<int>((to - from) / 1000) + 1);
+    EXPECT_GE(queries, 2) << "the worker goes on asking";
     EXPECT_EQ(m_server.Count(Msg::Resume), 1) << "without a web login no query goes out";
 
     // The operator logs in with the new account: the upload goes on by itself.
@@ -636,8 +657,13 @@ TEST_F(Recovery, AfterAReconnectTheFileIdIsAskedForOnceTheWebLoginIsAnswered)
     ASSERT_EQ(Login(), 0);
     CCollectClient& client = *m_manager->m_pClient;
     const int first = client.GetConnectCount();
-    // The keeper's web login on the new link is answered 8 s late.
-    m_server.SetDelay(Msg::WsLogin, 8000, 1);
+    // The keeper's web login on the new link is answered 24 s late (within the
+    // keeper's 31 s for it). The file is queued meanwhile: at a quarter of the
+    // rate the test has some real seconds for that, long against a loaded
+    // machine's pauses (at 20 times the rate 8 s were not); the clock is then
+    // moved on to the answer.
+    m_server.SetDelay(Msg::WsLogin, 24000, 1);
+    m_image.SetBench("clock", "rate", "5");
     m_server.CutAll();
     ASSERT_TRUE(CollectServer::WaitUntil([&] {
         return client.GetConnectCount() > first && g_nServerLoginState == 0 &&
@@ -645,12 +671,31 @@ TEST_F(Recovery, AfterAReconnectTheFileIdIsAskedForOnceTheWebLoginIsAnswered)
     }));
     ASSERT_LT(CProtocolCodec::GetProtocolState(), 0) << "the web login is still unanswered";
     const std::string bytes = WriteDataFile("WAIT.QSW", 6000, 61);
-    const std::uint64_t queued = Now();
     ASSERT_EQ(Queue("WAIT.QSW"), 0);
+    std::uint64_t loginAsked = 0;
+    for (const CollectServer::Receipt& r : m_server.Received()) {
+        if (r.kind == Msg::WsLogin) loginAsked = r.time;
+    }
+    MoveClockTo(loginAsked + 24000);
+    m_image.SetBench("clock", "rate", ClockRate());
     ASSERT_TRUE(WaitUploaded("WAIT.QSW", bytes));
-    // The request went out once the login was answered, not after 32 s spent
-    // waiting for the answer to a request never sent.
-    EXPECT_LT(Now() - queued, 28000u);
+    // The request went out once the login was answered: not before it, and not
+    // after 32 s spent waiting for the answer to a request never sent. Timed
+    // from the login's answer leaving the server to the request reaching it
+    // (the worker looks again a second on), not from the queueing before the
+    // login was answered to the test's seeing the upload end.
+    std::uint64_t answered = 0, asked = 0;
+    for (const CollectServer::Receipt& r : m_server.Received()) {
+        if (r.kind == Msg::FileId) {
+            asked = r.time;
+            break;
+        }
+        if (r.kind == Msg::WsLogin) answered = r.answered;
+    }
+    ASSERT_NE(answered, 0u);
+    ASSERT_NE(asked, 0u);
+    EXPECT_GE(asked, answered);
+    EXPECT_LT(asked - answered, 28000u);
     EXPECT_EQ(m_server.Count(Msg::FileId), 1);
 }
 
@@ -790,8 +835,9 @@ TEST_F(PlanFetchCut, AsksAgainOnTheNewLinkWithinSeconds)
             const auto again = std::find_if(after.begin(), after.end(), isKind(s.kind));
             ASSERT_NE(again, after.end()) << "never sent again";
             EXPECT_LE(again->time - cut, kAgainWithin);
-            if (s.kind == Msg::PlanList)
+            if (s.kind == Msg::PlanList) {
                 EXPECT_NE(std::find_if(after.begin(), again, isKind(Msg::WsLogin)), again) << "no web login ahead of it";
+            }
         }
     }
 }
@@ -909,27 +955,54 @@ protected:
     const char* ClockRate() const override { return "100"; }
 };
 
-// The drop is timed to a few seconds in three minutes: a slower clock than the
-// other keeper tests, so that a loaded machine's pauses stay within them.
+// The keeper counts the silence from the last frame the client received, in
+// whole seconds of the device's clock: it leaves the link at a pass that read a
+// time in the 181st second after the frame's, at the end of that pass's second
+// of waiting for queued frames (none here). The test brackets the frame: the
+// server's last answer left no later than the client took it, and the fetch
+// that waited for it returned no earlier. The login runs at ten times the
+// rate; then the clock runs at the real rate and is moved on past the
+// heartbeats and to 179 s after the answer, so that the seconds the keeper is
+// timed to are real seconds, long against a loaded machine's pauses.
 class KeeperSilence : public UploadFixture
 {
 protected:
-    const char* ClockRate() const override { return "25"; }
+    const char* ClockRate() const override { return "10"; }
+
+    // The message whose answer left the server last.
+    CollectServer::Receipt LastAnswered() const
+    {
+        CollectServer::Receipt last{};
+        for (const CollectServer::Receipt& r : m_server.Received()) {
+            if (r.answered >= last.answered) last = r;
+        }
+        return last;
+    }
 };
 
 TEST_F(KeeperSilence, ASilentServerIsLeftAfterThreeMinutes)
 {
     m_server.SetSilent(Msg::Heartbeat, -1);
     ASSERT_EQ(Login(), 0);
+    const std::uint64_t returned = Now();
+    m_image.SetBench("clock", "rate", "1");
     // The plan list was the last frame received.
-    const std::uint64_t lastFrame = Now();
+    const CollectServer::Receipt last = LastAnswered();
+    ASSERT_EQ(last.kind, Msg::PlanList);
+    // The heartbeats due at 60 and 120 s go out, one a pass, unanswered.
+    MoveClockTo(last.answered + 122000);
+    ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Count(Msg::Heartbeat) >= 2; }));
+    MoveClockTo(last.answered + 179000);
     ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Connections() >= 2; }, std::chrono::seconds(30)));
-    // Heartbeats went out at about 60 and 120 s; the link was dropped after 180 s
-    // of silence (whole seconds, then the keeper's next pass).
-    EXPECT_GE(m_server.Count(Msg::Heartbeat), 2);
-    const std::uint64_t gap = m_server.AcceptTimes()[1] - lastFrame;
-    EXPECT_GE(gap, 179000u);
-    EXPECT_LE(gap, 187000u);
+    const std::uint64_t left = m_server.AcceptTimes()[1];
+    m_image.SetBench("clock", "rate", ClockRate());
+    // Not before more than 180 whole seconds of silence and the pass's wait,
+    // though heartbeats went out; and at the first pass that could: that
+    // second begins at most 181 s after the frame, the pass under way then and
+    // the next take two more, and five are left for a loaded machine's pauses
+    // (three real seconds were seen beside stress-ng).
+    EXPECT_GE(left - last.answered, 181000u);
+    EXPECT_LE(left - returned, 181000u + 2000u + 5000u);
     // After the reconnect the server and web-service logins are repeated.
     ASSERT_TRUE(CollectServer::WaitUntil([] { return CProtocolCodec::GetProtocolState() == 0; }));
     EXPECT_EQ(m_server.Count(Msg::ServerLogin), 2);
@@ -1071,17 +1144,21 @@ TEST_F(FetchAndKeeper, AFetchTakesTheTurnFromTheKeepersUnansweredWebLogin)
         ASSERT_TRUE(CollectServer::WaitUntil([&] { return Now() >= keeperAsked + 2000; }));
         ASSERT_LT(CProtocolCodec::GetProtocolState(), 0) << "the keeper's login is still unanswered";
 
+        const int links = m_server.Connections();
         const std::uint64_t start = Now();
         EXPECT_EQ(Fetch(), c.code);
-        const std::uint64_t took = Now() - start;
+        const std::uint64_t returned = Now();
+        const std::uint64_t took = returned - start;
         EXPECT_GE(took, c.atLeast);
         EXPECT_LE(took, c.atMost);
         EXPECT_GE(m_server.Count(Msg::WsLogin), logins + 2) << "the keeper's login and the fetch's own";
         if (c.code != 0) {
-            const int links = m_server.Connections();
-            const std::uint64_t failed = Now();
-            ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Connections() > links; }));
-            EXPECT_LE(m_server.AcceptTimes().back() - failed, 15000u);
+            // The fetch logged in on a link of its own, the keeper makes up the
+            // login on the next: once the fetch gave up (it holds the turn until
+            // it returns), which may be before the test looks, and not after
+            // another 31 s on the fetch's link.
+            ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Connections() >= links + 2; }));
+            EXPECT_LE(m_server.AcceptTimes()[static_cast<std::size_t>(links) + 1], returned + 15000);
         }
         m_server.SetSilent(Msg::WsLogin, 0);
     }
@@ -1200,7 +1277,9 @@ TEST_F(LateAnswer, AFetchTakesItsPlansItsMessageAndTheAccountItRemembersFromItsO
         ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Users().size() > fetched; }));
         const std::string after = "AFTER" + std::to_string(seed) + ".QSW";
         const std::string afterBytes = WriteDataFile(after, 4096 + 5, seed++);
-        if (c.owed == Owed::KeeperLogin) ASSERT_EQ(Queue(before), 0);
+        if (c.owed == Owed::KeeperLogin) {
+            ASSERT_EQ(Queue(before), 0);
+        }
         ASSERT_EQ(Queue(after), 0);
         // Both files go under that account's login, their results recorded.
         EXPECT_TRUE(Delivered(before, beforeBytes)) << StatusOf(before) << "\n" << UploadIni();
@@ -1423,6 +1502,7 @@ TEST_F(SlowServer, TheTriesSpaceOutAndTheFileWaitsUntilTheServerAnswers)
     const int connections = m_server.Connections();
     m_server.SetSilent(Msg::FileId, -1);
     const std::string bytes = WriteDataFile("SLOW.QSW", 4096 + 3, 70);
+    const std::uint64_t queued = Now();
     ASSERT_EQ(Queue("SLOW.QSW"), 0);
     ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Count(Msg::FileId) >= 6; }, std::chrono::seconds(60)));
     std::vector<std::uint64_t> asked;
@@ -1430,12 +1510,17 @@ TEST_F(SlowServer, TheTriesSpaceOutAndTheFileWaitsUntilTheServerAnswers)
         if (r.kind == Msg::FileId) asked.push_back(r.time);
     }
     // Each try after the wait of 32 s; from the fourth on, a pause before it
-    // that doubles each time (16, 32, 64 s). The server sees a request when the
-    // keeper has sent it, which a loaded machine may hold back a few seconds.
+    // that doubles each time (16, 32, 64 s). The worker times them from its
+    // asking; the server sees a request once the keeper has sent it, which a
+    // loaded machine may hold back, so the gaps between what the server saw are
+    // not the worker's. Summed from the queueing, which comes before the
+    // worker's first asking, they are at least the waits and pauses.
     const std::uint64_t due[] = {32000, 32000, 48000, 64000, 96000};
-    const std::uint64_t heldBack = 12000;
-    for (std::size_t i = 0; i < std::size(due); ++i)
-        EXPECT_GE(asked[i + 1] - asked[i], due[i] - heldBack) << "try " << i + 2;
+    std::uint64_t since = 0;
+    for (std::size_t i = 0; i < std::size(due); ++i) {
+        since += due[i];
+        EXPECT_GE(asked[i + 1] - queued, since) << "try " << i + 2;
+    }
     EXPECT_TRUE(m_manager->m_pClient->ServerAnswersLate());
     EXPECT_TRUE(CollectServer::WaitUntil(
         [] { return CCollectClient::GetStatusText() == CCollectClient::kServerLateText; }, std::chrono::seconds(30)));

@@ -42,14 +42,10 @@
 #include "tests/network/CollectServer.h"
 #include "tests/network/LoginSetup.h"
 #include "tests/support/MainDialogRun.h"
+#include "tests/support/PrintCString.h"
 #include "tests/support/TempImage.h"
 
 extern CSysPara g_SysPara;
-
-static void PrintTo(const CString& text, std::ostream* out)
-{
-    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
-}
 
 namespace
 {

@@ -39,7 +39,9 @@ void ExpectNoAreaCaptionAndNoChineseInEnglish(platform::testing::UiSession& ui)
                 });
                 dlg.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
                 platform::gdi::SetTextObserver({});
-                if (language == 1) EXPECT_EQ(drawnChinese, std::vector<std::string>{});
+                if (language == 1) {
+                    EXPECT_EQ(drawnChinese, std::vector<std::string>{});
+                }
                 const QImage screen = platform::ui::ScreenImage();
                 int captionPixels = 0;
                 for (int y = 0; y < screen.height(); ++y)

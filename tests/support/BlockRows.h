@@ -178,8 +178,12 @@ void ExpectFileValuesGiveTheDefaults(const std::vector<FileValueCase<Para>>& cas
         written.WriteImage(image);
         Para loaded;
         load(loaded, image);
-        if (c.floatField) EXPECT_EQ(loaded.*c.floatField, defaults.*c.floatField) << c.what;
-        if (c.wordField) EXPECT_EQ(loaded.*c.wordField, defaults.*c.wordField) << c.what;
+        if (c.floatField) {
+            EXPECT_EQ(loaded.*c.floatField, defaults.*c.floatField) << c.what;
+        }
+        if (c.wordField) {
+            EXPECT_EQ(loaded.*c.wordField, defaults.*c.wordField) << c.what;
+        }
     }
 }
 

@@ -853,8 +853,9 @@ inline void CheckKeptKeys(platform::testing::UiDriver& d, CTestMainDlg& dlg, con
         ASSERT_TRUE(d.WaitUntil([&] { return ScreenThere() && dlg.m_bRunReading != FALSE; }, kWaitMs,
                                 "a reading of the run"));
     }
-    const HWND button = d.FindControl(kMainDlg, c.by == KeptBy::SaveKeyOnExit ? CTestMainDlg::IDC_EXIT
-                                                                              : ButtonOf(c.command));
+    const UINT buttonId =
+        c.by == KeptBy::SaveKeyOnExit ? static_cast<UINT>(CTestMainDlg::IDC_EXIT) : ButtonOf(c.command);
+    const HWND button = d.FindControl(kMainDlg, buttonId);
     ASSERT_TRUE(button);
     d.OnUi([] { g_UiState.m_bModified = 0; });
     int before = Counter(d);

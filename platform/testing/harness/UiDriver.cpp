@@ -129,7 +129,14 @@ std::vector<HWND> TopmostFirst()
 // it only after what is queued before it, and runs the driver's calls between
 // two messages whenever a message took long to handle. So a driver that looked
 // right after a tap could see the screen from before it: every input call
-// returns once the UI thread has taken the key and stylus messages queued.
+// returns once the UI thread has taken the key and stylus messages queued and
+// handled them. The queue counts a message as taken before the program has
+// pre-translated and dispatched it, so a driver on another thread (a script,
+// the control channel) that went on at once could move the clock on before the
+// program saw the press. The UI thread runs the driver's calls only between two
+// messages or from a loop that waits inside one: a call through it once the
+// queue is empty returns when the handler of the last input has returned or
+// waits in a loop of its own, as a finger's next move follows the press taken.
 void WaitForInputTaken()
 {
     if (OnGuiThread()) {
@@ -146,6 +153,7 @@ void WaitForInputTaken()
         }
         WaitForProgress();
     }
+    ui::RunOnGuiThread([] {});
 }
 
 }  // namespace

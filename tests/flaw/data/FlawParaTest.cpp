@@ -319,7 +319,9 @@ TEST(FlawPara, FetchTakesOnlySamplingValuesTheSettingsTake)
         std::strcpy(target.m_szComponent, "KEEP");
         EXPECT_EQ(target.FetchFromDocument(&doc, u"x"), c.result);
         EXPECT_FLOAT_EQ(static_cast<float>(c.field(target)), static_cast<float>(c.expected));
-        if (c.result != 1) EXPECT_STREQ(target.m_szComponent, "KEEP") << "a refused file changes nothing";
+        if (c.result != 1) {
+            EXPECT_STREQ(target.m_szComponent, "KEEP") << "a refused file changes nothing";
+        }
     }
 }
 

@@ -618,8 +618,12 @@ TEST_F(FlawOwnFileTest, NoPathReplacesAnotherComponentsFileWithoutTheQuestion)
             EXPECT_EQ(prompts, expected);
             EXPECT_EQ(r8test::ReadHostFile(Folder() + "A.QFW") == other, !yes);
             EXPECT_EQ(Files(), (std::vector<std::string>{"A.QFW", "B.QFW"})) << "no file nobody measured or opened";
-            if (!yes) EXPECT_FALSE(fs::exists(Host("Flash Disk/Upload/WL_ADATA/A.QFW"))) << "another component staged";
-            if (std::string(p.path) == "Exit") EXPECT_EQ(ended != 0, yes) << "a No keeps the program open";
+            if (!yes) {
+                EXPECT_FALSE(fs::exists(Host("Flash Disk/Upload/WL_ADATA/A.QFW"))) << "another component staged";
+            }
+            if (std::string(p.path) == "Exit") {
+                EXPECT_EQ(ended != 0, yes) << "a No keeps the program open";
+            }
         }
     }
     // Without data taken nothing is written at all (a blank point, for one, saves nothing).

@@ -2,12 +2,12 @@
 // "component full" message, whether the component was just filled or opened
 // full from its file and sampled again, none of the ways a reading is taken
 // while idle (Save, F11, the panel's Save, the cursor set on a point tapped in
-// the grid) writes into it: leaving through Exit keeps every byte of its file.
+// the grid) writes into it, and each says why with the same message: leaving
+// through Exit keeps every byte of its file.
 // The frame that stopped the run on the opened component never reaches the view.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -29,18 +29,22 @@
 #include "platform/base/BenchSettings.h"
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
+#include "tests/support/CursorPick.h"
 #include "tests/support/HelperLibraries.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/TempImage.h"
 
-namespace
+namespace flaw_full_component
 {
 
 namespace fs = std::filesystem;
 namespace bench = platform::testing;
 using platform::testing::UiDriver;
 using platform::testing::UiSession;
+using r8test::PanelShown;
+using r8test::TakeQueuedMessages;
+using r8test::TapInPlot;
 
 constexpr int kWaitMs = 30000;
 constexpr int kLines = 2;
@@ -90,39 +94,9 @@ void AnswerFull(UiDriver& d)
     ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CPromptDlg::IDD) == nullptr; }, kWaitMs, "message closed"));
 }
 
-// Whatever the UI thread was given so far, and what that posts in turn (the
-// view's answer to a pick), handled: rounds through its own queue.
-void TakeQueuedMessages(UiDriver& d)
-{
-    for (int round = 0; round < 3; ++round) {
-        std::atomic<bool> reached{false};
-        d.Later([&] { reached = true; });
-        ASSERT_TRUE(d.WaitUntil([&] { return reached.load(); }, kWaitMs, "the queue taken"));
-    }
-}
-
-// A tap at (fx, fy) of the waveform's data rectangle (fractions of it).
-void TapInPlot(UiDriver& d, CFlawDlg& dlg, double fx, double fy)
-{
-    CPoint at;
-    d.OnUi([&] {
-        CRect r = dlg.m_pWaveView->m_rcData;
-        dlg.m_pWaveView->ClientToScreen(&r);
-        at = CPoint(r.left + static_cast<int>(r.Width() * fx), r.top + static_cast<int>(r.Height() * fy));
-    });
-    d.TapAt(at.x, at.y);
-}
-
 std::vector<WORD> SamplesOf(const CSonicPoint& p)
 {
     return std::vector<WORD>(p.m_arrSamples.GetData(), p.m_arrSamples.GetData() + p.m_arrSamples.GetSize());
-}
-
-bool PanelShown(UiDriver& d, CFlawDlg& dlg)
-{
-    bool shown = false;
-    d.OnUi([&] { shown = dlg.m_pButtonPanel->IsWindowVisible() != FALSE; });
-    return shown;
 }
 
 class FlawFullComponentTest : public ::testing::Test
@@ -227,9 +201,10 @@ TEST_F(FlawFullComponentTest, NothingTakenAfterTheFullMessageReachesTheFile)
                         Place(k + 1, VelocityAt(k));
                         ASSERT_TRUE(ViewShows(d, dlg, kPathMm / VelocityAt(k)));
                         ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_SAVE));
-                        if (k < kPoints)
+                        if (k < kPoints) {
                             ASSERT_TRUE(d.WaitUntil([&] { return g_UiState.m_nPointCounter >= k; }, kWaitMs,
                                                     "point taken"));
+                        }
                     }
                     AnswerFull(d);
                     Place(kPoints + 2, kStrayVelocity);
@@ -241,7 +216,10 @@ TEST_F(FlawFullComponentTest, NothingTakenAfterTheFullMessageReachesTheFile)
                 if (!opened && stored.empty()) stored = before;
 
                 a.act(d, dlg);
+                // Refused, and told why.
+                AnswerFull(d);
                 TakeQueuedMessages(d);
+                EXPECT_EQ(d.FindDialog(CPromptDlg::IDD), nullptr) << "told once";
                 if (PanelShown(d, dlg)) {
                     // A tap on the result pane puts the panel away.
                     d.TapAt(380, 222);

@@ -8,13 +8,16 @@
 #include "flaw/data/FlawPara.h"
 #include "flaw/ui/FlawDlg.h"
 #include "flaw/ui/FlawStartup.h"
+#include "framework/DataNames.h"
 #include "framework/UiState.h"
 #include "platform/testing/harness/UiSession.h"
 #include "tests/support/BlankWhileSampling.h"
 #include "tests/support/FramesDrawnWhole.h"
 #include "tests/support/GridTapKeys.h"
+#include "tests/support/HeldKeysUnderWindows.h"
 #include "tests/support/KeysAfterWindows.h"
 #include "tests/support/MainDialogRun.h"
+#include "tests/support/PanelUnderWindows.h"
 #include "tests/support/SettingsPageKeys.h"
 
 namespace {
@@ -49,6 +52,15 @@ TEST(FlawKeys, AfterEachWindowOverTheMainScreenClosesTheKeysActAsTheTableSays)
     platform::testing::UiSession ui;
     PrepareKeysScreen();
     RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) { r8test::CheckKeysAfterWindows(d, dlg, kFlaw); });
+}
+
+// A key held on the main screen while measuring as a message box comes over
+// it (tests/support/HeldKeysUnderWindows.h).
+TEST(FlawKeys, AKeyHeldAsAWindowComesOverTheMainScreenRepeatsNeitherUnderItNorAfter)
+{
+    platform::testing::UiSession ui;
+    PrepareKeysScreen();
+    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) { r8test::CheckHeldKeysUnderWindows(d, dlg, kFlaw); });
 }
 
 // The point input from a tap on a distance cell, also while measuring (the
@@ -109,6 +121,39 @@ TEST(FlawKeys, BlankWhileSamplingCountsThePointAfterTheReadingsAskedFor)
     platform::testing::UiSession ui;
     PrepareKeysScreen();
     RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) { r8test::CheckBlankWhileSampling(d, dlg, 5); });
+}
+
+// The button panel up as a window comes over the main screen by itself (the
+// component-full message a frame or the panel's Save brings up, a worker's
+// box), in a component of 3 points (tests/support/PanelUnderWindows.h):
+// neither a tap on the panel nor the stylus held on it reaches it while the
+// window is up, and it steps again once the window is gone.
+TEST(FlawPanel, NothingReachesThePanelUnderAWindowAndItStepsAgainAfter)
+{
+    using r8test::panel::Act;
+    using r8test::panel::Over;
+    platform::testing::UiSession ui;
+    PrepareKeysScreen(1, 3);
+    int row = 0;
+    for (const Over over : {Over::FullByAFrame, Over::FullByThePanelsSave, Over::WorkersBox}) {
+        for (const Act act : {Act::TapSave, Act::TapStep, Act::HoldStep}) {
+            // The tap that brings the message up is the stylus.
+            if (over == Over::FullByThePanelsSave && act == Act::HoldStep) continue;
+            SCOPED_TRACE(::testing::Message() << r8test::panel::NameOf(act) << " as " << r8test::panel::NameOf(over)
+                                              << " comes");
+            // Each row measures a component of its own from an idle screen.
+            platform::testing::SetStopFrames(false);
+            StartScreenState(true);
+            g_UiState.m_nPointCounter = 0;
+            g_UiState.m_bModified = 0;
+            CopyToGbkField(g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent,
+                           CString(u"PANEL-") + CString(static_cast<TCHAR>(u'A' + row++)));
+            RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
+                r8test::CheckPanelUnderAWindow(d, dlg, 3, over, act);
+            });
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
 }
 
 // The waveform view (tests/support/FramesDrawnWhole.h): each frame drawn over

@@ -500,7 +500,9 @@ TEST_F(FlawSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
         if (std::string(c.program) != "flaw") continue;
         SCOPED_TRACE(c.what);
         const bool unpadded = c.edit == r8test::Edit::Unpadded;
-        if (c.measured > 0) ASSERT_TRUE(r8test::SomePickMovesWhenRecomputed(c.measured, c.zeroTime));
+        if (c.measured > 0) {
+            ASSERT_TRUE(r8test::SomePickMovesWhenRecomputed(c.measured, c.zeroTime));
+        }
         CString name;
         name.Format(u"ROW-%d", ++row);
         const std::string host = ui.Image().Root() + "/Storage Card/R8Data/R8Flaw/SITE/ROW-" + std::to_string(row) +

@@ -26,7 +26,7 @@ namespace bench = platform::testing;
 using platform::devices::WirelessAdapter;
 using Command = void (*)(std::vector<CString>&);
 
-std::string Ssid(const WZC_WLAN_CONFIG& c)
+std::string ConfigSsid(const WZC_WLAN_CONFIG& c)
 {
     return std::string(reinterpret_cast<const char*>(c.Ssid.Ssid), c.Ssid.SsidLength);
 }
@@ -41,7 +41,7 @@ std::string PreferredSsids()
 {
     std::string list;
     for (const WZC_WLAN_CONFIG& c : WirelessAdapter::PreferredList())
-        list += (list.empty() ? "" : ",") + Ssid(c);
+        list += (list.empty() ? "" : ",") + ConfigSsid(c);
     return list;
 }
 
@@ -397,7 +397,9 @@ TEST_F(WifiServiceCommands, RegistryConnectTakesItsSettingsAndKeepsTheKeyProtect
         EXPECT_EQ(Joined(), step.joined) << step.what;
         const CString stored = StoredKey();
         EXPECT_EQ(!stored.IsEmpty(), step.stored != Step::Absent) << step.what;
-        if (step.stored == Step::Protected) EXPECT_TRUE(IsProtectedText(stored)) << step.what;
+        if (step.stored == Step::Protected) {
+            EXPECT_TRUE(IsProtectedText(stored)) << step.what;
+        }
     }
     // The list's entries carry what the registry said.
     const auto list = WirelessAdapter::PreferredList();

@@ -17,7 +17,7 @@ namespace
 // Sunday of October. A POSIX rule, so no zone database is needed.
 const char* const kCet = "CET-1CEST,M3.5.0,M10.5.0/3";
 
-bool ThrowsInvalidArg(const std::function<void()>& f)
+bool RaisesInvalidArg(const std::function<void()>& f)
 {
     try {
         f();
@@ -109,12 +109,12 @@ TEST(CTime, InvalidDatesThrow)
         {2024, 1, 1, 0, 60, 0}, {2024, 1, 1, 0, 0, -1}, {3001, 1, 1, 0, 0, 0},
     };
     for (const auto& c : bad)
-        EXPECT_TRUE(ThrowsInvalidArg([&] { CTime(c.y, c.mo, c.d, c.h, c.mi, c.s); }))
+        EXPECT_TRUE(RaisesInvalidArg([&] { CTime(c.y, c.mo, c.d, c.h, c.mi, c.s); }))
             << c.y << "-" << c.mo << "-" << c.d;
     // A day past the month's end rolls over, as on the device.
     EXPECT_EQ(CTime(2023, 2, 30, 0, 0, 0).Format(u"%m-%d"), u"03-02");
     // A file time that cannot be converted throws; one before 1900 gives time 0.
-    EXPECT_TRUE(ThrowsInvalidArg([] { CTime(Ft(0x8000000000000000ull)); }));
+    EXPECT_TRUE(RaisesInvalidArg([] { CTime(Ft(0x8000000000000000ull)); }));
     SYSTEMTIME old{1800, 1, 0, 1, 0, 0, 0, 0};
     FILETIME oldFile{};
     ASSERT_TRUE(SystemTimeToFileTime(&old, &oldFile));

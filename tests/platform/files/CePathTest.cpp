@@ -259,7 +259,9 @@ void ExpectRoot(const MediumRoot& r, bool present)
     ULARGE_INTEGER available{};
     EXPECT_EQ(GetDiskFreeSpaceEx(r.ce, &available, nullptr, nullptr), present ? TRUE : FALSE);
     EXPECT_EQ(CreateDirectory(Under(r, u"\\R8Data").c_str(), nullptr), present ? TRUE : FALSE);
-    if (!present) EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    if (!present) {
+        EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    }
     EXPECT_EQ(WriteCe(Under(r, u"\\R8Data\\a.dat"), "data"), present);
     EXPECT_EQ(ReadCe(Under(r, u"\\R8Data\\a.dat")), present ? "data" : "");
 }
@@ -286,7 +288,9 @@ TEST(MediumRoots, AFolderCountsByTheImagesRuleWithoutAMount)
             if (c.folder) fs::create_directory(image.Host(r.folder));
             ExpectRoot(r, c.present);
             // Nothing is written under a bare mount point.
-            if (c.folder && !c.present) EXPECT_TRUE(fs::is_empty(image.Host(r.folder)));
+            if (c.folder && !c.present) {
+                EXPECT_TRUE(fs::is_empty(image.Host(r.folder)));
+            }
         }
 }
 

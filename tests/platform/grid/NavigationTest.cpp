@@ -9,8 +9,8 @@ using gridtest::Note;
 
 namespace {
 
-constexpr UINT kGridId = 100;
-constexpr int kRowHeight = 20;
+constexpr UINT kNavGridId = 100;
+constexpr int kNavRowHeight = 20;
 
 struct Fixture {
     platform::testing::UiSession ui;
@@ -20,9 +20,9 @@ struct Fixture {
     explicit Fixture(int rows, int cols = 4)
     {
         EXPECT_TRUE(host.Make());
-        EXPECT_TRUE(grid.Create(CRect(10, 10, 390, 290), &host, kGridId));
+        EXPECT_TRUE(grid.Create(CRect(10, 10, 390, 290), &host, kNavGridId));
         gridtest::Fill(grid, rows, cols);
-        for (int r = 0; r < rows; ++r) grid.SetRowHeight(r, kRowHeight);
+        for (int r = 0; r < rows; ++r) grid.SetRowHeight(r, kNavRowHeight);
         ui.PumpUntilIdle();
     }
     std::vector<CString> Column(int col)
@@ -49,7 +49,7 @@ TEST(GridNavigation, PageKeysMoveTheFocusByWholePagesAndToTheEnds)
     Fixture f(40);
     CRect client;
     f.grid.GetClientRect(client);
-    const int page = (client.Height() - kRowHeight) / kRowHeight;
+    const int page = (client.Height() - kNavRowHeight) / kNavRowHeight;
     ASSERT_GT(page, 2);
     gridtest::TapCell(f.ui, f.grid, 1, 1);
     const struct {
@@ -116,7 +116,7 @@ TEST(GridSorting, RowsMoveWholeByTheCompareFunction)
         EXPECT_EQ(f.grid.GetItemText(0, 2), CString(u"0,2")) << "the fixed row stays";
         for (int r = 1; r < 7; ++r) {
             const bool hundred = f.grid.GetItemText(r, 2) == CString(u"100");
-            EXPECT_EQ(f.grid.GetRowHeight(r), hundred ? 33 : kRowHeight) << "row " << r;
+            EXPECT_EQ(f.grid.GetRowHeight(r), hundred ? 33 : kNavRowHeight) << "row " << r;
             if (hundred) {
                 EXPECT_EQ(f.grid.GetFocusCell(), CCellID(r, 2)) << "the focus moves with its cell";
                 EXPECT_TRUE(f.grid.GetItemState(r, 2) & GVIS_FOCUSED);

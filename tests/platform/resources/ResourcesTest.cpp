@@ -70,8 +70,9 @@ TEST(Resources, TheProgramsImageIsWhereTheLoaderSaysItIs)
         Dl_info info{};
         const bool inProgram = dladdr(c.address, &info) && info.dli_fbase == static_cast<void*>(res::ProgramModule());
         EXPECT_EQ(res::InProgramImage(c.address), inProgram) << c.what;
-        if (c.address != &onStack && c.address != heap.get())
+        if (c.address != &onStack && c.address != heap.get()) {
             EXPECT_EQ(res::ModuleOf(c.address), static_cast<HINSTANCE>(info.dli_fbase)) << c.what;
+        }
     }
     EXPECT_TRUE(res::InProgramImage(blob->data()));
     EXPECT_FALSE(res::InProgramImage(heap.get()));

@@ -113,7 +113,9 @@ TEST_P(PipeWatchdogSteps, FailOnlyAWaitOnAPipe)
         failures += message.substr(message.find('\n') + 1);
     }
     EXPECT_EQ(failures, GetParam().failure);
-    if (GetParam().step == Step::Busy) EXPECT_GE(looks, 3);
+    if (GetParam().step == Step::Busy) {
+        EXPECT_GE(looks, 3);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, PipeWatchdogSteps, ::testing::ValuesIn(kCases),

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/base/DeviceImage.h"
+#include "platform/base/ErrorEntry.h"
+#include "platform/base/LastError.h"
 #include "platform/system/Registry.h"
 #include "platform/system/RegistryStore.h"
 #include "tests/platform/system/SystemTestSupport.h"
@@ -265,6 +267,11 @@ TEST(Registry, OnlyAStoreNobodyElseCanChangeIsPrivate)
         }
         const std::string logBefore = r8test::ReadHostFile(c.change == FolderLink ? root + "/state/debug.log" : log);
         EXPECT_EQ(platform::RegistryIsPrivate(), c.isPrivate) << c.what;
+        // A link is named, with an error of its own: no change of modes helps there.
+        const bool link = c.change == FolderLink;
+        EXPECT_EQ(GetLastError(), c.isPrivate ? ERROR_SUCCESS : link ? ERROR_STOPPED_ON_SYMLINK : ERROR_ACCESS_DENIED)
+            << c.what;
+        EXPECT_EQ(GetLastErrorEntry(), link ? u".platform" : u"") << c.what;
         const std::string logAfter = r8test::ReadHostFile(c.change == FolderLink ? root + "/state/debug.log" : log);
         const std::string noted = logAfter.substr(std::min(logBefore.size(), logAfter.size()));
         if (*c.noted)

@@ -33,6 +33,12 @@
 
 namespace {
 
+// How long the test waits for the probe to start, answer, log or end: a wait for
+// something sure to come, not a measure. Under the emulator beside a busy
+// machine a start alone took over 20 s; a program that never comes up still
+// fails the test, as in the other tests that start programs.
+constexpr int kWaitMs = 60000;
+
 constexpr const char* kProbeCePath = "\\Flash Disk\\Probe\\ControlProbe.exe";
 constexpr const char* kProbeName = "ControlProbe";
 
@@ -87,9 +93,9 @@ int WaitExit(pid_t pid, int timeoutMs)
     if (!InstallProbe(image)) return ::testing::AssertionFailure() << "the probe is not installed";
     pid = platform::testing::StartProgram(kProbeCePath);
     if (pid <= 0) return ::testing::AssertionFailure() << "the probe did not start";
-    if (!control.ConnectToProgram(kProbeName, 20000)) return ::testing::AssertionFailure() << "no control channel";
+    if (!control.ConnectToProgram(kProbeName, kWaitMs)) return ::testing::AssertionFailure() << "no control channel";
     if (control.Pid() != pid) return ::testing::AssertionFailure() << "reached " << control.Pid() << ", not " << pid;
-    const std::string reply = control.Command("wait 240 20000");
+    const std::string reply = control.Command("wait 240 " + std::to_string(kWaitMs));
     if (reply != "ok") return ::testing::AssertionFailure() << "dialog 240: " << reply;
     return ::testing::AssertionSuccess();
 }
@@ -137,14 +143,14 @@ TEST(ControlChannel, DrivesAProgramInAnotherProcess)
     for (const auto& r : replies) EXPECT_EQ(control.Command(r.command), r.reply) << r.command;
 
     EXPECT_EQ(control.Command("tap 240 1006"), "ok");
-    EXPECT_TRUE(platform::testing::WaitForEvent("probe-command", "1006", 10000));
+    EXPECT_TRUE(platform::testing::WaitForEvent("probe-command", "1006", kWaitMs));
     EXPECT_EQ(control.Command("tapcell 240 2000 3 2"), "ok");
-    EXPECT_TRUE(platform::testing::WaitForEvent("probe-grid", "click 3 2", 10000));
+    EXPECT_TRUE(platform::testing::WaitForEvent("probe-grid", "click 3 2", kWaitMs));
 
     // The probe's 50 s timer fires once its own clock has moved on.
     EXPECT_TRUE(platform::testing::Events("probe-timer").empty());
     EXPECT_EQ(control.Command("advance 50000"), "ok");
-    EXPECT_TRUE(platform::testing::WaitForEvent("probe-timer", "5", 10000));
+    EXPECT_TRUE(platform::testing::WaitForEvent("probe-timer", "5", kWaitMs));
 
     const std::string shot = image.Root() + "/shot.png";
     EXPECT_EQ(control.Command("screenshot " + shot), "ok");
@@ -169,7 +175,7 @@ TEST(ControlChannel, DrivesAProgramInAnotherProcess)
 
     // The program may end before it answers: the reply is not looked at.
     control.Command("key 27");
-    EXPECT_EQ(WaitExit(pid, 20000), 2) << "Esc ends the dialog with IDCANCEL, the probe's exit code";
+    EXPECT_EQ(WaitExit(pid, kWaitMs), 2) << "Esc ends the dialog with IDCANCEL, the probe's exit code";
     EXPECT_EQ(control.Command("text 240 1006"), "err closed");
 }
 
@@ -183,7 +189,7 @@ TEST(BenchChange, WaitsForEveryRunningProgramOfTheImage)
     pid_t pid = -1;
     KillOnLeave reaper{pid};
     ASSERT_TRUE(StartProbeAndReach(image, control, pid));
-    ASSERT_TRUE(pt::WaitForEvent("bench-watching", "", 10000));
+    ASSERT_TRUE(pt::WaitForEvent("bench-watching", "", kWaitMs));
 
     ASSERT_TRUE(pt::Bench::Set("specimen", "placement", "2"));
     const std::string generation = pt::Bench::Get("bench", "generation");
@@ -206,7 +212,7 @@ TEST(BenchChange, WaitsForEveryRunningProgramOfTheImage)
     siginfo_t info{};
     ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
     EXPECT_TRUE(pt::Bench::Set("specimen", "placement", "1", 300)) << "an ended program is not waited for";
-    EXPECT_EQ(WaitExit(pid, 20000), 2);
+    EXPECT_EQ(WaitExit(pid, kWaitMs), 2);
 }
 
 namespace {
@@ -270,10 +276,10 @@ TEST(ControlChannel, RefusesAPeerOfAnotherUser)
     EXPECT_EQ(AsOtherUser(nobody, socket), kDropped);
 
     platform::testing::ControlClient control;
-    ASSERT_TRUE(control.Connect(socket, 20000));
+    ASSERT_TRUE(control.Connect(socket, kWaitMs));
     EXPECT_EQ(control.Command("text 240 1006"), "ok F9") << "the program's own user is still served";
     control.Command("key 27");
-    EXPECT_EQ(WaitExit(pid, 20000), 2);
+    EXPECT_EQ(WaitExit(pid, kWaitMs), 2);
 }
 
 namespace {
@@ -310,7 +316,7 @@ TEST(ControlChannel, AStartedProgramListensOnItsOwnSocket)
     ASSERT_TRUE(StartProbeAndReach(image, first, pid));
 
     EXPECT_EQ(first.Command("tap 240 1009"), "ok");
-    ASSERT_TRUE(pt::WaitForEvent("probe-started", "1", 10000));
+    ASSERT_TRUE(pt::WaitForEvent("probe-started", "1", kWaitMs));
     long secondPid = 0;
     struct KillSecond {
         const long& pid;
@@ -321,10 +327,10 @@ TEST(ControlChannel, AStartedProgramListensOnItsOwnSocket)
     } secondReaper{secondPid};
     {
         pt::ControlClient second;
-        ASSERT_TRUE(second.ConnectToProgram(kProbeName, 20000, {pid}));
+        ASSERT_TRUE(second.ConnectToProgram(kProbeName, kWaitMs, {pid}));
         secondPid = second.Pid();
         EXPECT_NE(secondPid, pid);
-        EXPECT_EQ(second.Command("waitname Probe second 20000"), "ok");
+        EXPECT_EQ(second.Command("waitname Probe second " + std::to_string(kWaitMs)), "ok");
         EXPECT_EQ(second.Command("checked 240 1007"), "ok 1");
         EXPECT_EQ(second.Command("combotext 240 1008"), "ok 超声法");
 
@@ -337,20 +343,20 @@ TEST(ControlChannel, AStartedProgramListensOnItsOwnSocket)
     }
     {
         pt::ControlClient newest;
-        ASSERT_TRUE(newest.ConnectToProgram("controlprobe", 20000)) << "names are compared as CE names are";
+        ASSERT_TRUE(newest.ConnectToProgram("controlprobe", kWaitMs)) << "names are compared as CE names are";
         EXPECT_EQ(newest.Pid(), secondPid) << "the newest of two";
         newest.Command("key 27");
     }
     // The second's socket may stay behind (programs end with _exit): it is passed over.
-    ASSERT_TRUE(WaitEnded(secondPid, 20000));
+    ASSERT_TRUE(WaitEnded(secondPid, kWaitMs));
     {
         pt::ControlClient again;  // waits in the backlog: the first one serves `first`
-        ASSERT_TRUE(again.ConnectToProgram(kProbeName, 20000));
+        ASSERT_TRUE(again.ConnectToProgram(kProbeName, kWaitMs));
         EXPECT_EQ(again.Pid(), pid);
     }
     EXPECT_EQ(first.Command("text 240 1006"), "ok F9");
     first.Command("key 27");
-    EXPECT_EQ(WaitExit(pid, 20000), 2);
+    EXPECT_EQ(WaitExit(pid, kWaitMs), 2);
 }
 
 // Started without the channel, as a benchmark times a start: the program shows
@@ -363,7 +369,7 @@ TEST(ControlChannel, AProgramStartedWithoutTheChannelListensOnNothing)
     pid_t pid = pt::StartProgram(kProbeCePath, {}, false);
     KillOnLeave reaper{pid};
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(pt::WaitForEvent("window-shown", "240", 20000));
+    ASSERT_TRUE(pt::WaitForEvent("window-shown", "240", kWaitMs));
     EXPECT_FALSE(SocketExists(pid));
     pt::ControlClient control;
     EXPECT_FALSE(control.ConnectToProgram(kProbeName, 200));
@@ -421,13 +427,21 @@ TEST(ControlChannel, ObservesChecksCombosGridsAndWindows)
     EXPECT_TRUE(disabledEdit);
     EXPECT_TRUE(dialog);
 
-    // F5 held 300 ms on the probe's clock before it is let go.
+    // F5 held 300 ms on the probe's clock before it is let go: the channel moves
+    // the clock on only once the program has handled the press (its handler
+    // returned), so all 300 ms lie between the end of that handling and the
+    // release. On a clock standing nearly still the hold is those steps alone,
+    // with no real time to make up for a step taken while the press was still
+    // being handled (the probe's press handling takes 100 ms of real time).
+    ASSERT_TRUE(pt::WaitForEvent("bench-watching", "", kWaitMs));
+    ASSERT_TRUE(pt::Bench::Set("clock", "rate", "0.001"));
     EXPECT_EQ(control.Command("key 116 300"), "ok");
-    ASSERT_TRUE(pt::WaitForEvent("probe-held", "", 10000));
+    ASSERT_TRUE(pt::WaitForEvent("probe-held", "", kWaitMs));
     const auto held = pt::Events("probe-held");
     ASSERT_EQ(held.size(), 1u);
     EXPECT_GE(std::stol(held.front()), 300);
+    ASSERT_TRUE(pt::Bench::Set("clock", "rate", "1"));
 
     control.Command("key 27");
-    EXPECT_EQ(WaitExit(pid, 20000), 2);
+    EXPECT_EQ(WaitExit(pid, kWaitMs), 2);
 }

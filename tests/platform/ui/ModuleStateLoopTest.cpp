@@ -38,9 +38,9 @@ public:
     const char* m_name;
 };
 
-class MainDlg : public CDialog {
+class ModuleMainDlg : public CDialog {
 public:
-    MainDlg() : CDialog(240) {}
+    ModuleMainDlg() : CDialog(240) {}
     BOOL PreTranslateMessage(MSG* pMsg) override
     {
         if (KeyOf(pMsg, VK_F4)) g_seen.push_back("main");
@@ -108,7 +108,7 @@ TEST(ModuleStateLoop, LibraryLoopUsesTheLibrarysApplicationObject)
     AFX_MODULE_STATE* libraryState = platform::res::ModuleStateOf(FakeLibrary());
     libraryState->m_pCurrentWinApp = &library;
     NamedApp program("program");
-    MainDlg main;
+    ModuleMainDlg main;
     ASSERT_TRUE(main.Create(240));
     program.m_pMainWnd = &main;
     g_seen.clear();
@@ -175,7 +175,7 @@ TEST(ModuleStateLoop, ProgramLoopGivesTheMainWindowTheLastChance)
 {
     platform::testing::UiSession ui;
     NamedApp program("program");
-    MainDlg main;
+    ModuleMainDlg main;
     ASSERT_TRUE(main.Create(240));
     program.m_pMainWnd = &main;
     FloatingWnd floating;

@@ -511,9 +511,14 @@ TEST(Window, AWindowPaintingIntoTheScreensStoreLeavesNoPixelBehind)
     EXPECT_TRUE(screen->PaintsIntoStore(view.m_hWnd)) << qPrintable(QGuiApplication::platformName());
     // A frame of it alone puts its rectangle on the screen and nothing more
     // (on X each flush is pixels the server copies).
+    // Each frame reaches the screen in one flush, which its observer sees.
+    std::vector<QRegion> flushes;
+    screen->SetFlushObserver([&](const QRegion& flushed) { flushes.push_back(flushed); });
     nextFrame();
     check("a frame flushed", {{QPoint(100, 80), viewColour()}});
     EXPECT_EQ(screen->LastFlushed(), QRegion(0, 0, 219, 159));
+    EXPECT_EQ(flushes, std::vector<QRegion>{QRegion(0, 0, 219, 159)});
+    screen->SetFlushObserver(nullptr);
     // A box comes over it while it paints a frame at once, and goes again
     // without the view painting: what the box covered is the view's.
     ASSERT_TRUE(box.CreateEx(0, AfxRegisterWndClass(0), u"b", WS_POPUP | WS_VISIBLE, CRect(50, 40, 150, 120), nullptr, 0));

@@ -511,7 +511,9 @@ TEST(TestPara, FetchTakesOnlySamplingValuesTheSettingsTake)
         target.m_nVoltage = 250;
         EXPECT_EQ(target.FetchFromDocument(&doc, u"x"), c.result);
         EXPECT_FLOAT_EQ(static_cast<float>(c.field(target)), static_cast<float>(c.expected));
-        if (c.result != 1) EXPECT_STREQ(target.m_szComponent, "GJ-1") << "a refused file changes nothing";
+        if (c.result != 1) {
+            EXPECT_STREQ(target.m_szComponent, "GJ-1") << "a refused file changes nothing";
+        }
     }
 }
 

@@ -14,11 +14,7 @@
 #include "strength/data/TestPara.h"
 #include "strength/ui/ChoiceTables.h"
 #include "strength/ui/QfStrengthGraphDlg.h"
-
-static void PrintTo(const CString& text, std::ostream* out)
-{
-    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
-}
+#include "tests/support/PrintCString.h"
 
 namespace {
 
@@ -94,7 +90,9 @@ TEST(ChoiceTables, CoefficientsByRuleAndType)
         EXPECT_EQ(row[1], c.b);
         EXPECT_EQ(row[2], c.c);
         EXPECT_EQ(row[3], c.d);
-        if (c.curve) EXPECT_EQ(CRebCurve::CurveFileOfRule(c.rule), CString(c.curve));
+        if (c.curve) {
+            EXPECT_EQ(CRebCurve::CurveFileOfRule(c.rule), CString(c.curve));
+        }
     }
 }
 

@@ -57,7 +57,7 @@ namespace bench = platform::testing;
 using platform::testing::UiDriver;
 using platform::testing::UiSession;
 
-constexpr int kWaitMs = 30000;
+constexpr int kLabelsWaitMs = 30000;
 using Page = CCommonSettingPag;
 using Advanced = CAdvancedSetting;
 
@@ -101,7 +101,7 @@ protected:
 };
 
 // A component of `points` measured points, as Sample and Save leave it.
-void Measured(CStrengthDlg& dlg, int points)
+void LabelsMeasured(CStrengthDlg& dlg, int points)
 {
     dlg.StartNewComponent();
     dlg.SelectCurrentComponent();
@@ -166,11 +166,12 @@ TEST_F(StrengthLabelsTest, EveryDialogShowsEachCaptionWholeInBothLanguages)
             // The pad's longest warning: a value past its range.
             d.OnUi([&] { ::SetWindowText(d.FindControl(IDD_MAINBOARD, IDC_PAD_EDIT), u"99999"); });
             Tap(d, IDD_KEYBOARD, IDC_KEY_OK);
-            ASSERT_TRUE(d.WaitUntil([&] { return !d.Text(IDD_MAINBOARD, IDC_PAD_WARNING).IsEmpty(); }, kWaitMs,
+            ASSERT_TRUE(d.WaitUntil([&] { return !d.Text(IDD_MAINBOARD, IDC_PAD_WARNING).IsEmpty(); }, kLabelsWaitMs,
                                     "the warning"));
             walk.Look(IDD_MAINBOARD);
             Tap(d, IDD_KEYBOARD, IDC_KEY_CANCEL);
-            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(IDD_MAINBOARD) == nullptr; }, kWaitMs, "pad closed"));
+            ASSERT_TRUE(
+                d.WaitUntil([&] { return d.FindDialog(IDD_MAINBOARD) == nullptr; }, kLabelsWaitMs, "pad closed"));
 
             // Advanced, the zero calibration and the calculation page.
             Tap(d, CSettingDlg::IDD, CSettingDlg::IDC_ADVANCED);
@@ -183,7 +184,8 @@ TEST_F(StrengthLabelsTest, EveryDialogShowsEachCaptionWholeInBothLanguages)
                 ::SendMessage(advanced, WM_COMMAND, MAKEWPARAM(Advanced::IDC_SHOW_CALC, BN_CLICKED),
                               reinterpret_cast<LPARAM>(d.FindControl(Advanced::IDD, Advanced::IDC_SHOW_CALC)));
             });
-            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CCountSettingPag::IDD) != nullptr; }, kWaitMs, "page"));
+            ASSERT_TRUE(
+                d.WaitUntil([&] { return d.FindDialog(CCountSettingPag::IDD) != nullptr; }, kLabelsWaitMs, "page"));
             walk.Look(Advanced::IDD);
             walk.Close(Advanced::IDD);
             walk.Close(CSettingDlg::IDD);
@@ -193,7 +195,7 @@ TEST_F(StrengthLabelsTest, EveryDialogShowsEachCaptionWholeInBothLanguages)
             walk.Look(CPromptDlg::IDD);
             walk.Close(CPromptDlg::IDD);
             walk.Modal(CPromptDlg::IDD, [] { ShowSettingsMessage(118); });
-            d.OnUi([&] { Measured(dlg, 6); });
+            d.OnUi([&] { LabelsMeasured(dlg, 6); });
             Tap(d, CStrengthDlg::IDD, CStrengthDlg::IDC_RETEST);
             walk.Look(CPromptReSample::IDD);
             walk.Close(CPromptReSample::IDD);

@@ -50,6 +50,7 @@
 #include "tests/support/DialogOpening.h"
 #include "tests/support/HelperLibraries.h"
 #include "tests/support/MainDialogRun.h"
+#include "tests/support/PrintCString.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/SettingsPageKeys.h"
 #include "tests/support/TempImage.h"
@@ -58,11 +59,6 @@
 extern CProjectDoc g_ProjectDoc;
 extern CSysPara g_SysPara;
 extern CTestPara g_TestPara;
-
-static void PrintTo(const CString& text, std::ostream* out)
-{
-    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
-}
 
 namespace {
 
@@ -422,20 +418,12 @@ TEST_F(SettingsTest, EnterOnEveryPickerKeepsTheValueAndTheParameterFile)
             r8test::ExpectEnterOnThePickerKeepsTheValue<CStrengthDlg>(ui, row.field, file, [&] {
                 CTestPara para;
                 ASSERT_TRUE(para.Load(kStrengthParaFile));
+                // The block's curve stays the factory one, not the rule's row
+                // the curve page shows; the page shows the component the last
+                // row remembered, in the other language after a switch.
                 row.set(para);
-                // The curve and coefficients the rule gives, as the curve page
-                // shows and stores them whatever the block held.
-                CopyToGbkField(para.m_szCurveFile, sizeof para.m_szCurveFile, CRebCurve::CurveFileOfRule(para.m_nRule));
-                const float* coefficients =
-                    CurveCoefficientsOf(para.m_nRule, para.m_nRule == 11 ? para.m_nCementType : para.m_nAggregate);
-                para.m_fCoefA = coefficients[0];
-                para.m_fCoefB = coefficients[1];
-                para.m_fCoefC = coefficients[2];
-                para.m_fCoefD = coefficients[3];
                 ASSERT_TRUE(para.Save(kStrengthParaFile));
                 Language(language);
-                // The page shows the last opened component of the user's parameters.
-                theApp.m_myPara.lasttOpendFile.Empty();
                 PrepareStrengthParameters();
             });
             if (::testing::Test::HasFatalFailure()) return;
@@ -470,6 +458,25 @@ TEST_F(SettingsTest, ExistingComponentIsRefusedUntilANewNameIsGiven)
     EXPECT_EQ(prompts, (std::vector<CString>{Msg(111), Msg(111), Msg(117)}));
     EXPECT_EQ(ReadGbkField(g_TestPara.m_szComponent, 20), CString(u"GJ-3"));
     EXPECT_EQ(theApp.m_myPara.lasttOpendFile, CString(u"GJ-3"));
+}
+
+// The page shows the component the last session remembered in place of the
+// block's; a new project typed on it goes into the block with the component
+// the page shows beside it, the pair whose file was looked for.
+TEST_F(SettingsTest, ANewProjectTakesTheComponentThePageShowsWithIt)
+{
+    theApp.m_myPara.lasttOpendFile = u"GJ-7";
+    Run([&](UiDriver& d, CStrengthDlg&) {
+        OpenSettings(d);
+        EXPECT_EQ(d.Text(Page::IDD, Page::IDC_COMPONENT), CString(u"GJ-7"));
+        ASSERT_TRUE(d.Tap(Page::IDD, Page::IDC_NEW_PROJECT));
+        TypeOnPad(d, u"BRIDGE");
+        Close(d, CSettingDlg::IDD, IDOK);
+    });
+    for (const CTestPara& p : {g_TestPara, FileBlock()}) {
+        EXPECT_EQ(ReadGbkField(p.m_szProject, sizeof p.m_szProject), CString(u"BRIDGE"));
+        EXPECT_EQ(ReadGbkField(p.m_szComponent, sizeof p.m_szComponent), CString(u"GJ-7"));
+    }
 }
 
 TEST_F(SettingsTest, ProjectNamesAreMatchedWholeAndCheckedWhereverTheyComeFrom)
@@ -840,32 +847,41 @@ TEST(AdvancedSetting, IntervalTextByClosenessToTheShortIntervals)
     EXPECT_EQ(Advanced::LimitValue(10.0f, 1.0f, 10.0f), 1.0f);
 }
 
-TEST_F(SettingsTest, ConfirmedAdvancedSettingsKeepTheRuleAndDeriveItsCurve)
+// The calculation page shows the rule's own row whatever curve the block
+// holds; a confirmed advanced dialog stores the rule's curve whole (file and
+// row of the type field) when another rule or type was picked, and leaves the
+// block's own curve when none was, or when the pick was the rule shown.
+TEST_F(SettingsTest, ConfirmedAdvancedSettingsKeepTheRuleAndTakeThePickedRulesCurve)
 {
     struct Case {
         int language;
         WORD fileRule;
         int pick;  // row picked in the rule field, -1 for none
+        int pickType;  // row then picked in the aggregate field, -1 for none
         WORD rule;
         WORD aggregate;
         WORD cement;
         float a;
         const char* curve;
     } cases[] = {
-        // Confirmed in English without a change.
-        {1, 6, -1, 6, 1, 1, 0.035f, "China.cve"},
-        {1, 11, -1, 11, 1, 1, 1.39f, "JT3450_2019.cve"},
-        {1, 12, -1, 12, 1, 1, 0.5612f, "DBJ52_T043-2019.cve"},
-        // The defaults come back with the rule's file and row.
-        {0, 0, -1, 0, 1, 1, 0.0286f, "China2020.cve"},
+        // Confirmed in English without a change: the block's curve stays.
+        {1, 6, -1, -1, 6, 1, 1, 0.0056f, "china.cve"},
+        {1, 11, -1, -1, 11, 1, 1, 0.0056f, "china.cve"},
+        {1, 12, -1, -1, 12, 1, 1, 0.0056f, "china.cve"},
+        // The defaults stay, also when the rule shown is picked again.
+        {0, 0, -1, -1, 0, 1, 1, 0.0056f, "china.cve"},
+        {0, 0, 0, -1, 0, 1, 1, 0.0056f, "china.cve"},
         // Picked in Chinese: the type field decides the row.
-        {0, 0, 3, 3, 1, 1, 0.585f, "China.cve"},
-        {0, 0, 11, 11, 1, 1, 1.39f, "JT3450_2019.cve"},
+        {0, 0, 3, -1, 3, 1, 1, 0.585f, "China.cve"},
+        {0, 0, 11, -1, 11, 1, 1, 1.39f, "JT3450_2019.cve"},
+        // Another type alone: the rule's curve whole, its file too.
+        {0, 3, -1, 0, 3, 0, 1, 0.4422f, "China.cve"},
         // Leaving the highway rule: its six points an area become three.
-        {0, 11, 0, 0, 1, 1, 0.0286f, "China2020.cve"},
+        {0, 11, 0, -1, 0, 1, 1, 0.0286f, "China2020.cve"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "language " << c.language << " rule " << c.fileRule << " pick " << c.pick);
+        SCOPED_TRACE(testing::Message() << "language " << c.language << " rule " << c.fileRule << " pick " << c.pick
+                                        << " type " << c.pickType);
         // The block as the file holds it: the defaults' coefficients, the rule
         // and the rule's points an area.
         CTestPara para = FileBlock();
@@ -881,13 +897,19 @@ TEST_F(SettingsTest, ConfirmedAdvancedSettingsKeepTheRuleAndDeriveItsCurve)
         Run([&](UiDriver& d, CStrengthDlg&) {
             OpenSettings(d);
             OpenAdvanced(d);
-            if (c.pick >= 0) {
+            if (c.pick >= 0 || c.pickType >= 0) {
                 ASSERT_TRUE(d.Tap(Advanced::IDD, Advanced::IDC_SHOW_CALC));
-                Pick(d, Calc::IDD, Calc::IDC_RULE, c.pick);
-                Shot(d, "calc-rule" + std::to_string(c.pick) + ".png");
-                const bool highway = c.pick == 11;
-                EXPECT_EQ(d.IsVisible(Calc::IDD, Calc::IDC_CEMENT), highway);
-                EXPECT_EQ(d.IsVisible(Calc::IDD, Calc::IDC_AGGREGATE), !highway);
+                if (c.pick >= 0) {
+                    Pick(d, Calc::IDD, Calc::IDC_RULE, c.pick);
+                    Shot(d, "calc-rule" + std::to_string(c.pick) + ".png");
+                    const bool highway = c.pick == 11;
+                    EXPECT_EQ(d.IsVisible(Calc::IDD, Calc::IDC_CEMENT), highway);
+                    EXPECT_EQ(d.IsVisible(Calc::IDD, Calc::IDC_AGGREGATE), !highway);
+                }
+                if (c.pickType >= 0) Pick(d, Calc::IDD, Calc::IDC_AGGREGATE, c.pickType);
+                CString rowA;
+                rowA.Format(u"%g", static_cast<double>(CurveCoefficientsOf(c.rule, c.pickType >= 0 ? c.pickType : 1)[0]));
+                EXPECT_EQ(d.Text(Calc::IDD, Calc::IDC_COEF_A), rowA) << "the rule's row is shown";
             }
             Close(d, Advanced::IDD, IDOK);
             Close(d, CSettingDlg::IDD, IDOK);
@@ -1025,7 +1047,6 @@ TEST_F(SettingsTest, ADistanceBeyondEveryWholeNumberShowsAsItIs)
         d.OnUi([] { g_UiState.m_bDataTaken = 0; });
     });
 }
-
 
 // Opens `path` as the File command does, remembering the file as it does; the
 // message box it shows is answered and its text returned ("" without one).
@@ -1174,6 +1195,8 @@ void EditAndSave(CStrengthDlg& dlg, const r8test::UnchangedOkCase& c)
 // length, and values the settings would not take.
 TEST_F(SettingsTest, UnchangedOkLeavesEveryByteOfTheComponent)
 {
+    const std::string ini = ui.Image().Root() + "/Flash Disk/V8Uzoz/R8X00Strength/R8Strength.ini";
+    std::string parameters;
     int row = 0;
     for (const r8test::UnchangedOkCase& c : r8test::kUnchangedOkCases) {
         if (std::string(c.program) != "strength") continue;
@@ -1198,12 +1221,14 @@ TEST_F(SettingsTest, UnchangedOkLeavesEveryByteOfTheComponent)
                 EXPECT_EQ(g_ProjectDoc.m_StrengthData.m_Component.m_nSurface, c.surface);
                 EXPECT_EQ(g_ProjectDoc.m_StrengthData.m_Component.m_nSurface2, c.savedBefore ? 0 : c.surface);
             });
+            parameters = r8test::ReadHostFile(ini);
             OpenSettings(d);
             Close(d, CSettingDlg::IDD, IDOK);
             d.OnUi([&] { EXPECT_EQ(g_UiState.m_bModified, 1) << "the OK counts as a change: Exit writes the component"; });
             ASSERT_TRUE(ExitAnsweringYes<CStrengthDlg>(d, kWaitMs));
         });
         EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
+        EXPECT_EQ(r8test::FirstDifference(parameters, r8test::ReadHostFile(ini)), "") << "R8Strength.ini as the opening left it";
     }
     EXPECT_EQ(row, 13);
 }
@@ -1448,6 +1473,8 @@ void PutShownByItself(CStrengthDlg& dlg, const r8test::UnchangedAdvancedOkCase& 
 // points an area, in the file and for the points still to come.
 TEST_F(SettingsTest, UnchangedOkThroughEveryPageLeavesEveryByteOfTheComponent)
 {
+    const std::string ini = ui.Image().Root() + "/Flash Disk/V8Uzoz/R8X00Strength/R8Strength.ini";
+    std::string parameters;
     int row = 0;
     for (const r8test::UnchangedAdvancedOkCase& a : r8test::kUnchangedAdvancedOkCases) {
         if (std::string(a.program) != "strength") continue;
@@ -1470,6 +1497,7 @@ TEST_F(SettingsTest, UnchangedOkThroughEveryPageLeavesEveryByteOfTheComponent)
             ASSERT_GT(before.size(), 1096u);
             ASSERT_EQ(OpenThroughDialog(d, opening, StrengthFile(name)), CString());
             d.OnUi([&] { ASSERT_EQ(opening.Opened(), 1); });
+            parameters = r8test::ReadHostFile(ini);
             OpenSettings(d);
             OpenCurvePage(d);
             Close(d, Advanced::IDD, IDOK);
@@ -1481,8 +1509,171 @@ TEST_F(SettingsTest, UnchangedOkThroughEveryPageLeavesEveryByteOfTheComponent)
             ASSERT_TRUE(ExitAnsweringYes<CStrengthDlg>(d, kWaitMs));
         });
         EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
+        EXPECT_EQ(r8test::FirstDifference(parameters, r8test::ReadHostFile(ini)), "") << "R8Strength.ini as the opening left it";
     }
     EXPECT_EQ(row, 5);
+}
+
+// Settings OK with nothing typed or picked and no component in hand, then
+// Exit: "R8Strength.ini" keeps every byte. Through the settings page alone,
+// and through Advanced: on a Chinese screen with its calculation page shown,
+// on an English one (no calculation page) on the sampling group, whose OK still
+// stores the page. The block holds the factory settings, whose curve is not
+// the row the calculation page shows for the rule, or stored values other
+// than this build's defaults: many digits (distances, legs, zero times,
+// factor, confidence, coefficients) or a rule with a type field of its own.
+// The page may show the component the last session remembered, named in the
+// other language, in place of the block's.
+TEST_F(SettingsTest, UnchangedOkLeavesEveryByteOfTheParameterFile)
+{
+    const auto coefficients = [](CTestPara& p, const float (&c)[4]) {
+        p.m_fCoefA = c[0];
+        p.m_fCoefB = c[1];
+        p.m_fCoefC = c[2];
+        p.m_fCoefD = c[3];
+    };
+    const auto manyDigits = [](CTestPara& p) {
+        p.m_nAreaCount = 37;
+        p.m_nPointsPerArea = 5;
+        p.m_fDistance = 123.456789f;
+        p.m_fDistance2 = 456.789123f;
+        p.m_fL1 = 37.123456f;
+        p.m_fL2 = 41.987654f;
+        p.m_fInterval = 0.025f;
+        p.m_nSampleLength = 512;
+        p.m_nVoltage = 65;
+        p.m_nChannel = 2;
+        p.m_fZeroTime = 11.234567f;
+        p.m_fZeroTime1 = 10.123456f;
+        p.m_fZeroTime2 = 11.234567f;
+        p.m_fVelocityFactor = 1.2345678f;
+        p.m_nAngleIndex = 7;
+        p.m_nSurface = 2;
+        p.m_nGradeIndex = 13;
+        p.m_fConfidence = 0.873456f;
+        p.m_nOutlierFlag = 0;
+        p.m_nBaseline = 1234;
+        SetField(p.m_szDate, sizeof p.m_szDate, u"2023年07月15日");
+    };
+    const struct {
+        const char* what;
+        std::function<void(CTestPara&)> set;
+        bool remembered;  // the page shows the other language's unnamed component
+    } rows[] = {
+        {"factory settings", [](CTestPara&) {}, false},
+        {"factory settings, the other language's component remembered", [](CTestPara&) {}, true},
+        {"many digits, surface method, rule 3 with crushed stone and a curve of its own",
+         [&](CTestPara& p) {
+             manyDigits(p);
+             p.m_nTestMethod = 1;
+             p.m_nRule = 3;
+             p.m_nAggregate = 1;
+             SetField(p.m_szCurveFile, sizeof p.m_szCurveFile, u"Shanxi-7.cve");
+             coefficients(p, {0.0123457f, 1.2345678f, 1.3456789f, -0.0123456f});
+         },
+         false},
+        {"many digits, corner method, rule 7",
+         [&](CTestPara& p) {
+             manyDigits(p);
+             p.m_nTestMethod = 2;
+             p.m_fDistance = CTestPara::CornerDistance(p.m_fL1, p.m_fL2);
+             p.m_nRule = 7;
+             SetField(p.m_szCurveFile, sizeof p.m_szCurveFile, CRebCurve::CurveFileOfRule(7));
+             coefficients(p, {0.00913457f, 2.3476123f, 1.3134567f, -0.0113456f});
+         },
+         true},
+        {"highway rule, slag cement, the factory coefficients",
+         [](CTestPara& p) {
+             p.m_nRule = 11;
+             p.m_nCementType = 1;
+             p.m_nPointsPerArea = 6;
+             p.m_nTestMethod = 1;
+             p.m_fDistance = 350.123456f;
+             p.m_fDistance2 = 455.987654f;
+             SetField(p.m_szCurveFile, sizeof p.m_szCurveFile, CRebCurve::CurveFileOfRule(11));
+         },
+         false},
+        {"Guizhou rule, high-strength sand",
+         [&](CTestPara& p) {
+             p.m_nRule = 12;
+             p.m_nAggregate = 1;
+             SetField(p.m_szCurveFile, sizeof p.m_szCurveFile, CRebCurve::CurveFileOfRule(12));
+             const float* row = CurveCoefficientsOf(12, 1);
+             coefficients(p, {row[0], row[1], row[2], row[3]});
+         },
+         false},
+    };
+    const std::string ini = ui.Image().Root() + "/Flash Disk/V8Uzoz/R8X00Strength/R8Strength.ini";
+    for (const auto& row : rows) {
+        for (const int language : {0, 1}) {
+            for (const bool advanced : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << row.what << (language ? ", English" : ", Chinese")
+                                                  << (advanced ? ", Advanced opened" : ""));
+                CTestPara para;
+                row.set(para);
+                ASSERT_TRUE(para.Save(kStrengthParaFile));
+                Language(language);
+                theApp.m_myPara.lasttOpendFile = row.remembered ? (language ? u"未命名" : u"unnamed") : u"";
+                // As the program starts: the file read, its component named anew and saved.
+                PrepareStrengthParameters();
+                const std::string before = r8test::ReadHostFile(ini);
+                ASSERT_EQ(before.size(), 474u);
+                Run([&](UiDriver& d, CStrengthDlg&) {
+                    OpenSettings(d);
+                    if (row.remembered) {
+                        EXPECT_EQ(d.Text(Page::IDD, Page::IDC_COMPONENT), theApp.m_myPara.lasttOpendFile)
+                            << "the remembered component is shown";
+                    }
+                    if (advanced) {
+                        if (language == 0)
+                            OpenCurvePage(d);
+                        else
+                            OpenAdvanced(d);
+                        Close(d, Advanced::IDD, IDOK);
+                    }
+                    Close(d, CSettingDlg::IDD, IDOK);
+                    EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(ini)), "") << "after OK";
+                    ASSERT_TRUE(ExitAnsweringYes<CStrengthDlg>(d, kWaitMs));
+                });
+                EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(ini)), "") << "after Exit";
+                if (::testing::Test::HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+// A component measured under the block's name while the page shows another
+// that the last session remembered and never saved: an OK with nothing typed
+// leaves the component its name and "R8Strength.ini" every byte; Exit saves
+// the component into its own file, and no other file appears.
+TEST_F(SettingsTest, UnchangedOkKeepsTheMeasuredComponentsNameThoughThePageShowsTheRememberedOne)
+{
+    const std::string ini = ui.Image().Root() + "/Flash Disk/V8Uzoz/R8X00Strength/R8Strength.ini";
+    const std::string folder = ui.Image().Root() + "/Storage Card/R8Data/R8Strength/SITE/";
+    std::string before, parameters;
+    Run([&](UiDriver& d, CStrengthDlg& dlg) {
+        d.OnUi([&] {
+            MeasureAndComplete(dlg, r8test::kUnchangedOkCases[0], u"MEASURED");
+            SaveTestPara();
+            theApp.m_myPara.lasttOpendFile = u"GJ-7";
+        });
+        before = r8test::ReadHostFile(folder + "MEASURED.QSW");
+        ASSERT_GT(before.size(), 1096u);
+        parameters = r8test::ReadHostFile(ini);
+        OpenSettings(d);
+        EXPECT_EQ(d.Text(Page::IDD, Page::IDC_COMPONENT), CString(u"GJ-7"));
+        Close(d, CSettingDlg::IDD, IDOK);
+        d.OnUi([&] {
+            EXPECT_EQ(ReadGbkField(g_ProjectDoc.m_StrengthData.m_Component.m_szName,
+                                   sizeof g_ProjectDoc.m_StrengthData.m_Component.m_szName),
+                      CString(u"MEASURED"));
+        });
+        EXPECT_EQ(r8test::FirstDifference(parameters, r8test::ReadHostFile(ini)), "") << "after OK";
+        ASSERT_TRUE(ExitAnsweringYes<CStrengthDlg>(d, kWaitMs));
+    });
+    EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(folder + "MEASURED.QSW")), "");
+    EXPECT_FALSE(fs::exists(folder + "GJ-7.QSW"));
+    EXPECT_EQ(r8test::FirstDifference(parameters, r8test::ReadHostFile(ini)), "") << "after Exit";
 }
 
 }  // namespace

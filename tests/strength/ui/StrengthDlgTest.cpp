@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
 #include "platform/base/BenchSettings.h"
+#include "platform/base/DeviceImage.h"
 #include "platform/base/VirtualClock.h"
 #include "platform/devices/EventLog.h"
 #include "platform/files/FileApi.h"
@@ -42,6 +44,7 @@
 #include "platform/ui/WindowApi.h"
 #include "strength/data/TestPara.h"
 #include "strength/ui/StrengthDlg.h"
+#include "tests/support/LookScreenshot.h"
 #include "tests/support/MainDialogRun.h"
 #include "strength/ui/StrengthStartup.h"
 
@@ -940,6 +943,83 @@ TEST_F(MainDialogTest, SpareButtonBeneathRetestTakesNoClicks)
         d.OnUi([&] { commands = dlg.m_commands; });
         EXPECT_EQ(commands, (std::vector<UINT>{CStrengthDlg::IDC_SPARE, CStrengthDlg::IDC_RETEST}));
     });
+}
+
+// ---- language files ----
+
+// The main screen's words and the Exit question's (left open), what -> text.
+std::map<std::string, CString> ScreenWords(UiDriver& d, NotingDlg& dlg)
+{
+    std::map<std::string, CString> words;
+    for (UINT id : {CStrengthDlg::IDC_SAMPLE, CStrengthDlg::IDC_PARAM, CStrengthDlg::IDC_SAVE, CStrengthDlg::IDC_RETEST,
+                    CStrengthDlg::IDC_SPARE, CStrengthDlg::IDC_FILE, CStrengthDlg::IDC_EXIT})
+        if (d.IsVisible(CStrengthDlg::IDD, id)) words["button " + std::to_string(id)] = d.Text(CStrengthDlg::IDD, id);
+    for (int col = 0; col < 16; ++col) {
+        const CString heading = d.GridText(CStrengthDlg::IDD, CStrengthDlg::IDC_GRID, 0, col);
+        if (heading.IsEmpty()) break;
+        words["heading " + std::to_string(col)] = heading;
+    }
+    d.OnUi([&] { dlg.m_bNoteCommands = false; });
+    EXPECT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_EXIT));
+    EXPECT_TRUE(d.WaitForDialog(CPromptDlg::IDD, 10000));
+    for (UINT id : {0u, static_cast<UINT>(CPromptDlg::IDC_PROMPT_TEXT), static_cast<UINT>(IDOK),
+                    static_cast<UINT>(IDCANCEL)})
+        words["question " + std::to_string(id)] = d.Text(CPromptDlg::IDD, id);
+    return words;
+}
+
+// Start-up found the language files missing and could not write them (the
+// layer's share table a folder or a pipe at the program's first start): the
+// main screen and the Exit question show in either language the words the
+// written files give, the program's own table's.
+TEST_F(MainDialogTest, LanguageFilesStartUpCouldNotWriteGiveTheWordsOfTheProgramsOwnTables)
+{
+    namespace fs = std::filesystem;
+    const char* names[] = {"zh", "en"};
+    std::map<std::string, CString> written[2];
+    for (int language : {0, 1}) {
+        g_UiState.SetLanguage(language);
+        Run([&](UiDriver& d, NotingDlg& dlg) {
+            written[language] = ScreenWords(d, dlg);
+            AnswerPrompt(d, IDCANCEL);
+        });
+        ASSERT_GT(written[language].size(), 10u) << names[language];
+        for (const auto& [what, text] : written[language]) EXPECT_FALSE(text.IsEmpty()) << what;
+    }
+    EXPECT_NE(written[0], written[1]);
+
+    const std::string folder = ui.Image().Root() + "/Flash Disk/V8Uzoz/R8X00Strength";
+    const std::string table = ui.Image().Root() + "/.platform/locks/share.table";
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "the share table a pipe" : "the share table a folder");
+        // Not there yet, as before a first start.
+        for (const CString& name : {CString(kLangFileChinese), CString(kLangFileEnglish)})
+            DeleteFile(CString(kStrengthProgramFolder) + name);
+        fs::create_directories(fs::path(table).parent_path());
+        fs::remove(table);
+        if (pipe) {
+            ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0);
+        } else {
+            fs::create_directory(table);
+        }
+        // As a program that starts with it so: the table is looked up anew.
+        platform::SetDeviceRoot(platform::DeviceRoot());
+        InstallProgramFolder(kStrengthProgramFolder, TRUE);
+        ASSERT_FALSE(fs::exists(folder + "/lang_Ch.ini"));
+        ASSERT_FALSE(fs::exists(folder + "/lang_Eng.ini"));
+        for (int language : {0, 1}) {
+            SCOPED_TRACE(names[language]);
+            g_UiState.SetLanguage(language);
+            Run([&](UiDriver& d, NotingDlg& dlg) {
+                EXPECT_EQ(ScreenWords(d, dlg), written[language]);
+                Shot(d, std::string("strength-unwritten-lang-") + (pipe ? "pipe-" : "folder-") + names[language]);
+                AnswerPrompt(d, IDCANCEL);
+            });
+        }
+        fs::remove(table);
+        platform::SetDeviceRoot(platform::DeviceRoot());
+    }
+    g_UiState.SetLanguage(0);
 }
 
 } // namespace

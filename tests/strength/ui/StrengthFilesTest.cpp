@@ -44,17 +44,13 @@
 #include "tests/support/MountedFolder.h"
 #include "tests/support/OwnFileCompletion.h"
 #include "tests/support/PipeWatchdog.h"
+#include "tests/support/PrintCString.h"
 #include "tests/support/PromptAnswers.h"
 #include "tests/support/TempImage.h"
 
 extern CProjectDoc g_ProjectDoc;
 extern CSysPara g_SysPara;
 extern CTestPara g_TestPara;
-
-static void PrintTo(const CString& text, std::ostream* out)
-{
-    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
-}
 
 namespace {
 
@@ -745,7 +741,6 @@ protected:
         r8test::UnbindHelperLibraries(theApp);
     }
 
-
 };
 
 TEST_F(FilesCommandTest, ExitAsksAndEndsOnlyOnYes)
@@ -1090,8 +1085,12 @@ TEST_F(FilesCommandTest, ExitAndFileReplaceAnotherComponentsFileOnlyAfterTheQues
             expected.push_back(Msg(114));
             EXPECT_EQ(prompts, expected);
             EXPECT_EQ(CeBytes(CardFile("BRIDGE", "A")) == other, !yes);
-            if (std::string(p.path) == "Exit") EXPECT_EQ(ended != 0, yes) << "a No keeps the program open";
-            if (!yes) EXPECT_EQ(g_ProjectDoc.m_SonicFile.m_arrComponents[0].m_nPointCount, 6) << "the component stays";
+            if (std::string(p.path) == "Exit") {
+                EXPECT_EQ(ended != 0, yes) << "a No keeps the program open";
+            }
+            if (!yes) {
+                EXPECT_EQ(g_ProjectDoc.m_SonicFile.m_arrComponents[0].m_nPointCount, 6) << "the component stays";
+            }
         }
     }
 }

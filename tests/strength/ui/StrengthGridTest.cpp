@@ -34,15 +34,11 @@
 #include "strength/ui/StrengthStartup.h"
 #include "tests/support/CutLabels.h"
 #include "tests/support/MainDialogRun.h"
+#include "tests/support/PrintCString.h"
 #include "tests/support/TempImage.h"
 
 extern CProjectDoc g_ProjectDoc;
 extern CTestPara g_TestPara;
-
-static void PrintTo(const CString& text, std::ostream* out)
-{
-    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
-}
 
 namespace
 {
@@ -606,7 +602,9 @@ TEST(StrengthGrid, AreaInputWritesOnlyWhatWasTyped)
         EXPECT_EQ(areas[0].m_fDistance, c.distance0);
         EXPECT_EQ(points[0].m_fDistance, c.distance0);
         EXPECT_EQ(points[2].m_fDistance, c.distance2);
-        if (!c.modified) EXPECT_EQ(areas[0].m_fCorrVelocity, corrVelocity) << "nothing recomputed";
+        if (!c.modified) {
+            EXPECT_EQ(areas[0].m_fCorrVelocity, corrVelocity) << "nothing recomputed";
+        }
     }
 }
 

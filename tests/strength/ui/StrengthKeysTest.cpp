@@ -11,6 +11,7 @@
 #include "platform/testing/harness/UiSession.h"
 #include "tests/support/FramesDrawnWhole.h"
 #include "tests/support/GridTapKeys.h"
+#include "tests/support/HeldKeysUnderWindows.h"
 #include "strength/data/TestPara.h"
 #include "strength/ui/StrengthDlg.h"
 #include "strength/ui/StrengthPaths.h"
@@ -54,6 +55,18 @@ TEST(StrengthKeys, AfterEachWindowOverTheMainScreenClosesTheKeysActAsTheTableSay
     PrepareKeysScreen(ui);
     RunMainDialog<CStrengthDlg>(ui, [&](UiDriver& d, CStrengthDlg& dlg) {
         r8test::CheckKeysAfterWindows(d, dlg, kStrength);
+    });
+}
+
+// A key held on the main screen while measuring as a message box comes over
+// it (tests/support/HeldKeysUnderWindows.h): Up's repeat of the threshold
+// runs neither under the box nor after it, and the keys act as the table says.
+TEST(StrengthKeys, AKeyHeldAsAWindowComesOverTheMainScreenRepeatsNeitherUnderItNorAfter)
+{
+    platform::testing::UiSession ui;
+    PrepareKeysScreen(ui);
+    RunMainDialog<CStrengthDlg>(ui, [&](UiDriver& d, CStrengthDlg& dlg) {
+        r8test::CheckHeldKeysUnderWindows(d, dlg, kStrength);
     });
 }
 

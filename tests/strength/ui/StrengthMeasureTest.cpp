@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -28,6 +30,7 @@
 #include "acquisition/WaveView.h"
 #include "framework/ButtonPanel.h"
 #include "framework/DataNames.h"
+#include "framework/FileHelpers.h"
 #include "framework/LangText.h"
 #include "framework/PromptDlg.h"
 #include "framework/PromptReSample.h"
@@ -36,6 +39,7 @@
 #include "framework/UiState.h"
 #include "platform/base/BenchSettings.h"
 #include "platform/base/CTime.h"
+#include "platform/base/DeviceImage.h"
 #include "platform/devices/FpgaBoard.h"
 #include "platform/files/Archive.h"
 #include "platform/files/File.h"
@@ -49,19 +53,16 @@
 #include "strength/ui/CommonSettingPag.h"
 #include "strength/ui/StrengthDlg.h"
 #include "tests/support/BlankWhileSampling.h"
+#include "tests/support/LookScreenshot.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/NoBoardRun.h"
 #include "strength/ui/StrengthPaths.h"
 #include "strength/ui/StrengthStartup.h"
+#include "tests/support/PrintCString.h"
 
 extern CProjectDoc g_ProjectDoc;
 extern CSysPara g_SysPara;
 extern CTestPara g_TestPara;
-
-static void PrintTo(const CString& text, std::ostream* out)
-{
-    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
-}
 
 namespace {
 
@@ -689,14 +690,20 @@ TEST_F(MeasureTest, CursorReadingWhileIdleAppendsTheNextPointOrReplacesTheShownO
     Run([&](UiDriver& d, CStrengthDlg& dlg) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
-            LRESULT result = -1;
+            std::atomic<LRESULT> result{-1};
             d.OnUi([&] {
                 MakeMeasured(dlg, c.points);
                 g_UiState.m_nShownPoint = static_cast<SHORT>(c.shown);
                 ShowReading(dlg, c.viewPoint, 88.5f);
-                result = dlg.SendMessage(WM_WAVE_PICK, 0, 0);
             });
-            EXPECT_EQ(result, c.result);
+            d.Later([&] { result = dlg.SendMessage(WM_WAVE_PICK, 0, 0); });
+            if (c.result == 0) {
+                // A full component takes none, and says why.
+                EXPECT_EQ(PromptText(d), ReplaceLangLineBreaks(u"当前构件数据已满，请新建构件后再进行#换行符#采样！"));
+                ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+            }
+            ASSERT_TRUE(d.WaitUntil([&] { return result.load() != -1; }, kWaitMs, "the pick answered"));
+            EXPECT_EQ(result.load(), c.result);
             d.OnUi([&] {
                 const CSonicComponent& comp = Component();
                 EXPECT_EQ(comp.m_nPointCount, c.countAfter);
@@ -910,6 +917,76 @@ TEST_F(MeasureTest, FirstPointOverAnExistingFileNeedsTheFirstButton)
     });
 }
 
+// ---- the layer's share table in the way ----
+
+// While the layer's share table is not a file no file opens: not the language
+// file, not the curve, not the component's. Measuring still runs on the board,
+// and every box it brings (the curve that cannot be read when an area is
+// complete and at Stop, the save that fails) has its words and its button's,
+// the program's own where the language file cannot be read.
+TEST_F(MeasureTest, WithTheShareTableInTheWayEveryBoxHasWords)
+{
+    g_TestPara.m_nAreaCount = 2;
+    g_TestPara.m_nPointsPerArea = 3;
+    const std::string table = ui.Image().Root() + "/.platform/locks/share.table";
+    std::filesystem::create_directories(std::filesystem::path(table).parent_path());
+    std::filesystem::remove(table);
+    ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0);
+    platform::SetDeviceRoot(platform::DeviceRoot());
+    const CString langFile = g_UiState.m_strLangFile;
+    ASSERT_TRUE(PathExists(langFile));
+    const CString ok = LoadBuiltInLangMessage(34, langFile);
+    const CString noCurve = LoadBuiltInLangMessage(87, langFile);
+    ASSERT_FALSE(ok.IsEmpty());
+    ASSERT_FALSE(noCurve.IsEmpty());
+    // The next `count` boxes, one after the other: the words of each and of
+    // its button, each answered.
+    auto answerBoxes = [](UiDriver& d, std::size_t count) {
+        std::vector<std::pair<CString, CString>> shown;
+        HWND last = nullptr;
+        while (shown.size() < count) {
+            HWND box = nullptr;
+            if (!d.WaitUntil(
+                    [&] {
+                        box = d.FindDialog(CPromptDlg::IDD);
+                        return box && box != last;
+                    },
+                    kWaitMs, "a box"))
+                break;
+            last = box;
+            shown.emplace_back(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT), d.Text(CPromptDlg::IDD, IDOK));
+            Shot(d, "strength-share-table-box-" + std::to_string(shown.size()));
+            if (!d.Tap(CPromptDlg::IDD, IDOK)) break;
+        }
+        return shown;
+    };
+    Run([&](UiDriver& d, CStrengthDlg& dlg) {
+        EXPECT_EQ(d.Text(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE), LoadBuiltInLangMessage(30, langFile));
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 1; }, kWaitMs, "sampling"));
+        const double velocities[] = {4.0, 4.4, 3.6};
+        for (int k = 1; k <= 3; ++k) {
+            Place(k + 1, velocities[k - 1], 0.4f);
+            ASSERT_TRUE(WaitForReading(d, dlg, static_cast<float>(200.0 / velocities[k - 1]), 0.4f)) << k;
+            d.PressKey(VK_F11);
+            ASSERT_TRUE(d.WaitUntil([&] { return Counter(d) >= k; }, kWaitMs, "point taken"));
+        }
+        // The first area is complete: its strength needs the curve.
+        EXPECT_EQ(answerBoxes(d, 1), (std::vector<std::pair<CString, CString>>{{noCurve, ok}}));
+
+        // Stop: the curve again, then the save that failed, naming the table.
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE));
+        const auto shown = answerBoxes(d, 2);
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0], std::make_pair(noCurve, ok));
+        EXPECT_EQ(shown[1], std::make_pair(CString(u"打开文件失败!\n.platform/locks/share.table不是文件,请移走!"), ok));
+        ASSERT_TRUE(d.WaitUntil([&] { return State(d) == 0 && d.FindDialog(CPromptDlg::IDD) == nullptr; },
+                                kWaitMs, "stopped"));
+        std::filesystem::remove(table);
+        platform::SetDeviceRoot(platform::DeviceRoot());
+    });
+}
+
 }  // namespace
 
 // Save pressed before the sampler's own gain and delay search has found the
@@ -1019,7 +1096,6 @@ TEST_F(MeasureTest, EnterAnswersTheBoardHeldNoticeAndSamplingDoesNotStartBehindI
         EXPECT_EQ(d.FocusedControl(), sample);
     });
 }
-
 
 // The board is not this program's: Sample and Insert say so again and start
 // nothing (a run would show a flat line and take no point).

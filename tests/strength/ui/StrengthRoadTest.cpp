@@ -66,6 +66,7 @@
 #include "tests/network/LoginSetup.h"
 #include "tests/support/HelperLibraries.h"
 #include "tests/support/MainDialogRun.h"
+#include "tests/support/PrintCString.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/TempImage.h"
 #include "tests/support/WrittenFiles.h"
@@ -73,11 +74,6 @@
 extern CProjectDoc g_ProjectDoc;
 extern CSysPara g_SysPara;
 extern CTestPara g_TestPara;
-
-static void PrintTo(const CString& text, std::ostream* out)
-{
-    *out << '"' << platform::text::WideToUtf8(text.Str()) << '"';
-}
 
 namespace
 {
@@ -448,7 +444,6 @@ protected:
         r8test::UnbindHelperLibraries(theApp);
     }
 
-
     // Runs the program's main dialog as start-up does while `script` drives it.
     // Returns whether the dialog ended by itself; otherwise sampling is stopped
     // and the dialog ended after the script.
@@ -593,14 +588,18 @@ void TakePoints(UiDriver& d, CStrengthDlg& dlg, std::vector<Taken>& taken,
         Place(k + 1, kVelocities[k - 1]);
         ASSERT_TRUE(WaitForReading(d, dlg, kPathMm / kVelocities[k - 1]));
         ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAVE));
-        if (k == kPoints && afterLastSave) ASSERT_NO_FATAL_FAILURE(afterLastSave());
+        if (k == kPoints && afterLastSave) {
+            ASSERT_NO_FATAL_FAILURE(afterLastSave());
+        }
         if (k == kPoints) {
             // The last point stops sampling, saves and says the component is full.
             ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
             EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT),
                       ReplaceLangLineBreaks(u"当前构件数据已满，请新建构件后再进行#换行符#采样！"));
             EXPECT_EQ(State(d), 0);
-            if (whileFull) ASSERT_NO_FATAL_FAILURE(whileFull());
+            if (whileFull) {
+                ASSERT_NO_FATAL_FAILURE(whileFull());
+            }
             ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
         }
         ASSERT_TRUE(d.WaitUntil([&] { return g_UiState.m_nPointCounter >= k; }, kWaitMs, "point taken"));
