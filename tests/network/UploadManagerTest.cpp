@@ -1037,14 +1037,21 @@ TEST_F(KeeperPace, ReconnectsArePacedTwoFourEightSeconds)
     ASSERT_EQ(Login(), 0);
     const std::uint64_t cut = Now();
     m_server.Pause();
-    // Attempts at d, d + 2, 6, 14, 16, 20, 28 ... s after the cut, where d (up to
-    // about 1.5 s) is the keeper's notice; the server is back at 18 s.
-    ASSERT_TRUE(CollectServer::WaitUntil([&] { return Now() >= cut + 18000; }));
+    // Attempts at 0, 2, 6, 14, 16, 20, 28 ... s after the first, which the keeper
+    // makes when its pass notices the cut: that notice is the machine's, not timed
+    // by the code (beside stress-ng it came 3 s of the clock after the cut), so the
+    // pace is timed from the first attempt, seen as the login state the keeper
+    // resets before it. The look is late if anything, so the server is back
+    // at least 18 s after the first attempt, and the accept is bounded below
+    // from the cut (the first attempt came after it) and above from the look.
+    ASSERT_TRUE(CollectServer::WaitUntil([] { return g_nServerLoginState == -1; }));
+    const std::uint64_t first = Now();
+    ASSERT_TRUE(CollectServer::WaitUntil([&] { return Now() >= first + 18000; }));
     m_server.Resume();
     ASSERT_TRUE(CollectServer::WaitUntil([&] { return m_server.Connections() >= 2; }, std::chrono::seconds(30)));
-    const std::uint64_t back = m_server.AcceptTimes()[1] - cut;
-    EXPECT_GE(back, 19900u);
-    EXPECT_LE(back, 22000u);
+    const std::uint64_t accepted = m_server.AcceptTimes()[1];
+    EXPECT_GE(accepted - cut, 19900u);
+    EXPECT_LE(accepted - first, 22000u);
     ASSERT_TRUE(CollectServer::WaitUntil([] { return CProtocolCodec::GetProtocolState() == 0; }));
 }
 
