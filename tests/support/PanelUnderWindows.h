@@ -284,11 +284,15 @@ inline void CheckPanelUnderAWindow(platform::testing::UiDriver& d, CTestMainDlg&
     EXPECT_EQ(told, over == Over::WorkersBox ? 0 : 1) << "a reading was asked for under the window";
     held::Hold(d, 300);
     EXPECT_EQ(panel::Pan(d, dlg), pan) << "the panel stepped after the window";
-    if (over == Over::WorkersBox) EXPECT_EQ(panel::Modified(d), modifiedBefore) << "a reading taken under the box";
+    if (over == Over::WorkersBox) {
+        EXPECT_EQ(panel::Modified(d), modifiedBefore) << "a reading taken under the box";
+    }
 
     // The panel steps again.
     ASSERT_TRUE(keys::ScreenThere());
-    if (!keys::PanelShown(d, dlg)) ASSERT_TRUE(OpenPanel(d, dlg));
+    if (!keys::PanelShown(d, dlg)) {
+        ASSERT_TRUE(OpenPanel(d, dlg));
+    }
     d.TapAt(step.x, step.y);
     EXPECT_TRUE(d.WaitUntil([&] { return panel::Pan(d, dlg) != pan; }, kWaitMs, "the panel steps again"));
     EXPECT_EQ(keys::State(d), 0);

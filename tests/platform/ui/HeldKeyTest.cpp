@@ -207,7 +207,9 @@ TEST(HeldKey, TheScreenThatTookThePressHasItsReleaseAndNothingRepeatsUnderOrAfte
                        const bool box = way.opens == Opens::ByAWorkersBox;
                        ASSERT_TRUE(box ? d.WaitForMessageBox(u"工作线程的消息", 5000) != nullptr
                                        : d.WaitUntil([&] { return screen.dialogUp.load(); }, 5000, "the dialog"));
-                       if (!box) ASSERT_TRUE(d.WaitForDialog(230, 5000));
+                       if (!box) {
+                           ASSERT_TRUE(d.WaitForDialog(230, 5000));
+                       }
                        // The steps the screen made before the window came (none, unless the
                        // machine was slow enough for the virtual clock to pass the first repeat).
                        EXPECT_TRUE(d.WaitUntil([&] { return screen.releases.load() == 1; }, 5000,
