@@ -404,6 +404,13 @@ def check_power_on(run):
                              "r8-launcher.service; ps -o user=,args= -C %s" % LAUNCHER)
     if "active" not in status.split()[0] or "r8" not in status:
         raise CheckFailed("the menu is shown but the unit does not run the launcher as r8: " + status)
+    # Qt's screen is the framebuffer, and libinput spreads the pointer over it:
+    # one larger than the emulated screen puts every tap elsewhere.
+    size = run.board.shell("cat /sys/class/graphics/fb0/virtual_size").strip()
+    if size != "%d,%d" % emulator.SCREEN:
+        raise CheckFailed("the board's framebuffer is %s, not the screen's %dx%d: %s" % (
+            size, emulator.SCREEN[0], emulator.SCREEN[1],
+            run.board.shell("cat /sys/class/graphics/fb0/modes; dmesg | grep -F '[drm]'").strip()))
     # The menu comes from the unit's first start: a launcher that started
     # before udev gave it the screen or the keypad ends, and only the unit's
     # restart shows the menu.
