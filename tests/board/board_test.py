@@ -404,6 +404,20 @@ def check_power_on(run):
                              "r8-launcher.service; ps -o user=,args= -C %s" % LAUNCHER)
     if "active" not in status.split()[0] or "r8" not in status:
         raise CheckFailed("the menu is shown but the unit does not run the launcher as r8: " + status)
+    # Qt's screen is the framebuffer, and libinput spreads the pointer over it:
+    # one larger than the emulated screen puts every tap elsewhere.
+    size = run.board.shell("cat /sys/class/graphics/fb0/virtual_size").strip()
+    if size != "%d,%d" % emulator.SCREEN:
+        raise CheckFailed("the board's framebuffer is %s, not the screen's %dx%d: %s" % (
+            size, emulator.SCREEN[0], emulator.SCREEN[1],
+            run.board.shell("cat /sys/class/graphics/fb0/modes; dmesg | grep -F '[drm]'").strip()))
+    # The menu comes from the unit's first start: a launcher that started
+    # before udev gave it the screen or the keypad ends, and only the unit's
+    # restart shows the menu.
+    restarts = run.board.shell("systemctl show -p NRestarts --value r8-launcher.service").strip()
+    if restarts != "0":
+        raise CheckFailed("the launcher's first start at power-on failed (%s restarts): %s" % (restarts, run.board.shell(
+            "journalctl -b -u r8-launcher --no-pager -o cat | grep -v 'Processing key event' | head -12").strip()))
     clock = differing(run.shot(), run.menu)[0]
     print("board: power-on to the launcher's menu in %.0f s; the menu is the x86-64 build's pixel for pixel "
           "(%d pixels of the clock differ)" % (seconds, clock))

@@ -27,6 +27,13 @@ KERNEL_ARGS = [
     "console=ttyAMA0",
     # No blinking text cursor on the framebuffer's console under the launcher.
     "vt.global_cursor_default=0",
+    # The screen's mode from the start. virtio-gpu asks the emulator for the
+    # screen's size and waits 5 s for the answer; on a busy host it comes later,
+    # and the kernel's framebuffer is then made at the driver's default
+    # 1024x768 and stays so, while the screen shows its 640x480 corner: Qt's
+    # screen is the framebuffer, and libinput spreads the pointer over all of
+    # it (a tap at 测强 landed on 测缝). A board's framebuffer is its panel's.
+    "video=Virtual-1:%dx%d" % SCREEN,
 ]
 
 
