@@ -23,6 +23,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/text/Codepage.h"
 #include "tests/support/TempImage.h"
+#include "tests/support/ShareTableInTheWay.h"
 
 namespace {
 
@@ -294,13 +295,7 @@ TEST(LangText, AFileStartUpCouldNotWriteGivesTheProgramsOwnTexts)
         r8test::TempImage image;
         fs::create_directories(image.Host("Flash Disk/V8Uzoz/R8X00Strength"));
         const std::string table = image.Host(".platform/locks/share.table");
-        fs::create_directories(fs::path(table).parent_path());
-        fs::remove(table);
-        if (pipe) {
-            ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0);
-        } else {
-            fs::create_directory(table);
-        }
+        ASSERT_TRUE(r8test::PutShareTableInTheWay(table, pipe));
         // As a program that starts with it so: the table is looked up anew.
         platform::SetDeviceRoot(platform::DeviceRoot());
 

@@ -23,6 +23,7 @@
 #include "platform/testing/harness/TestImage.h"
 #include "tests/launcher/Leftovers.h"
 #include "tests/support/StartedProcess.h"
+#include "tests/support/ShareTableInTheWay.h"
 
 namespace {
 
@@ -191,13 +192,7 @@ TEST(FirstStart, WithTheShareTableInTheWayEveryBoxAndButtonHasWords)
             SCOPED_TRACE(pipe ? "the share table a pipe" : "the share table a folder");
             pt::TestImage image({.card = true, .installed = true});
             const std::string table = image.Root() + "/.platform/locks/share.table";
-            fs::create_directories(fs::path(table).parent_path());
-            fs::remove(table);
-            if (pipe) {
-                ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0);
-            } else {
-                fs::create_directory(table);
-            }
+            ASSERT_TRUE(r8test::PutShareTableInTheWay(table, pipe));
 
             const Shown shown = StartAndExit(program.cePath, program.name,
                                              std::string("first-start-") + program.name + (pipe ? "-pipe" : "-folder"));

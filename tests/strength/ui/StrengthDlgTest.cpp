@@ -47,6 +47,7 @@
 #include "tests/support/LookScreenshot.h"
 #include "tests/support/MainDialogRun.h"
 #include "strength/ui/StrengthStartup.h"
+#include "tests/support/ShareTableInTheWay.h"
 
 extern CTestPara g_TestPara;
 
@@ -995,13 +996,7 @@ TEST_F(MainDialogTest, LanguageFilesStartUpCouldNotWriteGiveTheWordsOfTheProgram
         // Not there yet, as before a first start.
         for (const CString& name : {CString(kLangFileChinese), CString(kLangFileEnglish)})
             DeleteFile(CString(kStrengthProgramFolder) + name);
-        fs::create_directories(fs::path(table).parent_path());
-        fs::remove(table);
-        if (pipe) {
-            ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0);
-        } else {
-            fs::create_directory(table);
-        }
+        ASSERT_TRUE(r8test::PutShareTableInTheWay(table, pipe));
         // As a program that starts with it so: the table is looked up anew.
         platform::SetDeviceRoot(platform::DeviceRoot());
         InstallProgramFolder(kStrengthProgramFolder, TRUE);
