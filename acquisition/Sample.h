@@ -156,6 +156,11 @@ protected:
 
     SamplingSnapshot m_snapshot;   // acquisition thread only
 
+    // ScanOnset takes the quiet samples before the first loud one a block at a
+    // time; off, it steps through every sample as the scan is written down. Both
+    // end in the same state: the block skip only saves the time of a late arrival.
+    bool m_bSkipQuietBlocks = true;
+
 private:
     const OnsetWindow& CurrentOnsetWindow() const;
 

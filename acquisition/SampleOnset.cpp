@@ -107,7 +107,7 @@ void CSample::ScanOnset(const USHORT* pSamples, int nCount, SHORT nBaseline, SHO
     // Below this index the block skip found a loud sample: scan one by one.
     int nOneByOne = 0;
     for (; i < nCount; ++i) {
-        if (!S && !A && L == 0 && i >= nOneByOne) {
+        if (m_bSkipQuietBlocks && !S && !A && L == 0 && i >= nOneByOne) {
             i = SkipQuietBlocks(pSamples, i, nCount, nBaseline, nThreshold, X, Q, V, R, current);
             nOneByOne = i + kQuietBlock;
             if (i >= nCount) break;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -289,6 +290,17 @@ void FpgaBoard::CaptureLocked()
 void FpgaBoard::Run()
 {
     using namespace std::chrono_literals;
+    // A move of the virtual clock (an advance, a new rate) wakes the wait for the
+    // next frame, which then looks at its due time again: the board keeps to the
+    // clock the programs see, not to the real time the wait was computed in.
+    clock::AddAdvanceWaiter(
+        std::numeric_limits<std::uint64_t>::max(),
+        [](void* context) {
+            auto* board = static_cast<FpgaBoard*>(context);
+            std::lock_guard<std::mutex> guard(board->m_lock);
+            board->m_cv.notify_all();
+        },
+        this);
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
         if (!m_state.Capturing()) {

@@ -49,6 +49,7 @@ private:
 };
 
 struct Detector : CSample {
+    using CSample::m_bSkipQuietBlocks;
     explicit Detector(float interval)
     {
         m_fInterval = interval;
@@ -122,100 +123,19 @@ TEST(ScanOnset, BaselineShiftsTheZeroLineAndThePeakIsClamped)
     EXPECT_EQ(d.m_nPeak, 2047) << "3047 counts are clamped";
 }
 
-// The scan as one step per sample, the way it is written down: the scan takes
-// quiet stretches a block at a time and must end in the same state.
+// The scan takes quiet stretches a block at a time and must end in the same
+// state as when it steps through every sample, as it is written down.
 struct ScanResult {
     SHORT status, onset, peak, peakIndex;
     bool operator==(const ScanResult&) const = default;
 };
 
-ScanResult ScanOneByOne(const std::vector<USHORT>& p, SHORT base, SHORT thr, int W)
+ScanResult Scanned(const std::vector<USHORT>& p, float interval, SHORT base, bool skipQuietBlocks)
 {
-    auto sig = [&](int i) { return static_cast<SHORT>(p[static_cast<std::size_t>(i)] + base - 2048); };
-    auto mag = [](SHORT x) { return std::abs(static_cast<int>(x)); };
-    const int n = static_cast<int>(p.size());
-    SHORT L = 0, Q = 0, M = 0, J = 0, X = 0, previous = 0, current = 0, V = 0, R = 1, status = 0;
-    bool S = false, A = false, stopped = false;
-    int onset = 0, peak = 0, peakIndex = 0, i = 0;
-    for (; i < n; ++i) {
-        previous = current;
-        current = sig(i);
-        if (mag(current) > mag(X)) X = current;
-        if (mag(current) < thr) {
-            if (S) ++L;
-            else if (A) {
-                A = false;
-                S = true;
-            }
-            ++Q;
-            if (current == V) ++R;
-            else {
-                R = 1;
-                V = current;
-            }
-            if (Q >= W && R < W) {
-                L = 0;
-                M = 0;
-                A = false;
-                S = false;
-            }
-        } else {
-            if (static_cast<int>(previous) * current < 0 && !S && A) S = true;
-            if (!S) {
-                if (!A) {
-                    A = true;
-                    M = 0;
-                }
-                if (mag(current) > M) {
-                    M = static_cast<SHORT>(mag(current));
-                    J = static_cast<SHORT>(i);
-                }
-            }
-            Q = 0;
-            ++L;
-            if (L >= 4 * W) {
-                status = 1;
-                stopped = true;
-                break;
-            }
-        }
-    }
-    bool finished = false;
-    if (!stopped) {
-        if (S) status = 1;
-        else {
-            status = 0;
-            peak = X;
-            finished = true;
-        }
-    }
-    if (!finished && i - L <= 8) {
-        status = -1;
-        peak = X;
-        finished = true;
-    }
-    if (!finished) {
-        onset = i - L;
-        const SHORT y0 = sig(J);
-        int P = mag(y0), K = J;
-        bool ended = false;
-        for (int j = J; j < n; ++j) {
-            const SHORT x = sig(j);
-            if (static_cast<int>(x) * y0 < 0) {
-                peak = y0 < 0 ? -P : P;
-                peakIndex = K;
-                ended = true;
-                break;
-            }
-            if (mag(x) > P) {
-                P = mag(x);
-                K = j;
-            }
-        }
-        if (!ended) peak = peakIndex = 0;
-    }
-    peak = std::clamp(peak, -2048, 2047);
-    return {status, static_cast<SHORT>(onset), static_cast<SHORT>(peak), static_cast<SHORT>(peakIndex)};
+    Detector d(interval);
+    d.m_bSkipQuietBlocks = skipQuietBlocks;
+    d.ScanOnset(p.data(), static_cast<int>(p.size()), base, kThreshold);
+    return {d.m_nOnsetStatus, d.m_nOnset, d.m_nPeak, d.m_nPeakIndex};
 }
 
 TEST(ScanOnset, QuietStretchesTakenInBlocksEndAsOneByOne)
@@ -228,6 +148,7 @@ TEST(ScanOnset, QuietStretchesTakenInBlocksEndAsOneByOne)
         int arrival;     // the burst's first sample (past the end: none)
         SHORT baseline;
         int count;
+        int spike = 400;  // the lone loud sample's value
     } cases[] = {
         {0.4f, 4, 0, 0, 2000, 0, 4096},      {0.4f, 4, 0, 0, 5000, 0, 4096},
         {0.4f, 0, 0, 0, 1000, 0, 4096},      {0.4f, 1, 300, 0, 1500, 0, 4096},
@@ -235,6 +156,8 @@ TEST(ScanOnset, QuietStretchesTakenInBlocksEndAsOneByOne)
         {0.05f, 4, 0, 0, 333, 0, 1000},      {0.8f, 3, 0, 211, 3001, 40, 4096},
         {0.4f, 2, 500, 0, 16 * 64, -30, 2049}, {1.6f, 8, 0, 0, 17, 0, 100},
         {0.4f, 4, 0, 0, 2000, 0, 13},        {0.4f, 190, 64, 33, 2048, 5, 4096},
+        // A sample exactly at the threshold is loud, also inside a block.
+        {0.4f, 0, 0, 509, 3000, 0, 4096, kThreshold}, {0.1f, 3, 0, 300, 2500, 0, 4096, kThreshold - 1},
     };
     unsigned seed = 7;
     for (const auto& c : cases) {
@@ -243,15 +166,13 @@ TEST(ScanOnset, QuietStretchesTakenInBlocksEndAsOneByOne)
             seed = seed * 1103515245u + 12345u;
             int x = c.noise ? static_cast<int>((seed >> 16) % static_cast<unsigned>(2 * c.noise + 1)) - c.noise : 0;
             if (c.flatEvery && i % c.flatEvery < 40) x = 3;
-            if (c.spikeEvery && i % c.spikeEvery == 0) x = 400;
+            if (c.spikeEvery && i % c.spikeEvery == 0) x = c.spike;
             if (i >= c.arrival) x = static_cast<int>(900.0 * std::exp(-(i - c.arrival) / 400.0) *
                                                      std::sin(2.0 * 3.14159265358979 * (i - c.arrival) / 80.0));
             p[static_cast<std::size_t>(i)] = static_cast<USHORT>(x + 2048);
         }
-        Detector d(c.interval);
-        d.ScanOnset(p.data(), c.count, c.baseline, kThreshold);
-        const ScanResult got{d.m_nOnsetStatus, d.m_nOnset, d.m_nPeak, d.m_nPeakIndex};
-        const ScanResult want = ScanOneByOne(p, c.baseline, kThreshold, OnsetWindowForIndex(IntervalToIndex(c.interval)).nQuiet);
+        const ScanResult got = Scanned(p, c.interval, c.baseline, true);
+        const ScanResult want = Scanned(p, c.interval, c.baseline, false);
         EXPECT_EQ(got, want) << "noise " << c.noise << " arrival " << c.arrival << " count " << c.count << ": status "
                              << got.status << "/" << want.status << " onset " << got.onset << "/" << want.onset
                              << " peak " << got.peak << "/" << want.peak << " at " << got.peakIndex << "/"

@@ -8,7 +8,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${FIXTURE} -P ${CHECK}
 if(result EQUAL 0)
   message(FATAL_ERROR "the check passed a tree with wrong includes:\n${err}")
 endif()
-string(REGEX MATCHALL "[^\n]*: includes [^\n]*" listed "${err}")
+string(REGEX MATCHALL "[^\n]*: (includes|has sources) [^\n]*" listed "${err}")
 file(STRINGS ${EXPECTED} expected)
 if(NOT listed STREQUAL expected)
   string(REPLACE ";" "\n" listed "${listed}")

@@ -2,6 +2,7 @@
 // the neighbour rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -342,55 +343,38 @@ TEST(FlawCalc, TwoWeakPlacementsOfAFourByFiveGridAreTheAbnormalPoints)
     }
 }
 
-namespace {
-
-// The search as stated, each step's mean and SD taken over the first n values
-// afresh.
-CFlawCalc::SearchResult StatedSearch(const float* x, int m, int nSuspect)
+TEST(FlawCalc, SearchGivesTheHandWorkedResults)
 {
-    CFlawCalc calc;
-    CFlawCalc::SearchResult r{m - nSuspect, 0.0f, 0.0f, 0.0f};
-    float x0 = 0.0f;
-    auto evaluate = [&] {
-        r.fLambda1 = calc.LookupLambda(r.n, 1);
-        calc.MeanStdDev(r.n, x, r.fMean, r.fStdDev, FALSE);
-        x0 = r.fMean - r.fLambda1 * r.fStdDev;
+    // Values sorted from the largest; lambda1 is 1.65 for up to 20 values; the
+    // deviation is the sample's (n - 1).
+    const struct {
+        const char* name;
+        std::vector<float> x;
+        int suspect;
+        int n;
+        float mean, stdDev;
+    } cases[] = {
+        // 9 (> 10.5 - 1.65 * 1.291) and 8 (> 7.39) are taken, 2 (<= 2.79) is not.
+        {"more taken until one falls below", {12, 11, 10, 9, 8, 2}, 2, 5, 10.0f, 1.58114f},
+        // 1 is below 3.13; without it 9.9 is above 10.15 - 1.65 * 0.187 = 9.84.
+        {"one fewer taken", {10.4f, 10.3f, 10.2f, 10.1f, 10, 9.9f, 1}, 0, 6, 10.15f, 0.187083f},
+        // With no spread a value equals its critical value and is abnormal: down to three.
+        {"equal values go down to three", {10, 10, 10, 10, 9, 1}, 2, 3, 10.0f, 0.0f},
+        {"every value suspect", {5, 4}, 2, 0, 0.0f, 0.0f},
+        {"taken to the end", {10, 9.9f, 9.8f, 9.7f, 5, 4.9f, 4.8f}, 1, 7, 7.728571f, 2.648090f},
     };
-    evaluate();
-    if (r.n < 1) {
-        r.n = 0;
-        r.fMean = r.fStdDev = 0.0f;
-        r.fLambda1 = calc.LookupLambda(0, 1);
-        return r;
+    for (const auto& c : cases) {
+        const auto r = CFlawCalc().SearchSound(c.x.data(), static_cast<int>(c.x.size()), c.suspect);
+        EXPECT_EQ(r.n, c.n) << c.name;
+        // The deviation comes from the sum of squares less n times the float mean
+        // squared, which loses the last digits of a small spread.
+        EXPECT_NEAR(r.fMean, c.mean, 1e-5f) << c.name;
+        EXPECT_NEAR(r.fStdDev, c.stdDev, 1e-4f) << c.name;
+        EXPECT_FLOAT_EQ(r.fLambda1, 1.65f) << c.name;
     }
-    if (x[r.n - 1] <= x0) {
-        while (r.n > 3) {
-            --r.n;
-            evaluate();
-            if (x[r.n - 1] > x0) break;
-        }
-    } else {
-        bool reachedEnd = false;
-        while (true) {
-            if (r.n >= m) {
-                reachedEnd = true;
-                break;
-            }
-            ++r.n;
-            evaluate();
-            if (x[r.n - 1] <= x0) break;
-        }
-        if (!reachedEnd) {
-            --r.n;
-            evaluate();
-        }
-    }
-    return r;
 }
 
-}  // namespace
-
-TEST(FlawCalc, SearchOverSortedValuesWithTiesGivesTheStatedResults)
+TEST(FlawCalc, SearchOverSortedValuesWithTiesStopsWhereThePrefixStatisticsSay)
 {
     std::mt19937 gen(7);
     std::uniform_int_distribution<int> level(0, 9);
@@ -407,14 +391,46 @@ TEST(FlawCalc, SearchOverSortedValuesWithTiesGivesTheStatedResults)
     inputs.push_back({5.0f, 4.0f});
     for (auto& x : inputs) {
         const int m = static_cast<int>(x.size());
-        CFlawCalc().SortFloats(x.data(), m, TRUE);
+        CFlawCalc calc;
+        calc.SortFloats(x.data(), m, TRUE);
+        // The plain statistics of every prefix, each taken afresh, and whether the
+        // prefix's smallest value lies at or below its critical value.
+        std::vector<float> mean(static_cast<std::size_t>(m) + 1), sd(static_cast<std::size_t>(m) + 1);
+        std::vector<bool> abnormal(static_cast<std::size_t>(m) + 1, false);
+        for (int k = 1; k <= m; ++k) {
+            const auto u = static_cast<std::size_t>(k);
+            calc.MeanStdDev(k, x.data(), mean[u], sd[u], FALSE);
+            volatile float x0 = mean[u] - calc.LookupLambda(k, 1) * sd[u];
+            abnormal[u] = x[u - 1] <= x0;
+        }
         for (int suspect : {2, 10, m}) {
-            const auto ours = CFlawCalc().SearchSound(x.data(), m, suspect);
-            const auto stated = StatedSearch(x.data(), m, suspect);
-            EXPECT_EQ(ours.n, stated.n) << m << " values, " << suspect << " suspect";
-            EXPECT_EQ(ours.fLambda1, stated.fLambda1);
-            EXPECT_EQ(ours.fMean, stated.fMean);
-            EXPECT_EQ(ours.fStdDev, stated.fStdDev);
+            const auto r = calc.SearchSound(x.data(), m, suspect);
+            const int first = m - suspect;
+            SCOPED_TRACE(testing::Message() << m << " values, " << suspect << " suspect, " << r.n << " taken");
+            if (first < 1) {
+                EXPECT_EQ(r.n, 0);
+                EXPECT_EQ(r.fMean, 0.0f);
+                EXPECT_EQ(r.fStdDev, 0.0f);
+                continue;
+            }
+            if (abnormal[static_cast<std::size_t>(first)]) {
+                // Fewer taken: every prefix between is abnormal, and the one taken is
+                // sound unless the walk stopped at three values.
+                ASSERT_LE(r.n, first);
+                ASSERT_GE(r.n, std::min(first, 3));
+                for (int k = r.n + 1; k < first; ++k) EXPECT_TRUE(abnormal[static_cast<std::size_t>(k)]) << k;
+                if (r.n < first && r.n > 3) EXPECT_FALSE(abnormal[static_cast<std::size_t>(r.n)]);
+            } else {
+                // More taken: every prefix up to the one taken is sound, the next is not.
+                ASSERT_GE(r.n, first);
+                ASSERT_LE(r.n, m);
+                for (int k = first; k <= r.n; ++k) EXPECT_FALSE(abnormal[static_cast<std::size_t>(k)]) << k;
+                if (r.n < m) EXPECT_TRUE(abnormal[static_cast<std::size_t>(r.n) + 1]);
+            }
+            const auto u = static_cast<std::size_t>(r.n);
+            EXPECT_EQ(r.fLambda1, calc.LookupLambda(r.n, 1));
+            EXPECT_EQ(r.fMean, mean[u]);
+            EXPECT_EQ(r.fStdDev, sd[u]);
         }
     }
 }

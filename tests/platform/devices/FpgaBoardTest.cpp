@@ -233,13 +233,14 @@ TEST_F(Board, OneFramePerRearmAndNoneAfterStop)
 // The board makes its frames at its own pace, whatever the program does between
 // them: a program that re-arms within a period gets each frame a period after
 // the last, however long it held the one before; one that holds a frame longer
-// loses the frames made meanwhile and never slows the board.
+// loses the frames made meanwhile and never slows the board. The clock stands
+// all but still and the test moves it, so where each re-arm falls against the
+// board's frames is the test's choice, not a busy machine's.
 TEST_F(Board, FramesComeAtTheBoardsPaceHoweverLongTheProgramHoldsThem)
 {
-    // Long enough that a busy machine's wake-ups (tens of ms at worst) never
-    // carry a re-arm past the board's next frame.
     constexpr int kPeriod = 200; // virtual ms
     constexpr std::uint32_t kFrames = 6;
+    bench::SetClockRate(0.0001);
     bench::SetFramePeriod(kPeriod);
     m_board.SetLength(2048);
     const struct {
@@ -248,26 +249,36 @@ TEST_F(Board, FramesComeAtTheBoardsPaceHoweverLongTheProgramHoldsThem)
         std::uint32_t passedOver;
     } cases[] = {
         {kPeriod / 4, 1, 0},     // re-armed a quarter of a period after each frame: every frame
+        {kPeriod * 3 / 4, 1, 0}, // three quarters: still every frame
         {kPeriod * 5 / 4, 2, 1}, // a period and a quarter: every other frame
+        {kPeriod * 9 / 4, 3, 2}, // two periods and a quarter: every third frame
     };
     for (const auto& c : cases) {
         const FpgaBoard::State before = FpgaBoard::Instance().Snapshot();
         m_board.Start();
+        platform::clock::AdvanceMs(kPeriod);
         ASSERT_TRUE(WaitFrames(before.frames + 1));
         const std::uint64_t first = platform::clock::TickMs();
         for (std::uint32_t n = 1; n <= kFrames; ++n) {
-            platform::clock::SleepMs(c.holdMs);
+            platform::clock::AdvanceMs(c.holdMs);
             m_board.Rearm();
-            ASSERT_TRUE(WaitFrames(before.frames + 1 + n));
+            // Nothing comes before the board's next frame after the re-arm...
+            platform::clock::AdvanceMs(c.periodsApart * kPeriod - c.holdMs - 5);
+            EXPECT_EQ(FpgaBoard::Instance().Snapshot().frames, before.frames + n) << "held " << c.holdMs << " ms";
+            // ...and that frame comes at its time.
+            platform::clock::AdvanceMs(5);
+            ASSERT_TRUE(WaitFrames(before.frames + 1 + n)) << "held " << c.holdMs << " ms";
         }
+        // The clock's own drift at its rate: a few virtual ms over the run.
         const std::uint64_t spent = platform::clock::TickMs() - first;
         const std::uint64_t pace = kFrames * c.periodsApart * kPeriod;
-        EXPECT_GE(spent + kPeriod / 2, pace) << "held " << c.holdMs << " ms";
-        EXPECT_LE(spent, pace + kPeriod / 2) << "held " << c.holdMs << " ms";
+        EXPECT_GE(spent, pace) << "held " << c.holdMs << " ms";
+        EXPECT_LE(spent, pace + kPeriod / 4) << "held " << c.holdMs << " ms";
         EXPECT_EQ(FpgaBoard::Instance().Snapshot().passedOver - before.passedOver, kFrames * c.passedOver)
             << "held " << c.holdMs << " ms";
         m_board.Stop();
     }
+    bench::SetClockRate(1.0);
 }
 
 // Each frame holds the signal model's records of the placement, the settings and

@@ -1,0 +1,3 @@
+#include "crack/Crack.h"
+
+#include "acquisition/Sample.h"
