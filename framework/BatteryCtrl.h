@@ -11,6 +11,14 @@
 #include "platform/gdi/Rgn.h"
 #include "platform/ui/Wnd.h"
 
+// The level thresholds (converter counts) the launcher and the testing programs
+// give the indicator. They are the last fallback: the six numbers of
+// "BatteryPartion.ini" replace them, and without a valid file a system of
+// version 5.0 or later (the simulated one reports 6.00) takes the monitor's own
+// defaults, 430 to 491, and writes them into the file; only an older system
+// reads the battery against these.
+inline constexpr float kBatteryIndicatorThresholds[6] = {440, 450, 465, 480, 500, 520};
+
 class CBatteryCtrl : public CWnd
 {
 public:

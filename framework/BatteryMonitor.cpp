@@ -16,6 +16,8 @@
 namespace
 {
 
+// The thresholds without a valid file on a system of version 5.0 or later
+// (framework/BatteryCtrl.h says where each set comes from).
 const short kNewSystemDefaults[6] = {430, 442, 454, 467, 479, 491};
 
 // A threshold field: a decimal number (blanks around allowed) whose value is

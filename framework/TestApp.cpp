@@ -3,6 +3,7 @@
 #include <array>
 
 #include "framework/BugLog.h"
+#include "framework/KeypadKeys.h"
 #include "framework/LangText.h"
 #include "framework/NotAFileText.h"
 #include "framework/PowerSwitch.h"
@@ -24,21 +25,19 @@ IMPLEMENT_DYNAMIC(CTestApp, CWinApp)
 
 namespace {
 
-// The keypad's codes in the order its keys sit: each code is swapped with its
-// partner; 120 (F9) keeps its place.
-constexpr std::array<std::pair<WPARAM, WPARAM>, 12> kKeypadSwap = {{
-    {112, 124}, {113, 123}, {114, 122}, {115, 121}, {116, 118}, {117, 119},
-    {118, 116}, {119, 117}, {121, 115}, {122, 114}, {123, 113}, {124, 112},
-}};
-
-// Key-down codes after the swap that become the keys the dialogs know.
+// Key-down codes after the keypad's swap that become the keys the dialogs know.
 constexpr std::array<std::pair<WPARAM, WPARAM>, 7> kKeyDownKeys = {{
-    {116, VK_UP}, {117, VK_LEFT}, {118, VK_DOWN}, {119, VK_RIGHT},
-    {121, VK_ESCAPE}, {122, VK_BACK}, {123, VK_TAB},
+    {keypad::kPressedF7, VK_UP},
+    {keypad::kPressedF8, VK_LEFT},
+    {keypad::kPressedF5, VK_DOWN},
+    {keypad::kPressedF6, VK_RIGHT},
+    {keypad::kPressedF4, VK_ESCAPE},
+    {keypad::kPressedF3, VK_BACK},
+    {keypad::kPressedF2, VK_TAB},
 }};
 
-constexpr WPARAM kClickKey = 120;  // F9: a stylus press and release on the focused control
-constexpr WPARAM kPowerKey = 125;  // F14
+constexpr WPARAM kClickKey = keypad::kPressedF9; // a stylus press and release on the focused control
+constexpr WPARAM kPowerKey = keypad::kPressedPower;
 
 bool IsKeyMessage(UINT message)
 {
@@ -144,7 +143,7 @@ void CTestApp::RemapKeypadKey(MSG* pMsg)
 {
     // Characters share the codes ('p' is 112): only key messages carry keypad codes.
     if (!pMsg || !IsKeyMessage(pMsg->message)) return;
-    for (const auto& [in, out] : kKeypadSwap) {
+    for (const auto& [in, out] : keypad::kSwap) {
         if (pMsg->wParam == in) {
             pMsg->wParam = out;
             return;

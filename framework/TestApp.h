@@ -46,8 +46,8 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
     int ExitInstance() override;
 
-    // The keypad's codes 112..124 swapped into the order the dialogs expect
-    // (120 stays); key messages only, every other message passes unchanged.
+    // The keypad's function keys swapped as framework/KeypadKeys.h says (F9 and
+    // F14 stay); key messages only, every other message passes unchanged.
     static void RemapKeypadKey(MSG* pMsg);
     // While set (the crack program's crack-number input is open) the keypad
     // keys keep their own codes; the key-down table still applies.

@@ -26,9 +26,6 @@
 namespace
 {
 
-// The battery indicator's six level thresholds (ADC counts).
-constexpr float kBatteryThresholds[6] = {440, 450, 465, 480, 500, 520};
-
 CString LangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
 
 } // namespace
@@ -157,7 +154,7 @@ void CTestMainDlg::CreateBatteryIndicator()
 {
     // The launcher's last level is shown until the monitor has its own.
     m_pBattery->SetLevel(theApp.m_nStartBatteryLevel);
-    if (m_pBattery->Create(1, g_UiState.m_nScreenWidth - 48, 4, this, IDC_BATTERY, kBatteryThresholds))
+    if (m_pBattery->Create(1, g_UiState.m_nScreenWidth - 48, 4, this, IDC_BATTERY, kBatteryIndicatorThresholds))
         m_pBattery->ShowWindow(SW_SHOW);
 }
 

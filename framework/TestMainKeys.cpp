@@ -1,10 +1,13 @@
 // CTestMainDlg, the keypad: the keys while idle (the waveform cursor, the
 // points, the commands) and while measuring (the acquisition thread's
-// threshold, delay and gain), and the repeat of a held key.
+// threshold, delay and gain), and the repeat of a held key. The function keys
+// arrive swapped by CTestApp (framework/KeypadKeys.h): the cases name the key
+// pressed.
 #include "acquisition/Sample.h"
 #include "acquisition/SampleMessages.h"
 #include "acquisition/WaveMessages.h"
 #include "acquisition/WaveView.h"
+#include "framework/KeypadKeys.h"
 #include "framework/TestMainDlg.h"
 #include "framework/UiState.h"
 #include "platform/threads/ThreadQueue.h"
@@ -76,13 +79,13 @@ BOOL CTestMainDlg::HandleKeys(MSG* pMsg)
         case VK_ESCAPE:
             PostCommand(IDC_EXIT);
             return TRUE;
-        case VK_F1:
+        case keypad::kPressedInsert:
             PostCommand(IDC_SAMPLE);
             return TRUE;
-        case VK_F3:
+        case keypad::kPressedF11:
             PostCommand(IDC_SAVE);
             return TRUE;
-        case VK_F13:
+        case keypad::kPressedF1:
             PostCommand(IDC_RETEST);
             return TRUE;
         default:
@@ -109,21 +112,21 @@ BOOL CTestMainDlg::HandleKeys(MSG* pMsg)
         return TRUE;
     case VK_ESCAPE:
         return TRUE; // no leaving while measuring
-    case VK_F1:
+    case keypad::kPressedInsert:
         PostCommand(IDC_SAMPLE);
         return TRUE;
-    case VK_F2:
+    case keypad::kPressedF12:
         StartRepeat(key);
         PostToSampler(WM_SAMPLE_GAIN_UP);
         return TRUE;
-    case VK_F3:
+    case keypad::kPressedF11:
         PostCommand(IDC_SAVE);
         return TRUE;
-    case VK_F4:
+    case keypad::kPressedF10:
         StartRepeat(key);
         PostToSampler(WM_SAMPLE_GAIN_DOWN);
         return TRUE;
-    case VK_F13:
+    case keypad::kPressedF1:
         if (!m_bRetestKeyWhileMeasuring) return FALSE;
         PostMessage(WM_COMMAND, MAKEWPARAM(IDC_RETEST, BN_CLICKED), reinterpret_cast<LPARAM>(m_btnRetest.GetSafeHwnd()));
         return TRUE;
@@ -170,9 +173,9 @@ void CTestMainDlg::RepeatHeldKey()
     // The held gain keys step the sampler directly, within 2 and its limit.
     if (Measuring() && m_pSample) {
         const SHORT gain = m_pSample->GetGain();
-        if (m_nRepeatKey == VK_F2 && gain < m_pSample->m_nGainLimit)
+        if (m_nRepeatKey == keypad::kPressedF12 && gain < m_pSample->m_nGainLimit)
             m_pSample->SetGain(static_cast<SHORT>(gain + 1));
-        else if (m_nRepeatKey == VK_F4 && gain > kRepeatGainMin)
+        else if (m_nRepeatKey == keypad::kPressedF10 && gain > kRepeatGainMin)
             m_pSample->SetGain(static_cast<SHORT>(gain - 1));
     }
     SetTimer(kRepeatTimer, m_nRepeatDelay, nullptr);

@@ -27,7 +27,6 @@ constexpr COLORREF kWhite = 0x00FFFFFF;
 constexpr int kButtonLeft = 120;
 constexpr int kButtonWidth = 400;
 constexpr int kButtonTop = 70;
-const float kBatteryThresholds[6] = {440.0f, 450.0f, 465.0f, 480.0f, 500.0f, 520.0f};
 
 }  // namespace
 
@@ -167,7 +166,7 @@ void CMainMenuDlg::StartClock()
 
 void CMainMenuDlg::CreateBatteryIndicator()
 {
-    m_pBattery->Create(1, GetSystemMetrics(SM_CXSCREEN) - 48, 4, this, IDC_BATTERY, kBatteryThresholds);
+    m_pBattery->Create(1, GetSystemMetrics(SM_CXSCREEN) - 48, 4, this, IDC_BATTERY, kBatteryIndicatorThresholds);
     m_pBattery->SetWindowPos(&wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
 }
 

@@ -17,6 +17,7 @@
 #include "framework/UiState.h"
 #include "network/UploadManager.h"
 #include "network/screens/IconArea.h"
+#include "platform/devices/BatteryStateNotifier.h"
 #include "platform/gdi/PaintDC.h"
 #include "platform/gdi/Pen.h"
 #include "platform/gdi/WindowDC.h"
@@ -135,4 +136,15 @@ void CStrengthDlg::SelectShownPoint(int nPoint)
 {
     g_UiState.m_nShownPoint = static_cast<SHORT>(nPoint);
     RefreshDisplay(3);
+}
+
+static_assert(WM_BATTERY_STATE == platform::devices::kBatteryStateMessage);
+
+// The battery service of the platform posts it from inside this process; the
+// window system offers no way to post into the process from outside (see the
+// header), so the state is taken as it comes. Only 1 and 0 start anything.
+LRESULT CStrengthDlg::OnBatteryState(WPARAM wParam, LPARAM lParam)
+{
+    m_nBatteryState = static_cast<int>(wParam);
+    return OnBatteryLevel(wParam, lParam);
 }

@@ -325,7 +325,7 @@ TEST_F(MainDialogTest, KeysActByStateAsTheTableSays)
     });
 }
 
-// The README's key table of this program: rows of PC key(s), the function while
+// The key table of this program in docs/using.md: rows of PC key(s), the function while
 // idle and the function while measuring.
 struct KeyRow {
     std::vector<std::string> keys;
@@ -336,7 +336,7 @@ std::vector<KeyRow> ReadmeKeyTable(const std::string& program)
 {
     std::vector<KeyRow> rows;
     const char* source = std::getenv("R8_SOURCE_DIR");
-    std::ifstream in(std::string(source ? source : ".") + "/README.md");
+    std::ifstream in(std::string(source ? source : ".") + "/docs/using.md");
     auto trim = [](std::string t) {
         t.erase(0, t.find_first_not_of(' '));
         t.erase(t.find_last_not_of(' ') + 1);
@@ -362,7 +362,7 @@ std::vector<KeyRow> ReadmeKeyTable(const std::string& program)
     return rows;
 }
 
-// The virtual key the platform makes of a PC key named as the README names it.
+// The virtual key the platform makes of a PC key named as docs/using.md names it.
 int PcKey(const std::string& name)
 {
     static const std::map<std::string, int> keys = {
@@ -379,7 +379,7 @@ int PcKey(const std::string& name)
 TEST_F(MainDialogTest, TheReadmeKeyTableIsWhatTheKeysDo)
 {
     const std::vector<KeyRow> rows = ReadmeKeyTable("R8X00Strength");
-    ASSERT_GE(rows.size(), 10u) << "the README's table for R8X00Strength";
+    ASSERT_GE(rows.size(), 10u) << "the table for R8X00Strength in docs/using.md";
     // What a function named in the table is: a click, a step of the sampler, or
     // a move of the waveform cursor (dx, dy).
     struct Function {
