@@ -13,8 +13,10 @@
 //
 // After each schedule: every file was stored once, whole, under its own key;
 // no end of session was sent for a file whose blocks the server lacked, but
-// after a cut; the queue did not stand still (each file done within a bound
-// made of its own answers' waits, the cuts and the reconnects).
+// after a cut; the queue did not stand still (no answer moved it on for far
+// longer than its answers' waits, the cuts and the reconnects take); and, in
+// one schedule of kRecordedEvery, each file's status entry and "upload.ini"
+// line say what the server did.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +24,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -33,7 +37,9 @@
 #include "network/protocol/CollectClient.h"
 #include "network/protocol/ProtocolCodec.h"
 #include "network/protocol/ReplyState.h"
+#include "platform/text/Codepage.h"
 #include "tests/network/FrameBytes.h"
+#include "tests/support/TempImage.h"
 
 using namespace r8test;
 
@@ -43,6 +49,7 @@ namespace
 constexpr int kKinds = CCollectClient::AnswerKinds;
 constexpr std::uint64_t kSecond = 1000;
 constexpr std::uint64_t kStandStill = 20 * 60 * kSecond;
+constexpr std::uint32_t kRecordedEvery = 20;
 const BYTE kAddress[5] = {0, 0, 0, 1, 0};
 
 // Draws from the generator's own output: the library's distributions differ
@@ -92,6 +99,20 @@ Schedule MakeSchedule(ScheduleDraw& draw)
     return s;
 }
 
+const char kFolder[] = "Flash Disk/R8Data/R8Strength/proj";
+
+std::string NameOf(int file)
+{
+    return "F" + std::to_string(file) + ".QSW";
+}
+
+// The file's path on the device: the status map's key, and where its
+// "upload.ini" line goes.
+std::string PathOf(int file)
+{
+    return "\\Flash Disk\\R8Data\\R8Strength\\proj\\" + NameOf(file);
+}
+
 std::string KeyOf(int file)
 {
     char key[33];
@@ -123,10 +144,36 @@ class ScheduleRun
 {
 public:
     ScheduleRun(CCollectClient& client, std::uint16_t port, std::uint32_t seed)
-        : m_client(client), m_port(port), m_draw(seed), m_schedule(MakeSchedule(m_draw))
+        : m_client(client), m_port(port), m_draw(seed), m_schedule(MakeSchedule(m_draw)),
+          m_recorded(seed % kRecordedEvery == 0)
     {
         m_files.resize(m_schedule.blocks.size());
         m_server.resize(m_schedule.blocks.size());
+        // Queued, as the manager queues them: the entries the results go to.
+        EnterCriticalSection(&m_client.m_csStatusMap);
+        m_client.m_mapStatus.clear();
+        for (std::size_t f = 0; m_recorded && f < m_files.size(); ++f) {
+            auto entry = std::make_unique<CUploadStatusEntry>();
+            entry->m_strKey = KeyOf(static_cast<int>(f)).c_str();
+            entry->m_nStatus = -2;
+            m_client.m_mapStatus[PathOf(static_cast<int>(f))] = std::move(entry);
+        }
+        LeaveCriticalSection(&m_client.m_csStatusMap);
+    }
+
+    // The file's entry: its status, and its progress set.
+    int Entry(int file, float progress = -1.0f)
+    {
+        if (!m_recorded) return 8;
+        EnterCriticalSection(&m_client.m_csStatusMap);
+        CUploadStatusEntry& entry = *m_client.m_mapStatus[PathOf(file)];
+        if (progress >= 0.0f) {
+            entry.m_fProgress = progress;
+            entry.m_nStatus = -1;
+        }
+        const int status = entry.m_nStatus;
+        LeaveCriticalSection(&m_client.m_csStatusMap);
+        return status;
     }
 
     // Empty when every invariant held.
@@ -152,8 +199,18 @@ public:
         // What is still queued is withdrawn: the next schedule starts afresh.
         for (const Asked& a : m_asked)
             m_client.WithdrawFrame(a.sent);
+        const std::string ini = m_recorded ? IniText() : std::string();
         for (std::size_t f = 0; f < m_files.size(); ++f) {
+            const int file = static_cast<int>(f);
             if (!m_server[f].stored) return Fail("file " + std::to_string(f) + " never stored");
+            // What the client recorded is what the server did: the end of the
+            // file's session answered, in its entry and its "upload.ini" line.
+            const std::size_t at = ini.find(NameOf(file) + "=");
+            const std::string line = at == std::string::npos ? "" : ini.substr(at, ini.find("\r\n", at) - at);
+            if (m_recorded && (Entry(file) != 8 || !line.ends_with("##已传采集服务器"))) {
+                return Fail("file " + std::to_string(f) + " recorded as " + std::to_string(Entry(file)) + ", \"" +
+                            line + "\"");
+            }
         }
         return m_failure;
     }
@@ -466,6 +523,8 @@ private:
                 return;
             }
             if ((*info)[0] == 0) {
+                // The server holds it whole: its progress is full.
+                Entry(i, 100.0f);
                 f.step = NeedEnd;
                 return;
             }
@@ -537,7 +596,24 @@ private:
     std::uint64_t m_fetchDeadline = 0;
     int m_links = 0;
     std::uint64_t m_lastProgress = 0;
+    // The results are recorded (status entries, "upload.ini") in one schedule
+    // of kRecordedEvery: each line is a replace of the file on the disk.
+    const bool m_recorded;
     std::string m_failure;
+
+public:
+    static TempImage& Image()
+    {
+        static TempImage* image = new TempImage; // lives for the process
+        return *image;
+    }
+
+private:
+    static std::string IniText()
+    {
+        const std::string gbk = ReadHostFile(Image().Host(std::string(kFolder) + "/upload.ini"));
+        return platform::text::WideToUtf8(platform::text::GbkToWide(gbk));
+    }
 };
 
 CCollectClient& Client()
@@ -548,11 +624,14 @@ CCollectClient& Client()
 
 std::string RunSeed(std::uint32_t seed)
 {
+    ScheduleRun::Image(); // the device image, before the client touches a file
     static const std::uint16_t port = r8fuzz::StartSinkPeer();
     CCollectClient& client = Client();
     // Every schedule starts from a link that owes nothing and a fresh reply state.
     client.Stop();
     ResetReplyState();
+    std::filesystem::create_directories(ScheduleRun::Image().Host(kFolder));
+    std::filesystem::remove(ScheduleRun::Image().Host(std::string(kFolder) + "/upload.ini"));
     ScheduleRun run(client, port, seed);
     return run.Go();
 }
