@@ -638,6 +638,10 @@ std::string RunSeed(std::uint32_t seed)
 
 TEST(UploadSchedules, NoAnswerIsTakenByARequestItWasNotMeantForUnderAnyOrder)
 {
+    // The last link's receive thread ends with the test, not with the process.
+    struct StopAtEnd {
+        ~StopAtEnd() { Client().Stop(); }
+    } stopAtEnd;
     // R8_UPLOAD_SEED runs one schedule alone; R8_UPLOAD_SCHEDULES sets how many.
     if (const char* one = std::getenv("R8_UPLOAD_SEED")) {
         const std::uint32_t seed = static_cast<std::uint32_t>(std::strtoul(one, nullptr, 10));
