@@ -444,6 +444,13 @@ def boot_path(board):
     fsck = board.shell("systemctl show -p ActiveState,InactiveExitTimestampMonotonic systemd-fsck-root.service")
     if "InactiveExitTimestampMonotonic=0" not in fsck:
         raise CheckFailed("the root disk was checked at power-on, the remount waiting for udev: " + fsck.strip())
+    # Nor does the unit wait for the rest of the system's start: udev's whole
+    # scan (sysinit.target), the system bus (basic.target), the login sessions.
+    after = board.shell("systemctl show -p After --value r8-launcher.service").split()
+    waits = [u for u in ("sysinit.target", "basic.target", "systemd-user-sessions.service",
+                         "systemd-udev-trigger.service", "systemd-udev-settle.service") if u in after]
+    if waits:
+        raise CheckFailed("the launcher's unit starts after %s (after: %s)" % (", ".join(waits), " ".join(after)))
 
 
 def check_keys_f13_f14(run):
