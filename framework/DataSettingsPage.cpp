@@ -50,6 +50,12 @@ BOOL CDataSettingsPage::PreTranslateMessage(MSG* pMsg)
     return CPropertyPage::PreTranslateMessage(pMsg);
 }
 
+BOOL CDataSettingsPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    NoteTypedChange(wParam, lParam);
+    return CPropertyPage::OnCommand(wParam, lParam);
+}
+
 BOOL CDataSettingsPage::TapTypedField(const MSG* pMsg, std::initializer_list<TypedField> fields)
 {
     for (const TypedField& t : fields) {

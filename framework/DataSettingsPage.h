@@ -67,6 +67,8 @@ public:
     // A stylus press: none on the component name, which changes only
     // through New component; else the program's fields (TapField).
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // A field the user typed into with keys counts as touched.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     // Language texts, scaling into the settings-page rectangle, the fields
     // filled and enabled.

@@ -14,6 +14,7 @@
 #include "framework/UiState.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/DataExchange.h"
+#include "platform/ui/WindowApi.h"
 #include "platform/ui/Wnd.h"
 
 void CTouchedFields::NoteTouched(int id)
@@ -31,6 +32,14 @@ bool CTouchedFields::Touched(int id) const
     return std::find(m_touched.begin(), m_touched.end(), id) != m_touched.end();
 }
 
+void CTouchedFields::NoteTypedChange(WPARAM wParam, LPARAM lParam)
+{
+    // The edit's modified flag is set by keys only; the program's texts clear it.
+    const HWND control = reinterpret_cast<HWND>(lParam);
+    if (HIWORD(wParam) == EN_CHANGE && control && ::SendMessage(control, EM_GETMODIFY, 0, 0))
+        NoteTouched(LOWORD(wParam));
+}
+
 namespace
 {
 
@@ -42,7 +51,7 @@ void NoteTouchedField(CWnd* field)
 
 } // namespace
 
-void DDX_TouchedFloat(CDataExchange* pDX, int nIDC, float& value, bool touched)
+void DDX_TouchedFloat(CDataExchange* pDX, int nIDC, float& value, bool touched, CValueRange range)
 {
     if (!pDX->m_bSaveAndValidate) {
         DDX_Text(pDX, nIDC, value);
@@ -56,6 +65,7 @@ void DDX_TouchedFloat(CDataExchange* pDX, int nIDC, float& value, bool touched)
     double number = 0.0;
     if (platform::ui::ParseFloat(text, &number) && number >= -FLT_MAX && number <= FLT_MAX) {
         value = static_cast<float>(number);
+        DDV_MinMaxFloat(pDX, value, range.m_min.fValue, range.m_max.fValue);
         return;
     }
     // No number: the exchange says so and stops.

@@ -33,6 +33,12 @@ public:
     void ForgetTouched(int id);
     void ForgetTouches() { m_touched.clear(); }
     bool Touched(int id) const;
+    // A screen's WM_COMMAND: an edit whose text the user changed with keys
+    // (a PC keyboard types into a focused field past the pad) counts as
+    // touched, so that OK reads what was typed, or refuses it, instead of
+    // keeping the block's value unseen. A text the program writes is no
+    // change of the user's.
+    void NoteTypedChange(WPARAM wParam, LPARAM lParam);
 
 private:
     std::vector<int> m_touched;
@@ -41,8 +47,10 @@ private:
 // The float exchange of a number field whose screen tells whether it was
 // touched: shown as the exchange shows it; read back only once touched, and
 // then from its text, whatever the member held; an untouched field leaves the
-// member its digits.
-void DDX_TouchedFloat(CDataExchange* pDX, int nIDC, float& value, bool touched);
+// member its digits. A touched value outside `range` (the decimal range of
+// the field's pad) is refused with the exchange's range message: a PC
+// keyboard types into the field past the pad and its check.
+void DDX_TouchedFloat(CDataExchange* pDX, int nIDC, float& value, bool touched, CValueRange range);
 
 // The modal pad over the UI state's keyboard rectangle for the focused field,
 // with the prompt of language message `message`. TRUE when the pad accepted a

@@ -87,7 +87,7 @@ BOOL TapSamplingField(const MSG* pMsg, CWnd* dialog, float& zeroTime, const Samp
     }
     if (IsTapOn(pMsg, dialog, SamplingFields::IDC_ZERO_TIME)) {
         CWnd* field = dialog->GetDlgItem(SamplingFields::IDC_ZERO_TIME);
-        if (TypeIntoField(field, 120, 2, 2, CValueRange(0.0, 100.0))) {
+        if (TypeIntoField(field, 120, 2, 2, ZeroTimeRange())) {
             CString text;
             field->GetWindowText(text);
             if (text.IsEmpty() || text == u".") field->SetWindowText(u"0");

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "acquisition/SamplingBlock.h"
+#include "keyboard/ValueRange.h"
 #include "platform/base/Win32Types.h"
 
 class CWnd;
@@ -44,6 +45,12 @@ void StoreSamplingFields(Para& p, const SamplingFields& v)
     p.m_fZeroTime = v.fZeroTime;
     p.*Zero1 = v.fZeroTime1;
     p.*Zero2 = v.fZeroTime2;
+}
+
+// The zero time's pad range, also held against a time typed past the pad.
+inline CValueRange ZeroTimeRange()
+{
+    return CValueRange(0.0, 100.0);
 }
 
 // The values into the four texts (the channel by the interface language; the

@@ -23,7 +23,14 @@ void CSamplingSettingsDlg::DoDataExchange(CDataExchange* pDX)
     CDialog::DoDataExchange(pDX);
     // A zero time nobody typed is not read back from its field, which shows
     // fewer digits than the block holds.
-    DDX_TouchedFloat(pDX, SamplingFields::IDC_ZERO_TIME, m_fZeroTime, Touched(SamplingFields::IDC_ZERO_TIME));
+    DDX_TouchedFloat(pDX, SamplingFields::IDC_ZERO_TIME, m_fZeroTime, Touched(SamplingFields::IDC_ZERO_TIME),
+                     ZeroTimeRange());
+}
+
+BOOL CSamplingSettingsDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    NoteTypedChange(wParam, lParam);
+    return CDialog::OnCommand(wParam, lParam);
 }
 
 void CSamplingSettingsDlg::OpenOn(const CRect& area, BOOL bChildFonts)

@@ -30,6 +30,8 @@ public:
     explicit CSamplingSettingsDlg(CWnd* pParent = nullptr);
 
     void DoDataExchange(CDataExchange* pDX) override;
+    // A field the user typed into with keys counts as touched.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     // The zero time: the block's (or a picked channel's) with all its digits
     // until the user types one; the field shows at most six.

@@ -84,16 +84,16 @@ void CCommonSettingPag::DoDataExchange(CDataExchange* pDX)
     DDX_Text(pDX, IDC_AREA_COUNT, m_nAreaCount);
     // The numbers are read back once touched (NumberToStore gives the block's
     // own for the others).
-    DDX_TouchedFloat(pDX, IDC_DISTANCE, m_fDistance, Touched(IDC_DISTANCE));
-    DDX_TouchedFloat(pDX, IDC_DISTANCE2, m_fDistance2, Touched(IDC_DISTANCE2));
+    DDX_TouchedFloat(pDX, IDC_DISTANCE, m_fDistance, Touched(IDC_DISTANCE), DecimalRange(kStrengthDistance));
+    DDX_TouchedFloat(pDX, IDC_DISTANCE2, m_fDistance2, Touched(IDC_DISTANCE2), DecimalRange(kStrengthDistance2));
     DDX_Text(pDX, IDC_POINT_COUNT, m_nPointCount);
     DDV_MinMaxShort(pDX, m_nPointCount, 1, 100);
     DDV_MinMaxShort(pDX, m_nAreaCount, 1, 100);
     DDX_Control(pDX, IDC_METHOD_PICTURE, m_picMethod);
-    DDX_TouchedFloat(pDX, IDC_DEFAULT_RM, m_fDefaultRm, Touched(IDC_DEFAULT_RM));
+    DDX_TouchedFloat(pDX, IDC_DEFAULT_RM, m_fDefaultRm, Touched(IDC_DEFAULT_RM), DecimalRange(kStrengthDefaultRm));
     DDX_Control(pDX, IDC_METHOD, m_editMethod);
-    DDX_TouchedFloat(pDX, IDC_L1, m_fL1, Touched(IDC_L1));
-    DDX_TouchedFloat(pDX, IDC_L2, m_fL2, Touched(IDC_L2));
+    DDX_TouchedFloat(pDX, IDC_L1, m_fL1, Touched(IDC_L1), DecimalRange(kStrengthLeg));
+    DDX_TouchedFloat(pDX, IDC_L2, m_fL2, Touched(IDC_L2), DecimalRange(kStrengthLeg));
 }
 
 BOOL CCommonSettingPag::OnInitDialog()

@@ -78,7 +78,8 @@ void CCountSettingPag::DoDataExchange(CDataExchange* pDX)
         DDX_Text(pDX, IDC_COEF_C, m_fCoefC);
         DDX_Text(pDX, IDC_COEF_D, m_fCoefD);
     }
-    DDX_TouchedFloat(pDX, IDC_VELOCITY_FACTOR, m_fVelocityFactor, Touched(IDC_VELOCITY_FACTOR));
+    DDX_TouchedFloat(pDX, IDC_VELOCITY_FACTOR, m_fVelocityFactor, Touched(IDC_VELOCITY_FACTOR),
+                     settinglimits::DecimalRange(settinglimits::kStrengthVelocityFactor));
     DDX_Check(pDX, IDC_OUTLIER, m_bOutlierOnly);
     DDX_Control(pDX, IDC_RULE, m_editRule);
     DDX_Control(pDX, IDC_AGGREGATE, m_editAggregate);
@@ -186,6 +187,12 @@ void CCountSettingPag::StoreFields(CTestPara& into) const
     into.m_fVelocityFactor = m_fVelocityFactor;
     into.m_nOutlierFlag = m_bOutlierOnly ? 1 : 0;
     CopyToGbkField(into.m_szCurveFile, sizeof into.m_szCurveFile, CRebCurve::CurveFileOfRule(m_nRule));
+}
+
+BOOL CCountSettingPag::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    NoteTypedChange(wParam, lParam);
+    return CPropertyPage::OnCommand(wParam, lParam);
 }
 
 BOOL CCountSettingPag::PreTranslateMessage(MSG* pMsg)

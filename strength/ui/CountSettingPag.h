@@ -47,6 +47,8 @@ public:
 
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // A field the user typed into with keys counts as touched.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnInitDialog() override;
 
     // The page from g_TestPara (a rule or type without a row shows row 0).

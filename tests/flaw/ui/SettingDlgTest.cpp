@@ -407,6 +407,80 @@ TEST_F(FlawSettingDlgTest, ANumberTypedAsItShowsHoldsWhatWasTyped)
     g_SysPara.m_nLanguage = 0;
 }
 
+// A number typed with a PC keyboard into a focused field of the page or of
+// Advanced (the pad left with Esc leaves the focus there), the old text
+// deleted with keys first: OK stores what was typed, never the block's value
+// unseen; a text that is no number ("1,5"), or a number outside the range
+// the field's pad holds it to, is refused with a message naming why, the
+// dialog stays open with the text for correction.
+TEST_F(FlawSettingDlgTest, ANumberTypedWithKeysIntoAFocusedFieldIsReadOrRefused)
+{
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    r8test::UnbindOnLeave unbind{theApp};
+    const struct {
+        bool advanced;
+        UINT field;
+        const char16_t* typed;
+        float stored;            // when taken
+        const char16_t* refusal; // a part of the refusal's message; nullptr: taken
+    } rows[] = {
+        {false, CCommonSettingPag::IDC_DISTANCE, u"200", 200.0f, nullptr},
+        {false, CCommonSettingPag::IDC_DISTANCE, u"1,5", 0.0f, u"请输入一个数字"},
+        {false, CCommonSettingPag::IDC_DISTANCE, u"0", 0.0f, u"5000"},
+        {true, 1037, u"12.5", 12.5f, nullptr},
+        {true, 1037, u"1,5", 0.0f, u"请输入一个数字"},
+        {true, 1037, u"-5", 0.0f, u"100"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.field << " " << platform::text::WideToUtf8(row.typed));
+        CFlawPara para;
+        ASSERT_TRUE(para.Load(kFlawParaFile));
+        para.m_fDistance = 150.0f;
+        para.m_nChannel = 1;
+        para.m_fZeroTime = para.m_fZeroTime1 = 10.0f;
+        ASSERT_TRUE(para.Save(kFlawParaFile));
+        RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg&) {
+            InSettings(d, [](CSettingDlg&, CCommonSettingPag&) {});
+            const UINT dialog = row.advanced ? UINT(CAdvancedSetting::IDD) : UINT(CCommonSettingPag::IDD);
+            if (row.advanced) {
+                ASSERT_TRUE(d.Tap(CSettingDlg::IDD, CSettingDlg::IDC_ADVANCED));
+                ASSERT_TRUE(d.WaitForDialog(CAdvancedSetting::IDD, kWaitMs));
+            }
+            ASSERT_TRUE(d.Tap(dialog, row.field));
+            const HWND pad = d.WaitForDialog(IDD_MAINBOARD, kWaitMs);
+            ASSERT_TRUE(pad);
+            d.PressKey(VK_ESCAPE);
+            ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(pad); }, kWaitMs, "pad left"));
+            ASSERT_EQ(d.FocusedControl(), d.FindControl(dialog, row.field));
+            d.PressKey(VK_END);
+            for (int i = d.Text(dialog, row.field).GetLength(); i > 0; --i)
+                d.PressKey(VK_BACK);
+            d.TypeText(row.typed);
+            EXPECT_EQ(d.Text(dialog, row.field), CString(row.typed));
+            const UINT okOn = row.advanced ? UINT(CAdvancedSetting::IDD) : UINT(CSettingDlg::IDD);
+            ASSERT_TRUE(d.Tap(okOn, IDOK));
+            if (row.refusal) {
+                ASSERT_TRUE(d.WaitForMessageBox(row.refusal, kWaitMs)) << "refused without a word";
+                ASSERT_TRUE(d.Answer(IDOK));
+                EXPECT_NE(d.FindDialog(okOn), nullptr) << "the dialog stays open";
+                EXPECT_EQ(d.Text(dialog, row.field), CString(row.typed)) << "left for correction";
+                ASSERT_TRUE(d.Tap(okOn, IDCANCEL));
+            }
+            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(okOn) == nullptr; }, kWaitMs, "closed"));
+            if (row.advanced) {
+                ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+                ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+            }
+        });
+        CFlawPara stored;
+        ASSERT_TRUE(stored.Load(kFlawParaFile));
+        const float expected = row.refusal ? (row.advanced ? 10.0f : 150.0f) : row.stored;
+        for (const CFlawPara& p : {g_FlawPara, stored})
+            EXPECT_EQ(row.advanced ? p.m_fZeroTime : p.m_fDistance, expected);
+    }
+}
+
 TEST_F(FlawSettingDlgTest, AdvancedShowsAndStoresTheSamplingAndTheReferencedCriticalValues)
 {
     r8test::InstallHelperLibraries(ui.Image().Root());
