@@ -17,6 +17,7 @@ import datetime
 import os
 import re
 import shutil
+import socket
 import struct
 import subprocess
 import sys
@@ -42,10 +43,17 @@ CLOCK = (0, 0, 588, 43)
 POWER_ON_LIMIT = 480     # power-on to the menu under the emulator on a busy core
 SCREEN_LIMIT = 120       # a screen to follow a key or a tap
 QUIET = 3.0              # seconds a screen stays the same to count as drawn whole
-# The menu's buttons that take the focus, top to bottom, by the height of their
-# middle (测桩 above and 设置 between are off: their programs are not on the image).
-MENU_BUTTONS = [("测强", 145), ("测缺", 195), ("测缝", 245), ("升级", 295), ("语言", 395)]
-FOCUSED = (240, 160, 48)  # a focused button's face; the others are blue
+# The menu's buttons, top to bottom, by the height of their middle. A button
+# whose program is not on the image (测桩 and 设置 of the armhf-ci build's) is off
+# and never takes the focus: which are on is read from the menu drawn.
+MENU_BUTTONS = [("测桩", 95), ("测强", 145), ("测缺", 195), ("测缝", 245), ("升级", 295), ("设置", 345),
+                ("语言", 395)]
+FOCUSED = (240, 160, 48)  # a focused button's face
+LIT = (46, 92, 138)       # the face of a button that is on; one that is off is grey
+# The strength program's waveform view, left of its result page: while it
+# samples, each frame of the simulated transducers (noise on the signal) is
+# drawn anew there.
+WAVEFORM = (0, 0, 427, 212)
 # The touch screen's calibration the README gives, as the board's rule: taps
 # land 100 pixels (of 480) lower than the pointer's raw position says.
 CALIBRATION_RULE = "/etc/udev/rules.d/99-r8-touch-calibration.rules"
@@ -83,21 +91,7 @@ def read_png(path):
     previous = bytearray(stride)
     for y in range(height):
         kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        line = unfilter(kind, bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)]), previous, channels)
         previous = line
         if channels == 3:
             out += line
@@ -107,9 +101,46 @@ def read_png(path):
     return width, height, bytes(out)
 
 
-def differing(a, b, skip=None):
+def bytewise_sum(x, y, size):
+    """The sums modulo 256 of the bytes of x and y (big-endian numbers of size
+    bytes), byte by byte: the carries kept out of each byte's neighbour."""
+    low = int.from_bytes(b"\x7f" * size, "big")
+    return ((x & low) + (y & low)) ^ ((x ^ y) & (low << 1 | 1) & ~low)
+
+
+def unfilter(kind, line, previous, channels):
+    """A line of a PNG with its filter undone: the sums of whole lines as
+    numbers (Up, and Sub as a running sum in doubling steps), the others byte
+    by byte."""
+    size = len(line)
+    if kind == 2 or kind == 1:
+        x = int.from_bytes(line, "big")
+        if kind == 2:
+            x = bytewise_sum(x, int.from_bytes(previous, "big"), size)
+        else:
+            step = channels
+            while step < size:
+                x = bytewise_sum(x, x >> (8 * step), size)
+                step *= 2
+        return bytearray(x.to_bytes(size, "big"))
+    if kind == 3:
+        for i in range(size):
+            a = line[i - channels] if i >= channels else 0
+            line[i] = (line[i] + (a + previous[i]) // 2) & 255
+    elif kind == 4:
+        for i in range(channels):
+            line[i] = (line[i] + previous[i]) & 255
+        for i in range(channels, size):
+            a, b, c = line[i - channels], previous[i], previous[i - channels]
+            pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    return line
+
+
+def differing(a, b, skip=None, first=False):
     """The pixels where two pictures of one size differ, but in the box skip
-    (x0, y0, x1, y1) or a list of such boxes: count and bounding box."""
+    (x0, y0, x1, y1) or a list of such boxes: count and bounding box (with
+    first, of the first pixel found alone)."""
     (w, h, pa), (_, _, pb) = a, b
     boxes = [] if skip is None else [skip] if isinstance(skip[0], int) else list(skip)
     count, box = 0, None
@@ -118,14 +149,32 @@ def differing(a, b, skip=None):
         la, lb = pa[y * row:(y + 1) * row], pb[y * row:(y + 1) * row]
         if la == lb:
             continue
-        for x in range(w):
-            if la[x * 3:x * 3 + 3] != lb[x * 3:x * 3 + 3]:
-                if any(s[0] <= x < s[2] and s[1] <= y < s[3] for s in boxes):
-                    continue
-                count += 1
-                box = (min(box[0], x), min(box[1], y), max(box[2], x + 1), max(box[3], y + 1)) if box else (
-                    x, y, x + 1, y + 1)
+        # The parts of the line outside the boxes, each looked at pixel by
+        # pixel only where it differs.
+        cuts = sorted((max(0, s[0]), min(w, s[2])) for s in boxes if s[1] <= y < s[3] and s[0] < s[2])
+        parts, x = [], 0
+        for x0, x1 in cuts:
+            if x0 > x:
+                parts.append((x, x0))
+            x = max(x, x1)
+        if x < w:
+            parts.append((x, w))
+        for x0, x1 in parts:
+            if la[x0 * 3:x1 * 3] == lb[x0 * 3:x1 * 3]:
+                continue
+            for x in range(x0, x1):
+                if la[x * 3:x * 3 + 3] != lb[x * 3:x * 3 + 3]:
+                    count += 1
+                    box = (min(box[0], x), min(box[1], y), max(box[2], x + 1), max(box[3], y + 1)) if box else (
+                        x, y, x + 1, y + 1)
+                    if first:
+                        return count, box
     return count, box
+
+
+def same(a, b, skip=None):
+    """Two pictures alike but in the boxes skip (as differing)."""
+    return differing(a, b, skip, first=True)[0] == 0
 
 
 def pixel(picture, x, y):
@@ -155,6 +204,27 @@ def focused_button(picture):
     return found[0] if len(found) == 1 else None
 
 
+def buttons_on(picture):
+    """The menu's buttons that are on (blue or orange faces), top to bottom:
+    the ones the arrows walk round."""
+    return [name for name, y in MENU_BUTTONS if pixel(picture, 140, y) in (LIT, FOCUSED)]
+
+
+def sampling(first, second):
+    """Two grabs of the strength program a moment apart show it sampling: its
+    Para. button greyed, no message over it, and the waveform drawn anew
+    between them (a dialog over the screen, or a program that is idle, leaves
+    the waveform's area as it was)."""
+    return (measuring(second) and not message_up(second) and
+            not same(crop(first, WAVEFORM), crop(second, WAVEFORM)))
+
+
+def crop(picture, box):
+    w, _, data = picture
+    x0, y0, x1, y1 = box
+    return x1 - x0, y1 - y0, b"".join(data[(y * w + x0) * 3:(y * w + x1) * 3] for y in range(y0, y1))
+
+
 def masked_dates(data, today):
     """A written file with the dates a run stamps (today and the casting date
     four weeks back, GBK) replaced by the stand-in the stored copies hold."""
@@ -171,8 +241,42 @@ def first_difference(got, want):
 
 # --- the running board ----------------------------------------------------------
 
-class Run:
+class MenuReading:
+    """The launcher's screens as the x86-64 build drew them for the board's
+    image (draw_references, in folder), and the checks' reading of a screen
+    by them."""
+
+    def __init__(self, folder):
+        self.menu = read_png(os.path.join(folder, "reference-menu.png"))
+        self.plain = read_png(os.path.join(folder, "plain-menu.png"))
+        self.question = read_png(os.path.join(folder, "power-question.png"))
+        # The buttons the arrows walk round, top to bottom.
+        self.buttons = buttons_on(self.plain)
+
+    def is_menu(self, picture):
+        """The launcher's menu: with the calibration reminder it shows at
+        start, or without it once answered."""
+        return same(picture, self.menu, CLOCK) or self.is_plain_menu(picture)
+
+    def is_plain_menu(self, picture):
+        """The menu without the reminder, the focus on any of its buttons: it
+        differs from the one drawn only on the faces of the buttons that had
+        and have the focus."""
+        focus = focused_button(picture)
+        if focus is None:
+            return False
+        faces = [(120, y - 25, 520, y + 25) for name, y in MENU_BUTTONS if name in (focus, focused_button(self.plain))]
+        return same(picture, self.plain, [CLOCK] + faces)
+
+    def is_power_question(self, picture):
+        """The power question over the menu, as drawn (the menu's focus is
+        not shown under it)."""
+        return same(picture, self.question, CLOCK)
+
+
+class Run(MenuReading):
     def __init__(self, run_dir):
+        super().__init__(run_dir)
         self.dir = run_dir
         with open(os.path.join(run_dir, "board-folder")) as f:
             self.folder = f.read().strip()
@@ -181,9 +285,6 @@ class Run:
         self.board.wait_shell(60)
         with open(os.path.join(run_dir, "power-on")) as f:
             self.power_on = float(f.read())
-        self.menu = read_png(os.path.join(run_dir, "reference-menu.png"))
-        plain = os.path.join(run_dir, "plain-menu.png")
-        self.plain = read_png(plain) if os.path.exists(plain) else None
 
     def shot(self):
         return self.board.screen()
@@ -219,7 +320,7 @@ class Run:
         while True:
             picture = self.shot()
             now = time.monotonic()
-            if last is None or differing(picture, last, CLOCK)[0] != 0:
+            if last is None or not same(picture, last, CLOCK):
                 last, since = picture, now
             elif now - since >= quiet:
                 return picture
@@ -228,38 +329,18 @@ class Run:
             time.sleep(0.5)
 
     def wait_change(self, what, before, limit=SCREEN_LIMIT):
-        return self.wait_screen(what, lambda p: differing(p, before, CLOCK)[0] != 0, limit)
-
-    def is_menu(self, picture):
-        """The launcher's menu: with the calibration reminder it shows at
-        start (as the x86-64 build draws it), or without it once answered."""
-        return differing(picture, self.menu, CLOCK)[0] == 0 or self.is_plain_menu(picture)
-
-    def is_plain_menu(self, picture):
-        """The menu without the reminder, the focus on any of its buttons: it
-        differs from the one first seen only on the faces of the buttons that
-        had and have the focus."""
-        if self.plain is None:
-            return False
-        focus = focused_button(picture)
-        if focus is None:
-            return False
-        faces = [(120, y - 25, 520, y + 25) for name, y in MENU_BUTTONS if name in (focus, focused_button(self.plain))]
-        return differing(picture, self.plain, [CLOCK] + faces)[0] == 0
+        return self.wait_screen(what, lambda p: not same(p, before, CLOCK), limit)
 
     def answer_reminder(self):
         """The calibration reminder over a new launcher's menu, answered with
-        Esc from the emulator's keyboard: the menu alone (kept the first time)."""
-        if differing(self.shot(), self.menu, CLOCK)[0] != 0:
+        Esc from the emulator's keyboard: the menu alone."""
+        if not same(self.shot(), self.menu, CLOCK):
             return
         self.board.press("esc")
-        self.wait_screen("the reminder answered with Esc", lambda p: differing(p, self.menu, CLOCK)[0] != 0)
+        self.wait_screen("the reminder answered with Esc", lambda p: not same(p, self.menu, CLOCK))
         plain = self.wait_settled("the menu after the reminder")
-        if self.plain is None:
-            self.plain = plain
-            emulator.write_png(os.path.join(self.dir, "plain-menu.png"), *plain)
-        elif not self.is_menu(plain) or focused_button(plain) is None:
-            self.fail("the menu after the reminder is not the launcher's menu", plain)
+        if not self.is_plain_menu(plain):
+            self.fail("the menu after the reminder is not the launcher's menu as the x86-64 build draws it", plain)
 
     def wait_menu(self, what, limit=SCREEN_LIMIT):
         return self.wait_screen(what + ": the launcher's menu as the x86-64 build draws it", self.is_menu, limit)
@@ -272,7 +353,7 @@ class Run:
 
     def focus_on(self, name):
         """Down on the menu until the button has the focus."""
-        for _ in range(len(MENU_BUTTONS)):
+        for _ in range(len(self.buttons)):
             picture = self.shot()
             if focused_button(picture) == name:
                 return
@@ -304,6 +385,18 @@ class Run:
         if self.is_menu(picture):
             self.fail("%s: %s runs but the menu is on the screen again" % (what, program), picture)
         return picture
+
+    def wait_sampling(self, what, limit=60):
+        """Until two grabs in a row show the strength program sampling
+        (sampling): the last of them."""
+        last = self.shot()
+
+        def test(picture):
+            nonlocal last
+            found, last = sampling(last, picture), picture
+            return found
+
+        return self.wait_screen(what, test, limit)
 
     def leave_program(self, program):
         """Exit (Esc) and its question answered 是 (Enter): the menu again."""
@@ -358,13 +451,12 @@ class Run:
         Esc answers it No and the same launcher's menu is back."""
         before = self.launcher_pid()
         send()
-        question = self.wait_screen("the power question after %s" % what, lambda p: not self.is_menu(p))
+        self.wait_screen("the power question after %s" % what, lambda p: not self.is_menu(p))
         question = self.wait_settled("the power question after %s" % what)
-        reference = os.path.join(self.dir, "power-question.png")
-        if not os.path.exists(reference):
-            emulator.write_png(reference, *question)
-        elif differing(question, read_png(reference), CLOCK)[0] != 0:
-            self.fail("%s brought up a screen that is not the power question" % what, question)
+        if not self.is_power_question(question):
+            count, box = differing(question, self.question, CLOCK)
+            self.fail("%s brought up a screen that is not the power question as the x86-64 build draws it "
+                      "(%d pixels differ within %s)" % (what, count, box), question)
         self.board.press("esc")
         self.wait_screen("Esc on the power question after %s: the menu again" % what, self.is_plain_menu)
         if self.launcher_pid() != before:
@@ -459,29 +551,17 @@ def check_keys_f13_f14(run):
     focused program, F13 (Sample) starts and stops its sampling; Esc leaves it."""
     run.menu_ready("before the keys")
     print("board: Esc (the emulator's keyboard) -> the calibration reminder answered")
-    before = run.launcher_pid()
-    run.uinput_key(KEY_F14)
-    run.wait_screen("the power question after F14 (key code 184 from the uinput keypad)",
-                    lambda p: not run.is_menu(p))
-    question = run.wait_settled("the power question after F14")
-    emulator.write_png(os.path.join(run.dir, "power-question.png"), *question)
-    count, box = differing(question, run.plain, CLOCK)
-    print("board: F14 -> the power question (%d pixels within %s)" % (count, box))
-    run.board.press("esc")
-    run.wait_screen("Esc on the power question: the menu again", run.is_plain_menu)
-    if run.launcher_pid() != before:
-        raise CheckFailed("the launcher was started again after the power question was answered No")
+    run.power_question("F14 (key code 184 from the uinput keypad)", lambda: run.uinput_key(KEY_F14))
+    print("board: F14 -> the power question as the x86-64 build draws it; Esc -> the menu, the same launcher")
     run.focus_on("测强")
     run.board.press("ret")
     program = run.wait_program(STRENGTH, "Enter on 测强")
     started = STRENGTH
     run.uinput_key(KEY_F13, reader=started + ".exe")
-    # Sampling: the waveform follows the frames, so the screen changes.
-    run.wait_screen("the waveform after F13 (Sample, key code 183) in %s" % started,
-                    lambda p: differing(p, program)[0] > 200, limit=60)
+    run.wait_sampling("F13 (Sample, key code 183) in %s: sampling, the waveform drawn anew" % started)
     run.uinput_key(KEY_F13, reader=started + ".exe")
     stopped = run.wait_settled("the sampling stopped by a second F13 in %s" % started, limit=60)
-    if differing(stopped, program)[0] == 0:
+    if same(stopped, program):
         run.fail("after F13, F13 %s shows its first screen again" % started, stopped)
     print("board: Enter -> %s; F13 -> sampling (the waveform moves), F13 -> stopped" % started)
     run.leave_program(started)
@@ -494,7 +574,7 @@ def check_keys(run):
     # Start from the first button: Up from the first goes to the last, Down
     # from the last to the first.
     moves = [("down", +1), ("right", +1), ("up", -1), ("left", -1), ("up", -1), ("down", +1)]
-    names = [n for n, _ in MENU_BUTTONS]
+    names = run.buttons
     focus = focused_button(run.shot())
     if focus is None:
         run.fail("no button of the menu has the focus")
@@ -503,7 +583,7 @@ def check_keys(run):
         before = run.shot()
         run.board.press(key)
         moved = run.wait_screen("%s on %s: the focus on %s" % (key, focus, want),
-                                lambda p: focused_button(p) == want and differing(p, before, CLOCK)[0] != 0)
+                                lambda p: focused_button(p) == want and not same(p, before, CLOCK))
         focus = focused_button(moved)
     print("board: Down, Right, Up, Left, Up, Down on the menu -> the focus moves as the table says (now on %s)"
           % focus)
@@ -550,11 +630,11 @@ def check_touch(run):
     if CALIBRATION not in b.shell("udevadm info /dev/input/%s" % node):
         raise CheckFailed("udev did not give the pointer the calibration: " + b.shell("udevadm info /dev/input/" + node))
     run.restart_launcher("the launcher started again for the calibration")
-    # 100 pixels above 测缺 is 测桩, which is off: the tap lands on 测缺.
+    # 100 pixels above 测缺 is 测桩 (on or off as the build made its program): the tap lands on 测缺.
     x, y = 320, dict(MENU_BUTTONS)["测缺"] - 100
     b.tap(x, y)
     run.wait_program(FLAW, "a tap at (%d, %d) with the calibration (on 测缺 100 pixels lower)" % (x, y))
-    print("board: with LIBINPUT_CALIBRATION_MATRIX=\"%s\" a tap at (%d, %d) (测桩, off) -> %s (测缺, %d pixels "
+    print("board: with LIBINPUT_CALIBRATION_MATRIX=\"%s\" a tap at (%d, %d) (测桩) -> %s (测缺, %d pixels "
           "lower)" % (CALIBRATION, x, y, FLAW, 100))
     run.leave_program(FLAW)
 
@@ -582,11 +662,10 @@ def check_evdev(run):
               "question; Esc -> the menu")
         run.focus_on("测强")
         b.press("ret")
-        program = run.wait_program(STRENGTH, "Enter on 测强 (evdev)")
+        run.wait_program(STRENGTH, "Enter on 测强 (evdev)")
         started = STRENGTH
         run.uinput_key(KEY_F13, reader=started + ".exe")
-        run.wait_screen("the waveform after F13 (evdev) in %s" % started,
-                        lambda p: differing(p, program)[0] > 200, limit=60)
+        run.wait_sampling("F13 (evdev) in %s: sampling, the waveform drawn anew" % started)
         run.uinput_key(KEY_F13, reader=started + ".exe")
         run.wait_settled("the sampling stopped by a second F13 (evdev) in %s" % started, limit=60)
         run.leave_program(started)
@@ -655,7 +734,7 @@ def check_card(run):
         """F13 (Sample) from the idle main screen: measuring, the waveform moves."""
         run.uinput_key(KEY_F13, reader=STRENGTH + ".exe")
         run.wait_screen("F13 (Sample): the strength program measuring",
-                        lambda p: measuring(p) and differing(p, before, CLOCK)[0] != 0)
+                        lambda p: measuring(p) and not same(p, before, CLOCK))
 
     written = os.path.join(ROOT, "tests", "data", "written")
     run.menu_ready("before the road")
@@ -720,7 +799,7 @@ def check_card(run):
     b.press("up")
     run.wait_change("Up again: the point before selected", up)
     b.press("down")
-    run.wait_screen("Down: the point after selected again", lambda p: differing(p, up, CLOCK)[0] == 0)
+    run.wait_screen("Down: the point after selected again", lambda p: same(p, up, CLOCK))
     print("board: idle, Up, Up select the points before, Down the next again")
 
     # A fifth point, and the card pulled while Stop saves the component: its
@@ -822,6 +901,8 @@ def check_restart(run):
     run.uinput_key(KEY_F14)
     run.wait_screen("the power question after F14", lambda p: not run.is_menu(p))
     asked = run.wait_settled("the power question after F14")
+    if not run.is_power_question(asked):
+        run.fail("F14 brought up a screen that is not the power question as the x86-64 build draws it", asked)
     run.board.press("ret")
     # What the user sees from Yes until the menu is back.
     started = time.monotonic()
@@ -833,7 +914,7 @@ def check_restart(run):
             break
         if time.monotonic() > deadline:
             run.fail("Yes on the power question: the menu not back within %d s" % (deadline - started), picture)
-        name = ("the power question" if differing(picture, asked, CLOCK)[0] == 0 else
+        name = ("the power question" if run.is_power_question(picture) else
                 "the plain menu" if run.is_plain_menu(picture) else
                 "a black screen" if not any(picture[2]) else "another screen")
         if name != last:
@@ -854,51 +935,140 @@ CHECKS = {"power_on": check_power_on, "keys_f13_f14": check_keys_f13_f14, "keys"
 
 # --- the fixture ---------------------------------------------------------------------
 
-def reference_menu(x86_build, board_build, board_folder, out):
-    """The menu the x86-64 build draws for the same image: its launcher on
-    the offscreen platform over an image laid out from that build with the
-    board's settings (bench.ini) and the programs the board's build made (the
-    menu's buttons of programs not installed are off), whose first screenshot
-    is the menu."""
+def layout_like(image, x86_build, board_build):
+    """The programs, libraries and files of tools/image-layout.txt in the
+    reference image exactly where the board's build made them: what the board
+    lacks is taken out, and what the x86-64 build lacks (./r8 test-armhf builds
+    its launcher alone) is the board's own file, which the x86-64 launcher never
+    starts: its menu only looks whether a program is there."""
+    with open(os.path.join(ROOT, "tools", "image-layout.txt"), encoding="utf-8") as f:
+        for line in f:
+            if not line.strip() or line.startswith("#"):
+                continue
+            ce, artifact = line.rstrip("\n").split("\t")
+            installed = os.path.join(image, ce.lstrip("\\").replace("\\", "/"))
+            made = os.path.join(board_build, artifact)
+            if not os.path.exists(made):
+                if os.path.lexists(installed):
+                    os.remove(installed)
+            elif not os.path.exists(installed):
+                os.makedirs(os.path.dirname(installed), exist_ok=True)
+                shutil.copy(made, installed)
+
+
+class Control:
+    """The control channel (R8_TEST_CONTROL) of an x86-64 program of the image
+    (the launcher's by default): keys as the screen's keyboard sends them, and
+    the screen as it shows."""
+
+    def __init__(self, image, pid, limit=60, name="R8Main"):
+        path = os.path.join(image, ".platform", "ctl", "%s-%d.sock" % (name, pid))
+        deadline = time.monotonic() + limit
+        while True:
+            try:
+                self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                self.socket.connect(path)
+                break
+            except OSError:
+                self.socket.close()
+                if time.monotonic() > deadline:
+                    raise CheckFailed("the x86-64 %s opened no control channel at %s" % (name, path))
+                time.sleep(0.2)
+        self.socket.settimeout(limit)
+        self.pending = b""
+
+    def ask(self, line):
+        self.socket.sendall(line.encode() + b"\n")
+        while b"\n" not in self.pending:
+            got = self.socket.recv(4096)
+            if not got:
+                raise CheckFailed("the x86-64 program ended at: %s" % line)
+            self.pending += got
+        answer, self.pending = self.pending.split(b"\n", 1)
+        answer = answer.decode()
+        if not answer.startswith("ok"):
+            raise CheckFailed("the x86-64 program answered %r to %r" % (answer, line))
+        return answer[3:]
+
+    def close(self):
+        self.socket.close()
+
+
+# Virtual key codes the control channel takes, and the templates of the menu
+# and of the launcher's questions (the reminder and the power question).
+VK_ESCAPE, VK_F14 = 0x1B, 0x7D
+MENU_IDD, PROMPT_IDD = 102, 127
+
+
+def draw_references(x86_build, board_build, bench_ini, out, more=None):
+    """What the x86-64 build draws for the board's image, as the board's checks
+    see it: its launcher on the offscreen platform over an image laid out from
+    that build as the board's (layout_like) with the board's settings
+    (bench.ini). Into the folder out: reference-menu.png, its first screen (the
+    menu with the calibration reminder over it); plain-menu.png, the menu once
+    Esc answered the reminder; power-question.png, the question F14 brings up
+    there. more(control, image), when given, goes on driving the launcher."""
     if not os.path.isfile(os.path.join(x86_build, "launcher", "R8Main")):
-        raise CheckFailed("no x86-64 build at %s to draw the reference menu (cmake --preset asan and build it)" %
+        raise CheckFailed("no x86-64 build at %s to draw the reference menu (cmake --preset asan and build R8Main)" %
                           x86_build)
     with tempfile.TemporaryDirectory() as image:
         subprocess.run([os.path.join(ROOT, "tools", "make-image"), x86_build, image], check=True,
                        stdout=subprocess.DEVNULL)
-        with open(os.path.join(ROOT, "tools", "image-layout.txt"), encoding="utf-8") as f:
-            for line in f:
-                if not line.strip() or line.startswith("#"):
-                    continue
-                ce, artifact = line.rstrip("\n").split("\t")
-                installed = os.path.join(image, ce.lstrip("\\").replace("\\", "/"))
-                if not os.path.exists(os.path.join(board_build, artifact)) and os.path.exists(installed):
-                    os.remove(installed)
-        with open(os.path.join(board_folder, "bench.ini"), "rb") as f, \
-                open(os.path.join(image, ".platform", "bench.ini"), "wb") as g:
-            g.write(f.read())
+        layout_like(image, x86_build, board_build)
+        shutil.copy(bench_ini, os.path.join(image, ".platform", "bench.ini"))
         env = dict(os.environ, R8_DEVICE_ROOT=image, R8_CE_PATH="\\Flash Disk\\V8Uzoz\\R8Main.exe",
-                   QT_QPA_PLATFORM="offscreen", ASAN_OPTIONS="detect_leaks=0")
+                   QT_QPA_PLATFORM="offscreen", ASAN_OPTIONS="detect_leaks=0", R8_TEST_CONTROL="1")
         launcher = subprocess.Popen([os.path.join(image, "Flash Disk", "V8Uzoz", "R8Main.exe")], env=env,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
+        shots = os.path.join(image, "screenshots")
+        taken = set()
+
+        def shown(what, idd, name):
+            """The next window of the template shown, as the screen showed it
+            painted (the layer's screenshot of each window shown)."""
             deadline = time.monotonic() + 120
-            shots = os.path.join(image, "screenshots")
             while True:
-                found = sorted(n for n in os.listdir(shots) if "R8Main-102" in n) if os.path.isdir(shots) else []
+                found = sorted(n for n in (os.listdir(shots) if os.path.isdir(shots) else [])
+                               if n.endswith("-R8Main-%d.png" % idd) and n not in taken)
                 if found:
                     try:
                         read_png(os.path.join(shots, found[0]))  # written whole
                     except (CheckFailed, zlib.error, struct.error, IndexError, UnboundLocalError):
                         time.sleep(0.2)
                         continue
-                    with open(os.path.join(shots, found[0]), "rb") as f, open(out, "wb") as g:
-                        g.write(f.read())
+                    taken.add(found[0])
+                    shutil.copy(os.path.join(shots, found[0]), os.path.join(out, name))
                     return
                 if time.monotonic() > deadline or launcher.poll() is not None:
-                    raise CheckFailed("the x86-64 launcher drew no menu")
+                    raise CheckFailed("the x86-64 launcher drew no %s" % what)
                 time.sleep(0.2)
+
+        control = None
+        try:
+            shown("menu", MENU_IDD, "reference-menu.png")
+            shown("calibration reminder", PROMPT_IDD, "reminder.png")
+            control = Control(image, launcher.pid)
+            control.ask("key %d" % VK_ESCAPE)
+            # The menu once the reminder is gone: as soon as two looks at the
+            # screen see it alike, and the focus on one of its buttons.
+            path, last = os.path.join(out, "plain-menu.png"), None
+            deadline = time.monotonic() + 60
+            while True:
+                control.ask("screenshot " + path)
+                picture = read_png(path)
+                if last and same(picture, last, CLOCK) and focused_button(picture):
+                    break
+                if time.monotonic() > deadline:
+                    raise CheckFailed("the x86-64 launcher's menu did not settle after Esc")
+                last = picture
+            control.ask("key %d" % VK_F14)
+            shown("power question", PROMPT_IDD, "power-question.png")
+            control.ask("key %d" % VK_ESCAPE)
+            if more:
+                more(control, image)
         finally:
+            if control:
+                control.close()
             launcher.kill()
             launcher.wait()
 
@@ -916,7 +1086,7 @@ def start(build, board_keys, x86_build, run_dir):
                           text=True)
     sys.stderr.write(made.stderr)
     folder = made.stdout.strip().splitlines()[-1]
-    reference_menu(x86_build, build, folder, os.path.join(run_dir, "reference-menu.png"))
+    draw_references(x86_build, build, os.path.join(folder, "bench.ini"), run_dir)
     with open(os.path.join(run_dir, "board-folder"), "w") as f:
         f.write(folder + "\n")
     board = emulator.Board(folder, os.path.join(folder, "disk.img"), snapshot=True, run_dir=run_dir)
