@@ -11,13 +11,22 @@
 // (to a component in hand only the fields the user changed) and has the main
 // screen computed and shown again.
 //
-// What the user changed is told from m_paraShown, the block as the pages show
-// it: what an OK with nothing typed would store. A page's fill may show a
-// value other than the block's (a row for a value no row has, a value rounded
-// to its field, the rule's own curve, the last opened component's name); such
-// a value is no change of the user's: the block and its file keep their own,
-// and so does the component in hand. It is taken when the page is filled, and
-// the advanced settings add theirs when confirmed. Cancel gives the page back
+// After OK the block holds what the pages showed and the user confirmed: a
+// field the user typed into or picked in holds what he gave, whatever its text
+// (the pages tell it by the touch, CTouchedFields, never by comparing texts);
+// an untouched field that shows the block's value with fewer digits keeps the
+// block's digits, so an OK without a change leaves every byte of the block's
+// file; and what a confirmed advanced dialog derives by itself (the strength
+// curve of the rule it shows) goes in. The names go in as the pair the page
+// showed once the user gave either; else the block keeps its own, also where
+// the page shows the last opened component in their place.
+//
+// What the component in hand takes is told from m_paraShown, the block as the
+// pages show it: what an OK with nothing typed would store. It is taken when
+// the page is filled, and the advanced settings add theirs when confirmed; a
+// value a page or advanced dialog shows by itself (the rule's own curve, the
+// last opened component's name) is no change of the user's, and the component
+// keeps its own. Cancel gives the page back
 // and puts the copy back into the block, saving it when a zero calibration was
 // confirmed meanwhile; after the advanced settings a confirmed calibration
 // keeps its sampling values through that Cancel, and a calibration or a reset
@@ -166,7 +175,7 @@ protected:
     void OnOK() override
     {
         if (!m_pCommonPage || !m_pCommonPage->ValidateAndStore()) return;
-        KeepUnchangedFields();
+        KeepUnchangedNames();
 
         if (g_UiState.m_bDataTaken == 1 && m_bNewName == 1) {
             // The measured component is completed and saved under the names it
@@ -210,42 +219,29 @@ protected:
         if (confirmed) m_paraShown.FollowUnchangedFields(before, asShown);
     }
 
-    // Only what the user changed goes into the block: every field the pages
-    // stored as they showed it takes back the value it had when the dialog
-    // opened, so that an OK without a change leaves every byte of the block's
-    // file. Fields that make one value together are taken whole when the user
-    // changed any of them: the two names (the project and component the page
-    // showed were checked as a pair), and the program's own (KeepTogether).
-    // m_paraShown then holds the opened value of every field the user left,
-    // so that the document too takes only what the user changed.
-    void KeepUnchangedFields()
+    // The names the page showed go into the block as a pair once the user gave
+    // either: a new name, or a project or component other than the page showed
+    // (they were checked as a pair). Otherwise the block and m_paraShown keep
+    // the names the block had when the dialog opened, which the page may show
+    // otherwise (the last opened component), so that an OK without a change
+    // leaves every byte of the block's file and the component its name.
+    void KeepUnchangedNames()
     {
-        Para stored;
-        stored.CopyWholeImage(m_block);
-        {
-            CSamplingBlockLock lock;
-            m_block.FollowUnchangedFields(m_paraShown, m_paraOpened);
-            if (std::memcmp(stored.m_szProject, m_paraShown.m_szProject, sizeof stored.m_szProject) != 0 ||
-                std::memcmp(stored.m_szComponent, m_paraShown.m_szComponent, sizeof stored.m_szComponent) != 0) {
-                std::memcpy(m_block.m_szProject, stored.m_szProject, sizeof m_block.m_szProject);
-                std::memcpy(m_block.m_szComponent, stored.m_szComponent, sizeof m_block.m_szComponent);
-            }
-            KeepTogether(stored, m_paraShown);
+        const bool given =
+            m_bNewName == 1 ||
+            std::memcmp(m_block.m_szProject, m_paraShown.m_szProject, sizeof m_block.m_szProject) != 0 ||
+            std::memcmp(m_block.m_szComponent, m_paraShown.m_szComponent, sizeof m_block.m_szComponent) != 0;
+        if (given) return;
+        CSamplingBlockLock lock;
+        for (Para* p : {&m_block, &m_paraShown}) {
+            std::memcpy(p->m_szProject, m_paraOpened.m_szProject, sizeof p->m_szProject);
+            std::memcpy(p->m_szComponent, m_paraOpened.m_szComponent, sizeof p->m_szComponent);
         }
-        m_paraShown.FollowUnchangedFields(stored, m_paraOpened);
     }
 
     // ---- what the program adds ----
     // The block read from its file (under the sampling block lock).
     virtual void LoadBlockFile() = 0;
-    // After KeepUnchangedFields: fields of the block that make one value
-    // together take `stored` (the block as the pages stored it) whole when
-    // the user changed any of them, that is when any differs from `shown`.
-    virtual void KeepTogether(const Para& stored, const Para& shown)
-    {
-        (void)stored;
-        (void)shown;
-    }
     // The dialog's controls placed on the screen.
     virtual void LayoutControls() { LayoutSettingsDialog(this); }
     // OK without new names for a measured component, before the block is

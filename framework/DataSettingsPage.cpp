@@ -131,21 +131,17 @@ BOOL CDataSettingsPage::StoreTypedNames(CString* pProject)
 
 void CDataSettingsPage::NoteShownNumbers(std::initializer_list<ShownNumber> numbers)
 {
+    ForgetTouches();
     m_shownNumbers.clear();
-    for (const ShownNumber& number : numbers) {
-        CString text;
-        GetDlgItemText(number.id, text);
-        m_shownNumbers.push_back({number, text});
-    }
+    for (const ShownNumber& number : numbers)
+        m_shownNumbers.push_back({number, *number.pBlock});
 }
 
 float CDataSettingsPage::NumberToStore(const float& member) const
 {
     for (const NotedNumber& noted : m_shownNumbers) {
         if (noted.number.pMember != &member) continue;
-        CString text;
-        GetDlgItemText(noted.number.id, text);
-        return text == noted.text ? *noted.number.pBlock : member;
+        return Touched(noted.number.id) ? member : noted.block;
     }
     return member;
 }

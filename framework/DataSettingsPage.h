@@ -18,6 +18,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "framework/FieldInput.h"
 #include "keyboard/ValueRange.h"
 #include "platform/base/CString.h"
 #include "platform/ui/Button.h"
@@ -26,7 +27,8 @@
 
 class CDC;
 
-class CDataSettingsPage : public CPropertyPage {
+class CDataSettingsPage : public CPropertyPage, public CTouchedFields
+{
     DECLARE_DYNAMIC(CDataSettingsPage)
 public:
     enum { IDC_PROJECT = 1019, IDC_NEW_PROJECT = 1021, IDC_NEW_COMPONENT = 1022, IDC_COMPONENT = 1023 };
@@ -145,20 +147,22 @@ protected:
     // when the press was on one of them.
     BOOL TapTypedField(const MSG* pMsg, std::initializer_list<TypedField> fields);
 
-    // A number field as the last fill showed the block's value: a field whose
-    // text the user did not change stores the block's own value, not the value
-    // of its text (a fill may show it cut, and a float field shows at most six
+    // A number field as the last fill showed the block's value: a field the
+    // user did not type into stores the block's own value, not the value of
+    // its text (a fill may show it cut, and a float field shows at most six
     // digits): storing what was shown would move the measured distances of a
-    // component although nobody changed them.
+    // component although nobody changed them. One typed into stores what was
+    // typed, also where the text is the one the fill showed.
     struct ShownNumber {
         int id;
         float* pBlock;
         float* pMember;
     };
-    // After the fill has pushed the members into the fields.
+    // After the fill has pushed the members into the fields: the block's
+    // values are noted, and every field of the page counts as untouched.
     void NoteShownNumbers(std::initializer_list<ShownNumber> numbers);
     // What the page stores for the number of `member`: the block's value noted
-    // with it while its field shows the fill's text, else the member's.
+    // with it while its field is untouched, else the member's.
     float NumberToStore(const float& member) const;
 
     void OnNewProject();
@@ -171,7 +175,7 @@ private:
     ProgramFacts m_facts;
     struct NotedNumber {
         ShownNumber number;
-        CString text;
+        float block;
     };
     std::vector<NotedNumber> m_shownNumbers;
 };

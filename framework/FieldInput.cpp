@@ -1,5 +1,8 @@
 #include "framework/FieldInput.h"
 
+#include <algorithm>
+#include <cfloat>
+
 #include "framework/ChooseDlg.h"
 #include "framework/DataNames.h"
 #include "framework/DialogHelpers.h"
@@ -10,14 +13,63 @@
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/DataExchange.h"
 #include "platform/ui/Wnd.h"
+
+void CTouchedFields::NoteTouched(int id)
+{
+    if (!Touched(id)) m_touched.push_back(id);
+}
+
+void CTouchedFields::ForgetTouched(int id)
+{
+    m_touched.erase(std::remove(m_touched.begin(), m_touched.end(), id), m_touched.end());
+}
+
+bool CTouchedFields::Touched(int id) const
+{
+    return std::find(m_touched.begin(), m_touched.end(), id) != m_touched.end();
+}
+
+namespace
+{
+
+// The field noted by the screen that holds it, when that screen keeps notes.
+void NoteTouchedField(CWnd* field)
+{
+    if (auto* screen = dynamic_cast<CTouchedFields*>(field->GetParent())) screen->NoteTouched(field->GetDlgCtrlID());
+}
+
+} // namespace
+
+void DDX_TouchedFloat(CDataExchange* pDX, int nIDC, float& value, bool touched)
+{
+    if (!pDX->m_bSaveAndValidate) {
+        DDX_Text(pDX, nIDC, value);
+        return;
+    }
+    if (!touched) return;
+    // The exchange itself would keep the member for a text that is the
+    // member's own shown form, which a value typed as it shows also is.
+    CString text;
+    DDX_Text(pDX, nIDC, text);
+    double number = 0.0;
+    if (platform::ui::ParseFloat(text, &number) && number >= -FLT_MAX && number <= FLT_MAX) {
+        value = static_cast<float>(number);
+        return;
+    }
+    // No number: the exchange says so and stops.
+    DDX_Text(pDX, nIDC, value);
+}
 
 BOOL TypeIntoField(CWnd* field, int message, int inputKind, int limit, CValueRange range)
 {
     if (!field) return FALSE;
     field->SetFocus();
-    return theApp.ShowSoftKeyboard(LoadLangMessage(message, g_UiState.m_strLangFile), inputKind, limit, range,
-                                   g_UiState.m_rcKeyboard, TRUE) == 1;
+    const BOOL typed = theApp.ShowSoftKeyboard(LoadLangMessage(message, g_UiState.m_strLangFile), inputKind, limit,
+                                               range, g_UiState.m_rcKeyboard, TRUE) == 1;
+    if (typed) NoteTouchedField(field);
+    return typed;
 }
 
 void PlaceOkCancel(CWnd* dialog)
@@ -112,6 +164,7 @@ BOOL PickFromTable(CWnd* field, const CString* table, int rows, int columns, int
     if (picker.DoModal() == IDOK && g_UiState.m_nChooseIndex >= 0 && g_UiState.m_nChooseIndex < rows) {
         chosen = g_UiState.m_nChooseIndex;
         field->SetWindowText(table[chosen]);
+        NoteTouchedField(field);
         picked = TRUE;
     }
     field->SetFocus();

@@ -6,17 +6,48 @@
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 #include "keyboard/ValueRange.h"
 #include "platform/base/CString.h"
 #include "platform/base/Win32Types.h"
 
 class CComboBox;
+class CDataExchange;
 class CWnd;
+
+// The fields of a settings screen the user typed into or picked in since the
+// screen last showed its block's values in them. A field shows a number cut or
+// rounded to its digits, so its text cannot tell a value the user gave (141
+// typed over a 141.4 shown as "141") from one the screen only showed: a
+// touched field is stored as it holds it, an untouched one keeps the block's
+// own digits. The pad and the picker below note the field with the screen
+// that holds it when the screen derives from this class; a screen notes a
+// field itself when it writes a value the user's choice brought (the corner
+// distance of new legs), and forgets one it shows a stored value in again.
+class CTouchedFields
+{
+public:
+    virtual ~CTouchedFields() = default;
+    void NoteTouched(int id);
+    void ForgetTouched(int id);
+    void ForgetTouches() { m_touched.clear(); }
+    bool Touched(int id) const;
+
+private:
+    std::vector<int> m_touched;
+};
+
+// The float exchange of a number field whose screen tells whether it was
+// touched: shown as the exchange shows it; read back only once touched, and
+// then from its text, whatever the member held; an untouched field leaves the
+// member its digits.
+void DDX_TouchedFloat(CDataExchange* pDX, int nIDC, float& value, bool touched);
 
 // The modal pad over the UI state's keyboard rectangle for the focused field,
 // with the prompt of language message `message`. TRUE when the pad accepted a
-// text (it is then in the field); a cancelled pad, or none bound, is FALSE.
+// text (it is then in the field, which counts as touched); a cancelled pad, or
+// none bound, is FALSE.
 BOOL TypeIntoField(CWnd* field, int message, int inputKind, int limit, CValueRange range);
 
 // OK (1) and Cancel (2) of a settings screen side by side in the bottom tenth
@@ -68,7 +99,7 @@ enum { kPickBelowRight = 1, kPickBelowLeft = 2, kPickAboveRight = 3 };
 
 // The picker over `rows` rows of `table`, preset on the row equal to the
 // field's text (row 0 when none is). TRUE when a row was chosen: the field then
-// shows it and the row is returned in `chosen`. The field takes the focus in
+// shows it, counts as touched, and the row is returned in `chosen`. The field takes the focus in
 // every case. A button width of 0 keeps the picker's own.
 BOOL PickFromTable(CWnd* field, const CString* table, int rows, int columns, int placement, int& chosen,
                    int buttonWidth = 0);

@@ -78,6 +78,9 @@ BOOL TapSamplingField(const MSG* pMsg, CWnd* dialog, float& zeroTime, const Samp
         if (PickFromTable(dialog->GetDlgItem(c.id), c.table, c.rows, c.columns, kPickBelowLeft, chosen) &&
             c.id == SamplingFields::IDC_CHANNEL) {
             zeroTime = chosen == 0 ? stored.fZeroTime1 : stored.fZeroTime2;
+            // The field shows a stored zero time again, also over one typed.
+            if (auto* screen = dynamic_cast<CTouchedFields*>(dialog))
+                screen->ForgetTouched(SamplingFields::IDC_ZERO_TIME);
             dialog->UpdateData(FALSE);
         }
         return TRUE;

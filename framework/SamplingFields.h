@@ -56,5 +56,7 @@ float ShowSamplingFields(CWnd* dialog, const SamplingFields& v);
 SamplingFields ReadSamplingFields(CWnd* dialog, float zeroTime, const SamplingFields& stored);
 // A tap on one of the five fields: the chooser or the pad. TRUE when the tap
 // was one (consumed). A new channel shows its own stored zero time in
-// `zeroTime`; an empty or "." zero time becomes "0".
+// `zeroTime`, with all its digits: the zero time field then counts as
+// untouched again (CTouchedFields) also after a typed one; an empty or "."
+// zero time becomes "0".
 BOOL TapSamplingField(const MSG* pMsg, CWnd* dialog, float& zeroTime, const SamplingFields& stored);

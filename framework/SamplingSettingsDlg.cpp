@@ -21,7 +21,9 @@ CSamplingSettingsDlg::CSamplingSettingsDlg(CWnd* pParent) : CDialog(IDD, pParent
 void CSamplingSettingsDlg::DoDataExchange(CDataExchange* pDX)
 {
     CDialog::DoDataExchange(pDX);
-    DDX_Text(pDX, SamplingFields::IDC_ZERO_TIME, m_fZeroTime);
+    // A zero time nobody typed is not read back from its field, which shows
+    // fewer digits than the block holds.
+    DDX_TouchedFloat(pDX, SamplingFields::IDC_ZERO_TIME, m_fZeroTime, Touched(SamplingFields::IDC_ZERO_TIME));
 }
 
 void CSamplingSettingsDlg::OpenOn(const CRect& area, BOOL bChildFonts)

@@ -14,12 +14,14 @@
 // Lifecycle: on the settings dialog's stack for one modal run. UI thread only.
 #pragma once
 
+#include "framework/FieldInput.h"
 #include "framework/SamplingFields.h"
 #include "platform/ui/Dialog.h"
 
 class CDC;
 
-class CSamplingSettingsDlg : public CDialog {
+class CSamplingSettingsDlg : public CDialog, public CTouchedFields
+{
     DECLARE_DYNAMIC(CSamplingSettingsDlg)
 public:
     enum { IDD = 137 };
@@ -29,6 +31,8 @@ public:
 
     void DoDataExchange(CDataExchange* pDX) override;
 
+    // The zero time: the block's (or a picked channel's) with all its digits
+    // until the user types one; the field shows at most six.
     float m_fZeroTime = 0.0f;
     // A new name was given: the sampling fields stay open after data were taken.
     int m_bKeepEditable = 0;

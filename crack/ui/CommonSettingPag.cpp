@@ -24,8 +24,8 @@ void CCommonSettingPag::DoDataExchange(CDataExchange* pDX)
 {
     CDataSettingsPage::DoDataExchange(pDX);
     DDX_Text(pDX, IDC_DISTANCE, m_fDistance);
-    DDX_Text(pDX, IDC_STEP, m_fStep);
-    DDX_Text(pDX, IDC_START, m_fStart);
+    DDX_TouchedFloat(pDX, IDC_STEP, m_fStep, Touched(IDC_STEP));
+    DDX_TouchedFloat(pDX, IDC_START, m_fStart, Touched(IDC_START));
 }
 
 void CCommonSettingPag::FillProjectList()

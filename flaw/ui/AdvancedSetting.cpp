@@ -92,8 +92,11 @@ float CAdvancedSetting::LimitValue(float x, float low, float high) { return low 
 void CAdvancedSetting::OnUseReferenced()
 {
     const BOOL set = m_btnUseReferenced.GetCheck() == BST_CHECKED;
-    for (int id : {IDC_VC1, IDC_VC2, IDC_AC1, IDC_AC2})
+    for (int id : {IDC_VC1, IDC_VC2, IDC_AC1, IDC_AC2}) {
         if (CWnd* field = GetDlgItem(id)) field->EnableWindow(set);
+        // The fields show the record's or the block's values again.
+        ForgetTouched(id);
+    }
     if (!set) {
         const CFlawComponent* record = g_FlawDoc.CurrentFlaw();
         if (!record) return;
@@ -140,10 +143,15 @@ void CAdvancedSetting::StoreReferenced(CFlawPara& into) const
     const BOOL set = m_btnUseReferenced.GetCheck() == BST_CHECKED;
     into.m_nUseReferenced = set ? 1 : 0;
     if (set) {
-        into.m_fRefVc1 = NumberOf(m_strRefVc1);
-        into.m_fRefVc2 = NumberOf(m_strRefVc2);
-        into.m_fRefAc1 = NumberOf(m_strRefAc1);
-        into.m_fRefAc2 = NumberOf(m_strRefAc2);
+        // A value nobody typed is the one the box loaded, with the block's
+        // digits: the fields show three or two decimals.
+        const auto value = [&](int id, const CString& text, float loaded) {
+            return Touched(id) ? NumberOf(text) : loaded;
+        };
+        into.m_fRefVc1 = value(IDC_VC1, m_strRefVc1, m_fRefVc1);
+        into.m_fRefVc2 = value(IDC_VC2, m_strRefVc2, m_fRefVc2);
+        into.m_fRefAc1 = value(IDC_AC1, m_strRefAc1, m_fRefAc1);
+        into.m_fRefAc2 = value(IDC_AC2, m_strRefAc2, m_fRefAc2);
     }
 }
 

@@ -43,6 +43,8 @@ public:
     // A referenced value outside (low, high] shows as the range's lower end.
     static float LimitValue(float x, float low, float high);
 
+    // The critical values the box loaded, with all their digits (the fields
+    // show three or two decimals); also the partner bounds of the pad.
     float m_fRefVc1 = 0.001f;
     float m_fRefVc2 = 0.001f;
     float m_fRefAc1 = 0.001f;
@@ -50,8 +52,7 @@ public:
     CString m_strRefVc1, m_strRefVc2, m_strRefAc1, m_strRefAc2;
     CButton m_btnUseReferenced;
     // The block as the fields showed it before anything was typed: what OK
-    // would store with nothing changed (the critical values as the fields
-    // round them).
+    // would store with nothing changed.
     CFlawPara m_asShown;
 
 protected:

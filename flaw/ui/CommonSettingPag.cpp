@@ -33,7 +33,7 @@ void CCommonSettingPag::DoDataExchange(CDataExchange* pDX)
 {
     CDataSettingsPage::DoDataExchange(pDX);
     DDX_Text(pDX, IDC_ROWS, m_nRows);
-    DDX_Text(pDX, IDC_DISTANCE, m_fDistance);
+    DDX_TouchedFloat(pDX, IDC_DISTANCE, m_fDistance, Touched(IDC_DISTANCE));
     DDX_Text(pDX, IDC_COLUMNS, m_nColumns);
     // The grid and the point numbering divide by these.
     DDV_MinMaxShort(pDX, m_nColumns, 1, kMaxLines);

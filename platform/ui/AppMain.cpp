@@ -7,12 +7,18 @@
 // power-off ends it), follows bench changes as they are made, and the
 // battery-state line posts to its main window.
 // Started with R8_TEST_CONTROL set, it serves the test harness's control channel.
+// SIGTERM (how a service manager stops the program) ends it as WM_QUIT does.
 #include <QApplication>
+#include <QSocketNotifier>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "platform/base/DeviceImage.h"
@@ -41,6 +47,39 @@ BOOL PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam)
     return posted;
 }
 
+int g_terminatePipe[2] = {-1, -1};
+
+void OnTerminate(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    ssize_t r = write(g_terminatePipe[1], &byte, 1);
+    (void)r;
+    errno = saved;
+}
+
+// SIGTERM ends the program's loops as WM_QUIT with code 0 does (a modal
+// dialog's too), so that it ends as after its own exit: a service manager that
+// stops it sees a clean stop. Installed after the QApplication: Qt's console
+// handler of the framebuffer platform would otherwise end it with status 1.
+// The handler only writes to a pipe; the UI thread posts the quit.
+void QuitOnTerminate()
+{
+    if (pipe2(g_terminatePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(g_terminatePipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        char bytes[16];
+        while (read(g_terminatePipe[0], bytes, sizeof bytes) > 0) {
+        }
+        ::PostQuitMessage(0);
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -56,6 +95,7 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     platform::DeviceRoot();
     platform::ui::StartGui();
+    QuitOnTerminate();
     // The picture of the screen for readers is composed only when one asks for
     // it: nothing reads it unless the image is driven, and a driver reads it
     // only for a screenshot. A driven program also composes it when an

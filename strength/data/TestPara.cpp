@@ -198,26 +198,6 @@ BOOL CTestPara::ParamsDiffer(const CTestPara& o) const
     return same ? FALSE : TRUE;
 }
 
-bool CTestPara::SameCurve(const CTestPara& o) const
-{
-    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    return same(m_nRule, o.m_nRule) && same(m_szCurveFile, o.m_szCurveFile) && same(m_nAggregate, o.m_nAggregate) &&
-           same(m_nCementType, o.m_nCementType) && same(m_fCoefA, o.m_fCoefA) && same(m_fCoefB, o.m_fCoefB) &&
-           same(m_fCoefC, o.m_fCoefC) && same(m_fCoefD, o.m_fCoefD);
-}
-
-void CTestPara::TakeCurve(const CTestPara& o)
-{
-    m_nRule = o.m_nRule;
-    std::memcpy(m_szCurveFile, o.m_szCurveFile, sizeof m_szCurveFile);
-    m_nAggregate = o.m_nAggregate;
-    m_nCementType = o.m_nCementType;
-    m_fCoefA = o.m_fCoefA;
-    m_fCoefB = o.m_fCoefB;
-    m_fCoefC = o.m_fCoefC;
-    m_fCoefD = o.m_fCoefD;
-}
-
 float CTestPara::CornerDistance(float l1, float l2)
 {
     const float squares = l1 * l1 + l2 * l2;

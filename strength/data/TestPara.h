@@ -65,12 +65,6 @@ public:
     // keeps what the file holds.
     int FetchFromDocument(CProjectDoc* pDoc, const CString& strFileTitle);
 
-    // Rule, curve file, type (aggregate or sand, and cement) and coefficients
-    // are one curve: whether `other` holds the same one, bit for bit, and the
-    // curve of `other` taken whole.
-    bool SameCurve(const CTestPara& other) const;
-    void TakeCurve(const CTestPara& other);
-
     // The corner method's distance of two legs: squares summed in single
     // precision, the root taken in double.
     static float CornerDistance(float l1, float l2);

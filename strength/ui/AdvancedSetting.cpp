@@ -146,9 +146,11 @@ void CAdvancedSetting::OnShowCalc()
     CWnd* factor = m_pCountPage->GetDlgItem(CCountSettingPag::IDC_VELOCITY_FACTOR);
     if (factor) {
         const bool surface = method == g_strMethodsCh[1] || method == g_strMethodsEn[1];
-        // The factor the page shows by itself is no change of the user's.
+        // The factor the page shows by itself is no change of the user's for
+        // the component in hand; OK stores it into the block all the same.
         if (!surface) {
             factor->SetWindowText(u"1");
+            m_pCountPage->NoteTouched(CCountSettingPag::IDC_VELOCITY_FACTOR);
             m_asShown.m_fVelocityFactor = 1.0f;
         }
         factor->EnableWindow(surface);

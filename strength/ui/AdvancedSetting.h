@@ -59,7 +59,9 @@ public:
     CEdit m_editWaveJudge;
     // The block as the fields showed it before anything was typed: what OK
     // would store with nothing changed (the rule's own curve, a value no row
-    // has shown as the first row, the confidence as its field rounds it).
+    // has shown as the first row, the factor of 1 the page shows for a method
+    // other than the surface method). The settings dialog gives the component
+    // in hand none of these unless the user changed them.
     CTestPara m_asShown;
 
 protected:

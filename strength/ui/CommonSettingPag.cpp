@@ -82,16 +82,18 @@ void CCommonSettingPag::DoDataExchange(CDataExchange* pDX)
 {
     CDataSettingsPage::DoDataExchange(pDX);
     DDX_Text(pDX, IDC_AREA_COUNT, m_nAreaCount);
-    DDX_Text(pDX, IDC_DISTANCE, m_fDistance);
-    DDX_Text(pDX, IDC_DISTANCE2, m_fDistance2);
+    // The numbers are read back once touched (NumberToStore gives the block's
+    // own for the others).
+    DDX_TouchedFloat(pDX, IDC_DISTANCE, m_fDistance, Touched(IDC_DISTANCE));
+    DDX_TouchedFloat(pDX, IDC_DISTANCE2, m_fDistance2, Touched(IDC_DISTANCE2));
     DDX_Text(pDX, IDC_POINT_COUNT, m_nPointCount);
     DDV_MinMaxShort(pDX, m_nPointCount, 1, 100);
     DDV_MinMaxShort(pDX, m_nAreaCount, 1, 100);
     DDX_Control(pDX, IDC_METHOD_PICTURE, m_picMethod);
-    DDX_Text(pDX, IDC_DEFAULT_RM, m_fDefaultRm);
+    DDX_TouchedFloat(pDX, IDC_DEFAULT_RM, m_fDefaultRm, Touched(IDC_DEFAULT_RM));
     DDX_Control(pDX, IDC_METHOD, m_editMethod);
-    DDX_Text(pDX, IDC_L1, m_fL1);
-    DDX_Text(pDX, IDC_L2, m_fL2);
+    DDX_TouchedFloat(pDX, IDC_L1, m_fL1, Touched(IDC_L1));
+    DDX_TouchedFloat(pDX, IDC_L2, m_fL2, Touched(IDC_L2));
 }
 
 BOOL CCommonSettingPag::OnInitDialog()
@@ -156,12 +158,13 @@ void CCommonSettingPag::FillProjectList()
     ApplyRuleLimits();
     UpdateData(FALSE);
     // The fill shows distances cut to whole millimetres (a tenth for the
-    // corner method).
+    // corner method), legs and the default Rm with at most six digits.
     NoteShownNumbers({
         {IDC_DISTANCE, &g_TestPara.m_fDistance, &m_fDistance},
         {IDC_DISTANCE2, &g_TestPara.m_fDistance2, &m_fDistance2},
         {IDC_L1, &g_TestPara.m_fL1, &m_fL1},
         {IDC_L2, &g_TestPara.m_fL2, &m_fL2},
+        {IDC_DEFAULT_RM, &g_TestPara.m_fDefaultRm, &m_fDefaultRm},
     });
 }
 
@@ -248,6 +251,8 @@ void CCommonSettingPag::SetCornerDistance()
     CString text;
     text.Format(u"%0.1f", static_cast<double>(m_fDistance));
     SetDlgItemText(IDC_DISTANCE, text);
+    // The distance of the legs or the method the user gave.
+    NoteTouched(IDC_DISTANCE);
 }
 
 BOOL CCommonSettingPag::ValidateAndStore()
@@ -273,7 +278,7 @@ void CCommonSettingPag::StoreFields(CTestPara& into) const
     into.m_fDistance2 = NumberToStore(m_fDistance2);
     into.m_fL1 = NumberToStore(m_fL1);
     into.m_fL2 = NumberToStore(m_fL2);
-    into.m_fDefaultRm = m_fDefaultRm;
+    into.m_fDefaultRm = NumberToStore(m_fDefaultRm);
 
     CString text;
     m_editMethod.GetWindowText(text);
@@ -310,6 +315,9 @@ BOOL CCommonSettingPag::RunAdvancedSettings(CTestPara& asShown)
             m_fDistance2 = 450.0f;
             SetDlgItemText(IDC_DISTANCE, u"350");
             SetDlgItemText(IDC_DISTANCE2, u"450");
+            // The rule the user picked gives them.
+            NoteTouched(IDC_DISTANCE);
+            NoteTouched(IDC_DISTANCE2);
         }
     }
     return confirmed;

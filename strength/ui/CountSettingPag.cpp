@@ -69,11 +69,16 @@ void CCountSettingPag::DoDataExchange(CDataExchange* pDX)
 {
     CPropertyPage::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_CEMENT, m_editCement);
-    DDX_Text(pDX, IDC_COEF_A, m_fCoefA);
-    DDX_Text(pDX, IDC_COEF_B, m_fCoefB);
-    DDX_Text(pDX, IDC_COEF_C, m_fCoefC);
-    DDX_Text(pDX, IDC_COEF_D, m_fCoefD);
-    DDX_Text(pDX, IDC_VELOCITY_FACTOR, m_fVelocityFactor);
+    // The coefficients are shown only: the members hold the table's row with
+    // all its digits. The factor is read back only once typed or set by the
+    // screen; otherwise the member keeps the block's digits.
+    if (!pDX->m_bSaveAndValidate) {
+        DDX_Text(pDX, IDC_COEF_A, m_fCoefA);
+        DDX_Text(pDX, IDC_COEF_B, m_fCoefB);
+        DDX_Text(pDX, IDC_COEF_C, m_fCoefC);
+        DDX_Text(pDX, IDC_COEF_D, m_fCoefD);
+    }
+    DDX_TouchedFloat(pDX, IDC_VELOCITY_FACTOR, m_fVelocityFactor, Touched(IDC_VELOCITY_FACTOR));
     DDX_Check(pDX, IDC_OUTLIER, m_bOutlierOnly);
     DDX_Control(pDX, IDC_RULE, m_editRule);
     DDX_Control(pDX, IDC_AGGREGATE, m_editAggregate);
@@ -104,9 +109,11 @@ void CCountSettingPag::ShowCalcPara()
     m_editAggregate.SetWindowText(TableRow(Aggregates(), g_TestPara.m_nAggregate));
     m_editSand.SetWindowText(TableRow(g_strSandCh, g_TestPara.m_nAggregate));
     m_editCement.SetWindowText(TableRow(Cements(), g_TestPara.m_nCementType));
+    ForgetTouches();
     CString confidence;
     confidence.Format(u"%.2f", static_cast<double>(g_TestPara.m_fConfidence));
     m_editConfidence.SetWindowText(confidence);
+    m_fShownConfidence = g_TestPara.m_fConfidence;
     m_fCoefA = g_TestPara.m_fCoefA;
     m_fCoefB = g_TestPara.m_fCoefB;
     m_fCoefC = g_TestPara.m_fCoefC;
@@ -150,6 +157,8 @@ void CCountSettingPag::ApplyRule()
     ShowControl(this, IDC_CEMENT_LABEL, highway);
     ShowControl(this, IDC_CEMENT, highway);
     ShowControl(this, IDC_SAND, guizhou);
+    // The exchange shows the member's factor again, whatever the field held.
+    ForgetTouched(IDC_VELOCITY_FACTOR);
     UpdateData(FALSE);
 }
 
@@ -168,7 +177,8 @@ void CCountSettingPag::StoreFields(CTestPara& into) const
     if (m_nRule == kGuizhouRule)
         into.m_nAggregate = static_cast<WORD>(FindTextIndex(FieldText(m_editSand), g_strSandCh, kSandRows));
     const CStringA confidence(FieldText(m_editConfidence));
-    into.m_fConfidence = static_cast<float>(std::atof(confidence.GetString()));
+    into.m_fConfidence =
+        Touched(IDC_CONFIDENCE) ? static_cast<float>(std::atof(confidence.GetString())) : m_fShownConfidence;
     into.m_fCoefA = m_fCoefA;
     into.m_fCoefB = m_fCoefB;
     into.m_fCoefC = m_fCoefC;

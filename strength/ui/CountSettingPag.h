@@ -13,13 +13,15 @@
 // with itself. UI thread only.
 #pragma once
 
+#include "framework/FieldInput.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/PropertyPage.h"
 
 class CDC;
 class CTestPara;
 
-class CCountSettingPag : public CPropertyPage {
+class CCountSettingPag : public CPropertyPage, public CTouchedFields
+{
     DECLARE_DYNAMIC(CCountSettingPag)
 public:
     enum { IDD = 149 };
@@ -51,7 +53,10 @@ public:
     void ShowCalcPara();
     // Coefficients, visibility and enabling from the rule and the shown type.
     void ApplyRule();
-    // The page into g_TestPara, with the rule's curve file; nothing is written
+    // The page into g_TestPara: the rule and type shown with their curve
+    // whole (the coefficients of the table's row and the rule's curve file,
+    // whatever curve the block held), the factor and the confidence as the
+    // user gave them or else with the block's own digits. Nothing is written
     // to the parameter file.
     void StoreCalcPara();
     // The members and fields as they stand into `into` (no exchange first):
@@ -74,6 +79,9 @@ public:
     CEdit m_editVelocityFactor;
     CEdit m_editSand;
     int m_nRule = 0;
+    // The block's confidence as the last fill found it: the field shows two
+    // decimals.
+    float m_fShownConfidence = 0.0f;
 
 protected:
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);

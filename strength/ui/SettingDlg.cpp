@@ -38,11 +38,6 @@ void CSettingDlg::LayoutControls()
     if (CWnd* network = GetDlgItem(IDC_NETWORK)) network->MoveWindow(5, 9 * h / 10, 2 * w / 10, h / 10, TRUE);
 }
 
-void CSettingDlg::KeepTogether(const CTestPara& stored, const CTestPara& shown)
-{
-    if (!stored.SameCurve(shown)) g_TestPara.TakeCurve(stored);
-}
-
 void CSettingDlg::ApplyBlockToDocument(const CTestPara* pShown)
 {
     g_TestPara.ApplyToDocument(&g_ProjectDoc, pShown);

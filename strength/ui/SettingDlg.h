@@ -29,9 +29,6 @@ protected:
     void LoadBlockFile() override;
     // The shared layout, and Network at the left of the bottom row.
     void LayoutControls() override;
-    // The curve is one value: a change of any part of it gives the block the
-    // page's curve whole.
-    void KeepTogether(const CTestPara& stored, const CTestPara& shown) override;
     void ApplyBlockToDocument(const CTestPara* pShown) override;
     void ShowResultsAgain() override;
     void ShowResultsAsTheyStand() override;

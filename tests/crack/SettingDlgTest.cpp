@@ -37,9 +37,10 @@
 #include "tests/support/DialogOpening.h"
 #include "tests/support/HelperLibraries.h"
 #include "tests/support/MainDialogRun.h"
+#include "tests/support/PadTyping.h"
+#include "tests/support/PickerEnter.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/SettingsPageKeys.h"
-#include "tests/support/PickerEnter.h"
 #include "tests/support/TempImage.h"
 #include "tests/support/UnchangedSettings.h"
 
@@ -106,6 +107,9 @@ protected:
 
 TEST_F(CrackSettingDlgTest, OpensInBothLanguagesAndOkStoresThePageInTheParameterFile)
 {
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    r8test::UnbindOnLeave unbind{theApp};
     const struct {
         int language;
         const char16_t* start;
@@ -126,10 +130,9 @@ TEST_F(CrackSettingDlgTest, OpensInBothLanguagesAndOkStoresThePageInTheParameter
             ASSERT_TRUE(d.WaitForDialog(CAdvancedSetting::IDD, kWaitMs));
             d.OnUi([&] { EXPECT_EQ(CutLabels(d.FindDialog(CAdvancedSetting::IDD)), std::vector<std::string>{}); });
             Close(d, CAdvancedSetting::IDD, IDCANCEL);
-            InPage(d, [](CCommonSettingPag& page) {
-                page.SetDlgItemText(CCommonSettingPag::IDC_START, u"120.5");
-                page.SetDlgItemText(CCommonSettingPag::IDC_STEP, u"60");
-            });
+            ASSERT_TRUE(
+                r8test::TypeThroughPad(d, CCommonSettingPag::IDD, CCommonSettingPag::IDC_START, u"120.5", kWaitMs));
+            ASSERT_TRUE(r8test::TypeThroughPad(d, CCommonSettingPag::IDD, CCommonSettingPag::IDC_STEP, u"60", kWaitMs));
             Close(d, CSettingDlg::IDD, IDOK);
             d.OnUi([] {
                 EXPECT_FLOAT_EQ(g_CrackPara.m_fStart, 120.5f);
@@ -145,6 +148,57 @@ TEST_F(CrackSettingDlgTest, OpensInBothLanguagesAndOkStoresThePageInTheParameter
 // Letters typed on a PC keyboard into the pad: Enter is refused with the
 // range's warning, the text stays for correction, and after Esc the field and
 // the parameters keep their value; OK then leaves "R8Crack.ini" as it was.
+// Numbers the fields show with fewer digits than the block holds ("100" for a
+// start of 100.00001): untouched, OK keeps the block's digits; typed as they
+// show, they hold what was typed.
+TEST_F(CrackSettingDlgTest, ANumberTypedAsItShowsHoldsWhatWasTyped)
+{
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    r8test::UnbindOnLeave unbind{theApp};
+    const float start = 100.00001f, step = 50.000004f, zeroTime = 11.000001f;
+    ASSERT_NE(start, 100.0f);
+    ASSERT_NE(step, 50.0f);
+    ASSERT_NE(zeroTime, 11.0f);
+    for (const int language : {0, 1}) {
+        for (const bool typed : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << (typed ? "typed as shown" : "untouched") << (language ? ", English" : ", Chinese"));
+            CCrackPara para = Stored();
+            para.m_fStart = start;
+            para.m_fStep = step;
+            para.m_nChannel = 1;
+            para.m_fZeroTime = para.m_fZeroTimeCh1 = zeroTime;
+            ASSERT_TRUE(para.Save(kCrackParaFile));
+            g_UiState.SetLanguage(language);
+            RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg&) {
+                OpenSettings(d);
+                EXPECT_EQ(d.Text(CCommonSettingPag::IDD, CCommonSettingPag::IDC_START), CString(u"100"));
+                EXPECT_EQ(d.Text(CCommonSettingPag::IDD, CCommonSettingPag::IDC_STEP), CString(u"50"));
+                if (typed) {
+                    ASSERT_TRUE(r8test::TypeThroughPad(d, CCommonSettingPag::IDD, CCommonSettingPag::IDC_START, u"100",
+                                                       kWaitMs));
+                    ASSERT_TRUE(
+                        r8test::TypeThroughPad(d, CCommonSettingPag::IDD, CCommonSettingPag::IDC_STEP, u"50", kWaitMs));
+                }
+                ASSERT_TRUE(d.Tap(CSettingDlg::IDD, CSettingDlg::IDC_ADVANCED));
+                ASSERT_TRUE(d.WaitForDialog(CAdvancedSetting::IDD, kWaitMs));
+                EXPECT_EQ(d.Text(CAdvancedSetting::IDD, 1037), CString(u"11"));
+                if (typed) ASSERT_TRUE(r8test::TypeThroughPad(d, CAdvancedSetting::IDD, 1037, u"11", kWaitMs));
+                Close(d, CAdvancedSetting::IDD, IDOK);
+                Close(d, CSettingDlg::IDD, IDOK);
+            });
+            for (const CCrackPara& p : {g_CrackPara, Stored()}) {
+                EXPECT_EQ(p.m_fStart, typed ? 100.0f : start);
+                EXPECT_EQ(p.m_fStep, typed ? 50.0f : step);
+                EXPECT_EQ(p.m_fZeroTime, typed ? 11.0f : zeroTime);
+                EXPECT_EQ(p.m_fZeroTimeCh1, typed ? 11.0f : zeroTime);
+            }
+        }
+    }
+    g_UiState.SetLanguage(0);
+}
+
 TEST_F(CrackSettingDlgTest, TextThatIsNoNumberIsRefusedByThePadAndChangesNothing)
 {
     r8test::InstallHelperLibraries(ui.Image().Root());
@@ -581,6 +635,9 @@ TEST_F(CrackSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
 // keeps every byte; an OK with a new step computes the line again.
 TEST_F(CrackSettingDlgTest, AnOkThatChangesNothingComputesNothing)
 {
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    r8test::UnbindOnLeave unbind{theApp};
     const r8test::UnchangedOkCase& c = r8test::kUnchangedOkCases[6];
     ASSERT_EQ(std::string(c.program), "crack");
     const CString name(u"STALE-1");
@@ -621,7 +678,7 @@ TEST_F(CrackSettingDlgTest, AnOkThatChangesNothingComputesNothing)
         DialogOpening opening(d, dlg);
         ASSERT_EQ(opening.Open(CrackFile(name)), CString());
         OpenSettings(d);
-        InPage(d, [](CCommonSettingPag& page) { page.SetDlgItemText(CCommonSettingPag::IDC_STEP, u"60"); });
+        ASSERT_TRUE(r8test::TypeThroughPad(d, CCommonSettingPag::IDD, CCommonSettingPag::IDC_STEP, u"60", kWaitMs));
         Close(d, CSettingDlg::IDD, IDOK);
         d.OnUi([&] { EXPECT_NE(g_CrackDoc.m_resultSet.m_header.m_fB, kStaleSlope) << "the line computed again"; });
         ASSERT_TRUE(ExitAnsweringYes<CCrackDlg>(d, kWaitMs));

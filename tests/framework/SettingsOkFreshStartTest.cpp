@@ -6,8 +6,9 @@
 // opened and closed with OK; Exit is answered with Yes. The results shown after
 // opening stay on the screen, the file keeps every byte, and so do the
 // program's parameter file and (strength) its user parameters as the opening
-// left them: the rule's own curve that the calculation page shows in place of
-// the curve the block holds is no change.
+// left them, but for what the strength program's confirmed advanced dialog
+// stores by itself: the rule's own curve that its calculation page shows, and
+// the zero time it shows as the zero time of the channel shown.
 //
 // Start-up leaves the parameter block with fields no settings page shows (the
 // model class fitted to the device, a measured baseline): a program that
@@ -22,11 +23,13 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -186,6 +189,37 @@ QImage ResultsOnScreen(pt::ControlClient& program, const std::string& path)
     return screen.copy(0, kResultsTop, screen.width(), kResultsBottom - kResultsTop);
 }
 
+// A strength parameter file as a confirmed advanced dialog with nothing typed
+// leaves it: the curve the calculation page shows for the block's rule (0 on
+// factory settings, 7 in the stored file; both rows alike for either type) in
+// place of the block's, the zero time shown stored as the zero time of the
+// channel shown; every other byte as it was.
+std::string StrengthAfterAdvancedOk(std::string para)
+{
+    constexpr std::size_t kZeroTime = 310, kChannel = 314, kZeroTime1 = 316, kZeroTime2 = 320, kRule = 368,
+                          kCurveFile = 370, kCoefficients = 392;
+    EXPECT_EQ(para.size(), 474u);
+    if (para.size() != 474u) return para;
+    const struct {
+        int rule;
+        const char* file;
+        float row[4];
+    } curves[] = {{0, "China2020.cve", {0.0286f, 1.999f, 1.155f, 0.0f}},
+                  {7, "Shandong.cve", {0.00913f, 2.3476f, 1.313f, -0.0113f}}};
+    const int rule = static_cast<unsigned char>(para[kRule]) | static_cast<unsigned char>(para[kRule + 1]) << 8;
+    const auto* curve =
+        std::find_if(std::begin(curves), std::end(curves), [&](const auto& c) { return c.rule == rule; });
+    EXPECT_NE(curve, std::end(curves)) << "rule " << rule;
+    if (curve == std::end(curves)) return para;
+    std::string file = curve->file;
+    file.resize(20, '\0');
+    para.replace(kCurveFile, 20, file);
+    for (std::size_t i = 0; i < 4; ++i)
+        r8test::PutF32(para, kCoefficients + 4 * i, curve->row[i]);
+    para.replace(para[kChannel] == 1 ? kZeroTime1 : kZeroTime2, 4, para.substr(kZeroTime, 4));
+    return para;
+}
+
 // The case's program started anew in the installed image: File, Para. (with
 // Advanced), OK, Exit and Yes, on a file of its own (`title`).
 void RunFreshStart(const pt::TestImage& image, const FreshCase& c, bool advanced, const std::string& title)
@@ -253,7 +287,11 @@ void RunFreshStart(const pt::TestImage& image, const FreshCase& c, bool advanced
     program.Command(Line("tap", {kQuestion, kOk}));  // the program may end before it answers
     EXPECT_EQ(WaitExit(started.pid, kWaitMs), 0);
     EXPECT_EQ(r8test::FirstDifference(stale, r8test::ReadHostFile(host)), "");
-    EXPECT_EQ(r8test::FirstDifference(paraOpened, r8test::ReadHostFile(paraFile)), "") << c.paraFile;
+    const bool derived = advanced && std::string(c.program) == "R8X00Strength";
+    EXPECT_EQ(r8test::FirstDifference(derived ? StrengthAfterAdvancedOk(paraOpened) : paraOpened,
+                                      r8test::ReadHostFile(paraFile)),
+              "")
+        << c.paraFile;
     if (c.userFile) {
         EXPECT_EQ(r8test::FirstDifference(userOpened, r8test::ReadHostFile(userFile)), "") << "myPara.set";
     }
@@ -276,8 +314,9 @@ TEST(SettingsOkFreshStart, AnOkWithNothingTypedKeepsTheOpenedFilesResultsOnTheSc
 // parameter file: start-up writes the defaults, component "unnamed") whose user
 // parameters remember "未命名" from an earlier Chinese session: the settings
 // page shows that name, and OK with nothing typed, on the page alone and after
-// Advanced, then Exit, leave "R8Strength.ini" as start-up wrote it and the
-// remembered name as it was.
+// Advanced, then Exit, leave "R8Strength.ini" as start-up wrote it (after
+// Advanced but for the curve its calculation page shows, which the English
+// screen never shows) and the remembered name as it was.
 TEST(SettingsOkFreshStart, TheRememberedComponentOfAChineseSessionLeavesTheEnglishParameterFile)
 {
     pt::TestImage image({.card = true, .installed = true});
@@ -309,6 +348,7 @@ TEST(SettingsOkFreshStart, TheRememberedComponentOfAChineseSessionLeavesTheEngli
     ASSERT_EQ(atStart.substr(202, 8), std::string("unnamed\0", 8)) << "start-up names the component in English";
 
     constexpr int kPage = 135, kComponent = 1023;
+    std::string expected = atStart;
     for (const bool advanced : {false, true}) {
         SCOPED_TRACE(advanced ? "Advanced opened" : "the page alone");
         ASSERT_TRUE(program.Ok(Line("tap", {kMain, kParam})));
@@ -319,16 +359,17 @@ TEST(SettingsOkFreshStart, TheRememberedComponentOfAChineseSessionLeavesTheEngli
             ASSERT_EQ(program.Command(Line("wait", {kAdvanced, kWaitMs})), "ok");
             ASSERT_TRUE(program.Ok(Line("tap", {kAdvanced, kOk})));
             ASSERT_TRUE(WaitUntil([&] { return !DialogShown(program, kAdvanced); }, kWaitMs));
+            expected = StrengthAfterAdvancedOk(atStart);
         }
         ASSERT_TRUE(program.Ok(Line("tap", {kSettings, kOk})));
         ASSERT_TRUE(WaitUntil([&] { return !DialogShown(program, kSettings); }, kWaitMs));
-        EXPECT_EQ(r8test::FirstDifference(atStart, r8test::ReadHostFile(folder + "R8Strength.ini")), "");
+        EXPECT_EQ(r8test::FirstDifference(expected, r8test::ReadHostFile(folder + "R8Strength.ini")), "");
     }
 
     ASSERT_TRUE(program.Ok(Line("tap", {kMain, kExit})));
     ASSERT_EQ(program.Command(Line("wait", {kQuestion, kWaitMs})), "ok");
     program.Command(Line("tap", {kQuestion, kOk}));  // the program may end before it answers
     EXPECT_EQ(WaitExit(started.pid, kWaitMs), 0);
-    EXPECT_EQ(r8test::FirstDifference(atStart, r8test::ReadHostFile(folder + "R8Strength.ini")), "");
+    EXPECT_EQ(r8test::FirstDifference(expected, r8test::ReadHostFile(folder + "R8Strength.ini")), "");
     EXPECT_NE(r8test::ReadHostFile(folder + "myPara.set").find(remembered), std::string::npos);
 }

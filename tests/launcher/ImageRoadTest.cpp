@@ -303,6 +303,38 @@ TEST_P(ImageRoad, TheLauncherStartsEachProgramWhichMeasuresAndSavesAComponent)
     }
 }
 
+// The unit that runs the launcher on a board stops it with SIGTERM (a power-off,
+// systemctl stop): the launcher ends as after its own exit, with status 0, and
+// the unit's stop is a clean one. On the framebuffer platform Qt's console
+// handler would end it with 1 on that signal.
+TEST_P(ImageRoad, TheLauncherEndsWithZeroWhenItsUnitStopsIt)
+{
+    pt::TestImage image(pt::TestImage::Options{true, false, true});
+    const std::string root = image.Root();
+    const Screen screen = std::string(GetParam()) == "linuxfb"
+                              ? r8test::Framebuffer(root + "/fb0", kScreenWidth, kScreenHeight)
+                              : r8test::Offscreen();
+    if (!screen.framebuffer.empty()) r8test::WriteHostFile(screen.framebuffer, "");
+    SCOPED_TRACE(screen.name);
+
+    r8test::Leftovers leftovers;
+    const pid_t launcher = r8test::StartImageProgram(root, kLauncher, screen);
+    ASSERT_GT(launcher, 0);
+    leftovers.pids.push_back(launcher);
+    pt::ControlClient menu;
+    ASSERT_TRUE(menu.ConnectToProgram("R8Main", kWaitMs)) << "the launcher did not come up";
+    // Stopped while the calibration reminder is up over the menu, as at a
+    // power-off soon after the start: every loop ends, the modal one too.
+    ASSERT_EQ(menu.Command("wait " + std::to_string(kMenuPrompt) + " " + std::to_string(kWaitMs)), "ok");
+    ASSERT_EQ(kill(launcher, SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(Until([&] { return waitpid(launcher, &status, WNOHANG) == launcher; }, kWaitMs))
+        << "the launcher did not end on SIGTERM";
+    leftovers.pids.clear();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, ImageRoad, ::testing::Values("offscreen", "linuxfb"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 

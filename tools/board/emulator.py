@@ -37,11 +37,15 @@ KERNEL_ARGS = [
 ]
 
 
+# The second monitor's socket in a run's folder (tools/board/screen.py).
+LOOK_SOCKET = "look.sock"
+
+
 class BoardError(Exception):
     pass
 
 
-def qemu_command(folder, disk, snapshot, display, qmp, console, serial_log):
+def qemu_command(folder, disk, snapshot, display, qmp, console, serial_log, look=None):
     cmd = [
         "qemu-system-arm", "-M", "virt,highmem=off", "-cpu", "cortex-a15", "-m", "1024", "-nic", "none",
         "-kernel", os.path.join(folder, "vmlinuz"), "-initrd", os.path.join(folder, "initrd.img"),
@@ -56,6 +60,9 @@ def qemu_command(folder, disk, snapshot, display, qmp, console, serial_log):
         "-chardev", "socket,id=control,path=%s,server=on,wait=off" % console,
         "-device", "virtconsole,chardev=control",
         "-qmp", "unix:%s,server=on,wait=off" % qmp,
+        # A second monitor, for a look at the screen (tools/board/screen.py)
+        # while the first one is held by whoever runs the board.
+        *(["-qmp", "unix:%s,server=on,wait=off" % look] if look else []),
         "-serial", "file:%s" % serial_log,
         "-no-reboot",
     ]
@@ -73,12 +80,16 @@ class Board:
         self.disk = disk
         self.snapshot = snapshot
         self.display = display
+        # A folder made here is this run's alone, and goes with the run (stop).
+        self.own_run_dir = run_dir is None
         self.run_dir = run_dir or tempfile.mkdtemp(prefix="r8-board-")
         self.log_path = log_path or os.path.join(self.run_dir, "console.log")
         self.qmp_path = os.path.join(self.run_dir, "qmp.sock")
         self.console_path = os.path.join(self.run_dir, "control.sock")
+        self.look_path = os.path.join(self.run_dir, LOOK_SOCKET)
         self.process = None
         self.qmp_sock = None
+        self.qmp_reader = None
         self.console_sock = None
         self.console_buffer = b""
         self.events = []
@@ -86,11 +97,11 @@ class Board:
 
     # -- the emulator's process ------------------------------------------------
     def start(self):
-        for p in (self.qmp_path, self.console_path):
+        for p in (self.qmp_path, self.console_path, self.look_path):
             if os.path.exists(p):
                 os.remove(p)
         cmd = qemu_command(self.folder, self.disk, self.snapshot, self.display, self.qmp_path,
-                           self.console_path, self.log_path)
+                           self.console_path, self.log_path, self.look_path)
         self.started_at = time.monotonic()
         self.process = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=open(os.path.join(self.run_dir, "qemu.err"), "wb"),
@@ -104,7 +115,17 @@ class Board:
             if time.monotonic() > deadline:
                 raise BoardError("the emulator made no monitor socket in 30 s")
             time.sleep(0.05)
-        self.connect()
+        # The emulator makes its sockets before it opens the disks and the
+        # kernel; one it cannot open ends it after that, with its reason in
+        # qemu.err, which a refused or closed monitor would hide.
+        try:
+            self.connect()
+        except (OSError, BoardError) as e:
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                raise e from None
+            raise BoardError("the emulator ended at once: " + self.emulator_errors()) from None
 
     def connect(self):
         self.qmp_sock = socket.socket(socket.AF_UNIX)
@@ -112,8 +133,8 @@ class Board:
         self.qmp_lock = threading.Condition()
         self.qmp_replies = []
         self.qmp_closed = False
-        reader = threading.Thread(target=self.read_monitor, daemon=True)
-        reader.start()
+        self.qmp_reader = threading.Thread(target=self.read_monitor, daemon=True)
+        self.qmp_reader.start()
         with self.qmp_lock:
             self.qmp_lock.wait_for(lambda: self.qmp_replies or self.qmp_closed, 30)
             if self.qmp_replies:
@@ -123,12 +144,15 @@ class Board:
         self.console_sock.connect(self.console_path)
 
     def read_monitor(self):
-        with self.qmp_sock.makefile("rb") as lines:
-            for line in lines:
-                message = json.loads(line)
-                with self.qmp_lock:
-                    (self.events if "event" in message else self.qmp_replies).append(message)
-                    self.qmp_lock.notify_all()
+        try:
+            with self.qmp_sock.makefile("rb") as lines:
+                for line in lines:
+                    message = json.loads(line)
+                    with self.qmp_lock:
+                        (self.events if "event" in message else self.qmp_replies).append(message)
+                        self.qmp_lock.notify_all()
+        except (OSError, ValueError):
+            pass  # the monitor cut off mid-line: it is closed all the same
         with self.qmp_lock:
             self.qmp_closed = True
             self.qmp_lock.notify_all()
@@ -156,10 +180,22 @@ class Board:
             except subprocess.TimeoutExpired:
                 os.killpg(self.process.pid, signal.SIGKILL)
                 self.process.wait()
+        # The monitor's reader is let finish before its socket is closed
+        # under it.
+        for s in (self.qmp_sock, self.console_sock):
+            if s is not None:
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+        if self.qmp_reader is not None:
+            self.qmp_reader.join(10)
         for s in (self.qmp_sock, self.console_sock):
             if s is not None:
                 s.close()
         self.process = None
+        if self.own_run_dir:
+            shutil.rmtree(self.run_dir, ignore_errors=True)
 
     def power_off(self, timeout=300):
         """The board's own power-off (systemd), and the emulator's end."""

@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include "acquisition/WaveView.h"
 #include "flaw/data/FlawDoc.h"
 #include "flaw/data/FlawPara.h"
 #include "flaw/data/FlawPaths.h"
@@ -39,11 +40,11 @@
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/WindowApi.h"
-#include "acquisition/WaveView.h"
 #include "tests/flaw/ui/FlawScreenLooks.h"
 #include "tests/support/HelperLibraries.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/OwnFileCompletion.h"
+#include "tests/support/PadTyping.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/PromptAnswers.h"
 #include "tests/support/TempImage.h"
@@ -399,13 +400,10 @@ TEST_F(FlawFilesTest, APointWhoseTwoWordsDisagreeIsReadOneWayEverywhere)
             ASSERT_NE(sonicBefore, given);
             ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_PARAM));
             ASSERT_TRUE(d.WaitForDialog(CSettingDlg::IDD, 20000));
-            d.OnUi([&] {
-                auto* settings = dynamic_cast<CSettingDlg*>(CWnd::FromHandle(d.FindDialog(CSettingDlg::IDD)));
-                ASSERT_NE(settings, nullptr);
-                CString text;
-                text.Format(u"%.1f", static_cast<double>(given));
-                settings->m_pCommonPage->SetDlgItemText(CCommonSettingPag::IDC_DISTANCE, text);
-            });
+            CString text;
+            text.Format(u"%.1f", static_cast<double>(given));
+            ASSERT_TRUE(
+                r8test::TypeThroughPad(d, CCommonSettingPag::IDD, CCommonSettingPag::IDC_DISTANCE, text, 20000));
             ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
             ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, 20000, "closed"));
             d.OnUi([&] {

@@ -41,6 +41,7 @@
 #include "tests/support/DialogOpening.h"
 #include "tests/support/HelperLibraries.h"
 #include "tests/support/MainDialogRun.h"
+#include "tests/support/PadTyping.h"
 #include "tests/support/PickerEnter.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/SettingsPageKeys.h"
@@ -338,8 +339,79 @@ TEST_F(FlawSettingDlgTest, ANewNameWhileTheComponentCannotBeSavedKeepsTheCompone
     });
 }
 
+// Numbers the fields show with fewer digits than the block holds ("150" for a
+// distance of 150.00002, "4.123" for a referenced velocity of 4.1234567):
+// untouched, OK keeps the block's digits; typed as they show, they hold what
+// was typed.
+TEST_F(FlawSettingDlgTest, ANumberTypedAsItShowsHoldsWhatWasTyped)
+{
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    r8test::UnbindOnLeave unbind{theApp};
+    const float distance = 150.00002f, zeroTime = 10.000001f, vc1 = 4.1234567f, ac1 = 101.123456f;
+    ASSERT_NE(distance, 150.0f);
+    ASSERT_NE(zeroTime, 10.0f);
+    for (const int language : {0, 1}) {
+        for (const bool typed : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << (typed ? "typed as shown" : "untouched") << (language ? ", English" : ", Chinese"));
+            CFlawPara para;
+            ASSERT_TRUE(para.Load(kFlawParaFile));
+            para.m_fDistance = distance;
+            para.m_nChannel = 1;
+            para.m_fZeroTime = para.m_fZeroTime1 = zeroTime;
+            para.m_nUseReferenced = 1;
+            para.m_fRefVc1 = vc1;
+            para.m_fRefVc2 = 10.0f;
+            para.m_fRefAc1 = ac1;
+            para.m_fRefAc2 = 200.0f;
+            ASSERT_TRUE(para.Save(kFlawParaFile));
+            g_UiState.SetLanguage(language);
+            g_SysPara.m_nLanguage = language;
+            RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg&) {
+                InSettings(d, [](CSettingDlg&, CCommonSettingPag&) {});
+                EXPECT_EQ(d.Text(CCommonSettingPag::IDD, CCommonSettingPag::IDC_DISTANCE), CString(u"150"));
+                if (typed)
+                    ASSERT_TRUE(r8test::TypeThroughPad(d, CCommonSettingPag::IDD, CCommonSettingPag::IDC_DISTANCE,
+                                                       u"150", kWaitMs));
+                ASSERT_TRUE(d.Tap(CSettingDlg::IDD, CSettingDlg::IDC_ADVANCED));
+                ASSERT_TRUE(d.WaitForDialog(CAdvancedSetting::IDD, kWaitMs));
+                EXPECT_EQ(d.Text(CAdvancedSetting::IDD, 1037), CString(u"10"));
+                EXPECT_EQ(d.Text(CAdvancedSetting::IDD, CAdvancedSetting::IDC_VC1), CString(u"4.123"));
+                EXPECT_EQ(d.Text(CAdvancedSetting::IDD, CAdvancedSetting::IDC_AC1), CString(u"101.12"));
+                if (typed) {
+                    ASSERT_TRUE(r8test::TypeThroughPad(d, CAdvancedSetting::IDD, 1037, u"10", kWaitMs));
+                    ASSERT_TRUE(
+                        r8test::TypeThroughPad(d, CAdvancedSetting::IDD, CAdvancedSetting::IDC_VC1, u"4.123", kWaitMs));
+                    ASSERT_TRUE(r8test::TypeThroughPad(d, CAdvancedSetting::IDD, CAdvancedSetting::IDC_AC1, u"101.12",
+                                                       kWaitMs));
+                }
+                ASSERT_TRUE(d.Tap(CAdvancedSetting::IDD, IDOK));
+                ASSERT_TRUE(
+                    d.WaitUntil([&] { return d.FindDialog(CAdvancedSetting::IDD) == nullptr; }, kWaitMs, "closed"));
+                ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+                ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+            });
+            CFlawPara stored;
+            ASSERT_TRUE(stored.Load(kFlawParaFile));
+            for (const CFlawPara& p : {g_FlawPara, stored}) {
+                EXPECT_EQ(p.m_fDistance, typed ? 150.0f : distance);
+                EXPECT_EQ(p.m_fZeroTime, typed ? 10.0f : zeroTime);
+                EXPECT_EQ(p.m_fZeroTime1, typed ? 10.0f : zeroTime);
+                EXPECT_EQ(p.m_fRefVc1, typed ? 4.123f : vc1);
+                EXPECT_EQ(p.m_fRefAc1, typed ? 101.12f : ac1);
+            }
+        }
+    }
+    g_UiState.SetLanguage(0);
+    g_SysPara.m_nLanguage = 0;
+}
+
 TEST_F(FlawSettingDlgTest, AdvancedShowsAndStoresTheSamplingAndTheReferencedCriticalValues)
 {
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    r8test::UnbindOnLeave unbind{theApp};
     RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg&) {
         d.OnUi([] {
             g_FlawPara.m_fInterval = 0.025f;
@@ -364,12 +436,9 @@ TEST_F(FlawSettingDlgTest, AdvancedShowsAndStoresTheSamplingAndTheReferencedCrit
         };
         for (const auto& c : shown) EXPECT_EQ(d.Text(CAdvancedSetting::IDD, c.id), CString(c.text)) << c.id;
         EXPECT_FALSE(d.IsEnabled(CAdvancedSetting::IDD, CAdvancedSetting::IDC_FC1));
-        // Values as the pads leave them in the fields.
-        d.OnUi([&] {
-            HWND advanced = d.FindDialog(CAdvancedSetting::IDD);
-            ::SetWindowText(::GetDlgItem(advanced, CAdvancedSetting::IDC_VC1), u"0.100");
-            ::SetWindowText(::GetDlgItem(advanced, CAdvancedSetting::IDC_AC1), u"1.00");
-        });
+        // Values typed on the pads.
+        ASSERT_TRUE(r8test::TypeThroughPad(d, CAdvancedSetting::IDD, CAdvancedSetting::IDC_VC1, u"0.100", kWaitMs));
+        ASSERT_TRUE(r8test::TypeThroughPad(d, CAdvancedSetting::IDD, CAdvancedSetting::IDC_AC1, u"1.00", kWaitMs));
         ASSERT_TRUE(d.Tap(CAdvancedSetting::IDD, IDOK));
         ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CAdvancedSetting::IDD) == nullptr; }, kWaitMs, "closed"));
         d.OnUi([] {
@@ -651,9 +720,9 @@ TEST_F(FlawSettingDlgTest, DamagedCardWordsOfAPointAreReadAsTheRecordsDefault)
 
     RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
         ASSERT_TRUE(OpenThroughFile(d, "SITE\\CARD-1.QFW", points));
-        InSettings(d, [](CSettingDlg&, CCommonSettingPag& page) {
-            page.SetDlgItemText(CCommonSettingPag::IDC_DISTANCE, u"187.5");
-        });
+        InSettings(d, [](CSettingDlg&, CCommonSettingPag&) {});
+        ASSERT_TRUE(
+            r8test::TypeThroughPad(d, CCommonSettingPag::IDD, CCommonSettingPag::IDC_DISTANCE, u"187.5", kWaitMs));
         ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
         ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
         d.OnUi([&] {
@@ -821,9 +890,9 @@ TEST_F(FlawSettingDlgTest, AnOkThatChangesNothingRecomputesNothing)
 
         RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg&) {
             ASSERT_TRUE(OpenThroughFile(d, "SITE\\" + title + ".QFW", points));
-            InSettings(d, [](CSettingDlg&, CCommonSettingPag& page) {
-                page.SetDlgItemText(CCommonSettingPag::IDC_DISTANCE, u"225");
-            });
+            InSettings(d, [](CSettingDlg&, CCommonSettingPag&) {});
+            ASSERT_TRUE(
+                r8test::TypeThroughPad(d, CCommonSettingPag::IDD, CCommonSettingPag::IDC_DISTANCE, u"225", kWaitMs));
             ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
             ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
             d.OnUi([&] {

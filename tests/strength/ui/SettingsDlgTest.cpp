@@ -10,9 +10,11 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "acquisition/WaveView.h"
 #include "framework/ChooseDlg.h"
 #include "framework/DataNames.h"
 #include "framework/FileHelpers.h"
@@ -45,11 +47,11 @@
 #include "strength/ui/StrengthPaths.h"
 #include "strength/ui/StrengthStartup.h"
 #include "tests/support/CutLabels.h"
-#include "tests/support/NoBoardRun.h"
-#include "tests/support/PickerEnter.h"
 #include "tests/support/DialogOpening.h"
 #include "tests/support/HelperLibraries.h"
 #include "tests/support/MainDialogRun.h"
+#include "tests/support/NoBoardRun.h"
+#include "tests/support/PickerEnter.h"
 #include "tests/support/PrintCString.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/SettingsPageKeys.h"
@@ -300,6 +302,37 @@ CTestPara FileBlock()
     return stored;
 }
 
+// The curve a confirmed advanced dialog leaves, whatever curve the block held:
+// the row of the rule and the type shown, and the rule's curve file.
+void TakeRulesCurve(CTestPara& p)
+{
+    const float* row = CurveCoefficientsOf(p.m_nRule, p.m_nRule == 11 ? p.m_nCementType : p.m_nAggregate);
+    p.m_fCoefA = row[0];
+    p.m_fCoefB = row[1];
+    p.m_fCoefC = row[2];
+    p.m_fCoefD = row[3];
+    SetField(p.m_szCurveFile, sizeof p.m_szCurveFile, CRebCurve::CurveFileOfRule(p.m_nRule));
+}
+
+// A parameter file's bytes as a confirmed advanced dialog with nothing typed
+// leaves them: the rule's curve whole, the first-wave method 0, the zero time
+// shown as the zero time of the channel shown and, where the calculation page
+// was shown for a method other than the surface method, the velocity factor 1
+// it shows. Every other byte as it was.
+std::string AfterAdvancedOk(const std::string& file, bool calcShown)
+{
+    CTestPara p;
+    const auto* bytes = reinterpret_cast<const BYTE*>(file.data());
+    p.ReadImage(bytes, file.size(), static_cast<WORD>(bytes[0] | bytes[1] << 8));
+    TakeRulesCurve(p);
+    if (calcShown && p.m_nTestMethod != 1) p.m_fVelocityFactor = 1.0f;
+    p.m_nWaveJudge = 0;
+    (p.m_nChannel == 1 ? p.m_fZeroTime1 : p.m_fZeroTime2) = p.m_fZeroTime;
+    std::string image(static_cast<std::size_t>(CTestPara::kImageSize), '\0');
+    p.WriteImage(reinterpret_cast<BYTE*>(image.data()));
+    return image;
+}
+
 TEST_F(SettingsTest, NetworkWithoutANetworkWarnsAndOpensTheWifiSettings)
 {
     Run([&](UiDriver& d, CStrengthDlg&) {
@@ -418,10 +451,11 @@ TEST_F(SettingsTest, EnterOnEveryPickerKeepsTheValueAndTheParameterFile)
             r8test::ExpectEnterOnThePickerKeepsTheValue<CStrengthDlg>(ui, row.field, file, [&] {
                 CTestPara para;
                 ASSERT_TRUE(para.Load(kStrengthParaFile));
-                // The block's curve stays the factory one, not the rule's row
-                // the curve page shows; the page shows the component the last
-                // row remembered, in the other language after a switch.
+                // The block holds the rule's own curve, which a confirmed
+                // advanced dialog stores; the page shows the component the
+                // last row remembered, in the other language after a switch.
                 row.set(para);
+                TakeRulesCurve(para);
                 ASSERT_TRUE(para.Save(kStrengthParaFile));
                 Language(language);
                 PrepareStrengthParameters();
@@ -848,9 +882,10 @@ TEST(AdvancedSetting, IntervalTextByClosenessToTheShortIntervals)
 }
 
 // The calculation page shows the rule's own row whatever curve the block
-// holds; a confirmed advanced dialog stores the rule's curve whole (file and
-// row of the type field) when another rule or type was picked, and leaves the
-// block's own curve when none was, or when the pick was the rule shown.
+// holds, and a confirmed advanced dialog stores what it shows: the rule's
+// curve whole (file and row of the type field), also when nothing was picked,
+// when the pick was the rule shown, and in English, where the page is never
+// shown.
 TEST_F(SettingsTest, ConfirmedAdvancedSettingsKeepTheRuleAndTakeThePickedRulesCurve)
 {
     struct Case {
@@ -864,13 +899,15 @@ TEST_F(SettingsTest, ConfirmedAdvancedSettingsKeepTheRuleAndTakeThePickedRulesCu
         float a;
         const char* curve;
     } cases[] = {
-        // Confirmed in English without a change: the block's curve stays.
-        {1, 6, -1, -1, 6, 1, 1, 0.0056f, "china.cve"},
-        {1, 11, -1, -1, 11, 1, 1, 0.0056f, "china.cve"},
-        {1, 12, -1, -1, 12, 1, 1, 0.0056f, "china.cve"},
-        // The defaults stay, also when the rule shown is picked again.
-        {0, 0, -1, -1, 0, 1, 1, 0.0056f, "china.cve"},
-        {0, 0, 0, -1, 0, 1, 1, 0.0056f, "china.cve"},
+        // Confirmed in English without a change: the rule's own curve, also
+        // for the rules the English table names twice or not at all.
+        {1, 6, -1, -1, 6, 1, 1, 0.035f, "China.cve"},
+        {1, 11, -1, -1, 11, 1, 1, 1.39f, "JT3450_2019.cve"},
+        {1, 12, -1, -1, 12, 1, 1, 0.5612f, "DBJ52_T043-2019.cve"},
+        // The defaults give way to the row the page shows, also when the rule
+        // shown is picked again.
+        {0, 0, -1, -1, 0, 1, 1, 0.0286f, "China2020.cve"},
+        {0, 0, 0, -1, 0, 1, 1, 0.0286f, "China2020.cve"},
         // Picked in Chinese: the type field decides the row.
         {0, 0, 3, -1, 3, 1, 1, 0.585f, "China.cve"},
         {0, 0, 11, -1, 11, 1, 1, 1.39f, "JT3450_2019.cve"},
@@ -919,11 +956,229 @@ TEST_F(SettingsTest, ConfirmedAdvancedSettingsKeepTheRuleAndTakeThePickedRulesCu
             EXPECT_EQ(p.m_nAggregate, c.aggregate);
             EXPECT_EQ(p.m_nCementType, c.cement);
             EXPECT_EQ(p.m_fCoefA, c.a);
+            const float* row = CurveCoefficientsOf(c.rule, c.rule == 11 ? c.cement : c.aggregate);
+            EXPECT_EQ(p.m_fCoefB, row[1]);
+            EXPECT_EQ(p.m_fCoefC, row[2]);
+            EXPECT_EQ(p.m_fCoefD, row[3]);
             // Six points per area belong to the highway rule only.
             EXPECT_EQ(p.m_nPointsPerArea, c.rule == 11 ? 6 : 3);
             EXPECT_STREQ(std::string(p.m_szCurveFile, strnlen(p.m_szCurveFile, 20)).c_str(), c.curve);
         }
         EXPECT_EQ(g_TestPara.m_nWaveJudge, 0);
+    }
+}
+
+// What a settings OK leaves in the block, and what the next component measured
+// is given and computed with: a field typed into or picked in holds what was
+// given, whatever its text (141 typed over 141.4 shown as "141"); one left
+// untouched keeps the block's digits; a confirmed advanced dialog leaves the
+// curve its page shows, the rule's row and file, whatever curve the block held.
+// The component's first area is measured over the distance a sound takes
+// 141.4 / 4.33 or 150.5 / 4.33 µs to cross (4.33 km/s at the block's
+// distance), with a rebound value of 37.5.
+TEST_F(SettingsTest, TheNextComponentTakesWhatThePageShowedAndTheUserGave)
+{
+    enum class Block { Distance1414, Distance1505, FactoryCurve, CustomCurve };
+    enum class Act {
+        NotOpened,    // the curve rows: settings OK without Advanced
+        Untouched,    // OK with nothing typed or picked (through Advanced for the curve rows)
+        TypedAsShown, // the distance shown typed again; the rule shown picked again
+        TypedOther,   // another distance typed; another rule picked
+        Picked,       // the corner method picked (legs of 100 mm); rule 4 with crushed stone
+    };
+    struct Row {
+        Block block;
+        Act act;
+        int language;
+        float distance; // in the block and the new component
+        WORD method;
+        WORD rule;
+        const char* curve; // the curve file of the block and the component
+        float a;           // coefficient A
+        float velocity;    // km/s of the first area
+        float strength;    // MPa of the first area
+    };
+    constexpr float kRow0A = 0.0286f, kFactoryA = 0.0056f, kCustomA = 0.03f;
+    std::vector<Row> rows;
+    for (const int language : {0, 1}) {
+        const Row distanceRows[] = {
+            {Block::Distance1414, Act::Untouched, language, 141.4f, 0, 0, "China2020.cve", kRow0A, 4.33f, 35.2f},
+            {Block::Distance1414, Act::TypedAsShown, language, 141.0f, 0, 0, "China2020.cve", kRow0A, 4.32f, 35.1f},
+            {Block::Distance1414, Act::TypedOther, language, 160.0f, 0, 0, "China2020.cve", kRow0A, 4.90f, 45.1f},
+            {Block::Distance1414, Act::Picked, language, 141.4f, 2, 0, "China2020.cve", kRow0A, 4.33f, 35.2f},
+            {Block::Distance1505, Act::Untouched, language, 150.5f, 0, 0, "China2020.cve", kRow0A, 4.33f, 35.2f},
+            {Block::Distance1505, Act::TypedAsShown, language, 150.0f, 0, 0, "China2020.cve", kRow0A, 4.32f, 35.1f},
+            {Block::Distance1505, Act::TypedOther, language, 160.0f, 0, 0, "China2020.cve", kRow0A, 4.60f, 39.7f},
+            {Block::Distance1505, Act::Picked, language, 141.4f, 2, 0, "China2020.cve", kRow0A, 4.07f, 31.1f},
+        };
+        rows.insert(rows.end(), std::begin(distanceRows), std::end(distanceRows));
+        const Row curveRows[] = {
+            {Block::FactoryCurve, Act::NotOpened, language, 141.4f, 0, 0, "china.cve", kFactoryA, 4.33f, 28.1f},
+            {Block::FactoryCurve, Act::Untouched, language, 141.4f, 0, 0, "China2020.cve", kRow0A, 4.33f, 35.2f},
+            {Block::CustomCurve, Act::NotOpened, language, 141.4f, 0, 0, "Custom.cve", kCustomA, 4.33f, 30.3f},
+            {Block::CustomCurve, Act::Untouched, language, 141.4f, 0, 0, "China2020.cve", kRow0A, 4.33f, 35.2f},
+        };
+        rows.insert(rows.end(), std::begin(curveRows), std::end(curveRows));
+    }
+    // The calculation page is shown on a Chinese screen only.
+    const Row chineseCurveRows[] = {
+        {Block::FactoryCurve, Act::TypedAsShown, 0, 141.4f, 0, 0, "China2020.cve", kRow0A, 4.33f, 35.2f},
+        {Block::FactoryCurve, Act::TypedOther, 0, 141.4f, 0, 1, "Beijing.cve", 0.03717f, 4.33f, 30.9f},
+        {Block::FactoryCurve, Act::Picked, 0, 141.4f, 0, 4, "SiChuan.cve", 0.0263f, 4.33f, 34.9f},
+        {Block::CustomCurve, Act::TypedAsShown, 0, 141.4f, 0, 0, "China2020.cve", kRow0A, 4.33f, 35.2f},
+        {Block::CustomCurve, Act::TypedOther, 0, 141.4f, 0, 1, "Beijing.cve", 0.03717f, 4.33f, 30.9f},
+        {Block::CustomCurve, Act::Picked, 0, 141.4f, 0, 4, "SiChuan.cve", 0.0263f, 4.33f, 34.9f},
+    };
+    rows.insert(rows.end(), std::begin(chineseCurveRows), std::end(chineseCurveRows));
+
+    const auto setCurve = [](CTestPara& p, WORD rule, const TCHAR* file, const float(&c)[4]) {
+        p.m_nRule = rule;
+        SetField(p.m_szCurveFile, sizeof p.m_szCurveFile, file);
+        p.m_fCoefA = c[0];
+        p.m_fCoefB = c[1];
+        p.m_fCoefC = c[2];
+        p.m_fCoefD = c[3];
+    };
+    for (const Row& r : rows) {
+        const bool curveRow = r.block == Block::FactoryCurve || r.block == Block::CustomCurve;
+        SCOPED_TRACE(testing::Message() << "block " << static_cast<int>(r.block) << ", act " << static_cast<int>(r.act)
+                                        << (r.language ? ", English" : ", Chinese"));
+        CTestPara para = FileBlock();
+        para.m_nTestMethod = 0;
+        para.m_fL1 = para.m_fL2 = 100.0f;
+        para.m_nPointsPerArea = 3;
+        para.m_fDistance = r.block == Block::Distance1505 ? 150.5f : 141.4f;
+        const CTestPara factory;
+        para.m_nAggregate = 0;
+        if (r.block == Block::CustomCurve)
+            setCurve(para, 0, u"Custom.cve", {0.03f, 2.0f, 1.1f, 0.0f});
+        else if (r.block == Block::FactoryCurve)
+            setCurve(para, 0, u"china.cve", {factory.m_fCoefA, factory.m_fCoefB, factory.m_fCoefC, factory.m_fCoefD});
+        else
+            TakeRulesCurve(para);
+        ASSERT_TRUE(para.Save(kStrengthParaFile));
+        // The national table's file stands in for the custom curve's own.
+        const std::string curves = ui.Image().Root() + "/Flash Disk/V8Uzoz/R8X00Strength/cve/";
+        if (r.block == Block::CustomCurve && !fs::exists(curves + "Custom.cve"))
+            fs::copy_file(curves + "China2020.cve", curves + "Custom.cve");
+        Language(r.language);
+        Run([&](UiDriver& d, CStrengthDlg& dlg) {
+            OpenSettings(d);
+            const bool wide = r.block == Block::Distance1505;
+            if (!curveRow) {
+                EXPECT_EQ(d.Text(Page::IDD, Page::IDC_DISTANCE), CString(wide ? u"150" : u"141"));
+                if (r.act == Act::TypedAsShown) Type(d, Page::IDD, Page::IDC_DISTANCE, wide ? u"150" : u"141");
+                if (r.act == Act::TypedOther) Type(d, Page::IDD, Page::IDC_DISTANCE, u"160");
+                if (r.act == Act::Picked) {
+                    Pick(d, Page::IDD, Page::IDC_METHOD, 2);
+                    EXPECT_EQ(d.Text(Page::IDD, Page::IDC_DISTANCE), CString(u"141.4"));
+                }
+            } else if (r.act != Act::NotOpened) {
+                if (r.language == 0)
+                    OpenCurvePage(d);
+                else
+                    OpenAdvanced(d);
+                if (r.language == 0) {
+                    EXPECT_EQ(d.Text(Calc::IDD, Calc::IDC_RULE), CString(u"全国"));
+                    EXPECT_EQ(d.Text(Calc::IDD, Calc::IDC_COEF_A), CString(u"0.0286"));
+                }
+                if (r.act == Act::TypedAsShown) Pick(d, Calc::IDD, Calc::IDC_RULE, 0);
+                if (r.act == Act::TypedOther) Pick(d, Calc::IDD, Calc::IDC_RULE, 1);
+                if (r.act == Act::Picked) {
+                    Pick(d, Calc::IDD, Calc::IDC_RULE, 4);
+                    Pick(d, Calc::IDD, Calc::IDC_AGGREGATE, 1);
+                }
+                Close(d, Advanced::IDD, IDOK);
+            }
+            Close(d, CSettingDlg::IDD, IDOK);
+            d.OnUi([&] {
+                for (const CTestPara& p : {g_TestPara, FileBlock()}) {
+                    EXPECT_EQ(p.m_fDistance, r.distance);
+                    EXPECT_EQ(p.m_nTestMethod, r.method);
+                    EXPECT_EQ(p.m_nRule, r.rule);
+                    EXPECT_EQ(ReadGbkField(p.m_szCurveFile, sizeof p.m_szCurveFile), CString(r.curve));
+                    EXPECT_EQ(p.m_fCoefA, r.a);
+                }
+                // The next component, as Sample starts it and Save takes its
+                // first area's points.
+                dlg.StartNewComponent();
+                dlg.SelectCurrentComponent();
+                const float crossing = (r.block == Block::Distance1505 ? 150.5f : 141.4f) / 4.33f;
+                CSonicPoint& shown = *dlg.GetWaveView()->m_pPoint;
+                for (int k = 1; k <= 3; ++k) {
+                    shown.m_nValid = 1;
+                    shown.m_fSoundTime = crossing;
+                    shown.m_fArrivalTime = crossing + g_TestPara.m_fZeroTime;
+                    shown.m_fDistance = g_TestPara.m_fDistance;
+                    dlg.StorePoint(k);
+                }
+                CSonicComponent& sonic = g_ProjectDoc.m_SonicFile.m_arrComponents[g_ProjectDoc.m_nCurComponent];
+                CStrengthComponent& strength = g_ProjectDoc.m_StrengthData.m_Component;
+                sonic.m_nPointCount = 3;
+                strength.m_nAreaCount = 1;
+                CTestArea& area = strength.m_arrAreas[0];
+                const CCurveRecord& curve = g_ProjectDoc.m_StrengthData.m_CurveRecord;
+                area.m_fRm = 37.5f;
+                ASSERT_TRUE(dlg.ComputeStrength());
+                EXPECT_EQ(sonic.m_fDistance, r.distance);
+                EXPECT_EQ(area.m_fDistance, r.distance);
+                EXPECT_EQ(sonic.m_nExtraParam, r.method);
+                EXPECT_EQ(curve.m_nRule, static_cast<SHORT>(r.rule));
+                EXPECT_EQ(ReadGbkField(curve.m_szCurveFile, sizeof curve.m_szCurveFile), CString(r.curve));
+                EXPECT_EQ(curve.m_fCoefA, r.a);
+                EXPECT_FLOAT_EQ(area.m_fVelocity, r.velocity);
+                EXPECT_FLOAT_EQ(area.m_fStrength, r.strength);
+                g_UiState.m_bDataTaken = 0;
+                g_UiState.m_bModified = 0;
+            });
+        });
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// Numbers the fields show with fewer digits than the block holds ("10" for a
+// zero time of 10.000001): untouched, OK keeps the block's digits; typed as
+// they show, they hold what was typed; a channel picked after a typed zero
+// time shows that channel's stored one again, which then keeps its digits.
+TEST_F(SettingsTest, ANumberTypedAsItShowsHoldsWhatWasTyped)
+{
+    enum class Act { Untouched, TypedAsShown, TypedThenChannelPicked };
+    const float zeroTime = 10.000001f, factor = 1.5000001f;
+    ASSERT_NE(zeroTime, 10.0f);
+    ASSERT_NE(factor, 1.5f);
+    for (const int language : {0, 1}) {
+        for (const Act act : {Act::Untouched, Act::TypedAsShown, Act::TypedThenChannelPicked}) {
+            SCOPED_TRACE(testing::Message()
+                         << "act " << static_cast<int>(act) << (language ? ", English" : ", Chinese"));
+            CTestPara para = FileBlock();
+            para.m_nTestMethod = 1; // the surface method: the factor can be typed
+            para.m_nChannel = 1;
+            para.m_fZeroTime = para.m_fZeroTime1 = zeroTime;
+            para.m_fVelocityFactor = factor;
+            ASSERT_TRUE(para.Save(kStrengthParaFile));
+            Language(language);
+            Run([&](UiDriver& d, CStrengthDlg&) {
+                OpenSettings(d);
+                OpenAdvanced(d);
+                EXPECT_EQ(d.Text(Advanced::IDD, Advanced::IDC_ZERO_TIME), CString(u"10"));
+                if (act != Act::Untouched) Type(d, Advanced::IDD, Advanced::IDC_ZERO_TIME, u"10");
+                if (act == Act::TypedThenChannelPicked) Pick(d, Advanced::IDD, Advanced::IDC_CHANNEL, 0);
+                if (language == 0) {
+                    ASSERT_TRUE(d.Tap(Advanced::IDD, Advanced::IDC_SHOW_CALC));
+                    EXPECT_EQ(d.Text(Calc::IDD, Calc::IDC_VELOCITY_FACTOR), CString(u"1.5"));
+                    if (act != Act::Untouched) Type(d, Calc::IDD, Calc::IDC_VELOCITY_FACTOR, u"1.5");
+                }
+                Close(d, Advanced::IDD, IDOK);
+                Close(d, CSettingDlg::IDD, IDOK);
+            });
+            const bool typed = act != Act::Untouched;
+            for (const CTestPara& p : {g_TestPara, FileBlock()}) {
+                const float zero = act == Act::TypedAsShown ? 10.0f : zeroTime;
+                EXPECT_EQ(p.m_fZeroTime, zero);
+                EXPECT_EQ(p.m_fZeroTime1, zero);
+                EXPECT_EQ(p.m_fVelocityFactor, typed && language == 0 ? 1.5f : factor);
+            }
+        }
     }
 }
 
@@ -1470,7 +1725,9 @@ void PutShownByItself(CStrengthDlg& dlg, const r8test::UnchangedAdvancedOkCase& 
 // typed: what the pages show by themselves (the rule's row for the factory
 // curve, a value rounded to its field, the first row for a value no row has)
 // leaves every byte of the component, and a rule-0 component keeps its six
-// points an area, in the file and for the points still to come.
+// points an area, in the file and for the points still to come. The block
+// takes the rule's curve the confirmed advanced dialog showed, for the
+// components to come.
 TEST_F(SettingsTest, UnchangedOkThroughEveryPageLeavesEveryByteOfTheComponent)
 {
     const std::string ini = ui.Image().Root() + "/Flash Disk/V8Uzoz/R8X00Strength/R8Strength.ini";
@@ -1509,21 +1766,22 @@ TEST_F(SettingsTest, UnchangedOkThroughEveryPageLeavesEveryByteOfTheComponent)
             ASSERT_TRUE(ExitAnsweringYes<CStrengthDlg>(d, kWaitMs));
         });
         EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
-        EXPECT_EQ(r8test::FirstDifference(parameters, r8test::ReadHostFile(ini)), "") << "R8Strength.ini as the opening left it";
+        EXPECT_EQ(r8test::FirstDifference(AfterAdvancedOk(parameters, true), r8test::ReadHostFile(ini)), "")
+            << "R8Strength.ini as the opening left it, with the rule's curve";
     }
     EXPECT_EQ(row, 5);
 }
 
 // Settings OK with nothing typed or picked and no component in hand, then
-// Exit: "R8Strength.ini" keeps every byte. Through the settings page alone,
-// and through Advanced: on a Chinese screen with its calculation page shown,
-// on an English one (no calculation page) on the sampling group, whose OK still
-// stores the page. The block holds the factory settings, whose curve is not
-// the row the calculation page shows for the rule, or stored values other
-// than this build's defaults: many digits (distances, legs, zero times,
-// factor, confidence, coefficients) or a rule with a type field of its own.
-// The page may show the component the last session remembered, named in the
-// other language, in place of the block's.
+// Exit: "R8Strength.ini" keeps every byte through the settings page alone.
+// Through Advanced (on a Chinese screen with its calculation page shown, on an
+// English one, with no calculation page, on the sampling group, whose OK still
+// stores the page) every byte but what the confirmed advanced dialog derives:
+// the rule's curve and the factor of 1 a page shows for a method other than
+// the surface method; every number shown with fewer digits keeps its own. The block holds the factory settings, whose
+// curve is not the row the calculation page shows for the rule, or stored values other than this build's defaults: many
+// digits (distances, legs, zero times, factor, confidence, coefficients) or a rule with a type field of its own. The
+// page may show the component the last session remembered, named in the other language, in place of the block's.
 TEST_F(SettingsTest, UnchangedOkLeavesEveryByteOfTheParameterFile)
 {
     const auto coefficients = [](CTestPara& p, const float (&c)[4]) {
@@ -1616,8 +1874,9 @@ TEST_F(SettingsTest, UnchangedOkLeavesEveryByteOfTheParameterFile)
                 theApp.m_myPara.lasttOpendFile = row.remembered ? (language ? u"未命名" : u"unnamed") : u"";
                 // As the program starts: the file read, its component named anew and saved.
                 PrepareStrengthParameters();
-                const std::string before = r8test::ReadHostFile(ini);
-                ASSERT_EQ(before.size(), 474u);
+                const std::string opened = r8test::ReadHostFile(ini);
+                ASSERT_EQ(opened.size(), 474u);
+                const std::string before = advanced ? AfterAdvancedOk(opened, language == 0) : opened;
                 Run([&](UiDriver& d, CStrengthDlg&) {
                     OpenSettings(d);
                     if (row.remembered) {
