@@ -446,15 +446,8 @@ TEST(CrackPara, LoadGivesTheDefaultForNumbersTheProgramCannotSet)
 // again, run as the other programs' blocks are.
 TEST(CrackPara, AComponentMeasuredUnderADamagedParameterFileOpensAgain)
 {
-    using Case = DamagedParaCase<CCrackPara>;
     ExpectMeasuredUnderADamagedFileOpensAgain<CCrackPara, CCrackDoc>(
-        {
-            Case{"zero time -500", [](CCrackPara& p) { p.m_fZeroTime = -500.0f; }},
-            Case{"zero time 1e30", [](CCrackPara& p) { p.m_fZeroTime = 1e30f; }},
-            Case{"voltage 7", [](CCrackPara& p) { p.m_nVoltage = 7; }},
-            Case{"trigger mode 9", [](CCrackPara& p) { p.m_nTriggerMode = 9; }},
-            Case{"register 8 = 60000", [](CCrackPara& p) { p.m_nReg08 = 60000; }},
-        },
+        DamagedTriggeredBlocks<CCrackPara>(),
         [](CCrackDoc& doc, const CCrackPara& para) { doc.NewDocument(para, 0); },
         [](CCrackDoc& doc, const CCrackPara&) {
             EXPECT_EQ(doc.CurrentSampling().m_fZeroTime, 10.0f);

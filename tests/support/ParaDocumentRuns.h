@@ -58,6 +58,27 @@ template <class Para> struct DamagedParaCase {
     std::function<void(Para&)> damage;
 };
 
+// The damages every program's block is held against: a zero time no
+// calibration and no typing gives, a voltage the board makes noise with, a
+// register-8 setting the board does not know.
+template <class Para> std::vector<DamagedParaCase<Para>> DamagedBlocks()
+{
+    return {
+        {"zero time -500", [](Para& p) { p.m_fZeroTime = -500.0f; }},
+        {"zero time 1e30", [](Para& p) { p.m_fZeroTime = 1e30f; }},
+        {"voltage 7", [](Para& p) { p.m_nVoltage = 7; }},
+        {"register 8 = 60000", [](Para& p) { p.m_nReg08 = 60000; }},
+    };
+}
+
+// DamagedBlocks and a trigger mode the board does not know.
+template <class Para> std::vector<DamagedParaCase<Para>> DamagedTriggeredBlocks()
+{
+    std::vector<DamagedParaCase<Para>> cases = DamagedBlocks<Para>();
+    cases.push_back({"trigger mode 9", [](Para& p) { p.m_nTriggerMode = 9; }});
+    return cases;
+}
+
 // A component measured under a damaged parameter file is one the program opens
 // again: the block is read from the damaged file's image, a new component takes
 // it (`newDocument`), `measure` gives it readings and checks what they hold,

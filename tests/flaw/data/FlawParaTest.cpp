@@ -549,15 +549,8 @@ TEST(FlawPara, ApplySwitchedToReferencedValuesGivesAllSixAsShown)
 // again: no sound time of -1e30, no voltage the board makes noise with.
 TEST(FlawPara, AComponentMeasuredUnderADamagedParameterFileOpensAgain)
 {
-    using Case = DamagedParaCase<CFlawPara>;
     ExpectMeasuredUnderADamagedFileOpensAgain<CFlawPara, CFlawDoc>(
-        {
-            Case{"zero time 1e30", [](CFlawPara& p) { p.m_fZeroTime = 1e30f; }},
-            Case{"zero time -500", [](CFlawPara& p) { p.m_fZeroTime = -500.0f; }},
-            Case{"voltage 7", [](CFlawPara& p) { p.m_nVoltage = 7; }},
-            Case{"trigger mode 9", [](CFlawPara& p) { p.m_nTriggerMode = 9; }},
-            Case{"register 8 = 60000", [](CFlawPara& p) { p.m_nReg08 = 60000; }},
-        },
+        DamagedTriggeredBlocks<CFlawPara>(),
         [](CFlawDoc& doc, const CFlawPara& para) { doc.NewDocument(para); },
         [](CFlawDoc& doc, const CFlawPara& para) {
             doc.GrowPointLists(2, para.m_nPointsPerLine);

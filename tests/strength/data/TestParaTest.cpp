@@ -896,14 +896,8 @@ TEST(TestPara, LoadGivesTheDefaultForNumbersTheProgramCannotSet)
 // arrival less that zero time.
 TEST(TestPara, AComponentMeasuredUnderADamagedParameterFileOpensAgain)
 {
-    using Case = DamagedParaCase<CTestPara>;
     ExpectMeasuredUnderADamagedFileOpensAgain<CTestPara, CProjectDoc>(
-        {
-            Case{"zero time -500", [](CTestPara& p) { p.m_fZeroTime = -500.0f; }},
-            Case{"zero time 1e30", [](CTestPara& p) { p.m_fZeroTime = 1e30f; }},
-            Case{"voltage 7", [](CTestPara& p) { p.m_nVoltage = 7; }},
-            Case{"register 8 = 60000", [](CTestPara& p) { p.m_nReg08 = 60000; }},
-        },
+        DamagedBlocks<CTestPara>(),
         [](CProjectDoc& doc, const CTestPara& para) { doc.NewDocument(para); },
         [](CProjectDoc& doc, const CTestPara&) {
             CSonicComponent& component = doc.m_SonicFile.m_arrComponents[0];
