@@ -5,6 +5,7 @@
 #include "framework/DialogHelpers.h"
 #include "framework/LangText.h"
 #include "framework/UiState.h"
+#include "platform/gdi/ClientDC.h"
 #include "platform/resources/DialogStyles.h"
 
 IMPLEMENT_DYNAMIC(CChooseDlg, CDialog)
@@ -17,6 +18,10 @@ END_MESSAGE_MAP()
 namespace {
 
 constexpr int kCancelMessage = 200;  // "取消" / "Cancel"
+// What a caption keeps clear on each side of its cell: the button's raised
+// edge (2 pixels), the 2 it leaves around its caption and 2 more, so that no
+// caption runs into the edge ("Corner", "Bottom" filled their cells to it).
+constexpr int kCaptionMargin = 6;
 
 }  // namespace
 
@@ -64,6 +69,7 @@ BOOL CChooseDlg::OnInitDialog()
         m_pButtons[i].SetFont(font);
         m_pButtons[i].ShowWindow(SW_SHOW);
     }
+    FitOptionCaptions();
 
     CRect client;
     GetClientRect(&client);
@@ -73,7 +79,7 @@ BOOL CChooseDlg::OnInitDialog()
                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON | BS_PUSHLIKE, cancelCell, this,
                   IDC_FIRST_CHOICE + m_nCount);
     cancel.SetFont(font);
-    FitCaptionFont(&cancel, m_fontCancel, 3);
+    FitCaptionFont(&cancel, m_fontCancel, kCaptionMargin);
     cancel.ShowWindow(SW_SHOW);
 
     // The keys open on the current option, so Enter keeps it (on the first
@@ -95,6 +101,33 @@ BOOL CChooseDlg::OnInitDialog()
     }
     MoveWindow(r.left, r.top, width, height, TRUE);
     return FALSE;  // the keys are placed above
+}
+
+void CChooseDlg::FitOptionCaptions()
+{
+    // The option whose caption is widest in the first font decides the size;
+    // every option then takes the size it gets (a caption wider than its
+    // cell was drawn cut at both ends: "urfac" for "Surface").
+    int widest = -1;
+    int widestWidth = 0;
+    for (int i = 0; i < m_nCount; ++i) {
+        CString text;
+        m_pButtons[i].GetWindowText(text);
+        CClientDC dc(&m_pButtons[i]);
+        CFont* old = dc.SelectObject(m_pButtons[i].GetFont());
+        const int width = dc.GetTextExtent(text).cx;
+        dc.SelectObject(old);
+        if (width > widestWidth) {
+            widest = i;
+            widestWidth = width;
+        }
+    }
+    if (widest < 0) return;
+    // The font is made only where the first one is too wide.
+    FitCaptionFont(&m_pButtons[widest], m_fontOptions, kCaptionMargin);
+    if (!m_fontOptions.GetSafeHandle()) return;
+    for (int i = 0; i < m_nCount; ++i)
+        m_pButtons[i].SetFont(&m_fontOptions);
 }
 
 void CChooseDlg::OnOK()

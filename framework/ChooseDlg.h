@@ -41,6 +41,10 @@ public:
     // The cancel button's font where its caption is wider than a cell in the
     // first font ("Cancel"): the same face made smaller. It outlives the buttons.
     CFont m_fontCancel;
+    // The options' font where the widest option is wider than a cell in the
+    // first font ("Surface"): the same face made smaller, one size for every
+    // option so that they read alike. It outlives the buttons.
+    CFont m_fontOptions;
     // The option buttons and, last, the cancel button; made by OnInitDialog.
     std::unique_ptr<CButton[]> m_pButtons;
     SHORT m_nCount = 0;
@@ -52,6 +56,8 @@ public:
     int m_nButtonWidth = 80;  // a cell's width in pixels
 
 protected:
+    // The options' captions made to fit their cells (m_fontOptions).
+    void FitOptionCaptions();
     // Commands 1144..1244: an option closes with IDOK, the cancel button with
     // IDCANCEL; ids past the cancel button are ignored.
     void OnChoose(UINT nID);

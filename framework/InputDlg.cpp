@@ -6,7 +6,6 @@
 #include "framework/LangText.h"
 #include "framework/PromptDlg.h"
 #include "framework/TestApp.h"
-#include "framework/TextNumbers.h"
 #include "framework/UiState.h"
 #include "keyboard/KeyboardParam.h"
 #include "platform/ui/DataExchange.h"
@@ -44,13 +43,19 @@ CTestApp& App()
     return *static_cast<CTestApp*>(AfxGetApp());
 }
 
-// The value an edit holds as the device reads it: the text's leading number,
-// 0 without one, narrowed to single precision.
-float EditValue(const CEdit& edit)
+// The value a field's edit holds, read as every number field reads a typed
+// text (the pad and the final data exchange too) and narrowed to single
+// precision; false when the text is no number, which the field then refuses
+// with its own message like a value outside its range. (The device read the
+// leading number, so "1e1" and " 50" passed and "12abc" passed as 12.)
+bool EditValue(const CEdit& edit, int inputKind, float& value)
 {
     CString text;
     edit.GetWindowText(text);
-    return TextToFloat(text);
+    double typed = 0;
+    if (!platform::ui::ReadTypedNumber(text, inputKind == INPUT_SIGNED_DECIMAL, true, &typed)) return false;
+    value = static_cast<float>(typed);
+    return true;
 }
 
 }  // namespace
@@ -201,10 +206,10 @@ void CInputDlg::OnConfirm()
 {
     if (g_UiState.m_nInputMode == 5) return;
     if (!ValidateInput()) return;
-    // A text that passed by its leading number but is no number as a whole
-    // ("12abc") is refused here by the data exchange's own message, which must
-    // not open beneath the keyboard; the keyboard then returns to the field the
-    // exchange focused, and the dialog stays open.
+    // The checks read the typed fields as the data exchange does, so it refuses
+    // nothing they passed; should it refuse a field all the same, its message
+    // must not open beneath the keyboard: the keyboard then returns to the
+    // field the exchange focused, and the dialog stays open.
     App().HideKeyboard();
     if (!UpdateData(TRUE)) {
         const Field fields[] = {FIELD_DISTANCE, FIELD_DISTANCE2, FIELD_REBOUND, FIELD_CARBONATION};
@@ -228,27 +233,30 @@ void CInputDlg::OnConfirm()
 
 int CInputDlg::ValidateInput()
 {
-    const float distance = EditValue(m_editDistance);
-    if (distance < 1.0f || distance > 5000.0f) {
+    const auto read = [this](Field field, float& value) {
+        return EditValue(FieldEdit(field), kFieldKeyboard[field].nInputKind, value);
+    };
+    float distance = 0.0f;
+    if (!read(FIELD_DISTANCE, distance) || distance < 1.0f || distance > 5000.0f) {
         Refuse(45, FIELD_DISTANCE);
         return 0;
     }
-    const float rebound = EditValue(m_editRebound);
-    if (rebound > 80.0f || rebound < 10.0f) {
+    float rebound = 0.0f;
+    if (!read(FIELD_REBOUND, rebound) || rebound > 80.0f || rebound < 10.0f) {
         Refuse(43, FIELD_REBOUND);
         return 0;
     }
     // The lower bound is compared in double precision: a typed -0.001 reads as
-    // a float just below -0.001 and is refused, -0.0005 passes.
-    const float carbonation = EditValue(m_editCarbonation);
-    if (m_editCarbonation.GetWindowTextLength() == 0 || carbonation > 10.0f ||
-        static_cast<double>(carbonation) < -0.001) {
+    // a float just below -0.001 and is refused, -0.0005 passes. An empty text
+    // is no number.
+    float carbonation = 0.0f;
+    if (!read(FIELD_CARBONATION, carbonation) || carbonation > 10.0f || static_cast<double>(carbonation) < -0.001) {
         Refuse(44, FIELD_CARBONATION);
         return 0;
     }
     if (m_editDistance2.IsWindowVisible()) {
-        const float distance2 = EditValue(m_editDistance2);
-        if (distance2 < 1.0f || distance2 > 5000.0f) {
+        float distance2 = 0.0f;
+        if (!read(FIELD_DISTANCE2, distance2) || distance2 < 1.0f || distance2 > 5000.0f) {
             Refuse(45, FIELD_DISTANCE2);
             return 0;
         }

@@ -24,8 +24,11 @@
 // The values are checked in a fixed order whether or not their fields are shown
 // (distance, rebound, carbonation, then the second distance while it is
 // visible); a refusal shows its message in the message box and reopens the
-// keyboard on that field. The carbonation's keyboard offers -1 to 10 and,
-// when it reopens after a refused carbonation, 0 to 10.
+// keyboard on that field. Each field's text is read as every number field
+// reads one (platform::ui::ReadTypedNumber): a text that is no number as a
+// whole ("1e1", " 50", "1,5", "12abc") is refused with the field's message.
+// The carbonation's keyboard offers -1 to 10 and, when it reopens after a
+// refused carbonation, 0 to 10.
 //
 // The object lives on the caller's stack for one showing and keeps nothing
 // between showings. UI thread only.

@@ -4,13 +4,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <utility>
 
 #include "framework/FileHelpers.h"
 #include "framework/IniFile.h"
-#include "platform/base/DeviceImage.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileVersion.h"
 #include "platform/resources/Resources.h"
@@ -38,35 +36,11 @@ struct KeptLangFile {
 std::mutex g_langCacheLock;
 std::map<std::u16string, KeptLangFile, std::less<>> g_langCache;
 
-// The language files start-up found missing and could not write (the layer's
-// share table in the way before the program's first start), by image and path,
-// under g_langCacheLock. Such a file stays missing for the whole run, and
-// without it every box and button would be blank.
-std::set<std::pair<std::string, std::u16string>> g_unwrittenLangFiles;
-
-void NoteLangFileWritten(const CString& path, bool written)
+// nullptr when the file gives no text, whatever the reason: missing, a folder,
+// a pipe or anything else that is not a regular file, or a file that cannot be
+// read now (the layer's share table in the way, its rights).
+std::shared_ptr<const LangFileCache> LangFile(LPCTSTR langFile)
 {
-    std::pair<std::string, std::u16string> key(platform::DeviceRoot(), path.Str());
-    std::lock_guard<std::mutex> guard(g_langCacheLock);
-    if (written)
-        g_unwrittenLangFiles.erase(key);
-    else
-        g_unwrittenLangFiles.insert(std::move(key));
-}
-
-bool StartUpCouldNotWrite(std::u16string_view langFile)
-{
-    const std::pair<std::string, std::u16string> key(platform::DeviceRoot(), std::u16string(langFile));
-    std::lock_guard<std::mutex> guard(g_langCacheLock);
-    return g_unwrittenLangFiles.count(key) != 0;
-}
-
-// nullptr when the file gives no text: `unreadable` tells a file that is there
-// but cannot be read now (the layer's share table in the way, its rights)
-// from one that is not there.
-std::shared_ptr<const LangFileCache> LangFile(LPCTSTR langFile, bool& unreadable)
-{
-    unreadable = false;
     // Marked before the comparison: a change made while it runs is still seen.
     const platform::files::FileChangeMark mark = platform::files::MarkFileChanges();
     const platform::files::FileVersion now = platform::files::GetFileVersion(langFile);
@@ -81,7 +55,6 @@ std::shared_ptr<const LangFileCache> LangFile(LPCTSTR langFile, bool& unreadable
     }
     auto fresh = std::make_shared<LangFileCache>();
     if (!now.exists || !ReadFileBytes(langFile, fresh->bytes)) {
-        unreadable = now.exists;
         std::lock_guard<std::mutex> guard(g_langCacheLock);
         g_langCache.erase(std::u16string(name));
         return nullptr;
@@ -190,15 +163,14 @@ CString ReadLangValue(LPCTSTR section, std::u16string_view key, LPCTSTR langFile
             return LookUpLangValue(file.bytes, file.index, utf16, section, key, lineBreaks);
         }
     }
-    bool unreadable = false;
-    auto file = LangFile(langFile, unreadable);
+    auto file = LangFile(langFile);
     if (file) return LookUpLangValue(file->bytes, file->index, utf16, section, key, lineBreaks);
-    // A language file that is there but cannot be read gives the program's own
-    // texts: no box, button or heading goes blank while, say, the layer's share
-    // table is in the way. So does one that start-up found missing and could not
-    // write. Any other file that is not there gives "".
-    if (!utf16 && (unreadable || StartUpCouldNotWrite(name)))
-        return BuiltInLangValue(section, key, langFile, lineBreaks);
+    // A language file that gives no text, for whatever reason, gives the
+    // program's own texts of its language: no box, button or heading goes blank
+    // because a folder or a pipe lies under its name, it was deleted, start-up
+    // could not write it or the layer's share table is in the way. The system
+    // INI has no table of its own.
+    if (!utf16) return BuiltInLangValue(section, key, langFile, lineBreaks);
     return CString();
 }
 
@@ -267,8 +239,11 @@ void WriteLanguageFiles(const CString& programFolder, BOOL restoreEmptyMsg253)
     } files[] = {{kLangFileChinese, IDR_LANG_CHINESE}, {kLangFileEnglish, IDR_LANG_ENGLISH}};
     for (const auto& f : files) {
         CString path = programFolder + f.name;
-        if (!PathExists(path)) {
-            NoteLangFileWritten(path, ExtractResourceFile(f.id, path) != FALSE);
+        // The same test of what is there as the lookups': anything but a
+        // regular file is written over when it can be (a folder or a pipe
+        // refuses, and its texts come from the table anyway).
+        if (!platform::files::GetFileVersion(path).exists) {
+            ExtractResourceFile(f.id, path);
         } else if (restoreEmptyMsg253 && LoadLangMessage(253, path).IsEmpty()) {
             // The replacement goes over the old file in one step, so there is no
             // moment without a language file.

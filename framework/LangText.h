@@ -32,11 +32,12 @@ inline constexpr const TCHAR* kLangLineBreak = u"#换行符#";
 // missing or the file cannot be written.
 BOOL ExtractResourceFile(UINT id, LPCTSTR path);
 
-// "MSG_<number>" of section "MSG_CE", line breaks replaced; "" when the file,
-// the section or the key is missing, or the value is empty. Values are not
-// trimmed: a one-space text stays one space. A language file that is there but
-// cannot be read, or that start-up found missing and could not write, gives
-// the same lookup in the program's own table of its language instead.
+// "MSG_<number>" of section "MSG_CE", line breaks replaced; "" when the
+// section or the key is missing, the value is empty or the path is empty.
+// Values are not trimmed: a one-space text stays one space. A language file
+// that cannot be read as a file, of any kind (missing, a folder, a pipe, not
+// readable now), gives the same lookup in the program's own table of its
+// language instead.
 CString LoadLangMessage(int number, LPCTSTR langFile);
 // "IDD<dialog>_Title" as it stands (the line-break sequence is kept in titles).
 CString LoadLangTitle(int dialogId, LPCTSTR langFile);
@@ -71,10 +72,9 @@ CString ReplaceLangLineBreaks(const CString& text);
 void ApplyLangToDialog(CWnd* dialog, int dialogId, LPCTSTR langFile);
 
 // Start-up: writes each language file of `programFolder` (ending in "\") that
-// is missing, the Chinese one first. With `restoreEmptyMsg253` (the strength
+// is not a regular file, the Chinese one first. With `restoreEmptyMsg253` (the strength
 // program) a file whose MSG_253 reads empty is written anew as well; any other
 // existing file is kept as the operator may have edited it. Failures are not
-// reported: start-up goes on with whatever files there are, and a missing file
-// it could not write is looked up in the program's own table while it stays
-// missing.
+// reported: start-up goes on with whatever files there are, and a file it
+// could not write is looked up in the program's own table.
 void WriteLanguageFiles(const CString& programFolder, BOOL restoreEmptyMsg253);

@@ -11,8 +11,9 @@
 #include "platform/base/ErrorEntry.h"
 
 // "<entry>不是文件,请移走!" / "<entry> is not a file. Remove it!" in the system
-// language (English with the English edition); "" when the last error had
-// another cause.
+// language (English with the English edition, or with English stored in the
+// system INI when only the share table stands in the way of reading it); ""
+// when the last error had another cause.
 CString NotAFileLine();
 // The line for `entry` in English or in Chinese.
 inline CString NotAFileLine(const std::u16string& entry, bool english)

@@ -7,7 +7,6 @@
 #include "framework/LangText.h"
 #include "framework/PromptDlg.h"
 #include "framework/TestApp.h"
-#include "framework/TextNumbers.h"
 #include "framework/UiState.h"
 #include "keyboard/KeyboardParam.h"
 #include "keyboard/ValueRange.h"
@@ -144,19 +143,25 @@ void CPointInputDlg::OnOK()
         return;
     }
     if (m_facts.bDistanceInRange) {
+        // Read as every number field reads a typed text: one that is no number
+        // as a whole ("1e1", "1,5", "12abc") is refused with the distance's
+        // own message, not passed by its leading number.
         CString text;
         m_editDistance.GetWindowText(text);
-        const float distance = TextToFloat(text);
-        if (distance < kMinDistance || distance > kMaxDistance) {
+        double typed = 0;
+        const bool number = platform::ui::ReadTypedNumber(text, false, true, &typed);
+        const float distance = static_cast<float>(typed);
+        if (!number || distance < kMinDistance || distance > kMaxDistance) {
             App().HideKeyboard();
             ShowSettingsMessage(45);
             OpenDistanceKeyboard();
             return;
         }
     }
-    // A text that is no number is refused by the data exchange's own message,
-    // which must not open beneath the keyboard; the keyboard then returns to
-    // the distance and the dialog stays open.
+    // Where the program takes the distance as typed, a text that is no number
+    // is refused by the data exchange's own message, which must not open
+    // beneath the keyboard; the keyboard then returns to the distance and the
+    // dialog stays open.
     App().HideKeyboard();
     if (!UpdateData(TRUE)) {
         OpenDistanceKeyboard();

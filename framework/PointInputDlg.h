@@ -13,8 +13,9 @@
 //     holds all the points the parameters ask for; without a current
 //     component nothing is enabled and no keyboard opens. With nothing to
 //     edit the dialog holds the keys itself: Esc cancels, Enter confirms. Where the program
-//     checks the distance, one outside the keyboard's range is answered with
-//     MSG_45 and the keyboard opens on it again; else it is taken as typed.
+//     checks the distance, one outside the keyboard's range, or a text that
+//     is no number as a whole, is answered with MSG_45 and the keyboard opens
+//     on it again; else it is taken as typed.
 //
 // Values pass through g_UiState: the caller sets m_strInputCaption and
 // m_nInputMode, and either m_strInputExtra (the proposal, kind 5) or

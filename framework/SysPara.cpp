@@ -12,6 +12,7 @@
 #include "framework/TextNumbers.h"
 #include "platform/base/LastError.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FileApi.h"
 #include "platform/system/DataProtection.h"
 #include "platform/system/Registry.h"
 #include "platform/system/SystemInfo.h"
@@ -482,6 +483,26 @@ BOOL CSysPara::Read()
     CreateFonts();
     m_rcScreen = CRect(0, 0, m_nScreenWidth, m_nScreenHeight);
     return TRUE;
+}
+
+BOOL CSysPara::ReadStoredLanguage(int& language)
+{
+    std::string bytes;
+    if (!platform::files::ReadWholeFileWithoutShareTable(kSystemIniPath, bytes, kMaxReadBytes)) return FALSE;
+    bool found = false;
+    ForEachFileLine(DecodeUtf16(bytes).Str(), [&](std::u16string_view line) {
+        std::u16string_view key, value;
+        // The first occurrence counts, as in Read.
+        if (found || !SplitLine(line, key, value) || key != u"m_nLanguage") return;
+        language = ReadInt(CString(value));
+        found = true;
+    });
+    return found ? TRUE : FALSE;
+}
+
+BOOL CSysPara::ReadLanguageAlone()
+{
+    return ReadStoredLanguage(m_nLanguage);
 }
 
 BOOL CSysPara::Store()

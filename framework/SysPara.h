@@ -54,6 +54,15 @@ public:
     // Loads the file. A missing file is first written with the defaults. Any
     // other failure to read returns FALSE and leaves the fields as they are.
     BOOL Read();
+    // After a failed Read: the language alone, from the file as it stands,
+    // when nothing but the layer's share table stands in the way of reading it
+    // (no file opens then, yet the user's first box should speak the user's
+    // language). FALSE, and the field as it was, when it cannot be had.
+    BOOL ReadLanguageAlone();
+    // The same look at the file for a message that comes before Read (start-up
+    // binds its libraries first): FALSE, `language` as it was, when it cannot
+    // be had, as whenever the share table can be had.
+    static BOOL ReadStoredLanguage(int& language);
     // Replaces the file: header, the layout's keys in table order, then the
     // other programs' lines as last read. FALSE (file unchanged) on failure.
     BOOL Write();

@@ -3,6 +3,7 @@
 #include "framework/DateText.h"
 #include "framework/FileHelpers.h"
 #include "framework/TextNumbers.h"
+#include "platform/files/FileApi.h"
 #include "platform/system/Registry.h"
 #include "platform/system/SystemInfo.h"
 
@@ -42,7 +43,11 @@ float GetOSVersionNumber(CString& rest)
 CString ReadEditionText()
 {
     std::string bytes;
-    if (!ReadFileBytes(kEditionFilePath, bytes)) return CString();
+    // No program writes the version file (the installation lays it down), so
+    // it is read whole even while the layer's share table is in the way.
+    if (!ReadFileBytes(kEditionFilePath, bytes) &&
+        !platform::files::ReadWholeFileWithoutShareTable(kEditionFilePath, bytes, kMaxReadBytes))
+        return CString();
     std::size_t end = bytes.find('\n');
     if (end != std::string::npos) bytes.resize(end);
     if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();

@@ -101,17 +101,25 @@ BOOL CTestApp::InitInstance()
 BOOL CTestApp::LoadSystemSettings()
 {
     if (!g_SysPara.Read()) {
-        // Something that is not a file where the system parameters are kept:
-        // the program runs on its own values, and the user learns what to remove.
-        const CString line = NotAFileLine();
+        // Something that is not a file where the system parameters are kept,
+        // or under the layer's share table's name: the program runs on its own
+        // values, and the user learns what to remove. The entry is taken first:
+        // what follows reads files of its own.
+        const std::u16string entry = GetLastErrorEntry();
+        // With only the share table in the way the file still tells the
+        // language, and the edition tells English: the box and every text after
+        // it come in the user's language. Nothing can be written now.
+        g_SysPara.ReadLanguageAlone();
+        if (ForcedEnglish()) {
+            g_SysPara.m_nLanguage = 1;
+            g_SysPara.m_bAutoUploadFile = 0;
+        }
+        g_UiState.SetLanguage(g_SysPara.m_nLanguage);
+        const CString line = NotAFileLine(entry, g_SysPara.m_nLanguage == 1);
         if (!line.IsEmpty()) AfxMessageBox(line, MB_OK);
         return FALSE;
     }
-    // An English interface never uploads by itself, and the English edition
-    // always starts in English.
-    const BOOL forced = m_program.englishEditionOnly ? IsEnglishEdition() && g_SysPara.m_nLanguage != 1
-                                                     : IsEnglishEdition() || g_SysPara.m_nLanguage == 1;
-    if (forced) {
+    if (ForcedEnglish()) {
         g_SysPara.m_nLanguage = 1;
         g_SysPara.m_bAutoUploadFile = 0;
         g_SysPara.Write();
@@ -122,6 +130,14 @@ BOOL CTestApp::LoadSystemSettings()
     g_UiState.ApplyColorScheme();
     g_UiState.SetLanguage(g_SysPara.m_nLanguage);
     return TRUE;
+}
+
+BOOL CTestApp::ForcedEnglish() const
+{
+    // An English interface never uploads by itself, and the English edition
+    // always starts in English.
+    return m_program.englishEditionOnly ? IsEnglishEdition() && g_SysPara.m_nLanguage != 1
+                                        : IsEnglishEdition() || g_SysPara.m_nLanguage == 1;
 }
 
 int CTestApp::ExitInstance()

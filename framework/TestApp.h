@@ -55,6 +55,9 @@ public:
     // Reads the system parameters and applies them to the UI state; FALSE when
     // they cannot be read (the UI state keeps its values).
     BOOL LoadSystemSettings();
+    // Whether start-up turns the language to English (and the automatic upload
+    // off): the English edition, or an English system language.
+    BOOL ForcedEnglish() const;
     // Loads the file browser and the keyboard; FALSE (after its message) when
     // one is missing. Start-up goes on either way.
     BOOL BindHelperLibraries();

@@ -458,9 +458,9 @@ public:
     // cursor's pick) and no frame of a run; only a re-test the operator
     // started replaces its points.
     BOOL ComponentFull();
-    // TRUE when no cursor reading may go into the shown point now: the point
-    // is locked (IsShownPointLocked), silently, or the component is full,
-    // after the full-component message.
+    // TRUE when no cursor reading may go into the shown point now: the
+    // component is full, after the full-component message (whichever point
+    // shows), or the point is locked (IsShownPointLocked), silently.
     BOOL RefuseCursorReading();
     // WM_WAVE_PICK, the view's answer to a Save while idle or to the panel's
     // Save, the one way every cursor reading comes: refused as above (the

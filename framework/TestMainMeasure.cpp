@@ -72,13 +72,15 @@ BOOL CTestMainDlg::ComponentFull()
 
 BOOL CTestMainDlg::RefuseCursorReading()
 {
-    // A point the operator fixed by hand keeps its reading and its mark.
-    if (IsShownPointLocked()) return TRUE;
     // The view's record may hold the frame that stopped a full run, or a point
-    // of it shown again: either would overwrite a stored point.
-    if (!ComponentFull()) return FALSE;
-    ShowMessage(LangMessage(153));
-    return TRUE;
+    // of it shown again: either would overwrite a stored point. Asked first, so
+    // that every pick a full component refuses says why, whichever point shows.
+    if (ComponentFull()) {
+        ShowMessage(LangMessage(153));
+        return TRUE;
+    }
+    // A point the operator fixed by hand keeps its reading and its mark.
+    return IsShownPointLocked();
 }
 
 LRESULT CTestMainDlg::OnCursorReading(WPARAM wParam, LPARAM lParam)

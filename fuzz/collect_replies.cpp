@@ -16,14 +16,16 @@
 //   11......         otherwise: the last request queued is withdrawn
 //
 // The target keeps its own list of the requests sent on the link whose answers
-// are owed, in the order sent, and checks: every queued request goes out in
-// order; an answer belongs to the oldest owed request of its kind (an end of
-// session to the oldest that names its key), and the requests sent before that
-// one are owed nothing more (the server answers in the order asked, so it
-// passed them over); the answer changes the reply state, the status line and
-// the waiting file only when its request has the purpose of the request last
-// made of its kind; one that does is in the reply state as it came; the
-// client's counts agree.
+// may still come, and checks: the queued requests go out in order until one
+// whose answer could be taken for that of a request of another purpose still
+// owed there (of its kind; for an end of session, of its file), which is not
+// sent: the link is marked broken and it waits in the queue with those after
+// it; all requests of a kind owed on the link (of a file, for ends of session)
+// have one purpose; an answer settles one of them and no other (answers of
+// other kinds, or later ones, say nothing of the rest); it changes the reply
+// state, the status line and the waiting file only when that purpose is the
+// one of the request last made of its kind; one that does is in the reply
+// state as it came; the client's counts agree.
 // The requests go to a peer on 127.0.0.1 that reads and drops them.
 #include <algorithm>
 #include <array>
@@ -203,17 +205,40 @@ void CheckCounts(CCollectClient& client, const Book& book)
     }
 }
 
+// Whether an answer to `request` could be taken for that of an owed request
+// of another purpose.
+bool Ambiguous(const Book& book, const SentOn& request)
+{
+    const bool named = request->m_nKind == CCollectClient::AnswerEndSession;
+    return std::any_of(book.owed.begin(), book.owed.end(), [&](const SentOn& r) {
+        return r->m_nKind == request->m_nKind && r->m_nPurpose != request->m_nPurpose &&
+               (!named || r->m_strKey == request->m_strKey);
+    });
+}
+
 void Drain(CCollectClient& client, Book& book)
 {
-    client.DrainSendQueue();
     const int link = client.GetConnectCount();
-    // Every queued request went out, in order, whatever the link still owes.
-    for (const SentOn& request : book.queued) {
-        Check(request->m_nLink == link);
-        book.owed.push_back(request);
+    const int brokenBefore = client.BrokenLink();
+    client.DrainSendQueue();
+    // The queued requests went out in order up to the first whose answer could
+    // be another's: that one, and those after it, wait for a new link, and
+    // this one is marked broken.
+    std::size_t sent = 0;
+    for (; sent < book.queued.size() && !Ambiguous(book, book.queued[sent]); ++sent) {
+        Check(book.queued[sent]->m_nLink == link);
+        book.owed.push_back(book.queued[sent]);
     }
-    book.queued.clear();
-    Check(client.IsSendQueueEmpty());
+    const bool held = sent < book.queued.size();
+    for (std::size_t i = sent; i < book.queued.size(); ++i)
+        Check(book.queued[i]->m_nLink == 0);
+    book.queued.erase(book.queued.begin(), book.queued.begin() + static_cast<std::ptrdiff_t>(sent));
+    Check((client.IsSendQueueEmpty() != FALSE) == !held);
+    Check(!held || client.BrokenLink() == link);
+    Check(held || client.BrokenLink() == brokenBefore);
+    // Every answer owed on the link could be one request's only.
+    for (const SentOn& r : book.owed)
+        Check(!Ambiguous(book, r));
 }
 
 void Deliver(CCollectClient& client, Book& book, const std::vector<BYTE>& bytes)
@@ -235,8 +260,8 @@ void Deliver(CCollectClient& client, Book& book, const std::vector<BYTE>& bytes)
                 book.answered.insert(*found);
                 book.answered.insert(awaited);
             }
-            // Those sent before it were passed over.
-            owed.erase(owed.begin(), std::next(found));
+            // It settles one request; the others of its kind stay owed.
+            owed.erase(found);
         }
     }
 

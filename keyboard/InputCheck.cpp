@@ -6,10 +6,10 @@
 #include <string>
 
 #include "keyboard/KeyboardResource.h"
-#include "platform/base/WideCrt.h"
 #include "platform/resources/ModuleState.h"
 #include "platform/resources/Resources.h"
 #include "platform/text/Codepage.h"
+#include "platform/ui/DataExchange.h"
 
 namespace
 {
@@ -44,29 +44,14 @@ BOOL ReadInteger(const CString& text, std::int64_t& value)
     return TRUE;
 }
 
-// A number as the pad's keys type it for `kind`, the whole text and nothing
-// else: ASCII digits, at least one; for the decimal kinds one '.' anywhere
-// among them ("5.", ".5"); for the signed kinds one '-' in front (the minus key
-// only ever puts it there). The pad's edit also takes a PC keyboard's typing,
-// so blanks, letters, '+', exponents and other scripts' digits reach the
-// check: none of them is such a number.
-bool IsKeypadNumber(const CString& text, int kind)
+// Whether the kind's keypad has the minus key (every number kind's reading
+// takes a point where the kind is decimal). The pad's edit also takes a PC
+// keyboard's typing, so blanks, letters, '+', commas, exponents and other
+// scripts' digits reach the check: the one reading of every number field
+// (platform::ui::ReadTypedNumber) takes none of them.
+bool Signed(int kind)
 {
-    const bool decimal = kind == INPUT_SIGNED_DECIMAL || kind == INPUT_UNSIGNED_DECIMAL;
-    const bool sign = kind == INPUT_SIGNED_DECIMAL || kind == INPUT_SIGNED_INTEGER;
-    const std::u16string& s = text.Str();
-    std::size_t i = sign && !s.empty() && s[0] == u'-' ? 1 : 0;
-    bool digit = false;
-    bool point = false;
-    for (; i < s.size(); ++i) {
-        if (s[i] >= u'0' && s[i] <= u'9')
-            digit = true;
-        else if (decimal && !point && s[i] == u'.')
-            point = true;
-        else
-            return false;
-    }
-    return digit;
+    return kind == INPUT_SIGNED_DECIMAL || kind == INPUT_SIGNED_INTEGER;
 }
 
 // The out-of-range message and the range in the kind's form.
@@ -109,17 +94,17 @@ BOOL CheckPadInput(const KeyboardParam& param, CString& text, CString& warning)
     case INPUT_SIGNED_DECIMAL:
     case INPUT_UNSIGNED_DECIMAL: {
         if (text.IsEmpty()) break;
-        if (!IsKeypadNumber(text, param.nInputKind)) {
-            // No value to hold against the range or to write back: the text
-            // stays as typed for the user to correct.
+        double value = 0;
+        if (!platform::ui::ReadTypedNumber(text, Signed(param.nInputKind), true, &value)) {
+            // No value to hold against the range or to write back (no number,
+            // or digits past the double range): the text stays as typed for
+            // the user to correct.
             RangeTexts(param, message, detail);
             passed = FALSE;
             break;
         }
-        const double value = wcstod(text, nullptr);
         const float single = static_cast<float>(value);
-        if (!std::isfinite(value) || !std::isfinite(single) || single > param.valueMax.fValue ||
-            single < param.valueMin.fValue) {
+        if (!std::isfinite(single) || single > param.valueMax.fValue || single < param.valueMin.fValue) {
             RangeTexts(param, message, detail);
             passed = FALSE;
         }
@@ -129,19 +114,16 @@ BOOL CheckPadInput(const KeyboardParam& param, CString& text, CString& warning)
             detail.Format(PadText(param, IDS_PAD_DECIMALS_DETAIL), param.nLimit);
             passed = FALSE;
         }
-        // Digits beyond the double range read as no finite value; they too stay as typed.
-        if (std::isfinite(value)) {
-            CString format;
-            format.Format(u"%%.%df", param.nLimit);
-            text.Format(format, value);
-        }
+        CString format;
+        format.Format(u"%%.%df", param.nLimit);
+        text.Format(format, value);
         break;
     }
     case INPUT_SIGNED_INTEGER:
     case INPUT_UNSIGNED_INTEGER: {
         if (text.IsEmpty()) break;
         std::int64_t value = 0;
-        const bool number = IsKeypadNumber(text, param.nInputKind);
+        const bool number = platform::ui::IsTypedNumber(text, Signed(param.nInputKind), false);
         const BOOL fits = number && ReadInteger(text, value);
         if (!fits || value > param.valueMax.nValue || value < param.valueMin.nValue) {
             RangeTexts(param, message, detail);

@@ -7,11 +7,12 @@
 //   kinds 3, 4 an integer within valueMin..valueMax (as ints); rewritten plainly
 //   any kind   not empty; other kinds never pass
 //
-// A number is the whole text, as the kind's keypad types it: ASCII digits, a
-// '.' among them for kinds 1 and 2, a leading '-' for kinds 1 and 3 ("5.",
-// ".5", "-.5" are numbers). Any other text (letters, blanks, '+', an exponent,
-// other digits, a lone '.' or '-', typed on a PC keyboard) is out of range and
-// keeps its text.
+// A number is the whole text, as the kind's keypad types it, read as every
+// number field reads it (platform::ui::ReadTypedNumber): ASCII digits, a '.'
+// among them for kinds 1 and 2, a leading '-' for kinds 1 and 3 ("5.", ".5",
+// "-.5" are numbers; the point or sign alone, ".", "-", "-.", reads 0 and is
+// rewritten as 0). Any other text (letters, blanks, '+', a comma, an exponent,
+// other digits, typed on a PC keyboard) is out of range and keeps its text.
 //
 // Safe forms: a decimal value that is not finite, and an integer whose digits do
 // not fit 64 bits, count as out of range and keep their text, there being no

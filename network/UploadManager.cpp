@@ -498,7 +498,10 @@ void CUploadManager::RepeatWsLogin(BOOL owed)
     // A fetch that ran meanwhile left a web login on the link, or the link went
     // again (the next reconnect logs in anew). Not the protocol state: the answer
     // to a request of the upload moves it as well.
-    if (owed && (client.HoldsWsLogin() || g_nServerLoginState < 0)) return;
+    // A link that holds a web login while the protocol state says none (a
+    // fetch reset it and gave up before its login went out) is logged in again.
+    if (owed && ((client.HoldsWsLogin() && CProtocolCodec::GetProtocolState() >= 0) || g_nServerLoginState < 0))
+        return;
     EnterCriticalSection(&m_csAccount);
     const bool known = !m_strLastUser.empty();
     const CStringA user(m_strLastUser);
@@ -677,11 +680,11 @@ int CUploadManager::AskForPlanList(const CStringA& user, const CStringA& passwor
         if (login) {
             // On a new link, once the keeper has logged it in to the server.
             if (AwaitAnswer(wait, linkLoggedIn, [] { return false; }) != Awaited::Answered) return outOfTime();
-            // Answers come back in the order the requests went out, and a web-login
-            // answer does not say whose it is. One still owed on this link (the
-            // keeper's repeated login, which gave this fetch its turn, or an
-            // earlier fetch's) would come first, its token, its refusal, its
-            // account; so would a plan list an earlier fetch gave up on. The fetch
+            // A web-login answer does not say whose it is. One still owed on this
+            // link (the keeper's repeated login, which gave this fetch its turn,
+            // or an earlier fetch's) could be taken for this fetch's, its token,
+            // its refusal, its account; so could a plan list an earlier fetch gave
+            // up on. The fetch
             // logs in on a new link, which the keeper makes and logs in to the
             // server, and the late answers go down with this one.
             const int link = client.GetConnectCount();
@@ -704,8 +707,12 @@ int CUploadManager::AskForPlanList(const CStringA& user, const CStringA& passwor
             if (awaited == Awaited::Answered && refused()) return -CProtocolCodec::kWsLoginRefused;
             if (awaited == Awaited::Gone) continue;
             if (awaited != Awaited::Answered) {
-                // Given up: a login still queued does not go out later.
-                client.WithdrawFrame(web);
+                // Given up: a login still queued does not go out later. One that
+                // went out left the link without a web login (the protocol state
+                // reset above), and its answer may still come, so no other login
+                // can be asked on it: the link is marked broken, and the keeper
+                // makes a new one and logs in with the last account that worked.
+                if (!client.WithdrawFrame(web) && web && web->m_nLink != 0) client.MarkLinkBroken(web->m_nLink);
                 return outOfTime();
             }
             if (!listPending) {

@@ -128,8 +128,9 @@ SentOn CCollectClient::SendWsLogin(const CStringA& user, const CStringA& passwor
     codec.BuildWsLogin(frame, m_abyDeviceAddress, user, password);
     SetStatusText(u"正在登录webservice......");
     if (direct) {
+        const int link = GetConnectCount();
         const SentOn sent = Issue(AnswerWsLogin, 0, frame);
-        SendRequest(frame, sent);
+        if (SendRequest(frame, sent) == AskOnANewLink) MarkLinkBroken(link);
         WipeSecret(frame.data(), frame.size());
         return sent;
     }
@@ -226,11 +227,26 @@ SentOn CCollectClient::Issue(int kind, std::uint64_t purpose, const std::vector<
     return request;
 }
 
+bool CCollectClient::WouldBeAmbiguous(const CSentRequest& request) const
+{
+    // Answers of a kind other than the end of session do not say whose they
+    // are, and the server may answer late, never, or after answers of other
+    // kinds: all that pairs an answer with its request is that no two
+    // requests of its kind that it could answer were asked for different
+    // purposes on one link. An end of session names its file: only the ends of
+    // the same file count.
+    const bool named = request.m_nKind == AnswerEndSession;
+    return std::any_of(m_owed.begin(), m_owed.end(), [&](const SentOn& r) {
+        return r->m_nKind == request.m_nKind && r->m_nPurpose != request.m_nPurpose &&
+               (!named || r->m_strKey == request.m_strKey);
+    });
+}
+
 int CCollectClient::SendRequest(const std::vector<BYTE>& frame, const SentOn& request)
 {
     const int kind = request->m_nKind;
-    // Requests the server answers take their places among the owed in the order
-    // their frames reach the link: the server answers in that order.
+    // Requests the server answers take their places among the owed before their
+    // frames reach the link (the answer may be read before Send returns).
     std::unique_lock<std::mutex> order(m_mxSendOrder, std::defer_lock);
     if (kind >= 0) order.lock();
     const int link = GetConnectCount();
@@ -239,15 +255,24 @@ int CCollectClient::SendRequest(const std::vector<BYTE>& frame, const SentOn& re
         // Replaced since the count was read: the frame would go out on a link
         // whose answers are not kept here. It waits for the next try.
         if (!CountOn(link)) return -1;
+        // An answer that could belong to two requests is never asked for: the
+        // request goes out on a new link, where nothing else is owed.
+        if (WouldBeAmbiguous(*request)) return AskOnANewLink;
         m_owed.push_back(request);
         request->m_nLink = link;
+        // A web login sent replaces the one the link held, whatever its answer
+        // will say, and whether it comes at all.
+        if (kind == AnswerWsLogin) m_bWsLoginHeld = FALSE;
     }
     const int sent = Send(frame.data(), static_cast<int>(frame.size()));
     if (sent < 0) {
         // Not sent: its answer is owed nowhere, and a queued frame waits on.
         if (kind >= 0) {
             std::lock_guard<std::mutex> hold(m_mxAnswers);
-            if (link == m_nAnswerLink) std::erase(m_owed, request);
+            if (link == m_nAnswerLink) {
+                const auto found = std::find(m_owed.begin(), m_owed.end(), request);
+                if (found != m_owed.end()) m_owed.erase(found);
+            }
             request->m_nLink = 0;
         }
         return sent;
@@ -284,21 +309,21 @@ BOOL CCollectClient::HoldsWsLogin() const
 SentOn CCollectClient::TakeOwed(int kind, int link, const CReply& reply)
 {
     if (!CountOn(link)) return nullptr;
-    // An end of session names its file: the oldest end of that file's session.
+    // An end of session names its file: an end of that file's session.
     const bool named = kind == AnswerEndSession;
     const std::string key = named ? reply.m_strText.substr(0, 32) : std::string();
     const auto found = std::find_if(m_owed.begin(), m_owed.end(), [&](const SentOn& r) {
         return r->m_nKind == kind && (!named || r->m_strKey == key);
     });
-    // None owed it (a request passed over, or never asked): nothing is passed over either.
+    // None owed it (never asked, or already answered): nothing changes.
     if (found == m_owed.end()) return nullptr;
+    // Every request it could answer was asked for one purpose (SendRequest), so
+    // which of them it answers makes no difference: one of them is owed no more.
+    // The others stay owed: the server answers each request once, late or never,
+    // and its answers of different kinds may overtake each other, so an answer
+    // of another kind, or a later one of this kind, says nothing of them.
     SentOn request = *found;
-    // The server answers in the order it was asked: the requests it was asked
-    // before this one and left unanswered it has passed over. They will never
-    // be answered, and hold no place that a later answer of their kind could
-    // be given to (one withheld answer would so shift every later one onto the
-    // request before its own).
-    m_owed.erase(m_owed.begin(), std::next(found));
+    m_owed.erase(found);
     return request;
 }
 
@@ -320,10 +345,13 @@ void CCollectClient::DrainSendQueue()
             return;
         }
         CSendQueueItem& item = *m_listSendQueue.front();
+        const int link = GetConnectCount();
         const int sent = SendRequest(item.m_buffer, item.m_sentOn);
         if (sent < 0) {
-            // The frame stays first.
+            // The frame stays first; it goes out on the next link when its
+            // answer could be taken for another's on this one.
             LeaveCriticalSection(&m_csSendQueue);
+            if (sent == AskOnANewLink) MarkLinkBroken(link);
             return;
         }
         m_tLastReceive = _time64(nullptr);
@@ -407,8 +435,9 @@ void CCollectClient::ProcessReplies()
         int taken;
         {
             // The judgement and the taking under one hold: a request made meanwhile
-            // (Issue) comes either before, and the answer is passed over, or after,
-            // once the reply state holds what the answer said.
+            // (Issue) comes either before, and the answer, owed to an earlier
+            // purpose, changes nothing, or after, once the reply state holds what
+            // the answer said.
             std::unique_lock<std::mutex> hold(m_mxAnswers, std::defer_lock);
             SentOn request;
             if (kind >= 0) {

@@ -117,22 +117,31 @@ public:
     BOOL LinkGone(int link) const;
 
     // ---- Answers owed ----
-    // The server answers on a link in the order it was asked. The client keeps,
-    // per link, the requests sent whose answers are owed, in the order they went
-    // out. An answer belongs to the oldest owed request of its kind (an end of
-    // session to the oldest that names its file); the requests sent before that
-    // one the server has passed over: they will never be answered and are owed
-    // nothing. (A reply's control byte counts the server's own frames, not the
-    // request's, so the order is what pairs them.) An answer is taken into the
-    // reply state when its request was asked for the same purpose as the
-    // request last made of its kind (the one someone waits for): the same file,
-    // with no data pass between them, or the same login or plan request. An
-    // answer owed to another file's or another fetch's request, or to none,
-    // changes nothing.
+    // Of a server the client assumes only what the protocol gives: it answers
+    // each request at most once, late or never; an answer may fail its sum (and
+    // is then as good as none); a link may be cut anywhere; answers of different
+    // kinds may overtake each other. An answer other than an end of session does
+    // not say which request it answers (a reply's control byte counts the
+    // server's own frames, not the request's). So the client never asks so that
+    // an answer could belong to two requests: per link it keeps the requests
+    // sent whose answers may still come, and a request is sent on a link only
+    // when none of its kind owed there was asked for another purpose (for an end
+    // of session: none of the same file). Otherwise the link is marked broken
+    // and the request goes out on the next one, where nothing is owed. An
+    // answer thus answers one purpose: it settles one of its kind's owed
+    // requests and is taken into the reply state when that purpose is the one
+    // of the request last made of its kind (the one someone waits for): the
+    // same file, with no data pass between them, or the same login or plan
+    // request. An answer owed to another file's or another fetch's request, or
+    // to none, changes nothing.
     enum AnswerKind { AnswerWsLogin, AnswerPlanList, AnswerFileId, AnswerResume, AnswerEndSession, AnswerKinds };
     // The kind a frame counts as (a request and its answer have the same
     // function and tag; CProtocolCodec::FrameKind's value); -1 for the others.
     static int AnswerKindOf(int frameKind);
+    // SendRequest's result for a request whose answer could be taken for
+    // another's on the link there is now: not sent (DrainSendQueue and the
+    // direct senders then mark the link broken).
+    enum { AskOnANewLink = -3 };
     // Answers of a kind that the link of this connect count still owes.
     int AnswersOwed(int link, int kind) const;
     // TRUE once the request went out and an answer for it is in the reply state.
@@ -249,14 +258,17 @@ private:
     SentOn Issue(int kind, std::uint64_t purpose, const std::vector<BYTE>& frame);
     // Sends a frame on the link there is now; a request the server answers is
     // owed its answer there from before it goes (the answer may be read before
-    // Send returns), in the order the frames reach the link. Send's result.
+    // Send returns). Send's result, or AskOnANewLink (nothing sent).
     int SendRequest(const std::vector<BYTE>& frame, const SentOn& request);
     // Under m_mxAnswers: the owed requests are kept for the link of this connect
     // count, from nothing on a new one; FALSE for a link older than the one kept.
     bool CountOn(int link) const;
+    // Under m_mxAnswers: TRUE when an answer to `request` could be taken for
+    // that of a request of another purpose still owed on the link kept.
+    bool WouldBeAmbiguous(const CSentRequest& request) const;
     // Reply thread, under m_mxAnswers: the owed request an answer read on the
-    // link belongs to, taken off the owed list with the requests sent before it
-    // (passed over); null when none is owed it, and then nothing changes.
+    // link settles, taken off the owed list; null when none is owed it, and
+    // then nothing changes.
     SentOn TakeOwed(int kind, int link, const CReply& reply);
 
     // Worker thread: the purpose of the current file's requests, renewed for
@@ -275,10 +287,10 @@ private:
     std::atomic<BOOL> m_bClosing{FALSE};
     std::atomic<int> m_nBrokenLink{-1};
     // The requests sent on the link of connect count m_nAnswerLink whose
-    // answers are owed, oldest first (kept afresh on each new link); the
+    // answers may still come, oldest first (kept afresh on each new link); the
     // request last made of each kind; whether that link holds a web login.
     // m_mxSendOrder is held from a request's place in that list until its frame
-    // is on the link, so that the list is in the order the server reads.
+    // is on the link, so that the requests go out in the order they are owed.
     mutable std::mutex m_mxAnswers;
     std::mutex m_mxSendOrder;
     mutable int m_nAnswerLink = 0;

@@ -366,6 +366,13 @@ int CCollectClient::EndSession(CUploadTask& task)
         // An answer to the end asked before, late, names the file as well and
         // ends this wait.
         const int sent = SendRequest(frame, Issue(AnswerEndSession, m_nFilePurpose, frame));
+        if (sent == AskOnANewLink) {
+            // An end of this file asked before its last data pass may still be
+            // answered here: asked on the next link once it is logged in.
+            MarkLinkBroken(link);
+            lost = true;
+            continue;
+        }
         if (sent == -1) {
             MarkLinkBroken(link);
             return -1;

@@ -146,6 +146,23 @@ void AbortFileHandle(HANDLE file)
     CloseHandle(file);
 }
 
+BOOL ReadWholeFileWithoutShareTable(LPCTSTR cePath, std::string& bytes, std::size_t limit)
+{
+    bytes.clear();
+    if (!cePath) return Fail(ERROR_PATH_NOT_FOUND);
+    if (ShareTableUsable()) return Fail(ERROR_ACCESS_DENIED);
+    CeLocation loc;
+    if (!ResolveCePath(cePath, loc)) return FALSE;
+    if (!loc.exists) return Fail(ERROR_FILE_NOT_FOUND);
+    if (loc.isDirectory) return Fail(ERROR_ACCESS_DENIED);
+    EntryKind kind = EntryKind::Unknown;
+    if (ReadRegular(loc.host, bytes, &kind, limit)) return TRUE;
+    const int error = errno;
+    bytes.clear();
+    if (kind == EntryKind::Missing) return Fail(ERROR_FILE_NOT_FOUND);
+    return Fail(error == EFBIG ? ERROR_NOT_ENOUGH_MEMORY : ERROR_ACCESS_DENIED);
+}
+
 }  // namespace platform::files
 
 HANDLE CreateFile(LPCTSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE)

@@ -106,4 +106,16 @@ BOOL CloseFileHandle(HANDLE file);
 // Closes without making the new content of an atomic replace the file.
 void AbortFileHandle(HANDLE file);
 
+// While the share table cannot be had (something that is not a file lies under
+// its name), no file opens. A program must still learn a few facts before it
+// can say so in the user's words (the language, the edition): this reads the
+// whole of a regular file of at most `limit` bytes without a place in the
+// table. Only for files that are replaced in one step and never written in
+// place, so that what is read is one whole version. FALSE with
+// ERROR_ACCESS_DENIED while the table can be had (the ordinary open, with its
+// share modes, is the way then), or when the name holds no regular file;
+// ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND when nothing is there,
+// ERROR_NOT_ENOUGH_MEMORY beyond `limit`.
+BOOL ReadWholeFileWithoutShareTable(LPCTSTR cePath, std::string& bytes, std::size_t limit);
+
 }  // namespace platform::files

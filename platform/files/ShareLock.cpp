@@ -497,4 +497,9 @@ bool IsOpenAnywhere(const std::string& key)
     return locked.Ok() && Look(s, NameOf(key), 0, true).open;
 }
 
+bool ShareTableUsable()
+{
+    return CurrentTable() != nullptr;
+}
+
 }  // namespace platform::files

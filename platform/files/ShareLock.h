@@ -76,4 +76,7 @@ private:
 // Whether any handle of any process holds the file open (no guard taken).
 bool IsOpenAnywhere(const std::string& key);
 
+// Whether the image's table can be had now; without it no file opens.
+bool ShareTableUsable();
+
 }  // namespace platform::files

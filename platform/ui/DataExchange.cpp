@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,11 +50,6 @@ CString FormatFloat(double value, int digits)
 
 namespace {
 
-bool Blank(char16_t c)
-{
-    return c == u' ' || c == u'\t';
-}
-
 std::string Narrow(const CString& text)
 {
     std::string s;
@@ -63,50 +59,53 @@ std::string Narrow(const CString& text)
 
 }  // namespace
 
-bool ParseFloat(const CString& text, double* value)
+bool IsTypedNumber(const CString& text, bool sign, bool decimal)
 {
-    std::string s = Narrow(text);
-    std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    // Plain decimal notation only: the device's runtime read no "inf", "nan" or hex forms.
-    for (std::size_t j = i; j < s.size() && s[j] != ' ' && s[j] != '\t'; ++j)
-        if (!std::strchr("0123456789+-.eE", s[j])) return false;
-    char first = i < s.size() ? s[i] : '\0';
-    const char* begin = s.c_str() + i;
-    char* end = nullptr;
+    const std::u16string& s = text.Str();
+    if (s.empty()) return false;
+    std::size_t i = sign && s[0] == u'-' ? 1 : 0;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        if (s[i] >= u'0' && s[i] <= u'9') continue;
+        if (!decimal || point || s[i] != u'.') return false;
+        point = true;
+    }
+    return true;
+}
+
+bool ReadTypedNumber(const CString& text, bool sign, bool decimal, double* value)
+{
+    if (!IsTypedNumber(text, sign, decimal)) return false;
+    // Only ASCII digits, one point and a leading minus are left: the C reading
+    // of them is the whole text, and a sign or point alone reads 0.
+    const std::string s = Narrow(text);
     double d = 0;
     {
         CNumbers c;
-        d = std::strtod(begin, &end);
+        d = std::strtod(s.c_str(), nullptr);
     }
-    if (d == 0.0 && first != '0') return false;
-    while (*end == ' ' || *end == '\t') ++end;
-    if (*end != '\0') return false;
-    *value = d;
+    // More digits than a double holds: there is no value to store.
+    if (!std::isfinite(d)) return false;
+    // A zero typed with its sign ("-0", "-.0") is zero: a stored -0 would show as "-0".
+    *value = d == 0.0 ? 0.0 : d;
     return true;
+}
+
+bool ParseFloat(const CString& text, double* value)
+{
+    return ReadTypedNumber(text, true, true, value);
 }
 
 bool ParseInteger(const CString& text, long long* value, bool allowSign)
 {
+    if (!IsTypedNumber(text, allowSign, false)) return false;
     const std::u16string& s = text.Str();
-    std::size_t i = 0;
-    while (i < s.size() && Blank(s[i])) ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) {
-        if (!allowSign && s[i] == u'-') return false;
-        negative = s[i] == u'-';
-        ++i;
-    }
-    std::size_t digits = 0;
+    const bool negative = s[0] == u'-';
     long long v = 0;
-    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
+    for (std::size_t i = negative ? 1 : 0; i < s.size(); ++i) {
         if (v > (LLONG_MAX - 9) / 10) return false;
         v = v * 10 + (s[i] - u'0');
-        ++i;
-        ++digits;
     }
-    while (i < s.size() && Blank(s[i])) ++i;
-    if (!digits || i != s.size()) return false;
     *value = negative ? -v : v;
     return true;
 }

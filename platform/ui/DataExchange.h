@@ -59,6 +59,23 @@ void DDV_MaxChars(CDataExchange* pDX, CString const& value, int nChars);
 namespace platform::ui {
 // The exchange's number rules, for the tests and the input dialogs.
 CString FormatFloat(double value, int digits);
+
+// How every number field reads a typed text (the data exchange, the input
+// dialogs' checks and the soft keyboard's pad alike), so that no field takes
+// what another refuses: the whole text as a number pad types it, ASCII digits
+// with one '.' among them where `decimal` and one '-' in front where `sign`.
+// "5.", ".5" and "-.5" are numbers, and so are "-0" and ".0"; the point and
+// the sign alone (".", "-", "-.") read 0, as the C reading of them does.
+// Blanks, '+', exponents, commas, letters, other scripts' digits and the empty
+// text are no numbers: a PC keyboard types them, the pad's keys do not.
+bool IsTypedNumber(const CString& text, bool sign, bool decimal);
+// The value of such a text, zero unsigned; false for any other text and for
+// digits past the double range (no value to store).
+bool ReadTypedNumber(const CString& text, bool sign, bool decimal, double* value);
+
+// The typed number of a float field: signed, decimal.
 bool ParseFloat(const CString& text, double* value);
+// The typed number of an integer field: no point, a sign where `allowSign`;
+// false past the 64-bit range.
 bool ParseInteger(const CString& text, long long* value, bool allowSign);
 }  // namespace platform::ui

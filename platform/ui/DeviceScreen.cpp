@@ -235,7 +235,15 @@ void DeviceScreen::keyPressEvent(QKeyEvent* event)
     // The programs run their own repeat timers; a held key is one press.
     if (event->isAutoRepeat() || m_covered) return;
     const int vk = VirtualKeyOf(event->key(), event->modifiers() & Qt::KeypadModifier, event->nativeScanCode());
-    if (!vk) return;
+    if (!vk) {
+        // A key the keypad has no code for still types what it shows (a PC
+        // keyboard's comma, its shifted symbols): the focused field takes the
+        // character and shows it, and a number field refuses it where it was
+        // typed, rather than "1,5" becoming 15 with the comma dropped unseen.
+        for (const QChar ch : event->text())
+            if (ch.unicode() >= 0x20 && ch.unicode() != 0x7F) CharInput(ch.unicode());
+        return;
+    }
     Key& key = m_keys[vk];
     if (event->spontaneous()) {
         if (m_onX && key.released && event->timestamp() == key.releaseTime) {

@@ -102,18 +102,47 @@ void LeaveModal(HWND hwnd)
     stack.erase(std::remove(stack.begin(), stack.end(), hwnd), stack.end());
 }
 
+namespace
+{
+
+// The owner, then what it owns, then what those own; `self` and what it owns
+// (a modal window's own keyboard, made as it initialised) are not beneath it.
+std::vector<HWND> WindowsBeneath(HWND owner, HWND self = nullptr)
+{
+    std::vector<HWND> beneath;
+    if (!owner || owner == self) return beneath;
+    auto& wm = WindowManager::Get();
+    beneath.push_back(owner);
+    for (std::size_t i = 0; i < beneath.size(); ++i)
+        for (HWND owned : wm.OwnedBy(beneath[i]))
+            if (owned != self && std::find(beneath.begin(), beneath.end(), owned) == beneath.end())
+                beneath.push_back(owned);
+    return beneath;
+}
+
+} // namespace
+
+void PlaceAboveBeneath(HWND modal, HWND owner)
+{
+    if (!modal) return;
+    auto& wm = WindowManager::Get();
+    for (HWND h : WindowsBeneath(owner, modal)) {
+        const Window* w = wm.Find(h);
+        if (!w || (w->style & WS_CHILD) || !(w->exStyle & WS_EX_TOPMOST) || !::IsWindowVisible(h)) continue;
+        ::SetWindowPos(modal, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        return;
+    }
+}
+
 std::vector<HWND> DisableBeneath(HWND owner)
 {
     std::vector<HWND> disabled;
     if (!owner) return disabled;
     auto& wm = WindowManager::Get();
-    // The owner, then what it owns, then what those own. A pop-up the owner
-    // owns stays enabled when the owner is disabled, and took taps and kept a
-    // press beneath the dialog (the button panel over a main screen).
-    std::vector<HWND> beneath{owner};
-    for (std::size_t i = 0; i < beneath.size(); ++i)
-        for (HWND owned : wm.OwnedBy(beneath[i]))
-            if (std::find(beneath.begin(), beneath.end(), owned) == beneath.end()) beneath.push_back(owned);
+    // A pop-up the owner owns stays enabled when the owner is disabled, and
+    // took taps and kept a press beneath the dialog (the button panel over a
+    // main screen).
+    const std::vector<HWND> beneath = WindowsBeneath(owner);
     for (HWND h : beneath) {
         // A worker's window made with a parent here is its own thread's to
         // enable or not.
@@ -252,6 +281,7 @@ INT_PTR CDialog::DoModal()
     modal.style &= ~static_cast<DWORD>(WS_VISIBLE | WS_CHILD);
     if (CreateFromTemplate(modal, owner)) {
         HWND self = m_hWnd;
+        platform::ui::PlaceAboveBeneath(self, owner);
         platform::ui::EnterModal(self);
         if (m_nFlags & WF_CONTINUEMODAL) {
             ::ShowWindow(self, SW_SHOW);

@@ -84,6 +84,12 @@ void LeaveModal(HWND hwnd);
 // then); EnableBeneath enables them again as the modal window ends. UI thread.
 std::vector<HWND> DisableBeneath(HWND owner);
 void EnableBeneath(const std::vector<HWND>& disabled);
+// A modal window opens in its owner's band, beneath any window of the topmost
+// band. When a window beneath it (its owner or a pop-up the owner owns, as
+// DisableBeneath finds them) is shown in the topmost band (the soft keyboard
+// over the dialog it types into), the modal window is put in that band above
+// it: a box the user must answer shows whole and takes the taps. UI thread.
+void PlaceAboveBeneath(HWND modal, HWND owner);
 // The template's pixel layout, as the dialog is created: the dialog's client
 // size and each control's rectangle, from the template font's base units.
 SIZE TemplateClientSize(const res::DialogTemplate& t);

@@ -365,6 +365,14 @@ void KeyInput(int vk, bool down)
     PostMessage(target, down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(vk), 1);
 }
 
+void CharInput(char16_t c)
+{
+    HWND target = KeyTarget();
+    if (target && GetCurrentThreadId() == GuiThreadId() && !TakesKeys(target))
+        if (const HWND now = KeysNow()) target = now;
+    if (target) PostMessage(target, WM_CHAR, c, 1);
+}
+
 void StylusInput(Stylus kind, QPoint screen)
 {
     auto& wm = WindowManager::Get();

@@ -20,6 +20,10 @@ namespace platform::ui {
 // whatever the key's symbol.
 int VirtualKeyOf(int qtKey, bool keypad, unsigned scanCode = 0);
 void KeyInput(int vk, bool down);
+// A character typed by a key that has no virtual key of its own (a comma, a
+// shifted symbol, another layout's letter): WM_CHAR to the window that takes
+// the keys, as TranslateMessage gives it for the keys that have one.
+void CharInput(char16_t c);
 enum class Stylus { Down, Move, Up };
 void StylusInput(Stylus kind, QPoint screen);
 

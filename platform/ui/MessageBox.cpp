@@ -203,6 +203,7 @@ int ShowModal(HWND owner, const std::u16string& text, const std::u16string& capt
         // Open like a modal dialog: a box or dialog opened from this loop without
         // a parent is owned by this box.
         HWND self = box.GetSafeHwnd();
+        PlaceAboveBeneath(self, owner);
         EnterModal(self);
         result = static_cast<int>(box.RunModalLoop());
         LeaveModal(self);

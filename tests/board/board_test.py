@@ -418,9 +418,39 @@ def check_power_on(run):
     if restarts != "0":
         raise CheckFailed("the launcher's first start at power-on failed (%s restarts): %s" % (restarts, run.board.shell(
             "journalctl -b -u r8-launcher --no-pager -o cat | grep -v 'Processing key event' | head -12").strip()))
+    boot_path(run.board)
     clock = differing(run.shot(), run.menu)[0]
     print("board: power-on to the launcher's menu in %.0f s; the menu is the x86-64 build's pixel for pixel "
           "(%d pixels of the clock differ)" % (seconds, clock))
+
+
+def boot_path(board):
+    """What the launcher's start waits for at power-on: the screen and the
+    keypad are there when the root's systemd starts (the initramfs loads their
+    drivers; left to udev's scan the framebuffer came last), and the root's
+    remount waits for no check of the root disk (the board has no ext4
+    checker; asking for one held everything after the remount until udev had
+    announced the disk)."""
+    kernel = board.shell(r"dmesg | grep -E 'fb0: |input: |systemd\[1\]:' | head -60").splitlines()
+    handed_over = next((i for i, line in enumerate(kernel) if "systemd[1]:" in line), None)
+    if handed_over is None:
+        raise CheckFailed("the kernel's log has no line of the root's systemd: " + "\n".join(kernel[-12:]))
+    before = kernel[:handed_over]
+    for what, pattern in (("the framebuffer", r"\bfb0: "), ("the keypad's input device", r"\binput: .*keyboard"),
+                          ("the touch screen's input device", r"\binput: .*tablet")):
+        if not any(re.search(pattern, line, re.I) for line in before):
+            raise CheckFailed("%s was not there when the root's systemd started: %s" % (what, "\n".join(
+                line for line in kernel if re.search(r"fb0|input:|systemd\[1\]", line))))
+    fsck = board.shell("systemctl show -p ActiveState,InactiveExitTimestampMonotonic systemd-fsck-root.service")
+    if "InactiveExitTimestampMonotonic=0" not in fsck:
+        raise CheckFailed("the root disk was checked at power-on, the remount waiting for udev: " + fsck.strip())
+    # Nor does the unit wait for the rest of the system's start: udev's whole
+    # scan (sysinit.target), the system bus (basic.target), the login sessions.
+    after = board.shell("systemctl show -p After --value r8-launcher.service").split()
+    waits = [u for u in ("sysinit.target", "basic.target", "systemd-user-sessions.service",
+                         "systemd-udev-trigger.service", "systemd-udev-settle.service") if u in after]
+    if waits:
+        raise CheckFailed("the launcher's unit starts after %s (after: %s)" % (", ".join(waits), " ".join(after)))
 
 
 def check_keys_f13_f14(run):

@@ -714,41 +714,53 @@ TEST_F(CrackRoadTest, APickOnAPointFixedByHandIsIgnoredWhicheverWayItComes)
 }
 
 // In a crack whose points are all taken no pick goes in, however it comes,
-// and each says why.
+// and each says why, whichever point shows: one fixed by hand too.
 TEST_F(CrackRoadTest, APickInAFullCrackSaysWhyWhicheverWayItComes)
 {
+    const struct {
+        const char* what;
+        int row;
+    } points[] = {{"a point as measured", 3}, {"the phase-reversal point", 2}, {"a point kept by hand", 4}};
     RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
         OpenRecords(d, dlg, 2, CCrackDlg::kMaxPoints, 1);
         // As an opened file leaves it.
         d.OnUi([] {
             g_UiState.m_bDataTaken = 1;
             g_UiState.m_nPointCounter = CCrackDlg::kMaxPoints;
+            CCrackRecord& crack = g_CrackDoc.m_resultSet.m_arrRecords[1];
+            crack.m_arrPoints[1].m_nPhaseReversal = 1;
+            crack.m_arrPoints[3].m_nMarker = MARK_RETAIN_MANUAL;
+            crack.m_nManual = 1;
         });
-        for (const r8test::PickBy by : {r8test::PickBy::PanelSave, r8test::PickBy::F11, r8test::PickBy::SaveCommand}) {
-            SCOPED_TRACE(r8test::PickName(by));
-            ASSERT_TRUE(d.TapGridCell(CCrackDlg::IDD, CCrackDlg::IDC_GRID, 3, 2));
-            ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nShownPoint == 3; }, kWaitMs, "shown"));
-            r8test::TapInPlot(d, dlg, 0.3, 0.4);
-            r8test::SaveBy(d, dlg, by);
-            ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
-            EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT),
-                      ReplaceLangLineBreaks(LoadLangMessage(153, g_UiState.m_strLangFile)));
-            if (by == r8test::PickBy::PanelSave) Shot(d, "crack-full-pick");
-            ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
-            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CPromptDlg::IDD) == nullptr; }, kWaitMs, "closed"));
-            r8test::TakeQueuedMessages(d);
-            EXPECT_EQ(d.FindDialog(CPromptDlg::IDD), nullptr) << "said once";
-            if (r8test::PanelShown(d, dlg)) {
-                d.TapAt(540, 400);
-                ASSERT_TRUE(d.WaitUntil([&] { return !r8test::PanelShown(d, dlg); }, kWaitMs, "the panel hides"));
+        for (const auto& point : points)
+            for (const r8test::PickBy by :
+                 {r8test::PickBy::PanelSave, r8test::PickBy::F11, r8test::PickBy::SaveCommand}) {
+                SCOPED_TRACE(std::string(point.what) + ", " + r8test::PickName(by));
+                ASSERT_TRUE(d.TapGridCell(CCrackDlg::IDD, CCrackDlg::IDC_GRID, point.row, 2));
+                ASSERT_TRUE(d.WaitUntil([&] { return g_UiState.m_nShownPoint == point.row; }, kWaitMs, "shown"));
+                r8test::TapInPlot(d, dlg, 0.3, 0.4);
+                r8test::SaveBy(d, dlg, by);
+                ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
+                EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT),
+                          ReplaceLangLineBreaks(LoadLangMessage(153, g_UiState.m_strLangFile)));
+                if (by == r8test::PickBy::PanelSave && point.row == 3) Shot(d, "crack-full-pick");
+                ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
+                ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CPromptDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+                r8test::TakeQueuedMessages(d);
+                EXPECT_EQ(d.FindDialog(CPromptDlg::IDD), nullptr) << "said once";
+                if (r8test::PanelShown(d, dlg)) {
+                    d.TapAt(540, 400);
+                    ASSERT_TRUE(d.WaitUntil([&] { return !r8test::PanelShown(d, dlg); }, kWaitMs, "the panel hides"));
+                }
+                d.OnUi([&] {
+                    EXPECT_EQ(g_UiState.m_bModified, 0);
+                    const CCrackRecord& crack = g_CrackDoc.m_resultSet.m_arrRecords[1];
+                    EXPECT_EQ(crack.m_nPointCount, CCrackDlg::kMaxPoints);
+                    EXPECT_EQ(crack.m_arrPoints[point.row - 1].m_fTime, crack.m_arrPoints[0].m_fTime) << "as opened";
+                    EXPECT_EQ(crack.m_arrPoints[1].m_nPhaseReversal, 1);
+                    EXPECT_EQ(crack.m_arrPoints[3].m_nMarker, MARK_RETAIN_MANUAL);
+                });
             }
-            d.OnUi([] {
-                EXPECT_EQ(g_UiState.m_bModified, 0);
-                const CCrackRecord& crack = g_CrackDoc.m_resultSet.m_arrRecords[1];
-                EXPECT_EQ(crack.m_nPointCount, CCrackDlg::kMaxPoints);
-                EXPECT_EQ(crack.m_arrPoints[2].m_fTime, crack.m_arrPoints[0].m_fTime) << "as opened";
-            });
-        }
     });
 }
 

@@ -26,6 +26,7 @@
 #include "framework/UiState.h"
 #include "keyboard/KeyboardResource.h"
 #include "platform/base/BenchSettings.h"
+#include "platform/base/VirtualClock.h"
 #include "platform/files/FileApi.h"
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
@@ -214,7 +215,8 @@ TEST_F(CrackSettingDlgTest, TextThatIsNoNumberIsRefusedByThePadAndChangesNothing
         const char16_t* warning;
     } rows[] = {
         {CCommonSettingPag::IDC_START, u"ab1c", u"The Input Number is out of range0.0-200.0"},
-        {CCommonSettingPag::IDC_STEP, u".", u"The Input Number is out of range0.0-100.0"},
+        {CCommonSettingPag::IDC_STEP, u"1e1", u"The Input Number is out of range0.0-100.0"},
+        {CCommonSettingPag::IDC_START, u"1,5", u"The Input Number is out of range0.0-200.0"},
     };
     RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg&) {
         OpenSettings(d);
@@ -245,6 +247,65 @@ TEST_F(CrackSettingDlgTest, TextThatIsNoNumberIsRefusedByThePadAndChangesNothing
         });
     });
     EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(ini)), "");
+}
+
+// The start distance typed into its pad as a user types on a PC keyboard, by
+// the main keys and by the numeric keypad, then Enter: the pad reads it as
+// every number field does. A text that is no number (an exponent, a blank, a
+// '+', a comma, which shows where it is typed rather than being dropped, a
+// minus the field's keypad has no key for) is refused with the range's
+// warning and stays for correction; a number, the point alone among them
+// (read 0), lands in the field in the pad's form, and OK stores the last one.
+TEST_F(CrackSettingDlgTest, StartDistanceTypedOnThePadIsReadAsEveryNumberField)
+{
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    r8test::UnbindOnLeave unbind{theApp};
+    g_UiState.SetLanguage(1);
+    constexpr const char16_t* kRefused = nullptr;
+    const struct {
+        const char16_t* typed;
+        bool keypad;
+        const char16_t* field; // what the field shows after Enter; kRefused: the pad refuses
+    } rows[] = {
+        {u"1,5", false, kRefused}, {u"1,5", true, kRefused}, {u"1e1", false, kRefused},  {u" 50", false, kRefused},
+        {u"+50", true, kRefused},  {u"-0", true, kRefused},  {u"12a", false, kRefused},  {u".", false, u"0.0"},
+        {u".0", true, u"0.0"},     {u"5.", false, u"5.0"},   {u"120.5", true, u"120.5"},
+    };
+    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg&) {
+        OpenSettings(d);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(testing::Message()
+                         << platform::text::WideToUtf8(row.typed) << (row.keypad ? " (keypad)" : ""));
+            const CString shown = d.Text(CCommonSettingPag::IDD, CCommonSettingPag::IDC_START);
+            // The next tap on the field comes a moment later, not as a double tap.
+            platform::clock::AdvanceMs(1000);
+            ASSERT_TRUE(d.Tap(CCommonSettingPag::IDD, CCommonSettingPag::IDC_START));
+            ASSERT_TRUE(d.WaitForDialog(IDD_MAINBOARD, kWaitMs));
+            HWND pad = d.FindDialog(IDD_MAINBOARD);
+            if (row.keypad)
+                d.TypeOnKeypad(row.typed);
+            else
+                d.TypeText(row.typed);
+            EXPECT_EQ(d.Text(IDD_MAINBOARD, IDC_PAD_EDIT), CString(row.typed)) << "every key shows where it is typed";
+            d.PressKey(VK_RETURN);
+            if (row.field) {
+                ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(pad); }, kWaitMs, "pad closed"));
+                EXPECT_EQ(d.Text(CCommonSettingPag::IDD, CCommonSettingPag::IDC_START), CString(row.field));
+                continue;
+            }
+            EXPECT_TRUE(d.WaitUntil([&] { return !d.Text(IDD_MAINBOARD, IDC_PAD_WARNING).IsEmpty(); }, kWaitMs,
+                                    "the pad's warning"));
+            EXPECT_EQ(d.Text(IDD_MAINBOARD, IDC_PAD_WARNING), CString(u"The Input Number is out of range0.0-200.0"));
+            EXPECT_EQ(d.Text(IDD_MAINBOARD, IDC_PAD_EDIT), CString(row.typed)) << "left for correction";
+            d.PressKey(VK_ESCAPE);
+            ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(pad); }, kWaitMs, "pad closed"));
+            EXPECT_EQ(d.Text(CCommonSettingPag::IDD, CCommonSettingPag::IDC_START), shown);
+        }
+        Close(d, CSettingDlg::IDD, IDOK);
+        d.OnUi([] { EXPECT_EQ(g_CrackPara.m_fStart, 120.5f); });
+    });
+    EXPECT_EQ(Stored().m_fStart, 120.5f);
 }
 
 // Esc and Enter on the page, also right after the pad was left with Esc, end

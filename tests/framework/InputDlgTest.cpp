@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -258,7 +259,7 @@ TEST_F(InputDlgTest, ChecksRefuseInTheirOrderAndReopenTheField)
          CInputDlg::IDC_CARBONATION, 1, 0, 10},
         {"-0.001 as a float lies below -0.001 in double precision", 1, kRuleOther, true, 20, {},
          {CInputDlg::IDC_CARBONATION, u"-0.001"}, 44, CInputDlg::IDC_CARBONATION, 1, 0, 10},
-        {"a distance without a leading number reads 0", 0, kRuleOther, true, 20, {},
+        {"a distance that is no number", 0, kRuleOther, true, 20, {},
          {CInputDlg::IDC_DISTANCE, u"abc"}, 45, CInputDlg::IDC_DISTANCE, 2, 1, 5000},
         {"highway: second distance 0", 0, 11, true, 20, {.distance2 = 0.0f}, {}, 45, CInputDlg::IDC_DISTANCE2, 2, 1,
          5000},
@@ -611,28 +612,30 @@ TEST_F(InputDlgTest, KeyboardAndDialogPlacedByScreenSize)
     UseScreen(640, 480);
 }
 
-TEST_F(InputDlgTest, TextLedByANumberPassesTheChecksButNotTheFinalReading)
+TEST_F(InputDlgTest, TextLedByANumberIsRefusedByItsField)
 {
-    // "12abc" passes the distance's range by its leading 12; the data exchange
-    // then refuses it with the window system's own message and the dialog stays.
+    // "12abc" is no number as a whole: the distance refuses it with its own
+    // message (not by its leading 12, then the window system's message).
     HandIn({}, 0);
     bool stillOpen = false, keyboardDuringBox = true;
     UINT focus = 0;
-    CString text;
+    CString text, message;
     const INT_PTR r = Run([&](UiDriver& d, CInputDlg& dlg) {
         ASSERT_TRUE(WaitKeyboard(d, true));
         Type(d, dlg, {CInputDlg::IDC_DISTANCE, u"12abc"});
         Key(d, IDC_KEY_OK);
-        ASSERT_TRUE(d.WaitForMessageBox(u"请输入一个数字", 5000));
+        ASSERT_TRUE(d.WaitForDialog(kPromptIdd, 5000));
+        message = d.Text(kPromptIdd, kPromptText);
         keyboardDuringBox = Keyboard(d).visible;
-        ASSERT_TRUE(d.Answer(IDOK));
-        ASSERT_TRUE(WaitKeyboard(d, true));
+        d.PressKey(VK_RETURN);
+        ASSERT_TRUE(d.WaitUntil([&] { return !d.FindDialog(kPromptIdd) && App().IsKeyboardVisible(); }, 5000));
         stillOpen = d.FindDialog(CInputDlg::IDD) != nullptr;
         focus = FocusedField(d);
         text = d.Text(CInputDlg::IDD, CInputDlg::IDC_DISTANCE);
         d.PressKey(VK_ESCAPE);
     });
     EXPECT_EQ(r, IDCANCEL);
+    EXPECT_EQ(message, CString(Message(0, 45)));
     EXPECT_TRUE(stillOpen);
     EXPECT_FALSE(keyboardDuringBox) << "the message would open beneath the keyboard";
     EXPECT_EQ(focus, CInputDlg::IDC_DISTANCE);
@@ -641,52 +644,101 @@ TEST_F(InputDlgTest, TextLedByANumberPassesTheChecksButNotTheFinalReading)
     EXPECT_EQ(g_UiState.m_nInputChanged, kChangedBefore);
 }
 
-// Text that is no number, typed on a PC keyboard into the rebound and the
-// carbonation (the soft keyboard offers digits only, a PC keyboard reaches the
-// edit too): every one is refused, by its range when its leading number reads
-// outside it, else by the data exchange, and the field comes back selected for
-// the next try; nothing reaches the caller.
-TEST_F(InputDlgTest, TextThatIsNoNumberFromAPcKeyboardIsRefused)
+// Texts typed into the rebound and the carbonation as a user types them on a
+// PC keyboard, by its main keys and by its numeric keypad, then Enter: each
+// is stored as the number the soft keyboard's pad reads in it, or refused
+// with the field's own message, the text still in the field as typed. A key
+// that is no part of a number (the comma) shows where it is typed and the
+// text is refused; it is not dropped ("1,5" stored as 15).
+TEST_F(InputDlgTest, TypedTextIsStoredAsThePadReadsItOrRefusedByTheField)
 {
-    const CString notANumber = u"请输入一个数字";
+    constexpr bool kRefused = false;
+    struct Row {
+        const char16_t* typed;
+        bool stored;
+        float value;
+        bool keypad; // the numeric keypad types it too
+    };
     const struct {
-        SHORT mode;  // the keyboard opens on this field
+        SHORT mode; // the keyboard and the focus open on this field
         UINT field;
-        std::vector<std::pair<const char16_t*, CString>> rows;  // typed, the refusal's text
+        int message;
+        float Values::*member;
+        std::vector<Row> rows;
     } fields[] = {
-        {3, CInputDlg::IDC_REBOUND,
-         {{u"ab1c", Message(0, 43)}, {u"1a", Message(0, 43)}, {u"\uFF15\uFF10", Message(0, 43)},
-          {u"1e5", Message(0, 43)}, {u"50a", notANumber}, {u"50 0", notANumber}, {u"", Message(0, 43)}}},
-        {4, CInputDlg::IDC_CARBONATION,
-         {{u"ab1c", notANumber}, {u".", notANumber}, {u"-", notANumber}, {u"2a", notANumber},
-          {u"\uFF15", notANumber}, {u"", Message(0, 44)}}},
+        {3,
+         CInputDlg::IDC_REBOUND,
+         43,
+         &Values::rebound,
+         {{u"50", true, 50.0f, true},
+          {u"35.5", true, 35.5f, true},
+          {u"35.", true, 35.0f, true},
+          {u"1e1", kRefused, 0, false},
+          {u" 50", kRefused, 0, false},
+          {u"50 ", kRefused, 0, false},
+          {u"+50", kRefused, 0, true},
+          {u"1,5", kRefused, 0, true},
+          {u"12abc", kRefused, 0, false},
+          {u"\uFF15\uFF10", kRefused, 0, false},
+          {u"-20", kRefused, 0, true}}},
+        {4,
+         CInputDlg::IDC_CARBONATION,
+         44,
+         &Values::carbonation,
+         {{u"2.5", true, 2.5f, true},
+          {u"-0", true, 0.0f, true},
+          {u".0", true, 0.0f, true},
+          {u"-0.0", true, 0.0f, true},
+          {u".", true, 0.0f, true},
+          {u"-", true, 0.0f, true},
+          {u"1e1", kRefused, 0, false},
+          {u" 5", kRefused, 0, false},
+          {u"0,5", kRefused, 0, true},
+          {u"+5", kRefused, 0, true},
+          {u"5a", kRefused, 0, false}}},
     };
     for (const auto& f : fields) {
-        HandIn({}, f.mode);
-        std::vector<CString> left;
-        const INT_PTR r = Run([&](UiDriver& d, CInputDlg&) {
-            ASSERT_TRUE(WaitKeyboard(d, true));
-            for (const auto& [typed, refusal] : f.rows) {
-                SCOPED_TRACE(platform::text::WideToUtf8(typed));
-                ASSERT_EQ(FocusedField(d), f.field);
-                if (*typed) d.TypeText(typed);
-                else d.PressKey(VK_BACK);  // the whole text was selected
-                left.push_back(d.Text(CInputDlg::IDD, f.field));
-                Key(d, IDC_KEY_OK);
-                ASSERT_TRUE(d.WaitForMessageBox(refusal, 5000));
-                ASSERT_TRUE(d.Answer(IDOK));
-                ASSERT_TRUE(d.WaitUntil([&] { return !d.FindDialog(kPromptIdd) && App().IsKeyboardVisible(); }, 5000));
+        for (const bool keypad : {false, true}) {
+            for (const Row& row : f.rows) {
+                if (keypad && !row.keypad) continue;
+                SCOPED_TRACE(testing::Message() << "field " << f.field << (keypad ? ", keypad: " : ", main keys: ")
+                                                << platform::text::WideToUtf8(row.typed));
+                HandIn({}, f.mode);
+                CString shown, message, left;
+                const INT_PTR r = Run([&](UiDriver& d, CInputDlg&) {
+                    ASSERT_TRUE(WaitKeyboard(d, true));
+                    ASSERT_EQ(FocusedField(d), f.field);
+                    // The handed-in value is selected: the first key replaces it.
+                    if (keypad)
+                        d.TypeOnKeypad(row.typed);
+                    else
+                        d.TypeText(row.typed);
+                    shown = d.Text(CInputDlg::IDD, f.field);
+                    d.PressKey(VK_RETURN);
+                    if (row.stored) return;
+                    ASSERT_TRUE(d.WaitForDialog(kPromptIdd, 5000));
+                    message = d.Text(kPromptIdd, kPromptText);
+                    d.PressKey(VK_RETURN);
+                    ASSERT_TRUE(
+                        d.WaitUntil([&] { return !d.FindDialog(kPromptIdd) && App().IsKeyboardVisible(); }, 5000));
+                    left = d.Text(CInputDlg::IDD, f.field);
+                    d.PressKey(VK_ESCAPE);
+                });
+                EXPECT_EQ(shown, CString(row.typed)) << "every key shows where it is typed";
+                const float stored = HandedOut().*f.member;
+                if (row.stored) {
+                    EXPECT_EQ(r, IDOK);
+                    EXPECT_EQ(stored, row.value);
+                    EXPECT_FALSE(std::signbit(stored)) << "a typed zero is stored without its sign";
+                } else {
+                    EXPECT_EQ(r, IDCANCEL);
+                    EXPECT_EQ(message, CString(Message(0, f.message)));
+                    EXPECT_EQ(left, CString(row.typed)) << "the refused text stays for correction";
+                    EXPECT_EQ(stored, Values().*f.member);
+                    EXPECT_EQ(g_UiState.m_nInputChanged, kChangedBefore);
+                }
             }
-            Key(d, IDC_KEY_CANCEL);
-        });
-        EXPECT_EQ(r, IDCANCEL);
-        std::vector<CString> typed;
-        for (const auto& row : f.rows) typed.push_back(row.first);
-        EXPECT_EQ(left, typed) << "each typed over the whole text";
-        const Values out = HandedOut();
-        EXPECT_EQ(out.rebound, Values().rebound);
-        EXPECT_EQ(out.carbonation, Values().carbonation);
-        EXPECT_EQ(g_UiState.m_nInputChanged, kChangedBefore);
+        }
     }
 }
 

@@ -228,7 +228,9 @@ TEST(LangText, Lookups)
     };
     const Case cases[] = {{1, u"甲\n乙"}, {3, u" "}, {11, u""}, {7, u"first"}, {9, u""}, {2, u""}};
     for (const auto& c : cases) EXPECT_EQ(LoadLangMessage(c.number, file), c.expected) << c.number;
-    EXPECT_EQ(LoadLangMessage(1, u"\\Flash Disk\\missing.ini"), u"");
+    // A file that is not there gives the program's own texts (of the Chinese
+    // table, for a name that is not the English file's); no path gives none.
+    EXPECT_EQ(LoadLangMessage(34, u"\\Flash Disk\\missing.ini"), CLangTextTable(BuiltIn(IDR_LANG_CHINESE)).Message(34));
     EXPECT_EQ(LoadLangMessage(1, u""), u"");
     EXPECT_EQ(LoadLangMessage(1, nullptr), u"");
     EXPECT_EQ(LoadLangTitle(139, file), u"复测#换行符#提示");
@@ -238,8 +240,8 @@ TEST(LangText, Lookups)
 
 // A language file that is there but cannot be read (no file opens while the
 // layer's share table is not a file) gives the program's own texts of its
-// language, so that no box, button or heading is left blank; one that is not
-// there gives none. Once it can be read again, its own texts are back.
+// language, so that no box, button or heading is left blank; so does one that
+// is not there. Once it can be read again, its own texts are back.
 TEST(LangText, AFileThatCannotBeReadGivesTheProgramsOwnTexts)
 {
     r8test::TempImage image;
@@ -272,7 +274,9 @@ TEST(LangText, AFileThatCannotBeReadGivesTheProgramsOwnTexts)
         EXPECT_EQ(LoadLangTitle(139, f.file), own.Title(139));
         EXPECT_EQ(LoadLangControlText(139, 1081, f.file), own.ControlText(139, 1081));
     }
-    EXPECT_EQ(LoadLangMessage(34, u"\\Flash Disk\\Gone\\lang_Ch.ini"), u"") << "not there";
+    EXPECT_EQ(LoadLangMessage(34, u"\\Flash Disk\\Gone\\lang_Ch.ini"),
+              CLangTextTable(BuiltIn(IDR_LANG_CHINESE)).Message(34))
+        << "not there";
 
     placeTable(false);
     for (const auto& f : files) {
@@ -285,8 +289,8 @@ TEST(LangText, AFileThatCannotBeReadGivesTheProgramsOwnTexts)
 // Start-up that finds a language file missing and cannot write it (the layer's
 // share table already in the way at the program's first start) leaves the file
 // missing for the run: its texts come from the program's own table of its
-// language, a key that table lacks gives "" as ever. A file start-up did not
-// try, or wrote, gives "" while it is not there; one that is there gives its own.
+// language, a key that table lacks gives "" as ever. So does a file start-up
+// did not try, or wrote and that was removed; one that is there gives its own.
 TEST(LangText, AFileStartUpCouldNotWriteGivesTheProgramsOwnTexts)
 {
     namespace fs = std::filesystem;
@@ -326,7 +330,9 @@ TEST(LangText, AFileStartUpCouldNotWriteGivesTheProgramsOwnTexts)
             EXPECT_FALSE(LoadLangMessage(160, files[1].file).IsEmpty()) << "an English-only message";
         };
         ownTexts();
-        EXPECT_EQ(LoadLangMessage(34, u"\\Flash Disk\\V8Uzoz\\R8X00Flaw\\lang_Ch.ini"), u"") << "not tried";
+        EXPECT_EQ(LoadLangMessage(34, u"\\Flash Disk\\V8Uzoz\\R8X00Flaw\\lang_Ch.ini"),
+                  CLangTextTable(BuiltIn(IDR_LANG_CHINESE)).Message(34))
+            << "not tried";
 
         // The table taken away while the program runs: the files are still not
         // there, and the texts stay.
@@ -340,12 +346,90 @@ TEST(LangText, AFileStartUpCouldNotWriteGivesTheProgramsOwnTexts)
         EXPECT_EQ(LoadLangMessage(87, files[0].file), u"");
         EXPECT_EQ(LoadLangControlText(102, 1000, files[0].file), u"");
 
-        // The next start writes the missing one; removed afterwards it gives "".
+        // The next start writes the missing one; removed afterwards its texts
+        // are the own table's again.
         WriteLanguageFiles(kFolder, FALSE);
         EXPECT_EQ(r8test::ReadHostFile(image.Host(files[1].relative)), BuiltIn(IDR_LANG_ENGLISH));
         fs::remove(image.Host(files[1].relative));
-        EXPECT_EQ(LoadLangMessage(34, files[1].file), u"");
-        EXPECT_EQ(LoadLangControlText(102, 1000, files[1].file), u"");
+        const CLangTextTable english(BuiltIn(IDR_LANG_ENGLISH));
+        EXPECT_EQ(LoadLangMessage(34, files[1].file), english.Message(34));
+        EXPECT_EQ(LoadLangControlText(102, 1000, files[1].file), english.ControlText(102, 1000));
+    }
+}
+
+// Whatever lies under a language file's name that is not a readable file (a
+// folder, a folder with files in it, a named pipe, nothing at all) gives the
+// program's own texts of that file's language, whether it was there when the
+// program started or came while it ran: no button, heading or question is
+// left without words. A key the own table lacks still gives "".
+TEST(LangText, WhateverLiesUnderALanguageFilesNameItsTextsAreTheProgramsOwn)
+{
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        bool atStart; // placed before start-up, else after it wrote the files
+        void (*place)(const std::string& host);
+    } cases[] = {
+        {"a folder", true, [](const std::string& h) { fs::create_directory(h); }},
+        {"a folder with a file in it", true,
+         [](const std::string& h) {
+             fs::create_directory(h);
+             r8test::WriteHostFile(h + "/lang_Ch.ini", "[MSG_CE]\r\nMSG_34=inside\r\n");
+         }},
+        {"a named pipe", true, [](const std::string& h) { ::mkfifo(h.c_str(), 0600); }},
+        {"nothing, removed after start-up", false, [](const std::string& h) { fs::remove(h); }},
+        {"a folder put in its place after start-up", false,
+         [](const std::string& h) {
+             fs::remove(h);
+             fs::create_directory(h);
+         }},
+        {"a named pipe put in its place after start-up", false,
+         [](const std::string& h) {
+             fs::remove(h);
+             ::mkfifo(h.c_str(), 0600);
+         }},
+    };
+    const struct {
+        const char* relative;
+        const TCHAR* file;
+        UINT id;
+    } files[] = {
+        {"Flash Disk/V8Uzoz/R8X00Strength/lang_Ch.ini", u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\lang_Ch.ini",
+         IDR_LANG_CHINESE},
+        {"Flash Disk/V8Uzoz/R8X00Strength/lang_Eng.ini", u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\lang_Eng.ini",
+         IDR_LANG_ENGLISH},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        r8test::TempImage image;
+        fs::create_directories(image.Host("Flash Disk/V8Uzoz/R8X00Strength"));
+        if (c.atStart)
+            for (const auto& f : files)
+                c.place(image.Host(f.relative));
+        WriteLanguageFiles(kFolder, TRUE);
+        if (!c.atStart) {
+            for (const auto& f : files) {
+                ASSERT_EQ(r8test::ReadHostFile(image.Host(f.relative)), BuiltIn(f.id)) << "written at start";
+                c.place(image.Host(f.relative));
+            }
+        }
+        for (const auto& f : files) {
+            SCOPED_TRACE(f.relative);
+            ASSERT_FALSE(fs::is_regular_file(image.Host(f.relative)));
+            const CLangTextTable own(BuiltIn(f.id));
+            for (int n : {30, 34, 72, 153, 253}) {
+                EXPECT_FALSE(own.Message(n).IsEmpty()) << n;
+                EXPECT_EQ(LoadLangMessage(n, f.file), own.Message(n)) << n;
+            }
+            EXPECT_EQ(LoadLangTitle(110, f.file), own.Title(110));
+            for (int control : {1, 2, 1097})
+                EXPECT_EQ(LoadLangControlText(110, control, f.file), own.ControlText(110, control)) << control;
+            EXPECT_FALSE(LoadLangControlText(102, 1000, f.file).IsEmpty());
+            EXPECT_EQ(LoadLangControlText(102, 1000, f.file), own.ControlText(102, 1000));
+            EXPECT_EQ(LoadLangMessage(999, f.file), u"");
+        }
+        EXPECT_EQ(LoadLangMessage(160, files[0].file), u"") << "an English-only message";
+        EXPECT_FALSE(LoadLangMessage(160, files[1].file).IsEmpty()) << "an English-only message";
     }
 }
 
@@ -395,7 +479,7 @@ TEST(LangText, LookupsFollowTheFileAsItChanges)
         }).join();
         EXPECT_EQ(LoadLangMessage(1, file), u"twO");
         ASSERT_TRUE(DeleteFile(file));
-        EXPECT_EQ(LoadLangMessage(1, file), u"");
+        EXPECT_EQ(LoadLangMessage(1, file), LoadBuiltInLangMessage(1, file));
         EXPECT_TRUE(ReplaceFileContents(u"\\Flash Disk\\m.ini", "[MSG_CE]\r\nMSG_1=three\r\n"));
         ASSERT_TRUE(MoveFile(u"\\Flash Disk\\m.ini", file));
         EXPECT_EQ(LoadLangMessage(1, file), u"three");

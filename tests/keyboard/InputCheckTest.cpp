@@ -76,6 +76,9 @@ TEST(InputCheck, KindsLanguagesAndTexts)
          u"小数位超过许可范围(小数位不应超过1)"},
         {"the float comparison: 100.0000001 rounds to 100", Decimal(3, 0.0f, 100.0f), u"100.0000001", false, u"100.000",
          u"小数位超过许可范围(小数位不应超过3)"},
+        {"a lone point reads 0: within -10..100 it passes as 0", Decimal(1, -10.0f, 100.0f), u".", true, u"0.0", u""},
+        {"a lone minus reads 0: below 1..5000 it is out of range, shown as 0", Decimal(1, 1.0f, 5000.0f), u"-", false,
+         u"0.0", u"输入结果超过许可范围1.0-5000.0"},
         {"fewer decimals pass and are filled", Decimal(2, 0.0f, 10.0f), u"3.1", true, u"3.10", u""},
         {"no finite value is out of range and keeps its text", Decimal(2, -1000.0f, 1000.0f), beyondDouble.c_str(),
          false, beyondDouble.c_str(), u"输入结果超过许可范围-1000.00-1000.00"},
@@ -103,7 +106,8 @@ TEST(InputCheck, KindsLanguagesAndTexts)
 
 // Only a whole number passes a number kind, as that kind's keypad types it: the
 // pad's edit also takes a PC keyboard's typing. One range for every kind, so
-// that what is refused is refused for its form, never for its value.
+// that what is refused is refused for its form, never for its value; 0 lies
+// in it, so the point or sign alone, which reads 0, passes as 0.
 TEST(InputCheck, NumberKindsTakeOnlyWhatTheirKeypadTypes)
 {
     const int kinds[] = {INPUT_SIGNED_DECIMAL, INPUT_UNSIGNED_DECIMAL, INPUT_SIGNED_INTEGER, INPUT_UNSIGNED_INTEGER};
@@ -130,9 +134,15 @@ TEST(InputCheck, NumberKindsTakeOnlyWhatTheirKeypadTypes)
         {u"ab1c", {kRefused, kRefused, kRefused, kRefused}},
         {u"1a", {kRefused, kRefused, kRefused, kRefused}},
         {u"a1", {kRefused, kRefused, kRefused, kRefused}},
-        {u".", {kRefused, kRefused, kRefused, kRefused}},
-        {u"-", {kRefused, kRefused, kRefused, kRefused}},
-        {u"-.", {kRefused, kRefused, kRefused, kRefused}},
+        // The point or the sign alone reads 0, held against the range as 0.
+        {u".", {u"0.0", u"0.0", kRefused, kRefused}},
+        {u"-", {u"0.0", kRefused, u"0", kRefused}},
+        {u"-.", {u"0.0", kRefused, kRefused, kRefused}},
+        // A zero keeps no sign.
+        {u"-0", {u"0.0", kRefused, u"0", kRefused}},
+        {u".0", {u"0.0", u"0.0", kRefused, kRefused}},
+        {u"-0.0", {u"0.0", kRefused, kRefused, kRefused}},
+        {u"1,5", {kRefused, kRefused, kRefused, kRefused}},
         {u"1e5", {kRefused, kRefused, kRefused, kRefused}},
         {u"1E1", {kRefused, kRefused, kRefused, kRefused}},
         {u"+5", {kRefused, kRefused, kRefused, kRefused}},

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -20,10 +22,11 @@
 #include <vector>
 
 #include "platform/testing/harness/ControlChannel.h"
+#include "platform/testing/harness/ImageFixtures.h"
 #include "platform/testing/harness/TestImage.h"
 #include "tests/launcher/Leftovers.h"
-#include "tests/support/StartedProcess.h"
 #include "tests/support/ShareTableInTheWay.h"
+#include "tests/support/StartedProcess.h"
 
 namespace {
 
@@ -161,6 +164,41 @@ Shown StartAndExit(const char* cePath, const char* program, const std::string& s
     return shown;
 }
 
+struct Program {
+    const char* name;
+    const char* cePath;
+    const char* folder;
+};
+
+constexpr Program kStrength{"R8X00Strength", "\\Flash Disk\\V8Uzoz\\R8X00Strength\\R8X00Strength.exe",
+                            "Flash Disk/V8Uzoz/R8X00Strength"};
+constexpr Program kFlaw{"R8X00Flaw", "\\Flash Disk\\V8Uzoz\\R8X00Flaw\\R8X00Flaw.exe", "Flash Disk/V8Uzoz/R8X00Flaw"};
+constexpr Program kCrack{"R8X00Crack", "\\Flash Disk\\V8Uzoz\\R8X00Crack\\R8X00Crack.exe",
+                         "Flash Disk/V8Uzoz/R8X00Crack"};
+
+std::string Utf16(const std::string& ascii)
+{
+    std::string out;
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+// The system INI of the image with the language the user chose.
+void ChooseLanguage(const pt::TestImage& image, int language)
+{
+    const std::string path = pt::WriteSystemIni(image.Root());
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string from = Utf16("m_nLanguage=0\n");
+    const std::size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, from.size(), Utf16("m_nLanguage=" + std::to_string(language) + "\n"));
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 }  // namespace
 
 TEST(FirstStart, WithTheShareTableInTheWayEveryBoxAndButtonHasWords)
@@ -207,6 +245,96 @@ TEST(FirstStart, WithTheShareTableInTheWayEveryBoxAndButtonHasWords)
                 EXPECT_EQ(box.buttons, std::vector<std::string>{"确定"}) << box.text;
             }
             EXPECT_EQ(shown.screen, written.screen);
+        }
+    }
+}
+
+// A language file that cannot be read as a file (a folder or a named pipe under
+// its name, there before the program starts) leaves no button, heading or
+// question without words in any of the three programs, in either language:
+// each shows the words its written files give, and says nothing about it.
+TEST(FirstStart, LanguageFilesThatAreNotFilesGiveEveryButtonAndQuestionItsWords)
+{
+    const char* languages[] = {"zh", "en"};
+    for (const Program& program : {kStrength, kFlaw, kCrack}) {
+        for (int language : {0, 1}) {
+            SCOPED_TRACE(std::string(program.name) + " " + languages[language]);
+            const std::string shot = std::string("lang-not-a-file-") + program.name + "-" + languages[language];
+            Shown written;
+            {
+                pt::TestImage image({.card = true, .installed = true});
+                ChooseLanguage(image, language);
+                written = StartAndExit(program.cePath, program.name, shot);
+                ASSERT_TRUE(fs::is_regular_file(image.Root() + "/" + program.folder + "/lang_Eng.ini"));
+            }
+            EXPECT_EQ(written.exitCode, 0);
+            EXPECT_TRUE(written.boxes.empty());
+            ASSERT_GT(written.screen.size(), 5u);
+            for (const auto& [what, text] : written.screen)
+                EXPECT_NE(text, "") << what;
+
+            for (const bool pipe : {false, true}) {
+                SCOPED_TRACE(pipe ? "named pipes" : "folders");
+                pt::TestImage image({.card = true, .installed = true});
+                ChooseLanguage(image, language);
+                for (const char* file : {"/lang_Ch.ini", "/lang_Eng.ini"}) {
+                    const std::string host = image.Root() + "/" + program.folder + file;
+                    fs::remove(host);
+                    if (pipe)
+                        ASSERT_EQ(::mkfifo(host.c_str(), 0600), 0);
+                    else
+                        ASSERT_TRUE(fs::create_directory(host));
+                }
+                const Shown shown = StartAndExit(program.cePath, program.name, shot + (pipe ? "-pipes" : "-folders"));
+                EXPECT_EQ(shown.exitCode, 0);
+                EXPECT_TRUE(shown.boxes.empty()) << shown.boxes.front().text;
+                EXPECT_EQ(shown.screen, written.screen);
+            }
+        }
+    }
+}
+
+// An English instrument (English chosen in the system INI, or the English
+// edition) whose share table is not a file: no file opens, the system INI
+// included, yet the first box names what to remove in English, and every box,
+// button and question after it is English, as a start with the table in order
+// shows.
+TEST(FirstStart, WithTheShareTableInTheWayAnEnglishInstrumentSpeaksEnglish)
+{
+    for (const Program& program : {kStrength, kCrack}) {
+        SCOPED_TRACE(program.name);
+        Shown written;
+        {
+            pt::TestImage image({.card = true, .installed = true});
+            ChooseLanguage(image, 1);
+            written = StartAndExit(program.cePath, program.name, std::string("english-start-") + program.name);
+        }
+        EXPECT_EQ(written.exitCode, 0);
+        ASSERT_GT(written.screen.size(), 5u);
+        const struct {
+            const char* what;
+            int language; // chosen in the system INI
+            bool englishEdition;
+        } english[] = {{"English chosen", 1, false}, {"the English edition", 0, true}};
+        for (const auto& e : english) {
+            for (const bool pipe : {false, true}) {
+                SCOPED_TRACE(std::string(e.what) + (pipe ? ", the share table a pipe" : ", the share table a folder"));
+                pt::TestImage image({.card = true, .installed = true});
+                ChooseLanguage(image, e.language);
+                pt::WriteVersionIni(image.Root(), e.englishEdition);
+                ASSERT_TRUE(r8test::PutShareTableInTheWay(image.Root() + "/.platform/locks/share.table", pipe));
+                const Shown shown =
+                    StartAndExit(program.cePath, program.name,
+                                 std::string("english-share-table-") + program.name + (pipe ? "-pipe" : "-folder"));
+                EXPECT_EQ(shown.exitCode, 0);
+                ASSERT_FALSE(shown.boxes.empty());
+                EXPECT_NE(shown.boxes[0].text.find(".platform/locks/share.table is not a file. Remove it!"),
+                          std::string::npos)
+                    << shown.boxes[0].text;
+                for (const Box& box : shown.boxes)
+                    EXPECT_EQ(box.text.find("不是文件"), std::string::npos) << box.text;
+                EXPECT_EQ(shown.screen, written.screen);
+            }
         }
     }
 }

@@ -289,6 +289,12 @@ TEST_F(AnswerOrder, TheLinkHoldsAWebLoginWhileItsLastLoginAnswerAccepted)
     Ask(login.request);
     Deliver(login.answer);
     EXPECT_TRUE(m_client.HoldsWsLogin());
+    // A login sent replaces the one held, whether its answer comes or not.
+    const SentOn unanswered = Ask(login.request);
+    EXPECT_FALSE(m_client.HoldsWsLogin());
+    Deliver(login.answer);
+    EXPECT_TRUE(m_client.Answered(unanswered));
+    EXPECT_TRUE(m_client.HoldsWsLogin());
     // A new link holds none.
     m_client.Stop();
     m_peer.Close();
@@ -298,50 +304,14 @@ TEST_F(AnswerOrder, TheLinkHoldsAWebLoginWhileItsLastLoginAnswerAccepted)
     EXPECT_FALSE(m_client.HoldsWsLogin());
 }
 
-// A request goes out while an earlier one of its kind still owes its answer, on
-// the same link. Answers are taken in the order the requests went out; one owed
-// to an earlier request asked for the same purpose (the same file) is taken for
-// the request awaited, one owed to another purpose's request is passed over.
-TEST_F(AnswerOrder, AnAnswerOwedToAnEarlierRequestOfTheSamePurposeIsTaken)
-{
-    for (const AnswerKindCase& c : AnswerKinds()) {
-        SCOPED_TRACE(c.name);
-        const int link = m_client.GetConnectCount();
-        const int kind = m_client.AnswerKindOf(CProtocolCodec::FrameKind(
-            reinterpret_cast<const BYTE*>(c.request.data()), static_cast<int>(c.request.size())));
-        const std::uint64_t file = m_client.NewPurpose();
-        const std::uint64_t next = m_client.NewPurpose();
-
-        Ask(c.request, file);
-        const SentOn again = Ask(c.request, file);
-        EXPECT_EQ(again->m_nLink.load(), link);
-        EXPECT_EQ(m_peer.Receive(2 * c.request.size()), c.request + c.request);
-        EXPECT_EQ(m_client.AnswersOwed(link, kind), 2);
-        Deliver(c.answer);
-        EXPECT_TRUE(c.taken()) << "the first request's late answer";
-        EXPECT_TRUE(m_client.Answered(again));
-        c.forget();
-
-        const SentOn other = Ask(c.request, next);
-        Deliver(c.answer);
-        EXPECT_FALSE(c.taken()) << "the earlier purpose's second answer";
-        EXPECT_FALSE(m_client.Answered(other));
-        Deliver(c.answer);
-        EXPECT_TRUE(c.taken());
-        EXPECT_TRUE(m_client.Answered(other));
-        EXPECT_EQ(m_client.AnswersOwed(link, kind), 0);
-        c.forget();
-        EXPECT_EQ(m_peer.Receive(c.request.size()), c.request);
-    }
-    EXPECT_EQ(g_nServerLoginState.load(), 0) << "no link was given up";
-}
-
-// The server answers in the order it was asked: once it has answered a request
-// sent after one still owed, that one will never be answered. It holds its kind
-// no longer, so the answer to a later request is that request's own (a withheld
-// answer would otherwise shift every later answer of the kind onto the request
-// before its own, of another file or fetch, and each would wait out its wait).
-TEST_F(AnswerOrder, ARequestTheServerPassedOverTakesNoAnswer)
+// A request goes out again while the first of its kind, asked for the same
+// purpose (the same file), still owes its answer, on the same link: either
+// answer answers both, and one is owed still. While it is, a request of that
+// kind for another purpose would have an answer that could be either's (the
+// server answers late or never, and answers of other kinds say nothing of it):
+// it is not sent on that link, which is marked broken, and it goes out on the
+// next one, where its own answer is taken.
+TEST_F(AnswerOrder, ARequestWhoseAnswerCouldBeAnothersGoesOutOnANewLink)
 {
     const std::vector<AnswerKindCase> kinds = AnswerKinds();
     for (const AnswerKindCase& c : kinds) {
@@ -349,29 +319,51 @@ TEST_F(AnswerOrder, ARequestTheServerPassedOverTakesNoAnswer)
         const int link = m_client.GetConnectCount();
         const int kind = m_client.AnswerKindOf(CProtocolCodec::FrameKind(
             reinterpret_cast<const BYTE*>(c.request.data()), static_cast<int>(c.request.size())));
-        // A request of another kind, answered after the one withheld.
         const AnswerKindCase& other = &c == &kinds[2] ? kinds[3] : kinds[2];
         const std::uint64_t file = m_client.NewPurpose();
 
-        Ask(c.request, file); // never answered
-        Ask(c.request, file); // asked again, for the same purpose
+        Ask(c.request, file);
+        const SentOn again = Ask(c.request, file);
+        EXPECT_EQ(again->m_nLink.load(), link);
+        EXPECT_EQ(m_peer.Receive(2 * c.request.size()), c.request + c.request);
+        EXPECT_EQ(m_client.AnswersOwed(link, kind), 2);
         Deliver(c.answer);
-        EXPECT_TRUE(c.taken());
+        EXPECT_TRUE(c.taken()) << "either request's answer";
+        EXPECT_TRUE(m_client.Answered(again));
         c.forget();
         EXPECT_EQ(m_client.AnswersOwed(link, kind), 1);
+        // An answer of another kind, which may overtake it, settles nothing of it.
         Ask(other.request);
+        EXPECT_EQ(m_peer.Receive(other.request.size()), other.request);
         Deliver(other.answer);
         EXPECT_TRUE(other.taken());
         other.forget();
-        EXPECT_EQ(m_client.AnswersOwed(link, kind), 0) << "passed over";
+        EXPECT_EQ(m_client.AnswersOwed(link, kind), 1);
 
         const SentOn next = Ask(c.request, m_client.NewPurpose());
+        EXPECT_EQ(next->m_nLink.load(), 0) << "not sent where the earlier answer may still come";
+        EXPECT_FALSE(m_client.IsSendQueueEmpty());
+        EXPECT_EQ(m_client.BrokenLink(), link);
+        EXPECT_EQ(g_nServerLoginState.load(), -2);
+        // The earlier purpose's answer, late: it changes nothing.
         Deliver(c.answer);
-        EXPECT_TRUE(c.taken()) << "the next request's own answer";
+        EXPECT_FALSE(c.taken());
+        EXPECT_EQ(m_client.AnswersOwed(link, kind), 0);
+
+        // The next link owes nothing: the request goes out there and takes its own answer.
+        m_client.Stop();
+        m_peer.Close();
+        ASSERT_TRUE(m_client.Create(1, 4096));
+        ASSERT_TRUE(m_client.Connect(u"127.0.0.1", m_peer.Port()));
+        ASSERT_TRUE(m_peer.Accept());
+        m_client.DrainSendQueue();
+        EXPECT_EQ(next->m_nLink.load(), m_client.GetConnectCount());
+        EXPECT_EQ(m_peer.Receive(c.request.size()), c.request);
+        Deliver(c.answer);
+        EXPECT_TRUE(c.taken());
         EXPECT_TRUE(m_client.Answered(next));
         c.forget();
     }
-    EXPECT_EQ(g_nServerLoginState.load(), 0) << "no link was given up";
 }
 
 // An end-of-session answer names its file: it is taken by the end it names,

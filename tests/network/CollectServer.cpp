@@ -381,6 +381,26 @@ bool CollectServer::TakeSilent(Msg kind)
     return true;
 }
 
+bool CollectServer::TakeSpoiled(Msg kind)
+{
+    auto found = m_spoiled.find(kind);
+    if (found == m_spoiled.end() || found->second == 0) return false;
+    if (found->second > 0) --found->second;
+    return true;
+}
+
+void CollectServer::SetSpoiled(Msg kind, int count)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_spoiled[kind] = count;
+}
+
+void CollectServer::SetOvertaking(bool on)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_overtaking = on;
+}
+
 std::uint32_t CollectServer::TakeDelay(Msg kind)
 {
     auto found = m_delays.find(kind);
@@ -630,11 +650,16 @@ bool CollectServer::Handle(const std::shared_ptr<Connection>& c, const std::stri
         return fail("unknown message");
     }
     const std::size_t receipt = m_received.size() - 1;
+    if (!answers.empty() && answers.front().size() >= 2 && TakeSpoiled(kind)) {
+        std::string& spoiled = answers.front();
+        spoiled[spoiled.size() - 2] = static_cast<char>(spoiled[spoiled.size() - 2] ^ 0x5A);
+    }
     if (!cutAfter && !m_stopping) {
         // A late answer, or one asked after a late one still held: the answers
-        // leave in the order asked, while the link goes on reading.
+        // leave in the order asked, while the link goes on reading (unless
+        // answers may overtake each other).
         const std::uint32_t late = TakeLate(kind);
-        if (late || !c->held.empty()) {
+        if (late || (!m_overtaking && !c->held.empty())) {
             if (!late && TakeSilent(kind)) return true;
             AnswerAside(c, platform::clock::TickMs() + late, std::move(answers), receipt);
             return true;
@@ -762,8 +787,12 @@ std::uint32_t CollectServer::TakeLate(Msg kind)
 void CollectServer::AnswerAside(std::shared_ptr<Connection> c, std::uint64_t due, std::vector<std::string> frames,
                                 std::size_t receipt)
 {
-    // The caller holds the lock.
-    c->held.push_back({due, std::move(frames), receipt});
+    // The caller holds the lock. Overtaking, the answers leave in the order due.
+    auto at = c->held.end();
+    if (m_overtaking) {
+        at = std::find_if(c->held.begin(), c->held.end(), [due](const auto& held) { return held.due > due; });
+    }
+    c->held.insert(at, {due, std::move(frames), receipt});
     if (c->answering) return;
     c->answering = true;
     m_threads.emplace_back([this, c] {

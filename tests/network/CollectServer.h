@@ -8,10 +8,11 @@
 // across connections, lists missing blocks in ascending order, and checks each
 // finished file against its MD5 key (OpenSSL's digest).
 //
-// It answers on a connection in the order it was asked, and misbehaves on
-// command: drop the link after N received bytes, or on a message of a kind,
-// before handling it or after without its answer; refuse the web-service
-// login, stay silent to a message kind, answer a message kind late (virtual
+// It answers on a connection in the order it was asked (unless answers may
+// overtake each other, SetOvertaking), and misbehaves on command: drop the
+// link after N received bytes, or on a message of a kind, before handling it
+// or after without its answer; refuse the web-service login, stay silent to a
+// message kind, spoil its answers' sums, answer a message kind late (virtual
 // time), holding the link meanwhile or reading on while the answers wait, send
 // garbage between frames (more than a conforming server sends: it tests the
 // client's resynchronisation), forget files.
@@ -122,6 +123,12 @@ public:
     void SetStall(Msg kind, std::chrono::milliseconds real, int count = -1);
     // No answer to `count` messages of a kind (count -1: all).
     void SetSilent(Msg kind, int count = -1);
+    // The answers to the next `count` messages of a kind go out with a wrong
+    // checksum (count -1: all): as a line that spoils a frame does.
+    void SetSpoiled(Msg kind, int count = 1);
+    // On: a late answer holds back none of the answers asked after it; each
+    // leaves when it is due, so answers of one kind overtake those of another.
+    void SetOvertaking(bool on);
     // Closes the connection (current or next) after it received `bytes` more bytes; once.
     void DropAfter(long bytes);
     void SetGarbage(bool on);
@@ -202,6 +209,7 @@ private:
     std::string Frame(std::uint8_t function, std::uint8_t tag, const std::string& fields);
     void Error(const std::string& text);
     bool TakeSilent(Msg kind);
+    bool TakeSpoiled(Msg kind);
     std::uint32_t TakeDelay(Msg kind);
     std::chrono::milliseconds TakeStall(Msg kind);
     std::uint32_t TakeLate(Msg kind);
@@ -232,6 +240,8 @@ private:
     std::map<Msg, std::pair<std::uint32_t, int>> m_delays;
     std::map<Msg, std::pair<std::chrono::milliseconds, int>> m_stalls;
     std::map<Msg, int> m_silent;
+    std::map<Msg, int> m_spoiled;
+    bool m_overtaking = false;
     std::map<Msg, std::deque<std::uint32_t>> m_late;
     std::vector<Account> m_otherAccounts;
     std::vector<std::string> m_fileIdTokens;

@@ -883,14 +883,18 @@ TEST_F(PlanFetchDrops, OverALinkThatKeepsDroppingGivesUpAfterItsWait)
         m_server.CutOn(c.kind, c.answerLost, c.secondRound ? 1 : 0, 1000);
         const int links = m_server.Connections();
         EXPECT_EQ(Fetch(), c.code);
-        const std::uint64_t ended = Now();
-        // The step's 31 s, from its start before its first request was cut, and
-        // the return after them.
+        // Timed as the code times it, on the server's clock: the step's wait
+        // starts before its first request reached the server, and no request
+        // of the step goes out once its 31 s are spent (the last one may be
+        // queued in the wait's last pause, and the keeper sends it within one
+        // more). The test's own look at the clock after the fetch returned
+        // would add whatever a loaded machine holds this thread.
         const std::uint64_t firstCut = m_server.FirstCutTime();
         ASSERT_NE(firstCut, 0u);
-        EXPECT_LE(ended - firstCut, 33000u);
+        std::uint64_t lastCut = 0;
+        ASSERT_TRUE(m_server.CutDone(&lastCut));
+        EXPECT_LE(lastCut - firstCut, 32000u);
         // It went on asking over new links meanwhile.
-        ASSERT_TRUE(m_server.CutDone());
         EXPECT_GE(m_server.Connections() - links, 3);
     }
 }
@@ -1409,7 +1413,10 @@ TEST_F(LateAnswer, AnAnswerAfterItsWaitIsNotTakenForTheNextRequest)
         {"every end of session 58 s late", Msg::EndSession, every(58000), true, "50"},
         // Each file id, each resume answer, just past its wait.
         {"every file id 40 s late", Msg::FileId, every(40000), true, "50"},
-        {"every resume answer 66 s late", Msg::Resume, every(66000), true, "50"},
+        // The first file's query asked again is answered before the first
+        // query: when the next file asks, an answer of that kind owed to the
+        // first may still come, so it asks on a new link.
+        {"every resume answer 66 s late", Msg::Resume, every(66000), false, "50"},
         // A fetch's plan list 40 s late, so it gives up; the next fetch's comes
         // 10 s late.
         {"plan list", Msg::PlanList, {40000, 10000}},
@@ -1417,8 +1424,10 @@ TEST_F(LateAnswer, AnAnswerAfterItsWaitIsNotTakenForTheNextRequest)
         // list), the first file's.
         {"a web login withheld", Msg::WsLogin, {}, false, "10", 31000},
         {"a plan list withheld", Msg::PlanList, {}, false, "10", 31000},
-        {"a file id withheld", Msg::FileId, {}, true, "10", 32000},
-        {"a resume answer withheld", Msg::Resume, {}, true, "10", 62000},
+        // The withheld answer is owed on the link for good: the next file's
+        // request of that kind goes out on a new link.
+        {"a file id withheld", Msg::FileId, {}, false, "10", 32000},
+        {"a resume answer withheld", Msg::Resume, {}, false, "10", 62000},
         {"an end of session withheld", Msg::EndSession, {}, true, "10", 30000},
     };
     unsigned seed = 950;
@@ -1495,6 +1504,76 @@ TEST_F(LateAnswer, AnAnswerAfterItsWaitIsNotTakenForTheNextRequest)
         m_server.SetLate(c.kind, {});
         m_image.SetBench("clock", "rate", ClockRate());
     }
+}
+
+// A plan fetch whose web-login answer never comes (withheld, or spoiled on the
+// line so that it fails its sum) gives up with the web login's failure; its
+// login went out and reset the link's, so the queue is left neither logged in
+// nor able to log in on that link (the answer may still come). The link is
+// given up, the keeper logs a new one in with the last account that worked,
+// and the files queued before and after the fetch go out.
+TEST_F(LateAnswer, AFetchWhoseWebLoginGoesUnansweredLeavesTheQueueGoingOn)
+{
+    const struct {
+        const char* name;
+        bool spoiled;
+    } cases[] = {{"withheld", false}, {"spoiled", true}};
+    unsigned seed = 1200;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_manager.reset();
+        ResetReplyState();
+        MakeManager();
+        ASSERT_EQ(Login(), 0);
+        const std::string before = "WB" + std::to_string(seed) + ".QSW";
+        const std::string after = "WA" + std::to_string(seed) + ".QSW";
+        const std::string beforeBytes = WriteDataFile(before, 3 * 4096 + 5, seed);
+        const std::string afterBytes = WriteDataFile(after, 4096 + 7, seed + 1);
+        seed += 2;
+        ASSERT_EQ(Queue(before), 0);
+        if (c.spoiled) {
+            m_server.SetSpoiled(Msg::WsLogin, 1);
+        } else {
+            m_server.SetSilent(Msg::WsLogin, 1);
+        }
+        EXPECT_EQ(Fetch(), CUploadManager::FetchWsLogin);
+        ASSERT_EQ(Queue(after), 0);
+        EXPECT_TRUE(Delivered(before, beforeBytes)) << StatusOf(before) << "\n" << UploadIni();
+        EXPECT_TRUE(Delivered(after, afterBytes)) << StatusOf(after) << "\n" << UploadIni();
+        EXPECT_EQ(m_server.RefusedEnds(), 0);
+        m_server.SetSilent(Msg::WsLogin, 0);
+        m_server.SetSpoiled(Msg::WsLogin, 0);
+    }
+}
+
+// Answers of different kinds overtake each other: a file's second resume
+// answer ("whole") comes 72 s late, behind its end of session and the next
+// file's file id, and reaches the link while the next file waits for its own
+// resume answer (10 s late). Resume answers do not name their file: the late
+// one must not be taken for the next file's, which would then end its session
+// without having sent a block. The next file's query goes out where no other
+// file's resume answer is owed.
+TEST_F(LateAnswer, AnAnswerOvertakenByAnotherKindIsNotTakenForTheNextFile)
+{
+    m_server.SetOvertaking(true);
+    ASSERT_EQ(Login(), 0);
+    // The first file's answers and waits take some 68 s from its second query
+    // to the next file's first: the late answer comes 4 s into that one's wait.
+    m_server.SetLate(Msg::Resume, {0, 72000, 0, 10000});
+    const std::string first = "OV1.QSW";
+    const std::string second = "OV2.QSW";
+    const std::string firstBytes = WriteDataFile(first, 3 * 4096 + 1, 1300);
+    const std::string secondBytes = WriteDataFile(second, 2 * 4096 + 2, 1301);
+    ASSERT_EQ(Queue(first), 0);
+    ASSERT_EQ(Queue(second), 0);
+    EXPECT_TRUE(Delivered(first, firstBytes)) << StatusOf(first) << "\n" << UploadIni();
+    EXPECT_TRUE(Delivered(second, secondBytes)) << StatusOf(second) << "\n" << UploadIni();
+    EXPECT_EQ(m_server.RefusedEnds(), 0) << "an end of session for a file the server did not hold whole";
+    // Each file's session ended once.
+    const std::vector<std::string> completed = m_server.Completed();
+    EXPECT_EQ(std::count(completed.begin(), completed.end(), Md5Key(firstBytes)), 1);
+    EXPECT_EQ(std::count(completed.begin(), completed.end(), Md5Key(secondBytes)), 1);
+    m_server.SetLate(Msg::Resume, {});
 }
 
 // A server that answers none of a file's requests in time: after a few rounds

@@ -16,6 +16,7 @@
 
 #include "framework/ChooseDlg.h"
 #include "framework/SamplingFields.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/WindowApi.h"
@@ -76,6 +77,36 @@ inline ::testing::AssertionResult CloseWithOk(platform::testing::UiDriver& d, UI
     return ::testing::AssertionSuccess();
 }
 
+// The options and the cancel button of the picker `panel` whose caption, as
+// it is drawn, does not lie wholly inside its button's face with room beside
+// it: cut at an end ("urfac" for "Surface"), or nearer than 2 pixels to the
+// button's 2-pixel raised edge ("Corner" drawn edge to edge). Findings in
+// UTF-8; none when every caption reads whole. Call on the UI thread.
+inline std::vector<std::string> CaptionsNotInTheirCells(HWND panel)
+{
+    constexpr int kEdge = 2, kClear = 2;
+    std::vector<std::string> found;
+    for (HWND button = ::GetWindow(panel, GW_CHILD); button; button = ::GetWindow(button, GW_HWNDNEXT)) {
+        std::vector<platform::gdi::DrawnText> drawn;
+        platform::gdi::SetTextObserver([&](const platform::gdi::DrawnText& t) {
+            if (t.text.find_first_not_of(u' ') != std::u16string::npos) drawn.push_back(t);
+        });
+        ::RedrawWindow(button, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        platform::gdi::SetTextObserver({});
+        RECT client{};
+        ::GetClientRect(button, &client);
+        for (const auto& t : drawn) {
+            const bool cut = t.shown.left > t.box.left || t.shown.right < t.box.right;
+            const bool edge = t.box.left < client.left + kEdge + kClear || t.box.right > client.right - kEdge - kClear;
+            if (cut || edge)
+                found.push_back((cut ? "cut: " : "at the edge: ") + platform::text::WideToUtf8(t.text) + " (" +
+                                std::to_string(t.box.right - t.box.left) + " of " +
+                                std::to_string(client.right - client.left) + " pixels)");
+        }
+    }
+    return found;
+}
+
 }  // namespace picker
 
 // One row in one language: `setUp` puts the option into the program's block
@@ -105,6 +136,7 @@ void ExpectEnterOnThePickerKeepsTheValue(platform::testing::UiSession& ui, const
         ASSERT_TRUE(d.Tap(c.dialog, c.field));
         const HWND panel = d.WaitForDialog(CChooseDlg::IDD, kWaitMs);
         ASSERT_TRUE(panel) << "no picker";
+        d.OnUi([&] { EXPECT_EQ(CaptionsNotInTheirCells(panel), std::vector<std::string>{}) << "options cut"; });
         // The keys on the pressed option, the one the field shows, not the first.
         const HWND focus = d.FocusedControl();
         CString focusText;

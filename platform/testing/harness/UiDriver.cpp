@@ -84,6 +84,15 @@ void SendKey(int vk, bool down)
     QCoreApplication::sendEvent(reinterpret_cast<QObject*>(ui::ScreenWindow()), &e);
 }
 
+// A key that types `c`, as Qt gives it: named by the character's upper-case
+// code (Qt's key codes for printable characters), the character its text.
+void SendCharacterKey(char16_t c, Qt::KeyboardModifiers modifiers, bool down)
+{
+    const QChar ch(c);
+    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, ch.toUpper().unicode(), modifiers, QString(ch));
+    QCoreApplication::sendEvent(reinterpret_cast<QObject*>(ui::ScreenWindow()), &e);
+}
+
 void SendMouse(QEvent::Type type, int x, int y)
 {
     QPointF p(x, y);
@@ -248,16 +257,27 @@ void UiDriver::TypeText(const CString& text)
         else if (c == u'.') vk = VK_OEM_PERIOD;
         else if (c == u'-') vk = VK_OEM_MINUS;
         if (!vk) {
-            OnUi([c] {
-                HWND focus = GetFocus();
-                if (focus) PostMessage(focus, WM_CHAR, c, 1);
-            });
-            if (OnGuiThread()) PumpPending();
+            // The key that types it (a comma, '+', another script's
+            // character) through the screen as any key.
+            OnUi([c] { SendCharacterKey(c, Qt::NoModifier, true); });
+            WaitForInputTaken();
+            OnUi([c] { SendCharacterKey(c, Qt::NoModifier, false); });
+            WaitForInputTaken();
             continue;
         }
         if (shift) KeyDown(VK_SHIFT);
         PressKey(vk);
         if (shift) KeyUp(VK_SHIFT);
+    }
+}
+
+void UiDriver::TypeOnKeypad(const CString& text)
+{
+    for (char16_t c : text.Str()) {
+        OnUi([c] { SendCharacterKey(c, Qt::KeypadModifier, true); });
+        WaitForInputTaken();
+        OnUi([c] { SendCharacterKey(c, Qt::KeypadModifier, false); });
+        WaitForInputTaken();
     }
 }
 

@@ -53,9 +53,14 @@ public:
     // One down and one up; with `holdMs`, the key is held that long on the
     // virtual clock (moved on at once), so the programs' repeat timers run.
     void PressKey(int vk, int holdMs = 0);
-    // Typed on the PC keyboard: letters, digits, space, '.', '-'; other
-    // characters arrive as WM_CHAR to the focus window.
+    // Typed on the PC keyboard: letters, digits, space, '.', '-' by their
+    // keys; every other character by a key that types it, as Qt names such a
+    // key (its character's code, the character its text).
     void TypeText(const CString& text);
+    // Typed on a PC keyboard's numeric keypad: each character by the keypad's
+    // key that types it ('0'-'9', '.', '-', '+', '*', '/', and ',' where the
+    // keypad's decimal key gives a comma).
+    void TypeOnKeypad(const CString& text);
     // A tap at the centre of control `id` of the topmost visible dialog made from
     // template `idd` (id 0: the dialog itself); false when there is none.
     bool Tap(UINT idd, UINT id);

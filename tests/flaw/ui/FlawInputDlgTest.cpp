@@ -123,36 +123,49 @@ TEST_F(FlawInputDlgTest, DistanceOfACompleteComponentGoesBackIntoBothRecords)
     EXPECT_EQ(g_FlawDoc.CurrentSonic()->m_arrPoints[0].m_fDistance, 200.0f);
 }
 
-// Text that is no number, typed on a PC keyboard into the distance: refused
-// by the range when its leading number reads outside it, else by the data
-// exchange; each time the distance comes back focused and selected (the next
-// text replaces it whole), and Esc at the end leaves the point as it was.
+// Text that is no number as a whole, typed into the distance on a PC keyboard
+// by its main keys or its numeric keypad, then Enter: refused with the
+// distance's own message (as the pad would refuse it), never taken by its
+// leading number ("1e1" as 10) or with a key dropped ("1,5" as 15); each time
+// the text stays as typed and the distance comes back focused and selected
+// (the next text replaces it whole). A number typed on the keypad then goes
+// into both records.
 TEST_F(FlawInputDlgTest, TextThatIsNoNumberFromAPcKeyboardIsRefused)
 {
     Measure(6);
     const CString outOfRange = LoadLangMessage(45, g_UiState.m_strLangFile);
-    const CString notANumber = u"请输入一个数字";
-    const std::pair<const char16_t*, CString> rows[] = {
-        {u"ab1c", outOfRange}, {u".", outOfRange},   {u"-", outOfRange},     {u"\uFF15\uFF10", outOfRange},
-        {u"12a", notANumber},  {u"1 2", notANumber}, {u"300..", notANumber},
+    const struct {
+        const char16_t* typed;
+        bool keypad;
+    } rows[] = {
+        {u"ab1c", false}, {u".", false},     {u"-", false},   {u"\uFF15\uFF10", false}, {u"12a", false},
+        {u"1 2", false},  {u"300..", false}, {u"1e1", false}, {u" 50", false},          {u"50 ", false},
+        {u"1,5", false},  {u"+50", false},   {u"1,5", true},  {u"+50", true},           {u"-50", true},
     };
+    CString left;
     Edit([&](UiDriver& d) {
-        for (const auto& [typed, refusal] : rows) {
-            SCOPED_TRACE(platform::text::WideToUtf8(typed));
-            d.TypeText(typed);
-            EXPECT_EQ(d.Text(CFlawInputDlg::IDD, CFlawInputDlg::IDC_DISTANCE), CString(typed));
+        for (const auto& row : rows) {
+            SCOPED_TRACE(testing::Message()
+                         << platform::text::WideToUtf8(row.typed) << (row.keypad ? " (keypad)" : ""));
+            if (row.keypad)
+                d.TypeOnKeypad(row.typed);
+            else
+                d.TypeText(row.typed);
+            EXPECT_EQ(d.Text(CFlawInputDlg::IDD, CFlawInputDlg::IDC_DISTANCE), CString(row.typed));
             d.PressKey(VK_RETURN);
-            ASSERT_TRUE(d.WaitForMessageBox(refusal, kWaitMs));
+            ASSERT_TRUE(d.WaitForMessageBox(outOfRange, kWaitMs));
             ASSERT_TRUE(d.Answer(IDOK));
             ASSERT_TRUE(d.WaitUntil(
                 [&] { return d.FocusedControl() == d.FindControl(CFlawInputDlg::IDD, CFlawInputDlg::IDC_DISTANCE); },
                 kWaitMs, "back on the distance"));
+            EXPECT_EQ(d.Text(CFlawInputDlg::IDD, CFlawInputDlg::IDC_DISTANCE), CString(row.typed));
+            EXPECT_EQ(g_FlawDoc.CurrentSonic()->m_arrPoints[1].m_fDistance, 200.0f);
         }
-        d.PressKey(VK_ESCAPE);
+        d.TypeOnKeypad(u"120.5");
+        d.PressKey(VK_RETURN);
     });
-    EXPECT_EQ(g_FlawDoc.CurrentSonic()->m_arrPoints[1].m_fDistance, 200.0f);
-    EXPECT_EQ(g_FlawDoc.CurrentFlaw()->m_arrPoints[1].m_fDistance, 200.0f);
-    EXPECT_EQ(g_UiState.m_bModified, 0);
+    EXPECT_EQ(g_FlawDoc.CurrentSonic()->m_arrPoints[1].m_fDistance, 120.5f);
+    EXPECT_EQ(g_FlawDoc.CurrentFlaw()->m_arrPoints[1].m_fDistance, 120.5f);
 }
 
 TEST_F(FlawInputDlgTest, IncompleteComponentKeepsItsDistance)

@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/base/DeviceImage.h"
 #include "platform/base/LastError.h"
 #include "platform/devices/ImageProcesses.h"
 #include "platform/files/FileApi.h"
@@ -153,6 +154,61 @@ TEST(ShareTable, ABadTableIsRebuiltAndModesStillHold)
         r8test::WriteHostFile(image.Host("Flash Disk/data.dat"), "data");
         r8test::WriteHostFile(TablePath(image), c.bytes);
         ExpectShareModesHold();
+    }
+}
+
+// While the table cannot be had no file opens, but a file replaced only whole
+// is read without it (what a program must know to say so in the user's words);
+// while it can be had that read is refused, so share modes hold for every open.
+TEST(ShareTable, AWholeFileIsReadWithoutTheTableOnlyWhileTheTableCannotBeHad)
+{
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a pipe in its place" : "a folder in its place");
+        r8test::TempImage image;
+        r8test::WriteHostFile(image.Host("Flash Disk/sys.ini"), std::string("m_nLanguage=1\n"));
+        std::filesystem::create_directories(image.Host("Flash Disk/folder.ini"));
+        ASSERT_EQ(::mkfifo(image.Host("Flash Disk/pipe.ini").c_str(), 0600), 0);
+        std::string bytes = "left";
+        // The table as it should be: the ordinary open is the way.
+        FreshTableIn(image);
+        EXPECT_FALSE(platform::files::ReadWholeFileWithoutShareTable(u"\\Flash Disk\\sys.ini", bytes, 1024));
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(bytes, "");
+
+        std::filesystem::remove(TablePath(image));
+        if (pipe)
+            ASSERT_EQ(::mkfifo(TablePath(image).c_str(), 0600), 0);
+        else
+            ASSERT_TRUE(std::filesystem::create_directory(TablePath(image)));
+        platform::SetDeviceRoot(platform::DeviceRoot()); // as a program starting so
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Open(u"\\Flash Disk\\sys.ini", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE),
+                  INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(platform::files::ReadWholeFileWithoutShareTable(u"\\Flash Disk\\sys.ini", bytes, 1024));
+        EXPECT_EQ(bytes, "m_nLanguage=1\n");
+        const struct {
+            const char16_t* path;
+            std::size_t limit;
+            DWORD error;
+        } refused[] = {
+            {u"\\Flash Disk\\sys.ini", 5, ERROR_NOT_ENOUGH_MEMORY}, // larger than asked for
+            {u"\\Flash Disk\\folder.ini", 1024, ERROR_ACCESS_DENIED},
+            {u"\\Flash Disk\\pipe.ini", 1024, ERROR_ACCESS_DENIED}, // not waited on
+            {u"\\Flash Disk\\none.ini", 1024, ERROR_FILE_NOT_FOUND},
+            {u"\\Flash Disk\\none\\none.ini", 1024, ERROR_PATH_NOT_FOUND},
+        };
+        for (const auto& r : refused) {
+            bytes = "left";
+            EXPECT_FALSE(platform::files::ReadWholeFileWithoutShareTable(r.path, bytes, r.limit));
+            EXPECT_EQ(GetLastError(), r.error);
+            EXPECT_EQ(bytes, "");
+        }
+        ::testing::internal::GetCapturedStderr();
+        std::filesystem::remove(TablePath(image));
+        platform::SetDeviceRoot(platform::DeviceRoot());
+        bytes = "left";
+        EXPECT_FALSE(platform::files::ReadWholeFileWithoutShareTable(u"\\Flash Disk\\sys.ini", bytes, 1024));
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << "the table made again";
     }
 }
 

@@ -4,14 +4,15 @@
 
 #include <vector>
 
-#include "platform/testing/harness/UiSession.h"
-#include "platform/text/Codepage.h"
 #include "platform/gdi/ClientDC.h"
 #include "platform/gdi/Font.h"
+#include "platform/testing/harness/UiSession.h"
+#include "platform/text/Codepage.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/WindowApi.h"
+#include "tests/support/PrintCString.h"
 
 TEST(Control, ComboFindsByPrefixCaseInsensitivelyAfterTheStart)
 {
@@ -178,6 +179,39 @@ TEST(Control, MultiLineEditMovesItsCaretByLinesAndScrollsToIt)
         EXPECT_EQ(edit.GetFirstVisibleLine(), st.firstVisible);
     }
     EXPECT_EQ(edit.GetLineCount(), 7);
+}
+
+// Every key of a PC keyboard that types a character types it into the edit
+// with the focus, by the main keys and by the numeric keypad, also the keys
+// the instrument's keypad has no code for (the comma, the keypad's '*' and
+// '/', another script's character): none is dropped unseen, so that "1,5" is
+// never read as 15 and a number field can refuse what it shows.
+TEST(Control, EveryTypedCharacterReachesTheEdit)
+{
+    platform::testing::UiSession ui;
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(210));
+    CEdit* edit = static_cast<CEdit*>(dlg.GetDlgItem(1001));
+    const struct {
+        const char16_t* typed;
+        bool keypad;
+    } rows[] = {
+        {u"1,5", false}, {u"1;2/3'4=5[6]7", false}, {u"+1e-5", false}, {u"\uFF15\u00E9", false},
+        {u"1,5", true},  {u"2*3/4+5-6.7", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << platform::text::WideToUtf8(row.typed) << (row.keypad ? " (keypad)" : ""));
+        edit->SetWindowText(u"");
+        edit->SetFocus();
+        if (row.keypad)
+            ui.Driver().TypeOnKeypad(row.typed);
+        else
+            ui.Driver().TypeText(row.typed);
+        ui.PumpUntilIdle();
+        CString text;
+        edit->GetWindowText(text);
+        EXPECT_EQ(text, CString(row.typed));
+    }
 }
 
 TEST(Control, PasswordAndReadOnlyEdits)

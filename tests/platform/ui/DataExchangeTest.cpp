@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <string>
 
 #include "platform/testing/harness/UiSession.h"
 #include "platform/ui/DataExchange.h"
@@ -23,22 +25,90 @@ TEST(DataExchange, FloatsFormatWithSixSignificantDigits)
     for (const auto& c : cases) EXPECT_EQ(FormatFloat(c.value, FLT_DIG), c.text) << c.value;
 }
 
-TEST(DataExchange, FloatParseAcceptsOnlyWholeNumbers)
+// One reading for every number field (the pad, the input dialogs and the
+// exchange): the whole text as a number pad types it. A PC keyboard types
+// more: blanks, '+', exponents, commas, other scripts' digits are refused.
+TEST(DataExchange, FloatParseReadsTheTextAsANumberPadTypesIt)
 {
+    const std::u16string beyondDouble = std::u16string(u"1").append(400, u'0');
     struct Case {
         const char16_t* text;
         bool ok;
         double value;
     } cases[] = {
-        {u"0.0", true, 0.0}, {u" 12.5 ", true, 12.5}, {u"-3", true, -3.0}, {u"1e3", true, 1000.0},
-        {u"", false, 0}, {u".", false, 0}, {u"-0", false, 0}, {u".0", false, 0}, {u"12a", false, 0},
-        {u"1 2", false, 0}, {u"inf", false, 0}, {u"0x10", false, 0}, {u"abc", false, 0},
+        {u"0.0", true, 0.0},
+        {u"-3", true, -3.0},
+        {u"5.", true, 5.0},
+        {u".5", true, 0.5},
+        {u"-.5", true, -0.5},
+        {u"007", true, 7.0},
+        {u"-0", true, 0.0},
+        {u".0", true, 0.0},
+        {u"-0.0", true, 0.0},
+        {u".", true, 0.0},
+        {u"-", true, 0.0},
+        {u"-.", true, 0.0},
+        {u"", false, 0},
+        {u" 12.5", false, 0},
+        {u"12.5 ", false, 0},
+        {u"1 2", false, 0},
+        {u"+5", false, 0},
+        {u"1e3", false, 0},
+        {u"1E1", false, 0},
+        {u"1,5", false, 0},
+        {u"12a", false, 0},
+        {u"abc", false, 0},
+        {u"inf", false, 0},
+        {u"nan", false, 0},
+        {u"0x10", false, 0},
+        {u"1.2.3", false, 0},
+        {u"--1", false, 0},
+        {u"1-", false, 0},
+        {u"\uFF15", false, 0},
+        {u"\t5", false, 0},
+        {beyondDouble.c_str(), false, 0},
     };
     for (const auto& c : cases) {
         double v = -99;
-        EXPECT_EQ(ParseFloat(c.text, &v), c.ok) << CStringA(c.text).GetString();
+        SCOPED_TRACE(CStringA(c.text).GetString());
+        EXPECT_EQ(ParseFloat(c.text, &v), c.ok);
         if (c.ok) {
             EXPECT_DOUBLE_EQ(v, c.value);
+            if (c.value == 0.0) {
+                EXPECT_FALSE(std::signbit(v)) << "a typed zero is stored without its sign";
+            }
+        }
+    }
+}
+
+TEST(DataExchange, IntegerParseReadsTheTextAsANumberPadTypesIt)
+{
+    struct Case {
+        const char16_t* text;
+        bool allowSign;
+        bool ok;
+        long long value;
+    } cases[] = {
+        {u"5", false, true, 5},
+        {u"-5", true, true, -5},
+        {u"-5", false, false, 0},
+        {u"-", true, true, 0},
+        {u"007", false, true, 7},
+        {u" 5", true, false, 0},
+        {u"5 ", true, false, 0},
+        {u"+5", true, false, 0},
+        {u"5.0", true, false, 0},
+        {u"1e1", true, false, 0},
+        {u"1,5", true, false, 0},
+        {u"", true, false, 0},
+        {u"99999999999999999999", true, false, 0},
+    };
+    for (const auto& c : cases) {
+        long long v = -99;
+        SCOPED_TRACE(CStringA(c.text).GetString());
+        EXPECT_EQ(platform::ui::ParseInteger(c.text, &v, c.allowSign), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(v, c.value);
         }
     }
 }
@@ -70,8 +140,9 @@ TEST(DataExchange, TextThatDoesNotParseKeepsTheDialogOpen)
         const char16_t* complaint;  // the part of the message box text, or nullptr when OK closes
         int focusId;
     } steps[] = {
-        {u".", u"3", u"数字", 1001},
-        {u"-0", u"3", u"数字", 1001},
+        {u"1e1", u"3", u"数字", 1001},
+        {u" 5", u"3", u"数字", 1001},
+        {u"2.5", u"+7", u"整数", 1002},
         {u"2.5", u"70000", u"整数", 1002},
         {u"2.5", u"101", u"0 和 100", 1002},
         {u"2.5", u"7", nullptr, 0},

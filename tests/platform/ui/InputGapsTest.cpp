@@ -327,7 +327,7 @@ TEST(InputGaps, DataExchangeUsesTheCLocaleWhateverTheProcessLocale)
     EXPECT_EQ(depth, u"0.0286");
 
     dlg.GetDlgItem(1001)->SetWindowText(u"1.5");
-    dlg.GetDlgItem(1002)->SetWindowText(u" 2.25 ");
+    dlg.GetDlgItem(1002)->SetWindowText(u"2.25");
     ASSERT_TRUE(dlg.UpdateData(TRUE)) << "a decimal point parses";
     EXPECT_FLOAT_EQ(dlg.m_value, 1.5f);
     EXPECT_DOUBLE_EQ(dlg.m_depth, 2.25);

@@ -2,9 +2,11 @@
 // posted by a worker thread, and message boxes raised on other threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <initializer_list>
 #include <thread>
+#include <vector>
 
 #include "platform/testing/harness/UiSession.h"
 #include "platform/ui/Dialog.h"
@@ -590,4 +592,138 @@ TEST(ModalLoop, ADialogWithNothingToEditHoldsTheKeysAndNoneReachesTheScreenBenea
             EXPECT_EQ(screen.okPresses.load() + screen.buttonPresses.load(), 0) << "Enter reached the screen beneath";
         }
     }
+}
+
+// A pop-up of the topmost band over the window it serves (as the soft keyboard
+// lies over the dialog it types into, owned by it) is beneath every dialog and
+// box opened over that window, or over another modal window above it: each
+// shows whole above the pop-up and a tap on its button answers it. Without
+// such a pop-up shown, a dialog stays out of the topmost band.
+TEST(ModalLoop, ADialogOrBoxOverAPopUpOfTheTopmostBandShowsAboveItAndTakesTheTaps)
+{
+    enum class Opened { Dialog, Box, BoxOverADialog };
+    const struct {
+        const char* what;
+        Opened opened;
+        bool popUpShown;
+    } cases[] = {
+        {"a dialog", Opened::Dialog, true},
+        {"a message box", Opened::Box, true},
+        {"a message box over a dialog", Opened::BoxOverADialog, true},
+        {"a dialog, the pop-up hidden", Opened::Dialog, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::testing::UiSession ui;
+        WatchedScreen screen;
+        std::atomic<INT_PTR> result{-2};
+        ui.Run([&] { return screen.DoModal(); },
+               [&](platform::testing::UiDriver& d) {
+                   const HWND shown = d.WaitForDialog(240, 5000);
+                   ASSERT_TRUE(shown);
+                   HWND popUp = nullptr;
+                   d.OnUi([&] {
+                       CRect r;
+                       ::GetWindowRect(shown, &r);
+                       popUp = ::CreateWindowEx(WS_EX_TOPMOST, u"static", u"", WS_POPUP | WS_BORDER, r.left, r.top,
+                                                r.Width(), r.Height(), shown, nullptr, nullptr, nullptr);
+                       if (c.popUpShown) ::ShowWindow(popUp, SW_SHOWNA);
+                   });
+                   ASSERT_TRUE(popUp);
+                   CDialog dialog(230, &screen);
+                   d.Later([&] {
+                       if (c.opened == Opened::Box)
+                           result = ::MessageBox(shown, u"Switch off?", u"", MB_YESNO);
+                       else
+                           result = dialog.DoModal();
+                   });
+                   HWND opened = nullptr;
+                   if (c.opened == Opened::Box) {
+                       opened = d.WaitForMessageBox(u"Switch off?", 5000);
+                   } else {
+                       opened = d.WaitForDialog(230, 5000);
+                   }
+                   ASSERT_TRUE(opened);
+                   std::atomic<INT_PTR> boxResult{-2};
+                   if (c.opened == Opened::BoxOverADialog) {
+                       d.Later([&] { boxResult = ::MessageBox(opened, u"Switch off?", u"", MB_YESNO); });
+                       opened = d.WaitForMessageBox(u"Switch off?", 5000);
+                       ASSERT_TRUE(opened);
+                   }
+                   d.OnUi([&] {
+                       const std::vector<HWND> order = platform::ui::WindowManager::Get().TopLevel();
+                       const auto at = [&](HWND h) { return std::find(order.begin(), order.end(), h) - order.begin(); };
+                       if (c.popUpShown) {
+                           EXPECT_LT(at(opened), at(popUp)) << "opened beneath the pop-up";
+                       }
+                       const platform::ui::Window* w = platform::ui::WindowManager::Get().Find(opened);
+                       ASSERT_TRUE(w);
+                       EXPECT_EQ((w->exStyle & WS_EX_TOPMOST) != 0, c.popUpShown);
+                   });
+                   if (c.opened == Opened::BoxOverADialog) {
+                       ASSERT_TRUE(d.Answer(IDNO));
+                       EXPECT_TRUE(d.WaitUntil([&] { return boxResult.load() != -2; }, 5000, "the box answered"));
+                       EXPECT_EQ(boxResult.load(), IDNO);
+                       ASSERT_TRUE(d.Tap(230, IDCANCEL));
+                   } else if (c.opened == Opened::Box) {
+                       ASSERT_TRUE(d.Answer(IDNO));
+                   } else {
+                       ASSERT_TRUE(d.Tap(230, IDCANCEL));
+                   }
+                   EXPECT_TRUE(d.WaitUntil([&] { return result.load() != -2; }, 5000, "answered by a tap"));
+                   d.OnUi([&] {
+                       if (::IsWindow(dialog.GetSafeHwnd())) dialog.EndDialog(IDABORT);
+                   });
+                   d.WaitUntil([&] { return result.load() != -2; }, 5000, "ended");
+                   d.OnUi([&] {
+                       ::DestroyWindow(popUp);
+                       screen.EndDialog(IDOK);
+                   });
+               });
+        EXPECT_EQ(result.load(), c.opened == Opened::Box ? IDNO : IDCANCEL);
+        EXPECT_EQ(screen.buttonPresses.load(), 0);
+    }
+}
+
+// A dialog that shows a pop-up of the topmost band of its own as it opens (the
+// input dialogs make their soft keyboard so) stays in its band, beneath it.
+TEST(ModalLoop, ADialogStaysBeneathThePopUpOfTheTopmostBandItMakesAsItOpens)
+{
+    class OwnPopUpDlg : public CDialog
+    {
+    public:
+        OwnPopUpDlg() : CDialog(230) {}
+        HWND popUp = nullptr;
+        BOOL OnInitDialog() override
+        {
+            CDialog::OnInitDialog();
+            popUp = ::CreateWindowEx(WS_EX_TOPMOST, u"static", u"", WS_POPUP | WS_BORDER | WS_VISIBLE, 0, 200, 640, 280,
+                                     m_hWnd, nullptr, nullptr, nullptr);
+            return TRUE;
+        }
+    };
+    platform::testing::UiSession ui;
+    WatchedScreen screen;
+    OwnPopUpDlg dialog;
+    std::atomic<INT_PTR> result{-2};
+    ui.Run([&] { return screen.DoModal(); },
+           [&](platform::testing::UiDriver& d) {
+               ASSERT_TRUE(d.WaitForDialog(240, 5000));
+               d.Later([&] { result = dialog.DoModal(); });
+               const HWND opened = d.WaitForDialog(230, 5000);
+               ASSERT_TRUE(opened);
+               d.OnUi([&] {
+                   ASSERT_TRUE(dialog.popUp);
+                   const std::vector<HWND> order = platform::ui::WindowManager::Get().TopLevel();
+                   const auto at = [&](HWND h) { return std::find(order.begin(), order.end(), h) - order.begin(); };
+                   EXPECT_LT(at(dialog.popUp), at(opened));
+                   const platform::ui::Window* w = platform::ui::WindowManager::Get().Find(opened);
+                   ASSERT_TRUE(w);
+                   EXPECT_EQ(w->exStyle & WS_EX_TOPMOST, 0u);
+                   dialog.EndDialog(IDCANCEL);
+               });
+               EXPECT_TRUE(d.WaitUntil([&] { return result.load() != -2; }, 5000, "ended"));
+               d.OnUi([&] { screen.EndDialog(IDOK); });
+           });
+    EXPECT_EQ(result.load(), IDCANCEL);
 }

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +44,7 @@
 #include "network/screens/ShowProgress0.h"
 #include "network/wifi/WifiDlg.h"
 #include "platform/base/BenchSettings.h"
+#include "platform/devices/EventLog.h"
 #include "platform/devices/FpgaBoard.h"
 #include "platform/files/Archive.h"
 #include "platform/files/File.h"
@@ -53,6 +55,7 @@
 #include "platform/text/Codepage.h"
 #include "platform/threads/CriticalSection.h"
 #include "platform/ui/WindowApi.h"
+#include "platform/ui/WindowManager.h"
 #include "strength/data/ProjectDoc.h"
 #include "strength/data/TestPara.h"
 #include "strength/ui/AdvancedSetting.h"
@@ -65,6 +68,7 @@
 #include "tests/network/CollectServer.h"
 #include "tests/network/LoginSetup.h"
 #include "tests/support/HelperLibraries.h"
+#include "tests/support/LookScreenshot.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/PrintCString.h"
 #include "tests/support/ProgramLifetime.h"
@@ -805,6 +809,75 @@ TEST_F(StrengthRoadTest, PowerKeyOverTheFullComponentMessageAsksOnTheScreen)
             ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(question); }, kWaitMs, "question answered"));
             EXPECT_EQ(d.FindDialog(CPromptDlg::IDD), full);
         }));
+    });
+}
+
+// The power key pressed while the area-input dialog types on the soft keyboard
+// (a second tap on a row's rebound cell opens it): the question comes whole
+// above the keyboard and answers taps. No keeps the instrument on with the
+// dialog, its typed text and its keyboard; Yes saves and switches off.
+TEST_F(StrengthRoadTest, PowerKeyOverTheSoftKeyboardAsksAboveIt)
+{
+    constexpr int kTaken = 4;
+    auto powerOffs = [] {
+        int count = 0;
+        std::ifstream in(platform::devices::EventLogPath());
+        for (std::string line; std::getline(in, line);)
+            if (line.find(" power-off") != std::string::npos) ++count;
+        return count;
+    };
+    Place(1, kVelocities[0], 0.0);
+    Run([&](UiDriver& d, CStrengthDlg& dlg) {
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 1; }, kWaitMs, "sampling"));
+        for (int k = 1; k <= kTaken; ++k) {
+            Place(k + 1, kVelocities[k - 1], 0.0);
+            ASSERT_TRUE(r8test::WaitForSettledReading(d, dlg, kPathMm / kVelocities[k - 1], kInterval));
+            ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAVE));
+            ASSERT_TRUE(d.WaitUntil([&] { return g_UiState.m_nPointCounter >= k; }, kWaitMs, "point taken"));
+        }
+        ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE));
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 0 && !g_UiState.m_bModified; }, kWaitMs,
+                                "stopped and saved"));
+        CPoint c = CellCentre(d, dlg, 1, 5);
+        d.TapAt(c.x, c.y);
+        ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nShownPoint == 1; }, kWaitMs, "row 1 current"));
+        c = CellCentre(d, dlg, 1, 5);
+        d.TapAt(c.x, c.y);
+        const HWND input = d.WaitForDialog(CInputDlg::IDD, kWaitMs);
+        ASSERT_TRUE(input);
+        ASSERT_TRUE(KeyboardOn(d, 2));
+        TypeDigits(d, "35");
+        const int before = powerOffs();
+        for (const int answer : {IDCANCEL, IDOK}) {
+            SCOPED_TRACE(answer == IDOK ? "Yes" : "No");
+            d.PressKey(VK_F14);
+            const HWND question = d.WaitForDialog(CPromptDlg::IDD, kWaitMs);
+            ASSERT_TRUE(question);
+            EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT),
+                      LoadLangMessage(141, g_UiState.m_strLangFile));
+            // Whole above the keyboard, which stays beneath it.
+            d.OnUi([&] {
+                const HWND keyboard = d.FindDialog(IDD_KEYBOARD);
+                ASSERT_TRUE(keyboard && ::IsWindowVisible(keyboard));
+                const std::vector<HWND> order = platform::ui::WindowManager::Get().TopLevel();
+                const auto at = [&](HWND h) { return std::find(order.begin(), order.end(), h) - order.begin(); };
+                EXPECT_LT(at(question), at(keyboard)) << "the question lies beneath the keyboard";
+            });
+            if (answer == IDCANCEL) Shot(d, "strength-power-question-over-keyboard");
+            ASSERT_TRUE(d.Tap(CPromptDlg::IDD, static_cast<UINT>(answer)));
+            ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(question); }, kWaitMs, "the question answered"));
+            if (answer == IDCANCEL) {
+                EXPECT_EQ(powerOffs(), before);
+                EXPECT_EQ(d.FindDialog(CInputDlg::IDD), input);
+                EXPECT_EQ(Utf8(d.Text(CInputDlg::IDD, CInputDlg::IDC_REBOUND)), "35");
+                d.OnUi([] { EXPECT_TRUE(theApp.IsKeyboardVisible()); });
+            } else {
+                EXPECT_TRUE(d.WaitUntil([&] { return powerOffs() > before; }, kWaitMs, "switched off"));
+            }
+        }
+        ASSERT_TRUE(d.Tap(IDD_KEYBOARD, IDC_KEY_CANCEL));
+        ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(input); }, kWaitMs, "the input dialog gone"));
     });
 }
 
