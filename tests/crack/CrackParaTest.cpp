@@ -17,6 +17,7 @@
 #include "tests/crack/CrackFixtures.h"
 #include "tests/strength/data/RecordBytes.h"
 #include "tests/support/BlockRows.h"
+#include "tests/support/ParaDocumentRuns.h"
 #include "tests/support/ParamImageBytes.h"
 #include "tests/support/UnchangedSettings.h"
 
@@ -279,11 +280,9 @@ void ComponentAsFound(CCrackDoc& doc)
 }  // namespace
 
 // A settings OK on a component in hand gives it only the fields changed in the
-// dialog: an unchanged one leaves the component's value, also one the block
-// would not take from the file. Compared as the saved file's bytes.
+// dialog, run as the other programs' blocks are.
 TEST(CrackPara, ApplyWithTheShownBlockGivesTheComponentOnlyTheChangedFields)
 {
-    TempImage image;
     const auto moved = [](CCrackDoc& d, float start, float step) {
         for (int i = 0; i < 3; ++i) {
             const float distance = start + static_cast<float>(i) * step;
@@ -291,48 +290,33 @@ TEST(CrackPara, ApplyWithTheShownBlockGivesTheComponentOnlyTheChangedFields)
             d.m_resultSet.m_arrRecords[0].m_arrPoints[i].m_fDistance = distance;
         }
     };
-    const struct {
-        const char* what;
-        std::function<void(CCrackPara&)> change;
-        std::function<void(CCrackDoc&)> expected;
-    } cases[] = {
-        {"nothing", [](CCrackPara&) {}, [](CCrackDoc&) {}},
-        {"start 20",
-         [](CCrackPara& p) { p.m_fStart = 20.0f; },
-         [&](CCrackDoc& d) {
-             d.m_resultSet.m_arrRecords[0].m_fStart = 20.0f;
-             moved(d, 20.0f, 23.456789f);
-         }},
-        {"step 40",
-         [](CCrackPara& p) { p.m_fStep = 40.0f; },
-         [&](CCrackDoc& d) {
-             d.m_resultSet.m_arrRecords[0].m_fStep = 40.0f;
-             d.m_sonicFile.m_arrComponents[0].m_fDistance = 40.0f;
-             moved(d, 12.345678f, 40.0f);
-         }},
-        {"sample length 2048",
-         [](CCrackPara& p) { p.m_nSampleLength = 2048; },
-         [](CCrackDoc& d) {
-             d.m_sonicFile.m_arrComponents[0].m_nSampleLength = d.m_sonicFile.m_arrComponents[0].m_nBufferLength = 2048;
-         }},
-        {"voltage 1000", [](CCrackPara& p) { p.m_nVoltage = 1000; },
-         [](CCrackDoc& d) { d.m_sonicFile.m_arrComponents[0].m_nVoltage = 1000; }},
-    };
-    const auto bytes = [&](CCrackDoc& doc) { return StoreBytes(image, [&](CArchive& ar) { doc.Save(ar); }); };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        CCrackDoc doc;
-        ComponentAsFound(doc);
-        CCrackPara para;
-        ASSERT_EQ(para.FetchFromDocument(&doc, u"ZL-2"), 1);
-        const CCrackPara shown(para);
-        c.change(para);
-        ASSERT_TRUE(para.ApplyToDocument(&doc, &shown));
-        CCrackDoc expected;
-        ComponentAsFound(expected);
-        c.expected(expected);
-        EXPECT_EQ(FirstDifference(bytes(expected), bytes(doc)), "");
-    }
+    using Case = ShownBlockCase<CCrackPara, CCrackDoc>;
+    ExpectApplyWithTheShownBlockChangesOnly<CCrackPara, CCrackDoc>(
+        {
+            Case{"nothing", [](CCrackPara&) {}, [](CCrackDoc&) {}},
+            Case{"start 20",
+                 [](CCrackPara& p) { p.m_fStart = 20.0f; },
+                 [&](CCrackDoc& d) {
+                     d.m_resultSet.m_arrRecords[0].m_fStart = 20.0f;
+                     moved(d, 20.0f, 23.456789f);
+                 }},
+            Case{"step 40",
+                 [](CCrackPara& p) { p.m_fStep = 40.0f; },
+                 [&](CCrackDoc& d) {
+                     d.m_resultSet.m_arrRecords[0].m_fStep = 40.0f;
+                     d.m_sonicFile.m_arrComponents[0].m_fDistance = 40.0f;
+                     moved(d, 12.345678f, 40.0f);
+                 }},
+            Case{"sample length 2048",
+                 [](CCrackPara& p) { p.m_nSampleLength = 2048; },
+                 [](CCrackDoc& d) {
+                     d.m_sonicFile.m_arrComponents[0].m_nSampleLength =
+                         d.m_sonicFile.m_arrComponents[0].m_nBufferLength = 2048;
+                 }},
+            Case{"voltage 1000", [](CCrackPara& p) { p.m_nVoltage = 1000; },
+                 [](CCrackDoc& d) { d.m_sonicFile.m_arrComponents[0].m_nVoltage = 1000; }},
+        },
+        ComponentAsFound);
 }
 
 TEST(CrackPara, ALongComponentNameIsCutOnACharacter)
@@ -459,42 +443,16 @@ TEST(CrackPara, LoadGivesTheDefaultForNumbersTheProgramCannotSet)
 }
 
 // A component measured under a damaged parameter file is one the program opens
-// again.
+// again, run as the other programs' blocks are.
 TEST(CrackPara, AComponentMeasuredUnderADamagedParameterFileOpensAgain)
 {
-    TempImage image;
-    const struct {
-        const char* what;
-        std::function<void(CCrackPara&)> damage;
-    } cases[] = {
-        {"zero time -500", [](CCrackPara& p) { p.m_fZeroTime = -500.0f; }},
-        {"zero time 1e30", [](CCrackPara& p) { p.m_fZeroTime = 1e30f; }},
-        {"voltage 7", [](CCrackPara& p) { p.m_nVoltage = 7; }},
-        {"trigger mode 9", [](CCrackPara& p) { p.m_nTriggerMode = 9; }},
-        {"register 8 = 60000", [](CCrackPara& p) { p.m_nReg08 = 60000; }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        CCrackPara damaged;
-        c.damage(damaged);
-        const CCrackPara para = FromImage(Image(damaged));
-        CCrackDoc doc;
-        doc.NewDocument(para, 0);
-        ASSERT_TRUE(para.ApplyToDocument(&doc));
-        EXPECT_EQ(doc.CurrentSampling().m_fZeroTime, 10.0f);
-        EXPECT_EQ(doc.CurrentSampling().m_nVoltage, 500);
-        EXPECT_EQ(doc.CurrentSampling().m_nAcqMode, 0);
-        EXPECT_EQ(doc.CurrentSampling().m_nAcqFlag, 100);
-
-        const std::string bytes = StoreBytes(image, [&](CArchive& ar) { doc.Save(ar); });
-        CCrackDoc back;
-        back.NewDocument(CCrackPara(), 0);
-        CReadState state;
-        BOOL read = FALSE;
-        LoadBytes(image, bytes, [&](CArchive& ar) { read = back.Load(ar, state); });
-        ASSERT_TRUE(read);
-        CCrackPara opened;
-        EXPECT_EQ(opened.FetchFromDocument(&back, u"GJ-1"), 1);
-        EXPECT_EQ(opened.m_fZeroTime, 10.0f);
-    }
+    ExpectMeasuredUnderADamagedFileOpensAgain<CCrackPara, CCrackDoc>(
+        DamagedTriggeredBlocks<CCrackPara>(),
+        [](CCrackDoc& doc, const CCrackPara& para) { doc.NewDocument(para, 0); },
+        [](CCrackDoc& doc, const CCrackPara&) {
+            EXPECT_EQ(doc.CurrentSampling().m_fZeroTime, 10.0f);
+            EXPECT_EQ(doc.CurrentSampling().m_nVoltage, 500);
+            EXPECT_EQ(doc.CurrentSampling().m_nAcqMode, 0);
+            EXPECT_EQ(doc.CurrentSampling().m_nAcqFlag, 100);
+        });
 }

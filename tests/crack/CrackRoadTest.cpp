@@ -64,6 +64,7 @@
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/NoBoardRun.h"
 #include "tests/support/ProgramLifetime.h"
+#include "tests/support/RoadBench.h"
 #include "tests/support/TempImage.h"
 #include "tests/support/WrittenFiles.h"
 
@@ -93,18 +94,14 @@ double SoundTime(int k, double depth) { return std::sqrt(Spacing(k) * Spacing(k)
 
 void Place(int index, int k, double depth, double noiseCounts = 4.0)
 {
-    const double periodUs = 80.0 * kInterval;
     bench::PlacementSpec placement;
     placement.pathMm = Spacing(k);
     placement.crackDepthMm = depth;
     placement.velocityKmS = kVelocity;
     placement.zeroTimeUs = kZeroTime;
-    placement.frequencyKhz = 1000.0 / periodUs;
-    placement.decayPeriods = std::max(3.0, 160.0 / periodUs);
     placement.noiseCounts = noiseCounts;
     placement.amplitudeDb = 120.0;
-    bench::DefinePlacement(index, placement);
-    bench::SetPlacement(index);
+    r8test::PlaceBurst(index, placement, kInterval);
 }
 
 class CrackRoadTest : public ::testing::Test
@@ -114,10 +111,7 @@ protected:
     {
         InstallProgram(kCrackProgramFolder, FALSE);
 
-        platform::bench::Set("power", "on_off", "record");
-        bench::InsertCard();
-        bench::ResetBoard();
-        bench::SetFramePeriod(5);
+        r8test::StartRoadBoard();
         Place(1, 1, 0.0);
 
         StartScreenState(false);
@@ -143,12 +137,7 @@ protected:
 
 bool WaitForReading(UiDriver& d, CCrackDlg& dlg, double soundTime)
 {
-    return d.WaitUntil(
-        [&] {
-            const CSonicPoint* p = dlg.m_pWaveView->m_pPoint;
-            return p && p->m_nValid == 1 && std::fabs(p->m_fSoundTime - soundTime) <= 5 * kInterval;
-        },
-        kWaitMs, "the view follows the transducers");
+    return r8test::WaitForReading(d, dlg, soundTime, 5 * kInterval);
 }
 
 // Takes points 1..n of the current record at the placements of `depth`, then

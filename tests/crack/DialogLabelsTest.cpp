@@ -23,13 +23,9 @@
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/TestProgramLabels.h"
 
-extern CSysPara g_SysPara;
-
 namespace {
 
-using platform::testing::UiSession;
-
-class CrackLabelsTest : public ::testing::Test {
+class CrackLabelsTest : public TestProgramLabelsTest {
 protected:
     void SetUp() override
     {
@@ -40,29 +36,12 @@ protected:
         ASSERT_TRUE(para.Save(kCrackParaFile));
         PrepareCrackParameters();
     }
-    void TearDown() override { Language(0); }
-
-    static void Language(int language)
-    {
-        g_UiState.SetLanguage(language);
-        g_SysPara.m_nLanguage = static_cast<SHORT>(language);
-    }
-
-    UiSession ui;
 };
 
 }  // namespace
 
 TEST_F(CrackLabelsTest, EveryDialogShowsEachCaptionWholeInBothLanguages)
 {
-    CheckedTemplates().clear();
-    std::vector<std::string> found;
-    for (int language : {0, 1}) {
-        Language(language);
-        const auto seen = WalkTestProgramLabels<CCrackDlg, CSettingDlg, CAdvancedSetting, CCrackInputDlg>(
-            ui, language, u"01", {69, 72, 73, 74, 75, 76, 77, 78, 79});  // 69: the crack chart's table
-        found.insert(found.end(), seen.begin(), seen.end());
-    }
-    EXPECT_EQ(Lines(found), "");
-    EXPECT_EQ(NotLookedAt({"R8X00Crack"}), std::vector<UINT>{});
+    ExpectEveryCaptionWholeInBothLanguages<CCrackDlg, CSettingDlg, CAdvancedSetting, CCrackInputDlg>(
+        u"01", {69, 72, 73, 74, 75, 76, 77, 78, 79}, "R8X00Crack");  // 69: the crack chart's table
 }

@@ -621,21 +621,11 @@ void EditAndSave(CCrackDlg& dlg, const r8test::UnchangedOkCase& c)
     switch (c.edit) {
     case Edit::None:
         return;
-    case Edit::SampleLength: {
-        const int buffer = sampling.m_nBufferLength;
-        ASSERT_GT(buffer, static_cast<int>(c.value));
-        r8test::ShortenSampleLength(sampling, static_cast<SHORT>(c.value));
-        break;
-    }
+    case Edit::SampleLength:
     case Edit::SampleLengthAbove:
-        ASSERT_LT(sampling.m_nBufferLength, static_cast<int>(c.value));
-        sampling.m_nSampleLength = static_cast<SHORT>(c.value);
-        break;
     case Edit::TriggerMode:
-        sampling.m_nAcqMode = static_cast<WORD>(c.value);
-        break;
     case Edit::Voltage:
-        sampling.m_nVoltage = static_cast<WORD>(c.value);
+        ASSERT_NO_FATAL_FAILURE(r8test::EditSampling(sampling, c));
         break;
     case Edit::SamplingDistance:
         ASSERT_NE(sampling.m_fDistance, c.value);

@@ -25,6 +25,7 @@
 #include "platform/testing/harness/UiSession.h"
 #include "tests/support/BoxLabels.h"
 #include "tests/support/DialogLabels.h"
+#include "tests/support/LabelsFixture.h"
 #include "tests/support/MainDialogRun.h"
 
 // What CutLabels found in the program's dialogs in `language` (0 Chinese, 1
@@ -96,3 +97,27 @@ std::vector<std::string> WalkTestProgramLabels(platform::testing::UiSession& ui,
     });
     return found;
 }
+
+// The label test of such a program, one fixture for both: each program's
+// SetUp installs it with its parameter file; the walk runs in Chinese, then
+// English.
+class TestProgramLabelsTest : public LabelsTest {
+protected:
+    // No caption of the program's dialogs is cut, covered or run into the next
+    // one in either language, and every template of `module` was looked at.
+    template <class MainDlg, class SettingDlg, class AdvancedDlg, class InputDlg>
+    void ExpectEveryCaptionWholeInBothLanguages(const char16_t* pointName, const std::set<int>& headings,
+                                                const std::string& module)
+    {
+        CheckedTemplates().clear();
+        std::vector<std::string> found;
+        for (int language : {0, 1}) {
+            Language(language);
+            const auto seen =
+                WalkTestProgramLabels<MainDlg, SettingDlg, AdvancedDlg, InputDlg>(ui, language, pointName, headings);
+            found.insert(found.end(), seen.begin(), seen.end());
+        }
+        EXPECT_EQ(Lines(found), "");
+        EXPECT_EQ(NotLookedAt({module}), std::vector<UINT>{});
+    }
+};

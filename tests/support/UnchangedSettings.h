@@ -11,6 +11,8 @@
 // component computed again and saved with it): the OK must leave it too.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -147,6 +149,34 @@ void ShortenSampleLength(Component& sonic, int sampleLength)
         point.m_arrSamples.SetSize(buffer);
         for (int i = 0; i < buffer; ++i) point.m_arrSamples[i] = WaveSample(k, i);
         point.m_nSampleCount = static_cast<decltype(point.m_nSampleCount)>(buffer);
+    }
+}
+
+// The row's edit of the sampling record, which the three programs' components
+// hold alike: a sample length below or above the buffer's, a voltage, a
+// trigger mode.
+template <class Component>
+void EditSampling(Component& sonic, const UnchangedOkCase& c)
+{
+    switch (c.edit) {
+    case Edit::SampleLength: {
+        const int buffer = sonic.m_nBufferLength;
+        ASSERT_GT(buffer, static_cast<int>(c.value));
+        ShortenSampleLength(sonic, static_cast<short>(c.value));
+        break;
+    }
+    case Edit::SampleLengthAbove:
+        ASSERT_LT(sonic.m_nBufferLength, static_cast<int>(c.value));
+        sonic.m_nSampleLength = static_cast<decltype(sonic.m_nSampleLength)>(c.value);
+        break;
+    case Edit::TriggerMode:
+        sonic.m_nAcqMode = static_cast<std::uint16_t>(c.value);
+        break;
+    case Edit::Voltage:
+        sonic.m_nVoltage = static_cast<std::uint16_t>(c.value);
+        break;
+    default:
+        FAIL() << "not an edit of the sampling record";
     }
 }
 

@@ -13,6 +13,7 @@
 #include "records/ReadState.h"
 #include "tests/strength/data/RecordBytes.h"
 #include "tests/support/BlockRows.h"
+#include "tests/support/ParaDocumentRuns.h"
 #include "tests/support/ParamImageBytes.h"
 #include "tests/support/UnchangedSettings.h"
 
@@ -389,48 +390,32 @@ void ComponentAsFound(CFlawDoc& doc)
 }  // namespace
 
 // A settings OK on a component in hand gives it only the fields changed in the
-// dialog: an unchanged one leaves the component's value, also one the block
-// would not take from the file. Compared as the saved file's bytes.
+// dialog, run as the other programs' blocks are.
 TEST(FlawPara, ApplyWithTheShownBlockGivesTheComponentOnlyTheChangedFields)
 {
-    TempImage image;
-    const struct {
-        const char* what;
-        std::function<void(CFlawPara&)> change;
-        std::function<void(CFlawDoc&)> expected;
-    } cases[] = {
-        {"nothing", [](CFlawPara&) {}, [](CFlawDoc&) {}},
-        {"distance 300",
-         [](CFlawPara& p) { p.m_fDistance = 300.0f; },
-         [](CFlawDoc& d) {
-             d.CurrentSonic()->m_fDistance = 300.0f;
-             for (int i = 0; i < 4; ++i)
-                 d.CurrentSonic()->m_arrPoints[i].m_fDistance = d.CurrentFlaw()->m_arrPoints[i].m_fDistance = 300.0f;
-         }},
-        {"sample length 4096",
-         [](CFlawPara& p) { p.m_nSampleLength = 4096; },
-         [](CFlawDoc& d) { d.CurrentSonic()->m_nSampleLength = d.CurrentSonic()->m_nBufferLength = 4096; }},
-        {"voltage 1000", [](CFlawPara& p) { p.m_nVoltage = 1000; },
-         [](CFlawDoc& d) { d.CurrentSonic()->m_nVoltage = 1000; }},
-        {"referenced critical values", [](CFlawPara& p) { p.m_nUseReferenced = 1; },
-         [](CFlawDoc& d) { d.CurrentFlaw()->m_nUseReferenced = 1; }},
-        {"order 2", [](CFlawPara& p) { p.m_nOrder = 2; }, [](CFlawDoc& d) { d.CurrentFlaw()->m_nOrder = 2; }},
-    };
-    const auto bytes = [&](CFlawDoc& doc) { return StoreBytes(image, [&](CArchive& ar) { doc.Save(ar); }); };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        CFlawDoc doc;
-        ComponentAsFound(doc);
-        CFlawPara para;
-        ASSERT_EQ(para.FetchFromDocument(&doc, u"ZL-2"), 1);
-        const CFlawPara shown(para);
-        c.change(para);
-        ASSERT_EQ(para.ApplyToDocument(&doc, &shown), 1);
-        CFlawDoc expected;
-        ComponentAsFound(expected);
-        c.expected(expected);
-        EXPECT_EQ(FirstDifference(bytes(expected), bytes(doc)), "");
-    }
+    using Case = ShownBlockCase<CFlawPara, CFlawDoc>;
+    ExpectApplyWithTheShownBlockChangesOnly<CFlawPara, CFlawDoc>(
+        {
+            Case{"nothing", [](CFlawPara&) {}, [](CFlawDoc&) {}},
+            Case{"distance 300",
+                 [](CFlawPara& p) { p.m_fDistance = 300.0f; },
+                 [](CFlawDoc& d) {
+                     d.CurrentSonic()->m_fDistance = 300.0f;
+                     for (int i = 0; i < 4; ++i)
+                         d.CurrentSonic()->m_arrPoints[i].m_fDistance = d.CurrentFlaw()->m_arrPoints[i].m_fDistance =
+                             300.0f;
+                 }},
+            Case{"sample length 4096",
+                 [](CFlawPara& p) { p.m_nSampleLength = 4096; },
+                 [](CFlawDoc& d) { d.CurrentSonic()->m_nSampleLength = d.CurrentSonic()->m_nBufferLength = 4096; }},
+            Case{"voltage 1000", [](CFlawPara& p) { p.m_nVoltage = 1000; },
+                 [](CFlawDoc& d) { d.CurrentSonic()->m_nVoltage = 1000; }},
+            Case{"referenced critical values", [](CFlawPara& p) { p.m_nUseReferenced = 1; },
+                 [](CFlawDoc& d) { d.CurrentFlaw()->m_nUseReferenced = 1; }},
+            Case{"order 2", [](CFlawPara& p) { p.m_nOrder = 2; },
+                 [](CFlawDoc& d) { d.CurrentFlaw()->m_nOrder = 2; }},
+        },
+        ComponentAsFound);
 }
 
 TEST(FlawPaths, EveryNameIsJoinedAsOneComponent)
@@ -564,47 +549,21 @@ TEST(FlawPara, ApplySwitchedToReferencedValuesGivesAllSixAsShown)
 // again: no sound time of -1e30, no voltage the board makes noise with.
 TEST(FlawPara, AComponentMeasuredUnderADamagedParameterFileOpensAgain)
 {
-    TempImage image;
-    const struct {
-        const char* what;
-        std::function<void(CFlawPara&)> damage;
-    } cases[] = {
-        {"zero time 1e30", [](CFlawPara& p) { p.m_fZeroTime = 1e30f; }},
-        {"zero time -500", [](CFlawPara& p) { p.m_fZeroTime = -500.0f; }},
-        {"voltage 7", [](CFlawPara& p) { p.m_nVoltage = 7; }},
-        {"trigger mode 9", [](CFlawPara& p) { p.m_nTriggerMode = 9; }},
-        {"register 8 = 60000", [](CFlawPara& p) { p.m_nReg08 = 60000; }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        CFlawPara damaged;
-        c.damage(damaged);
-        const CFlawPara para = FromImage(Image(damaged));
-        CFlawDoc doc;
-        doc.NewDocument(para);
-        ASSERT_EQ(para.ApplyToDocument(&doc), 1);
-        doc.GrowPointLists(2, para.m_nPointsPerLine);
-        CSonicComponent& sonic = *doc.CurrentSonic();
-        sonic.m_nPointCount = doc.CurrentFlaw()->m_nPointCount = 2;
-        for (int i = 0; i < 2; ++i) {
-            sonic.m_arrPoints[i].m_nValid = doc.CurrentFlaw()->m_arrPoints[i].m_nValid = 1;
-            sonic.m_arrPoints[i].m_fArrivalTime = 57.6f;
-            sonic.m_arrPoints[i].m_fSoundTime = 57.6f - sonic.m_fZeroTime;
-        }
-        EXPECT_FLOAT_EQ(sonic.m_arrPoints[0].m_fSoundTime, 47.6f);
-        EXPECT_EQ(sonic.m_nVoltage, 500);
-        EXPECT_EQ(sonic.m_nAcqMode, 0);
-        EXPECT_EQ(sonic.m_nAcqFlag, 100);
-
-        const std::string bytes = StoreBytes(image, [&](CArchive& ar) { doc.Save(ar); });
-        CFlawDoc back;
-        back.NewDocument(CFlawPara());
-        CReadState state;
-        BOOL read = FALSE;
-        LoadBytes(image, bytes, [&](CArchive& ar) { read = back.Load(ar, state); });
-        ASSERT_TRUE(read);
-        CFlawPara opened;
-        EXPECT_EQ(opened.FetchFromDocument(&back, u"GJ-1"), 1);
-        EXPECT_EQ(opened.m_fZeroTime, 10.0f);
-    }
+    ExpectMeasuredUnderADamagedFileOpensAgain<CFlawPara, CFlawDoc>(
+        DamagedTriggeredBlocks<CFlawPara>(),
+        [](CFlawDoc& doc, const CFlawPara& para) { doc.NewDocument(para); },
+        [](CFlawDoc& doc, const CFlawPara& para) {
+            doc.GrowPointLists(2, para.m_nPointsPerLine);
+            CSonicComponent& sonic = *doc.CurrentSonic();
+            sonic.m_nPointCount = doc.CurrentFlaw()->m_nPointCount = 2;
+            for (int i = 0; i < 2; ++i) {
+                sonic.m_arrPoints[i].m_nValid = doc.CurrentFlaw()->m_arrPoints[i].m_nValid = 1;
+                sonic.m_arrPoints[i].m_fArrivalTime = 57.6f;
+                sonic.m_arrPoints[i].m_fSoundTime = 57.6f - sonic.m_fZeroTime;
+            }
+            EXPECT_FLOAT_EQ(sonic.m_arrPoints[0].m_fSoundTime, 47.6f);
+            EXPECT_EQ(sonic.m_nVoltage, 500);
+            EXPECT_EQ(sonic.m_nAcqMode, 0);
+            EXPECT_EQ(sonic.m_nAcqFlag, 100);
+        });
 }

@@ -23,13 +23,9 @@
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/TestProgramLabels.h"
 
-extern CSysPara g_SysPara;
-
 namespace {
 
-using platform::testing::UiSession;
-
-class FlawLabelsTest : public ::testing::Test {
+class FlawLabelsTest : public TestProgramLabelsTest {
 protected:
     void SetUp() override
     {
@@ -42,29 +38,12 @@ protected:
         ASSERT_TRUE(para.Save(kFlawParaFile));
         PrepareFlawParameters();
     }
-    void TearDown() override { Language(0); }
-
-    static void Language(int language)
-    {
-        g_UiState.SetLanguage(language);
-        g_SysPara.m_nLanguage = static_cast<SHORT>(language);
-    }
-
-    UiSession ui;
 };
 
 }  // namespace
 
 TEST_F(FlawLabelsTest, EveryDialogShowsEachCaptionWholeInBothLanguages)
 {
-    CheckedTemplates().clear();
-    std::vector<std::string> found;
-    for (int language : {0, 1}) {
-        Language(language);
-        const auto seen = WalkTestProgramLabels<CFlawDlg, CSettingDlg, CAdvancedSetting, CFlawInputDlg>(
-            ui, language, u"001-02", {72, 73, 74, 75, 76, 77, 78, 79, 80});
-        found.insert(found.end(), seen.begin(), seen.end());
-    }
-    EXPECT_EQ(Lines(found), "");
-    EXPECT_EQ(NotLookedAt({"R8X00Flaw"}), std::vector<UINT>{});
+    ExpectEveryCaptionWholeInBothLanguages<CFlawDlg, CSettingDlg, CAdvancedSetting, CFlawInputDlg>(
+        u"001-02", {72, 73, 74, 75, 76, 77, 78, 79, 80}, "R8X00Flaw");
 }

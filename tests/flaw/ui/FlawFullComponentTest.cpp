@@ -33,6 +33,7 @@
 #include "tests/support/HelperLibraries.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
+#include "tests/support/RoadBench.h"
 #include "tests/support/TempImage.h"
 
 namespace flaw_full_component
@@ -61,27 +62,18 @@ double VelocityAt(int k) { return 4.0 + 0.1 * k; }
 
 void Place(int index, double velocity)
 {
-    const double periodUs = 80.0 * kInterval;
     bench::PlacementSpec placement;
     placement.pathMm = kPathMm;
     placement.velocityKmS = velocity;
     placement.zeroTimeUs = kZeroTime;
-    placement.frequencyKhz = 1000.0 / periodUs;
-    placement.decayPeriods = std::max(3.0, 160.0 / periodUs);
     placement.noiseCounts = 0.0;
     placement.amplitudeDb = 120.0;
-    bench::DefinePlacement(index, placement);
-    bench::SetPlacement(index);
+    r8test::PlaceBurst(index, placement, kInterval);
 }
 
 bool ViewShows(UiDriver& d, CFlawDlg& dlg, double soundTime)
 {
-    return d.WaitUntil(
-        [&] {
-            const CSonicPoint* p = dlg.m_pWaveView->m_pPoint;
-            return p && p->m_nValid == 1 && std::fabs(p->m_fSoundTime - soundTime) <= kInterval;
-        },
-        kWaitMs, "the view follows the transducers");
+    return r8test::WaitForReading(d, dlg, soundTime, kInterval);
 }
 
 // The component full message up, answered OK.
@@ -105,10 +97,7 @@ protected:
     void SetUp() override
     {
         InstallProgram(kFlawProgramFolder, FALSE);
-        platform::bench::Set("power", "on_off", "record");
-        bench::InsertCard();
-        bench::ResetBoard();
-        bench::SetFramePeriod(5);
+        r8test::StartRoadBoard();
         Place(1, VelocityAt(1));
         StartScreenState(false);
 

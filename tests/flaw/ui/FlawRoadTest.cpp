@@ -52,6 +52,7 @@
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/NoBoardRun.h"
 #include "tests/support/ProgramLifetime.h"
+#include "tests/support/RoadBench.h"
 #include "tests/support/TempImage.h"
 #include "tests/support/WrittenFiles.h"
 
@@ -96,17 +97,13 @@ std::string PointName(int k)
 
 void Place(int index, int k, double noiseCounts = 4.0)
 {
-    const double periodUs = 80.0 * kInterval;
     bench::PlacementSpec placement;
     placement.pathMm = kPathMm;
     placement.velocityKmS = VelocityAt(k);
     placement.zeroTimeUs = kZeroTime;
-    placement.frequencyKhz = 1000.0 / periodUs;
-    placement.decayPeriods = std::max(3.0, 160.0 / periodUs);
     placement.noiseCounts = noiseCounts;
     placement.amplitudeDb = AmplitudeAt(k);
-    bench::DefinePlacement(index, placement);
-    bench::SetPlacement(index);
+    r8test::PlaceBurst(index, placement, kInterval);
 }
 
 // The bytes a document writes, through a file of the image.
@@ -128,10 +125,7 @@ protected:
     {
         InstallProgram(kFlawProgramFolder, FALSE);
 
-        platform::bench::Set("power", "on_off", "record");
-        bench::InsertCard();
-        bench::ResetBoard();
-        bench::SetFramePeriod(5);
+        r8test::StartRoadBoard();
         Place(1, 1);
 
         StartScreenState(false);
@@ -159,12 +153,7 @@ protected:
 
 bool WaitForReading(UiDriver& d, CFlawDlg& dlg, double soundTime)
 {
-    return d.WaitUntil(
-        [&] {
-            const CSonicPoint* p = dlg.m_pWaveView->m_pPoint;
-            return p && p->m_nValid == 1 && std::fabs(p->m_fSoundTime - soundTime) <= kInterval;
-        },
-        kWaitMs, "the view follows the transducers");
+    return r8test::WaitForReading(d, dlg, soundTime, kInterval);
 }
 
 TEST_F(FlawRoadTest, GridMeasuredLineByLineFindsTheWeakPlacementsAndTheFileReadsBackTheSame)

@@ -604,21 +604,11 @@ void EditAndSave(CFlawDlg& dlg, const r8test::UnchangedOkCase& c)
     switch (c.edit) {
     case Edit::None:
         return;
-    case Edit::SampleLength: {
-        const int buffer = sonic.m_nBufferLength;
-        ASSERT_GT(buffer, static_cast<int>(c.value));
-        r8test::ShortenSampleLength(sonic, static_cast<SHORT>(c.value));
-        break;
-    }
+    case Edit::SampleLength:
     case Edit::SampleLengthAbove:
-        ASSERT_LT(sonic.m_nBufferLength, static_cast<int>(c.value));
-        sonic.m_nSampleLength = static_cast<SHORT>(c.value);
-        break;
     case Edit::TriggerMode:
-        sonic.m_nAcqMode = static_cast<WORD>(c.value);
-        break;
     case Edit::Voltage:
-        sonic.m_nVoltage = static_cast<WORD>(c.value);
+        ASSERT_NO_FATAL_FAILURE(r8test::EditSampling(sonic, c));
         break;
     case Edit::Unpadded:
         sonic.m_nPointCount = g_FlawDoc.CurrentFlaw()->m_nPointCount = static_cast<SHORT>(c.measured);

@@ -15,6 +15,7 @@
 #include "records/ReadState.h"
 #include "tests/strength/data/RecordBytes.h"
 #include "tests/support/BlockRows.h"
+#include "tests/support/ParaDocumentRuns.h"
 #include "tests/support/ParamImageBytes.h"
 #include "tests/support/UnchangedSettings.h"
 
@@ -771,75 +772,56 @@ void ComponentAsFound(CProjectDoc& doc)
 }  // namespace
 
 // A settings OK on a component in hand gives it only the fields changed in the
-// dialog: an unchanged one leaves the component's value, also one the block
-// would not take from the file. Compared as the saved file's bytes.
+// dialog, run as the other programs' blocks are.
 TEST(TestPara, ApplyWithTheShownBlockGivesTheComponentOnlyTheChangedFields)
 {
-    TempImage image;
-    using Doc = std::function<void(CProjectDoc&)>;
-    const struct {
-        const char* what;
-        std::function<void(CTestPara&)> change;
-        Doc expected;
-    } cases[] = {
-        {"nothing", [](CTestPara&) {}, [](CProjectDoc&) {}},
-        {"distance 300",
-         [](CTestPara& p) { p.m_fDistance = 300.0f; },
-         [](CProjectDoc& d) {
-             d.m_SonicFile.m_arrComponents[0].m_fDistance = 300.0f;
-             for (int k = 0; k < 6; ++k) d.m_SonicFile.m_arrComponents[0].m_arrPoints[k].m_fDistance = 300.0f;
-             for (int a = 0; a < 2; ++a) d.m_StrengthData.m_Component.m_arrAreas[a].m_fDistance = 300.0f;
-         }},
-        {"second distance 460",
-         [](CTestPara& p) { p.m_fDistance2 = 460.0f; },
-         [](CProjectDoc& d) {
-             d.m_SonicFile.m_arrComponents[0].m_fDistance2 = 460.0f;
-             for (int k = 0; k < 6; ++k) d.m_SonicFile.m_arrComponents[0].m_arrPoints[k].m_fDistance2 = 460.0f;
-             for (int a = 0; a < 2; ++a) d.m_StrengthData.m_Component.m_arrAreas[a].m_fDistance2 = 460.0f;
-         }},
-        {"zero time 12",
-         [](CTestPara& p) { p.m_fZeroTime = 12.0f; },
-         [](CProjectDoc& d) {
-             CSonicComponent& c = d.m_SonicFile.m_arrComponents[0];
-             c.m_fZeroTime = 12.0f;
-             for (int k = 0; k < 6; ++k) {
-                 CSonicPoint& point = c.m_arrPoints[k];
-                 point.m_fSoundTime = point.m_fArrivalTime - 12.0f;
-                 d.m_StrengthData.m_Component.m_arrAreas[k / 3].m_pSoundTimes[k % 3] = point.m_fSoundTime;
-             }
-         }},
-        {"sample length 4096",
-         [](CTestPara& p) { p.m_nSampleLength = 4096; },
-         [](CProjectDoc& d) {
-             d.m_SonicFile.m_arrComponents[0].m_nSampleLength = 4096;
-             d.m_SonicFile.m_arrComponents[0].m_nBufferLength = 4096;
-         }},
-        {"voltage 1000", [](CTestPara& p) { p.m_nVoltage = 1000; },
-         [](CProjectDoc& d) { d.m_SonicFile.m_arrComponents[0].m_nVoltage = 1000; }},
-        {"surface method", [](CTestPara& p) { p.m_nTestMethod = 1; },
-         [](CProjectDoc& d) { d.m_SonicFile.m_arrComponents[0].m_nExtraParam = 1; }},
-        {"grade C25", [](CTestPara& p) { p.m_nGradeIndex = 3; },
-         [](CProjectDoc& d) { d.m_StrengthData.m_Component.m_nGrade = 25; }},
-        {"angle 90", [](CTestPara& p) { p.m_nAngleIndex = 0; },
-         [](CProjectDoc& d) { d.m_StrengthData.m_Component.m_nAngle = d.m_StrengthData.m_Component.m_nAngle2 = 90; }},
-        {"confidence 0.80", [](CTestPara& p) { p.m_fConfidence = 0.8f; },
-         [](CProjectDoc& d) { d.m_StrengthData.m_CurveRecord.m_fConfidence = 0.8f; }},
-    };
-    const auto bytes = [&](CProjectDoc& doc) { return StoreBytes(image, [&](CArchive& ar) { doc.Save(ar); }); };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        CProjectDoc doc;
-        ComponentAsFound(doc);
-        CTestPara para;
-        ASSERT_EQ(para.FetchFromDocument(&doc, u"ZL-2"), 1);
-        const CTestPara shown(para);
-        c.change(para);
-        ASSERT_EQ(para.ApplyToDocument(&doc, &shown), 1);
-        CProjectDoc expected;
-        ComponentAsFound(expected);
-        c.expected(expected);
-        EXPECT_EQ(FirstDifference(bytes(expected), bytes(doc)), "");
-    }
+    using Case = ShownBlockCase<CTestPara, CProjectDoc>;
+    ExpectApplyWithTheShownBlockChangesOnly<CTestPara, CProjectDoc>(
+        {
+            Case{"nothing", [](CTestPara&) {}, [](CProjectDoc&) {}},
+            Case{"distance 300",
+                 [](CTestPara& p) { p.m_fDistance = 300.0f; },
+                 [](CProjectDoc& d) {
+                     d.m_SonicFile.m_arrComponents[0].m_fDistance = 300.0f;
+                     for (int k = 0; k < 6; ++k) d.m_SonicFile.m_arrComponents[0].m_arrPoints[k].m_fDistance = 300.0f;
+                     for (int a = 0; a < 2; ++a) d.m_StrengthData.m_Component.m_arrAreas[a].m_fDistance = 300.0f;
+                 }},
+            Case{"second distance 460",
+                 [](CTestPara& p) { p.m_fDistance2 = 460.0f; },
+                 [](CProjectDoc& d) {
+                     d.m_SonicFile.m_arrComponents[0].m_fDistance2 = 460.0f;
+                     for (int k = 0; k < 6; ++k) d.m_SonicFile.m_arrComponents[0].m_arrPoints[k].m_fDistance2 = 460.0f;
+                     for (int a = 0; a < 2; ++a) d.m_StrengthData.m_Component.m_arrAreas[a].m_fDistance2 = 460.0f;
+                 }},
+            Case{"zero time 12",
+                 [](CTestPara& p) { p.m_fZeroTime = 12.0f; },
+                 [](CProjectDoc& d) {
+                     CSonicComponent& c = d.m_SonicFile.m_arrComponents[0];
+                     c.m_fZeroTime = 12.0f;
+                     for (int k = 0; k < 6; ++k) {
+                         CSonicPoint& point = c.m_arrPoints[k];
+                         point.m_fSoundTime = point.m_fArrivalTime - 12.0f;
+                         d.m_StrengthData.m_Component.m_arrAreas[k / 3].m_pSoundTimes[k % 3] = point.m_fSoundTime;
+                     }
+                 }},
+            Case{"sample length 4096",
+                 [](CTestPara& p) { p.m_nSampleLength = 4096; },
+                 [](CProjectDoc& d) {
+                     d.m_SonicFile.m_arrComponents[0].m_nSampleLength = 4096;
+                     d.m_SonicFile.m_arrComponents[0].m_nBufferLength = 4096;
+                 }},
+            Case{"voltage 1000", [](CTestPara& p) { p.m_nVoltage = 1000; },
+                 [](CProjectDoc& d) { d.m_SonicFile.m_arrComponents[0].m_nVoltage = 1000; }},
+            Case{"surface method", [](CTestPara& p) { p.m_nTestMethod = 1; },
+                 [](CProjectDoc& d) { d.m_SonicFile.m_arrComponents[0].m_nExtraParam = 1; }},
+            Case{"grade C25", [](CTestPara& p) { p.m_nGradeIndex = 3; },
+                 [](CProjectDoc& d) { d.m_StrengthData.m_Component.m_nGrade = 25; }},
+            Case{"angle 90", [](CTestPara& p) { p.m_nAngleIndex = 0; },
+                 [](CProjectDoc& d) { d.m_StrengthData.m_Component.m_nAngle = d.m_StrengthData.m_Component.m_nAngle2 = 90; }},
+            Case{"confidence 0.80", [](CTestPara& p) { p.m_fConfidence = 0.8f; },
+                 [](CProjectDoc& d) { d.m_StrengthData.m_CurveRecord.m_fConfidence = 0.8f; }},
+        },
+        ComponentAsFound);
 }
 
 // Without the shown block (a factory reset) every field goes in, but the
@@ -914,51 +896,26 @@ TEST(TestPara, LoadGivesTheDefaultForNumbersTheProgramCannotSet)
 // arrival less that zero time.
 TEST(TestPara, AComponentMeasuredUnderADamagedParameterFileOpensAgain)
 {
-    TempImage image;
-    const struct {
-        const char* what;
-        std::function<void(CTestPara&)> damage;
-    } cases[] = {
-        {"zero time -500", [](CTestPara& p) { p.m_fZeroTime = -500.0f; }},
-        {"zero time 1e30", [](CTestPara& p) { p.m_fZeroTime = 1e30f; }},
-        {"voltage 7", [](CTestPara& p) { p.m_nVoltage = 7; }},
-        {"register 8 = 60000", [](CTestPara& p) { p.m_nReg08 = 60000; }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        CTestPara damaged;
-        c.damage(damaged);
-        const CTestPara para = FromImage(Image(damaged));
-        CProjectDoc doc;
-        doc.NewDocument(para);
-        ASSERT_EQ(para.ApplyToDocument(&doc), 1);
-        CSonicComponent& component = doc.m_SonicFile.m_arrComponents[0];
-        component.m_nPointsPerArea = 3;
-        component.m_arrPoints.SetSize(3);
-        component.m_nPointCount = 3;
-        CStrengthComponent& strength = doc.m_StrengthData.m_Component;
-        strength.m_arrAreas.RemoveAll();
-        strength.m_arrAreas.Add(CTestArea(16));
-        strength.m_nAreaCount = 1;
-        for (int i = 0; i < 3; ++i) {
-            CSonicPoint& point = component.m_arrPoints[i];
-            point.m_fArrivalTime = 57.6f;
-            point.m_fSoundTime = point.m_fArrivalTime - component.m_fZeroTime;
-            point.m_nValid = 1;
-        }
-        EXPECT_FLOAT_EQ(component.m_arrPoints[0].m_fSoundTime, 47.6f);
-        EXPECT_EQ(component.m_nVoltage, 500);
-        EXPECT_EQ(component.m_nAcqFlag, 100);
-
-        const std::string bytes = StoreBytes(image, [&](CArchive& ar) { doc.Save(ar); });
-        CProjectDoc back;
-        back.NewDocument(CTestPara());
-        CReadState state;
-        BOOL read = FALSE;
-        LoadBytes(image, bytes, [&](CArchive& ar) { read = back.Load(ar, state); });
-        ASSERT_TRUE(read);
-        CTestPara opened;
-        EXPECT_EQ(opened.FetchFromDocument(&back, u"GJ-1"), 1);
-        EXPECT_EQ(opened.m_fZeroTime, 10.0f);
-    }
+    ExpectMeasuredUnderADamagedFileOpensAgain<CTestPara, CProjectDoc>(
+        DamagedBlocks<CTestPara>(),
+        [](CProjectDoc& doc, const CTestPara& para) { doc.NewDocument(para); },
+        [](CProjectDoc& doc, const CTestPara&) {
+            CSonicComponent& component = doc.m_SonicFile.m_arrComponents[0];
+            component.m_nPointsPerArea = 3;
+            component.m_arrPoints.SetSize(3);
+            component.m_nPointCount = 3;
+            CStrengthComponent& strength = doc.m_StrengthData.m_Component;
+            strength.m_arrAreas.RemoveAll();
+            strength.m_arrAreas.Add(CTestArea(16));
+            strength.m_nAreaCount = 1;
+            for (int i = 0; i < 3; ++i) {
+                CSonicPoint& point = component.m_arrPoints[i];
+                point.m_fArrivalTime = 57.6f;
+                point.m_fSoundTime = point.m_fArrivalTime - component.m_fZeroTime;
+                point.m_nValid = 1;
+            }
+            EXPECT_FLOAT_EQ(component.m_arrPoints[0].m_fSoundTime, 47.6f);
+            EXPECT_EQ(component.m_nVoltage, 500);
+            EXPECT_EQ(component.m_nAcqFlag, 100);
+        });
 }

@@ -44,6 +44,7 @@
 #include "tests/support/BoxLabels.h"
 #include "tests/support/DialogLabels.h"
 #include "tests/support/HelperLibraries.h"
+#include "tests/support/LabelsFixture.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/ProgramLifetime.h"
 
@@ -61,7 +62,7 @@ constexpr int kLabelsWaitMs = 30000;
 using Page = CCommonSettingPag;
 using Advanced = CAdvancedSetting;
 
-class StrengthLabelsTest : public ::testing::Test {
+class StrengthLabelsTest : public LabelsTest {
 protected:
     void SetUp() override
     {
@@ -87,17 +88,9 @@ protected:
 
     void TearDown() override
     {
-        Language(0);
+        LabelsTest::TearDown();
         r8test::UnbindHelperLibraries(theApp);
     }
-
-    static void Language(int language)
-    {
-        g_UiState.SetLanguage(language);
-        g_SysPara.m_nLanguage = static_cast<SHORT>(language);
-    }
-
-    UiSession ui;
 };
 
 // A component of `points` measured points, as Sample and Save leave it.

@@ -1404,15 +1404,9 @@ void EditAndSave(CStrengthDlg& dlg, const r8test::UnchangedOkCase& c)
         for (int k = 0; k < c.perLine; ++k) sonic.m_arrPoints[k].m_fDistance2 = c.value;
         strength.m_arrAreas[0].m_fDistance2 = c.value;
         break;
-    case Edit::SampleLength: {
-        const int buffer = sonic.m_nBufferLength;
-        ASSERT_GT(buffer, static_cast<int>(c.value));
-        r8test::ShortenSampleLength(sonic, static_cast<SHORT>(c.value));
-        break;
-    }
+    case Edit::SampleLength:
     case Edit::SampleLengthAbove:
-        ASSERT_LT(sonic.m_nBufferLength, static_cast<int>(c.value));
-        sonic.m_nSampleLength = static_cast<SHORT>(c.value);
+        ASSERT_NO_FATAL_FAILURE(r8test::EditSampling(sonic, c));
         break;
     case Edit::Grade:
         strength.m_nGrade = static_cast<WORD>(c.value);
@@ -1424,7 +1418,7 @@ void EditAndSave(CStrengthDlg& dlg, const r8test::UnchangedOkCase& c)
         sonic.m_fDistance2 = c.value;
         break;
     case Edit::Voltage:
-        sonic.m_nVoltage = static_cast<WORD>(c.value);
+        ASSERT_NO_FATAL_FAILURE(r8test::EditSampling(sonic, c));
         break;
     case Edit::Confidence:
         curve.m_fConfidence = c.value;

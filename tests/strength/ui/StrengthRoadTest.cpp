@@ -72,6 +72,7 @@
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/PrintCString.h"
 #include "tests/support/ProgramLifetime.h"
+#include "tests/support/RoadBench.h"
 #include "tests/support/TempImage.h"
 #include "tests/support/WrittenFiles.h"
 
@@ -161,16 +162,12 @@ CStrengthComponent& Strength()
 // time, a burst the interval times to a sample.
 void Place(int index, double velocity, double noiseCounts = 4.0)
 {
-    const double periodUs = 80.0 * kInterval;
     bench::PlacementSpec placement;
     placement.pathMm = kPathMm;
     placement.velocityKmS = velocity;
     placement.zeroTimeUs = kZeroTime;
-    placement.frequencyKhz = 1000.0 / periodUs;
-    placement.decayPeriods = std::max(3.0, 160.0 / periodUs);
     placement.noiseCounts = noiseCounts;
-    bench::DefinePlacement(index, placement);
-    bench::SetPlacement(index);
+    r8test::PlaceBurst(index, placement, kInterval);
 }
 
 // ---- the independent calculation ----
@@ -401,10 +398,7 @@ protected:
         ASSERT_GT(curveBytes.size(), 110u);
         ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
 
-        platform::bench::Set("power", "on_off", "record");
-        bench::InsertCard();
-        bench::ResetBoard();
-        bench::SetFramePeriod(5);
+        r8test::StartRoadBoard();
         Place(1, kVelocities[0]);
 
         StartScreenState(true);
@@ -483,12 +477,7 @@ SHORT State(UiDriver& d)
 // placement's sound time within a sample.
 bool WaitForReading(UiDriver& d, CStrengthDlg& dlg, double soundTime)
 {
-    return d.WaitUntil(
-        [&] {
-            const CSonicPoint* p = dlg.m_pWaveView->m_pPoint;
-            return p && p->m_nValid == 1 && std::fabs(p->m_fSoundTime - soundTime) <= kInterval;
-        },
-        kWaitMs, "the view follows the transducers");
+    return r8test::WaitForReading(d, dlg, soundTime, kInterval);
 }
 
 CPoint CellCentre(UiDriver& d, CStrengthDlg& dlg, int row, int col)
