@@ -56,7 +56,7 @@ BOOL CDataSettingsPage::OnCommand(WPARAM wParam, LPARAM lParam)
     return CPropertyPage::OnCommand(wParam, lParam);
 }
 
-BOOL CDataSettingsPage::TapTypedField(const MSG* pMsg, std::initializer_list<TypedField> fields)
+BOOL CDataSettingsPage::TapTypedField(const MSG* pMsg, const std::vector<TypedField>& fields)
 {
     for (const TypedField& t : fields) {
         if (!IsTapOn(pMsg, this, t.id)) continue;

@@ -136,18 +136,12 @@ protected:
     // the press was consumed.
     virtual BOOL TapField(const MSG* pMsg) = 0;
 
-    // A field typed on the pad: language message of its prompt, the pad's
-    // input kind, its limit and range.
-    struct TypedField {
-        int id;
-        int message;
-        int kind;
-        int limit;
-        CValueRange range;
-    };
+    // A field typed on the pad (NumberPad): the page's table of them opens
+    // the pads and reads the fields back (DDX_PadNumber).
+    using TypedField = NumberPad;
     // A press on one of `fields`: the pad on it while it is enabled. TRUE
     // when the press was on one of them.
-    BOOL TapTypedField(const MSG* pMsg, std::initializer_list<TypedField> fields);
+    BOOL TapTypedField(const MSG* pMsg, const std::vector<TypedField>& fields);
 
     // A number field as the last fill showed the block's value: a field the
     // user did not type into stores the block's own value, not the value of

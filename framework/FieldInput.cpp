@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 
 #include "framework/ChooseDlg.h"
 #include "framework/DataNames.h"
@@ -12,6 +13,7 @@
 #include "framework/SamplingChoices.h"
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
+#include "keyboard/KeyboardParam.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/WindowApi.h"
@@ -70,6 +72,69 @@ void DDX_TouchedFloat(CDataExchange* pDX, int nIDC, float& value, bool touched, 
     }
     // No number: the exchange says so and stops.
     DDX_Text(pDX, nIDC, value);
+}
+
+const NumberPad* PadOf(const std::vector<NumberPad>& pads, int id)
+{
+    for (const NumberPad& pad : pads)
+        if (pad.id == id) return &pad;
+    return nullptr;
+}
+
+namespace
+{
+
+bool IsIntegerPad(const NumberPad& pad)
+{
+    return pad.kind == INPUT_SIGNED_INTEGER || pad.kind == INPUT_UNSIGNED_INTEGER;
+}
+
+// A touched integer field: its text as the pad types it, within its range.
+int ReadIntegerPad(CDataExchange* pDX, const NumberPad& pad)
+{
+    int number = 0;
+    if (pad.kind == INPUT_UNSIGNED_INTEGER) {
+        // No sign: the unsigned exchange refuses one.
+        UINT digits = 0;
+        DDX_Text(pDX, pad.id, digits);
+        DDV_MinMaxUInt(pDX, digits, 0, INT_MAX);
+        number = static_cast<int>(digits);
+    } else {
+        DDX_Text(pDX, pad.id, number);
+    }
+    DDV_MinMaxInt(pDX, number, pad.range.m_min.nValue, pad.range.m_max.nValue);
+    return number;
+}
+
+} // namespace
+
+void DDX_PadNumber(CDataExchange* pDX, const NumberPad& pad, float& value, bool touched)
+{
+    if (!IsIntegerPad(pad)) {
+        DDX_TouchedFloat(pDX, pad.id, value, touched, pad.range);
+        return;
+    }
+    if (!pDX->m_bSaveAndValidate) {
+        DDX_Text(pDX, pad.id, value);
+        return;
+    }
+    if (touched) value = static_cast<float>(ReadIntegerPad(pDX, pad));
+}
+
+void DDX_PadNumber(CDataExchange* pDX, const NumberPad& pad, short& value, bool touched)
+{
+    if (!pDX->m_bSaveAndValidate || !touched) {
+        DDX_Text(pDX, pad.id, value);
+        return;
+    }
+    if (IsIntegerPad(pad)) {
+        const int number = ReadIntegerPad(pDX, pad);
+        // Within the field's own type too.
+        DDV_MinMaxInt(pDX, number, SHRT_MIN, SHRT_MAX);
+        value = static_cast<short>(number);
+        return;
+    }
+    DDX_Text(pDX, pad.id, value);
 }
 
 BOOL TypeIntoField(CWnd* field, int message, int inputKind, int limit, CValueRange range)

@@ -52,6 +52,29 @@ private:
 // keyboard types into the field past the pad and its check.
 void DDX_TouchedFloat(CDataExchange* pDX, int nIDC, float& value, bool touched, CValueRange range);
 
+// A number field typed on the pad: language message of the pad's prompt, its
+// input kind (keyboard/KeyboardParam.h), its limit and range. A screen keeps
+// one table of its fields' pads, which both opens them and reads what keys
+// typed into a field past its pad.
+struct NumberPad {
+    int id;
+    int message;
+    int kind;
+    int limit;
+    CValueRange range;
+};
+// The pad of field `id` in `pads`; nullptr for a field without one.
+const NumberPad* PadOf(const std::vector<NumberPad>& pads, int id);
+
+// The exchange of a number field read as its pad reads a number: whole
+// numbers for the integer kinds (no point; a sign only for the signed kind)
+// within the pad's integer range, decimals within its decimal range. Read back
+// only once touched (a float field as DDX_TouchedFloat does); an untouched
+// integer field is read as the exchange reads it. A text the pad would not
+// take is refused with the exchange's message and the dialog keeps it.
+void DDX_PadNumber(CDataExchange* pDX, const NumberPad& pad, float& value, bool touched);
+void DDX_PadNumber(CDataExchange* pDX, const NumberPad& pad, short& value, bool touched);
+
 // The modal pad over the UI state's keyboard rectangle for the focused field,
 // with the prompt of language message `message`. TRUE when the pad accepted a
 // text (it is then in the field, which counts as touched); a cancelled pad, or

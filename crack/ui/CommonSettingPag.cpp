@@ -23,9 +23,10 @@ CCommonSettingPag::CCommonSettingPag()
 void CCommonSettingPag::DoDataExchange(CDataExchange* pDX)
 {
     CDataSettingsPage::DoDataExchange(pDX);
-    DDX_Text(pDX, IDC_DISTANCE, m_fDistance);
-    DDX_TouchedFloat(pDX, IDC_STEP, m_fStep, Touched(IDC_STEP), DecimalRange(kCrackStep));
-    DDX_TouchedFloat(pDX, IDC_START, m_fStart, Touched(IDC_START), DecimalRange(kCrackStart));
+    const std::vector<TypedField> pads = NumberPads();
+    DDX_PadNumber(pDX, *PadOf(pads, IDC_DISTANCE), m_fDistance, Touched(IDC_DISTANCE));
+    DDX_PadNumber(pDX, *PadOf(pads, IDC_STEP), m_fStep, Touched(IDC_STEP));
+    DDX_PadNumber(pDX, *PadOf(pads, IDC_START), m_fStart, Touched(IDC_START));
 }
 
 void CCommonSettingPag::FillProjectList()
@@ -62,9 +63,14 @@ void CCommonSettingPag::StoreFields(CCrackPara& into) const
 
 BOOL CCommonSettingPag::TapField(const MSG* pMsg)
 {
-    return TapTypedField(pMsg, {
-                                   {IDC_DISTANCE, 106, 2, 1, DecimalRange(kCrackDistance)},
-                                   {IDC_START, 103, 2, 1, DecimalRange(kCrackStart)},
-                                   {IDC_STEP, 104, 2, 1, DecimalRange(kCrackStep)},
-                               });
+    return TapTypedField(pMsg, NumberPads());
+}
+
+std::vector<CDataSettingsPage::TypedField> CCommonSettingPag::NumberPads() const
+{
+    return {
+        {IDC_DISTANCE, 106, 2, 1, DecimalRange(kCrackDistance)},
+        {IDC_START, 103, 2, 1, DecimalRange(kCrackStart)},
+        {IDC_STEP, 104, 2, 1, DecimalRange(kCrackStep)},
+    };
 }

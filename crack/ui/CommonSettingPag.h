@@ -43,4 +43,6 @@ public:
 protected:
     // Distance, start and step on the pad.
     BOOL TapField(const MSG* pMsg) override;
+    // The pads of the number fields, which also read what keys typed there.
+    std::vector<TypedField> NumberPads() const;
 };

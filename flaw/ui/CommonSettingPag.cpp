@@ -32,9 +32,10 @@ CCommonSettingPag::CCommonSettingPag()
 void CCommonSettingPag::DoDataExchange(CDataExchange* pDX)
 {
     CDataSettingsPage::DoDataExchange(pDX);
-    DDX_Text(pDX, IDC_ROWS, m_nRows);
-    DDX_TouchedFloat(pDX, IDC_DISTANCE, m_fDistance, Touched(IDC_DISTANCE), DecimalRange(kFlawDistance));
-    DDX_Text(pDX, IDC_COLUMNS, m_nColumns);
+    const std::vector<TypedField> pads = NumberPads();
+    DDX_PadNumber(pDX, *PadOf(pads, IDC_ROWS), m_nRows, Touched(IDC_ROWS));
+    DDX_PadNumber(pDX, *PadOf(pads, IDC_DISTANCE), m_fDistance, Touched(IDC_DISTANCE));
+    DDX_PadNumber(pDX, *PadOf(pads, IDC_COLUMNS), m_nColumns, Touched(IDC_COLUMNS));
     // The grid and the point numbering divide by these.
     DDV_MinMaxShort(pDX, m_nColumns, 1, kMaxLines);
     DDV_MinMaxShort(pDX, m_nRows, 1, kMaxLines);
@@ -75,6 +76,11 @@ void CCommonSettingPag::StoreFields(CFlawPara& into) const
 
 BOOL CCommonSettingPag::TapField(const MSG* pMsg)
 {
+    return TapTypedField(pMsg, NumberPads());
+}
+
+std::vector<CDataSettingsPage::TypedField> CCommonSettingPag::NumberPads() const
+{
     int measuredLines = 1;
     int rowsMessage = 104;
     if (g_UiState.m_bDataTaken == 1 && !HasNewName()) {
@@ -83,9 +89,9 @@ BOOL CCommonSettingPag::TapField(const MSG* pMsg)
         if (measuredLines < 1) measuredLines = 1;
         rowsMessage = 103;
     }
-    return TapTypedField(pMsg, {
-                                   {IDC_DISTANCE, 106, 2, 1, DecimalRange(kFlawDistance)},
-                                   {IDC_ROWS, rowsMessage, 4, 0, CValueRange(measuredLines, kMaxLines)},
-                                   {IDC_COLUMNS, 105, 4, 0, WholeRange(kFlawPointsPerLine)},
-                               });
+    return {
+        {IDC_DISTANCE, 106, 2, 1, DecimalRange(kFlawDistance)},
+        {IDC_ROWS, rowsMessage, 4, 0, CValueRange(measuredLines, kMaxLines)},
+        {IDC_COLUMNS, 105, 4, 0, WholeRange(kFlawPointsPerLine)},
+    };
 }

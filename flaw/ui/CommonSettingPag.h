@@ -55,4 +55,6 @@ protected:
     // Distance, lines and points per line on the pad; with points measured the
     // lines cannot drop below those already begun.
     BOOL TapField(const MSG* pMsg) override;
+    // The pads of the number fields, which also read what keys typed there.
+    std::vector<TypedField> NumberPads() const;
 };

@@ -81,19 +81,24 @@ CCommonSettingPag::~CCommonSettingPag()
 void CCommonSettingPag::DoDataExchange(CDataExchange* pDX)
 {
     CDataSettingsPage::DoDataExchange(pDX);
-    DDX_Text(pDX, IDC_AREA_COUNT, m_nAreaCount);
+    const std::vector<TypedField> pads = NumberPads();
+    DDX_PadNumber(pDX, *PadOf(pads, IDC_AREA_COUNT), m_nAreaCount, Touched(IDC_AREA_COUNT));
     // The numbers are read back once touched (NumberToStore gives the block's
-    // own for the others).
-    DDX_TouchedFloat(pDX, IDC_DISTANCE, m_fDistance, Touched(IDC_DISTANCE), DecimalRange(kStrengthDistance));
-    DDX_TouchedFloat(pDX, IDC_DISTANCE2, m_fDistance2, Touched(IDC_DISTANCE2), DecimalRange(kStrengthDistance2));
+    // own for the others), as their pads read them; under the corner method
+    // the distance is the legs' (SetCornerDistance), to a tenth, no pad's.
+    if (ShownMethod() == kCornerMethod)
+        DDX_TouchedFloat(pDX, IDC_DISTANCE, m_fDistance, Touched(IDC_DISTANCE), DecimalRange(kStrengthDistance));
+    else
+        DDX_PadNumber(pDX, *PadOf(pads, IDC_DISTANCE), m_fDistance, Touched(IDC_DISTANCE));
+    DDX_PadNumber(pDX, *PadOf(pads, IDC_DISTANCE2), m_fDistance2, Touched(IDC_DISTANCE2));
     DDX_Text(pDX, IDC_POINT_COUNT, m_nPointCount);
     DDV_MinMaxShort(pDX, m_nPointCount, 1, 100);
     DDV_MinMaxShort(pDX, m_nAreaCount, 1, 100);
     DDX_Control(pDX, IDC_METHOD_PICTURE, m_picMethod);
-    DDX_TouchedFloat(pDX, IDC_DEFAULT_RM, m_fDefaultRm, Touched(IDC_DEFAULT_RM), DecimalRange(kStrengthDefaultRm));
+    DDX_PadNumber(pDX, *PadOf(pads, IDC_DEFAULT_RM), m_fDefaultRm, Touched(IDC_DEFAULT_RM));
     DDX_Control(pDX, IDC_METHOD, m_editMethod);
-    DDX_TouchedFloat(pDX, IDC_L1, m_fL1, Touched(IDC_L1), DecimalRange(kStrengthLeg));
-    DDX_TouchedFloat(pDX, IDC_L2, m_fL2, Touched(IDC_L2), DecimalRange(kStrengthLeg));
+    DDX_PadNumber(pDX, *PadOf(pads, IDC_L1), m_fL1, Touched(IDC_L1));
+    DDX_PadNumber(pDX, *PadOf(pads, IDC_L2), m_fL2, Touched(IDC_L2));
 }
 
 BOOL CCommonSettingPag::OnInitDialog()
@@ -323,11 +328,9 @@ BOOL CCommonSettingPag::RunAdvancedSettings(CTestPara& asShown)
     return confirmed;
 }
 
-BOOL CCommonSettingPag::TapField(const MSG* pMsg)
+std::vector<CDataSettingsPage::TypedField> CCommonSettingPag::NumberPads() const
 {
-    const bool highway = g_TestPara.m_nRule == kHighwayRule;
-
-    const TypedField typed[] = {
+    return {
         {IDC_DISTANCE, 106, 4, 0, WholeRange(kStrengthDistance)},
         {IDC_DISTANCE2, 106, 4, 0, WholeRange(kStrengthDistance2)},
         {IDC_L1, 107, 2, 0, DecimalRange(kStrengthLeg)},
@@ -335,7 +338,13 @@ BOOL CCommonSettingPag::TapField(const MSG* pMsg)
         {IDC_AREA_COUNT, 104, 4, 0, WholeRange(kStrengthAreas)},
         {IDC_DEFAULT_RM, 113, 1, 1, DecimalRange(kStrengthDefaultRm)},
     };
-    for (const TypedField& t : typed) {
+}
+
+BOOL CCommonSettingPag::TapField(const MSG* pMsg)
+{
+    const bool highway = g_TestPara.m_nRule == kHighwayRule;
+
+    for (const TypedField& t : NumberPads()) {
         if (!IsTapOn(pMsg, this, t.id)) continue;
         if (TypeIntoField(GetDlgItem(t.id), t.message, t.kind, t.limit, t.range) &&
             (t.id == IDC_L1 || t.id == IDC_L2) && UpdateData(TRUE))

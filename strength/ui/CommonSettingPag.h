@@ -107,6 +107,8 @@ protected:
     // the corner distance); points, method, surface, angle and grade from
     // their tables (the highway rule fixes points and method).
     BOOL TapField(const MSG* pMsg) override;
+    // The pads of the number fields, which also read what keys typed there.
+    std::vector<TypedField> NumberPads() const;
 
 private:
     // The method row the method field shows.

@@ -200,6 +200,51 @@ TEST_F(CrackSettingDlgTest, ANumberTypedAsItShowsHoldsWhatWasTyped)
     g_UiState.SetLanguage(0);
 }
 
+// The distance, typed with a PC keyboard's keys past its pad, is held on OK to
+// the pad's range: outside it is refused with the exchange's message, the
+// dialog stays open with the text, and Cancel leaves the block as it was;
+// within it OK closes the dialog.
+TEST_F(CrackSettingDlgTest, ADistanceTypedWithKeysIsHeldToThePadsRange)
+{
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    r8test::UnbindOnLeave unbind{theApp};
+    const struct {
+        const char16_t* typed;
+        const char16_t* refusal; // a part of the refusal's message; nullptr: taken
+    } rows[] = {
+        {u"300", nullptr},
+        {u"6000", u"1 和 5000"},
+        {u"0", u"1 和 5000"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(platform::text::WideToUtf8(row.typed));
+        const CCrackPara before = Stored();
+        RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg&) {
+            OpenSettings(d);
+            const UINT field = CCommonSettingPag::IDC_DISTANCE;
+            // The page keeps the distance hidden; its exchange reads it all the
+            // same, so it is shown here to be typed into.
+            d.OnUi([&] { ::ShowWindow(d.FindControl(CCommonSettingPag::IDD, field), SW_SHOW); });
+            ASSERT_TRUE(r8test::TypeWithKeysPastPad(d, CCommonSettingPag::IDD, field, row.typed, kWaitMs));
+            if (!row.refusal) {
+                Close(d, CSettingDlg::IDD, IDOK);
+                return;
+            }
+            ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+            ASSERT_TRUE(d.WaitForMessageBox(row.refusal, kWaitMs)) << "taken without a word";
+            ASSERT_TRUE(d.Answer(IDOK));
+            EXPECT_NE(d.FindDialog(CSettingDlg::IDD), nullptr) << "the dialog stays open";
+            EXPECT_EQ(d.Text(CCommonSettingPag::IDD, field), CString(row.typed)) << "left for correction";
+            Close(d, CSettingDlg::IDD, IDCANCEL);
+        });
+        for (const CCrackPara& p : {g_CrackPara, Stored()}) {
+            EXPECT_EQ(p.m_fStart, before.m_fStart);
+            EXPECT_EQ(p.m_fStep, before.m_fStep);
+        }
+    }
+}
+
 TEST_F(CrackSettingDlgTest, TextThatIsNoNumberIsRefusedByThePadAndChangesNothing)
 {
     r8test::InstallHelperLibraries(ui.Image().Root());

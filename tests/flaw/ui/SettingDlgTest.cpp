@@ -481,6 +481,56 @@ TEST_F(FlawSettingDlgTest, ANumberTypedWithKeysIntoAFocusedFieldIsReadOrRefused)
     }
 }
 
+// With two lines of a 2 x 3 grid measured, the rows typed with a PC keyboard's
+// keys past their pad are held on OK to the pad's range, which starts at the
+// lines measured: fewer are refused with the exchange's message, the dialog
+// stays open with the text, and Cancel keeps the rows; more are taken.
+TEST_F(FlawSettingDlgTest, RowsTypedWithKeysAreHeldToThePadsRange)
+{
+    r8test::InstallHelperLibraries(ui.Image().Root());
+    ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
+    r8test::UnbindOnLeave unbind{theApp};
+    const struct {
+        const char16_t* typed;
+        WORD stored;
+        const char16_t* refusal; // a part of the refusal's message; nullptr: taken
+    } rows[] = {
+        {u"4", 4, nullptr},
+        {u"1", 2, u"2 和 50"},
+        {u"2.5", 2, u"请输入一个整数"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(platform::text::WideToUtf8(row.typed));
+        RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg&) {
+            d.OnUi([] {
+                g_FlawPara.m_nLines = 2;
+                g_FlawPara.m_nPointsPerLine = 3;
+                g_FlawDoc.NewDocument(g_FlawPara);
+                g_FlawDoc.GrowPointLists(6, 3);
+                g_FlawDoc.CurrentSonic()->m_nPointCount = g_FlawDoc.CurrentFlaw()->m_nPointCount = 4;
+                g_UiState.m_bDataTaken = 1;
+                g_UiState.m_nPointCounter = 4;
+            });
+            InSettings(d, [](CSettingDlg&, CCommonSettingPag&) {});
+            const UINT field = CCommonSettingPag::IDC_ROWS;
+            ASSERT_TRUE(r8test::TypeWithKeysPastPad(d, CCommonSettingPag::IDD, field, row.typed, kWaitMs));
+            ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+            if (row.refusal) {
+                ASSERT_TRUE(d.WaitForMessageBox(row.refusal, kWaitMs)) << "taken without a word";
+                ASSERT_TRUE(d.Answer(IDOK));
+                EXPECT_NE(d.FindDialog(CSettingDlg::IDD), nullptr) << "the dialog stays open";
+                EXPECT_EQ(d.Text(CCommonSettingPag::IDD, field), CString(row.typed)) << "left for correction";
+                ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDCANCEL));
+            }
+            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
+            d.OnUi([&] {
+                EXPECT_EQ(g_FlawPara.m_nLines, row.stored);
+                g_UiState.m_bDataTaken = 0;
+            });
+        });
+    }
+}
+
 TEST_F(FlawSettingDlgTest, AdvancedShowsAndStoresTheSamplingAndTheReferencedCriticalValues)
 {
     r8test::InstallHelperLibraries(ui.Image().Root());

@@ -51,6 +51,7 @@
 #include "tests/support/HelperLibraries.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/NoBoardRun.h"
+#include "tests/support/PadTyping.h"
 #include "tests/support/PickerEnter.h"
 #include "tests/support/PrintCString.h"
 #include "tests/support/ProgramLifetime.h"
@@ -1178,6 +1179,52 @@ TEST_F(SettingsTest, ANumberTypedAsItShowsHoldsWhatWasTyped)
                 EXPECT_EQ(p.m_fZeroTime1, zero);
                 EXPECT_EQ(p.m_fVelocityFactor, typed && language == 0 ? 1.5f : factor);
             }
+        }
+    }
+}
+
+// A number typed with a PC keyboard's keys past a field's pad is read on OK as
+// that pad reads a number: the distances are whole numbers, the area count
+// stays within the pad's range. What the pad would not take is refused with
+// the exchange's message, the dialog stays open with the text, and Cancel
+// then leaves the block as it was.
+TEST_F(SettingsTest, ANumberTypedWithKeysIsReadAsTheFieldsPadReadsIt)
+{
+    const struct {
+        UINT field;
+        const char16_t* typed;
+        float stored;            // when taken
+        const char16_t* refusal; // a part of the refusal's message; nullptr: taken
+    } rows[] = {
+        {Page::IDC_DISTANCE, u"350", 350.0f, nullptr},
+        {Page::IDC_DISTANCE, u"350.5", 0.0f, u"请输入一个整数"},
+        {Page::IDC_AREA_COUNT, u"20", 20.0f, nullptr},
+        {Page::IDC_AREA_COUNT, u"60", 0.0f, u"1 和 50"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.field << " " << platform::text::WideToUtf8(row.typed));
+        CTestPara para = FileBlock();
+        para.m_fDistance = 150.0f;
+        para.m_nAreaCount = 10;
+        ASSERT_TRUE(para.Save(kStrengthParaFile));
+        Run([&](UiDriver& d, CStrengthDlg&) {
+            OpenSettings(d);
+            ASSERT_TRUE(r8test::TypeWithKeysPastPad(d, Page::IDD, row.field, row.typed, kWaitMs));
+            if (row.refusal) {
+                ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
+                ASSERT_TRUE(d.WaitForMessageBox(row.refusal, kWaitMs)) << "refused without a word";
+                ASSERT_TRUE(d.Answer(IDOK));
+                EXPECT_NE(d.FindDialog(CSettingDlg::IDD), nullptr) << "the dialog stays open";
+                EXPECT_EQ(d.Text(Page::IDD, row.field), CString(row.typed)) << "left for correction";
+                Close(d, CSettingDlg::IDD, IDCANCEL);
+            } else {
+                Close(d, CSettingDlg::IDD, IDOK);
+            }
+        });
+        for (const CTestPara& p : {g_TestPara, FileBlock()}) {
+            const bool distance = row.field == Page::IDC_DISTANCE;
+            const float taken = row.refusal ? (distance ? 150.0f : 10.0f) : row.stored;
+            EXPECT_EQ(distance ? p.m_fDistance : static_cast<float>(p.m_nAreaCount), taken);
         }
     }
 }
