@@ -11,16 +11,8 @@
 #include "acquisition/LambdaTable.h"
 
 CNumCalc::CNumCalc()
-    : m_fA(0.0f),
-      m_fB(0.0f),
-      m_fC(0.0f),
-      m_fD(0.0f),
-      m_fE(0.0f),
-      m_fR(0.0f),
-      m_fRelStdDev(0.0f),
-      m_fMeanRelError(0.0f),
-      m_dSpan(0.0),
-      m_nSamples(0)
+    : m_fA(0.0f), m_fB(0.0f), m_fC(0.0f), m_fD(0.0f), m_fE(0.0f), m_fR(0.0f), m_fRelStdDev(0.0f), m_fMeanRelError(0.0f),
+      m_dSpan(0.0), m_nSamples(0)
 {
 }
 
@@ -28,16 +20,13 @@ CNumCalc::~CNumCalc() = default;
 
 float CNumCalc::RoundToDigits(float value, int n) const
 {
-    if (!std::isfinite(value))
-        return value;
-    if (n < 0)
-        n = 0;
+    if (!std::isfinite(value)) return value;
+    if (n < 0) n = 0;
     const bool negative = value < 0.0f;
     float x = negative ? -value : value;
     // Whole numbers are rounded as tenths of the value divided by ten, so that the
     // text below always has a kept decimal to decide on.
-    if (n == 0)
-        x = x / 10.0f;
+    if (n == 0) x = x / 10.0f;
     const int kept = n == 0 ? 1 : n;
     const int decimals = n == 0 ? 3 : n + 3;
 
@@ -57,15 +46,14 @@ float CNumCalc::RoundToDigits(float value, int n) const
     if (dropped > '5' || (dropped == '5' && tailNonZero))
         up = true;
     else if (dropped == '5')
-        up = ((last - '0') % 2) == 1;  // a tie goes to the even neighbour
+        up = ((last - '0') % 2) == 1; // a tie goes to the even neighbour
 
     text.resize(point + kept + 1);
     if (up) {
         // One unit in the last kept place, carrying through nines (9.995 -> 10.00).
         int i = static_cast<int>(text.size()) - 1;
         for (; i >= 0; --i) {
-            if (text[i] == '.')
-                continue;
+            if (text[i] == '.') continue;
             if (text[i] == '9') {
                 text[i] = '0';
                 continue;
@@ -73,18 +61,15 @@ float CNumCalc::RoundToDigits(float value, int n) const
             ++text[i];
             break;
         }
-        if (i < 0)
-            text.insert(text.begin(), '1');
+        if (i < 0) text.insert(text.begin(), '1');
     }
 
     double parsed = 0.0;
     std::from_chars(text.data(), text.data() + text.size(), parsed);
     float result = static_cast<float>(parsed);
-    if (n == 0)
-        result = result * 10.0f;
+    if (n == 0) result = result * 10.0f;
     // A value that rounds to zero is plain 0, never "-0.0" on a result page.
-    if (negative && result != 0.0f)
-        result = -result;
+    if (negative && result != 0.0f) result = -result;
     return result;
 }
 
@@ -103,8 +88,7 @@ void CNumCalc::MeanStdDevOfSums(int n, double sum, double squares, float& mean, 
 {
     mean = 0.0f;
     deviation = 0.0f;
-    if (n <= 0)
-        return;
+    if (n <= 0) return;
     mean = static_cast<float>(sum / n);
     if (n > 1) {
         const float nMean = static_cast<float>(n) * mean;
@@ -112,8 +96,7 @@ void CNumCalc::MeanStdDevOfSums(int n, double sum, double squares, float& mean, 
         deviation = static_cast<float>(std::sqrt(std::fabs(squares - product) / (n - 1)));
     }
     if (bRound) {
-        if (n > 1)
-            deviation = RoundToDigits(deviation, 2);
+        if (n > 1) deviation = RoundToDigits(deviation, 2);
         mean = RoundToDigits(mean, 1);
     }
 }
@@ -123,18 +106,15 @@ void CNumCalc::MinMax(int n, const float* values, float& minimum, float& maximum
     minimum = 10000.0f;
     maximum = -10000.0f;
     for (int i = 0; i < n; ++i) {
-        if (values[i] < minimum)
-            minimum = values[i];
-        if (values[i] > maximum)
-            maximum = values[i];
+        if (values[i] < minimum) minimum = values[i];
+        if (values[i] > maximum) maximum = values[i];
     }
 }
 
 float CNumCalc::Interpolate(float x, float x0, float y0, float x1, float y1) const
 {
     const float span = x1 - x0;
-    if (span == 0.0f)
-        return 0.0f;
+    if (span == 0.0f) return 0.0f;
     return y0 + (y1 - y0) * (x - x0) / span;
 }
 
@@ -202,18 +182,13 @@ float CNumCalc::FitLinear(const float* x, const float* y, int n, int s)
 
 float CNumCalc::LookupLambda(int n, int column) const
 {
-    if (column < 1)
-        column = 1;
-    if (column > 3)
-        column = 3;
+    if (column < 1) column = 1;
+    if (column > 3) column = 3;
     float value = static_cast<float>(n);
-    if (value < g_LambdaTable[0][0])
-        value = g_LambdaTable[0][0];
-    if (value > g_LambdaTable[kLambdaRows - 1][0])
-        value = g_LambdaTable[kLambdaRows - 1][0];
+    if (value < g_LambdaTable[0][0]) value = g_LambdaTable[0][0];
+    if (value > g_LambdaTable[kLambdaRows - 1][0]) value = g_LambdaTable[kLambdaRows - 1][0];
     for (int i = 0; i < kLambdaRows; ++i) {
-        if (std::fabs(static_cast<double>(value - g_LambdaTable[i][0])) < 0.0001)
-            return g_LambdaTable[i][column];
+        if (std::fabs(static_cast<double>(value - g_LambdaTable[i][0])) < 0.0001) return g_LambdaTable[i][column];
         if (g_LambdaTable[i][0] > value)
             return Interpolate(value, g_LambdaTable[i - 1][0], g_LambdaTable[i - 1][column], g_LambdaTable[i][0],
                                g_LambdaTable[i][column]);
@@ -224,15 +199,11 @@ float CNumCalc::LookupLambda(int n, int column) const
 float CNumCalc::LookupCoef(const float (*table)[2], int rows, int n) const
 {
     float value = static_cast<float>(n);
-    if (value < table[0][0])
-        value = table[0][0];
-    if (value > table[rows - 1][0])
-        value = table[rows - 1][0];
+    if (value < table[0][0]) value = table[0][0];
+    if (value > table[rows - 1][0]) value = table[rows - 1][0];
     for (int i = 0; i < rows; ++i) {
-        if (std::fabs(static_cast<double>(value - table[i][0])) < 0.0001)
-            return table[i][1];
-        if (table[i][0] > value)
-            return Interpolate(value, table[i - 1][0], table[i - 1][1], table[i][0], table[i][1]);
+        if (std::fabs(static_cast<double>(value - table[i][0])) < 0.0001) return table[i][1];
+        if (table[i][0] > value) return Interpolate(value, table[i - 1][0], table[i - 1][1], table[i][0], table[i][1]);
     }
     return table[rows - 1][1];
 }

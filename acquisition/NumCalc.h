@@ -19,7 +19,8 @@ struct ComplexValue {
     double im;
 };
 
-class CNumCalc {
+class CNumCalc
+{
 public:
     CNumCalc();
     virtual ~CNumCalc();

@@ -5,7 +5,8 @@
 
 #include "acquisition/NumCalc.h"
 
-namespace {
+namespace
+{
 
 // The design's pi, as short as it has always been written there.
 constexpr double kPi = 3.1415926;
@@ -34,8 +35,7 @@ double CNumCalc::NyquistFrequency() const
 
 void CNumCalc::FftComplex(int n, ComplexValue* values) const
 {
-    if (n < 1)
-        return;
+    if (n < 1) return;
     const int m = static_cast<int>(std::log10(static_cast<double>(n)) / std::log10(2.0));
     std::vector<ComplexValue> first(values, values + n);
     std::vector<ComplexValue> second(n);
@@ -56,8 +56,7 @@ void CNumCalc::FftComplex(int n, ComplexValue* values) const
             }
         }
     }
-    if (m % 2 == 0)
-        second = first;
+    if (m % 2 == 0) second = first;
     for (int i = 0; i < n; ++i)
         values[i] = second[i];
 }
@@ -74,19 +73,37 @@ void CNumCalc::DesignFirFilter(int type, double f1, double f2, double* coefficie
         double d = 0.0;
         if (m == 0) {
             switch (type) {
-            case 0: d = w1 / kPi; break;
-            case 1: d = (kPi - w1) / kPi; break;
-            case 2: d = (w2 - w1) / kPi; break;
-            case 3: d = (w1 + kPi - w2) / kPi; break;
-            default: break;
+            case 0:
+                d = w1 / kPi;
+                break;
+            case 1:
+                d = (kPi - w1) / kPi;
+                break;
+            case 2:
+                d = (w2 - w1) / kPi;
+                break;
+            case 3:
+                d = (w1 + kPi - w2) / kPi;
+                break;
+            default:
+                break;
             }
         } else {
             switch (type) {
-            case 0: d = std::sin(m * w1) / (kPi * m); break;
-            case 1: d = (std::sin(m * kPi) - std::sin(m * w1)) / (kPi * m); break;
-            case 2: d = (std::sin(m * w2) - std::sin(m * w1)) / (kPi * m); break;
-            case 3: d = (std::sin(m * w1) + std::sin(m * kPi) - std::sin(m * w2)) / (kPi * m); break;
-            default: break;
+            case 0:
+                d = std::sin(m * w1) / (kPi * m);
+                break;
+            case 1:
+                d = (std::sin(m * kPi) - std::sin(m * w1)) / (kPi * m);
+                break;
+            case 2:
+                d = (std::sin(m * w2) - std::sin(m * w1)) / (kPi * m);
+                break;
+            case 3:
+                d = (std::sin(m * w1) + std::sin(m * kPi) - std::sin(m * w2)) / (kPi * m);
+                break;
+            default:
+                break;
             }
         }
         const double window = 0.5 - 0.5 * std::cos(2.0 * kPi * i / length);
@@ -100,21 +117,18 @@ void CNumCalc::DesignFirFilter(int type, double f1, double f2, double* coefficie
 
 void CNumCalc::Convolve(int n, double* signal, int length, const double* coefficients) const
 {
-    if (n < 1 || length < 1)
-        return;
+    if (n < 1 || length < 1) return;
     std::vector<double> y(static_cast<std::size_t>(n) + length - 1, 0.0);
     for (int k = 0; k < n + length - 1; ++k)
         for (int j = 0; j < length; ++j)
-            if (k - j >= 0 && k - j < n)
-                y[k] += coefficients[j] * signal[k - j];
+            if (k - j >= 0 && k - j < n) y[k] += coefficients[j] * signal[k - j];
     for (int i = 0; i < n; ++i)
         signal[i] = y[i + length / 2];
 }
 
 void CNumCalc::MovingAverage(float* samples, int n, int w) const
 {
-    if (w < 2 || w > n)
-        return;
+    if (w < 2 || w > n) return;
     for (int i = 0; i <= n - w; ++i) {
         float sum = 0.0f;
         for (int j = i; j < i + w; ++j)

@@ -6,7 +6,8 @@
 #include "acquisition/NumCalc.h"
 #include "matrix/DenseMatrix.h"
 
-namespace {
+namespace
+{
 
 const double kLn10 = std::log(10.0);
 
@@ -163,7 +164,8 @@ void CNumCalc::FitFourVar(const float* x1, const float* x2, const float* x3, con
     FitLinearSystem(xs, 4, y, n);
 }
 
-namespace {
+namespace
+{
 
 // The statistics of the relative errors y / predicted - 1.
 template <typename Predict>
@@ -191,10 +193,14 @@ void CNumCalc::FitErrorStats(const float* x, const float* y, int n, int form)
     const float a = m_fA, b = m_fB, c = m_fC;
     auto predict = [&](int i) -> double {
         switch (form) {
-        case 0: return a + b * x[i];
-        case 1: return a * Pow(x[i], b);
-        case 2: return a + b * x[i] + c * x[i] * x[i];
-        default: return a * std::exp(static_cast<double>(b) * x[i]);
+        case 0:
+            return a + b * x[i];
+        case 1:
+            return a * Pow(x[i], b);
+        case 2:
+            return a + b * x[i] + c * x[i] * x[i];
+        default:
+            return a * std::exp(static_cast<double>(b) * x[i]);
         }
     };
     if (form < 0 || form > 3) {
@@ -209,10 +215,14 @@ void CNumCalc::FitErrorStatsTwoVar(const float* x1, const float* x2, const float
     const float a = m_fA, b = m_fB, c = m_fC;
     auto predict = [&](int i) -> double {
         switch (form) {
-        case 0: return a + b * x1[i] + c * x2[i];
-        case 1: return a * Pow(x1[i], b) * Pow(10.0, static_cast<double>(c) * x2[i]);
-        case 2: return a * Pow(x1[i], b) * Pow(x2[i], c);
-        case 3: return a + b * x1[i] * x1[i] + c * x2[i] * x2[i];
+        case 0:
+            return a + b * x1[i] + c * x2[i];
+        case 1:
+            return a * Pow(x1[i], b) * Pow(10.0, static_cast<double>(c) * x2[i]);
+        case 2:
+            return a * Pow(x1[i], b) * Pow(x2[i], c);
+        case 3:
+            return a + b * x1[i] * x1[i] + c * x2[i] * x2[i];
         default:
             return a * std::exp(static_cast<double>(b) * x1[i]) * std::exp(static_cast<double>(c) * x2[i]);
         }
@@ -224,13 +234,11 @@ void CNumCalc::FitErrorStatsTwoVar(const float* x1, const float* x2, const float
     RelativeErrorStats(y, n, predict, m_fMeanRelError, m_fRelStdDev);
 }
 
-void CNumCalc::FitErrorStatsThreeVar(const float* x1, const float* x2, const float* x3, const float* y, int n,
-                                     int form)
+void CNumCalc::FitErrorStatsThreeVar(const float* x1, const float* x2, const float* x3, const float* y, int n, int form)
 {
     const float a = m_fA, b = m_fB, c = m_fC, d = m_fD;
     auto predict = [&](int i) -> double {
-        if (form == 0)
-            return a + b * x1[i] + c * x2[i] + d * x3[i];
+        if (form == 0) return a + b * x1[i] + c * x2[i] + d * x3[i];
         return a * Pow(x1[i], b) * Pow(x2[i], c) * Pow(10.0, static_cast<double>(d) * x3[i]);
     };
     if (form < 0 || form > 1) {
@@ -240,8 +248,8 @@ void CNumCalc::FitErrorStatsThreeVar(const float* x1, const float* x2, const flo
     RelativeErrorStats(y, n, predict, m_fMeanRelError, m_fRelStdDev);
 }
 
-void CNumCalc::FitErrorStatsFourVar(const float* x1, const float* x2, const float* x3, const float* x4,
-                                    const float* y, int n, int form)
+void CNumCalc::FitErrorStatsFourVar(const float* x1, const float* x2, const float* x3, const float* x4, const float* y,
+                                    int n, int form)
 {
     const float a = m_fA, b = m_fB, c = m_fC, d = m_fD, e = m_fE;
     auto predict = [&](int i) -> double { return a + b * x1[i] + c * x2[i] + d * x3[i] + e * x4[i]; };
@@ -255,8 +263,7 @@ void CNumCalc::FitErrorStatsFourVar(const float* x1, const float* x2, const floa
 BOOL CNumCalc::FitOrthoPolynomial(const double* x, const double* y, double* coef, int n, int m, double* sumSquares,
                                   double* sumAbs, double* maxAbs) const
 {
-    if (n < 1 || m < 1)
-        return FALSE;
+    if (n < 1 || m < 1) return FALSE;
     for (int i = 0; i < m; ++i)
         coef[i] = 0.0;
     const int mm = m < n ? m : n;
@@ -331,16 +338,12 @@ BOOL CNumCalc::FitOrthoPolynomial(const double* x, const double* y, double* coef
         for (int k = mm - 2; k >= 0; --k)
             q = coef[k] + q * u;
         const double r = q - y[i];
-        if (std::fabs(r) > largest)
-            largest = std::fabs(r);
+        if (std::fabs(r) > largest) largest = std::fabs(r);
         squares += r * r;
         absolute += std::fabs(r);
     }
-    if (sumSquares)
-        *sumSquares = squares;
-    if (sumAbs)
-        *sumAbs = absolute;
-    if (maxAbs)
-        *maxAbs = largest;
+    if (sumSquares) *sumSquares = squares;
+    if (sumAbs) *sumAbs = absolute;
+    if (maxAbs) *maxAbs = largest;
     return TRUE;
 }

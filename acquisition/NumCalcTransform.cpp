@@ -13,7 +13,8 @@
 #include "acquisition/NumCalc.h"
 #include "platform/ui/MessageBoxApi.h"
 
-namespace {
+namespace
+{
 
 constexpr int kSpectrumPoints = 4096;
 
@@ -23,8 +24,7 @@ constexpr auto kReversedBytes = [] {
     for (int b = 0; b < 256; ++b) {
         int r = 0;
         for (int bit = 0; bit < 8; ++bit)
-            if (b & (1 << bit))
-                r |= 0x80 >> bit;
+            if (b & (1 << bit)) r |= 0x80 >> bit;
         table[b] = static_cast<unsigned char>(r);
     }
     return table;
@@ -33,8 +33,7 @@ constexpr auto kReversedBytes = [] {
 int PowerOfTwoExponent(int n)
 {
     for (int m = 1; m <= 16; ++m)
-        if (n == (1 << m))
-            return m;
+        if (n == (1 << m)) return m;
     return 0;
 }
 
@@ -75,11 +74,10 @@ const Twiddles& KeptTwiddles(int length, int direction)
     const int side = direction == -1 ? 0 : 1;
     const int log2 = std::countr_zero(static_cast<unsigned>(length));
     std::atomic<const Twiddles*>& slot = tables[side][log2];
-    if (const Twiddles* t = slot.load(std::memory_order_acquire))
-        return *t;
+    if (const Twiddles* t = slot.load(std::memory_order_acquire)) return *t;
     std::lock_guard<std::mutex> guard(making);
     if (!slot.load(std::memory_order_relaxed)) {
-        auto* t = new Twiddles;  // kept for the life of the process
+        auto* t = new Twiddles; // kept for the life of the process
         ComputeTwiddles(*t, length, direction);
         slot.store(t, std::memory_order_release);
     }
@@ -90,8 +88,12 @@ const Twiddles& KeptTwiddles(int length, int direction)
 typedef float Lanes4 __attribute__((vector_size(16)));
 typedef float Lanes2 __attribute__((vector_size(8)));
 template <int W> struct LanesOf;
-template <> struct LanesOf<4> { using Type = Lanes4; };
-template <> struct LanesOf<2> { using Type = Lanes2; };
+template <> struct LanesOf<4> {
+    using Type = Lanes4;
+};
+template <> struct LanesOf<2> {
+    using Type = Lanes2;
+};
 template <int W> using Lanes = typename LanesOf<W>::Type;
 
 template <int W> inline Lanes<W> Load(const float* p)
@@ -141,8 +143,7 @@ inline void Butterflies(float* x0, float* x1, float* x2, float* x3, float* y0, f
 // The L-shaped butterflies j = 0 .. quarter - 1 of the block starting at i0.
 // Butterflies of one stage touch separate elements, so the block-by-block order
 // gives the same values as the order j by j.
-template <int Direction>
-void BlockButterflies(float* x, float* y, int i0, int quarter, const Twiddles& t)
+template <int Direction> void BlockButterflies(float* x, float* y, int i0, int quarter, const Twiddles& t)
 {
     float* x0 = x + i0;
     float* x1 = x0 + quarter;
@@ -153,7 +154,7 @@ void BlockButterflies(float* x, float* y, int i0, int quarter, const Twiddles& t
     float* y2 = y1 + quarter;
     float* y3 = y2 + quarter;
     if (quarter >= 4) {
-        for (int j = 0; j < quarter; j += 4)  // quarters are powers of two
+        for (int j = 0; j < quarter; j += 4) // quarters are powers of two
             Butterflies<Direction, 4>(x0, x1, x2, x3, y0, y1, y2, y3, j, t);
     } else if (quarter == 2) {
         Butterflies<Direction, 2>(x0, x1, x2, x3, y0, y1, y2, y3, 0, t);
@@ -190,14 +191,14 @@ const std::vector<std::uint16_t>& ReversalPairs(int m)
 {
     static std::atomic<const std::vector<std::uint16_t>*> tables[17];
     static std::mutex making;
-    if (const auto* t = tables[m].load(std::memory_order_acquire))
-        return *t;
+    if (const auto* t = tables[m].load(std::memory_order_acquire)) return *t;
     std::lock_guard<std::mutex> guard(making);
     if (!tables[m].load(std::memory_order_relaxed)) {
-        auto* pairs = new std::vector<std::uint16_t>;  // kept for the life of the process
+        auto* pairs = new std::vector<std::uint16_t>; // kept for the life of the process
         const int n = 1 << m;
         for (int i = 0; i < n; ++i) {
-            const unsigned r = ((static_cast<unsigned>(kReversedBytes[i & 0xFF]) << 8) | kReversedBytes[(i >> 8) & 0xFF]) >> (16 - m);
+            const unsigned r =
+                ((static_cast<unsigned>(kReversedBytes[i & 0xFF]) << 8) | kReversedBytes[(i >> 8) & 0xFF]) >> (16 - m);
             if (static_cast<unsigned>(i) < r) {
                 pairs->push_back(static_cast<std::uint16_t>(i));
                 pairs->push_back(static_cast<std::uint16_t>(r));
@@ -277,7 +278,8 @@ void CNumCalc::Fft(float* x, float* y, int n, int direction) const
         const float* cx = copy.data();
         const float* cy = cx + n;
         for (int i = 0; i < n; ++i) {
-            const unsigned r = ((static_cast<unsigned>(kReversedBytes[i & 0xFF]) << 8) | kReversedBytes[(i >> 8) & 0xFF]) >> shift;
+            const unsigned r =
+                ((static_cast<unsigned>(kReversedBytes[i & 0xFF]) << 8) | kReversedBytes[(i >> 8) & 0xFF]) >> shift;
             x[i] = cx[r];
             y[i] = cy[r];
         }
@@ -307,8 +309,7 @@ float CNumCalc::PeriodToFrequency(int n, float interval) const
 
 float CNumCalc::ComputeSpectrum(const float* samples, float* output, int n, int mode, int* peakIndex) const
 {
-    if (n > kSpectrumPoints)
-        n = kSpectrumPoints;
+    if (n > kSpectrumPoints) n = kSpectrumPoints;
     std::vector<float> re(kSpectrumPoints, 0.0f);
     std::vector<float> im(kSpectrumPoints, 0.0f);
     for (int i = 0; i < n; ++i)
@@ -332,8 +333,7 @@ float CNumCalc::ComputeSpectrum(const float* samples, float* output, int n, int 
     for (int k = 0; k < n; ++k)
         if (output[k] > largest) {
             largest = output[k];
-            if (peakIndex)
-                *peakIndex = k;
+            if (peakIndex) *peakIndex = k;
         }
     return largest;
 }

@@ -5,11 +5,12 @@ const OnsetWindow g_OnsetWindows[8] = {
     {0.8f, 16, 9},  {1.6f, 8, 6},    {3.2f, 4, 3},   {6.4f, 2, 3},
 };
 
-namespace {
+namespace
+{
 constexpr OnsetWindow kLongIntervalWindow = {12.8f, 1, 3};
 constexpr int kRows = static_cast<int>(sizeof g_OnsetWindows / sizeof g_OnsetWindows[0]);
 constexpr int kLastDoublingIndex = 31;
-}  // namespace
+} // namespace
 
 const OnsetWindow& OnsetWindowForIndex(int nIndex)
 {

@@ -6,9 +6,9 @@
 #include "platform/base/Win32Types.h"
 
 struct OnsetWindow {
-    float fInterval;  // µs; documents the row, the row is chosen by index
-    BYTE nQuiet;      // W
-    BYTE nFit;        // F
+    float fInterval; // µs; documents the row, the row is chosen by index
+    BYTE nQuiet;     // W
+    BYTE nFit;       // F
 };
 
 extern const OnsetWindow g_OnsetWindows[8];

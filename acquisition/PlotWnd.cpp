@@ -11,19 +11,20 @@
 #include "platform/ui/WindowClasses.h"
 
 BEGIN_MESSAGE_MAP(CPlotWnd, CWnd)
-    ON_WM_CREATE()
-    ON_WM_PAINT()
+ON_WM_CREATE()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-namespace {
+namespace
+{
 
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 // Colours 1..8 of the two schemes: trace, background, axis, -, -, marker, cursor, -.
-constexpr COLORREF kScheme0[CPlotWnd::kColors] = {kBlack, kWhite, kBlack, kWhite,
+constexpr COLORREF kScheme0[CPlotWnd::kColors] = {kBlack, kWhite, kBlack,           kWhite,
                                                   kBlack, kBlack, RGB(255, 255, 0), kWhite};
-constexpr COLORREF kScheme1[CPlotWnd::kColors] = {kWhite, kBlack, kWhite, kBlack,
+constexpr COLORREF kScheme1[CPlotWnd::kColors] = {kWhite, kBlack, kWhite,         kBlack,
                                                   kWhite, kWhite, RGB(0, 0, 255), kBlack};
 
 // The strip under the data rectangle for axis labels: 22 / 210 of the plot height.
@@ -39,7 +40,7 @@ constexpr int kCoverSlack = 256;
 // Beyond this many noted rectangles the whole picture counts as covered.
 constexpr std::size_t kMostNoted = 2048;
 
-}  // namespace
+} // namespace
 
 CPlotWnd::CPlotWnd(int nColorScheme)
     : m_nMargin(0), m_clrBack(kWhite), m_dScaleX(1.0), m_dScaleY(1.0), m_fZoomX(1.0f), m_fZoomY(1.0f)
@@ -62,7 +63,10 @@ BOOL CPlotWnd::Create(LPCTSTR, LPCTSTR, DWORD dwStyle, const RECT& rect, CWnd* p
     return CreateEx(WS_EX_STATICEDGE, s_className, _T(""), dwStyle, rect, pParentWnd, nID);
 }
 
-BOOL CPlotWnd::PreCreateWindow(CREATESTRUCT& cs) { return CWnd::PreCreateWindow(cs); }
+BOOL CPlotWnd::PreCreateWindow(CREATESTRUCT& cs)
+{
+    return CWnd::PreCreateWindow(cs);
+}
 
 void CPlotWnd::ComputeRects(BOOL bAllEdges)
 {
@@ -226,9 +230,11 @@ void CPlotWnd::FillCovered()
     }
     CBitmap* pOld = m_dcMem.SelectObject(&m_bmpMem);
     m_dcMem.SetBkColor(m_clrBack);
-    for (const CRect& r : m_covered) m_dcMem.FillSolidRect(&r, m_clrBack);
+    for (const CRect& r : m_covered)
+        m_dcMem.FillSolidRect(&r, m_clrBack);
     m_dcMem.SelectObject(pOld);
-    for (const CRect& r : m_covered) NoteTouched(r);
+    for (const CRect& r : m_covered)
+        NoteTouched(r);
     m_covered.clear();
 }
 
@@ -365,7 +371,8 @@ void CPlotWnd::DrawAxis(const CPlotAxis& axis)
     m_dcMem.SelectObject(pOldBitmap);
 }
 
-namespace {
+namespace
+{
 
 enum class Tick { Minor, Half, Major };
 
@@ -393,7 +400,7 @@ void SplitTick(const CPlotAxis& axis, int length, int* first, int* second)
     *second = axis.nTickSide == 0 ? 0 : axis.nTickSide == 1 ? length : length / 2;
 }
 
-}  // namespace
+} // namespace
 
 void CPlotWnd::DrawAxisHorizontal(const CPlotAxis& axis)
 {

@@ -33,12 +33,12 @@
 // One trace for the trace operations.
 struct CPlotTrace {
     COLORREF crColor = RGB(0, 0, 0);
-    int nMode = 0;        // 0: values along x, each a height; 1: along y, each a horizontal offset
-    int nWidth = 0;       // pixels the values are spread over
-    int nCount = 0;       // values
+    int nMode = 0;  // 0: values along x, each a height; 1: along y, each a horizontal offset
+    int nWidth = 0; // pixels the values are spread over
+    int nCount = 0; // values
     int nPenWidth = 1;
-    int nPenStyle = 0;    // PS_SOLID
-    const float* pValues = nullptr;  // owned by the caller
+    int nPenStyle = 0;              // PS_SOLID
+    const float* pValues = nullptr; // owned by the caller
 };
 
 // One axis for DrawAxis.
@@ -48,18 +48,18 @@ struct CPlotAxis {
     CPoint ptStart{0, 0};
     CPoint ptEnd{0, 0};
     float fStartValue = 0.0f;
-    SHORT nTickSide = 0;      // 0 above / right, 1 below / left, 2 half each
+    SHORT nTickSide = 0; // 0 above / right, 1 below / left, 2 half each
     SHORT nPenWidth = 1;
-    SHORT nDivision = 50;     // pixels per major division
+    SHORT nDivision = 50; // pixels per major division
     SHORT nSubdivisions = 5;
     SHORT nMajorTick = 6;
-    SHORT nHalfTick = 0;      // 0: no half-division ticks
+    SHORT nHalfTick = 0; // 0: no half-division ticks
     SHORT nMinorTick = 3;
     CString strFormat = _T("%.1f");
     CString strUnit;
     SHORT nLabelDx = 0;
     SHORT nLabelDy = 0;
-    SHORT nFirstStep = 0;     // minor steps before the first major tick
+    SHORT nFirstStep = 0; // minor steps before the first major tick
     CFont* pLabelFont = nullptr;
     CFont* pUnitFont = nullptr;
 };
@@ -75,7 +75,8 @@ struct CPlotLabel {
     CString strText;
 };
 
-class CPlotWnd : public CWnd {
+class CPlotWnd : public CWnd
+{
 public:
     static constexpr int kColors = 8;
     // A trace collects at most this many points; further points are not drawn.
@@ -146,7 +147,7 @@ private:
     void Polyline(const CPlotTrace& trace, const POINT* points, int count);
     void NoteWhole();
 
-    std::vector<int> m_columnTop;  // NoteCoveredPolyline's work, kept between drawings
+    std::vector<int> m_columnTop; // NoteCoveredPolyline's work, kept between drawings
     std::vector<int> m_columnBottom;
     void DrawAxisHorizontal(const CPlotAxis& axis);
     void DrawAxisVertical(const CPlotAxis& axis);

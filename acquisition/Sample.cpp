@@ -12,16 +12,17 @@
 IMPLEMENT_DYNCREATE(CSample, CSampleThread)
 
 BEGIN_MESSAGE_MAP(CSample, CSampleThread)
-    ON_THREAD_MESSAGE(WM_SAMPLE_REARM, OnRearm)
-    ON_THREAD_MESSAGE(WM_SAMPLE_GAIN_UP, OnGainUp)
-    ON_THREAD_MESSAGE(WM_SAMPLE_GAIN_DOWN, OnGainDown)
-    ON_THREAD_MESSAGE(WM_SAMPLE_DELAY_UP, OnDelayUp)
-    ON_THREAD_MESSAGE(WM_SAMPLE_DELAY_DOWN, OnDelayDown)
-    ON_THREAD_MESSAGE(WM_SAMPLE_THRESHOLD_UP, OnThresholdUp)
-    ON_THREAD_MESSAGE(WM_SAMPLE_THRESHOLD_DOWN, OnThresholdDown)
+ON_THREAD_MESSAGE(WM_SAMPLE_REARM, OnRearm)
+ON_THREAD_MESSAGE(WM_SAMPLE_GAIN_UP, OnGainUp)
+ON_THREAD_MESSAGE(WM_SAMPLE_GAIN_DOWN, OnGainDown)
+ON_THREAD_MESSAGE(WM_SAMPLE_DELAY_UP, OnDelayUp)
+ON_THREAD_MESSAGE(WM_SAMPLE_DELAY_DOWN, OnDelayDown)
+ON_THREAD_MESSAGE(WM_SAMPLE_THRESHOLD_UP, OnThresholdUp)
+ON_THREAD_MESSAGE(WM_SAMPLE_THRESHOLD_DOWN, OnThresholdDown)
 END_MESSAGE_MAP()
 
-namespace {
+namespace
+{
 
 constexpr SHORT kSampleDefaultThreshold = 192;
 constexpr SHORT kDefaultGainLimit = 200;
@@ -31,13 +32,13 @@ constexpr SHORT kThresholdStep = 32;
 constexpr float kDelayStep = 10.0f;
 
 // The automatic search.
-constexpr LONG kDelayForward = 896;          // arrival before the record: move later
-constexpr LONG kDelayBack = 50;              // signal fills the record's start: move earlier
+constexpr LONG kDelayForward = 896; // arrival before the record: move later
+constexpr LONG kDelayBack = 50;     // signal fills the record's start: move earlier
 constexpr SHORT kGainStepNoSignal = 4;
-constexpr int kTargetLevel = 56;             // first peak in units of 16 counts
+constexpr int kTargetLevel = 56; // first peak in units of 16 counts
 constexpr int kLevelTolerance = 16;
-constexpr LONG kTimedOutDelay = 188;         // behind -q when the search gives up
-constexpr int kShortRecord = 512;            // no quarter or half offset up to this
+constexpr LONG kTimedOutDelay = 188; // behind -q when the search gives up
+constexpr int kShortRecord = 512;    // no quarter or half offset up to this
 
 // Arrival time: the interval in tenths of a nanosecond.
 constexpr double kIntervalScale = 10000.0;
@@ -60,36 +61,31 @@ LONG SaturateToLong(float v)
     return static_cast<LONG>(v);
 }
 
-int RecordQuarter(int nSamples) { return nSamples > kShortRecord ? nSamples / 4 : 0; }
-int RecordHalf(int nSamples) { return nSamples > kShortRecord ? nSamples / 2 : 0; }
+int RecordQuarter(int nSamples)
+{
+    return nSamples > kShortRecord ? nSamples / 4 : 0;
+}
+int RecordHalf(int nSamples)
+{
+    return nSamples > kShortRecord ? nSamples / 2 : 0;
+}
 
-}  // namespace
+} // namespace
 
 CSample::CSample()
-    : m_pComponent(nullptr),
-      m_nDelay(0),
-      m_nFrameDelay(0),
-      m_nFrameGain(kStartGain),
-      m_nThreshold(kSampleDefaultThreshold),
-      m_nBaseline(0),
-      m_nOnset(0),
-      m_nPeakIndex(0),
-      m_nOnsetMethod(0),
-      m_nOnsetStatus(0),
-      m_nPeak(0),
-      m_bAutoAdjust(1),
-      m_bAdjustDone(0),
-      m_bResetRequest(FALSE),
-      m_pWave(new USHORT[FPGA_MAX_SAMPLES]()),
-      m_nFrameCount(0),
-      m_nGainLimit(kDefaultGainLimit),
-      m_pFrameLock(nullptr)
+    : m_pComponent(nullptr), m_nDelay(0), m_nFrameDelay(0), m_nFrameGain(kStartGain),
+      m_nThreshold(kSampleDefaultThreshold), m_nBaseline(0), m_nOnset(0), m_nPeakIndex(0), m_nOnsetMethod(0),
+      m_nOnsetStatus(0), m_nPeak(0), m_bAutoAdjust(1), m_bAdjustDone(0), m_bResetRequest(FALSE),
+      m_pWave(new USHORT[FPGA_MAX_SAMPLES]()), m_nFrameCount(0), m_nGainLimit(kDefaultGainLimit), m_pFrameLock(nullptr)
 {
     m_hNotifyWnd = nullptr;
     m_nGain = kStartGain;
 }
 
-CSample::~CSample() { delete[] m_pWave; }
+CSample::~CSample()
+{
+    delete[] m_pWave;
+}
 
 SamplingSnapshot CSample::ReadSamplingBlock()
 {
@@ -135,7 +131,10 @@ void CSample::Start()
     CSampleThread::Start();
 }
 
-void CSample::Stop() { CSampleThread::Stop(); }
+void CSample::Stop()
+{
+    CSampleThread::Stop();
+}
 
 void CSample::OnRearm(WPARAM, LPARAM)
 {
@@ -225,7 +224,8 @@ void CSample::SmoothWaveform()
         wave[i] = static_cast<USHORT>(v < 0 ? 0 : (v > 4095 ? 4095 : v));
     };
     if (n < 5) {
-        for (int i = 0; i < n; ++i) put(i, centred(i));
+        for (int i = 0; i < n; ++i)
+            put(i, centred(i));
         return;
     }
     // In place: y[i-1] and y[i-2] are already smoothed when y[i] is computed. The
@@ -312,8 +312,14 @@ void CSample::OnGainDown(WPARAM, LPARAM)
 }
 
 // The sum is formed in float, as the operator's steps always were.
-void CSample::OnDelayUp(WPARAM, LPARAM) { SetDelay(SaturateToLong(static_cast<float>(m_nDelay) + kDelayStep)); }
-void CSample::OnDelayDown(WPARAM, LPARAM) { SetDelay(SaturateToLong(static_cast<float>(m_nDelay) - kDelayStep)); }
+void CSample::OnDelayUp(WPARAM, LPARAM)
+{
+    SetDelay(SaturateToLong(static_cast<float>(m_nDelay) + kDelayStep));
+}
+void CSample::OnDelayDown(WPARAM, LPARAM)
+{
+    SetDelay(SaturateToLong(static_cast<float>(m_nDelay) - kDelayStep));
+}
 
 void CSample::OnThresholdUp(WPARAM, LPARAM)
 {

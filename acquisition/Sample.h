@@ -46,7 +46,8 @@
 class CSonicComponent;
 class CSonicPoint;
 
-class CSample : public CSampleThread {
+class CSample : public CSampleThread
+{
     DECLARE_DYNCREATE(CSample)
 public:
     static constexpr SHORT kMinGain = 2;
@@ -116,11 +117,11 @@ public:
     WORD m_bAutoAdjust;
     WORD m_bAdjustDone;
     std::atomic<BOOL> m_bResetRequest;
-    USHORT* m_pWave;               // FPGA_MAX_SAMPLES processed samples
+    USHORT* m_pWave; // FPGA_MAX_SAMPLES processed samples
     SHORT m_nFrameCount;
 
     // Variant hooks.
-    SHORT m_nGainLimit;            // highest gain of the steps and the search
+    SHORT m_nGainLimit; // highest gain of the steps and the search
     // Where SeekWaveStart stops walking back: the first |y| below this (3 in
     // the flaw and crack programs); 0, |y| <= threshold / 10.
     SHORT m_nWaveStartBelow = 0;
@@ -154,7 +155,7 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 
-    SamplingSnapshot m_snapshot;   // acquisition thread only
+    SamplingSnapshot m_snapshot; // acquisition thread only
 
     // ScanOnset takes the quiet samples before the first loud one a block at a
     // time; off, it steps through every sample as the scan is written down. Both

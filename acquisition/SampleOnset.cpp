@@ -7,7 +7,8 @@
 #include "acquisition/Sample.h"
 #include "base/NumericHelpers.h"
 
-namespace {
+namespace
+{
 
 // The signed sample: the stored value with the baseline offset, less the 2048
 // zero line, as a 16-bit value.
@@ -16,7 +17,10 @@ inline SHORT Signed(const USHORT* pSamples, int i, SHORT nBaseline)
     return static_cast<SHORT>(pSamples[i] + nBaseline - 2048);
 }
 
-inline int Magnitude(SHORT x) { return std::abs(static_cast<int>(x)); }
+inline int Magnitude(SHORT x)
+{
+    return std::abs(static_cast<int>(x));
+}
 
 // Samples looked at together while nothing is armed or counted.
 constexpr int kQuietBlock = 16;
@@ -40,13 +44,15 @@ int SkipQuietBlocks(const USHORT* pSamples, int i, int nCount, SHORT nBaseline, 
         // The first sample of the block above the extreme so far becomes it.
         if (loudest > Magnitude(X)) {
             int k = 0;
-            while (Magnitude(block[k]) != loudest) ++k;
+            while (Magnitude(block[k]) != loudest)
+                ++k;
             X = block[k];
         }
         Q = static_cast<SHORT>(Q + kQuietBlock);
         const SHORT last = block[kQuietBlock - 1];
         int run = 1;
-        while (run < kQuietBlock && block[kQuietBlock - 1 - run] == last) ++run;
+        while (run < kQuietBlock && block[kQuietBlock - 1 - run] == last)
+            ++run;
         if (run < kQuietBlock)
             R = static_cast<SHORT>(run);
         else
@@ -58,9 +64,12 @@ int SkipQuietBlocks(const USHORT* pSamples, int i, int nCount, SHORT nBaseline, 
     return i;
 }
 
-}  // namespace
+} // namespace
 
-const OnsetWindow& CSample::CurrentOnsetWindow() const { return OnsetWindowForIndex(IntervalToIndex(m_fInterval)); }
+const OnsetWindow& CSample::CurrentOnsetWindow() const
+{
+    return OnsetWindowForIndex(IntervalToIndex(m_fInterval));
+}
 
 BOOL CSample::IsWaveStartSample(SHORT y) const
 {
@@ -86,17 +95,17 @@ void CSample::DetectFirstArrival()
 void CSample::ScanOnset(const USHORT* pSamples, int nCount, SHORT nBaseline, SHORT nThreshold)
 {
     const int W = CurrentOnsetWindow().nQuiet;
-    SHORT L = 0;          // loud count
-    SHORT Q = 0;          // quiet count
-    bool S = false;       // in the signal: the first half-wave has ended
-    bool A = false;       // armed: inside the first half-wave
-    SHORT M = 0;          // half-wave maximum magnitude
-    SHORT J = 0;          // its index
-    SHORT X = 0;          // overall extreme
+    SHORT L = 0;    // loud count
+    SHORT Q = 0;    // quiet count
+    bool S = false; // in the signal: the first half-wave has ended
+    bool A = false; // armed: inside the first half-wave
+    SHORT M = 0;    // half-wave maximum magnitude
+    SHORT J = 0;    // its index
+    SHORT X = 0;    // overall extreme
     SHORT previous = 0;
     SHORT current = 0;
-    SHORT V = 0;          // last quiet value
-    SHORT R = 1;          // repeats of V
+    SHORT V = 0; // last quiet value
+    SHORT R = 1; // repeats of V
     SHORT nStatus = 0;
     int nOnset = 0;
     int nPeak = 0;

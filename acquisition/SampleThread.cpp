@@ -11,12 +11,13 @@
 IMPLEMENT_DYNCREATE(CSampleThread, CWinThread)
 
 BEGIN_MESSAGE_MAP(CSampleThread, CWinThread)
-    ON_THREAD_MESSAGE(WM_SAMPLE_START, OnSampleStart)
-    ON_THREAD_MESSAGE(WM_SAMPLE_STOP, OnSampleStop)
-    ON_THREAD_MESSAGE(WM_SAMPLE_READ, OnSampleRead)
+ON_THREAD_MESSAGE(WM_SAMPLE_START, OnSampleStart)
+ON_THREAD_MESSAGE(WM_SAMPLE_STOP, OnSampleStop)
+ON_THREAD_MESSAGE(WM_SAMPLE_READ, OnSampleRead)
 END_MESSAGE_MAP()
 
-namespace {
+namespace
+{
 
 // Words per channel for up to 2048 samples and for 4096.
 constexpr DWORD kShortFrameWords = 2048 + FPGA_FRAME_EXTRA_WORDS;
@@ -42,19 +43,12 @@ constexpr USHORT kModeCodes[] = {0, 6, 7, 8, 9};
 // Largest delay magnitude the sign-and-magnitude word can carry.
 constexpr double kMaxDelayTicks = 2147483647.0;
 
-}  // namespace
+} // namespace
 
 CSampleThread::CSampleThread()
-    : m_hNotifyWnd(nullptr),
-      m_pRegs(nullptr),
-      m_hFpga(INVALID_HANDLE_VALUE),
-      m_nReadWords(kShortFrameWords),
-      m_fInterval(0.4f),
-      m_nGain(26),
-      m_nSampleCount(2048),
-      m_pRawA(new USHORT[FPGA_MAX_FRAME_WORDS]()),
-      m_pRawB(new USHORT[FPGA_MAX_FRAME_WORDS]()),
-      m_pFrame(new FpgaChannelFrame{0, m_pRawA + 2})
+    : m_hNotifyWnd(nullptr), m_pRegs(nullptr), m_hFpga(INVALID_HANDLE_VALUE), m_nReadWords(kShortFrameWords),
+      m_fInterval(0.4f), m_nGain(26), m_nSampleCount(2048), m_pRawA(new USHORT[FPGA_MAX_FRAME_WORDS]()),
+      m_pRawB(new USHORT[FPGA_MAX_FRAME_WORDS]()), m_pFrame(new FpgaChannelFrame{0, m_pRawA + 2})
 {
     InitializeCriticalSection(&m_csRegisters);
 }
@@ -130,11 +124,23 @@ void CSampleThread::Stop()
     WriteRegister(FPGA_REG_CH2_RESET, 0);
 }
 
-void CSampleThread::AcquireFrame() { ReadFrame(); }
+void CSampleThread::AcquireFrame()
+{
+    ReadFrame();
+}
 
-void CSampleThread::OnSampleStart(WPARAM, LPARAM) { Start(); }
-void CSampleThread::OnSampleStop(WPARAM, LPARAM) { Stop(); }
-void CSampleThread::OnSampleRead(WPARAM, LPARAM) { AcquireFrame(); }
+void CSampleThread::OnSampleStart(WPARAM, LPARAM)
+{
+    Start();
+}
+void CSampleThread::OnSampleStop(WPARAM, LPARAM)
+{
+    Stop();
+}
+void CSampleThread::OnSampleRead(WPARAM, LPARAM)
+{
+    AcquireFrame();
+}
 
 // Without a mapped window (the left-open case of a failed mapping) writes are
 // dropped and reads give 0, so the thread runs on without touching memory that
@@ -246,8 +252,14 @@ void CSampleThread::WriteDelayPair(DWORD dwHiOffset, LONG nPoints)
     UnlockRegisters();
 }
 
-void CSampleThread::SetDelay1(LONG nPoints) { WriteDelayPair(FPGA_REG_DELAY1_HI, nPoints); }
-void CSampleThread::SetDelay2(LONG nPoints) { WriteDelayPair(FPGA_REG_DELAY2_HI, nPoints); }
+void CSampleThread::SetDelay1(LONG nPoints)
+{
+    WriteDelayPair(FPGA_REG_DELAY1_HI, nPoints);
+}
+void CSampleThread::SetDelay2(LONG nPoints)
+{
+    WriteDelayPair(FPGA_REG_DELAY2_HI, nPoints);
+}
 
 void CSampleThread::SetGainA(USHORT nGain)
 {

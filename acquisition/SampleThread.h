@@ -26,7 +26,8 @@
 #include "platform/threads/CriticalSection.h"
 #include "platform/threads/WinThread.h"
 
-class CSampleThread : public CWinThread {
+class CSampleThread : public CWinThread
+{
     DECLARE_DYNCREATE(CSampleThread)
 public:
     CSampleThread();
@@ -89,10 +90,10 @@ public:
     USHORT* m_pRegs;
     HANDLE m_hFpga;
     DWORD m_nReadWords;
-    std::atomic<float> m_fInterval;          // µs, as last given to SetInterval
-    std::atomic<SHORT> m_nGain;              // 2..200 (managed by CSample)
-    std::atomic<USHORT> m_nSampleCount;      // 1..4096 (managed by CSample)
-    USHORT* m_pRawA;                         // FPGA_MAX_FRAME_WORDS words each
+    std::atomic<float> m_fInterval;     // µs, as last given to SetInterval
+    std::atomic<SHORT> m_nGain;         // 2..200 (managed by CSample)
+    std::atomic<USHORT> m_nSampleCount; // 1..4096 (managed by CSample)
+    USHORT* m_pRawA;                    // FPGA_MAX_FRAME_WORDS words each
     USHORT* m_pRawB;
     FpgaChannelFrame* m_pFrame;
 

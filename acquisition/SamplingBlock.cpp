@@ -3,12 +3,13 @@
 #include "acquisition/FpgaRegisters.h"
 #include "acquisition/SampleThread.h"
 
-namespace {
+namespace
+{
 // The board's codes 1..15 are exactly the offered intervals (code 0, 0.0167 µs,
 // is a board setting no screen offers).
 constexpr int kFirstOfferedCode = 1;
 constexpr int kLastOfferedCode = 15;
-}  // namespace
+} // namespace
 
 CRITICAL_SECTION* CSamplingBlockLock::Section()
 {
@@ -21,8 +22,14 @@ CRITICAL_SECTION* CSamplingBlockLock::Section()
     return section;
 }
 
-CSamplingBlockLock::CSamplingBlockLock() { EnterCriticalSection(Section()); }
-CSamplingBlockLock::~CSamplingBlockLock() { LeaveCriticalSection(Section()); }
+CSamplingBlockLock::CSamplingBlockLock()
+{
+    EnterCriticalSection(Section());
+}
+CSamplingBlockLock::~CSamplingBlockLock()
+{
+    LeaveCriticalSection(Section());
+}
 
 BOOL IsOfferedInterval(float fInterval)
 {

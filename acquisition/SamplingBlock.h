@@ -13,21 +13,20 @@
 #include "platform/threads/CriticalSection.h"
 
 struct SamplingSnapshot {
-    float fInterval = 0.4f;      // µs, one of the offered intervals
-    WORD nSampleLength = 2048;   // 1..4096
-    WORD nVoltage = 500;         // V
-    WORD nReg08 = 100;           // setting of board register 0x08
-    WORD nMode = 0;              // trigger-mode number 0..4
-    WORD nChannel = 1;           // 1 first channel, any other value the second
+    float fInterval = 0.4f;    // µs, one of the offered intervals
+    WORD nSampleLength = 2048; // 1..4096
+    WORD nVoltage = 500;       // V
+    WORD nReg08 = 100;         // setting of board register 0x08
+    WORD nMode = 0;            // trigger-mode number 0..4
+    WORD nChannel = 1;         // 1 first channel, any other value the second
     SHORT nBaseline = 0;
-    float fZeroTime = 10.0f;     // µs, subtracted from every arrival time
+    float fZeroTime = 10.0f; // µs, subtracted from every arrival time
 };
 
 // The sampling fields every parameter block names alike, with the register-8
 // setting and trigger mode the program gives; the caller holds
 // CSamplingBlockLock.
-template <class Para>
-SamplingSnapshot SnapshotOf(const Para& p, WORD nReg08, WORD nMode)
+template <class Para> SamplingSnapshot SnapshotOf(const Para& p, WORD nReg08, WORD nMode)
 {
     SamplingSnapshot s;
     s.fInterval = p.m_fInterval;
@@ -42,7 +41,8 @@ SamplingSnapshot SnapshotOf(const Para& p, WORD nReg08, WORD nMode)
 }
 
 // Holds the process's block lock for its lifetime; recursive.
-class CSamplingBlockLock {
+class CSamplingBlockLock
+{
 public:
     CSamplingBlockLock();
     ~CSamplingBlockLock();

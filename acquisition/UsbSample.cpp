@@ -12,12 +12,13 @@
 IMPLEMENT_DYNCREATE(CUsbSample, CWinThread)
 
 BEGIN_MESSAGE_MAP(CUsbSample, CWinThread)
-    ON_THREAD_MESSAGE(WM_SAMPLE_START, OnSampleStart)
-    ON_THREAD_MESSAGE(WM_SAMPLE_STOP, OnSampleStop)
-    ON_THREAD_MESSAGE(WM_SAMPLE_READ, OnSampleRead)
+ON_THREAD_MESSAGE(WM_SAMPLE_START, OnSampleStart)
+ON_THREAD_MESSAGE(WM_SAMPLE_STOP, OnSampleStop)
+ON_THREAD_MESSAGE(WM_SAMPLE_READ, OnSampleRead)
 END_MESSAGE_MAP()
 
-namespace {
+namespace
+{
 
 // Board registers.
 constexpr WORD kRegUsbControl = 0xE604;
@@ -52,29 +53,16 @@ void Out(HANDLE device, WORD reg, BYTE value)
 } // namespace
 
 CUsbSample::CUsbSample()
-    : m_hNotifyWnd(nullptr),
-      m_pSamples(new BYTE[kSampleBufferBytes]()),
-      m_nDone(0),
-      m_nCancel(0),
-      m_nSleepMs(kDefaultSleepMs),
-      m_nLengthBase(0),
-      m_fInterval(0.0f),
-      m_nVoltage(0),
-      m_nGain(0),
-      m_nLengthOffset(0),
-      m_nSampleCount(1024),
-      m_nStartCode(0xA1),
-      m_pLock(nullptr),
-      m_hDevice(INVALID_HANDLE_VALUE),
-      m_nMode(7),
+    : m_hNotifyWnd(nullptr), m_pSamples(new BYTE[kSampleBufferBytes]()), m_nDone(0), m_nCancel(0),
+      m_nSleepMs(kDefaultSleepMs), m_nLengthBase(0), m_fInterval(0.0f), m_nVoltage(0), m_nGain(0), m_nLengthOffset(0),
+      m_nSampleCount(1024), m_nStartCode(0xA1), m_pLock(nullptr), m_hDevice(INVALID_HANDLE_VALUE), m_nMode(7),
       m_pTransfer(new UsbTransferBlock())
 {
 }
 
 CUsbSample::~CUsbSample()
 {
-    if (m_hDevice != INVALID_HANDLE_VALUE)
-        QVX_DeviceClose(m_hDevice);
+    if (m_hDevice != INVALID_HANDLE_VALUE) QVX_DeviceClose(m_hDevice);
     if (m_pLock) {
         DeleteCriticalSection(m_pLock);
         delete m_pLock;
@@ -97,16 +85,14 @@ BOOL CUsbSample::OpenDevice()
 {
     m_nDone = 0;
     m_nCancel = 0;
-    if (m_hDevice != INVALID_HANDLE_VALUE)
-        QVX_DeviceClose(m_hDevice);
+    if (m_hDevice != INVALID_HANDLE_VALUE) QVX_DeviceClose(m_hDevice);
     m_hDevice = QVX_DeviceOpen();
     return m_hDevice != INVALID_HANDLE_VALUE;
 }
 
 void CUsbSample::CloseDevice()
 {
-    if (m_hDevice == INVALID_HANDLE_VALUE)
-        return;
+    if (m_hDevice == INVALID_HANDLE_VALUE) return;
     QVX_DeviceClose(m_hDevice);
     m_hDevice = INVALID_HANDLE_VALUE;
 }
@@ -119,11 +105,16 @@ BYTE CUsbSample::ClampGain(SHORT nGain)
 BYTE CUsbSample::VoltageByte(USHORT nVolts)
 {
     switch (nVolts) {
-    case 65: return 0x6E;
-    case 250: return 0x2E;
-    case 500: return 0x5E;
-    case 1000: return 0x1E;
-    default: return 0;
+    case 65:
+        return 0x6E;
+    case 250:
+        return 0x2E;
+    case 500:
+        return 0x5E;
+    case 1000:
+        return 0x1E;
+    default:
+        return 0;
     }
 }
 
@@ -155,8 +146,7 @@ void CUsbSample::Start()
 {
     PrepareTransfer();
     const UsbTransferBlock& t = *m_pTransfer;
-    if (*t.pCancel == 1 || !t.pLock)
-        return;
+    if (*t.pCancel == 1 || !t.pLock) return;
     EnterCriticalSection(t.pLock);
     for (BYTE value : kUsbControlSequence)
         Out(t.hDevice, kRegUsbControl, value);
@@ -223,6 +213,4 @@ void CUsbSample::OnSampleStop(WPARAM, LPARAM)
     Stop();
 }
 
-void CUsbSample::OnSampleRead(WPARAM, LPARAM)
-{
-}
+void CUsbSample::OnSampleRead(WPARAM, LPARAM) {}

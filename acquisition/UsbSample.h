@@ -38,7 +38,8 @@ struct UsbTransferBlock {
     CRITICAL_SECTION* pLock;
 };
 
-class CUsbSample : public CWinThread {
+class CUsbSample : public CWinThread
+{
     DECLARE_DYNCREATE(CUsbSample)
 public:
     static constexpr DWORD kSampleBufferBytes = 262144;

@@ -14,26 +14,27 @@
 #include "records/SonicPoint.h"
 
 BEGIN_MESSAGE_MAP(CWaveView, CPlotWnd)
-    ON_WM_CREATE()
-    ON_WM_CTLCOLOR()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_MOUSEMOVE()
-    ON_MESSAGE(WM_WAVE_REDRAW, OnRedraw)
-    ON_MESSAGE(WM_WAVE_RESET, OnReset)
-    ON_MESSAGE(WM_WAVE_PICK, OnWavePick)
-    ON_MESSAGE(WM_WAVE_CURSOR_LEFT, OnCursorLeft)
-    ON_MESSAGE(WM_WAVE_CURSOR_RIGHT, OnCursorRight)
-    ON_MESSAGE(WM_WAVE_CURSOR_UP, OnCursorUp)
-    ON_MESSAGE(WM_WAVE_CURSOR_DOWN, OnCursorDown)
-    ON_MESSAGE(WM_WAVE_PAN_FORWARD, OnPanForward)
-    ON_MESSAGE(WM_WAVE_PAN_BACK, OnPanBack)
-    ON_MESSAGE(WM_WAVE_RESERVED1, OnReserved)
-    ON_MESSAGE(WM_WAVE_RESERVED2, OnReserved)
+ON_WM_CREATE()
+ON_WM_CTLCOLOR()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_MOUSEMOVE()
+ON_MESSAGE(WM_WAVE_REDRAW, OnRedraw)
+ON_MESSAGE(WM_WAVE_RESET, OnReset)
+ON_MESSAGE(WM_WAVE_PICK, OnWavePick)
+ON_MESSAGE(WM_WAVE_CURSOR_LEFT, OnCursorLeft)
+ON_MESSAGE(WM_WAVE_CURSOR_RIGHT, OnCursorRight)
+ON_MESSAGE(WM_WAVE_CURSOR_UP, OnCursorUp)
+ON_MESSAGE(WM_WAVE_CURSOR_DOWN, OnCursorDown)
+ON_MESSAGE(WM_WAVE_PAN_FORWARD, OnPanForward)
+ON_MESSAGE(WM_WAVE_PAN_BACK, OnPanBack)
+ON_MESSAGE(WM_WAVE_RESERVED1, OnReserved)
+ON_MESSAGE(WM_WAVE_RESERVED2, OnReserved)
 END_MESSAGE_MAP()
 
-namespace {
+namespace
+{
 
 constexpr int kFontHeight = 22;
 constexpr int kCaptionWidth = 4 * kFontHeight;
@@ -44,7 +45,7 @@ constexpr COLORREF kGainGreen = 0x00DA00;
 constexpr int kGainBarWidth = 7;
 constexpr int kGainBarInset = 3;
 constexpr int kButtonCorner = 80;
-constexpr int kShortMarker = 50;     // pixels on a 600-pixel-wide screen at zoom 1
+constexpr int kShortMarker = 50; // pixels on a 600-pixel-wide screen at zoom 1
 constexpr int kMarkerScreen = 600;
 constexpr int kInitialVisible = 512;
 constexpr SHORT kDefaultThreshold = 256;
@@ -80,47 +81,16 @@ CRect LineBox(int x0, int y0, int x1, int y1, int reach = 0)
                  std::max(y0, y1) + reach + 1);
 }
 
-}  // namespace
+} // namespace
 
 CWaveView::CWaveView(int nColorScheme)
-    : CPlotWnd(nColorScheme),
-      m_pInfo(nullptr),
-      m_pComponent(nullptr),
-      m_pSample(nullptr),
-      m_hButtonPanel(nullptr),
-      m_nGainBarFull(200),
-      m_bKeepCaptionOnReset(FALSE),
-      m_pPoint(new CSonicPoint),
-      m_pBuffer(new float[kBufferSize]()),
-      m_nFirst(0),
-      m_nPan(0),
-      m_nVisible(kInitialVisible),
-      m_fZoom(1.0f),
-      m_ptCursor(-2, -2),
-      m_nSubstep(1),
-      m_ptDrag(0, 0),
-      m_nSampleCount(0),
-      m_nGain(0),
-      m_nOnset(0),
-      m_nPeak(0),
-      m_nPickIndex(0),
-      m_nPickAmplitude(0),
-      m_nBaseline(0),
-      m_nDelay(0),
-      m_bManualPick(0),
-      m_nValid(1),
-      m_nThreshold(kDefaultThreshold),
-      m_fSoundTime(0.0f),
-      m_fVelocity(0.0f),
-      m_fAmplitude(0.0f),
-      m_fFrequency(0.0f),
-      m_fZeroTime(0.0f),
-      m_fCursorTime(0.0f),
-      m_fCursorVelocity(0.0f),
-      m_fCursorAmplitude(0.0f),
-      m_bShow{0, 0, 0, 0},
-      m_nState(0),
-      m_bDataTaken(0)
+    : CPlotWnd(nColorScheme), m_pInfo(nullptr), m_pComponent(nullptr), m_pSample(nullptr), m_hButtonPanel(nullptr),
+      m_nGainBarFull(200), m_bKeepCaptionOnReset(FALSE), m_pPoint(new CSonicPoint), m_pBuffer(new float[kBufferSize]()),
+      m_nFirst(0), m_nPan(0), m_nVisible(kInitialVisible), m_fZoom(1.0f), m_ptCursor(-2, -2), m_nSubstep(1),
+      m_ptDrag(0, 0), m_nSampleCount(0), m_nGain(0), m_nOnset(0), m_nPeak(0), m_nPickIndex(0), m_nPickAmplitude(0),
+      m_nBaseline(0), m_nDelay(0), m_bManualPick(0), m_nValid(1), m_nThreshold(kDefaultThreshold), m_fSoundTime(0.0f),
+      m_fVelocity(0.0f), m_fAmplitude(0.0f), m_fFrequency(0.0f), m_fZeroTime(0.0f), m_fCursorTime(0.0f),
+      m_fCursorVelocity(0.0f), m_fCursorAmplitude(0.0f), m_bShow{0, 0, 0, 0}, m_nState(0), m_bDataTaken(0)
 {
     m_nMargin = 1;
     m_clrBack = m_clr[1];
@@ -154,7 +124,10 @@ void CWaveView::DrawBackground()
     m_rcKeptStrip.SetRectEmpty();
 }
 
-BOOL CWaveView::InPlot(int x, int y) const { return m_rcData.PtInRect(CPoint(x, y)); }
+BOOL CWaveView::InPlot(int x, int y) const
+{
+    return m_rcData.PtInRect(CPoint(x, y));
+}
 
 void CWaveView::Redraw()
 {
@@ -267,7 +240,8 @@ void CWaveView::ConvertSamples()
     const int n = static_cast<int>(std::min<INT_PTR>(m_pPoint->m_arrSamples.GetSize(), kBufferSize));
     const WORD* samples = m_pPoint->m_arrSamples.GetData();
     const int baseline = m_pPoint->m_nBaseline;
-    for (int i = 0; i < n; ++i) m_pBuffer[i] = static_cast<float>(samples[i] + baseline);
+    for (int i = 0; i < n; ++i)
+        m_pBuffer[i] = static_cast<float>(samples[i] + baseline);
     std::fill(m_pBuffer + n, m_pBuffer + kBufferSize, 0.0f);
 }
 
@@ -281,7 +255,8 @@ void CWaveView::UpdateReadouts()
     if (m_fSoundTime > kTimeEpsilon || m_fSoundTime < -kTimeEpsilon) m_fVelocity = m_pPoint->m_fDistance / m_fSoundTime;
     m_fAmplitude = m_pPoint->m_fAmplitude;
     m_fFrequency = m_pPoint->m_fFrequency;
-    m_strCaption = CString(CStringA(m_pPoint->m_szName, static_cast<int>(strnlen(m_pPoint->m_szName, sizeof m_pPoint->m_szName))));
+    m_strCaption =
+        CString(CStringA(m_pPoint->m_szName, static_cast<int>(strnlen(m_pPoint->m_szName, sizeof m_pPoint->m_szName))));
 }
 
 void CWaveView::DrawZeroLine()
@@ -397,7 +372,8 @@ void CWaveView::DrawReadouts(BOOL bCursor)
     // and the status text.
     if (m_strStatus != m_strSlotStatus) {
         m_strSlotStatus = m_strStatus;
-        for (SlotSource& source : m_slotSources) source.kind = SlotSource::kNone;
+        for (SlotSource& source : m_slotSources)
+            source.kind = SlotSource::kNone;
     }
     auto put = [this](int i, int kind, float value, auto format) {
         SlotSource& source = m_slotSources[i];
@@ -460,7 +436,8 @@ void CWaveView::DrawReadouts(BOOL bCursor)
                 break;
             }
         }
-        for (; slot < kSlots - 1; ++slot) put(slot, SlotSource::kEmpty, 0.0f, [](CString& s) { s.Empty(); });
+        for (; slot < kSlots - 1; ++slot)
+            put(slot, SlotSource::kEmpty, 0.0f, [](CString& s) { s.Empty(); });
     }
     put(kSlots - 1, SlotSource::kZeroTime, m_fZeroTime, [this](CString& s) { s.Format(_T("T0 %.2f"), m_fZeroTime); });
 
@@ -475,7 +452,7 @@ void CWaveView::DrawReadouts(BOOL bCursor)
     const CRect caption(strip.left, strip.top, strip.left + kCaptionWidth, strip.bottom);
     const int boxWidth = (strip.right - caption.right) / kSlots;
     const COLORREF crSlots = bValid || bCursor ? AxisColor() : kRed;
-    CRect drawn(0, 0, 0, 0);  // what the boxes drawn again cover
+    CRect drawn(0, 0, 0, 0); // what the boxes drawn again cover
     if (boxWidth < 1) {
         DrawStripWhole(strip, !(bValid || bCursor));
         drawn = strip;
@@ -685,7 +662,7 @@ void CWaveView::DrawCrossHair(CPoint pt)
 void CWaveView::MoveCursor(int x, int y)
 {
     if (!InPlot(x, y)) return;
-    DrawCrossHair(m_ptCursor);  // XOR: drawing the old one again erases it
+    DrawCrossHair(m_ptCursor); // XOR: drawing the old one again erases it
     DrawCrossHair(CPoint(x, y));
     m_ptCursor = CPoint(x, y);
     ComputeCursorReading(x, Center() - y);
@@ -719,8 +696,14 @@ LRESULT CWaveView::OnCursorRight(WPARAM, LPARAM)
     return MoveCursorTo(x, m_ptCursor.y);
 }
 
-LRESULT CWaveView::OnCursorUp(WPARAM, LPARAM) { return MoveCursorTo(m_ptCursor.x, m_ptCursor.y - 1); }
-LRESULT CWaveView::OnCursorDown(WPARAM, LPARAM) { return MoveCursorTo(m_ptCursor.x, m_ptCursor.y + 1); }
+LRESULT CWaveView::OnCursorUp(WPARAM, LPARAM)
+{
+    return MoveCursorTo(m_ptCursor.x, m_ptCursor.y - 1);
+}
+LRESULT CWaveView::OnCursorDown(WPARAM, LPARAM)
+{
+    return MoveCursorTo(m_ptCursor.x, m_ptCursor.y + 1);
+}
 
 LRESULT CWaveView::OnPanForward(WPARAM, LPARAM)
 {
@@ -748,8 +731,7 @@ LRESULT CWaveView::OnWavePick(WPARAM, LPARAM)
         const double index = (m_fCursorTime + fZero) / static_cast<double>(m_pComponent->m_fInterval) - m_nDelay + 0.5;
         m_pPoint->m_nPickIndex = static_cast<WORD>(SaturatingInt(index));
         const int dy = Center() - m_ptCursor.y;
-        m_pPoint->m_nPickAmplitude =
-            static_cast<WORD>(m_dScaleY > 0.0 ? SaturatingInt(dy / m_dScaleY + 0.5) : 0);
+        m_pPoint->m_nPickAmplitude = static_cast<WORD>(m_dScaleY > 0.0 ? SaturatingInt(dy / m_dScaleY + 0.5) : 0);
         m_pPoint->m_bManualPick = 1;
         m_pPoint->m_fAmplitude = m_fCursorAmplitude;
         m_pPoint->m_fSoundTime = m_fCursorTime;
@@ -771,7 +753,10 @@ LRESULT CWaveView::OnReset(WPARAM, LPARAM)
     return 0;
 }
 
-LRESULT CWaveView::OnReserved(WPARAM, LPARAM) { return 1; }
+LRESULT CWaveView::OnReserved(WPARAM, LPARAM)
+{
+    return 1;
+}
 
 void CWaveView::OnLButtonDown(UINT, CPoint point)
 {

@@ -41,7 +41,8 @@ class CSample;
 class CSonicComponent;
 class CSonicPoint;
 
-class CWaveView : public CPlotWnd {
+class CWaveView : public CPlotWnd
+{
 public:
     static constexpr int kBufferSize = 4096;
     static constexpr int kSlots = 4;
@@ -80,15 +81,15 @@ public:
     BOOL m_bKeepCaptionOnReset;
 
     CSonicPoint* m_pPoint;
-    float* m_pBuffer;                 // kBufferSize values: samples + baseline
-    std::vector<float> m_window;      // the v values the trace shows
+    float* m_pBuffer;            // kBufferSize values: samples + baseline
+    std::vector<float> m_window; // the v values the trace shows
     CPlotTrace m_trace;
     CPlotAxis m_axis;
     CPlotLabel m_label;
 
-    SHORT m_nFirst;                   // f
+    SHORT m_nFirst; // f
     SHORT m_nPan;
-    SHORT m_nVisible;                 // v
+    SHORT m_nVisible; // v
     float m_fZoom;
     CPoint m_ptCursor;
     SHORT m_nSubstep;
@@ -117,12 +118,12 @@ public:
     float m_fCursorTime;
     float m_fCursorVelocity;
     float m_fCursorAmplitude;
-    SHORT m_bShow[kSlots];            // time, velocity, amplitude, frequency
+    SHORT m_bShow[kSlots]; // time, velocity, amplitude, frequency
     int m_nState;
     int m_bDataTaken;
     CString m_strStatus;
 
-    CString m_strSlots[kSlots];       // the texts DrawReadouts wrote last
+    CString m_strSlots[kSlots]; // the texts DrawReadouts wrote last
     CFont m_fontArial;
     CFont m_fontSong;
     CBrush m_brush;
@@ -189,22 +190,22 @@ private:
             kZeroTime
         };
         int kind = kNone;
-        std::uint32_t value = 0;  // the float's bits
+        std::uint32_t value = 0; // the float's bits
     };
     SlotSource m_slotSources[kSlots];
-    CString m_strSlotStatus;  // the status text they were formatted with
+    CString m_strSlotStatus; // the status text they were formatted with
     // The strip's boxes as they were last drawn, in a picture of the strip's
     // size, for the strip and colours they were drawn with; whether the
     // caption's and each slot's box is kept there.
     CBitmap m_bmpKept;
-    CDC m_dcKept;  // holds m_bmpKept
+    CDC m_dcKept; // holds m_bmpKept
     CRect m_rcKeptStrip{0, 0, 0, 0};
     COLORREF m_crKeptBack = 0;
     COLORREF m_crKeptAxis = 0;
     bool m_bKeptCaption = false;
     bool m_bKeptSlots[kSlots] = {};
     CString m_strShownStart;
-    CRect m_rcShownStart{0, 0, 0, 0};  // its glyphs lie inside
-    float m_fStartFormatted = 0.0f;    // StartText's value
+    CRect m_rcShownStart{0, 0, 0, 0}; // its glyphs lie inside
+    float m_fStartFormatted = 0.0f;   // StartText's value
     CString m_strStart;
 };

@@ -9,12 +9,19 @@
 
 #include "base/StatTables.h"
 
-namespace {
+namespace
+{
 
 // Reference level and gain offset of the two decibel formulas. The second level
 // is the float 79.82 widened, as the acquisition has always computed it.
-double ReferenceLevel(int mode) { return mode == 0 ? 94.5 : static_cast<double>(79.82f); }
-float GainOffset(int mode) { return mode == 0 ? 14.0f : 24.0f; }
+double ReferenceLevel(int mode)
+{
+    return mode == 0 ? 94.5 : static_cast<double>(79.82f);
+}
+float GainOffset(int mode)
+{
+    return mode == 0 ? 14.0f : 24.0f;
+}
 
 // 43.4 x g x 2.5 / 255 - O, in single precision.
 float GainTerm(int gain, int mode)
@@ -25,25 +32,23 @@ float GainTerm(int gain, int mode)
     return term - GainOffset(mode);
 }
 
-}  // namespace
+} // namespace
 
 float RoundHalfEven(float x, int n)
 {
-    if (n < 0)
-        n = 0;
+    if (n < 0) n = 0;
     float v = x;
     for (int i = 0; i <= n; ++i)
         v = v * 10.0f;
     // Past 1e17 the two-decimal text no longer fits an integer, and a float that
     // large has no digit behind the n-th decimal to decide anyway.
-    if (!std::isfinite(v) || std::fabs(v) >= 1e17f)
-        return x;
+    if (!std::isfinite(v) || std::fabs(v) >= 1e17f) return x;
 
     // The two-decimal text rounds first: 124.996 counts as 125.
     char text[64];
     auto res = std::to_chars(text, text + sizeof text, static_cast<double>(v), std::chars_format::fixed, 2);
     long long k = 0;
-    std::from_chars(text, res.ptr, k);  // stops at the point: the integer part
+    std::from_chars(text, res.ptr, k); // stops at the point: the integer part
 
     long long m = k < 0 ? -k : k;
     const long long d = m % 10;
@@ -54,8 +59,7 @@ float RoundHalfEven(float x, int n)
         m = m - d + 10;
     else
         m = (p % 2 == 0) ? m - 5 : m + 5;
-    if (x < 0)
-        m = -m;
+    if (x < 0) m = -m;
 
     // The integer goes back through the decimal divisions in double and is narrowed
     // once, so that 2360 -> 2.36 is the float nearest 2.36, as typed constants are.
@@ -71,8 +75,7 @@ void CalcMeanStdDev(int n, const float* values, float& mean, float& deviation, i
     deviation = 0.0f;
     const int c = n - first;
     // An empty range would divide by zero; it has no mean.
-    if (c <= 0 || first < 0)
-        return;
+    if (c <= 0 || first < 0) return;
     double sum = 0.0;
     double squares = 0.0;
     for (int i = first; i < n; ++i) {
@@ -131,10 +134,8 @@ void FindMinMax(int n, const float* values, float& minimum, float& maximum)
     minimum = 10000.0f;
     maximum = -10000.0f;
     for (int i = 0; i < n; ++i) {
-        if (values[i] < minimum)
-            minimum = values[i];
-        if (values[i] > maximum)
-            maximum = values[i];
+        if (values[i] < minimum) minimum = values[i];
+        if (values[i] > maximum) maximum = values[i];
     }
 }
 
@@ -145,26 +146,21 @@ BOOL FloatsEqual(float a, float b)
 
 float LinearInterpolate(float x, float x1, float y1, float x2, float y2)
 {
-    if (x2 == x1)
-        return 0.0f;
+    if (x2 == x1) return 0.0f;
     return y1 + (y2 - y1) * (x - x1) / (x2 - x1);
 }
 
 float GrubbsCriticalValue(int n, int flag)
 {
-    if (n < kGrubbsFirstN)
-        n = kGrubbsFirstN;
-    if (n > kGrubbsFirstN + kGrubbsRows - 1)
-        n = kGrubbsFirstN + kGrubbsRows - 1;
+    if (n < kGrubbsFirstN) n = kGrubbsFirstN;
+    if (n > kGrubbsFirstN + kGrubbsRows - 1) n = kGrubbsFirstN + kGrubbsRows - 1;
     return g_GrubbsTable[n - kGrubbsFirstN][flag == 0 ? 0 : 1];
 }
 
 float MeanConfidenceFactor(int n)
 {
-    if (n < kConfidenceFirstN)
-        n = kConfidenceFirstN;
-    if (n > kConfidenceFirstN + kConfidenceRows - 1)
-        n = kConfidenceFirstN + kConfidenceRows - 1;
+    if (n < kConfidenceFirstN) n = kConfidenceFirstN;
+    if (n > kConfidenceFirstN + kConfidenceRows - 1) n = kConfidenceFirstN + kConfidenceRows - 1;
     return g_ConfidenceFactor[n - kConfidenceFirstN];
 }
 
@@ -181,13 +177,10 @@ float ToleranceFactorK(int n, float confidence)
     }
     const int first = g_ToleranceKeys[0];
     const int last = g_ToleranceKeys[kToleranceRows - 1];
-    if (n < first)
-        n = first;
-    if (n > last)
-        n = last;
+    if (n < first) n = first;
+    if (n > last) n = last;
     for (int i = 0; i < kToleranceRows; ++i) {
-        if (g_ToleranceKeys[i] == n)
-            return g_ToleranceTable[i][column];
+        if (g_ToleranceKeys[i] == n) return g_ToleranceTable[i][column];
         if (g_ToleranceKeys[i] > n)
             return LinearInterpolate(static_cast<float>(n), g_ToleranceKeys[i - 1], g_ToleranceTable[i - 1][column],
                                      g_ToleranceKeys[i], g_ToleranceTable[i][column]);
@@ -198,8 +191,7 @@ float ToleranceFactorK(int n, float confidence)
 float AmplitudeToDecibels(int gain, float amplitude, int mode)
 {
     double a = std::fabs(static_cast<double>(amplitude));
-    if (amplitude == 0.0f)
-        a = 1.0;
+    if (amplitude == 0.0f) a = 1.0;
     const double level = ReferenceLevel(mode) + 20.0 * std::log10(a) - static_cast<double>(GainTerm(gain, mode));
     return static_cast<float>(level);
 }
@@ -214,15 +206,11 @@ float DecibelsToAmplitude(int gain, float level, int mode)
 int GainCodeForDecibels(float level, float amplitude, int mode)
 {
     double a = std::fabs(static_cast<double>(amplitude));
-    if (amplitude == 0.0f)
-        a = 1.0;
-    const double code =
-        ((ReferenceLevel(mode) + 20.0 * std::log10(a) - level) + GainOffset(mode)) * 255.0 / 108.5;
+    if (amplitude == 0.0f) a = 1.0;
+    const double code = ((ReferenceLevel(mode) + 20.0 * std::log10(a) - level) + GainOffset(mode)) * 255.0 / 108.5;
     // Saturating: a level typed far outside the gain range must not wrap.
-    if (!(code > -2147483648.0))
-        return code != code ? 0 : INT32_MIN;
-    if (code >= 2147483647.0)
-        return INT32_MAX;
+    if (!(code > -2147483648.0)) return code != code ? 0 : INT32_MIN;
+    if (code >= 2147483647.0) return INT32_MAX;
     return static_cast<int>(code);
 }
 
@@ -235,8 +223,7 @@ int IntervalToIndex(float interval)
 {
     float step = 0.05f;
     for (int i = 0; i < 32; ++i) {
-        if (std::fabs(static_cast<double>(step) - static_cast<double>(interval)) < 0.001)
-            return i;
+        if (std::fabs(static_cast<double>(step) - static_cast<double>(interval)) < 0.001) return i;
         step = step * 2.0f;
     }
     return 32;

@@ -2,16 +2,18 @@
 
 #include <cmath>
 
-namespace offeredvalues {
+namespace offeredvalues
+{
 
-namespace {
+namespace
+{
 
 constexpr int kIntervalCount = 15;
 constexpr float kFirstInterval = 0.025f;
 constexpr WORD kSampleLengths[] = {512, 1024, 2048, 4096};
 constexpr WORD kVoltages[] = {65, 250, 500, 1000};
 
-}  // namespace
+} // namespace
 
 bool IsOfferedInterval(float interval)
 {
@@ -40,4 +42,4 @@ bool IsRegister8Setting(WORD value)
     return value * 1000.0 / 16.7 < 65536.0;
 }
 
-}  // namespace offeredvalues
+} // namespace offeredvalues

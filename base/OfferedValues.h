@@ -8,7 +8,8 @@
 
 #include "platform/base/Win32Types.h"
 
-namespace offeredvalues {
+namespace offeredvalues
+{
 
 // One of the sampling intervals the settings offer: 0.025 x 2^k µs, k = 0..14.
 bool IsOfferedInterval(float interval);
@@ -26,4 +27,4 @@ template <class T> void TakeIfUsable(T& field, T value, bool usable)
     if (usable) field = value;
 }
 
-}  // namespace offeredvalues
+} // namespace offeredvalues

@@ -10,28 +10,29 @@
 
 #include "base/OfferedValues.h"
 
-namespace settinglimits {
+namespace settinglimits
+{
 
 enum class FromFile {
-    Refuse,     // the file is refused
-    KeepBlock,  // the block keeps its value
+    Refuse,    // the file is refused
+    KeepBlock, // the block keeps its value
 };
 
 // The list a row's value must also be one of.
 enum class Offered {
-    Any,           // every value within the bounds
-    Interval,      // the offered sampling intervals
-    SampleLength,  // the offered sample lengths
-    Voltage,       // the offered transmit voltages
-    Register8,     // a register-8 setting the register holds
-    TestAngle,     // the nine test angles, 90 to -90
-    Grade,         // the grades, every 5 MPa
+    Any,          // every value within the bounds
+    Interval,     // the offered sampling intervals
+    SampleLength, // the offered sample lengths
+    Voltage,      // the offered transmit voltages
+    Register8,    // a register-8 setting the register holds
+    TestAngle,    // the nine test angles, 90 to -90
+    Grade,        // the grades, every 5 MPa
 };
 
 struct Limit {
-    double low;       // inclusive
-    double high;      // inclusive
-    double fallback;  // a value outside the row becomes this where a block has no default of its own
+    double low;      // inclusive
+    double high;     // inclusive
+    double fallback; // a value outside the row becomes this where a block has no default of its own
     FromFile fromFile;
     Offered offered = Offered::Any;
 };
@@ -39,67 +40,67 @@ struct Limit {
 enum Setting {
     kStrengthAreas,
     kStrengthPointsPerArea,
-    kStrengthDistance,        // also the first distance under the highway rule
-    kStrengthDistance2,       // the highway rule's second distance
-    kStrengthLeg,             // L1 and L2 of the corner method
-    kStrengthMethod,          // 0 opposed, 1 surface, 2 corner
+    kStrengthDistance,  // also the first distance under the highway rule
+    kStrengthDistance2, // the highway rule's second distance
+    kStrengthLeg,       // L1 and L2 of the corner method
+    kStrengthMethod,    // 0 opposed, 1 surface, 2 corner
     kStrengthVelocityFactor,
-    kStrengthDefaultRm,       // typed only; no file holds it
-    kStrengthCoefA,           // the curve coefficients: round bounds well beyond
-    kStrengthCoefB,           // every row of the regional curves' table and the
-    kStrengthCoefC,           // block's default curve; a file's outside them
-    kStrengthCoefD,           // leaves the block's curve whole
-    kStrengthConfidence,      // the confidences offered, 0.75 to 0.95
-    kStrengthOutlierLevel,    // the outlier check box
-    kStrengthRule,            // the regional rules' rows
-    kStrengthAggregate,       // the aggregate (the sand type under rule 12)
-    kStrengthSurface,         // side, top, bottom
+    kStrengthDefaultRm,    // typed only; no file holds it
+    kStrengthCoefA,        // the curve coefficients: round bounds well beyond
+    kStrengthCoefB,        // every row of the regional curves' table and the
+    kStrengthCoefC,        // block's default curve; a file's outside them
+    kStrengthCoefD,        // leaves the block's curve whole
+    kStrengthConfidence,   // the confidences offered, 0.75 to 0.95
+    kStrengthOutlierLevel, // the outlier check box
+    kStrengthRule,         // the regional rules' rows
+    kStrengthAggregate,    // the aggregate (the sand type under rule 12)
+    kStrengthSurface,      // side, top, bottom
     kFlawLines,
     kFlawPointsPerLine,
     kFlawDistance,
-    kFlawSettingWord,         // the word every component carries; nothing sets another
-    kFlawRefVelocity,         // the referenced critical values 1
+    kFlawSettingWord, // the word every component carries; nothing sets another
+    kFlawRefVelocity, // the referenced critical values 1
     kFlawRefAmplitude,
     kFlawRefFrequency,
-    kFlawRefVelocity2,        // and 2: the same bounds, each with its own default
+    kFlawRefVelocity2, // and 2: the same bounds, each with its own default
     kFlawRefAmplitude2,
     kFlawRefFrequency2,
-    kFlawUseReferenced,       // the use-referenced check box
-    kCrackDistance,           // typed only; no file holds it
+    kFlawUseReferenced, // the use-referenced check box
+    kCrackDistance,     // typed only; no file holds it
     kCrackStart,
     kCrackStep,
     kCrackSettingWord,
-    kCrackPointCount,         // a record's point count, taken back from an opened file
+    kCrackPointCount, // a record's point count, taken back from an opened file
     // Rows the three programs share.
-    kStorage,                 // 0 storage card, 1 flash disk
-    kSamplingInterval,        // the offered intervals, 0.025 x 2^k µs
-    kSamplingLength,          // the offered sample lengths
-    kSamplingVoltage,         // the offered voltages
-    kZeroTime,                // µs: typed 0 to 100; a calibration above 100 is not taken, and
-                              // one may come out a little below 0
-    kTriggerMode,             // the modes the acquisition knows
-    kTriggerOption,           // flaw: first or second trigger edge
-    kRegister8,               // a setting whose board code the 16-bit register holds
-    kChannel,                 // 1 first, 2 second
-    kModelClass,              // the model table's classes
-    kStrengthVelocityCorr,    // the velocity correction check box
-    kStrengthAngleIndex,      // the nine test angles
-    kStrengthGradeIndex,      // grade = index x 5 + 10, C10 to C100
-    kStrengthCementType,      // rule 11
-    kFlawOrder,               // the four measuring orders
-    kFlawTestItem,            // voids, joint surface, steel tube
+    kStorage,              // 0 storage card, 1 flash disk
+    kSamplingInterval,     // the offered intervals, 0.025 x 2^k µs
+    kSamplingLength,       // the offered sample lengths
+    kSamplingVoltage,      // the offered voltages
+    kZeroTime,             // µs: typed 0 to 100; a calibration above 100 is not taken, and
+                           // one may come out a little below 0
+    kTriggerMode,          // the modes the acquisition knows
+    kTriggerOption,        // flaw: first or second trigger edge
+    kRegister8,            // a setting whose board code the 16-bit register holds
+    kChannel,              // 1 first, 2 second
+    kModelClass,           // the model table's classes
+    kStrengthVelocityCorr, // the velocity correction check box
+    kStrengthAngleIndex,   // the nine test angles
+    kStrengthGradeIndex,   // grade = index x 5 + 10, C10 to C100
+    kStrengthCementType,   // rule 11
+    kFlawOrder,            // the four measuring orders
+    kFlawTestItem,         // voids, joint surface, steel tube
     // Rows of the data files' records (records/RecordFields.h).
-    kRecordCount,             // a count of what follows in the file
-    kBufferLength,            // the samples every point of a component stores; 0 stands for 512
-    kRecordChannel,           // a component's channel: 0 until a point is taken, then 1 or 2
-    kStrengthAngle,           // degrees: the angle of an angle index
-    kStrengthGrade,           // MPa: the grade of a grade index
-    kRecordFlag,              // a word of the record that is 0 or 1
-    kFlawPointFlag,           // a point's abnormal flag: normal, abnormal, neighbour
-    kCrackMarker,             // a crack point's reject marker
-    kFlawRecordPerLine,       // a flaw record's points per line; 0 leaves them to the sampling record
-    kFlawPointValid,          // a flaw point's valid word: 0 not measured, 1 (a new record's) measured
-    kFreeNumber,              // no setting and no check limits it (see above)
+    kRecordCount,       // a count of what follows in the file
+    kBufferLength,      // the samples every point of a component stores; 0 stands for 512
+    kRecordChannel,     // a component's channel: 0 until a point is taken, then 1 or 2
+    kStrengthAngle,     // degrees: the angle of an angle index
+    kStrengthGrade,     // MPa: the grade of a grade index
+    kRecordFlag,        // a word of the record that is 0 or 1
+    kFlawPointFlag,     // a point's abnormal flag: normal, abnormal, neighbour
+    kCrackMarker,       // a crack point's reject marker
+    kFlawRecordPerLine, // a flaw record's points per line; 0 leaves them to the sampling record
+    kFlawPointValid,    // a flaw point's valid word: 0 not measured, 1 (a new record's) measured
+    kFreeNumber,        // no setting and no check limits it (see above)
     kSettingCount
 };
 
@@ -170,7 +171,10 @@ inline constexpr Limit kLimits[kSettingCount] = {
     /* kFreeNumber             */ {-HUGE_VAL, HUGE_VAL, 0, FromFile::KeepBlock},
 };
 
-constexpr const Limit& LimitOf(Setting s) { return kLimits[s]; }
+constexpr const Limit& LimitOf(Setting s)
+{
+    return kLimits[s];
+}
 
 // Finite, within the row, bounds included, and one of its list.
 inline bool Holds(Setting s, double value)
@@ -189,12 +193,12 @@ inline bool Holds(Setting s, double value)
     case Offered::Register8:
         return offeredvalues::IsRegister8Setting(static_cast<WORD>(value));
     case Offered::TestAngle:
-        return value == 90 || value == 60 || value == 45 || value == 30 || value == 0 || value == -30 ||
-               value == -45 || value == -60 || value == -90;
+        return value == 90 || value == 60 || value == 45 || value == 30 || value == 0 || value == -30 || value == -45 ||
+               value == -60 || value == -90;
     case Offered::Grade:
         return std::fmod(value, 5.0) == 0.0;
     }
     return false;
 }
 
-}  // namespace settinglimits
+} // namespace settinglimits

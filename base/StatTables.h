@@ -3,9 +3,9 @@
 #pragma once
 
 inline constexpr int kGrubbsFirstN = 5;
-inline constexpr int kGrubbsRows = 96;  // n = 5..100
+inline constexpr int kGrubbsRows = 96; // n = 5..100
 inline constexpr int kConfidenceFirstN = 5;
-inline constexpr int kConfidenceRows = 116;  // n = 5..120
+inline constexpr int kConfidenceRows = 116; // n = 5..120
 inline constexpr int kToleranceRows = 45;
 
 // Critical values of the largest normalised deviation; column 0 at the one-sided

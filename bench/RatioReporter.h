@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-namespace r8bench {
+namespace r8bench
+{
 
 inline double Median(std::vector<double> values)
 {
@@ -42,7 +43,8 @@ inline double PairedMedian(const std::vector<double>& a, const std::vector<doubl
 
 // The real and processor time per iteration, in seconds, of every benchmark
 // reported, by its name without an aggregate's suffix ("BM_OurFft/4096").
-class RunTimes {
+class RunTimes
+{
 public:
     using Run = benchmark::BenchmarkReporter::Run;
 
@@ -54,9 +56,8 @@ public:
             const double seconds = run.GetAdjustedRealTime() / multiplier;
             // A manual time is the benchmark's own (a child process, a fixed
             // span): the bench thread's processor time says nothing of it.
-            const double cpu = run.run_name.time_type.rfind("manual_time", 0) == 0
-                                   ? -1
-                                   : run.GetAdjustedCPUTime() / multiplier;
+            const double cpu =
+                run.run_name.time_type.rfind("manual_time", 0) == 0 ? -1 : run.GetAdjustedCPUTime() / multiplier;
             Entry& entry = m_entries[run.run_name.str()];
             if (run.run_type == Run::RT_Aggregate) {
                 if (run.aggregate_name == "median") {
@@ -105,7 +106,8 @@ public:
         const auto it = m_entries.find(name);
         if (it == m_entries.end()) return {};
         const Entry& entry = it->second;
-        if (entry.repetitions.empty()) return entry.cpuMedian >= 0 ? std::vector<double>{entry.cpuMedian} : std::vector<double>{};
+        if (entry.repetitions.empty())
+            return entry.cpuMedian >= 0 ? std::vector<double>{entry.cpuMedian} : std::vector<double>{};
         for (double cpu : entry.cpu)
             if (cpu < 0) return {};
         return entry.cpu;
@@ -114,7 +116,8 @@ public:
     std::vector<std::string> Names() const
     {
         std::vector<std::string> names;
-        for (const auto& [name, entry] : m_entries) names.push_back(name);
+        for (const auto& [name, entry] : m_entries)
+            names.push_back(name);
         return names;
     }
 
@@ -128,7 +131,8 @@ private:
     std::map<std::string, Entry> m_entries;
 };
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public benchmark::ConsoleReporter
+{
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {

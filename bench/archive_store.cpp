@@ -15,7 +15,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 constexpr std::size_t kFileSize = 130522;
 
@@ -95,4 +96,4 @@ void BM_FwriteFsyncRename(benchmark::State& state)
 }
 BENCHMARK(BM_FwriteFsyncRename)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

@@ -25,7 +25,8 @@
 
 // A dialog that says when its first paint is under way: its children are
 // painted in the same pass, before the loop runs again.
-class PaintedDialog : public QDialog {
+class PaintedDialog : public QDialog
+{
 public:
     PaintedDialog() : QDialog(nullptr, Qt::FramelessWindowHint) {}
     std::function<void()> Painted;
@@ -56,8 +57,8 @@ int main(int argc, char** argv)
     readout->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     top->addWidget(readout, 2);
     auto* facts = new QGridLayout;
-    const char16_t* names[][2] = {{u"工程名称", u"SITE"},       {u"构件名称", u"未命名"}, {u"测试方式", u"对测"},
-                                  {u"测试距离", u"200 mm"},     {u"推定值", u"<10.0MPa"}, {u"最小测区强度", u"0.0MPa"},
+    const char16_t* names[][2] = {{u"工程名称", u"SITE"},     {u"构件名称", u"未命名"},   {u"测试方式", u"对测"},
+                                  {u"测试距离", u"200 mm"},   {u"推定值", u"<10.0MPa"},   {u"最小测区强度", u"0.0MPa"},
                                   {u"强度平均值", u"0.0MPa"}, {u"强度标准差", u"0.00MPa"}};
     int line = 0;
     for (const auto& fact : names) {
@@ -69,9 +70,10 @@ int main(int argc, char** argv)
     rows->addLayout(top);
 
     auto* table = new QTableWidget(8, 8);
-    const char16_t* columns[] = {u"测点序号", u"测距(mm)",   u"声时(µs)", u"平均波速(km/s)",
+    const char16_t* columns[] = {u"测点序号",         u"测距(mm)", u"声时(µs)",   u"平均波速(km/s)",
                                  u"修正后波速(km/s)", u"平均回弹", u"修正后回弹", u"换算强度(MPa)"};
-    for (int c = 0; c < 8; ++c) table->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromUtf16(columns[c])));
+    for (int c = 0; c < 8; ++c)
+        table->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromUtf16(columns[c])));
     table->verticalHeader()->hide();
     rows->addWidget(table, 1);
 
@@ -92,7 +94,7 @@ int main(int argc, char** argv)
     std::function<void()> save = [&] {
         QPixmap screen = dialog.screen()->grabWindow(dialog.winId());
         if (screen.isNull()) {
-            QTimer::singleShot(0, &dialog, save);  // not on the screen yet
+            QTimer::singleShot(0, &dialog, save); // not on the screen yet
             return;
         }
         screen.toImage().save(QString::fromStdString(path), "PNG");

@@ -9,17 +9,16 @@
 #include <QPainter>
 #include <QWidget>
 
-namespace {
+namespace
+{
 
-class Frame : public QWidget {
+class Frame : public QWidget
+{
 protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QPainter(this).fillRect(event->rect(), QColor(96, 96, 96));
-    }
+    void paintEvent(QPaintEvent* event) override { QPainter(this).fillRect(event->rect(), QColor(96, 96, 96)); }
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -18,14 +18,15 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 constexpr int kEntries = 1000;
 constexpr int kOpens = 10000;
 
 struct Image {
     std::string root;
-    std::vector<std::u16string> cePaths;  // written in another case than stored
+    std::vector<std::u16string> cePaths; // written in another case than stored
     std::vector<std::string> hostPaths;
     Image()
     {
@@ -91,13 +92,13 @@ void BM_DirectOpen(benchmark::State& state)
 }
 BENCHMARK(BM_DirectOpen)->Iterations(kOpens)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
-    return bench::RunAlternatingWithRatios(argc, argv,
-                                           {{"open by CE path / plain open", "BM_CreateFileByCePath/iterations:10000",
-                                             "BM_DirectOpen/iterations:10000", 3.0},
-                                            {"resolution alone / plain open", "BM_ResolveCePath/iterations:10000",
-                                             "BM_DirectOpen/iterations:10000", 0}});
+    return bench::RunAlternatingWithRatios(
+        argc, argv,
+        {{"open by CE path / plain open", "BM_CreateFileByCePath/iterations:10000", "BM_DirectOpen/iterations:10000",
+          3.0},
+         {"resolution alone / plain open", "BM_ResolveCePath/iterations:10000", "BM_DirectOpen/iterations:10000", 0}});
 }

@@ -11,19 +11,22 @@
 #include "bench/support/Ratios.h"
 #include "platform/text/Codepage.h"
 
-namespace {
+namespace
+{
 
 // Language-file-like text: short lines of Chinese with ASCII keys and numbers.
 std::u16string SampleText(std::size_t gbkBytes)
 {
     const std::u16string line = u"MSG_43=输入的字符长度不在1~20之间，请重#换行符#新输入！\r\n";
     std::u16string text;
-    while (platform::text::WideToGbk(text).size() < gbkBytes) text += line;
+    while (platform::text::WideToGbk(text).size() < gbkBytes)
+        text += line;
     return text;
 }
 
 // An open converter, reset to its initial state before each text.
-class Iconv {
+class Iconv
+{
 public:
     Iconv(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
     ~Iconv() { iconv_close(m_cd); }
@@ -50,7 +53,8 @@ private:
 void BM_LayerWideToGbk(benchmark::State& state)
 {
     const std::u16string text = SampleText(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(platform::text::WideToGbk(text));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::text::WideToGbk(text));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()) * 2);
 }
 
@@ -59,14 +63,16 @@ void BM_IconvWideToGbk(benchmark::State& state)
     const std::u16string text = SampleText(static_cast<std::size_t>(state.range(0)));
     const std::string raw(reinterpret_cast<const char*>(text.data()), text.size() * 2);
     Iconv toGbk("CP936", "UTF-16LE");
-    for (auto _ : state) benchmark::DoNotOptimize(toGbk(raw));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(toGbk(raw));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(raw.size()));
 }
 
 void BM_LayerGbkToWide(benchmark::State& state)
 {
     const std::string gbk = platform::text::WideToGbk(SampleText(static_cast<std::size_t>(state.range(0))));
-    for (auto _ : state) benchmark::DoNotOptimize(platform::text::GbkToWide(gbk));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::text::GbkToWide(gbk));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(gbk.size()));
 }
 
@@ -74,11 +80,12 @@ void BM_IconvGbkToWide(benchmark::State& state)
 {
     const std::string gbk = platform::text::WideToGbk(SampleText(static_cast<std::size_t>(state.range(0))));
     Iconv fromGbk("UTF-16LE", "CP936");
-    for (auto _ : state) benchmark::DoNotOptimize(fromGbk(gbk));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fromGbk(gbk));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(gbk.size()));
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_LayerWideToGbk)->Arg(100 * 1024)->Arg(130 * 1024);
 BENCHMARK(BM_IconvWideToGbk)->Arg(100 * 1024)->Arg(130 * 1024);

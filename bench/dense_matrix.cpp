@@ -10,7 +10,8 @@
 #include "bench/RatioReporter.h"
 #include "matrix/DenseMatrix.h"
 
-namespace {
+namespace
+{
 
 Eigen::MatrixXd Random(int n, unsigned seed)
 {
@@ -129,8 +130,8 @@ void BM_ReferenceSymmetricEigen(benchmark::State& state)
     }
 }
 
-#define R8_PAIR(name) \
-    BENCHMARK(BM_Our##name)->Arg(8)->Arg(64)->Arg(256); \
+#define R8_PAIR(name)                                                                                                  \
+    BENCHMARK(BM_Our##name)->Arg(8)->Arg(64)->Arg(256);                                                                \
     BENCHMARK(BM_Reference##name)->Arg(8)->Arg(64)->Arg(256)
 
 R8_PAIR(Product);

@@ -11,7 +11,8 @@
 #include "acquisition/NumCalc.h"
 #include "bench/support/Ratios.h"
 
-namespace {
+namespace
+{
 
 std::vector<float> RandomSignal(int n, unsigned seed)
 {

@@ -11,7 +11,8 @@
 #include "flaw/data/FlawCalc.h"
 #include "flaw/data/FlawResultSet.h"
 
-namespace {
+namespace
+{
 
 // A grid measured at 200 mm with a few weak places; the frequency is 0 on
 // every point, as the instrument records it.
@@ -50,19 +51,20 @@ BENCHMARK(BM_FlawAnalysis)->Arg(10)->Arg(20)->Arg(50)->Unit(benchmark::kMicrosec
 
 void BM_TwoMilliseconds(benchmark::State& state)
 {
-    for (auto _ : state) state.SetIterationTime(0.002);
+    for (auto _ : state)
+        state.SetIterationTime(0.002);
 }
 BENCHMARK(BM_TwoMilliseconds)->UseManualTime()->Iterations(10)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
-    return bench::RunAlternatingWithRatios(argc, argv,
-                                           {{"flaw analysis 50 x 50 / 10 x 10, per point", "BM_FlawAnalysis/50",
-                                             "BM_FlawAnalysis/10", 3.0, false, 2500, 100},
-                                            {"flaw analysis 50 x 50 / 2 ms", "BM_FlawAnalysis/50",
-                                             "BM_TwoMilliseconds/iterations:10/manual_time", 1.0},
-                                            {"flaw analysis 20 x 20 / 10 x 10, per point", "BM_FlawAnalysis/20",
-                                             "BM_FlawAnalysis/10", 0, false, 400, 100}});
+    return bench::RunAlternatingWithRatios(
+        argc, argv,
+        {{"flaw analysis 50 x 50 / 10 x 10, per point", "BM_FlawAnalysis/50", "BM_FlawAnalysis/10", 3.0, false, 2500,
+          100},
+         {"flaw analysis 50 x 50 / 2 ms", "BM_FlawAnalysis/50", "BM_TwoMilliseconds/iterations:10/manual_time", 1.0},
+         {"flaw analysis 20 x 20 / 10 x 10, per point", "BM_FlawAnalysis/20", "BM_FlawAnalysis/10", 0, false, 400,
+          100}});
 }

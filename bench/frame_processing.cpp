@@ -11,7 +11,8 @@
 #include "acquisition/Sample.h"
 #include "bench/support/Ratios.h"
 
-namespace {
+namespace
+{
 
 constexpr int kSamples = 4096;
 
@@ -32,7 +33,8 @@ void FillFrame(USHORT* raw)
         }
         raw[2 + i] = static_cast<USHORT>(std::lround(2048.0 + burst + noise));
     }
-    for (int i = kSamples + 2; i < kSamples + 7; ++i) raw[i] = 0;
+    for (int i = kSamples + 2; i < kSamples + 7; ++i)
+        raw[i] = 0;
 }
 
 // No thread, no register window: the register writes of the automatic step are
@@ -81,7 +83,8 @@ void BM_SmoothingRecurrence(benchmark::State& state)
 {
     OfflineSample sample;
     static int y[kSamples];
-    for (int i = 0; i < kSamples; ++i) y[i] = static_cast<int>(sample.m_pRawA[2 + i]) - 2048;
+    for (int i = 0; i < kSamples; ++i)
+        y[i] = static_cast<int>(sample.m_pRawA[2 + i]) - 2048;
     for (auto _ : state) {
         for (int i = 2; i <= kSamples - 3; ++i)
             y[i] = (17 * y[i] + 12 * (y[i - 1] + y[i + 1]) - 3 * (y[i - 2] + y[i + 2])) / 35;
@@ -92,12 +95,12 @@ void BM_SmoothingRecurrence(benchmark::State& state)
 }
 BENCHMARK(BM_SmoothingRecurrence);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
-    return bench::RunAlternatingWithRatios(argc, argv,
-                                           {{"frame processing / smoothing chain", "BM_ProcessFrame",
-                                             "BM_SmoothingRecurrence", 1.3},
-                                            {"frame processing / plain copy", "BM_ProcessFrame", "BM_CopyFrame", 0}});
+    return bench::RunAlternatingWithRatios(
+        argc, argv,
+        {{"frame processing / smoothing chain", "BM_ProcessFrame", "BM_SmoothingRecurrence", 1.3},
+         {"frame processing / plain copy", "BM_ProcessFrame", "BM_CopyFrame", 0}});
 }

@@ -24,7 +24,8 @@
 #include "strength/data/TestPara.h"
 #include "strength/ui/StrengthSample.h"
 
-namespace {
+namespace
+{
 
 constexpr int kSamples = 2048;
 constexpr const TCHAR* kLangFile = u"\\Flash Disk\\lang_Ch.ini";
@@ -58,7 +59,8 @@ struct Scene {
         sample.m_nOnset = 1024;
         sample.m_nPeak = 880;
         std::string lang = "[MSG_CE]\r\n";
-        for (int i = 0; i < 400; ++i) lang += "MSG_" + std::to_string(i) + "=text " + std::to_string(i) + "\r\n";
+        for (int i = 0; i < 400; ++i)
+            lang += "MSG_" + std::to_string(i) + "=text " + std::to_string(i) + "\r\n";
         ReplaceFileContents(kLangFile, lang);
     }
     ~Scene() { owner.DestroyWindow(); }
@@ -79,7 +81,8 @@ BENCHMARK(BM_FrameToRedrawnView)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 // The goal as a ratio: the step against 2 ms of nothing.
 void BM_TwoMilliseconds(benchmark::State& state)
 {
-    for (auto _ : state) state.SetIterationTime(0.002);
+    for (auto _ : state)
+        state.SetIterationTime(0.002);
 }
 BENCHMARK(BM_TwoMilliseconds)->UseManualTime()->Iterations(10)->Unit(benchmark::kMicrosecond);
 
@@ -95,20 +98,19 @@ void BM_RepaintOnly(benchmark::State& state)
 }
 BENCHMARK(BM_RepaintOnly);
 
-}  // namespace
+} // namespace
 
 // The repetitions alternate (see Ratios.h): each round draws with width 1, with
 // width 2 and repaints alone next to each other, so a stretch of load meets
 // both sides of a pair instead of all of one side's repetitions.
 int main(int argc, char** argv)
 {
-    return bench::RunAlternatingWithRatios(argc, argv,
-                                           {{"frame to screen with readouts / 2 ms", "BM_FrameToRedrawnView/1",
-                                             "BM_TwoMilliseconds/iterations:10/manual_time", 1.0},
-                                            {"the same, pen width 2 / 2 ms", "BM_FrameToRedrawnView/2",
-                                             "BM_TwoMilliseconds/iterations:10/manual_time", 1.0},
-                                            {"frame to screen, pen width 2 / width 1", "BM_FrameToRedrawnView/2",
-                                             "BM_FrameToRedrawnView/1", 1.5},
-                                            {"frame to screen / repaint only", "BM_FrameToRedrawnView/1",
-                                             "BM_RepaintOnly", 0}});
+    return bench::RunAlternatingWithRatios(
+        argc, argv,
+        {{"frame to screen with readouts / 2 ms", "BM_FrameToRedrawnView/1",
+          "BM_TwoMilliseconds/iterations:10/manual_time", 1.0},
+         {"the same, pen width 2 / 2 ms", "BM_FrameToRedrawnView/2", "BM_TwoMilliseconds/iterations:10/manual_time",
+          1.0},
+         {"frame to screen, pen width 2 / width 1", "BM_FrameToRedrawnView/2", "BM_FrameToRedrawnView/1", 1.5},
+         {"frame to screen / repaint only", "BM_FrameToRedrawnView/1", "BM_RepaintOnly", 0}});
 }

@@ -11,7 +11,8 @@
 #include "platform/gdi/DC.h"
 #include "platform/gdi/WindowSurface.h"
 
-namespace {
+namespace
+{
 
 constexpr int kWidth = 640, kHeight = 400, kPoints = 4096;
 
@@ -89,4 +90,4 @@ void FullScreenBitBlt_QPainterReference(benchmark::State& state)
 }
 BENCHMARK(FullScreenBitBlt_QPainterReference);
 
-}  // namespace
+} // namespace

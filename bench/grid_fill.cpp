@@ -13,7 +13,8 @@
 #include "platform/testing/harness/UiSession.h"
 #include "platform/ui/WindowClasses.h"
 
-namespace {
+namespace
+{
 
 constexpr int kColumns = 5;
 
@@ -57,11 +58,11 @@ void BM_FillResultGrid(benchmark::State& state)
 }
 BENCHMARK(BM_FillResultGrid)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
-    return bench::RunAlternatingWithRatios(argc, argv,
-                                {{"filling 10 000 rows / filling 1 000 rows", "BM_FillResultGrid/10000",
-                                  "BM_FillResultGrid/1000", 12.0}});
+    return bench::RunAlternatingWithRatios(
+        argc, argv,
+        {{"filling 10 000 rows / filling 1 000 rows", "BM_FillResultGrid/10000", "BM_FillResultGrid/1000", 12.0}});
 }

@@ -19,18 +19,19 @@
 
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/testing/harness/ControlChannel.h"
-#include "platform/testing/harness/TestImage.h"
 #include "bench/support/BenchSpawn.h"
 #include "bench/support/ProcessCpu.h"
+#include "platform/testing/harness/ControlChannel.h"
+#include "platform/testing/harness/TestImage.h"
 
-namespace {
+namespace
+{
 
 namespace pt = platform::testing;
 using bench::CpuSeconds;
@@ -63,15 +64,17 @@ bool WaitForFirstPicture(const std::string& folder, pid_t pid)
         alignas(inotify_event) char buffer[4096];
         while (!seen && std::chrono::steady_clock::now() < limit) {
             pollfd p{watch, POLLIN, 0};
-            if (::poll(&p, 1, 100) > 0) seen = ::read(watch, buffer, sizeof buffer) > 0;
-            else if (::waitpid(pid, nullptr, WNOHANG) == pid) break;
+            if (::poll(&p, 1, 100) > 0)
+                seen = ::read(watch, buffer, sizeof buffer) > 0;
+            else if (::waitpid(pid, nullptr, WNOHANG) == pid)
+                break;
         }
     }
     ::close(watch);
     return seen;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

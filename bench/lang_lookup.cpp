@@ -15,7 +15,8 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/testing/harness/TestImage.h"
 
-namespace {
+namespace
+{
 
 const TCHAR* kFile = u"\\Flash Disk\\lang_Ch.ini";
 
@@ -55,7 +56,8 @@ Scene& Shared()
 void BM_LangMessageKept(benchmark::State& state)
 {
     Shared();
-    for (auto _ : state) benchmark::DoNotOptimize(LoadLangMessage(70, kFile));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadLangMessage(70, kFile));
 }
 BENCHMARK(BM_LangMessageKept);
 
@@ -86,11 +88,12 @@ void BM_PlainMapLookup(benchmark::State& state)
 }
 BENCHMARK(BM_PlainMapLookup);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
-    return bench::RunAlternatingWithRatios(argc, argv,
-                                {{"kept lookup / plain map", "BM_LangMessageKept", "BM_PlainMapLookup", 3.0},
-                                 {"kept lookup / file read (printed)", "BM_LangMessageKept", "BM_LangMessageReadEachTime", 1.0}});
+    return bench::RunAlternatingWithRatios(
+        argc, argv,
+        {{"kept lookup / plain map", "BM_LangMessageKept", "BM_PlainMapLookup", 3.0},
+         {"kept lookup / file read (printed)", "BM_LangMessageKept", "BM_LangMessageReadEachTime", 1.0}});
 }

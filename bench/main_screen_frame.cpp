@@ -63,8 +63,8 @@
 #include <vector>
 
 #include "acquisition/SampleMessages.h"
-#include "bench/support/BenchSpawn.h"
 #include "acquisition/WaveView.h"
+#include "bench/support/BenchSpawn.h"
 #include "flaw/ui/FlawDlg.h"
 #include "flaw/ui/FlawStartup.h"
 #include "framework/LangText.h"
@@ -79,18 +79,20 @@
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/WindowApi.h"
 
-namespace {
+namespace
+{
 
 constexpr double kGoal = 1.0;
 constexpr double kFramesGoal = 0.975;
-constexpr int kSpanMs = 2000;          // about 40 frames at the board's 50 ms
+constexpr int kSpanMs = 2000; // about 40 frames at the board's 50 ms
 constexpr int kReferenceFrames = 40;
-constexpr int kFramePeriodMs = 50;     // the board's default
+constexpr int kFramePeriodMs = 50; // the board's default
 constexpr int kWaitMs = 30000;
 
 // The program's main dialog, counting the frames it handles and those of them
 // that reach the screen.
-class CountedFlawDlg : public CFlawDlg {
+class CountedFlawDlg : public CFlawDlg
+{
 public:
     std::atomic<long> handled{0};
     std::atomic<long> shown{0};
@@ -154,7 +156,8 @@ bool MeasureIn(const char* platform, const std::string& display, bool sharedMemo
 
 // The minimal Qt program beside this process, on the same platform, over its
 // standard input and output.
-class MinimalProgram {
+class MinimalProgram
+{
 public:
     MinimalProgram()
     {
@@ -173,12 +176,12 @@ public:
         m_in = fdopen(toChild[1], "w");
         m_out = fdopen(fromChild[0], "r");
         char line[64];
-        m_ready = m_pid > 0 && m_in && m_out && std::fgets(line, sizeof line, m_out) &&
-                  std::strncmp(line, "ready", 5) == 0;
+        m_ready =
+            m_pid > 0 && m_in && m_out && std::fgets(line, sizeof line, m_out) && std::strncmp(line, "ready", 5) == 0;
     }
     ~MinimalProgram()
     {
-        if (m_in) std::fclose(m_in);  // its input ends: it quits
+        if (m_in) std::fclose(m_in); // its input ends: it quits
         if (m_out) std::fclose(m_out);
         if (m_pid > 0)
             while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
@@ -207,7 +210,7 @@ private:
 
 int MeasureHere(int rounds);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -248,7 +251,8 @@ int main(int argc, char** argv)
     return ok ? 0 : 1;
 }
 
-namespace {
+namespace
+{
 
 int MeasureHere(int rounds)
 {
@@ -364,8 +368,9 @@ int MeasureHere(int rounds)
     const double ratio = Median(ratios);
     std::printf("UI thread per frame of the main screen while sampling: %.1f us (median of %zu spans of %.0f frames)\n",
                 1e6 * Median(subject), subject.size(), Median(spanFrames));
-    std::printf("UI thread per frame of the minimal Qt program: %.1f us (spans of %.0f frames), %.2f of its own paint\n",
-                1e6 * Median(reference), Median(minimalFrames), Median(overPaint));
+    std::printf(
+        "UI thread per frame of the minimal Qt program: %.1f us (spans of %.0f frames), %.2f of its own paint\n",
+        1e6 * Median(reference), Median(minimalFrames), Median(overPaint));
     std::printf("the waveform view's rectangle drawn alone: %.1f us; the frame over it: %.2f (no goal)\n",
                 1e6 * Median(alone), Median(overAlone));
     std::printf("main screen frame / minimal Qt program's frame (%s%s): %.2f  goal <= %.1f  %s\n", platform,
@@ -374,8 +379,9 @@ int MeasureHere(int rounds)
     auto [fewest, most] = std::minmax_element(spanFrames.begin(), spanFrames.end());
     auto [minimalFewest, minimalMost] = std::minmax_element(minimalFrames.begin(), minimalFrames.end());
     const double kept = Median(framesKept);
-    std::printf("frames a span: the main screen %.0f-%.0f of the board's %.0f (median), the minimal Qt program %.0f-%.0f\n",
-                *fewest, *most, Median(boardFrames), *minimalFewest, *minimalMost);
+    std::printf(
+        "frames a span: the main screen %.0f-%.0f of the board's %.0f (median), the minimal Qt program %.0f-%.0f\n",
+        *fewest, *most, Median(boardFrames), *minimalFewest, *minimalMost);
     auto [fewestOver, mostOver] = std::minmax_element(passedOver.begin(), passedOver.end());
     auto [fewestUnshown, mostUnshown] = std::minmax_element(notShown.begin(), notShown.end());
     std::printf("frames lost a span: passed over by the board %.0f-%.0f (%.0f in all), handled but not shown %.0f-%.0f "
@@ -388,4 +394,4 @@ int MeasureHere(int rounds)
     return 0;
 }
 
-}  // namespace
+} // namespace

@@ -21,12 +21,14 @@
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowClasses.h"
 
-namespace {
+namespace
+{
 
 constexpr int kMessages = 10000;
 constexpr UINT kMessage = WM_USER + 1;
 
-class CountingApp : public CWinApp {
+class CountingApp : public CWinApp
+{
 public:
     BOOL PreTranslateMessage(MSG* pMsg) override
     {
@@ -36,7 +38,8 @@ public:
     long seen = 0;
 };
 
-class Target : public CWnd {
+class Target : public CWnd
+{
 public:
     LRESULT OnMessage(WPARAM, LPARAM)
     {
@@ -48,7 +51,7 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(Target, CWnd)
-    ON_MESSAGE(kMessage, OnMessage)
+ON_MESSAGE(kMessage, OnMessage)
 END_MESSAGE_MAP()
 
 struct Setup {
@@ -69,7 +72,8 @@ Setup& Shared()
 
 void PumpUntil(Target& t, long goal)
 {
-    while (t.handled < goal) AfxPumpMessage();
+    while (t.handled < goal)
+        AfxPumpMessage();
 }
 
 void BM_PostedMessagesSameThread(benchmark::State& state)
@@ -77,7 +81,8 @@ void BM_PostedMessagesSameThread(benchmark::State& state)
     Setup& s = Shared();
     for (auto _ : state) {
         long goal = s.target.handled + kMessages;
-        for (int i = 0; i < kMessages; ++i) ::PostMessage(s.target.GetSafeHwnd(), kMessage, i, 0);
+        for (int i = 0; i < kMessages; ++i)
+            ::PostMessage(s.target.GetSafeHwnd(), kMessage, i, 0);
         PumpUntil(s.target, goal);
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
@@ -91,7 +96,8 @@ void BM_PostedMessagesFromWorker(benchmark::State& state)
     for (auto _ : state) {
         long goal = s.target.handled + kMessages;
         std::thread worker([hwnd] {
-            for (int i = 0; i < kMessages; ++i) ::PostMessage(hwnd, kMessage, i, 0);
+            for (int i = 0; i < kMessages; ++i)
+                ::PostMessage(hwnd, kMessage, i, 0);
         });
         PumpUntil(s.target, goal);
         worker.join();
@@ -101,7 +107,8 @@ void BM_PostedMessagesFromWorker(benchmark::State& state)
 BENCHMARK(BM_PostedMessagesFromWorker)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Qt's posted events: the least a UI-thread round trip can cost on this toolkit.
-class CountingObject : public QObject {
+class CountingObject : public QObject
+{
 public:
     bool event(QEvent* e) override
     {
@@ -121,23 +128,26 @@ void BM_QtPostedEventsSameThread(benchmark::State& state)
     CountingObject object;
     for (auto _ : state) {
         long goal = object.handled + kMessages;
-        for (int i = 0; i < kMessages; ++i) QCoreApplication::postEvent(&object, new QEvent(CountingObject::kBenchEvent));
-        while (object.handled < goal) QCoreApplication::processEvents();
+        for (int i = 0; i < kMessages; ++i)
+            QCoreApplication::postEvent(&object, new QEvent(CountingObject::kBenchEvent));
+        while (object.handled < goal)
+            QCoreApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
 BENCHMARK(BM_QtPostedEventsSameThread)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
     // Qt's own event loop, not the GLib one: GLib's posting writes an eventfd at
     // every event, which would flatter the comparison. Both sides run on it.
     setenv("QT_NO_GLIB", "1", 1);
-    return bench::RunAlternatingWithRatios(argc, argv,
-                                {{"same-thread round trip / Qt posted events", "BM_PostedMessagesSameThread",
-                                  "BM_QtPostedEventsSameThread", 1.5},
-                                 {"from a worker / Qt posted events, same thread", "BM_PostedMessagesFromWorker/process_time",
-                                  "BM_QtPostedEventsSameThread", 0}});
+    return bench::RunAlternatingWithRatios(
+        argc, argv,
+        {{"same-thread round trip / Qt posted events", "BM_PostedMessagesSameThread", "BM_QtPostedEventsSameThread",
+          1.5},
+         {"from a worker / Qt posted events, same thread", "BM_PostedMessagesFromWorker/process_time",
+          "BM_QtPostedEventsSameThread", 0}});
 }

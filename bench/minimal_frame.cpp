@@ -30,7 +30,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int kWidth = 580;
 constexpr int kHeight = 400;
@@ -43,7 +44,8 @@ double ThreadSeconds(clockid_t clock)
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-class Frame : public QWidget {
+class Frame : public QWidget
+{
 public:
     std::atomic<long> painted{0};
     std::atomic<long long> paintNs{0};
@@ -92,7 +94,7 @@ private:
     long m_frame = 0;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -107,7 +109,8 @@ int main(int argc, char** argv)
 
     std::thread control([&] {
         // Shown once a few frames are painted.
-        while (frame.painted.load() < 10) std::this_thread::sleep_for(std::chrono::milliseconds(kFramePeriodMs));
+        while (frame.painted.load() < 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kFramePeriodMs));
         std::cout << "ready" << std::endl;
         for (std::string word; std::cin >> word;) {
             int ms = 0;
@@ -121,7 +124,8 @@ int main(int argc, char** argv)
             const double paint = static_cast<double>(frame.paintNs.load() - paint0) * 1e-9;
             std::cout << frames << ' ' << cpu << ' ' << paint << std::endl;
         }
-        QMetaObject::invokeMethod(&app, [] { QApplication::quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &app, [] { QApplication::quit(); }, Qt::QueuedConnection);
     });
     const int result = app.exec();
     control.join();

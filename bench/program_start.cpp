@@ -42,7 +42,8 @@
 #include "platform/testing/harness/ControlChannel.h"
 #include "platform/testing/harness/TestImage.h"
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 namespace pt = platform::testing;
@@ -103,7 +104,8 @@ double StartToPicture(const char* cePath, const char* shot, std::string& error, 
         alignas(inotify_event) char buffer[4096];
         while (error.empty() && seconds < 0) {
             const auto waited = std::chrono::steady_clock::now() - start;
-            const int left = kStartLimitMs - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count());
+            const int left =
+                kStartLimitMs - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count());
             pollfd p{watch, POLLIN, 0};
             // A program that ended without its picture is found within 100 ms.
             const int ready = left > 0 ? ::poll(&p, 1, std::min(left, 100)) : 0;
@@ -116,7 +118,8 @@ double StartToPicture(const char* cePath, const char* shot, std::string& error, 
                     const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
                     const std::string name = event->len ? event->name : "";
                     if (std::getenv("R8_BENCH_SHOW_PICTURES")) std::fprintf(stderr, "picture %s\n", name.c_str());
-                    if (name.size() >= wanted.size() && name.compare(name.size() - wanted.size(), wanted.size(), wanted) == 0)
+                    if (name.size() >= wanted.size() &&
+                        name.compare(name.size() - wanted.size(), wanted.size(), wanted) == 0)
                         seconds = std::chrono::duration<double>(seen - start).count();
                     at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
                 }
@@ -129,7 +132,8 @@ double StartToPicture(const char* cePath, const char* shot, std::string& error, 
     ::close(watch);
     // The next start numbers its pictures from 1 again.
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) fs::remove(entry.path(), ec);
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        fs::remove(entry.path(), ec);
     return seconds;
 }
 
@@ -146,7 +150,8 @@ void EmptyLayerCaches()
     std::error_code ec;
     for (const char* folder : {".platform/pictures", ".platform/fontmetrics", ".platform/glyphs"}) {
         const fs::path path = fs::path(g_image->Root()) / folder;
-        for (const auto& entry : fs::directory_iterator(path, ec)) fs::remove_all(entry.path(), ec);
+        for (const auto& entry : fs::directory_iterator(path, ec))
+            fs::remove_all(entry.path(), ec);
     }
 }
 
@@ -241,7 +246,7 @@ double Median(std::vector<double> values)
     return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -258,16 +263,16 @@ int main(int argc, char** argv)
                                                  fs::perms::others_read | fs::perms::others_exec);
     // The goals are the paired ratios below; the ratios of the separate runs (the
     // mean of each run's ten starts) are printed before them.
-    const int code = bench::RunWithRatios(
-        argc, argv,
-        {{"launcher start / bare Qt dialog, runs", "BM_LauncherStart/iterations:10/manual_time",
-          "BM_BareQtDialogStart/iterations:10/manual_time", 0},
-         {"strength start / bare Qt dialog, runs", "BM_StrengthStart/iterations:10/manual_time",
-          "BM_BareQtDialogStart/iterations:10/manual_time", 0},
-         {"flaw start / bare Qt dialog, runs", "BM_FlawStart/iterations:10/manual_time",
-          "BM_BareQtDialogStart/iterations:10/manual_time", 0},
-         {"crack start / bare Qt dialog, runs", "BM_CrackStart/iterations:10/manual_time",
-          "BM_BareQtDialogStart/iterations:10/manual_time", 0}});
+    const int code =
+        bench::RunWithRatios(argc, argv,
+                             {{"launcher start / bare Qt dialog, runs", "BM_LauncherStart/iterations:10/manual_time",
+                               "BM_BareQtDialogStart/iterations:10/manual_time", 0},
+                              {"strength start / bare Qt dialog, runs", "BM_StrengthStart/iterations:10/manual_time",
+                               "BM_BareQtDialogStart/iterations:10/manual_time", 0},
+                              {"flaw start / bare Qt dialog, runs", "BM_FlawStart/iterations:10/manual_time",
+                               "BM_BareQtDialogStart/iterations:10/manual_time", 0},
+                              {"crack start / bare Qt dialog, runs", "BM_CrackStart/iterations:10/manual_time",
+                               "BM_BareQtDialogStart/iterations:10/manual_time", 0}});
     std::printf("\n%-5s %-46s %7s %-20s %13s %6s\n", "", "", "paired", "", "cpu", "pairs");
     for (const auto& [label, ratios] : g_paired) {
         const double ratio = Median(ratios);
@@ -277,8 +282,10 @@ int main(int argc, char** argv)
         char cpuText[24] = "-";
         if (cpu > 0) std::snprintf(cpuText, sizeof cpuText, "%.3f%s", cpu, cold ? "" : cpu <= 1.3 ? " met" : " MISSED");
         std::printf("ratio %-46s %7.3f %-20s %13s %6zu\n", label.c_str(), ratio,
-                    cold ? "(recorded, no goal)" : ratio <= 1.3 ? "goal <= 1.30 met" : "goal <= 1.30 MISSED", cpuText,
-                    ratios.size());
+                    cold           ? "(recorded, no goal)"
+                    : ratio <= 1.3 ? "goal <= 1.30 met"
+                                   : "goal <= 1.30 MISSED",
+                    cpuText, ratios.size());
     }
     g_image = nullptr;
     return code;

@@ -21,7 +21,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 constexpr const char16_t* kPath = u"\\Flash Disk\\R8Data\\R8Strength\\SITE\\GJ-1.QSW";
 constexpr int kPointsPerArea = 16;
@@ -54,10 +55,12 @@ void Measure(CProjectDoc& doc)
         CSonicPoint& point = component.m_arrPoints[n];
         point.Reset(kSamples);
         point.SetName(n / kPointsPerArea + 1, n % kPointsPerArea + 1);
-        for (int i = 0; i < kSamples; ++i) point.m_arrSamples[i] = static_cast<WORD>((n * 7 + i) & 0xFFF);
+        for (int i = 0; i < kSamples; ++i)
+            point.m_arrSamples[i] = static_cast<WORD>((n * 7 + i) & 0xFFF);
     }
     component.m_nPointCount = kAreas * kPointsPerArea;
-    for (int a = 0; a < kAreas; ++a) doc.m_StrengthData.m_Component.m_arrAreas.Add(CTestArea());
+    for (int a = 0; a < kAreas; ++a)
+        doc.m_StrengthData.m_Component.m_arrAreas.Add(CTestArea());
     doc.m_StrengthData.m_Component.m_nAreaCount = kAreas;
 }
 
@@ -94,8 +97,10 @@ void BM_SaveDocument(benchmark::State& state)
     Image image;
     CProjectDoc doc;
     Measure(doc);
-    for (auto _ : state) SaveDoc(doc);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(FileBytes().size()));
+    for (auto _ : state)
+        SaveDoc(doc);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(FileBytes().size()));
 }
 BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond);
 
@@ -129,8 +134,10 @@ void BM_SaveDocumentInPlace(benchmark::State& state)
     CProjectDoc doc;
     Measure(doc);
     SaveDoc(doc);
-    for (auto _ : state) SaveDocInPlace(doc);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(FileBytes().size()));
+    for (auto _ : state)
+        SaveDocInPlace(doc);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(FileBytes().size()));
 }
 BENCHMARK(BM_SaveDocumentInPlace)->Unit(benchmark::kMillisecond);
 
@@ -178,15 +185,15 @@ void BM_ReadRawBytes(benchmark::State& state)
 }
 BENCHMARK(BM_ReadRawBytes)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
-    return bench::RunAlternatingWithRatios(argc, argv,
-                                {
-                                    {"load / raw read of the same bytes", "BM_LoadDocument", "BM_ReadRawBytes", 1.5},
-                                    {"save / raw write of the same bytes", "BM_SaveDocument", "BM_WriteRawBytes", 1.5},
-                                    {"save / raw write, in place without the sync", "BM_SaveDocumentInPlace",
-                                     "BM_WriteRawBytesInPlace", 1.5},
-                                });
+    return bench::RunAlternatingWithRatios(
+        argc, argv,
+        {
+            {"load / raw read of the same bytes", "BM_LoadDocument", "BM_ReadRawBytes", 1.5},
+            {"save / raw write of the same bytes", "BM_SaveDocument", "BM_WriteRawBytes", 1.5},
+            {"save / raw write, in place without the sync", "BM_SaveDocumentInPlace", "BM_WriteRawBytesInPlace", 1.5},
+        });
 }

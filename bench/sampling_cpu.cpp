@@ -46,7 +46,8 @@
 #include "platform/testing/harness/ControlChannel.h"
 #include "platform/testing/harness/TestImage.h"
 
-namespace {
+namespace
+{
 
 namespace pt = platform::testing;
 using bench::MakeCurrent;
@@ -84,7 +85,7 @@ const char* SideName(const Subject& s)
     return s.reference ? "reference" : "ours";
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -122,7 +123,8 @@ int main(int argc, char** argv)
         return 2;
     }
     if (chosen.empty())
-        for (const Program& p : bench::kSamplingPrograms) chosen.push_back(&p);
+        for (const Program& p : bench::kSamplingPrograms)
+            chosen.push_back(&p);
     std::string referenceSource;
     if (!referenceBuild.empty()) {
         referenceSource = SourceOf(referenceBuild);
@@ -188,7 +190,8 @@ int main(int argc, char** argv)
             if (!stillSampling || !owner || r.before < 0 || after < 0) {
                 std::printf("%-10s %-9s %s\n", s.program->name, SideName(s),
                             after < 0 ? "ended while measured"
-                                      : !owner ? "got no frames: the board is another's" : "stopped sampling");
+                            : !owner  ? "got no frames: the board is another's"
+                                      : "stopped sampling");
                 allSampled = false;
                 continue;
             }
@@ -204,7 +207,8 @@ int main(int argc, char** argv)
             if (!threads) continue;
             // Thread ids in the order the threads were made (the first is the UI thread).
             std::vector<std::pair<long, std::string>> order;
-            for (const auto& [id, t] : threadsAfter) order.emplace_back(std::atol(id.c_str()), id);
+            for (const auto& [id, t] : threadsAfter)
+                order.emplace_back(std::atol(id.c_str()), id);
             std::sort(order.begin(), order.end());
             int n = 0;
             for (const auto& [tid, id] : order) {
@@ -242,6 +246,7 @@ int main(int argc, char** argv)
     }
     // Images end in the reverse order of their making, the last one current.
     if (!subjects.empty()) MakeCurrent(subjects.back().imageRoot);
-    while (!images.empty()) images.pop_back();
+    while (!images.empty())
+        images.pop_back();
     return allSampled && met ? 0 : 1;
 }

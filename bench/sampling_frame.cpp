@@ -82,16 +82,17 @@
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
 namespace pt = platform::testing;
 using bench::SamplingProgram;
 
 constexpr double kGoal = 0.7;
 constexpr int kStartLimitMs = 120000;
-constexpr double kFramePeriodMs = 50;  // the board's default
-constexpr int kSettleFrames = 10;      // after the tap, before counting
-constexpr int kWarmFrames = 4;         // counted, then zeroed
+constexpr double kFramePeriodMs = 50; // the board's default
+constexpr int kSettleFrames = 10;     // after the tap, before counting
+constexpr int kWarmFrames = 4;        // counted, then zeroed
 
 #ifdef R8_BENCH_VALGRIND
 const char* const kValgrind = R8_BENCH_VALGRIND;
@@ -114,7 +115,7 @@ struct Options {
     std::vector<const SamplingProgram*> programs;
     int rounds = 1;
     int seconds = 50;
-    double clockRate = 0;  // 0: the mode's own
+    double clockRate = 0; // 0: the mode's own
     bool time = false;
     Mode mode = Mode::Callgrind;
     std::string countsFolder;
@@ -124,7 +125,7 @@ struct Options {
 struct Side {
     bool reference = false;
     std::string imageRoot;
-    std::string countFolder;  // where callgrind or the emulator writes its counts
+    std::string countFolder; // where callgrind or the emulator writes its counts
     bench::SamplingStart start;
 };
 
@@ -143,7 +144,8 @@ void Sleep(double seconds)
 int RunTool(std::vector<std::string> args)
 {
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -187,10 +189,12 @@ pid_t StartCounted(const std::string& cePath, const std::string& countFolder)
                                      "--callgrind-out-file=" + countFolder + "/cg.%p",
                                      resolved.hostPath};
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
+    for (std::string& e : env)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
     long pid = -1;
     return platform::shell::SpawnClean(args[0], argv, envp, pid) == 0 ? static_cast<pid_t>(pid) : -1;
@@ -213,7 +217,7 @@ UiCount ReadCount(const std::string& path)
 {
     UiCount count;
     std::ifstream in(path);
-    std::map<std::string, std::string> names;  // "(id)" -> name
+    std::map<std::string, std::string> names; // "(id)" -> name
     auto name = [&](const std::string& rest) {
         // "(id) name" defines, "(id)" refers, a bare name is itself.
         if (rest.empty() || rest[0] != '(') return rest;
@@ -265,7 +269,8 @@ double EmulatedInstructions(const std::string& path)
         unsigned char bytes[8];
         if (!in.read(reinterpret_cast<char*>(bytes), sizeof bytes)) return -1;
         double value = 0;
-        for (int i = 7; i >= 0; --i) value = value * 256 + bytes[i];
+        for (int i = 7; i >= 0; --i)
+            value = value * 256 + bytes[i];
         return value;
     };
     for (int attempt = 0; attempt < 10; ++attempt) {
@@ -292,9 +297,9 @@ bench::ThreadSwitches UiThread(pid_t pid)
 
 struct Measured {
     bool ok = false;
-    double perFrame = 0;  // instructions, or processor seconds
-    double frames = 0;    // counted, or the UI thread's wake-ups a second
-    double paced = 0;     // the frames the board's pace gives the span
+    double perFrame = 0; // instructions, or processor seconds
+    double frames = 0;   // counted, or the UI thread's wake-ups a second
+    double paced = 0;    // the frames the board's pace gives the span
 };
 
 // Why a start no longer counts ("" while it samples with its image's board).
@@ -414,7 +419,7 @@ std::vector<Measured> MeasureProgram(const SamplingProgram& program, std::vector
     return out;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -453,7 +458,8 @@ int main(int argc, char** argv)
         return 2;
     }
     if (o.programs.empty())
-        for (const SamplingProgram& p : bench::kSamplingPrograms) o.programs.push_back(&p);
+        for (const SamplingProgram& p : bench::kSamplingPrograms)
+            o.programs.push_back(&p);
     const std::string referenceSource = bench::SourceOf(o.referenceBuild);
     if (referenceSource.empty()) {
         std::fprintf(stderr, "%s: %s is no build folder (no CMakeCache.txt naming its source)\n", argv[0],
@@ -509,8 +515,7 @@ int main(int argc, char** argv)
                 else if (o.time)
                     std::printf("round %d %-10s %-9s %10.1f us a frame (%.0f frames at the board's pace), "
                                 "%.1f wakes/s\n",
-                                round, program->name, SideName(sides[i]), 1e6 * m[i].perFrame, m[i].paced,
-                                m[i].frames);
+                                round, program->name, SideName(sides[i]), 1e6 * m[i].perFrame, m[i].paced, m[i].frames);
                 else
                     std::printf("round %d %-10s %-9s %12.0f instructions a frame over %.0f frames (%.0f at the "
                                 "board's pace)\n",
@@ -526,6 +531,7 @@ int main(int argc, char** argv)
         }
     // Images end in the reverse order of their making, the last one current.
     if (!images.empty()) bench::MakeCurrent(images.back()->Root());
-    while (!images.empty()) images.pop_back();
+    while (!images.empty())
+        images.pop_back();
     return met && all ? 0 : 1;
 }

@@ -26,7 +26,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 constexpr int kTicks = 1000;
 
@@ -86,7 +87,8 @@ bool Tick()
 void BM_StatusStripTick(benchmark::State& state)
 {
     TheImage();
-    for (auto _ : state) benchmark::DoNotOptimize(Tick());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Tick());
 }
 BENCHMARK(BM_StatusStripTick)->Iterations(kTicks)->Unit(benchmark::kMicrosecond);
 
@@ -96,7 +98,8 @@ std::size_t ReadWhole(const std::string& path)
     if (fd < 0) return 0;
     char buffer[8192];
     std::size_t total = 0;
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) total += static_cast<std::size_t>(n);
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        total += static_cast<std::size_t>(n);
     close(fd);
     return total;
 }
@@ -113,11 +116,12 @@ void BM_ReadTheStateFiles(benchmark::State& state)
 }
 BENCHMARK(BM_ReadTheStateFiles)->Iterations(kTicks)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
     return bench::RunAlternatingWithRatios(
-        argc, argv, {{"status strip tick / its state files read whole", "BM_StatusStripTick/iterations:1000",
+        argc, argv,
+        {{"status strip tick / its state files read whole", "BM_StatusStripTick/iterations:1000",
           "BM_ReadTheStateFiles/iterations:1000", 10.0}});
 }

@@ -16,14 +16,16 @@
 #include "platform/threads/ThreadQueue.h"
 #include "platform/threads/WinThread.h"
 
-namespace {
+namespace
+{
 
 constexpr int kMessages = 10000;
 constexpr UINT WM_BENCH_ITEM = 0x6D0;
 constexpr UINT WM_BENCH_BATCH_DONE = 0x6D1;
 
 // Counts items; at the end of a batch sets the event the poster waits on.
-class CBenchThread : public CWinThread {
+class CBenchThread : public CWinThread
+{
     DECLARE_DYNCREATE(CBenchThread)
 public:
     BOOL InitInstance() override { return TRUE; }
@@ -44,7 +46,8 @@ void PostThreadMessageRoundTrip(benchmark::State& state)
     thread->m_bAutoDelete = FALSE;
     HANDLE done = CreateEvent(nullptr, FALSE, FALSE, nullptr);
     for (auto _ : state) {
-        for (int i = 0; i < kMessages; ++i) thread->PostThreadMessage(WM_BENCH_ITEM, 0, i);
+        for (int i = 0; i < kMessages; ++i)
+            thread->PostThreadMessage(WM_BENCH_ITEM, 0, i);
         thread->PostThreadMessage(WM_BENCH_BATCH_DONE, 0, reinterpret_cast<LPARAM>(done));
         WaitForSingleObject(done, INFINITE);
     }
@@ -98,7 +101,8 @@ void PlainQueueRoundTrip(benchmark::State& state)
         q.cv.notify_one();
     };
     for (auto _ : state) {
-        for (int i = 0; i < kMessages; ++i) post(0, i);
+        for (int i = 0; i < kMessages; ++i)
+            post(0, i);
         post(1, 0);
         std::unique_lock<std::mutex> l(doneLock);
         doneCv.wait(l, [&] { return batchDone; });
@@ -121,11 +125,14 @@ void PostIntoBacklog(benchmark::State& state)
     const int backlog = static_cast<int>(state.range(0));
     const DWORD self = GetCurrentThreadId();
     MSG msg;
-    for (int i = 0; i < backlog; ++i) ::PostThreadMessage(self, WM_BENCH_ITEM, 0, i);
+    for (int i = 0; i < backlog; ++i)
+        ::PostThreadMessage(self, WM_BENCH_ITEM, 0, i);
     for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i) ::PostThreadMessage(self, WM_BENCH_ITEM, 0, i);
+        for (int i = 0; i < kBatch; ++i)
+            ::PostThreadMessage(self, WM_BENCH_ITEM, 0, i);
         state.PauseTiming();
-        for (int i = 0; i < kBatch; ++i) ::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);
+        for (int i = 0; i < kBatch; ++i)
+            ::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);
         state.ResumeTiming();
     }
     while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -134,7 +141,7 @@ void PostIntoBacklog(benchmark::State& state)
 }
 BENCHMARK(PostIntoBacklog)->Arg(1000)->Arg(16000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -144,7 +151,6 @@ int main(int argc, char** argv)
             {"posting per message, 16k/1k backlog", "PostIntoBacklog/16000/real_time", "PostIntoBacklog/1000/real_time",
              1.5},
             {"CWinThread messages / plain queue", "PostThreadMessageRoundTrip/process_time/real_time",
-             "PlainQueueRoundTrip/process_time/real_time",
-             2.5},
+             "PlainQueueRoundTrip/process_time/real_time", 2.5},
         });
 }

@@ -196,8 +196,8 @@ public:
         record.bytes = server.BytesReceived() - bytes;
         // The answer polls are whole seconds, the query's counted from its sending
         // (a little under); the other pauses are 50 ... 500 ms.
-        const auto polls = std::count_if(record.pauses.begin(), record.pauses.end(),
-                                         [](DWORD ms) { return ms > 500 && ms <= 1000; });
+        const auto polls =
+            std::count_if(record.pauses.begin(), record.pauses.end(), [](DWORD ms) { return ms > 500 && ms <= 1000; });
         const int requests = (server.Count(Msg::FileId) - fileIds) + (server.Count(Msg::Resume) - resumes) +
                              (server.Count(Msg::EndSession) - ends);
         record.late = std::max(0, static_cast<int>(polls) - requests);
@@ -234,16 +234,19 @@ public:
         for (std::size_t i = receipts; i < all.size(); ++i) {
             const CollectServer::Receipt& r = all[i];
             const bool last = r.kind == Msg::Data && r.block == kBlocks - 1;
-            const char* name = r.kind == Msg::FileId ? "file id" : r.kind == Msg::Resume ? "resume query"
-                               : r.kind == Msg::EndSession ? "end of session" : last ? "last block" : nullptr;
+            const char* name = r.kind == Msg::FileId       ? "file id"
+                               : r.kind == Msg::Resume     ? "resume query"
+                               : r.kind == Msg::EndSession ? "end of session"
+                               : last                      ? "last block"
+                                                           : nullptr;
             if (!name) continue;
             when += std::string(", ") + name + " " + std::to_string(r.time - began);
             if (r.kind != Msg::Data)
                 when += r.answered ? " (answered " + std::to_string(r.answered - began) + ")" : " (not answered)";
         }
         return "a timeout or resend during the upload (" + seen + "; the server had" +
-               (when.empty() ? std::string(" none of them") : when.substr(1)) +
-               "; the worker was done at " + std::to_string(platform::clock::TickMs() - began) + ")";
+               (when.empty() ? std::string(" none of them") : when.substr(1)) + "; the worker was done at " +
+               std::to_string(platform::clock::TickMs() - began) + ")";
     }
 
     // The upload of this run with the fewest late polls, then the least pause

@@ -11,7 +11,8 @@
 #define FILE_FLAG_OVERLAPPED 0x40000000u
 #endif
 
-namespace {
+namespace
+{
 
 constexpr BYTE kHostToDevice = 0x40;
 constexpr BYTE kDeviceToHost = 0xC0;
@@ -53,16 +54,13 @@ BOOL QVX_DeviceClose(HANDLE device)
 
 int USBTransfer(HANDLE device, UsbSetupPacket setup, void* data, DWORD* transferred)
 {
-    if (!ValidHandle(device) || (setup.wLength > 0 && !data))
-        return -1;
+    if (!ValidHandle(device) || (setup.wLength > 0 && !data)) return -1;
     const DWORD n = static_cast<DWORD>(setup.wLength) + 8;
     BYTE* buffer = new (std::nothrow) BYTE[n];
-    if (!buffer)
-        return -1;
+    if (!buffer) return -1;
     std::memset(buffer, 0, n);
     std::memcpy(buffer, &setup, 8);
-    if (setup.wLength > 0)
-        std::memcpy(buffer + 8, data, setup.wLength);
+    if (setup.wLength > 0) std::memcpy(buffer + 8, data, setup.wLength);
     DWORD local = 0;
     DWORD* count = transferred ? transferred : &local;
     *count = 0;

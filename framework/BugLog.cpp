@@ -33,7 +33,8 @@ struct DumpEntry {
     }
     void Put(const char* text)
     {
-        while (*text) Put(*text++);
+        while (*text)
+            Put(*text++);
     }
     void PutTwoDigits(unsigned value)
     {
@@ -48,7 +49,8 @@ struct DumpEntry {
             digits[n++] = "0123456789abcdef"[value % 16];
             value /= 16;
         } while (value && n < 16);
-        while (n > 0) Put(digits[--n]);
+        while (n > 0)
+            Put(digits[--n]);
     }
     void PutStamp()
     {

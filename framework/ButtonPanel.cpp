@@ -14,9 +14,8 @@
 IMPLEMENT_DYNAMIC(CButtonPanel, CDialog)
 
 const UINT CButtonPanel::kButtonIds[kButtonCount] = {
-    IDC_PANEL_BUTTON1, IDC_PANEL_BUTTON2, IDC_PANEL_BUTTON3,  IDC_PANEL_BUTTON4,
-    IDC_PANEL_BUTTON5, IDC_PANEL_BUTTON6, IDC_PANEL_BUTTON7,  IDC_PANEL_BUTTON8,
-    IDC_PANEL_BUTTON9, IDC_PANEL_BUTTON10, IDC_PANEL_BUTTON11, IDC_PANEL_BUTTON12,
+    IDC_PANEL_BUTTON1, IDC_PANEL_BUTTON2, IDC_PANEL_BUTTON3, IDC_PANEL_BUTTON4,  IDC_PANEL_BUTTON5,  IDC_PANEL_BUTTON6,
+    IDC_PANEL_BUTTON7, IDC_PANEL_BUTTON8, IDC_PANEL_BUTTON9, IDC_PANEL_BUTTON10, IDC_PANEL_BUTTON11, IDC_PANEL_BUTTON12,
 };
 
 BEGIN_MESSAGE_MAP(CButtonPanel, CDialog)
@@ -37,21 +36,29 @@ R8_MSG_ENTRY(WM_TIMER, Timer, OnRepeatTimer)
 ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
-namespace {
+namespace
+{
 
-BOOL IsIdle() { return g_UiState.m_nSampleState == 0; }
+BOOL IsIdle()
+{
+    return g_UiState.m_nSampleState == 0;
+}
 
 // The states in which the panel shows half high and 1090 toggles its size.
-BOOL IsSamplingState(int state) { return state == 1 || state == 3 || state == 4; }
+BOOL IsSamplingState(int state)
+{
+    return state == 1 || state == 3 || state == 4;
+}
 
-}  // namespace
+} // namespace
 
 CButtonPanel::CButtonPanel(CWnd* pParent) : CDialog(IDD, pParent) {}
 
 void CButtonPanel::DoDataExchange(CDataExchange* pDX)
 {
     CDialog::DoDataExchange(pDX);
-    for (int i = 0; i < kButtonCount; ++i) DDX_Control(pDX, static_cast<int>(kButtonIds[i]), m_buttons[i]);
+    for (int i = 0; i < kButtonCount; ++i)
+        DDX_Control(pDX, static_cast<int>(kButtonIds[i]), m_buttons[i]);
 }
 
 BOOL CButtonPanel::OnInitDialog()
@@ -68,11 +75,15 @@ void CButtonPanel::LayoutButtons()
 {
     // Of the twelve texts of a state only the last four caption anything.
     int firstMessage;
-    if (IsIdle()) firstMessage = 9;
-    else if (IsSamplingState(g_UiState.m_nSampleState)) firstMessage = 21;
-    else return;
+    if (IsIdle())
+        firstMessage = 9;
+    else if (IsSamplingState(g_UiState.m_nSampleState))
+        firstMessage = 21;
+    else
+        return;
     CString captions[4];
-    for (int i = 0; i < 4; ++i) captions[i] = LoadLangMessage(firstMessage + i, g_UiState.m_strLangFile);
+    for (int i = 0; i < 4; ++i)
+        captions[i] = LoadLangMessage(firstMessage + i, g_UiState.m_strLangFile);
 
     if (CWnd* third = GetDlgItem(IDC_PANEL_BUTTON3)) third->ShowWindow(SW_HIDE);
     if (m_bBlankNeedsData) {
@@ -115,8 +126,10 @@ LRESULT CButtonPanel::OnShowPanel(WPARAM, LPARAM)
     } else if (IsSamplingState(state)) {
         // Half high, unless both rows are to show, even after 1090 enlarged
         // it before: m_bExpanded stays.
-        if (m_bWholeWhileSampling) MoveWindow(&g_UiState.m_rcButtonPanel, TRUE);
-        else MoveToUpperHalf();
+        if (m_bWholeWhileSampling)
+            MoveWindow(&g_UiState.m_rcButtonPanel, TRUE);
+        else
+            MoveToUpperHalf();
         ShowWindow(SW_SHOW);
         SetFocus();
     }
@@ -226,19 +239,43 @@ void CButtonPanel::OnRepeatTimer(UINT_PTR nIDEvent)
 void CButtonPanel::RunHeldButton(int nIndex)
 {
     switch (nIndex) {
-    case 1: OnButton1(); break;
-    case 2: OnButton2(); break;
-    case 3: OnButton3(); break;
-    case 4: break;  // saving never repeats
-    case 5: OnButton5(); break;
-    case 6: OnButton6(); break;
-    case 7: OnButton7(); break;
-    case 8: OnButton8(); break;
-    case 9: OnButton9(); break;
-    case 10: OnButton10(); break;
-    case 11: OnButton11(); break;
-    case 12: OnButton12(); break;
-    default: break;
+    case 1:
+        OnButton1();
+        break;
+    case 2:
+        OnButton2();
+        break;
+    case 3:
+        OnButton3();
+        break;
+    case 4:
+        break; // saving never repeats
+    case 5:
+        OnButton5();
+        break;
+    case 6:
+        OnButton6();
+        break;
+    case 7:
+        OnButton7();
+        break;
+    case 8:
+        OnButton8();
+        break;
+    case 9:
+        OnButton9();
+        break;
+    case 10:
+        OnButton10();
+        break;
+    case 11:
+        OnButton11();
+        break;
+    case 12:
+        OnButton12();
+        break;
+    default:
+        break;
     }
 }
 
@@ -290,8 +327,10 @@ void CButtonPanel::OnButton2()
 
 void CButtonPanel::OnButton3()
 {
-    if (IsIdle()) PostToView(WM_WAVE_CURSOR_UP);
-    else PostToSampler(WM_SAMPLE_DELAY_UP);
+    if (IsIdle())
+        PostToView(WM_WAVE_CURSOR_UP);
+    else
+        PostToSampler(WM_SAMPLE_DELAY_UP);
 }
 
 void CButtonPanel::OnButton4()
@@ -355,9 +394,15 @@ void CButtonPanel::OnButton8()
     if (!IsIdle()) PostToSampler(WM_SAMPLE_THRESHOLD_DOWN);
 }
 
-void CButtonPanel::OnButton9() { OnButton1(); }
+void CButtonPanel::OnButton9()
+{
+    OnButton1();
+}
 
-void CButtonPanel::OnButton10() { OnButton2(); }
+void CButtonPanel::OnButton10()
+{
+    OnButton2();
+}
 
 void CButtonPanel::OnButton11()
 {

@@ -49,7 +49,8 @@
 
 class CDC;
 
-class CButtonPanel : public CDialog {
+class CButtonPanel : public CDialog
+{
     DECLARE_DYNAMIC(CButtonPanel)
 public:
     enum { IDD = 133 };
@@ -89,10 +90,10 @@ public:
     void StopRepeat();
 
     CButton m_buttons[kButtonCount];
-    SHORT m_bExpanded = 0;      // while sampling: enlarged to the whole rectangle by 1090
-    BOOL m_bHeld = FALSE;       // from a stylus press on the panel until a handler clears it
-    BOOL m_bRepeating = FALSE;  // timer 1 runs
-    SHORT m_nHeldButton = 0;    // index 1..12 of the button pressed last
+    SHORT m_bExpanded = 0;     // while sampling: enlarged to the whole rectangle by 1090
+    BOOL m_bHeld = FALSE;      // from a stylus press on the panel until a handler clears it
+    BOOL m_bRepeating = FALSE; // timer 1 runs
+    SHORT m_nHeldButton = 0;   // index 1..12 of the button pressed last
     SHORT m_nRepeatDelay = kFirstRepeatDelay;
     // The flaw program's panel: both rows shown while sampling, and Blank only
     // where a blank point can be taken.

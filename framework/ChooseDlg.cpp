@@ -15,26 +15,24 @@ ON_COMMAND_RANGE(CChooseDlg::IDC_FIRST_CHOICE, CChooseDlg::IDC_LAST_CHOICE, OnCh
 ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
-namespace {
+namespace
+{
 
-constexpr int kCancelMessage = 200;  // "取消" / "Cancel"
+constexpr int kCancelMessage = 200; // "取消" / "Cancel"
 // What a caption keeps clear on each side of its cell: the button's raised
 // edge (2 pixels), the 2 it leaves around its caption and 2 more, so that no
 // caption runs into the edge ("Corner", "Bottom" filled their cells to it).
 constexpr int kCaptionMargin = 6;
 
-}  // namespace
+} // namespace
 
 CChooseDlg::CChooseDlg(CWnd* pParent)
     : CDialog(IDD, pParent),
       // A column count below 1 would divide by zero; more than 100 options would
       // run past the command range.
       m_nCount(static_cast<SHORT>(std::clamp<int>(g_UiState.m_nChooseCount, 1, kMaxCount))),
-      m_nColumns(static_cast<SHORT>(std::max<int>(g_UiState.m_nChooseColumns, 1))),
-      m_pItems(g_UiState.m_pChooseItems),
-      m_nChosen(g_UiState.m_nChooseIndex),
-      m_rcAnchor(g_UiState.m_rcChoose),
-      m_nPlace(g_UiState.m_nChoosePlace)
+      m_nColumns(static_cast<SHORT>(std::max<int>(g_UiState.m_nChooseColumns, 1))), m_pItems(g_UiState.m_pChooseItems),
+      m_nChosen(g_UiState.m_nChooseIndex), m_rcAnchor(g_UiState.m_rcChoose), m_nPlace(g_UiState.m_nChoosePlace)
 {
 }
 
@@ -93,14 +91,27 @@ BOOL CChooseDlg::OnInitDialog()
     const int width = r.Width();
     const int height = r.Height();
     switch (m_nPlace) {
-    case 1: r.left = m_rcAnchor.right - width; r.top = m_rcAnchor.bottom; break;
-    case 2: r.left = m_rcAnchor.left; r.top = m_rcAnchor.bottom; break;
-    case 3: r.left = m_rcAnchor.right - width; r.top = m_rcAnchor.top - height; break;
-    case 4: r.left = m_rcAnchor.left; r.top = m_rcAnchor.top - height; break;
-    default: break;
+    case 1:
+        r.left = m_rcAnchor.right - width;
+        r.top = m_rcAnchor.bottom;
+        break;
+    case 2:
+        r.left = m_rcAnchor.left;
+        r.top = m_rcAnchor.bottom;
+        break;
+    case 3:
+        r.left = m_rcAnchor.right - width;
+        r.top = m_rcAnchor.top - height;
+        break;
+    case 4:
+        r.left = m_rcAnchor.left;
+        r.top = m_rcAnchor.top - height;
+        break;
+    default:
+        break;
     }
     MoveWindow(r.left, r.top, width, height, TRUE);
-    return FALSE;  // the keys are placed above
+    return FALSE; // the keys are placed above
 }
 
 void CChooseDlg::FitOptionCaptions()

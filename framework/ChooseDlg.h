@@ -17,13 +17,14 @@
 
 #include "platform/base/CString.h"
 #include "platform/base/Geometry.h"
-#include "platform/ui/Button.h"
 #include "platform/gdi/Font.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Dialog.h"
 
 class CDC;
 
-class CChooseDlg : public CDialog {
+class CChooseDlg : public CDialog
+{
     DECLARE_DYNAMIC(CChooseDlg)
 public:
     enum { IDD = 140 };
@@ -53,7 +54,7 @@ public:
     SHORT m_nChosen = 0;
     CRect m_rcAnchor;
     SHORT m_nPlace = 0;
-    int m_nButtonWidth = 80;  // a cell's width in pixels
+    int m_nButtonWidth = 80; // a cell's width in pixels
 
 protected:
     // The options' captions made to fit their cells (m_fontOptions).

@@ -32,13 +32,15 @@ BOOL JoinDataFilePath(const CString& folder, const CString& name, LPCTSTR extens
     return JoinDataPath(folder, name + extension, path);
 }
 
-namespace {
+namespace
+{
 
 bool IsReservedDeviceName(const std::u16string& name)
 {
     // The other systems take the part before the first dot: "con.QSW" is "con".
     std::u16string base = name.substr(0, name.find(u'.'));
-    while (!base.empty() && base.back() == u' ') base.pop_back();
+    while (!base.empty() && base.back() == u' ')
+        base.pop_back();
     for (char16_t& c : base)
         if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
     for (const char16_t* reserved : {u"CON", u"PRN", u"AUX", u"NUL", u"CLOCK$", u"CONIN$", u"CONOUT$"})
@@ -49,7 +51,7 @@ bool IsReservedDeviceName(const std::u16string& name)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 NameFault CheckStorableName(const CString& name, std::size_t fieldBytes)
 {

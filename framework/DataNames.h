@@ -36,11 +36,11 @@ BOOL JoinDataFilePath(const CString& folder, const CString& name, LPCTSTR extens
 enum class NameFault {
     None,
     Empty,
-    Character,   // \ / : * ? " < > | =, a control character, or a leading [ or ;
-    Ends,        // a blank or a dot at either end ("." and ".." too)
-    Unstorable,  // a character GBK cannot hold (an emoji)
-    TooLong,     // more than fieldBytes - 1 GBK bytes
-    Reserved,    // a device name of the systems that read the card (CON, COM1, ...)
+    Character,  // \ / : * ? " < > | =, a control character, or a leading [ or ;
+    Ends,       // a blank or a dot at either end ("." and ".." too)
+    Unstorable, // a character GBK cannot hold (an emoji)
+    TooLong,    // more than fieldBytes - 1 GBK bytes
+    Reserved,   // a device name of the systems that read the card (CON, COM1, ...)
 };
 NameFault CheckStorableName(const CString& name, std::size_t fieldBytes);
 

@@ -63,7 +63,8 @@
 
 // The window side every settings dialog shares: its controls, the tab
 // control's notification, the colours and the Advanced button.
-class CDataSettingsDlgBase : public CDialog {
+class CDataSettingsDlgBase : public CDialog
+{
     DECLARE_DYNAMIC(CDataSettingsDlgBase)
 public:
     enum { IDC_TAB = 1001, IDC_ADVANCED = 1024 };
@@ -97,8 +98,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-template <class Para, class Page>
-class CDataSettingsDlg : public CDataSettingsDlgBase {
+template <class Para, class Page> class CDataSettingsDlg : public CDataSettingsDlgBase
+{
 public:
     // `pMain` completes its component; `pPage` is its settings page, lent
     // while the dialog is open; `block` is the program's parameter block,
@@ -133,8 +134,7 @@ public:
             // The names as the page shows them: the component box may show
             // the last opened component in place of the block's.
             CopyToGbkField(m_paraShown.m_szProject, sizeof m_paraShown.m_szProject, m_pCommonPage->GetProjectText());
-            CopyToGbkField(m_paraShown.m_szComponent, sizeof m_paraShown.m_szComponent,
-                           m_pCommonPage->m_strComponent);
+            CopyToGbkField(m_paraShown.m_szComponent, sizeof m_paraShown.m_szComponent, m_pCommonPage->m_strComponent);
         }
         return TRUE;
     }

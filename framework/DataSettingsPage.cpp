@@ -20,7 +20,10 @@ CDataSettingsPage::CDataSettingsPage(UINT nIDTemplate, const ProgramFacts& facts
 {
 }
 
-CString CDataSettingsPage::DataRoot() const { return m_facts.pfnDataRoot(*m_facts.pStorage); }
+CString CDataSettingsPage::DataRoot() const
+{
+    return m_facts.pfnDataRoot(*m_facts.pStorage);
+}
 
 void CDataSettingsPage::DoDataExchange(CDataExchange* pDX)
 {
@@ -88,7 +91,8 @@ void CDataSettingsPage::FillProjectBox(const CString& project)
 
 BOOL CDataSettingsPage::NamesStorable(const CString& component, const CString& project)
 {
-    return StorableNameOrWhy(component, m_facts.nComponentBytes, false) && StorableNameOrWhy(project, m_facts.nProjectBytes, true);
+    return StorableNameOrWhy(component, m_facts.nComponentBytes, false) &&
+           StorableNameOrWhy(project, m_facts.nProjectBytes, true);
 }
 
 void CDataSettingsPage::KeepProjectListed(const CString& project)
@@ -156,7 +160,8 @@ BOOL CDataSettingsPage::StoresUnderAnotherName(const CString& project) const
 {
     if (g_UiState.m_bDataTaken != 1 || HasNewName()) return TRUE;
     // CE names ignore letter case: such a name is the measured file itself.
-    return project.CompareNoCase(m_strMeasuredProject) != 0 || m_strComponent.CompareNoCase(m_strMeasuredComponent) != 0;
+    return project.CompareNoCase(m_strMeasuredProject) != 0 ||
+           m_strComponent.CompareNoCase(m_strMeasuredComponent) != 0;
 }
 
 void CDataSettingsPage::OnNewProject()

@@ -56,8 +56,15 @@ public:
     static ProgramFacts FactsOfBlock(Para& block, LPCTSTR extension, std::size_t projectBytes,
                                      std::size_t componentBytes, CString (*pfnDataRoot)(int nStorage))
     {
-        return {extension,           projectBytes,      componentBytes,    block.m_szProject, sizeof block.m_szProject,
-                block.m_szComponent, sizeof block.m_szComponent, &block.m_nStorage, pfnDataRoot};
+        return {extension,
+                projectBytes,
+                componentBytes,
+                block.m_szProject,
+                sizeof block.m_szProject,
+                block.m_szComponent,
+                sizeof block.m_szComponent,
+                &block.m_nStorage,
+                pfnDataRoot};
     }
 
     CDataSettingsPage(UINT nIDTemplate, const ProgramFacts& facts);

@@ -5,7 +5,8 @@
 #include "framework/TextNumbers.h"
 #include "platform/base/SystemTime.h"
 
-namespace {
+namespace
+{
 
 bool IsLeap(int year)
 {
@@ -16,9 +17,15 @@ bool IsLeap(int year)
 int DaysInMonth(int year, int month)
 {
     switch (month) {
-        case 2: return IsLeap(year) ? 29 : 28;
-        case 4: case 6: case 9: case 11: return 30;
-        default: return 31;
+    case 2:
+        return IsLeap(year) ? 29 : 28;
+    case 4:
+    case 6:
+    case 9:
+    case 11:
+        return 30;
+    default:
+        return 31;
     }
 }
 
@@ -54,15 +61,14 @@ CString ChineseDate(int year, int month, int day)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 CString GetLocalTimeText()
 {
     SYSTEMTIME now{};
     GetLocalTime(&now);
     CString text;
-    text.Format(u"%04d-%02d-%02d %02d:%02d:%02d", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
-                now.wSecond);
+    text.Format(u"%04d-%02d-%02d %02d:%02d:%02d", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
     return text;
 }
 

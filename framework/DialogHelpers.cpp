@@ -10,7 +10,8 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/WindowApi.h"
 
-namespace {
+namespace
+{
 
 CString ClassOf(CWnd* wnd)
 {
@@ -19,7 +20,7 @@ CString ClassOf(CWnd* wnd)
     return CString(name);
 }
 
-}  // namespace
+} // namespace
 
 void ScaleDialogControls(CWnd* dialog, CFont* font, const CRect& target)
 {
@@ -69,19 +70,23 @@ void ScaleControlsToScreen(CWnd* dialog, CFont* font)
     }
 }
 
-HBRUSH CommonCtlColor(CDC* dc, CWnd*, UINT ctlColor, COLORREF textColor, HBRUSH dialogBrush, HBRUSH,
-                      COLORREF backColor)
+HBRUSH CommonCtlColor(CDC* dc, CWnd*, UINT ctlColor, COLORREF textColor, HBRUSH dialogBrush, HBRUSH, COLORREF backColor)
 {
     if (!dc) return dialogBrush;
     dc->SetTextColor(textColor);
     switch (ctlColor) {
-        case CTLCOLOR_MSGBOX:
-        case CTLCOLOR_EDIT:
-        case CTLCOLOR_LISTBOX:
-        case CTLCOLOR_STATIC: dc->SetBkColor(backColor); break;
-        // Kept as the programs have always shown it: button texts on yellow.
-        case CTLCOLOR_BTN: dc->SetBkColor(RGB(255, 255, 0)); break;
-        default: break;
+    case CTLCOLOR_MSGBOX:
+    case CTLCOLOR_EDIT:
+    case CTLCOLOR_LISTBOX:
+    case CTLCOLOR_STATIC:
+        dc->SetBkColor(backColor);
+        break;
+    // Kept as the programs have always shown it: button texts on yellow.
+    case CTLCOLOR_BTN:
+        dc->SetBkColor(RGB(255, 255, 0));
+        break;
+    default:
+        break;
     }
     return dialogBrush;
 }
@@ -92,12 +97,16 @@ HBRUSH CtlColorWithButtonBrush(CDC* dc, CWnd*, UINT ctlColor, HBRUSH dialogBrush
     if (!dc) return ctlColor == CTLCOLOR_BTN ? buttonBrush : dialogBrush;
     dc->SetTextColor(textColor);
     switch (ctlColor) {
-        case CTLCOLOR_MSGBOX:
-        case CTLCOLOR_EDIT:
-        case CTLCOLOR_LISTBOX:
-        case CTLCOLOR_STATIC: dc->SetBkColor(backColor); break;
-        case CTLCOLOR_BTN: return buttonBrush;
-        default: break;
+    case CTLCOLOR_MSGBOX:
+    case CTLCOLOR_EDIT:
+    case CTLCOLOR_LISTBOX:
+    case CTLCOLOR_STATIC:
+        dc->SetBkColor(backColor);
+        break;
+    case CTLCOLOR_BTN:
+        return buttonBrush;
+    default:
+        break;
     }
     return dialogBrush;
 }
@@ -105,7 +114,8 @@ HBRUSH CtlColorWithButtonBrush(CDC* dc, CWnd*, UINT ctlColor, HBRUSH dialogBrush
 void SetDlgItemTexts(CWnd* dialog, const CString* texts, const UINT* ids, int count)
 {
     if (!dialog || !texts || !ids) return;
-    for (int i = 0; i < count; ++i) dialog->SetDlgItemText(static_cast<int>(ids[i]), texts[i]);
+    for (int i = 0; i < count; ++i)
+        dialog->SetDlgItemText(static_cast<int>(ids[i]), texts[i]);
 }
 
 void FillSubfolderList(const CString& folder, CComboBox* combo)
@@ -127,8 +137,7 @@ void FillSubfolderList(const CString& folder, CComboBox* combo)
 void ShowErrorMessage(int errorCode, LPCTSTR operation, int mode, LPCTSTR langFile)
 {
     if (mode != 0 && mode != 1) return;
-    CString text =
-        FormatLangMessage(mode == 0 ? 132 : 133, langFile, u"%s%d", operation ? operation : u"", errorCode);
+    CString text = FormatLangMessage(mode == 0 ? 132 : 133, langFile, u"%s%d", operation ? operation : u"", errorCode);
     ::MessageBox(nullptr, text, nullptr, MB_OK);
 }
 

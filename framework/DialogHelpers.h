@@ -26,8 +26,8 @@ void ScaleControlsToScreen(CWnd* dialog, CFont* font);
 // Control colours: the text colour for every kind, the background colour for
 // message boxes, edits, list boxes and statics, yellow behind button texts;
 // returns the dialog brush. The second brush is not used.
-HBRUSH CommonCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor, COLORREF textColor, HBRUSH dialogBrush,
-                      HBRUSH secondBrush, COLORREF backColor);
+HBRUSH CommonCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor, COLORREF textColor, HBRUSH dialogBrush, HBRUSH secondBrush,
+                      COLORREF backColor);
 // As CommonCtlColor, but buttons keep their background and get the button brush.
 HBRUSH CtlColorWithButtonBrush(CDC* dc, CWnd* wnd, UINT ctlColor, HBRUSH dialogBrush, HBRUSH buttonBrush,
                                COLORREF textColor, COLORREF backColor);

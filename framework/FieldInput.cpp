@@ -161,7 +161,8 @@ void LayoutSettingsDialog(CWnd* dialog)
     const int h = g_UiState.m_nScreenHeight;
     if (CWnd* tab = dialog->GetDlgItem(1001)) tab->MoveWindow(0, 0, w, 9 * h / 10 - 3, TRUE);
     PlaceOkCancel(dialog);
-    if (CWnd* advanced = dialog->GetDlgItem(1024)) advanced->MoveWindow(20 * w / 25, 9 * h / 10, 2 * w / 10, h / 10, TRUE);
+    if (CWnd* advanced = dialog->GetDlgItem(1024))
+        advanced->MoveWindow(20 * w / 25, 9 * h / 10, 2 * w / 10, h / 10, TRUE);
 }
 
 void ShowSettingsMessage(int message)
@@ -179,13 +180,26 @@ BOOL StorableNameOrWhy(const CString& name, std::size_t fieldBytes, bool project
 {
     int message = 0;
     switch (CheckStorableName(name, fieldBytes)) {
-    case NameFault::None: return TRUE;
-    case NameFault::Empty: message = project ? 109 : 112; break;
-    case NameFault::Character: message = 115; break;
-    case NameFault::Unstorable: message = 116; break;
-    case NameFault::Ends: message = 117; break;
-    case NameFault::Reserved: message = 118; break;
-    case NameFault::TooLong: message = 119; break;
+    case NameFault::None:
+        return TRUE;
+    case NameFault::Empty:
+        message = project ? 109 : 112;
+        break;
+    case NameFault::Character:
+        message = 115;
+        break;
+    case NameFault::Unstorable:
+        message = 116;
+        break;
+    case NameFault::Ends:
+        message = 117;
+        break;
+    case NameFault::Reserved:
+        message = 118;
+        break;
+    case NameFault::TooLong:
+        message = 119;
+        break;
     }
     ShowSettingsMessage(message);
     return FALSE;
@@ -274,7 +288,8 @@ BOOL AskNewProject(CComboBox* box, const CString& root, std::size_t fieldBytes)
     }
 }
 
-BOOL AskNewComponent(CWnd* field, CString& name, std::size_t fieldBytes, const std::function<BOOL(const CString&)>& exists)
+BOOL AskNewComponent(CWnd* field, CString& name, std::size_t fieldBytes,
+                     const std::function<BOOL(const CString&)>& exists)
 {
     if (!field) return FALSE;
     CString old;

@@ -122,7 +122,8 @@ BOOL AskNewProject(CComboBox* box, const CString& root, std::size_t fieldBytes);
 // its reason) and `exists` (which shows its own message) finds no file of it.
 // The typed text is left in `name`. FALSE when the pad was cancelled: the
 // field and `name` then hold the old name again.
-BOOL AskNewComponent(CWnd* field, CString& name, std::size_t fieldBytes, const std::function<BOOL(const CString&)>& exists);
+BOOL AskNewComponent(CWnd* field, CString& name, std::size_t fieldBytes,
+                     const std::function<BOOL(const CString&)>& exists);
 
 // Picker placements: below the field right-aligned, below left-aligned, above
 // right-aligned.

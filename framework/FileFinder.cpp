@@ -79,12 +79,30 @@ BOOL CFileFinder::GetTime(const FILETIME WIN32_FIND_DATA::*which, CTime& time) c
     return TRUE;
 }
 
-BOOL CFileFinder::GetCreationTime(FILETIME* time) const { return GetTime(&WIN32_FIND_DATA::ftCreationTime, time); }
-BOOL CFileFinder::GetCreationTime(CTime& time) const { return GetTime(&WIN32_FIND_DATA::ftCreationTime, time); }
-BOOL CFileFinder::GetLastAccessTime(FILETIME* time) const { return GetTime(&WIN32_FIND_DATA::ftLastAccessTime, time); }
-BOOL CFileFinder::GetLastAccessTime(CTime& time) const { return GetTime(&WIN32_FIND_DATA::ftLastAccessTime, time); }
-BOOL CFileFinder::GetLastWriteTime(FILETIME* time) const { return GetTime(&WIN32_FIND_DATA::ftLastWriteTime, time); }
-BOOL CFileFinder::GetLastWriteTime(CTime& time) const { return GetTime(&WIN32_FIND_DATA::ftLastWriteTime, time); }
+BOOL CFileFinder::GetCreationTime(FILETIME* time) const
+{
+    return GetTime(&WIN32_FIND_DATA::ftCreationTime, time);
+}
+BOOL CFileFinder::GetCreationTime(CTime& time) const
+{
+    return GetTime(&WIN32_FIND_DATA::ftCreationTime, time);
+}
+BOOL CFileFinder::GetLastAccessTime(FILETIME* time) const
+{
+    return GetTime(&WIN32_FIND_DATA::ftLastAccessTime, time);
+}
+BOOL CFileFinder::GetLastAccessTime(CTime& time) const
+{
+    return GetTime(&WIN32_FIND_DATA::ftLastAccessTime, time);
+}
+BOOL CFileFinder::GetLastWriteTime(FILETIME* time) const
+{
+    return GetTime(&WIN32_FIND_DATA::ftLastWriteTime, time);
+}
+BOOL CFileFinder::GetLastWriteTime(CTime& time) const
+{
+    return GetTime(&WIN32_FIND_DATA::ftLastWriteTime, time);
+}
 
 BOOL CFileFinder::MatchesMask(DWORD mask) const
 {

@@ -15,10 +15,11 @@
 
 #include "platform/base/CString.h"
 #include "platform/base/CTime.h"
-#include "platform/ui/Wnd.h"
 #include "platform/files/FindFile.h"
+#include "platform/ui/Wnd.h"
 
-class CFileFinder : public CWnd {
+class CFileFinder : public CWnd
+{
 public:
     CFileFinder() = default;
     ~CFileFinder() override;
@@ -58,8 +59,8 @@ private:
     BOOL GetTime(const FILETIME WIN32_FIND_DATA::*which, FILETIME* time) const;
     BOOL GetTime(const FILETIME WIN32_FIND_DATA::*which, CTime& time) const;
 
-    std::unique_ptr<WIN32_FIND_DATA> m_pFoundInfo;  // current entry
-    std::unique_ptr<WIN32_FIND_DATA> m_pNextInfo;   // entry read ahead
+    std::unique_ptr<WIN32_FIND_DATA> m_pFoundInfo; // current entry
+    std::unique_ptr<WIN32_FIND_DATA> m_pNextInfo;  // entry read ahead
     CString m_strRoot;
     HANDLE m_hSearch = nullptr;
 };

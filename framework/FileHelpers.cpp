@@ -7,9 +7,11 @@
 #include "platform/files/FileApi.h"
 #include "platform/files/FindFile.h"
 
-namespace {
+namespace
+{
 
-class FileHandle {
+class FileHandle
+{
 public:
     explicit FileHandle(HANDLE h) : m_h(h) {}
     ~FileHandle()
@@ -25,7 +27,7 @@ private:
     HANDLE m_h;
 };
 
-}  // namespace
+} // namespace
 
 BOOL ReadFileBytes(LPCTSTR path, std::string& bytes)
 {
@@ -33,8 +35,8 @@ BOOL ReadFileBytes(LPCTSTR path, std::string& bytes)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    FileHandle file(CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                               nullptr));
+    FileHandle file(
+        CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file.Valid()) return FALSE;
     DWORD high = 0;
     DWORD low = GetFileSize(file.Get(), &high);
@@ -96,8 +98,8 @@ WORD ChooseStartStorage()
 BOOL CanOpenFile(LPCTSTR path)
 {
     if (!path) return FALSE;
-    FileHandle file(CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                               nullptr));
+    FileHandle file(
+        CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
     return file.Valid() ? TRUE : FALSE;
 }
 

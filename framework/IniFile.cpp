@@ -6,8 +6,10 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/text/Codepage.h"
 
-namespace framework::ini {
-namespace {
+namespace framework::ini
+{
+namespace
+{
 
 // The device reads lines into a buffer of 260 characters.
 constexpr std::size_t kLineChars = 259;
@@ -139,11 +141,13 @@ template <class Visit, class Skips> void ForEachGbkLine(std::string_view bytes, 
             // Seven-bit text decodes to itself, a character a byte.
             const std::size_t n = stop - pos - (crlf ? 1 : 0);
             units.resize(n);
-            for (std::size_t k = 0; k < n; ++k) units[k] = static_cast<char16_t>(bytes[pos + k]);
+            for (std::size_t k = 0; k < n; ++k)
+                units[k] = static_cast<char16_t>(bytes[pos + k]);
             if (crlf) units.back() = u'\n';
         } else {
             if (!counted)
-                for (std::size_t i = pos; i < stop; i = SpanEnd(bytes, i, stop)) ++chars;
+                for (std::size_t i = pos; i < stop; i = SpanEnd(bytes, i, stop))
+                    ++chars;
             // Decode the line in one go; when a malformed sequence makes the
             // character count differ from the spans, decode span by span.
             text.assign(bytes.data() + pos, stop - pos - (crlf ? 1 : 0));
@@ -205,7 +209,7 @@ bool HasLineBreak(const TCHAR* text)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 std::u16string LookUp(std::string_view bytes, bool utf16, std::u16string_view section, std::u16string_view key,
                       bool& found)
@@ -213,22 +217,25 @@ std::u16string LookUp(std::string_view bytes, bool utf16, std::u16string_view se
     found = false;
     bool inSection = false;
     std::u16string value;
-    ForEachLine(bytes, utf16, [&](Line& line) {
-        if (!Examine(line.text, true)) return true;
-        if (!inSection) {
-            inSection = IsSectionLine(line.text, section);
-            return true;
-        }
-        if (line.text[0] == u'[') return false;
-        if (!IsKeyLine(line.text, key)) return true;
-        found = true;
-        value = line.text.substr(key.size() + 1);
-        return false;
-    }, [&](char16_t first) {
-        // Before the section only its header counts; in it, a line that opens a
-        // section or holds the key.
-        return !MayBegin(first, u'[') && (!inSection || !MayBegin(first, key.empty() ? u'=' : key[0]));
-    });
+    ForEachLine(
+        bytes, utf16,
+        [&](Line& line) {
+            if (!Examine(line.text, true)) return true;
+            if (!inSection) {
+                inSection = IsSectionLine(line.text, section);
+                return true;
+            }
+            if (line.text[0] == u'[') return false;
+            if (!IsKeyLine(line.text, key)) return true;
+            found = true;
+            value = line.text.substr(key.size() + 1);
+            return false;
+        },
+        [&](char16_t first) {
+            // Before the section only its header counts; in it, a line that opens a
+            // section or holds the key.
+            return !MayBegin(first, u'[') && (!inSection || !MayBegin(first, key.empty() ? u'=' : key[0]));
+        });
     return value;
 }
 
@@ -238,23 +245,26 @@ Index::Index(std::string_view bytes, bool utf16)
     // up to the next line that opens with "[". For a name without "]" the header's
     // first "]" ends the name; for a key without "=" a line's first "=" ends the key.
     std::map<std::u16string, std::u16string, std::less<>>* current = nullptr;
-    ForEachLine(bytes, utf16, [&](Line& line) {
-        if (!Examine(line.text, true)) return true;
-        const std::u16string_view text = line.text;
-        if (text[0] == u'[') {
-            current = nullptr;
-            const std::size_t close = text.find(u']', 1);
-            if (close == std::u16string_view::npos) return true;
-            auto [section, added] = m_sections.try_emplace(std::u16string(text.substr(1, close - 1)));
-            if (added) current = &section->second;
+    ForEachLine(
+        bytes, utf16,
+        [&](Line& line) {
+            if (!Examine(line.text, true)) return true;
+            const std::u16string_view text = line.text;
+            if (text[0] == u'[') {
+                current = nullptr;
+                const std::size_t close = text.find(u']', 1);
+                if (close == std::u16string_view::npos) return true;
+                auto [section, added] = m_sections.try_emplace(std::u16string(text.substr(1, close - 1)));
+                if (added) current = &section->second;
+                return true;
+            }
+            if (!current) return true;
+            const std::size_t eq = text.find(u'=');
+            if (eq != std::u16string_view::npos)
+                current->try_emplace(std::u16string(text.substr(0, eq)), text.substr(eq + 1));
             return true;
-        }
-        if (!current) return true;
-        const std::size_t eq = text.find(u'=');
-        if (eq != std::u16string_view::npos)
-            current->try_emplace(std::u16string(text.substr(0, eq)), text.substr(eq + 1));
-        return true;
-    }, [&](char16_t first) { return !current && !MayBegin(first, u'['); });
+        },
+        [&](char16_t first) { return !current && !MayBegin(first, u'['); });
 }
 
 bool Index::Answers(std::u16string_view section, std::u16string_view key)
@@ -278,27 +288,30 @@ bool ApplyWrite(std::string& bytes, const TCHAR* section, const TCHAR* key, cons
     constexpr std::size_t kNone = std::string::npos;
     std::size_t sectionAt = kNone, nextSectionAt = kNone, keyAt = kNone, keyEnd = kNone;
     bool stopped = false;
-    ForEachLine(bytes, false, [&](Line& line) {
-        if (!Examine(line.text, false)) return true;
-        if (sectionAt == kNone) {
-            if (IsSectionLine(line.text, sec)) sectionAt = line.begin;
+    ForEachLine(
+        bytes, false,
+        [&](Line& line) {
+            if (!Examine(line.text, false)) return true;
+            if (sectionAt == kNone) {
+                if (IsSectionLine(line.text, sec)) sectionAt = line.begin;
+                return true;
+            }
+            if (line.text[0] == u'[') {
+                nextSectionAt = line.begin;
+                stopped = true;
+                return false;
+            }
+            if (key && IsKeyLine(line.text, key)) {
+                keyAt = line.begin;
+                keyEnd = line.end;
+                stopped = true;
+                return false;
+            }
             return true;
-        }
-        if (line.text[0] == u'[') {
-            nextSectionAt = line.begin;
-            stopped = true;
-            return false;
-        }
-        if (key && IsKeyLine(line.text, key)) {
-            keyAt = line.begin;
-            keyEnd = line.end;
-            stopped = true;
-            return false;
-        }
-        return true;
-    }, [&](char16_t first) {
-        return !MayBegin(first, u'[') && (sectionAt == kNone || !key || !MayBegin(first, *key ? *key : u'='));
-    });
+        },
+        [&](char16_t first) {
+            return !MayBegin(first, u'[') && (sectionAt == kNone || !key || !MayBegin(first, *key ? *key : u'='));
+        });
     // The device's writer appends a line end when its search ran to the end of
     // the file, before it knows whether anything changes.
     if (!stopped) bytes += "\r\n";
@@ -329,7 +342,7 @@ bool ApplyWrite(std::string& bytes, const TCHAR* section, const TCHAR* key, cons
     return true;
 }
 
-}  // namespace framework::ini
+} // namespace framework::ini
 
 DWORD ReadIniValue(LPCTSTR section, LPCTSTR key, LPCTSTR defaultValue, LPTSTR buffer, DWORD size, LPCTSTR path)
 {

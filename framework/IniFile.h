@@ -35,7 +35,8 @@ DWORD ReadIniValue(LPCTSTR section, LPCTSTR key, LPCTSTR defaultValue, LPTSTR bu
 // section, key or value holds a CR or LF (a line break would inject lines).
 BOOL WriteIniValue(LPCTSTR section, LPCTSTR key, LPCTSTR value, LPCTSTR path);
 
-namespace framework::ini {
+namespace framework::ini
+{
 
 // The byte-level parts, for the tests and the fuzz target: the reader's answer
 // for file content `bytes` (found = false when the default would be used), and
@@ -49,7 +50,8 @@ bool ApplyWrite(std::string& bytes, const TCHAR* section, const TCHAR* key, cons
 // the content again. It holds the answers for section names without "]" and keys
 // without "=" (the only names the programs look up); for others Answers() is
 // false and the caller asks LookUp.
-class Index {
+class Index
+{
 public:
     Index() = default;
     Index(std::string_view bytes, bool utf16);
@@ -61,4 +63,4 @@ private:
     std::map<std::u16string, std::map<std::u16string, std::u16string, std::less<>>, std::less<>> m_sections;
 };
 
-}  // namespace framework::ini
+} // namespace framework::ini

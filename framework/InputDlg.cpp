@@ -17,7 +17,8 @@ ON_BN_CLICKED(IDOK, OnConfirm)
 ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
-namespace {
+namespace
+{
 
 // The keyboard's parameters of one field: range, input kind and most decimals.
 struct FieldKeyboard {
@@ -28,10 +29,10 @@ struct FieldKeyboard {
 };
 
 constexpr FieldKeyboard kFieldKeyboard[] = {
-    {1.0f, 5000.0f, INPUT_UNSIGNED_DECIMAL, 1},   // distance
-    {1.0f, 5000.0f, INPUT_UNSIGNED_DECIMAL, 1},   // second distance
-    {10.0f, 80.0f, INPUT_UNSIGNED_DECIMAL, 1},    // mean rebound
-    {-1.0f, 10.0f, INPUT_SIGNED_DECIMAL, 1},      // carbonation
+    {1.0f, 5000.0f, INPUT_UNSIGNED_DECIMAL, 1}, // distance
+    {1.0f, 5000.0f, INPUT_UNSIGNED_DECIMAL, 1}, // second distance
+    {10.0f, 80.0f, INPUT_UNSIGNED_DECIMAL, 1},  // mean rebound
+    {-1.0f, 10.0f, INPUT_SIGNED_DECIMAL, 1},    // carbonation
 };
 
 // The highway rule has a second distance; rules 0 and 12 take no carbonation.
@@ -58,7 +59,7 @@ bool EditValue(const CEdit& edit, int inputKind, float& value)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 CInputDlg::CInputDlg(CWnd* pParent) : CDialog(IDD, pParent)
 {
@@ -186,7 +187,7 @@ BOOL CInputDlg::PreTranslateMessage(MSG* pMsg)
             if (pMsg->hwnd == FieldEdit(field).GetSafeHwnd()) {
                 App().HideKeyboard();
                 OpenKeyboard(field);
-                break;  // the press itself goes on to the edit
+                break; // the press itself goes on to the edit
             }
         }
     } else if (pMsg->message == WM_KEYBOARD_DONE) {

@@ -42,7 +42,8 @@
 
 class CDC;
 
-class CInputDlg : public CDialog {
+class CInputDlg : public CDialog
+{
     DECLARE_DYNCREATE(CInputDlg)
 public:
     enum { IDD = 147 };
@@ -94,19 +95,19 @@ public:
     // keyboard opens and the rule's fields stay as the template has them.
     struct Context {
         BOOL bComponent = FALSE;
-        int nPointCount = 0;   // the current component's measured points
-        int nAreaPoints = 0;   // what all its areas hold: areas x points per area
-        int nRule = 0;         // the regional rule: 11 gives a second distance,
-                               // 0 and 12 take no carbonation
+        int nPointCount = 0; // the current component's measured points
+        int nAreaPoints = 0; // what all its areas hold: areas x points per area
+        int nRule = 0;       // the regional rule: 11 gives a second distance,
+                             // 0 and 12 take no carbonation
     };
     Context m_context;
 
     CString m_strCaption;
-    float m_fDistance = 0.0f;      // mm
-    float m_fDistance2 = 0.0f;     // mm
-    float m_fTime = 0.0f;          // µs
+    float m_fDistance = 0.0f;  // mm
+    float m_fDistance2 = 0.0f; // mm
+    float m_fTime = 0.0f;      // µs
     float m_fRebound = 0.0f;
-    float m_fCarbonation = 0.0f;   // mm
+    float m_fCarbonation = 0.0f; // mm
     CString m_strExtra;
     CEdit m_editDistance;
     CEdit m_editDistance2;
@@ -114,7 +115,7 @@ public:
     CEdit m_editRebound;
     CEdit m_editCarbonation;
     CEdit m_editExtra;
-    CRect m_rcKeyboard;            // screen coordinates
+    CRect m_rcKeyboard; // screen coordinates
     CButton m_btnOK;
     CButton m_btnCancel;
 

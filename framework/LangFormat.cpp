@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 
-namespace framework::lang {
-namespace {
+namespace framework::lang
+{
+namespace
+{
 
 constexpr std::array<std::u16string_view, 6> kAllowed = {u"%d", u"%s", u"%03d", u"%02d", u"%0.2f", u"%.1f"};
 
@@ -13,7 +15,7 @@ bool IsConversionEnd(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-}  // namespace
+} // namespace
 
 bool ParseConversions(std::u16string_view text, std::vector<std::u16string>& conversions)
 {
@@ -28,9 +30,10 @@ bool ParseConversions(std::u16string_view text, std::vector<std::u16string>& con
         // and size prefixes ("l", "h", "I64") in between are part of it, so any of
         // them makes it a conversion outside the allowed set.
         std::size_t end = i + 1;
-        while (end < text.size() && !IsConversionEnd(text[end])) ++end;
-        while (end < text.size() && (text[end] == u'l' || text[end] == u'h' || text[end] == u'I' ||
-                                     text[end] == u'L' || text[end] == u'w'))
+        while (end < text.size() && !IsConversionEnd(text[end]))
+            ++end;
+        while (end < text.size() &&
+               (text[end] == u'l' || text[end] == u'h' || text[end] == u'I' || text[end] == u'L' || text[end] == u'w'))
             ++end;
         if (end >= text.size()) return false;
         std::u16string_view token = text.substr(i, end - i + 1);
@@ -55,4 +58,4 @@ const CString* ChooseFormat(const CString& text, const CString& builtIn, LPCTSTR
     return nullptr;
 }
 
-}  // namespace framework::lang
+} // namespace framework::lang

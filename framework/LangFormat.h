@@ -16,7 +16,8 @@
 #include "framework/LangText.h"
 #include "platform/base/CString.h"
 
-namespace framework::lang {
+namespace framework::lang
+{
 
 // The conversions of `text` in order ("%%" left out). False when the text holds
 // a conversion outside the allowed set (or a lone "%").
@@ -25,10 +26,9 @@ bool ParseConversions(std::u16string_view text, std::vector<std::u16string>& con
 bool MatchesConversions(const CString& text, LPCTSTR expected, std::size_t argumentCount);
 // The format to use: `text` when it matches, else `builtIn` when that matches;
 // nullptr when neither does.
-const CString* ChooseFormat(const CString& text, const CString& builtIn, LPCTSTR expected,
-                            std::size_t argumentCount);
+const CString* ChooseFormat(const CString& text, const CString& builtIn, LPCTSTR expected, std::size_t argumentCount);
 
-}  // namespace framework::lang
+} // namespace framework::lang
 
 // Formats `text` with the arguments when its conversions are `expected`, else
 // `builtIn`; when neither matches (a fault of the call site), `builtIn` is
@@ -45,8 +45,7 @@ CString FormatCheckedText(const CString& text, const CString& builtIn, LPCTSTR e
 
 // Message `number` of `langFile` formatted with the arguments, falling back on
 // the same message of the built-in table (see above).
-template <class... Args>
-CString FormatLangMessage(int number, LPCTSTR langFile, LPCTSTR expected, const Args&... args)
+template <class... Args> CString FormatLangMessage(int number, LPCTSTR langFile, LPCTSTR expected, const Args&... args)
 {
     CString text = LoadLangMessage(number, langFile);
     if (framework::lang::MatchesConversions(text, expected, sizeof...(Args))) {

@@ -13,7 +13,8 @@
 #include "platform/files/FileVersion.h"
 #include "platform/resources/Resources.h"
 
-namespace {
+namespace
+{
 
 constexpr DWORD kValueChars = 1000;
 
@@ -72,18 +73,21 @@ std::shared_ptr<const LangFileCache> LangFile(LPCTSTR langFile)
 
 // A key made in place ("MSG_70", "IDD135_1027"), its numbers written as "%d"
 // writes them.
-class LangKey {
+class LangKey
+{
 public:
     LangKey& Text(std::u16string_view text)
     {
-        for (char16_t c : text) Put(c);
+        for (char16_t c : text)
+            Put(c);
         return *this;
     }
     LangKey& Number(int number)
     {
         char digits[16];
         const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-        for (const char* d = digits; d != end; ++d) Put(static_cast<char16_t>(*d));
+        for (const char* d = digits; d != end; ++d)
+            Put(static_cast<char16_t>(*d));
         return *this;
     }
     std::u16string_view View() const { return {m_chars, m_length}; }
@@ -174,7 +178,7 @@ CString ReadLangValue(LPCTSTR section, std::u16string_view key, LPCTSTR langFile
     return CString();
 }
 
-}  // namespace
+} // namespace
 
 BOOL ExtractResourceFile(UINT id, LPCTSTR path)
 {

@@ -47,7 +47,8 @@ CString LoadLangControlText(int dialogId, int controlId, LPCTSTR langFile);
 // A language file's content looked up as the three functions above look up a
 // file that holds it: one index for every lookup (the fuzz target reads the
 // content this way without writing a file for each input).
-class CLangTextTable {
+class CLangTextTable
+{
 public:
     explicit CLangTextTable(std::string bytes);
     CString Message(int number) const;

@@ -17,7 +17,8 @@ class CButtonPanel;
 class CSample;
 class CWaveView;
 
-class CMainScreen {
+class CMainScreen
+{
 public:
     virtual ~CMainScreen() = default;
 

@@ -96,7 +96,8 @@ BOOL CMyPara::FromJson(const Json::Value& root)
     // file (the next save protects it); a marked one that does not unprotect is
     // lost and entered again.
     if (ReadStoredSecret(stored, m_strUserPwd) == StoredSecret::Lost)
-        OutputDebugString(u"CMyPara: the stored m_strUserPwd cannot be unprotected on this device; it must be entered again\n");
+        OutputDebugString(
+            u"CMyPara: the stored m_strUserPwd cannot be unprotected on this device; it must be entered again\n");
     takeText(u"m_strKeyWord", m_strKeyWord);
     takeInt(u"m_bRemember", m_bRemember);
     takeInt(u"bUpLoadByApp", bUpLoadByApp);

@@ -5,9 +5,11 @@
 #include "framework/DataNames.h"
 #include "platform/files/File.h"
 
-namespace paramimage {
+namespace paramimage
+{
 
-namespace {
+namespace
+{
 
 struct ModelEntry {
     const char16_t* type;
@@ -16,12 +18,11 @@ struct ModelEntry {
 
 // Compared in this order; the first match decides.
 constexpr ModelEntry kModelTable[] = {
-    {u"Z870", 4},  {u"Z870A", 4},  {u"D860", 3},   {u"D860A", 3},   {u"D830", 3}, {u"V830A", 3},
-    {u"D8200", 3}, {u"D8200A", 3}, {u"V8100", 2},  {u"V8100A", 2},  {u"8200", 3}, {u"8300", 3},
-    {u"8600", 3},  {u"V8700", 4},
+    {u"Z870", 4},   {u"Z870A", 4}, {u"D860", 3},   {u"D860A", 3}, {u"D830", 3}, {u"V830A", 3}, {u"D8200", 3},
+    {u"D8200A", 3}, {u"V8100", 2}, {u"V8100A", 2}, {u"8200", 3},  {u"8300", 3}, {u"8600", 3},  {u"V8700", 4},
 };
 
-}  // namespace
+} // namespace
 
 bool IsCriticalWithin(float value, float low, float high)
 {
@@ -72,4 +73,4 @@ BOOL LookupModelClass(const CString& deviceType, WORD& modelClass)
     return FALSE;
 }
 
-}  // namespace paramimage
+} // namespace paramimage

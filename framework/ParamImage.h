@@ -23,12 +23,14 @@
 #include "platform/base/Win32Types.h"
 #include "platform/files/AtomicFile.h"
 
-namespace paramimage {
+namespace paramimage
+{
 
 using settinglimits::Setting;
 
 // Writes fields at increasing offsets of a buffer the caller sized.
-class ImageWriter {
+class ImageWriter
+{
 public:
     static constexpr bool kReading = false;
     explicit ImageWriter(BYTE* out) : m_out(out) {}
@@ -41,7 +43,8 @@ public:
     {
         std::uint32_t bits;
         std::memcpy(&bits, &v, 4);
-        for (int i = 0; i < 4; ++i) m_out[m_pos++] = static_cast<BYTE>(bits >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            m_out[m_pos++] = static_cast<BYTE>(bits >> (8 * i));
     }
     // Text up to its first NUL (or the whole width), NUL-padded.
     template <std::size_t N> void Text(const char (&field)[N])
@@ -72,7 +75,8 @@ private:
 
 // A field is taken only when the image holds all of its bytes; from the first
 // field cut by the end on, the block keeps its values.
-class ImageReader {
+class ImageReader
+{
 public:
     static constexpr bool kReading = true;
     ImageReader(const BYTE* data, std::size_t size) : m_data(data), m_size(size) {}
@@ -87,7 +91,8 @@ public:
     {
         if (!Take(4)) return;
         std::uint32_t bits = 0;
-        for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(m_data[m_pos - 4 + i]) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            bits |= static_cast<std::uint32_t>(m_data[m_pos - 4 + i]) << (8 * i);
         float read;
         std::memcpy(&read, &bits, 4);
         if (std::isfinite(read)) v = read;
@@ -158,7 +163,8 @@ template <class Para, class T> bool ChangedSince(const Para& block, const Para* 
 // and `after`: a field the block holds as `before` holds it takes `after`'s
 // value; a field that differs from `before` keeps its own. Values a block
 // derives from another field are not written back (kReading is false).
-class FieldFollower {
+class FieldFollower
+{
 public:
     static constexpr bool kReading = false;
     FieldFollower(const BYTE* before, const BYTE* after) : m_before(before), m_after(after) {}
@@ -198,7 +204,8 @@ private:
 // number outside its row takes the default's value (a row's list and bounds,
 // the block's own default). Values a block derives from another field are not
 // written back (kReading is false).
-class RowKeeper {
+class RowKeeper
+{
 public:
     static constexpr bool kReading = false;
     explicit RowKeeper(const BYTE* defaults) : m_defaults(defaults) {}
@@ -235,14 +242,16 @@ inline double NumberIn(const BYTE* image, const FieldRow& f)
 {
     if (f.width == 2) return static_cast<double>(image[f.offset] | image[f.offset + 1] << 8);
     std::uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(image[f.offset + i]) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        bits |= static_cast<std::uint32_t>(image[f.offset + i]) << (8 * i);
     float v;
     std::memcpy(&v, &bits, 4);
     return v;
 }
 
 // Lists the fields of a block's image with their rows, in file order.
-class RowLister {
+class RowLister
+{
 public:
     static constexpr bool kReading = false;
     void Word(WORD&, Setting row) { Add(2, true, row); }
@@ -295,7 +304,8 @@ BOOL LookupModelClass(const CString& deviceType, WORD& modelClass);
 // and instantiates TransferFields for ImageWriter, ImageReader, FieldFollower,
 // RowKeeper and RowLister next to its definition. The writer only reads the fields, so the list runs on a const
 // block too.
-template <class Para, std::size_t Size> class ParamFile {
+template <class Para, std::size_t Size> class ParamFile
+{
 public:
     static constexpr int kImageSize = static_cast<int>(Size);
 
@@ -389,10 +399,7 @@ public:
     }
     // The model class from the device type text by the model table; kept when
     // no entry matches.
-    void ApplyModelTable(const CString& strDeviceType)
-    {
-        LookupModelClass(strDeviceType, Self().m_nModelClass);
-    }
+    void ApplyModelTable(const CString& strDeviceType) { LookupModelClass(strDeviceType, Self().m_nModelClass); }
     // The "V8100" has one channel and model class 1; every other device type
     // is never class 1. TRUE when the block changed (the caller saves it).
     BOOL FitModelClass(const CString& strDeviceType)
@@ -410,4 +417,4 @@ private:
     const Para& Self() const { return static_cast<const Para&>(*this); }
 };
 
-}  // namespace paramimage
+} // namespace paramimage

@@ -2,14 +2,15 @@
 
 #include "platform/files/FileApi.h"
 
-namespace {
+namespace
+{
 
 int LastSlash(const CString& path)
 {
     return path.ReverseFind(u'\\');
 }
 
-}  // namespace
+} // namespace
 
 CString GetFolderOfPath(const CString& path)
 {
@@ -30,7 +31,8 @@ CString GetFileTitleOfPath(const CString& path)
     return dot >= 0 ? name.Left(dot) : name;
 }
 
-namespace {
+namespace
+{
 
 CString CanonicalCePath(const CString& path)
 {
@@ -49,7 +51,7 @@ CString CanonicalCePath(const CString& path)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 BOOL SameCePath(const CString& a, const CString& b)
 {

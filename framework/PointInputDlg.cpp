@@ -14,9 +14,13 @@
 
 IMPLEMENT_DYNAMIC(CPointInputDlg, CDialog)
 
-namespace {
+namespace
+{
 
-CTestApp& App() { return *static_cast<CTestApp*>(AfxGetApp()); }
+CTestApp& App()
+{
+    return *static_cast<CTestApp*>(AfxGetApp());
+}
 
 // The keyboard enforces no limit of its own in place; the dialog checks.
 constexpr int kKeyboardLimit = 1;
@@ -24,7 +28,7 @@ constexpr int kKeyboardLimit = 1;
 constexpr float kMinDistance = 1.0f;
 constexpr float kMaxDistance = 5000.0f;
 
-}  // namespace
+} // namespace
 
 CPointInputDlg::CPointInputDlg(const Facts& facts, CWnd* pParent) : CDialog(IDD, pParent), m_facts(facts)
 {

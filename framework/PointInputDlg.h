@@ -35,7 +35,8 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Edit.h"
 
-class CPointInputDlg : public CDialog {
+class CPointInputDlg : public CDialog
+{
     DECLARE_DYNAMIC(CPointInputDlg)
 public:
     enum { IDD = 147 };
@@ -79,10 +80,10 @@ public:
 
     CString m_strCaption;
     CString m_strText;
-    float m_fDistance = 0.0f;   // mm
-    float m_fTime = 0.0f;       // µs
-    float m_fAmplitude = 0.0f;  // dB
-    float m_fExtra = 0.0f;      // never written: shown hidden and compared
+    float m_fDistance = 0.0f;  // mm
+    float m_fTime = 0.0f;      // µs
+    float m_fAmplitude = 0.0f; // dB
+    float m_fExtra = 0.0f;     // never written: shown hidden and compared
     CEdit m_editDistance;
     CEdit m_editTime;
     CEdit m_editAmplitude;

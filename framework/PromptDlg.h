@@ -19,7 +19,8 @@
 
 class CDC;
 
-class CPromptDlg : public CDialog {
+class CPromptDlg : public CDialog
+{
     DECLARE_DYNAMIC(CPromptDlg)
 public:
     enum { IDD = 110 };

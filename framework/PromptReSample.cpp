@@ -11,9 +11,7 @@ BEGIN_MESSAGE_MAP(CPromptReSample, CDialog)
 ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
-CPromptReSample::CPromptReSample(const RetestCounts& counts, CWnd* pParent) : CDialog(IDD, pParent), m_counts(counts)
-{
-}
+CPromptReSample::CPromptReSample(const RetestCounts& counts, CWnd* pParent) : CDialog(IDD, pParent), m_counts(counts) {}
 
 void CPromptReSample::DoDataExchange(CDataExchange* pDX)
 {

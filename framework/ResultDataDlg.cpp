@@ -8,14 +8,14 @@
 #include "platform/gdi/PaintDC.h"
 #include "platform/gdi/Pen.h"
 
-
 IMPLEMENT_DYNAMIC(CResultDataDlg, CDialog)
 
 BEGIN_MESSAGE_MAP(CResultDataDlg, CDialog)
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-namespace {
+namespace
+{
 
 const TCHAR* const kLabels[CResultDataDlg::kValueCount] = {
     u"Vm", u"Vc", u"Am", u"Ac", u"Sv", u"Sf:", u"V01:", u"A01:", u"F01:", u"V02:", u"A02:", u"F02:",
@@ -26,10 +26,13 @@ const TCHAR* const kValueFormats[CResultDataDlg::kValueCount] = {
 };
 // The values of the shown pairs keep their colours in both schemes.
 const COLORREF kValueColors[CResultDataDlg::kShownPairs] = {
-    RGB(252, 102, 102), RGB(0, 102, 153), RGB(0, 153, 204), RGB(51, 51, 153),
+    RGB(252, 102, 102),
+    RGB(0, 102, 153),
+    RGB(0, 153, 204),
+    RGB(51, 51, 153),
 };
 
-}  // namespace
+} // namespace
 
 CResultDataDlg::CResultDataDlg(CWnd* pParent) : CDialog(IDD, pParent)
 {
@@ -130,7 +133,8 @@ void CResultDataDlg::Refresh()
 
 void CResultDataDlg::ClearValues()
 {
-    for (int i = 0; i < kValueCount; ++i) m_strValue[i].Format(kValueFormats[i], 0.0);
+    for (int i = 0; i < kValueCount; ++i)
+        m_strValue[i].Format(kValueFormats[i], 0.0);
     Refresh();
 }
 

@@ -24,12 +24,13 @@
 #include "platform/gdi/DC.h"
 #include "platform/ui/Dialog.h"
 
-class CResultDataDlg : public CDialog {
+class CResultDataDlg : public CDialog
+{
     DECLARE_DYNAMIC(CResultDataDlg)
 public:
     enum { IDD = 145 };
     static constexpr int kSlotCount = 15;
-    static constexpr int kValueCount = 12;  // entries with a value format
+    static constexpr int kValueCount = 12; // entries with a value format
     static constexpr int kShownPairs = 4;
 
     explicit CResultDataDlg(CWnd* pParent = nullptr);
@@ -53,16 +54,16 @@ public:
     CDC m_dcMem;
     CBitmap m_bmpMem;
     COLORREF m_clrBack;
-    COLORREF m_clrText;   // labels and frame
-    COLORREF m_clrMark;   // red; not drawn with in the strength program
+    COLORREF m_clrText; // labels and frame
+    COLORREF m_clrMark; // red; not drawn with in the strength program
     COLORREF m_clrBack2;
-    int m_nFormat = DT_SINGLELINE | DT_VCENTER | DT_CENTER;  // 37
-    int m_nFormat2 = DT_SINGLELINE | DT_VCENTER | DT_LEFT;   // 36; unused here
+    int m_nFormat = DT_SINGLELINE | DT_VCENTER | DT_CENTER; // 37
+    int m_nFormat2 = DT_SINGLELINE | DT_VCENTER | DT_LEFT;  // 36; unused here
     // The slots shown in the boxes, left to right: 0, 1, 2, 3; with
     // m_bEnglishDropsMean set and an English system (language 1 or the English
     // edition) 0, 1, 3 (the mean amplitude is left out).
     std::vector<int> ShownSlots() const;
-    BOOL m_bEnglishDropsMean = FALSE;  // the flaw program's layout
+    BOOL m_bEnglishDropsMean = FALSE; // the flaw program's layout
     // Separators in m_clrText (the flaw and crack panes, which are shown in
     // either scheme) instead of the default black pen.
     BOOL m_bSeparatorsInTextColour = FALSE;

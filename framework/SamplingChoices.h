@@ -23,15 +23,13 @@ int FindTextIndex(const CString& text, const CString* table, int count);
 
 // Row `row` of a table, row 0 when `row` lies outside it: indexes come from the
 // parameter block, which a damaged file may have filled.
-template <int N>
-const CString& TableRow(const CString (&table)[N], int row)
+template <int N> const CString& TableRow(const CString (&table)[N], int row)
 {
     return table[row >= 0 && row < N ? row : 0];
 }
 
 // The table of the interface language: 0 Chinese, anything else English.
-template <int N>
-const CString (&ByLanguage(int language, const CString (&ch)[N], const CString (&en)[N]))[N]
+template <int N> const CString (&ByLanguage(int language, const CString (&ch)[N], const CString (&en)[N]))[N]
 {
     return language == 0 ? ch : en;
 }

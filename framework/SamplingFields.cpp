@@ -9,8 +9,8 @@
 #include "framework/UiState.h"
 #include "platform/ui/Wnd.h"
 
-
-namespace {
+namespace
+{
 
 const CString (&Channels())[kChannelRows]
 {
@@ -24,7 +24,7 @@ CString TextOf(CWnd* dialog, int id)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 float ShowSamplingFields(CWnd* dialog, const SamplingFields& v)
 {

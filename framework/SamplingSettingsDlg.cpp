@@ -51,9 +51,9 @@ void CSamplingSettingsDlg::ShowSampling()
     m_fZeroTime = ShowSamplingFields(this, BlockSampling());
     if (g_UiState.m_bDataTaken != 1) return;
     if (m_bKeepEditable == 0)
-        for (int id : {int(SamplingFields::IDC_INTERVAL), int(SamplingFields::IDC_LENGTH),
-                       int(SamplingFields::IDC_VOLTAGE), int(SamplingFields::IDC_CHANNEL),
-                       int(SamplingFields::IDC_ZERO_TIME)})
+        for (int id :
+             {int(SamplingFields::IDC_INTERVAL), int(SamplingFields::IDC_LENGTH), int(SamplingFields::IDC_VOLTAGE),
+              int(SamplingFields::IDC_CHANNEL), int(SamplingFields::IDC_ZERO_TIME)})
             if (CWnd* field = GetDlgItem(id)) field->EnableWindow(FALSE);
     for (int id : {int(IDC_ZERO), int(IDC_RESET)})
         if (CWnd* button = GetDlgItem(id)) button->EnableWindow(FALSE);

@@ -34,7 +34,8 @@
 #include "base/SettingRows.h"
 #include "keyboard/ValueRange.h"
 
-namespace settinglimits {
+namespace settinglimits
+{
 
 // A value outside its row becomes the row's fallback.
 template <class T> void KeepWithinRow(T& field, Setting s)
@@ -60,10 +61,13 @@ template <class T> T ShownWithinRow(T value, Setting s)
 
 // The pad's range of a row: decimal for the input kinds 1 and 2, whole numbers
 // for kind 4.
-inline CValueRange DecimalRange(Setting s) { return CValueRange(kLimits[s].low, kLimits[s].high); }
+inline CValueRange DecimalRange(Setting s)
+{
+    return CValueRange(kLimits[s].low, kLimits[s].high);
+}
 inline CValueRange WholeRange(Setting s)
 {
     return CValueRange(static_cast<INT>(kLimits[s].low), static_cast<INT>(kLimits[s].high));
 }
 
-}  // namespace settinglimits
+} // namespace settinglimits

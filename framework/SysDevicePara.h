@@ -4,12 +4,13 @@
 
 #include "platform/base/CString.h"
 
-class CSysDevicePara {
+class CSysDevicePara
+{
 public:
-    int m_nLanguage = 0;  // 0 Chinese, 1 English
+    int m_nLanguage = 0; // 0 Chinese, 1 English
     int m_nWaveLineWidth = 0;
     int m_nBtnPosition = 0;
-    int m_nSysColor = 0;  // 0 light, 1 dark
+    int m_nSysColor = 0; // 0 light, 1 dark
     int m_bIsDisplayT = 0;
     int m_bIsDisplayV = 0;
     int m_bIsDisplayA = 0;

@@ -5,14 +5,15 @@
 
 #include "platform/base/CString.h"
 
-class CSysNetPara {
+class CSysNetPara
+{
 public:
     CString m_strSSID;
-    CString m_strPassword;  // WiFi key of m_strSSID
+    CString m_strPassword; // WiFi key of m_strSSID
     int m_nSecurityMode = 0;
-    int m_nChannel = 0;  // collection-server port
+    int m_nChannel = 0; // collection-server port
     int m_bAutoUploadFile = 0;
-    CString m_strFtpAddress;  // collection-server address
+    CString m_strFtpAddress; // collection-server address
     int m_nSelSystem = 0;
     int bUpLoadByApp = 0;
     CString m_strUserName;

@@ -18,7 +18,8 @@
 #include "platform/system/SystemInfo.h"
 #include "platform/ui/WindowApi.h"
 
-namespace {
+namespace
+{
 
 constexpr const TCHAR* kHeaderLine = u"[System_Parameter]=******************";
 constexpr std::u16string_view kHeaderKey = u"[System_Parameter]";
@@ -93,7 +94,8 @@ const KeySpec* FindKey(std::u16string_view key)
     using Map = std::unordered_map<std::u16string_view, const KeySpec*, std::hash<std::u16string_view>, SameKey>;
     static const Map byName = [] {
         Map map;
-        for (const KeySpec& k : kKeys) map.emplace(k.key, &k);
+        for (const KeySpec& k : kKeys)
+            map.emplace(k.key, &k);
         return map;
     }();
     auto it = byName.find(key);
@@ -217,7 +219,7 @@ std::string EncodeUtf16(const CString& text)
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 CSysPara::CSysPara(Layout layout, WriteMode mode) : m_layout(layout), m_writeMode(mode)
 {
@@ -257,13 +259,13 @@ CString CSysPara::GetDefaultWifiKey()
     CString value;
     DWORD type = 0;
     DWORD size = 0;
-    if (RegQueryValueEx(key, kDefaultWifiKeyValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-        type == REG_SZ && size >= sizeof(TCHAR) && size <= 512) {
+    if (RegQueryValueEx(key, kDefaultWifiKeyValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ &&
+        size >= sizeof(TCHAR) && size <= 512) {
         std::u16string buffer(size / sizeof(TCHAR), u'\0');
         if (RegQueryValueEx(key, kDefaultWifiKeyValue, nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()),
                             &size) == ERROR_SUCCESS) {
             buffer.resize(std::min<std::size_t>(buffer.size(), size / sizeof(TCHAR)));
-            value = CString(buffer.c_str());  // up to the terminator
+            value = CString(buffer.c_str()); // up to the terminator
         }
     }
     RegCloseKey(key);
@@ -333,7 +335,7 @@ void CSysPara::LoadText(const CString& text)
     // In place, a key the file lacks takes the default of the table (a file
     // without "nScreenBrightness" keeps the screen lit).
     if (m_writeMode == InPlace)
-        SetResetValues();  // the WiFi key's default after the lines, if none held it
+        SetResetValues(); // the WiFi key's default after the lines, if none held it
     else
         ClearStoredFields();
     m_listOtherLines.RemoveAll();
@@ -353,7 +355,7 @@ void CSysPara::LoadText(const CString& text)
             m_listOtherLines.AddTail(CString(line));
             return;
         }
-        if (seen[IndexOf(*entry)]) return;  // the first occurrence counts
+        if (seen[IndexOf(*entry)]) return; // the first occurrence counts
         seen[IndexOf(*entry)] = true;
         if (entry->number) {
             this->*entry->number = ReadInt(CString(value));
@@ -381,7 +383,8 @@ void CSysPara::LoadText(const CString& text)
     if (mode == InPlace && !seen[IndexOf(PasswordEntry())]) m_strPassword = DefaultPasswordValue();
 }
 
-namespace {
+namespace
+{
 
 // A value with a line break would inject lines, and the first occurrence of a
 // key wins when the file is read: a value must stay on its own line.
@@ -403,7 +406,7 @@ void AppendOtherLine(std::u16string& out, std::u16string_view line)
         (out += line) += u'\n';
 }
 
-}  // namespace
+} // namespace
 
 CString CSysPara::MergeInto(const CString& current) const
 {
@@ -452,7 +455,7 @@ CString CSysPara::FormatFile() const
             AppendLine(text, entry.key, IntToText(this->*entry.number).Str());
         } else if (entry.secret && !(this->*entry.text).IsEmpty()) {
             CString sealed = ProtectToText(this->*entry.text);
-            if (sealed.IsEmpty()) return CString();  // never store a secret in clear
+            if (sealed.IsEmpty()) return CString(); // never store a secret in clear
             AppendLine(text, entry.key, sealed.Str());
         } else {
             if (!FitsOneLine(this->*entry.text)) return CString();
@@ -460,7 +463,8 @@ CString CSysPara::FormatFile() const
         }
     }
     POSITION pos = m_listOtherLines.GetHeadPosition();
-    while (pos) AppendOtherLine(text, m_listOtherLines.GetNext(pos).Str());
+    while (pos)
+        AppendOtherLine(text, m_listOtherLines.GetNext(pos).Str());
     return CString(std::move(text));
 }
 

@@ -18,9 +18,9 @@
 // platform's data protection. A stored value without the protection marker is
 // clear text of an older file: Read takes it and rewrites the file at once with
 // it protected, in either write mode and whichever layout holds the key (a
-// short-layout program protects the strength program's password line too). A marked value that does not unprotect reads as empty (entered
-// again). Neither is ever logged. A text value holding a line break or NUL is
-// never written (Write fails, the file stays as it was).
+// short-layout program protects the strength program's password line too). A marked value that does not unprotect reads
+// as empty (entered again). Neither is ever logged. A text value holding a line break or NUL is never written (Write
+// fails, the file stays as it was).
 #pragma once
 
 #include "framework/SysDevicePara.h"
@@ -31,7 +31,8 @@
 #include "platform/gdi/Brush.h"
 #include "platform/gdi/Font.h"
 
-class CSysPara : public CSysDevicePara, public CSysNetPara {
+class CSysPara : public CSysDevicePara, public CSysNetPara
+{
 public:
     enum Layout { FullLayout, ShortLayout };
     // How Write lays out the file and how the stored WiFi key is held.
@@ -105,9 +106,9 @@ public:
     // Run-time state, never stored.
     int m_nScreenWidth = 0;
     int m_nScreenHeight = 0;
-    CBrush m_brNetDialog;  // handed back by the network dialogs' colour handlers; never created
+    CBrush m_brNetDialog; // handed back by the network dialogs' colour handlers; never created
     CBrush m_brNetControl;
-    CFont m_fontNet1;  // the login dialog's font
+    CFont m_fontNet1; // the login dialog's font
     CFont m_fontNet2;
     CFont m_fontNet3;
     CRect m_rcScreen;
@@ -116,7 +117,7 @@ public:
     CStringList m_listPlanCodes;
     CString m_strPlanCode;
     CString m_strEnteredPlanCode;
-    CStringList m_listOtherLines;  // lines of keys this program does not hold, as read
+    CStringList m_listOtherLines; // lines of keys this program does not hold, as read
 
 private:
     // Write without the failure box (the quiet rewrite at start-up).
@@ -128,7 +129,7 @@ private:
 
     Layout m_layout;
     WriteMode m_writeMode;
-    bool m_bSecretInClear = false;  // the last LoadText found a secret stored in clear
+    bool m_bSecretInClear = false; // the last LoadText found a secret stored in clear
 };
 
 // The process's system parameters. Like g_UiState and theApp it is the

@@ -20,10 +20,10 @@
 #include "platform/system/NamedMutex.h"
 #include "platform/ui/MessageBoxApi.h"
 
-
 IMPLEMENT_DYNAMIC(CTestApp, CWinApp)
 
-namespace {
+namespace
+{
 
 // Key-down codes after the keypad's swap that become the keys the dialogs know.
 constexpr std::array<std::pair<WPARAM, WPARAM>, 7> kKeyDownKeys = {{
@@ -44,7 +44,7 @@ bool IsKeyMessage(UINT message)
     return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
 }
 
-}  // namespace
+} // namespace
 
 CTestApp::CTestApp(const TestProgram& program) : m_program(program) {}
 
@@ -192,7 +192,7 @@ BOOL CTestApp::PreTranslateMessage(MSG* pMsg)
 
 int ShowPromptBox(CString text, CString caption, int style)
 {
-    (void)caption;  // the box carries its own title from the language file
+    (void)caption; // the box carries its own title from the language file
     // A library's code may call this: the box's template is the program's.
     HINSTANCE saved = AfxGetResourceHandle();
     AfxSetResourceHandle(AfxGetAppModuleState()->m_hCurrentInstanceHandle);

@@ -36,7 +36,8 @@
 class CComboBox;
 class CWnd;
 
-class CTestApp : public CWinApp {
+class CTestApp : public CWinApp
+{
     DECLARE_DYNAMIC(CTestApp)
 public:
     explicit CTestApp(const TestProgram& program);

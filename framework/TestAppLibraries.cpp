@@ -19,20 +19,20 @@
 #include "platform/ui/MessageBoxApi.h"
 #include "platform/ui/Wnd.h"
 
-namespace {
+namespace
+{
 
 constexpr const char16_t* kFolderPanePath = u"\\Flash Disk\\V8Uzoz\\V8Uzidar\\FolderPane.dll";
 constexpr const char16_t* kKeyboardPath = u"\\Flash Disk\\V8Uzoz\\V8Uzidar\\KeyBoard.dll";
 
-template <typename Function>
-void Bind(HMODULE module, const char* name, Function& entry)
+template <typename Function> void Bind(HMODULE module, const char* name, Function& entry)
 {
     // A missing export leaves its entry null without a word: the operation
     // through it then calls nothing.
     entry = reinterpret_cast<Function>(GetProcAddress(module, name));
 }
 
-}  // namespace
+} // namespace
 
 BOOL CTestApp::BindHelperLibraries()
 {
@@ -91,8 +91,7 @@ int CTestApp::CallShowKeyboard(KeyboardParam& param, const CString& strText, int
     return result;
 }
 
-int CTestApp::ShowSoftKeyboard(CString strText, int nInputKind, int nLimit, CValueRange range, CRect rect,
-                               BOOL bModal)
+int CTestApp::ShowSoftKeyboard(CString strText, int nInputKind, int nLimit, CValueRange range, CRect rect, BOOL bModal)
 {
     return CallShowKeyboard(m_kbParam, strText, nInputKind, nLimit, range, rect, bModal);
 }

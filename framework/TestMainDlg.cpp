@@ -26,7 +26,10 @@
 namespace
 {
 
-CString LangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
+CString LangMessage(int n)
+{
+    return LoadLangMessage(n, g_UiState.m_strLangFile);
+}
 
 } // namespace
 

@@ -61,7 +61,8 @@ struct CReadState;
 
 // The application's frame lock for a scope: the acquisition thread writes the
 // shown point and the current component under it.
-class CFrameLockHold {
+class CFrameLockHold
+{
 public:
     CFrameLockHold();
     ~CFrameLockHold();
@@ -93,8 +94,10 @@ struct ComponentFileNames {
     static ComponentFileNames Of(Block& block, LPCTSTR pszDataFolder, LPCTSTR pszExtension,
                                  BOOL (*pfnTakesOpenedProject)(const CString& project))
     {
-        return {block.m_szProject, sizeof block.m_szProject, block.m_szComponent, sizeof block.m_szComponent,
-                &block.m_nStorage, pszDataFolder, pszExtension, pfnTakesOpenedProject};
+        return {block.m_szProject,   sizeof block.m_szProject,
+                block.m_szComponent, sizeof block.m_szComponent,
+                &block.m_nStorage,   pszDataFolder,
+                pszExtension,        pfnTakesOpenedProject};
     }
 };
 
@@ -196,8 +199,7 @@ public:
     void FitGridToWidth();
     // A child window object the dialog made: its window destroyed, deleted,
     // the pointer cleared.
-    template <class Wnd>
-    static void DestroyChild(Wnd*& p)
+    template <class Wnd> static void DestroyChild(Wnd*& p)
     {
         if (!p) return;
         if (p->GetSafeHwnd()) p->DestroyWindow();
@@ -322,8 +324,7 @@ public:
     // and for memory, MSG_158 for a failed write); TRUE clears the modified
     // flag.
     BOOL WriteDataFile(const CString& dataRoot, const CString& programRoot, const CString& projectFolder,
-                       const CString& path, const std::function<void(CArchive&)>& save,
-                       const SaveFailureTexts& texts);
+                       const CString& path, const std::function<void(CArchive&)>& save, const SaveFailureTexts& texts);
     // Shows the saving notice (painted before the write that follows blocks
     // the UI thread) or hides it; nothing without its window.
     void ShowSavingNotice(BOOL bShow);

@@ -21,7 +21,7 @@ void CTestMainDlg::LayoutButtonRow(BOOL bSpareRight)
         CButton* button;
         int x;
     } row[] = {
-        {&m_btnParam, 0},          {&m_btnSample, w + 1},   {&m_btnSave, 2 * w + 2}, {&m_btnSpare, spareX},
+        {&m_btnParam, 0},        {&m_btnSample, w + 1},   {&m_btnSave, 2 * w + 2}, {&m_btnSpare, spareX},
         {&m_btnRetest, retestX}, {&m_btnFile, 4 * w + 5}, {&m_btnExit, 5 * w + 6},
     };
     for (const auto& b : row)

@@ -17,7 +17,8 @@
 #include "records/ReadState.h"
 #include "records/SonicComponent.h"
 
-namespace {
+namespace
+{
 
 // As the storage's: the program's own table stands in for a language file that
 // gives nothing, so no failed save is shown as an empty box.
@@ -27,7 +28,7 @@ CString LangMessage(int n)
     return text.IsEmpty() ? LoadBuiltInLangMessage(n, g_UiState.m_strLangFile) : text;
 }
 
-}  // namespace
+} // namespace
 
 CString CTestMainDlg::BlockProjectName() const
 {
@@ -75,8 +76,9 @@ BOOL CTestMainDlg::SaveComponentFile()
         return FALSE;
     }
     if (!MayReplaceFile(path)) return FALSE;
-    if (!WriteDataFile(GetStorageDataRoot(storage), root, projectFolder, path,
-                       [this](CArchive& archive) { SaveDocument(archive); }, texts))
+    if (!WriteDataFile(
+            GetStorageDataRoot(storage), root, projectFolder, path,
+            [this](CArchive& archive) { SaveDocument(archive); }, texts))
         return FALSE;
     g_UiState.m_strSourceFile = path;
     g_UiState.m_bReplaceAgreed = FALSE;
@@ -90,8 +92,7 @@ int CTestMainDlg::OpenedFileStorage() const
     for (const WORD storage : {WORD(0), WORD(1)}) {
         CString folder, path;
         if (JoinDataPath(GetProgramDataFolder(storage, m_fileNames.pszDataFolder), BlockProjectName(), folder) &&
-            JoinDataFilePath(folder, BlockComponentName(), m_fileNames.pszExtension, path) &&
-            SameCePath(path, source))
+            JoinDataFilePath(folder, BlockComponentName(), m_fileNames.pszExtension, path) && SameCePath(path, source))
             return MakeFolder(GetStorageDataRoot(storage)) ? storage : -1;
     }
     return -1;
@@ -232,9 +233,15 @@ void CTestMainDlg::ParamCommand()
 
 void CTestMainDlg::SaveDocument(CArchive&) {}
 
-BOOL CTestMainDlg::LoadDocument(CArchive&, CReadState&) { return FALSE; }
+BOOL CTestMainDlg::LoadDocument(CArchive&, CReadState&)
+{
+    return FALSE;
+}
 
-int CTestMainDlg::FetchDocumentSettings(const CString&) { return -1; }
+int CTestMainDlg::FetchDocumentSettings(const CString&)
+{
+    return -1;
+}
 
 void CTestMainDlg::SaveParameterFile() {}
 
@@ -248,7 +255,10 @@ void CTestMainDlg::ShowOpenedComponent(BOOL) {}
 
 void CTestMainDlg::UpdateButtons() {}
 
-INT_PTR CTestMainDlg::RunSettingsDialog() { return IDCANCEL; }
+INT_PTR CTestMainDlg::RunSettingsDialog()
+{
+    return IDCANCEL;
+}
 
 void CTestMainDlg::TakeNewSettings() {}
 

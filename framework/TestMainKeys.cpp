@@ -18,7 +18,10 @@ namespace
 
 constexpr SHORT kRepeatGainMin = 2;
 
-bool Measuring() { return g_UiState.m_nSampleState != 0; }
+bool Measuring()
+{
+    return g_UiState.m_nSampleState != 0;
+}
 
 } // namespace
 
@@ -128,7 +131,8 @@ BOOL CTestMainDlg::HandleKeys(MSG* pMsg)
         return TRUE;
     case keypad::kPressedF1:
         if (!m_bRetestKeyWhileMeasuring) return FALSE;
-        PostMessage(WM_COMMAND, MAKEWPARAM(IDC_RETEST, BN_CLICKED), reinterpret_cast<LPARAM>(m_btnRetest.GetSafeHwnd()));
+        PostMessage(WM_COMMAND, MAKEWPARAM(IDC_RETEST, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(m_btnRetest.GetSafeHwnd()));
         return TRUE;
     default:
         return FALSE;

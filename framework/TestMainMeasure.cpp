@@ -20,20 +20,25 @@
 #include "platform/ui/WindowApi.h"
 #include "records/SonicFile.h"
 
+namespace
+{
 
-namespace {
+SHORT State()
+{
+    return g_UiState.m_nSampleState;
+}
 
-SHORT State() { return g_UiState.m_nSampleState; }
+CString LangMessage(int n)
+{
+    return LoadLangMessage(n, g_UiState.m_strLangFile);
+}
 
-CString LangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
-
-}  // namespace
+} // namespace
 
 void CTestMainDlg::StartSampleThread(CRuntimeClass* pThreadClass)
 {
     SelectCurrentComponent();
-    auto* sample =
-        static_cast<CSample*>(AfxBeginThread(pThreadClass, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
+    auto* sample = static_cast<CSample*>(AfxBeginThread(pThreadClass, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
     if (sample != nullptr) {
         m_pSample = sample;
         m_nSampleThreadId = sample->m_nThreadID;
@@ -288,7 +293,10 @@ void CTestMainDlg::OnSave()
     }
 }
 
-BOOL CTestMainDlg::IsShownPointLocked() { return FALSE; }
+BOOL CTestMainDlg::IsShownPointLocked()
+{
+    return FALSE;
+}
 
 LRESULT CTestMainDlg::OnFrameReady(WPARAM wParam, LPARAM)
 {

@@ -15,9 +15,15 @@ constexpr UINT kLowBatteryNext = 300000;
 constexpr UINT kEmptyBatteryDelay = 30000;
 constexpr int kLowBatteryWarnings = 3;
 
-CString LangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
+CString LangMessage(int n)
+{
+    return LoadLangMessage(n, g_UiState.m_strLangFile);
+}
 
-bool Measuring() { return g_UiState.m_nSampleState != 0; }
+bool Measuring()
+{
+    return g_UiState.m_nSampleState != 0;
+}
 
 } // namespace
 
@@ -42,7 +48,10 @@ void CTestMainDlg::OnTimer(UINT_PTR nIDEvent)
     CDialog::OnTimer(nIDEvent);
 }
 
-int CTestMainDlg::BatteryState() const { return m_pBattery ? m_pBattery->GetLevel() : 5; }
+int CTestMainDlg::BatteryState() const
+{
+    return m_pBattery ? m_pBattery->GetLevel() : 5;
+}
 
 LRESULT CTestMainDlg::OnBatteryLevel(WPARAM wParam, LPARAM)
 {

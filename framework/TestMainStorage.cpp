@@ -46,7 +46,8 @@ bool ReachedWithoutLinks(const CString& path)
     using namespace platform::files;
     const std::u16string& text = path.Str();
     std::size_t start = 0;
-    while (start < text.size() && (text[start] == u'\\' || text[start] == u'/')) ++start;
+    while (start < text.size() && (text[start] == u'\\' || text[start] == u'/'))
+        ++start;
     bool any = false;
     for (std::size_t cut = start; cut <= text.size(); ++cut) {
         if (cut < text.size() && text[cut] != u'\\' && text[cut] != u'/') continue;
@@ -69,15 +70,21 @@ CString WithoutTrailingSeparators(const CString& path)
     return name;
 }
 
-constexpr int kArchiveBufferSize = 0x800000;  // 8 MiB
+constexpr int kArchiveBufferSize = 0x800000; // 8 MiB
 constexpr int kLoadErrorForeign = 5;
-constexpr ULONGLONG kCardSpaceNeeded = 52428800;    // 50 MiB
-constexpr ULONGLONG kFlashSpaceNeeded = 157286400;  // 150 MiB
+constexpr ULONGLONG kCardSpaceNeeded = 52428800;   // 50 MiB
+constexpr ULONGLONG kFlashSpaceNeeded = 157286400; // 150 MiB
 
 } // namespace
 
-CFrameLockHold::CFrameLockHold() { EnterCriticalSection(&theApp.m_csFrame); }
-CFrameLockHold::~CFrameLockHold() { LeaveCriticalSection(&theApp.m_csFrame); }
+CFrameLockHold::CFrameLockHold()
+{
+    EnterCriticalSection(&theApp.m_csFrame);
+}
+CFrameLockHold::~CFrameLockHold()
+{
+    LeaveCriticalSection(&theApp.m_csFrame);
+}
 
 BOOL CTestMainDlg::MakeFolder(const CString& folder)
 {
@@ -102,7 +109,7 @@ BOOL CTestMainDlg::DeleteDirectory(LPCTSTR lpszPath)
     if (path.CompareNoCase(kStagingFolder) != 0 || !ReachedWithoutLinks(path)) return FALSE;
 
     std::u16string from = path.Str();
-    from.push_back(u'\0');  // the list ends with a second NUL
+    from.push_back(u'\0'); // the list ends with a second NUL
     SHFILEOPSTRUCT operation{};
     operation.hwnd = nullptr;
     operation.wFunc = FO_DELETE;

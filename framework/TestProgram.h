@@ -15,14 +15,14 @@
 class CTestApp;
 
 struct TestProgram {
-    LPCTSTR mutexName;         // the program's file name, "R8X00Strength.exe"
-    LPCTSTR programFolder;     // its folder, ending in "\"; the language files live there
-    BOOL restoreEmptyLangFile; // also rewrite a language file whose MSG_253 is empty
-    PCRASH_HANDLER crashHandler;  // NULL: the program registers none
-    LPCTSTR powerSwitchError;  // shown when "PKD1:" cannot be opened
+    LPCTSTR mutexName;           // the program's file name, "R8X00Strength.exe"
+    LPCTSTR programFolder;       // its folder, ending in "\"; the language files live there
+    BOOL restoreEmptyLangFile;   // also rewrite a language file whose MSG_253 is empty
+    PCRASH_HANDLER crashHandler; // NULL: the program registers none
+    LPCTSTR powerSwitchError;    // shown when "PKD1:" cannot be opened
     void (*prepareParameters)();
     void (*runMainDialog)(CTestApp& app);
-    void (*saveUserParameters)();  // NULL: the program keeps no user parameters
+    void (*saveUserParameters)(); // NULL: the program keeps no user parameters
     // TRUE: only the English edition forces English (and no automatic upload)
     // at start; FALSE: so does an English language setting.
     BOOL englishEditionOnly = FALSE;
@@ -34,5 +34,6 @@ struct TestProgram {
 constexpr TestProgram PlainTestProgram(LPCTSTR mutexName, LPCTSTR programFolder, void (*prepareParameters)(),
                                        void (*runMainDialog)(CTestApp& app))
 {
-    return {mutexName, programFolder, FALSE, nullptr, u"不能打开PKD1！", prepareParameters, runMainDialog, nullptr, TRUE};
+    return {mutexName,         programFolder, FALSE,   nullptr, u"不能打开PKD1！",
+            prepareParameters, runMainDialog, nullptr, TRUE};
 }

@@ -1,15 +1,16 @@
 #include "framework/TextNumbers.h"
 
 #include <charconv>
-#include <cstdint>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "platform/text/Field.h"
 #include "platform/ui/WindowApi.h"
 
-namespace {
+namespace
+{
 
 bool IsCSpace(char16_t c)
 {
@@ -33,13 +34,15 @@ int HexValue(char16_t c)
 double ParseDouble(const std::u16string& text)
 {
     std::size_t i = 0;
-    while (i < text.size() && IsCSpace(text[i])) ++i;
+    while (i < text.size() && IsCSpace(text[i]))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
     // Only ASCII can take part in a number; the first other unit ends it, as a
     // GBK byte would in the device's 8-bit conversion.
     std::string ascii;
-    for (; i < text.size() && text[i] < 0x80; ++i) ascii += static_cast<char>(text[i]);
+    for (; i < text.size() && text[i] < 0x80; ++i)
+        ascii += static_cast<char>(text[i]);
     if (ascii.empty() || ascii[0] == '+' || ascii[0] == '-') return 0.0;
     double value = 0.0;
     auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value, std::chars_format::general);
@@ -49,13 +52,14 @@ double ParseDouble(const std::u16string& text)
         auto e = used.find_first_of("eE");
         bool negativeExponent = e != std::string_view::npos && e + 1 < used.size() && used[e + 1] == '-';
         bool wholePart = false;
-        for (char c : used.substr(0, used.find_first_of(".eE"))) wholePart = wholePart || (c >= '1' && c <= '9');
+        for (char c : used.substr(0, used.find_first_of(".eE")))
+            wholePart = wholePart || (c >= '1' && c <= '9');
         value = (negativeExponent || !wholePart) ? 0.0 : HUGE_VAL;
     }
     return negative ? -value : value;
 }
 
-}  // namespace
+} // namespace
 
 CString IntToText(int value)
 {
@@ -71,7 +75,8 @@ int TextToInt(const CString& text)
 {
     const std::u16string& s = text.Str();
     std::size_t i = 0;
-    while (i < s.size() && IsCSpace(s[i])) ++i;
+    while (i < s.size() && IsCSpace(s[i]))
+        ++i;
     bool negative = false;
     if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
     long long value = 0;
@@ -129,10 +134,17 @@ BOOL IsTextInRange(const CString& text, float maximum, float minimum, int kind)
 {
     double number = 0;
     switch (kind) {
-        case 0: number = text.GetLength(); break;
-        case 1: number = static_cast<float>(ParseDouble(text.Str())); break;
-        case 2: number = TextToInt(text); break;
-        default: return FALSE;
+    case 0:
+        number = text.GetLength();
+        break;
+    case 1:
+        number = static_cast<float>(ParseDouble(text.Str()));
+        break;
+    case 2:
+        number = TextToInt(text);
+        break;
+    default:
+        return FALSE;
     }
     return (minimum <= number && number <= maximum) ? TRUE : FALSE;
 }
@@ -181,7 +193,8 @@ std::vector<BYTE> HexTextToBytes(const CString& text)
     digits.MakeUpper();
     KeepHexDigits(digits);
     std::vector<BYTE> bytes;
-    for (int i = 0; i + 1 < digits.GetLength(); i += 2) bytes.push_back(HexPairToByte(digits[i], digits[i + 1]));
+    for (int i = 0; i + 1 < digits.GetLength(); i += 2)
+        bytes.push_back(HexPairToByte(digits[i], digits[i + 1]));
     return bytes;
 }
 

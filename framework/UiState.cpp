@@ -7,11 +7,12 @@
 #include "platform/gdi/GdiTypes.h"
 #include "platform/system/SystemInfo.h"
 
-namespace {
+namespace
+{
 
 struct FontSpec {
     int height;
-    bool scaled;  // by the screen height over 600
+    bool scaled; // by the screen height over 600
     int weight;
     const TCHAR* face;
 };
@@ -22,11 +23,8 @@ const FontSpec kFonts[CUiState::kFontCount] = {
     {23, true, 400, u"宋体"},  // keyboard, file browser, button panel
     {22, true, 400, u"宋体"},  // values of the result overlay, result graph
     {15, false, 400, u"宋体"}, // result grid
-    {15, false, 400, u"宋体"},
-    {15, false, 400, u"宋体"},
-    {17, false, 600, u"Arial"},
-    {22, true, 400, u"宋体"},
-    {22, true, 700, u"宋体"},
+    {15, false, 400, u"宋体"}, {15, false, 400, u"宋体"}, {17, false, 600, u"Arial"},
+    {22, true, 400, u"宋体"},  {22, true, 700, u"宋体"},
 };
 
 // The two schemes: light (0) and dark (any other value).
@@ -40,7 +38,7 @@ struct Scheme {
 constexpr Scheme kLight{0xFFFFFF, 0x000000, 0xFFFFFF, 0xFFF5F5, 0x000000};
 constexpr Scheme kDark{0x000000, 0xFFFFFF, 0x000000, 0x001616, 0xFFFFFF};
 
-}  // namespace
+} // namespace
 
 CUiState::CUiState(LPCTSTR programFolder, const UiStateProgram& program)
     : m_strProgramFolder(programFolder), m_nGridTop480(program.nGridTop480)
@@ -77,13 +75,16 @@ CUiState::~CUiState()
     delete m_pFolderPaneParam;
     m_brBack.DeleteObject();
     m_brBack2.DeleteObject();
-    for (CFont& font : m_fonts) font.DeleteObject();
+    for (CFont& font : m_fonts)
+        font.DeleteObject();
 }
 
 void CUiState::SetLanguage(int nLanguage)
 {
-    if (nLanguage == 0) m_strLangFile = m_strProgramFolder + kLangFileChinese;
-    else if (nLanguage == 1) m_strLangFile = m_strProgramFolder + kLangFileEnglish;
+    if (nLanguage == 0)
+        m_strLangFile = m_strProgramFolder + kLangFileChinese;
+    else if (nLanguage == 1)
+        m_strLangFile = m_strProgramFolder + kLangFileEnglish;
     m_nLanguage = static_cast<SHORT>(nLanguage);
 }
 

@@ -28,10 +28,11 @@ struct UiStateProgram {
     const char* pszBrowserFilter;
     int nGridTop480;
 };
-inline constexpr UiStateProgram kStrengthUiState = {"\\Storage Card\\R8Data\\R8Strength\\",
-                                                    "Strength\\SITE\\GJ-1.QSW", "*.QSW", 211};
+inline constexpr UiStateProgram kStrengthUiState = {"\\Storage Card\\R8Data\\R8Strength\\", "Strength\\SITE\\GJ-1.QSW",
+                                                    "*.QSW", 211};
 
-class CUiState {
+class CUiState
+{
 public:
     static constexpr int kFontCount = 10;
 
@@ -52,13 +53,13 @@ public:
     void ComputeLayout();
 
     CString m_strProgramFolder;
-    int m_nGridTop480 = 211;  // the result grid's top on a 480-line screen
+    int m_nGridTop480 = 211; // the result grid's top on a 480-line screen
 
-    SHORT m_nLanguage = 0;     // 0 Chinese, 1 English
-    SHORT m_nStorageSel = 0;   // storage the parameter reader puts in place of the stored one
-    SHORT m_nColorScheme = 0;  // copy of the system parameter m_nSysColor
-    SHORT m_nLineWidth = 1;    // copy of m_nWaveLineWidth
-    SHORT m_nGridScheme = 0;   // second copy of m_nSysColor; selects the scheme
+    SHORT m_nLanguage = 0;    // 0 Chinese, 1 English
+    SHORT m_nStorageSel = 0;  // storage the parameter reader puts in place of the stored one
+    SHORT m_nColorScheme = 0; // copy of the system parameter m_nSysColor
+    SHORT m_nLineWidth = 1;   // copy of m_nWaveLineWidth
+    SHORT m_nGridScheme = 0;  // second copy of m_nSysColor; selects the scheme
     CBrush m_brBack;
     CBrush m_brBack2;
     COLORREF m_crText = 0;
@@ -67,11 +68,11 @@ public:
     COLORREF m_crGridText = 0;
     CString m_strLangFile;
     CString m_strDeviceType;
-    int m_nLoadError = 0;  // last data-file header read: 0 read, 5 refused
+    int m_nLoadError = 0; // last data-file header read: 0 read, 5 refused
     int m_nScreenWidth = 0;
     int m_nScreenHeight = 0;
-    SHORT m_nWaveFlags[4] = {1, 1, 1, 0};  // time, velocity, amplitude, frequency
-    float m_fWaveZoom = 1.0f;              // samples per pixel
+    SHORT m_nWaveFlags[4] = {1, 1, 1, 0}; // time, velocity, amplitude, frequency
+    float m_fWaveZoom = 1.0f;             // samples per pixel
     CFont m_fonts[kFontCount];
 
     CRect m_rcScreen;
@@ -83,7 +84,7 @@ public:
     CRect m_rcButtonPanel;
     CRect m_rcKeyboard;
 
-    SHORT m_nSampleState = 0;  // 0 idle, 1 sampling, 3 re-test, 4 zero calibration
+    SHORT m_nSampleState = 0; // 0 idle, 1 sampling, 3 re-test, 4 zero calibration
     int m_bRetesting = 0;
     int m_bZeroRequested = 0;
     int m_bResetRequested = 0;
@@ -136,7 +137,7 @@ public:
     const CString* m_pChooseItems = nullptr;
     CRect m_rcChoose;
 
-    SHORT m_nMaxAreaPoints = 16;  // point slots per test area (5 after an old file)
+    SHORT m_nMaxAreaPoints = 16; // point slots per test area (5 after an old file)
 
     // The file browser's block, made by the constructor and kept for the life of
     // the program; the main dialog refills it before each use. Its initial texts

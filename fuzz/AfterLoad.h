@@ -42,9 +42,11 @@
 #include "platform/threads/CriticalSection.h"
 #include "platform/ui/Dialog.h"
 
-namespace r8fuzz {
+namespace r8fuzz
+{
 
-template <class Traits> class AfterLoad {
+template <class Traits> class AfterLoad
+{
 public:
     using Dlg = typename Traits::Dlg;
     using Doc = typename Traits::Doc;
@@ -53,7 +55,8 @@ public:
     static constexpr UINT_PTR kAnswerTimer = 0x7A11;
     static constexpr const char16_t* kProjectFolder = u"\\Flash Disk\\R8Data\\FUZZ\\";
 
-    class Host : public Dlg {
+    class Host : public Dlg
+    {
     public:
         BOOL OnInitDialog() override
         {
@@ -180,4 +183,4 @@ private:
     }
 };
 
-}  // namespace r8fuzz
+} // namespace r8fuzz

@@ -13,9 +13,11 @@
 
 #include "platform/base/DeviceImage.h"
 
-namespace r8fuzz {
+namespace r8fuzz
+{
 
-class FuzzImage {
+class FuzzImage
+{
 public:
     explicit FuzzImage(std::initializer_list<const char*> folders)
     {
@@ -23,7 +25,8 @@ public:
         std::string pattern = (fs::temp_directory_path() / "r8fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         root = pattern;
-        for (const char* folder : folders) fs::create_directories(root + "/" + folder);
+        for (const char* folder : folders)
+            fs::create_directories(root + "/" + folder);
         platform::SetDeviceRoot(root);
     }
     ~FuzzImage()
@@ -37,4 +40,4 @@ public:
     std::string root;
 };
 
-}  // namespace r8fuzz
+} // namespace r8fuzz

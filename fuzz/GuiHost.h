@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 #include "platform/threads/ThreadQueue.h"
@@ -19,7 +19,8 @@
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/WindowApi.h"
 
-namespace r8fuzz {
+namespace r8fuzz
+{
 
 inline void StartGuiOnce()
 {
@@ -66,4 +67,4 @@ inline void PumpPending(int limit = 10000)
     }
 }
 
-}  // namespace r8fuzz
+} // namespace r8fuzz

@@ -11,9 +11,11 @@
 #include "platform/files/File.h"
 #include "records/ReadState.h"
 
-namespace r8fuzz {
+namespace r8fuzz
+{
 
-class MemoryFile : public CFile {
+class MemoryFile : public CFile
+{
 public:
     explicit MemoryFile(std::string bytes = {}) : m_bytes(std::move(bytes)) {}
     UINT Read(void* buffer, UINT count) override
@@ -31,8 +33,9 @@ public:
     }
     ULONGLONG Seek(LONGLONG offset, UINT from) override
     {
-        LONGLONG base = from == begin ? 0 : from == current ? static_cast<LONGLONG>(m_pos)
-                                                            : static_cast<LONGLONG>(m_bytes.size());
+        LONGLONG base = from == begin     ? 0
+                        : from == current ? static_cast<LONGLONG>(m_pos)
+                                          : static_cast<LONGLONG>(m_bytes.size());
         if (base + offset < 0) std::abort();
         m_pos = static_cast<std::size_t>(base + offset);
         return m_pos;
@@ -100,4 +103,4 @@ template <class Obj> std::string StoreSerialized(Obj& obj)
     return file.Bytes();
 }
 
-}  // namespace r8fuzz
+} // namespace r8fuzz

@@ -15,7 +15,8 @@
 #include "platform/base/Win32Types.h"
 #include "tests/support/BlockRowTables.h"
 
-namespace r8fuzz {
+namespace r8fuzz
+{
 
 // A number that lies outside the row the table gives its place after the
 // load's clamp is a fault, whichever field it is; so is a list that gives a
@@ -52,4 +53,4 @@ template <class Para> void CheckImageRoundTrip(const Para& para)
     if (std::memcmp(image, second, sizeof image) != 0) std::abort();
 }
 
-}  // namespace r8fuzz
+} // namespace r8fuzz

@@ -10,7 +10,8 @@
 #include <thread>
 #include <vector>
 
-namespace r8fuzz {
+namespace r8fuzz
+{
 
 std::uint16_t StartSinkPeer()
 {
@@ -44,4 +45,4 @@ std::uint16_t StartSinkPeer()
     return ntohs(a.sin_port);
 }
 
-}  // namespace r8fuzz
+} // namespace r8fuzz

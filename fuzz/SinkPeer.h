@@ -6,9 +6,10 @@
 
 #include <cstdint>
 
-namespace r8fuzz {
+namespace r8fuzz
+{
 
 // Starts the peer (a thread that lives for the process); its port.
 std::uint16_t StartSinkPeer();
 
-}  // namespace r8fuzz
+} // namespace r8fuzz

@@ -15,7 +15,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 struct Image {
     r8fuzz::FuzzImage image{"Flash Disk/Data/Sub", "Windows", "Storage Card/R8Data", ".platform", "outside"};
@@ -43,7 +44,7 @@ bool Inside(const std::string& host, const std::string& real)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

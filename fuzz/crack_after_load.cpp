@@ -5,15 +5,16 @@
 // Input: the file's bytes.
 #include "crack/data/CrackDoc.h"
 #include "crack/data/CrackPara.h"
-#include "crack/ui/CrackDlg.h"
 #include "crack/data/CrackPaths.h"
+#include "crack/ui/CrackDlg.h"
 #include "crack/ui/CrackStartup.h"
 #include "fuzz/AfterLoad.h"
 
 extern CCrackDoc g_CrackDoc;
 extern CCrackPara g_CrackPara;
 
-namespace {
+namespace
+{
 
 struct Crack {
     using Dlg = CCrackDlg;
@@ -43,7 +44,7 @@ struct Crack {
     static void Refresh(Dlg& dlg) { dlg.RefreshDisplay(1); }
 };
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

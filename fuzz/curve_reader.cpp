@@ -10,11 +10,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/files/Archive.h"
 #include "fuzz/MemoryFile.h"
+#include "platform/files/Archive.h"
 #include "strength/data/RebCurve.h"
 
-namespace {
+namespace
+{
 
 using r8fuzz::MemoryFile;
 
@@ -29,7 +30,7 @@ void Probe(const CRebTable& table, float x, int picked)
     (void)table.LookupCorrection(x, 12345.0f);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -51,13 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         curve.Serialize(ar);
         ar.Close();
     }
-    if (out.Bytes().size() > input.size() || input.compare(0, out.Bytes().size(), out.Bytes()) != 0)
-        std::abort();
+    if (out.Bytes().size() > input.size() || input.compare(0, out.Bytes().size(), out.Bytes()) != 0) std::abort();
 
     const CRebTable* tables[] = {&curve.m_tblConversion, &curve.m_tblAngle, &curve.m_tblSurface, &curve.m_tblPumping};
     for (const CRebTable* t : tables) {
-        if (t->GetColumnCount() > CRebTable::kMaxColumns || t->GetRowCount() > CRebTable::kMaxRows)
-            std::abort();
+        if (t->GetColumnCount() > CRebTable::kMaxColumns || t->GetRowCount() > CRebTable::kMaxRows) std::abort();
         const int picked = static_cast<int>(size % 61);
         for (float x : {t->GetMin(), t->GetMax(), 0.0f, 35.5f, -1.0e30f, NAN})
             Probe(*t, x, picked);

@@ -12,7 +12,8 @@
 extern CFlawDoc g_FlawDoc;
 extern CFlawPara g_FlawPara;
 
-namespace {
+namespace
+{
 
 struct Flaw {
     using Dlg = CFlawDlg;
@@ -41,7 +42,7 @@ struct Flaw {
     static void Refresh(Dlg& dlg) { dlg.RefreshDisplay(1, 1, 1); }
 };
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -28,7 +28,8 @@
 #include "platform/folderpane/FolderListing.h"
 #include "platform/text/Codepage.h"
 
-namespace {
+namespace
+{
 
 using platform::text::Utf8ToWide;
 using platform::text::WideToUtf8;
@@ -44,9 +45,9 @@ r8fuzz::FuzzImage& Image()
 }
 
 struct Made {
-    std::string host;  // the bytes of the host name
+    std::string host; // the bytes of the host name
     bool folder;
-    std::size_t size;  // a file's length
+    std::size_t size; // a file's length
 };
 
 // A name the device can use: valid UTF-8 that decodes to a valid component,
@@ -70,7 +71,7 @@ bool IniKey(const CString& name)
     return platform::files::IsSafeDataName(name.Str()) && name.GetLength() + 1 + 8 <= 259;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -82,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string project = "P" + std::to_string(++run);
     const std::string rootHost = image.root + "/" + kHostRoot;
     std::error_code ec;
-    for (const auto& old : fs::directory_iterator(rootHost, ec)) fs::remove_all(old.path(), ec);
+    for (const auto& old : fs::directory_iterator(rootHost, ec))
+        fs::remove_all(old.path(), ec);
     const std::string projectHost = rootHost + "/" + project;
     if (mkdir(projectHost.c_str(), 0755) != 0) std::abort();
 
@@ -101,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The project's own upload.ini is written below.
         if (!m.folder && Reachable(m.host) && SameForDevice(m.host, "upload.ini")) continue;
         bool clash = false;
-        for (const Made& other : made) clash = clash || other.host == m.host;
+        for (const Made& other : made)
+            clash = clash || other.host == m.host;
         if (clash) continue;
         if (m.folder) {
             if (mkdir((rootHost + "/" + m.host).c_str(), 0755) != 0) continue;
@@ -135,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::map<std::string, int> listedFolders;
     for (const CString& p : projects) {
         if (p.IsEmpty() || p[0] == u'.') std::abort();
-        struct stat st {};
+        struct stat st {
+        };
         const std::string host = WideToUtf8(p.Str());
         ++listedFolders[host];
         if (stat((rootHost + "/" + host).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) std::abort();
@@ -143,7 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (listedFolders[project] != 1) std::abort();
 
     // The files, each opening by the name shown, with its size and its state.
-    const std::vector<folderpane::FileEntry> files = folderpane::ListFiles(root, CString(Utf8ToWide(project)), u"*", kUploaded);
+    const std::vector<folderpane::FileEntry> files =
+        folderpane::ListFiles(root, CString(Utf8ToWide(project)), u"*", kUploaded);
     std::map<std::string, int> listedFiles;
     for (const folderpane::FileEntry& e : files) {
         const std::string host = WideToUtf8(e.name.Str());

@@ -9,15 +9,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     HBITMAP bmp = platform::CreateBitmapFromDib(data, size);
-    if (!bmp)
-        return 0;
+    if (!bmp) return 0;
     BITMAP bm{};
     if (::GetObject(bmp, sizeof(bm), &bm) != static_cast<int>(sizeof(bm)) || bm.bmWidth <= 0 || bm.bmHeight <= 0 ||
         bm.bmWidth > 16384 || bm.bmHeight > 16384)
         std::abort();
     const QImage image = platform::gdi::ImageOf(bmp);
-    if (image.width() != bm.bmWidth || image.height() != bm.bmHeight)
-        std::abort();
+    if (image.width() != bm.bmWidth || image.height() != bm.bmHeight) std::abort();
     HDC src = ::CreateCompatibleDC(nullptr);
     HDC dst = ::CreateCompatibleDC(nullptr);
     HBITMAP target = ::CreateCompatibleBitmap(dst, 8, 8);

@@ -14,12 +14,13 @@
 #include "framework/IniFile.h"
 #include "framework/LangFormat.h"
 
-namespace {
+namespace
+{
 
 const char16_t* const kSections[] = {u"result", u"MSG_CE", u"String_CE", u"System_Parameter", u""};
 const char16_t* const kKeys[] = {u"a.QSW", u"MSG_253", u"IDD110_Title", u"m_nChannel", u""};
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -12,7 +12,8 @@
 
 #include "framework/LangText.h"
 
-namespace {
+namespace
+{
 
 void Check(const CString& text, bool breaksReplaced)
 {
@@ -20,7 +21,7 @@ void Check(const CString& text, bool breaksReplaced)
     if (breaksReplaced && text.Find(kLangLineBreak) >= 0) std::abort();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

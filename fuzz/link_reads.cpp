@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t at = 1 + steps;
 
     CSocketLink link;
-    std::string stream;           // every queued byte, in order
+    std::string stream;            // every queued byte, in order
     std::vector<std::size_t> ends; // where each frame ends in it
     while (at < size) {
         const std::size_t length = std::min<std::size_t>(data[at], size - at - 1);
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Check(!got && text.IsEmpty());
             } else {
                 std::string line = stream.substr(read, found + 1 - read);
-                line.resize(std::min(line.find('\0'), line.size()));  // the text ends at its first NUL
+                line.resize(std::min(line.find('\0'), line.size())); // the text ends at its first NUL
                 Check(got && text.Str() == platform::text::GbkToWide(line));
                 read = found + 1;
             }

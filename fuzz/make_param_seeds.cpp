@@ -17,7 +17,8 @@
 #include "strength/data/TestPara.h"
 #include "tests/support/BlockRowTables.h"
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -48,7 +49,7 @@ bool WriteSeeds(const fs::path& corpus, const char* target, const std::vector<r8
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

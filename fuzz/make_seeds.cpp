@@ -23,17 +23,18 @@
 #include "crack/data/CrackCalc.h"
 #include "crack/data/CrackDoc.h"
 #include "crack/data/CrackPara.h"
-#include "framework/DataNames.h"
 #include "flaw/data/FlawCalc.h"
 #include "flaw/data/FlawDoc.h"
 #include "flaw/data/FlawPara.h"
+#include "framework/DataNames.h"
 #include "fuzz/MemoryFile.h"
 #include "strength/data/ProjectDoc.h"
 #include "strength/data/RebCurve.h"
 #include "strength/data/StrengthCalc.h"
 #include "strength/data/TestPara.h"
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -76,7 +77,7 @@ struct Seed {
     std::string target;
     std::string name;
     std::string bytes;
-    int points;  // what the loaded document counts
+    int points; // what the loaded document counts
 };
 
 std::string ReadFile(const fs::path& file)
@@ -110,7 +111,8 @@ int LoadedPoints(const Seed& seed)
         static const CCrackPara para;
         if (!r8fuzz::LoadDocument(seed.bytes, doc, [](CCrackDoc& d) { d.NewDocument(para, 0); })) return -1;
         int points = 0;
-        for (int r = 0; r < doc.m_resultSet.m_header.m_nCount; ++r) points += doc.m_resultSet.m_arrRecords[r].m_nPointCount;
+        for (int r = 0; r < doc.m_resultSet.m_header.m_nCount; ++r)
+            points += doc.m_resultSet.m_arrRecords[r].m_nPointCount;
         return points;
     }
     CProjectDoc doc;
@@ -193,8 +195,8 @@ std::string FlawFile(int lines, int perLine, int measured, int samples)
         CSonicPoint& p = c.m_arrPoints[n - 1];
         // A flaw shows as a longer time and a weaker signal at two points.
         const bool flaw = n == 5 || n == 6;
-        Measure(p, c.m_nBufferLength, para.m_fInterval, para.m_fZeroTime, flaw ? 62.0f : 48.0f + (n % 3), para.m_fDistance,
-                n);
+        Measure(p, c.m_nBufferLength, para.m_fInterval, para.m_fZeroTime, flaw ? 62.0f : 48.0f + (n % 3),
+                para.m_fDistance, n);
         if (flaw) p.m_fAmplitude -= 12.0f;
         CFlawPoint& q = f.m_arrPoints[n - 1];
         q.m_fSoundTime = p.m_fSoundTime;
@@ -262,7 +264,7 @@ std::string CrackFile(int cracks, int points, int samples)
     return r8fuzz::SaveDocument(doc);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

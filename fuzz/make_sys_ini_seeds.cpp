@@ -16,7 +16,8 @@
 #include "framework/SysPara.h"
 #include "platform/base/DeviceImage.h"
 
-namespace {
+namespace
+{
 
 // Each program's g_SysPara, as its globals define it.
 const struct {
@@ -30,7 +31,7 @@ const struct {
     {"R8X00Crack", CSysPara::ShortLayout, CSysPara::InPlace},
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -55,8 +56,8 @@ int main(int argc, char** argv)
         std::ifstream in(ini, std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         // The target's selector: bit 0 the short layout, bit 2 the programs that write in place.
-        const char selector = static_cast<char>((p.layout == CSysPara::ShortLayout ? 1 : 0) |
-                                                (p.mode == CSysPara::InPlace ? 4 : 0));
+        const char selector =
+            static_cast<char>((p.layout == CSysPara::ShortLayout ? 1 : 0) | (p.mode == CSysPara::InPlace ? 4 : 0));
         std::ofstream out(fs::path(argv[2]) / (std::string(p.program) + "-fresh"), std::ios::binary | std::ios::trunc);
         out << selector << bytes;
         if (!in || bytes.empty() || !out) {

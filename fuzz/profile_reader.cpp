@@ -11,12 +11,13 @@
 
 #include "launcher/ProfileFile.h"
 
-namespace {
+namespace
+{
 
 const char16_t* const kSections[] = {u"Common Parameter", u"System Parameter", u"String", u"String_CE", u"SW1", u""};
 const char16_t* const kKeys[] = {u"Language", u"Agency", u"IDD164_Title", u"Path", u"k", u""};
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

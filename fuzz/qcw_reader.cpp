@@ -13,7 +13,8 @@
 #include "crack/data/CrackPara.h"
 #include "fuzz/MemoryFile.h"
 
-namespace {
+namespace
+{
 
 bool Load(const std::string& bytes, CCrackDoc& doc)
 {
@@ -21,7 +22,7 @@ bool Load(const std::string& bytes, CCrackDoc& doc)
     return r8fuzz::LoadDocument(bytes, doc, [](CCrackDoc& d) { d.NewDocument(para, 0); });
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

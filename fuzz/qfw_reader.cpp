@@ -12,7 +12,8 @@
 #include "flaw/data/FlawPara.h"
 #include "fuzz/MemoryFile.h"
 
-namespace {
+namespace
+{
 
 bool Load(const std::string& bytes, CFlawDoc& doc)
 {
@@ -20,7 +21,7 @@ bool Load(const std::string& bytes, CFlawDoc& doc)
     return r8fuzz::LoadDocument(bytes, doc, [](CFlawDoc& d) { d.NewDocument(para); });
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

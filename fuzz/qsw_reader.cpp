@@ -7,12 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include "platform/files/Archive.h"
 #include "fuzz/MemoryFile.h"
+#include "platform/files/Archive.h"
 #include "strength/data/ProjectDoc.h"
 #include "strength/data/TestPara.h"
 
-namespace {
+namespace
+{
 
 using r8fuzz::MemoryFile;
 
@@ -42,7 +43,7 @@ std::string Save(CProjectDoc& doc)
     return file.Bytes();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

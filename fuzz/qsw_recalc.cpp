@@ -12,7 +12,8 @@
 #include "strength/data/StrengthCalc.h"
 #include "strength/data/TestPara.h"
 
-namespace {
+namespace
+{
 
 // The national curve by its formula; the correction tables stay empty.
 CRebCurve& Curve()
@@ -28,7 +29,7 @@ CRebCurve& Curve()
     return *curve;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

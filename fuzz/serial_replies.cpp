@@ -14,10 +14,11 @@
 
 #include "fuzz/GuiHost.h"
 #include "launcher/SerialOperator.h"
-#include "platform/ui/Wnd.h"
 #include "platform/ui/WindowClasses.h"
+#include "platform/ui/Wnd.h"
 
-namespace {
+namespace
+{
 
 constexpr UINT kValueMsg = WM_USER + 0x300;
 
@@ -27,7 +28,8 @@ struct Posted {
 };
 
 // The target window: keeps every value posted to it.
-class ValueSink : public CWnd {
+class ValueSink : public CWnd
+{
 public:
     std::vector<Posted> values;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
@@ -54,7 +56,7 @@ ValueSink& Sink()
 // The reply lengths a caller may set, the odd ones included.
 constexpr int kLengths[] = {4, 2, 1, 3, 5, 6, 8, 13, 64, 0, -1, 1000};
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -99,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::uint8_t* reply = data + r * static_cast<std::size_t>(length);
             const int first = length > 4 ? length - 4 : 0;
             std::uint32_t value = 0;
-            for (int b = length - 1; b >= first; --b) value = value << 8 | reply[b];
+            for (int b = length - 1; b >= first; --b)
+                value = value << 8 | reply[b];
             const auto number = static_cast<std::int32_t>(value);
             expected.push_back(number >= 0 ? Posted{static_cast<WPARAM>(value), 1}
                                            : Posted{static_cast<WPARAM>(0u - value), 2});

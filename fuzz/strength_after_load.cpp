@@ -13,7 +13,8 @@
 extern CProjectDoc g_ProjectDoc;
 extern CTestPara g_TestPara;
 
-namespace {
+namespace
+{
 
 struct Strength {
     using Dlg = CStrengthDlg;
@@ -40,7 +41,7 @@ struct Strength {
     static void Refresh(Dlg& dlg) { dlg.RefreshDisplay(1); }
 };
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

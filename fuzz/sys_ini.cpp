@@ -16,15 +16,16 @@
 // file, bit 2: the programs that write in place), then the file's bytes.
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "framework/SysPara.h"
 #include "fuzz/FuzzImage.h"
 #include "platform/text/Codepage.h"
 
-namespace {
+namespace
+{
 
 bool OnOneLine(const CString& text)
 {
@@ -40,9 +41,9 @@ CString AsSealed(const CString& secret)
 
 bool SameSettings(const CSysPara& a, const CSysPara& b, bool inPlace)
 {
-    const bool secrets = inPlace ? a.m_strPassword == b.m_strPassword
-                                 : AsSealed(a.m_strPassword) == b.m_strPassword &&
-                                       AsSealed(a.m_strUserPwd) == b.m_strUserPwd;
+    const bool secrets =
+        inPlace ? a.m_strPassword == b.m_strPassword
+                : AsSealed(a.m_strPassword) == b.m_strPassword && AsSealed(a.m_strUserPwd) == b.m_strUserPwd;
     return a.m_nLanguage == b.m_nLanguage && a.m_nChannel == b.m_nChannel && a.strTestMan == b.strTestMan &&
            a.strDeviceType == b.strDeviceType && a.m_strSSID == b.m_strSSID && a.m_strFtpAddress == b.m_strFtpAddress &&
            secrets;
@@ -57,7 +58,7 @@ CString Utf16(const std::string& bytes)
     return CString(std::move(text));
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -74,9 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // every stored field and the kept lines afresh, and building one reads the
     // installation's key from the registry.
     static CSysPara readers[2][2][2] = {
-        {{CSysPara(CSysPara::FullLayout, CSysPara::OwnKeysFirst), CSysPara(CSysPara::FullLayout, CSysPara::OwnKeysFirst)},
+        {{CSysPara(CSysPara::FullLayout, CSysPara::OwnKeysFirst),
+          CSysPara(CSysPara::FullLayout, CSysPara::OwnKeysFirst)},
          {CSysPara(CSysPara::FullLayout, CSysPara::InPlace), CSysPara(CSysPara::FullLayout, CSysPara::InPlace)}},
-        {{CSysPara(CSysPara::ShortLayout, CSysPara::OwnKeysFirst), CSysPara(CSysPara::ShortLayout, CSysPara::OwnKeysFirst)},
+        {{CSysPara(CSysPara::ShortLayout, CSysPara::OwnKeysFirst),
+          CSysPara(CSysPara::ShortLayout, CSysPara::OwnKeysFirst)},
          {CSysPara(CSysPara::ShortLayout, CSysPara::InPlace), CSysPara(CSysPara::ShortLayout, CSysPara::InPlace)}},
     };
     CSysPara& para = readers[layout == CSysPara::ShortLayout][inPlace][0];

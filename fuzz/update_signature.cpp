@@ -25,7 +25,8 @@
 #include "platform/base/LastError.h"
 #include "platform/system/Signature.h"
 
-namespace {
+namespace
+{
 
 constexpr const char* kHostFolder = "硬盘/V8Uzoz/Update";
 constexpr const char16_t* kFolder = u"\\硬盘\\V8Uzoz\\Update\\";
@@ -60,7 +61,7 @@ void Write(const std::string& path, const std::string& bytes)
     if (!out) std::abort();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -76,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string signature = laid;
     if (selector & 1) {
         signature = maker.Sign(content);
-        for (std::size_t i = 0; i < laid.size() && i < signature.size(); ++i) signature[i] ^= laid[i];
+        for (std::size_t i = 0; i < laid.size() && i < signature.size(); ++i)
+            signature[i] ^= laid[i];
         if (laid.size() > signature.size()) signature += laid.substr(signature.size());
     }
     const bool noSignature = (selector & 2) != 0;
@@ -96,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string name = "input";
     const std::string updates = image.root + "/" + kHostFolder;
     std::error_code ec;
-    for (const auto& old : fs::directory_iterator(updates, ec)) fs::remove_all(old.path(), ec);
+    for (const auto& old : fs::directory_iterator(updates, ec))
+        fs::remove_all(old.path(), ec);
     fs::remove(image.root + "/outside.bin", ec);
     const std::string folder = updates + "/" + name;
     if (!fs::create_directory(folder, ec)) std::abort();
@@ -116,11 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::u16string ce = kFolder + std::u16string(name.begin(), name.end()) + u"\\Update.exe";
     SetLastError(0);
-    const BOOL ok =
-        platform::VerifyFileSignature(ce.c_str(), (ce + u".sig").c_str(), maker.pk, sizeof maker.pk);
+    const BOOL ok = platform::VerifyFileSignature(ce.c_str(), (ce + u".sig").c_str(), maker.pk, sizeof maker.pk);
     const DWORD error = GetLastError();
 
-    DWORD expected = 0;  // 0: verifies
+    DWORD expected = 0; // 0: verifies
     if (noSignature)
         expected = ERROR_FILE_NOT_FOUND;
     else if (signatureFolder)

@@ -9,11 +9,12 @@
 
 #include "platform/folderpane/FolderListing.h"
 
-namespace {
+namespace
+{
 
 const char16_t* const kNames[] = {u"GJ-1.QSW", u"a.QSW", u"构件.QSW", u"", u"[result]", u"x=y"};
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

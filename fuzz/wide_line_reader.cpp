@@ -14,7 +14,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 struct Image {
     r8fuzz::FuzzImage image{"Flash Disk", ".platform"};
@@ -23,7 +24,7 @@ struct Image {
 
 constexpr int kBuffer = 260;
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FILE* f = _wfopen(u"\\Flash Disk\\sys.ini", u"rb");
     if (!f) std::abort();
     char16_t buffer[kBuffer + 1];
-    buffer[kBuffer] = 0x5A5A;  // guard: never written
+    buffer[kBuffer] = 0x5A5A; // guard: never written
     // A NUL unit ends the C string early, so the exact checks need a file without one.
     const bool exact = expected.find(u'\0') == std::u16string::npos;
     std::u16string joined;

@@ -22,7 +22,8 @@
 CSysPara g_SysPara;
 CUiState g_UiState(u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\");
 
-namespace {
+namespace
+{
 
 // A block as the service hands one out: on the heap, exactly the answer's
 // bytes (a read past its end meets the allocator's guard at once), aligned for
@@ -40,7 +41,7 @@ struct Block {
     std::size_t bytes = 0;
 };
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -20,7 +20,8 @@ CKeyboardApp::~CKeyboardApp()
     }
 }
 
-namespace {
+namespace
+{
 constexpr const char16_t* kPinyinTablePath = u"\\Windows\\hanzi.txt";
 }
 

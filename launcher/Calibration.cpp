@@ -3,7 +3,8 @@
 #include "platform/base/COleDateTime.h"
 #include "platform/base/SystemTime.h"
 
-namespace {
+namespace
+{
 
 // Seconds from the certificate date at 00:00:00 to `now`; FALSE when either is
 // not a calendar date and time.
@@ -12,8 +13,7 @@ BOOL SecondsSinceCertificate(const SYSTEMTIME& now, int year, int month, int day
     COleDateTime cert;
     if (cert.SetDate(year, month, day) != 0) return FALSE;
     COleDateTime current;
-    if (current.SetDateTime(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond) != 0)
-        return FALSE;
+    if (current.SetDateTime(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond) != 0) return FALSE;
     namespace clk = platform::clock;
     const LONGLONG dayDiff = clk::DaysFromCivil(now.wYear, now.wMonth, now.wDay) -
                              clk::DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
@@ -21,7 +21,7 @@ BOOL SecondsSinceCertificate(const SYSTEMTIME& now, int year, int month, int day
     return TRUE;
 }
 
-}  // namespace
+} // namespace
 
 BOOL CertificateElapsedDays(const SYSTEMTIME& now, int year, int month, int day, LONGLONG& days)
 {

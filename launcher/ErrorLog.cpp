@@ -7,7 +7,8 @@
 #include "platform/system/CrashLog.h"
 #include "platform/system/Module.h"
 
-namespace {
+namespace
+{
 
 constexpr std::size_t kRecordBytes = 256;
 
@@ -21,7 +22,8 @@ struct Record {
 
     void Add(const char* text)
     {
-        while (*text && length < sizeof bytes) bytes[length++] = *text++;
+        while (*text && length < sizeof bytes)
+            bytes[length++] = *text++;
     }
     void AddNumber(unsigned long long value, unsigned base)
     {
@@ -31,11 +33,12 @@ struct Record {
             digits[n++] = "0123456789abcdef"[value % base];
             value /= base;
         } while (value && n < 24);
-        while (n > 0 && length < sizeof bytes) bytes[length++] = digits[--n];
+        while (n > 0 && length < sizeof bytes)
+            bytes[length++] = digits[--n];
     }
 };
 
-}  // namespace
+} // namespace
 
 BOOL PrepareErrorLog()
 {
@@ -68,11 +71,13 @@ std::size_t FormatErrorLogStamp(const SYSTEMTIME& time, char* out, std::size_t s
     stamp.Add(" ");
     stamp.AddNumber(time.wSecond, 10);
     const std::size_t length = stamp.length < size ? stamp.length : size;
-    for (std::size_t i = 0; i < length; ++i) out[i] = stamp.bytes[i];
+    for (std::size_t i = 0; i < length; ++i)
+        out[i] = stamp.bytes[i];
     return length;
 }
 
-namespace {
+namespace
+{
 
 constexpr std::uint64_t kNoSizeLimit = ~std::uint64_t{0};
 
@@ -86,13 +91,15 @@ void AppendRecord(const char* text, std::uint64_t limit)
     const std::size_t stampLength = FormatErrorLogStamp(now, stamp, sizeof stamp);
     // The text is cut so that the stamp and the line end always fit.
     const std::size_t room = kRecordBytes - stampLength - 2;
-    while (*text && record.length < room) record.bytes[record.length++] = *text++;
-    for (std::size_t i = 0; i < stampLength; ++i) record.bytes[record.length++] = stamp[i];
+    while (*text && record.length < room)
+        record.bytes[record.length++] = *text++;
+    for (std::size_t i = 0; i < stampLength; ++i)
+        record.bytes[record.length++] = stamp[i];
     record.Add("\r\n");
     platform::AppendCrashLogFile(record.bytes, record.length, limit);
 }
 
-}  // namespace
+} // namespace
 
 void AppendErrorLog(const char* text)
 {

@@ -18,7 +18,8 @@
 
 class CDC;
 
-class CImageButton : public CButton {
+class CImageButton : public CButton
+{
     DECLARE_DYNAMIC(CImageButton)
 public:
     CImageButton();

@@ -8,7 +8,8 @@
 
 #include "platform/ui/WinApp.h"
 
-class CLauncherApp : public CWinApp {
+class CLauncherApp : public CWinApp
+{
 public:
     CLauncherApp();
     BOOL InitInstance() override;

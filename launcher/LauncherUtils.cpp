@@ -7,12 +7,13 @@
 #include "platform/files/FileApi.h"
 #include "platform/files/FindFile.h"
 #include "platform/gdi/Font.h"
-#include "platform/ui/ComboBox.h"
 #include "platform/system/SystemInfo.h"
+#include "platform/ui/ComboBox.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/Wnd.h"
 
-namespace {
+namespace
+{
 
 constexpr int kDesignWidth = 800;
 constexpr int kDesignHeight = 600;
@@ -67,7 +68,7 @@ void Adapt(CWnd* dialog, UINT firstId, UINT lastId, CFont& font, int height, boo
     }
 }
 
-}  // namespace
+} // namespace
 
 BOOL CreateScreenFont(CFont& font)
 {
@@ -88,12 +89,12 @@ void AdaptDialogToScreenEx(CWnd* dialog, UINT firstId, UINT lastId, CFont& font,
     Adapt(dialog, firstId, lastId, font, ScreenWidth() > kDesignWidth ? -25 : -20, resizeDialog != FALSE);
 }
 
-namespace {
+namespace
+{
 
 // Adds to `combo` the names in `folder` matching `mask` that `take` accepts;
 // "." and ".." are never names of their own.
-template <class Take>
-int AddFolderNames(const CString& folder, LPCTSTR mask, CComboBox* combo, Take take)
+template <class Take> int AddFolderNames(const CString& folder, LPCTSTR mask, CComboBox* combo, Take take)
 {
     CString pattern = folder;
     if (pattern.IsEmpty() || pattern[pattern.GetLength() - 1] != u'\\') pattern += u'\\';
@@ -111,7 +112,7 @@ int AddFolderNames(const CString& folder, LPCTSTR mask, CComboBox* combo, Take t
     return added;
 }
 
-}  // namespace
+} // namespace
 
 int AddFolderEntries(const CString& folder, CComboBox* combo)
 {
@@ -123,8 +124,9 @@ int AddSubFolders(const CString& folder, CComboBox* combo)
 {
     if (!combo) return 0;
     combo->ResetContent();
-    return AddFolderNames(folder, u"*.*", combo,
-                          [](const WIN32_FIND_DATA& data) { return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; });
+    return AddFolderNames(folder, u"*.*", combo, [](const WIN32_FIND_DATA& data) {
+        return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    });
 }
 
 float FitStraightLine(int n, const float* x, const float* y, float& slope, float& intercept)

@@ -19,8 +19,8 @@
 #include "platform/ui/Static.h"
 #include "platform/ui/WindowApi.h"
 
-
-namespace {
+namespace
+{
 
 constexpr COLORREF kDialogBack = 0x00464545;
 constexpr COLORREF kWhite = 0x00FFFFFF;
@@ -28,7 +28,7 @@ constexpr int kButtonLeft = 120;
 constexpr int kButtonWidth = 400;
 constexpr int kButtonTop = 70;
 
-}  // namespace
+} // namespace
 
 const std::array<CMainMenuDlg::MenuEntry, CMainMenuDlg::kButtonCount> CMainMenuDlg::kMenu = {{
     {u"测桩", u"\\Flash Disk\\V8Uzoz\\Z8Iviz\\Z8Iviz.exe"},
@@ -299,8 +299,7 @@ bool CMainMenuDlg::ShowUpdaterNotStarted(DWORD error)
 {
     switch (error) {
     case ERROR_DIRECTORY:
-        ShowNotice(u"升级副本文件夹不是私有的,不能运行!", u"The update copy folder is not private!",
-                   u"Prompt");
+        ShowNotice(u"升级副本文件夹不是私有的,不能运行!", u"The update copy folder is not private!", u"Prompt");
         return true;
     case ERROR_DISK_FULL:
     case ERROR_WRITE_FAULT:
@@ -389,19 +388,32 @@ BOOL CMainMenuDlg::PreTranslateMessage(MSG* pMsg)
         CWnd* focus = GetFocus();
         const int focusId = focus ? focus->GetDlgCtrlID() : 0;
         switch (pMsg->wParam) {
-        case VK_F2: pMsg->wParam = VK_TAB; break;
-        case VK_F5: pMsg->wParam = VK_DOWN; break;
-        case VK_F6: pMsg->wParam = VK_RIGHT; break;
-        case VK_F7: pMsg->wParam = VK_UP; break;
-        case VK_F8: pMsg->wParam = VK_LEFT; break;
+        case VK_F2:
+            pMsg->wParam = VK_TAB;
+            break;
+        case VK_F5:
+            pMsg->wParam = VK_DOWN;
+            break;
+        case VK_F6:
+            pMsg->wParam = VK_RIGHT;
+            break;
+        case VK_F7:
+            pMsg->wParam = VK_UP;
+            break;
+        case VK_F8:
+            pMsg->wParam = VK_LEFT;
+            break;
         case VK_F9:
             // The focused button is pressed exactly as by a tap.
             if (focus)
                 PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(focusId), 0),
                             reinterpret_cast<LPARAM>(focus->GetSafeHwnd()));
             break;
-        case VK_F14: ConfirmShutdown(); return TRUE;
-        default: break;
+        case VK_F14:
+            ConfirmShutdown();
+            return TRUE;
+        default:
+            break;
         }
         // The arrows walk the buttons round: from the last one to the first and
         // back, never onto the clock, the picture or the battery indicator.
@@ -436,10 +448,16 @@ HBRUSH CMainMenuDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
     switch (nCtlColor) {
     case CTLCOLOR_MSGBOX:
     case CTLCOLOR_EDIT:
-    case CTLCOLOR_LISTBOX: pDC->SetBkColor(kWhite); return m_brBackground;
-    case CTLCOLOR_BTN: return m_brButton;
-    case CTLCOLOR_STATIC: pDC->SetBkColor(m_crTextBk); return m_brBackground;
-    default: return m_brBackground;
+    case CTLCOLOR_LISTBOX:
+        pDC->SetBkColor(kWhite);
+        return m_brBackground;
+    case CTLCOLOR_BTN:
+        return m_brButton;
+    case CTLCOLOR_STATIC:
+        pDC->SetBkColor(m_crTextBk);
+        return m_brBackground;
+    default:
+        return m_brBackground;
     }
 }
 

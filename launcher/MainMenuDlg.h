@@ -27,7 +27,8 @@
 #include "platform/system/Signature.h"
 #include "platform/ui/Dialog.h"
 
-class CMainMenuDlg : public CDialog {
+class CMainMenuDlg : public CDialog
+{
 public:
     enum { IDD = 102 };
     enum {
@@ -48,7 +49,7 @@ public:
     // One row of the menu: button i has id 1061 + i.
     struct MenuEntry {
         LPCTSTR imageLabel;
-        LPCTSTR programPath;  // nullptr for the language switch
+        LPCTSTR programPath; // nullptr for the language switch
     };
     static const std::array<MenuEntry, kButtonCount> kMenu;
     static constexpr LPCTSTR kUpdateProgram = u"\\硬盘\\V8Uzoz\\Update\\Update.exe";

@@ -21,8 +21,8 @@
 #include "platform/system/Toolhelp.h"
 #include "platform/ui/WinApp.h"
 
-
-namespace {
+namespace
+{
 
 constexpr DWORD kBacklightSet = 0x221828;
 constexpr LPCTSTR kPowerSwitchError = u"不能打开PKD1！";
@@ -38,7 +38,7 @@ const std::array<ClientModeValue, 3> kClientMode = {{
     {u"Comm\\ConnectionSharing", u"EnableDhcpAllocator", 0},
 }};
 
-}  // namespace
+} // namespace
 
 void CMainMenuDlg::SetBacklight(HANDLE device, int level)
 {
@@ -112,7 +112,7 @@ LRESULT CMainMenuDlg::OnLowBattery(WPARAM wParam, LPARAM)
 
 void CMainMenuDlg::OnBatteryTimer(UINT_PTR nIDEvent)
 {
-    if (nIDEvent != TIMER_EMPTY_BATTERY) return;  // timer 10 shows nothing
+    if (nIDEvent != TIMER_EMPTY_BATTERY) return; // timer 10 shows nothing
     KillTimer(TIMER_EMPTY_BATTERY);
     if (m_pBattery && m_pBattery->GetLevel() <= 0) SwitchPowerOff(kPowerSwitchError);
 }

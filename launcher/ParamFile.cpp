@@ -9,7 +9,8 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/text/Codepage.h"
 
-namespace {
+namespace
+{
 
 constexpr const TCHAR* kCommon = u"Common Parameter";
 constexpr const TCHAR* kDisplay = u"Display Parameter";
@@ -28,22 +29,25 @@ struct TextKey {
 };
 
 const NumberKey kNumbers[] = {
-    {kCommon, u"Language", &CParamFile::m_nLanguage},        {kCommon, u"Workmode", &CParamFile::m_nWorkmode},
-    {kCommon, u"Storage", &CParamFile::m_nStorage},          {kDisplay, u"TransitTm", &CParamFile::m_nTransitTm},
-    {kDisplay, u"Volatility", &CParamFile::m_nVolatility},   {kDisplay, u"WaveSpeed", &CParamFile::m_nWaveSpeed},
-    {kDisplay, u"Frequancy", &CParamFile::m_nFrequancy},     {kDisplay, u"ColorScheme", &CParamFile::m_nColorScheme},
-    {kDisplay, u"LineWidth", &CParamFile::m_nLineWidth},     {kDisplay, u"BtnPos", &CParamFile::m_nBtnPos},
+    {kCommon, u"Language", &CParamFile::m_nLanguage},      {kCommon, u"Workmode", &CParamFile::m_nWorkmode},
+    {kCommon, u"Storage", &CParamFile::m_nStorage},        {kDisplay, u"TransitTm", &CParamFile::m_nTransitTm},
+    {kDisplay, u"Volatility", &CParamFile::m_nVolatility}, {kDisplay, u"WaveSpeed", &CParamFile::m_nWaveSpeed},
+    {kDisplay, u"Frequancy", &CParamFile::m_nFrequancy},   {kDisplay, u"ColorScheme", &CParamFile::m_nColorScheme},
+    {kDisplay, u"LineWidth", &CParamFile::m_nLineWidth},   {kDisplay, u"BtnPos", &CParamFile::m_nBtnPos},
     {kDisplay, u"SysColor", &CParamFile::m_nSysColor},
 };
 
-#define R8_TEXT_KEY(name) {u## #name, [](CParamFile& p) { return p.m_sz##name; }, sizeof(CParamFile::m_sz##name)}
+#define R8_TEXT_KEY(name)                                                                                              \
+    {                                                                                                                  \
+        u## #name, [](CParamFile& p) { return p.m_sz##name; }, sizeof(CParamFile::m_sz##name)                          \
+    }
 const TextKey kTexts[] = {
-    R8_TEXT_KEY(Agency), R8_TEXT_KEY(Model), R8_TEXT_KEY(Number),
+    R8_TEXT_KEY(Agency),       R8_TEXT_KEY(Model), R8_TEXT_KEY(Number),
     R8_TEXT_KEY(AgencyCerNum), R8_TEXT_KEY(Stuff), R8_TEXT_KEY(StuffCerNum),
 };
 #undef R8_TEXT_KEY
 
-}  // namespace
+} // namespace
 
 CParamFile::CParamFile()
 {
@@ -62,7 +66,8 @@ void CParamFile::SetDefaults()
     m_nLineWidth = 1;
     m_nBtnPos = 0;
     m_nSysColor = 0;
-    for (const TextKey& t : kTexts) std::memset(t.field(*this), 0, static_cast<std::size_t>(t.size));
+    for (const TextKey& t : kTexts)
+        std::memset(t.field(*this), 0, static_cast<std::size_t>(t.size));
     std::strcpy(m_szModel, "V830A");
     m_nValue1 = 80;
     m_nValue2 = 100;

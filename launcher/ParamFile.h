@@ -11,7 +11,8 @@
 #include "platform/base/CString.h"
 #include "platform/base/Win32Types.h"
 
-class CParamFile {
+class CParamFile
+{
 public:
     CParamFile();
 
@@ -27,7 +28,7 @@ public:
 
     // Common Parameter
     int m_nLanguage = 0;
-    int m_nWorkmode = 0;  // never set by the defaults; 0 until read
+    int m_nWorkmode = 0; // never set by the defaults; 0 until read
     int m_nStorage = 0;
     // Display Parameter
     int m_nTransitTm = 1;

@@ -9,8 +9,10 @@
 #include "platform/files/FileApi.h"
 #include "platform/ui/Wnd.h"
 
-namespace launcher::profile {
-namespace {
+namespace launcher::profile
+{
+namespace
+{
 
 // One physical line of the file: [begin, end) in characters, LF included.
 struct Span {
@@ -36,7 +38,8 @@ std::u16string_view Body(const std::u16string& text, Span s)
 {
     std::u16string_view v(text.data() + s.begin, s.end - s.begin);
     if (!v.empty() && v.front() == u'\uFEFF') v.remove_prefix(1);
-    while (!v.empty() && (v.back() == u'\n' || v.back() == u'\r')) v.remove_suffix(1);
+    while (!v.empty() && (v.back() == u'\n' || v.back() == u'\r'))
+        v.remove_suffix(1);
     return v;
 }
 
@@ -61,8 +64,8 @@ bool HasBreak(const char16_t* text)
 
 // Where the section's header line and its body lie.
 struct Found {
-    std::size_t header = std::u16string::npos;  // index into the lines
-    std::size_t next = 0;                       // the first line after the section
+    std::size_t header = std::u16string::npos; // index into the lines
+    std::size_t next = 0;                      // the first line after the section
 };
 
 Found FindSection(const std::u16string& text, const std::vector<Span>& lines, std::u16string_view section)
@@ -94,7 +97,7 @@ std::u16string LineStart(const std::u16string& text, std::size_t at)
     return at > 0 && text[at - 1] != u'\n' ? u"\r\n" : u"";
 }
 
-}  // namespace
+} // namespace
 
 std::u16string Utf16Units(std::string_view bytes)
 {
@@ -177,9 +180,10 @@ bool ApplySection(std::u16string& text, const char16_t* section, const std::u16s
     return true;
 }
 
-}  // namespace launcher::profile
+} // namespace launcher::profile
 
-namespace {
+namespace
+{
 
 namespace lp = launcher::profile;
 
@@ -225,7 +229,7 @@ bool WriteText(LPCTSTR path, const std::u16string& text)
     return ReplaceFileContents(path, lp::Utf16Bytes(text)) != FALSE;
 }
 
-}  // namespace
+} // namespace
 
 DWORD ReadProfileValue(LPCTSTR section, LPCTSTR key, LPCTSTR defaultValue, LPTSTR buffer, DWORD size, LPCTSTR path)
 {

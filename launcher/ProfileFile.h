@@ -54,7 +54,8 @@ void ApplyDialogTexts(CWnd* dialog, UINT dialogId, LPCTSTR path, BOOL ce);
 // The program file's folder, without the trailing backslash.
 CString GetModuleFolder();
 
-namespace launcher::profile {
+namespace launcher::profile
+{
 
 // The byte-level parts, for the tests and the fuzz target.
 std::u16string LookUp(std::string_view bytes, std::u16string_view section, std::u16string_view key, bool& found);
@@ -64,4 +65,4 @@ bool ApplySection(std::u16string& text, const char16_t* section, const std::u16s
 std::u16string Utf16Units(std::string_view bytes);
 std::string Utf16Bytes(std::u16string_view text);
 
-}  // namespace launcher::profile
+} // namespace launcher::profile

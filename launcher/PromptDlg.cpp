@@ -3,12 +3,14 @@
 #include "framework/DialogHelpers.h"
 #include "platform/gdi/DC.h"
 
-namespace launcher {
+namespace launcher
+{
 
-namespace {
+namespace
+{
 constexpr COLORREF kWhite = 0x00FFFFFF;
 constexpr COLORREF kBlack = 0x00000000;
-}  // namespace
+} // namespace
 
 IMPLEMENT_DYNAMIC(CPromptDlg, CDialog)
 
@@ -64,4 +66,4 @@ HBRUSH CPromptDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
     return CtlColorWithButtonBrush(pDC, pWnd, nCtlColor, m_brWhite, m_brButton, kBlack, kWhite);
 }
 
-}  // namespace launcher
+} // namespace launcher

@@ -13,9 +13,11 @@
 #include "platform/gdi/Brush.h"
 #include "platform/ui/Dialog.h"
 
-namespace launcher {
+namespace launcher
+{
 
-class CPromptDlg : public CDialog {
+class CPromptDlg : public CDialog
+{
     DECLARE_DYNAMIC(CPromptDlg)
 public:
     enum { IDD = 127 };
@@ -44,4 +46,4 @@ private:
     CBrush m_brButton;
 };
 
-}  // namespace launcher
+} // namespace launcher

@@ -4,7 +4,8 @@
 
 #include "platform/base/LastError.h"
 
-namespace {
+namespace
+{
 
 int HexDigit(char16_t c)
 {
@@ -31,7 +32,7 @@ BOOL ReadText(HKEY root, LPCTSTR subKey, LPCTSTR valueName, DWORD maxChars, CStr
     return TRUE;
 }
 
-}  // namespace
+} // namespace
 
 DWORD GetRegDword(HKEY root, LPCTSTR subKey, LPCTSTR valueName)
 {

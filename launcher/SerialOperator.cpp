@@ -10,8 +10,8 @@
 IMPLEMENT_DYNAMIC(CSerialOperator, CDialog)
 
 BEGIN_MESSAGE_MAP(CSerialOperator, CDialog)
-    ON_WM_TIMER()
-    ON_MESSAGE(WM_SERIAL_CHAR, OnSerialChar)
+ON_WM_TIMER()
+ON_MESSAGE(WM_SERIAL_CHAR, OnSerialChar)
 END_MESSAGE_MAP()
 
 CSerialOperator::CSerialOperator(CWnd* pParent) : CDialog(IDD, pParent) {}
@@ -44,8 +44,10 @@ void CSerialOperator::SetCommand(HWND hTarget, UINT nMessage, const CString& str
     }
     if (!strCommand.IsEmpty()) m_strCommand = strCommand;
     m_nReplyLength = nReplyLength;
-    if (nReplyLength == 4) m_nReplyMode = 1;
-    else if (nReplyLength == 2) m_nReplyMode = 2;
+    if (nReplyLength == 4)
+        m_nReplyMode = 1;
+    else if (nReplyLength == 2)
+        m_nReplyMode = 2;
     if (nTimerId != 0) {
         if (GetSafeHwnd()) SetTimer(nTimerId, nPeriod, nullptr);
     } else {
@@ -67,7 +69,8 @@ void CSerialOperator::SendCommand()
 
 void CSerialOperator::SendRepeated(const CString& strCommand)
 {
-    for (int i = 0; i < 5; ++i) WriteCommand(strCommand);
+    for (int i = 0; i < 5; ++i)
+        WriteCommand(strCommand);
 }
 
 void CSerialOperator::StopCommand(UINT_PTR nTimerId)
@@ -107,8 +110,10 @@ void CSerialOperator::DecodeHexReply()
         text += static_cast<char>(m_strReply[2 * i + 1]);
     }
     const int value = HexTextToInt(text.c_str());
-    if (value >= 0) PostValue(static_cast<WPARAM>(value), 1);
-    else PostValue(static_cast<WPARAM>(0u - static_cast<unsigned>(value)), 2);
+    if (value >= 0)
+        PostValue(static_cast<WPARAM>(value), 1);
+    else
+        PostValue(static_cast<WPARAM>(0u - static_cast<unsigned>(value)), 2);
     m_strReply.Empty();
     m_nReceived = 0;
 }

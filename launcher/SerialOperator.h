@@ -21,7 +21,8 @@
 #include "platform/devices/SerialPort.h"
 #include "platform/ui/Dialog.h"
 
-class CSerialOperator : public CDialog {
+class CSerialOperator : public CDialog
+{
     DECLARE_DYNAMIC(CSerialOperator)
 public:
     enum { IDD = 164 };

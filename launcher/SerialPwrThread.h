@@ -46,7 +46,8 @@ struct PWR_COMMAND_PARAM {
     int nReplyLength = 0;
 };
 
-class CSerialPwrThread : public CWinThread {
+class CSerialPwrThread : public CWinThread
+{
     DECLARE_DYNCREATE(CSerialPwrThread)
 public:
     CSerialPwrThread();

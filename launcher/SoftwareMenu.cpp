@@ -11,7 +11,8 @@
 #include "platform/resources/Resources.h"
 #include "platform/ui/WinApp.h"
 
-namespace launcher::softlist {
+namespace launcher::softlist
+{
 
 std::u16string ListValue(std::string_view bytes, std::u16string_view key)
 {
@@ -59,7 +60,7 @@ std::vector<CSoftwareMenu::Entry> Entries(std::string_view bytes, int count)
     return entries;
 }
 
-}  // namespace launcher::softlist
+} // namespace launcher::softlist
 
 CString ReadListValue(LPCTSTR key, LPCTSTR path)
 {
@@ -68,7 +69,8 @@ CString ReadListValue(LPCTSTR key, LPCTSTR path)
     return CString(launcher::softlist::ListValue(bytes, key));
 }
 
-namespace {
+namespace
+{
 
 // Resource "BIN" 141, the complete default system file.
 BOOL WriteDefaultSystemFile(LPCTSTR path)
@@ -79,8 +81,7 @@ BOOL WriteDefaultSystemFile(LPCTSTR path)
     HGLOBAL data = LoadResource(module, found);
     const void* bytes = data ? LockResource(data) : nullptr;
     if (!bytes) return FALSE;
-    return ReplaceFileContents(
-        path, std::string_view(static_cast<const char*>(bytes), SizeofResource(module, found)));
+    return ReplaceFileContents(path, std::string_view(static_cast<const char*>(bytes), SizeofResource(module, found)));
 }
 
 int ReadLanguage(const CString& sysIniPath)
@@ -92,7 +93,7 @@ int ReadLanguage(const CString& sysIniPath)
     return para.m_nLanguage;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<CSoftwareMenu::Entry> CSoftwareMenu::ReadEntries(LPCTSTR listPath, int count)
 {

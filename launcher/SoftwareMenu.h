@@ -23,7 +23,8 @@
 #include "platform/base/CString.h"
 #include "platform/ui/Button.h"
 
-class CSoftwareMenu {
+class CSoftwareMenu
+{
 public:
     static constexpr UINT kFirstButtonId = 500;
     static constexpr int kLeft = 202, kTop = 150, kRight = 822, kBottom = 230, kStep = 80;
@@ -53,8 +54,9 @@ public:
 // byte-order mark skipped); "" when there is none or the file cannot be read.
 CString ReadListValue(LPCTSTR key, LPCTSTR path);
 
-namespace launcher::softlist {
+namespace launcher::softlist
+{
 // ReadListValue and CSoftwareMenu::ReadEntries on the file's bytes (tests, fuzz target).
 std::u16string ListValue(std::string_view bytes, std::u16string_view key);
 std::vector<CSoftwareMenu::Entry> Entries(std::string_view bytes, int count);
-}  // namespace launcher::softlist
+} // namespace launcher::softlist

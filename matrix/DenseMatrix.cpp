@@ -54,11 +54,9 @@ BOOL CDenseMatrix::Init(int rows, int cols)
     // the product is refused. Beyond INT_MAX elements the int indices of the callers
     // could not reach the array anyway.
     const std::int64_t n = static_cast<std::int64_t>(rows) * cols;
-    if (n < 0 || n > INT_MAX)
-        return FALSE;
+    if (n < 0 || n > INT_MAX) return FALSE;
     m_pData = new (std::nothrow) double[static_cast<std::size_t>(n)];
-    if (!m_pData)
-        return FALSE;
+    if (!m_pData) return FALSE;
     for (std::int64_t i = 0; i < n; ++i)
         m_pData[i] = 0.0;
     return TRUE;
@@ -79,8 +77,7 @@ BOOL CDenseMatrix::MakeIdentity(int n)
 
 BOOL CDenseMatrix::MakeIdentity(int rows, int cols)
 {
-    if (!Init(rows, cols))
-        return FALSE;
+    if (!Init(rows, cols)) return FALSE;
     const int k = rows < cols ? rows : cols;
     for (int i = 0; i < k; ++i)
         At(i, i) = 1.0;
@@ -89,16 +86,14 @@ BOOL CDenseMatrix::MakeIdentity(int rows, int cols)
 
 void CDenseMatrix::SetValues(const double* values)
 {
-    if (!m_pData || !values)
-        return;
+    if (!m_pData || !values) return;
     for (std::ptrdiff_t i = 0; i < Count(); ++i)
         m_pData[i] = values[i];
 }
 
 BOOL CDenseMatrix::SetElement(int row, int col, double value)
 {
-    if (col < 0 || col >= m_nCols || row < 0 || row >= m_nRows || !m_pData)
-        return FALSE;
+    if (col < 0 || col >= m_nCols || row < 0 || row >= m_nRows || !m_pData) return FALSE;
     At(row, col) = value;
     return TRUE;
 }
@@ -111,8 +106,7 @@ double CDenseMatrix::GetElement(int row, int col) const
 
 int CDenseMatrix::CopyRow(int row, double* out) const
 {
-    if (!out)
-        return 0;
+    if (!out) return 0;
     for (int j = 0; j < m_nCols; ++j)
         out[j] = At(row, j);
     return m_nCols;
@@ -120,14 +114,14 @@ int CDenseMatrix::CopyRow(int row, double* out) const
 
 int CDenseMatrix::CopyColumn(int col, double* out) const
 {
-    if (!out)
-        return 0;
+    if (!out) return 0;
     for (int i = 0; i < m_nRows; ++i)
         out[i] = At(i, col);
     return m_nRows;
 }
 
-namespace {
+namespace
+{
 
 CString FixedText(double value)
 {
@@ -146,14 +140,12 @@ CString CDenseMatrix::ToText(const CString& delim, BOOL lineBreak) const
             text += FixedText(At(i, j));
             const bool lastInRow = j == m_nCols - 1;
             if (lineBreak) {
-                if (!lastInRow)
-                    text += delim;
+                if (!lastInRow) text += delim;
             } else if (!(lastInRow && i == m_nRows - 1)) {
                 text += delim;
             }
         }
-        if (lineBreak && i < m_nRows - 1)
-            text += u"\r\n";
+        if (lineBreak && i < m_nRows - 1) text += u"\r\n";
     }
     return text;
 }
@@ -161,11 +153,9 @@ CString CDenseMatrix::ToText(const CString& delim, BOOL lineBreak) const
 CString CDenseMatrix::RowToText(int row, const CString& delim) const
 {
     CString text;
-    if (row < 0 || row >= m_nRows)
-        return text;
+    if (row < 0 || row >= m_nRows) return text;
     for (int j = 0; j < m_nCols; ++j) {
-        if (j > 0)
-            text += delim;
+        if (j > 0) text += delim;
         text += FixedText(At(row, j));
     }
     return text;
@@ -174,11 +164,9 @@ CString CDenseMatrix::RowToText(int row, const CString& delim) const
 CString CDenseMatrix::ColumnToText(int col, const CString& delim) const
 {
     CString text;
-    if (col < 0 || col >= m_nCols)
-        return text;
+    if (col < 0 || col >= m_nCols) return text;
     for (int i = 0; i < m_nRows; ++i) {
-        if (i > 0)
-            text += delim;
+        if (i > 0) text += delim;
         text += FixedText(At(i, col));
     }
     return text;
@@ -186,20 +174,16 @@ CString CDenseMatrix::ColumnToText(int col, const CString& delim) const
 
 CDenseMatrix& CDenseMatrix::operator=(const CDenseMatrix& other)
 {
-    if (&other != this)
-        CopyFrom(other);
+    if (&other != this) CopyFrom(other);
     return *this;
 }
 
 BOOL CDenseMatrix::operator==(const CDenseMatrix& other) const
 {
-    if (m_nCols != other.m_nCols || m_nRows != other.m_nRows)
-        return FALSE;
-    if (!m_pData || !other.m_pData)
-        return m_pData == other.m_pData;
+    if (m_nCols != other.m_nCols || m_nRows != other.m_nRows) return FALSE;
+    if (!m_pData || !other.m_pData) return m_pData == other.m_pData;
     for (std::ptrdiff_t i = 0; i < Count(); ++i)
-        if (m_pData[i] != other.m_pData[i])
-            return FALSE;
+        if (m_pData[i] != other.m_pData[i]) return FALSE;
     return TRUE;
 }
 
@@ -208,10 +192,10 @@ BOOL CDenseMatrix::operator!=(const CDenseMatrix& other) const
     return !(*this == other);
 }
 
-namespace {
+namespace
+{
 
-template <typename Op>
-CDenseMatrix ElementWise(const CDenseMatrix& a, Op op)
+template <typename Op> CDenseMatrix ElementWise(const CDenseMatrix& a, Op op)
 {
     CDenseMatrix r(a.GetRowCount(), a.GetColumnCount());
     for (int i = 0; i < a.GetRowCount(); ++i)
@@ -261,7 +245,8 @@ CDenseMatrix CDenseMatrix::ElementPower(double p) const
     return ElementWise(*this, [p](double e, int, int) { return e != 0.0 ? std::pow(e, p) : e; });
 }
 
-namespace {
+namespace
+{
 
 // Two doubles side by side; each lane is computed exactly as a plain double.
 typedef double Pair __attribute__((vector_size(16)));
@@ -287,7 +272,8 @@ inline void ProductTile(const double* a, const double* b, double* c, int inner, 
 {
     Pair acc[R][2] = {};
     const double* rows[R];
-    for (int r = 0; r < R; ++r) rows[r] = a + static_cast<std::ptrdiff_t>(i0 + r) * inner;
+    for (int r = 0; r < R; ++r)
+        rows[r] = a + static_cast<std::ptrdiff_t>(i0 + r) * inner;
     for (int k = 0; k < inner; ++k) {
         const double* bk = b + static_cast<std::ptrdiff_t>(k) * cols + j0;
         const Pair b0 = LoadPair(bk), b1 = LoadPair(bk + 2);
@@ -307,7 +293,7 @@ inline void ProductTile(const double* a, const double* b, double* c, int inner, 
     }
 }
 
-}  // namespace
+} // namespace
 
 CDenseMatrix CDenseMatrix::operator*(const CDenseMatrix& m) const
 {
@@ -337,8 +323,8 @@ CDenseMatrix CDenseMatrix::operator*(const CDenseMatrix& m) const
 BOOL CDenseMatrix::MultiplyComplex(const CDenseMatrix& ar, const CDenseMatrix& ai, const CDenseMatrix& br,
                                    const CDenseMatrix& bi, CDenseMatrix& cr, CDenseMatrix& ci) const
 {
-    if (ar.m_nRows != ai.m_nRows || ar.m_nCols != ai.m_nCols || br.m_nRows != bi.m_nRows ||
-        br.m_nCols != bi.m_nCols || ar.m_nCols != br.m_nRows)
+    if (ar.m_nRows != ai.m_nRows || ar.m_nCols != ai.m_nCols || br.m_nRows != bi.m_nRows || br.m_nCols != bi.m_nCols ||
+        ar.m_nCols != br.m_nRows)
         return FALSE;
     CDenseMatrix re(ar.m_nRows, br.m_nCols);
     CDenseMatrix im(ar.m_nRows, br.m_nCols);
@@ -400,8 +386,7 @@ void CDenseMatrix::TransposeSquareInPlace()
 
 void CDenseMatrix::RotateColumns(int c1, int c2, int rows, double c, double s)
 {
-    if (c == 1.0 && s == 0.0)
-        return;
+    if (c == 1.0 && s == 0.0) return;
     for (int i = 0; i < rows; ++i) {
         const double x = At(i, c1);
         const double y = At(i, c2);

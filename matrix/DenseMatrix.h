@@ -22,7 +22,8 @@
 #include "platform/base/CString.h"
 #include "platform/base/Win32Types.h"
 
-class CDenseMatrix {
+class CDenseMatrix
+{
 public:
     CDenseMatrix();
     CDenseMatrix(int rows, int cols);
@@ -68,8 +69,8 @@ public:
     CDenseMatrix operator%(int n) const;
     CDenseMatrix ElementPower(double p) const;
     CDenseMatrix operator*(const CDenseMatrix& m) const;
-    BOOL MultiplyComplex(const CDenseMatrix& ar, const CDenseMatrix& ai, const CDenseMatrix& br,
-                         const CDenseMatrix& bi, CDenseMatrix& cr, CDenseMatrix& ci) const;
+    BOOL MultiplyComplex(const CDenseMatrix& ar, const CDenseMatrix& ai, const CDenseMatrix& br, const CDenseMatrix& bi,
+                         CDenseMatrix& cr, CDenseMatrix& ci) const;
     CDenseMatrix Transposed() const;
 
     // Inversion, determinant, rank, Cholesky (in place).

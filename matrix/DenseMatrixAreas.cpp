@@ -16,8 +16,7 @@ double CDenseMatrix::RowPrefixSum(int i, int j) const
 
 double CDenseMatrix::BlockSum(int i, int j) const
 {
-    if (i == -1 || j == -1)
-        return 0.0;
+    if (i == -1 || j == -1) return 0.0;
     double sum = 0.0;
     for (int r = 0; r <= i; ++r)
         sum = RowPrefixSum(r, j) + sum;
@@ -34,8 +33,7 @@ double CDenseMatrix::RowPrefixSumOfSquares(int i, int j) const
 
 double CDenseMatrix::BlockSumOfSquares(int i, int j) const
 {
-    if (i == -1 || j == -1)
-        return 0.0;
+    if (i == -1 || j == -1) return 0.0;
     double sum = 0.0;
     for (int r = 0; r <= i; ++r)
         sum = RowPrefixSumOfSquares(r, j) + sum;
@@ -62,13 +60,13 @@ CDenseMatrix CDenseMatrix::SquaredSummedAreaTable() const
 
 double CDenseMatrix::BoxSum(int row, int col, int height, int width) const
 {
-    if (row == -1 || col == -1 || height == 0 || width == 0)
-        return 0.0;
+    if (row == -1 || col == -1 || height == 0 || width == 0) return 0.0;
     return BlockSum(row + height, col + width) - BlockSum(row, col + width) - BlockSum(row + height, col) +
            BlockSum(row, col);
 }
 
-namespace {
+namespace
+{
 
 int PowerOfTwo(int s)
 {
@@ -100,8 +98,7 @@ int CDenseMatrix::CountThreeWideBoxes() const
                 // Every s tried adds one, the first that no longer fits included.
                 for (int s = 0;; ++s) {
                     ++count;
-                    if (PowerOfTwo(s) + y > h)
-                        break;
+                    if (PowerOfTwo(s) + y > h) break;
                 }
     return count;
 }

@@ -11,11 +11,9 @@
 BOOL CDenseMatrix::DecomposeLU(CDenseMatrix& l, CDenseMatrix& u)
 {
     const int n = m_nCols;
-    if (!l.Init(n, n) || !u.Init(n, n))
-        return FALSE;
+    if (!l.Init(n, n) || !u.Init(n, n)) return FALSE;
     for (int k = 0; k <= n - 2; ++k) {
-        if (At(k, k) == 0.0)
-            return FALSE;
+        if (At(k, k) == 0.0) return FALSE;
         for (int i = k + 1; i < n; ++i)
             At(i, k) = At(i, k) / At(k, k);
         for (int i = k + 1; i < n; ++i)
@@ -39,28 +37,23 @@ BOOL CDenseMatrix::DecomposeQR(CDenseMatrix& q)
 {
     const int m = m_nRows;
     const int n = m_nCols;
-    if (m < n)
-        return FALSE;
-    if (!q.MakeIdentity(m))
-        return FALSE;
+    if (m < n) return FALSE;
+    if (!q.MakeIdentity(m)) return FALSE;
     const int steps = m == n ? m - 1 : n;
     for (int k = 0; k < steps; ++k) {
         double u = 0.0;
         for (int i = k; i < m; ++i)
             u = std::max(u, std::fabs(At(i, k)));
-        if (u == 0.0)
-            return FALSE;
+        if (u == 0.0) return FALSE;
         double sigma = 0.0;
         for (int i = k; i < m; ++i) {
             const double x = At(i, k) / u;
             sigma += x * x;
         }
-        if (At(k, k) > 0.0)
-            u = -u;
+        if (At(k, k) > 0.0) u = -u;
         const double alpha = u * std::sqrt(sigma);
         const double h = std::sqrt(2.0 * alpha * (alpha - At(k, k)));
-        if (h + 1.0 == 1.0)
-            continue;
+        if (h + 1.0 == 1.0) continue;
         At(k, k) = (At(k, k) - alpha) / h;
         for (int i = k + 1; i < m; ++i)
             At(i, k) = At(i, k) / h;
@@ -97,8 +90,7 @@ void CDenseMatrix::ComputeRotation(double fg[2], double cs[2])
     if (std::fabs(f) + std::fabs(g) != 0.0) {
         r = std::sqrt(f * f + g * g);
         const double signOf = std::fabs(f) > std::fabs(g) ? f : g;
-        if (signOf < 0.0)
-            r = -r;
+        if (signOf < 0.0) r = -r;
         c = f / r;
         s = g / r;
     }
@@ -114,7 +106,8 @@ void CDenseMatrix::ComputeRotation(double fg[2], double cs[2])
     cs[1] = s;
 }
 
-namespace {
+namespace
+{
 
 // The rotation (f, g) -> r; c and s receive the cosine and sine.
 double Rotate(double f, double g, double& c, double& s)
@@ -138,8 +131,7 @@ BOOL CDenseMatrix::DecomposeSVD(CDenseMatrix& uOut, CDenseMatrix& vOut, double e
 {
     const int m = m_nRows;
     const int n = m_nCols;
-    if (!uOut.Init(m, m) || !vOut.Init(n, n))
-        return FALSE;
+    if (!uOut.Init(m, m) || !vOut.Init(n, n)) return FALSE;
     if (m == 0 || n == 0) {
         // Nothing to decompose: no left singular vector, V the identity.
         vOut.MakeIdentity(n);
@@ -162,8 +154,7 @@ BOOL CDenseMatrix::DecomposeSVD(CDenseMatrix& uOut, CDenseMatrix& vOut, double e
                 sum += a(i, kk) * a(i, kk);
             s[kk] = std::sqrt(sum);
             if (s[kk] != 0.0) {
-                if (a(kk, kk) != 0.0)
-                    s[kk] = SignOf(s[kk], a(kk, kk));
+                if (a(kk, kk) != 0.0) s[kk] = SignOf(s[kk], a(kk, kk));
                 for (int i = kk; i <= m; ++i)
                     a(i, kk) = a(i, kk) / s[kk];
                 a(kk, kk) = 1.0 + a(kk, kk);
@@ -190,8 +181,7 @@ BOOL CDenseMatrix::DecomposeSVD(CDenseMatrix& uOut, CDenseMatrix& vOut, double e
                 sum += e[i] * e[i];
             e[kk] = std::sqrt(sum);
             if (e[kk] != 0.0) {
-                if (e[kk + 1] != 0.0)
-                    e[kk] = SignOf(e[kk], e[kk + 1]);
+                if (e[kk + 1] != 0.0) e[kk] = SignOf(e[kk], e[kk + 1]);
                 for (int i = kk + 1; i <= n; ++i)
                     e[i] = e[i] / e[kk];
                 e[kk + 1] = 1.0 + e[kk + 1];
@@ -213,12 +203,9 @@ BOOL CDenseMatrix::DecomposeSVD(CDenseMatrix& uOut, CDenseMatrix& vOut, double e
     }
 
     int q = std::min(n, m + 1);
-    if (k < n)
-        s[k + 1] = a(k + 1, k + 1);
-    if (m < q)
-        s[q] = 0.0;
-    if (l + 1 < q)
-        e[l + 1] = a(l + 1, q);
+    if (k < n) s[k + 1] = a(k + 1, k + 1);
+    if (m < q) s[q] = 0.0;
+    if (l + 1 < q) e[l + 1] = a(l + 1, q);
     e[q] = 0.0;
 
     const int uCols = std::min(m, n);
@@ -270,8 +257,7 @@ BOOL CDenseMatrix::DecomposeSVD(CDenseMatrix& uOut, CDenseMatrix& vOut, double e
     int budget = 60;
     BOOL converged = TRUE;
     while (true) {
-        if (q == 0)
-            break;
+        if (q == 0) break;
         if (budget == 0) {
             converged = FALSE;
             break;
@@ -293,10 +279,8 @@ BOOL CDenseMatrix::DecomposeSVD(CDenseMatrix& uOut, CDenseMatrix& vOut, double e
             int j = q;
             while (j != q0 && s[j] < s[j + 1]) {
                 std::swap(s[j], s[j + 1]);
-                if (j < n)
-                    vOut.SwapColumns(j - 1, j, 0, n);
-                if (j < m)
-                    uOut.SwapColumns(j - 1, j, 0, m);
+                if (j < n) vOut.SwapColumns(j - 1, j, 0, n);
+                if (j < m) uOut.SwapColumns(j - 1, j, 0, m);
                 ++j;
             }
             budget = 60;
@@ -306,10 +290,8 @@ BOOL CDenseMatrix::DecomposeSVD(CDenseMatrix& uOut, CDenseMatrix& vOut, double e
         int ks = q;
         while (ks > i && s[ks] != 0.0) {
             double t = 0.0;
-            if (ks != q)
-                t += std::fabs(e[ks]);
-            if (ks != i + 1)
-                t += std::fabs(e[ks - 1]);
+            if (ks != q) t += std::fabs(e[ks]);
+            if (ks != i + 1) t += std::fabs(e[ks - 1]);
             if (std::fabs(s[ks]) <= eps * t) {
                 s[ks] = 0.0;
                 break;
@@ -319,8 +301,8 @@ BOOL CDenseMatrix::DecomposeSVD(CDenseMatrix& uOut, CDenseMatrix& vOut, double e
         double c = 1.0;
         double sn = 0.0;
         if (ks == i) {
-            const double scale = std::max({std::fabs(s[q]), std::fabs(s[q - 1]), std::fabs(e[q - 1]),
-                                           std::fabs(s[i + 1]), std::fabs(e[i + 1])});
+            const double scale = std::max(
+                {std::fabs(s[q]), std::fabs(s[q - 1]), std::fabs(e[q - 1]), std::fabs(s[i + 1]), std::fabs(e[i + 1])});
             const double sm = s[q] / scale;
             const double sm1 = s[q - 1] / scale;
             const double em1 = e[q - 1] / scale;
@@ -331,16 +313,14 @@ BOOL CDenseMatrix::DecomposeSVD(CDenseMatrix& uOut, CDenseMatrix& vOut, double e
             double shift = 0.0;
             if (b != 0.0 || cc != 0.0) {
                 shift = std::sqrt(b * b + cc);
-                if (b < 0.0)
-                    shift = -shift;
+                if (b < 0.0) shift = -shift;
                 shift = cc / (b + shift);
             }
             double f = (sk + sm) * (sk - sm) - shift;
             double g = sk * ek;
             for (int j = i + 1; j <= q - 1; ++j) {
                 f = Rotate(f, g, c, sn);
-                if (j != i + 1)
-                    e[j - 1] = f;
+                if (j != i + 1) e[j - 1] = f;
                 f = c * s[j] + sn * e[j];
                 e[j] = c * e[j] - sn * s[j];
                 g = sn * s[j + 1];
@@ -352,8 +332,7 @@ BOOL CDenseMatrix::DecomposeSVD(CDenseMatrix& uOut, CDenseMatrix& vOut, double e
                 s[j + 1] = -sn * e[j] + c * s[j + 1];
                 g = sn * e[j + 1];
                 e[j + 1] = c * e[j + 1];
-                if (j < m)
-                    uOut.RotateColumns(j - 1, j, m, c, sn);
+                if (j < m) uOut.RotateColumns(j - 1, j, m, c, sn);
             }
             e[q - 1] = f;
             --budget;
@@ -375,8 +354,7 @@ BOOL CDenseMatrix::DecomposeSVD(CDenseMatrix& uOut, CDenseMatrix& vOut, double e
                 s[j] = Rotate(s[j], f, c, sn);
                 f = -sn * e[j];
                 e[j] = c * e[j];
-                if (j <= m && ks <= m)
-                    uOut.RotateColumns(j - 1, ks - 1, m, c, sn);
+                if (j <= m && ks <= m) uOut.RotateColumns(j - 1, ks - 1, m, c, sn);
             }
         }
     }
@@ -388,8 +366,7 @@ BOOL CDenseMatrix::DecomposeSVD(CDenseMatrix& uOut, CDenseMatrix& vOut, double e
     }
     if (r >= 1) {
         a(r, r) = s[r];
-        if (m < n)
-            a(r, r + 1) = e[r];
+        if (m < n) a(r, r + 1) = e[r];
     }
     vOut.TransposeSquareInPlace();
     return converged;
@@ -397,12 +374,10 @@ BOOL CDenseMatrix::DecomposeSVD(CDenseMatrix& uOut, CDenseMatrix& vOut, double e
 
 BOOL CDenseMatrix::PseudoInverse(CDenseMatrix& ap, CDenseMatrix& u, CDenseMatrix& v, double eps)
 {
-    if (!DecomposeSVD(u, v, eps))
-        return FALSE;
+    if (!DecomposeSVD(u, v, eps)) return FALSE;
     const int m = m_nRows;
     const int n = m_nCols;
-    if (!ap.Init(n, m))
-        return FALSE;
+    if (!ap.Init(n, m)) return FALSE;
     const int r = std::min(m, n);
     int p = 0;
     while (p < r && At(p, p) != 0.0)

@@ -9,11 +9,9 @@
 BOOL CDenseMatrix::TridiagonalizeSymmetric(CDenseMatrix& qOut, CDenseMatrix& t, double* b, double* c) const
 {
     const int n = m_nCols;
-    if (!qOut.Init(n, n) || !t.Init(n, n) || !b || !c)
-        return FALSE;
+    if (!qOut.Init(n, n) || !t.Init(n, n) || !b || !c) return FALSE;
     qOut = *this;
-    if (n == 0)
-        return TRUE;
+    if (n == 0) return TRUE;
     auto Q = [&qOut](int i, int j) -> double& { return qOut.At(i, j); };
     for (int i = n - 1; i >= 1; --i) {
         double h = 0.0;
@@ -26,8 +24,7 @@ BOOL CDenseMatrix::TridiagonalizeSymmetric(CDenseMatrix& qOut, CDenseMatrix& t, 
             continue;
         }
         c[i] = std::sqrt(h);
-        if (Q(i, i - 1) > 0.0)
-            c[i] = -c[i];
+        if (Q(i, i - 1) > 0.0) c[i] = -c[i];
         h = h - Q(i, i - 1) * c[i];
         Q(i, i - 1) = Q(i, i - 1) - c[i];
         double f = 0.0;
@@ -84,23 +81,20 @@ BOOL CDenseMatrix::TridiagonalizeSymmetric(CDenseMatrix& qOut, CDenseMatrix& t, 
 BOOL CDenseMatrix::TridiagonalEigen(double* b, double* c, CDenseMatrix& q, int maxIt, double eps)
 {
     const int n = q.m_nCols;
-    if (n <= 0)
-        return TRUE;
+    if (n <= 0) return TRUE;
     c[n - 1] = 0.0;
     double d = 0.0;
     double f = 0.0;
     for (int j = 0; j < n; ++j) {
         int it = 0;
         double h = eps * (std::fabs(b[j]) + std::fabs(c[j]));
-        if (h > d)
-            d = h;
+        if (h > d) d = h;
         int m = j;
         while (m < n && std::fabs(c[m]) > d)
             ++m;
         if (m != j) {
             do {
-                if (it == maxIt)
-                    return FALSE;
+                if (it == maxIt) return FALSE;
                 ++it;
                 double g = b[j];
                 double p = (b[j + 1] - g) / (2.0 * c[j]);
@@ -172,8 +166,7 @@ void CDenseMatrix::ReduceToHessenberg()
                 d = At(j, k - 1);
                 p = j;
             }
-        if (d == 0.0)
-            continue;
+        if (d == 0.0) continue;
         if (p != k) {
             SwapRows(p, k, k - 1, n);
             SwapColumns(p, k, 0, n);
@@ -228,8 +221,7 @@ BOOL CDenseMatrix::HessenbergEigenvalues(double* re, double* im, int maxIt, doub
             count = 0;
             continue;
         }
-        if (count >= maxIt)
-            return FALSE;
+        if (count >= maxIt) return FALSE;
         ++count;
         for (int j = l + 2; j <= m - 1; ++j)
             At(j, j - 2) = 0.0;
@@ -250,11 +242,9 @@ BOOL CDenseMatrix::HessenbergEigenvalues(double* re, double* im, int maxIt, doub
                 q = At(k + 1, k - 1);
                 r = k != m - 2 ? At(k + 2, k - 1) : 0.0;
             }
-            if (std::fabs(g) + std::fabs(q) + std::fabs(r) == 0.0)
-                continue;
+            if (std::fabs(g) + std::fabs(q) + std::fabs(r) == 0.0) continue;
             const double s = (g < 0.0 ? -1.0 : 1.0) * std::sqrt(g * g + q * q + r * r);
-            if (k != l)
-                At(k, k - 1) = -s;
+            if (k != l) At(k, k - 1) = -s;
             const double e = -q / s;
             const double f = -r / s;
             const double x = -g / s;
@@ -299,7 +289,8 @@ BOOL CDenseMatrix::HessenbergEigenvalues(double* re, double* im, int maxIt, doub
     return TRUE;
 }
 
-namespace {
+namespace
+{
 
 // One Jacobi rotation at (p, q) of the symmetric matrix a, accumulated into v.
 void JacobiRotate(CDenseMatrix& a, CDenseMatrix& v, int p, int q)
@@ -311,8 +302,7 @@ void JacobiRotate(CDenseMatrix& a, CDenseMatrix& v, int p, int q)
     const double x = -at(A, p, q);
     const double y = (at(A, q, q) - at(A, p, p)) / 2.0;
     double omega = x / std::sqrt(x * x + y * y);
-    if (y < 0.0)
-        omega = -omega;
+    if (y < 0.0) omega = -omega;
     const double sn = omega / std::sqrt(2.0 * (1.0 + std::sqrt(1.0 - omega * omega)));
     const double cn = std::sqrt(1.0 - sn * sn);
     const double app = at(A, p, p);
@@ -323,16 +313,14 @@ void JacobiRotate(CDenseMatrix& a, CDenseMatrix& v, int p, int q)
     at(A, p, q) = 0.0;
     at(A, q, p) = 0.0;
     for (int j = 0; j < n; ++j) {
-        if (j == p || j == q)
-            continue;
+        if (j == p || j == q) continue;
         const double u = at(A, p, j);
         const double w = at(A, q, j);
         at(A, p, j) = u * cn + w * sn;
         at(A, q, j) = -u * sn + w * cn;
     }
     for (int i = 0; i < n; ++i) {
-        if (i == p || i == q)
-            continue;
+        if (i == p || i == q) continue;
         const double u = at(A, i, p);
         const double w = at(A, i, q);
         at(A, i, p) = u * cn + w * sn;
@@ -351,8 +339,7 @@ void JacobiRotate(CDenseMatrix& a, CDenseMatrix& v, int p, int q)
 BOOL CDenseMatrix::JacobiEigen(double* values, CDenseMatrix& vectors, int maxIt, double eps)
 {
     const int n = m_nCols;
-    if (!vectors.MakeIdentity(n))
-        return FALSE;
+    if (!vectors.MakeIdentity(n)) return FALSE;
     int rotations = 1;
     while (true) {
         double largest = 0.0;
@@ -371,8 +358,7 @@ BOOL CDenseMatrix::JacobiEigen(double* values, CDenseMatrix& vectors, int maxIt,
                 values[i] = At(i, i);
             return TRUE;
         }
-        if (rotations > maxIt)
-            return FALSE;
+        if (rotations > maxIt) return FALSE;
         ++rotations;
         JacobiRotate(*this, vectors, p, q);
     }
@@ -381,8 +367,7 @@ BOOL CDenseMatrix::JacobiEigen(double* values, CDenseMatrix& vectors, int maxIt,
 BOOL CDenseMatrix::ThresholdJacobiEigen(double* values, CDenseMatrix& vectors, double eps)
 {
     const int n = m_nCols;
-    if (!vectors.MakeIdentity(n))
-        return FALSE;
+    if (!vectors.MakeIdentity(n)) return FALSE;
     double sum = 0.0;
     for (int i = 1; i < n; ++i)
         for (int j = 0; j < i; ++j)

@@ -5,7 +5,8 @@
 
 #include "matrix/DenseMatrix.h"
 
-namespace {
+namespace
+{
 
 // Row and column of the largest magnitude over rows and columns from..n-1; a later
 // element replaces the choice only when strictly larger.
@@ -37,32 +38,26 @@ BOOL CDenseMatrix::InvertGaussJordan()
     for (int k = 0; k < n; ++k) {
         int pr = 0;
         int pc = 0;
-        if (FindPivot(k, n, k, n, [&](int i, int j) { return std::fabs(At(i, j)); }, pr, pc) == 0.0)
+        if (FindPivot(
+                k, n, k, n, [&](int i, int j) { return std::fabs(At(i, j)); }, pr, pc) == 0.0)
             return FALSE;
         pivotRows[k] = pr;
         pivotCols[k] = pc;
-        if (pr != k)
-            SwapRows(k, pr, 0, n);
-        if (pc != k)
-            SwapColumns(k, pc, 0, n);
+        if (pr != k) SwapRows(k, pr, 0, n);
+        if (pc != k) SwapColumns(k, pc, 0, n);
         At(k, k) = 1.0 / At(k, k);
         for (int j = 0; j < n; ++j)
-            if (j != k)
-                At(k, j) = At(k, j) * At(k, k);
+            if (j != k) At(k, j) = At(k, j) * At(k, k);
         for (int i = 0; i < n; ++i)
             if (i != k)
                 for (int j = 0; j < n; ++j)
-                    if (j != k)
-                        At(i, j) = At(i, j) - At(i, k) * At(k, j);
+                    if (j != k) At(i, j) = At(i, j) - At(i, k) * At(k, j);
         for (int i = 0; i < n; ++i)
-            if (i != k)
-                At(i, k) = -At(i, k) * At(k, k);
+            if (i != k) At(i, k) = -At(i, k) * At(k, k);
     }
     for (int k = n - 1; k >= 0; --k) {
-        if (pivotCols[k] != k)
-            SwapRows(k, pivotCols[k], 0, n);
-        if (pivotRows[k] != k)
-            SwapColumns(k, pivotRows[k], 0, n);
+        if (pivotCols[k] != k) SwapRows(k, pivotCols[k], 0, n);
+        if (pivotRows[k] != k) SwapColumns(k, pivotRows[k], 0, n);
     }
     return TRUE;
 }
@@ -78,10 +73,8 @@ BOOL CDenseMatrix::InvertComplex(CDenseMatrix& imag)
         int pr = 0;
         int pc = 0;
         const double p = FindPivot(
-            k, n, k, n, [&](int i, int j) { return ar.At(i, j) * ar.At(i, j) + ai.At(i, j) * ai.At(i, j); }, pr,
-            pc);
-        if (p == 0.0)
-            return FALSE;
+            k, n, k, n, [&](int i, int j) { return ar.At(i, j) * ar.At(i, j) + ai.At(i, j) * ai.At(i, j); }, pr, pc);
+        if (p == 0.0) return FALSE;
         pivotRows[k] = pr;
         pivotCols[k] = pc;
         if (pr != k) {
@@ -95,8 +88,7 @@ BOOL CDenseMatrix::InvertComplex(CDenseMatrix& imag)
         ar.At(k, k) = ar.At(k, k) / p;
         ai.At(k, k) = -ai.At(k, k) / p;
         for (int j = 0; j < n; ++j) {
-            if (j == k)
-                continue;
+            if (j == k) continue;
             const double pp = ar.At(k, j) * ar.At(k, k);
             const double q = ai.At(k, j) * ai.At(k, k);
             const double s = (ar.At(k, j) + ai.At(k, j)) * (ar.At(k, k) + ai.At(k, k));
@@ -104,11 +96,9 @@ BOOL CDenseMatrix::InvertComplex(CDenseMatrix& imag)
             ai.At(k, j) = s - pp - q;
         }
         for (int i = 0; i < n; ++i) {
-            if (i == k)
-                continue;
+            if (i == k) continue;
             for (int j = 0; j < n; ++j) {
-                if (j == k)
-                    continue;
+                if (j == k) continue;
                 const double pp = ar.At(k, j) * ar.At(i, k);
                 const double q = ai.At(k, j) * ai.At(i, k);
                 const double s = (ar.At(k, j) + ai.At(k, j)) * (ar.At(i, k) + ai.At(i, k));
@@ -117,8 +107,7 @@ BOOL CDenseMatrix::InvertComplex(CDenseMatrix& imag)
             }
         }
         for (int i = 0; i < n; ++i) {
-            if (i == k)
-                continue;
+            if (i == k) continue;
             const double pp = ar.At(i, k) * ar.At(k, k);
             const double q = ai.At(i, k) * ai.At(k, k);
             const double s = (ar.At(i, k) + ai.At(i, k)) * (ar.At(k, k) + ai.At(k, k));
@@ -145,14 +134,12 @@ BOOL CDenseMatrix::InvertSymmetricPositive()
     std::vector<double> t(static_cast<std::size_t>(n > 0 ? n : 0));
     for (int k = 0; k < n; ++k) {
         const double w = At(0, 0);
-        if (w == 0.0)
-            return FALSE;
+        if (w == 0.0) return FALSE;
         const int m = n - k - 1;
         for (int i = 1; i < n; ++i) {
             const double g = At(i, 0);
             t[i] = g / w;
-            if (i <= m)
-                t[i] = -t[i];
+            if (i <= m) t[i] = -t[i];
             for (int j = 1; j <= i; ++j)
                 At(i - 1, j - 1) = At(i, j) + g * t[j];
         }
@@ -169,11 +156,9 @@ BOOL CDenseMatrix::InvertSymmetricPositive()
 BOOL CDenseMatrix::InvertToeplitz()
 {
     const int n = m_nCols;
-    if (n <= 0)
-        return TRUE;
+    if (n <= 0) return TRUE;
     if (n == 1) {
-        if (At(0, 0) == 0.0)
-            return FALSE;
+        if (At(0, 0) == 0.0) return FALSE;
         At(0, 0) = 1.0 / At(0, 0);
         return TRUE;
     }
@@ -186,13 +171,11 @@ BOOL CDenseMatrix::InvertToeplitz()
     std::vector<double> c(t.size());
     std::vector<double> r(t.size());
     std::vector<double> p(t.size());
-    if (t[0] == 0.0)
-        return FALSE;
+    if (t[0] == 0.0) return FALSE;
     c[0] = u[1] / t[0];
     r[0] = t[1] / t[0];
     double gamma = t[0] - t[1] * c[0];
-    if (gamma == 0.0)
-        return FALSE;
+    if (gamma == 0.0) return FALSE;
     for (int k = 0; k <= n - 3; ++k) {
         double s = 0.0;
         for (int j = 1; j <= k + 1; ++j)
@@ -216,8 +199,7 @@ BOOL CDenseMatrix::InvertToeplitz()
         for (int j = 1; j <= k + 2; ++j)
             sum += t[j] * c[j - 1];
         gamma = t[0] - sum;
-        if (gamma == 0.0)
-            return FALSE;
+        if (gamma == 0.0) return FALSE;
     }
     At(0, 0) = 1.0 / gamma;
     for (int i = 0; i <= n - 2; ++i) {
@@ -234,14 +216,14 @@ double CDenseMatrix::Determinant()
 {
     const int n = m_nCols;
     // The empty product: order 0 has determinant 1 and no element to read.
-    if (n <= 0)
-        return 1.0;
+    if (n <= 0) return 1.0;
     double f = 1.0;
     double d = 1.0;
     for (int k = 0; k <= n - 2; ++k) {
         int pr = 0;
         int pc = 0;
-        if (FindPivot(k, n, k, n, [&](int i, int j) { return std::fabs(At(i, j)); }, pr, pc) == 0.0)
+        if (FindPivot(
+                k, n, k, n, [&](int i, int j) { return std::fabs(At(i, j)); }, pr, pc) == 0.0)
             return 0.0;
         if (pr != k) {
             SwapRows(k, pr, k, n);
@@ -268,13 +250,12 @@ int CDenseMatrix::Rank()
     for (int l = 0; l < limit; ++l) {
         int pr = 0;
         int pc = 0;
-        if (FindPivot(l, m_nRows, l, m_nCols, [&](int i, int j) { return std::fabs(At(i, j)); }, pr, pc) == 0.0)
+        if (FindPivot(
+                l, m_nRows, l, m_nCols, [&](int i, int j) { return std::fabs(At(i, j)); }, pr, pc) == 0.0)
             return r;
         ++r;
-        if (pr != l)
-            SwapRows(l, pr, l, m_nCols);
-        if (pc != l)
-            SwapColumns(l, pc, l, m_nRows);
+        if (pr != l) SwapRows(l, pr, l, m_nCols);
+        if (pc != l) SwapColumns(l, pc, l, m_nRows);
         for (int i = l + 1; i < m_nRows; ++i) {
             const double q = At(i, l) / At(l, l);
             for (int j = l + 1; j < m_nCols; ++j)
@@ -288,12 +269,10 @@ BOOL CDenseMatrix::FactorCholesky(double* det)
 {
     const int n = m_nCols;
     if (n <= 0) {
-        if (det)
-            *det = 1.0;
+        if (det) *det = 1.0;
         return TRUE;
     }
-    if (At(0, 0) <= 0.0)
-        return FALSE;
+    if (At(0, 0) <= 0.0) return FALSE;
     At(0, 0) = std::sqrt(At(0, 0));
     double d = At(0, 0);
     for (int i = 1; i < n; ++i)
@@ -303,8 +282,7 @@ BOOL CDenseMatrix::FactorCholesky(double* det)
         for (int k = 0; k < j; ++k)
             diag = diag - At(j, k) * At(j, k);
         At(j, j) = diag;
-        if (diag <= 0.0)
-            return FALSE;
+        if (diag <= 0.0) return FALSE;
         At(j, j) = std::sqrt(diag);
         d = d * At(j, j);
         for (int i = j + 1; i < n; ++i) {
@@ -314,8 +292,7 @@ BOOL CDenseMatrix::FactorCholesky(double* det)
             At(i, j) = v / At(j, j);
         }
     }
-    if (det)
-        *det = d * d;
+    if (det) *det = d * d;
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j)
             At(i, j) = 0.0;

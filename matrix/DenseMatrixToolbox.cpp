@@ -8,8 +8,7 @@
 
 BOOL CDenseMatrix::MakeDiagonal(int n, const double* values)
 {
-    if (!Init(n, n))
-        return FALSE;
+    if (!Init(n, n)) return FALSE;
     for (int i = 0; i < n; ++i)
         At(i, i) = values[i];
     return TRUE;
@@ -107,15 +106,14 @@ void CDenseMatrix::SetColumns(CDenseMatrix src, int first, int last)
     }
 }
 
-namespace {
+namespace
+{
 
-template <typename Keep>
-CDenseMatrix FindInFirstRow(const CDenseMatrix& a, Keep keep)
+template <typename Keep> CDenseMatrix FindInFirstRow(const CDenseMatrix& a, Keep keep)
 {
     std::vector<double> found;
     for (int j = 0; j < a.GetColumnCount(); ++j)
-        if (keep(a.GetElement(0, j)))
-            found.push_back(j);
+        if (keep(a.GetElement(0, j))) found.push_back(j);
     return CDenseMatrix(1, static_cast<int>(found.size()), found.data());
 }
 
@@ -191,13 +189,11 @@ void CDenseMatrix::SortColumnsByKeys(double* keys, CDenseMatrix& m, BOOL ascendi
 
 void CDenseMatrix::SortColumnRange(double* keys, CDenseMatrix& m, BOOL ascending, int lo, int hi)
 {
-    if (lo >= hi)
-        return;
+    if (lo >= hi) return;
     SwapColumnsWithKeys(keys, m, lo, (lo + hi) / 2);
     int last = lo;
     for (int i = lo + 1; i <= hi; ++i)
-        if (ascending ? keys[i] < keys[lo] : keys[i] > keys[lo])
-            SwapColumnsWithKeys(keys, m, i, ++last);
+        if (ascending ? keys[i] < keys[lo] : keys[i] > keys[lo]) SwapColumnsWithKeys(keys, m, i, ++last);
     SwapColumnsWithKeys(keys, m, lo, last);
     SortColumnRange(keys, m, ascending, lo, last - 1);
     SortColumnRange(keys, m, ascending, last + 1, hi);

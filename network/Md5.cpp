@@ -85,16 +85,16 @@ CString CMd5::Final()
 // with one operation less than RFC 1321's; G's two halves have no bit in common,
 // so they are added, the one without b first, while b is still being made; H
 // takes b last. All give RFC 1321's values.
-#define R8_MD5_STEP(f, a, b, c, d, x, k, s) \
-    do {                                    \
-        (a) += f((b), (c), (d)) + (x) + (k);  \
-        (a) = RotateLeft((a), (s)) + (b);   \
+#define R8_MD5_STEP(f, a, b, c, d, x, k, s)                                                                            \
+    do {                                                                                                               \
+        (a) += f((b), (c), (d)) + (x) + (k);                                                                           \
+        (a) = RotateLeft((a), (s)) + (b);                                                                              \
     } while (0)
-#define R8_MD5_STEP_G(a, b, c, d, x, k, s)    \
-    do {                                      \
-        (a) += ((c) & ~(d)) + (x) + (k);      \
-        (a) += (b) & (d);                     \
-        (a) = RotateLeft((a), (s)) + (b);     \
+#define R8_MD5_STEP_G(a, b, c, d, x, k, s)                                                                             \
+    do {                                                                                                               \
+        (a) += ((c) & ~(d)) + (x) + (k);                                                                               \
+        (a) += (b) & (d);                                                                                              \
+        (a) = RotateLeft((a), (s)) + (b);                                                                              \
     } while (0)
 #define R8_MD5_F(b, c, d) ((d) ^ ((b) & ((c) ^ (d))))
 #define R8_MD5_H(b, c, d) ((b) ^ ((c) ^ (d)))

@@ -140,6 +140,8 @@ BOOL CReceiveQueue::WaitForRoom(int limit, const std::function<bool()>& keepWait
 void CReceiveQueue::WakeWaiters()
 {
     // Taking the lock orders the caller's change before a waiter's next look.
-    { std::lock_guard<std::mutex> hold(ReceiveQueueLock()); }
+    {
+        std::lock_guard<std::mutex> hold(ReceiveQueueLock());
+    }
     m_room.notify_all();
 }

@@ -67,8 +67,8 @@ BOOL CSocketLink::Create(int type, int bufferSize)
         m_nLastError = WSAEINVAL;
         return FALSE;
     }
-    const SOCKET s = type == TypeStream ? socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)
-                                        : socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    const SOCKET s =
+        type == TypeStream ? socket(AF_INET, SOCK_STREAM, IPPROTO_TCP) : socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (s == INVALID_SOCKET) {
         m_nLastError = WSAGetLastError();
         return FALSE;
@@ -77,8 +77,8 @@ BOOL CSocketLink::Create(int type, int bufferSize)
         // Lingering off: close returns at once and the system finishes sending.
         const BOOL dontLinger = TRUE;
         linger off{0, 0};
-        if (setsockopt(s, SOL_SOCKET, SO_DONTLINGER, reinterpret_cast<const char*>(&dontLinger),
-                       sizeof dontLinger) != 0 ||
+        if (setsockopt(s, SOL_SOCKET, SO_DONTLINGER, reinterpret_cast<const char*>(&dontLinger), sizeof dontLinger) !=
+                0 ||
             setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&off), sizeof off) != 0) {
             m_nLastError = WSAGetLastError();
             closesocket(s);
@@ -421,8 +421,10 @@ BOOL CSocketLink::ReadLine(CString& text)
 DWORD CSocketLink::ReceiveThreadProc(LPVOID parameter)
 {
     auto* link = static_cast<CSocketLink*>(parameter);
-    if (link->m_nSocketType == TypeDatagram) link->DatagramLoop();
-    else link->ReceiveLoop();
+    if (link->m_nSocketType == TypeDatagram)
+        link->DatagramLoop();
+    else
+        link->ReceiveLoop();
     return 0;
 }
 

@@ -25,7 +25,7 @@ constexpr int kLoginPauses = 31;       // keeper: the repeated web login
 constexpr int kKeeperLoginPauses = 30; // keeper: server login after a reconnect
 constexpr int kWorkerPollMs = 200;
 constexpr int kReconnectDelayLimit = 15;
-constexpr int kRefusalsBeforeGivingUp = 3; // the server's check failed that often in a row: the file is given up
+constexpr int kRefusalsBeforeGivingUp = 3;  // the server's check failed that often in a row: the file is given up
 constexpr int kOpenTriesBeforeGivingUp = 3; // the file could not be opened that often: it is given up
 constexpr int kStatusTransferFailed = 7;    // "本次传输失败"
 
@@ -500,8 +500,7 @@ void CUploadManager::RepeatWsLogin(BOOL owed)
     // to a request of the upload moves it as well.
     // A link that holds a web login while the protocol state says none (a
     // fetch reset it and gave up before its login went out) is logged in again.
-    if (owed && ((client.HoldsWsLogin() && CProtocolCodec::GetProtocolState() >= 0) || g_nServerLoginState < 0))
-        return;
+    if (owed && ((client.HoldsWsLogin() && CProtocolCodec::GetProtocolState() >= 0) || g_nServerLoginState < 0)) return;
     EnterCriticalSection(&m_csAccount);
     const bool known = !m_strLastUser.empty();
     const CStringA user(m_strLastUser);

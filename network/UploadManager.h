@@ -129,8 +129,7 @@ private:
     // went down with its link) is looked at after each pause, so every sending
     // of a request costs at least one pause.
     enum class Awaited { Answered, Gone, OutOfTime };
-    Awaited AwaitAnswer(const StepWait& wait, const std::function<bool()>& answered,
-                        const std::function<bool()>& gone);
+    Awaited AwaitAnswer(const StepWait& wait, const std::function<bool()>& answered, const std::function<bool()>& gone);
     // One web login and plan request of the fetch (`first` FALSE: the second,
     // after a list that said "-1"). A request that went down with its link goes
     // out again on the next link once the keeper has logged that link in to the
@@ -153,7 +152,7 @@ private:
     // keeper's wait for its login when one asks.
     std::atomic<int> m_nFetchesAsking{0};
     HANDLE m_hFetchAsks = nullptr;
-    int m_nKeeperLink = 0; // keeper thread: the connect count of the link it made or took over
+    int m_nKeeperLink = 0;     // keeper thread: the connect count of the link it made or took over
     std::string m_strLastUser; // the account of the last successful FetchPlanList
     std::string m_strLastPassword;
     CRITICAL_SECTION m_csAccount;

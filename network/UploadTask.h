@@ -26,7 +26,7 @@ public:
     BYTE m_byFlagC = 1;
     BYTE m_byFlagD = 2;
     BYTE m_byFlagE = 2;
-    CString m_strPath; // full path of the data file
-    int m_nRefusals = 0; // attempts in a row that the server's check refused (the worker's count)
+    CString m_strPath;       // full path of the data file
+    int m_nRefusals = 0;     // attempts in a row that the server's check refused (the worker's count)
     int m_nOpenFailures = 0; // attempts that found the file unreadable (the worker's count)
 };

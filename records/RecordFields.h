@@ -37,19 +37,21 @@
 #include "platform/base/Win32Types.h"
 #include "records/RecordIo.h"
 
-namespace recordfields {
+namespace recordfields
+{
 
 using settinglimits::Setting;
 
 enum class Outside {
-    Damaged,  // the file is refused by every read
-    Fetched,  // the file is refused when the program takes the component up
-    Shown,    // kept; shown and evaluated as the record's default
-    Kept,     // a point's mark, kept as read
+    Damaged, // the file is refused by every read
+    Fetched, // the file is refused when the program takes the component up
+    Shown,   // kept; shown and evaluated as the record's default
+    Kept,    // a point's mark, kept as read
 };
 
 // Reads the fields from the archive.
-class In {
+class In
+{
 public:
     explicit In(CArchive& ar) : m_ar(ar) {}
     template <class T> void Num(T& v, Setting, Outside = Outside::Damaged) { m_ar >> v; }
@@ -63,7 +65,8 @@ private:
 
 // Writes them (the record is not changed: the list runs on a const record
 // through a cast).
-class Out {
+class Out
+{
 public:
     explicit Out(CArchive& ar) : m_ar(ar) {}
     template <class T> void Num(T& v, Setting, Outside = Outside::Damaged) { m_ar << v; }
@@ -76,7 +79,8 @@ private:
 };
 
 // Whether every number whose row refuses the file lies within its row.
-class RowCheck {
+class RowCheck
+{
 public:
     template <class T> void Num(T& v, Setting row, Outside outside = Outside::Damaged)
     {
@@ -100,7 +104,8 @@ struct Field {
 };
 
 // Lists the fields of a record's fixed part with their rows, in file order.
-class Lister {
+class Lister
+{
 public:
     template <class T> void Num(T&, Setting row, Outside outside = Outside::Damaged)
     {
@@ -131,4 +136,4 @@ template <class Record, class... Args> void RequireRows(CArchive& ar, Record& re
     if (!check.m_holds) recordio::ThrowDamaged(ar);
 }
 
-}  // namespace recordfields
+} // namespace recordfields

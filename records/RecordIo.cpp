@@ -7,20 +7,23 @@
 #include "platform/files/File.h"
 #include "platform/text/Field.h"
 
-namespace recordio {
+namespace recordio
+{
 
-namespace {
+namespace
+{
 
 // A plain loop: the fields are a few bytes, and the library's vector search
 // on bytes just copied in stalled a point record's read (a tenth of a load).
 std::size_t TextLength(const char* field, std::size_t width)
 {
     std::size_t n = 0;
-    while (n < width && field[n]) ++n;
+    while (n < width && field[n])
+        ++n;
     return n;
 }
 
-}  // namespace
+} // namespace
 
 void ReadText(CArchive& ar, char* field, std::size_t width)
 {
@@ -77,8 +80,7 @@ ULONGLONG BytesLeft(CArchive& ar)
 void ThrowDamaged(CArchive& ar)
 {
     CFile* file = ar.GetFile();
-    AfxThrowArchiveException(CArchiveException::badIndex,
-                             file ? static_cast<LPCTSTR>(file->GetFilePath()) : nullptr);
+    AfxThrowArchiveException(CArchiveException::badIndex, file ? static_cast<LPCTSTR>(file->GetFilePath()) : nullptr);
 }
 
 void CopyText(char* dst, std::size_t dstWidth, const char* src, std::size_t srcWidth)
@@ -118,4 +120,4 @@ SHORT FloatToShort(float value)
     return static_cast<SHORT>(value);
 }
 
-}  // namespace recordio
+} // namespace recordio

@@ -12,7 +12,8 @@
 #include "platform/base/Win32Types.h"
 #include "platform/files/Archive.h"
 
-namespace recordio {
+namespace recordio
+{
 
 // Throws the archive's badIndex error: a count in the file cannot be right.
 [[noreturn]] void ThrowDamaged(CArchive& ar);
@@ -27,7 +28,8 @@ inline void RequireFinite(CArchive& ar, float value)
 // except that a float that is not finite (NaN, an infinity) is damage, like a
 // count that cannot be right: no file the programs write holds one, and one
 // would travel into every mean and estimate.
-class RecordReader {
+class RecordReader
+{
 public:
     explicit RecordReader(CArchive& ar) : m_ar(ar) {}
     operator CArchive&() { return m_ar; }
@@ -72,4 +74,4 @@ bool SameText(const char* a, std::size_t aWidth, const char* b, std::size_t bWid
 // bounds (NaN gives 0).
 SHORT FloatToShort(float value);
 
-}  // namespace recordio
+} // namespace recordio

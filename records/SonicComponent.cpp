@@ -18,7 +18,8 @@
 
 using namespace recordio;
 
-namespace {
+namespace
+{
 
 // Reads all points of a component in one read of the file: each fixed part into
 // a scratch block, each waveform straight into its array, then the fixed parts
@@ -42,7 +43,8 @@ bool ReadPointsInOneGo(CArray<CSonicPoint>& points, SHORT bufferLength, CArchive
     for (int i = 0; i < count; ++i) {
         CSonicPoint& point = points[i];
         if (point.m_arrSamples.GetSize() != 0) held.emplace_back(i, std::exchange(point.m_arrSamples, CArray<WORD>()));
-        while (nextSpare < spare.size() && spare[nextSpare].GetSize() != bufferLength) ++nextSpare;
+        while (nextSpare < spare.size() && spare[nextSpare].GetSize() != bufferLength)
+            ++nextSpare;
         if (nextSpare < spare.size()) point.m_arrSamples = std::move(spare[nextSpare++]);
         // Not zeroed: every byte is read into it.
         point.m_arrSamples.SetSizeForOverwrite(bufferLength);
@@ -51,7 +53,8 @@ bool ReadPointsInOneGo(CArray<CSonicPoint>& points, SHORT bufferLength, CArchive
         parts[2 * i + 1] = {point.m_arrSamples.GetData(), sampleBytes};
     }
     auto giveBack = [&](int from) {
-        for (int i = from; i < count; ++i) points[i].m_arrSamples = CArray<WORD>();
+        for (int i = from; i < count; ++i)
+            points[i].m_arrSamples = CArray<WORD>();
         for (auto& [i, samples] : held)
             if (i >= from) points[i].m_arrSamples = std::move(samples);
     };
@@ -117,7 +120,7 @@ void WritePointsInOneGo(const CArray<CSonicPoint>& points, int count, int sample
     ar.WriteParts(parts.get(), 2 * count);
 }
 
-}  // namespace
+} // namespace
 
 CSonicComponent::CSonicComponent()
     : m_nSpare0(0), m_szName{}, m_nPointCount(0), m_nPointsPerArea(0), m_fDistance(0.0f), m_nSampleLength(512),
@@ -246,7 +249,8 @@ void CSonicComponent::Write(CArchive& ar, const CSonicLayout& layout) const
     }
     // Fewer points than counted: written one by one up to the missing one, whose
     // look-up fails as it always did.
-    for (int i = 0; i < pointCount; ++i) m_arrPoints[i].Write(ar, layout, samples);
+    for (int i = 0; i < pointCount; ++i)
+        m_arrPoints[i].Write(ar, layout, samples);
 }
 
 void CSonicComponent::ResetSampling(const ResetValues& values)
@@ -263,7 +267,7 @@ void CSonicComponent::ResetSampling(const ResetValues& values)
         try {
             m_spare.arrays.push_back(std::move(samples));
         } catch (const std::bad_alloc&) {
-            break;  // then freed with their points, as without a spare
+            break; // then freed with their points, as without a spare
         }
         kept += bytes;
     }

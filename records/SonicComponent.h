@@ -16,7 +16,8 @@
 class CArchive;
 struct CSonicLayout;
 
-class CSonicComponent {
+class CSonicComponent
+{
 public:
     static constexpr int kRecordSize = 102;
     // Bounds of the samples stored per point; a stored length of 0 means this.
@@ -84,22 +85,22 @@ public:
     char m_szName[20];
     SHORT m_nPointCount;
     SHORT m_nPointsPerArea;
-    float m_fDistance;     // mm
+    float m_fDistance; // mm
     SHORT m_nSampleLength;
     SHORT m_nBufferLength;
-    float m_fInterval;     // µs
-    WORD m_nVoltage;       // V
+    float m_fInterval; // µs
+    WORD m_nVoltage;   // V
     DWORD m_nSpare40;
-    float m_fZeroTime;     // µs
+    float m_fZeroTime; // µs
     WORD m_nAcqMode;
     WORD m_nChannel;
     WORD m_nSpare52;
-    WORD m_nThreshold;     // ADC counts
+    WORD m_nThreshold; // ADC counts
     WORD m_nSpare56;
     WORD m_nAcqFlag;
     WORD m_nExtraParam;
-    float m_fDistance2;    // mm; reserved bytes in the flaw and crack layouts
-    WORD m_nSpare66;       // reserved bytes in the flaw and crack layouts
+    float m_fDistance2; // mm; reserved bytes in the flaw and crack layouts
+    WORD m_nSpare66;    // reserved bytes in the flaw and crack layouts
 
     CArray<CSonicPoint> m_arrPoints;
     // Selector of the dB formula of the amplitudes: 1 for a component started

@@ -34,10 +34,12 @@ void CSonicFile::Write(CArchive& ar)
     const CSonicLayout& layout = *m_pLayout;
     m_Header.Write(ar, layout);
     int count = m_Header.m_nComponentCount;
-    for (int i = 0; i < count; ++i) m_arrComponents[i].Write(ar, layout);
+    for (int i = 0; i < count; ++i)
+        m_arrComponents[i].Write(ar, layout);
     if (layout.bBackupComponents && (m_Header.m_nFileType == 0 || m_Header.m_nFileType == 6) &&
         m_Header.m_nBackupFlag != 0)
-        for (int i = 0; i < count; ++i) m_arrBackup[i].Write(ar, layout);
+        for (int i = 0; i < count; ++i)
+            m_arrBackup[i].Write(ar, layout);
 }
 
 void CSonicFile::WriteOneComponent(CArchive& ar, WORD nFileType)
@@ -63,10 +65,12 @@ int CSonicFile::HeldComponents() const
 void CSonicFile::RebuildBackup()
 {
     m_arrBackup.RemoveAll();
-    for (int i = 0; i < HeldComponents(); ++i) BackupComponent(i);
+    for (int i = 0; i < HeldComponents(); ++i)
+        BackupComponent(i);
 }
 
 void CSonicFile::ClearManualPicks()
 {
-    for (int i = 0; i < HeldComponents(); ++i) m_arrComponents[i].ClearManualPicks();
+    for (int i = 0; i < HeldComponents(); ++i)
+        m_arrComponents[i].ClearManualPicks();
 }

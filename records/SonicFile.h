@@ -13,7 +13,8 @@
 
 class CArchive;
 
-class CSonicFile {
+class CSonicFile
+{
 public:
     explicit CSonicFile(const CSonicLayout& layout = g_StrengthLayout);
 

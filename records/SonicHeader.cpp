@@ -10,7 +10,8 @@
 
 using namespace recordio;
 
-namespace {
+namespace
+{
 
 // Magics are compared on their first seven characters, whatever follows.
 constexpr std::size_t kMagicPrefix = 7;
@@ -27,11 +28,11 @@ bool MagicIs(const char (&field)[20], const char* magic)
 }
 
 // The texts of the raw header in file order, from the project name on.
-template <class Header, class Visit>
-void ForEachRawText(Header& h, Visit visit)
+template <class Header, class Visit> void ForEachRawText(Header& h, Visit visit)
 {
     visit(h.m_szProjectName, sizeof h.m_szProjectName);
-    for (auto& text : h.m_szSpareTexts) visit(text, sizeof text);
+    for (auto& text : h.m_szSpareTexts)
+        visit(text, sizeof text);
     visit(h.m_szSpareText20, sizeof h.m_szSpareText20);
     visit(h.m_szDate, sizeof h.m_szDate);
     visit(h.m_szDate2, sizeof h.m_szDate2);
@@ -40,7 +41,7 @@ void ForEachRawText(Header& h, Visit visit)
     visit(h.m_szSpareText20c, sizeof h.m_szSpareText20c);
 }
 
-}  // namespace
+} // namespace
 
 CSonicHeader::CSonicHeader(const CSonicLayout& layout)
     : m_szMagic{}, m_nFileType(layout.nInitialFileType), m_nComponentCount(0), m_szProjectName{}, m_szSpareTexts{},
@@ -89,7 +90,8 @@ template <class Io> void CSonicHeader::FieldsBehindMagic(Io& io)
     // of one, the crack program every one counted within the bytes left.
     io.Num(m_nComponentCount, kRecordCount);
     io.Text(m_szProjectName, sizeof m_szProjectName);
-    for (auto& text : m_szSpareTexts) io.Text(text, sizeof text);
+    for (auto& text : m_szSpareTexts)
+        io.Text(text, sizeof text);
     io.Text(m_szSpareText20, sizeof m_szSpareText20);
     io.Text(m_szDate, sizeof m_szDate);
     io.Text(m_szDate2, sizeof m_szDate2);

@@ -13,7 +13,8 @@
 class CArchive;
 class CFile;
 
-class CSonicHeader {
+class CSonicHeader
+{
 public:
     static constexpr int kRecordSize = 1096;
     static constexpr int kSpareTexts = 8;
@@ -50,7 +51,7 @@ public:
     BOOL IsCurrentStrengthMagic() const;
 
     char m_szMagic[20];
-    WORD m_nFileType;        // 1 strength, 2 crack, 3 flaw
+    WORD m_nFileType; // 1 strength, 2 crack, 3 flaw
     WORD m_nComponentCount;
     char m_szProjectName[100];
     // The last one carries the manufacturer text of a new component.

@@ -35,7 +35,7 @@ struct CSonicLayout {
     settinglimits::Setting pointsPerAreaRow = settinglimits::kFreeNumber;
     settinglimits::Setting distanceRow = settinglimits::kFreeNumber;
     settinglimits::Setting extraParamRow = settinglimits::kFreeNumber;
-    bool bGridRowsRefuse = false;  // the points per area and distance refuse a file outside their rows
+    bool bGridRowsRefuse = false; // the points per area and distance refuse a file outside their rows
 };
 
 // Current magic of strength files, and the older one whose test areas hold five

@@ -14,19 +14,21 @@
 using namespace recordio;
 
 CSonicPoint::CSonicPoint()
-    : m_szName{}, m_fSoundTime(0.0f), m_fArrivalTime(0.0f), m_fAmplitude(0.0f), m_fFrequency(0.0f),
-      m_fDistance(200.0f), m_nValid(1), m_szNote{}, m_fDistance2(450.0f), m_bManualPick(0), m_nGain(1), m_nOnset(0),
-      m_nPeak(0), m_nPickIndex(0), m_nPickAmplitude(0), m_nBaseline(0), m_nDelay(0), m_nSampleCount(0), m_nSpare(0)
+    : m_szName{}, m_fSoundTime(0.0f), m_fArrivalTime(0.0f), m_fAmplitude(0.0f), m_fFrequency(0.0f), m_fDistance(200.0f),
+      m_nValid(1), m_szNote{}, m_fDistance2(450.0f), m_bManualPick(0), m_nGain(1), m_nOnset(0), m_nPeak(0),
+      m_nPickIndex(0), m_nPickAmplitude(0), m_nBaseline(0), m_nDelay(0), m_nSampleCount(0), m_nSpare(0)
 {
     std::strcpy(m_szName, "001-01");
 }
 
-namespace {
+namespace
+{
 
 // The fixed part of a point as the archive gives it: a text or reserved block
 // cut by the end of the file is taken as far as it goes, the next number is
 // the end-of-file error.
-class StreamFields {
+class StreamFields
+{
 public:
     explicit StreamFields(CArchive& ar) : m_ar(ar) {}
     template <class T> StreamFields& operator>>(T& v)
@@ -44,7 +46,8 @@ private:
 
 // The same from a whole record already in memory, with the same rules for what
 // a field holds; `ar` names the file in an error.
-class MemoryFields {
+class MemoryFields
+{
 public:
     MemoryFields(const BYTE* record, CArchive& ar) : m_p(record), m_ar(ar) {}
     template <class T> MemoryFields& operator>>(T& v)
@@ -52,7 +55,8 @@ public:
         static_assert(sizeof v == 2 || sizeof v == 4);
         using Bits = std::conditional_t<sizeof v == 4, std::uint32_t, std::uint16_t>;
         Bits bits = 0;
-        for (std::size_t i = 0; i < sizeof v; ++i) bits = static_cast<Bits>(bits | Bits{m_p[i]} << (8 * i));
+        for (std::size_t i = 0; i < sizeof v; ++i)
+            bits = static_cast<Bits>(bits | Bits{m_p[i]} << (8 * i));
         std::memcpy(&v, &bits, sizeof v);
         m_p += sizeof v;
         if constexpr (std::is_same_v<T, float>) RequireFinite(m_ar, v);
@@ -72,7 +76,8 @@ private:
 };
 
 // The fixed part of a point written through the archive.
-class StreamOut {
+class StreamOut
+{
 public:
     explicit StreamOut(CArchive& ar) : m_ar(ar) {}
     template <class T> StreamOut& operator<<(T v)
@@ -89,7 +94,8 @@ private:
 };
 
 // The same into memory: each value little-endian, texts NUL-padded.
-class MemoryOut {
+class MemoryOut
+{
 public:
     explicit MemoryOut(BYTE* record) : m_p(record) {}
     template <class T> MemoryOut& operator<<(T v)
@@ -98,7 +104,8 @@ public:
         using Bits = std::conditional_t<sizeof v == 4, std::uint32_t, std::uint16_t>;
         Bits bits = 0;
         std::memcpy(&bits, &v, sizeof v);
-        for (std::size_t i = 0; i < sizeof v; ++i) m_p[i] = static_cast<BYTE>(bits >> (8 * i));
+        for (std::size_t i = 0; i < sizeof v; ++i)
+            m_p[i] = static_cast<BYTE>(bits >> (8 * i));
         m_p += sizeof v;
         return *this;
     }
@@ -106,7 +113,8 @@ public:
     void Text(const char* field, std::size_t width)
     {
         std::size_t length = 0;
-        while (length < width && field[length]) ++length;
+        while (length < width && field[length])
+            ++length;
         std::memcpy(m_p, field, length);
         std::memset(m_p + length, 0, width - length);
         m_p += width;
@@ -121,7 +129,7 @@ private:
     BYTE* m_p;
 };
 
-}  // namespace
+} // namespace
 
 template <class Io> void CSonicPoint::Fields(Io& io, const CSonicLayout& layout)
 {
@@ -248,7 +256,8 @@ void CSonicPoint::Reset(int nSampleLength)
     m_nPickIndex = m_nPickAmplitude = 0;
     m_nBaseline = m_nDelay = 0;
     m_arrSamples.SetSize(nSampleLength);
-    for (int i = 0; i < nSampleLength; ++i) m_arrSamples[i] = kBlankSample;
+    for (int i = 0; i < nSampleLength; ++i)
+        m_arrSamples[i] = kBlankSample;
     m_nSampleCount = static_cast<SHORT>(nSampleLength);
 }
 

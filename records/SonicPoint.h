@@ -13,7 +13,8 @@
 class CArchive;
 struct CSonicLayout;
 
-class CSonicPoint {
+class CSonicPoint
+{
 public:
     static constexpr int kRecordSize = 104;
     // Sample value of an empty waveform, one below the zero line 2048.
@@ -52,24 +53,24 @@ public:
     static void FormatName(char (&field)[8], int nGroup, int nPoint);
 
     char m_szName[8];
-    float m_fSoundTime;    // µs, arrival time - zero time
-    float m_fArrivalTime;  // µs
-    float m_fAmplitude;    // dB
-    float m_fFrequency;    // always 0 from the strength program
-    float m_fDistance;     // mm
+    float m_fSoundTime;   // µs, arrival time - zero time
+    float m_fArrivalTime; // µs
+    float m_fAmplitude;   // dB
+    float m_fFrequency;   // always 0 from the strength program
+    float m_fDistance;    // mm
     SHORT m_nValid;
     char m_szNote[8];
-    float m_fDistance2;    // mm; reserved bytes in the flaw and crack layouts
+    float m_fDistance2; // mm; reserved bytes in the flaw and crack layouts
     WORD m_bManualPick;
     WORD m_nGain;
     WORD m_nOnset;
-    SHORT m_nPeak;         // ADC counts, signed
+    SHORT m_nPeak; // ADC counts, signed
     WORD m_nPickIndex;
     WORD m_nPickAmplitude;
     SHORT m_nBaseline;
-    SHORT m_nDelay;        // sample points
+    SHORT m_nDelay; // sample points
 
-    CArray<WORD> m_arrSamples;  // 0..4095, 2048 is the zero line
+    CArray<WORD> m_arrSamples; // 0..4095, 2048 is the zero line
     SHORT m_nSampleCount;
     WORD m_nSpare;
 

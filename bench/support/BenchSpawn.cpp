@@ -11,9 +11,11 @@
 
 extern char** environ;
 
-namespace bench {
+namespace bench
+{
 
-namespace {
+namespace
+{
 
 std::vector<std::string> EmulatorWords()
 {
@@ -30,7 +32,7 @@ std::vector<std::string> EmulatorWords()
     return words;
 }
 
-}  // namespace
+} // namespace
 
 std::string SelfPath()
 {
@@ -64,11 +66,13 @@ pid_t SpawnBuilt(const std::vector<std::string>& args, const std::vector<std::st
     words.insert(words.end(), args.begin(), args.end());
     if (words.empty()) return -1;
     std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
+    for (std::string& w : words)
+        argv.push_back(w.data());
     argv.push_back(nullptr);
     std::vector<std::string> envCopy = env;
     std::vector<char*> envp;
-    for (std::string& e : envCopy) envp.push_back(e.data());
+    for (std::string& e : envCopy)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -81,4 +85,4 @@ pid_t SpawnBuilt(const std::vector<std::string>& args, const std::vector<std::st
     return error == 0 ? pid : -1;
 }
 
-}  // namespace bench
+} // namespace bench

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace bench {
+namespace bench
+{
 
 // This program's path (under an emulator, the emulated program's).
 std::string SelfPath();
@@ -26,10 +27,9 @@ void StartProgramsUnderBuildEmulator();
 // under the emulator if there is one, its standard input and output from and
 // to the descriptors given (-1: this process's own). The child's pid, -1 when
 // it could not be started.
-pid_t SpawnBuilt(const std::vector<std::string>& args, const std::vector<std::string>& env, int in = -1,
-                 int out = -1);
+pid_t SpawnBuilt(const std::vector<std::string>& args, const std::vector<std::string>& env, int in = -1, int out = -1);
 
 // This process's environment without the variables named (each "NAME=").
 std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& names);
 
-}  // namespace bench
+} // namespace bench

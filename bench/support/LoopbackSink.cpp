@@ -7,7 +7,8 @@
 
 #include <vector>
 
-namespace bench {
+namespace bench
+{
 
 LoopbackSink::LoopbackSink()
 {
@@ -58,4 +59,4 @@ bool LoopbackSink::Send(const char* bytes, std::size_t n)
     return true;
 }
 
-}  // namespace bench
+} // namespace bench

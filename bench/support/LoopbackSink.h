@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <thread>
 
-namespace bench {
+namespace bench
+{
 
 class LoopbackSink
 {
@@ -32,4 +33,4 @@ private:
     std::atomic<std::int64_t> m_received{0};
 };
 
-}  // namespace bench
+} // namespace bench

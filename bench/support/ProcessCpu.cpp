@@ -8,9 +8,11 @@
 #include <fstream>
 #include <sstream>
 
-namespace bench {
+namespace bench
+{
 
-namespace {
+namespace
+{
 
 // User plus system time from a /proc stat file (a process's or a thread's).
 double StatCpuSeconds(const std::string& path)
@@ -32,7 +34,7 @@ double StatCpuSeconds(const std::string& path)
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-}  // namespace
+} // namespace
 
 double CpuSeconds(pid_t pid)
 {
@@ -50,7 +52,8 @@ std::map<std::string, ThreadSwitches> Switches(pid_t pid)
         std::string line;
         while (std::getline(status, line)) {
             if (line.rfind("Name:", 0) == 0) t.name = line.substr(line.find_first_not_of(" \t", 5));
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) t.switches = std::strtoull(line.c_str() + 24, nullptr, 10);
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                t.switches = std::strtoull(line.c_str() + 24, nullptr, 10);
         }
         t.cpuSeconds = std::max(StatCpuSeconds((entry.path() / "stat").string()), 0.0);
         threads[entry.path().filename().string()] = t;
@@ -65,4 +68,4 @@ double ThreadRunSeconds(pid_t pid, pid_t tid)
     return in >> ns ? static_cast<double>(ns) * 1e-9 : -1;
 }
 
-}  // namespace bench
+} // namespace bench

@@ -7,7 +7,8 @@
 #include <map>
 #include <string>
 
-namespace bench {
+namespace bench
+{
 
 // User plus system time of all the process's threads so far, in seconds; < 0
 // when the process is gone.
@@ -28,4 +29,4 @@ std::map<std::string, ThreadSwitches> Switches(pid_t pid);
 // kernel does not tell it.
 double ThreadRunSeconds(pid_t pid, pid_t tid);
 
-}  // namespace bench
+} // namespace bench

@@ -11,13 +11,16 @@
 
 #include "bench/RatioReporter.h"
 
-namespace bench {
-namespace {
+namespace bench
+{
+namespace
+{
 
 // Keeps the real time per iteration of every run; with repetitions the median wins.
 // With `once`, the machine's description is printed at the first run only and
 // the names get one column width, however many times the benchmarks are run.
-class RecordingReporter : public benchmark::ConsoleReporter {
+class RecordingReporter : public benchmark::ConsoleReporter
+{
 public:
     explicit RecordingReporter(std::size_t nameWidth = 0) : m_nameWidth(nameWidth) {}
 
@@ -58,8 +61,10 @@ void PrintRatios(const r8bench::RunTimes& times, const std::vector<Ratio>& ratio
         // Each side's time per item.
         const double scale = r.referenceItems / r.subjectItems;
         std::size_t pairs = 0;
-        const double paired = scale * r8bench::PairedMedian(times.Repetitions(r.subject), times.Repetitions(r.reference), &pairs);
-        const double cpu = scale * r8bench::PairedMedian(times.CpuRepetitions(r.subject), times.CpuRepetitions(r.reference));
+        const double paired =
+            scale * r8bench::PairedMedian(times.Repetitions(r.subject), times.Repetitions(r.reference), &pairs);
+        const double cpu =
+            scale * r8bench::PairedMedian(times.CpuRepetitions(r.subject), times.CpuRepetitions(r.reference));
         const double medians = scale * subject / reference;
         const auto holds = [&](double ratio) { return r.atLeast ? ratio >= r.limit : ratio <= r.limit; };
         char goal[32] = "(printed, no goal)";
@@ -67,8 +72,10 @@ void PrintRatios(const r8bench::RunTimes& times, const std::vector<Ratio>& ratio
             std::snprintf(goal, sizeof goal, "goal %s %.2f %s", r.atLeast ? ">=" : "<=", r.limit,
                           holds(paired) ? "met" : "MISSED");
         char cpuText[24] = "-";
-        if (cpu > 0) std::snprintf(cpuText, sizeof cpuText, "%.3f%s", cpu, r.limit <= 0 ? "" : holds(cpu) ? " met" : " MISSED");
-        std::printf("ratio %-44s %7.3f %-21s %15s %8.3f %6zu\n", r.label.c_str(), paired, goal, cpuText, medians, pairs);
+        if (cpu > 0)
+            std::snprintf(cpuText, sizeof cpuText, "%.3f%s", cpu, r.limit <= 0 ? "" : holds(cpu) ? " met" : " MISSED");
+        std::printf("ratio %-44s %7.3f %-21s %15s %8.3f %6zu\n", r.label.c_str(), paired, goal, cpuText, medians,
+                    pairs);
     }
 }
 
@@ -108,7 +115,7 @@ std::string Duration(double seconds)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios)
 {
@@ -156,7 +163,8 @@ int RunAlternatingWithRatios(int argc, char** argv, const std::vector<Ratio>& ra
                 names.push_back(name);
 
     std::size_t width = 10;
-    for (const std::string& name : names) width = std::max(width, name.size() + 1);
+    for (const std::string& name : names)
+        width = std::max(width, name.size() + 1);
     RecordingReporter reporter(width);
     std::vector<std::string> missing;
     for (int round = 0; round < rounds; ++round) {
@@ -187,4 +195,4 @@ int RunAlternatingWithRatios(int argc, char** argv, const std::vector<Ratio>& ra
     return 0;
 }
 
-}  // namespace bench
+} // namespace bench

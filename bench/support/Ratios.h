@@ -11,15 +11,16 @@
 #include <string>
 #include <vector>
 
-namespace bench {
+namespace bench
+{
 
 struct Ratio {
     std::string label;
-    std::string subject;    // benchmark name as reported, e.g. "BM_OurMd5/65536"
+    std::string subject; // benchmark name as reported, e.g. "BM_OurMd5/65536"
     std::string reference;
-    double limit;           // goal: subject/reference <= limit (or >= with atLeast); 0: printed only
-    bool atLeast = false;   // for throughput-style goals stated as "at least"
-    double subjectItems = 1;    // per-item comparison: time / items on each side
+    double limit;            // goal: subject/reference <= limit (or >= with atLeast); 0: printed only
+    bool atLeast = false;    // for throughput-style goals stated as "at least"
+    double subjectItems = 1; // per-item comparison: time / items on each side
     double referenceItems = 1;
 };
 
@@ -39,4 +40,4 @@ int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios);
 // benchmarks named in the ratios are run (a ratio without a goal prints one).
 int RunAlternatingWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios);
 
-}  // namespace bench
+} // namespace bench

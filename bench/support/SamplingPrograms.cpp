@@ -9,14 +9,16 @@
 
 #include "platform/base/DeviceImage.h"
 
-namespace bench {
+namespace bench
+{
 
 namespace pt = platform::testing;
 
-namespace {
+namespace
+{
 constexpr int kMainDialog = 102;
 constexpr int kSampleButton = 1000;
-}  // namespace
+} // namespace
 
 const SamplingProgram* FindSamplingProgram(const std::string& name)
 {
@@ -87,4 +89,4 @@ void EndStart(SamplingStart& start)
     start.pid = -1;
 }
 
-}  // namespace bench
+} // namespace bench

@@ -13,11 +13,12 @@
 #include "platform/testing/harness/ControlChannel.h"
 #include "platform/testing/harness/TestImage.h"
 
-namespace bench {
+namespace bench
+{
 
 struct SamplingProgram {
     const char* name;
-    const char* fileName;  // names the control socket
+    const char* fileName; // names the control socket
     const char* cePath;
 };
 
@@ -49,8 +50,8 @@ long BoardOwner(const std::string& imageRoot);
 struct SamplingStart {
     pid_t pid = -1;
     std::unique_ptr<platform::testing::ControlClient> control;
-    std::string idleCaption;  // Sample's caption before the tap
-    bool sampling = false;    // Sample then showed another caption (Stop)
+    std::string idleCaption; // Sample's caption before the tap
+    bool sampling = false;   // Sample then showed another caption (Stop)
 };
 
 // The Sample button's caption ("" when the program does not answer).
@@ -66,4 +67,4 @@ bool StillSampling(SamplingStart& start, const std::string& imageRoot);
 // Ends the start's process (SIGKILL) and reaps it.
 void EndStart(SamplingStart& start);
 
-}  // namespace bench
+} // namespace bench

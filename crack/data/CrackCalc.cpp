@@ -3,7 +3,8 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace
+{
 
 int CountedPoints(const CCrackRecord& record)
 {
@@ -12,7 +13,7 @@ int CountedPoints(const CCrackRecord& record)
     return n < 0 ? 0 : n;
 }
 
-}  // namespace
+} // namespace
 
 BOOL CCrackCalc::RecomputeCrackDepths(CCrackResultSet& set)
 {

@@ -11,7 +11,8 @@
 #include "acquisition/NumCalc.h"
 #include "crack/data/CrackRecords.h"
 
-class CCrackCalc : public CNumCalc {
+class CCrackCalc : public CNumCalc
+{
 public:
     // The whole computation over the counted records. FALSE, and nothing
     // changed, when the set has no NonCross record (the caller says so).

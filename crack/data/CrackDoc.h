@@ -20,7 +20,8 @@
 class CArchive;
 class CCrackPara;
 
-class CCrackDoc {
+class CCrackDoc
+{
 public:
     CCrackDoc();
 

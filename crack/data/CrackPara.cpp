@@ -15,7 +15,8 @@ using namespace paramimage;
 using namespace recordio;
 using namespace settinglimits;
 
-namespace {
+namespace
+{
 
 // The 50 bytes behind the date hold 48 reserved bytes and then the two
 // low-order bytes of the interval, which the interval itself repeats.
@@ -37,7 +38,7 @@ void SetNonCrossName(char (&field)[20], int language)
     CopyToGbkField(field, sizeof field, language == 0 ? u"不跨缝" : u"NonCross");
 }
 
-}  // namespace
+} // namespace
 
 // Writes or reads the image fields in file order, so that both directions share
 // one list of the layout.
@@ -93,10 +94,10 @@ template void CCrackPara::TransferFields(RowLister&);
 CCrackPara::CCrackPara(const CString& strDeviceType, int nLanguage)
     : m_nStorage(0), m_szFolder{}, m_szProject{}, m_szComponent{}, m_szNonCrossName{}, m_nPointCount2(3),
       m_nPointCount(3), m_fStart(100.0f), m_fStep(50.0f), m_szDate{}, m_fInterval(0.4f), m_nSampleLength(1024),
-      m_nVoltage(500), m_nSettingWord(55), m_nTriggerMode(0), m_nTriggerParam(0), m_nReg08(100),
-      m_fZeroTime(10.0f), m_nSpareWord1(0), m_nChannel(1), m_fZeroTimeCh1(10.0f), m_fZeroTimeCh2(10.0f),
-      m_nSpareWord2(1), m_nLastPhaseFlag(0), m_nLastMarker(0), m_fA(0.0f), m_fB(0.0f), m_fR(0.0f),
-      m_nModelClass(0), m_nSpareWord3(1), m_nBaseline(0)
+      m_nVoltage(500), m_nSettingWord(55), m_nTriggerMode(0), m_nTriggerParam(0), m_nReg08(100), m_fZeroTime(10.0f),
+      m_nSpareWord1(0), m_nChannel(1), m_fZeroTimeCh1(10.0f), m_fZeroTimeCh2(10.0f), m_nSpareWord2(1),
+      m_nLastPhaseFlag(0), m_nLastMarker(0), m_fA(0.0f), m_fB(0.0f), m_fR(0.0f), m_nModelClass(0), m_nSpareWord3(1),
+      m_nBaseline(0)
 {
     SetAscii(m_szFolder, "Crack");
     SetAscii(m_szProject, "SITE");
@@ -196,10 +197,10 @@ int CCrackPara::ParamsDiffer(const CCrackPara& o) const
                  !SameText(m_szNonCrossName, sizeof m_szNonCrossName, o.m_szNonCrossName, sizeof o.m_szNonCrossName) ||
                  !SameText(m_szDate, sizeof m_szDate, o.m_szDate, sizeof o.m_szDate);
     bool numbers = m_nPointCount2 != o.m_nPointCount2 || m_nPointCount != o.m_nPointCount ||
-                   m_fInterval != o.m_fInterval || m_nSampleLength != o.m_nSampleLength ||
-                   m_nVoltage != o.m_nVoltage || m_nSettingWord != o.m_nSettingWord ||
-                   m_nTriggerMode != o.m_nTriggerMode || m_nTriggerParam != o.m_nTriggerParam ||
-                   m_nReg08 != o.m_nReg08 || m_nSpareWord1 != o.m_nSpareWord1 || m_fZeroTime != o.m_fZeroTime;
+                   m_fInterval != o.m_fInterval || m_nSampleLength != o.m_nSampleLength || m_nVoltage != o.m_nVoltage ||
+                   m_nSettingWord != o.m_nSettingWord || m_nTriggerMode != o.m_nTriggerMode ||
+                   m_nTriggerParam != o.m_nTriggerParam || m_nReg08 != o.m_nReg08 || m_nSpareWord1 != o.m_nSpareWord1 ||
+                   m_fZeroTime != o.m_fZeroTime;
     return texts || numbers ? 1 : 0;
 }
 

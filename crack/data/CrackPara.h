@@ -19,7 +19,8 @@
 class CCrackDoc;
 
 // The image, Load, ReadImage, Save and the model table come from ParamFile.
-class CCrackPara : public paramimage::ParamFile<CCrackPara, 490> {
+class CCrackPara : public paramimage::ParamFile<CCrackPara, 490>
+{
 public:
     // Result of FetchFromDocument when the document's names cannot be taken.
     static constexpr int kFetchRefused = -1;
@@ -55,33 +56,33 @@ public:
     void ClampNumbers();
     void ClampNames();
 
-    WORD m_nStorage;            // 0 storage card, 1 flash disk
+    WORD m_nStorage; // 0 storage card, 1 flash disk
     char m_szFolder[100];
     char m_szProject[100];
     char m_szComponent[50];
     char m_szNonCrossName[20];
-    WORD m_nPointCount2;        // not stored
+    WORD m_nPointCount2; // not stored
     WORD m_nPointCount;
-    float m_fStart;             // mm, spacing of the first point
-    float m_fStep;              // mm
+    float m_fStart; // mm, spacing of the first point
+    float m_fStep;  // mm
     char m_szDate[16];
-    float m_fInterval;          // µs
+    float m_fInterval; // µs
     WORD m_nSampleLength;
-    WORD m_nVoltage;            // V
+    WORD m_nVoltage; // V
     WORD m_nSettingWord;
     WORD m_nTriggerMode;
     WORD m_nTriggerParam;
     WORD m_nReg08;
-    float m_fZeroTime;          // µs
-    WORD m_nSpareWord1;         // not stored
-    WORD m_nChannel;            // 1 or 2
+    float m_fZeroTime;  // µs
+    WORD m_nSpareWord1; // not stored
+    WORD m_nChannel;    // 1 or 2
     float m_fZeroTimeCh1;
     float m_fZeroTimeCh2;
     WORD m_nSpareWord2;
     WORD m_nLastPhaseFlag;
     WORD m_nLastMarker;
-    float m_fA;                 // mm
-    float m_fB;                 // mm/µs
+    float m_fA; // mm
+    float m_fB; // mm/µs
     float m_fR;
     WORD m_nModelClass;
     WORD m_nSpareWord3;

@@ -5,14 +5,15 @@
 
 #include "framework/DataNames.h"
 #include "framework/DateText.h"
-#include "platform/files/Archive.h"
 #include "framework/SettingLimits.h"
+#include "platform/files/Archive.h"
 #include "records/RecordFields.h"
 #include "records/RecordIo.h"
 
 using namespace recordio;
 
-namespace {
+namespace
+{
 
 constexpr std::size_t kPointReserved = 14;
 constexpr std::size_t kRecordReserved = 50;
@@ -41,7 +42,7 @@ void CheckCount(CArchive& ar, SHORT count, std::size_t itemSize)
     if (static_cast<ULONGLONG>(count) * itemSize > BytesLeft(ar)) ThrowDamaged(ar);
 }
 
-}  // namespace
+} // namespace
 
 CCrackPoint::CCrackPoint()
     : m_szName{}, m_fTime(0.0f), m_fRawTime(0.0f), m_fDistance(0.0f), m_nPhaseReversal(0), m_nMarker(MARK_RETAIN),
@@ -149,7 +150,8 @@ void CCrackRecord::Read(CArchive& ar)
     CheckCount(ar, m_nPointCount, CCrackPoint::kRecordSize);
     m_arrPoints.RemoveAll();
     m_arrPoints.SetSize(m_nPointCount);
-    for (int i = 0; i < m_nPointCount; ++i) m_arrPoints[i].Read(ar);
+    for (int i = 0; i < m_nPointCount; ++i)
+        m_arrPoints[i].Read(ar);
 }
 
 void CCrackRecord::Write(CArchive& ar) const
@@ -157,7 +159,8 @@ void CCrackRecord::Write(CArchive& ar) const
     recordfields::Out out(ar);
     const_cast<CCrackRecord&>(*this).Fields(out);
     const int count = std::min<INT_PTR>(m_nPointCount < 0 ? 0 : m_nPointCount, m_arrPoints.GetSize());
-    for (int i = 0; i < count; ++i) m_arrPoints[i].Write(ar);
+    for (int i = 0; i < count; ++i)
+        m_arrPoints[i].Write(ar);
 }
 
 int CCrackRecord::FindPhaseReversalPoint() const
@@ -221,7 +224,8 @@ void CCrackResultSet::Read(CArchive& ar)
     m_header.Read(ar);
     CheckCount(ar, m_header.m_nCount, CCrackRecord::kRecordSize);
     m_arrRecords.SetSize(m_header.m_nCount);
-    for (int i = 0; i < m_header.m_nCount; ++i) m_arrRecords[i].Read(ar);
+    for (int i = 0; i < m_header.m_nCount; ++i)
+        m_arrRecords[i].Read(ar);
 }
 
 void CCrackResultSet::Write(CArchive& ar) const
@@ -231,7 +235,8 @@ void CCrackResultSet::Write(CArchive& ar) const
     CCrackResultHeader header = m_header;
     header.m_nCount = count;
     header.Write(ar);
-    for (int i = 0; i < count; ++i) m_arrRecords[i].Write(ar);
+    for (int i = 0; i < count; ++i)
+        m_arrRecords[i].Write(ar);
 }
 
 int CCrackResultSet::FindNonCrossRecord() const

@@ -33,7 +33,8 @@ inline constexpr int MAX_CRACK_POINTS = 15;
 // The depth of a point or a crack that has none.
 inline constexpr float kNoDepth = -1.0f;
 
-class CCrackPoint {
+class CCrackPoint
+{
 public:
     static constexpr int kRecordSize = 44;
 
@@ -48,17 +49,18 @@ public:
     // (records/RecordFields.h).
     template <class Io> void Fields(Io& io);
 
-    char m_szName[8];        // "%03d-%02d": record number, point number
-    float m_fTime;           // µs, arrival time less zero time
-    float m_fRawTime;        // µs
-    float m_fDistance;       // mm, transducer spacing
-    SHORT m_nPhaseReversal;  // 1: the first arrival is phase-reversed
-    SHORT m_nMarker;         // MARK_*
-    SHORT m_nValid;          // > 0 counts
-    float m_fDepth;          // mm; kNoDepth none
+    char m_szName[8];       // "%03d-%02d": record number, point number
+    float m_fTime;          // µs, arrival time less zero time
+    float m_fRawTime;       // µs
+    float m_fDistance;      // mm, transducer spacing
+    SHORT m_nPhaseReversal; // 1: the first arrival is phase-reversed
+    SHORT m_nMarker;        // MARK_*
+    SHORT m_nValid;         // > 0 counts
+    float m_fDepth;         // mm; kNoDepth none
 };
 
-class CCrackRecord {
+class CCrackRecord
+{
 public:
     static constexpr int kRecordSize = 328;
 
@@ -77,8 +79,7 @@ public:
     // Empties the points and makes this the NonCross record of a new component:
     // its name by the language (0 Chinese), component name, start and step
     // from the parameter block's fields.
-    void InitNonCrossRecord(const char* component, std::size_t componentWidth, float start, float step,
-                            int language);
+    void InitNonCrossRecord(const char* component, std::size_t componentWidth, float start, float step, int language);
 
     SHORT m_nKind;
     char m_szComponent[50];
@@ -91,20 +92,21 @@ public:
     char m_szCalibrationCert[20];
     char m_szTester[20];
     char m_szTesterCert[20];
-    SHORT m_nPointCount;     // points taken; m_arrPoints holds at least as many
-    SHORT m_nOrdinary;       // 0 the NonCross record, 1 a crack
-    float m_fStart;          // mm
-    float m_fStep;           // mm
-    SHORT m_nManual;         // 1 once a point was marked by hand
-    float m_fPhaseDepth;     // mm; kNoDepth none
-    float m_fCrackDepth;     // mm; kNoDepth none
+    SHORT m_nPointCount; // points taken; m_arrPoints holds at least as many
+    SHORT m_nOrdinary;   // 0 the NonCross record, 1 a crack
+    float m_fStart;      // mm
+    float m_fStep;       // mm
+    SHORT m_nManual;     // 1 once a point was marked by hand
+    float m_fPhaseDepth; // mm; kNoDepth none
+    float m_fCrackDepth; // mm; kNoDepth none
     CArray<CCrackPoint> m_arrPoints;
 
 private:
     void SetDefaultTexts();
 };
 
-class CCrackResultHeader {
+class CCrackResultHeader
+{
 public:
     static constexpr int kRecordSize = 14;
 
@@ -121,13 +123,14 @@ public:
     // A new component: the NonCross record counted, no line.
     void Reset();
 
-    SHORT m_nCount = 0;      // committed records, NonCross record included
-    float m_fA = 0.0f;       // mm, intercept of distance = a + b x time
-    float m_fB = 0.0f;       // mm/µs
+    SHORT m_nCount = 0; // committed records, NonCross record included
+    float m_fA = 0.0f;  // mm, intercept of distance = a + b x time
+    float m_fB = 0.0f;  // mm/µs
     float m_fR = 0.0f;
 };
 
-class CCrackResultSet {
+class CCrackResultSet
+{
 public:
     CCrackResultSet() = default;
     virtual ~CCrackResultSet() = default;

@@ -18,9 +18,15 @@ void StoreSamplingFields(CCrackPara& p, const SamplingFields& v)
 
 CAdvancedSetting::CAdvancedSetting(CWnd* pParent) : CSamplingSettingsDlg(pParent) {}
 
-SamplingFields CAdvancedSetting::BlockSampling() const { return SamplingFieldsOf(g_CrackPara); }
+SamplingFields CAdvancedSetting::BlockSampling() const
+{
+    return SamplingFieldsOf(g_CrackPara);
+}
 
-void CAdvancedSetting::StoreBlockSampling(const SamplingFields& fields) { StoreSamplingFields(g_CrackPara, fields); }
+void CAdvancedSetting::StoreBlockSampling(const SamplingFields& fields)
+{
+    StoreSamplingFields(g_CrackPara, fields);
+}
 
 BOOL CAdvancedSetting::OnInitDialog()
 {

@@ -18,7 +18,8 @@ class CCrackPara;
 SamplingFields SamplingFieldsOf(const CCrackPara& p);
 void StoreSamplingFields(CCrackPara& p, const SamplingFields& v);
 
-class CAdvancedSetting : public CSamplingSettingsDlg {
+class CAdvancedSetting : public CSamplingSettingsDlg
+{
     DECLARE_DYNAMIC(CAdvancedSetting)
 public:
     explicit CAdvancedSetting(CWnd* pParent = nullptr);

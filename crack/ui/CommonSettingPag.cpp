@@ -15,8 +15,8 @@ using namespace settinglimits;
 
 // The component field of a sampling record holds 20 bytes.
 CCommonSettingPag::CCommonSettingPag()
-    : CDataSettingsPage(IDD,
-                        FactsOfBlock(g_CrackPara, kCrackFileExtension, sizeof g_CrackPara.m_szProject, 20, &GetCrackRoot))
+    : CDataSettingsPage(
+          IDD, FactsOfBlock(g_CrackPara, kCrackFileExtension, sizeof g_CrackPara.m_szProject, 20, &GetCrackRoot))
 {
 }
 

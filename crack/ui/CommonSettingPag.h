@@ -12,7 +12,8 @@
 
 class CCrackPara;
 
-class CCommonSettingPag : public CDataSettingsPage {
+class CCommonSettingPag : public CDataSettingsPage
+{
     DECLARE_DYNAMIC(CCommonSettingPag)
 public:
     enum { IDD = 135 };

@@ -117,7 +117,8 @@ void CCrackDlg::CreateChildWindows()
     // The fitted NonCross line: A, B, R; the fourth cell stays empty.
     if (m_pResultData->GetSafeHwnd()) {
         const TCHAR* labels[4] = {u"A", u"B", u"R", u""};
-        for (int i = 0; i < 4; ++i) m_pResultData->m_strLabel[i] = labels[i];
+        for (int i = 0; i < 4; ++i)
+            m_pResultData->m_strLabel[i] = labels[i];
         m_pResultData->ShowWindow(SW_SHOW);
     }
     m_pGrid->SetDefaultCellType(RUNTIME_CLASS(CCrackGridCell));

@@ -135,11 +135,11 @@ public:
     CCommonSettingPag* m_pCommonPage = nullptr;
     CButton m_btnRetest2;
     // The crack program's run flags.
-    int m_bNewCrackEmpty = 0;   // NewCrack stays disabled until the new record's first point
-    CFont m_fontNewCrack;       // NewCrack's caption fitted to its sixth of the screen
-    int m_bRetestStopped = 0;   // a re-test run stopped and no other point shown since
-    int m_nStatPage = 1;        // page of the chart pane's statistics (nine records each)
-    int m_bKeypadPaused = 0;    // the crack number is being typed
+    int m_bNewCrackEmpty = 0; // NewCrack stays disabled until the new record's first point
+    CFont m_fontNewCrack;     // NewCrack's caption fitted to its sixth of the screen
+    int m_bRetestStopped = 0; // a re-test run stopped and no other point shown since
+    int m_nStatPage = 1;      // page of the chart pane's statistics (nine records each)
+    int m_bKeypadPaused = 0;  // the crack number is being typed
 
 protected:
     void OnSample() override;

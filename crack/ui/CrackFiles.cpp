@@ -63,7 +63,6 @@ void CCrackDlg::ShowOpenedComponent(BOOL bOpened)
     if (bOpened) RefreshDisplay(2, 1);
 }
 
-
 INT_PTR CCrackDlg::RunSettingsDialog()
 {
     CSettingDlg settings(this);

@@ -12,15 +12,15 @@
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
 
-namespace {
+namespace
+{
 
 const TestProgram kCrackProgram =
     PlainTestProgram(u"R8X00Crack.exe", kCrackProgramFolder, PrepareCrackParameters, RunCrackMainDialog);
 
-constexpr UiStateProgram kCrackUiState = {"\\Storage Card\\R8Data\\R8Crack\\", "Crack\\SITE\\GJ-1.QCW", "*.QCW",
-                                          233};
+constexpr UiStateProgram kCrackUiState = {"\\Storage Card\\R8Data\\R8Crack\\", "Crack\\SITE\\GJ-1.QCW", "*.QCW", 233};
 
-}  // namespace
+} // namespace
 
 CCrackDoc g_CrackDoc;
 CSysPara g_SysPara(CSysPara::ShortLayout, CSysPara::InPlace);

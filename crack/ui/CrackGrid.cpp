@@ -40,7 +40,10 @@ constexpr int kNonCrossTitles[] = {72, 73, 74, 76};
 // Marker texts by value.
 constexpr int kMarkerTexts[] = {81, 83, 82, 84};
 
-CString GridLangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
+CString GridLangMessage(int n)
+{
+    return LoadLangMessage(n, g_UiState.m_strLangFile);
+}
 
 CString Number(LPCTSTR format, float value)
 {
@@ -49,21 +52,31 @@ CString Number(LPCTSTR format, float value)
     return text;
 }
 
-bool IsCrack() { return g_CrackDoc.m_nCurrentCrack >= 1; }
+bool IsCrack()
+{
+    return g_CrackDoc.m_nCurrentCrack >= 1;
+}
 
 // The input dialog's kind for an editor kind: 1 the distance with the
 // keyboard, 2, 4 and 5 the other entries without; any other also the distance.
 SHORT InputKindOf(int kind)
 {
     switch (kind) {
-    case 2: return 1;
-    case 4: return 2;
-    case 5: return 3;
-    default: return 0;
+    case 2:
+        return 1;
+    case 4:
+        return 2;
+    case 5:
+        return 3;
+    default:
+        return 0;
     }
 }
 
-int BaseColumns() { return IsCrack() ? 7 : 4; }
+int BaseColumns()
+{
+    return IsCrack() ? 7 : 4;
+}
 
 } // namespace
 
@@ -83,7 +96,8 @@ void CCrackDlg::FillGrid(int nMode)
     if (nMode == 0) {
         // A record read from a file that carries the spare word gets one more column.
         const int columns = BaseColumns() + (m_pComponent->m_nSpare56 != 0 ? 1 : 0);
-        RebuildGrid(columns, FALSE, [this] { FillGridHeader(); }, [this](int r) { FillGridRow(r); });
+        RebuildGrid(
+            columns, FALSE, [this] { FillGridHeader(); }, [this](int r) { FillGridRow(r); });
     }
     g_UiState.m_nLastGridRow = g_UiState.m_nShownPoint;
 }
@@ -128,7 +142,7 @@ void CCrackDlg::FillGridRow(int nRow)
             else if (crack.m_nMarker >= 0 && crack.m_nMarker <= 3)
                 texts[4] = GridLangMessage(kMarkerTexts[crack.m_nMarker]);
             texts[5] = m_pRecord->m_nOrdinary != 0 && crack.m_fDepth >= 0.0f && valid ? Number(u"%.1f", crack.m_fDepth)
-                                                                                       : CString(u"---");
+                                                                                      : CString(u"---");
             texts[6] = amplitude;
         } else {
             texts[3] = amplitude;
@@ -218,8 +232,8 @@ void CCrackDlg::EditPointValues(int nPoint, int nKind)
         g_UiState.m_fInputFrequency = sonic.m_fFrequency;
         g_UiState.m_nInputChanged = 0;
         g_UiState.m_nInputMode = InputKindOf(nKind);
-        g_UiState.m_strInputCaption = FormatLangMessage(40, g_UiState.m_strLangFile, u"%s",
-                                                        ReadGbkField(sonic.m_szName, sizeof sonic.m_szName));
+        g_UiState.m_strInputCaption =
+            FormatLangMessage(40, g_UiState.m_strLangFile, u"%s", ReadGbkField(sonic.m_szName, sizeof sonic.m_szName));
     }
     INT_PTR answer = IDCANCEL;
     {

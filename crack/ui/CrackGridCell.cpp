@@ -4,10 +4,11 @@
 
 IMPLEMENT_DYNCREATE(CCrackGridCell, CGridCell)
 
-namespace {
+namespace
+{
 // A multi-line title sits this far below the text rectangle's top.
 constexpr int kLineBreakDrop = 3;
-}  // namespace
+} // namespace
 
 UINT CCrackGridCell::TextFormat(LPCTSTR text, UINT nFormat, CRect& rcText)
 {

@@ -8,7 +8,8 @@
 
 #include "platform/grid/GridCell.h"
 
-class CCrackGridCell : public CGridCell {
+class CCrackGridCell : public CGridCell
+{
     DECLARE_DYNCREATE(CCrackGridCell)
 public:
     CCrackGridCell() = default;

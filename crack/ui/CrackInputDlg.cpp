@@ -4,7 +4,8 @@
 #include "crack/data/CrackPara.h"
 #include "crack/ui/CrackGlobals.h"
 
-namespace {
+namespace
+{
 
 CPointInputDlg::Facts CrackFacts()
 {
@@ -14,7 +15,7 @@ CPointInputDlg::Facts CrackFacts()
     return facts;
 }
 
-}  // namespace
+} // namespace
 
 CCrackInputDlg::CCrackInputDlg(CWnd* pParent) : CPointInputDlg(CrackFacts(), pParent) {}
 

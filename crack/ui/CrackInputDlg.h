@@ -9,7 +9,8 @@
 
 #include "framework/PointInputDlg.h"
 
-class CCrackInputDlg : public CPointInputDlg {
+class CCrackInputDlg : public CPointInputDlg
+{
 public:
     static constexpr int kMaxNameLength = 6;
 

@@ -23,11 +23,15 @@
 #include "framework/UiState.h"
 #include "platform/base/CTime.h"
 
-namespace {
+namespace
+{
 
-SHORT State() { return g_UiState.m_nSampleState; }
+SHORT State()
+{
+    return g_UiState.m_nSampleState;
+}
 
-}  // namespace
+} // namespace
 
 void CCrackDlg::NamePoint(CSonicPoint& point, int n) const
 {
@@ -183,8 +187,7 @@ BOOL CCrackDlg::IsShownPointLocked()
     const int k = g_UiState.m_nShownPoint - 1;
     if (k < 0 || k >= m_pRecord->m_arrPoints.GetSize()) return FALSE;
     const CCrackPoint& point = m_pRecord->m_arrPoints[k];
-    return point.m_nPhaseReversal > 0 || point.m_nMarker == MARK_RETAIN_MANUAL ||
-                   point.m_nMarker == MARK_REJECT_MANUAL
+    return point.m_nPhaseReversal > 0 || point.m_nMarker == MARK_RETAIN_MANUAL || point.m_nMarker == MARK_REJECT_MANUAL
                ? TRUE
                : FALSE;
 }

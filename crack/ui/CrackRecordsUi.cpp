@@ -20,12 +20,17 @@
 #include "framework/UiState.h"
 #include "platform/grid/GridCtrl.h"
 
-namespace {
+namespace
+{
 
-CString LangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
+CString LangMessage(int n)
+{
+    return LoadLangMessage(n, g_UiState.m_strLangFile);
+}
 
 // The reject/retain question: RejectM, RetainM and Cancel.
-class CRejectRetainPrompt : public CPromptDlg {
+class CRejectRetainPrompt : public CPromptDlg
+{
 public:
     BOOL OnInitDialog() override
     {
@@ -67,7 +72,7 @@ void SetCaption(CWaveView* view, int record)
     view->m_strCaption.Format(u"%03d-01", record);
 }
 
-}  // namespace
+} // namespace
 
 void CCrackDlg::EmptyGrid()
 {
@@ -109,7 +114,8 @@ void CCrackDlg::ResetDisplay()
     if (m_pResultData && m_pResultData->GetSafeHwnd()) {
         m_pResultData->ClearValues();
         const TCHAR* values[3] = {u"0.0", u"0.000", u"0.000"};
-        for (int i = 0; i < 3; ++i) m_pResultData->m_strValue[i] = values[i];
+        for (int i = 0; i < 3; ++i)
+            m_pResultData->m_strValue[i] = values[i];
         m_pResultData->Refresh();
     }
     if (m_pChart) m_pChart->Redraw();

@@ -6,13 +6,14 @@
 
 IMPLEMENT_DYNCREATE(CCrackSample, CSample)
 
-namespace {
+namespace
+{
 // The wave start is the first sample walking back whose centred magnitude is
 // below this, whatever the detection threshold.
 constexpr int kWaveStartMagnitude = 3;
 // Register 8 of the crack program's board, whatever the block holds.
 constexpr WORD kCrackReg08 = 100;
-}  // namespace
+} // namespace
 
 CCrackSample::CCrackSample()
 {

@@ -13,7 +13,8 @@
 
 class CCrackPara;
 
-class CCrackSample : public CSample {
+class CCrackSample : public CSample
+{
     DECLARE_DYNCREATE(CCrackSample)
 public:
     CCrackSample();

@@ -22,7 +22,8 @@
 #include "platform/grid/GridDefs.h"
 #include "platform/ui/WindowApi.h"
 
-namespace {
+namespace
+{
 
 constexpr COLORREF kNonCrossColour = RGB(255, 0, 0);
 constexpr COLORREF kCrackColour = RGB(0, 0, 255);
@@ -33,7 +34,10 @@ constexpr int kRowsPerPage = 9;
 // Pixels a release must lie above or below the press to turn the page.
 constexpr int kSwipeDistance = 30;
 
-CString GraphLangMessage(int n) { return LoadLangMessage(n, g_UiState.m_strLangFile); }
+CString GraphLangMessage(int n)
+{
+    return LoadLangMessage(n, g_UiState.m_strLangFile);
+}
 
 struct Axes {
     CPoint origin;
@@ -66,7 +70,7 @@ void DrawLabel(CDC& dc, const CString& text, int left, int top, int right, int b
     DrawFittedText(&dc, text, CRect(left, top, right, bottom), DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
-}  // namespace
+} // namespace
 
 BEGIN_MESSAGE_MAP(CQcCrackGraphDlg, CWnd)
 ON_WM_PAINT()
@@ -193,8 +197,10 @@ void CQcCrackGraphDlg::DrawChart(CDC& dc)
     dc.LineTo(X);
     dc.MoveTo(axes.origin);
     dc.LineTo(Y);
-    const int arrows[4][4] = {{X.x, X.y, X.x - 6, X.y + 5}, {X.x, X.y, X.x - 6, X.y - 5},
-                              {Y.x, Y.y, Y.x + 5, Y.y + 6}, {Y.x, Y.y, Y.x - 5, Y.y + 6}};
+    const int arrows[4][4] = {{X.x, X.y, X.x - 6, X.y + 5},
+                              {X.x, X.y, X.x - 6, X.y - 5},
+                              {Y.x, Y.y, Y.x + 5, Y.y + 6},
+                              {Y.x, Y.y, Y.x - 5, Y.y + 6}};
     for (const auto& a : arrows) {
         dc.MoveTo(a[0], a[1]);
         dc.LineTo(a[2], a[3]);
@@ -211,8 +217,10 @@ void CQcCrackGraphDlg::DrawChart(CDC& dc)
     if (n > 0 && n <= shown.m_arrPoints.GetSize()) {
         // Only the last point is fitted in, ten steps at the most.
         const CSonicPoint& last = shown.m_arrPoints[n - 1];
-        for (int i = 0; i < 10 && !(axes.origin.x + last.m_fSoundTime / axes.sx < X.x + 10); ++i) axes.sx += 1.0f;
-        for (int i = 0; i < 10 && !(axes.origin.y - last.m_fDistance / axes.sy > Y.y - 10); ++i) axes.sy += 1.0f;
+        for (int i = 0; i < 10 && !(axes.origin.x + last.m_fSoundTime / axes.sx < X.x + 10); ++i)
+            axes.sx += 1.0f;
+        for (int i = 0; i < 10 && !(axes.origin.y - last.m_fDistance / axes.sy > Y.y - 10); ++i)
+            axes.sy += 1.0f;
     }
     DrawCurve(dc, shown, axes, current == 0 ? kNonCrossColour : kCrackColour);
     if (current > 0) DrawCurve(dc, g_CrackDoc.m_sonicFile.m_arrComponents[0], axes, kNonCrossColour);
@@ -249,9 +257,8 @@ void CQcCrackGraphDlg::FillStatisticsGrid()
         CString number;
         number.Format(u"%d", i + 1);
         m_pGrid->SetItemText(r, 0, number);
-        m_pGrid->SetItemText(r, 1, i < set.m_arrRecords.GetSize()
-                                       ? ReadGbkField(set.m_arrRecords[i].m_szCrackName, 20)
-                                       : CString());
+        m_pGrid->SetItemText(
+            r, 1, i < set.m_arrRecords.GetSize() ? ReadGbkField(set.m_arrRecords[i].m_szCrackName, 20) : CString());
         m_pGrid->SetItemText(r, 2, FormatDepthText(i));
         for (int c = 0; c < 3; ++c) {
             m_pGrid->SetItemFormat(r, c, kGraphCellFormat);

@@ -21,7 +21,8 @@
 class CGridCtrl;
 class CSonicPoint;
 
-class CQcCrackGraphDlg : public CWnd {
+class CQcCrackGraphDlg : public CWnd
+{
 public:
     enum { IDC_STATISTICS = 105 };
 
@@ -48,7 +49,7 @@ public:
     static int RecordOfRow(int nRow, int nPage);
 
     CGridCtrl* m_pGrid = nullptr;
-    int* m_pStatPage = nullptr;  // the main dialog's page number
+    int* m_pStatPage = nullptr; // the main dialog's page number
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
     // The page swipe over the statistics grid: TRUE when a release ended a
@@ -67,7 +68,7 @@ protected:
     void DrawChart(CDC& dc);
     void FillStatisticsGrid();
 
-    CPoint m_ptPress;    // screen positions of the last press and release on the grid
+    CPoint m_ptPress; // screen positions of the last press and release on the grid
     CPoint m_ptRelease;
     int m_bPressSeen = 0;
     CRect m_rcClient;

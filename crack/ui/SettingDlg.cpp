@@ -10,8 +10,7 @@
 IMPLEMENT_DYNAMIC(CSettingDlg, CDataSettingsDlgBase)
 
 CSettingDlg::CSettingDlg(CCrackDlg* pMain)
-    : CDataSettingsDlg(IDD, pMain, pMain ? pMain->m_pCommonPage : nullptr, g_CrackPara, &SaveCrackPara),
-      m_pMain(pMain)
+    : CDataSettingsDlg(IDD, pMain, pMain ? pMain->m_pCommonPage : nullptr, g_CrackPara, &SaveCrackPara), m_pMain(pMain)
 {
 }
 
@@ -32,7 +31,10 @@ void CSettingDlg::EnablePageControls()
     if (m_pCommonPage) m_pCommonPage->EnableControls();
 }
 
-void CSettingDlg::LoadBlockFile() { g_CrackPara.Load(kCrackParaFile); }
+void CSettingDlg::LoadBlockFile()
+{
+    g_CrackPara.Load(kCrackParaFile);
+}
 
 void CSettingDlg::LayoutControls()
 {

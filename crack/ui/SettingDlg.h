@@ -12,7 +12,8 @@
 
 class CCrackDlg;
 
-class CSettingDlg : public CDataSettingsDlg<CCrackPara, CCommonSettingPag> {
+class CSettingDlg : public CDataSettingsDlg<CCrackPara, CCommonSettingPag>
+{
     DECLARE_DYNAMIC(CSettingDlg)
 public:
     enum { IDD = 134 };

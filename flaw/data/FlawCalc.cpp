@@ -7,7 +7,8 @@
 #include "flaw/data/FlawResultSet.h"
 #include "framework/SettingLimits.h"
 
-namespace {
+namespace
+{
 
 // What the analysis stores is written into the component and must read back,
 // and the reader refuses a number that is not finite. Finite readings can
@@ -23,7 +24,7 @@ float Held(float value)
     return value;
 }
 
-}  // namespace
+} // namespace
 
 CFlawCalc::SearchResult CFlawCalc::SearchSound(const float* x, int m, int nSuspect) const
 {
@@ -83,15 +84,19 @@ CFlawCalc::SearchResult CFlawCalc::SearchSound(const float* x, int m, int nSuspe
 void CFlawCalc::AnalyzeComponentSet(CFlawResultSet& set)
 {
     const int count = set.HeldComponents();
-    for (int i = 0; i < count; ++i) ComputePointVelocities(set.m_arrComponents[i]);
+    for (int i = 0; i < count; ++i)
+        ComputePointVelocities(set.m_arrComponents[i]);
     if (set.m_nBatchFlag != 0) {
-        for (int p = 0; p < PARAM_COUNT; ++p) FindBatchCriticalValues(set, p);
+        for (int p = 0; p < PARAM_COUNT; ++p)
+            FindBatchCriticalValues(set, p);
     } else {
         for (int i = 0; i < count; ++i)
-            for (int p = 0; p < PARAM_COUNT; ++p) FindCriticalValues(set.m_arrComponents[i], p);
+            for (int p = 0; p < PARAM_COUNT; ++p)
+                FindCriticalValues(set.m_arrComponents[i], p);
     }
     for (int i = 0; i < count; ++i) {
-        for (int p = 0; p < PARAM_COUNT; ++p) MarkAbnormalPoints(set.m_arrComponents[i], p);
+        for (int p = 0; p < PARAM_COUNT; ++p)
+            MarkAbnormalPoints(set.m_arrComponents[i], p);
         MarkAbnormalNeighbours(set.m_arrComponents[i]);
     }
 }
@@ -184,7 +189,8 @@ void CFlawCalc::MarkAbnormalPoints(CFlawComponent& component, int nParam)
 
 void CFlawCalc::GetNeighbourPoints(const CFlawComponent& component, int nIndex, int neighbours[4]) const
 {
-    for (int j = 0; j < 4; ++j) neighbours[j] = -1;
+    for (int j = 0; j < 4; ++j)
+        neighbours[j] = -1;
     const int rows = component.m_nRows;
     const int cols = component.m_nColumns;
     if (rows < 1 || cols < 1 || nIndex < 0 || nIndex >= rows * cols) return;
@@ -223,7 +229,8 @@ void CFlawCalc::MarkAbnormalNeighbours(CFlawComponent& component)
 {
     component.BuildGridIndex();
     float critical2[PARAM_COUNT];
-    for (int p = 0; p < PARAM_COUNT; ++p) critical2[p] = component.ShownCritical(p, 2);
+    for (int p = 0; p < PARAM_COUNT; ++p)
+        critical2[p] = component.ShownCritical(p, 2);
     const int held = component.HeldPoints();
     const int inGrid = component.m_nRows * component.m_nColumns;
     for (int i = 0; i < inGrid && i < held; ++i) {

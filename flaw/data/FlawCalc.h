@@ -21,7 +21,8 @@
 class CFlawComponent;
 class CFlawResultSet;
 
-class CFlawCalc : public CNumCalc {
+class CFlawCalc : public CNumCalc
+{
 public:
     CFlawCalc() = default;
     ~CFlawCalc() override = default;

@@ -3,28 +3,29 @@
 #include <cstring>
 
 #include "flaw/data/FlawPara.h"
-#include "platform/files/Archive.h"
 #include "framework/SettingLimits.h"
+#include "platform/files/Archive.h"
 #include "records/RecordFields.h"
 #include "records/RecordIo.h"
 
 using namespace recordio;
 
-namespace {
+namespace
+{
 
 template <std::size_t N> void SetGbk(char (&field)[N], const char16_t* text)
 {
     SetText(field, N, CString(text));
 }
 
-}  // namespace
+} // namespace
 
 CFlawComponent::CFlawComponent()
-    : m_nNumber(0), m_szName{}, m_nTestItem(TEST_ITEM_VOIDS), m_nPointCount(0), m_nBatchFlag(1),
-      m_nOrder(ORDER_ROWS), m_nPointsPerLine(1), m_nGrade(20), m_szCastDate{}, m_szTestDate{}, m_szModel{},
-      m_szSerial{}, m_szCertificate{}, m_szTester{}, m_szTesterCard{}, m_nUseReferenced(0), m_fCritical{},
-      m_fLambda1(0.0f), m_fLambda2(0.0f), m_fMean{}, m_fStdDev{}, m_nStartFlag(0), m_fStart{}, m_nSpecimenFlag(0),
-      m_nRows(0), m_nColumns(0)
+    : m_nNumber(0), m_szName{}, m_nTestItem(TEST_ITEM_VOIDS), m_nPointCount(0), m_nBatchFlag(1), m_nOrder(ORDER_ROWS),
+      m_nPointsPerLine(1), m_nGrade(20), m_szCastDate{}, m_szTestDate{}, m_szModel{}, m_szSerial{}, m_szCertificate{},
+      m_szTester{}, m_szTesterCard{}, m_nUseReferenced(0), m_fCritical{}, m_fLambda1(0.0f),
+      m_fLambda2(0.0f), m_fMean{}, m_fStdDev{}, m_nStartFlag(0), m_fStart{}, m_nSpecimenFlag(0), m_nRows(0),
+      m_nColumns(0)
 {
     SetGbk(m_szCastDate, u"2003年04月05日");
     SetGbk(m_szTestDate, u"2003年04月05日");
@@ -115,7 +116,8 @@ template <class Io> void CFlawComponent::Fields(Io& io)
         io.Num(m_fStdDev[p], kFreeNumber);
     }
     io.Num(m_nStartFlag, kFreeNumber);
-    for (float& value : m_fStart) io.Num(value, kFreeNumber);
+    for (float& value : m_fStart)
+        io.Num(value, kFreeNumber);
     io.Num(m_nSpecimenFlag, kFreeNumber);
     io.Skip(48);
 }
@@ -132,7 +134,8 @@ void CFlawComponent::Read(CArchive& ar)
     if (m_nPointCount < 0) ThrowDamaged(ar);
     if (static_cast<ULONGLONG>(m_nPointCount) * CFlawPoint::kRecordSize > BytesLeft(ar)) ThrowDamaged(ar);
     m_arrPoints.SetSize(m_nPointCount);
-    for (int i = 0; i < m_nPointCount; ++i) m_arrPoints[i].Read(ar);
+    for (int i = 0; i < m_nPointCount; ++i)
+        m_arrPoints[i].Read(ar);
 }
 
 float CFlawComponent::ShownCritical(int nParam, int nWhich) const
@@ -160,7 +163,8 @@ void CFlawComponent::Write(CArchive& ar) const
     const int count = HeldPoints();
     recordfields::Out out(ar);
     const_cast<CFlawComponent&>(*this).Fields(out);
-    for (int i = 0; i < count; ++i) m_arrPoints[i].Write(ar);
+    for (int i = 0; i < count; ++i)
+        m_arrPoints[i].Write(ar);
 }
 
 void CFlawComponent::ResetFromParams(const CFlawPara& para)
@@ -188,7 +192,8 @@ void CFlawComponent::ResetFromParams(const CFlawPara& para)
     m_fCritical[PARAM_FREQUENCY][0] = para.m_fRefFc1;
     m_fCritical[PARAM_FREQUENCY][1] = para.m_fRefFc2;
     m_fLambda1 = m_fLambda2 = 0.0f;
-    for (int p = 0; p < PARAM_COUNT; ++p) m_fMean[p] = m_fStdDev[p] = m_fStart[p] = 0.0f;
+    for (int p = 0; p < PARAM_COUNT; ++p)
+        m_fMean[p] = m_fStdDev[p] = m_fStart[p] = 0.0f;
     m_nStartFlag = 0;
     m_nSpecimenFlag = 0;
     m_arrPoints.RemoveAll();
@@ -233,11 +238,21 @@ void CFlawComponent::BuildGridIndex()
         for (int c = 0; c < cols; ++c) {
             int index;
             switch (order) {
-            case ORDER_ROWS: index = r * cols + c; break;
-            case ORDER_SERPENTINE_ROWS: index = (r % 2) ? (r + 1) * cols - c - 1 : r * cols + c; break;
-            case ORDER_COLUMNS: index = c * rows + r; break;
-            case ORDER_SERPENTINE_COLUMNS: index = (c % 2) ? (c + 1) * rows - r - 1 : c * rows + r; break;
-            default: index = previous; break;
+            case ORDER_ROWS:
+                index = r * cols + c;
+                break;
+            case ORDER_SERPENTINE_ROWS:
+                index = (r % 2) ? (r + 1) * cols - c - 1 : r * cols + c;
+                break;
+            case ORDER_COLUMNS:
+                index = c * rows + r;
+                break;
+            case ORDER_SERPENTINE_COLUMNS:
+                index = (c % 2) ? (c + 1) * rows - r - 1 : c * rows + r;
+                break;
+            default:
+                index = previous;
+                break;
             }
             m_arrCells[r * cols + c] = index;
             previous = index;
@@ -261,21 +276,28 @@ int CFlawComponent::FindPointByName(const char* szName) const
     return 0;
 }
 
-namespace {
+namespace
+{
 
 float PointValue(const CFlawPoint& p, int nWhich, bool& known)
 {
     known = true;
     switch (nWhich) {
-    case 0: return p.m_fSoundTime;
-    case 1: return p.m_fAmplitude;
-    case 2: return p.m_fFrequency;
-    case 3: return p.m_fVelocity;
-    default: known = false; return 0.0f;
+    case 0:
+        return p.m_fSoundTime;
+    case 1:
+        return p.m_fAmplitude;
+    case 2:
+        return p.m_fFrequency;
+    case 3:
+        return p.m_fVelocity;
+    default:
+        known = false;
+        return 0.0f;
     }
 }
 
-}  // namespace
+} // namespace
 
 float CFlawComponent::GetMaxValue(int nWhich) const
 {
@@ -306,7 +328,8 @@ int CFlawComponent::CountFlaggedPoints(int nMode) const
         // The words as the grid and the map read them.
         const CFlawPoint& p = m_arrPoints[i];
         int flagged = 0;
-        for (int param = 0; param < PARAM_COUNT; ++param) flagged += p.GetFlag(param) != FLAG_NORMAL;
+        for (int param = 0; param < PARAM_COUNT; ++param)
+            flagged += p.GetFlag(param) != FLAG_NORMAL;
         const bool marked = p.IsWorkMarked();
         switch (nMode) {
         case 0:
@@ -320,7 +343,8 @@ int CFlawComponent::CountFlaggedPoints(int nMode) const
         case 4:
             if (marked) ++count;
             break;
-        default: return 0;
+        default:
+            return 0;
         }
     }
     return count;

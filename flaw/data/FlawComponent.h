@@ -21,9 +21,9 @@ class CFlawPara;
 // Measuring orders: how the points of a component follow each other on the grid.
 enum : WORD {
     ORDER_ROWS = 0,
-    ORDER_SERPENTINE_ROWS = 1,     // every odd row (from 0) in reverse
+    ORDER_SERPENTINE_ROWS = 1, // every odd row (from 0) in reverse
     ORDER_COLUMNS = 2,
-    ORDER_SERPENTINE_COLUMNS = 3,  // every odd column (from 0) in reverse
+    ORDER_SERPENTINE_COLUMNS = 3, // every odd column (from 0) in reverse
 };
 
 // Test items (2 and above print as the steel-tube item).
@@ -33,7 +33,8 @@ enum : WORD {
     TEST_ITEM_STEEL_TUBE = 2,
 };
 
-class CFlawComponent {
+class CFlawComponent
+{
 public:
     static constexpr int kRecordSize = 338;
 
@@ -101,7 +102,7 @@ public:
     char m_szTester[20];
     char m_szTesterCard[20];
     WORD m_nUseReferenced;
-    float m_fCritical[PARAM_COUNT][2];  // velocity 1, 2; amplitude 1, 2; frequency 1, 2
+    float m_fCritical[PARAM_COUNT][2]; // velocity 1, 2; amplitude 1, 2; frequency 1, 2
     float m_fLambda1;
     float m_fLambda2;
     float m_fMean[PARAM_COUNT];

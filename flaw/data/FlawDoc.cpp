@@ -1,7 +1,7 @@
 #include "flaw/data/FlawDoc.h"
 
-#include "flaw/data/FlawPara.h"
 #include "base/SettingRows.h"
+#include "flaw/data/FlawPara.h"
 #include "platform/files/Archive.h"
 #include "records/RecordIo.h"
 
@@ -34,8 +34,7 @@ void CFlawDoc::NewDocument(const CFlawPara& para)
     m_SonicFile.m_Header.InitForNewFile(g_FlawLayout, para.m_szProject, sizeof para.m_szProject, para.m_szTestDate,
                                         sizeof para.m_szTestDate);
     if (m_nCurComponent < 0) return;
-    if (CSonicComponent* sonic = CurrentSonic())
-    {
+    if (CSonicComponent* sonic = CurrentSonic()) {
         sonic->ResetSampling({para.m_szComponent, sizeof para.m_szComponent, para.m_nPointsPerLine, para.m_fInterval,
                               para.m_nVoltage, para.m_fZeroTime, para.m_nSampleLength, 0});
         sonic->m_fDistance = para.m_fDistance;

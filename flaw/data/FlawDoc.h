@@ -20,7 +20,8 @@ class CFlawPara;
 // The data-file extension of the flaw program.
 inline constexpr const TCHAR* kFlawFileExtension = u".QFW";
 
-class CFlawDoc {
+class CFlawDoc
+{
 public:
     CFlawDoc();
     virtual ~CFlawDoc() = default;

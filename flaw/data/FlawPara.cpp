@@ -15,14 +15,15 @@ using namespace recordio;
 using namespace paramimage;
 using namespace settinglimits;
 
-namespace {
+namespace
+{
 
 template <std::size_t N> void CopyField(char (&dst)[N], const char (&src)[N])
 {
     std::memcpy(dst, src, N);
 }
 
-}  // namespace
+} // namespace
 
 // The fields of the image in file order, shared by the reader and the writer.
 template <class Io> void CFlawPara::TransferFields(Io& io)
@@ -78,9 +79,10 @@ CFlawPara::CFlawPara(const CString& strDeviceType)
     : m_nStorage(0), m_szDataFolder{}, m_szProject{}, m_szComponent{}, m_nLines(10), m_nPointsPerLine(10),
       m_fDistance(200.0f), m_szTestDate{}, m_nTestItem(0), m_szSpare{}, m_fInterval(0.4f), m_nSampleLength(2048),
       m_nVoltage(500), m_nComponentSetting(55), m_nTriggerMode(0), m_nTriggerOption(0), m_nReg08(100),
-      m_fZeroTime(10.0f), m_nOrder(ORDER_ROWS), m_nChannel(1), m_fZeroTime1(10.0f), m_fZeroTime2(10.0f),
-      m_byReserved1{}, m_nUseReferenced(0), m_fRefVc1(4.2f), m_fRefVc2(4.1f), m_fRefAc1(101.0f), m_fRefAc2(95.0f),
-      m_fRefFc1(48.0f), m_fRefFc2(47.0f), m_nModelClass(0), m_nSpareFlag(1), m_nBaseline(0), m_byReserved2{}
+      m_fZeroTime(10.0f), m_nOrder(ORDER_ROWS), m_nChannel(1), m_fZeroTime1(10.0f),
+      m_fZeroTime2(10.0f), m_byReserved1{}, m_nUseReferenced(0), m_fRefVc1(4.2f), m_fRefVc2(4.1f), m_fRefAc1(101.0f),
+      m_fRefAc2(95.0f), m_fRefFc1(48.0f), m_fRefFc2(47.0f), m_nModelClass(0), m_nSpareFlag(1),
+      m_nBaseline(0), m_byReserved2{}
 {
     SetAscii(m_szDataFolder, "Flaw");
     SetAscii(m_szProject, "SITE");
@@ -183,18 +185,18 @@ void CFlawPara::Reset()
 
 BOOL CFlawPara::Differs(const CFlawPara& o) const
 {
-    bool same =
-        SameText(m_szDataFolder, sizeof m_szDataFolder, o.m_szDataFolder, sizeof o.m_szDataFolder) &&
-        SameText(m_szProject, sizeof m_szProject, o.m_szProject, sizeof o.m_szProject) &&
-        SameText(m_szComponent, sizeof m_szComponent, o.m_szComponent, sizeof o.m_szComponent) &&
-        SameText(m_szTestDate, sizeof m_szTestDate, o.m_szTestDate, sizeof o.m_szTestDate) &&
-        m_nLines == o.m_nLines && m_nPointsPerLine == o.m_nPointsPerLine && m_fDistance == o.m_fDistance &&
-        m_nTestItem == o.m_nTestItem && m_fInterval == o.m_fInterval && m_nSampleLength == o.m_nSampleLength &&
-        m_nVoltage == o.m_nVoltage && m_nComponentSetting == o.m_nComponentSetting &&
-        m_nTriggerMode == o.m_nTriggerMode && m_nTriggerOption == o.m_nTriggerOption && m_nReg08 == o.m_nReg08 &&
-        m_nOrder == o.m_nOrder && m_fZeroTime == o.m_fZeroTime && m_nUseReferenced == o.m_nUseReferenced &&
-        m_fRefVc1 == o.m_fRefVc1 && m_fRefVc2 == o.m_fRefVc2 && m_fRefAc1 == o.m_fRefAc1 &&
-        m_fRefAc2 == o.m_fRefAc2 && m_fRefFc1 == o.m_fRefFc1 && m_fRefFc2 == o.m_fRefFc2;
+    bool same = SameText(m_szDataFolder, sizeof m_szDataFolder, o.m_szDataFolder, sizeof o.m_szDataFolder) &&
+                SameText(m_szProject, sizeof m_szProject, o.m_szProject, sizeof o.m_szProject) &&
+                SameText(m_szComponent, sizeof m_szComponent, o.m_szComponent, sizeof o.m_szComponent) &&
+                SameText(m_szTestDate, sizeof m_szTestDate, o.m_szTestDate, sizeof o.m_szTestDate) &&
+                m_nLines == o.m_nLines && m_nPointsPerLine == o.m_nPointsPerLine && m_fDistance == o.m_fDistance &&
+                m_nTestItem == o.m_nTestItem && m_fInterval == o.m_fInterval && m_nSampleLength == o.m_nSampleLength &&
+                m_nVoltage == o.m_nVoltage && m_nComponentSetting == o.m_nComponentSetting &&
+                m_nTriggerMode == o.m_nTriggerMode && m_nTriggerOption == o.m_nTriggerOption &&
+                m_nReg08 == o.m_nReg08 && m_nOrder == o.m_nOrder && m_fZeroTime == o.m_fZeroTime &&
+                m_nUseReferenced == o.m_nUseReferenced && m_fRefVc1 == o.m_fRefVc1 && m_fRefVc2 == o.m_fRefVc2 &&
+                m_fRefAc1 == o.m_fRefAc1 && m_fRefAc2 == o.m_fRefAc2 && m_fRefFc1 == o.m_fRefFc1 &&
+                m_fRefFc2 == o.m_fRefFc2;
     return same ? FALSE : TRUE;
 }
 
@@ -265,8 +267,8 @@ int CFlawPara::ApplyToDocument(CFlawDoc* pDoc, const CFlawPara* pShown) const
 
     // Switched to the referenced values, the component takes them all as the
     // settings show them: its own are the last analysis's results.
-    const bool referencedNow = changed(&CFlawPara::m_nUseReferenced) && flaw->m_nUseReferenced != m_nUseReferenced &&
-                               m_nUseReferenced == 1;
+    const bool referencedNow =
+        changed(&CFlawPara::m_nUseReferenced) && flaw->m_nUseReferenced != m_nUseReferenced && m_nUseReferenced == 1;
     if (changed(&CFlawPara::m_nUseReferenced)) flaw->m_nUseReferenced = m_nUseReferenced;
     const struct {
         float CFlawPara::*field;

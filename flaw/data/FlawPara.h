@@ -5,9 +5,9 @@
 // Load reads the image field by field (a short file leaves the fields behind
 // its end as they were), then holds every number to the row its field list
 // names (SettingLimits.h): one outside it takes its default. Every name that
-// becomes a path component takes its default when it fails the name check. Save replaces the file in one step. The acquisition thread reads
-// the sampling fields under the sampling block lock; the UI thread stores them
-// under the same lock.
+// becomes a path component takes its default when it fails the name check. Save replaces the file in one step. The
+// acquisition thread reads the sampling fields under the sampling block lock; the UI thread stores them under the same
+// lock.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +23,8 @@ class CFlawDoc;
 inline constexpr const TCHAR* kFlawParaFile = u"\\Flash Disk\\V8Uzoz\\R8X00Flaw\\R8Flaw.ini";
 
 // The image, Load, Save and the model table come from ParamFile.
-class CFlawPara : public paramimage::ParamFile<CFlawPara, 450> {
+class CFlawPara : public paramimage::ParamFile<CFlawPara, 450>
+{
 public:
     // Result of FetchFromDocument for a document whose settings cannot be taken:
     // the caller refuses the file as damaged (MSG_155).
@@ -92,35 +93,35 @@ public:
     void ClampNumbers();
     void ClampNames();
 
-    WORD m_nStorage;              // 0 storage card, 1 flash disk
+    WORD m_nStorage; // 0 storage card, 1 flash disk
     char m_szDataFolder[100];
-    char m_szProject[100];        // GBK
-    char m_szComponent[20];       // GBK
-    WORD m_nLines;                // 1..50
-    WORD m_nPointsPerLine;        // 1..50
-    float m_fDistance;            // mm
-    char m_szTestDate[16];        // "%04d年%02d月%02d日"
+    char m_szProject[100];  // GBK
+    char m_szComponent[20]; // GBK
+    WORD m_nLines;          // 1..50
+    WORD m_nPointsPerLine;  // 1..50
+    float m_fDistance;      // mm
+    char m_szTestDate[16];  // "%04d年%02d月%02d日"
     WORD m_nTestItem;
     BYTE m_szSpare[50];
-    float m_fInterval;            // µs
-    WORD m_nSampleLength;         // 512, 1024, 2048, 4096
-    WORD m_nVoltage;              // V
+    float m_fInterval;    // µs
+    WORD m_nSampleLength; // 512, 1024, 2048, 4096
+    WORD m_nVoltage;      // V
     WORD m_nComponentSetting;
     WORD m_nTriggerMode;
     WORD m_nTriggerOption;
     WORD m_nReg08;
-    float m_fZeroTime;            // µs
-    WORD m_nOrder;                // ORDER_*
-    WORD m_nChannel;              // 1 or 2
+    float m_fZeroTime; // µs
+    WORD m_nOrder;     // ORDER_*
+    WORD m_nChannel;   // 1 or 2
     float m_fZeroTime1;
     float m_fZeroTime2;
     BYTE m_byReserved1[44];
     WORD m_nUseReferenced;
-    float m_fRefVc1;              // km/s
+    float m_fRefVc1; // km/s
     float m_fRefVc2;
-    float m_fRefAc1;              // dB
+    float m_fRefAc1; // dB
     float m_fRefAc2;
-    float m_fRefFc1;              // kHz
+    float m_fRefFc1; // kHz
     float m_fRefFc2;
     WORD m_nModelClass;
     WORD m_nSpareFlag;

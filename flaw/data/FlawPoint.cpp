@@ -1,8 +1,8 @@
 #include "flaw/data/FlawPoint.h"
 
-#include "platform/files/Archive.h"
 #include "base/SettingRows.h"
 #include "framework/SettingLimits.h"
+#include "platform/files/Archive.h"
 #include "records/RecordFields.h"
 #include "records/RecordIo.h"
 #include "records/SonicPoint.h"

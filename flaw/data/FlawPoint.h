@@ -14,8 +14,8 @@ class CArchive;
 // Abnormal flag of one parameter of a point.
 enum : WORD {
     FLAG_NORMAL = 0,
-    FLAG_ABNORMAL = 1,   // below critical value 1
-    FLAG_NEIGHBOUR = 2,  // next to an abnormal point and below critical value 2
+    FLAG_ABNORMAL = 1,  // below critical value 1
+    FLAG_NEIGHBOUR = 2, // next to an abnormal point and below critical value 2
 };
 
 // The parameters the analysis judges a point by.
@@ -26,7 +26,8 @@ enum {
     PARAM_COUNT = 3,
 };
 
-class CFlawPoint {
+class CFlawPoint
+{
 public:
     static constexpr int kRecordSize = 58;
 
@@ -70,17 +71,17 @@ public:
     bool IsMeasured() const { return IsValid() && !m_bNoReading; }
 
     char m_szNumber[8];
-    float m_fSoundTime;     // µs
-    float m_fArrivalTime;   // µs
-    float m_fVelocity;      // km/s; -1.0 when it cannot be computed
+    float m_fSoundTime;   // µs
+    float m_fArrivalTime; // µs
+    float m_fVelocity;    // km/s; -1.0 when it cannot be computed
     WORD m_nVelocityFlag;
-    float m_fAmplitude;     // dB
+    float m_fAmplitude; // dB
     WORD m_nAmplitudeFlag;
-    float m_fFrequency;     // kHz
+    float m_fFrequency; // kHz
     WORD m_nFrequencyFlag;
-    float m_fDistance;      // mm
-    WORD m_nValid;          // 1 valid, 0 not measured (read through IsValid)
-    WORD m_nWorkFlag;       // 1: the grid map fills the point's cell (IsWorkMarked)
+    float m_fDistance; // mm
+    WORD m_nValid;     // 1 valid, 0 not measured (read through IsValid)
+    WORD m_nWorkFlag;  // 1: the grid map fills the point's cell (IsWorkMarked)
     char m_szSpecimen[8];
 
     // Not stored. Set by the document from the sampling twin

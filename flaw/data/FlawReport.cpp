@@ -8,7 +8,8 @@
 #include "framework/SettingLimits.h"
 #include "platform/text/Codepage.h"
 
-namespace {
+namespace
+{
 
 void Put(std::string& out, std::u16string_view text)
 {
@@ -41,7 +42,7 @@ template <std::size_t N> void PutField(std::string& out, std::u16string_view lab
     out += '\n';
 }
 
-}  // namespace
+} // namespace
 
 void CFlawPoint::WriteReportRow(std::string& out, BOOL bBySpecimen) const
 {
@@ -116,8 +117,12 @@ void CFlawComponent::WriteReport(std::string& out) const
     }
 
     // Column heads: "\n%-10s %-10s ... %-10s\n", padded by bytes as the stream does.
-    const char16_t* heads[] = {m_nSpecimenFlag ? u"试件名称" : u"测点序号", u"测距(mm)", u"声时(us)",
-                               u"波速(km/s)", u"幅度(dB)", u"频率(kHz)"};
+    const char16_t* heads[] = {m_nSpecimenFlag ? u"试件名称" : u"测点序号",
+                               u"测距(mm)",
+                               u"声时(us)",
+                               u"波速(km/s)",
+                               u"幅度(dB)",
+                               u"频率(kHz)"};
     out += '\n';
     for (int i = 0; i < 6; ++i) {
         std::string head = platform::text::WideToGbk(heads[i]);
@@ -125,7 +130,8 @@ void CFlawComponent::WriteReport(std::string& out) const
         out += head;
         out += i < 5 ? ' ' : '\n';
     }
-    for (int i = 0; i < HeldPoints(); ++i) m_arrPoints[i].WriteReportRow(out, m_nSpecimenFlag ? TRUE : FALSE);
+    for (int i = 0; i < HeldPoints(); ++i)
+        m_arrPoints[i].WriteReportRow(out, m_nSpecimenFlag ? TRUE : FALSE);
 }
 
 void CFlawResultSet::WriteReport(std::string& out) const
@@ -133,5 +139,6 @@ void CFlawResultSet::WriteReport(std::string& out) const
     Put(out, u"\n/*********************结果数据集**********************/\n");
     Put(out, u"构件总数: ");
     PutF(out, "%d\n", m_nComponentCount);
-    for (int i = 0; i < HeldComponents(); ++i) m_arrComponents[i].WriteReport(out);
+    for (int i = 0; i < HeldComponents(); ++i)
+        m_arrComponents[i].WriteReport(out);
 }

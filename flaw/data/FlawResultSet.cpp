@@ -50,7 +50,8 @@ void CFlawResultSet::Write(CArchive& ar) const
     const SHORT count = static_cast<SHORT>(HeldComponents());
     recordfields::Out out(ar);
     self.Fields(out, count);
-    for (int i = 0; i < count; ++i) m_arrComponents[i].Write(ar);
+    for (int i = 0; i < count; ++i)
+        m_arrComponents[i].Write(ar);
     self.FieldsBehind(out);
 }
 
@@ -58,8 +59,7 @@ DWORD CFlawResultSet::CountBatchValidPoints() const
 {
     DWORD total = 0;
     for (int i = 0; i < HeldComponents(); ++i)
-        if (m_arrComponents[i].m_nBatchFlag != 0)
-            total += static_cast<DWORD>(m_arrComponents[i].CountValidPoints());
+        if (m_arrComponents[i].m_nBatchFlag != 0) total += static_cast<DWORD>(m_arrComponents[i].CountValidPoints());
     return total;
 }
 

@@ -12,7 +12,8 @@
 
 class CArchive;
 
-class CFlawResultSet {
+class CFlawResultSet
+{
 public:
     CFlawResultSet();
     virtual ~CFlawResultSet() = default;

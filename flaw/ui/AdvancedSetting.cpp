@@ -17,25 +17,35 @@ ON_BN_CLICKED(IDOK, OnConfirm)
 ON_BN_CLICKED(IDC_USE_REFERENCED, OnUseReferenced)
 END_MESSAGE_MAP()
 
-namespace {
+namespace
+{
 
 constexpr float kMinVelocity = CFlawPara::kMinRefVelocity;
 constexpr float kMaxVelocity = CFlawPara::kMaxRefVelocity;
 constexpr float kMinAmplitude = CFlawPara::kMinRefAmplitude;
 constexpr float kMaxAmplitude = CFlawPara::kMaxRefAmplitude;
 
-float NumberOf(const CString& text) { return static_cast<float>(std::atof(CStringA(text).GetString())); }
+float NumberOf(const CString& text)
+{
+    return static_cast<float>(std::atof(CStringA(text).GetString()));
+}
 
-}  // namespace
+} // namespace
 
 CAdvancedSetting::CAdvancedSetting(int bKeepEditable, CWnd* pParent) : CSamplingSettingsDlg(pParent)
 {
     m_bKeepEditable = bKeepEditable;
 }
 
-SamplingFields CAdvancedSetting::BlockSampling() const { return SamplingFieldsOf(g_FlawPara); }
+SamplingFields CAdvancedSetting::BlockSampling() const
+{
+    return SamplingFieldsOf(g_FlawPara);
+}
 
-void CAdvancedSetting::StoreBlockSampling(const SamplingFields& fields) { StoreSamplingFields(g_FlawPara, fields); }
+void CAdvancedSetting::StoreBlockSampling(const SamplingFields& fields)
+{
+    StoreSamplingFields(g_FlawPara, fields);
+}
 
 void CAdvancedSetting::DoDataExchange(CDataExchange* pDX)
 {
@@ -71,7 +81,8 @@ BOOL CAdvancedSetting::OnInitDialog()
     m_asShown = g_FlawPara;
     StoreSamplingFields(m_asShown, SamplingOfFields());
     StoreReferenced(m_asShown);
-    if (g_SysPara.m_nLanguage == 1 || IsEnglishEdition()) SetDlgItemText(IDC_CODE, u"Technical Code:UNI EN 12504-4:2005");
+    if (g_SysPara.m_nLanguage == 1 || IsEnglishEdition())
+        SetDlgItemText(IDC_CODE, u"Technical Code:UNI EN 12504-4:2005");
     return TRUE;
 }
 
@@ -87,7 +98,10 @@ void CAdvancedSetting::ShowFlawPara()
     UpdateData(FALSE);
 }
 
-float CAdvancedSetting::LimitValue(float x, float low, float high) { return low < x && x <= high ? x : low; }
+float CAdvancedSetting::LimitValue(float x, float low, float high)
+{
+    return low < x && x <= high ? x : low;
+}
 
 void CAdvancedSetting::OnUseReferenced()
 {

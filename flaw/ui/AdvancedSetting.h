@@ -13,7 +13,8 @@
 #include "platform/base/CString.h"
 #include "platform/ui/Button.h"
 
-class CAdvancedSetting : public CSamplingSettingsDlg {
+class CAdvancedSetting : public CSamplingSettingsDlg
+{
     DECLARE_DYNAMIC(CAdvancedSetting)
 public:
     enum {

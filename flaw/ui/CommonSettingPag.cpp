@@ -17,11 +17,12 @@ IMPLEMENT_DYNAMIC(CCommonSettingPag, CDataSettingsPage)
 
 using namespace settinglimits;
 
-namespace {
+namespace
+{
 
 constexpr int kMaxLines = CFlawPara::kMaxLines;
 
-}  // namespace
+} // namespace
 
 CCommonSettingPag::CCommonSettingPag()
     : CDataSettingsPage(IDD, FactsOfBlock(g_FlawPara, kFlawFileExtension, kFlawProjectFieldBytes,

@@ -16,7 +16,8 @@
 
 class CFlawPara;
 
-class CCommonSettingPag : public CDataSettingsPage {
+class CCommonSettingPag : public CDataSettingsPage
+{
     DECLARE_DYNAMIC(CCommonSettingPag)
 public:
     enum { IDD = 135 };

@@ -55,7 +55,6 @@ void CFlawDlg::ShowOpenedComponent(BOOL bOpened)
     if (bOpened) RefreshDisplay(2, 1, 1);
 }
 
-
 INT_PTR CFlawDlg::RunSettingsDialog()
 {
     CSettingDlg settings(this);

@@ -8,14 +8,15 @@
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
 
-namespace {
+namespace
+{
 
 const TestProgram kFlawProgram =
     PlainTestProgram(u"R8X00Flaw.exe", kFlawProgramFolder, PrepareFlawParameters, RunFlawMainDialog);
 
 constexpr UiStateProgram kFlawUiState = {"\\Storage Card\\R8Data\\R8Flaw\\", "Flaw\\SITE\\GJ-1.QFW", "*.QFW", 233};
 
-}  // namespace
+} // namespace
 
 CFlawDoc g_FlawDoc;
 // The shared file is rewritten in place: the other programs' lines and the

@@ -70,7 +70,9 @@ void CFlawDlg::FillGrid(int nMode)
 {
     SelectCurrentComponent();
     if (!m_pComponent || !m_pFlawComponent) return;
-    if (nMode == 0) RebuildGrid(kColumns, FALSE, [this] { FillHeader(); }, [this](int r) { FillRow(r); });
+    if (nMode == 0)
+        RebuildGrid(
+            kColumns, FALSE, [this] { FillHeader(); }, [this](int r) { FillRow(r); });
     g_UiState.m_nLastGridRow = g_UiState.m_nShownPoint;
 }
 
@@ -87,8 +89,7 @@ void CFlawDlg::FillRow(int nRow, int nFlag)
     if (nFlag != 0 || !m_pGrid || !m_pComponent || !m_pFlawComponent) return;
     if (nRow < 1 || nRow >= m_pGrid->GetRowCount()) return;
     // Per frame only the neighbourhood of the current point is rewritten.
-    if (g_UiState.m_nSampleState != 0 && nRow >= kFirstLiveRow &&
-        std::abs(nRow - g_UiState.m_nShownPoint) > kLiveRows)
+    if (g_UiState.m_nSampleState != 0 && nRow >= kFirstLiveRow && std::abs(nRow - g_UiState.m_nShownPoint) > kLiveRows)
         return;
     const int index = nRow - 1;
     const bool held = index < m_pComponent->m_arrPoints.GetSize() && index < m_pFlawComponent->m_arrPoints.GetSize();
@@ -287,8 +288,8 @@ void CFlawDlg::EditPointValues(int nRow, int nColumn)
         g_UiState.m_nInputChanged = 0;
         static const SHORT kKinds[] = {0, 0, 1, 1, 2, 3};
         g_UiState.m_nInputMode = nColumn >= 1 && nColumn <= 5 ? kKinds[nColumn] : 0;
-        g_UiState.m_strInputCaption = FormatLangMessage(40, g_UiState.m_strLangFile, u"%s",
-                                                        ReadGbkField(sonic.m_szName, sizeof sonic.m_szName));
+        g_UiState.m_strInputCaption =
+            FormatLangMessage(40, g_UiState.m_strLangFile, u"%s", ReadGbkField(sonic.m_szName, sizeof sonic.m_szName));
     }
     CFlawInputDlg dlg;
     if (dlg.DoModal() != IDOK || g_UiState.m_nInputChanged == 0) return;

@@ -5,7 +5,8 @@
 
 IMPLEMENT_DYNAMIC(CFlawInputDlg, CPointInputDlg)
 
-namespace {
+namespace
+{
 
 CPointInputDlg::Facts FlawFacts()
 {
@@ -15,7 +16,7 @@ CPointInputDlg::Facts FlawFacts()
     return facts;
 }
 
-}  // namespace
+} // namespace
 
 CFlawInputDlg::CFlawInputDlg(CWnd* pParent) : CPointInputDlg(FlawFacts(), pParent) {}
 

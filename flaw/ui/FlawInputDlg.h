@@ -11,7 +11,8 @@
 
 #include "framework/PointInputDlg.h"
 
-class CFlawInputDlg : public CPointInputDlg {
+class CFlawInputDlg : public CPointInputDlg
+{
     DECLARE_DYNAMIC(CFlawInputDlg)
 public:
     explicit CFlawInputDlg(CWnd* pParent = nullptr);

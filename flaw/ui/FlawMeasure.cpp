@@ -24,12 +24,18 @@
 #include "platform/base/CTime.h"
 #include "platform/ui/MessageBoxApi.h"
 
+namespace
+{
 
-namespace {
+SHORT State()
+{
+    return g_UiState.m_nSampleState;
+}
 
-SHORT State() { return g_UiState.m_nSampleState; }
-
-int PointsPerLine() { return g_FlawPara.m_nPointsPerLine > 0 ? g_FlawPara.m_nPointsPerLine : 1; }
+int PointsPerLine()
+{
+    return g_FlawPara.m_nPointsPerLine > 0 ? g_FlawPara.m_nPointsPerLine : 1;
+}
 
 // The re-test question counts in test lines.
 RetestCounts RetestCountsOf(const CFlawDlg& dlg)
@@ -37,7 +43,7 @@ RetestCounts RetestCountsOf(const CFlawDlg& dlg)
     return {g_FlawPara.m_nLines, g_FlawPara.m_nPointsPerLine, dlg.m_pComponent ? dlg.m_pComponent->m_nPointCount : -1};
 }
 
-}  // namespace
+} // namespace
 
 // The block's project and component on the drive the save takes (the settings
 // page's box may still show another project after File or a reset).
@@ -96,14 +102,13 @@ void CFlawDlg::StampComponentInfo()
     SelectCurrentComponent();
     if (!m_pFlawComponent) return;
     CFlawComponent& record = *m_pFlawComponent;
-    StampInstrumentTexts(g_FlawDoc.m_SonicFile.m_Header,
-                         {{record.m_szModel, record.m_szSerial, record.m_szCertificate, record.m_szTester,
-                           record.m_szTesterCard},
-                          sizeof record.m_szModel,
-                          record.m_szTestDate,
-                          sizeof record.m_szTestDate,
-                          record.m_szCastDate,
-                          sizeof record.m_szCastDate});
+    StampInstrumentTexts(g_FlawDoc.m_SonicFile.m_Header, {{record.m_szModel, record.m_szSerial, record.m_szCertificate,
+                                                           record.m_szTester, record.m_szTesterCard},
+                                                          sizeof record.m_szModel,
+                                                          record.m_szTestDate,
+                                                          sizeof record.m_szTestDate,
+                                                          record.m_szCastDate,
+                                                          sizeof record.m_szCastDate});
 }
 
 void CFlawDlg::ShowRunResults(int n)

@@ -6,11 +6,12 @@
 
 IMPLEMENT_DYNCREATE(CFlawSample, CSample)
 
-namespace {
+namespace
+{
 // The wave start is the first sample walking back whose centred magnitude is
 // below this, whatever the detection threshold.
 constexpr int kWaveStartMagnitude = 3;
-}  // namespace
+} // namespace
 
 CFlawSample::CFlawSample()
 {

@@ -14,7 +14,8 @@
 
 class CFlawPara;
 
-class CFlawSample : public CSample {
+class CFlawSample : public CSample
+{
     DECLARE_DYNCREATE(CFlawSample)
 public:
     static constexpr SHORT kFlawGainLimit = 199;

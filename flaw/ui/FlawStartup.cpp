@@ -11,7 +11,6 @@
 #include "framework/UiState.h"
 #include "platform/ui/MessageBoxApi.h"
 
-
 void SaveFlawPara()
 {
     if (!g_FlawPara.Save(kFlawParaFile)) AfxMessageBox(WithNotAFileLine(u"Write Flaw.ini error!"), MB_OK);

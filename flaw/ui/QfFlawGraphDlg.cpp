@@ -17,26 +17,31 @@
 #include "platform/gdi/Pen.h"
 #include "platform/ui/WindowApi.h"
 
-
 namespace
 {
 
 constexpr COLORREF kCurrentFill = RGB(0, 255, 0);
 constexpr int kSetupCell = 40;
-constexpr int kPointInset = 15;    // a measured point's circle inside its cell
-constexpr int kSquareInset = 4;    // velocity mark
-constexpr int kCircleInset = 5;    // amplitude mark and frequency cross
-constexpr int kVisibleInset = 10;  // the margin ScrollToCurrentPoint keeps
+constexpr int kPointInset = 15;   // a measured point's circle inside its cell
+constexpr int kSquareInset = 4;   // velocity mark
+constexpr int kCircleInset = 5;   // amplitude mark and frequency cross
+constexpr int kVisibleInset = 10; // the margin ScrollToCurrentPoint keeps
 constexpr int kScrollLead = 80;
 constexpr int kDragThreshold = 5;
 constexpr int kDragLimit = 18;
 constexpr int kHitOffset = 10;
-constexpr int kLegendGap = 4;      // between stacked legend entries
+constexpr int kLegendGap = 4; // between stacked legend entries
 
-bool ChineseInterface() { return g_SysPara.m_nLanguage != 1 && !IsEnglishEdition(); }
+bool ChineseInterface()
+{
+    return g_SysPara.m_nLanguage != 1 && !IsEnglishEdition();
+}
 
 // The cell of a node: one cell size centred on it.
-CRect CellAround(int x, int y, int w, int h) { return CRect(x - w / 2, y - h / 2, x - w / 2 + w, y - h / 2 + h); }
+CRect CellAround(int x, int y, int w, int h)
+{
+    return CRect(x - w / 2, y - h / 2, x - w / 2 + w, y - h / 2 + h);
+}
 
 } // namespace
 
@@ -97,7 +102,10 @@ BOOL CQfFlawGraphDlg::OnInitDialog()
     return TRUE;
 }
 
-void CQfFlawGraphDlg::HideScrollBars() { ModifyStyle(WS_HSCROLL | WS_VSCROLL, 0); }
+void CQfFlawGraphDlg::HideScrollBars()
+{
+    ModifyStyle(WS_HSCROLL | WS_VSCROLL, 0);
+}
 
 void CQfFlawGraphDlg::ReadScrollStates()
 {
@@ -137,7 +145,7 @@ BOOL CQfFlawGraphDlg::SetupGrid()
 
     const CRect& a = g_UiState.m_rcGrid;
     m_siVert = {sizeof(SCROLLINFO), SIF_ALL, 0, a.Height() / 2 + 100 + std::abs(m_rcGrid.Height() - a.Height()),
-                kPageStep, 0, 0};
+                kPageStep,          0,       0};
     m_siHorz = {sizeof(SCROLLINFO), SIF_ALL, 0, a.Width() + std::abs(m_rcGrid.Width() - a.Width()), kPageStep, 0, 0};
     if (GetSafeHwnd()) {
         SetScrollInfo(SB_VERT, &m_siVert, TRUE);
@@ -268,9 +276,8 @@ void CQfFlawGraphDlg::DrawPoints()
 {
     const int sx = m_siHorz.nPos;
     const int sy = m_siVert.nPos;
-    const int measured = m_pSonicComponent && g_FlawDoc.CurrentSonic() == m_pSonicComponent
-                             ? m_pSonicComponent->m_nPointCount
-                             : 0;
+    const int measured =
+        m_pSonicComponent && g_FlawDoc.CurrentSonic() == m_pSonicComponent ? m_pSonicComponent->m_nPointCount : 0;
     auto circle = [&](int r, int c) {
         const int x = m_rcGrid.left + c * m_nCellWidth - sx;
         const int y = m_rcGrid.top + r * m_nCellHeight - sy;
@@ -406,7 +413,10 @@ void CQfFlawGraphDlg::OnPaint()
 }
 
 // The picture covers the whole page: nothing to erase beneath it.
-BOOL CQfFlawGraphDlg::OnEraseBkgnd(CDC*) { return TRUE; }
+BOOL CQfFlawGraphDlg::OnEraseBkgnd(CDC*)
+{
+    return TRUE;
+}
 
 // ---- scrolling ----
 

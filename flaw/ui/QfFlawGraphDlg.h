@@ -25,7 +25,8 @@ class CFlawComponent;
 class CSonicComponent;
 class CScrollBar;
 
-class CQfFlawGraphDlg : public CDialog {
+class CQfFlawGraphDlg : public CDialog
+{
     DECLARE_DYNAMIC(CQfFlawGraphDlg)
 public:
     enum { IDD = 144 };

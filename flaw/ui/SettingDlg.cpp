@@ -20,7 +20,10 @@ void CSettingDlg::EnablePageControls()
     if (m_pCommonPage) m_pCommonPage->EnableControls();
 }
 
-void CSettingDlg::LoadBlockFile() { g_FlawPara.Load(kFlawParaFile); }
+void CSettingDlg::LoadBlockFile()
+{
+    g_FlawPara.Load(kFlawParaFile);
+}
 
 void CSettingDlg::KeepComponent()
 {

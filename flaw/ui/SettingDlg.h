@@ -13,7 +13,8 @@
 
 class CFlawDlg;
 
-class CSettingDlg : public CDataSettingsDlg<CFlawPara, CCommonSettingPag> {
+class CSettingDlg : public CDataSettingsDlg<CFlawPara, CCommonSettingPag>
+{
     DECLARE_DYNAMIC(CSettingDlg)
 public:
     enum { IDD = 134 };

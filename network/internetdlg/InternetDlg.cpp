@@ -15,7 +15,6 @@
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/WindowApi.h"
 
-
 namespace
 {
 const TCHAR* const kNoServer = u"连接采集服务器失败\r\n是否需要退出？";
@@ -63,7 +62,8 @@ void CInternetDlg::DeviceAddressOf(const CString& serial, BYTE address[5])
     std::uint32_t value = 0;
     for (int i = 0; i < digits.GetLength() && digits[i] >= u'0' && digits[i] <= u'9'; ++i)
         value = value * 10u + static_cast<std::uint32_t>(digits[i] - u'0');
-    for (int i = 0; i < 4; ++i) address[i] = static_cast<BYTE>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        address[i] = static_cast<BYTE>(value >> (8 * i));
     address[4] = 0;
 }
 
@@ -98,8 +98,10 @@ BOOL CInternetDlg::OnInitDialog()
             m_comboPlans.InsertString(index, code);
             if (chosen < 0 && code == g_SysPara.m_strPlanCode) chosen = index;
         }
-        if (chosen >= 0) m_comboPlans.SetCurSel(chosen);
-        else m_comboPlans.SetWindowText(u"");
+        if (chosen >= 0)
+            m_comboPlans.SetCurSel(chosen);
+        else
+            m_comboPlans.SetWindowText(u"");
     }
     KillTimer(1);
     const CMyPara& user = theApp.m_myPara;
@@ -113,7 +115,8 @@ BOOL CInternetDlg::OnInitDialog()
         SetDlgItemText(IDC_PASSWORD, user.m_strUserPwd);
         SetDlgItemText(IDC_KEYWORD, user.m_strKeyWord);
     } else {
-        for (int id : {IDC_USER, IDC_PASSWORD, IDC_KEYWORD}) SetDlgItemText(id, u"");
+        for (int id : {IDC_USER, IDC_PASSWORD, IDC_KEYWORD})
+            SetDlgItemText(id, u"");
     }
     return TRUE;
 }
@@ -201,11 +204,20 @@ void CInternetDlg::OnGetPlans()
     if (result < 0) {
         const TCHAR* text = kPlanListFailed;
         switch (result) {
-        case CUploadManager::FetchNoConnection: text = u"连接采集服务器失败"; break;
-        case CUploadManager::FetchServerLogin: text = u"登录采集服务器失败"; break;
-        case CUploadManager::FetchWsLogin: text = u"连接WS服务器失败"; break;
-        case -0xFE00: text = u"账号密码错误"; break;
-        default: break;
+        case CUploadManager::FetchNoConnection:
+            text = u"连接采集服务器失败";
+            break;
+        case CUploadManager::FetchServerLogin:
+            text = u"登录采集服务器失败";
+            break;
+        case CUploadManager::FetchWsLogin:
+            text = u"连接WS服务器失败";
+            break;
+        case -0xFE00:
+            text = u"账号密码错误";
+            break;
+        default:
+            break;
         }
         Tell(text);
         return finish();
@@ -217,8 +229,10 @@ void CInternetDlg::OnGetPlans()
     bool faulty = false;
     const int added = FillPlans(faulty);
     if (added > 0 && !faulty) m_comboPlans.SetCurSel(0);
-    if (faulty) Tell(kPlanListFailed);
-    else if (added == 0) Tell(LoadLangMessage(258, langFile));
+    if (faulty)
+        Tell(kPlanListFailed);
+    else if (added == 0)
+        Tell(LoadLangMessage(258, langFile));
     StoreAccount();
     finish();
 }

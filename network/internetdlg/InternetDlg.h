@@ -20,8 +20,16 @@ class CInternetDlg : public CDialog
 public:
     enum { IDD = 2048 };
     enum {
-        IDC_USER = 2053, IDC_PASSWORD = 2055, IDC_KEYWORD = 2056, IDC_KEYWORD_LABEL = 2060, IDC_GET_PLANS = 2054,
-        IDC_PLAN_LABEL = 2058, IDC_PLANS = 2057, IDC_REMEMBER = 2059, IDC_OK = 1085, IDC_CANCEL = 1086
+        IDC_USER = 2053,
+        IDC_PASSWORD = 2055,
+        IDC_KEYWORD = 2056,
+        IDC_KEYWORD_LABEL = 2060,
+        IDC_GET_PLANS = 2054,
+        IDC_PLAN_LABEL = 2058,
+        IDC_PLANS = 2057,
+        IDC_REMEMBER = 2059,
+        IDC_OK = 1085,
+        IDC_CANCEL = 1086
     };
 
     explicit CInternetDlg(CWnd* pParent = nullptr);

@@ -11,7 +11,6 @@
 #include "platform/gdi/DC.h"
 #include "platform/ui/DataExchange.h"
 
-
 std::vector<CString> LastPlanCodes(bool* faulty)
 {
     const CStringA text = g_strPlanListReplyUtf8.Get();

@@ -46,7 +46,8 @@ std::vector<CString> ParseArray(std::string_view text, bool& faulty)
         faulty = false;
         for (const Json::Value& plan : root) {
             if (!plan.isObject()) continue;
-            const Json::Value* code = plan.find(std::string_view("planCode").data(), std::string_view("planCode").data() + 8);
+            const Json::Value* code =
+                plan.find(std::string_view("planCode").data(), std::string_view("planCode").data() + 8);
             if (code == nullptr || !code->isString()) continue;
             const char* begin = nullptr;
             const char* end = nullptr;
@@ -129,8 +130,10 @@ std::vector<CString> ParsePlanCodes(int mode, std::string_view utf8, bool* fault
     std::vector<CString> codes;
     if (utf8.size() > kPlanListMaxBytes) utf8 = utf8.substr(0, kPlanListMaxBytes);
     try {
-        if (mode == 0) codes = ParseArray(utf8, fault);
-        else if (mode == 1) codes = ScanPlanNo(utf8, fault);
+        if (mode == 0)
+            codes = ParseArray(utf8, fault);
+        else if (mode == 1)
+            codes = ScanPlanNo(utf8, fault);
     } catch (const std::exception&) {
         // Out of memory while collecting: no plans rather than a dead dialog.
         codes.clear();

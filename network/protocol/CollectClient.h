@@ -62,11 +62,11 @@ class CFile;
 // requests of one purpose say the same, so any of them answers the others.
 struct CSentRequest {
     CSentRequest(int kind, std::uint64_t purpose) : m_nKind(kind), m_nPurpose(purpose) {}
-    const int m_nKind;           // CCollectClient::AnswerKind, -1 for a frame nothing answers
+    const int m_nKind; // CCollectClient::AnswerKind, -1 for a frame nothing answers
     const std::uint64_t m_nPurpose;
-    std::string m_strKey;        // the file an end of session names (its answer names it too)
+    std::string m_strKey; // the file an end of session names (its answer names it too)
     std::atomic<int> m_nLink{0};
-    bool m_bAnswered = false;    // under the client's answer lock
+    bool m_bAnswered = false; // under the client's answer lock
 };
 using SentOn = std::shared_ptr<CSentRequest>;
 
@@ -299,8 +299,8 @@ private:
     std::array<SentOn, AnswerKinds> m_apAwaited;
     std::atomic<std::uint64_t> m_nLastPurpose{0};
     std::atomic<std::uint64_t> m_nFilePurpose{0};
-    CStringA m_strPurposeKey; // worker thread: the key m_nFilePurpose was taken for
-    int m_nLateRounds = 0;    // worker thread
+    CStringA m_strPurposeKey;        // worker thread: the key m_nFilePurpose was taken for
+    int m_nLateRounds = 0;           // worker thread
     std::atomic<int> m_nLateLink{0}; // written by the worker thread: the link m_nLateRounds counts on
     std::atomic<BOOL> m_bServerLate{FALSE};
     ULONGLONG m_keyFileSize = 0;

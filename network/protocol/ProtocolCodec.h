@@ -25,10 +25,10 @@ class CUploadTask;
 
 // One reply as its frame holds it: read, not yet taken into the reply state.
 struct CReply {
-    int m_nKind = -1;              // function byte times 256 plus tag
-    std::string m_strText;         // web-login answer, plan-list text (UTF-8), or the key of a key answer
-    BYTE m_byValue = 0;            // plan-list mode, end-of-session result, transfer status
-    std::vector<SHORT> m_resume;   // resume answer: the count, then the indices
+    int m_nKind = -1;            // function byte times 256 plus tag
+    std::string m_strText;       // web-login answer, plan-list text (UTF-8), or the key of a key answer
+    BYTE m_byValue = 0;          // plan-list mode, end-of-session result, transfer status
+    std::vector<SHORT> m_resume; // resume answer: the count, then the indices
 };
 
 // The reply record of an end-of-session answer or a transfer result.

@@ -9,7 +9,6 @@
 #include "network/wifi/WifiCommands.h"
 #include "platform/gdi/DC.h"
 
-
 IMPLEMENT_DYNAMIC(CIconArea, CPropertyPage)
 
 BEGIN_MESSAGE_MAP(CIconArea, CPropertyPage)
@@ -93,8 +92,10 @@ void CIconArea::ApplyTick(const IconTickState& state)
         return;
     }
     int login = m_bLoginShown;
-    if (state.m_nLoginState == -1 || !associated) login = 0;
-    else if (state.m_nLoginState == 0) login = 1;
+    if (state.m_nLoginState == -1 || !associated)
+        login = 0;
+    else if (state.m_nLoginState == 0)
+        login = 1;
     if (m_bLoginShown != login) {
         ShowIcon(IDC_LOGIN, login);
         m_bLoginShown = login;

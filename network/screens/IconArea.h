@@ -13,12 +13,11 @@
 
 #include "platform/base/CString.h"
 #include "platform/gdi/Bitmap.h"
-#include "platform/ui/Static.h"
 #include "platform/ui/PropertyPage.h"
+#include "platform/ui/Static.h"
 
 // What one tick learned; a failed query counts as a negative answer.
-struct IconTickState
-{
+struct IconTickState {
     int m_nAssociated = 0;       // 1: the service reports an association with an SSID
     BOOL m_bLinkUp = FALSE;      // the link test, asked only without an association
     BOOL m_bHaveManager = FALSE; // the main window holds an upload manager

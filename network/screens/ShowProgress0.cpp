@@ -10,7 +10,6 @@
 #include "platform/threads/Clock.h"
 #include "platform/ui/ProgressCtrl.h"
 
-
 namespace
 {
 constexpr UINT_PTR kPollTimer = 1;

@@ -19,8 +19,7 @@ class CUploadManager;
 // delivered files (status 0 or 8), the bar every finished one; an empty status
 // list gives 0 % and an empty bar. A notice (the server answering late) goes
 // on a line of its own below the counts.
-struct UploadProgressView
-{
+struct UploadProgressView {
     CString m_strSummary;
     int m_nBarPos = 0;
 };
@@ -33,8 +32,7 @@ class CShowProgress0 : public CDialog
     DECLARE_DYNAMIC(CShowProgress0)
 public:
     enum { IDD = 2028 };
-    enum { IDC_DETAIL_BUTTON = 2026, IDC_SUMMARY = 2029, IDC_BAR = 2021, IDC_COMPACT_MARK = 2024,
-           IDC_DETAILS = 2022 };
+    enum { IDC_DETAIL_BUTTON = 2026, IDC_SUMMARY = 2029, IDC_BAR = 2021, IDC_COMPACT_MARK = 2024, IDC_DETAILS = 2022 };
 
     CShowProgress0();
     ~CShowProgress0() override;

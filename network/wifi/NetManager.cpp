@@ -7,7 +7,8 @@
 #include "platform/devices/WirelessApi.h"
 #include "platform/files/FileApi.h"
 
-namespace {
+namespace
+{
 
 constexpr DWORD kBindingBytes = 1024;
 
@@ -60,8 +61,8 @@ bool CNetManager::IsNetworkConnected(CString adapterName)
     NDISUIO_QUERY_BINDING query{};
     query.BindingIndex = 0;
     DWORD returned = 0;
-    if (!DeviceIoControl(m_hNdisUio, IOCTL_NDISUIO_QUERY_BINDING, &query, sizeof query, buffer.data(),
-                         kBindingBytes, &returned, nullptr))
+    if (!DeviceIoControl(m_hNdisUio, IOCTL_NDISUIO_QUERY_BINDING, &query, sizeof query, buffer.data(), kBindingBytes,
+                         &returned, nullptr))
         return false;
     const CString bound = BoundAdapterName(buffer.data(), buffer.size());
 

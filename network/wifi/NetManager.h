@@ -19,7 +19,8 @@
 #include "platform/base/CString.h"
 #include "platform/base/Win32Types.h"
 
-class CNetManager {
+class CNetManager
+{
 public:
     CNetManager();
     ~CNetManager();

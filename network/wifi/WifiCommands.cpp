@@ -18,18 +18,17 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/WindowApi.h"
 
-
 std::map<CString, CString> g_mapWifiAdapters;
 std::map<CString, CString> g_mapWifiNetworks;
 WCHAR g_szWifiAdapter[260] = {};
 
-namespace {
+namespace
+{
 
 constexpr std::size_t kAdapterChars = sizeof g_szWifiAdapter / sizeof g_szWifiAdapter[0];
 constexpr int kMaxKeyChars = 64;
 
-template <typename... Args>
-void Console(LPCTSTR format, const Args&... args)
+template <typename... Args> void Console(LPCTSTR format, const Args&... args)
 {
     CString text;
     text.Format(format, args...);
@@ -428,7 +427,8 @@ void WzcConnect(std::vector<CString>& args)
 
 // ---- the further commands ----
 
-namespace {
+namespace
+{
 
 // A value of an option that must be 0 or 1. FALSE, with the reason written,
 // when it is given with anything else or without a value.

@@ -10,7 +10,6 @@
 #include "network/wifi/WifiCommands.h"
 #include "platform/ui/DataExchange.h"
 
-
 IMPLEMENT_DYNAMIC(CWifiDlg, CDialog)
 
 BEGIN_MESSAGE_MAP(CWifiDlg, CDialog)
@@ -21,7 +20,8 @@ ON_WM_TIMER()
 ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
-namespace {
+namespace
+{
 
 CString Message(int number)
 {

@@ -22,8 +22,10 @@
 #include "platform/base/VirtualClock.h"
 #include "platform/base/WrittenAside.h"
 
-namespace platform::bench {
-namespace {
+namespace platform::bench
+{
+namespace
+{
 
 using Sections = std::map<std::string, std::map<std::string, std::string>>;
 
@@ -37,8 +39,10 @@ std::string Lower(std::string_view s)
 
 std::string_view TrimView(std::string_view s)
 {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -59,10 +63,10 @@ struct FileStamp {
 // image root to watch), the file is looked at again at most every few milliseconds.
 struct Watch {
     int fd = -1;
-    int folder = -1;     // ".platform" of the image
-    int root = -1;       // the image's root while ".platform" is missing
-    std::string path;    // the bench.ini the watches are for
-    bool armed = false;  // `path` holds (no image is a path too)
+    int folder = -1;    // ".platform" of the image
+    int root = -1;      // the image's root while ".platform" is missing
+    std::string path;   // the bench.ini the watches are for
+    bool armed = false; // `path` holds (no image is a path too)
 };
 
 struct Store {
@@ -128,12 +132,12 @@ void Arm(Store& s, const std::string& path)
             // A child of fork has no watching thread: it looks at the file as before.
             static const bool forkHandled = [] {
                 return ::pthread_atfork(nullptr, nullptr, [] {
-                    Store& child = TheStore();
-                    if (child.watch.fd >= 0) ::close(child.watch.fd);
-                    child.watch = Watch{-1, -1, -1, child.watch.path, true};
-                    child.watched.store(false);
-                    child.fastUntilNs.store(0);
-                }) == 0;
+                           Store& child = TheStore();
+                           if (child.watch.fd >= 0) ::close(child.watch.fd);
+                           child.watch = Watch{-1, -1, -1, child.watch.path, true};
+                           child.watched.store(false);
+                           child.fastUntilNs.store(0);
+                       }) == 0;
             }();
             (void)forkHandled;
         }
@@ -245,17 +249,21 @@ void Refresh(Store& s, bool force)
     // tells a change even when size and time stamp (coarse ticks) are the same.
     // Only a file holds settings: anything else under the name (a pipe would
     // hold every read up) reads as no settings and stays as it is.
-    struct stat st {};
+    struct stat st {
+    };
     const bool exists = !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    const FileStamp stamp = exists ? FileStamp{static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                                               static_cast<std::int64_t>(st.st_mtim.tv_nsec), static_cast<std::uint64_t>(st.st_size), true}
-                                   : FileStamp{};
+    const FileStamp stamp =
+        exists ? FileStamp{static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                           static_cast<std::int64_t>(st.st_mtim.tv_nsec), static_cast<std::uint64_t>(st.st_size), true}
+               : FileStamp{};
     if (!force && !noticed && path == s.path && stamp == s.stamp) return;
     s.path = path;
     s.stamp = stamp;
     Sections fresh;
-    if (exists) fresh = Parse(ReadStateFile(path));
-    else if (!path.empty()) NoteLeftAlone(path);
+    if (exists)
+        fresh = Parse(ReadStateFile(path));
+    else if (!path.empty())
+        NoteLeftAlone(path);
     if (fresh != s.values) {
         s.values = std::move(fresh);
         ++s.generation;
@@ -264,7 +272,7 @@ void Refresh(Store& s, bool force)
     }
 }
 
-}  // namespace
+} // namespace
 
 Sections Parse(std::string_view text)
 {
@@ -319,7 +327,8 @@ std::map<std::string, std::string> Section(std::string_view section)
     return sec == s.values.end() ? std::map<std::string, std::string>{} : sec->second;
 }
 
-namespace {
+namespace
+{
 
 long long ParseInt(const std::string& v, long long fallback)
 {
@@ -329,7 +338,7 @@ long long ParseInt(const std::string& v, long long fallback)
     return end == v.c_str() ? fallback : r;
 }
 
-}  // namespace
+} // namespace
 
 long long GetInt(std::string_view section, std::string_view key, long long fallback)
 {
@@ -356,7 +365,8 @@ double GetDouble(std::string_view section, std::string_view key, double fallback
     return end == v.c_str() ? fallback : r;
 }
 
-namespace {
+namespace
+{
 
 bool ParseBool(const std::string& text, bool fallback)
 {
@@ -366,7 +376,7 @@ bool ParseBool(const std::string& text, bool fallback)
     return fallback;
 }
 
-}  // namespace
+} // namespace
 
 bool GetBool(std::string_view section, std::string_view key, bool fallback)
 {
@@ -378,7 +388,8 @@ bool BoolOf(const std::map<std::string, std::string>& section, std::string_view 
     return ParseBool(ValueOf(section, key), fallback);
 }
 
-namespace {
+namespace
+{
 
 // Replaces the key inside its section, else appends it to the section, else
 // appends the section; every other line stays as it was.
@@ -423,7 +434,7 @@ std::string WithValue(std::string_view text, std::string_view section, std::stri
     return out;
 }
 
-}  // namespace
+} // namespace
 
 void Set(std::string_view section, std::string_view key, std::string_view value)
 {
@@ -437,8 +448,9 @@ void Set(const std::vector<Entry>& entries)
     std::string path = FilePath();
     if (path.empty()) return;
     std::string text = ReadStateFile(path);
-    for (const Entry& e : entries) text = WithValue(text, e.section, e.key, e.value);
-    PlatformStateDir();  // the folder, made as the layer makes it
+    for (const Entry& e : entries)
+        text = WithValue(text, e.section, e.key, e.value);
+    PlatformStateDir(); // the folder, made as the layer makes it
     // Written aside under a name of this process's own: a program of the image
     // may write the file too.
     WriteStateFile(path, text);
@@ -521,4 +533,4 @@ std::uint64_t Generation(std::chrono::steady_clock::time_point now)
     return s.generation;
 }
 
-}  // namespace platform::bench
+} // namespace platform::bench

@@ -20,7 +20,8 @@
 #include <string_view>
 #include <vector>
 
-namespace platform::bench {
+namespace platform::bench
+{
 
 std::string Get(std::string_view section, std::string_view key, std::string_view fallback = {});
 long long GetInt(std::string_view section, std::string_view key, long long fallback);
@@ -74,4 +75,4 @@ void WakeWaiters();
 // the fuzz target; never throws.
 std::map<std::string, std::map<std::string, std::string>> Parse(std::string_view text);
 
-}  // namespace platform::bench
+} // namespace platform::bench

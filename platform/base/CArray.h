@@ -21,7 +21,8 @@
 
 #include "platform/base/Exceptions.h"
 
-namespace platform::detail {
+namespace platform::detail
+{
 
 // Constructs as std::allocator does, except that an element of a type with
 // nothing to construct is left unset when no value is given: the array sets
@@ -41,7 +42,7 @@ template <class T> struct ArrayAllocator : std::allocator<T> {
     }
 };
 
-}  // namespace platform::detail
+} // namespace platform::detail
 
 template <class TYPE, class ARG_TYPE = const TYPE&> class CArray
 {

@@ -5,7 +5,8 @@
 
 #include "platform/text/Codepage.h"
 
-namespace {
+namespace
+{
 
 std::size_t Len(const char16_t* s)
 {
@@ -41,7 +42,7 @@ bool IsSpace(char16_t c)
     return c == u' ' || (c >= 0x09 && c <= 0x0D) || c == 0x3000 || c == 0xA0;
 }
 
-}  // namespace
+} // namespace
 
 CString::CString(const char16_t* text) : m_s(text ? text : u"") {}
 
@@ -288,13 +289,15 @@ CString CString::SpanExcluding(LPCTSTR chars) const
 
 CString& CString::MakeUpper()
 {
-    for (auto& c : m_s) c = ToUpper(c);
+    for (auto& c : m_s)
+        c = ToUpper(c);
     return *this;
 }
 
 CString& CString::MakeLower()
 {
-    for (auto& c : m_s) c = ToLower(c);
+    for (auto& c : m_s)
+        c = ToLower(c);
     return *this;
 }
 
@@ -307,7 +310,8 @@ CString& CString::MakeReverse()
 CString& CString::TrimLeft()
 {
     std::size_t i = 0;
-    while (i < m_s.size() && IsSpace(m_s[i])) ++i;
+    while (i < m_s.size() && IsSpace(m_s[i]))
+        ++i;
     m_s.erase(0, i);
     return *this;
 }
@@ -315,7 +319,8 @@ CString& CString::TrimLeft()
 CString& CString::TrimLeft(TCHAR ch)
 {
     std::size_t i = 0;
-    while (i < m_s.size() && m_s[i] == ch) ++i;
+    while (i < m_s.size() && m_s[i] == ch)
+        ++i;
     m_s.erase(0, i);
     return *this;
 }
@@ -329,13 +334,15 @@ CString& CString::TrimLeft(LPCTSTR chars)
 
 CString& CString::TrimRight()
 {
-    while (!m_s.empty() && IsSpace(m_s.back())) m_s.pop_back();
+    while (!m_s.empty() && IsSpace(m_s.back()))
+        m_s.pop_back();
     return *this;
 }
 
 CString& CString::TrimRight(TCHAR ch)
 {
-    while (!m_s.empty() && m_s.back() == ch) m_s.pop_back();
+    while (!m_s.empty() && m_s.back() == ch)
+        m_s.pop_back();
     return *this;
 }
 

@@ -10,7 +10,8 @@
 
 #include "platform/base/Win32Types.h"
 
-namespace platform {
+namespace platform
+{
 
 // One argument of a printf-style call, with its kind kept so that Format can check
 // conversions at run time: language texts are used as format strings, so a format
@@ -29,15 +30,15 @@ struct FormatArg {
     };
 };
 
-}  // namespace platform
+} // namespace platform
 
 class CString;
 class CStringA;
 
-namespace platform {
+namespace platform
+{
 
-template <class T>
-FormatArg MakeFormatArg(const T& v)
+template <class T> FormatArg MakeFormatArg(const T& v)
 {
     FormatArg a{};
     if constexpr (std::is_same_v<T, char16_t>) {
@@ -75,9 +76,10 @@ FormatArg MakeFormatArg(const T& v)
 // The formatting engine (Windows wide-printf rules). Implemented in StringFormat.cpp.
 std::u16string FormatWide(const char16_t* format, const FormatArg* args, std::size_t count);
 
-}  // namespace platform
+} // namespace platform
 
-class CString {
+class CString
+{
 public:
     CString() = default;
     CString(const CString&) = default;
@@ -85,7 +87,7 @@ public:
     CString(const char16_t* text);
     CString(const char16_t* text, int length);
     CString(char16_t ch, int repeat = 1);
-    CString(const char* ansi);  // GBK
+    CString(const char* ansi); // GBK
     CString(const CStringA& ansi);
     CString(std::u16string text) : m_s(std::move(text)) {}
     CString(std::u16string_view text) : m_s(text) {}
@@ -154,14 +156,12 @@ public:
     CString& Trim(TCHAR ch);
     CString& Trim(LPCTSTR chars);
 
-    template <class... Args>
-    void Format(LPCTSTR format, const Args&... args)
+    template <class... Args> void Format(LPCTSTR format, const Args&... args)
     {
         std::array<platform::FormatArg, sizeof...(Args)> list{platform::MakeFormatArg(Decay(args))...};
         m_s = platform::FormatWide(format, list.data(), list.size());
     }
-    template <class... Args>
-    void AppendFormat(LPCTSTR format, const Args&... args)
+    template <class... Args> void AppendFormat(LPCTSTR format, const Args&... args)
     {
         std::array<platform::FormatArg, sizeof...(Args)> list{platform::MakeFormatArg(Decay(args))...};
         m_s += platform::FormatWide(format, list.data(), list.size());
@@ -180,8 +180,7 @@ public:
     friend bool operator>=(const CString& a, const CString& b) { return a.m_s >= b.m_s; }
 
 private:
-    template <class T>
-    static decltype(auto) Decay(const T& v)
+    template <class T> static decltype(auto) Decay(const T& v)
     {
         if constexpr (std::is_same_v<T, CString>) {
             return v.GetString();
@@ -208,7 +207,8 @@ using CStringW = CString;
 
 // 8-bit string in the ANSI code page (GBK): the buffers of fixed-width fields,
 // network strings and the 8-bit parameter blocks.
-class CStringA {
+class CStringA
+{
 public:
     CStringA() = default;
     CStringA(const char* text) : m_s(text ? text : "") {}

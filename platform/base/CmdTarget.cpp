@@ -18,8 +18,8 @@ const AFX_MSGMAP* CCmdTarget::GetMessageMap() const
 
 const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(UINT message, UINT code, UINT id) const
 {
-    constexpr UINT kCommand = 0x0111;  // WM_COMMAND
-    constexpr UINT kNotify = 0x004E;   // WM_NOTIFY
+    constexpr UINT kCommand = 0x0111; // WM_COMMAND
+    constexpr UINT kNotify = 0x004E;  // WM_NOTIFY
     const bool byControl = message == kCommand || message == kNotify;
     for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
         for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->pfnThunk; ++e) {

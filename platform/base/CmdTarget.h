@@ -12,12 +12,11 @@
 class CCmdTarget;
 
 struct AFX_MSGMAP_ENTRY {
-    UINT nMessage;  // message number; an entry with a null thunk ends the table
-    UINT nCode;     // control notification code (WM_COMMAND, WM_NOTIFY)
-    UINT nID;       // first control id
-    UINT nLastID;   // last control id (ranges), nID otherwise
-    LRESULT (*pfnThunk)(CCmdTarget* target, UINT message, WPARAM wParam, LPARAM lParam,
-                        const AFX_MSGMAP_ENTRY* entry);
+    UINT nMessage; // message number; an entry with a null thunk ends the table
+    UINT nCode;    // control notification code (WM_COMMAND, WM_NOTIFY)
+    UINT nID;      // first control id
+    UINT nLastID;  // last control id (ranges), nID otherwise
+    LRESULT (*pfnThunk)(CCmdTarget* target, UINT message, WPARAM wParam, LPARAM lParam, const AFX_MSGMAP_ENTRY* entry);
 };
 
 struct AFX_MSGMAP {
@@ -25,7 +24,8 @@ struct AFX_MSGMAP {
     const AFX_MSGMAP_ENTRY* lpEntries;
 };
 
-class CCmdTarget : public CObject {
+class CCmdTarget : public CObject
+{
     DECLARE_DYNAMIC(CCmdTarget)
 public:
     CCmdTarget() = default;
@@ -56,29 +56,35 @@ private:
     int m_waitCursor = 0;
 };
 
-#define DECLARE_MESSAGE_MAP()                       \
-protected:                                          \
-    static const AFX_MSGMAP* GetThisMessageMap();   \
+#define DECLARE_MESSAGE_MAP()                                                                                          \
+protected:                                                                                                             \
+    static const AFX_MSGMAP* GetThisMessageMap();                                                                      \
     const AFX_MSGMAP* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                          \
-    const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }   \
-    const AFX_MSGMAP* theClass::GetThisMessageMap()                                     \
-    {                                                                                   \
-        using ThisClass = theClass;                                                     \
-        using TheBaseClass = baseClass;                                                 \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                                         \
+    const AFX_MSGMAP* theClass::GetMessageMap() const                                                                  \
+    {                                                                                                                  \
+        return GetThisMessageMap();                                                                                    \
+    }                                                                                                                  \
+    const AFX_MSGMAP* theClass::GetThisMessageMap()                                                                    \
+    {                                                                                                                  \
+        using ThisClass = theClass;                                                                                    \
+        using TheBaseClass = baseClass;                                                                                \
         static const AFX_MSGMAP_ENTRY _messageEntries[] = {
 
-#define END_MESSAGE_MAP()                                                                 \
-    {0, 0, 0, 0, nullptr}                                                                 \
-    }                                                                                     \
-    ;                                                                                     \
-    static_assert(sizeof(ThisClass) > 0);                                                 \
-    static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
-    return &messageMap;                                                                   \
+#define END_MESSAGE_MAP()                                                                                              \
+    {                                                                                                                  \
+        0, 0, 0, 0, nullptr                                                                                            \
+    }                                                                                                                  \
+    }                                                                                                                  \
+    ;                                                                                                                  \
+    static_assert(sizeof(ThisClass) > 0);                                                                              \
+    static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]};                      \
+    return &messageMap;                                                                                                \
     }
 
-namespace platform::msgmap {
+namespace platform::msgmap
+{
 
 // void Handler(WPARAM, LPARAM): thread messages.
 template <class T, auto Fn>
@@ -95,10 +101,10 @@ LRESULT Message(CCmdTarget* target, UINT, WPARAM wParam, LPARAM lParam, const AF
     return (static_cast<T*>(target)->*Fn)(wParam, lParam);
 }
 
-}  // namespace platform::msgmap
+} // namespace platform::msgmap
 
-#define ON_THREAD_MESSAGE(message, memberFxn) \
+#define ON_THREAD_MESSAGE(message, memberFxn)                                                                          \
     {static_cast<UINT>(message), 0, 0, 0, &::platform::msgmap::ThreadMessage<ThisClass, &ThisClass::memberFxn>},
 
-#define ON_MESSAGE(message, memberFxn) \
+#define ON_MESSAGE(message, memberFxn)                                                                                 \
     {static_cast<UINT>(message), 0, 0, 0, &::platform::msgmap::Message<ThisClass, &ThisClass::memberFxn>},

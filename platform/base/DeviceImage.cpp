@@ -14,8 +14,10 @@
 #include "platform/base/BenchSettings.h"
 #include "platform/base/VirtualClock.h"
 
-namespace platform {
-namespace {
+namespace platform
+{
+namespace
+{
 
 // Every root the process was pointed at stays: DeviceRoot hands out a reference,
 // and a thread of the process (a settings watcher, a device thread) may still be
@@ -44,11 +46,12 @@ RootState& State()
 
 std::string Normalise(std::string path)
 {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     return path;
 }
 
-}  // namespace
+} // namespace
 
 const std::string& DeviceRoot()
 {
@@ -71,7 +74,7 @@ std::string PlatformStateDir()
     // with the update key, and whoever could write here could put their own
     // there. One that is there already keeps its mode: the registry refuses to
     // vouch for a key kept where others could write.
-    const int callerErrno = errno;  // a caller may be about to report its own
+    const int callerErrno = errno; // a caller may be about to report its own
     if (::mkdir(dir.c_str(), 0700) != 0 && errno == ENOENT) {
         std::error_code ec;
         std::filesystem::create_directories(root, ec);
@@ -112,4 +115,4 @@ unsigned long long ImageFileChanges()
     return g_imageFileChanges.load(std::memory_order_acquire);
 }
 
-}  // namespace platform
+} // namespace platform

@@ -5,7 +5,8 @@
 
 #include <string>
 
-namespace platform {
+namespace platform
+{
 
 // Host path of the image root (UTF-8, no trailing slash). Taken from R8_DEVICE_ROOT
 // on first use; empty when the process has no image. The text referred to stays
@@ -28,4 +29,4 @@ unsigned long DeviceRootGeneration();
 void NoteImageFileChange();
 unsigned long long ImageFileChanges();
 
-}  // namespace platform
+} // namespace platform

@@ -11,7 +11,8 @@
 // the user knows what to remove.
 std::u16string GetLastErrorEntry();
 
-namespace platform {
+namespace platform
+{
 
 // The layer's side: `hostPath` is in the way of the call under way; the
 // failure it reports next (SetLastError with an error) names it, and no later
@@ -25,4 +26,4 @@ void NoteInTheWay(const std::string& path);
 // failure names what stood in the way.
 std::string LastErrorHostEntry();
 
-}  // namespace platform
+} // namespace platform

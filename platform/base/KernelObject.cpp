@@ -5,8 +5,10 @@
 
 #include "platform/base/LastError.h"
 
-namespace platform {
-namespace {
+namespace platform
+{
+namespace
+{
 
 struct HandleTable {
     std::mutex lock;
@@ -17,11 +19,11 @@ struct HandleTable {
 
 HandleTable& Table()
 {
-    static HandleTable* table = new HandleTable;  // never destroyed: used until _exit
+    static HandleTable* table = new HandleTable; // never destroyed: used until _exit
     return *table;
 }
 
-}  // namespace
+} // namespace
 
 KernelObject::~KernelObject() = default;
 
@@ -93,7 +95,7 @@ BOOL CloseHandleEntry(HANDLE handle)
     return TRUE;
 }
 
-}  // namespace platform
+} // namespace platform
 
 BOOL CloseHandle(HANDLE handle)
 {

@@ -11,9 +11,11 @@
 
 #include "platform/base/Win32Types.h"
 
-namespace platform {
+namespace platform
+{
 
-class KernelObject : public std::enable_shared_from_this<KernelObject> {
+class KernelObject : public std::enable_shared_from_this<KernelObject>
+{
 public:
     virtual ~KernelObject();
 
@@ -38,14 +40,13 @@ private:
 HANDLE RegisterHandle(std::shared_ptr<KernelObject> object);
 // NULL when the handle is unknown or closed; does not touch the last error.
 std::shared_ptr<KernelObject> LookupHandle(HANDLE handle);
-template <class T>
-std::shared_ptr<T> LookupHandleAs(HANDLE handle)
+template <class T> std::shared_ptr<T> LookupHandleAs(HANDLE handle)
 {
     return std::dynamic_pointer_cast<T>(LookupHandle(handle));
 }
 BOOL CloseHandleEntry(HANDLE handle);
 
-}  // namespace platform
+} // namespace platform
 
 BOOL CloseHandle(HANDLE handle);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped);

@@ -7,7 +7,8 @@
 #include "platform/base/ErrorEntry.h"
 #include "platform/text/Codepage.h"
 
-namespace {
+namespace
+{
 
 thread_local DWORD t_lastError = ERROR_SUCCESS;
 // The entry noted for the failure under way, and the entry of the last error.
@@ -27,7 +28,7 @@ std::string BelowImage(const std::string& host)
     return {};
 }
 
-}  // namespace
+} // namespace
 
 DWORD GetLastError()
 {
@@ -63,7 +64,8 @@ std::u16string GetLastErrorEntry()
     return platform::text::Utf8ToWide(below);
 }
 
-namespace platform {
+namespace platform
+{
 
 void NoteErrorEntry(const std::string& hostPath)
 {
@@ -75,4 +77,4 @@ std::string LastErrorHostEntry()
     return t_errorEntry;
 }
 
-}  // namespace platform
+} // namespace platform

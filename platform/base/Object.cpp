@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // The serial classes by name. Registered during static initialisation (also of
 // a library loaded later, from its loading thread) and looked up from any thread.
@@ -21,9 +22,10 @@ SerialClasses& Serial()
     return s;
 }
 
-}  // namespace
+} // namespace
 
-namespace platform {
+namespace platform
+{
 
 SerialClassRegistration::SerialClassRegistration(CRuntimeClass* cls) : m_class(cls)
 {
@@ -39,7 +41,7 @@ SerialClassRegistration::~SerialClassRegistration()
     std::erase(s.classes, m_class);
 }
 
-}  // namespace platform
+} // namespace platform
 
 CRuntimeClass CObject::classCObject = {"CObject", static_cast<int>(sizeof(CObject)), 0xFFFF, nullptr, nullptr};
 

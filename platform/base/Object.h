@@ -26,10 +26,12 @@ struct CRuntimeClass {
     static CObject* CreateObject(LPCWSTR lpszClassName);
 };
 
-namespace platform {
+namespace platform
+{
 // Made by IMPLEMENT_SERIAL at static initialisation: the class is known by name
 // while its module is loaded (a library's classes leave with the library).
-class SerialClassRegistration {
+class SerialClassRegistration
+{
 public:
     explicit SerialClassRegistration(CRuntimeClass* cls);
     ~SerialClassRegistration();
@@ -39,9 +41,10 @@ public:
 private:
     CRuntimeClass* m_class;
 };
-}  // namespace platform
+} // namespace platform
 
-class CObject {
+class CObject
+{
 public:
     virtual ~CObject();
     virtual CRuntimeClass* GetRuntimeClass() const;
@@ -57,29 +60,41 @@ protected:
 
 #define RUNTIME_CLASS(class_name) (class_name::GetThisClass())
 
-#define DECLARE_DYNAMIC(class_name)                      \
-public:                                                  \
-    static CRuntimeClass class##class_name;              \
-    static CRuntimeClass* GetThisClass();                \
-    CRuntimeClass* GetRuntimeClass() const override;     \
+#define DECLARE_DYNAMIC(class_name)                                                                                    \
+public:                                                                                                                \
+    static CRuntimeClass class##class_name;                                                                            \
+    static CRuntimeClass* GetThisClass();                                                                              \
+    CRuntimeClass* GetRuntimeClass() const override;                                                                   \
     static CRuntimeClass* _GetBaseClass();
 
-#define DECLARE_DYNCREATE(class_name) \
-    DECLARE_DYNAMIC(class_name)       \
+#define DECLARE_DYNCREATE(class_name)                                                                                  \
+    DECLARE_DYNAMIC(class_name)                                                                                        \
     static CObject* CreateObject();
 
-#define R8_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, pfnNew)                                   \
-    CRuntimeClass class_name::class##class_name = {#class_name, static_cast<int>(sizeof(class_name)), wSchema, \
-                                                   pfnNew, &class_name::_GetBaseClass};                       \
-    CRuntimeClass* class_name::GetThisClass() { return &class_name::class##class_name; }                     \
-    CRuntimeClass* class_name::GetRuntimeClass() const { return &class_name::class##class_name; }            \
-    CRuntimeClass* class_name::_GetBaseClass() { return RUNTIME_CLASS(base_class_name); }
+#define R8_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, pfnNew)                                        \
+    CRuntimeClass class_name::class##class_name = {#class_name, static_cast<int>(sizeof(class_name)), wSchema, pfnNew, \
+                                                   &class_name::_GetBaseClass};                                        \
+    CRuntimeClass* class_name::GetThisClass()                                                                          \
+    {                                                                                                                  \
+        return &class_name::class##class_name;                                                                         \
+    }                                                                                                                  \
+    CRuntimeClass* class_name::GetRuntimeClass() const                                                                 \
+    {                                                                                                                  \
+        return &class_name::class##class_name;                                                                         \
+    }                                                                                                                  \
+    CRuntimeClass* class_name::_GetBaseClass()                                                                         \
+    {                                                                                                                  \
+        return RUNTIME_CLASS(base_class_name);                                                                         \
+    }
 
-#define IMPLEMENT_DYNAMIC(class_name, base_class_name) \
+#define IMPLEMENT_DYNAMIC(class_name, base_class_name)                                                                 \
     R8_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, nullptr)
 
-#define IMPLEMENT_DYNCREATE(class_name, base_class_name)            \
-    CObject* class_name::CreateObject() { return new class_name; } \
+#define IMPLEMENT_DYNCREATE(class_name, base_class_name)                                                               \
+    CObject* class_name::CreateObject()                                                                                \
+    {                                                                                                                  \
+        return new class_name;                                                                                         \
+    }                                                                                                                  \
     R8_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, &class_name::CreateObject)
 
 // A serial class is a dynamically creatable one with a schema number, known by
@@ -87,8 +102,10 @@ public:                                                  \
 // plain records, never objects by class.
 #define DECLARE_SERIAL(class_name) DECLARE_DYNCREATE(class_name)
 
-#define IMPLEMENT_SERIAL(class_name, base_class_name, wSchema)                                \
-    CObject* class_name::CreateObject() { return new class_name; }                           \
-    R8_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, &class_name::CreateObject) \
+#define IMPLEMENT_SERIAL(class_name, base_class_name, wSchema)                                                         \
+    CObject* class_name::CreateObject()                                                                                \
+    {                                                                                                                  \
+        return new class_name;                                                                                         \
+    }                                                                                                                  \
+    R8_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, &class_name::CreateObject)                         \
     static const ::platform::SerialClassRegistration _init_##class_name(RUNTIME_CLASS(class_name));
-

@@ -14,8 +14,10 @@
 #include "platform/base/LastError.h"
 #include "platform/base/WrittenAside.h"
 
-namespace platform {
-namespace {
+namespace platform
+{
+namespace
+{
 
 constexpr int kAdded = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
 
@@ -53,7 +55,7 @@ const char* Described(const struct stat& st)
     return "no regular file";
 }
 
-}  // namespace
+} // namespace
 
 int KeepRegular(int fd, EntryKind* kind)
 {
@@ -64,7 +66,8 @@ int KeepRegular(int fd, EntryKind* kind)
         errno = found == EntryKind::Other ? EACCES : err;
         return -1;
     }
-    struct stat st {};
+    struct stat st {
+    };
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);
@@ -189,8 +192,8 @@ bool ReplaceRegular(const std::string& target, const std::string& aside, mode_t 
     return ok;
 }
 
-bool ReplaceRegular(const std::string& target, const std::string& aside, std::string_view bytes, mode_t mode,
-                    bool sync, EntryKind* kind)
+bool ReplaceRegular(const std::string& target, const std::string& aside, std::string_view bytes, mode_t mode, bool sync,
+                    EntryKind* kind)
 {
     return ReplaceRegular(
         target, aside, mode, sync, [&](int fd) { return WriteWhole(fd, bytes.data(), bytes.size()); }, kind);
@@ -198,7 +201,8 @@ bool ReplaceRegular(const std::string& target, const std::string& aside, std::st
 
 bool RemoveRegularAt(int dirFd, const char* name, EntryKind* kind)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         Tell(kind, KindOfFailure(errno));
         return false;
@@ -236,7 +240,8 @@ bool WriteStateFile(const std::string& path, std::string_view bytes, mode_t mode
 
 EntryKind KindAt(const std::string& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(path.c_str(), &st) != 0)
         return KindOfFailure(errno) == EntryKind::Missing ? EntryKind::Missing : EntryKind::Unknown;
     return S_ISREG(st.st_mode) ? EntryKind::Regular : EntryKind::Other;
@@ -251,14 +256,15 @@ void NoteInTheWay(const std::string& path)
 void NoteLeftAlone(const std::string& path)
 {
     static std::mutex lock;
-    static auto* noted = new std::set<std::string>;  // used until _exit
-    struct stat st {};
+    static auto* noted = new std::set<std::string>; // used until _exit
+    struct stat st {
+    };
     if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return;
     {
         std::lock_guard<std::mutex> guard(lock);
         if (!noted->insert(path).second) return;
     }
-    const int callerErrno = errno;  // the caller may be about to report its own
+    const int callerErrno = errno; // the caller may be about to report its own
     const std::string line = path + " is " + Described(st) +
                              ", not a file: left as it is. Remove it so that the file of this name can be read and "
                              "written.\n";
@@ -268,4 +274,4 @@ void NoteLeftAlone(const std::string& path)
     errno = callerErrno;
 }
 
-}  // namespace platform
+} // namespace platform

@@ -18,7 +18,8 @@
 #include <string_view>
 #include <sys/types.h>
 
-namespace platform {
+namespace platform
+{
 
 // What a name held when the layer went to use it. Unknown: the open failed
 // before it could tell (no permission, no descriptor left, no room).
@@ -86,4 +87,4 @@ EntryKind KindAt(const std::string& path);
 // is and that it must be removed for what needs the file to work.
 void NoteLeftAlone(const std::string& path);
 
-}  // namespace platform
+} // namespace platform

@@ -1,8 +1,8 @@
 #include "platform/base/SystemTime.h"
 
 #include <atomic>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -237,7 +237,7 @@ void GetLocalTimeSignalSafe(LPSYSTEMTIME time)
     time->wYear = static_cast<WORD>(year);
     time->wMonth = static_cast<WORD>(month);
     time->wDay = static_cast<WORD>(day);
-    time->wDayOfWeek = static_cast<WORD>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+    time->wDayOfWeek = static_cast<WORD>(((days % 7) + 11) % 7); // 1970-01-01 was a Thursday
     time->wHour = static_cast<WORD>(inDay / 3600);
     time->wMinute = static_cast<WORD>(inDay / 60 % 60);
     time->wSecond = static_cast<WORD>(inDay % 60);

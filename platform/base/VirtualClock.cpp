@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <map>
-#include <vector>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <time.h>
 #if defined(__x86_64__)
@@ -18,8 +18,10 @@
 #include "platform/base/BenchSettings.h"
 #include "platform/base/SystemTime.h"
 
-namespace platform::clock {
-namespace {
+namespace platform::clock
+{
+namespace
+{
 
 using Steady = std::chrono::steady_clock;
 
@@ -27,12 +29,12 @@ struct State {
     std::mutex lock;
     bool started = false;
     Steady::time_point real0;
-    double virt0 = 0;  // virtual ms since start at real0
+    double virt0 = 0; // virtual ms since start at real0
     double rate = 1;
     std::uint64_t startTick = 0;
     std::int64_t startUnixMs = 0;
     std::uint64_t generation = ~0ull;
-    std::condition_variable advanced;  // SleepMs waits here; notified on every advance
+    std::condition_variable advanced; // SleepMs waits here; notified on every advance
 };
 
 struct Waiter {
@@ -82,9 +84,8 @@ void BeginPublish()
 
 void EndPublish(const State& s)
 {
-    g_published.real0Ns.store(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(s.real0.time_since_epoch()).count(),
-        std::memory_order_relaxed);
+    g_published.real0Ns.store(std::chrono::duration_cast<std::chrono::nanoseconds>(s.real0.time_since_epoch()).count(),
+                              std::memory_order_relaxed);
     g_published.virt0.store(s.virt0, std::memory_order_relaxed);
     g_published.rate.store(s.rate, std::memory_order_relaxed);
     g_published.startUnixMs.store(s.startUnixMs, std::memory_order_relaxed);
@@ -131,7 +132,7 @@ std::int64_t ParseStartTime(const std::string& text, std::int64_t fallback)
         tm.tm_sec = sec;
         tm.tm_isdst = -1;
         std::int64_t t = 0;
-        if (MakeLocal(tm, t)) return t * 1000;  // in the device's zone, [clock] timezone
+        if (MakeLocal(tm, t)) return t * 1000; // in the device's zone, [clock] timezone
     }
     char* end = nullptr;
     long long v = std::strtoll(text.c_str(), &end, 10);
@@ -148,9 +149,9 @@ double Advance(State& s)
         s.started = true;
         s.real0 = now;
         s.virt0 = 0;
-        auto realUnix = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+        auto realUnix =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
         s.startUnixMs = ParseStartTime(bench::Get("clock", "start_time"), realUnix);
         // Like the device: the tick count is the uptime, which we start at the
         // bench value (default: a small uptime, so nothing is near the wrap).
@@ -210,8 +211,8 @@ bool PublishedTick(std::uint64_t* tick, TickRead* read = nullptr)
     const auto now = Steady::now();
     std::uintptr_t dependency = static_cast<std::uintptr_t>(now.time_since_epoch().count());
     asm volatile("and $0, %0" : "+r"(dependency));
-    const auto* seq = reinterpret_cast<const std::atomic<unsigned>*>(reinterpret_cast<const char*>(&g_published.seq) +
-                                                                     dependency);
+    const auto* seq =
+        reinterpret_cast<const std::atomic<unsigned>*>(reinterpret_cast<const char*>(&g_published.seq) + dependency);
 #else
     const auto now = FencedNow();
     const auto* seq = &g_published.seq;
@@ -222,7 +223,8 @@ bool PublishedTick(std::uint64_t* tick, TickRead* read = nullptr)
     const Steady::time_point real0{std::chrono::duration_cast<Steady::duration>(std::chrono::nanoseconds(real0Ns))};
     const double virt = virt0 + std::chrono::duration<double, std::milli>(now - real0).count() * rate;
     *tick = startTick + static_cast<std::uint64_t>(virt);
-    if (read) *read = TickRead{static_cast<double>(static_cast<std::uint64_t>(virt)) + 1.0 - virt, rate, before, generation};
+    if (read)
+        *read = TickRead{static_cast<double>(static_cast<std::uint64_t>(virt)) + 1.0 - virt, rate, before, generation};
     return true;
 }
 
@@ -253,7 +255,8 @@ void MeasureCounter()
     // The counter read on both sides of the clock, close together: a reading
     // interrupted between them is not used.
     const std::uint64_t before = __rdtsc();
-    const std::int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now().time_since_epoch()).count();
+    const std::int64_t ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now().time_since_epoch()).count();
     const std::uint64_t after = __rdtsc();
     if (after < before || after - before > 20000) return;
     const std::uint64_t counter = before / 2 + after / 2;
@@ -283,8 +286,8 @@ bool KeptTickHolds(std::uint64_t* tick)
     // address depends on the counter's value.
     std::uintptr_t dependency = static_cast<std::uintptr_t>(counter);
     asm volatile("and $0, %0" : "+r"(dependency));
-    const auto* seq = reinterpret_cast<const std::atomic<unsigned>*>(reinterpret_cast<const char*>(&g_published.seq) +
-                                                                     dependency);
+    const auto* seq =
+        reinterpret_cast<const std::atomic<unsigned>*>(reinterpret_cast<const char*>(&g_published.seq) + dependency);
     if (seq->load(std::memory_order_acquire) != kept.seq) return false;
     std::uint64_t generation = 0;
     if (!bench::NotifiedGeneration(&generation) || generation != kept.generation) return false;
@@ -305,7 +308,7 @@ void KeepTick(std::uint64_t tick, std::uint64_t counter, const TickRead& read)
 }
 #endif
 
-}  // namespace
+} // namespace
 
 std::uint64_t TickMs()
 {
@@ -351,12 +354,13 @@ std::int64_t UnixTimeMsSignalSafe()
     }
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const double realMs = (static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec) -
-                           static_cast<double>(real0Ns)) / 1e6;
+    const double realMs =
+        (static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec) - static_cast<double>(real0Ns)) / 1e6;
     return startUnixMs + static_cast<std::int64_t>(virt0 + realMs * rate);
 }
 
-namespace {
+namespace
+{
 std::atomic<void (*)()> g_advanceListener{nullptr};
 std::atomic<std::uint64_t> g_waitEpoch{0};
 
@@ -378,14 +382,16 @@ void WakeAll()
         std::lock_guard<std::mutex> guard(w.lock);
         std::vector<const Waiter*> order;
         order.reserve(w.byId.size());
-        for (auto& [id, waiter] : w.byId) order.push_back(&waiter);
+        for (auto& [id, waiter] : w.byId)
+            order.push_back(&waiter);
         std::stable_sort(order.begin(), order.end(),
                          [](const Waiter* a, const Waiter* b) { return a->deadline < b->deadline; });
-        for (const Waiter* waiter : order) waiter->wake(waiter->context);
+        for (const Waiter* waiter : order)
+            waiter->wake(waiter->context);
     }
     if (auto listener = g_advanceListener.load()) listener();
 }
-}  // namespace
+} // namespace
 
 void AdvanceMs(std::uint64_t ms)
 {
@@ -447,7 +453,8 @@ double Rate()
 std::chrono::steady_clock::time_point RealDeadline(std::uint32_t ms)
 {
     double rate = Rate();
-    return Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double, std::milli>(ms / rate));
+    return Steady::now() +
+           std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double, std::milli>(ms / rate));
 }
 
 void SleepMs(std::uint32_t ms)
@@ -476,4 +483,4 @@ void SleepMs(std::uint32_t ms)
     }
 }
 
-}  // namespace platform::clock
+} // namespace platform::clock

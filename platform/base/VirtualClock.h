@@ -11,7 +11,8 @@
 #include <chrono>
 #include <cstdint>
 
-namespace platform::clock {
+namespace platform::clock
+{
 
 // Virtual milliseconds since the process started plus start_tick (not wrapped).
 std::uint64_t TickMs();
@@ -57,4 +58,4 @@ bool RateChangesNotified();
 // at its deadline again: bench.ini changed, or the process moved to another image.
 void WakeTimedWaits();
 
-}  // namespace platform::clock
+} // namespace platform::clock

@@ -2,15 +2,17 @@
 
 #include <unistd.h>
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 
 constexpr std::string_view kSuffix = ".tmp";
 // A process id has at most nine digits here (the kernel's limit is 4194304).
 constexpr std::size_t kMostPidDigits = 9;
 
-}  // namespace
+} // namespace
 
 std::string AsideName(const std::string& target)
 {
@@ -27,11 +29,13 @@ long AsideWriter(std::string_view name)
     if (name.size() <= kSuffix.size() || name.substr(name.size() - kSuffix.size()) != kSuffix) return 0;
     const std::size_t end = name.size() - kSuffix.size();
     std::size_t start = end;
-    while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') --start;
+    while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9')
+        --start;
     // Digits after a dot: never a name that only ends in a number.
     if (start == end || start == 0 || name[start - 1] != '.' || end - start > kMostPidDigits) return 0;
     long pid = 0;
-    for (std::size_t i = start; i < end; ++i) pid = pid * 10 + (name[i] - '0');
+    for (std::size_t i = start; i < end; ++i)
+        pid = pid * 10 + (name[i] - '0');
     return pid;
 }
 
@@ -51,4 +55,4 @@ long HiddenAsideWriter(std::string_view name)
     return i > 0 && i < name.size() && name[i] == '.' ? pid : 0;
 }
 
-}  // namespace platform
+} // namespace platform

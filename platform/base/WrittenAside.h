@@ -15,7 +15,8 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace platform
+{
 
 // "<target>.<pid>.tmp": where this process writes `target` before renaming it.
 std::string AsideName(const std::string& target);
@@ -36,8 +37,8 @@ struct AsideFolder {
 // Not the card, nor the private copies ("verified/", made and swept there).
 // "locks/" holds the named mutexes' files too, whose names are the programs'.
 inline constexpr AsideFolder kAsideFolders[] = {
-    {"", nullptr},          {"procs", nullptr},  {"programs", nullptr}, {"fontmetrics", nullptr},
-    {"glyphs", nullptr},    {"pictures", nullptr}, {"locks", "share.table"},
+    {"", nullptr},       {"procs", nullptr},    {"programs", nullptr},    {"fontmetrics", nullptr},
+    {"glyphs", nullptr}, {"pictures", nullptr}, {"locks", "share.table"},
 };
 
 // Files of the user's folders written aside start with this and are never listed.
@@ -48,4 +49,4 @@ std::string HiddenAsideName(const std::string& folder, unsigned long n);
 // The writer's pid in the name of a file of the hidden form; 0 when not one.
 long HiddenAsideWriter(std::string_view name);
 
-}  // namespace platform
+} // namespace platform

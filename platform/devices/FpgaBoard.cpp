@@ -210,7 +210,8 @@ void FpgaBoard::Reset()
     m_notifyThread = 0;
     m_observer.reset();
     m_settings = Settings{};
-    for (Signal& signal : m_signal) signal = Signal{};
+    for (Signal& signal : m_signal)
+        signal = Signal{};
     m_missingText.clear();
     m_missingLeft = 0;
     m_published.clear();

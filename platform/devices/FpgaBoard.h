@@ -88,7 +88,7 @@ public:
         USHORT gainA = 0;
         USHORT gainB = 0;
         USHORT reg8C = 0;
-        std::uint32_t frames = 0; // captures since the board was reset
+        std::uint32_t frames = 0;     // captures since the board was reset
         std::uint32_t passedOver = 0; // frames made while a channel was not armed, since the reset
         bool armed[2] = {false, false};
 

@@ -84,7 +84,8 @@ private:
     // Changes the lock in one step: on a conflict the lock held stays as it was.
     static bool Lock(Place& place, int type)
     {
-        struct flock lock {};
+        struct flock lock {
+        };
         lock.l_type = static_cast<short>(type);
         lock.l_whence = SEEK_SET;
         if (::fcntl(place.fd, F_OFD_SETLK, &lock) != 0) return false;

@@ -35,7 +35,8 @@ std::string HexOf(const std::vector<unsigned char>& bytes)
 // destructor stops the thread and waits for it, so no command is still being
 // answered (logged, looked up in the bench settings) while the objects the
 // answer uses are destroyed at exit.
-class Board {
+class Board
+{
 public:
     Board();
     ~Board();
@@ -194,7 +195,8 @@ std::vector<unsigned char> PowerBoard::Answer(unsigned char command)
 {
     if (bench::GetBool("power_board", "silent", false)) return {};
     if (command == kCommandValue) {
-        auto value = static_cast<std::uint32_t>(static_cast<std::int32_t>(bench::GetInt("power_board", "value", 10000)));
+        auto value =
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(bench::GetInt("power_board", "value", 10000)));
         return {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
                 static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
     }

@@ -23,7 +23,8 @@
 namespace platform::devices
 {
 
-class PowerBoard {
+class PowerBoard
+{
 public:
     static constexpr unsigned char kCommandValue = 0xA1;
     static constexpr unsigned char kCommandDigits = 0xA2;

@@ -15,7 +15,8 @@
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/Wnd.h"
 
-namespace {
+namespace
+{
 
 bool BaudConstant(UINT baud, speed_t* speed)
 {
@@ -23,8 +24,8 @@ bool BaudConstant(UINT baud, speed_t* speed)
         UINT baud;
         speed_t speed;
     };
-    static const Rate kRates[] = {{110, B110},     {300, B300},     {600, B600},       {1200, B1200},
-                                  {2400, B2400},   {4800, B4800},   {9600, B9600},     {19200, B19200},
+    static const Rate kRates[] = {{110, B110},     {300, B300},     {600, B600},      {1200, B1200},
+                                  {2400, B2400},   {4800, B4800},   {9600, B9600},    {19200, B19200},
                                   {38400, B38400}, {57600, B57600}, {115200, B115200}};
     for (const Rate& r : kRates)
         if (r.baud == baud) {
@@ -44,22 +45,48 @@ bool ApplySettings(int fd, UINT baud, char parity, UINT databits, UINT stopbits)
     t.c_cflag |= CLOCAL | CREAD;
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | CMSPAR);
     switch (databits) {
-    case 5: t.c_cflag |= CS5; break;
-    case 6: t.c_cflag |= CS6; break;
-    case 7: t.c_cflag |= CS7; break;
-    case 8: t.c_cflag |= CS8; break;
-    default: return false;
+    case 5:
+        t.c_cflag |= CS5;
+        break;
+    case 6:
+        t.c_cflag |= CS6;
+        break;
+    case 7:
+        t.c_cflag |= CS7;
+        break;
+    case 8:
+        t.c_cflag |= CS8;
+        break;
+    default:
+        return false;
     }
     switch (parity) {
-    case 'N': case 'n': break;
-    case 'E': case 'e': t.c_cflag |= PARENB; break;
-    case 'O': case 'o': t.c_cflag |= PARENB | PARODD; break;
-    case 'M': case 'm': t.c_cflag |= PARENB | PARODD | CMSPAR; break;
-    case 'S': case 's': t.c_cflag |= PARENB | CMSPAR; break;
-    default: return false;
+    case 'N':
+    case 'n':
+        break;
+    case 'E':
+    case 'e':
+        t.c_cflag |= PARENB;
+        break;
+    case 'O':
+    case 'o':
+        t.c_cflag |= PARENB | PARODD;
+        break;
+    case 'M':
+    case 'm':
+        t.c_cflag |= PARENB | PARODD | CMSPAR;
+        break;
+    case 'S':
+    case 's':
+        t.c_cflag |= PARENB | CMSPAR;
+        break;
+    default:
+        return false;
     }
-    if (stopbits == 2) t.c_cflag |= CSTOPB;
-    else if (stopbits != 1) return false;
+    if (stopbits == 2)
+        t.c_cflag |= CSTOPB;
+    else if (stopbits != 1)
+        return false;
     t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
@@ -73,7 +100,7 @@ void CloseFd(int& fd)
     fd = -1;
 }
 
-}  // namespace
+} // namespace
 
 CSerialPort::CSerialPort() = default;
 

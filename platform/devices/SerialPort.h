@@ -30,7 +30,8 @@ class CWnd;
 #define EV_RXCHAR 0x0001
 #define EV_CTS 0x0008
 
-class CSerialPort {
+class CSerialPort
+{
 public:
     CSerialPort();
     virtual ~CSerialPort();

@@ -305,7 +305,8 @@ void WirelessAdapter::Unmask(BYTE keyMaterial[32])
         keyMaterial[i] ^= WZC_KEY_MATERIAL_MASK[(7 * i) % 13];
 }
 
-namespace {
+namespace
+{
 
 // OpenSSL's PBKDF2, from libcrypto loaded at the first call: every program links
 // this adapter, and loading the library at each start cost more than anything
@@ -326,14 +327,14 @@ decltype(&PKCS5_PBKDF2_HMAC_SHA1) Pbkdf2HmacSha1()
     return function;
 }
 
-}  // namespace
+} // namespace
 
 void WirelessAdapter::PassPhraseToKey(const std::string& phrase, const BYTE* ssid, std::size_t ssidLength, BYTE key[32])
 {
     const auto pbkdf2 = Pbkdf2HmacSha1();
     // Without the library no key is made: all zero, it fits no network's.
-    if (!pbkdf2 || pbkdf2(phrase.data(), static_cast<int>(phrase.size()), ssid, static_cast<int>(ssidLength), 4096, 32,
-                          key) != 1)
+    if (!pbkdf2 ||
+        pbkdf2(phrase.data(), static_cast<int>(phrase.size()), ssid, static_cast<int>(ssidLength), 4096, 32, key) != 1)
         std::memset(key, 0, 32);
 }
 
@@ -365,7 +366,8 @@ bool WirelessAdapter::KeyFits(const WZC_WLAN_CONFIG& config, const WirelessNetwo
     }
 }
 
-namespace {
+namespace
+{
 
 // The network the preferred list (or, without a list, the initial SSID) joins.
 std::optional<WirelessNetwork> JoinedNetwork(const std::vector<WirelessNetwork>& inRange)

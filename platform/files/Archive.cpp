@@ -4,7 +4,8 @@
 #include <exception>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Smaller buffers would only make every value a call on the file.
 constexpr UINT kMinimumBuffer = 16;
@@ -19,7 +20,7 @@ constexpr UINT kArchiveReadAhead = 64 * 1024;
 // from the file) then finds little in the buffer that has to be copied again.
 constexpr UINT kFirstReadAhead = 4 * 1024;
 
-}  // namespace
+} // namespace
 
 CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void* buffer)
     : m_pFile(file), m_nMode(mode),
@@ -102,7 +103,7 @@ ULONGLONG CArchive::ReadParts(const CFile::Part* parts, int count)
     if (!IsLoading()) Throw(CArchiveException::writeOnly);
     ULONGLONG done = 0;
     int i = 0;
-    UINT front = 0;  // bytes of parts[i] the buffer held
+    UINT front = 0; // bytes of parts[i] the buffer held
     // What the buffer holds goes first.
     while (i < count && m_cur < m_max) {
         const UINT n = m_max - m_cur < parts[i].nCount ? m_max - m_cur : parts[i].nCount;

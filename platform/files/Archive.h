@@ -23,7 +23,8 @@
 #include "platform/base/Win32Types.h"
 #include "platform/files/File.h"
 
-class CArchive {
+class CArchive
+{
 public:
     enum Mode : UINT { store = 0, load = 1, bNoFlushOnDelete = 2, bNoByteSwap = 4 };
 
@@ -91,7 +92,7 @@ private:
     template <class T> CArchive& Take(T& v)
     {
         if constexpr (std::endian::native == std::endian::little) {
-            if (m_max >= m_cur + sizeof v) {  // never true while storing: m_max stays 0
+            if (m_max >= m_cur + sizeof v) { // never true while storing: m_max stays 0
                 std::memcpy(&v, m_buffer + m_cur, sizeof v);
                 m_cur += sizeof v;
                 return *this;
@@ -101,7 +102,8 @@ private:
         if constexpr (sizeof v == 8) {
             std::memcpy(&v, &bits, 8);
         } else {
-            using Bits = std::conditional_t<sizeof v == 4, std::uint32_t, std::conditional_t<sizeof v == 2, std::uint16_t, std::uint8_t>>;
+            using Bits = std::conditional_t<sizeof v == 4, std::uint32_t,
+                                            std::conditional_t<sizeof v == 2, std::uint16_t, std::uint8_t>>;
             const auto narrow = static_cast<Bits>(bits);
             std::memcpy(&v, &narrow, sizeof v);
         }
@@ -116,8 +118,8 @@ private:
     UINT m_size;
     std::unique_ptr<BYTE[]> m_owned;
     BYTE* m_buffer;
-    UINT m_cur = 0;  // next byte to read or write
-    UINT m_max = 0;  // loading: bytes in the buffer
-    UINT m_readAhead;  // loading: bytes the next refill reads at most
+    UINT m_cur = 0;   // next byte to read or write
+    UINT m_max = 0;   // loading: bytes in the buffer
+    UINT m_readAhead; // loading: bytes the next refill reads at most
     int m_uncaughtAtStart;
 };

@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <mutex>
-#include <set>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <signal.h>
 #include <string>
 #include <sys/file.h>
@@ -22,8 +22,10 @@
 #include "platform/files/ShareLock.h"
 #include "platform/files/StorageMedia.h"
 
-namespace platform::files {
-namespace {
+namespace platform::files
+{
+namespace
+{
 
 bool FailAtomic(DWORD code)
 {
@@ -32,14 +34,15 @@ bool FailAtomic(DWORD code)
 }
 
 // The temporaries this process has made and not yet renamed or removed, by
-// name (a name is unique in the process, whatever its folder). A name is taken here before the file is made and given up after it
-// is gone, so a file under this process's id that is not here was left by an
-// earlier process that had the same id (a power cut, then the same boot order).
-class OwnTemporaries {
+// name (a name is unique in the process, whatever its folder). A name is taken here before the file is made and given
+// up after it is gone, so a file under this process's id that is not here was left by an earlier process that had the
+// same id (a power cut, then the same boot order).
+class OwnTemporaries
+{
 public:
     static OwnTemporaries& Get()
     {
-        static auto* self = new OwnTemporaries;  // used until _exit
+        static auto* self = new OwnTemporaries; // used until _exit
         return *self;
     }
     bool Take(const std::string& path)
@@ -83,11 +86,12 @@ constexpr int kTemporaryNames = 16;
 
 bool SameFile(int fd, const std::string& path)
 {
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     return ::fstat(fd, &a) == 0 && ::lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-}  // namespace
+} // namespace
 
 void SyncFolder(const std::string& dir)
 {
@@ -108,7 +112,8 @@ bool AtomicFile::Begin(const std::string& hostTarget, bool ownerOnly)
     static std::atomic<unsigned> counter{0};
     // Only a file is replaced: a pipe, a device, a folder or a link under the
     // name stays where it is, and the save fails.
-    struct stat old {};
+    struct stat old {
+    };
     const bool exists = ::lstat(hostTarget.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) {
         NoteInTheWay(hostTarget);
@@ -203,9 +208,10 @@ void SweepStaleTemporaries(const std::string& hostDir)
     ::closedir(d);
 }
 
-}  // namespace platform::files
+} // namespace platform::files
 
-namespace {
+namespace
+{
 
 // Whether the file holds exactly `bytes` already, with the permissions a
 // replacement would leave; such a file is left as it is. Every whole-file write
@@ -216,7 +222,8 @@ bool HoldsAlready(const std::string& host, std::string_view bytes, bool ownerOnl
 {
     const int fd = platform::OpenRegular(host, O_RDONLY);
     if (fd < 0) return false;
-    struct stat st {};
+    struct stat st {
+    };
     bool same = ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == bytes.size() &&
                 (!ownerOnly || (st.st_mode & 07777) == 0600);
     std::string held;
@@ -230,13 +237,14 @@ bool HoldsAlready(const std::string& host, std::string_view bytes, bool ownerOnl
             got += static_cast<std::size_t>(n);
         }
         same = got == held.size() && held == bytes &&
-               ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) == 0;
+               ::sync_file_range(fd, 0, 0,
+                                 SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) == 0;
     }
     ::close(fd);
     return same;
 }
 
-}  // namespace
+} // namespace
 
 BOOL ReplaceFileContents(LPCTSTR path, std::string_view bytes, bool ownerOnly)
 {
@@ -262,7 +270,8 @@ BOOL ReplaceFileContents(LPCTSTR path, std::string_view bytes, bool ownerOnly)
         SetLastError(ERROR_SUCCESS);
         return TRUE;
     }
-    struct stat old {};
+    struct stat old {
+    };
     std::uint64_t released = ::stat(loc.host.c_str(), &old) == 0 ? static_cast<std::uint64_t>(old.st_size) : 0;
     if (RoomFor(loc.root, bytes.size(), released) < bytes.size()) {
         SetLastError(ERROR_DISK_FULL);

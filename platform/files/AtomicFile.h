@@ -17,9 +17,11 @@
 #include "platform/base/CString.h"
 #include "platform/base/Win32Types.h"
 
-namespace platform::files {
+namespace platform::files
+{
 
-class AtomicFile {
+class AtomicFile
+{
 public:
     AtomicFile() = default;
     ~AtomicFile();
@@ -48,7 +50,7 @@ void SweepStaleTemporaries(const std::string& hostDir);
 // Makes the entries of `hostDir` (new files, renames, new folders) survive a power cut.
 void SyncFolder(const std::string& hostDir);
 
-}  // namespace platform::files
+} // namespace platform::files
 
 // Replaces the whole content of a file in one step (the INI rewrites, the
 // parameter block): a power loss never leaves it truncated. The CE creation time

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <linux/openat2.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
-#include <fstream>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <unordered_map>
 
 #include "platform/base/BenchSettings.h"
@@ -28,8 +28,10 @@
 // folder whose entries carry 64-bit positions, and every file there is missing.
 static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8, "build with _FILE_OFFSET_BITS=64");
 
-namespace platform::files {
-namespace {
+namespace platform::files
+{
+namespace
+{
 
 struct RootInfo {
     std::u16string_view ce;
@@ -107,7 +109,8 @@ bool InMountTable(const std::string& host)
 bool RootFolderCounts(int root, const std::string& image, const std::string& host, const struct stat& st)
 {
     if (!IsMountPointRoot(root)) return true;
-    struct stat parent {};
+    struct stat parent {
+    };
     if (::stat(image.c_str(), &parent) != 0) return false;
     return parent.st_dev != st.st_dev || InMountTable(host);
 }
@@ -153,7 +156,7 @@ Stamp StampOf(const struct stat& st)
 // changes; because folder times are coarse, a miss is always re-read and a hit
 // is checked with lstat before it is trusted.
 struct Listed {
-    std::string hostName;  // "" when nothing is listed under the name
+    std::string hostName; // "" when nothing is listed under the name
     std::u16string name;
     unsigned char type = DT_UNKNOWN;
 };
@@ -201,12 +204,12 @@ struct Cache {
     std::unordered_map<std::string, FolderCache> folders;
     std::unordered_map<std::u16string, Chain> chains;
     std::unordered_map<std::u16string, Resolved, PathHash, PathEqual> resolved;
-    unsigned long resolvedFor = ~0ul;  // the image generation `resolved` belongs to
+    unsigned long resolvedFor = ~0ul; // the image generation `resolved` belongs to
 };
 
 Cache& TheCache()
 {
-    static Cache* c = new Cache;  // used until _exit
+    static Cache* c = new Cache; // used until _exit
     return *c;
 }
 
@@ -294,11 +297,12 @@ int OpenComponentWise(const char* path, int flags)
     int at = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (at < 0) return -1;
     for (;;) {
-        while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+        while (!rest.empty() && rest.front() == '/')
+            rest.remove_prefix(1);
         const std::size_t end = rest.find('/');
         std::string name(rest.substr(0, end));
         const bool last = end == std::string_view::npos || rest.find_first_not_of('/', end) == std::string_view::npos;
-        if (name.empty()) {  // the root itself
+        if (name.empty()) { // the root itself
             const int fd = ::openat(at, ".", flags);
             const int error = errno;
             ::close(at);
@@ -309,7 +313,8 @@ int OpenComponentWise(const char* path, int flags)
             const int fd = ::openat(at, name.c_str(), flags | O_NOFOLLOW);
             const int error = errno;
             ::close(at);
-            struct stat st {};
+            struct stat st {
+            };
             if (fd >= 0 && (flags & O_PATH) && !(flags & O_NOFOLLOW) && ::fstat(fd, &st) == 0 && S_ISLNK(st.st_mode))
                 return FailWith(ELOOP, fd);
             errno = error;
@@ -319,7 +324,8 @@ int OpenComponentWise(const char* path, int flags)
         const int error = errno;
         ::close(at);
         if (next < 0) return FailWith(error, -1);
-        struct stat st {};
+        struct stat st {
+        };
         if (::fstat(next, &st) != 0) return FailWith(errno, next);
         if (S_ISLNK(st.st_mode)) return FailWith(ELOOP, next);
         if (!S_ISDIR(st.st_mode)) return FailWith(ENOTDIR, next);
@@ -426,7 +432,7 @@ struct ImageRootCache {
 
 // Resolves the first `count` components of `parts`.
 struct WalkFacts {
-    bool linked = false;  // a link was followed on the way
+    bool linked = false; // a link was followed on the way
 };
 
 bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLocation& out, CeLeaf leaf,
@@ -442,8 +448,8 @@ bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLo
     out.isDirectory = true;
     if (count == 0) return true;
 
-    static const auto* folded = new std::vector<std::u16string>{
-        FoldCase(kRoots[0].ce), FoldCase(kRoots[1].ce), FoldCase(kRoots[2].ce), FoldCase(kRoots[3].ce)};
+    static const auto* folded = new std::vector<std::u16string>{FoldCase(kRoots[0].ce), FoldCase(kRoots[1].ce),
+                                                                FoldCase(kRoots[2].ce), FoldCase(kRoots[3].ce)};
     std::u16string chain = FoldCase(parts[0]);
     int root = kImageRoot;
     for (int i = 0; i < kRootCount; ++i)
@@ -459,8 +465,10 @@ bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLo
         return true;
     }
 
-    struct stat st {};
-    struct stat dirStat {};
+    struct stat st {
+    };
+    struct stat dirStat {
+    };
     std::size_t next = 1;
     Chain kept;
     if (count >= 2 && FindChain(ChainName(parts, count - 1), kept) && kept.host.size() > image.size() &&
@@ -480,8 +488,8 @@ bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLo
         out.host = image + "/" + kRoots[root].host;
         out.entry = out.host;
         out.ce += kRoots[root].ce;
-        out.exists = ::lstat(out.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-                     RootFolderCounts(root, image, out.host, st);
+        out.exists =
+            ::lstat(out.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && RootFolderCounts(root, image, out.host, st);
         out.isDirectory = out.exists;
         if (!out.exists && count > 1) return FailPath(ERROR_PATH_NOT_FOUND);
         if (out.exists) KeepChain(chain, out, st);
@@ -556,7 +564,7 @@ bool Walk(const std::vector<std::u16string_view>& parts, std::size_t count, CeLo
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::string RealImageRoot()
 {
@@ -664,7 +672,7 @@ bool ListHostFolder(const std::string& hostDir, std::vector<FolderEntry>& out)
     ::closedir(d);
     std::unordered_map<std::u16string, bool> seen;
     for (auto& [host, entry] : sorted) {
-        if (!seen.emplace(FoldCase(entry.first), true).second) continue;  // a later case variant of an earlier name
+        if (!seen.emplace(FoldCase(entry.first), true).second) continue; // a later case variant of an earlier name
         out.push_back(FolderEntry{host, entry.first, entry.second});
     }
     return true;
@@ -762,11 +770,12 @@ bool RootPresent(int root)
     const std::string image = RealImageRoot();
     if (image.empty() || root < 0 || root >= kRootCount) return false;
     const std::string host = image + "/" + kRoots[root].host;
-    struct stat st {};
+    struct stat st {
+    };
     return ::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && RootFolderCounts(root, image, host, st);
 }
 
-}  // namespace platform::files
+} // namespace platform::files
 
 BOOL JoinCePath(const CString& folder, const CString& name, CString& result)
 {

@@ -31,7 +31,8 @@
 #include "platform/base/Win32Types.h"
 #include "platform/base/WrittenAside.h"
 
-namespace platform::files {
+namespace platform::files
+{
 
 enum CeRootIndex : int {
     kImageRoot = -1,
@@ -43,12 +44,12 @@ enum CeRootIndex : int {
 };
 
 struct CeLocation {
-    std::string host;   // host path of the entry, or of where a new entry would go ("" above the roots)
-    std::string entry;  // the same before following a link in the last component: what removal acts on
-    std::u16string ce;  // "\Root\Name": existing components in their stored case, new ones as given
-    std::string key;    // host path relative to the real image root: names the file for share locks
+    std::string host;  // host path of the entry, or of where a new entry would go ("" above the roots)
+    std::string entry; // the same before following a link in the last component: what removal acts on
+    std::u16string ce; // "\Root\Name": existing components in their stored case, new ones as given
+    std::string key;   // host path relative to the real image root: names the file for share locks
     int root = kImageRoot;
-    int depth = 0;  // components below the root folder; 0 names the root folder itself or "\"
+    int depth = 0; // components below the root folder; 0 names the root folder itself or "\"
     bool exists = false;
     bool isDirectory = false;
     // Set by a resolution with CeLeaf::Listed: the last component was taken from the
@@ -92,7 +93,7 @@ std::u16string FoldCase(std::u16string_view text);
 struct FolderEntry {
     std::string hostName;
     std::u16string name;
-    unsigned char type = 0;  // dirent's d_type (DT_UNKNOWN when the file system does not say)
+    unsigned char type = 0; // dirent's d_type (DT_UNKNOWN when the file system does not say)
 };
 // The entries of a host folder that the namespace can reach (no ".", "..", layer
 // temporaries, names that are not valid UTF-8 or not valid CE names, nor the
@@ -108,7 +109,7 @@ std::string ParentOf(const std::string& hostPath);
 
 // Roots: CE name, host folder, attributes as the device reports them.
 std::u16string_view RootName(int root);
-std::string RootHostPath(int root);  // "" without an image
+std::string RootHostPath(int root); // "" without an image
 DWORD RootAttributes(int root);
 bool RootPresent(int root);
 // realpath of the image root, "" when the process has no image.
@@ -117,7 +118,7 @@ std::string RealImageRoot();
 // Layer temporaries (atomic replace) start with this and are never listed.
 inline constexpr std::string_view kTemporaryPrefix = kHiddenAsidePrefix;
 
-}  // namespace platform::files
+} // namespace platform::files
 
 // Builds a data path from a folder and a name that must stay one component
 // (a component name, a user's project name): FALSE with ERROR_INVALID_NAME when

@@ -10,8 +10,10 @@
 #include "platform/base/SystemTime.h"
 #include "platform/base/VirtualClock.h"
 
-namespace platform::files {
-namespace {
+namespace platform::files
+{
+namespace
+{
 
 constexpr const char* kAttribute = "user.r8.ctime";
 constexpr std::size_t kRecordSize = 16;
@@ -41,13 +43,14 @@ std::int64_t Ns(const statx_timestamp& t)
 
 CreationStamp Fallback(int dirfd, const char* path, int flags)
 {
-    struct statx sx {};
+    struct statx sx {
+    };
     if (::statx(dirfd, path, flags, STATX_BTIME | STATX_MTIME, &sx) != 0) return {};
     std::int64_t ns = (sx.stx_mask & STATX_BTIME) ? Ns(sx.stx_btime) : Ns(sx.stx_mtime);
     return CreationStamp{UnixNsToFileTime(ns), ns};
 }
 
-}  // namespace
+} // namespace
 
 CreationStamp NowStamp()
 {
@@ -120,4 +123,4 @@ std::int64_t FromFILETIME(const FILETIME& ft)
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
 }
 
-}  // namespace platform::files
+} // namespace platform::files

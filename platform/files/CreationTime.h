@@ -16,11 +16,12 @@
 
 #include "platform/base/Win32Types.h"
 
-namespace platform::files {
+namespace platform::files
+{
 
 struct CreationStamp {
-    std::int64_t fileTime = 0;  // 100 ns units since 1601-01-01 UTC
-    std::int64_t order = 0;     // tie-breaker for listings
+    std::int64_t fileTime = 0; // 100 ns units since 1601-01-01 UTC
+    std::int64_t order = 0;    // tie-breaker for listings
 };
 
 // Now, on the virtual clock.
@@ -39,4 +40,4 @@ std::int64_t UnixNsToFileTime(std::int64_t unixNs);
 FILETIME ToFILETIME(std::int64_t fileTime);
 std::int64_t FromFILETIME(const FILETIME& ft);
 
-}  // namespace platform::files
+} // namespace platform::files

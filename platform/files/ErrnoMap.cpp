@@ -3,7 +3,8 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-namespace platform::files {
+namespace platform::files
+{
 
 DWORD ErrnoToWin32(int err, bool parentExists, ExistsMeaning exists)
 {
@@ -18,7 +19,7 @@ DWORD ErrnoToWin32(int err, bool parentExists, ExistsMeaning exists)
     case EPERM:
     case EROFS:
     case EISDIR:
-    case ELOOP:  // only reached through O_NOFOLLOW: a link the layer will not follow
+    case ELOOP: // only reached through O_NOFOLLOW: a link the layer will not follow
         return ERROR_ACCESS_DENIED;
     case EEXIST:
         return exists == ExistsMeaning::Folder ? ERROR_ALREADY_EXISTS : ERROR_FILE_EXISTS;
@@ -43,7 +44,7 @@ DWORD ErrnoToWin32(int err, bool parentExists, ExistsMeaning exists)
     case ENOMEM:
         return ERROR_NOT_ENOUGH_MEMORY;
     case EXDEV:
-        return 17;  // ERROR_NOT_SAME_DEVICE
+        return 17; // ERROR_NOT_SAME_DEVICE
     default:
         return ERROR_GEN_FAILURE;
     }
@@ -55,7 +56,8 @@ DWORD ErrnoToWin32ForPath(int err, const std::string& hostPath, ExistsMeaning ex
     if (err == ENOENT) {
         auto slash = hostPath.find_last_of('/');
         std::string parent = slash == std::string::npos || slash == 0 ? std::string("/") : hostPath.substr(0, slash);
-        struct stat st {};
+        struct stat st {
+        };
         parentExists = ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
     return ErrnoToWin32(err, parentExists, exists);
@@ -88,4 +90,4 @@ int Win32ToErrno(DWORD code)
     }
 }
 
-}  // namespace platform::files
+} // namespace platform::files

@@ -6,11 +6,12 @@
 
 #include "platform/base/Win32Types.h"
 
-namespace platform::files {
+namespace platform::files
+{
 
 enum class ExistsMeaning {
-    File,    // EEXIST -> ERROR_FILE_EXISTS (80), as CreateFile(CREATE_NEW) reports it
-    Folder,  // EEXIST -> ERROR_ALREADY_EXISTS (183), as CreateDirectory reports it
+    File,   // EEXIST -> ERROR_FILE_EXISTS (80), as CreateFile(CREATE_NEW) reports it
+    Folder, // EEXIST -> ERROR_ALREADY_EXISTS (183), as CreateDirectory reports it
 };
 
 // ENOENT needs to know whether the parent folder exists: 2 when it does, 3 when not.
@@ -20,4 +21,4 @@ DWORD ErrnoToWin32ForPath(int err, const std::string& hostPath, ExistsMeaning ex
 // The reverse direction for the CRT calls, which report through errno.
 int Win32ToErrno(DWORD code);
 
-}  // namespace platform::files
+} // namespace platform::files

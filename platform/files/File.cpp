@@ -13,7 +13,8 @@ IMPLEMENT_DYNAMIC(CFile, CObject)
 
 const HANDLE CFile::hFileNull = INVALID_HANDLE_VALUE;
 
-namespace {
+namespace
+{
 
 std::shared_ptr<platform::files::FileObject> Object(HANDLE h)
 {
@@ -30,7 +31,7 @@ CTime TimeFrom(const FILETIME& ft)
     }
 }
 
-}  // namespace
+} // namespace
 
 CFile::CFile() : m_hFile(INVALID_HANDLE_VALUE), m_bCloseOnDelete(FALSE) {}
 
@@ -84,7 +85,7 @@ BOOL CFile::Open(LPCTSTR path, UINT openFlags, CFileException* error)
         break;
     default:
         share = 0;
-        break;  // compatibility mode is exclusive, as on the device
+        break; // compatibility mode is exclusive, as on the device
     }
     DWORD disposition = OPEN_EXISTING;
     if (openFlags & modeCreate) disposition = (openFlags & modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;
@@ -134,7 +135,8 @@ ULONGLONG CFile::ReadParts(const Part* parts, int count)
         return done;
     }
     std::vector<iovec> vector(static_cast<std::size_t>(count > 0 ? count : 0));
-    for (int i = 0; i < count; ++i) vector[static_cast<std::size_t>(i)] = {parts[i].pBuffer, parts[i].nCount};
+    for (int i = 0; i < count; ++i)
+        vector[static_cast<std::size_t>(i)] = {parts[i].pBuffer, parts[i].nCount};
     std::size_t got = 0;
     if (!object->ReadParts(vector.data(), count, got)) ThrowLastError();
     return got;
@@ -153,7 +155,8 @@ void CFile::WriteParts(const WritePart* parts, int count)
     // A subclass may write its own way: its Write decides.
     auto object = typeid(*this) == typeid(CFile) ? Object(m_hFile) : nullptr;
     if (!object) {
-        for (int i = 0; i < count; ++i) Write(parts[i].pBuffer, parts[i].nCount);
+        for (int i = 0; i < count; ++i)
+            Write(parts[i].pBuffer, parts[i].nCount);
         return;
     }
     std::vector<iovec> vector(static_cast<std::size_t>(count > 0 ? count : 0));

@@ -25,16 +25,17 @@
 #include "platform/base/Win32Types.h"
 
 struct CFileStatus {
-    CTime m_ctime;  // the CE creation time
+    CTime m_ctime; // the CE creation time
     CTime m_mtime;
     CTime m_atime;
     ULONGLONG m_size = 0;
     BYTE m_attribute = 0;
     BYTE m_padding = 0;
-    TCHAR m_szFullName[MAX_PATH] = {};  // the CE path
+    TCHAR m_szFullName[MAX_PATH] = {}; // the CE path
 };
 
-class CFile : public CObject {
+class CFile : public CObject
+{
     DECLARE_DYNAMIC(CFile)
 public:
     enum OpenFlags : UINT {

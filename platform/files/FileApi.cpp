@@ -31,7 +31,8 @@ using platform::NoteLeftAlone;
 using platform::OpenRegular;
 using platform::RemoveRegular;
 
-namespace {
+namespace
+{
 
 BOOL Fail(DWORD code)
 {
@@ -120,9 +121,10 @@ bool CopyContent(int from, int to, std::uint64_t size)
     return true;
 }
 
-}  // namespace
+} // namespace
 
-namespace platform::files {
+namespace platform::files
+{
 
 void SetModuleNameLookup(ModuleNameLookup lookup)
 {
@@ -163,7 +165,7 @@ BOOL ReadWholeFileWithoutShareTable(LPCTSTR cePath, std::string& bytes, std::siz
     return Fail(error == EFBIG ? ERROR_NOT_ENOUGH_MEMORY : ERROR_ACCESS_DENIED);
 }
 
-}  // namespace platform::files
+} // namespace platform::files
 
 HANDLE CreateFile(LPCTSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE)
 {
@@ -184,7 +186,8 @@ HANDLE CreateFile(LPCTSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
     return h;
 }
 
-namespace {
+namespace
+{
 
 HANDLE OpenResolved(CeLocation& loc, DWORD access, DWORD share, DWORD disposition)
 {
@@ -240,7 +243,7 @@ HANDLE OpenResolved(CeLocation& loc, DWORD access, DWORD share, DWORD dispositio
     return h;
 }
 
-}  // namespace
+} // namespace
 
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method)
 {
@@ -330,7 +333,8 @@ BOOL MoveFile(LPCTSTR existing, LPCTSTR newName)
     if (DWORD refusal = guard.Refusal()) return Fail(refusal);
     if (from.isDirectory && AnyOpenInside(from)) return Fail(ERROR_SHARING_VIOLATION);
     if (from.root != to.root && !from.isDirectory) {
-        struct stat st {};
+        struct stat st {
+        };
         ::stat(from.host.c_str(), &st);
         auto size = static_cast<std::uint64_t>(st.st_size);
         if (RoomFor(to.root, size) < size) return Fail(ERROR_DISK_FULL);
@@ -349,7 +353,8 @@ BOOL MoveFile(LPCTSTR existing, LPCTSTR newName)
             return Fail(ERROR_ACCESS_DENIED);
         }
         int out = in < 0 ? -1 : OpenRegular(target, O_WRONLY | O_CREAT | O_EXCL, 0666);
-        struct stat st {};
+        struct stat st {
+        };
         bool ok = out >= 0 && ::fstat(in, &st) == 0 && CopyContent(in, out, static_cast<std::uint64_t>(st.st_size)) &&
                   ::fsync(out) == 0;
         err = errno;
@@ -469,7 +474,8 @@ DWORD GetFileAttributes(LPCTSTR path)
         return INVALID_FILE_ATTRIBUTES;
     }
     if (loc.IsRootFolder()) return RootAttributes(loc.root);
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(loc.host.c_str(), &st) != 0) {
         SetLastError(ErrnoToWin32ForPath(errno, loc.host));
         return INVALID_FILE_ATTRIBUTES;

@@ -94,7 +94,8 @@ BOOL GetDiskFreeSpaceEx(LPCTSTR path, PULARGE_INTEGER availableToCaller, PULARGE
 // terminated copy, the return value nSize and ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileName(HMODULE module, LPTSTR buffer, DWORD size);
 
-namespace platform::files {
+namespace platform::files
+{
 
 // The module loader tells the file layer the CE paths of the modules it loaded.
 using ModuleNameLookup = bool (*)(HMODULE module, std::u16string& cePath);
@@ -118,4 +119,4 @@ void AbortFileHandle(HANDLE file);
 // ERROR_NOT_ENOUGH_MEMORY beyond `limit`.
 BOOL ReadWholeFileWithoutShareTable(LPCTSTR cePath, std::string& bytes, std::size_t limit);
 
-}  // namespace platform::files
+} // namespace platform::files

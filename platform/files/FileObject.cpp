@@ -11,14 +11,16 @@
 #include "platform/files/FileApi.h"
 #include "platform/files/StorageMedia.h"
 
-namespace platform::files {
+namespace platform::files
+{
 
 FileObject::FileObject(Setup setup, int fd, std::unique_ptr<AtomicFile> atomic, std::unique_ptr<ShareLock> share)
     : m_setup(std::move(setup)), m_fd(atomic ? atomic->Fd() : fd), m_atomic(std::move(atomic)),
       m_share(std::move(share))
 {
     if (m_atomic) {
-        struct stat st {};
+        struct stat st {
+        };
         if (::stat(m_setup.hostPath.c_str(), &st) == 0) m_released = static_cast<std::uint64_t>(st.st_size);
     }
 }
@@ -117,7 +119,8 @@ BOOL FileObject::Write(const void* buffer, DWORD toWrite, DWORD* written)
     std::size_t done = 0;
     std::uint64_t offset = m_position;
     if (m_setup.append) {
-        struct stat st {};
+        struct stat st {
+        };
         ::fstat(m_fd, &st);
         offset = static_cast<std::uint64_t>(st.st_size);
     }
@@ -148,7 +151,8 @@ bool FileObject::WriteAt(std::uint64_t offset, const void* buffer, std::size_t s
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_closed) return Fail(ERROR_INVALID_HANDLE);
     if (m_setup.append) {
-        struct stat st {};
+        struct stat st {
+        };
         ::fstat(m_fd, &st);
         offset = static_cast<std::uint64_t>(st.st_size);
     }
@@ -167,8 +171,10 @@ bool FileObject::WritePartsLocked(std::uint64_t offset, iovec* parts, int count,
     if (!CanWrite()) return Fail(ERROR_ACCESS_DENIED);
     if (!RootWritable(m_setup.root)) return Fail(ERROR_ACCESS_DENIED);
     std::size_t size = 0;
-    for (int i = 0; i < count; ++i) size += parts[i].iov_len;
-    struct stat st {};
+    for (int i = 0; i < count; ++i)
+        size += parts[i].iov_len;
+    struct stat st {
+    };
     ::fstat(m_fd, &st);
     auto current = static_cast<std::uint64_t>(st.st_size);
     std::size_t allowed = size;
@@ -229,7 +235,8 @@ bool FileObject::WriteParts(iovec* parts, int count, std::size_t& written)
     if (m_closed) return Fail(ERROR_INVALID_HANDLE);
     std::uint64_t offset = m_position;
     if (m_setup.append) {
-        struct stat st {};
+        struct stat st {
+        };
         ::fstat(m_fd, &st);
         offset = static_cast<std::uint64_t>(st.st_size);
     }
@@ -250,7 +257,8 @@ bool FileObject::Seek(std::int64_t distance, DWORD method, std::uint64_t& positi
         base = static_cast<std::int64_t>(m_position);
         break;
     case FILE_END: {
-        struct stat st {};
+        struct stat st {
+        };
         if (::fstat(m_fd, &st) != 0) return Fail(ErrnoToWin32(errno, true));
         base = st.st_size;
         break;
@@ -274,7 +282,8 @@ std::uint64_t FileObject::Position()
 bool FileObject::Size(std::uint64_t& size)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    struct stat st {};
+    struct stat st {
+    };
     if (m_closed) return Fail(ERROR_INVALID_HANDLE);
     if (::fstat(m_fd, &st) != 0) return Fail(ErrnoToWin32(errno, true));
     size = static_cast<std::uint64_t>(st.st_size);
@@ -286,7 +295,8 @@ bool FileObject::Resize(std::uint64_t size)
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_closed) return Fail(ERROR_INVALID_HANDLE);
     if (!CanWrite() || !RootWritable(m_setup.root)) return Fail(ERROR_ACCESS_DENIED);
-    struct stat st {};
+    struct stat st {
+    };
     ::fstat(m_fd, &st);
     auto current = static_cast<std::uint64_t>(st.st_size);
     if (size > current && RoomFor(m_setup.root, size - current, m_atomic ? m_released : 0) < size - current)
@@ -315,7 +325,8 @@ bool FileObject::Times(FILETIME* creation, FILETIME* access, FILETIME* write)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_closed) return Fail(ERROR_INVALID_HANDLE);
-    struct stat st {};
+    struct stat st {
+    };
     if (::fstat(m_fd, &st) != 0) return Fail(ErrnoToWin32(errno, true));
     if (creation) *creation = ToFILETIME(ReadCreation(m_fd).fileTime);
     if (access) *access = ToFILETIME(UnixNsToFileTime(st.st_atim.tv_sec * 1000000000LL + st.st_atim.tv_nsec));
@@ -363,4 +374,4 @@ void FileObject::OnClose()
     CloseLocked(true);
 }
 
-}  // namespace platform::files
+} // namespace platform::files

@@ -17,16 +17,18 @@
 #include "platform/files/CreationTime.h"
 #include "platform/files/ShareLock.h"
 
-namespace platform::files {
+namespace platform::files
+{
 
-class FileObject : public KernelObject {
+class FileObject : public KernelObject
+{
 public:
     struct Setup {
         std::u16string cePath;
         std::string hostPath;
         int root = -1;
         DWORD access = 0;
-        bool append = false;  // every write goes to the end (CRT "a")
+        bool append = false; // every write goes to the end (CRT "a")
     };
     // Takes over `fd` (a plain open) or `atomic` (a replacement) and `share`.
     FileObject(Setup setup, int fd, std::unique_ptr<AtomicFile> atomic, std::unique_ptr<ShareLock> share);
@@ -79,10 +81,10 @@ private:
     std::unique_ptr<AtomicFile> m_atomic;
     std::unique_ptr<ShareLock> m_share;
     std::uint64_t m_position = 0;
-    std::uint64_t m_released = 0;  // size of the file an atomic replacement will free
+    std::uint64_t m_released = 0; // size of the file an atomic replacement will free
     bool m_written = false;
     bool m_failed = false;
     bool m_closed = false;
 };
 
-}  // namespace platform::files
+} // namespace platform::files

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <time.h>
 
-
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -13,8 +12,10 @@
 #include "platform/base/LastError.h"
 #include "platform/files/CePath.h"
 
-namespace platform::files {
-namespace {
+namespace platform::files
+{
+namespace
+{
 
 // Where a CE path was last found, per image: the caches that ask here ask for the
 // same few files again and again. A path that no longer answers is resolved anew.
@@ -25,7 +26,7 @@ std::unordered_map<std::u16string, std::pair<unsigned long, std::string>> g_plac
 // granularity are nothing against the trust it measures.
 std::int64_t NowNs()
 {
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
@@ -35,7 +36,7 @@ bool StatPlace(const std::string& host, struct stat& st)
     return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-}  // namespace
+} // namespace
 
 FileVersion GetFileVersion(LPCTSTR cePath)
 {
@@ -49,7 +50,8 @@ FileVersion GetFileVersion(LPCTSTR cePath)
         auto it = g_places.find(key);
         if (it != g_places.end() && it->second.first == image) host = it->second.second;
     }
-    struct stat st {};
+    struct stat st {
+    };
     if (host.empty() || !StatPlace(host, st)) {
         // A question about a file, asked between a caller's call and its look at
         // the last error, leaves that error alone.
@@ -89,4 +91,4 @@ bool FilesAsAt(const FileChangeMark& mark)
            NowNs() - mark.atNs < kFileTrustNs;
 }
 
-}  // namespace platform::files
+} // namespace platform::files

@@ -20,11 +20,12 @@
 
 #include "platform/base/Win32Types.h"
 
-namespace platform::files {
+namespace platform::files
+{
 
 struct FileVersion {
     bool exists = false;
-    unsigned long image = 0;  // which device image the process looked at
+    unsigned long image = 0; // which device image the process looked at
     std::uint64_t device = 0;
     std::uint64_t identity = 0;
     std::uint64_t size = 0;
@@ -40,12 +41,12 @@ FileVersion GetFileVersion(LPCTSTR cePath);
 inline constexpr std::int64_t kFileTrustNs = 100'000'000;
 
 struct FileChangeMark {
-    std::uint64_t changes = 0;  // this process's changes counted so far
+    std::uint64_t changes = 0; // this process's changes counted so far
     unsigned long image = 0;
-    std::int64_t atNs = 0;  // monotonic
+    std::int64_t atNs = 0; // monotonic
 };
 
 FileChangeMark MarkFileChanges();
 bool FilesAsAt(const FileChangeMark& mark);
 
-}  // namespace platform::files
+} // namespace platform::files

@@ -14,7 +14,8 @@
 
 using namespace platform::files;
 
-namespace {
+namespace
+{
 
 struct Found {
     WIN32_FIND_DATA data;
@@ -22,7 +23,8 @@ struct Found {
     std::string hostName;
 };
 
-class FindObject : public platform::KernelObject {
+class FindObject : public platform::KernelObject
+{
 public:
     explicit FindObject(std::vector<Found> found) : m_found(std::move(found)) {}
     bool Next(WIN32_FIND_DATA& out)
@@ -69,7 +71,8 @@ FILETIME TimeOf(const timespec& t)
 // Fills one record; false for an entry the namespace cannot reach.
 bool Describe(const std::string& host, std::u16string_view name, DWORD rootAttributes, Found& out)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(host.c_str(), &st) != 0) return false;
     std::string real = host;
     if (S_ISLNK(st.st_mode)) {
@@ -103,9 +106,10 @@ bool HasWildcard(std::u16string_view s)
     return s.find_first_of(u"*?") != std::u16string_view::npos;
 }
 
-}  // namespace
+} // namespace
 
-namespace platform::files {
+namespace platform::files
+{
 
 bool MatchCeWildcard(std::u16string_view pattern, std::u16string_view name)
 {
@@ -115,7 +119,7 @@ bool MatchCeWildcard(std::u16string_view pattern, std::u16string_view name)
            Glob(std::u16string_view(p).substr(0, p.size() - 2), n);
 }
 
-}  // namespace platform::files
+} // namespace platform::files
 
 HANDLE FindFirstFile(LPCTSTR pattern, LPWIN32_FIND_DATA data)
 {

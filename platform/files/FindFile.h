@@ -38,9 +38,10 @@ HANDLE FindFirstFile(LPCTSTR pattern, LPWIN32_FIND_DATA data);
 BOOL FindNextFile(HANDLE find, LPWIN32_FIND_DATA data);
 BOOL FindClose(HANDLE find);
 
-namespace platform::files {
+namespace platform::files
+{
 
 // The CE wildcard rule on its own (both sides compared after case folding).
 bool MatchCeWildcard(std::u16string_view pattern, std::u16string_view name);
 
-}  // namespace platform::files
+} // namespace platform::files

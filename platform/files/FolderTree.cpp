@@ -12,8 +12,10 @@
 #include "platform/files/CePath.h"
 #include "platform/files/ErrnoMap.h"
 
-namespace platform::files {
-namespace {
+namespace platform::files
+{
+namespace
+{
 
 // Deeper trees than this are not made by the system; stop instead of exhausting
 // the stack or the descriptors.
@@ -41,7 +43,8 @@ void Walk(int dirfd, dev_t dev, const std::string& prefix, int depth, const std:
 {
     if (depth > kMaxDepth) return;
     for (const auto& name : Names(dirfd)) {
-        struct stat st {};
+        struct stat st {
+        };
         if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         TreeItem item{prefix + name, S_ISDIR(st.st_mode), S_ISLNK(st.st_mode),
                       S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0};
@@ -56,7 +59,8 @@ void Walk(int dirfd, dev_t dev, const std::string& prefix, int depth, const std:
 
 int RemoveAt(int dirfd, const std::string& name, dev_t dev, int depth)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (!S_ISDIR(st.st_mode)) return ::unlinkat(dirfd, name.c_str(), 0) == 0 ? 0 : errno;
     if (st.st_dev != dev || depth > kMaxDepth) return EACCES;
@@ -78,13 +82,14 @@ std::string Real(const std::string& path)
     return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
 }
 
-}  // namespace
+} // namespace
 
 bool WalkTree(const std::string& hostDir, const std::function<void(const TreeItem&)>& visit)
 {
     int fd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat st {};
+    struct stat st {
+    };
     ::fstat(fd, &st);
     Walk(fd, st.st_dev, "", 0, visit);
     ::close(fd);
@@ -105,7 +110,8 @@ DWORD RemoveTree(const std::string& hostRoot, const std::string& hostPath)
         return ERROR_ACCESS_DENIED;
     int dirfd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirfd < 0) return ErrnoToWin32ForPath(errno, parent);
-    struct stat st {};
+    struct stat st {
+    };
     ::fstat(dirfd, &st);
     int err = RemoveAt(dirfd, leaf, st.st_dev, 0);
     ::close(dirfd);
@@ -113,4 +119,4 @@ DWORD RemoveTree(const std::string& hostRoot, const std::string& hostPath)
     return err ? ErrnoToWin32(err, true) : ERROR_SUCCESS;
 }
 
-}  // namespace platform::files
+} // namespace platform::files

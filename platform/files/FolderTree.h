@@ -9,10 +9,11 @@
 
 #include "platform/base/Win32Types.h"
 
-namespace platform::files {
+namespace platform::files
+{
 
 struct TreeItem {
-    std::string relative;  // path below the walked folder, "/" separated
+    std::string relative; // path below the walked folder, "/" separated
     bool isDirectory = false;
     bool isLink = false;
     std::uint64_t size = 0;
@@ -27,4 +28,4 @@ bool WalkTree(const std::string& hostDir, const std::function<void(const TreeIte
 // Returns ERROR_SUCCESS or the Win32 code of the first failure.
 DWORD RemoveTree(const std::string& hostRoot, const std::string& hostPath);
 
-}  // namespace platform::files
+} // namespace platform::files

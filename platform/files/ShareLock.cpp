@@ -27,13 +27,15 @@
 #include "platform/devices/ImageProcesses.h"
 #include "platform/files/FileApi.h"
 
-namespace platform::files {
-namespace {
+namespace platform::files
+{
+namespace
+{
 
 // What a holder does and denies.
 enum Bits : std::uint16_t { kReads = 1, kWrites = 2, kDeniesRead = 4, kDeniesWrite = 8, kGuard = 16 };
 
-constexpr std::uint32_t kMagic = 0x52385348;  // "R8SH"
+constexpr std::uint32_t kMagic = 0x52385348; // "R8SH"
 constexpr std::uint32_t kVersion = 1;
 constexpr std::size_t kEntries = 8192;
 // An entry lives within this many places of its file's own place, so a look at a
@@ -41,7 +43,7 @@ constexpr std::size_t kEntries = 8192;
 constexpr std::size_t kWindow = 32;
 
 struct Entry {
-    std::uint64_t key;  // 0: free
+    std::uint64_t key; // 0: free
     std::uint64_t start;
     std::int32_t pid;
     std::uint32_t check;
@@ -54,9 +56,9 @@ static_assert(sizeof(Entry) == 32);
 struct Shared {
     std::uint32_t magic;
     std::uint32_t version;
-    std::uint32_t wake;  // futex word, bumped when a guard goes
+    std::uint32_t wake; // futex word, bumped when a guard goes
     std::uint32_t unused;
-    char boot[40];  // the boot the table was made in: a mutex held across a reboot is nobody's
+    char boot[40]; // the boot the table was made in: a mutex held across a reboot is nobody's
     pthread_mutex_t mutex;
     alignas(64) Entry entries[kEntries];
 };
@@ -131,7 +133,7 @@ bool MakeTable(const std::string& path, bool replace)
     // Named as every file written aside, so one left by a process killed here is swept.
     static std::atomic<unsigned long> made{0};
     std::string temp = AsideName(path, made.fetch_add(1));
-    RemoveRegular(temp);  // ours: left by a process that had this pid
+    RemoveRegular(temp); // ours: left by a process that had this pid
     int fd = OpenRegular(temp, O_RDWR | O_CREAT | O_EXCL, 0600);
     if (fd < 0) return false;
     bool ok = ::ftruncate(fd, sizeof(Shared)) == 0;
@@ -153,12 +155,14 @@ bool MakeTable(const std::string& path, bool replace)
     } else {
         ok = false;
     }
-    if (ok) ok = replace ? ::rename(temp.c_str(), path.c_str()) == 0 : (::link(temp.c_str(), path.c_str()) == 0 || errno == EEXIST);
+    if (ok)
+        ok = replace ? ::rename(temp.c_str(), path.c_str()) == 0
+                     : (::link(temp.c_str(), path.c_str()) == 0 || errno == EEXIST);
     if (!ok || !replace) RemoveRegular(temp);
     return ok;
 }
 
-}  // namespace
+} // namespace
 
 struct ShareLock::Table {
     Shared* shared = nullptr;
@@ -168,7 +172,8 @@ struct ShareLock::Table {
     }
 };
 
-namespace {
+namespace
+{
 
 using Table = ShareLock::Table;
 
@@ -189,7 +194,8 @@ std::shared_ptr<Table> MapTable()
             if (kind != EntryKind::Missing || !MakeTable(path, false)) return nullptr;
             continue;
         }
-        struct stat st {};
+        struct stat st {
+        };
         void* map = MAP_FAILED;
         if (::fstat(fd, &st) == 0 && st.st_size == static_cast<off_t>(sizeof(Shared)))
             map = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -205,7 +211,8 @@ std::shared_ptr<Table> MapTable()
         // only the first replaces it (the others, holding the same file, wait
         // for it and then find the name moved on), or they would each map a
         // table of their own and stop nobody.
-        struct stat named {};
+        struct stat named {
+        };
         const bool same = ::flock(fd, LOCK_EX) == 0 && ::lstat(path.c_str(), &named) == 0 &&
                           named.st_dev == st.st_dev && named.st_ino == st.st_ino;
         const bool ok = !same || MakeTable(path, true);
@@ -232,7 +239,8 @@ std::shared_ptr<Table> CurrentTable()
 // The table's mutex. The kernel hands it on when its holder dies; what that
 // holder left is consistent, because an entry is named (its key set) last and
 // dropped by clearing its key first.
-class Locked {
+class Locked
+{
 public:
     explicit Locked(Shared* s) : m_shared(s) { Lock(); }
     ~Locked()
@@ -298,8 +306,7 @@ private:
     bool m_ok = false;
 };
 
-template <typename F>
-void ForEachOf(Shared* s, const Name& name, F&& f)
+template <typename F> void ForEachOf(Shared* s, const Name& name, F&& f)
 {
     for (std::size_t i = 0; i < kWindow; ++i) {
         Entry& e = s->entries[(name.key + i) % kEntries];
@@ -389,7 +396,7 @@ void Remove(Shared* s, const Name& name, std::uint16_t bits)
     }
 }
 
-}  // namespace
+} // namespace
 
 ShareLock::~ShareLock()
 {
@@ -502,4 +509,4 @@ bool ShareTableUsable()
     return CurrentTable() != nullptr;
 }
 
-}  // namespace platform::files
+} // namespace platform::files

@@ -22,9 +22,11 @@
 
 #include "platform/base/Win32Types.h"
 
-namespace platform::files {
+namespace platform::files
+{
 
-class ShareLock {
+class ShareLock
+{
 public:
     ShareLock() = default;
     ~ShareLock();
@@ -50,7 +52,8 @@ private:
 
 // Holds one file's guard so that nobody opens it meanwhile: used to delete or
 // rename a file only when no handle of any process has it open.
-class ShareGuard {
+class ShareGuard
+{
 public:
     explicit ShareGuard(const std::string& key);
     ~ShareGuard();
@@ -79,4 +82,4 @@ bool IsOpenAnywhere(const std::string& key);
 // Whether the image's table can be had now; without it no file opens.
 bool ShareTableUsable();
 
-}  // namespace platform::files
+} // namespace platform::files

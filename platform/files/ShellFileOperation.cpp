@@ -12,7 +12,8 @@
 
 using namespace platform::files;
 
-namespace {
+namespace
+{
 
 DWORD Check(const std::u16string& name, CeLocation& loc)
 {
@@ -32,7 +33,7 @@ DWORD Check(const std::u16string& name, CeLocation& loc)
     return ERROR_SUCCESS;
 }
 
-}  // namespace
+} // namespace
 
 int SHFileOperation(LPSHFILEOPSTRUCT operation)
 {

@@ -27,7 +27,7 @@ using FILEOP_FLAGS = WORD;
 struct SHFILEOPSTRUCT {
     HWND hwnd;
     UINT wFunc;
-    LPCTSTR pFrom;  // one or more names, each NUL-terminated, the list ended by a second NUL
+    LPCTSTR pFrom; // one or more names, each NUL-terminated, the list ended by a second NUL
     LPCTSTR pTo;
     FILEOP_FLAGS fFlags;
     BOOL fAnyOperationsAborted;

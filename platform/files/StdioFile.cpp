@@ -126,7 +126,7 @@ void CStdioFile::Close()
     if (!m_pStream) return;
     FILE* stream = m_pStream;
     m_pStream = nullptr;
-    Detach();  // the stream owns the handle
+    Detach(); // the stream owns the handle
     if (std::fclose(stream) != 0) CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFileName);
 }
 

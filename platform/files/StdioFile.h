@@ -15,7 +15,8 @@
 
 #include "platform/files/File.h"
 
-class CStdioFile : public CFile {
+class CStdioFile : public CFile
+{
     DECLARE_DYNAMIC(CStdioFile)
 public:
     CStdioFile();

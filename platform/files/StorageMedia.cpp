@@ -9,8 +9,10 @@
 #include "platform/files/CePath.h"
 #include "platform/files/FolderTree.h"
 
-namespace platform::files {
-namespace {
+namespace platform::files
+{
+namespace
+{
 
 const char* SwitchKey(int root)
 {
@@ -36,7 +38,7 @@ const char* QuotaKey(int root)
     }
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::uint64_t> ParseByteCount(const char* text)
 {
@@ -103,7 +105,8 @@ std::uint64_t RoomFor(int root, std::uint64_t wanted, std::uint64_t released)
 bool QueryDisk(int root, DiskFigures& out)
 {
     std::string host = root == kImageRoot ? RealImageRoot() : RootHostPath(root);
-    struct statvfs vfs {};
+    struct statvfs vfs {
+    };
     if (host.empty() || ::statvfs(host.c_str(), &vfs) != 0) return false;
     out.availableToCaller = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
     out.total = static_cast<std::uint64_t>(vfs.f_blocks) * vfs.f_frsize;
@@ -118,4 +121,4 @@ bool QueryDisk(int root, DiskFigures& out)
     return true;
 }
 
-}  // namespace platform::files
+} // namespace platform::files

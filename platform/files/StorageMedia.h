@@ -14,7 +14,8 @@
 
 #include "platform/base/Win32Types.h"
 
-namespace platform::files {
+namespace platform::files
+{
 
 bool RootWritable(int root);
 std::optional<std::uint64_t> RootQuota(int root);
@@ -34,4 +35,4 @@ bool QueryDisk(int root, DiskFigures& out);
 // "150M" -> 157286400; nullopt for anything else.
 std::optional<std::uint64_t> ParseByteCount(const char* text);
 
-}  // namespace platform::files
+} // namespace platform::files

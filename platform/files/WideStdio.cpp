@@ -16,7 +16,8 @@
 
 using namespace platform::files;
 
-namespace {
+namespace
+{
 
 struct Stream {
     HANDLE handle = nullptr;
@@ -121,7 +122,7 @@ ssize_t StreamRead(void* cookie, char* buffer, size_t size)
                 break;
             }
         } else if (in == want) {
-            break;  // the look-ahead byte itself is returned by the next read
+            break; // the look-ahead byte itself is returned by the next read
         }
         buffer[out++] = raw[in++];
     }
@@ -259,9 +260,10 @@ bool ParseMode(const char16_t* mode, Mode& out)
     return true;
 }
 
-}  // namespace
+} // namespace
 
-namespace platform::files {
+namespace platform::files
+{
 
 FILE* StreamOverHandle(HANDLE file, bool text, bool append)
 {
@@ -299,7 +301,7 @@ DWORD StreamLastError(FILE* stream)
     return s ? s->lastError : ERROR_INVALID_HANDLE;
 }
 
-}  // namespace platform::files
+} // namespace platform::files
 
 FILE* _wfopen(const char16_t* path, const char16_t* mode)
 {

@@ -38,7 +38,8 @@ int _fileno(FILE* stream);
 // Cuts or extends (with zeros) the file at `size` bytes; 0 or -1 with errno.
 int _chsize(int fd, long size);
 
-namespace platform::files {
+namespace platform::files
+{
 
 // Wraps an open file handle in a stream (CStdioFile uses it); the stream owns the
 // handle and fclose commits it. NULL when the handle is not a layer file.
@@ -46,4 +47,4 @@ FILE* StreamOverHandle(HANDLE file, bool text, bool append);
 // The Win32 code of the last failed read or write on a layer stream.
 DWORD StreamLastError(FILE* stream);
 
-}  // namespace platform::files
+} // namespace platform::files

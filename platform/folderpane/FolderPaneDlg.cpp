@@ -153,7 +153,7 @@ void CFolderPaneDlg::FitFileRows(const std::vector<CString>& rows)
     if (!base || !base->GetLogFont(&lf)) return;
     CRect client;
     list->GetClientRect(&client);
-    const int room = client.Width() - 4;  // the rows' text margins
+    const int room = client.Width() - 4; // the rows' text margins
     CClientDC dc(list);
     auto widest = [&](CFont* font) {
         CFont* old = dc.SelectObject(font);

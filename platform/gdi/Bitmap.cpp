@@ -4,9 +4,15 @@
 
 IMPLEMENT_DYNAMIC(CBitmap, CGdiObject)
 
-BOOL CBitmap::LoadBitmap(UINT id) { return Attach(::LoadBitmap(nullptr, MAKEINTRESOURCE(id))); }
+BOOL CBitmap::LoadBitmap(UINT id)
+{
+    return Attach(::LoadBitmap(nullptr, MAKEINTRESOURCE(id)));
+}
 
-BOOL CBitmap::LoadBitmap(LPCTSTR name) { return Attach(::LoadBitmap(nullptr, name)); }
+BOOL CBitmap::LoadBitmap(LPCTSTR name)
+{
+    return Attach(::LoadBitmap(nullptr, name));
+}
 
 BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height)
 {

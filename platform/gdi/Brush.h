@@ -3,7 +3,8 @@
 
 #include "platform/gdi/GdiObject.h"
 
-class CBrush : public CGdiObject {
+class CBrush : public CGdiObject
+{
     DECLARE_DYNAMIC(CBrush)
 public:
     CBrush() = default;

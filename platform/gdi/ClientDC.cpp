@@ -13,6 +13,5 @@ CClientDC::CClientDC(CWnd* wnd)
 
 CClientDC::~CClientDC()
 {
-    if (m_hDC)
-        ::ReleaseDC(m_hWnd, Detach());
+    if (m_hDC) ::ReleaseDC(m_hWnd, Detach());
 }

@@ -7,7 +7,8 @@
 
 IMPLEMENT_DYNAMIC(CDC, CObject)
 
-namespace {
+namespace
+{
 
 struct DcMaps {
     std::mutex lock;
@@ -40,31 +41,26 @@ void ForgetDC(HDC hdc)
     }
 }
 
-template <class T>
-T* Wrap(HGDIOBJ handle)
+template <class T> T* Wrap(HGDIOBJ handle)
 {
     return static_cast<T*>(CGdiObject::FromHandle(handle));
 }
 
-}  // namespace
+} // namespace
 
 CDC::~CDC()
 {
-    if (m_hDC)
-        ::DeleteDC(Detach());
+    if (m_hDC) ::DeleteDC(Detach());
 }
 
 CDC* CDC::FromHandle(HDC hdc)
 {
-    if (!hdc || !platform::gdi::LookupDC(hdc))
-        return nullptr;
+    if (!hdc || !platform::gdi::LookupDC(hdc)) return nullptr;
     platform::gdi::SetDcDeletedHook(&ForgetDC);
     DcMaps& m = Maps();
     std::lock_guard guard(m.lock);
-    if (auto it = m.permanent.find(hdc); it != m.permanent.end())
-        return it->second;
-    if (auto it = m.temporary.find(hdc); it != m.temporary.end())
-        return it->second;
+    if (auto it = m.permanent.find(hdc); it != m.permanent.end()) return it->second;
+    if (auto it = m.temporary.find(hdc); it != m.temporary.end()) return it->second;
     CDC* dc = new CDC;
     dc->m_hDC = dc->m_hAttribDC = hdc;
     m.temporary.emplace(hdc, dc);
@@ -73,8 +69,7 @@ CDC* CDC::FromHandle(HDC hdc)
 
 BOOL CDC::Attach(HDC hdc)
 {
-    if (!hdc || m_hDC)
-        return FALSE;
+    if (!hdc || m_hDC) return FALSE;
     platform::gdi::SetDcDeletedHook(&ForgetDC);
     m_hDC = m_hAttribDC = hdc;
     DcMaps& m = Maps();
@@ -90,30 +85,37 @@ HDC CDC::Detach()
         DcMaps& m = Maps();
         std::lock_guard guard(m.lock);
         auto it = m.permanent.find(hdc);
-        if (it != m.permanent.end() && it->second == this)
-            m.permanent.erase(it);
+        if (it != m.permanent.end() && it->second == this) m.permanent.erase(it);
     }
     m_hDC = m_hAttribDC = nullptr;
     return hdc;
 }
 
-BOOL CDC::CreateCompatibleDC(CDC* dc) { return Attach(::CreateCompatibleDC(dc ? dc->m_hDC : nullptr)); }
+BOOL CDC::CreateCompatibleDC(CDC* dc)
+{
+    return Attach(::CreateCompatibleDC(dc ? dc->m_hDC : nullptr));
+}
 
 BOOL CDC::DeleteDC()
 {
-    if (!m_hDC)
-        return FALSE;
+    if (!m_hDC) return FALSE;
     return ::DeleteDC(Detach());
 }
 
-CPen* CDC::SelectObject(CPen* pen) { return Wrap<CPen>(::SelectObject(m_hDC, pen ? pen->m_hObject : nullptr)); }
+CPen* CDC::SelectObject(CPen* pen)
+{
+    return Wrap<CPen>(::SelectObject(m_hDC, pen ? pen->m_hObject : nullptr));
+}
 
 CBrush* CDC::SelectObject(CBrush* brush)
 {
     return Wrap<CBrush>(::SelectObject(m_hDC, brush ? brush->m_hObject : nullptr));
 }
 
-CFont* CDC::SelectObject(CFont* font) { return Wrap<CFont>(::SelectObject(m_hDC, font ? font->m_hObject : nullptr)); }
+CFont* CDC::SelectObject(CFont* font)
+{
+    return Wrap<CFont>(::SelectObject(m_hDC, font ? font->m_hObject : nullptr));
+}
 
 CBitmap* CDC::SelectObject(CBitmap* bitmap)
 {
@@ -130,13 +132,25 @@ CGdiObject* CDC::SelectStockObject(int index)
     return CGdiObject::FromHandle(::SelectObject(m_hDC, ::GetStockObject(index)));
 }
 
-CPen* CDC::GetCurrentPen() const { return Wrap<CPen>(::GetCurrentObject(m_hDC, OBJ_PEN)); }
+CPen* CDC::GetCurrentPen() const
+{
+    return Wrap<CPen>(::GetCurrentObject(m_hDC, OBJ_PEN));
+}
 
-CBrush* CDC::GetCurrentBrush() const { return Wrap<CBrush>(::GetCurrentObject(m_hDC, OBJ_BRUSH)); }
+CBrush* CDC::GetCurrentBrush() const
+{
+    return Wrap<CBrush>(::GetCurrentObject(m_hDC, OBJ_BRUSH));
+}
 
-CFont* CDC::GetCurrentFont() const { return Wrap<CFont>(::GetCurrentObject(m_hDC, OBJ_FONT)); }
+CFont* CDC::GetCurrentFont() const
+{
+    return Wrap<CFont>(::GetCurrentObject(m_hDC, OBJ_FONT));
+}
 
-CBitmap* CDC::GetCurrentBitmap() const { return Wrap<CBitmap>(::GetCurrentObject(m_hDC, OBJ_BITMAP)); }
+CBitmap* CDC::GetCurrentBitmap() const
+{
+    return Wrap<CBitmap>(::GetCurrentObject(m_hDC, OBJ_BITMAP));
+}
 
 CPoint CDC::MoveTo(int x, int y)
 {
@@ -145,13 +159,15 @@ CPoint CDC::MoveTo(int x, int y)
     return previous;
 }
 
-void CDC::FillRect(LPCRECT rect, CBrush* brush) { ::FillRect(m_hDC, rect, brush ? static_cast<HBRUSH>(*brush) : nullptr); }
+void CDC::FillRect(LPCRECT rect, CBrush* brush)
+{
+    ::FillRect(m_hDC, rect, brush ? static_cast<HBRUSH>(*brush) : nullptr);
+}
 
 void CDC::FillSolidRect(LPCRECT rect, COLORREF color)
 {
     ::SetBkColor(m_hDC, color);
-    if (auto* dc = platform::gdi::LookupDC(m_hDC); dc && rect)
-        dc->Fill(*rect, color);
+    if (auto* dc = platform::gdi::LookupDC(m_hDC); dc && rect) dc->Fill(*rect, color);
 }
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
@@ -167,8 +183,7 @@ void CDC::FrameRect(LPCRECT rect, CBrush* brush)
 
 BOOL CDC::FillRgn(CRgn* rgn, CBrush* brush)
 {
-    if (!rgn || !brush)
-        return FALSE;
+    if (!rgn || !brush) return FALSE;
     return ::FillRgn(m_hDC, *rgn, *brush);
 }
 

@@ -17,7 +17,8 @@
 #include "platform/gdi/Pen.h"
 #include "platform/gdi/Rgn.h"
 
-class CDC : public CObject {
+class CDC : public CObject
+{
     DECLARE_DYNAMIC(CDC)
 public:
     CDC() = default;

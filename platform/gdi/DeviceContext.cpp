@@ -16,25 +16,22 @@
 #include "platform/gdi/GdiQt.h"
 #include "platform/gdi/TextFormatter.h"
 
-namespace platform::gdi {
-namespace {
+namespace platform::gdi
+{
+namespace
+{
 
 // Binary raster operations: code - 1 is the truth table over (pen, destination) bits.
 inline QRgb Rop2(int rop, QRgb pen, QRgb dst)
 {
-    if (rop == R2_COPYPEN)
-        return pen | 0xFF000000u;
+    if (rop == R2_COPYPEN) return pen | 0xFF000000u;
     const unsigned t = static_cast<unsigned>(rop - 1);
     const QRgb p = pen & 0xFFFFFFu, d = dst & 0xFFFFFFu;
     QRgb r = 0;
-    if (t & 8)
-        r |= p & d;
-    if (t & 4)
-        r |= p & ~d;
-    if (t & 2)
-        r |= ~p & d;
-    if (t & 1)
-        r |= ~p & ~d;
+    if (t & 8) r |= p & d;
+    if (t & 4) r |= p & ~d;
+    if (t & 2) r |= ~p & d;
+    if (t & 1) r |= ~p & ~d;
     return 0xFF000000u | (r & 0xFFFFFFu);
 }
 
@@ -60,22 +57,28 @@ const LineStyle* StyleOf(UINT style)
 {
     static const LineStyle dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3};
     switch (style & 0x0F) {
-    case PS_DASH: return &dash;
-    case PS_DOT: return &dot;
-    case PS_DASHDOT: return &dashDot;
-    case PS_DASHDOTDOT: return &dashDotDot;
-    default: return nullptr;
+    case PS_DASH:
+        return &dash;
+    case PS_DOT:
+        return &dot;
+    case PS_DASHDOT:
+        return &dashDot;
+    case PS_DASHDOTDOT:
+        return &dashDotDot;
+    default:
+        return nullptr;
     }
 }
 
-QRect QRectOf(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+QRect QRectOf(const RECT& r)
+{
+    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
 
 RECT Normalized(RECT r)
 {
-    if (r.left > r.right)
-        std::swap(r.left, r.right);
-    if (r.top > r.bottom)
-        std::swap(r.top, r.bottom);
+    if (r.left > r.right) std::swap(r.left, r.right);
+    if (r.top > r.bottom) std::swap(r.top, r.bottom);
     return r;
 }
 
@@ -91,14 +94,13 @@ DcTable& TheDcTable()
     return *table;
 }
 
-template <class T>
-Selected<T> SelectStock(int index, DWORD type)
+template <class T> Selected<T> SelectStock(int index, DWORD type)
 {
     HGDIOBJ h = StockObject(index);
     return {h, LookupObjectAs<T>(h, type)};
 }
 
-}  // namespace
+} // namespace
 
 // ---- Table ------------------------------------------------------------------------------
 
@@ -107,8 +109,7 @@ HDC RegisterDC(std::unique_ptr<DeviceContext> dc)
     const std::uintptr_t value = NextHandleValue();
     HDC hdc = reinterpret_cast<HDC>(value);
     dc->handle = hdc;
-    if (dc->kind == DeviceContext::Kind::Memory)
-        dc->Select(DefaultBitmap());
+    if (dc->kind == DeviceContext::Kind::Memory) dc->Select(DefaultBitmap());
     DcTable& t = TheDcTable();
     std::lock_guard guard(t.lock);
     t.dcs.emplace(value, std::move(dc));
@@ -131,14 +132,12 @@ bool DestroyDC(HDC hdc)
     {
         std::lock_guard guard(t.lock);
         auto it = t.dcs.find(reinterpret_cast<std::uintptr_t>(hdc));
-        if (it == t.dcs.end())
-            return false;
+        if (it == t.dcs.end()) return false;
         doomed = std::move(it->second);
         t.dcs.erase(it);
         hook = t.deletedHook;
     }
-    if (hook)
-        hook(hdc);
+    if (hook) hook(hdc);
     return true;
 }
 
@@ -160,8 +159,7 @@ DeviceContext::DeviceContext(Kind k, HWND w, SurfaceKind sk) : kind(k), hwnd(w),
 
 DeviceContext::~DeviceContext()
 {
-    if (state.bitmap.data && state.bitmap.data->selectedInto == handle)
-        state.bitmap.data->selectedInto = nullptr;
+    if (state.bitmap.data && state.bitmap.data->selectedInto == handle) state.bitmap.data->selectedInto = nullptr;
 }
 
 void DeviceContext::SetSurface(const WindowSurface& surface)
@@ -172,8 +170,7 @@ void DeviceContext::SetSurface(const WindowSurface& surface)
 
 void DeviceContext::Underlay(const QRect* opaque) const
 {
-    if (!m_underlay)
-        return;
+    if (!m_underlay) return;
     const auto underlay = std::move(m_underlay);
     m_underlay = nullptr;
     // A paint that covers its whole area first would only hide what lies beneath.
@@ -189,8 +186,7 @@ void DeviceContext::SetClip(QImage* image, QPoint origin, const QRegion& clip)
     m_origin = origin;
     m_clip.clear();
     m_clipBounds = QRect();
-    if (!m_image)
-        return;
+    if (!m_image) return;
     const QRegion visible = clip & QRegion(m_image->rect());
     for (const QRect& r : visible)
         m_clip.push_back(r);
@@ -202,8 +198,7 @@ void DeviceContext::UseBitmap(const Selected<BitmapData>& bitmap)
     if (state.bitmap.data && state.bitmap.data != bitmap.data && state.bitmap.data->selectedInto == handle)
         state.bitmap.data->selectedInto = nullptr;
     state.bitmap = bitmap;
-    if (bitmap.data && !bitmap.data->stock)
-        bitmap.data->selectedInto = handle;
+    if (bitmap.data && !bitmap.data->stock) bitmap.data->selectedInto = handle;
     // The whole picture, as SetClip gives it for the picture's rectangle: a
     // bitmap is selected in and out around every drawing of a frame.
     QImage* image = bitmap.data ? &bitmap.data->image : nullptr;
@@ -211,8 +206,7 @@ void DeviceContext::UseBitmap(const Selected<BitmapData>& bitmap)
     m_origin = QPoint(0, 0);
     m_clip.clear();
     m_clipBounds = QRect();
-    if (!m_image)
-        return;
+    if (!m_image) return;
     m_clipBounds = m_image->rect();
     m_clip.push_back(m_clipBounds);
 }
@@ -241,8 +235,7 @@ HGDIOBJ DeviceContext::Select(HGDIOBJ object)
     case OBJ_BITMAP: {
         auto bitmap = std::static_pointer_cast<BitmapData>(data);
         // Only memory DCs hold bitmaps, and a bitmap lives in one DC at a time.
-        if (kind != Kind::Memory || (bitmap->selectedInto && bitmap->selectedInto != handle))
-            return nullptr;
+        if (kind != Kind::Memory || (bitmap->selectedInto && bitmap->selectedInto != handle)) return nullptr;
         previous = state.bitmap.handle;
         UseBitmap({object, bitmap});
         return previous;
@@ -255,11 +248,16 @@ HGDIOBJ DeviceContext::Select(HGDIOBJ object)
 HGDIOBJ DeviceContext::Current(UINT type) const
 {
     switch (type) {
-    case OBJ_PEN: return state.pen.handle;
-    case OBJ_BRUSH: return state.brush.handle;
-    case OBJ_FONT: return state.font.handle;
-    case OBJ_BITMAP: return state.bitmap.handle;
-    default: return nullptr;
+    case OBJ_PEN:
+        return state.pen.handle;
+    case OBJ_BRUSH:
+        return state.brush.handle;
+    case OBJ_FONT:
+        return state.font.handle;
+    case OBJ_BITMAP:
+        return state.bitmap.handle;
+    default:
+        return nullptr;
     }
 }
 
@@ -273,13 +271,11 @@ bool DeviceContext::Restore(int savedDC)
 {
     const int depth = static_cast<int>(m_saved.size());
     const int level = savedDC < 0 ? depth + 1 + savedDC : savedDC;
-    if (level < 1 || level > depth)
-        return false;
+    if (level < 1 || level > depth) return false;
     DcState restored = m_saved[level - 1];
     m_saved.resize(level - 1);
     if (kind == Kind::Memory && restored.bitmap.data != state.bitmap.data) {
-        if (restored.bitmap.data && restored.bitmap.data->selectedInto &&
-            restored.bitmap.data->selectedInto != handle)
+        if (restored.bitmap.data && restored.bitmap.data->selectedInto && restored.bitmap.data->selectedInto != handle)
             restored.bitmap = {DefaultBitmap(), LookupObjectAs<BitmapData>(DefaultBitmap(), OBJ_BITMAP)};
         UseBitmap(restored.bitmap);
     }
@@ -296,20 +292,16 @@ std::shared_ptr<const FontFace> DeviceContext::Face()
 
 void DeviceContext::FillDevice(QRect r, QRgb color, int rop, const QRect* limit)
 {
-    if (!m_image || r.isEmpty())
-        return;
-    if (limit)
-        r &= *limit;
+    if (!m_image || r.isEmpty()) return;
+    if (limit) r &= *limit;
     r.translate(m_origin);
     r &= m_clipBounds;
-    if (r.isEmpty())
-        return;
+    if (r.isEmpty()) return;
     uchar* bits = m_image->bits();
     const qsizetype stride = m_image->bytesPerLine();
     for (const QRect& c : m_clip) {
         const QRect part = r & c;
-        if (part.isEmpty())
-            continue;
+        if (part.isEmpty()) continue;
         for (int y = part.top(); y <= part.bottom(); ++y) {
             QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
             if (rop == R2_COPYPEN) {
@@ -338,15 +330,12 @@ inline void DeviceContext::Plot(QRgb* bits, qsizetype stride, int x, int y, QRgb
 
 void DeviceContext::ApplyMask(const QImage& mask, QPoint topLeft, QRgb color, int rop, const QRect* limit)
 {
-    if (!m_image)
-        return;
+    if (!m_image) return;
     QRect area(topLeft, mask.size());
-    if (limit)
-        area &= *limit;
+    if (limit) area &= *limit;
     area.translate(m_origin);
     area &= m_clipBounds;
-    if (area.isEmpty())
-        return;
+    if (area.isEmpty()) return;
     uchar* bits = m_image->bits();
     const qsizetype stride = m_image->bytesPerLine();
     const QPoint maskOffset = topLeft + m_origin;
@@ -357,8 +346,7 @@ void DeviceContext::ApplyMask(const QImage& mask, QPoint topLeft, QRgb color, in
             QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
             for (int x = part.left(); x <= part.right(); ++x) {
                 // Coverage is thresholded: no pixel is ever blended.
-                if (qAlpha(m[x]) >= 128)
-                    row[x] = Rop2(rop, color, row[x]);
+                if (qAlpha(m[x]) >= 128) row[x] = Rop2(rop, color, row[x]);
             }
         }
     }
@@ -377,8 +365,7 @@ struct DeviceContext::LineInk {
 bool DeviceContext::TakeLineInk(LineInk& ink)
 {
     const PenData& pen = *state.pen.data;
-    if (!m_image || pen.IsNull())
-        return false;
+    if (!m_image || pen.IsNull()) return false;
     ink.bits = reinterpret_cast<QRgb*>(m_image->bits());
     ink.stride = m_image->bytesPerLine() / 4;
     ink.color = PixelOf(pen.logPen.lopnColor);
@@ -390,8 +377,7 @@ bool DeviceContext::TakeLineInk(LineInk& ink)
 void DeviceContext::ThinLine(QPoint a, QPoint b)
 {
     LineInk ink;
-    if (TakeLineInk(ink))
-        ThinLine(ink, a, b);
+    if (TakeLineInk(ink)) ThinLine(ink, a, b);
 }
 
 void DeviceContext::ThinLine(const LineInk& ink, QPoint a, QPoint b)
@@ -408,14 +394,12 @@ void DeviceContext::ThinLine(const LineInk& ink, QPoint a, QPoint b)
     const int dx = std::abs(b.x() - a.x()), dy = std::abs(b.y() - a.y());
     const int sx = a.x() < b.x() ? 1 : -1, sy = a.y() < b.y() ? 1 : -1;
     const int steps = std::max(dx, dy);
-    if (steps <= 0)
-        return;
+    if (steps <= 0) return;
     // Where the style's period stands at the first pixel; it goes on by one a
     // pixel, drawn or clipped.
     const int period = style ? style->period : 1;
     int step = style ? state.styleStep % period : 0;
-    if (style)
-        state.styleStep = static_cast<int>((static_cast<long long>(step) + steps) % period);
+    if (style) state.styleStep = static_cast<int>((static_cast<long long>(step) + steps) % period);
 
     if ((dx == 0 || dy == 0) && m_clip.size() <= 1) {
         // Along a row or a column the pixels inside the clip are a run of the
@@ -429,15 +413,13 @@ void DeviceContext::ThinLine(const LineInk& ink, QPoint a, QPoint b)
         const long long acrossHigh = alongRow ? m_clipBounds.bottom() : m_clipBounds.right();
         const long long alongLow = alongRow ? m_clipBounds.left() : m_clipBounds.top();
         const long long alongHigh = alongRow ? m_clipBounds.right() : m_clipBounds.bottom();
-        if (across < acrossLow || across > acrossHigh)
-            return;
+        if (across < acrossLow || across > acrossHigh) return;
         // Steps i with along + i * dir inside [alongLow, alongHigh].
         long long first = dir > 0 ? alongLow - along : along - alongHigh;
         long long last = dir > 0 ? alongHigh - along : along - alongLow;
         first = std::max(first, 0LL);
         last = std::min(last, static_cast<long long>(steps) - 1);
-        if (first > last)
-            return;
+        if (first > last) return;
         const qsizetype move = alongRow ? dir : dir * stride;
         QRgb* px = bits + static_cast<qsizetype>(alongRow ? y0 : y0 + first * dir) * stride +
                    static_cast<qsizetype>(alongRow ? x0 + first * dir : x0);
@@ -453,8 +435,7 @@ void DeviceContext::ThinLine(const LineInk& ink, QPoint a, QPoint b)
                 *px = Rop2(rop, color, *px);
             else if (gaps)
                 *px = Rop2(rop, gap, *px);
-            if (++s == period)
-                s = 0;
+            if (++s == period) s = 0;
         }
         return;
     }
@@ -469,8 +450,7 @@ void DeviceContext::ThinLine(const LineInk& ink, QPoint a, QPoint b)
                 Plot(bits, stride, x, y, color, rop);
             else if (gaps)
                 Plot(bits, stride, x, y, gap, rop);
-            if (++step == period)
-                step = 0;
+            if (++step == period) step = 0;
         }
         const int e2 = 2 * err;
         if (e2 > -dy) {
@@ -484,7 +464,8 @@ void DeviceContext::ThinLine(const LineInk& ink, QPoint a, QPoint b)
     }
 }
 
-namespace {
+namespace
+{
 
 // A wide pen covers every point within half its width of the polyline: each
 // segment a band with a disc at each of its points (round caps and joins). A
@@ -498,7 +479,7 @@ namespace {
 constexpr double kHair = 1.0 / 1024;
 
 struct Span {
-    int y, left, right;  // right inclusive
+    int y, left, right; // right inclusive
 };
 
 // n pixels of one colour from p on, four at a time.
@@ -542,7 +523,8 @@ struct Crossing {
 // The rows of the segments of each extent (dx, dy) one stroke met, on the
 // thread that strokes: a table of extents over one store of rows, both kept
 // from stroke to stroke so that a stroke allocates nothing once warm.
-class ExtentRows {
+class ExtentRows
+{
 public:
     static ExtentRows& OfThisThread()
     {
@@ -559,22 +541,18 @@ public:
     // decide(k) for offset k the first time it is asked for in this stroke;
     // null when there is no room (a segment too long or too many extents):
     // the caller decides the rows itself.
-    template <class Decide>
-    const Crossing* Find(int dx, int dy, int first, int count, Decide&& decide)
+    template <class Decide> const Crossing* Find(int dx, int dy, int first, int count, Decide&& decide)
     {
-        if (std::abs(dx) > kLongest || std::abs(dy) > kLongest)
-            return nullptr;
-        const std::uint32_t key = (static_cast<std::uint32_t>(dx + kLongest) << 16) |
-                                  static_cast<std::uint32_t>(dy + kLongest);
+        if (std::abs(dx) > kLongest || std::abs(dy) > kLongest) return nullptr;
+        const std::uint32_t key =
+            (static_cast<std::uint32_t>(dx + kLongest) << 16) | static_cast<std::uint32_t>(dy + kLongest);
         std::size_t at = (key * 2654435761u) >> (32 - kBits);
         for (int probe = 0; probe < kProbes; ++probe, at = (at + 1) & (kEntries - 1)) {
             Entry& e = m_entries[at];
             if (e.stroke == m_stroke && e.key == key)
                 return e.first == first && e.count == count ? m_rows.data() + e.at : nullptr;
-            if (e.stroke == m_stroke)
-                continue;
-            if (m_rows.size() + static_cast<std::size_t>(count) > kMostRows)
-                return nullptr;
+            if (e.stroke == m_stroke) continue;
+            if (m_rows.size() + static_cast<std::size_t>(count) > kMostRows) return nullptr;
             e = Entry{m_stroke, key, first, count, m_rows.size()};
             for (int k = 0; k < count; ++k)
                 m_rows.push_back(decide(first + k));
@@ -590,7 +568,7 @@ private:
         int first = 0, count = 0;
         std::size_t at = 0;
     };
-    static constexpr int kLongest = 1024;  // pixels an extent spans at most
+    static constexpr int kLongest = 1024; // pixels an extent spans at most
     static constexpr int kBits = 10;
     static constexpr std::size_t kEntries = std::size_t{1} << kBits;
     static constexpr int kProbes = 8;
@@ -603,8 +581,7 @@ private:
 // Calls put(y, left, right) for the pixels of each row of the stroke inside
 // rows [top, bottom], row by row within each disc and segment; a pixel may be
 // put more than once.
-template <class Put>
-void StrokeSpans(const std::vector<QPoint>& points, int width, int top, int bottom, Put&& put)
+template <class Put> void StrokeSpans(const std::vector<QPoint>& points, int width, int top, int bottom, Put&& put)
 {
     const double r = width / 2.0;
     // In 64 bits: points and widths may lie anywhere an int reaches.
@@ -626,8 +603,7 @@ void StrokeSpans(const std::vector<QPoint>& points, int width, int top, int bott
     auto disc = [&](int dy, int& left, int& right) {
         const double v = dy - kHair;
         const double s2 = r * r - v * v;
-        if (s2 < 0)
-            return false;
+        if (s2 < 0) return false;
         const double s = std::sqrt(s2);
         return columns(-s, s, 0, left, right);
     };
@@ -660,8 +636,7 @@ void StrokeSpans(const std::vector<QPoint>& points, int width, int top, int bott
         if (near && reach <= kTabled) {
             for (int y = y0; y <= y1; ++y) {
                 const Row& row = rows[static_cast<std::size_t>(y - p.y() + kTabled)];
-                if (row.any)
-                    put(y, p.x() + row.left, p.x() + row.right);
+                if (row.any) put(y, p.x() + row.left, p.x() + row.right);
             }
             continue;
         }
@@ -672,8 +647,7 @@ void StrokeSpans(const std::vector<QPoint>& points, int width, int top, int bott
             else
                 row.any = disc(y - p.y(), row.left, row.right);
             // The row's columns placed at the point, clamped as a segment's are.
-            if (row.any && columns(row.left - 1, row.right, p.x(), row.left, row.right))
-                put(y, row.left, row.right);
+            if (row.any && columns(row.left - 1, row.right, p.x(), row.left, row.right)) put(y, row.left, row.right);
         }
     }
     // A row of a segment crosses the band (within r of the segment's line)
@@ -707,26 +681,24 @@ void StrokeSpans(const std::vector<QPoint>& points, int width, int top, int bott
     kept.Begin();
     for (std::size_t i = 1; i < points.size(); ++i) {
         const QPoint a = points[i - 1], b = points[i];
-        if (a == b)
-            continue;
+        if (a == b) continue;
         const double dx = static_cast<double>(b.x()) - a.x(), dy = static_cast<double>(b.y()) - a.y();
         const long long low = std::min(a.y(), b.y()), high = std::max(a.y(), b.y());
-        const bool near = std::abs(static_cast<long long>(a.x())) <= kNear &&
-                          std::abs(static_cast<long long>(a.y())) <= kNear &&
-                          std::abs(static_cast<long long>(b.x())) <= kNear &&
-                          std::abs(static_cast<long long>(b.y())) <= kNear;
+        const bool near =
+            std::abs(static_cast<long long>(a.x())) <= kNear && std::abs(static_cast<long long>(a.y())) <= kNear &&
+            std::abs(static_cast<long long>(b.x())) <= kNear && std::abs(static_cast<long long>(b.y())) <= kNear;
         // Every pixel of the segment lies within r of it, so the rows `reach`
         // beyond its ends (r + 1/2 or more, less the hair) have none: their
         // band and slab part by half a pixel and more.
         const long long slack = near ? reach - 1 : reach;
         int y0, y1;
         rowsOf(low - slack, high + slack, y0, y1);
-        if (y0 > y1)
-            continue;
+        if (y0 > y1) continue;
         if (near) {
             // Near the origin a row's offset from the segment's first point
             // less the hair is exact, whichever way it is worked out.
-            const int first = static_cast<int>(low - slack - a.y()), count = static_cast<int>(high - low + 2 * slack + 1);
+            const int first = static_cast<int>(low - slack - a.y()),
+                      count = static_cast<int>(high - low + 2 * slack + 1);
             double len2 = 0, len = 0;
             if (const Crossing* rows = kept.Find(b.x() - a.x(), b.y() - a.y(), first, count, [&](int k) {
                     if (len2 == 0) {
@@ -754,16 +726,13 @@ void StrokeSpans(const std::vector<QPoint>& points, int width, int top, int bott
                 })) {
                 for (int y = y0; y <= y1; ++y) {
                     const Crossing& c = rows[y - a.y() - first];
-                    if (!c.any)
-                        continue;
+                    if (!c.any) continue;
                     if (c.whole) {
-                        if (c.left <= c.right)
-                            put(y, a.x() + c.left, a.x() + c.right);
+                        if (c.left <= c.right) put(y, a.x() + c.left, a.x() + c.right);
                         continue;
                     }
                     int left, right;
-                    if (columns(c.lo, c.hi, a.x(), left, right))
-                        put(y, left, right);
+                    if (columns(c.lo, c.hi, a.x(), left, right)) put(y, left, right);
                 }
                 continue;
             }
@@ -775,25 +744,21 @@ void StrokeSpans(const std::vector<QPoint>& points, int width, int top, int bott
         for (int y = y0; y <= y1; ++y) {
             const Crossing c = cross(dx, dy, len2, len, y - kHair - a.y(), y < inLow || y > inHigh);
             int left, right;
-            if (c.any && columns(c.lo, c.hi, a.x(), left, right))
-                put(y, left, right);
+            if (c.any && columns(c.lo, c.hi, a.x(), left, right)) put(y, left, right);
         }
     }
 }
 
-}  // namespace
+} // namespace
 
 void DeviceContext::WidePolyline(const std::vector<QPoint>& points)
 {
     const PenData& pen = *state.pen.data;
-    if (!m_image || pen.IsNull() || points.size() < 2)
-        return;
+    if (!m_image || pen.IsNull() || points.size() < 2) return;
     // A polyline of one point, however often repeated, draws nothing.
-    if (std::all_of(points.begin(), points.end(), [&](const QPoint& p) { return p == points.front(); }))
-        return;
+    if (std::all_of(points.begin(), points.end(), [&](const QPoint& p) { return p == points.front(); })) return;
     const QRect bounds = DeviceClipBounds();
-    if (bounds.isEmpty())
-        return;
+    if (bounds.isEmpty()) return;
     const QRgb color = PixelOf(pen.logPen.lopnColor);
     if (state.rop2 == R2_COPYPEN) {
         // The pen's colour replaces what it covers: a pixel put twice is the same.
@@ -806,8 +771,7 @@ void DeviceContext::WidePolyline(const std::vector<QPoint>& points)
             const int ox = m_origin.x(), oy = m_origin.y(), cl = m_clip.front().left(), cr = m_clip.front().right();
             StrokeSpans(points, pen.Width(), bounds.top(), bounds.bottom(), [&](int y, int left, int right) {
                 const int l = std::max(left + ox, cl), r = std::min(right + ox, cr);
-                if (l <= r)
-                    FillPixels(reinterpret_cast<QRgb*>(bits + (y + oy) * stride) + l, r - l + 1, pixel);
+                if (l <= r) FillPixels(reinterpret_cast<QRgb*>(bits + (y + oy) * stride) + l, r - l + 1, pixel);
             });
             return;
         }
@@ -817,19 +781,18 @@ void DeviceContext::WidePolyline(const std::vector<QPoint>& points)
             right += m_origin.x();
             QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
             for (const QRect& c : m_clip) {
-                if (y < c.top() || y > c.bottom())
-                    continue;
+                if (y < c.top() || y > c.bottom()) continue;
                 const int l = std::max(left, c.left()), r = std::min(right, c.right());
-                if (l <= r)
-                    std::fill(row + l, row + r + 1, pixel);
+                if (l <= r) std::fill(row + l, row + r + 1, pixel);
             }
         });
         return;
     }
     // Any other operation meets each pixel once: the rows' spans merged first.
     std::vector<Span> spans;
-    StrokeSpans(points, pen.Width(), bounds.top(), bounds.bottom(),
-                [&](int y, int left, int right) { spans.push_back({y, left, right}); });
+    StrokeSpans(points, pen.Width(), bounds.top(), bounds.bottom(), [&](int y, int left, int right) {
+        spans.push_back({y, left, right});
+    });
     std::sort(spans.begin(), spans.end(),
               [](const Span& a, const Span& b) { return a.y != b.y ? a.y < b.y : a.left < b.left; });
     for (std::size_t i = 0; i < spans.size();) {
@@ -850,8 +813,7 @@ void DeviceContext::LineTo(int x, int y)
 {
     const QPoint from(state.position.x, state.position.y), to(x, y);
     state.position = {x, y};
-    if (from == to)
-        return;
+    if (from == to) return;
     Underlay();
     if (state.pen.data->Width() <= 1)
         ThinLine(from, to);
@@ -861,8 +823,7 @@ void DeviceContext::LineTo(int x, int y)
 
 void DeviceContext::Polyline(const POINT* points, int count)
 {
-    if (count < 2)
-        return;
+    if (count < 2) return;
     Underlay();
     if (state.pen.data->Width() > 1) {
         std::vector<QPoint> pts;
@@ -887,8 +848,7 @@ void DeviceContext::Polyline(const POINT* points, int count)
 void DeviceContext::Rectangle(RECT r)
 {
     r = Normalized(r);
-    if (r.right <= r.left || r.bottom <= r.top)
-        return;
+    if (r.right <= r.left || r.bottom <= r.top) return;
     Underlay();
     const PenData& pen = *state.pen.data;
     const BrushData& brush = *state.brush.data;
@@ -901,8 +861,7 @@ void DeviceContext::Rectangle(RECT r)
     }
     const int w = std::min<int>(pen.Width(), std::min(r.right - r.left, r.bottom - r.top));
     if (!brush.IsNull())
-        FillDevice(QRect(r.left + w, r.top + w, r.right - r.left - 2 * w, r.bottom - r.top - 2 * w), fill,
-                   state.rop2);
+        FillDevice(QRect(r.left + w, r.top + w, r.right - r.left - 2 * w, r.bottom - r.top - 2 * w), fill, state.rop2);
     if (pen.Width() <= 1) {
         // The frame as one closed path of lines, so every border pixel is drawn exactly once.
         const POINT saved = state.position;
@@ -928,8 +887,7 @@ void DeviceContext::Rectangle(RECT r)
 void DeviceContext::Ellipse(RECT r)
 {
     r = Normalized(r);
-    if (!m_image || r.right <= r.left || r.bottom <= r.top)
-        return;
+    if (!m_image || r.right <= r.left || r.bottom <= r.top) return;
     Underlay();
     const PenData& pen = *state.pen.data;
     const BrushData& brush = *state.brush.data;
@@ -940,40 +898,34 @@ void DeviceContext::Ellipse(RECT r)
         box.bottom -= 1;
     }
     QRect bounds = QRectOf(box) & DeviceClipBounds();
-    if (bounds.isEmpty())
-        return;
+    if (bounds.isEmpty()) return;
     // Our own sampling at pixel centres, so the ellipse is symmetric inside its box.
     auto coverage = [&](const QRectF& e) {
         QImage mask(bounds.size(), QImage::Format_ARGB32_Premultiplied);
         mask.fill(0);
-        if (e.width() <= 0 || e.height() <= 0)
-            return mask;
+        if (e.width() <= 0 || e.height() <= 0) return mask;
         const double cx = e.center().x(), cy = e.center().y(), rx = e.width() / 2, ry = e.height() / 2;
         for (int y = 0; y < mask.height(); ++y) {
             const double dy = (bounds.y() + y + 0.5 - cy) / ry;
-            if (dy * dy > 1)
-                continue;
+            if (dy * dy > 1) continue;
             const double half = rx * std::sqrt(1 - dy * dy);
             QRgb* row = reinterpret_cast<QRgb*>(mask.scanLine(y));
             for (int x = 0; x < mask.width(); ++x)
-                if (std::abs(bounds.x() + x + 0.5 - cx) <= half)
-                    row[x] = 0xFFFFFFFFu;
+                if (std::abs(bounds.x() + x + 0.5 - cx) <= half) row[x] = 0xFFFFFFFFu;
         }
         return mask;
     };
     const QRectF outerRect(box.left, box.top, box.right - box.left, box.bottom - box.top);
     const QImage outer = coverage(outerRect);
     const QImage inner = w > 0 ? coverage(outerRect.adjusted(w, w, -w, -w)) : outer;
-    if (!brush.IsNull())
-        ApplyMask(inner, bounds.topLeft(), PixelOf(brush.logBrush.lbColor), state.rop2);
+    if (!brush.IsNull()) ApplyMask(inner, bounds.topLeft(), PixelOf(brush.logBrush.lbColor), state.rop2);
     if (w > 0) {
         QImage ring = outer;
         for (int y = 0; y < ring.height(); ++y) {
             QRgb* o = reinterpret_cast<QRgb*>(ring.scanLine(y));
             const QRgb* i = reinterpret_cast<const QRgb*>(inner.constScanLine(y));
             for (int x = 0; x < ring.width(); ++x)
-                if (qAlpha(i[x]) >= 128)
-                    o[x] = 0;
+                if (qAlpha(i[x]) >= 128) o[x] = 0;
         }
         ApplyMask(ring, bounds.topLeft(), PixelOf(pen.logPen.lopnColor), state.rop2);
     }
@@ -991,8 +943,7 @@ void DeviceContext::Frame(const RECT& r, COLORREF color)
 {
     const RECT n = Normalized(r);
     const int w = n.right - n.left, h = n.bottom - n.top;
-    if (w <= 0 || h <= 0)
-        return;
+    if (w <= 0 || h <= 0) return;
     Underlay();
     const QRgb c = PixelOf(color);
     FillDevice(QRect(n.left, n.top, w, 1), c, R2_COPYPEN);
@@ -1035,41 +986,31 @@ void DeviceContext::Edge(RECT& r, UINT edge, UINT flags)
             continue;
         }
         const int w = cur.right - cur.left, h = cur.bottom - cur.top;
-        if (w <= 0 || h <= 0)
-            break;
+        if (w <= 0 || h <= 0) break;
         const QRgb light = PixelOf(GetSysColor(tl)), dark = PixelOf(GetSysColor(br));
-        if (flags & BF_LEFT)
-            FillDevice(QRect(cur.left, cur.top, 1, h - 1), light, R2_COPYPEN);
-        if (flags & BF_TOP)
-            FillDevice(QRect(cur.left, cur.top, w - 1, 1), light, R2_COPYPEN);
-        if (flags & BF_RIGHT)
-            FillDevice(QRect(cur.right - 1, cur.top, 1, h), dark, R2_COPYPEN);
-        if (flags & BF_BOTTOM)
-            FillDevice(QRect(cur.left, cur.bottom - 1, w, 1), dark, R2_COPYPEN);
-        if (flags & BF_LEFT)
-            ++cur.left;
-        if (flags & BF_TOP)
-            ++cur.top;
-        if (flags & BF_RIGHT)
-            --cur.right;
-        if (flags & BF_BOTTOM)
-            --cur.bottom;
+        if (flags & BF_LEFT) FillDevice(QRect(cur.left, cur.top, 1, h - 1), light, R2_COPYPEN);
+        if (flags & BF_TOP) FillDevice(QRect(cur.left, cur.top, w - 1, 1), light, R2_COPYPEN);
+        if (flags & BF_RIGHT) FillDevice(QRect(cur.right - 1, cur.top, 1, h), dark, R2_COPYPEN);
+        if (flags & BF_BOTTOM) FillDevice(QRect(cur.left, cur.bottom - 1, w, 1), dark, R2_COPYPEN);
+        if (flags & BF_LEFT) ++cur.left;
+        if (flags & BF_TOP) ++cur.top;
+        if (flags & BF_RIGHT) --cur.right;
+        if (flags & BF_BOTTOM) --cur.bottom;
     }
-    if ((flags & BF_MIDDLE) && cur.right > cur.left && cur.bottom > cur.top)
-        Fill(cur, GetSysColor(COLOR_BTNFACE));
-    if (flags & BF_ADJUST)
-        r = cur;
+    if ((flags & BF_MIDDLE) && cur.right > cur.left && cur.bottom > cur.top) Fill(cur, GetSysColor(COLOR_BTNFACE));
+    if (flags & BF_ADJUST) r = cur;
 }
 
 // ---- Text ----------------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 std::function<void(const DrawnText&)>& TextObserver()
 {
     static std::function<void(const DrawnText&)> observer;
     return observer;
 }
-}  // namespace
+} // namespace
 
 void SetTextObserver(std::function<void(const DrawnText&)> observer)
 {
@@ -1087,25 +1028,20 @@ void DeviceContext::DrawTextLine(int x, int y, std::u16string_view text, int und
     if (TextObserver() && m_image && !text.empty()) {
         const QRect box(x, y, width, tm.tmHeight);
         QRect shown = box & DeviceClipBounds() & m_image->rect().translated(-m_origin);
-        if (limit)
-            shown &= *limit;
+        if (limit) shown &= *limit;
         auto rect = [](const QRect& r) {
             return r.isEmpty() ? RECT{0, 0, 0, 0} : RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
         };
         TextObserver()(DrawnText{std::u16string(text), rect(box), rect(shown), m_image});
     }
-    if (state.bkMode == OPAQUE)
-        FillDevice(QRect(x, y, width, tm.tmHeight), PixelOf(state.bkColor), R2_COPYPEN, limit);
-    if (!m_image || text.empty())
-        return;
+    if (state.bkMode == OPAQUE) FillDevice(QRect(x, y, width, tm.tmHeight), PixelOf(state.bkColor), R2_COPYPEN, limit);
+    if (!m_image || text.empty()) return;
     // Room for glyphs that reach past their advance (italic, synthetic bold).
     const int margin = face->EmPixels();
     QRect box(x - margin, y, width + 2 * margin, tm.tmHeight);
     box &= DeviceClipBounds();
-    if (limit)
-        box &= *limit;
-    if (box.isEmpty())
-        return;
+    if (limit) box &= *limit;
+    if (box.isEmpty()) return;
     // The glyphs' kept pixels, cut to the box as a mask of the box's size cut
     // Qt's drawing of the whole line (no pixel is blended: the text's colour
     // replaces what a glyph covers). Drawing each line through Qt into a mask
@@ -1125,27 +1061,22 @@ void DeviceContext::DrawTextLine(int x, int y, std::u16string_view text, int und
     const qsizetype stride = m_image->bytesPerLine();
     for (const FontFace::Run& run : runs) {
         const int row = y + run.row;
-        if (row < box.top() || row > box.bottom())
-            continue;
+        if (row < box.top() || row > box.bottom()) continue;
         const int left = std::max(x + run.left, box.left()), right = std::min(x + run.right, box.right());
-        if (left > right)
-            continue;
+        if (left > right) continue;
         const int iy = row + m_origin.y();
         QRgb* line = reinterpret_cast<QRgb*>(bits + iy * stride);
         for (const QRect& c : m_clip) {
-            if (iy < c.top() || iy > c.bottom())
-                continue;
+            if (iy < c.top() || iy > c.bottom()) continue;
             const int l = std::max(left + m_origin.x(), c.left()), r = std::min(right + m_origin.x(), c.right());
-            if (l <= r)
-                std::fill(line + l, line + r + 1, ink);
+            if (l <= r) std::fill(line + l, line + r + 1, ink);
         }
     }
 }
 
 bool DeviceContext::TextOut(int x, int y, std::u16string_view text)
 {
-    if (!Face())
-        return false;
+    if (!Face()) return false;
     Underlay();
     DrawTextLine(x, y, text, -1, nullptr);
     return true;
@@ -1154,12 +1085,10 @@ bool DeviceContext::TextOut(int x, int y, std::u16string_view text)
 int DeviceContext::DrawText(std::u16string_view text, RECT& r, UINT format)
 {
     auto face = Face();
-    if (!face)
-        return 0;
+    if (!face) return 0;
     const int lineHeight = face->Metrics().tmHeight;
     const int width = r.right - r.left;
-    const auto lines =
-        FormatText(text, format, width, [&](std::u16string_view s) { return face->Advances(s); });
+    const auto lines = FormatText(text, format, width, [&](std::u16string_view s) { return face->Advances(s); });
     const int total = static_cast<int>(lines.size()) * lineHeight;
     if (format & DT_CALCRECT) {
         int widest = 0;
@@ -1187,16 +1116,14 @@ int DeviceContext::DrawText(std::u16string_view text, RECT& r, UINT format)
         DrawTextLine(x, y, line.text, line.underline, &limit);
         y += lineHeight;
     }
-    if (single && (format & (DT_VCENTER | DT_BOTTOM)))
-        return y - r.top;
+    if (single && (format & (DT_VCENTER | DT_BOTTOM))) return y - r.top;
     return total;
 }
 
 bool DeviceContext::TextExtent(std::u16string_view text, SIZE& size)
 {
     auto face = Face();
-    if (!face)
-        return false;
+    if (!face) return false;
     size.cx = face->TextWidth(text);
     size.cy = face->Metrics().tmHeight;
     return true;
@@ -1205,8 +1132,7 @@ bool DeviceContext::TextExtent(std::u16string_view text, SIZE& size)
 bool DeviceContext::TextMetrics(TEXTMETRIC& tm)
 {
     auto face = Face();
-    if (!face)
-        return false;
+    if (!face) return false;
     tm = face->Metrics();
     return true;
 }
@@ -1215,8 +1141,7 @@ bool DeviceContext::TextMetrics(TEXTMETRIC& tm)
 
 bool DeviceContext::BitBlt(int x, int y, int w, int h, const DeviceContext& src, int sx, int sy)
 {
-    if (w <= 0 || h <= 0 || !m_image || !src.m_image)
-        return true;
+    if (w <= 0 || h <= 0 || !m_image || !src.m_image) return true;
     src.Underlay();
     // Only source pixels that exist are copied; the rest of the destination stays.
     const QRect wanted(sx + src.m_origin.x(), sy + src.m_origin.y(), w, h);
@@ -1224,8 +1149,7 @@ bool DeviceContext::BitBlt(int x, int y, int w, int h, const DeviceContext& src,
     const QRect copied(x + (available.x() - wanted.x()), y + (available.y() - wanted.y()), available.width(),
                        available.height());
     Underlay(&copied);
-    if (available.isEmpty())
-        return true;
+    if (available.isEmpty()) return true;
     // Within one image the source is copied first, so overlapping blits read the original pixels.
     QImage block;
     const QImage* from = src.m_image;
@@ -1242,8 +1166,7 @@ bool DeviceContext::BitBlt(int x, int y, int w, int h, const DeviceContext& src,
     const qsizetype stride = m_image->bytesPerLine();
     for (const QRect& c : m_clip) {
         const QRect part = dest & c;
-        if (part.isEmpty())
-            continue;
+        if (part.isEmpty()) continue;
         for (int row = part.top(); row <= part.bottom(); ++row) {
             const QRgb* s = reinterpret_cast<const QRgb*>(from->constScanLine(fromTopLeft.y() + row - dest.top())) +
                             fromTopLeft.x() + (part.left() - dest.left());
@@ -1257,8 +1180,7 @@ bool DeviceContext::BitBlt(int x, int y, int w, int h, const DeviceContext& src,
 
 void DeviceContext::DrawScaled(const QImage& image, const RECT& dest)
 {
-    if (!m_image || image.isNull() || m_clip.empty())
-        return;
+    if (!m_image || image.isNull() || m_clip.empty()) return;
     Underlay();
     const RECT n = Normalized(dest);
     QRegion clip;
@@ -1270,4 +1192,4 @@ void DeviceContext::DrawScaled(const QImage& image, const RECT& dest)
     p.drawImage(QRect(n.left + m_origin.x(), n.top + m_origin.y(), n.right - n.left, n.bottom - n.top), image);
 }
 
-}  // namespace platform::gdi
+} // namespace platform::gdi

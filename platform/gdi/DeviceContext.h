@@ -18,10 +18,10 @@
 #include "platform/gdi/GdiObjectTable.h"
 #include "platform/gdi/WindowSurface.h"
 
-namespace platform::gdi {
+namespace platform::gdi
+{
 
-template <class T>
-struct Selected {
+template <class T> struct Selected {
     HGDIOBJ handle = nullptr;
     std::shared_ptr<T> data;
 };
@@ -30,16 +30,17 @@ struct DcState {
     Selected<PenData> pen;
     Selected<BrushData> brush;
     Selected<FontData> font;
-    Selected<BitmapData> bitmap;  // memory DCs only
+    Selected<BitmapData> bitmap; // memory DCs only
     COLORREF textColor = RGB(0, 0, 0);
     COLORREF bkColor = RGB(255, 255, 255);
     int bkMode = OPAQUE;
     int rop2 = R2_COPYPEN;
     POINT position{0, 0};
-    int styleStep = 0;  // where a styled pen's pattern continues
+    int styleStep = 0; // where a styled pen's pattern continues
 };
 
-class DeviceContext {
+class DeviceContext
+{
 public:
     enum class Kind { Memory, Window, Surface };
 
@@ -107,7 +108,7 @@ private:
 
     QImage* m_image = nullptr;
     QPoint m_origin;
-    std::vector<QRect> m_clip;  // image coordinates
+    std::vector<QRect> m_clip; // image coordinates
     QRect m_clipBounds;
     std::vector<DcState> m_saved;
     mutable std::function<void(bool)> m_underlay;
@@ -119,4 +120,4 @@ DeviceContext* LookupDC(HDC hdc);
 bool DestroyDC(HDC hdc);
 void SetDcDeletedHook(void (*hook)(HDC));
 
-}  // namespace platform::gdi
+} // namespace platform::gdi

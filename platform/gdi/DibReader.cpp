@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <vector>
 
-namespace platform::gdi {
-namespace {
+namespace platform::gdi
+{
+namespace
+{
 
 constexpr std::int64_t kMaxSide = 16384;
 
@@ -30,26 +32,22 @@ constexpr std::uint32_t kCoreHeader = 12;
 constexpr std::uint32_t kInfoHeader = 40;
 constexpr std::uint32_t kBiRgb = 0;
 
-}  // namespace
+} // namespace
 
 QImage DecodeDib(const void* data, std::size_t size)
 {
-    if (!data)
-        return {};
+    if (!data) return {};
     Bytes b{static_cast<const std::uint8_t*>(data), size};
     std::size_t header = 0;
-    std::size_t bitsOffset = 0;  // 0: right behind the colour table
+    std::size_t bitsOffset = 0; // 0: right behind the colour table
     if (b.Has(0, kFileHeader) && b.p[0] == 'B' && b.p[1] == 'M') {
         header = kFileHeader;
         bitsOffset = b.U32(10);
     }
-    if (!b.Has(header, 4))
-        return {};
+    if (!b.Has(header, 4)) return {};
     const std::uint32_t headerSize = b.U32(header);
-    if (headerSize != kCoreHeader && (headerSize < kInfoHeader || headerSize > 256) )
-        return {};
-    if (!b.Has(header, headerSize))
-        return {};
+    if (headerSize != kCoreHeader && (headerSize < kInfoHeader || headerSize > 256)) return {};
+    if (!b.Has(header, headerSize)) return {};
 
     std::int64_t width, height;
     std::uint32_t bitCount, compression = kBiRgb, colorsUsed = 0, paletteEntry;
@@ -68,10 +66,8 @@ QImage DecodeDib(const void* data, std::size_t size)
     }
     const bool topDown = height < 0;
     height = std::llabs(height);
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || compression != kBiRgb)
-        return {};
-    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32)
-        return {};
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || compression != kBiRgb) return {};
+    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32) return {};
 
     std::vector<QRgb> palette;
     const std::size_t paletteOffset = header + headerSize;
@@ -79,24 +75,19 @@ QImage DecodeDib(const void* data, std::size_t size)
     if (bitCount <= 8) {
         const std::uint32_t max = 1u << bitCount;
         paletteSize = colorsUsed == 0 ? max : colorsUsed;
-        if (paletteSize > max)
-            return {};
-        if (!b.Has(paletteOffset, paletteSize * paletteEntry))
-            return {};
+        if (paletteSize > max) return {};
+        if (!b.Has(paletteOffset, paletteSize * paletteEntry)) return {};
         for (std::size_t i = 0; i < paletteSize; ++i) {
             const std::uint8_t* e = b.p + paletteOffset + i * paletteEntry;
             palette.push_back(qRgb(e[2], e[1], e[0]));
         }
     }
-    if (bitsOffset == 0)
-        bitsOffset = paletteOffset + paletteSize * paletteEntry;
+    if (bitsOffset == 0) bitsOffset = paletteOffset + paletteSize * paletteEntry;
     const std::size_t stride = static_cast<std::size_t>(((width * bitCount + 31) / 32) * 4);
-    if (!b.Has(bitsOffset, stride * static_cast<std::size_t>(height)))
-        return {};
+    if (!b.Has(bitsOffset, stride * static_cast<std::size_t>(height))) return {};
 
     QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
-    if (image.isNull())
-        return {};
+    if (image.isNull()) return {};
     for (std::int64_t row = 0; row < height; ++row) {
         const std::uint8_t* src = b.p + bitsOffset + stride * static_cast<std::size_t>(row);
         QRgb* dst = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(topDown ? row : height - 1 - row)));
@@ -119,4 +110,4 @@ QImage DecodeDib(const void* data, std::size_t size)
     return image;
 }
 
-}  // namespace platform::gdi
+} // namespace platform::gdi

@@ -4,25 +4,30 @@
 
 IMPLEMENT_DYNAMIC(CFont, CGdiObject)
 
-namespace {
+namespace
+{
 
 // MulDiv: a * b / c rounded half away from zero, in 64 bits.
 int MulDivRound(int a, int b, int c)
 {
     const long long p = static_cast<long long>(a) * b;
-    const long long q = (std::llabs(p) + std::llabs(static_cast<long long>(c)) / 2) / std::llabs(static_cast<long long>(c));
+    const long long q =
+        (std::llabs(p) + std::llabs(static_cast<long long>(c)) / 2) / std::llabs(static_cast<long long>(c));
     return static_cast<int>((p < 0) != (c < 0) ? -q : q);
 }
 
 constexpr int kLogPixelsY = 96;
 
-}  // namespace
+} // namespace
 
-BOOL CFont::CreateFontIndirect(const LOGFONT* logFont) { return Attach(::CreateFontIndirect(logFont)); }
+BOOL CFont::CreateFontIndirect(const LOGFONT* logFont)
+{
+    return Attach(::CreateFontIndirect(logFont));
+}
 
-BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
-                       BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
-                       BYTE quality, BYTE pitchAndFamily, LPCTSTR face)
+BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                       BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                       BYTE pitchAndFamily, LPCTSTR face)
 {
     return Attach(::CreateFont(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
                                outPrecision, clipPrecision, quality, pitchAndFamily, face));
@@ -40,8 +45,7 @@ BOOL CFont::CreatePointFont(int pointSize, LPCTSTR face, CDC* dc)
 
 BOOL CFont::CreatePointFontIndirect(const LOGFONT* logFont, CDC*)
 {
-    if (!logFont)
-        return FALSE;
+    if (!logFont) return FALSE;
     LOGFONT lf = *logFont;
     lf.lfHeight = -std::abs(MulDivRound(kLogPixelsY, lf.lfHeight, 720));
     return CreateFontIndirect(&lf);

@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QThread>
 #include <QtEndian>
-#include <fontconfig/fontconfig.h>
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,12 +29,14 @@
 #include "platform/gdi/GdiObjectTable.h"
 #include "platform/gdi/GdiQt.h"
 
-namespace platform::gdi {
-namespace {
+namespace platform::gdi
+{
+namespace
+{
 
 struct SlotSource {
-    const char* family;          // the family registered from the files
-    std::array<const char*, 4> files;  // regular first; other styles of the same family after it
+    const char* family;               // the family registered from the files
+    std::array<const char*, 4> files; // regular first; other styles of the same family after it
 };
 
 // Debian's packages: fonts-arphic-uming, fonts-wqy-microhei, fonts-liberation2.
@@ -51,7 +53,7 @@ const std::array<const char*, 2> kFontRoots = {"/usr/share/fonts/", "/usr/local/
 struct SlotState {
     bool ok = false;
     QString family;
-    std::string path;  // the file the family was taken from
+    std::string path; // the file the family was taken from
     int unitsPerEm = 1000;
     int winAscent = 800;
     int winDescent = 200;
@@ -87,8 +89,8 @@ bool SameDescription(const LOGFONT& a, const LOGFONT& b)
     if (a.lfHeight != b.lfHeight || a.lfWidth != b.lfWidth || a.lfEscapement != b.lfEscapement ||
         a.lfOrientation != b.lfOrientation || a.lfWeight != b.lfWeight || a.lfItalic != b.lfItalic ||
         a.lfUnderline != b.lfUnderline || a.lfStrikeOut != b.lfStrikeOut || a.lfCharSet != b.lfCharSet ||
-        a.lfOutPrecision != b.lfOutPrecision || a.lfClipPrecision != b.lfClipPrecision ||
-        a.lfQuality != b.lfQuality || a.lfPitchAndFamily != b.lfPitchAndFamily)
+        a.lfOutPrecision != b.lfOutPrecision || a.lfClipPrecision != b.lfClipPrecision || a.lfQuality != b.lfQuality ||
+        a.lfPitchAndFamily != b.lfPitchAndFamily)
         return false;
     for (std::size_t i = 0; i < LF_FACESIZE; ++i) {
         if (a.lfFaceName[i] != b.lfFaceName[i]) return false;
@@ -111,7 +113,10 @@ Registry& TheRegistry()
     return *registry;
 }
 
-bool HaveGuiApp() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+bool HaveGuiApp()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
 
 // The file under the usual font roots: at the Debian path, else anywhere below a root.
 std::string FindFontFile(const char* relative)
@@ -120,15 +125,13 @@ std::string FindFontFile(const char* relative)
     std::error_code ec;
     for (const char* root : kFontRoots) {
         fs::path p = fs::path(root) / relative;
-        if (fs::is_regular_file(p, ec))
-            return p.string();
+        if (fs::is_regular_file(p, ec)) return p.string();
     }
     const std::string name = fs::path(relative).filename().string();
     for (const char* root : kFontRoots) {
         for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
              it.increment(ec)) {
-            if (it->path().filename() == name && it->is_regular_file(ec))
-                return it->path().string();
+            if (it->path().filename() == name && it->is_regular_file(ec)) return it->path().string();
         }
         ec.clear();
     }
@@ -153,8 +156,7 @@ bool ReadWinMetrics(SlotState& s)
     LOGFONT lf{};
     lf.lfWeight = FW_NORMAL;
     QRawFont raw = QRawFont::fromFont(MakeQFont(s.family, 100, lf));
-    if (!raw.isValid())
-        return false;
+    if (!raw.isValid()) return false;
     s.unitsPerEm = std::max(16, static_cast<int>(raw.unitsPerEm()));
     const QByteArray os2 = raw.fontTable("OS/2");
     const QByteArray hhea = raw.fontTable("hhea");
@@ -187,7 +189,8 @@ std::string KeptMetricsPath(const SlotState& s)
     const std::string dir = state + "/fontmetrics";
     if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return {};
     std::uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : s.path + '\n' + s.family.toStdString()) hash = (hash ^ c) * 1099511628211ull;
+    for (unsigned char c : s.path + '\n' + s.family.toStdString())
+        hash = (hash ^ c) * 1099511628211ull;
     char name[32];
     std::snprintf(name, sizeof name, "/%016" PRIx64 ".txt", hash);
     return dir + name;
@@ -209,7 +212,8 @@ std::string StatLine(const struct stat& st)
 // The identity of the face's file with the family, as an entry's first line holds it.
 std::string FaceIdentity(const SlotState& s)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (s.path.empty() || ::stat(s.path.c_str(), &st) != 0) return {};
     return "R8FM1" + StatLine(st) + s.family.toStdString() + '\n';
 }
@@ -283,7 +287,8 @@ std::atomic<bool> g_glyphsChanged{false};
 
 std::string FileIdentity(const char* path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(path, &st) != 0) return std::string("none ") + path + '\n';
     return path + StatLine(st);
 }
@@ -314,8 +319,7 @@ const std::string& DrawingIdentity()
     return identity;
 }
 
-template <typename T>
-bool Take(std::string_view& in, T& value)
+template <typename T> bool Take(std::string_view& in, T& value)
 {
     if (in.size() < sizeof value) return false;
     std::memcpy(&value, in.data(), sizeof value);
@@ -323,8 +327,7 @@ bool Take(std::string_view& in, T& value)
     return true;
 }
 
-template <typename T>
-void Put(std::string& out, T value)
+template <typename T> void Put(std::string& out, T value)
 {
     out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
@@ -443,28 +446,23 @@ QStringList InstalledFamiliesOf(const std::string& path)
 // Registers once; later calls only report. Needs the GUI application.
 bool EnsureRegistered(Registry& r)
 {
-    if (r.attempted)
-        return std::any_of(r.states.begin(), r.states.end(), [](const SlotState& s) { return s.ok; });
-    if (!HaveGuiApp())
-        return false;
+    if (r.attempted) return std::any_of(r.states.begin(), r.states.end(), [](const SlotState& s) { return s.ok; });
+    if (!HaveGuiApp()) return false;
     r.attempted = true;
     bool any = false;
     for (std::size_t i = 0; i < kSources.size(); ++i) {
         SlotState& s = r.states[i];
         const QString wanted = QString::fromLatin1(kSources[i].family);
         for (const char* file : kSources[i].files) {
-            if (!file)
-                continue;
+            if (!file) continue;
             const std::string path = FindFontFile(file);
-            if (path.empty())
-                continue;
+            if (path.empty()) continue;
             // A file the host has installed is known already: registering it
             // again would only parse its thousands of glyphs once more.
             QStringList families = InstalledFamiliesOf(path);
             if (families.isEmpty()) {
                 const int id = QFontDatabase::addApplicationFont(QString::fromStdString(path));
-                if (id < 0)
-                    continue;
+                if (id < 0) continue;
                 families = QFontDatabase::applicationFontFamilies(id);
             }
             if (!s.ok && !families.isEmpty()) {
@@ -492,20 +490,16 @@ bool SameFace(const WCHAR* a, std::u16string_view b)
 {
     std::size_t i = 0;
     for (; i < LF_FACESIZE && a[i]; ++i) {
-        if (i >= b.size())
-            return false;
+        if (i >= b.size()) return false;
         char16_t x = a[i], y = b[i];
-        if (x >= u'A' && x <= u'Z')
-            x = static_cast<char16_t>(x - u'A' + u'a');
-        if (y >= u'A' && y <= u'Z')
-            y = static_cast<char16_t>(y - u'A' + u'a');
-        if (x != y)
-            return false;
+        if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x - u'A' + u'a');
+        if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y - u'A' + u'a');
+        if (x != y) return false;
     }
     return i == b.size();
 }
 
-}  // namespace
+} // namespace
 
 bool RegisterBundledFonts()
 {
@@ -516,10 +510,8 @@ bool RegisterBundledFonts()
 
 FaceSlot FontFace::SlotForFace(const WCHAR* faceName)
 {
-    if (SameFace(faceName, u"\u9ED1\u4F53") || SameFace(faceName, u"SimHei"))
-        return FaceSlot::Hei;
-    if (SameFace(faceName, u"Arial"))
-        return FaceSlot::Sans;
+    if (SameFace(faceName, u"\u9ED1\u4F53") || SameFace(faceName, u"SimHei")) return FaceSlot::Hei;
+    if (SameFace(faceName, u"Arial")) return FaceSlot::Sans;
     // "宋体", "SimSun", the empty name and every other face: the device's default face.
     return FaceSlot::Song;
 }
@@ -528,8 +520,7 @@ std::shared_ptr<const FontFace> FontFace::Realize(const LOGFONT& lf)
 {
     Registry& r = TheRegistry();
     std::lock_guard guard(r.lock);
-    if (!EnsureRegistered(r))
-        return nullptr;
+    if (!EnsureRegistered(r)) return nullptr;
     const bool shared = OnUiThread();
     if (shared) {
         for (const auto& [description, kept] : r.uiFaces)
@@ -539,15 +530,13 @@ std::shared_ptr<const FontFace> FontFace::Realize(const LOGFONT& lf)
     std::vector<int> order = {static_cast<int>(SlotForFace(lf.lfFaceName)), 0, 1, 2};
     std::vector<int> chain;
     for (int s : order) {
-        if (r.states[s].ok && std::find(chain.begin(), chain.end(), s) == chain.end())
-            chain.push_back(s);
+        if (r.states[s].ok && std::find(chain.begin(), chain.end(), s) == chain.end()) chain.push_back(s);
     }
     const SlotState& main = r.states[chain.front()];
 
     // Absurd heights are clamped rather than overflowing the negation.
     int height = std::clamp<LONG>(lf.lfHeight, -2000, 2000);
-    if (height == 0)
-        height = 16;
+    if (height == 0) height = 16;
     const int cell = main.winAscent + main.winDescent;
     const int em = height < 0 ? -height : std::max(1, ScaleRound(height, main.unitsPerEm, cell));
 
@@ -599,7 +588,8 @@ std::shared_ptr<const FontFace> FontFace::Realize(const LOGFONT& lf)
                               italic ? 1 : 0, static_cast<long>(tm.tmAscent), static_cast<long>(tm.tmHeight));
                 identity += cell;
                 std::uint64_t hash = 14695981039346656037ull;
-                for (unsigned char c : identity) hash = (hash ^ c) * 1099511628211ull;
+                for (unsigned char c : identity)
+                    hash = (hash ^ c) * 1099511628211ull;
                 char name[32];
                 std::snprintf(name, sizeof name, "/%016" PRIx64 ".bin", hash);
                 glyphs->keptPath = dir + name;
@@ -608,8 +598,7 @@ std::shared_ptr<const FontFace> FontFace::Realize(const LOGFONT& lf)
             }
         }
         if (!kept) {
-            if (!face->HaveFace(0))
-                return nullptr;
+            if (!face->HaveFace(0)) return nullptr;
             const QRawFont& raw = glyphs->faces.front();
             Glyphs::FontMetrics& m = glyphs->metrics;
             m.maxCharWidth = static_cast<int>(std::ceil(raw.maxCharWidth()));
@@ -653,8 +642,7 @@ std::shared_ptr<const FontFace> FontFace::Realize(const LOGFONT& lf)
 QFont FontFace::QtFont(const LOGFONT& lf)
 {
     auto face = Realize(lf);
-    if (!face)
-        return QFont();
+    if (!face) return QFont();
     Registry& r = TheRegistry();
     QString family;
     {
@@ -708,16 +696,13 @@ const FontFace::Glyph& FontFace::GlyphFor(char32_t ch) const
     Glyphs& set = *m_glyphs;
     std::lock_guard guard(set.lock);
     auto it = set.glyphs.find(ch);
-    if (it != set.glyphs.end())
-        return it->second;
+    if (it != set.glyphs.end()) return it->second;
     Glyph g;
     const QString s = QString::fromUcs4(&ch, 1);
     for (std::size_t i = 0; i < set.faces.size() || LoadNextFallback(); ++i) {
-        if (!set.faces[i].supportsCharacter(ch))
-            continue;
+        if (!set.faces[i].supportsCharacter(ch)) continue;
         const QList<quint32> indexes = set.faces[i].glyphIndexesForString(s);
-        if (indexes.isEmpty())
-            continue;
+        if (indexes.isEmpty()) continue;
         g.face = static_cast<int>(i);
         g.index = indexes.front();
         break;
@@ -738,7 +723,8 @@ const FontFace::Glyph& FontFace::GlyphFor(char32_t ch) const
     return set.glyphs.emplace(ch, g).first->second;
 }
 
-namespace {
+namespace
+{
 
 // The character that starts at text[i], a surrogate pair taken whole: `i` is
 // left on its last unit.
@@ -752,7 +738,7 @@ char32_t CharAt(std::u16string_view text, std::size_t& i)
     return text[i];
 }
 
-}  // namespace
+} // namespace
 
 std::vector<int> FontFace::Advances(std::u16string_view text) const
 {
@@ -774,15 +760,13 @@ int FontFace::TextWidth(std::u16string_view text) const
 
 const std::vector<FontFace::Run>& FontFace::RunsOf(Glyph& g) const
 {
-    if (g.drawn)
-        return g.runs;
+    if (g.drawn) return g.runs;
     g.drawn = true;
     if (!m_glyphs->keptPath.empty()) {
         m_glyphs->changed = true;
         g_glyphsChanged.store(true);
     }
-    if (!HaveFace(g.face))
-        return g.runs;
+    if (!HaveFace(g.face)) return g.runs;
     // Room for two ems on either side of the pen and a cell above and below:
     // more than any glyph reaches, and the text's box is narrower.
     const int h = std::max(1, static_cast<int>(m_tm.tmHeight));
@@ -837,8 +821,8 @@ void FontFace::Runs(std::u16string_view text, std::vector<Run>& out) const
         }
         pen += g.advance;
     }
-    for (const auto& [on, offset] : {std::pair{m_lf.lfUnderline != 0, m_underlineOffset},
-                                     std::pair{m_lf.lfStrikeOut != 0, m_strikeOffset}})
+    for (const auto& [on, offset] :
+         {std::pair{m_lf.lfUnderline != 0, m_underlineOffset}, std::pair{m_lf.lfStrikeOut != 0, m_strikeOffset}})
         if (on && pen > 0)
             for (int row = 0; row < m_lineThickness; ++row)
                 out.push_back({offset + row, 0, pen - 1});
@@ -872,26 +856,22 @@ void FontFace::Draw(QPainter& painter, int x, int y, std::u16string_view text) c
         faces.assign(loaded.begin(), loaded.begin() + std::min(glyphs.size(), loaded.size()));
     }
     for (std::size_t f = 0; f < faces.size(); ++f) {
-        if (glyphs[f].isEmpty())
-            continue;
+        if (glyphs[f].isEmpty()) continue;
         QGlyphRun run;
         run.setRawFont(faces[f]);
         run.setGlyphIndexes(glyphs[f]);
         run.setPositions(positions[f]);
         painter.drawGlyphRun(QPointF(x, y + m_tm.tmAscent), run);
     }
-    if (m_lf.lfUnderline)
-        painter.fillRect(QRect(x, y + m_underlineOffset, pen, m_lineThickness), Qt::white);
-    if (m_lf.lfStrikeOut)
-        painter.fillRect(QRect(x, y + m_strikeOffset, pen, m_lineThickness), Qt::white);
+    if (m_lf.lfUnderline) painter.fillRect(QRect(x, y + m_underlineOffset, pen, m_lineThickness), Qt::white);
+    if (m_lf.lfStrikeOut) painter.fillRect(QRect(x, y + m_strikeOffset, pen, m_lineThickness), Qt::white);
 }
 
 std::shared_ptr<const FontFace> FontData::Face()
 {
     std::lock_guard guard(m_lock);
-    if (!m_face)
-        m_face = FontFace::Realize(logFont);
+    if (!m_face) m_face = FontFace::Realize(logFont);
     return m_face;
 }
 
-}  // namespace platform::gdi
+} // namespace platform::gdi

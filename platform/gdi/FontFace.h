@@ -28,11 +28,13 @@
 
 class QPainter;
 
-namespace platform::gdi {
+namespace platform::gdi
+{
 
 enum class FaceSlot { Song, Hei, Sans, Count };
 
-class FontFace {
+class FontFace
+{
 public:
     // NULL when no GUI application exists or no bundled face could be registered.
     static std::shared_ptr<const FontFace> Realize(const LOGFONT& lf);
@@ -64,11 +66,11 @@ public:
     // UI thread's faces of descriptions that differ in nothing drawn share them.
     struct Glyphs;
     struct Glyph {
-        int face = -1;  // index into the faces; -1 draws nothing
+        int face = -1; // index into the faces; -1 draws nothing
         quint32 index = 0;
         int advance = 0;
-        bool drawn = false;     // `runs` made
-        std::vector<Run> runs;  // from the pen position at the cell's top
+        bool drawn = false;    // `runs` made
+        std::vector<Run> runs; // from the pen position at the cell's top
     };
 
 private:
@@ -120,4 +122,4 @@ struct FontFace::Glyphs {
 // the UI thread goes idle. Cheap when nothing was added.
 void KeepDrawnGlyphs();
 
-}  // namespace platform::gdi
+} // namespace platform::gdi

@@ -91,7 +91,8 @@ BOOL GetTextMetrics(HDC hdc, LPTEXTMETRIC metrics);
 
 COLORREF GetSysColor(int index);
 
-namespace platform {
+namespace platform
+{
 
 // A bitmap from BMP bytes: a packed DIB as stored in resources (header, colour
 // table, bits) or a whole .bmp file. 1-, 4-, 8-bit palettised, 24- and 32-bit
@@ -107,10 +108,11 @@ BOOL DrawBitmapBlended(HDC hdc, HBITMAP bitmap, const RECT& dest);
 // stock objects excluded; an object deleted while selected counts until deselected.
 int GdiObjectCount(DWORD objType);
 
-}  // namespace platform
+} // namespace platform
 
 // ---- Watching text (tests) -----------------------------------------------------------
-namespace platform::gdi {
+namespace platform::gdi
+{
 // A line of text as it was drawn: its text, the box its glyph cells take and
 // the part of that box that reached the surface (inside the surface, the clip
 // and, for DrawText, the formatting rectangle; empty when none did), in the
@@ -125,4 +127,4 @@ struct DrawnText {
 // other text. One observer at a time, set and called on the UI thread; an empty
 // function ends the watch.
 void SetTextObserver(std::function<void(const DrawnText&)> observer);
-}  // namespace platform::gdi
+} // namespace platform::gdi

@@ -10,16 +10,17 @@ using platform::gdi::DeviceContext;
 using platform::gdi::LookupDC;
 using platform::gdi::SurfaceKind;
 
-namespace platform::gdi {
-namespace {
+namespace platform::gdi
+{
+namespace
+{
 
 std::atomic<WindowSurfaceHost*> g_host{nullptr};
 
 DeviceContext* Dc(HDC hdc)
 {
     DeviceContext* dc = hdc ? LookupDC(hdc) : nullptr;
-    if (!dc)
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (!dc) SetLastError(ERROR_INVALID_HANDLE);
     return dc;
 }
 
@@ -62,18 +63,22 @@ bool BrushColor(HBRUSH brush, COLORREF& color, bool& hollow)
 
 std::u16string_view TextOf(LPCTSTR text, int length)
 {
-    if (!text)
-        return {};
-    if (length < 0)
-        return std::u16string_view(text);
+    if (!text) return {};
+    if (length < 0) return std::u16string_view(text);
     return std::u16string_view(text, static_cast<std::size_t>(length));
 }
 
-}  // namespace
+} // namespace
 
-void SetWindowSurfaceHost(WindowSurfaceHost* host) { g_host.store(host); }
+void SetWindowSurfaceHost(WindowSurfaceHost* host)
+{
+    g_host.store(host);
+}
 
-WindowSurfaceHost* GetWindowSurfaceHost() { return g_host.load(); }
+WindowSurfaceHost* GetWindowSurfaceHost()
+{
+    return g_host.load();
+}
 
 HDC CreateSurfaceDC(const WindowSurface& surface)
 {
@@ -82,26 +87,30 @@ HDC CreateSurfaceDC(const WindowSurface& surface)
     return RegisterDC(std::move(dc));
 }
 
-}  // namespace platform::gdi
+} // namespace platform::gdi
 
 using namespace platform::gdi;
 
-HDC GetDC(HWND hwnd) { return MakeWindowDC(hwnd, SurfaceKind::Client, nullptr); }
+HDC GetDC(HWND hwnd)
+{
+    return MakeWindowDC(hwnd, SurfaceKind::Client, nullptr);
+}
 
-HDC GetWindowDC(HWND hwnd) { return MakeWindowDC(hwnd, SurfaceKind::Window, nullptr); }
+HDC GetWindowDC(HWND hwnd)
+{
+    return MakeWindowDC(hwnd, SurfaceKind::Window, nullptr);
+}
 
 int ReleaseDC(HWND hwnd, HDC hdc)
 {
     DeviceContext* dc = LookupDC(hdc);
-    if (!dc || dc->kind != DeviceContext::Kind::Window || dc->surfaceKind == SurfaceKind::Paint)
-        return 0;
+    if (!dc || dc->kind != DeviceContext::Kind::Window || dc->surfaceKind == SurfaceKind::Paint) return 0;
     const SurfaceKind kind = dc->surfaceKind;
     const bool lent = dc->lent;
     const HWND owner = dc->hwnd ? dc->hwnd : hwnd;
     DestroyDC(hdc);
     if (lent) {
-        if (WindowSurfaceHost* host = GetWindowSurfaceHost())
-            host->Release(owner, kind);
+        if (WindowSurfaceHost* host = GetWindowSurfaceHost()) host->Release(owner, kind);
     }
     return 1;
 }
@@ -116,32 +125,27 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps)
     HDC hdc = MakeWindowDC(hwnd, SurfaceKind::Paint, ps);
     ps->hdc = hdc;
     if (hdc && LookupDC(hdc)->lent) {
-        if (WindowSurfaceHost* host = GetWindowSurfaceHost())
-            host->BeganPaint(hwnd, ps);
+        if (WindowSurfaceHost* host = GetWindowSurfaceHost()) host->BeganPaint(hwnd, ps);
     }
     return hdc;
 }
 
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
 {
-    if (!ps)
-        return FALSE;
+    if (!ps) return FALSE;
     DeviceContext* dc = LookupDC(ps->hdc);
-    if (!dc || dc->surfaceKind != SurfaceKind::Paint)
-        return FALSE;
+    if (!dc || dc->surfaceKind != SurfaceKind::Paint) return FALSE;
     const bool lent = dc->lent;
     DestroyDC(ps->hdc);
     if (lent) {
-        if (WindowSurfaceHost* host = GetWindowSurfaceHost())
-            host->Release(hwnd, SurfaceKind::Paint);
+        if (WindowSurfaceHost* host = GetWindowSurfaceHost()) host->Release(hwnd, SurfaceKind::Paint);
     }
     return TRUE;
 }
 
 HDC CreateCompatibleDC(HDC hdc)
 {
-    if (hdc && !Dc(hdc))
-        return nullptr;
+    if (hdc && !Dc(hdc)) return nullptr;
     return RegisterDC(std::make_unique<DeviceContext>(DeviceContext::Kind::Memory));
 }
 
@@ -149,8 +153,7 @@ BOOL DeleteDC(HDC hdc)
 {
     DeviceContext* dc = Dc(hdc);
     // Window DCs go back with ReleaseDC or EndPaint.
-    if (!dc || dc->kind == DeviceContext::Kind::Window)
-        return FALSE;
+    if (!dc || dc->kind == DeviceContext::Kind::Window) return FALSE;
     return DestroyDC(hdc) ? TRUE : FALSE;
 }
 
@@ -181,26 +184,29 @@ BOOL RestoreDC(HDC hdc, int savedDC)
 int GetDeviceCaps(HDC hdc, int index)
 {
     DeviceContext* dc = Dc(hdc);
-    if (!dc)
-        return 0;
+    if (!dc) return 0;
     switch (index) {
     case LOGPIXELSX:
     case LOGPIXELSY:
         // Fixed, so point sizes give the same pixel heights everywhere.
         return 96;
-    case HORZRES: return dc->Image() ? dc->Image()->width() : 0;
-    case VERTRES: return dc->Image() ? dc->Image()->height() : 0;
-    case BITSPIXEL: return 32;
-    case PLANES: return 1;
-    default: return 0;
+    case HORZRES:
+        return dc->Image() ? dc->Image()->width() : 0;
+    case VERTRES:
+        return dc->Image() ? dc->Image()->height() : 0;
+    case BITSPIXEL:
+        return 32;
+    case PLANES:
+        return 1;
+    default:
+        return 0;
     }
 }
 
 COLORREF SetTextColor(HDC hdc, COLORREF color)
 {
     DeviceContext* dc = Dc(hdc);
-    if (!dc)
-        return CLR_INVALID;
+    if (!dc) return CLR_INVALID;
     return std::exchange(dc->state.textColor, color);
 }
 
@@ -213,8 +219,7 @@ COLORREF GetTextColor(HDC hdc)
 COLORREF SetBkColor(HDC hdc, COLORREF color)
 {
     DeviceContext* dc = Dc(hdc);
-    if (!dc)
-        return CLR_INVALID;
+    if (!dc) return CLR_INVALID;
     return std::exchange(dc->state.bkColor, color);
 }
 
@@ -227,8 +232,7 @@ COLORREF GetBkColor(HDC hdc)
 int SetBkMode(HDC hdc, int mode)
 {
     DeviceContext* dc = Dc(hdc);
-    if (!dc || (mode != TRANSPARENT && mode != OPAQUE))
-        return 0;
+    if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
     return std::exchange(dc->state.bkMode, mode);
 }
 
@@ -241,8 +245,7 @@ int GetBkMode(HDC hdc)
 int SetROP2(HDC hdc, int rop2)
 {
     DeviceContext* dc = Dc(hdc);
-    if (!dc || rop2 < R2_BLACK || rop2 > R2_WHITE)
-        return 0;
+    if (!dc || rop2 < R2_BLACK || rop2 > R2_WHITE) return 0;
     return std::exchange(dc->state.rop2, rop2);
 }
 
@@ -255,10 +258,8 @@ int GetROP2(HDC hdc)
 BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT previous)
 {
     DeviceContext* dc = Dc(hdc);
-    if (!dc)
-        return FALSE;
-    if (previous)
-        *previous = dc->state.position;
+    if (!dc) return FALSE;
+    if (previous) *previous = dc->state.position;
     dc->MoveTo(x, y);
     return TRUE;
 }
@@ -266,8 +267,7 @@ BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT previous)
 BOOL LineTo(HDC hdc, int x, int y)
 {
     DeviceContext* dc = Dc(hdc);
-    if (!dc)
-        return FALSE;
+    if (!dc) return FALSE;
     dc->LineTo(x, y);
     return TRUE;
 }
@@ -275,8 +275,7 @@ BOOL LineTo(HDC hdc, int x, int y)
 BOOL Polyline(HDC hdc, const POINT* points, int count)
 {
     DeviceContext* dc = Dc(hdc);
-    if (!dc || !points || count < 2)
-        return FALSE;
+    if (!dc || !points || count < 2) return FALSE;
     dc->Polyline(points, count);
     return TRUE;
 }
@@ -284,8 +283,7 @@ BOOL Polyline(HDC hdc, const POINT* points, int count)
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
 {
     DeviceContext* dc = Dc(hdc);
-    if (!dc)
-        return FALSE;
+    if (!dc) return FALSE;
     dc->Rectangle(RECT{left, top, right, bottom});
     return TRUE;
 }
@@ -293,8 +291,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
 {
     DeviceContext* dc = Dc(hdc);
-    if (!dc)
-        return FALSE;
+    if (!dc) return FALSE;
     dc->Ellipse(RECT{left, top, right, bottom});
     return TRUE;
 }
@@ -304,10 +301,8 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
     DeviceContext* dc = Dc(hdc);
     COLORREF color;
     bool hollow;
-    if (!dc || !rect || !BrushColor(brush, color, hollow))
-        return 0;
-    if (!hollow)
-        dc->Fill(*rect, color);
+    if (!dc || !rect || !BrushColor(brush, color, hollow)) return 0;
+    if (!hollow) dc->Fill(*rect, color);
     return 1;
 }
 
@@ -316,10 +311,8 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush)
     DeviceContext* dc = Dc(hdc);
     COLORREF color;
     bool hollow;
-    if (!dc || !rect || !BrushColor(brush, color, hollow))
-        return 0;
-    if (!hollow)
-        dc->Frame(*rect, color);
+    if (!dc || !rect || !BrushColor(brush, color, hollow)) return 0;
+    if (!hollow) dc->Frame(*rect, color);
     return 1;
 }
 
@@ -329,18 +322,15 @@ BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush)
     auto region = LookupObjectAs<RgnData>(rgn, OBJ_REGION);
     COLORREF color;
     bool hollow;
-    if (!dc || !region || !BrushColor(brush, color, hollow))
-        return FALSE;
-    if (!hollow)
-        dc->FillRegion(region->region, color);
+    if (!dc || !region || !BrushColor(brush, color, hollow)) return FALSE;
+    if (!hollow) dc->FillRegion(region->region, color);
     return TRUE;
 }
 
 BOOL DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags)
 {
     DeviceContext* dc = Dc(hdc);
-    if (!dc || !rect)
-        return FALSE;
+    if (!dc || !rect) return FALSE;
     dc->Edge(*rect, edge, flags);
     return TRUE;
 }
@@ -349,8 +339,7 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
 {
     DeviceContext* d = Dc(dest);
     DeviceContext* s = d ? Dc(src) : nullptr;
-    if (!d || !s)
-        return FALSE;
+    if (!d || !s) return FALSE;
     // The programs copy only; other raster operations are refused rather than approximated.
     if (rop != SRCCOPY) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -362,32 +351,28 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
 BOOL TextOut(HDC hdc, int x, int y, LPCTSTR text, int length)
 {
     DeviceContext* dc = Dc(hdc);
-    if (!dc || length < 0 || (!text && length > 0))
-        return FALSE;
+    if (!dc || length < 0 || (!text && length > 0)) return FALSE;
     return dc->TextOut(x, y, TextOf(text, length)) ? TRUE : FALSE;
 }
 
 int DrawText(HDC hdc, LPCTSTR text, int length, LPRECT rect, UINT format)
 {
     DeviceContext* dc = Dc(hdc);
-    if (!dc || !rect)
-        return 0;
+    if (!dc || !rect) return 0;
     return dc->DrawText(TextOf(text, length), *rect, format);
 }
 
 BOOL GetTextExtentPoint32(HDC hdc, LPCTSTR text, int length, LPSIZE size)
 {
     DeviceContext* dc = Dc(hdc);
-    if (!dc || !size || length < 0 || (!text && length > 0))
-        return FALSE;
+    if (!dc || !size || length < 0 || (!text && length > 0)) return FALSE;
     return dc->TextExtent(TextOf(text, length), *size) ? TRUE : FALSE;
 }
 
 BOOL GetTextMetrics(HDC hdc, LPTEXTMETRIC metrics)
 {
     DeviceContext* dc = Dc(hdc);
-    if (!dc || !metrics)
-        return FALSE;
+    if (!dc || !metrics) return FALSE;
     return dc->TextMetrics(*metrics) ? TRUE : FALSE;
 }
 
@@ -395,8 +380,7 @@ BOOL platform::DrawBitmapBlended(HDC hdc, HBITMAP bitmap, const RECT& dest)
 {
     DeviceContext* dc = Dc(hdc);
     auto data = LookupObjectAs<BitmapData>(bitmap, OBJ_BITMAP);
-    if (!dc || !data)
-        return FALSE;
+    if (!dc || !data) return FALSE;
     dc->DrawScaled(data->image, dest);
     return TRUE;
 }

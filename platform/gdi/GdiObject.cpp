@@ -12,7 +12,8 @@
 
 IMPLEMENT_DYNAMIC(CGdiObject, CObject)
 
-namespace {
+namespace
+{
 
 struct WrapperMaps {
     std::mutex lock;
@@ -48,33 +49,38 @@ void ForgetHandle(HGDIOBJ handle)
 CGdiObject* MakeWrapper(DWORD type)
 {
     switch (type) {
-    case OBJ_PEN: return new CPen;
-    case OBJ_BRUSH: return new CBrush;
-    case OBJ_FONT: return new CFont;
-    case OBJ_BITMAP: return new CBitmap;
-    case OBJ_REGION: return new CRgn;
-    default: return new CGdiObject;
+    case OBJ_PEN:
+        return new CPen;
+    case OBJ_BRUSH:
+        return new CBrush;
+    case OBJ_FONT:
+        return new CFont;
+    case OBJ_BITMAP:
+        return new CBitmap;
+    case OBJ_REGION:
+        return new CRgn;
+    default:
+        return new CGdiObject;
     }
 }
 
-}  // namespace
+} // namespace
 
-CGdiObject::~CGdiObject() { DeleteObject(); }
+CGdiObject::~CGdiObject()
+{
+    DeleteObject();
+}
 
 CGdiObject* CGdiObject::FromHandle(HGDIOBJ handle)
 {
-    if (!handle)
-        return nullptr;
+    if (!handle) return nullptr;
     const DWORD type = ::GetObjectType(handle);
-    if (type == 0)
-        return nullptr;
+    if (type == 0) return nullptr;
     platform::gdi::SetObjectDeletedHook(&ForgetHandle);
     WrapperMaps& m = WrapperMapsOf();
     std::lock_guard guard(m.lock);
-    if (auto it = m.permanent.find(handle); it != m.permanent.end())
-        return it->second;
-    if (auto it = m.temporary.find(handle); it != m.temporary.end())
-        return it->second;
+    if (auto it = m.permanent.find(handle); it != m.permanent.end()) return it->second;
+    if (auto it = m.temporary.find(handle); it != m.temporary.end()) return it->second;
     CGdiObject* wrapper = MakeWrapper(type);
     wrapper->m_hObject = handle;
     m.temporary.emplace(handle, wrapper);
@@ -83,10 +89,8 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ handle)
 
 BOOL CGdiObject::Attach(HGDIOBJ handle)
 {
-    if (!handle)
-        return FALSE;
-    if (m_hObject)
-        DeleteObject();
+    if (!handle) return FALSE;
+    if (m_hObject) DeleteObject();
     platform::gdi::SetObjectDeletedHook(&ForgetHandle);
     m_hObject = handle;
     WrapperMaps& m = WrapperMapsOf();
@@ -102,8 +106,7 @@ HGDIOBJ CGdiObject::Detach()
         WrapperMaps& m = WrapperMapsOf();
         std::lock_guard guard(m.lock);
         auto it = m.permanent.find(handle);
-        if (it != m.permanent.end() && it->second == this)
-            m.permanent.erase(it);
+        if (it != m.permanent.end() && it->second == this) m.permanent.erase(it);
     }
     m_hObject = nullptr;
     return handle;
@@ -111,13 +114,21 @@ HGDIOBJ CGdiObject::Detach()
 
 BOOL CGdiObject::DeleteObject()
 {
-    if (!m_hObject)
-        return FALSE;
+    if (!m_hObject) return FALSE;
     return ::DeleteObject(Detach());
 }
 
-BOOL CGdiObject::CreateStockObject(int index) { return Attach(::GetStockObject(index)); }
+BOOL CGdiObject::CreateStockObject(int index)
+{
+    return Attach(::GetStockObject(index));
+}
 
-int CGdiObject::GetObject(int size, LPVOID buffer) const { return ::GetObject(m_hObject, size, buffer); }
+int CGdiObject::GetObject(int size, LPVOID buffer) const
+{
+    return ::GetObject(m_hObject, size, buffer);
+}
 
-UINT CGdiObject::GetObjectType() const { return ::GetObjectType(m_hObject); }
+UINT CGdiObject::GetObjectType() const
+{
+    return ::GetObjectType(m_hObject);
+}

@@ -9,7 +9,8 @@
 #include "platform/base/Object.h"
 #include "platform/gdi/Gdi.h"
 
-class CGdiObject : public CObject {
+class CGdiObject : public CObject
+{
     DECLARE_DYNAMIC(CGdiObject)
 public:
     CGdiObject() = default;

@@ -4,8 +4,10 @@
 #include <atomic>
 #include <unordered_map>
 
-namespace platform::gdi {
-namespace {
+namespace platform::gdi
+{
+namespace
+{
 
 constexpr int kKinds = 16;
 
@@ -31,7 +33,10 @@ Table& TheTable()
     return *table;
 }
 
-std::uintptr_t Key(HGDIOBJ handle) { return reinterpret_cast<std::uintptr_t>(handle); }
+std::uintptr_t Key(HGDIOBJ handle)
+{
+    return reinterpret_cast<std::uintptr_t>(handle);
+}
 
 HGDIOBJ RegisterLocked(Table& t, std::shared_ptr<GdiObjectData> object)
 {
@@ -46,15 +51,24 @@ std::shared_ptr<GdiObjectData> MakeStock(int index)
     auto pen = [](UINT style, COLORREF c) { return std::make_shared<PenData>(LOGPEN{style, {0, 0}, c}, true); };
     auto brush = [](UINT style, COLORREF c) { return std::make_shared<BrushData>(LOGBRUSH{style, c, 0}, true); };
     switch (index) {
-    case WHITE_BRUSH: return brush(BS_SOLID, RGB(255, 255, 255));
-    case LTGRAY_BRUSH: return brush(BS_SOLID, RGB(192, 192, 192));
-    case GRAY_BRUSH: return brush(BS_SOLID, RGB(128, 128, 128));
-    case DKGRAY_BRUSH: return brush(BS_SOLID, RGB(64, 64, 64));
-    case BLACK_BRUSH: return brush(BS_SOLID, RGB(0, 0, 0));
-    case NULL_BRUSH: return brush(BS_NULL, 0);
-    case WHITE_PEN: return pen(PS_SOLID, RGB(255, 255, 255));
-    case BLACK_PEN: return pen(PS_SOLID, RGB(0, 0, 0));
-    case NULL_PEN: return pen(PS_NULL, 0);
+    case WHITE_BRUSH:
+        return brush(BS_SOLID, RGB(255, 255, 255));
+    case LTGRAY_BRUSH:
+        return brush(BS_SOLID, RGB(192, 192, 192));
+    case GRAY_BRUSH:
+        return brush(BS_SOLID, RGB(128, 128, 128));
+    case DKGRAY_BRUSH:
+        return brush(BS_SOLID, RGB(64, 64, 64));
+    case BLACK_BRUSH:
+        return brush(BS_SOLID, RGB(0, 0, 0));
+    case NULL_BRUSH:
+        return brush(BS_NULL, 0);
+    case WHITE_PEN:
+        return pen(PS_SOLID, RGB(255, 255, 255));
+    case BLACK_PEN:
+        return pen(PS_SOLID, RGB(0, 0, 0));
+    case NULL_PEN:
+        return pen(PS_NULL, 0);
     case SYSTEM_FONT: {
         // The device's system font: the song face at a 16-pixel cell.
         LOGFONT lf{};
@@ -66,22 +80,21 @@ std::shared_ptr<GdiObjectData> MakeStock(int index)
             lf.lfFaceName[i] = face[i];
         return std::make_shared<FontData>(lf, true);
     }
-    default: return nullptr;
+    default:
+        return nullptr;
     }
 }
 
-}  // namespace
+} // namespace
 
 GdiObjectData::GdiObjectData(DWORD t, bool s) : type(t), stock(s)
 {
-    if (!stock && type < kKinds)
-        ++Counts()[type];
+    if (!stock && type < kKinds) ++Counts()[type];
 }
 
 GdiObjectData::~GdiObjectData()
 {
-    if (!stock && type < kKinds)
-        --Counts()[type];
+    if (!stock && type < kKinds) --Counts()[type];
 }
 
 std::uintptr_t NextHandleValue()
@@ -111,21 +124,18 @@ std::shared_ptr<GdiObjectData> LookupObject(HGDIOBJ handle)
 bool UnregisterObject(HGDIOBJ handle)
 {
     Table& t = TheTable();
-    std::shared_ptr<GdiObjectData> doomed;  // released outside the lock
+    std::shared_ptr<GdiObjectData> doomed; // released outside the lock
     void (*hook)(HGDIOBJ) = nullptr;
     {
         std::lock_guard guard(t.lock);
         auto it = t.objects.find(Key(handle));
-        if (it == t.objects.end())
-            return false;
-        if (it->second->stock)
-            return true;
+        if (it == t.objects.end()) return false;
+        if (it->second->stock) return true;
         doomed = std::move(it->second);
         t.objects.erase(it);
         hook = t.deletedHook;
     }
-    if (hook)
-        hook(handle);
+    if (hook) hook(handle);
     return true;
 }
 
@@ -140,12 +150,10 @@ HGDIOBJ StockObject(int index)
 {
     Table& t = TheTable();
     std::lock_guard guard(t.lock);
-    if (index < 0 || index >= static_cast<int>(t.stock.size()))
-        return nullptr;
+    if (index < 0 || index >= static_cast<int>(t.stock.size())) return nullptr;
     if (!t.stock[index]) {
         auto object = MakeStock(index);
-        if (!object)
-            return nullptr;
+        if (!object) return nullptr;
         t.stock[index] = RegisterLocked(t, std::move(object));
     }
     return t.stock[index];
@@ -164,6 +172,9 @@ HBITMAP DefaultBitmap()
     return t.defaultBitmap;
 }
 
-int LiveObjectCount(DWORD type) { return type < kKinds ? Counts()[type].load() : 0; }
+int LiveObjectCount(DWORD type)
+{
+    return type < kKinds ? Counts()[type].load() : 0;
+}
 
-}  // namespace platform::gdi
+} // namespace platform::gdi

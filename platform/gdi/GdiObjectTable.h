@@ -15,7 +15,8 @@
 #include "platform/base/Win32Types.h"
 #include "platform/gdi/GdiTypes.h"
 
-namespace platform::gdi {
+namespace platform::gdi
+{
 
 class FontFace;
 
@@ -55,10 +56,7 @@ private:
 };
 
 struct BitmapData : GdiObjectData {
-    BitmapData(QImage pixels, bool stock = false)
-        : GdiObjectData(OBJ_BITMAP, stock), image(std::move(pixels))
-    {
-    }
+    BitmapData(QImage pixels, bool stock = false) : GdiObjectData(OBJ_BITMAP, stock), image(std::move(pixels)) {}
     QImage image;
     // The memory DC it is selected into: a bitmap lives in one DC at a time.
     HDC selectedInto = nullptr;
@@ -74,12 +72,10 @@ struct RgnData : GdiObjectData {
 std::uintptr_t NextHandleValue();
 HGDIOBJ RegisterObject(std::shared_ptr<GdiObjectData> object);
 std::shared_ptr<GdiObjectData> LookupObject(HGDIOBJ handle);
-template <class T>
-std::shared_ptr<T> LookupObjectAs(HGDIOBJ handle, DWORD type)
+template <class T> std::shared_ptr<T> LookupObjectAs(HGDIOBJ handle, DWORD type)
 {
     auto object = LookupObject(handle);
-    if (!object || object->type != type)
-        return nullptr;
+    if (!object || object->type != type) return nullptr;
     return std::static_pointer_cast<T>(object);
 }
 // Removes the handle; FALSE for an unknown handle. Stock objects stay.
@@ -91,4 +87,4 @@ HBITMAP DefaultBitmap();
 HGDIOBJ StockObject(int index);
 int LiveObjectCount(DWORD type);
 
-}  // namespace platform::gdi
+} // namespace platform::gdi

@@ -13,7 +13,8 @@
 
 using namespace platform::gdi;
 
-namespace {
+namespace
+{
 
 // Widths beyond any screen are clamped so shape arithmetic cannot overflow.
 constexpr int kMaxPenWidth = 4096;
@@ -22,28 +23,24 @@ constexpr long long kMaxBitmapPixels = 64LL * 1024 * 1024;
 
 int RegionType(const QRegion& r)
 {
-    if (r.isEmpty())
-        return NULLREGION;
+    if (r.isEmpty()) return NULLREGION;
     return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
 QRect RectOf(int left, int top, int right, int bottom)
 {
-    if (left > right)
-        std::swap(left, right);
-    if (top > bottom)
-        std::swap(top, bottom);
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
     return QRect(left, top, right - left, bottom - top);
 }
 
 HBITMAP RegisterBitmap(QImage image)
 {
-    if (image.isNull())
-        return nullptr;
+    if (image.isNull()) return nullptr;
     return static_cast<HBITMAP>(RegisterObject(std::make_shared<BitmapData>(std::move(image))));
 }
 
-}  // namespace
+} // namespace
 
 HPEN CreatePen(int style, int width, COLORREF color)
 {
@@ -85,7 +82,7 @@ HFONT CreateFontIndirect(const LOGFONT* logFont)
         return nullptr;
     }
     LOGFONT lf = *logFont;
-    lf.lfFaceName[LF_FACESIZE - 1] = 0;  // a full-width face name without terminator stays inside
+    lf.lfFaceName[LF_FACESIZE - 1] = 0; // a full-width face name without terminator stays inside
     return static_cast<HFONT>(RegisterObject(std::make_shared<FontData>(lf)));
 }
 
@@ -115,8 +112,7 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
 HBITMAP CreateCompatibleBitmap(HDC, int width, int height)
 {
     // A zero size gives a 1 x 1 bitmap, as on the original.
-    if (width <= 0 || height <= 0)
-        width = height = 1;
+    if (width <= 0 || height <= 0) width = height = 1;
     if (static_cast<long long>(width) * height > kMaxBitmapPixels || width > 32767 || height > 32767) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -135,19 +131,19 @@ HBITMAP LoadBitmap(HINSTANCE instance, LPCTSTR name)
 {
     HMODULE module = instance ? instance : AfxGetResourceHandle();
     HRSRC res = FindResource(module, name, RT_BITMAP);
-    if (!res)
-        return nullptr;
+    if (!res) return nullptr;
     HGLOBAL data = LoadResource(module, res);
     const void* bytes = data ? LockResource(data) : nullptr;
-    if (!bytes)
-        return nullptr;
+    if (!bytes) return nullptr;
     HBITMAP bitmap = platform::CreateBitmapFromDib(bytes, SizeofResource(module, res));
-    if (!bitmap)
-        SetLastError(ERROR_INVALID_DATA);
+    if (!bitmap) SetLastError(ERROR_INVALID_DATA);
     return bitmap;
 }
 
-HGDIOBJ GetStockObject(int index) { return StockObject(index); }
+HGDIOBJ GetStockObject(int index)
+{
+    return StockObject(index);
+}
 
 BOOL DeleteObject(HGDIOBJ object)
 {
@@ -171,22 +167,25 @@ int GetObject(HGDIOBJ object, int size, LPVOID buffer)
     }
     auto copy = [&](const auto& value) {
         const int n = static_cast<int>(sizeof(value));
-        if (!buffer)
-            return n;
+        if (!buffer) return n;
         const int count = std::min(size, n);
         std::memcpy(buffer, &value, static_cast<std::size_t>(count));
         return count;
     };
     switch (data->type) {
-    case OBJ_PEN: return copy(static_cast<const PenData&>(*data).logPen);
-    case OBJ_BRUSH: return copy(static_cast<const BrushData&>(*data).logBrush);
-    case OBJ_FONT: return copy(static_cast<const FontData&>(*data).logFont);
+    case OBJ_PEN:
+        return copy(static_cast<const PenData&>(*data).logPen);
+    case OBJ_BRUSH:
+        return copy(static_cast<const BrushData&>(*data).logBrush);
+    case OBJ_FONT:
+        return copy(static_cast<const FontData&>(*data).logFont);
     case OBJ_BITMAP: {
         const QImage& image = static_cast<const BitmapData&>(*data).image;
         const BITMAP bm{0, image.width(), image.height(), image.width() * 4, 1, 32, nullptr};
         return copy(bm);
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -217,15 +216,25 @@ int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode)
     auto d = LookupObjectAs<RgnData>(dest, OBJ_REGION);
     auto a = LookupObjectAs<RgnData>(src1, OBJ_REGION);
     auto b = mode == RGN_COPY ? a : LookupObjectAs<RgnData>(src2, OBJ_REGION);
-    if (!d || !a || !b)
-        return RGN_ERROR;
+    if (!d || !a || !b) return RGN_ERROR;
     switch (mode) {
-    case RGN_AND: d->region = a->region & b->region; break;
-    case RGN_OR: d->region = a->region | b->region; break;
-    case RGN_XOR: d->region = a->region ^ b->region; break;
-    case RGN_DIFF: d->region = a->region - b->region; break;
-    case RGN_COPY: d->region = a->region; break;
-    default: return RGN_ERROR;
+    case RGN_AND:
+        d->region = a->region & b->region;
+        break;
+    case RGN_OR:
+        d->region = a->region | b->region;
+        break;
+    case RGN_XOR:
+        d->region = a->region ^ b->region;
+        break;
+    case RGN_DIFF:
+        d->region = a->region - b->region;
+        break;
+    case RGN_COPY:
+        d->region = a->region;
+        break;
+    default:
+        return RGN_ERROR;
     }
     return RegionType(d->region);
 }
@@ -233,8 +242,7 @@ int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode)
 BOOL SetRectRgn(HRGN rgn, int left, int top, int right, int bottom)
 {
     auto r = LookupObjectAs<RgnData>(rgn, OBJ_REGION);
-    if (!r)
-        return FALSE;
+    if (!r) return FALSE;
     r->region = QRegion(RectOf(left, top, right, bottom));
     return TRUE;
 }
@@ -242,8 +250,7 @@ BOOL SetRectRgn(HRGN rgn, int left, int top, int right, int bottom)
 int OffsetRgn(HRGN rgn, int dx, int dy)
 {
     auto r = LookupObjectAs<RgnData>(rgn, OBJ_REGION);
-    if (!r)
-        return RGN_ERROR;
+    if (!r) return RGN_ERROR;
     r->region.translate(dx, dy);
     return RegionType(r->region);
 }
@@ -251,8 +258,7 @@ int OffsetRgn(HRGN rgn, int dx, int dy)
 int GetRgnBox(HRGN rgn, LPRECT rect)
 {
     auto r = LookupObjectAs<RgnData>(rgn, OBJ_REGION);
-    if (!r || !rect)
-        return RGN_ERROR;
+    if (!r || !rect) return RGN_ERROR;
     const QRect box = r->region.boundingRect();
     *rect = r->region.isEmpty() ? RECT{0, 0, 0, 0}
                                 : RECT{box.left(), box.top(), box.left() + box.width(), box.top() + box.height()};
@@ -278,34 +284,33 @@ COLORREF GetSysColor(int index)
 {
     // The device's fixed scheme (classic light grey 3-D look).
     static const COLORREF scheme[] = {
-        RGB(192, 192, 192),  // COLOR_SCROLLBAR
-        RGB(0, 128, 128),    // COLOR_BACKGROUND
-        RGB(0, 0, 128),      // COLOR_ACTIVECAPTION
-        RGB(128, 128, 128),  // COLOR_INACTIVECAPTION
-        RGB(192, 192, 192),  // COLOR_MENU
-        RGB(255, 255, 255),  // COLOR_WINDOW
-        RGB(0, 0, 0),        // COLOR_WINDOWFRAME
-        RGB(0, 0, 0),        // COLOR_MENUTEXT
-        RGB(0, 0, 0),        // COLOR_WINDOWTEXT
-        RGB(255, 255, 255),  // COLOR_CAPTIONTEXT
-        RGB(192, 192, 192),  // COLOR_ACTIVEBORDER
-        RGB(192, 192, 192),  // COLOR_INACTIVEBORDER
-        RGB(128, 128, 128),  // COLOR_APPWORKSPACE
-        RGB(0, 0, 128),      // COLOR_HIGHLIGHT
-        RGB(255, 255, 255),  // COLOR_HIGHLIGHTTEXT
-        RGB(192, 192, 192),  // COLOR_BTNFACE
-        RGB(128, 128, 128),  // COLOR_BTNSHADOW
-        RGB(128, 128, 128),  // COLOR_GRAYTEXT
-        RGB(0, 0, 0),        // COLOR_BTNTEXT
-        RGB(192, 192, 192),  // COLOR_INACTIVECAPTIONTEXT
-        RGB(255, 255, 255),  // COLOR_BTNHIGHLIGHT
-        RGB(0, 0, 0),        // COLOR_3DDKSHADOW
-        RGB(192, 192, 192),  // COLOR_3DLIGHT
-        RGB(0, 0, 0),        // COLOR_INFOTEXT
-        RGB(255, 255, 225),  // COLOR_INFOBK
+        RGB(192, 192, 192), // COLOR_SCROLLBAR
+        RGB(0, 128, 128),   // COLOR_BACKGROUND
+        RGB(0, 0, 128),     // COLOR_ACTIVECAPTION
+        RGB(128, 128, 128), // COLOR_INACTIVECAPTION
+        RGB(192, 192, 192), // COLOR_MENU
+        RGB(255, 255, 255), // COLOR_WINDOW
+        RGB(0, 0, 0),       // COLOR_WINDOWFRAME
+        RGB(0, 0, 0),       // COLOR_MENUTEXT
+        RGB(0, 0, 0),       // COLOR_WINDOWTEXT
+        RGB(255, 255, 255), // COLOR_CAPTIONTEXT
+        RGB(192, 192, 192), // COLOR_ACTIVEBORDER
+        RGB(192, 192, 192), // COLOR_INACTIVEBORDER
+        RGB(128, 128, 128), // COLOR_APPWORKSPACE
+        RGB(0, 0, 128),     // COLOR_HIGHLIGHT
+        RGB(255, 255, 255), // COLOR_HIGHLIGHTTEXT
+        RGB(192, 192, 192), // COLOR_BTNFACE
+        RGB(128, 128, 128), // COLOR_BTNSHADOW
+        RGB(128, 128, 128), // COLOR_GRAYTEXT
+        RGB(0, 0, 0),       // COLOR_BTNTEXT
+        RGB(192, 192, 192), // COLOR_INACTIVECAPTIONTEXT
+        RGB(255, 255, 255), // COLOR_BTNHIGHLIGHT
+        RGB(0, 0, 0),       // COLOR_3DDKSHADOW
+        RGB(192, 192, 192), // COLOR_3DLIGHT
+        RGB(0, 0, 0),       // COLOR_INFOTEXT
+        RGB(255, 255, 225), // COLOR_INFOBK
     };
-    if (index < 0 || index >= static_cast<int>(std::size(scheme)))
-        return 0;
+    if (index < 0 || index >= static_cast<int>(std::size(scheme))) return 0;
     return scheme[index];
 }
 
@@ -318,15 +323,16 @@ HBITMAP platform::CreateBitmapFromDib(const void* data, std::size_t size)
 
 HBITMAP platform::CreateBitmapFromImageData(const void* data, std::size_t size)
 {
-    if (!data || size == 0 || size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        return nullptr;
+    if (!data || size == 0 || size > static_cast<std::size_t>(std::numeric_limits<int>::max())) return nullptr;
     QImage image = QImage::fromData(static_cast<const uchar*>(data), static_cast<int>(size));
-    if (image.isNull() || static_cast<long long>(image.width()) * image.height() > kMaxBitmapPixels)
-        return nullptr;
+    if (image.isNull() || static_cast<long long>(image.width()) * image.height() > kMaxBitmapPixels) return nullptr;
     return RegisterBitmap(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
-int platform::GdiObjectCount(DWORD objType) { return LiveObjectCount(objType); }
+int platform::GdiObjectCount(DWORD objType)
+{
+    return LiveObjectCount(objType);
+}
 
 QFont platform::gdi::QtFontOf(HFONT font)
 {

@@ -8,7 +8,8 @@
 #include "platform/base/Win32Types.h"
 #include "platform/gdi/GdiTypes.h"
 
-namespace platform::gdi {
+namespace platform::gdi
+{
 
 // Registers the bundled faces by file with QFontDatabase: "宋体" -> AR PL UMing CN,
 // "黑体" -> WenQuanYi Micro Hei, "Arial" -> Liberation Sans. Call once on the UI
@@ -37,6 +38,9 @@ inline QRgb PixelOf(COLORREF c)
     return 0xFF000000u | (static_cast<QRgb>(GetRValue(c)) << 16) | (static_cast<QRgb>(GetGValue(c)) << 8) |
            GetBValue(c);
 }
-inline COLORREF ColorOf(QRgb p) { return RGB(qRed(p), qGreen(p), qBlue(p)); }
+inline COLORREF ColorOf(QRgb p)
+{
+    return RGB(qRed(p), qGreen(p), qBlue(p));
+}
 
-}  // namespace platform::gdi
+} // namespace platform::gdi

@@ -19,7 +19,8 @@ class CDC;
 #define ILD_TRANSPARENT 0x0001
 #endif
 
-class CImageList {
+class CImageList
+{
 public:
     CImageList();
     ~CImageList();

@@ -3,7 +3,8 @@
 
 #include "platform/gdi/GdiObject.h"
 
-class CPen : public CGdiObject {
+class CPen : public CGdiObject
+{
     DECLARE_DYNAMIC(CPen)
 public:
     CPen() = default;

@@ -7,7 +7,10 @@ BOOL CRgn::CreateRectRgn(int left, int top, int right, int bottom)
     return Attach(::CreateRectRgn(left, top, right, bottom));
 }
 
-BOOL CRgn::CreateRectRgnIndirect(LPCRECT rect) { return Attach(::CreateRectRgnIndirect(rect)); }
+BOOL CRgn::CreateRectRgnIndirect(LPCRECT rect)
+{
+    return Attach(::CreateRectRgnIndirect(rect));
+}
 
 int CRgn::CombineRgn(CRgn* src1, CRgn* src2, int mode)
 {
@@ -15,4 +18,7 @@ int CRgn::CombineRgn(CRgn* src1, CRgn* src2, int mode)
                         mode);
 }
 
-void CRgn::SetRectRgn(int left, int top, int right, int bottom) { ::SetRectRgn(*this, left, top, right, bottom); }
+void CRgn::SetRectRgn(int left, int top, int right, int bottom)
+{
+    ::SetRectRgn(*this, left, top, right, bottom);
+}

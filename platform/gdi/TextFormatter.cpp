@@ -2,12 +2,14 @@
 
 #include <numeric>
 
-namespace platform::gdi {
-namespace {
+namespace platform::gdi
+{
+namespace
+{
 
 struct Styled {
     std::u16string text;
-    std::vector<bool> underlined;  // per code unit
+    std::vector<bool> underlined; // per code unit
 
     void Append(char16_t c, bool u)
     {
@@ -30,16 +32,38 @@ bool IsCjk(char16_t c)
 bool IsClosingPunctuation(char16_t c)
 {
     switch (c) {
-    case u',': case u'.': case u';': case u':': case u'!': case u'?': case u')': case u']':
-    case 0x3001: case 0x3002: case 0x300B: case 0x300D: case 0x300F: case 0x3011:
-    case 0xFF01: case 0xFF09: case 0xFF0C: case 0xFF0E: case 0xFF1A: case 0xFF1B: case 0xFF1F: case 0xFF3D:
+    case u',':
+    case u'.':
+    case u';':
+    case u':':
+    case u'!':
+    case u'?':
+    case u')':
+    case u']':
+    case 0x3001:
+    case 0x3002:
+    case 0x300B:
+    case 0x300D:
+    case 0x300F:
+    case 0x3011:
+    case 0xFF01:
+    case 0xFF09:
+    case 0xFF0C:
+    case 0xFF0E:
+    case 0xFF1A:
+    case 0xFF1B:
+    case 0xFF1F:
+    case 0xFF3D:
         return true;
     default:
         return false;
     }
 }
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == 0x3000; }
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == 0x3000;
+}
 
 Styled StripPrefixes(std::u16string_view text, bool processPrefix)
 {
@@ -70,8 +94,7 @@ std::vector<Styled> SplitParagraphs(const Styled& s, bool singleLine)
         const char16_t c = s.text[i];
         if (c == u'\r' || c == u'\n') {
             if (!singleLine) {
-                if (c == u'\r' && i + 1 < s.text.size() && s.text[i + 1] == u'\n')
-                    ++i;
+                if (c == u'\r' && i + 1 < s.text.size() && s.text[i + 1] == u'\n') ++i;
                 out.emplace_back();
             }
             continue;
@@ -114,7 +137,7 @@ void WrapParagraph(const Styled& p, int maxWidth, const AdvanceFunction& advance
 {
     const std::vector<int> adv = advances(p.text);
     const auto segs = Segments(p.text);
-    std::size_t start = 0, end = 0;  // current line [start, end)
+    std::size_t start = 0, end = 0; // current line [start, end)
     int width = 0;
     bool hasContent = false;
     auto finishLine = [&] {
@@ -152,21 +175,19 @@ FormattedLine Finish(const Styled& s, UINT format, int maxWidth, const AdvanceFu
         while (keep > 0 && Sum(adv, 0, keep) + dots > maxWidth)
             --keep;
         if (keep > 0 && keep < s.text.size() && (s.text[keep - 1] & 0xFC00) == 0xD800)
-            --keep;  // never split a surrogate pair
+            --keep; // never split a surrogate pair
         ellipsis = true;
     }
     line.text = s.text.substr(0, keep);
     for (std::size_t i = 0; i < keep; ++i) {
-        if (s.underlined[i] && line.underline < 0)
-            line.underline = static_cast<int>(i);
+        if (s.underlined[i] && line.underline < 0) line.underline = static_cast<int>(i);
     }
-    if (ellipsis)
-        line.text += u"...";
+    if (ellipsis) line.text += u"...";
     line.width = Sum(advances(line.text), 0, line.text.size());
     return line;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<FormattedLine> FormatText(std::u16string_view text, UINT format, int maxWidth,
                                       const AdvanceFunction& advances)
@@ -187,4 +208,4 @@ std::vector<FormattedLine> FormatText(std::u16string_view text, UINT format, int
     return out;
 }
 
-}  // namespace platform::gdi
+} // namespace platform::gdi

@@ -18,12 +18,13 @@
 
 #include "platform/gdi/GdiTypes.h"
 
-namespace platform::gdi {
+namespace platform::gdi
+{
 
 struct FormattedLine {
     std::u16string text;
     int width = 0;
-    int underline = -1;  // index into text of the prefixed character, or -1
+    int underline = -1; // index into text of the prefixed character, or -1
 };
 
 using AdvanceFunction = std::function<std::vector<int>(std::u16string_view)>;
@@ -31,4 +32,4 @@ using AdvanceFunction = std::function<std::vector<int>(std::u16string_view)>;
 std::vector<FormattedLine> FormatText(std::u16string_view text, UINT format, int maxWidth,
                                       const AdvanceFunction& advances);
 
-}  // namespace platform::gdi
+} // namespace platform::gdi

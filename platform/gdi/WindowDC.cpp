@@ -13,6 +13,5 @@ CWindowDC::CWindowDC(CWnd* wnd)
 
 CWindowDC::~CWindowDC()
 {
-    if (m_hDC)
-        ::ReleaseDC(m_hWnd, Detach());
+    if (m_hDC) ::ReleaseDC(m_hWnd, Detach());
 }

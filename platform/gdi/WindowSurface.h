@@ -33,12 +33,13 @@
 
 class CWnd;
 
-namespace platform::gdi {
+namespace platform::gdi
+{
 
 enum class SurfaceKind {
-    Client,  // GetDC / CClientDC: the client area
-    Window,  // GetWindowDC / CWindowDC: the whole window with its non-client part
-    Paint,   // BeginPaint / CPaintDC: the client area clipped to the update region
+    Client, // GetDC / CClientDC: the client area
+    Window, // GetWindowDC / CWindowDC: the whole window with its non-client part
+    Paint,  // BeginPaint / CPaintDC: the client area clipped to the update region
 };
 
 struct WindowSurface {
@@ -57,7 +58,8 @@ struct WindowSurface {
     std::function<void(bool needed)> underlay;
 };
 
-class WindowSurfaceHost {
+class WindowSurfaceHost
+{
 public:
     virtual ~WindowSurfaceHost() = default;
 
@@ -80,4 +82,4 @@ WindowSurfaceHost* GetWindowSurfaceHost();
 // must outlive the DC.
 HDC CreateSurfaceDC(const WindowSurface& surface);
 
-}  // namespace platform::gdi
+} // namespace platform::gdi

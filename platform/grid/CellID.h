@@ -1,7 +1,8 @@
 // CCellID: a cell's place in the grid, row and column from 0; (-1, -1) is no cell.
 #pragma once
 
-class CCellID {
+class CCellID
+{
 public:
     explicit CCellID(int nRow = -1, int nCol = -1) : row(nRow), col(nCol) {}
 

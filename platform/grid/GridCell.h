@@ -9,7 +9,8 @@
 #include "platform/gdi/Font.h"
 #include "platform/grid/GridCellBase.h"
 
-class CGridCell : public CGridCellBase {
+class CGridCell : public CGridCellBase
+{
     DECLARE_DYNCREATE(CGridCell)
 public:
     CGridCell();

@@ -5,13 +5,15 @@
 
 IMPLEMENT_DYNAMIC(CGridCellBase, CObject)
 
-namespace {
+namespace
+{
 
 // Border and grid line around the margins: fixed cells draw a 1-pixel border on
 // each side, and each cell owns the grid line on its right and bottom.
 constexpr int kCellFrame = 3;
 
-class SavedDC {
+class SavedDC
+{
 public:
     explicit SavedDC(CDC* dc) : m_dc(dc), m_saved(dc->SaveDC()) {}
     ~SavedDC() { m_dc->RestoreDC(m_saved); }
@@ -30,11 +32,12 @@ void DrawLine(CDC* dc, COLORREF colour, std::initializer_list<CPoint> points)
     CPen* old = dc->SelectObject(&pen);
     const CPoint* p = points.begin();
     dc->MoveTo(*p);
-    for (++p; p != points.end(); ++p) dc->LineTo(*p);
+    for (++p; p != points.end(); ++p)
+        dc->LineTo(*p);
     dc->SelectObject(old);
 }
 
-}  // namespace
+} // namespace
 
 CGridDefaultCell* CGridCellBase::GetDefaultCell() const
 {
@@ -102,8 +105,7 @@ BOOL CGridCellBase::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBk
     // Fixed cells: raised, or sunken where they title the focus cell's row or column.
     if (IsFixed() && lines) {
         CCellID focus = grid->GetFocusCell();
-        bool tracked =
-            grid->GetTrackFocusCell() && grid->IsValid(focus) && (focus.row == nRow || focus.col == nCol);
+        bool tracked = grid->GetTrackFocusCell() && grid->IsValid(focus) && (focus.row == nRow || focus.col == nCol);
         if (tracked) {
             rect.right++;
             rect.bottom++;
@@ -189,8 +191,7 @@ CSize CGridCellBase::GetTextExtent(LPCTSTR szText, CDC* pDC)
     TEXTMETRIC tm{};
     pDC->GetTextMetrics(&tm);
     CRect calc(0, 0, 0, 0);
-    if (szText && *szText)
-        pDC->DrawText(szText, -1, calc, DT_CALCRECT | DT_NOPREFIX | (GetFormat() & DT_SINGLELINE));
+    if (szText && *szText) pDC->DrawText(szText, -1, calc, DT_CALCRECT | DT_NOPREFIX | (GetFormat() & DT_SINGLELINE));
     return CSize(calc.Width(), std::max<int>(calc.Height(), tm.tmHeight));
 }
 

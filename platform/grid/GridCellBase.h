@@ -21,7 +21,8 @@
 class CGridCtrl;
 class CGridDefaultCell;
 
-class CGridCellBase : public CObject {
+class CGridCellBase : public CObject
+{
     DECLARE_DYNAMIC(CGridCellBase)
 public:
     ~CGridCellBase() override = default;

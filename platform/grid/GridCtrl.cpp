@@ -13,7 +13,8 @@
 
 IMPLEMENT_DYNCREATE(CGridCtrl, CWnd)
 
-namespace {
+namespace
+{
 
 constexpr TCHAR kGridClassName[] = u"GridCtrl";
 constexpr DWORD kGridStateBits = GVIS_FOCUSED | GVIS_SELECTED | GVIS_FIXED | GVIS_FIXEDROW | GVIS_FIXEDCOL;
@@ -28,26 +29,26 @@ LPCTSTR GridClass()
     return kGridClassName;
 }
 
-}  // namespace
+} // namespace
 
 BEGIN_MESSAGE_MAP(CGridCtrl, CWnd)
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
-    ON_WM_SIZE()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_MOUSEMOVE()
-    ON_WM_KEYDOWN()
-    ON_WM_GETDLGCODE()
-    ON_WM_HSCROLL()
-    ON_WM_VSCROLL()
-    ON_WM_ENABLE()
-    ON_WM_DESTROY()
-    ON_MESSAGE(WM_SETFONT, OnSetFont)
-    ON_MESSAGE(WM_GETFONT, OnGetFont)
-    ON_MESSAGE(kEditEndedMessage, OnEditEnded)
-    ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChanged)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_SIZE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_MOUSEMOVE()
+ON_WM_KEYDOWN()
+ON_WM_GETDLGCODE()
+ON_WM_HSCROLL()
+ON_WM_VSCROLL()
+ON_WM_ENABLE()
+ON_WM_DESTROY()
+ON_MESSAGE(WM_SETFONT, OnSetFont)
+ON_MESSAGE(WM_GETFONT, OnGetFont)
+ON_MESSAGE(kEditEndedMessage, OnEditEnded)
+ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChanged)
 END_MESSAGE_MAP()
 
 CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols)
@@ -101,7 +102,8 @@ BOOL CGridCtrl::SetRowCount(int nRows)
         for (int r = GetRowCount(); r < nRows; ++r) {
             m_rowHeights.push_back(GetDefaultCell(r < m_nFixedRows, FALSE)->GetHeight());
             Row row;
-            for (int c = 0; c < GetColumnCount(); ++c) row.emplace_back(CreateCell(r, c));
+            for (int c = 0; c < GetColumnCount(); ++c)
+                row.emplace_back(CreateCell(r, c));
             m_rows.push_back(std::move(row));
         }
     }
@@ -117,15 +119,18 @@ BOOL CGridCtrl::SetColumnCount(int nCols)
     if (nCols == GetColumnCount()) return TRUE;
     CloseEditor();
     if (nCols < GetColumnCount()) {
-        for (Row& row : m_rows) row.resize(static_cast<std::size_t>(nCols));
+        for (Row& row : m_rows)
+            row.resize(static_cast<std::size_t>(nCols));
         m_colWidths.resize(static_cast<std::size_t>(nCols));
         SizesChanged(SB_HORZ, nCols);
         m_nFixedCols = std::min(m_nFixedCols, nCols);
     } else {
         const int old = GetColumnCount();
-        for (int c = old; c < nCols; ++c) m_colWidths.push_back(GetDefaultCell(FALSE, c < m_nFixedCols)->GetWidth());
+        for (int c = old; c < nCols; ++c)
+            m_colWidths.push_back(GetDefaultCell(FALSE, c < m_nFixedCols)->GetWidth());
         for (int r = 0; r < GetRowCount(); ++r)
-            for (int c = old; c < nCols; ++c) m_rows[static_cast<std::size_t>(r)].emplace_back(CreateCell(r, c));
+            for (int c = old; c < nCols; ++c)
+                m_rows[static_cast<std::size_t>(r)].emplace_back(CreateCell(r, c));
     }
     if (!IsValid(m_idCurrentCell)) m_idCurrentCell = CCellID();
     ResetScrollBars();
@@ -216,7 +221,8 @@ void CGridCtrl::SetCellKindBits(int nRow, int nCol)
 void CGridCtrl::UpdateFixedBits()
 {
     for (int r = 0; r < GetRowCount(); ++r)
-        for (int c = 0; c < GetColumnCount(); ++c) SetCellKindBits(r, c);
+        for (int c = 0; c < GetColumnCount(); ++c)
+            SetCellKindBits(r, c);
     if (IsValid(m_idCurrentCell) && IsCellFixed(m_idCurrentCell.row, m_idCurrentCell.col)) m_idCurrentCell = CCellID();
 }
 
@@ -403,7 +409,8 @@ int CGridCtrl::pfnCellNumericCompare(LPARAM lParam1, LPARAM lParam2, LPARAM)
         if (!cell || !cell->GetText()) return 0LL;
         // Digits are ASCII in every text the grid shows; other characters end the number.
         std::string ascii;
-        for (const TCHAR* t = cell->GetText(); *t && *t < 0x80; ++t) ascii += static_cast<char>(*t);
+        for (const TCHAR* t = cell->GetText(); *t && *t < 0x80; ++t)
+            ascii += static_cast<char>(*t);
         // 64 bits on every target: a 32-bit long would take every number past
         // 2^31 for the same one on the device, and sort them apart on x86-64.
         return std::strtoll(ascii.c_str(), nullptr, 10);

@@ -56,7 +56,8 @@ class CGridInPlaceEdit;
 // lParamSort the program's value. Negative, zero or positive as strcmp.
 using PFNLVCOMPARE = int (*)(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
 
-class CGridCtrl : public CWnd {
+class CGridCtrl : public CWnd
+{
     DECLARE_DYNCREATE(CGridCtrl)
 public:
     explicit CGridCtrl(int nRows = 0, int nCols = 0, int nFixedRows = 0, int nFixedCols = 0);

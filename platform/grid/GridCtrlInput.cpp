@@ -30,7 +30,8 @@ CCellID CGridCtrl::SetFocusCell(int nRow, int nCol)
 void CGridCtrl::ClearSelection()
 {
     for (Row& row : m_rows)
-        for (auto& cell : row) cell->SetState(cell->GetState() & ~static_cast<DWORD>(GVIS_SELECTED));
+        for (auto& cell : row)
+            cell->SetState(cell->GetState() & ~static_cast<DWORD>(GVIS_SELECTED));
 }
 
 void CGridCtrl::SelectCell(int nRow, int nCol)
@@ -84,7 +85,8 @@ int CGridCtrl::GetSelectedCount() const
 {
     int count = 0;
     for (const Row& row : m_rows)
-        for (const auto& cell : row) count += cell->IsSelected() ? 1 : 0;
+        for (const auto& cell : row)
+            count += cell->IsSelected() ? 1 : 0;
     return count;
 }
 
@@ -128,7 +130,8 @@ int CGridCtrl::RowsPerPage() const
     const int page = client.Height() - GetFixedRowHeight();
     const int first = FirstScrolled(SB_VERT);
     int rows = 0;
-    while (first + rows < GetRowCount() && Offset(SB_VERT, first + rows + 1) - Offset(SB_VERT, first) <= page) ++rows;
+    while (first + rows < GetRowCount() && Offset(SB_VERT, first + rows + 1) - Offset(SB_VERT, first) <= page)
+        ++rows;
     return std::max(rows, 1);
 }
 
@@ -236,15 +239,33 @@ void CGridCtrl::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
     const bool ctrl = ::GetKeyState(VK_CONTROL) < 0;
     const int row = IsValid(m_idCurrentCell) ? m_idCurrentCell.row : m_nFixedRows;
     switch (nChar) {
-    case VK_UP: MoveFocusBy(-1, 0); break;
-    case VK_DOWN: MoveFocusBy(1, 0); break;
-    case VK_LEFT: MoveFocusBy(0, -1); break;
-    case VK_RIGHT: MoveFocusBy(0, 1); break;
-    case VK_NEXT: MoveFocusBy(RowsPerPage(), 0); break;
-    case VK_PRIOR: MoveFocusBy(-RowsPerPage(), 0); break;
-    case VK_HOME: MoveFocusTo(ctrl ? m_nFixedRows : row, m_nFixedCols); break;
-    case VK_END: MoveFocusTo(ctrl ? GetRowCount() - 1 : row, GetColumnCount() - 1); break;
-    default: CWnd::OnKeyDown(nChar, nRepCnt, nFlags); break;
+    case VK_UP:
+        MoveFocusBy(-1, 0);
+        break;
+    case VK_DOWN:
+        MoveFocusBy(1, 0);
+        break;
+    case VK_LEFT:
+        MoveFocusBy(0, -1);
+        break;
+    case VK_RIGHT:
+        MoveFocusBy(0, 1);
+        break;
+    case VK_NEXT:
+        MoveFocusBy(RowsPerPage(), 0);
+        break;
+    case VK_PRIOR:
+        MoveFocusBy(-RowsPerPage(), 0);
+        break;
+    case VK_HOME:
+        MoveFocusTo(ctrl ? m_nFixedRows : row, m_nFixedCols);
+        break;
+    case VK_END:
+        MoveFocusTo(ctrl ? GetRowCount() - 1 : row, GetColumnCount() - 1);
+        break;
+    default:
+        CWnd::OnKeyDown(nChar, nRepCnt, nFlags);
+        break;
     }
 }
 

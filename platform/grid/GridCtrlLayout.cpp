@@ -72,12 +72,14 @@ void CGridCtrl::AutoSize()
 
 void CGridCtrl::AutoSizeColumns()
 {
-    for (int c = 0; c < GetColumnCount(); ++c) AutoSizeColumn(c);
+    for (int c = 0; c < GetColumnCount(); ++c)
+        AutoSizeColumn(c);
 }
 
 void CGridCtrl::AutoSizeRows()
 {
-    for (int r = 0; r < GetRowCount(); ++r) AutoSizeRow(r);
+    for (int r = 0; r < GetRowCount(); ++r)
+        AutoSizeRow(r);
 }
 
 BOOL CGridCtrl::AutoSizeColumn(int nCol)
@@ -86,7 +88,8 @@ BOOL CGridCtrl::AutoSizeColumn(int nCol)
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
     int width = 0;
-    for (int r = 0; r < GetRowCount(); ++r) width = std::max(width, static_cast<int>(GetCell(r, nCol)->GetCellExtent(&dc).cx));
+    for (int r = 0; r < GetRowCount(); ++r)
+        width = std::max(width, static_cast<int>(GetCell(r, nCol)->GetCellExtent(&dc).cx));
     return SetColumnWidth(nCol, width);
 }
 
@@ -118,7 +121,8 @@ const std::vector<int>& CGridCtrl::Edges(int nBar) const
     edges.resize(sizes.size() + 1);
     edges[0] = 0;
     for (int i = valid; i < count; ++i)
-        edges[static_cast<std::size_t>(i) + 1] = edges[static_cast<std::size_t>(i)] + sizes[static_cast<std::size_t>(i)];
+        edges[static_cast<std::size_t>(i) + 1] =
+            edges[static_cast<std::size_t>(i)] + sizes[static_cast<std::size_t>(i)];
     valid = count;
     return edges;
 }
@@ -225,20 +229,27 @@ void CGridCtrl::Scroll(int nBar, UINT nSBCode)
     case SB_PAGEDOWN: {
         // The first row that does not show whole comes to the top.
         int next = first;
-        while (next < count && Offset(nBar, next + 1) - Offset(nBar, first) <= page) ++next;
+        while (next < count && Offset(nBar, next + 1) - Offset(nBar, first) <= page)
+            ++next;
         ScrollTo(nBar, Offset(nBar, std::max(next, first + 1)));
         break;
     }
     case SB_PAGEUP: {
         // As many rows above as fit in the window come into view.
         int top = first;
-        while (top > fixed && Offset(nBar, first) - Offset(nBar, top - 1) <= page) --top;
+        while (top > fixed && Offset(nBar, first) - Offset(nBar, top - 1) <= page)
+            --top;
         ScrollTo(nBar, Offset(nBar, top < first ? top : std::max(first - 1, fixed)));
         break;
     }
-    case SB_TOP: ScrollTo(nBar, 0); break;
-    case SB_BOTTOM: ScrollTo(nBar, INT_MAX); break;
-    default: break;
+    case SB_TOP:
+        ScrollTo(nBar, 0);
+        break;
+    case SB_BOTTOM:
+        ScrollTo(nBar, INT_MAX);
+        break;
+    default:
+        break;
     }
 }
 
@@ -279,7 +290,8 @@ BOOL CGridCtrl::GetCellRect(int nRow, int nCol, LPRECT pRect) const
         }
         const int first = FirstScrolled(nBar);
         if (index < first) return false;
-        at = (nBar == SB_VERT ? GetFixedRowHeight() : GetFixedColumnWidth()) + Offset(nBar, index) - Offset(nBar, first);
+        at =
+            (nBar == SB_VERT ? GetFixedRowHeight() : GetFixedColumnWidth()) + Offset(nBar, index) - Offset(nBar, first);
         return true;
     };
     int x = 0, y = 0;

@@ -31,8 +31,10 @@ BOOL CGridCtrl::OnEraseBkgnd(CDC* pDC)
     CRect client;
     GetClientRect(&client);
     const int fixedW = GetFixedColumnWidth(), fixedH = GetFixedRowHeight();
-    const int right = std::min<int>(client.right, fixedW + NonFixedExtent(SB_HORZ) - Offset(SB_HORZ, FirstScrolled(SB_HORZ)));
-    const int bottom = std::min<int>(client.bottom, fixedH + NonFixedExtent(SB_VERT) - Offset(SB_VERT, FirstScrolled(SB_VERT)));
+    const int right =
+        std::min<int>(client.right, fixedW + NonFixedExtent(SB_HORZ) - Offset(SB_HORZ, FirstScrolled(SB_HORZ)));
+    const int bottom =
+        std::min<int>(client.bottom, fixedH + NonFixedExtent(SB_VERT) - Offset(SB_VERT, FirstScrolled(SB_VERT)));
     struct Area {
         CRect rect;
         COLORREF colour;
@@ -101,8 +103,8 @@ void CGridCtrl::OnDraw(CDC* pDC)
         const int cellsBottom = rows.empty() ? 0 : std::min<int>(rows.back().at + rows.back().size, client.bottom);
         CBrush brush;
         brush.CreateSolidBrush(m_crGridBkColour);
-        for (const CRect& r : {CRect(cellsRight, 0, client.right, client.bottom),
-                               CRect(0, cellsBottom, cellsRight, client.bottom)})
+        for (const CRect& r :
+             {CRect(cellsRight, 0, client.right, client.bottom), CRect(0, cellsBottom, cellsRight, client.bottom)})
             if (!r.IsRectEmpty()) pDC->FillRect(r, &brush);
     }
     for (const Line& r : rows)

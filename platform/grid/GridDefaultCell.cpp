@@ -2,7 +2,8 @@
 
 IMPLEMENT_DYNCREATE(CGridDefaultCell, CGridCell)
 
-namespace {
+namespace
+{
 
 // The device's system font: 宋体 with a 16-pixel cell.
 LOGFONT SystemLogFont()
@@ -17,7 +18,7 @@ LOGFONT SystemLogFont()
     return lf;
 }
 
-}  // namespace
+} // namespace
 
 CGridDefaultCell::CGridDefaultCell()
 {

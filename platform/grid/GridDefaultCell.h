@@ -7,7 +7,8 @@
 
 #include "platform/grid/GridCell.h"
 
-class CGridDefaultCell : public CGridCell {
+class CGridDefaultCell : public CGridCell
+{
     DECLARE_DYNCREATE(CGridDefaultCell)
 public:
     CGridDefaultCell();

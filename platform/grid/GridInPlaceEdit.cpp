@@ -6,14 +6,12 @@
 IMPLEMENT_DYNAMIC(CGridInPlaceEdit, CEdit)
 
 BEGIN_MESSAGE_MAP(CGridInPlaceEdit, CEdit)
-    ON_WM_KEYDOWN()
-    ON_WM_KILLFOCUS()
-    ON_WM_GETDLGCODE()
+ON_WM_KEYDOWN()
+ON_WM_KILLFOCUS()
+ON_WM_GETDLGCODE()
 END_MESSAGE_MAP()
 
-CGridInPlaceEdit::CGridInPlaceEdit(CGridCtrl* pGrid, int nRow, int nCol) : m_pGrid(pGrid), m_nRow(nRow), m_nCol(nCol)
-{
-}
+CGridInPlaceEdit::CGridInPlaceEdit(CGridCtrl* pGrid, int nRow, int nCol) : m_pGrid(pGrid), m_nRow(nRow), m_nCol(nCol) {}
 
 BOOL CGridInPlaceEdit::Create(const RECT& rect, CFont* pFont, LPCTSTR szText)
 {

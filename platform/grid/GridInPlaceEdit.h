@@ -12,7 +12,8 @@
 
 class CGridCtrl;
 
-class CGridInPlaceEdit : public CEdit {
+class CGridInPlaceEdit : public CEdit
+{
     DECLARE_DYNAMIC(CGridInPlaceEdit)
 public:
     CGridInPlaceEdit(CGridCtrl* pGrid, int nRow, int nCol);

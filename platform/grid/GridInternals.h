@@ -5,7 +5,8 @@
 
 #include "platform/ui/WindowApi.h"
 
-namespace platform::grid {
+namespace platform::grid
+{
 
 // A notification's handler may delete the grid or destroy its window.
 inline bool Gone(const std::weak_ptr<int>& life, HWND hwnd)
@@ -13,4 +14,4 @@ inline bool Gone(const std::weak_ptr<int>& life, HWND hwnd)
     return life.expired() || !::IsWindow(hwnd);
 }
 
-}  // namespace platform::grid
+} // namespace platform::grid

@@ -21,12 +21,14 @@
 #include "platform/files/CePath.h"
 #include "platform/gdi/DeviceContext.h"
 
-namespace {
+namespace
+{
 
 // Per thread, as the original keeps its apartment state.
 thread_local int t_initCount = 0;
 
-class Image final : public IImage {
+class Image final : public IImage
+{
 public:
     explicit Image(QImage picture) : m_picture(std::move(picture)) {}
 
@@ -113,7 +115,8 @@ std::string KeptPicturePath(const std::string& host)
     const std::string dir = state + "/pictures";
     if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return {};
     std::uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : host) hash = (hash ^ c) * 1099511628211ull;
+    for (unsigned char c : host)
+        hash = (hash ^ c) * 1099511628211ull;
     char name[32];
     std::snprintf(name, sizeof name, "/%016llx.pic", static_cast<unsigned long long>(hash));
     return dir + name;
@@ -140,11 +143,11 @@ QImage KeptPicture(const std::string& entry, const PictureKey& source)
     if (fd < 0) return {};
     QImage picture;
     PictureKey kept;
-    struct stat st {};
+    struct stat st {
+    };
     if (ReadAll(fd, &kept, sizeof kept, 0) && SameSource(kept, source) && kept.width > 0 && kept.height > 0 &&
         kept.width <= kLargestKeptSide && kept.height <= kLargestKeptSide && ::fstat(fd, &st) == 0 &&
-        static_cast<std::uint64_t>(st.st_size) ==
-            sizeof kept + std::uint64_t{kept.width} * kept.height * 4) {
+        static_cast<std::uint64_t>(st.st_size) == sizeof kept + std::uint64_t{kept.width} * kept.height * 4) {
         QImage read(static_cast<int>(kept.width), static_cast<int>(kept.height), QImage::Format_ARGB32_Premultiplied);
         if (!read.isNull() && read.bytesPerLine() == static_cast<qsizetype>(kept.width) * 4 &&
             ReadAll(fd, read.bits(), static_cast<std::size_t>(read.sizeInBytes()), sizeof kept))
@@ -190,7 +193,8 @@ HRESULT LoadPicture(const std::string& host, QImage* picture)
         }
         return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
     }
-    struct stat st {};
+    struct stat st {
+    };
     QByteArray bytes;
     bool read = ::fstat(fd, &st) == 0 && st.st_size >= 0;
     if (read) {
@@ -211,7 +215,8 @@ HRESULT LoadPicture(const std::string& host, QImage* picture)
     return S_OK;
 }
 
-class ImagingFactory final : public IImagingFactory {
+class ImagingFactory final : public IImagingFactory
+{
 public:
     HRESULT QueryInterface(REFIID riid, void** object) override
     {
@@ -253,7 +258,7 @@ private:
     std::atomic<ULONG> m_refs{1};
 };
 
-}  // namespace
+} // namespace
 
 HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit)
 {

@@ -44,8 +44,8 @@ inline bool operator==(const GUID& a, const GUID& b)
 #define REGDB_E_CLASSNOTREG static_cast<HRESULT>(0x80040154u)
 #define CLASS_E_NOAGGREGATION static_cast<HRESULT>(0x80040110u)
 #define CO_E_NOTINITIALIZED static_cast<HRESULT>(0x800401F0u)
-#define HRESULT_FROM_WIN32(x) \
-    (static_cast<HRESULT>(x) <= 0 ? static_cast<HRESULT>(x) \
+#define HRESULT_FROM_WIN32(x)                                                                                          \
+    (static_cast<HRESULT>(x) <= 0 ? static_cast<HRESULT>(x)                                                            \
                                   : static_cast<HRESULT>((static_cast<DWORD>(x) & 0xFFFFu) | 0x80070000u))
 
 #define CLSCTX_INPROC_SERVER 0x1u
@@ -55,8 +55,7 @@ inline bool operator==(const GUID& a, const GUID& b)
 inline constexpr CLSID CLSID_ImagingFactory{
     0x327ABDA8, 0x072B, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
 // {327ABDA7-072B-11D3-9D7B-0000F81EF32E}
-inline constexpr IID IID_IImagingFactory{
-    0x327ABDA7, 0x072B, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+inline constexpr IID IID_IImagingFactory{0x327ABDA7, 0x072B, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
 inline constexpr IID IID_IUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 struct IUnknown {

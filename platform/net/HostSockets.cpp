@@ -12,8 +12,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace platform::net::host {
-namespace {
+namespace platform::net::host
+{
+namespace
+{
 
 sockaddr_in ToHost(const Address& a)
 {
@@ -38,8 +40,7 @@ int HostFlags(int flags)
     return out;
 }
 
-template <class F>
-auto Retry(F call) -> decltype(call())
+template <class F> auto Retry(F call) -> decltype(call())
 {
     for (;;) {
         auto r = call();
@@ -53,7 +54,7 @@ int Fail(int& error)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 int Socket(int type, int& error)
 {
@@ -103,8 +104,8 @@ int Connect(int fd, const Address& to, std::chrono::steady_clock::time_point dea
         result = Fail(error);
     } else if (r < 0) {
         for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                              std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 error = ETIMEDOUT;
                 result = -1;
@@ -186,8 +187,8 @@ long SendTo(int fd, const char* buf, std::size_t len, int flags, const Address& 
 {
     sockaddr_in sa = ToHost(to);
     long n = Retry([&] {
-        return static_cast<long>(::sendto(fd, buf, len, HostFlags(flags) | MSG_NOSIGNAL,
-                                          reinterpret_cast<const sockaddr*>(&sa), sizeof sa));
+        return static_cast<long>(
+            ::sendto(fd, buf, len, HostFlags(flags) | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&sa), sizeof sa));
     });
     return n < 0 ? Fail(error) : n;
 }
@@ -246,7 +247,8 @@ int Resolve(const std::string& name, std::string& canonical, std::vector<std::ui
         if (ai->ai_family != AF_INET) continue;
         std::uint32_t a = reinterpret_cast<const sockaddr_in*>(ai->ai_addr)->sin_addr.s_addr;
         bool seen = false;
-        for (auto x : addrs) seen = seen || x == a;
+        for (auto x : addrs)
+            seen = seen || x == a;
         if (!seen) addrs.push_back(a);
     }
     ::freeaddrinfo(list);
@@ -257,4 +259,4 @@ int Resolve(const std::string& name, std::string& canonical, std::vector<std::ui
     return 0;
 }
 
-}  // namespace platform::net::host
+} // namespace platform::net::host

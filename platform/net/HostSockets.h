@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace platform::net::host {
+namespace platform::net::host
+{
 
 struct Address {
     std::uint32_t addr = 0;
@@ -45,4 +46,4 @@ long RecvFrom(int fd, char* buf, std::size_t len, int flags, Address& from, int&
 // 4 name without addresses.
 int Resolve(const std::string& name, std::string& canonical, std::vector<std::uint32_t>& addrs, int& error);
 
-}  // namespace platform::net::host
+} // namespace platform::net::host

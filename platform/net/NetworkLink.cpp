@@ -3,7 +3,8 @@
 #include "platform/base/BenchSettings.h"
 #include "platform/devices/WirelessAdapter.h"
 
-namespace platform::net {
+namespace platform::net
+{
 
 bool NetworkAvailable()
 {
@@ -11,4 +12,4 @@ bool NetworkAvailable()
     return devices::WirelessAdapter::Association().has_value();
 }
 
-}  // namespace platform::net
+} // namespace platform::net

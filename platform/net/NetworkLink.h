@@ -5,8 +5,9 @@
 // otherwise the host's network is always there.
 #pragma once
 
-namespace platform::net {
+namespace platform::net
+{
 
 bool NetworkAvailable();
 
-}  // namespace platform::net
+} // namespace platform::net

@@ -2,7 +2,8 @@
 
 #include "platform/net/HostSockets.h"
 
-namespace platform::net {
+namespace platform::net
+{
 
 SocketEntry::~SocketEntry()
 {
@@ -63,7 +64,8 @@ void SocketTable::CloseAll()
         std::lock_guard<std::mutex> guard(m_lock);
         all.swap(m_sockets);
     }
-    for (auto& [s, entry] : all) Retire(*entry);
+    for (auto& [s, entry] : all)
+        Retire(*entry);
 }
 
-}  // namespace platform::net
+} // namespace platform::net

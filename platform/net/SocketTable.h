@@ -14,7 +14,8 @@
 
 #include "platform/net/WinSock.h"
 
-namespace platform::net {
+namespace platform::net
+{
 
 struct SocketEntry {
     SocketEntry(int hostFd, int socketType) : fd(hostFd), type(socketType) {}
@@ -23,13 +24,14 @@ struct SocketEntry {
     SocketEntry& operator=(const SocketEntry&) = delete;
 
     const int fd;
-    const int type;  // SOCK_STREAM or SOCK_DGRAM
+    const int type; // SOCK_STREAM or SOCK_DGRAM
     std::atomic<bool> closed{false};
     std::atomic<bool> sendShut{false};
-    std::atomic<bool> recvShut{false};  // datagram sockets: receiving was shut down
+    std::atomic<bool> recvShut{false}; // datagram sockets: receiving was shut down
 };
 
-class SocketTable {
+class SocketTable
+{
 public:
     static SocketTable& Instance();
 
@@ -48,4 +50,4 @@ private:
     SOCKET m_next = 0x100;
 };
 
-}  // namespace platform::net
+} // namespace platform::net

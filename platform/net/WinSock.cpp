@@ -19,7 +19,8 @@ using platform::net::SocketEntry;
 using platform::net::SocketTable;
 namespace host = platform::net::host;
 
-namespace {
+namespace
+{
 
 constexpr double kDefaultConnectTimeoutS = 20;
 
@@ -41,8 +42,7 @@ bool Started()
     return s.count > 0;
 }
 
-template <class T>
-T Fail(int wsaError, T result)
+template <class T> T Fail(int wsaError, T result)
 {
     SetLastError(static_cast<DWORD>(wsaError));
     return result;
@@ -57,43 +57,76 @@ int Fail(int wsaError)
 int WsaError(int e)
 {
     switch (e) {
-    case EINTR: return WSAEINTR;
-    case EBADF: return WSAENOTSOCK;
+    case EINTR:
+        return WSAEINTR;
+    case EBADF:
+        return WSAENOTSOCK;
     case EPERM:
-    case EACCES: return WSAEACCES;
-    case EFAULT: return WSAEFAULT;
-    case EINVAL: return WSAEINVAL;
+    case EACCES:
+        return WSAEACCES;
+    case EFAULT:
+        return WSAEFAULT;
+    case EINVAL:
+        return WSAEINVAL;
     case EMFILE:
-    case ENFILE: return WSAEMFILE;
-    case EAGAIN: return WSAEWOULDBLOCK;
-    case EINPROGRESS: return WSAEINPROGRESS;
-    case EALREADY: return WSAEALREADY;
-    case ENOTSOCK: return WSAENOTSOCK;
-    case EDESTADDRREQ: return WSAEDESTADDRREQ;
-    case EMSGSIZE: return WSAEMSGSIZE;
-    case EPROTOTYPE: return WSAEPROTOTYPE;
-    case ENOPROTOOPT: return WSAENOPROTOOPT;
-    case EPROTONOSUPPORT: return WSAEPROTONOSUPPORT;
-    case EOPNOTSUPP: return WSAEOPNOTSUPP;
-    case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
-    case EADDRINUSE: return WSAEADDRINUSE;
-    case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
-    case ENETDOWN: return WSAENETDOWN;
-    case ENETUNREACH: return WSAENETUNREACH;
-    case ENETRESET: return WSAENETRESET;
-    case ECONNABORTED: return WSAECONNABORTED;
+    case ENFILE:
+        return WSAEMFILE;
+    case EAGAIN:
+        return WSAEWOULDBLOCK;
+    case EINPROGRESS:
+        return WSAEINPROGRESS;
+    case EALREADY:
+        return WSAEALREADY;
+    case ENOTSOCK:
+        return WSAENOTSOCK;
+    case EDESTADDRREQ:
+        return WSAEDESTADDRREQ;
+    case EMSGSIZE:
+        return WSAEMSGSIZE;
+    case EPROTOTYPE:
+        return WSAEPROTOTYPE;
+    case ENOPROTOOPT:
+        return WSAENOPROTOOPT;
+    case EPROTONOSUPPORT:
+        return WSAEPROTONOSUPPORT;
+    case EOPNOTSUPP:
+        return WSAEOPNOTSUPP;
+    case EAFNOSUPPORT:
+        return WSAEAFNOSUPPORT;
+    case EADDRINUSE:
+        return WSAEADDRINUSE;
+    case EADDRNOTAVAIL:
+        return WSAEADDRNOTAVAIL;
+    case ENETDOWN:
+        return WSAENETDOWN;
+    case ENETUNREACH:
+        return WSAENETUNREACH;
+    case ENETRESET:
+        return WSAENETRESET;
+    case ECONNABORTED:
+        return WSAECONNABORTED;
     case EPIPE:
-    case ECONNRESET: return WSAECONNRESET;
+    case ECONNRESET:
+        return WSAECONNRESET;
     case ENOBUFS:
-    case ENOMEM: return WSAENOBUFS;
-    case EISCONN: return WSAEISCONN;
-    case ENOTCONN: return WSAENOTCONN;
-    case ESHUTDOWN: return WSAESHUTDOWN;
-    case ETIMEDOUT: return WSAETIMEDOUT;
-    case ECONNREFUSED: return WSAECONNREFUSED;
-    case EHOSTDOWN: return WSAEHOSTDOWN;
-    case EHOSTUNREACH: return WSAEHOSTUNREACH;
-    default: return WSASYSCALLFAILURE;
+    case ENOMEM:
+        return WSAENOBUFS;
+    case EISCONN:
+        return WSAEISCONN;
+    case ENOTCONN:
+        return WSAENOTCONN;
+    case ESHUTDOWN:
+        return WSAESHUTDOWN;
+    case ETIMEDOUT:
+        return WSAETIMEDOUT;
+    case ECONNREFUSED:
+        return WSAECONNREFUSED;
+    case EHOSTDOWN:
+        return WSAEHOSTDOWN;
+    case EHOSTUNREACH:
+        return WSAEHOSTUNREACH;
+    default:
+        return WSASYSCALLFAILURE;
     }
 }
 
@@ -113,8 +146,7 @@ std::shared_ptr<SocketEntry> Enter(SOCKET s)
 // The result of a host call on `entry`, with the error the system sees. A call
 // that returns because closesocket shut the socket under it fails as cancelled,
 // whatever the host said (a receive would otherwise look like an orderly close).
-template <class T>
-T Leave(const SocketEntry& entry, T result, int hostError)
+template <class T> T Leave(const SocketEntry& entry, T result, int hostError)
 {
     if (entry.closed) return Fail(WSAEINTR, static_cast<T>(SOCKET_ERROR));
     if (result >= 0) return result;
@@ -177,9 +209,12 @@ bool ParsePart(const char*& p, unsigned long long& value)
     for (;; ++p) {
         int d;
         unsigned char c = static_cast<unsigned char>(*p);
-        if (std::isdigit(c)) d = c - '0';
-        else if (base == 16 && std::isxdigit(c)) d = std::tolower(c) - 'a' + 10;
-        else break;
+        if (std::isdigit(c))
+            d = c - '0';
+        else if (base == 16 && std::isxdigit(c))
+            d = std::tolower(c) - 'a' + 10;
+        else
+            break;
         if (d >= base) return false;
         value = value * static_cast<unsigned>(base) + static_cast<unsigned>(d);
         if (value > 0xffffffffull) return false;
@@ -228,7 +263,8 @@ struct HostRecord {
         name = canonical;
         addrs = networkOrder;
         addrList.clear();
-        for (auto& a : addrs) addrList.push_back(reinterpret_cast<char*>(&a));
+        for (auto& a : addrs)
+            addrList.push_back(reinterpret_cast<char*>(&a));
         addrList.push_back(nullptr);
         h.h_name = name.data();
         h.h_aliases = aliases;
@@ -241,11 +277,12 @@ struct HostRecord {
 
 std::string Lower(std::string s)
 {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-}  // namespace
+} // namespace
 
 int WSAStartup(WORD versionRequested, LPWSADATA data)
 {

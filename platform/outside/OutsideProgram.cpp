@@ -17,7 +17,8 @@
 #include "platform/ui/UiTypes.h"
 #include "platform/ui/WinApp.h"
 
-namespace {
+namespace
+{
 
 constexpr UINT kPage = 100;
 constexpr int kTitle = 1000;
@@ -50,8 +51,8 @@ CString ProgramName()
 // file is only read.
 int SystemLanguage()
 {
-    HANDLE file = CreateFile(kSystemIni, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                             nullptr);
+    HANDLE file =
+        CreateFile(kSystemIni, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 0;
     std::string bytes(64 * 1024, '\0');
     DWORD got = 0;
@@ -60,7 +61,8 @@ int SystemLanguage()
     return SystemLanguageOf(std::string_view(bytes.data(), got));
 }
 
-class COutsidePage : public CDialog {
+class COutsidePage : public CDialog
+{
 public:
     COutsidePage(CString title, CString hint) : CDialog(kPage), m_title(std::move(title)), m_hint(std::move(hint)) {}
 
@@ -87,7 +89,8 @@ private:
     CFont m_font;
 };
 
-class COutsideApp : public CWinApp {
+class COutsideApp : public CWinApp
+{
 public:
     BOOL InitInstance() override
     {
@@ -112,4 +115,4 @@ public:
 
 COutsideApp theApp;
 
-}  // namespace
+} // namespace

@@ -7,25 +7,26 @@
 
 #include "platform/base/CString.h"
 
-namespace platform::res {
+namespace platform::res
+{
 
 struct DialogItem {
     WORD id = 0;
-    CString className;  // "Button", "Edit", "Static", "ComboBox", ... or a registered class
+    CString className; // "Button", "Edit", "Static", "ComboBox", ... or a registered class
     CString text;
-    DWORD style = 0;    // WS_CHILD is implied
+    DWORD style = 0; // WS_CHILD is implied
     DWORD exStyle = 0;
-    short x = 0, y = 0, cx = 0, cy = 0;  // dialog units
-    std::vector<CString> initStrings;    // dialog-init data: a combo's or list's first items
+    short x = 0, y = 0, cx = 0, cy = 0; // dialog units
+    std::vector<CString> initStrings;   // dialog-init data: a combo's or list's first items
 };
 
 struct DialogTemplate {
     WORD id = 0;
     DWORD style = 0;
     DWORD exStyle = 0;
-    short x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+    short x = 0, y = 0, cx = 0, cy = 0; // dialog units
     CString caption;
-    WORD pointSize = 0;  // DS_SETFONT: the font the units are measured in
+    WORD pointSize = 0; // DS_SETFONT: the font the units are measured in
     CString faceName;
     WORD weight = 400;
     std::vector<DialogItem> items;
@@ -38,4 +39,4 @@ struct DialogTemplate {
     }
 };
 
-}  // namespace platform::res
+} // namespace platform::res

@@ -4,8 +4,10 @@
 #include <memory>
 #include <mutex>
 
-namespace platform::res {
-namespace {
+namespace platform::res
+{
+namespace
+{
 
 struct States {
     std::mutex lock;
@@ -20,7 +22,7 @@ States& AllStates()
 
 thread_local AFX_MODULE_STATE* t_current = nullptr;
 
-}  // namespace
+} // namespace
 
 AFX_MODULE_STATE* ModuleStateOf(HINSTANCE module)
 {
@@ -42,7 +44,7 @@ AFX_MODULE_STATE* ModuleStateFor(const void* address)
     return ModuleStateOf(ModuleOf(address));
 }
 
-}  // namespace platform::res
+} // namespace platform::res
 
 AFX_MODULE_STATE* AfxGetAppModuleState()
 {

@@ -27,11 +27,12 @@ AFX_MODULE_STATE* AfxGetAppModuleState();
 // Makes `state` current on the calling thread; returns the previous one.
 AFX_MODULE_STATE* AfxSetModuleState(AFX_MODULE_STATE* state);
 
-namespace platform::res {
+namespace platform::res
+{
 // The state of the module that holds `address` (made on first use).
 AFX_MODULE_STATE* ModuleStateFor(const void* address);
 AFX_MODULE_STATE* ModuleStateOf(HINSTANCE module);
-}  // namespace platform::res
+} // namespace platform::res
 
 // Each module answers with its own state: the anchor has internal linkage, so
 // the address tells which module the calling code was linked into.

@@ -13,9 +13,11 @@
 
 #include "platform/resources/ResourceScript.h"
 
-namespace platform::res {
+namespace platform::res
+{
 
-namespace {
+namespace
+{
 
 // Resource type names compare without case, as the platform's do ("user_data"
 // finds "USER_DATA").
@@ -27,8 +29,9 @@ std::u16string UpperTypeName(std::u16string_view type)
     return upper;
 }
 
-}  // namespace
-namespace {
+} // namespace
+namespace
+{
 
 struct ModuleResources {
     std::map<UINT, DialogTemplate> dialogs;
@@ -49,7 +52,7 @@ struct Registry {
 
 Registry& State()
 {
-    static Registry* r = new Registry;  // outlives every static object that looks resources up
+    static Registry* r = new Registry; // outlives every static object that looks resources up
     return *r;
 }
 
@@ -66,8 +69,10 @@ bool Merge(HINSTANCE module, std::string_view script, const std::map<std::string
         return false;
     }
     auto fresh = std::make_unique<ModuleResources>();
-    for (auto& [id, d] : parsed->dialogs) fresh->dialogs[id] = std::move(d);
-    for (auto& [id, s] : parsed->strings) fresh->strings[id] = std::move(s);
+    for (auto& [id, d] : parsed->dialogs)
+        fresh->dialogs[id] = std::move(d);
+    for (auto& [id, s] : parsed->strings)
+        fresh->strings[id] = std::move(s);
     bool ok = true;
     for (const auto& ref : parsed->files) {
         auto it = files.find(ref.file);
@@ -88,9 +93,12 @@ bool Merge(HINSTANCE module, std::string_view script, const std::map<std::string
     } else {
         // A module may register in parts (a library and its shared framework
         // texts); a later part adds to and overrides the earlier ones.
-        for (auto& [k, v] : fresh->dialogs) slot->dialogs[k] = std::move(v);
-        for (auto& [k, v] : fresh->strings) slot->strings[k] = std::move(v);
-        for (auto& [k, v] : fresh->data) slot->data[k] = v;
+        for (auto& [k, v] : fresh->dialogs)
+            slot->dialogs[k] = std::move(v);
+        for (auto& [k, v] : fresh->strings)
+            slot->strings[k] = std::move(v);
+        for (auto& [k, v] : fresh->data)
+            slot->data[k] = v;
         slot->owned.splice(slot->owned.end(), fresh->owned);
     }
     return ok;
@@ -118,7 +126,7 @@ const std::vector<ImageRange>& ProgramSegments()
                     const std::uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
                     out.push_back({begin, begin + segment.p_memsz});
                 }
-                return 1;  // the program only
+                return 1; // the program only
             },
             &found);
         return found;
@@ -126,7 +134,7 @@ const std::vector<ImageRange>& ProgramSegments()
     return segments;
 }
 
-}  // namespace
+} // namespace
 
 bool InProgramImage(const void* begin)
 {
@@ -137,10 +145,11 @@ bool InProgramImage(const void* begin)
     return false;
 }
 
-namespace {
+namespace
+{
 
-void RegisterEmbeddedImpl(HINSTANCE module, const char* scriptBegin, const char* scriptEnd,
-                          const EmbeddedFile* files, std::size_t fileCount)
+void RegisterEmbeddedImpl(HINSTANCE module, const char* scriptBegin, const char* scriptEnd, const EmbeddedFile* files,
+                          std::size_t fileCount)
 {
     std::map<std::string, std::string_view> map;
     bool permanent = true;
@@ -150,8 +159,8 @@ void RegisterEmbeddedImpl(HINSTANCE module, const char* scriptBegin, const char*
         permanent = permanent && InProgramImage(files[i].begin);
     }
     std::string error;
-    if (!Merge(module, std::string_view(scriptBegin, static_cast<std::size_t>(scriptEnd - scriptBegin)), map,
-               permanent, &error))
+    if (!Merge(module, std::string_view(scriptBegin, static_cast<std::size_t>(scriptEnd - scriptBegin)), map, permanent,
+               &error))
         std::fprintf(stderr, "resources: %s\n", error.c_str());
 }
 
@@ -164,7 +173,7 @@ ModuleResources* Find(HINSTANCE module)
     return it == r.modules.end() ? nullptr : it->second.get();
 }
 
-}  // namespace
+} // namespace
 
 void AliasModule(HINSTANCE alias, HINSTANCE module)
 {
@@ -252,4 +261,4 @@ const std::string_view* FindData(HINSTANCE module, std::u16string_view type, UIN
     return it == m->data.end() ? nullptr : &it->second;
 }
 
-}  // namespace platform::res
+} // namespace platform::res

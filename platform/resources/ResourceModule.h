@@ -19,7 +19,8 @@
 
 #include "platform/resources/DialogTemplate.h"
 
-namespace platform::res {
+namespace platform::res
+{
 
 struct EmbeddedFile {
     const char* name;
@@ -59,4 +60,4 @@ const CString* FindStringResource(HINSTANCE module, UINT id);
 // of the authored file, unchanged, where they stay for the life of the process.
 const std::string_view* FindData(HINSTANCE module, std::u16string_view type, UINT id);
 
-}  // namespace platform::res
+} // namespace platform::res

@@ -8,43 +8,133 @@
 #include "platform/resources/DialogStyles.h"
 #include "platform/text/Codepage.h"
 
-namespace platform::res {
-namespace {
+namespace platform::res
+{
+namespace
+{
 
 struct StyleName {
     const char* name;
     DWORD value;
 };
 
-#define R8_STYLE(n) {#n, static_cast<DWORD>(n)}
+#define R8_STYLE(n)                                                                                                    \
+    {                                                                                                                  \
+#n, static_cast < DWORD>(n)                                                                                    \
+    }
 const StyleName kStyles[] = {
-    R8_STYLE(WS_OVERLAPPED), R8_STYLE(WS_POPUP), R8_STYLE(WS_CHILD), R8_STYLE(WS_VISIBLE), R8_STYLE(WS_DISABLED),
-    R8_STYLE(WS_CLIPSIBLINGS), R8_STYLE(WS_CLIPCHILDREN), R8_STYLE(WS_CAPTION), R8_STYLE(WS_BORDER),
-    R8_STYLE(WS_DLGFRAME), R8_STYLE(WS_VSCROLL), R8_STYLE(WS_HSCROLL), R8_STYLE(WS_SYSMENU),
-    R8_STYLE(WS_THICKFRAME), R8_STYLE(WS_GROUP), R8_STYLE(WS_TABSTOP), R8_STYLE(WS_EX_DLGMODALFRAME),
-    R8_STYLE(WS_EX_TOPMOST), R8_STYLE(WS_EX_TRANSPARENT), R8_STYLE(WS_EX_TOOLWINDOW), R8_STYLE(WS_EX_WINDOWEDGE),
-    R8_STYLE(WS_EX_CLIENTEDGE), R8_STYLE(WS_EX_CONTROLPARENT), R8_STYLE(WS_EX_STATICEDGE),
-    R8_STYLE(DS_ABSALIGN), R8_STYLE(DS_SYSMODAL), R8_STYLE(DS_LOCALEDIT), R8_STYLE(DS_SETFONT),
-    R8_STYLE(DS_MODALFRAME), R8_STYLE(DS_NOIDLEMSG), R8_STYLE(DS_SETFOREGROUND), R8_STYLE(DS_CONTROL),
-    R8_STYLE(DS_CENTER), R8_STYLE(BS_PUSHBUTTON), R8_STYLE(BS_DEFPUSHBUTTON), R8_STYLE(BS_CHECKBOX),
-    R8_STYLE(BS_AUTOCHECKBOX), R8_STYLE(BS_RADIOBUTTON), R8_STYLE(BS_3STATE), R8_STYLE(BS_AUTO3STATE),
-    R8_STYLE(BS_GROUPBOX), R8_STYLE(BS_AUTORADIOBUTTON), R8_STYLE(BS_OWNERDRAW), R8_STYLE(BS_LEFTTEXT),
-    R8_STYLE(BS_LEFT), R8_STYLE(BS_RIGHT), R8_STYLE(BS_CENTER), R8_STYLE(BS_TOP), R8_STYLE(BS_BOTTOM),
-    R8_STYLE(BS_VCENTER), R8_STYLE(BS_PUSHLIKE), R8_STYLE(BS_MULTILINE), R8_STYLE(BS_NOTIFY), R8_STYLE(BS_FLAT),
-    R8_STYLE(ES_LEFT), R8_STYLE(ES_CENTER), R8_STYLE(ES_RIGHT), R8_STYLE(ES_MULTILINE), R8_STYLE(ES_UPPERCASE),
-    R8_STYLE(ES_LOWERCASE), R8_STYLE(ES_PASSWORD), R8_STYLE(ES_AUTOVSCROLL), R8_STYLE(ES_AUTOHSCROLL),
-    R8_STYLE(ES_NOHIDESEL), R8_STYLE(ES_READONLY), R8_STYLE(ES_WANTRETURN), R8_STYLE(ES_NUMBER),
-    R8_STYLE(SS_LEFT), R8_STYLE(SS_CENTER), R8_STYLE(SS_RIGHT), R8_STYLE(SS_ICON), R8_STYLE(SS_BLACKRECT),
-    R8_STYLE(SS_GRAYRECT), R8_STYLE(SS_WHITERECT), R8_STYLE(SS_BLACKFRAME), R8_STYLE(SS_GRAYFRAME),
-    R8_STYLE(SS_WHITEFRAME), R8_STYLE(SS_LEFTNOWORDWRAP), R8_STYLE(SS_BITMAP), R8_STYLE(SS_ETCHEDFRAME),
-    R8_STYLE(SS_NOPREFIX), R8_STYLE(SS_NOTIFY), R8_STYLE(SS_CENTERIMAGE), R8_STYLE(SS_SUNKEN),
-    R8_STYLE(CBS_SIMPLE), R8_STYLE(CBS_DROPDOWN), R8_STYLE(CBS_DROPDOWNLIST), R8_STYLE(CBS_OWNERDRAWFIXED),
-    R8_STYLE(CBS_AUTOHSCROLL), R8_STYLE(CBS_SORT), R8_STYLE(CBS_HASSTRINGS), R8_STYLE(CBS_NOINTEGRALHEIGHT),
-    R8_STYLE(CBS_DISABLENOSCROLL), R8_STYLE(LBS_NOTIFY), R8_STYLE(LBS_SORT), R8_STYLE(LBS_NOREDRAW),
-    R8_STYLE(LBS_OWNERDRAWFIXED), R8_STYLE(LBS_HASSTRINGS), R8_STYLE(LBS_NOINTEGRALHEIGHT),
-    R8_STYLE(LBS_DISABLENOSCROLL), R8_STYLE(LBS_STANDARD), R8_STYLE(PBS_SMOOTH), R8_STYLE(PBS_VERTICAL),
-    R8_STYLE(TBS_AUTOTICKS), R8_STYLE(TBS_VERT), R8_STYLE(TBS_HORZ), R8_STYLE(TBS_NOTICKS), R8_STYLE(TBS_BOTH),
-    R8_STYLE(TCS_TABS), R8_STYLE(TCS_BUTTONS), R8_STYLE(SBS_HORZ), R8_STYLE(SBS_VERT),
+    R8_STYLE(WS_OVERLAPPED),
+    R8_STYLE(WS_POPUP),
+    R8_STYLE(WS_CHILD),
+    R8_STYLE(WS_VISIBLE),
+    R8_STYLE(WS_DISABLED),
+    R8_STYLE(WS_CLIPSIBLINGS),
+    R8_STYLE(WS_CLIPCHILDREN),
+    R8_STYLE(WS_CAPTION),
+    R8_STYLE(WS_BORDER),
+    R8_STYLE(WS_DLGFRAME),
+    R8_STYLE(WS_VSCROLL),
+    R8_STYLE(WS_HSCROLL),
+    R8_STYLE(WS_SYSMENU),
+    R8_STYLE(WS_THICKFRAME),
+    R8_STYLE(WS_GROUP),
+    R8_STYLE(WS_TABSTOP),
+    R8_STYLE(WS_EX_DLGMODALFRAME),
+    R8_STYLE(WS_EX_TOPMOST),
+    R8_STYLE(WS_EX_TRANSPARENT),
+    R8_STYLE(WS_EX_TOOLWINDOW),
+    R8_STYLE(WS_EX_WINDOWEDGE),
+    R8_STYLE(WS_EX_CLIENTEDGE),
+    R8_STYLE(WS_EX_CONTROLPARENT),
+    R8_STYLE(WS_EX_STATICEDGE),
+    R8_STYLE(DS_ABSALIGN),
+    R8_STYLE(DS_SYSMODAL),
+    R8_STYLE(DS_LOCALEDIT),
+    R8_STYLE(DS_SETFONT),
+    R8_STYLE(DS_MODALFRAME),
+    R8_STYLE(DS_NOIDLEMSG),
+    R8_STYLE(DS_SETFOREGROUND),
+    R8_STYLE(DS_CONTROL),
+    R8_STYLE(DS_CENTER),
+    R8_STYLE(BS_PUSHBUTTON),
+    R8_STYLE(BS_DEFPUSHBUTTON),
+    R8_STYLE(BS_CHECKBOX),
+    R8_STYLE(BS_AUTOCHECKBOX),
+    R8_STYLE(BS_RADIOBUTTON),
+    R8_STYLE(BS_3STATE),
+    R8_STYLE(BS_AUTO3STATE),
+    R8_STYLE(BS_GROUPBOX),
+    R8_STYLE(BS_AUTORADIOBUTTON),
+    R8_STYLE(BS_OWNERDRAW),
+    R8_STYLE(BS_LEFTTEXT),
+    R8_STYLE(BS_LEFT),
+    R8_STYLE(BS_RIGHT),
+    R8_STYLE(BS_CENTER),
+    R8_STYLE(BS_TOP),
+    R8_STYLE(BS_BOTTOM),
+    R8_STYLE(BS_VCENTER),
+    R8_STYLE(BS_PUSHLIKE),
+    R8_STYLE(BS_MULTILINE),
+    R8_STYLE(BS_NOTIFY),
+    R8_STYLE(BS_FLAT),
+    R8_STYLE(ES_LEFT),
+    R8_STYLE(ES_CENTER),
+    R8_STYLE(ES_RIGHT),
+    R8_STYLE(ES_MULTILINE),
+    R8_STYLE(ES_UPPERCASE),
+    R8_STYLE(ES_LOWERCASE),
+    R8_STYLE(ES_PASSWORD),
+    R8_STYLE(ES_AUTOVSCROLL),
+    R8_STYLE(ES_AUTOHSCROLL),
+    R8_STYLE(ES_NOHIDESEL),
+    R8_STYLE(ES_READONLY),
+    R8_STYLE(ES_WANTRETURN),
+    R8_STYLE(ES_NUMBER),
+    R8_STYLE(SS_LEFT),
+    R8_STYLE(SS_CENTER),
+    R8_STYLE(SS_RIGHT),
+    R8_STYLE(SS_ICON),
+    R8_STYLE(SS_BLACKRECT),
+    R8_STYLE(SS_GRAYRECT),
+    R8_STYLE(SS_WHITERECT),
+    R8_STYLE(SS_BLACKFRAME),
+    R8_STYLE(SS_GRAYFRAME),
+    R8_STYLE(SS_WHITEFRAME),
+    R8_STYLE(SS_LEFTNOWORDWRAP),
+    R8_STYLE(SS_BITMAP),
+    R8_STYLE(SS_ETCHEDFRAME),
+    R8_STYLE(SS_NOPREFIX),
+    R8_STYLE(SS_NOTIFY),
+    R8_STYLE(SS_CENTERIMAGE),
+    R8_STYLE(SS_SUNKEN),
+    R8_STYLE(CBS_SIMPLE),
+    R8_STYLE(CBS_DROPDOWN),
+    R8_STYLE(CBS_DROPDOWNLIST),
+    R8_STYLE(CBS_OWNERDRAWFIXED),
+    R8_STYLE(CBS_AUTOHSCROLL),
+    R8_STYLE(CBS_SORT),
+    R8_STYLE(CBS_HASSTRINGS),
+    R8_STYLE(CBS_NOINTEGRALHEIGHT),
+    R8_STYLE(CBS_DISABLENOSCROLL),
+    R8_STYLE(LBS_NOTIFY),
+    R8_STYLE(LBS_SORT),
+    R8_STYLE(LBS_NOREDRAW),
+    R8_STYLE(LBS_OWNERDRAWFIXED),
+    R8_STYLE(LBS_HASSTRINGS),
+    R8_STYLE(LBS_NOINTEGRALHEIGHT),
+    R8_STYLE(LBS_DISABLENOSCROLL),
+    R8_STYLE(LBS_STANDARD),
+    R8_STYLE(PBS_SMOOTH),
+    R8_STYLE(PBS_VERTICAL),
+    R8_STYLE(TBS_AUTOTICKS),
+    R8_STYLE(TBS_VERT),
+    R8_STYLE(TBS_HORZ),
+    R8_STYLE(TBS_NOTICKS),
+    R8_STYLE(TBS_BOTH),
+    R8_STYLE(TCS_TABS),
+    R8_STYLE(TCS_BUTTONS),
+    R8_STYLE(SBS_HORZ),
+    R8_STYLE(SBS_VERT),
 };
 #undef R8_STYLE
 
@@ -52,17 +142,19 @@ enum class Tok { Word, Number, String, Bar, End };
 
 struct Token {
     Tok kind = Tok::End;
-    std::string text;  // word, or the decoded UTF-8 string
+    std::string text; // word, or the decoded UTF-8 string
     long long number = 0;
 };
 
-class LineReader {
+class LineReader
+{
 public:
     explicit LineReader(std::string_view line) : m_s(line) {}
 
     bool Next(Token* t, std::string* error)
     {
-        while (m_pos < m_s.size() && (m_s[m_pos] == ' ' || m_s[m_pos] == '\t' || m_s[m_pos] == '\r')) ++m_pos;
+        while (m_pos < m_s.size() && (m_s[m_pos] == ' ' || m_s[m_pos] == '\t' || m_s[m_pos] == '\r'))
+            ++m_pos;
         *t = Token{};
         if (m_pos >= m_s.size()) return true;
         char c = m_s[m_pos];
@@ -75,8 +167,7 @@ public:
         if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) return ReadNumber(t, error);
         if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
             std::size_t start = m_pos;
-            while (m_pos < m_s.size() &&
-                   (std::isalnum(static_cast<unsigned char>(m_s[m_pos])) || m_s[m_pos] == '_'))
+            while (m_pos < m_s.size() && (std::isalnum(static_cast<unsigned char>(m_s[m_pos])) || m_s[m_pos] == '_'))
                 ++m_pos;
             t->kind = Tok::Word;
             t->text = std::string(m_s.substr(start, m_pos - start));
@@ -97,12 +188,24 @@ private:
                 if (m_pos >= m_s.size()) break;
                 char e = m_s[m_pos++];
                 switch (e) {
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                default: *error = std::string("unknown escape \\") + e; return false;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                default:
+                    *error = std::string("unknown escape \\") + e;
+                    return false;
                 }
             } else {
                 out += c;
@@ -128,7 +231,8 @@ private:
             m_pos += 2;
         }
         std::size_t start = m_pos;
-        while (m_pos < m_s.size() && std::isxdigit(static_cast<unsigned char>(m_s[m_pos]))) ++m_pos;
+        while (m_pos < m_s.size() && std::isxdigit(static_cast<unsigned char>(m_s[m_pos])))
+            ++m_pos;
         // A trailing 'L' as in the platform's headers is accepted.
         std::string_view digits = m_s.substr(start, m_pos - start);
         if (m_pos < m_s.size() && (m_s[m_pos] == 'L' || m_s[m_pos] == 'l')) ++m_pos;
@@ -147,7 +251,8 @@ private:
     std::size_t m_pos = 0;
 };
 
-class Parser {
+class Parser
+{
 public:
     Parser(std::string_view line, std::string* error) : m_reader(line), m_error(error) { Advance(); }
 
@@ -173,8 +278,7 @@ public:
         *out = m_tok.text;
         return Advance();
     }
-    template <class T>
-    bool Number(T* out)
+    template <class T> bool Number(T* out)
     {
         if (!Expect(Tok::Number, "a number")) return false;
         long long v = m_tok.number;
@@ -275,7 +379,7 @@ bool ParseItems(Parser& p, DialogTemplate* dlg)
     return p.Ok();
 }
 
-}  // namespace
+} // namespace
 
 std::optional<DWORD> StyleValue(std::string_view name)
 {
@@ -367,4 +471,4 @@ std::optional<ScriptContents> ParseResourceScript(std::string_view text, ScriptE
     return out;
 }
 
-}  // namespace platform::res
+} // namespace platform::res

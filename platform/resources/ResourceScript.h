@@ -33,11 +33,12 @@
 
 #include "platform/resources/DialogTemplate.h"
 
-namespace platform::res {
+namespace platform::res
+{
 
 // A file the script refers to, by type and id; `file` is relative to the script.
 struct FileReference {
-    CString type;  // "BITMAP", "ICON" or the DATA type ("USER_DATA", "BIN", ...)
+    CString type; // "BITMAP", "ICON" or the DATA type ("USER_DATA", "BIN", ...)
     WORD id = 0;
     std::string file;
 };
@@ -59,4 +60,4 @@ std::optional<ScriptContents> ParseResourceScript(std::string_view text, ScriptE
 // The value of one style name, for the loader and the tests; nothing when unknown.
 std::optional<DWORD> StyleValue(std::string_view name);
 
-}  // namespace platform::res
+} // namespace platform::res

@@ -7,7 +7,8 @@
 
 #include "platform/base/LastError.h"
 
-namespace {
+namespace
+{
 
 struct ResourceRecord {
     const std::string_view* data;
@@ -27,11 +28,15 @@ std::u16string TypeName(LPCTSTR type)
     if (!type) return {};
     if (!IS_INTRESOURCE(type)) return type;
     switch (reinterpret_cast<ULONG_PTR>(type)) {
-    case 2: return u"BITMAP";
+    case 2:
+        return u"BITMAP";
     case 3:
-    case 14: return u"ICON";
-    case 10: return u"RCDATA";
-    default: return {};
+    case 14:
+        return u"ICON";
+    case 10:
+        return u"RCDATA";
+    default:
+        return {};
     }
 }
 
@@ -40,7 +45,7 @@ HMODULE Resolve(HMODULE module)
     return module ? module : platform::res::ProgramModule();
 }
 
-}  // namespace
+} // namespace
 
 HRSRC FindResource(HMODULE module, LPCTSTR name, LPCTSTR type)
 {

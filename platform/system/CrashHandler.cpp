@@ -23,7 +23,8 @@
 #include "platform/devices/EventLog.h"
 #include "platform/threads/ThreadApi.h"
 
-namespace {
+namespace
+{
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr int kMaxFrames = 4096;
@@ -31,7 +32,7 @@ constexpr std::size_t kAltStackBytes = 256 * 1024;
 
 // Everything the signal handler touches is static and prepared at registration.
 void* g_frames[kMaxFrames];
-std::atomic<int> g_frameCount{-1};  // -1: no crash captured in this process
+std::atomic<int> g_frameCount{-1}; // -1: no crash captured in this process
 std::atomic<PCRASH_HANDLER> g_handler{nullptr};
 std::atomic<long> g_timeoutMs{5000};
 std::atomic<long> g_reportingTid{0};
@@ -78,13 +79,15 @@ char* AppendNumber(char* out, char* end, std::int64_t value)
         v /= 10;
     } while (v && n < 23);
     if (negative && out < end) *out++ = '-';
-    while (n > 0 && out < end) *out++ = digits[--n];
+    while (n > 0 && out < end)
+        *out++ = digits[--n];
     return out;
 }
 
 char* AppendText(char* out, char* end, const char* text)
 {
-    while (*text && out < end) *out++ = *text++;
+    while (*text && out < end)
+        *out++ = *text++;
     return out;
 }
 
@@ -106,7 +109,8 @@ void LogCrashEvent(int sig)
 // so it arrives as soon as the handler returns.
 void EndBySignal(int sig)
 {
-    struct sigaction dfl{};
+    struct sigaction dfl {
+    };
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     sigaction(sig, &dfl, nullptr);
@@ -119,10 +123,12 @@ void RunCallbackInChild(PCRASH_HANDLER handler)
     pid_t child = _Fork();
     if (child < 0) return;
     if (child == 0) {
-        struct sigaction dfl{};
+        struct sigaction dfl {
+        };
         dfl.sa_handler = SIG_DFL;
         sigemptyset(&dfl.sa_mask);
-        for (int s : kFatalSignals) sigaction(s, &dfl, nullptr);
+        for (int s : kFatalSignals)
+            sigaction(s, &dfl, nullptr);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -153,7 +159,8 @@ void OnFatalSignal(int sig, siginfo_t* info, void* context)
             EndBySignal(sig);
             return;
         }
-        for (;;) pause();  // the reporting thread ends the process
+        for (;;)
+            pause(); // the reporting thread ends the process
     }
     int n = backtrace(g_frames, kMaxFrames);
     // Drop this handler's frames: the report starts at the interrupted instruction.
@@ -195,9 +202,10 @@ struct AltStack {
     }
 };
 
-}  // namespace
+} // namespace
 
-namespace platform {
+namespace platform
+{
 
 std::int64_t CrashClockMs(std::int64_t seconds, long nanoseconds)
 {
@@ -207,7 +215,7 @@ std::int64_t CrashClockMs(std::int64_t seconds, long nanoseconds)
 std::size_t FormatCrashEvent(char* out, std::size_t size, std::int64_t ms, long pid, const char* program, int signal)
 {
     if (size == 0) return 0;
-    char* end = out + size - 1;  // room for the line end
+    char* end = out + size - 1; // room for the line end
     char* p = AppendNumber(out, end, ms);
     p = AppendText(p, end, " ");
     p = AppendNumber(p, end, pid);
@@ -242,10 +250,12 @@ BOOL RegisterCrashHandler(DWORD install, PCRASH_HANDLER handler)
 {
     if (install == 0) {
         g_handler.store(nullptr);
-        struct sigaction dfl{};
+        struct sigaction dfl {
+        };
         dfl.sa_handler = SIG_DFL;
         sigemptyset(&dfl.sa_mask);
-        for (int s : kFatalSignals) sigaction(s, &dfl, nullptr);
+        for (int s : kFatalSignals)
+            sigaction(s, &dfl, nullptr);
         return TRUE;
     }
     if (install != 1 || !handler) {
@@ -269,15 +279,17 @@ BOOL RegisterCrashHandler(DWORD install, PCRASH_HANDLER handler)
     std::memcpy(g_programName, name.data(), len);
     g_programName[len] = 0;
     g_handler.store(handler);
-    struct sigaction sa{};
+    struct sigaction sa {
+    };
     sa.sa_sigaction = OnFatalSignal;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&sa.sa_mask);
-    for (int s : kFatalSignals) sigaction(s, &sa, nullptr);
+    for (int s : kFatalSignals)
+        sigaction(s, &sa, nullptr);
     return TRUE;
 }
 
-}  // namespace platform
+} // namespace platform
 
 ULONG GetThreadCallStack(HANDLE thread, ULONG maxFrames, CallSnapshot* frames, DWORD flags, DWORD skip)
 {
@@ -303,13 +315,15 @@ ULONG GetThreadCallStack(HANDLE thread, ULONG maxFrames, CallSnapshot* frames, D
         // wrapper of backtrace) is not part of the caller's stack.
         void* caller = __builtin_return_address(0);
         int start = 0;
-        while (start < n && live[static_cast<std::size_t>(start)] != caller) ++start;
+        while (start < n && live[static_cast<std::size_t>(start)] != caller)
+            ++start;
         if (start == n) start = n > 0 ? 1 : 0;
         source = live.data() + start;
         count = n - start;
     }
     if (skip >= static_cast<DWORD>(count)) return 0;
     ULONG stored = std::min<ULONG>(maxFrames, static_cast<ULONG>(count) - skip);
-    for (ULONG i = 0; i < stored; ++i) frames[i].dwReturnAddr = reinterpret_cast<DWORD_PTR>(source[skip + i]);
+    for (ULONG i = 0; i < stored; ++i)
+        frames[i].dwReturnAddr = reinterpret_cast<DWORD_PTR>(source[skip + i]);
     return stored;
 }

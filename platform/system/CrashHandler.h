@@ -58,7 +58,8 @@ using PFN_REGISTER_CRASH_HANDLER = BOOL (*)(DWORD install, PCRASH_HANDLER handle
 // ERROR_NOT_SUPPORTED.
 ULONG GetThreadCallStack(HANDLE thread, ULONG maxFrames, CallSnapshot* frames, DWORD flags, DWORD skip);
 
-namespace platform {
+namespace platform
+{
 
 // The function behind ordinal 2546. FALSE with ERROR_INVALID_PARAMETER for
 // another first argument or (1, NULL).
@@ -74,4 +75,4 @@ std::int64_t CrashClockMs(std::int64_t seconds, long nanoseconds);
 // (cut to `size`, the line end kept); its length.
 std::size_t FormatCrashEvent(char* out, std::size_t size, std::int64_t ms, long pid, const char* program, int signal);
 
-}  // namespace platform
+} // namespace platform

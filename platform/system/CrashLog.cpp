@@ -11,14 +11,16 @@
 #include "platform/base/RegularFile.h"
 #include "platform/files/CePath.h"
 
-namespace platform {
-namespace {
+namespace platform
+{
+namespace
+{
 
 // Prepared once; the crash path only reads them.
 char g_filePath[4096];
-std::size_t g_rootLength = 0;  // the CE root's folder: nothing above it is made
+std::size_t g_rootLength = 0; // the CE root's folder: nothing above it is made
 
-}  // namespace
+} // namespace
 
 BOOL PrepareCrashLogFile(LPCTSTR cePath)
 {
@@ -45,10 +47,11 @@ BOOL AppendCrashLogFile(const char* bytes, std::size_t count, std::uint64_t limi
     for (std::size_t i = g_rootLength + 1; i < length; ++i) {
         if (path[i] != '/') continue;
         path[i] = '\0';
-        mkdir(path, 0755);  // a level that exists or cannot be made is passed over
+        mkdir(path, 0755); // a level that exists or cannot be made is passed over
         path[i] = '/';
     }
-    struct stat st {};
+    struct stat st {
+    };
     if (lstat(g_filePath, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > limit)
         RemoveRegularAt(AT_FDCWD, g_filePath);
     int fd = OpenRegular(g_filePath, O_WRONLY | O_APPEND | O_CREAT, 0644);
@@ -63,4 +66,4 @@ BOOL AppendCrashLogFile(const char* bytes, std::size_t count, std::uint64_t limi
     return done == count ? TRUE : FALSE;
 }
 
-}  // namespace platform
+} // namespace platform

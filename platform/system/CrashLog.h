@@ -12,7 +12,8 @@
 
 #include "platform/base/Win32Types.h"
 
-namespace platform {
+namespace platform
+{
 
 // Outside a crash (at start-up): resolves the CE path of the log file, whose
 // folder must exist now. FALSE when it cannot be resolved into the image. A
@@ -24,4 +25,4 @@ BOOL PrepareCrashLogFile(LPCTSTR cePath);
 // missing, never truncated). FALSE when nothing was written or nothing was prepared.
 BOOL AppendCrashLogFile(const char* bytes, std::size_t count, std::uint64_t limit);
 
-}  // namespace platform
+} // namespace platform

@@ -18,7 +18,8 @@
 #include "platform/system/LocalMemory.h"
 #include "platform/text/Codepage.h"
 
-namespace {
+namespace
+{
 
 constexpr unsigned char kMarker[4] = {'R', '8', 'P', '1'};
 constexpr std::size_t kKeyBytes = crypto_secretbox_KEYBYTES;
@@ -62,10 +63,10 @@ DWORD LoadDeviceKey(Key& key)
         platform::EntryKind kind = platform::EntryKind::Unknown;
         int fd = platform::OpenRegular(path, O_RDONLY, 0, &kind);
         if (fd >= 0) {
-            struct stat st{};
-            bool ok = fstat(fd, &st) == 0 && st.st_uid == geteuid() &&
-                      (st.st_mode & 077) == 0 && st.st_size == static_cast<off_t>(kKeyBytes) &&
-                      ReadExactly(fd, key.bytes, kKeyBytes);
+            struct stat st {
+            };
+            bool ok = fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 077) == 0 &&
+                      st.st_size == static_cast<off_t>(kKeyBytes) && ReadExactly(fd, key.bytes, kKeyBytes);
             close(fd);
             return ok ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
         }
@@ -75,7 +76,7 @@ DWORD LoadDeviceKey(Key& key)
         // Two threads of a process may make it at once: each has a name of its own.
         static std::atomic<unsigned long> made{0};
         std::string tmp = platform::AsideName(path, made.fetch_add(1));
-        platform::RemoveRegular(tmp);  // ours: left by a process that had this pid
+        platform::RemoveRegular(tmp); // ours: left by a process that had this pid
         int w = platform::OpenRegular(tmp, O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (w < 0) return ERROR_ACCESS_DENIED;
         Key fresh;
@@ -111,7 +112,7 @@ BOOL Fail(DWORD error)
     return FALSE;
 }
 
-}  // namespace
+} // namespace
 
 BOOL CryptProtectData(DATA_BLOB* dataIn, LPCWSTR, DATA_BLOB* entropy, PVOID, CRYPTPROTECT_PROMPTSTRUCT*, DWORD,
                       DATA_BLOB* dataOut)
@@ -134,8 +135,8 @@ BOOL CryptProtectData(DATA_BLOB* dataIn, LPCWSTR, DATA_BLOB* entropy, PVOID, CRY
     return TRUE;
 }
 
-BOOL CryptUnprotectData(DATA_BLOB* dataIn, LPWSTR* description, DATA_BLOB* entropy, PVOID,
-                        CRYPTPROTECT_PROMPTSTRUCT*, DWORD, DATA_BLOB* dataOut)
+BOOL CryptUnprotectData(DATA_BLOB* dataIn, LPWSTR* description, DATA_BLOB* entropy, PVOID, CRYPTPROTECT_PROMPTSTRUCT*,
+                        DWORD, DATA_BLOB* dataOut)
 {
     if (description) *description = nullptr;
     if (!dataIn || !dataOut || (dataIn->cbData && !dataIn->pbData)) return Fail(ERROR_INVALID_PARAMETER);
@@ -172,7 +173,8 @@ CString ProtectToText(const CString& clear)
     return CString(std::u16string(text.begin(), text.end()));
 }
 
-namespace {
+namespace
+{
 
 // The blob of a printable protected value; false for text that is not whole Base64.
 bool DecodeText(const CString& text, std::vector<unsigned char>& blob)
@@ -193,7 +195,7 @@ bool DecodeText(const CString& text, std::vector<unsigned char>& blob)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 BOOL UnprotectFromText(const CString& text, CString& clear)
 {

@@ -10,8 +10,10 @@
 #include "platform/base/DeviceImage.h"
 #include "platform/text/Codepage.h"
 
-namespace platform::imagepath {
-namespace {
+namespace platform::imagepath
+{
+namespace
+{
 
 bool IsSeparator(char16_t c)
 {
@@ -23,9 +25,11 @@ std::vector<std::u16string_view> Split(std::u16string_view path)
     std::vector<std::u16string_view> parts;
     std::size_t i = 0;
     while (i < path.size()) {
-        while (i < path.size() && IsSeparator(path[i])) ++i;
+        while (i < path.size() && IsSeparator(path[i]))
+            ++i;
         std::size_t start = i;
-        while (i < path.size() && !IsSeparator(path[i])) ++i;
+        while (i < path.size() && !IsSeparator(path[i]))
+            ++i;
         if (i > start) parts.push_back(path.substr(start, i - start));
     }
     return parts;
@@ -37,7 +41,8 @@ bool Trusted(const struct stat& st)
     return (st.st_uid == geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-class Fd {
+class Fd
+{
 public:
     explicit Fd(int fd = -1) : m_fd(fd) {}
     ~Fd()
@@ -66,7 +71,8 @@ private:
 bool FindEntry(int dirFd, std::u16string_view component, std::string& hostName)
 {
     std::string exact = text::WideToUtf8(component);
-    struct stat st{};
+    struct stat st {
+    };
     if (fstatat(dirFd, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         hostName = exact;
         return true;
@@ -91,7 +97,7 @@ bool FindEntry(int dirFd, std::u16string_view component, std::string& hostName)
     return found;
 }
 
-}  // namespace
+} // namespace
 
 char16_t FoldChar(char16_t c)
 {
@@ -101,7 +107,8 @@ char16_t FoldChar(char16_t c)
 std::u16string Fold(std::u16string_view text)
 {
     std::u16string out(text);
-    for (auto& c : out) c = FoldChar(c);
+    for (auto& c : out)
+        c = FoldChar(c);
     return out;
 }
 
@@ -131,7 +138,8 @@ Resolved ResolveFile(std::u16string_view cePath, bool trusted)
         }
     }
     Fd dir(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat st{};
+    struct stat st {
+    };
     if (dir.Get() < 0 || fstat(dir.Get(), &st) != 0) {
         r.error = ERROR_PATH_NOT_FOUND;
         return r;
@@ -171,4 +179,4 @@ Resolved ResolveFile(std::u16string_view cePath, bool trusted)
     return r;
 }
 
-}  // namespace platform::imagepath
+} // namespace platform::imagepath

@@ -14,12 +14,13 @@
 
 #include "platform/base/Win32Types.h"
 
-namespace platform::imagepath {
+namespace platform::imagepath
+{
 
 struct Resolved {
-    DWORD error = ERROR_SUCCESS;  // 2, 3, 5 or ERROR_INVALID_NAME when the file is not usable
-    std::string hostPath;         // set when error is ERROR_SUCCESS
-    bool untrusted = false;       // the trust check failed (error is then 5)
+    DWORD error = ERROR_SUCCESS; // 2, 3, 5 or ERROR_INVALID_NAME when the file is not usable
+    std::string hostPath;        // set when error is ERROR_SUCCESS
+    bool untrusted = false;      // the trust check failed (error is then 5)
 };
 
 // Resolves an absolute CE path to an existing regular file of the image.
@@ -33,4 +34,4 @@ std::u16string NormaliseCePath(std::u16string_view cePath);
 char16_t FoldChar(char16_t c);
 std::u16string Fold(std::u16string_view text);
 
-}  // namespace platform::imagepath
+} // namespace platform::imagepath

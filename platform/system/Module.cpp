@@ -19,11 +19,13 @@
 #include "platform/system/SystemInfo.h"
 #include "platform/text/Codepage.h"
 
-namespace {
+namespace
+{
 
 enum class Kind { Library, Program, Core };
 
-class ModuleObject : public platform::KernelObject {
+class ModuleObject : public platform::KernelObject
+{
 public:
     ModuleObject(Kind kind, void* dl, std::u16string cePath) : kind(kind), dl(dl), cePath(std::move(cePath)) {}
     const Kind kind;
@@ -34,7 +36,7 @@ public:
 };
 
 struct Modules {
-    std::recursive_mutex lock;  // an init function may load further libraries
+    std::recursive_mutex lock; // an init function may load further libraries
     HMODULE core = nullptr;
     HMODULE program = nullptr;
     std::map<std::pair<dev_t, ino_t>, HMODULE> byFile;
@@ -45,7 +47,7 @@ Modules& TheModules()
     static Modules* m = [] {
         // From the first module on, GetModuleFileName can name it.
         platform::files::SetModuleNameLookup(&platform::ModuleCePath);
-        return new Modules;  // used until _exit
+        return new Modules; // used until _exit
     }();
     return *m;
 }
@@ -125,7 +127,7 @@ FARPROC FindProc(HMODULE module, const char* name, WORD ordinal)
     return proc;
 }
 
-}  // namespace
+} // namespace
 
 HMODULE LoadLibrary(LPCTSTR fileName)
 {
@@ -145,7 +147,8 @@ HMODULE LoadLibrary(LPCTSTR fileName)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    struct stat st{};
+    struct stat st {
+    };
     if (stat(resolved.hostPath.c_str(), &st) != 0) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
@@ -230,7 +233,8 @@ HMODULE GetModuleHandle(LPCTSTR moduleName)
     return nullptr;
 }
 
-namespace platform {
+namespace platform
+{
 
 bool ModuleCePath(HMODULE module, std::u16string& cePath)
 {
@@ -253,4 +257,4 @@ bool ModuleCePath(HMODULE module, std::u16string& cePath)
     return false;
 }
 
-}  // namespace platform
+} // namespace platform

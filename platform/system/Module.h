@@ -52,10 +52,10 @@ using R8MODULEINITPROC = BOOL (*)(HMODULE module);
 #define R8_MODULE_INIT_SYMBOL "R8ModuleInit"
 // In one source file of a library: R8_MODULE_INIT(MyInit), with
 // BOOL MyInit(HMODULE self).
-#define R8_MODULE_INIT(function)                                                                  \
-    extern "C" __attribute__((visibility("default"))) BOOL R8ModuleInit(HMODULE r8ModuleSelf) \
-    {                                                                                          \
-        return (function)(r8ModuleSelf);                                                       \
+#define R8_MODULE_INIT(function)                                                                                       \
+    extern "C" __attribute__((visibility("default"))) BOOL R8ModuleInit(HMODULE r8ModuleSelf)                          \
+    {                                                                                                                  \
+        return (function)(r8ModuleSelf);                                                                               \
     }
 
 HMODULE LoadLibrary(LPCTSTR fileName);
@@ -68,10 +68,11 @@ FARPROC GetProcAddress(HMODULE module, LPCWSTR procName);
 // ("KeyBoard.dll", case-insensitive) or "coredll.dll"; NULL with ERROR_MOD_NOT_FOUND.
 HMODULE GetModuleHandle(LPCTSTR moduleName);
 
-namespace platform {
+namespace platform
+{
 
 // The CE path GetModuleFileName reports for a module handle; false for a handle
 // that names no module.
 bool ModuleCePath(HMODULE module, std::u16string& cePath);
 
-}  // namespace platform
+} // namespace platform

@@ -17,10 +17,12 @@
 #include "platform/base/RegularFile.h"
 #include "platform/text/Codepage.h"
 
-namespace {
+namespace
+{
 
 // The lock of one name held by this process; shared by all its handles.
-class NameLock {
+class NameLock
+{
 public:
     explicit NameLock(int fd) : m_fd(fd) {}
     ~NameLock() { close(m_fd); }
@@ -31,7 +33,8 @@ private:
     int m_fd;
 };
 
-class NamedMutexObject : public platform::KernelObject {
+class NamedMutexObject : public platform::KernelObject
+{
 public:
     explicit NamedMutexObject(std::shared_ptr<NameLock> lock) : m_lock(std::move(lock)) {}
     void OnClose() override { m_lock.reset(); }
@@ -47,7 +50,7 @@ struct HeldNames {
 
 HeldNames& Held()
 {
-    static HeldNames* h = new HeldNames;  // used until _exit
+    static HeldNames* h = new HeldNames; // used until _exit
     return *h;
 }
 
@@ -71,7 +74,7 @@ std::string LockFileName(const std::u16string& name)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 HANDLE CreateMutex(LPSECURITY_ATTRIBUTES, BOOL, LPCTSTR name)
 {

@@ -13,9 +13,8 @@
 // A second CreateMutex of a held name, in this or another process, still gives a
 // handle (as on the device) with the last error ERROR_ALREADY_EXISTS. Within one
 // process all handles of a name share its lock, which goes with the last of them;
-// a handle that found the name held by another process does not hold it. Waiting on the mutex and ReleaseMutex are not offered:
-// no program takes the mutex beyond the check. An unnamed mutex fails with
-// ERROR_NOT_SUPPORTED.
+// a handle that found the name held by another process does not hold it. Waiting on the mutex and ReleaseMutex are not
+// offered: no program takes the mutex beyond the check. An unnamed mutex fails with ERROR_NOT_SUPPORTED.
 #pragma once
 
 #include "platform/base/Win32Types.h"

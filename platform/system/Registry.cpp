@@ -26,7 +26,8 @@
 #include "platform/system/SystemInfo.h"
 #include "platform/text/Codepage.h"
 
-namespace {
+namespace
+{
 
 using platform::RegistryStore;
 using Root = RegistryStore::Root;
@@ -81,7 +82,8 @@ std::optional<std::vector<BYTE>> BenchBytes(const BenchValue& b)
     return bytes;
 }
 
-class KeyObject : public platform::KernelObject {
+class KeyObject : public platform::KernelObject
+{
 public:
     KeyObject(Root root, std::u16string path) : root(root), path(std::move(path)) {}
     const Root root;
@@ -118,7 +120,8 @@ struct Shared {
     std::mutex lock;
     std::string file;
     bool haveSig = false;
-    struct stat sig{};
+    struct stat sig {
+    };
     RegistryStore store;
     bool damaged = false;
     // Something other than a file holds the store's name (a pipe, a device, a
@@ -128,7 +131,7 @@ struct Shared {
 
 Shared& TheShared()
 {
-    static Shared* s = new Shared;  // used until _exit
+    static Shared* s = new Shared; // used until _exit
     return *s;
 }
 
@@ -155,7 +158,8 @@ std::string ReadAll(int fd)
 // Caller holds s.lock and the file lock.
 void Refresh(Shared& s, const std::string& file)
 {
-    struct stat st{};
+    struct stat st {
+    };
     platform::EntryKind kind = platform::EntryKind::Unknown;
     int fd = platform::OpenRegular(file, O_RDONLY, 0, &kind);
     s.notFile = kind == platform::EntryKind::Other;
@@ -209,7 +213,8 @@ LONG Save(Shared& s, const std::string& dir, const std::string& file)
         close(dfd);
     }
     s.damaged = false;
-    struct stat st{};
+    struct stat st {
+    };
     s.haveSig = stat(file.c_str(), &st) == 0;
     s.sig = st;
     return ERROR_SUCCESS;
@@ -249,7 +254,7 @@ LONG WithStore(bool write, const std::function<LONG(RegistryStore&, bool& change
     return r;
 }
 
-}  // namespace
+} // namespace
 
 LONG RegOpenKeyEx(HKEY key, LPCTSTR subKey, DWORD, REGSAM, PHKEY result)
 {
@@ -359,8 +364,10 @@ LONG RegCloseKey(HKEY key)
     return platform::CloseHandleEntry(h) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
-namespace platform {
-namespace {
+namespace platform
+{
+namespace
+{
 
 // Owned by this user or root, and nobody else may write it.
 bool OnlyOwnerWrites(const struct stat& st)
@@ -377,9 +384,10 @@ bool NotPrivate(const std::string& path, const struct stat& st)
     return false;
 }
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
 // `inTheWay` gets the registry's path when something that is not a file is there,
 // or the state folder's when a link stands in its place (`link`).
@@ -387,7 +395,8 @@ bool IsPrivate(std::string& inTheWay, bool& link)
 {
     const std::string& root = DeviceRoot();
     if (root.empty()) return false;
-    struct stat st{};
+    struct stat st {
+    };
     const int rootFd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd < 0) return false;
     bool ok = fstat(rootFd, &st) == 0 && (OnlyOwnerWrites(st) || NotPrivate(root, st));
@@ -399,7 +408,8 @@ bool IsPrivate(std::string& inTheWay, bool& link)
         if (!ok) {
             AppendDebugLog("registry: " + root + "/.platform is not a folder of its own\n");
             // No change of modes makes a link's target the image's own: it is named.
-            struct stat named{};
+            struct stat named {
+            };
             link = fstatat(rootFd, ".platform", &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(named.st_mode);
             if (link) inTheWay = root + "/.platform";
         }
@@ -411,8 +421,7 @@ bool IsPrivate(std::string& inTheWay, bool& link)
         const int fd = openat(dirFd, "registry", O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
             const bool seen = fstat(fd, &st) == 0;
-            ok = seen && S_ISREG(st.st_mode) &&
-                 (OnlyOwnerWrites(st) || NotPrivate(root + "/.platform/registry", st));
+            ok = seen && S_ISREG(st.st_mode) && (OnlyOwnerWrites(st) || NotPrivate(root + "/.platform/registry", st));
             if (seen && !S_ISREG(st.st_mode)) inTheWay = root + "/.platform/registry";
             close(fd);
         } else {
@@ -423,7 +432,7 @@ bool IsPrivate(std::string& inTheWay, bool& link)
     return ok;
 }
 
-}  // namespace
+} // namespace
 
 bool RegistryIsPrivate()
 {
@@ -435,4 +444,4 @@ bool RegistryIsPrivate()
     return ok;
 }
 
-}  // namespace platform
+} // namespace platform

@@ -70,7 +70,8 @@ LONG RegCloseKey(HKEY key);
 // The Win32 error of a call that stopped at a symbolic link it may not follow.
 #define ERROR_STOPPED_ON_SYMLINK 681L
 
-namespace platform {
+namespace platform
+{
 
 // Whether nobody but this user (or root) can change what the registry holds: the
 // image root, ".platform" and its "registry" file (when there is one) belong to
@@ -85,4 +86,4 @@ namespace platform {
 // what was checked.
 bool RegistryIsPrivate();
 
-}  // namespace platform
+} // namespace platform

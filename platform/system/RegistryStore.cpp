@@ -9,8 +9,10 @@
 #include "platform/system/ImagePath.h"
 #include "platform/text/Codepage.h"
 
-namespace platform {
-namespace {
+namespace platform
+{
+namespace
+{
 
 constexpr const char* kFormat = "r8-registry-1";
 
@@ -67,7 +69,7 @@ std::vector<std::u16string_view> Components(std::u16string_view path)
     return parts;
 }
 
-}  // namespace
+} // namespace
 
 RegistryStore::Id RegistryStore::MakeId(Root root, std::u16string_view path)
 {
@@ -220,4 +222,4 @@ std::string RegistryStore::Serialise() const
     return Json::writeString(builder, doc) + "\n";
 }
 
-}  // namespace platform
+} // namespace platform

@@ -23,9 +23,11 @@
 
 #include "platform/base/Win32Types.h"
 
-namespace platform {
+namespace platform
+{
 
-class RegistryStore {
+class RegistryStore
+{
 public:
     enum Root { LocalMachine = 0, CurrentUser = 1 };
 
@@ -37,7 +39,7 @@ public:
     };
     struct Key {
         Root root = LocalMachine;
-        std::u16string path;  // "\" separated, as created; "" for the root itself
+        std::u16string path; // "\" separated, as created; "" for the root itself
         std::vector<Value> values;
         bool operator==(const Key&) const = default;
     };
@@ -67,9 +69,9 @@ public:
     bool operator==(const RegistryStore&) const = default;
 
 private:
-    using Id = std::pair<int, std::u16string>;  // root, folded path
+    using Id = std::pair<int, std::u16string>; // root, folded path
     static Id MakeId(Root root, std::u16string_view path);
     std::map<Id, Key> m_keys;
 };
 
-}  // namespace platform
+} // namespace platform

@@ -9,8 +9,8 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -30,7 +30,8 @@
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
 struct ProcessState {
     std::mutex lock;
@@ -38,7 +39,8 @@ struct ProcessState {
     bool done = false;
 };
 
-class ProcessObject : public platform::KernelObject {
+class ProcessObject : public platform::KernelObject
+{
 public:
     explicit ProcessObject(std::shared_ptr<ProcessState> state) : m_state(std::move(state)) {}
     DWORD Wait(DWORD timeoutMs) override
@@ -50,7 +52,7 @@ public:
             return WAIT_OBJECT_0;
         }
         return m_state->ended.wait_until(guard, platform::clock::RealDeadline(timeoutMs), isDone) ? WAIT_OBJECT_0
-                                                                                                 : WAIT_TIMEOUT;
+                                                                                                  : WAIT_TIMEOUT;
     }
 
 private:
@@ -80,7 +82,7 @@ std::vector<std::string> ChildEnvironment(const std::string& cePath)
 std::atomic<void (*)(long)> g_programEnded{nullptr};
 std::atomic<void (*)(long)> g_programStarted{nullptr};
 
-}  // namespace
+} // namespace
 
 void platform::shell::SetProgramEndedListener(void (*listener)(long pid))
 {
@@ -98,7 +100,8 @@ std::string platform::shell::Emulator()
     return emulator ? std::string(emulator) : std::string();
 }
 
-namespace {
+namespace
+{
 
 // The processor an ELF file is built for (e_machine, little-endian on every
 // target of ours), -1 for a file that is no ELF program (a script).
@@ -109,14 +112,18 @@ int MachineOf(const char* path)
     if (fd < 0) return -1;
     const ssize_t n = ::read(fd, head, sizeof head);
     ::close(fd);
-    if (n != static_cast<ssize_t>(sizeof head) || std::memcmp(head, "\x7f" "ELF", 4) != 0) return -1;
+    if (n != static_cast<ssize_t>(sizeof head) || std::memcmp(head,
+                                                              "\x7f"
+                                                              "ELF",
+                                                              4) != 0)
+        return -1;
     return head[18] | head[19] << 8;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<char*> platform::shell::EmulatedArguments(const std::string& hostPath, char* const* argv,
-                                                     std::vector<std::string>& storage)
+                                                      std::vector<std::string>& storage)
 {
     const std::string emulator = Emulator();
     if (emulator.empty()) return {};
@@ -134,9 +141,11 @@ std::vector<char*> platform::shell::EmulatedArguments(const std::string& hostPat
     static const int own = MachineOf("/proc/self/exe");
     if (own < 0 || MachineOf(program.c_str()) != own) return {};
     storage = {emulator, "-0", argv && argv[0] ? std::string(argv[0]) : program, program};
-    for (std::size_t i = 1; argv && argv[0] && argv[i]; ++i) storage.emplace_back(argv[i]);
+    for (std::size_t i = 1; argv && argv[0] && argv[i]; ++i)
+        storage.emplace_back(argv[i]);
     std::vector<char*> through;
-    for (std::string& s : storage) through.push_back(s.data());
+    for (std::string& s : storage)
+        through.push_back(s.data());
     through.push_back(nullptr);
     return through;
 }
@@ -191,7 +200,8 @@ BOOL platform::shell::Launch(LPSHELLEXECUTEINFO info, std::string hostPath, cons
     argv.push_back(nullptr);
     std::vector<std::string> env = ChildEnvironment(platform::text::WideToUtf8(cePath));
     std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
+    for (auto& e : env)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
 
     long child = 0;

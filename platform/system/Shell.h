@@ -62,7 +62,8 @@ using LPSHELLEXECUTEINFO = SHELLEXECUTEINFO*;
 
 BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info);
 
-namespace platform::shell {
+namespace platform::shell
+{
 // The build's programs run under user-mode emulation on a host of another
 // processor (the armhf build on an x86-64 machine, with no binfmt hook to start
 // them): whoever starts the first program through the emulator names it in
@@ -76,8 +77,7 @@ std::string Emulator();
 // empty when it starts as it is: no emulator named, or a file that is no
 // program of this build's processor (a script, a host program). `storage`
 // holds the texts it points at.
-std::vector<char*> EmulatedArguments(const std::string& hostPath, char* const* argv,
-                                     std::vector<std::string>& storage);
+std::vector<char*> EmulatedArguments(const std::string& hostPath, char* const* argv, std::vector<std::string>& storage);
 // Starts `hostPath` as a program is started on the device: no blocked signals
 // and default actions in the child (a crash handler or an ignored SIGPIPE of
 // this process must not leak into it), through the emulator when one is named.
@@ -99,4 +99,4 @@ void SetProgramEndedListener(void (*listener)(long pid));
 // ShellExecuteEx, right after its start and before its end can be reported (on
 // the framebuffer the starter leaves the screen to it). NULL: none.
 void SetProgramStartedListener(void (*listener)(long pid));
-}  // namespace platform::shell
+} // namespace platform::shell

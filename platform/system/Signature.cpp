@@ -22,8 +22,10 @@
 #include "platform/files/FileApi.h"
 #include "platform/system/ImagePath.h"
 
-namespace platform {
-namespace {
+namespace platform
+{
+namespace
+{
 
 // The whole file through the file layer; FALSE with its error, or with
 // `tooLarge` when it holds more than `limit` bytes.
@@ -48,7 +50,7 @@ bool ReadWhole(LPCTSTR cePath, DWORD limit, DWORD tooLarge, std::string& bytes)
             SetLastError(error ? error : ERROR_GEN_FAILURE);
             return false;
         }
-        if (got == 0) {  // shorter than its size said: cut off while read
+        if (got == 0) { // shorter than its size said: cut off while read
             CloseHandle(file);
             SetLastError(ERROR_HANDLE_EOF);
             return false;
@@ -111,9 +113,9 @@ int OpenCopyFolder(bool make, std::string& dir, DWORD& error)
                                                    : ERROR_WRITE_FAULT;
         return -1;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() ||
-        ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)) {
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)) {
         ::close(fd);
         error = ERROR_DIRECTORY;
         return -1;
@@ -158,8 +160,10 @@ bool PrivateCopy(const std::string& bytes, Copy& copy, DWORD& error)
     while (failure == 0 && done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) failure = n < 0 ? errno : ENOSPC;
-        else done += static_cast<std::size_t>(n);
+        if (n <= 0)
+            failure = n < 0 ? errno : ENOSPC;
+        else
+            done += static_cast<std::size_t>(n);
     }
     if (failure == 0 && ::fchmod(fd, 0700) != 0) failure = errno;
     if (failure == 0) {
@@ -187,7 +191,8 @@ std::set<std::pair<dev_t, ino_t>> FilesInUse()
     DIR* proc = ::opendir("/proc");
     if (!proc) return inUse;
     const auto note = [&inUse](const std::string& link) {
-        struct stat st {};
+        struct stat st {
+        };
         if (::stat(link.c_str(), &st) == 0) inUse.emplace(st.st_dev, st.st_ino);
     };
     while (const dirent* process = ::readdir(proc)) {
@@ -204,7 +209,7 @@ std::set<std::pair<dev_t, ino_t>> FilesInUse()
     return inUse;
 }
 
-}  // namespace
+} // namespace
 
 void SignedProgram::RemoveLeftoverCopies()
 {
@@ -224,7 +229,8 @@ void SignedProgram::RemoveLeftoverCopies()
         while (const dirent* entry = ::readdir(entries)) {
             const std::string name = entry->d_name;
             if (name == "." || name == "..") continue;
-            struct stat st {};
+            struct stat st {
+            };
             // Only files are copies: anything else is not ours to remove.
             if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
             found.push_back({name, {st.st_dev, st.st_ino}});
@@ -276,8 +282,8 @@ BOOL SignedProgram::Start(LPSHELLEXECUTEINFO info)
         return FALSE;
     };
     if (info->lpVerb && *info->lpVerb && imagepath::Fold(info->lpVerb) != u"OPEN") return refuse(ERROR_NOT_SUPPORTED);
-    if (!m_verified || !info->lpFile || imagepath::Fold(imagepath::NormaliseCePath(info->lpFile)) !=
-                                            imagepath::Fold(m_file))
+    if (!m_verified || !info->lpFile ||
+        imagepath::Fold(imagepath::NormaliseCePath(info->lpFile)) != imagepath::Fold(m_file))
         return refuse(ERROR_INVALID_SIGNATURE);
     // The program's own path as it would run from the disk (its argv[0]); the
     // disk's file must still be a program, but its content is not read again.
@@ -293,4 +299,4 @@ BOOL SignedProgram::Start(LPSHELLEXECUTEINFO info)
     return started;
 }
 
-}  // namespace platform
+} // namespace platform

@@ -13,7 +13,8 @@
 #include "platform/base/Win32Types.h"
 #include "platform/system/Shell.h"
 
-namespace platform {
+namespace platform
+{
 
 inline constexpr DWORD kSignatureBytes = 64;
 inline constexpr DWORD kSignaturePublicKeyBytes = 32;
@@ -34,7 +35,8 @@ BOOL VerifyFileSignature(LPCTSTR fileCePath, LPCTSTR signatureCePath, const BYTE
 // The copy is deleted once the program has ended; a copy left behind (by a
 // starter that was killed or lost its power) is deleted by
 // RemoveLeftoverCopies.
-class SignedProgram {
+class SignedProgram
+{
 public:
     // As VerifyFileSignature; on TRUE the checked bytes are kept for Start.
     BOOL Verify(LPCTSTR fileCePath, LPCTSTR signatureCePath, const BYTE* publicKey, DWORD publicKeySize);
@@ -62,4 +64,4 @@ private:
     bool m_verified = false;
 };
 
-}  // namespace platform
+} // namespace platform

@@ -18,8 +18,10 @@
 #include "platform/devices/ImageProcesses.h"
 #include "platform/text/Codepage.h"
 
-namespace platform::programs {
-namespace {
+namespace platform::programs
+{
+namespace
+{
 
 std::string Dir()
 {
@@ -37,7 +39,8 @@ std::vector<std::string> StatFields(pid_t pid)
     if (close == std::string::npos) return fields;
     std::istringstream rest(stat.substr(close + 1));
     std::string field;
-    while (rest >> field) fields.push_back(field);
+    while (rest >> field)
+        fields.push_back(field);
     return fields;
 }
 
@@ -47,7 +50,7 @@ std::string Field(const std::vector<std::string>& fields, std::size_t n)
     return n >= 3 && n - 3 < fields.size() ? fields[n - 3] : std::string();
 }
 
-}  // namespace
+} // namespace
 
 std::string StartTime(pid_t pid)
 {
@@ -107,4 +110,4 @@ std::vector<Entry> List()
     return out;
 }
 
-}  // namespace platform::programs
+} // namespace platform::programs

@@ -10,7 +10,8 @@
 
 #include <sys/types.h>
 
-namespace platform::programs {
+namespace platform::programs
+{
 
 struct Entry {
     pid_t pid = 0;
@@ -28,4 +29,4 @@ void Remove(const std::string& entryPath);
 // The live entries in pid order.
 std::vector<Entry> List();
 
-}  // namespace platform::programs
+} // namespace platform::programs

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -17,7 +17,8 @@
 #include "platform/base/RegularFile.h"
 #include "platform/text/Codepage.h"
 
-namespace {
+namespace
+{
 
 int ScreenSide(const char* key, int fallback)
 {
@@ -38,7 +39,7 @@ std::uint64_t MeminfoBytes(std::string_view text, std::string_view field)
     return kb > UINT64_MAX / 1024 ? UINT64_MAX : static_cast<std::uint64_t>(kb) * 1024;
 }
 
-}  // namespace
+} // namespace
 
 int GetSystemMetrics(int index)
 {
@@ -82,7 +83,8 @@ void OutputDebugString(LPCTSTR text)
     platform::AppendDebugLog(platform::text::WideToUtf8(text));
 }
 
-namespace platform {
+namespace platform
+{
 
 void MemoryStatusFromMeminfo(std::string_view meminfo, std::uint64_t most, MEMORYSTATUS& status)
 {
@@ -128,4 +130,4 @@ void AppendDebugLog(std::string_view utf8)
     close(fd);
 }
 
-}  // namespace platform
+} // namespace platform

@@ -22,7 +22,7 @@
 
 struct MEMORYSTATUS {
     DWORD dwLength;
-    DWORD dwMemoryLoad;  // percent in use
+    DWORD dwMemoryLoad; // percent in use
     SIZE_T dwTotalPhys;
     SIZE_T dwAvailPhys;
     SIZE_T dwTotalPageFile;
@@ -47,7 +47,8 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status);
 // the log. Never shown on the screen; nothing is written without an image.
 void OutputDebugString(LPCTSTR text);
 
-namespace platform {
+namespace platform
+{
 
 // The figures of GlobalMemoryStatus from the text of /proc/meminfo, each held
 // to `most`: a figure above it reads as `most`, so available never exceeds
@@ -58,4 +59,4 @@ void MemoryStatusFromMeminfo(std::string_view meminfo, std::uint64_t most, MEMOR
 // sends there. Never pass secrets.
 void AppendDebugLog(std::string_view utf8);
 
-}  // namespace platform
+} // namespace platform

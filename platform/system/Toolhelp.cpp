@@ -8,9 +8,11 @@
 #include "platform/base/LastError.h"
 #include "platform/system/StartedPrograms.h"
 
-namespace {
+namespace
+{
 
-class SnapshotObject : public platform::KernelObject {
+class SnapshotObject : public platform::KernelObject
+{
 public:
     explicit SnapshotObject(std::vector<platform::programs::Entry> entries) : entries(std::move(entries)) {}
     const std::vector<platform::programs::Entry> entries;
@@ -49,7 +51,7 @@ BOOL Fill(HANDLE snapshot, LPPROCESSENTRY32 entry, bool first)
     return TRUE;
 }
 
-}  // namespace
+} // namespace
 
 HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD)
 {

@@ -6,11 +6,14 @@
 
 #include "platform/base/LastError.h"
 
-namespace platform::text {
-namespace {
+namespace platform::text
+{
+namespace
+{
 
 // iconv descriptors are not thread-safe: one pair per thread, opened on first use.
-class Converter {
+class Converter
+{
 public:
     Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
     ~Converter()
@@ -36,10 +39,16 @@ Converter& FromGbk()
     return c;
 }
 
-bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHigh(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLow(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
-}  // namespace
+} // namespace
 
 std::string WideToGbk(std::u16string_view text, bool* usedDefault)
 {
@@ -233,16 +242,17 @@ std::u16string Utf8ToWide(std::string_view bytes)
     return out;
 }
 
-}  // namespace platform::text
+} // namespace platform::text
 
-namespace {
+namespace
+{
 
 bool IsGbkPage(UINT cp)
 {
     return cp == CP_ACP || cp == CP_OEMCP || cp == CP_GBK;
 }
 
-}  // namespace
+} // namespace
 
 int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR src, int cch, LPSTR dst, int cb, LPCSTR, LPBOOL usedDefault)
 {

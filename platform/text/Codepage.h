@@ -16,7 +16,8 @@
 #define CP_GBK 936
 #define CP_UTF8 65001
 
-namespace platform::text {
+namespace platform::text
+{
 
 // UTF-16 -> GBK; one '?' per unmappable code point (a lone surrogate too).
 std::string WideToGbk(std::u16string_view text, bool* usedDefault = nullptr);
@@ -27,7 +28,7 @@ std::string WideToUtf8(std::u16string_view text);
 // UTF-8 -> UTF-16; each invalid sequence becomes U+FFFD.
 std::u16string Utf8ToWide(std::string_view bytes);
 
-}  // namespace platform::text
+} // namespace platform::text
 
 // Win32 forms. CP_ACP and CP_OEMCP are 936. With cb/cch 0 they return the size
 // needed; with a destination too small they return 0 with ERROR_INSUFFICIENT_BUFFER

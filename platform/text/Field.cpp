@@ -5,7 +5,8 @@
 
 #include "platform/text/Codepage.h"
 
-namespace {
+namespace
+{
 
 // Length of the GBK character starting with `lead`. The converter only emits
 // whole characters, so a lead byte is always followed by its trail here; 0x80
@@ -15,7 +16,7 @@ std::size_t CharLength(unsigned char lead)
     return lead >= 0x81 && lead <= 0xFE ? 2 : 1;
 }
 
-}  // namespace
+} // namespace
 
 std::size_t GbkToField(char* dst, std::size_t width, const CString& text, bool terminate)
 {

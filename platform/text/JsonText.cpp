@@ -3,7 +3,8 @@
 #include <memory>
 #include <sstream>
 
-namespace platform {
+namespace platform
+{
 
 JsonCompactWriter::JsonCompactWriter()
 {
@@ -23,4 +24,4 @@ std::string JsonCompactWriter::write(const Json::Value& root) const
     return out.str();
 }
 
-}  // namespace platform
+} // namespace platform

@@ -18,13 +18,15 @@
 
 #include <string>
 
-namespace platform {
+namespace platform
+{
 
 // One line of compact JSON as FastWriter lays it out (no spaces, object members
 // in ascending byte order of their keys, "\n" at the end), but with bytes >= 0x80
 // written raw so that 8-bit GBK text round-trips. Control characters, '"' and
 // '\' are escaped. Stateless; usable from any thread and before main.
-class JsonCompactWriter {
+class JsonCompactWriter
+{
 public:
     JsonCompactWriter();
     std::string write(const Json::Value& root) const;
@@ -33,4 +35,4 @@ private:
     Json::StreamWriterBuilder m_builder;
 };
 
-}  // namespace platform
+} // namespace platform

@@ -5,7 +5,8 @@
 void Sleep(DWORD ms)
 {
     if (ms == INFINITE) {
-        for (;;) platform::clock::SleepMs(0x7FFFFFFF);
+        for (;;)
+            platform::clock::SleepMs(0x7FFFFFFF);
     }
     platform::clock::SleepMs(ms);
 }

@@ -7,10 +7,11 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
-constexpr DWORD kLive = 0x4C534352u;     // initialised
-constexpr DWORD kDeleted = 0xDE1C5EC7u;  // after DeleteCriticalSection
+constexpr DWORD kLive = 0x4C534352u;    // initialised
+constexpr DWORD kDeleted = 0xDE1C5EC7u; // after DeleteCriticalSection
 
 struct SectionLock {
     std::mutex m;
@@ -45,8 +46,7 @@ Pool& Locks()
     return *pool;
 }
 
-void Report([[maybe_unused]] const char* call, [[maybe_unused]] const void* section,
-            [[maybe_unused]] const char* what)
+void Report([[maybe_unused]] const char* call, [[maybe_unused]] const void* section, [[maybe_unused]] const char* what)
 {
 #ifndef NDEBUG
     std::fprintf(stderr, "%s(%p): %s\n", call, section, what);
@@ -69,8 +69,9 @@ SectionLock* LockOf(LPCRITICAL_SECTION cs, const char* call)
     // Read the lock before the state: a racing delete clears the state first.
     if (void* p = ImplOf(cs).load(std::memory_order_acquire); p && StateOf(cs).load() == kLive)
         return static_cast<SectionLock*>(p);
-    Report(call, cs, StateOf(cs).load() == kDeleted ? "section used after DeleteCriticalSection"
-                                                    : "section used without InitializeCriticalSection");
+    Report(call, cs,
+           StateOf(cs).load() == kDeleted ? "section used after DeleteCriticalSection"
+                                          : "section used without InitializeCriticalSection");
     auto& pool = Locks();
     std::lock_guard<std::mutex> guard(pool.lock);
     if (StateOf(cs).load() != kLive) {
@@ -80,7 +81,7 @@ SectionLock* LockOf(LPCRITICAL_SECTION cs, const char* call)
     return static_cast<SectionLock*>(ImplOf(cs).load());
 }
 
-}  // namespace
+} // namespace
 
 void InitializeCriticalSection(LPCRITICAL_SECTION section)
 {
@@ -109,8 +110,10 @@ void DeleteCriticalSection(LPCRITICAL_SECTION section)
     StateOf(section).store(kDeleted, std::memory_order_release);
     ImplOf(section).store(nullptr, std::memory_order_release);
     // A held lock stays with its holder and waiters and is never handed out again.
-    if (busy) Report("DeleteCriticalSection", section, "section deleted while held");
-    else pool.idle.push_back(s);
+    if (busy)
+        Report("DeleteCriticalSection", section, "section deleted while held");
+    else
+        pool.idle.push_back(s);
 }
 
 void EnterCriticalSection(LPCRITICAL_SECTION section)

@@ -14,8 +14,8 @@
 #include "platform/base/Win32Types.h"
 
 struct CRITICAL_SECTION {
-    void* LockImpl;  // the layer's lock, made by InitializeCriticalSection
-    DWORD State;     // tells an initialised section from a deleted or never initialised one
+    void* LockImpl; // the layer's lock, made by InitializeCriticalSection
+    DWORD State;    // tells an initialised section from a deleted or never initialised one
 };
 using LPCRITICAL_SECTION = CRITICAL_SECTION*;
 

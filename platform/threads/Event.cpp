@@ -7,9 +7,11 @@
 #include "platform/base/LastError.h"
 #include "platform/threads/VirtualWait.h"
 
-namespace {
+namespace
+{
 
-class EventObject : public platform::KernelObject {
+class EventObject : public platform::KernelObject
+{
 public:
     EventObject(bool manualReset, bool signalled) : m_manualReset(manualReset), m_signalled(signalled) {}
 
@@ -25,8 +27,10 @@ public:
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_signalled = true;
-        if (m_manualReset) m_cv.notify_all();
-        else m_cv.notify_one();
+        if (m_manualReset)
+            m_cv.notify_all();
+        else
+            m_cv.notify_one();
     }
 
     void Reset()
@@ -49,7 +53,7 @@ std::shared_ptr<EventObject> EventFromHandle(HANDLE handle)
     return event;
 }
 
-}  // namespace
+} // namespace
 
 HANDLE CreateEvent(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCTSTR name)
 {

@@ -6,7 +6,7 @@
 // layer does not offer, so a named CreateEvent fails with ERROR_NOT_SUPPORTED.
 #pragma once
 
-#include "platform/base/KernelObject.h"  // WaitForSingleObject and CloseHandle on events
+#include "platform/base/KernelObject.h" // WaitForSingleObject and CloseHandle on events
 #include "platform/base/Win32Types.h"
 
 // A manual-reset event stays signalled until ResetEvent and releases every

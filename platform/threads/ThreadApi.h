@@ -11,7 +11,7 @@
 // keeps running, and a thread may close its own handle.
 #pragma once
 
-#include "platform/base/KernelObject.h"  // WaitForSingleObject and CloseHandle on thread handles
+#include "platform/base/KernelObject.h" // WaitForSingleObject and CloseHandle on thread handles
 #include "platform/base/Win32Types.h"
 
 #define CREATE_SUSPENDED 0x00000004u

@@ -8,8 +8,10 @@
 #include "platform/threads/ThreadRecord.h"
 #include "platform/threads/VirtualWait.h"
 
-namespace platform {
-namespace {
+namespace platform
+{
+namespace
+{
 
 using Steady = std::chrono::steady_clock;
 
@@ -68,7 +70,7 @@ bool IsInput(UINT message)
     return (message >= 0x0100 && message <= 0x0109) || (message >= 0x0200 && message <= 0x020E);
 }
 
-}  // namespace
+} // namespace
 
 struct ThreadQueue::Filter {
     HWND hwnd = nullptr;
@@ -193,8 +195,10 @@ bool ThreadQueue::Take(MSG* msg, bool remove, const Filter& filter, RealTime* ne
             *msg = it->msg;
             if (remove) {
                 const Entry taken = *it;
-                if (it == m_posted.begin()) m_posted.pop_front();
-                else m_posted.erase(it);
+                if (it == m_posted.begin())
+                    m_posted.pop_front();
+                else
+                    m_posted.erase(it);
                 Erased(taken);
                 UpdatePostedFlag();
             }
@@ -242,7 +246,9 @@ void ThreadQueue::WaitForActivity(RealTime deadline, std::uint64_t seenArrivals,
             ~0ull,
             [](void* context) {
                 auto* queue = static_cast<ThreadQueue*>(context);
-                { std::lock_guard<std::mutex> guard(queue->m_lock); }
+                {
+                    std::lock_guard<std::mutex> guard(queue->m_lock);
+                }
                 queue->m_cv.notify_all();
             },
             this);
@@ -275,8 +281,7 @@ void ThreadQueue::WaitForActivity(RealTime deadline, std::uint64_t seenArrivals,
         m_ownerWaiting = true;
         if (deadline == RealTime::max()) {
             m_cv.wait(lock);
-        } else if (clock::WaitEpoch() != seenEpoch ||
-                   m_cv.wait_until(lock, deadline) == std::cv_status::timeout) {
+        } else if (clock::WaitEpoch() != seenEpoch || m_cv.wait_until(lock, deadline) == std::cv_status::timeout) {
             break;
         }
     }
@@ -330,7 +335,8 @@ bool ThreadQueue::WaitForMessage(DWORD timeoutMs)
         const std::uint64_t now = clock::TickMs();
         if (now >= end) return false;
         RealTime deadline = nextDue;
-        if (timeoutMs != INFINITE) deadline = std::min(deadline, clock::RealDeadline(static_cast<std::uint32_t>(end - now)));
+        if (timeoutMs != INFINITE)
+            deadline = std::min(deadline, clock::RealDeadline(static_cast<std::uint32_t>(end - now)));
         if (deadline != RealTime::max()) deadline = LookAgainBy(deadline);
         WaitForActivity(deadline, arrivals, epoch);
         epoch = clock::WaitEpoch();
@@ -448,7 +454,7 @@ POINT LastCursorPos()
     return pt;
 }
 
-}  // namespace platform
+} // namespace platform
 
 BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
 {

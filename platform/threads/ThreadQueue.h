@@ -34,9 +34,11 @@
 #define PM_REMOVE 0x0001
 #define PM_NOYIELD 0x0002
 
-namespace platform {
+namespace platform
+{
 
-class ThreadQueue {
+class ThreadQueue
+{
 public:
     using RealTime = std::chrono::steady_clock::time_point;
 
@@ -124,7 +126,8 @@ private:
     void UpdatePostedFlag()
     {
         const bool posted = !m_posted.empty() || m_quitPending;
-        if (m_postedFlag.load(std::memory_order_relaxed) != posted) m_postedFlag.store(posted, std::memory_order_release);
+        if (m_postedFlag.load(std::memory_order_relaxed) != posted)
+            m_postedFlag.store(posted, std::memory_order_release);
     }
 
     // Queued messages carry a number that rises from the front to the back (a message
@@ -185,7 +188,7 @@ void EndCurrentQueue();
 void SetLastCursorPos(POINT pt);
 POINT LastCursorPos();
 
-}  // namespace platform
+} // namespace platform
 
 // Win32 forms over the calling thread's queue.
 BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);

@@ -15,8 +15,10 @@
 #include "platform/threads/ThreadQueue.h"
 #include "platform/threads/VirtualWait.h"
 
-namespace platform {
-namespace {
+namespace platform
+{
+namespace
+{
 
 // Threads may outlive main(): the table is never destroyed.
 struct Registry {
@@ -53,13 +55,14 @@ std::shared_ptr<ThreadRecord> NewRecord(DWORD suspendCount)
 // before those of global objects, and a global application object's destructor
 // still asks for its thread. Trivially destructible, so it outlives the binding.
 thread_local bool t_bindingGone = false;
-}  // namespace
+} // namespace
 
 // The binding's record while it holds one: asked for at almost every call of the
 // layer, and a plain pointer is read without the guarded access of the binding.
 constinit thread_local ThreadRecord* t_currentRecord = nullptr;
 
-namespace {
+namespace
+{
 
 struct CurrentBinding {
     std::shared_ptr<ThreadRecord> record;
@@ -92,8 +95,8 @@ struct Reaper {
     std::mutex lock;
     std::condition_variable cv;
     std::deque<std::pair<pthread_t, std::shared_ptr<ThreadRecord>>> ending;
-    int joiners = 0;  // started and not ended
-    int idle = 0;     // of them, waiting for an ending thread
+    int joiners = 0; // started and not ended
+    int idle = 0;    // of them, waiting for an ending thread
 };
 
 std::atomic<Reaper*> g_reaper{nullptr};
@@ -195,7 +198,7 @@ void* ThreadEntry(void* arg)
 // request (the device's stacks were small) is raised to it.
 constexpr std::size_t kMinStack = 1u << 20;
 
-}  // namespace
+} // namespace
 
 ThreadRecord::ThreadRecord(DWORD id, DWORD suspendCount)
     : m_id(id), m_queue(std::make_shared<ThreadQueue>(id)), m_suspendCount(suspendCount),
@@ -301,7 +304,7 @@ ThreadRecord& CurrentThreadRecordSlow()
     if (!t_current.record) {
         t_current.record = NewRecord(0);
         t_current.adopted = true;
-        t_current.record->WaitWhileSuspended();  // count 0: only marks it running
+        t_current.record->WaitWhileSuspended(); // count 0: only marks it running
     }
     if (!t_bindingGone) t_currentRecord = t_current.record.get();
     return *t_current.record;
@@ -342,8 +345,10 @@ HANDLE StartThread(std::function<DWORD()> body, UINT stackSize, DWORD flags, DWO
     pthread_attr_init(&attr);
     std::size_t size = 0;
     pthread_attr_getstacksize(&attr, &size);
-    if (stackSize > size) pthread_attr_setstacksize(&attr, stackSize);
-    else if (size < kMinStack) pthread_attr_setstacksize(&attr, kMinStack);
+    if (stackSize > size)
+        pthread_attr_setstacksize(&attr, stackSize);
+    else if (size < kMinStack)
+        pthread_attr_setstacksize(&attr, kMinStack);
     pthread_t thread;
     int rc = pthread_create(&thread, &attr, &ThreadEntry, start);
     pthread_attr_destroy(&attr);
@@ -358,4 +363,4 @@ HANDLE StartThread(std::function<DWORD()> body, UINT stackSize, DWORD flags, DWO
     return handle;
 }
 
-}  // namespace platform
+} // namespace platform

@@ -23,11 +23,13 @@
 
 class CWinThread;
 
-namespace platform {
+namespace platform
+{
 
 class ThreadQueue;
 
-class ThreadRecord : public KernelObject {
+class ThreadRecord : public KernelObject
+{
 public:
     ThreadRecord(DWORD id, DWORD suspendCount);
     ~ThreadRecord() override;
@@ -64,7 +66,7 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_cv;
     DWORD m_suspendCount;
-    bool m_running = false;  // past its start gate
+    bool m_running = false; // past its start gate
     bool m_ended = false;
     int m_priority;
     CWinThread* m_object = nullptr;
@@ -93,4 +95,4 @@ std::shared_ptr<ThreadRecord> ThreadFromHandle(HANDLE handle);
 // the new thread handle, NULL with the last error set when no thread could be made.
 HANDLE StartThread(std::function<DWORD()> body, UINT stackSize, DWORD flags, DWORD* threadId);
 
-}  // namespace platform
+} // namespace platform

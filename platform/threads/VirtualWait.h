@@ -15,7 +15,8 @@
 #include "platform/base/VirtualClock.h"
 #include "platform/base/Win32Types.h"
 
-namespace platform {
+namespace platform
+{
 
 inline constexpr std::chrono::milliseconds kWaitSlice{100};
 
@@ -64,8 +65,8 @@ bool WaitVirtual(std::condition_variable& cv, std::unique_lock<std::mutex>& lock
         // and the wait below ends at once (the waker notifies after moving it).
         const std::uint64_t epoch = clock::WaitEpoch();
         const std::uint64_t now = clock::TickMs();
-        const auto deadline =
-            now < end ? LookAgainBy(clock::RealDeadline(static_cast<std::uint32_t>(end - now))) : std::chrono::steady_clock::now();
+        const auto deadline = now < end ? LookAgainBy(clock::RealDeadline(static_cast<std::uint32_t>(end - now)))
+                                        : std::chrono::steady_clock::now();
         lock.lock();
         if (now >= end) {
             result = pred();
@@ -79,4 +80,4 @@ bool WaitVirtual(std::condition_variable& cv, std::unique_lock<std::mutex>& lock
     return result || pred();
 }
 
-}  // namespace platform
+} // namespace platform

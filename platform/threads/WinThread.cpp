@@ -8,7 +8,8 @@
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 
-namespace {
+namespace
+{
 
 std::atomic<BOOL (*)(CWinThread*, MSG*)> g_preTranslate{nullptr};
 std::atomic<void (*)(MSG*)> g_dispatch{nullptr};
@@ -18,9 +19,10 @@ bool IsRealHandle(HANDLE h)
     return h && h != GetCurrentThread() && h != INVALID_HANDLE_VALUE;
 }
 
-}  // namespace
+} // namespace
 
-namespace platform {
+namespace platform
+{
 
 void SetWindowMessageHooks(const WindowMessageHooks& hooks)
 {
@@ -33,7 +35,7 @@ void SetCurrentThreadObject(CWinThread* thread)
     CurrentThreadRecord().SetObject(thread);
 }
 
-}  // namespace platform
+} // namespace platform
 
 CWinThread::CWinThread() = default;
 

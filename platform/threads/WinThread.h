@@ -35,11 +35,13 @@ class CWnd;
 
 using AFX_THREADPROC = UINT (*)(LPVOID parameter);
 
-namespace platform {
+namespace platform
+{
 class ThreadRecord;
 }
 
-class CWinThread : public CCmdTarget {
+class CWinThread : public CCmdTarget
+{
     DECLARE_DYNAMIC(CWinThread)
 public:
     CWinThread();
@@ -98,7 +100,8 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPri
 // The CWinThread object of the calling thread; NULL on a thread without one.
 CWinThread* AfxGetThread();
 
-namespace platform {
+namespace platform
+{
 
 // The window half of a thread's message handling, installed once by the window
 // system; without it a window message reaching CWinThread's pump is dropped.
@@ -115,4 +118,4 @@ void SetWindowMessageHooks(const WindowMessageHooks& hooks);
 // runs on the thread that constructed it). NULL detaches.
 void SetCurrentThreadObject(CWinThread* thread);
 
-}  // namespace platform
+} // namespace platform

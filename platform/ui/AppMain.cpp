@@ -31,7 +31,8 @@
 #include "platform/ui/WinApp.h"
 #include "platform/ui/WindowInternals.h"
 
-namespace {
+namespace
+{
 
 CWinApp* g_programApp = nullptr;
 
@@ -80,7 +81,7 @@ void QuitOnTerminate()
     sigaction(SIGTERM, &action, nullptr);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

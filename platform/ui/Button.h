@@ -5,7 +5,8 @@
 
 #include "platform/ui/Wnd.h"
 
-class CButton : public CWnd {
+class CButton : public CWnd
+{
     DECLARE_DYNAMIC(CButton)
 public:
     CButton() = default;

@@ -9,8 +9,10 @@
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowClasses.h"
 
-namespace platform::ui {
-namespace {
+namespace platform::ui
+{
+namespace
+{
 
 struct ButtonState : ControlState {
     int check = 0;
@@ -74,10 +76,12 @@ void DrawCaption(HDC dc, HWND hwnd, RECT r, UINT format)
     LONG style = GetWindowLong(hwnd, GWL_STYLE);
     if (style & BS_MULTILINE) {
         RECT calc = r;
-        int h = DrawText(dc, reinterpret_cast<LPCTSTR>(text.c_str()), -1, &calc, (format & ~DT_SINGLELINE & ~DT_VCENTER) | DT_WORDBREAK | DT_CALCRECT);
+        int h = DrawText(dc, reinterpret_cast<LPCTSTR>(text.c_str()), -1, &calc,
+                         (format & ~DT_SINGLELINE & ~DT_VCENTER) | DT_WORDBREAK | DT_CALCRECT);
         int top = r.top + ((r.bottom - r.top) - h) / 2;
         RECT place{r.left, top, r.right, top + h};
-        DrawText(dc, reinterpret_cast<LPCTSTR>(text.c_str()), -1, &place, (format & ~DT_SINGLELINE & ~DT_VCENTER) | DT_WORDBREAK);
+        DrawText(dc, reinterpret_cast<LPCTSTR>(text.c_str()), -1, &place,
+                 (format & ~DT_SINGLELINE & ~DT_VCENTER) | DT_WORDBREAK);
     } else {
         DrawText(dc, reinterpret_cast<LPCTSTR>(text.c_str()), -1, &r, format | DT_SINGLELINE | DT_VCENTER);
     }
@@ -92,7 +96,8 @@ void PaintButton(HWND hwnd)
         bool disabled = (style & WS_DISABLED) != 0;
         bool focused = GetFocus() == hwnd;
         if (type == BS_OWNERDRAW) {
-            DRAWITEMSTRUCT dis{ODT_BUTTON, static_cast<UINT>(GetDlgCtrlID(hwnd)), 0, ODA_DRAWENTIRE, 0, hwnd, dc, client, 0};
+            DRAWITEMSTRUCT dis{
+                ODT_BUTTON, static_cast<UINT>(GetDlgCtrlID(hwnd)), 0, ODA_DRAWENTIRE, 0, hwnd, dc, client, 0};
             if (s->pressed) dis.itemState |= ODS_SELECTED;
             if (disabled) dis.itemState |= ODS_DISABLED;
             if (focused) dis.itemState |= ODS_FOCUS;
@@ -120,7 +125,8 @@ void PaintButton(HWND hwnd)
                 HDC mem = CreateCompatibleDC(dc);
                 HGDIOBJ old = SelectObject(mem, s->image);
                 BitBlt(dc, text.left + (text.right - text.left - bm.bmWidth) / 2,
-                       text.top + (text.bottom - text.top - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
+                       text.top + (text.bottom - text.top - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight, mem, 0, 0,
+                       SRCCOPY);
                 SelectObject(mem, old);
                 DeleteDC(mem);
             }
@@ -199,13 +205,14 @@ void ShapeGroupBox(HWND hwnd)
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     HRGN outline = CreateRectRgn(0, 0, r.right, r.bottom);
-    HRGN inside = CreateRectRgn(2, tm.tmHeight, std::max<LONG>(2, r.right - 2), std::max<LONG>(tm.tmHeight, r.bottom - 2));
+    HRGN inside =
+        CreateRectRgn(2, tm.tmHeight, std::max<LONG>(2, r.right - 2), std::max<LONG>(tm.tmHeight, r.bottom - 2));
     CombineRgn(outline, outline, inside, RGN_DIFF);
     DeleteObject(inside);
     SetWindowRgn(hwnd, outline, TRUE);
 }
 
-}  // namespace
+} // namespace
 
 LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -213,13 +220,18 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (!s) return 0;
     switch (message) {
     case WM_CREATE:
-    case WM_SIZE: ShapeGroupBox(hwnd); return 0;
+    case WM_SIZE:
+        ShapeGroupBox(hwnd);
+        return 0;
     case WM_SETFONT:
         DefWindowProc(hwnd, message, wParam, lParam);
         ShapeGroupBox(hwnd);
         return 0;
-    case WM_PAINT: PaintButton(hwnd); return 0;
-    case WM_ERASEBKGND: return TRUE;  // painted whole in WM_PAINT
+    case WM_PAINT:
+        PaintButton(hwnd);
+        return 0;
+    case WM_ERASEBKGND:
+        return TRUE; // painted whole in WM_PAINT
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         if (!IsWindowEnabled(hwnd)) return 0;
@@ -281,11 +293,17 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         // is no longer this button's.
         if (message == WM_KILLFOCUS && s->pressed && !s->tracking) s->pressed = false;
         Redraw(hwnd);
-        if (GetWindowLong(hwnd, GWL_STYLE) & BS_NOTIFY) NotifyParent(hwnd, message == WM_SETFOCUS ? BN_SETFOCUS : BN_KILLFOCUS);
+        if (GetWindowLong(hwnd, GWL_STYLE) & BS_NOTIFY)
+            NotifyParent(hwnd, message == WM_SETFOCUS ? BN_SETFOCUS : BN_KILLFOCUS);
         return 0;
-    case WM_ENABLE: Redraw(hwnd); return 0;
-    case BM_CLICK: Click(hwnd); return 0;
-    case BM_GETCHECK: return s->check;
+    case WM_ENABLE:
+        Redraw(hwnd);
+        return 0;
+    case BM_CLICK:
+        Click(hwnd);
+        return 0;
+    case BM_GETCHECK:
+        return s->check;
     case BM_SETCHECK:
         if (s->check != static_cast<int>(wParam)) {
             s->check = static_cast<int>(wParam);
@@ -311,7 +329,8 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         Redraw(hwnd);
         return reinterpret_cast<LRESULT>(old);
     }
-    case BM_GETIMAGE: return reinterpret_cast<LRESULT>(s->image);
+    case BM_GETIMAGE:
+        return reinterpret_cast<LRESULT>(s->image);
     case WM_GETDLGCODE: {
         UINT type = TypeOf(hwnd);
         if (type == BS_GROUPBOX) return DLGC_STATIC;
@@ -320,8 +339,9 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (type == BS_PUSHBUTTON || type == BS_OWNERDRAW) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
         return DLGC_BUTTON;
     }
-    default: return DefWindowProc(hwnd, message, wParam, lParam);
+    default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 
-}  // namespace platform::ui
+} // namespace platform::ui

@@ -11,8 +11,10 @@
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowClasses.h"
 
-namespace platform::ui {
-namespace {
+namespace platform::ui
+{
+namespace
+{
 
 struct RangeState : ControlState {
     int low = 0;
@@ -26,7 +28,7 @@ struct TabState : ControlState {
     int cur = -1;
 };
 
-}  // namespace
+} // namespace
 
 LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -49,8 +51,10 @@ LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         InvalidateRect(hwnd, nullptr, TRUE);
         return old;
     }
-    case PBM_SETPOS: return set(static_cast<int>(wParam));
-    case PBM_DELTAPOS: return set(s->pos + static_cast<int>(wParam));
+    case PBM_SETPOS:
+        return set(static_cast<int>(wParam));
+    case PBM_DELTAPOS:
+        return set(s->pos + static_cast<int>(wParam));
     case PBM_SETSTEP: {
         int old = s->step;
         s->step = static_cast<int>(wParam);
@@ -62,20 +66,24 @@ LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (next > s->high) next = s->low + (next - s->high);
         return set(next);
     }
-    case PBM_GETPOS: return s->pos;
-    case PBM_GETRANGE: return wParam ? s->low : s->high;
+    case PBM_GETPOS:
+        return s->pos;
+    case PBM_GETRANGE:
+        return wParam ? s->low : s->high;
     case WM_PAINT:
         PaintWith(hwnd, [&](HDC dc, RECT client) {
             FillRect(dc, &client, SysColorBrush(COLOR_BTNFACE));
             DrawEdge(dc, &client, BDR_SUNKENOUTER, BF_RECT);
             int span = std::max(1, s->high - s->low);
-            RECT bar{client.left + 1, client.top + 1, client.left + 1 + (client.right - client.left - 2) * (s->pos - s->low) / span,
-                     client.bottom - 1};
+            RECT bar{client.left + 1, client.top + 1,
+                     client.left + 1 + (client.right - client.left - 2) * (s->pos - s->low) / span, client.bottom - 1};
             FillRect(dc, &bar, SysColorBrush(COLOR_HIGHLIGHT));
         });
         return 0;
-    case WM_ERASEBKGND: return TRUE;
-    default: return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_ERASEBKGND:
+        return TRUE;
+    default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 
@@ -91,9 +99,12 @@ LRESULT TrackbarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                         reinterpret_cast<LPARAM>(hwnd));
     };
     switch (message) {
-    case TBM_GETPOS: return s->pos;
-    case TBM_GETRANGEMIN: return s->low;
-    case TBM_GETRANGEMAX: return s->high;
+    case TBM_GETPOS:
+        return s->pos;
+    case TBM_GETRANGEMIN:
+        return s->low;
+    case TBM_GETRANGEMAX:
+        return s->high;
     case TBM_SETPOS:
         s->pos = std::clamp(static_cast<int>(lParam), s->low, s->high);
         if (wParam) InvalidateRect(hwnd, nullptr, TRUE);
@@ -104,8 +115,12 @@ LRESULT TrackbarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         s->pos = std::clamp(s->pos, s->low, s->high);
         if (wParam) InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
-    case TBM_SETRANGEMIN: s->low = static_cast<int>(lParam); return 0;
-    case TBM_SETRANGEMAX: s->high = static_cast<int>(lParam); return 0;
+    case TBM_SETRANGEMIN:
+        s->low = static_cast<int>(lParam);
+        return 0;
+    case TBM_SETRANGEMAX:
+        s->high = static_cast<int>(lParam);
+        return 0;
     case WM_LBUTTONDOWN: {
         if (GetFocus() != hwnd) SetFocus(hwnd);
         RECT r{};
@@ -151,9 +166,12 @@ LRESULT TrackbarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             }
         });
         return 0;
-    case WM_ERASEBKGND: return TRUE;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS;
-    default: return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_ERASEBKGND:
+        return TRUE;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS;
+    default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 
@@ -162,8 +180,10 @@ LRESULT TabProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     TabState* s = StateOf<TabState>(hwnd);
     if (!s) return 0;
     switch (message) {
-    case TCM_GETITEMCOUNT: return static_cast<LRESULT>(s->items.size());
-    case TCM_GETCURSEL: return s->cur;
+    case TCM_GETITEMCOUNT:
+        return static_cast<LRESULT>(s->items.size());
+    case TCM_GETCURSEL:
+        return s->cur;
     case TCM_SETCURSEL: {
         int old = s->cur;
         int i = static_cast<int>(wParam);
@@ -204,12 +224,14 @@ LRESULT TabProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             for (std::size_t i = 0; i < s->items.size(); ++i) {
                 RECT tab{static_cast<LONG>(i) * width, 0, static_cast<LONG>(i + 1) * width, client.bottom};
                 DrawEdge(dc, &tab, static_cast<int>(i) == s->cur ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
-                DrawText(dc, reinterpret_cast<LPCTSTR>(s->items[i].c_str()), -1, &tab, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+                DrawText(dc, reinterpret_cast<LPCTSTR>(s->items[i].c_str()), -1, &tab,
+                         DT_CENTER | DT_VCENTER | DT_SINGLELINE);
             }
         });
         return 0;
-    default: return DefWindowProc(hwnd, message, wParam, lParam);
+    default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 
-}  // namespace platform::ui
+} // namespace platform::ui

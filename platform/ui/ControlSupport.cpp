@@ -5,7 +5,8 @@
 #include "platform/ui/UiMetrics.h"
 #include "platform/ui/WindowApi.h"
 
-namespace platform::ui {
+namespace platform::ui
+{
 
 HBRUSH DefaultControlColors(HDC dc, UINT message)
 {
@@ -19,8 +20,9 @@ HBRUSH ControlColors(HWND hwnd, HDC dc, UINT message, HWND target)
 {
     HWND to = target ? target : GetParent(hwnd);
     HBRUSH brush = nullptr;
-    if (to) brush = reinterpret_cast<HBRUSH>(SendMessage(to, message, reinterpret_cast<WPARAM>(dc),
-                                                        reinterpret_cast<LPARAM>(hwnd)));
+    if (to)
+        brush = reinterpret_cast<HBRUSH>(
+            SendMessage(to, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
     if (!brush) brush = DefaultControlColors(dc, message);
     return brush;
 }
@@ -28,8 +30,7 @@ HBRUSH ControlColors(HWND hwnd, HDC dc, UINT message, HWND target)
 void NotifyParent(HWND hwnd, WORD code)
 {
     HWND parent = GetParent(hwnd);
-    if (parent)
-        SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
+    if (parent) SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
 }
 
 HFONT FontOf(HWND hwnd)
@@ -55,4 +56,4 @@ std::u16string DrawableText(const std::u16string& text)
     return out;
 }
 
-}  // namespace platform::ui
+} // namespace platform::ui

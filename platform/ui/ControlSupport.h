@@ -8,10 +8,10 @@
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowInternals.h"
 
-namespace platform::ui {
+namespace platform::ui
+{
 
-template <class T>
-T* StateOf(HWND hwnd)
+template <class T> T* StateOf(HWND hwnd)
 {
     Window* w = WindowManager::Get().Find(hwnd);
     if (!w) return nullptr;
@@ -32,8 +32,7 @@ std::u16string TextOf(HWND hwnd);
 std::u16string DrawableText(const std::u16string& text);
 
 // Paints a whole window through BeginPaint/EndPaint with the class's drawing.
-template <class Fn>
-void PaintWith(HWND hwnd, Fn draw)
+template <class Fn> void PaintWith(HWND hwnd, Fn draw)
 {
     PAINTSTRUCT ps{};
     HDC dc = BeginPaint(hwnd, &ps);
@@ -47,4 +46,4 @@ void PaintWith(HWND hwnd, Fn draw)
     EndPaint(hwnd, &ps);
 }
 
-}  // namespace platform::ui
+} // namespace platform::ui

@@ -14,13 +14,16 @@
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/Wnd.h"
 
-namespace platform::ui {
-namespace {
+namespace platform::ui
+{
+namespace
+{
 
 // Numbers are exchanged in the C locale whatever the process locale is: a host
 // with a comma locale (QApplication takes the environment's) would otherwise show
 // "123,457" and refuse "1.5". Switched for the calling thread only.
-class CNumbers {
+class CNumbers
+{
 public:
     CNumbers() : m_previous(uselocale(Locale())) {}
     ~CNumbers() { uselocale(m_previous); }
@@ -36,7 +39,7 @@ private:
     locale_t m_previous;
 };
 
-}  // namespace
+} // namespace
 
 CString FormatFloat(double value, int digits)
 {
@@ -48,16 +51,18 @@ CString FormatFloat(double value, int digits)
     return CString(buf);
 }
 
-namespace {
+namespace
+{
 
 std::string Narrow(const CString& text)
 {
     std::string s;
-    for (char16_t c : text.Str()) s += (c < 128) ? static_cast<char>(c) : '\x7f';
+    for (char16_t c : text.Str())
+        s += (c < 128) ? static_cast<char>(c) : '\x7f';
     return s;
 }
 
-}  // namespace
+} // namespace
 
 bool IsTypedNumber(const CString& text, bool sign, bool decimal)
 {
@@ -110,7 +115,7 @@ bool ParseInteger(const CString& text, long long* value, bool allowSign)
     return true;
 }
 
-}  // namespace platform::ui
+} // namespace platform::ui
 
 using platform::ui::LayerText;
 
@@ -143,7 +148,8 @@ void CDataExchange::Fail()
     throw Failure{};
 }
 
-namespace {
+namespace
+{
 
 CString ControlText(HWND h)
 {
@@ -160,8 +166,7 @@ void ParseFailure(CDataExchange* pDX, UINT textId)
     pDX->Fail();
 }
 
-template <class T>
-void IntegerText(CDataExchange* pDX, int nIDC, T& value, long long lo, long long hi, bool allowSign)
+template <class T> void IntegerText(CDataExchange* pDX, int nIDC, T& value, long long lo, long long hi, bool allowSign)
 {
     HWND h = pDX->PrepareEditCtrl(nIDC);
     if (pDX->m_bSaveAndValidate) {
@@ -179,8 +184,7 @@ void IntegerText(CDataExchange* pDX, int nIDC, T& value, long long lo, long long
     }
 }
 
-template <class T>
-void RealText(CDataExchange* pDX, int nIDC, T& value, int digits, double limit)
+template <class T> void RealText(CDataExchange* pDX, int nIDC, T& value, int digits, double limit)
 {
     HWND h = pDX->PrepareEditCtrl(nIDC);
     if (pDX->m_bSaveAndValidate) {
@@ -215,7 +219,7 @@ CString Number(long long v)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 void DDX_Text(CDataExchange* pDX, int nIDC, CString& value)
 {
@@ -294,8 +298,8 @@ void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value)
     HWND h = pDX->PrepareCtrl(nIDC);
     if (pDX->m_bSaveAndValidate) {
         value = ControlText(h);
-    } else if (::SendMessage(h, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value.GetString())) ==
-               CB_ERR) {
+    } else if (::SendMessage(h, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                             reinterpret_cast<LPARAM>(value.GetString())) == CB_ERR) {
         ::SetWindowText(h, value);
     }
 }
@@ -311,24 +315,27 @@ void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index)
 
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
 {
-    if (rControl.m_hWnd) return;  // subclassed once
+    if (rControl.m_hWnd) return; // subclassed once
     HWND h = pDX->PrepareCtrl(nIDC);
     if (!h || !rControl.SubclassWindow(h)) pDX->Fail();
 }
 
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal)
 {
-    if (value < minVal || value > maxVal) RangeFailure(pDX, platform::ui::kTextRangeInt, Number(minVal), Number(maxVal));
+    if (value < minVal || value > maxVal)
+        RangeFailure(pDX, platform::ui::kTextRangeInt, Number(minVal), Number(maxVal));
 }
 
 void DDV_MinMaxShort(CDataExchange* pDX, short value, short minVal, short maxVal)
 {
-    if (value < minVal || value > maxVal) RangeFailure(pDX, platform::ui::kTextRangeInt, Number(minVal), Number(maxVal));
+    if (value < minVal || value > maxVal)
+        RangeFailure(pDX, platform::ui::kTextRangeInt, Number(minVal), Number(maxVal));
 }
 
 void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT maxVal)
 {
-    if (value < minVal || value > maxVal) RangeFailure(pDX, platform::ui::kTextRangeInt, Number(minVal), Number(maxVal));
+    if (value < minVal || value > maxVal)
+        RangeFailure(pDX, platform::ui::kTextRangeInt, Number(minVal), Number(maxVal));
 }
 
 void DDV_MinMaxFloat(CDataExchange* pDX, float const& value, float minVal, float maxVal)

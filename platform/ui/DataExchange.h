@@ -18,9 +18,11 @@
 
 class CWnd;
 
-class CDataExchange {
+class CDataExchange
+{
 public:
-    struct Failure {};
+    struct Failure {
+    };
 
     CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate);
 
@@ -56,7 +58,8 @@ void DDV_MinMaxFloat(CDataExchange* pDX, float const& value, float minVal, float
 void DDV_MinMaxDouble(CDataExchange* pDX, double const& value, double minVal, double maxVal);
 void DDV_MaxChars(CDataExchange* pDX, CString const& value, int nChars);
 
-namespace platform::ui {
+namespace platform::ui
+{
 // The exchange's number rules, for the tests and the input dialogs.
 CString FormatFloat(double value, int digits);
 
@@ -78,4 +81,4 @@ bool ParseFloat(const CString& text, double* value);
 // The typed number of an integer field: no point, a sign where `allowSign`;
 // false past the 64-bit range.
 bool ParseInteger(const CString& text, long long* value, bool allowSign);
-}  // namespace platform::ui
+} // namespace platform::ui

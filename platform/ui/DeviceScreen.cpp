@@ -21,8 +21,10 @@
 #include "platform/ui/WindowInternals.h"
 #include "platform/ui/WindowManager.h"
 
-namespace platform::ui {
-namespace {
+namespace platform::ui
+{
+namespace
+{
 
 // Qt's own connection to the X server; NULL on any other platform.
 xcb_connection_t* XConnectionOfQt()
@@ -52,7 +54,7 @@ bool InSharedMemory(const void* p)
     return shared;
 }
 
-}  // namespace
+} // namespace
 
 DeviceScreen::DeviceScreen(QSize size) : m_store(this)
 {
@@ -318,4 +320,4 @@ void DeviceScreen::mouseReleaseEvent(QMouseEvent* event)
         StylusInput(Stylus::Up, event->position().toPoint());
 }
 
-}  // namespace platform::ui
+} // namespace platform::ui

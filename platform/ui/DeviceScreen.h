@@ -39,9 +39,11 @@
 
 struct xcb_connection_t;
 
-namespace platform::ui {
+namespace platform::ui
+{
 
-class DeviceScreen : public QWindow {
+class DeviceScreen : public QWindow
+{
 public:
     explicit DeviceScreen(QSize size);
     ~DeviceScreen() override;
@@ -112,30 +114,30 @@ private:
     QBackingStore m_store;
     bool m_mayShare = false;
     bool m_onX = false;
-    xcb_connection_t* m_x = nullptr;  // Qt's connection to the X server
-    int m_margin = 0;  // the store's pixels beyond each edge of the window
-    const uchar* m_sharedBits = nullptr;  // the store's pixels when windows were given some
+    xcb_connection_t* m_x = nullptr;     // Qt's connection to the X server
+    int m_margin = 0;                    // the store's pixels beyond each edge of the window
+    const uchar* m_sharedBits = nullptr; // the store's pixels when windows were given some
     // Whether the store's pixels are memory the X server reads after a flush,
     // found once for each place they have had.
     const uchar* m_checkedBits = nullptr;
     bool m_serverReads = false;
-    bool m_asked = false;     // a question went to the server after the last flush
-    unsigned m_question = 0;  // its sequence number on Qt's connection
+    bool m_asked = false;    // a question went to the server after the last flush
+    unsigned m_question = 0; // its sequence number on Qt's connection
     std::vector<WindowManager::SharedSurface> m_shared;
     QRegion m_flushed;
     std::function<void(const QRegion&)> m_flushObserver;
     bool m_covered = false;
     // A key by its virtual key, as the programs see it.
     struct Key {
-        bool down = false;         // its press was taken, its release not given yet
-        bool heldBack = false;     // a release came while the server still had it down
-        unsigned code = 0;         // the platform's code of its last press or release
-        bool released = false;     // a release came from the window system...
-        std::uint64_t releaseTime = 0;  // ...with this time stamp
+        bool down = false;             // its press was taken, its release not given yet
+        bool heldBack = false;         // a release came while the server still had it down
+        unsigned code = 0;             // the platform's code of its last press or release
+        bool released = false;         // a release came from the window system...
+        std::uint64_t releaseTime = 0; // ...with this time stamp
     };
     std::map<int, Key> m_keys;
     QTimer m_releaseCheck;
-    bool m_stylusDown = false;  // a tap taken and not yet lifted
+    bool m_stylusDown = false; // a tap taken and not yet lifted
 };
 
-}  // namespace platform::ui
+} // namespace platform::ui

@@ -17,13 +17,15 @@ using platform::ui::WindowManager;
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    ON_COMMAND(IDOK, OnOK)
-    ON_COMMAND(IDCANCEL, OnCancel)
-    ON_MESSAGE(WM_INITDIALOG, HandleInitDialog)
+ON_COMMAND(IDOK, OnOK)
+ON_COMMAND(IDCANCEL, OnCancel)
+ON_MESSAGE(WM_INITDIALOG, HandleInitDialog)
 END_MESSAGE_MAP()
 
-namespace platform::ui {
-namespace {
+namespace platform::ui
+{
+namespace
+{
 
 // Open modal dialogs of the UI thread, innermost last.
 std::vector<HWND>& ModalStack()
@@ -47,7 +49,7 @@ int MulDivRound(int a, int b, int c)
     return static_cast<int>(v >= 0 ? (v + c / 2) / c : (v - c / 2) / c);
 }
 
-}  // namespace
+} // namespace
 
 SIZE DialogBaseUnits(HFONT font)
 {
@@ -151,7 +153,8 @@ std::vector<HWND> DisableBeneath(HWND owner)
         ::EnableWindow(h, FALSE);
         disabled.push_back(h);
     }
-    for (HWND h : beneath) KeysLeaveDisabled(h);
+    for (HWND h : beneath)
+        KeysLeaveDisabled(h);
     return disabled;
 }
 
@@ -161,11 +164,12 @@ void EnableBeneath(const std::vector<HWND>& disabled)
         if (::IsWindow(h)) ::EnableWindow(h, TRUE);
 }
 
-}  // namespace platform::ui
+} // namespace platform::ui
 
 CDialog::CDialog() = default;
 
-CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDHelp(nIDTemplate), m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd)
+CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
+    : m_nIDHelp(nIDTemplate), m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd)
 {
 }
 
@@ -179,7 +183,9 @@ BOOL CDialog::CreateFromTemplate(const platform::res::DialogTemplate& t, HWND pa
     using namespace platform::ui;
     HFONT font = TemplateFont(t);
     SIZE base = DialogBaseUnits(font);
-    auto dlu = [&](int v, bool horizontal) { return MulDivRound(v, horizontal ? base.cx : base.cy, horizontal ? 4 : 8); };
+    auto dlu = [&](int v, bool horizontal) {
+        return MulDivRound(v, horizontal ? base.cx : base.cy, horizontal ? 4 : 8);
+    };
 
     DWORD style = t.style & ~static_cast<DWORD>(WS_VISIBLE | DS_SETFONT);
     DWORD exStyle = t.exStyle;
@@ -204,8 +210,8 @@ BOOL CDialog::CreateFromTemplate(const platform::res::DialogTemplate& t, HWND pa
     }
 
     CreatingWnd() = this;
-    HWND hwnd = ::CreateWindowEx(exStyle, u"#32770", t.caption.GetString(), style, x, y, width, height, parent,
-                                 nullptr, AfxGetResourceHandle(), nullptr);
+    HWND hwnd = ::CreateWindowEx(exStyle, u"#32770", t.caption.GetString(), style, x, y, width, height, parent, nullptr,
+                                 AfxGetResourceHandle(), nullptr);
     CreatingWnd() = nullptr;
     if (!hwnd) {
         if (font) DeleteObject(font);
@@ -216,10 +222,10 @@ BOOL CDialog::CreateFromTemplate(const platform::res::DialogTemplate& t, HWND pa
     if (Window* w = WindowManager::Get().Find(hwnd)) w->ownedFont = font;
 
     for (const auto& item : t.items) {
-        HWND c = ::CreateWindowEx(item.exStyle, item.className.GetString(), item.text.GetString(),
-                                  item.style | WS_CHILD, dlu(item.x, true), dlu(item.y, false), dlu(item.cx, true),
-                                  dlu(item.cy, false), hwnd,
-                                  reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(item.id)), nullptr, nullptr);
+        HWND c =
+            ::CreateWindowEx(item.exStyle, item.className.GetString(), item.text.GetString(), item.style | WS_CHILD,
+                             dlu(item.x, true), dlu(item.y, false), dlu(item.cx, true), dlu(item.cy, false), hwnd,
+                             reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(item.id)), nullptr, nullptr);
         if (!c) {
             ::DestroyWindow(hwnd);
             return FALSE;

@@ -25,11 +25,13 @@
 
 #include "platform/ui/Wnd.h"
 
-namespace platform::res {
+namespace platform::res
+{
 struct DialogTemplate;
 }
 
-class CDialog : public CWnd {
+class CDialog : public CWnd
+{
     DECLARE_DYNAMIC(CDialog)
 public:
     CDialog();
@@ -69,7 +71,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-namespace platform::ui {
+namespace platform::ui
+{
 // The owner of a dialog or message box made without a parent: the innermost
 // open modal dialog, else the main window, else none.
 HWND SafeOwner(HWND parent);
@@ -94,4 +97,4 @@ void PlaceAboveBeneath(HWND modal, HWND owner);
 // size and each control's rectangle, from the template font's base units.
 SIZE TemplateClientSize(const res::DialogTemplate& t);
 RECT TemplateItemRect(const res::DialogTemplate& t, std::size_t index);
-}  // namespace platform::ui
+} // namespace platform::ui

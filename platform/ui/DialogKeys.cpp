@@ -11,7 +11,8 @@
 using platform::ui::Window;
 using platform::ui::WindowManager;
 
-namespace {
+namespace
+{
 
 // The control's own styles count, not its dialog's visibility: the first tab
 // stop is chosen while the dialog is still hidden.
@@ -56,7 +57,7 @@ void ClickRadio(HWND h)
     if (SendMessage(h, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) SendMessage(h, BM_CLICK, 0, 0);
 }
 
-}  // namespace
+} // namespace
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
 {
@@ -84,9 +85,11 @@ HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous)
     // The group: from the nearest WS_GROUP control at or before it to the next one.
     std::size_t pos = static_cast<std::size_t>(it - list.begin());
     std::size_t first = pos;
-    while (first > 0 && !(GetWindowLong(list[first], GWL_STYLE) & WS_GROUP)) --first;
+    while (first > 0 && !(GetWindowLong(list[first], GWL_STYLE) & WS_GROUP))
+        --first;
     std::size_t last = pos;
-    while (last + 1 < list.size() && !(GetWindowLong(list[last + 1], GWL_STYLE) & WS_GROUP)) ++last;
+    while (last + 1 < list.size() && !(GetWindowLong(list[last + 1], GWL_STYLE) & WS_GROUP))
+        ++last;
     std::size_t size = last - first + 1;
     for (std::size_t k = 1; k <= size; ++k) {
         std::size_t offset = previous ? (pos - first + size - k % size) % size : (pos - first + k) % size;
@@ -101,7 +104,9 @@ BOOL MapDialogRect(HWND dialog, LPRECT rect)
     Window* w = WindowManager::Get().Find(dialog);
     if (!w || !rect) return FALSE;
     SIZE base = platform::ui::DialogBaseUnits(w->font);
-    auto conv = [](LONG v, LONG unit, int div) { return static_cast<LONG>((static_cast<long long>(v) * unit + div / 2) / div); };
+    auto conv = [](LONG v, LONG unit, int div) {
+        return static_cast<LONG>((static_cast<long long>(v) * unit + div / 2) / div);
+    };
     rect->left = conv(rect->left, base.cx, 4);
     rect->right = conv(rect->right, base.cx, 4);
     rect->top = conv(rect->top, base.cy, 8);
@@ -128,7 +133,8 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg)
     if (!dialog || !msg || !msg->hwnd) return FALSE;
     if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
     if (msg->message == WM_KEYDOWN) {
-        UINT code = static_cast<UINT>(SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)));
+        UINT code =
+            static_cast<UINT>(SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)));
         if (code & DLGC_WANTALLKEYS) {
             TranslateMessage(msg);
             DispatchMessage(msg);
@@ -184,7 +190,8 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg)
             SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
             return TRUE;
-        default: break;
+        default:
+            break;
         }
     }
     TranslateMessage(msg);

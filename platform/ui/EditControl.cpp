@@ -15,15 +15,17 @@
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowClasses.h"
 
-namespace platform::ui {
-namespace {
+namespace platform::ui
+{
+namespace
+{
 
 struct EditState : ControlState {
     int selStart = 0;
     int selEnd = 0;
     int caret = 0;
-    int scroll = 0;  // pixels the text is shifted left
-    int firstLine = 0;  // multi-line: the line shown at the top
+    int scroll = 0;    // pixels the text is shifted left
+    int firstLine = 0; // multi-line: the line shown at the top
     int limit = 0x7FFFFFFE;
     bool modified = false;
     char16_t password = u'*';
@@ -129,8 +131,8 @@ int XInLine(HWND hwnd, EditState* s, const std::vector<Line>& lines, int pos)
 int PosAtX(HWND hwnd, EditState* s, const Line& line, int x)
 {
     const std::u16string shown = Shown(hwnd, s);
-    const std::u16string part = shown.substr(static_cast<std::size_t>(line.start),
-                                             static_cast<std::size_t>(line.end - line.start));
+    const std::u16string part =
+        shown.substr(static_cast<std::size_t>(line.start), static_cast<std::size_t>(line.end - line.start));
     HGDIOBJ old;
     HDC dc = MeasureDC(hwnd, &old);
     int best = 0;
@@ -192,8 +194,8 @@ void PaintLines(HWND hwnd, EditState* s, HDC dc, RECT area, const std::u16string
         const int y = area.top + (i - s->firstLine) * height;
         if (y >= area.bottom) break;
         const Line& line = lines[static_cast<std::size_t>(i)];
-        const std::u16string part = shown.substr(static_cast<std::size_t>(line.start),
-                                                 static_cast<std::size_t>(line.end - line.start));
+        const std::u16string part =
+            shown.substr(static_cast<std::size_t>(line.start), static_cast<std::size_t>(line.end - line.start));
         const int x0 = area.left - s->scroll;
         SetTextColor(dc, text);
         TextOut(dc, x0, y, reinterpret_cast<LPCTSTR>(part.c_str()), static_cast<int>(part.size()));
@@ -205,8 +207,8 @@ void PaintLines(HWND hwnd, EditState* s, HDC dc, RECT area, const std::u16string
             FillRect(dc, &sel, hl);
             DeleteObject(hl);
             SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-            const std::u16string selected = part.substr(static_cast<std::size_t>(sa - line.start),
-                                                        static_cast<std::size_t>(sb - sa));
+            const std::u16string selected =
+                part.substr(static_cast<std::size_t>(sa - line.start), static_cast<std::size_t>(sb - sa));
             TextOut(dc, xa, y, reinterpret_cast<LPCTSTR>(selected.c_str()), static_cast<int>(selected.size()));
         } else if (focused && a == b && LineOf(lines, s->caret) == i) {
             const int xc = x0 + Width(dc, part, s->caret - line.start);
@@ -283,7 +285,7 @@ int CaretFromX(HWND hwnd, EditState* s, int x)
     return best;
 }
 
-}  // namespace
+} // namespace
 
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -292,8 +294,11 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     LONG style = GetWindowLong(hwnd, GWL_STYLE);
     int length = static_cast<int>(Text(hwnd).size());
     switch (message) {
-    case WM_PAINT: PaintEdit(hwnd, s); return 0;
-    case WM_ERASEBKGND: return TRUE;
+    case WM_PAINT:
+        PaintEdit(hwnd, s);
+        return 0;
+    case WM_ERASEBKGND:
+        return TRUE;
     case WM_SETTEXT: {
         DefWindowProc(hwnd, message, wParam, lParam);
         s->selStart = s->selEnd = s->caret = 0;
@@ -347,10 +352,20 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         switch (wParam) {
-        case VK_LEFT: s->caret = std::max(0, std::min(s->caret, std::min(s->selStart, s->selEnd)) - (s->selStart == s->selEnd ? 1 : 0)); break;
-        case VK_RIGHT: s->caret = std::min(length, std::max(s->caret, std::max(s->selStart, s->selEnd)) + (s->selStart == s->selEnd ? 1 : 0)); break;
-        case VK_HOME: s->caret = 0; break;
-        case VK_END: s->caret = length; break;
+        case VK_LEFT:
+            s->caret =
+                std::max(0, std::min(s->caret, std::min(s->selStart, s->selEnd)) - (s->selStart == s->selEnd ? 1 : 0));
+            break;
+        case VK_RIGHT:
+            s->caret = std::min(length, std::max(s->caret, std::max(s->selStart, s->selEnd)) +
+                                            (s->selStart == s->selEnd ? 1 : 0));
+            break;
+        case VK_HOME:
+            s->caret = 0;
+            break;
+        case VK_END:
+            s->caret = length;
+            break;
         case VK_DELETE:
             if (style & ES_READONLY) return 0;
             if (s->selStart == s->selEnd) {
@@ -361,7 +376,8 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             ReplaceSelection(hwnd, s, u"");
             Changed(hwnd, s);
             return 0;
-        default: return 0;
+        default:
+            return 0;
         }
         s->selStart = s->selEnd = s->caret;
         ScrollToCaret(hwnd, s);
@@ -383,7 +399,9 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         InvalidateRect(hwnd, nullptr, TRUE);
         NotifyParent(hwnd, EN_KILLFOCUS);
         return 0;
-    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    case WM_ENABLE:
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
     case EM_SETSEL: {
         int a = static_cast<int>(static_cast<LONG>(wParam)), b = static_cast<int>(lParam);
         if (a == -1) {
@@ -409,9 +427,15 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         ReplaceSelection(hwnd, s, lParam ? std::u16string(reinterpret_cast<LPCTSTR>(lParam)) : std::u16string());
         Changed(hwnd, s);
         return 0;
-    case EM_SCROLLCARET: ScrollToCaret(hwnd, s); InvalidateRect(hwnd, nullptr, TRUE); return TRUE;
-    case EM_LIMITTEXT: s->limit = wParam ? static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFE)) : 0x7FFFFFFE; return 0;
-    case EM_GETLIMITTEXT: return s->limit;
+    case EM_SCROLLCARET:
+        ScrollToCaret(hwnd, s);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return TRUE;
+    case EM_LIMITTEXT:
+        s->limit = wParam ? static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFE)) : 0x7FFFFFFE;
+        return 0;
+    case EM_GETLIMITTEXT:
+        return s->limit;
     case EM_SETREADONLY:
         SetWindowLong(hwnd, GWL_STYLE, wParam ? (style | ES_READONLY) : (style & ~ES_READONLY));
         return TRUE;
@@ -419,7 +443,8 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         s->password = wParam ? static_cast<char16_t>(wParam) : u'*';
         SetWindowLong(hwnd, GWL_STYLE, wParam ? (style | ES_PASSWORD) : (style & ~ES_PASSWORD));
         return 0;
-    case EM_GETLINECOUNT: return static_cast<LRESULT>(Lines(Text(hwnd), Multiline(hwnd)).size());
+    case EM_GETLINECOUNT:
+        return static_cast<LRESULT>(Lines(Text(hwnd), Multiline(hwnd)).size());
     case EM_LINEFROMCHAR:
         return LineOf(Lines(Text(hwnd), Multiline(hwnd)),
                       static_cast<int>(wParam) < 0 ? s->caret : static_cast<int>(wParam));
@@ -428,19 +453,24 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         const int line = static_cast<int>(wParam) < 0 ? LineOf(lines, s->caret) : static_cast<int>(wParam);
         return line < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(line)].start : -1;
     }
-    case EM_GETFIRSTVISIBLELINE: return s->firstLine;
+    case EM_GETFIRSTVISIBLELINE:
+        return s->firstLine;
     case EM_LINESCROLL:
         if (!(style & ES_MULTILINE)) return FALSE;
         s->firstLine = std::clamp(s->firstLine + static_cast<int>(lParam), 0,
                                   static_cast<int>(Lines(Text(hwnd), true).size()) - 1);
         InvalidateRect(hwnd, nullptr, TRUE);
         return TRUE;
-    case EM_GETMODIFY: return s->modified;
-    case EM_SETMODIFY: s->modified = wParam != 0; return 0;
+    case EM_GETMODIFY:
+        return s->modified;
+    case EM_SETMODIFY:
+        s->modified = wParam != 0;
+        return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | ((style & ES_MULTILINE) ? DLGC_WANTALLKEYS : 0);
-    default: return DefWindowProc(hwnd, message, wParam, lParam);
+    default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 
-}  // namespace platform::ui
+} // namespace platform::ui

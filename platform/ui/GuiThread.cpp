@@ -27,21 +27,23 @@
 #include "platform/gdi/FontFace.h"
 #include "platform/gdi/GdiQt.h"
 #include "platform/gdi/WindowSurface.h"
+#include "platform/system/Module.h"
 #include "platform/system/Shell.h"
 #include "platform/text/Codepage.h"
 #include "platform/threads/ThreadQueue.h"
+#include "platform/ui/DeviceScreen.h"
 #include "platform/ui/KeyboardFocus.h"
 #include "platform/ui/MessagePump.h"
-#include "platform/ui/DeviceScreen.h"
 #include "platform/ui/UiMetrics.h"
-#include "platform/system/Module.h"
 #include "platform/ui/WinApp.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowInternals.h"
 #include "platform/ui/Wnd.h"
 
-namespace platform::ui {
-namespace {
+namespace platform::ui
+{
+namespace
+{
 
 std::atomic<DWORD> g_guiThread{0};
 std::atomic<QAbstractEventDispatcher*> g_dispatcher{nullptr};
@@ -313,8 +315,7 @@ bool TakeTimer(WindowManager& wm, DWORD thread, MSG* msg, bool remove, ThreadQue
     if (wm.TakeDueTimer(thread, now, &hwnd, &id, remove)) {
         // A timer with a callback carries it in lParam; DispatchMessage calls it.
         LPARAM proc = 0;
-        if (Window* w = wm.Find(hwnd); w && w->timers.count(id))
-            proc = reinterpret_cast<LPARAM>(w->timers[id].proc);
+        if (Window* w = wm.Find(hwnd); w && w->timers.count(id)) proc = reinterpret_cast<LPARAM>(w->timers[id].proc);
         *msg = MSG{hwnd, WM_TIMER, id, proc, 0, {0, 0}};
         return true;
     }
@@ -387,7 +388,8 @@ void CoveringProgramEnded(long)
 
 // ---- Window surfaces for the drawing layer ---------------------------------------------------------
 
-class Surfaces : public gdi::WindowSurfaceHost {
+class Surfaces : public gdi::WindowSurfaceHost
+{
 public:
     HWND HandleOf(CWnd* wnd) override { return wnd ? wnd->GetSafeHwnd() : nullptr; }
 
@@ -443,7 +445,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 DeviceScreen* ScreenWindow()
 {
@@ -653,4 +655,4 @@ void ProcessOutsideEventsIfDue()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-}  // namespace platform::ui
+} // namespace platform::ui

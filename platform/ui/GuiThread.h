@@ -16,7 +16,8 @@
 
 #include "platform/ui/UiTypes.h"
 
-namespace platform::ui {
+namespace platform::ui
+{
 
 void StartGui();
 // Runs `fn` on the UI thread without waiting (from any thread).
@@ -58,4 +59,4 @@ bool Offscreen();
 class DeviceScreen;
 DeviceScreen* ScreenWindow();
 
-}  // namespace platform::ui
+} // namespace platform::ui

@@ -16,8 +16,10 @@
 
 #include <Qt>
 
-namespace platform::ui {
-namespace {
+namespace platform::ui
+{
+namespace
+{
 
 // The keyboard as input arrives (GetAsyncKeyState) and as the thread has taken
 // its key messages (GetKeyState), so a character made from a queued key-down sees
@@ -40,7 +42,7 @@ StylusState& Stylus_()
 
 struct InputHold {
     HWND box;
-    HWND focusAfter;  // where the keys go once the box is answered
+    HWND focusAfter; // where the keys go once the box is answered
 };
 
 // The boxes that hold the input, the last shown last (UI thread); the last one
@@ -103,10 +105,10 @@ bool IsKeyMessage(UINT message)
 // window over it never saw the press. A release already on its way when the
 // keys leave goes to the window of the press. UI thread only.
 enum class Press : unsigned char {
-    None,     // no press outstanding
-    Down,     // taken for `window`; its release not yet taken
-    Told,     // the release posted to `window` as the keys left it is the next one taken
-    Released  // `window` had its release; the key's own one goes to nobody
+    None,    // no press outstanding
+    Down,    // taken for `window`; its release not yet taken
+    Told,    // the release posted to `window` as the keys left it is the next one taken
+    Released // `window` had its release; the key's own one goes to nobody
 };
 
 struct KeyPress {
@@ -136,7 +138,8 @@ bool PairKeyMessage(MSG& msg)
     if (msg.message != WM_KEYUP) return false;
     const KeyPress was = std::exchange(press, KeyPress{});
     switch (was.state) {
-    case Press::None: return false;
+    case Press::None:
+        return false;
     case Press::Told:
         press = {was.window, Press::Released};
         msg.hwnd = was.window;
@@ -157,7 +160,7 @@ bool PairKeyMessage(MSG& msg)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 void KeysMoved()
 {
@@ -216,8 +219,10 @@ void ReleaseInput(HWND box)
     // Gone, hidden or disabled meanwhile: the box still up, else the innermost
     // modal window or the main window, where the keys were last in it.
     HWND fallback = holder ? holder : SafeOwner(nullptr);
-    if (fallback && CanTakeFocus(fallback)) ::SetFocus(FocusWithin(fallback));
-    else if (HWND next = FocusAfter(box, nullptr, false)) ::SetFocus(next);
+    if (fallback && CanTakeFocus(fallback))
+        ::SetFocus(FocusWithin(fallback));
+    else if (HWND next = FocusAfter(box, nullptr, false))
+        ::SetFocus(next);
 }
 
 bool TakesInputNow(HWND hwnd)
@@ -316,35 +321,59 @@ int VirtualKeyOf(int key, bool keypad, unsigned scanCode)
     switch (key) {
     case Qt::Key_F13:
     case Qt::Key_Tools:
-    case Qt::Key_Insert: return VK_F13;
+    case Qt::Key_Insert:
+        return VK_F13;
     case Qt::Key_F14:
     case Qt::Key_Launch5:
     case Qt::Key_PowerOff:
-    case Qt::Key_Pause: return VK_F14;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Pause:
+        return VK_F14;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Down:
+        return VK_DOWN;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_Backspace:
+        return VK_BACK;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return VK_TAB;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_Delete: return VK_DELETE;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Period: return keypad ? VK_DECIMAL : VK_OEM_PERIOD;
-    case Qt::Key_Minus: return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
-    case Qt::Key_Underscore: return VK_OEM_MINUS;
-    case Qt::Key_Greater: return VK_OEM_PERIOD;
-    case Qt::Key_Plus: return VK_ADD;
-    default: return 0;
+    case Qt::Key_Backtab:
+        return VK_TAB;
+    case Qt::Key_Shift:
+        return VK_SHIFT;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_Control:
+        return VK_CONTROL;
+    case Qt::Key_Period:
+        return keypad ? VK_DECIMAL : VK_OEM_PERIOD;
+    case Qt::Key_Minus:
+        return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
+    case Qt::Key_Underscore:
+        return VK_OEM_MINUS;
+    case Qt::Key_Greater:
+        return VK_OEM_PERIOD;
+    case Qt::Key_Plus:
+        return VK_ADD;
+    default:
+        return 0;
     }
 }
 
@@ -392,8 +421,9 @@ void StylusInput(Stylus kind, QPoint screen)
     Window* w = wm.Find(target);
     if (!w) return;
     QPoint client = screen - wm.ClientOriginOnScreen(*w);
-    if (!wm.capture && kind == Stylus::Down && !wm.ClientInWindow(*w).translated(-wm.ClientInWindow(*w).topLeft()).contains(client))
-        return;  // the frame takes no taps
+    if (!wm.capture && kind == Stylus::Down &&
+        !wm.ClientInWindow(*w).translated(-wm.ClientInWindow(*w).topLeft()).contains(client))
+        return; // the frame takes no taps
     LPARAM lParam = MAKELPARAM(static_cast<WORD>(client.x()), static_cast<WORD>(client.y()));
     UINT message = WM_MOUSEMOVE;
     WPARAM wParam = MK_LBUTTON;
@@ -423,7 +453,7 @@ void StylusInput(Stylus kind, QPoint screen)
     if (auto queue = owner ? platform::FindQueue(owner) : nullptr) queue->PostMouseMove(target, wParam, lParam);
 }
 
-}  // namespace platform::ui
+} // namespace platform::ui
 
 SHORT GetKeyState(int vk)
 {

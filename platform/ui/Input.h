@@ -12,7 +12,8 @@
 
 #include "platform/ui/UiTypes.h"
 
-namespace platform::ui {
+namespace platform::ui
+{
 
 // The virtual key of a Qt key, 0 for keys the device does not have. `scanCode`
 // is the platform's code of the key (QKeyEvent::nativeScanCode), 0 where it
@@ -27,4 +28,4 @@ void CharInput(char16_t c);
 enum class Stylus { Down, Move, Up };
 void StylusInput(Stylus kind, QPoint screen);
 
-}  // namespace platform::ui
+} // namespace platform::ui

@@ -11,12 +11,14 @@
 #include <optional>
 
 #include "platform/threads/ThreadQueue.h"
-#include "platform/ui/GuiThread.h"
 #include "platform/ui/DeviceScreen.h"
+#include "platform/ui/GuiThread.h"
 #include "platform/ui/WindowInternals.h"
 
-namespace platform::ui {
-namespace {
+namespace platform::ui
+{
+namespace
+{
 
 // Qt's own connection to the X server; NULL on any other platform.
 xcb_connection_t* XConnection()
@@ -33,11 +35,9 @@ xcb_connection_t* XConnection()
 struct Freed {
     void operator()(void* p) const { std::free(p); }
 };
-template <class T>
-using Reply = std::unique_ptr<T, Freed>;
+template <class T> using Reply = std::unique_ptr<T, Freed>;
 
-template <class T>
-Reply<T> Answer(T* reply, xcb_generic_error_t* error)
+template <class T> Reply<T> Answer(T* reply, xcb_generic_error_t* error)
 {
     std::free(error);
     return Reply<T>(reply);
@@ -46,16 +46,15 @@ Reply<T> Answer(T* reply, xcb_generic_error_t* error)
 xcb_atom_t AtomOf(xcb_connection_t* c, const char* name)
 {
     xcb_generic_error_t* error = nullptr;
-    auto* answer = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), &error);
+    auto* answer =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), &error);
     const auto reply = Answer(answer, error);
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 // A property of one 32-bit value of `type`: 0 when the window has none, nothing
 // when the window is gone.
-std::optional<std::uint32_t> Property32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
-                                        xcb_atom_t type)
+std::optional<std::uint32_t> Property32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
 {
     xcb_generic_error_t* error = nullptr;
     auto* answer = xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1), &error);
@@ -146,8 +145,7 @@ xcb_window_t WindowInFront(xcb_connection_t* c, xcb_window_t root, long pid)
     for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i) {
         const xcb_window_t window = children[i];
         error = nullptr;
-        auto* attributesAnswer =
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), &error);
+        auto* attributesAnswer = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), &error);
         const auto attributes = Answer(attributesAnswer, error);
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || attributes->override_redirect) continue;
         if (pidAtom == XCB_ATOM_NONE) return window;
@@ -169,7 +167,7 @@ void Focus(xcb_connection_t* c, xcb_window_t window)
     std::free(error);
 }
 
-}  // namespace
+} // namespace
 
 void TakeKeyboardForFirstWindow()
 {
@@ -203,11 +201,13 @@ void TakeKeyboardBackFrom(long pid)
             Focus(c, front != XCB_WINDOW_NONE ? front : window);
             return;
         }
-        case Holder::Gone: continue;
+        case Holder::Gone:
+            continue;
         case Holder::ThisScreen:
-        case Holder::Other: return;
+        case Holder::Other:
+            return;
         }
     }
 }
 
-}  // namespace platform::ui
+} // namespace platform::ui

@@ -12,7 +12,8 @@
 // platform and everywhere else they do nothing.
 #pragma once
 
-namespace platform::ui {
+namespace platform::ui
+{
 
 // The program's first top-level window has shown (later ones never take the
 // keys from another program: a notice of a program in the background would
@@ -26,4 +27,4 @@ void TakeKeyboardForFirstWindow();
 // that holds them.
 void TakeKeyboardBackFrom(long pid);
 
-}  // namespace platform::ui
+} // namespace platform::ui

@@ -4,7 +4,8 @@
 
 void r8RegisterLayerResources();
 
-namespace platform::ui {
+namespace platform::ui
+{
 
 CString LayerText(UINT id)
 {
@@ -17,4 +18,4 @@ CString LayerText(UINT id)
     return s ? *s : CString();
 }
 
-}  // namespace platform::ui
+} // namespace platform::ui

@@ -4,7 +4,8 @@
 
 #include "platform/base/CString.h"
 
-namespace platform::ui {
+namespace platform::ui
+{
 
 enum : UINT {
     kTextParseInt = 61700,
@@ -23,4 +24,4 @@ enum : UINT {
 
 CString LayerText(UINT id);
 
-}  // namespace platform::ui
+} // namespace platform::ui

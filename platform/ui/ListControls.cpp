@@ -13,8 +13,10 @@
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowClasses.h"
 
-namespace platform::ui {
-namespace {
+namespace platform::ui
+{
+namespace
+{
 
 struct Item {
     std::u16string text;
@@ -29,7 +31,7 @@ struct ListState : ControlState {
 };
 
 struct ComboState : ListState {
-    HWND list = nullptr;  // the dropped list while it shows
+    HWND list = nullptr; // the dropped list while it shows
     int closedHeight = 0;
     // The edit part's selection (caret at its end); -1: at the end of the text,
     // where a new text puts it, so typing after SetWindowText appends.
@@ -102,7 +104,8 @@ int Insert(ListState* s, int index, std::u16string text, bool sorted)
     int n = static_cast<int>(s->items.size());
     if (sorted) {
         index = 0;
-        while (index < n && CompareNoCase(s->items[static_cast<std::size_t>(index)].text, text) <= 0) ++index;
+        while (index < n && CompareNoCase(s->items[static_cast<std::size_t>(index)].text, text) <= 0)
+            ++index;
     } else if (index < 0 || index > n) {
         if (index > n) return -1;
         index = n;
@@ -135,8 +138,14 @@ void DrawItems(HWND hwnd, HDC dc, RECT area, ListState* s, UINT ctlType, HWND no
         RECT r{area.left, y, area.right, y + h};
         bool selected = i == s->cur;
         if (ownerDraw) {
-            DRAWITEMSTRUCT dis{ctlType, static_cast<UINT>(GetDlgCtrlID(notify)), static_cast<UINT>(i), ODA_DRAWENTIRE,
-                               selected ? static_cast<UINT>(ODS_SELECTED) : 0u, notify, dc, r,
+            DRAWITEMSTRUCT dis{ctlType,
+                               static_cast<UINT>(GetDlgCtrlID(notify)),
+                               static_cast<UINT>(i),
+                               ODA_DRAWENTIRE,
+                               selected ? static_cast<UINT>(ODS_SELECTED) : 0u,
+                               notify,
+                               dc,
+                               r,
                                s->items[static_cast<std::size_t>(i)].data};
             SendMessage(GetParent(notify), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
             continue;
@@ -193,8 +202,8 @@ void OpenList(HWND combo, ComboState* s)
     int room = std::max(h, static_cast<int>(wr.bottom - wr.top) - s->closedHeight);
     int height = std::min(room, std::max(1, static_cast<int>(s->items.size())) * h + 2);
     HWND top = WindowManager::Get().TopLevelOf(combo);
-    s->list = CreateWindowEx(WS_EX_TOPMOST, u"ComboLBox", u"", WS_POPUP | WS_BORDER, wr.left,
-                             wr.top + s->closedHeight, wr.right - wr.left, height, top, nullptr, nullptr, nullptr);
+    s->list = CreateWindowEx(WS_EX_TOPMOST, u"ComboLBox", u"", WS_POPUP | WS_BORDER, wr.left, wr.top + s->closedHeight,
+                             wr.right - wr.left, height, top, nullptr, nullptr, nullptr);
     if (!s->list) return;
     StateOf<DropState>(s->list)->combo = combo;
     ShowWindow(s->list, SW_SHOWNA);
@@ -237,8 +246,14 @@ void PaintCombo(HWND combo, ComboState* s)
         RECT text{closed.left + 3, closed.top + 2, arrow.left - 1, closed.bottom - 2};
         bool ownerDraw = (style & CBS_OWNERDRAWFIXED) != 0;
         if (ownerDraw && s->cur >= 0) {
-            DRAWITEMSTRUCT dis{ODT_COMBOBOX, static_cast<UINT>(GetDlgCtrlID(combo)), static_cast<UINT>(s->cur),
-                               ODA_DRAWENTIRE, GetFocus() == combo ? static_cast<UINT>(ODS_FOCUS) : 0u, combo, dc, text,
+            DRAWITEMSTRUCT dis{ODT_COMBOBOX,
+                               static_cast<UINT>(GetDlgCtrlID(combo)),
+                               static_cast<UINT>(s->cur),
+                               ODA_DRAWENTIRE,
+                               GetFocus() == combo ? static_cast<UINT>(ODS_FOCUS) : 0u,
+                               combo,
+                               dc,
+                               text,
                                s->items[static_cast<std::size_t>(s->cur)].data};
             SendMessage(GetParent(combo), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
             return;
@@ -264,7 +279,9 @@ LRESULT ListMessages(HWND hwnd, ListState* s, UINT message, WPARAM wParam, LPARA
     auto valid = [&](WPARAM i) { return static_cast<int>(i) >= 0 && static_cast<int>(i) < n; };
     switch (combo ? message : message) {
     case CB_ADDSTRING:
-    case LB_ADDSTRING: InvalidateRect(hwnd, nullptr, TRUE); return Insert(s, -1, text(), sorted);
+    case LB_ADDSTRING:
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return Insert(s, -1, text(), sorted);
     case CB_INSERTSTRING:
     case LB_INSERTSTRING:
         InvalidateRect(hwnd, nullptr, TRUE);
@@ -273,8 +290,10 @@ LRESULT ListMessages(HWND hwnd, ListState* s, UINT message, WPARAM wParam, LPARA
     case LB_DELETESTRING:
         if (!valid(wParam)) return -1;
         s->items.erase(s->items.begin() + static_cast<int>(wParam));
-        if (s->cur == static_cast<int>(wParam)) s->cur = -1;
-        else if (s->cur > static_cast<int>(wParam)) --s->cur;
+        if (s->cur == static_cast<int>(wParam))
+            s->cur = -1;
+        else if (s->cur > static_cast<int>(wParam))
+            --s->cur;
         InvalidateRect(hwnd, nullptr, TRUE);
         return static_cast<LRESULT>(s->items.size());
     case CB_RESETCONTENT:
@@ -286,9 +305,11 @@ LRESULT ListMessages(HWND hwnd, ListState* s, UINT message, WPARAM wParam, LPARA
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
     case CB_GETCOUNT:
-    case LB_GETCOUNT: return n;
+    case LB_GETCOUNT:
+        return n;
     case CB_GETCURSEL:
-    case LB_GETCURSEL: return s->cur;
+    case LB_GETCURSEL:
+        return s->cur;
     case CB_SETCURSEL:
     case LB_SETCURSEL:
         InvalidateRect(hwnd, nullptr, TRUE);
@@ -310,11 +331,14 @@ LRESULT ListMessages(HWND hwnd, ListState* s, UINT message, WPARAM wParam, LPARA
         return static_cast<LRESULT>(t.size());
     }
     case CB_GETLBTEXTLEN:
-    case LB_GETTEXTLEN: return valid(wParam) ? static_cast<LRESULT>(s->items[wParam].text.size()) : -1;
+    case LB_GETTEXTLEN:
+        return valid(wParam) ? static_cast<LRESULT>(s->items[wParam].text.size()) : -1;
     case CB_FINDSTRING:
-    case LB_FINDSTRING: return Find(s, static_cast<int>(wParam), text(), false);
+    case LB_FINDSTRING:
+        return Find(s, static_cast<int>(wParam), text(), false);
     case CB_FINDSTRINGEXACT:
-    case LB_FINDSTRINGEXACT: return Find(s, static_cast<int>(wParam), text(), true);
+    case LB_FINDSTRINGEXACT:
+        return Find(s, static_cast<int>(wParam), text(), true);
     case CB_SELECTSTRING:
     case LB_SELECTSTRING: {
         int i = Find(s, static_cast<int>(wParam), text(), false);
@@ -325,17 +349,20 @@ LRESULT ListMessages(HWND hwnd, ListState* s, UINT message, WPARAM wParam, LPARA
         return i;
     }
     case CB_GETITEMDATA:
-    case LB_GETITEMDATA: return valid(wParam) ? static_cast<LRESULT>(s->items[wParam].data) : -1;
+    case LB_GETITEMDATA:
+        return valid(wParam) ? static_cast<LRESULT>(s->items[wParam].data) : -1;
     case CB_SETITEMDATA:
     case LB_SETITEMDATA:
         if (!valid(wParam)) return -1;
         s->items[wParam].data = static_cast<ULONG_PTR>(lParam);
         return 0;
-    default: *handled = false; return 0;
+    default:
+        *handled = false;
+        return 0;
     }
 }
 
-}  // namespace
+} // namespace
 
 LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -347,14 +374,19 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     LRESULT r = ListMessages(hwnd, s, message, wParam, lParam, true, (style & CBS_SORT) != 0, &handled);
     if (handled) return r;
     switch (message) {
-    case WM_CREATE: Reshape(hwnd, s); return 0;
+    case WM_CREATE:
+        Reshape(hwnd, s);
+        return 0;
     case WM_SIZE:
     case WM_SETFONT:
         if (message == WM_SETFONT) DefWindowProc(hwnd, message, wParam, lParam);
         Reshape(hwnd, s);
         return 0;
-    case WM_PAINT: PaintCombo(hwnd, s); return 0;
-    case WM_ERASEBKGND: return TRUE;
+    case WM_PAINT:
+        PaintCombo(hwnd, s);
+        return 0;
+    case WM_ERASEBKGND:
+        return TRUE;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         if (!IsWindowEnabled(hwnd)) return 0;
@@ -436,14 +468,17 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         InvalidateRect(hwnd, nullptr, TRUE);
         NotifyParent(hwnd, message == WM_SETFOCUS ? CBN_SETFOCUS : CBN_KILLFOCUS);
         return 0;
-    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    case WM_ENABLE:
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
     case CB_SHOWDROPDOWN:
         if (wParam)
             OpenList(hwnd, s);
         else
             CloseList(hwnd, s, true);
         return TRUE;
-    case CB_GETDROPPEDSTATE: return s->list ? TRUE : FALSE;
+    case CB_GETDROPPEDSTATE:
+        return s->list ? TRUE : FALSE;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORSTATIC: {
@@ -452,9 +487,13 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         LRESULT b = parent ? SendMessage(parent, message, wParam, lParam) : 0;
         return b ? b : reinterpret_cast<LRESULT>(DefaultControlColors(reinterpret_cast<HDC>(wParam), message));
     }
-    case WM_DESTROY: CloseList(hwnd, s, false); return 0;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (s->list ? DLGC_WANTALLKEYS : 0);
-    default: return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_DESTROY:
+        CloseList(hwnd, s, false);
+        return 0;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | (s->list ? DLGC_WANTALLKEYS : 0);
+    default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 
@@ -473,7 +512,8 @@ LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             DrawItems(d->combo, dc, client, s, ODT_COMBOBOX, d->combo, true);
         });
         return 0;
-    case WM_ERASEBKGND: return TRUE;
+    case WM_ERASEBKGND:
+        return TRUE;
     case WM_LBUTTONDOWN: {
         if (!s) return 0;
         RECT r{};
@@ -493,7 +533,8 @@ LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
-    default: return DefWindowProc(hwnd, message, wParam, lParam);
+    default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 
@@ -508,8 +549,8 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_CREATE:
         if (style & LBS_OWNERDRAWFIXED) {
-            MEASUREITEMSTRUCT mis{ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(hwnd)), 0, 0,
-                                  static_cast<UINT>(ItemHeight(hwnd)), 0};
+            MEASUREITEMSTRUCT mis{ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(hwnd)), 0,
+                                  0,           static_cast<UINT>(ItemHeight(hwnd)),   0};
             SendMessage(GetParent(hwnd), WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
             s->itemHeight = static_cast<int>(mis.itemHeight);
         }
@@ -521,7 +562,8 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             DrawItems(hwnd, dc, client, s, ODT_LISTBOX, hwnd, true);
         });
         return 0;
-    case WM_ERASEBKGND: return TRUE;
+    case WM_ERASEBKGND:
+        return TRUE;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
         if (GetFocus() != hwnd) SetFocus(hwnd);
@@ -545,14 +587,17 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             }
         }
         return 0;
-    case LB_GETTOPINDEX: return s->top;
+    case LB_GETTOPINDEX:
+        return s->top;
     case LB_SETTOPINDEX:
         s->top = std::clamp(static_cast<int>(wParam), 0, std::max(0, static_cast<int>(s->items.size()) - 1));
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    default: return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 
-}  // namespace platform::ui
+} // namespace platform::ui

@@ -12,19 +12,19 @@
 // IDOK. Every box is recorded in the event log with its text.
 #include <atomic>
 #include <cstdio>
-#include <memory>
 #include <functional>
 #include <future>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "platform/devices/EventLog.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/resources/Resources.h"
 #include "platform/text/Codepage.h"
 #include "platform/threads/ThreadQueue.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/GuiThread.h"
-#include "platform/resources/Resources.h"
 #include "platform/ui/LayerTexts.h"
 #include "platform/ui/MessageBoxApi.h"
 #include "platform/ui/UiMetrics.h"
@@ -32,8 +32,10 @@
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowInternals.h"
 
-namespace platform::ui {
-namespace {
+namespace platform::ui
+{
+namespace
+{
 
 struct ButtonSpec {
     int id;
@@ -43,18 +45,25 @@ struct ButtonSpec {
 std::vector<ButtonSpec> ButtonsOf(UINT type)
 {
     switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {{IDOK, kTextOk}, {IDCANCEL, kTextCancel}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, kTextAbort}, {IDRETRY, kTextRetry}, {IDIGNORE, kTextIgnore}};
-    case MB_YESNOCANCEL: return {{IDYES, kTextYes}, {IDNO, kTextNo}, {IDCANCEL, kTextCancel}};
-    case MB_YESNO: return {{IDYES, kTextYes}, {IDNO, kTextNo}};
-    case MB_RETRYCANCEL: return {{IDRETRY, kTextRetry}, {IDCANCEL, kTextCancel}};
-    default: return {{IDOK, kTextOk}};
+    case MB_OKCANCEL:
+        return {{IDOK, kTextOk}, {IDCANCEL, kTextCancel}};
+    case MB_ABORTRETRYIGNORE:
+        return {{IDABORT, kTextAbort}, {IDRETRY, kTextRetry}, {IDIGNORE, kTextIgnore}};
+    case MB_YESNOCANCEL:
+        return {{IDYES, kTextYes}, {IDNO, kTextNo}, {IDCANCEL, kTextCancel}};
+    case MB_YESNO:
+        return {{IDYES, kTextYes}, {IDNO, kTextNo}};
+    case MB_RETRYCANCEL:
+        return {{IDRETRY, kTextRetry}, {IDCANCEL, kTextCancel}};
+    default:
+        return {{IDOK, kTextOk}};
     }
 }
 
-class MessageBoxWindow : public CDialog {
+class MessageBoxWindow : public CDialog
+{
 public:
-    std::function<void(int)> onClose;  // modeless: called with the answer, then the object goes
+    std::function<void(int)> onClose; // modeless: called with the answer, then the object goes
 
     bool Build(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type, bool modeless)
     {
@@ -81,8 +90,8 @@ public:
         NonClient nc = WindowManager::FrameOf(probe);
         int w = clientW + nc.left + nc.right, h = clientH + nc.top + nc.bottom;
         CreatingWnd() = this;
-        HWND hwnd = CreateWindowEx(exStyle, u"#32770", caption.c_str(), style, 0, 0, w, h, owner, nullptr, nullptr,
-                                   nullptr);
+        HWND hwnd =
+            CreateWindowEx(exStyle, u"#32770", caption.c_str(), style, 0, 0, w, h, owner, nullptr, nullptr, nullptr);
         CreatingWnd() = nullptr;
         if (!hwnd) return false;
         if (Window* win = WindowManager::Get().Find(hwnd)) win->messageBox = true;
@@ -97,11 +106,10 @@ public:
         HWND defButton = nullptr;
         for (std::size_t i = 0; i < m_buttons.size(); ++i) {
             bool isDefault = static_cast<int>(i) == defIndex;
-            HWND b = CreateWindowEx(0, u"Button", LayerText(m_buttons[i].text).GetString(),
-                                    WS_CHILD | WS_VISIBLE | WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
-                                    x, y, buttonW, buttonH, hwnd,
-                                    reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(m_buttons[i].id)), nullptr,
-                                    nullptr);
+            HWND b = CreateWindowEx(
+                0, u"Button", LayerText(m_buttons[i].text).GetString(),
+                WS_CHILD | WS_VISIBLE | WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), x, y, buttonW,
+                buttonH, hwnd, reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(m_buttons[i].id)), nullptr, nullptr);
             ::SendMessage(b, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
             if (isDefault) defButton = b;
             x += buttonW + gap;
@@ -125,7 +133,8 @@ public:
     {
         int id = LOWORD(wParam);
         bool known = false;
-        for (const auto& b : m_buttons) known = known || b.id == id;
+        for (const auto& b : m_buttons)
+            known = known || b.id == id;
         if (!known && id == IDCANCEL && m_buttons.size() == 1 && m_buttons[0].id == IDOK) {
             // Esc closes a box that only has OK.
             id = IDOK;
@@ -170,13 +179,13 @@ private:
         }
         auto callback = std::move(onClose);
         ReleaseHold();
-        DestroyWindow();  // deletes this
+        DestroyWindow(); // deletes this
         if (callback) callback(id);
     }
 
     std::vector<ButtonSpec> m_buttons;
     bool m_modeless = false;
-    HWND m_holding = nullptr;  // the box's window while it holds the input
+    HWND m_holding = nullptr; // the box's window while it holds the input
 };
 
 // The answer a worker thread waits for. A queued box that never ran (the
@@ -215,8 +224,8 @@ int ShowModal(HWND owner, const std::u16string& text, const std::u16string& capt
     return result;
 }
 
-}  // namespace
-}  // namespace platform::ui
+} // namespace
+} // namespace platform::ui
 
 int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type)
 {

@@ -16,8 +16,10 @@
 using platform::ui::Window;
 using platform::ui::WindowManager;
 
-namespace platform::ui {
-namespace {
+namespace platform::ui
+{
+namespace
+{
 
 std::atomic<void (*)()> g_observer{nullptr};
 
@@ -26,21 +28,32 @@ char16_t CharOf(WPARAM vk, bool shift)
     if (vk >= 'A' && vk <= 'Z') return static_cast<char16_t>(shift ? vk : vk - 'A' + 'a');
     if (vk >= '0' && vk <= '9') return shift ? u")!@#$%^&*("[vk - '0'] : static_cast<char16_t>(vk);
     switch (vk) {
-    case VK_SPACE: return u' ';
-    case VK_BACK: return 8;
-    case VK_TAB: return 9;
-    case VK_RETURN: return 13;
-    case VK_ESCAPE: return 27;
-    case VK_OEM_MINUS: return shift ? u'_' : u'-';
-    case VK_OEM_PERIOD: return shift ? u'>' : u'.';
-    case VK_ADD: return u'+';
-    case VK_SUBTRACT: return u'-';
-    case VK_DECIMAL: return u'.';
-    default: return 0;
+    case VK_SPACE:
+        return u' ';
+    case VK_BACK:
+        return 8;
+    case VK_TAB:
+        return 9;
+    case VK_RETURN:
+        return 13;
+    case VK_ESCAPE:
+        return 27;
+    case VK_OEM_MINUS:
+        return shift ? u'_' : u'-';
+    case VK_OEM_PERIOD:
+        return shift ? u'>' : u'.';
+    case VK_ADD:
+        return u'+';
+    case VK_SUBTRACT:
+        return u'-';
+    case VK_DECIMAL:
+        return u'.';
+    default:
+        return 0;
     }
 }
 
-}  // namespace
+} // namespace
 
 LRESULT CallWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -75,7 +88,8 @@ void DispatchPaint(HWND hwnd)
     WindowPixelsChanged(hwnd);
 }
 
-namespace {
+namespace
+{
 
 // Whether anything was painted.
 bool PaintTree(HWND hwnd, bool descendants)
@@ -92,20 +106,23 @@ bool PaintTree(HWND hwnd, bool descendants)
         w = wm.Find(hwnd);
         if (!w) return painted;
         std::vector<HWND> children = w->children;
-        for (HWND c : children) painted = PaintTree(c, true) || painted;
+        for (HWND c : children)
+            painted = PaintTree(c, true) || painted;
     }
     return painted;
 }
 
-}  // namespace
+} // namespace
 
 void PaintNow(HWND hwnd, bool descendants)
 {
     // A window with nothing to paint (one not shown yet, as while a dialog
     // initialises) changes nothing on the screen: the screen is not composed
     // and shown again for it. A window shown and painted before is still saved.
-    if (PaintTree(hwnd, descendants)) PaintNowDone();
-    else TakePendingScreenshotsOfPainted();
+    if (PaintTree(hwnd, descendants))
+        PaintNowDone();
+    else
+        TakePendingScreenshotsOfPainted();
 }
 
 BOOL WalkPreTranslateTree(HWND mainWnd, MSG* msg)
@@ -141,7 +158,8 @@ BOOL WalkPreTranslateTree(HWND mainWnd, MSG* msg)
     return FALSE;
 }
 
-namespace {
+namespace
+{
 
 BOOL ThreadWalk(CWinThread* thread, MSG* msg)
 {
@@ -157,7 +175,7 @@ void ThreadDispatch(MSG* msg)
     ProcessOutsideEventsIfDue();
 }
 
-}  // namespace
+} // namespace
 
 void InstallMessageHooks()
 {
@@ -188,7 +206,7 @@ void NotifyDispatched()
     if (auto o = g_observer.load()) o();
 }
 
-}  // namespace platform::ui
+} // namespace platform::ui
 
 CWinThread* AfxGetLoopThread()
 {
@@ -267,7 +285,8 @@ LRESULT DispatchMessage(const MSG* msg)
         return 0;
     }
     if (msg->message == WM_TIMER && msg->lParam) {
-        reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, static_cast<DWORD>(platform::clock::TickMs()));
+        reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam,
+                                                 static_cast<DWORD>(platform::clock::TickMs()));
         return 0;
     }
     return platform::ui::CallWindow(msg->hwnd, msg->message, msg->wParam, msg->lParam);
@@ -282,8 +301,10 @@ BOOL TranslateMessage(const MSG* msg)
     // The character is the next message taken, ahead of input queued after its
     // key-down, as on the device.
     std::shared_ptr<platform::ThreadQueue> queue;
-    if (!msg->hwnd) queue = platform::FindQueue(GetCurrentThreadId());
-    else if (DWORD owner = WindowManager::Get().OwnerThread(msg->hwnd)) queue = platform::FindQueue(owner);
+    if (!msg->hwnd)
+        queue = platform::FindQueue(GetCurrentThreadId());
+    else if (DWORD owner = WindowManager::Get().OwnerThread(msg->hwnd))
+        queue = platform::FindQueue(owner);
     if (!queue || !queue->PostFront(msg->hwnd, WM_CHAR, ch, msg->lParam)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;

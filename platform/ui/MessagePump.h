@@ -18,7 +18,8 @@ BOOL AfxPreTranslateMessage(MSG* msg);
 // again so the outer loop ends too).
 BOOL AfxPumpMessage();
 
-namespace platform::ui {
+namespace platform::ui
+{
 
 // The walk: from msg->hwnd up through GetParent (a pop-up's parent is its owner)
 // to `mainWnd`, each permanent CWnd's PreTranslateMessage until one returns TRUE;
@@ -34,4 +35,4 @@ void InstallMessageHooks();
 void SetDispatchObserver(void (*observer)());
 void NotifyDispatched();
 
-}  // namespace platform::ui
+} // namespace platform::ui

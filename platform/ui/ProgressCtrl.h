@@ -3,7 +3,8 @@
 
 #include "platform/ui/Wnd.h"
 
-class CProgressCtrl : public CWnd {
+class CProgressCtrl : public CWnd
+{
     DECLARE_DYNAMIC(CProgressCtrl)
 public:
     CProgressCtrl() = default;

@@ -5,7 +5,8 @@
 
 #include "platform/ui/Dialog.h"
 
-class CPropertyPage : public CDialog {
+class CPropertyPage : public CDialog
+{
     DECLARE_DYNAMIC(CPropertyPage)
 public:
     CPropertyPage();

@@ -3,7 +3,8 @@
 
 #include "platform/ui/Wnd.h"
 
-class CStatic : public CWnd {
+class CStatic : public CWnd
+{
     DECLARE_DYNAMIC(CStatic)
 public:
     CStatic() = default;

@@ -6,8 +6,10 @@
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowClasses.h"
 
-namespace platform::ui {
-namespace {
+namespace platform::ui
+{
+namespace
+{
 
 struct StaticState : ControlState {
     HBITMAP bitmap = nullptr;
@@ -30,14 +32,29 @@ void PaintStatic(HWND hwnd, StaticState* s)
             DeleteObject(b);
         };
         switch (type) {
-        case SS_BLACKRECT: fill(COLOR_WINDOWFRAME); return;
-        case SS_GRAYRECT: fill(COLOR_BTNSHADOW); return;
-        case SS_WHITERECT: fill(COLOR_WINDOW); return;
-        case SS_BLACKFRAME: frame(COLOR_WINDOWFRAME); return;
-        case SS_GRAYFRAME: frame(COLOR_BTNSHADOW); return;
-        case SS_WHITEFRAME: frame(COLOR_WINDOW); return;
-        case SS_ETCHEDFRAME: DrawEdge(dc, &client, EDGE_ETCHED, BF_RECT); return;
-        default: break;
+        case SS_BLACKRECT:
+            fill(COLOR_WINDOWFRAME);
+            return;
+        case SS_GRAYRECT:
+            fill(COLOR_BTNSHADOW);
+            return;
+        case SS_WHITERECT:
+            fill(COLOR_WINDOW);
+            return;
+        case SS_BLACKFRAME:
+            frame(COLOR_WINDOWFRAME);
+            return;
+        case SS_GRAYFRAME:
+            frame(COLOR_BTNSHADOW);
+            return;
+        case SS_WHITEFRAME:
+            frame(COLOR_WINDOW);
+            return;
+        case SS_ETCHEDFRAME:
+            DrawEdge(dc, &client, EDGE_ETCHED, BF_RECT);
+            return;
+        default:
+            break;
         }
         FillRect(dc, &client, brush);
         if (type == SS_BITMAP) {
@@ -63,15 +80,18 @@ void PaintStatic(HWND hwnd, StaticState* s)
     });
 }
 
-}  // namespace
+} // namespace
 
 LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     StaticState* s = StateOf<StaticState>(hwnd);
     if (!s) return 0;
     switch (message) {
-    case WM_PAINT: PaintStatic(hwnd, s); return 0;
-    case WM_ERASEBKGND: return TRUE;
+    case WM_PAINT:
+        PaintStatic(hwnd, s);
+        return 0;
+    case WM_ERASEBKGND:
+        return TRUE;
     case WM_SETTEXT: {
         LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
         InvalidateRect(hwnd, nullptr, TRUE);
@@ -89,14 +109,19 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         InvalidateRect(hwnd, nullptr, TRUE);
         return reinterpret_cast<LRESULT>(old);
     }
-    case STM_GETIMAGE: return reinterpret_cast<LRESULT>(s->bitmap);
+    case STM_GETIMAGE:
+        return reinterpret_cast<LRESULT>(s->bitmap);
     case WM_LBUTTONDOWN:
         if (GetWindowLong(hwnd, GWL_STYLE) & SS_NOTIFY) NotifyParent(hwnd, STN_CLICKED);
         return 0;
-    case WM_GETDLGCODE: return DLGC_STATIC;
-    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
-    default: return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_GETDLGCODE:
+        return DLGC_STATIC;
+    case WM_ENABLE:
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 
-}  // namespace platform::ui
+} // namespace platform::ui

@@ -4,7 +4,8 @@
 
 #include "platform/ui/Wnd.h"
 
-class CTabCtrl : public CWnd {
+class CTabCtrl : public CWnd
+{
     DECLARE_DYNAMIC(CTabCtrl)
 public:
     CTabCtrl() = default;
@@ -15,6 +16,7 @@ public:
     int SetCurSel(int nItem) { return static_cast<int>(SendMessage(TCM_SETCURSEL, static_cast<WPARAM>(nItem))); }
     LONG InsertItem(int nItem, LPCTSTR lpszItem)
     {
-        return static_cast<LONG>(SendMessage(TCM_INSERTITEM, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(lpszItem)));
+        return static_cast<LONG>(
+            SendMessage(TCM_INSERTITEM, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(lpszItem)));
     }
 };

@@ -16,7 +16,8 @@
 #include "platform/ui/Static.h"
 #include "platform/ui/TabCtrl.h"
 
-namespace platform::ui {
+namespace platform::ui
+{
 
 CDC* DcFromHandle(HDC hdc)
 {
@@ -76,4 +77,4 @@ CWnd* MakeWrapper(const std::u16string& className)
     return new CWnd;
 }
 
-}  // namespace platform::ui
+} // namespace platform::ui

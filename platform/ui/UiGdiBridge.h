@@ -10,7 +10,8 @@ class CFont;
 class CRgn;
 class CWnd;
 
-namespace platform::ui {
+namespace platform::ui
+{
 
 CDC* DcFromHandle(HDC hdc);
 HDC DcHandleOf(CDC* dc);
@@ -22,4 +23,4 @@ HBRUSH SysColorBrush(int index);
 // A fresh wrapper object of the class's own kind (CButton for "Button", ...).
 CWnd* MakeWrapper(const std::u16string& className);
 
-}  // namespace platform::ui
+} // namespace platform::ui

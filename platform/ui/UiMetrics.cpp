@@ -7,7 +7,8 @@
 #include "platform/base/BenchSettings.h"
 #include "platform/gdi/Gdi.h"
 
-namespace platform::ui {
+namespace platform::ui
+{
 
 QSize ScreenSize()
 {
@@ -59,4 +60,4 @@ HFONT DefaultGuiFont()
     return static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
 }
 
-}  // namespace platform::ui
+} // namespace platform::ui

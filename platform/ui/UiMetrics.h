@@ -8,13 +8,14 @@
 #include "platform/base/Geometry.h"
 #include "platform/base/Win32Types.h"
 
-namespace platform::ui {
+namespace platform::ui
+{
 
-constexpr int kBorderWidth = 1;      // WS_BORDER, WS_DLGFRAME, modal frames
-constexpr int kClientEdgeWidth = 2;  // WS_EX_CLIENTEDGE
-constexpr int kStaticEdgeWidth = 1;  // WS_EX_STATICEDGE
-constexpr int kCaptionHeight = 24;   // WS_CAPTION, inside the top border
-constexpr int kScrollBarWidth = 13;  // WS_VSCROLL / WS_HSCROLL
+constexpr int kBorderWidth = 1;     // WS_BORDER, WS_DLGFRAME, modal frames
+constexpr int kClientEdgeWidth = 2; // WS_EX_CLIENTEDGE
+constexpr int kStaticEdgeWidth = 1; // WS_EX_STATICEDGE
+constexpr int kCaptionHeight = 24;  // WS_CAPTION, inside the top border
+constexpr int kScrollBarWidth = 13; // WS_VSCROLL / WS_HSCROLL
 constexpr int kDoubleTapMs = 500;
 constexpr int kDoubleTapDistance = 2;
 
@@ -29,4 +30,4 @@ HFONT CaptionFont();
 // The font of windows that were given none (the device's system font).
 HFONT DefaultGuiFont();
 
-}  // namespace platform::ui
+} // namespace platform::ui

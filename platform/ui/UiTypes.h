@@ -11,7 +11,7 @@ using WNDPROC = LRESULT (*)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 using TIMERPROC = void (*)(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
 
 // ---- Messages not in Win32Types.h ---------------------------------------------------
-#define WM_CTLCOLOR 0x0019  // message-map entries for all WM_CTLCOLORxxx
+#define WM_CTLCOLOR 0x0019 // message-map entries for all WM_CTLCOLORxxx
 #define WM_CANCELMODE 0x001F
 #define WM_NEXTDLGCTL 0x0028
 #define WM_WINDOWPOSCHANGING 0x0046

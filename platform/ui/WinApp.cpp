@@ -6,7 +6,8 @@
 
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
 
-namespace {
+namespace
+{
 
 CWinApp*& ProgramApp()
 {
@@ -14,7 +15,7 @@ CWinApp*& ProgramApp()
     return app;
 }
 
-}  // namespace
+} // namespace
 
 CWinApp::CWinApp(LPCTSTR lpszAppName)
 {
@@ -97,7 +98,8 @@ LPCTSTR AfxGetAppName()
     return (app && app->m_pszAppName) ? app->m_pszAppName : u"";
 }
 
-namespace platform::ui {
+namespace platform::ui
+{
 
 BOOL InitLibraryApp(HMODULE self, AFX_MODULE_STATE* state)
 {
@@ -124,4 +126,4 @@ void ExitLibraryApp(HINSTANCE module)
     }
 }
 
-}  // namespace platform::ui
+} // namespace platform::ui

@@ -17,7 +17,8 @@
 #include "platform/threads/WinThread.h"
 #include "platform/ui/Wnd.h"
 
-class CWinApp : public CWinThread {
+class CWinApp : public CWinThread
+{
     DECLARE_DYNAMIC(CWinApp)
 public:
     explicit CWinApp(LPCTSTR lpszAppName = nullptr);
@@ -34,7 +35,7 @@ public:
 
     LPCTSTR m_pszAppName = nullptr;
     LPCTSTR m_pszRegistryKey = nullptr;
-    LPCTSTR m_lpCmdLine = u"";  // the arguments only, without the program name
+    LPCTSTR m_lpCmdLine = u""; // the arguments only, without the program name
     HINSTANCE m_hInstance = nullptr;
     int m_nCmdShow = 5;
 
@@ -52,7 +53,8 @@ private:
 CWinApp* AfxGetApp();
 LPCTSTR AfxGetAppName();
 
-namespace platform::ui {
+namespace platform::ui
+{
 // Runs a library's application object when the loader has loaded the library
 // (`self` is the loader's handle, `state` the library's own module state): the
 // handle becomes the library's instance and resource handle, then InitInstance
@@ -61,13 +63,13 @@ namespace platform::ui {
 BOOL InitLibraryApp(HMODULE self, AFX_MODULE_STATE* state);
 // The library is being unloaded: ExitInstance of its application object.
 void ExitLibraryApp(HINSTANCE module);
-}  // namespace platform::ui
+} // namespace platform::ui
 
 // In one source file of a library that has an application object: its init
 // function for LoadLibrary (see platform/system/Module.h).
-#define R8_LIBRARY_APPLICATION()                                                   \
-    static BOOL R8LibraryApplicationInit(HMODULE self)                             \
-    {                                                                              \
-        return ::platform::ui::InitLibraryApp(self, AfxGetStaticModuleState());    \
-    }                                                                              \
+#define R8_LIBRARY_APPLICATION()                                                                                       \
+    static BOOL R8LibraryApplicationInit(HMODULE self)                                                                 \
+    {                                                                                                                  \
+        return ::platform::ui::InitLibraryApp(self, AfxGetStaticModuleState());                                        \
+    }                                                                                                                  \
     R8_MODULE_INIT(R8LibraryApplicationInit)

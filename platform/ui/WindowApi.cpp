@@ -15,13 +15,14 @@
 #include "platform/ui/WindowInternals.h"
 #include "platform/ui/Wnd.h"
 
-using platform::ui::Window;
-using platform::ui::WindowManager;
 using platform::ui::OwnWindow;
 using platform::ui::SendSize;
+using platform::ui::Window;
+using platform::ui::WindowManager;
 using platform::ui::WM;
 
-namespace platform::ui {
+namespace platform::ui
+{
 
 Window* OwnWindow(HWND hwnd)
 {
@@ -44,13 +45,14 @@ void SendSize(Window* w)
     platform::ui::CallWindow(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.width(), c.height()));
 }
 
-}  // namespace platform::ui
+} // namespace platform::ui
 
-namespace {
+namespace
+{
 
 void DestroyTree(HWND hwnd);
 
-}  // namespace
+} // namespace
 
 // ---- Creation and destruction ---------------------------------------------------------
 
@@ -97,8 +99,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
     WM().Link(raw);
     if (hook) platform::ui::AttachPermanent(raw, hook);
 
-    CREATESTRUCT cs{param, instance, menuOrId, parent, height, width, y, x, static_cast<LONG>(style), windowName,
-                    className, exStyle};
+    CREATESTRUCT cs{param,      instance,  menuOrId, parent, height, width, y, x, static_cast<LONG>(style),
+                    windowName, className, exStyle};
     if (!platform::ui::CallWindow(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) && IsWindow(hwnd)) {
         // FALSE from WM_NCCREATE means creation failed; the default answers TRUE.
     }
@@ -114,7 +116,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
     return hwnd;
 }
 
-namespace {
+namespace
+{
 
 void SendDestroy(HWND hwnd)
 {
@@ -134,7 +137,8 @@ void FinishDestroy(HWND hwnd)
     Window* w = WM().Find(hwnd);
     if (!w) return;
     std::vector<HWND> children = w->children;
-    for (HWND c : children) FinishDestroy(c);
+    for (HWND c : children)
+        FinishDestroy(c);
     platform::ui::CallWindow(hwnd, WM_NCDESTROY, 0, 0);
     w = WM().Find(hwnd);
     if (!w) return;
@@ -168,7 +172,7 @@ void DestroyTree(HWND hwnd)
     if (wasVisible) platform::ui::ScreenChanged();
 }
 
-}  // namespace
+} // namespace
 
 BOOL DestroyWindow(HWND hwnd)
 {
@@ -266,11 +270,17 @@ HWND GetWindow(HWND hwnd, UINT cmd)
     }
     auto it = std::find(list->begin(), list->end(), hwnd);
     switch (cmd) {
-    case GW_HWNDFIRST: return list->empty() ? nullptr : list->front();
-    case GW_HWNDLAST: return list->empty() ? nullptr : list->back();
-    case GW_HWNDNEXT: return (it == list->end() || it + 1 == list->end()) ? nullptr : *(it + 1);
-    case GW_HWNDPREV: return (it == list->end() || it == list->begin()) ? nullptr : *(it - 1);
-    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+    case GW_HWNDFIRST:
+        return list->empty() ? nullptr : list->front();
+    case GW_HWNDLAST:
+        return list->empty() ? nullptr : list->back();
+    case GW_HWNDNEXT:
+        return (it == list->end() || it + 1 == list->end()) ? nullptr : *(it + 1);
+    case GW_HWNDPREV:
+        return (it == list->end() || it == list->begin()) ? nullptr : *(it - 1);
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
     }
 }
 
@@ -310,7 +320,8 @@ HWND GetDesktopWindow()
     return nullptr;
 }
 
-namespace {
+namespace
+{
 
 constexpr const char16_t* kTaskBarClass = u"HHTaskBar";
 
@@ -337,7 +348,7 @@ bool SameClassName(const std::u16string& a, const char16_t* b)
            std::equal(a.begin(), a.end(), other.begin(), [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
 }
 
-}  // namespace
+} // namespace
 
 HWND FindWindow(LPCTSTR className, LPCTSTR windowName)
 {
@@ -374,8 +385,8 @@ int GetWindowText(HWND hwnd, LPTSTR buffer, int bufferMax)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(bufferMax),
-                                        reinterpret_cast<LPARAM>(buffer)));
+    return static_cast<int>(
+        SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(bufferMax), reinterpret_cast<LPARAM>(buffer)));
 }
 
 int GetWindowTextLength(HWND hwnd)
@@ -403,7 +414,8 @@ BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned)
 {
     std::u16string s;
     std::string n = isSigned ? std::to_string(static_cast<int>(value)) : std::to_string(value);
-    for (char c : n) s += static_cast<char16_t>(c);
+    for (char c : n)
+        s += static_cast<char16_t>(c);
     return SetDlgItemText(dialog, id, s.c_str());
 }
 
@@ -412,7 +424,8 @@ UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned)
     TCHAR buf[64];
     GetDlgItemText(dialog, id, buf, 64);
     std::string n;
-    for (TCHAR* p = buf; *p; ++p) n += static_cast<char>(*p < 128 ? *p : '?');
+    for (TCHAR* p = buf; *p; ++p)
+        n += static_cast<char>(*p < 128 ? *p : '?');
     char* end = nullptr;
     errno = 0;
     long long v = std::strtoll(n.c_str(), &end, 10);
@@ -444,7 +457,8 @@ UINT IsDlgButtonChecked(HWND dialog, int id)
 
 BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId)
 {
-    for (int id = firstId; id <= lastId; ++id) CheckDlgButton(dialog, id, id == checkId ? BST_CHECKED : BST_UNCHECKED);
+    for (int id = firstId; id <= lastId; ++id)
+        CheckDlgButton(dialog, id, id == checkId ? BST_CHECKED : BST_UNCHECKED);
     return TRUE;
 }
 

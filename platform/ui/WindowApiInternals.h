@@ -3,7 +3,8 @@
 
 #include "platform/ui/WindowManager.h"
 
-namespace platform::ui {
+namespace platform::ui
+{
 
 inline WindowManager& WM()
 {
@@ -16,4 +17,4 @@ Window* OwnWindow(HWND hwnd);
 // Sends WM_SIZE with the window's client size.
 void SendSize(Window* w);
 
-}  // namespace platform::ui
+} // namespace platform::ui

@@ -9,12 +9,14 @@
 #include "platform/ui/UiGdiBridge.h"
 #include "platform/ui/WindowApi.h"
 
-namespace platform::ui {
-namespace {
+namespace platform::ui
+{
+namespace
+{
 
 struct Registry {
     std::mutex lock;
-    std::list<WindowClass> classes;  // stable addresses
+    std::list<WindowClass> classes; // stable addresses
 };
 
 Registry& Classes()
@@ -46,7 +48,7 @@ const WindowClass* Add(const char16_t* name, UINT style, WNDPROC proc, HBRUSH ba
     return &r.classes.back();
 }
 
-}  // namespace
+} // namespace
 
 const WindowClass* FindClass(const char16_t* name)
 {
@@ -86,7 +88,8 @@ LRESULT DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_ERASEBKGND: {
         HDC dc = reinterpret_cast<HDC>(wParam);
-        HBRUSH brush = reinterpret_cast<HBRUSH>(SendMessage(hwnd, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(hwnd)));
+        HBRUSH brush =
+            reinterpret_cast<HBRUSH>(SendMessage(hwnd, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(hwnd)));
         if (!brush) brush = DefaultControlColors(dc, WM_CTLCOLORDLG);
         RECT r{};
         GetClientRect(hwnd, &r);
@@ -127,12 +130,14 @@ LRESULT DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
-    case WM_INITDIALOG: return TRUE;
-    default: return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_INITDIALOG:
+        return TRUE;
+    default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 
-}  // namespace platform::ui
+} // namespace platform::ui
 
 using platform::ui::Window;
 using platform::ui::WindowManager;
@@ -142,7 +147,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     Window* w = WindowManager::Get().Find(hwnd);
     if (!w) return 0;
     switch (message) {
-    case WM_NCCREATE: return TRUE;
+    case WM_NCCREATE:
+        return TRUE;
     case WM_SETTEXT:
         w->text = lParam ? std::u16string(reinterpret_cast<LPCTSTR>(lParam)) : std::u16string();
         w->frameDirty = true;
@@ -157,12 +163,14 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         buf[n] = 0;
         return n;
     }
-    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(w->text.size());
     case WM_SETFONT:
         w->font = reinterpret_cast<HFONT>(wParam);
         if (LOWORD(lParam)) WindowManager::Get().Invalidate(w, nullptr, true);
         return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(w->font);
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(w->font);
     case WM_ERASEBKGND: {
         if (!w->cls->background) return 0;
         RECT r{};
@@ -184,15 +192,19 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         EndPaint(hwnd, &ps);
         return 0;
     }
-    case WM_CLOSE: DestroyWindow(hwnd); return 0;
-    case WM_GETDLGCODE: return 0;
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_GETDLGCODE:
+        return 0;
     case WM_CONTEXTMENU: {
         // Unhandled: the parent may want it.
         HWND parent = (w->style & WS_CHILD) ? w->parent : nullptr;
         if (parent) return SendMessage(parent, WM_CONTEXTMENU, wParam, lParam);
         return 0;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -223,7 +235,8 @@ LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackgro
     std::snprintf(buf, sizeof buf, "Afx:%x:%p:%p:%p", nClassStyle, static_cast<void*>(hCursor),
                   static_cast<void*>(hbrBackground), static_cast<void*>(hIcon));
     std::u16string name;
-    for (const char* p = buf; *p; ++p) name += static_cast<char16_t>(*p);
+    for (const char* p = buf; *p; ++p)
+        name += static_cast<char16_t>(*p);
     if (const platform::ui::WindowClass* c = platform::ui::FindClass(name.c_str())) return c->name.c_str();
     const platform::ui::WindowClass* c = platform::ui::Add(name.c_str(), nClassStyle, nullptr, hbrBackground);
     return c ? c->name.c_str() : platform::ui::FindClass(name.c_str())->name.c_str();

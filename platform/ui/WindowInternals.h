@@ -9,7 +9,8 @@
 
 class CWnd;
 
-namespace platform::ui {
+namespace platform::ui
+{
 
 // Calls the window's procedure on the calling thread: the permanent CWnd's
 // WindowProc when there is one, else the class procedure.
@@ -131,4 +132,4 @@ void KeysMoved();
 // The dialog-unit base of a font (cxChar, cyChar) as MapDialogRect uses it.
 SIZE DialogBaseUnits(HFONT font);
 
-}  // namespace platform::ui
+} // namespace platform::ui

@@ -11,7 +11,8 @@
 #include "platform/gdi/WindowSurface.h"
 #include "platform/ui/UiMetrics.h"
 
-namespace platform::ui {
+namespace platform::ui
+{
 
 HWND WindowManager::Add(std::unique_ptr<Window> window)
 {
@@ -27,9 +28,10 @@ HWND WindowManager::Add(std::unique_ptr<Window> window)
 
 constinit thread_local WindowManager::Found WindowManager::t_lastFound;
 
-namespace {
+namespace
+{
 constexpr int kFoundKept = 4;
-}  // namespace
+} // namespace
 
 bool WindowManager::FindKept(HWND hwnd, Window** window, DWORD* owner) const
 {
@@ -115,7 +117,8 @@ void WindowManager::Link(Window* w, bool onTop)
         // New top-level windows go on top of their band.
         auto pos = m_topLevel.begin();
         if (!(w->exStyle & WS_EX_TOPMOST))
-            while (pos != m_topLevel.end() && Find(*pos) && (Find(*pos)->exStyle & WS_EX_TOPMOST)) ++pos;
+            while (pos != m_topLevel.end() && Find(*pos) && (Find(*pos)->exStyle & WS_EX_TOPMOST))
+                ++pos;
         m_topLevel.insert(pos, w->hwnd);
     }
     ++m_generation;
@@ -163,7 +166,8 @@ void WindowManager::Restack(Window* w, HWND insertAfter)
         pos = list->end();
     } else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
         if (topLevel && !(w->exStyle & WS_EX_TOPMOST))
-            while (pos != list->end() && isTopmost(*pos)) ++pos;
+            while (pos != list->end() && isTopmost(*pos))
+                ++pos;
     } else {
         auto it = std::find(list->begin(), list->end(), insertAfter);
         pos = it == list->end() ? list->begin() : it + 1;
@@ -175,7 +179,8 @@ void WindowManager::Restack(Window* w, HWND insertAfter)
 HWND WindowManager::TopLevelOf(HWND hwnd) const
 {
     Window* w = Find(hwnd);
-    while (w && (w->style & WS_CHILD) && Find(w->parent)) w = Find(w->parent);
+    while (w && (w->style & WS_CHILD) && Find(w->parent))
+        w = Find(w->parent);
     return w ? w->hwnd : nullptr;
 }
 
@@ -253,7 +258,8 @@ bool WindowManager::IsEnabledForInput(const Window& w) const
     return false;
 }
 
-namespace {
+namespace
+{
 
 bool InRegion(const Window& w, QPoint inWindow)
 {
@@ -261,7 +267,7 @@ bool InRegion(const Window& w, QPoint inWindow)
     return gdi::RegionOf(w.region).contains(inWindow);
 }
 
-}  // namespace
+} // namespace
 
 HWND WindowManager::HitTest(QPoint screen) const
 {
@@ -323,8 +329,7 @@ HWND WindowManager::NextToPaint(DWORD threadId) const
         while (!stack.empty()) {
             const Window* w = stack.back();
             stack.pop_back();
-            if (w->threadId == threadId && (!w->update.isEmpty() || w->frameDirty) && !w->destroying)
-                return w->hwnd;
+            if (w->threadId == threadId && (!w->update.isEmpty() || w->frameDirty) && !w->destroying) return w->hwnd;
             for (HWND c : w->zorder) {
                 const Window* child = FindLocked(c);
                 if (child && (child->style & WS_VISIBLE)) stack.push_back(child);
@@ -507,7 +512,8 @@ void WindowManager::ComposeArea(QPainter& p, QRegion uncovered, const std::vecto
     }
     p.setClipping(false);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : uncovered) p.fillRect(r, Qt::black);
+    for (const QRect& r : uncovered)
+        p.fillRect(r, Qt::black);
 }
 
 void WindowManager::ComposeWindow(QPainter& screen, const Window& w, QPoint origin, QRegion& uncovered,
@@ -649,8 +655,8 @@ QRegion WindowManager::ComposeIntoStore(QImage* store, int margin, QRegion area,
         // they come from its own surface, as nothing shows them.
         const QRect hidden = QRect(rc.left, rc.top, rc.Width(), rc.Height());
         const QImage own = w->surface;
-        uchar* bits = store->bits() + static_cast<qsizetype>(rc.top + margin) * store->bytesPerLine() +
-                      (rc.left + margin) * 4;
+        uchar* bits =
+            store->bits() + static_cast<qsizetype>(rc.top + margin) * store->bytesPerLine() + (rc.left + margin) * 4;
         w->surface = QImage(bits, rc.Width(), rc.Height(), store->bytesPerLine(), QImage::Format_RGB32);
         if (!screen.contains(hidden)) {
             QPainter p(&w->surface);
@@ -702,9 +708,10 @@ std::uint64_t WindowManager::NextTimerTick(DWORD threadId) const
     for (HWND h : m_creation) {
         const Window* w = FindLocked(h);
         if (!w || w->threadId != threadId || w->destroying) continue;
-        for (const auto& [tid, t] : w->timers) next = std::min(next, t.dueTick);
+        for (const auto& [tid, t] : w->timers)
+            next = std::min(next, t.dueTick);
     }
     return next;
 }
 
-}  // namespace platform::ui
+} // namespace platform::ui

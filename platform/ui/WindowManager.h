@@ -44,7 +44,8 @@
 class CWnd;
 struct AFX_MODULE_STATE;
 
-namespace platform::ui {
+namespace platform::ui
+{
 
 // The per-window state of a class procedure (a button's check, an edit's text).
 struct ControlState {
@@ -60,7 +61,7 @@ struct WindowClass {
 
 struct Timer {
     UINT periodMs = 0;
-    std::uint64_t dueTick = 0;  // virtual milliseconds
+    std::uint64_t dueTick = 0; // virtual milliseconds
     // Called by DispatchMessage instead of the window procedure (WM_TIMER's lParam).
     TIMERPROC proc = nullptr;
 };
@@ -74,35 +75,35 @@ struct Window {
     // The module state current when `permanent` was attached: its messages are
     // handled in it, as each module's own window procedure does on the device.
     AFX_MODULE_STATE* moduleState = nullptr;
-    CWnd* temporary = nullptr;  // FromHandle's wrapper when there is no permanent object
+    CWnd* temporary = nullptr; // FromHandle's wrapper when there is no permanent object
     DWORD style = 0;
     DWORD exStyle = 0;
     UINT id = 0;
     std::u16string text;
-    HWND parent = nullptr;  // WS_CHILD windows
-    HWND owner = nullptr;   // top-level windows
-    CRect rect;             // parent client (child) or screen (top-level) coordinates
-    std::vector<HWND> children;  // creation order
-    std::vector<HWND> zorder;    // stacking order of the children, topmost first
+    HWND parent = nullptr;      // WS_CHILD windows
+    HWND owner = nullptr;       // top-level windows
+    CRect rect;                 // parent client (child) or screen (top-level) coordinates
+    std::vector<HWND> children; // creation order
+    std::vector<HWND> zorder;   // stacking order of the children, topmost first
     HFONT font = nullptr;
-    HRGN region = nullptr;  // window coordinates, owned
+    HRGN region = nullptr; // window coordinates, owned
     HICON icons[2] = {nullptr, nullptr};
     SCROLLINFO scroll[2] = {};
     LONG_PTR userData = 0;
-    LRESULT dialogResult = 0;  // DWL_MSGRESULT
+    LRESULT dialogResult = 0; // DWL_MSGRESULT
     std::map<UINT_PTR, Timer> timers;
-    QImage surface;  // the whole window, non-client part included
-    QRegion update;  // client coordinates
+    QImage surface; // the whole window, non-client part included
+    QRegion update; // client coordinates
     // The part of the paint under way that still waits for the parent's pixels
     // beneath it (client coordinates); see UnderlayParent.
     QRegion underlay;
     bool erase = false;
     bool frameDirty = true;
     bool destroying = false;
-    UINT templateId = 0;        // the dialog template the window was made from
-    bool messageBox = false;    // made by MessageBox
-    UINT defId = 0;             // a dialog's default button set by DM_SETDEFID
-    HFONT ownedFont = nullptr;  // a dialog's template font, deleted with it
+    UINT templateId = 0;       // the dialog template the window was made from
+    bool messageBox = false;   // made by MessageBox
+    UINT defId = 0;            // a dialog's default button set by DM_SETDEFID
+    HFONT ownedFont = nullptr; // a dialog's template font, deleted with it
     // A top-level window: the window in it that had the focus last, where the
     // keys go back to when the window on top of it goes.
     HWND lastFocus = nullptr;
@@ -111,10 +112,11 @@ struct Window {
 
 struct NonClient {
     int left = 0, top = 0, right = 0, bottom = 0;
-    int caption = 0;  // part of `top`
+    int caption = 0; // part of `top`
 };
 
-class WindowManager {
+class WindowManager
+{
 public:
     // Asked for several times for every message: read in place.
     static WindowManager& Get()
@@ -165,11 +167,11 @@ public:
 
     // ---- Geometry ----
     static NonClient FrameOf(const Window& w);
-    QRect ClientInWindow(const Window& w) const;     // client area in window coordinates
+    QRect ClientInWindow(const Window& w) const; // client area in window coordinates
     QPoint WindowOriginOnScreen(const Window& w) const;
     QPoint ClientOriginOnScreen(const Window& w) const;
     CRect WindowRectOnScreen(const Window& w) const;
-    bool IsVisible(const Window& w) const;  // with all ancestors
+    bool IsVisible(const Window& w) const; // with all ancestors
     bool IsEnabledForInput(const Window& w) const;
     // The window that takes a stylus event at a screen point, or NULL: topmost
     // visible window containing it; a disabled child passes it to its parent; a
@@ -224,8 +226,8 @@ public:
     // The store may reach `margin` pixels beyond each edge of the screen (the
     // screen's pixel (x, y) is the store's (x + margin, y + margin)): a window
     // standing out of the screen by up to that much can lie in it too.
-    QRegion ComposeIntoStore(QImage* store, int margin, QRegion area, std::vector<SharedSurface>& shared,
-                             DWORD thread, bool storeMoved = false);
+    QRegion ComposeIntoStore(QImage* store, int margin, QRegion area, std::vector<SharedSurface>& shared, DWORD thread,
+                             bool storeMoved = false);
     // Told before anything draws into a window's surface (UI thread): a
     // surface may lie in the screen window's store, whose pixels the platform
     // may still be reading (DeviceScreen::WillDraw).
@@ -246,7 +248,7 @@ public:
     // The earliest timer due at or before `nowTick`; with `rearm` it is counted
     // again from now (taken), without it only looked at. False when none is due.
     bool TakeDueTimer(DWORD threadId, std::uint64_t nowTick, HWND* hwnd, UINT_PTR* id, bool rearm = true);
-    std::uint64_t NextTimerTick(DWORD threadId) const;  // UINT64_MAX when none
+    std::uint64_t NextTimerTick(DWORD threadId) const; // UINT64_MAX when none
 
 private:
     // Draws `w` and its children where `uncovered` lets it and takes what they
@@ -268,7 +270,7 @@ private:
     mutable std::recursive_mutex m_tree;
     mutable std::mutex m_lock;
     std::unordered_map<HWND, std::unique_ptr<Window>> m_windows;
-    std::vector<HWND> m_creation;  // all windows, creation order
+    std::vector<HWND> m_creation; // all windows, creation order
     std::vector<HWND> m_topLevel;
     std::uintptr_t m_next = 0x10000;
     std::uint64_t m_generation = 0;
@@ -308,4 +310,4 @@ private:
     }
 };
 
-}  // namespace platform::ui
+} // namespace platform::ui

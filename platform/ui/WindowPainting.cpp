@@ -86,7 +86,8 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw)
 
 // ---- Scrolling -----------------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 void Clamp(SCROLLINFO& si)
 {
@@ -99,7 +100,7 @@ void Clamp(SCROLLINFO& si)
     si.nPos = std::clamp(si.nPos, si.nMin, maxPos);
 }
 
-}  // namespace
+} // namespace
 
 int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw)
 {

@@ -18,7 +18,8 @@ using platform::ui::SendSize;
 using platform::ui::Window;
 using platform::ui::WM;
 
-namespace {
+namespace
+{
 
 int CopyText(const std::u16string& text, LPTSTR buffer, int bufferMax)
 {
@@ -29,13 +30,13 @@ int CopyText(const std::u16string& text, LPTSTR buffer, int bufferMax)
     return n;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Showing, enabling, placing ------------------------------------------------------------
 
 BOOL ShowWindow(HWND hwnd, int cmd)
 {
-    if (!hwnd) return FALSE;  // harmless on NULL, as the programs rely on
+    if (!hwnd) return FALSE; // harmless on NULL, as the programs rely on
     Window* w = OwnWindow(hwnd);
     if (!w) return FALSE;
     bool was = (w->style & WS_VISIBLE) != 0;
@@ -136,8 +137,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         SendSize(w);
         if (!IsWindow(hwnd)) return TRUE;
     }
-    if (r.left != old.left || r.top != old.top)
-        platform::ui::CallWindow(hwnd, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
+    if (r.left != old.left || r.top != old.top) platform::ui::CallWindow(hwnd, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
     if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
     platform::ui::ScreenChanged();
@@ -216,12 +216,19 @@ LONG GetWindowLong(HWND hwnd, int index)
         return 0;
     }
     switch (index) {
-    case GWL_STYLE: return static_cast<LONG>(w->style);
-    case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
-    case GWL_ID: return static_cast<LONG>(w->id);
-    case GWL_USERDATA: return static_cast<LONG>(w->userData);
-    case DWL_MSGRESULT: return static_cast<LONG>(w->dialogResult);
-    default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+    case GWL_STYLE:
+        return static_cast<LONG>(w->style);
+    case GWL_EXSTYLE:
+        return static_cast<LONG>(w->exStyle);
+    case GWL_ID:
+        return static_cast<LONG>(w->id);
+    case GWL_USERDATA:
+        return static_cast<LONG>(w->userData);
+    case DWL_MSGRESULT:
+        return static_cast<LONG>(w->dialogResult);
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
     }
 }
 
@@ -244,10 +251,18 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value)
         w->exStyle = static_cast<DWORD>(value);
         w->frameDirty = true;
         break;
-    case GWL_ID: w->id = static_cast<UINT>(value); break;
-    case GWL_USERDATA: w->userData = value; break;
-    case DWL_MSGRESULT: w->dialogResult = value; break;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+    case GWL_ID:
+        w->id = static_cast<UINT>(value);
+        break;
+    case GWL_USERDATA:
+        w->userData = value;
+        break;
+    case DWL_MSGRESULT:
+        w->dialogResult = value;
+        break;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
     }
     return old;
 }
@@ -298,7 +313,8 @@ HWND GetFocus()
     return WM().focus;
 }
 
-namespace platform::ui {
+namespace platform::ui
+{
 
 bool CanTakeFocus(HWND hwnd)
 {
@@ -369,7 +385,7 @@ HWND FocusAfter(HWND leaving, HWND next, bool child)
     return nullptr;
 }
 
-}  // namespace platform::ui
+} // namespace platform::ui
 
 HWND SetCapture(HWND hwnd)
 {

@@ -13,9 +13,9 @@
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowInternals.h"
 
+using platform::ui::SafeHandle;
 using platform::ui::Window;
 using platform::ui::WindowManager;
-using platform::ui::SafeHandle;
 
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
@@ -27,7 +27,8 @@ const CWnd CWnd::wndBottom(HWND_BOTTOM);
 const CWnd CWnd::wndTopMost(HWND_TOPMOST);
 const CWnd CWnd::wndNoTopMost(HWND_NOTOPMOST);
 
-namespace platform::ui {
+namespace platform::ui
+{
 
 CWnd*& CreatingWnd()
 {
@@ -52,7 +53,7 @@ HWND SafeHandle(const CWnd* wnd)
     return wnd ? wnd->m_hWnd : nullptr;
 }
 
-}  // namespace platform::ui
+} // namespace platform::ui
 
 CWnd::CWnd() = default;
 
@@ -155,15 +156,15 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    CREATESTRUCT cs{lpParam, AfxGetInstanceHandle(), nIDorHMenu, hWndParent, nHeight, nWidth, y, x,
-                    static_cast<LONG>(dwStyle), lpszWindowName, lpszClassName, dwExStyle};
+    CREATESTRUCT cs{lpParam, AfxGetInstanceHandle(),     nIDorHMenu,     hWndParent,    nHeight,  nWidth, y,
+                    x,       static_cast<LONG>(dwStyle), lpszWindowName, lpszClassName, dwExStyle};
     if (!PreCreateWindow(cs)) {
         PostNcDestroy();
         return FALSE;
     }
     platform::ui::CreatingWnd() = this;
-    HWND h = ::CreateWindowEx(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y,
-                              cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
+    HWND h = ::CreateWindowEx(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y, cs.cx,
+                              cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
     platform::ui::CreatingWnd() = nullptr;
     if (!h) {
         m_hWnd = nullptr;
@@ -191,13 +192,14 @@ void CWnd::PostNcDestroy() {}
 
 // ---- Messages -------------------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 // The message being handled on this thread (Default() passes it on); a handler
 // may delete its own object, so nothing of the object is touched afterwards.
 thread_local MSG t_lastSent{};
 
-}  // namespace
+} // namespace
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -29,7 +29,8 @@ class CMenu;
 class CRgn;
 class CScrollBar;
 
-class CWnd : public CCmdTarget {
+class CWnd : public CCmdTarget
+{
     DECLARE_DYNCREATE(CWnd)
 public:
     CWnd();

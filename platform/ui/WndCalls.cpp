@@ -61,7 +61,8 @@ CWnd* CWnd::GetTopLevelParent() const
 {
     // Through parents and owners, as the original framework walks.
     HWND h = m_hWnd;
-    for (HWND next = ::GetParent(h); next; next = ::GetParent(h)) h = next;
+    for (HWND next = ::GetParent(h); next; next = ::GetParent(h))
+        h = next;
     return h ? FromHandle(h) : nullptr;
 }
 

@@ -8,7 +8,8 @@
 class CArchive;
 class CTestPara;
 
-class CCurveRecord {
+class CCurveRecord
+{
 public:
     static constexpr int kRecordSize = 170;
     // The first version of the strength part that carries the core and
@@ -54,21 +55,21 @@ public:
     // Aggregate; under rule 11 the cement type, under rule 12 the sand type.
     WORD m_nAggregate;
     WORD m_nSpare6;
-    SHORT m_nRule;           // regional rule 0..12
+    SHORT m_nRule; // regional rule 0..12
     char m_szCurveFile[20];
     float m_fCoefA;
     float m_fCoefB;
     float m_fCoefC;
     float m_fCoefD;
-    SHORT m_nCoreCount;      // below 1: no core correction
-    float m_fCoreFactor;     // result
-    WORD m_nCoreBasis;       // result
-    float m_fCoreAmount;     // MPa, result
+    SHORT m_nCoreCount;  // below 1: no core correction
+    float m_fCoreFactor; // result
+    WORD m_nCoreBasis;   // result
+    float m_fCoreAmount; // MPa, result
     float m_fConfidence;
     float m_fSpare62;
     WORD m_nOutlierLevel;
     WORD m_nSpare68;
-    WORD m_nCalcState;       // 0 at the start of every calculation
+    WORD m_nCalcState; // 0 at the start of every calculation
     float m_fRejectMean;
     float m_fRejectStdDev;
     float m_fSpare112;

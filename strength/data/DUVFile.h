@@ -16,7 +16,8 @@
 class CArchive;
 class CStdioFile;
 
-class DUVFile : public CObject {
+class DUVFile : public CObject
+{
     DECLARE_SERIAL(DUVFile)
 public:
     // The nine switches of Report: project parts 1, 2, 3; member parts 0, 1, 2;

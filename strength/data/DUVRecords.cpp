@@ -10,32 +10,29 @@
 #include "platform/files/StdioFile.h"
 #include "records/RecordIo.h"
 
-namespace {
+namespace
+{
 
 using recordio::GetText;
 
-template <std::size_t N>
-void SetField(char (&field)[N], const char* text)
+template <std::size_t N> void SetField(char (&field)[N], const char* text)
 {
     std::memset(field, 0, N);
     std::memcpy(field, text, std::min(N, std::strlen(text)));
 }
 
 // Defaults with Chinese text are stored as GBK.
-template <std::size_t N>
-void SetField(char (&field)[N], const char16_t* text)
+template <std::size_t N> void SetField(char (&field)[N], const char16_t* text)
 {
     recordio::SetText(field, N, CString(text));
 }
 
-template <std::size_t N>
-CString Text(const char (&field)[N])
+template <std::size_t N> CString Text(const char (&field)[N])
 {
     return GetText(field, N);
 }
 
-template <typename... Args>
-void Print(CStdioFile& file, LPCTSTR format, const Args&... args)
+template <typename... Args> void Print(CStdioFile& file, LPCTSTR format, const Args&... args)
 {
     CString line;
     line.Format(format, args...);
@@ -43,24 +40,20 @@ void Print(CStdioFile& file, LPCTSTR format, const Args&... args)
 }
 
 // A stored date that is no valid date text becomes today's, in the default form.
-template <std::size_t N>
-void RepairDate(char (&field)[N])
+template <std::size_t N> void RepairDate(char (&field)[N])
 {
-    if (IsValidDateText(field, N))
-        return;
+    if (IsValidDateText(field, N)) return;
     CString today(duv::kDefaultDate);
     AdjustDateText(today, 0);
     recordio::SetText(field, N, today);
 }
 
-template <std::size_t N>
-void ReadText(CArchive& ar, char (&field)[N])
+template <std::size_t N> void ReadText(CArchive& ar, char (&field)[N])
 {
     recordio::ReadText(ar, field, N);
 }
 
-template <std::size_t N>
-void WriteText(CArchive& ar, const char (&field)[N])
+template <std::size_t N> void WriteText(CArchive& ar, const char (&field)[N])
 {
     recordio::WriteText(ar, field, N);
 }
@@ -120,8 +113,7 @@ DUVProject::DUVProject()
 
 int DUVProject::Read(CArchive& ar)
 {
-    if (recordio::BytesLeft(ar) < static_cast<ULONGLONG>(duv::kProjectSizeOlder))
-        recordio::ThrowDamaged(ar);
+    if (recordio::BytesLeft(ar) < static_cast<ULONGLONG>(duv::kProjectSizeOlder)) recordio::ThrowDamaged(ar);
     ReadText(ar, m_szMagic);
     ar >> m_nMemberCount >> m_nAreaCount >> m_nValidMembers >> m_nValidAreas;
     for (auto& text : m_szTexts)
@@ -261,16 +253,8 @@ void DUVProject::Report(CStdioFile& file, int part) const
 // ---- area ----
 
 DUVArea::DUVArea()
-    : m_fCarbonation(-1.0f),
-      m_fRm(0.0f),
-      m_fAngleCorr(0.0f),
-      m_fSurfaceCorr(0.0f),
-      m_fConvStrength(0.0f),
-      m_fPumpingCorr(0.0f),
-      m_fStrength(0.0f),
-      m_fFinalStrength(0.0f),
-      m_fCoreStrength(0.0f),
-      m_nVersion(0)
+    : m_fCarbonation(-1.0f), m_fRm(0.0f), m_fAngleCorr(0.0f), m_fSurfaceCorr(0.0f), m_fConvStrength(0.0f),
+      m_fPumpingCorr(0.0f), m_fStrength(0.0f), m_fFinalStrength(0.0f), m_fCoreStrength(0.0f), m_nVersion(0)
 {
     std::fill(std::begin(m_nReading), std::end(m_nReading), SHORT{0});
     std::fill(std::begin(m_nWork), std::end(m_nWork), 0);
@@ -290,8 +274,8 @@ void DUVArea::Write(CArchive& ar) const
 {
     for (SHORT r : m_nReading)
         ar << r;
-    ar << m_fCarbonation << m_fRm << m_fAngleCorr << m_fSurfaceCorr << m_fConvStrength << m_fPumpingCorr
-       << m_fStrength << m_fFinalStrength << m_fCoreStrength;
+    ar << m_fCarbonation << m_fRm << m_fAngleCorr << m_fSurfaceCorr << m_fConvStrength << m_fPumpingCorr << m_fStrength
+       << m_fFinalStrength << m_fCoreStrength;
     recordio::WriteZeros(ar, 12);
 }
 
@@ -340,8 +324,7 @@ void DUVArea::MarkDroppedReadings()
     std::fill(std::begin(m_nDropped), std::end(m_nDropped), duv::kNotDropped);
     for (int k = 0; k < 6; ++k)
         for (int i = duv::kReadings - 1; i >= 0; --i) {
-            if (m_nReading[i] != chosen[k] || std::find(m_nDropped, m_nDropped + k, i) != m_nDropped + k)
-                continue;
+            if (m_nReading[i] != chosen[k] || std::find(m_nDropped, m_nDropped + k, i) != m_nDropped + k) continue;
             m_nDropped[k] = static_cast<WORD>(i);
             break;
         }
@@ -350,29 +333,16 @@ void DUVArea::MarkDroppedReadings()
 int DUVArea::DroppedKind(int reading) const
 {
     for (int k = 0; k < 6; ++k)
-        if (m_nDropped[k] == reading)
-            return k < 3 ? 1 : 2;
+        if (m_nDropped[k] == reading) return k < 3 ? 1 : 2;
     return 0;
 }
 
 // ---- member ----
 
 DUVMember::DUVMember()
-    : m_nCurrentArea(0),
-      m_nVersion(0),
-      m_nNumber(0),
-      m_nGrade(30),
-      m_nAreaCount(1),
-      m_nAngle(0),
-      m_nSurface(0),
-      m_bPumped(1),
-      m_bValid(1),
-      m_fMeanCarbonation(0.0f),
-      m_fMeanStrength(0.0f),
-      m_fStdDev(0.0f),
-      m_fMinStrength(0.0f),
-      m_fEstStrength(0.0f),
-      m_arrAreas(1)
+    : m_nCurrentArea(0), m_nVersion(0), m_nNumber(0), m_nGrade(30), m_nAreaCount(1), m_nAngle(0), m_nSurface(0),
+      m_bPumped(1), m_bValid(1), m_fMeanCarbonation(0.0f), m_fMeanStrength(0.0f), m_fStdDev(0.0f), m_fMinStrength(0.0f),
+      m_fEstStrength(0.0f), m_arrAreas(1)
 {
     SetField(m_szName, u"新构件");
     SetField(m_szCastDate, duv::kDefaultDate);
@@ -448,7 +418,8 @@ void DUVMember::ReportPart(CStdioFile& file, int part) const
         Print(file, u"各测区强度最小值: %.1fMPa\n", m_fMinStrength);
         Print(file, u"构件推定强度: %.1fMPa\n", m_fEstStrength);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -463,8 +434,8 @@ void DUVMember::Report(CStdioFile& file) const
         Print(file, u"%s: %s\n", hammer[i], Text(m_szHammer[i]).GetString());
     ReportPart(file, 1);
     ReportPart(file, 2);
-    Print(file, u"%-10s %-65s %-15s %-10s %-10s %-10s %-10s %-10s\n", u"测区", u"16个回弹值", u"碳化(mm)",
-          u"平均回弹", u"修正回弹", u"换算强度", u"泵送修正", u"最终强度");
+    Print(file, u"%-10s %-65s %-15s %-10s %-10s %-10s %-10s %-10s\n", u"测区", u"16个回弹值", u"碳化(mm)", u"平均回弹",
+          u"修正回弹", u"换算强度", u"泵送修正", u"最终强度");
     for (const DUVArea& area : m_arrAreas) {
         area.WriteText(file, duv::Separator(1), 0);
         Print(file, u"\n");
@@ -479,8 +450,7 @@ void DUVMember::WriteDataLines(CStdioFile& file, int memberIndex) const
 
 int DUVMember::AddAreas(int n)
 {
-    if (n > 0)
-        m_arrAreas.resize(m_arrAreas.size() + static_cast<std::size_t>(n));
+    if (n > 0) m_arrAreas.resize(m_arrAreas.size() + static_cast<std::size_t>(n));
     return static_cast<int>(m_arrAreas.size());
 }
 
@@ -536,8 +506,7 @@ float DUVMember::CarbonationRange() const
     bool any = false;
     float lo = 0.0f, hi = 0.0f;
     for (const DUVArea& a : m_arrAreas) {
-        if (a.m_fCarbonation < 0.0f)
-            continue;
+        if (a.m_fCarbonation < 0.0f) continue;
         lo = any ? std::min(lo, a.m_fCarbonation) : a.m_fCarbonation;
         hi = any ? std::max(hi, a.m_fCarbonation) : a.m_fCarbonation;
         any = true;

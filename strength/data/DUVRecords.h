@@ -15,7 +15,8 @@
 class CArchive;
 class CStdioFile;
 
-namespace duv {
+namespace duv
+{
 
 inline constexpr char kTagNewest[] = "S22008V2.0";
 inline constexpr char kTagMiddle[] = "S22005V2.0";
@@ -33,7 +34,8 @@ CString Separator(int choice);
 
 } // namespace duv
 
-class DUVProject {
+class DUVProject
+{
 public:
     DUVProject();
     virtual ~DUVProject() = default;
@@ -91,7 +93,8 @@ public:
     char m_szTailNote[100];
 };
 
-class DUVArea {
+class DUVArea
+{
 public:
     DUVArea();
     virtual ~DUVArea() = default;
@@ -100,8 +103,7 @@ public:
     void Write(CArchive& ar) const;
     // part 0 both lines' values, 1 readings and depth, 2 results.
     void WriteText(CStdioFile& file, const CString& separator, int part) const;
-    void WriteDataLine(CStdioFile& file, int memberIndex, int areaNumber, SHORT surface, SHORT angle,
-                       int pumped) const;
+    void WriteDataLine(CStdioFile& file, int memberIndex, int areaNumber, SHORT surface, SHORT angle, int pumped) const;
 
     // Marks the indexes of the three lowest and three highest readings.
     void MarkDroppedReadings();
@@ -109,7 +111,7 @@ public:
     int DroppedKind(int reading) const;
 
     SHORT m_nReading[duv::kReadings];
-    float m_fCarbonation;  // mm, -1 not measured
+    float m_fCarbonation; // mm, -1 not measured
     float m_fRm;
     float m_fAngleCorr;
     float m_fSurfaceCorr;
@@ -123,7 +125,8 @@ public:
     WORD m_nDropped[6];
 };
 
-class DUVMember {
+class DUVMember
+{
 public:
     DUVMember();
     virtual ~DUVMember() = default;

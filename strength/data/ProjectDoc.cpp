@@ -27,7 +27,8 @@ BOOL CProjectDoc::Load(CArchive& ar, CReadState& state)
     return TRUE;
 }
 
-namespace {
+namespace
+{
 
 // The shared component emptied for a new measurement with the block's
 // settings; the block's own test method comes with ApplyToDocument.
@@ -39,7 +40,7 @@ void ResetComponentFromParams(CSonicComponent& component, const CTestPara& para)
     component.m_fDistance2 = para.m_fDistance2;
 }
 
-}  // namespace
+} // namespace
 
 void CProjectDoc::NewDocument(const CTestPara& para)
 {

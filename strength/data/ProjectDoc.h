@@ -17,7 +17,8 @@
 class CArchive;
 class CTestPara;
 
-class CProjectDoc {
+class CProjectDoc
+{
 public:
     // Version of the strength part of a current-magic file; any other accepted
     // magic gives 0.

@@ -13,26 +13,19 @@ IMPLEMENT_DYNCREATE(CRebCurve, CObject)
 
 const TCHAR CRebCurve::kCurveFolder[] = u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\cve";
 
-namespace {
+namespace
+{
 
 void ReadExact(CArchive& ar, void* field, UINT width)
 {
-    if (ar.Read(field, width) != width)
-        AfxThrowArchiveException(CArchiveException::endOfFile);
+    if (ar.Read(field, width) != width) AfxThrowArchiveException(CArchiveException::endOfFile);
 }
 
-}  // namespace
+} // namespace
 
 CRebCurve::CRebCurve()
-    : m_pDataFile(nullptr),
-      m_pMember(nullptr),
-      m_nMemberIndex(0),
-      m_nRetained(0),
-      m_nSpare(0),
-      m_bFormula(0),
-      m_fA(0.0f),
-      m_fB(0.0f),
-      m_fC(0.0f)
+    : m_pDataFile(nullptr), m_pMember(nullptr), m_nMemberIndex(0), m_nRetained(0), m_nSpare(0), m_bFormula(0),
+      m_fA(0.0f), m_fB(0.0f), m_fC(0.0f)
 {
     CopyToGbkField(m_szRuleName, sizeof m_szRuleName, CString(u"全国规程"));
     CopyToGbkField(m_szRegionName, sizeof m_szRegionName, CString(u"全国"));
@@ -60,7 +53,8 @@ void CRebCurve::Serialize(CArchive& ar)
     CRebCurve scratch;
     ReadExact(ar, scratch.m_szRuleName, sizeof scratch.m_szRuleName);
     ReadExact(ar, scratch.m_szRegionName, sizeof scratch.m_szRegionName);
-    recordio::RecordReader(ar) >> scratch.m_nSpare >> scratch.m_bFormula >> scratch.m_fA >> scratch.m_fB >> scratch.m_fC;
+    recordio::RecordReader(ar) >> scratch.m_nSpare >> scratch.m_bFormula >> scratch.m_fA >> scratch.m_fB >>
+        scratch.m_fC;
     ReadExact(ar, scratch.m_szNote, sizeof scratch.m_szNote);
     scratch.m_tblConversion.Serialize(ar);
     scratch.m_tblAngle.Serialize(ar);
@@ -96,11 +90,9 @@ BOOL CRebCurve::LoadCurveFile(const CString& strName)
     // The name comes from the parameter file or a data file: it must name a file
     // in the curve folder and nothing else.
     CString path;
-    if (!JoinDataPath(CString(kCurveFolder), strName, path))
-        return FALSE;
+    if (!JoinDataPath(CString(kCurveFolder), strName, path)) return FALSE;
     CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
-        return FALSE;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) return FALSE;
     try {
         CArchive ar(&file, CArchive::load, 4096);
         Serialize(ar);
@@ -122,11 +114,10 @@ BOOL CRebCurve::LoadCurveFile(const CString& strName)
 CString CRebCurve::CurveFileOfRule(int nRule)
 {
     static const char16_t* const kFiles[] = {
-        u"China2020.cve",  u"Beijing.cve",  u"Shanghai.cve",        u"China.cve",   u"SiChuan.cve",
-        u"JIANGSU.cve",    u"China.cve",    u"Shandong.cve",        u"Shuiyun2015.cve", u"YunNan.cve",
-        u"China.cve",      u"JT3450_2019.cve", u"DBJ52_T043-2019.cve",
+        u"China2020.cve", u"Beijing.cve",     u"Shanghai.cve",        u"China.cve",       u"SiChuan.cve",
+        u"JIANGSU.cve",   u"China.cve",       u"Shandong.cve",        u"Shuiyun2015.cve", u"YunNan.cve",
+        u"China.cve",     u"JT3450_2019.cve", u"DBJ52_T043-2019.cve",
     };
-    if (nRule < 0 || nRule >= static_cast<int>(sizeof kFiles / sizeof kFiles[0]))
-        return CString(u"China.cve");
+    if (nRule < 0 || nRule >= static_cast<int>(sizeof kFiles / sizeof kFiles[0])) return CString(u"China.cve");
     return CString(kFiles[nRule]);
 }

@@ -20,7 +20,8 @@ class CStdioFile;
 class DUVFile;
 class DUVMember;
 
-class CRebCurve : public CObject {
+class CRebCurve : public CObject
+{
     DECLARE_DYNCREATE(CRebCurve)
 public:
     // Where the curve files are installed; the system only reads them.
@@ -94,13 +95,13 @@ public:
     char m_szRuleName[20];
     char m_szRegionName[20];
     int m_nSpare;
-    int m_bFormula;  // non-zero: the rebound conversion uses a R^b 10^(c d), else table 1
+    int m_bFormula; // non-zero: the rebound conversion uses a R^b 10^(c d), else table 1
     float m_fA;
     float m_fB;
     float m_fC;
-    CRebTable m_tblConversion;  // rows: rebound value; columns: carbonation depth
-    CRebTable m_tblAngle;       // rows: mean rebound value; columns: test angle in degrees
-    CRebTable m_tblSurface;     // rows: angle-corrected rebound value; columns: 1 top, 2 bottom
-    CRebTable m_tblPumping;     // rows: converted strength; columns: carbonation depth
+    CRebTable m_tblConversion; // rows: rebound value; columns: carbonation depth
+    CRebTable m_tblAngle;      // rows: mean rebound value; columns: test angle in degrees
+    CRebTable m_tblSurface;    // rows: angle-corrected rebound value; columns: 1 top, 2 bottom
+    CRebTable m_tblPumping;    // rows: converted strength; columns: carbonation depth
     char m_szNote[50];
 };

@@ -10,7 +10,8 @@
 #include "strength/data/DUVFile.h"
 #include "strength/data/RebCurve.h"
 
-namespace {
+namespace
+{
 
 constexpr float kNormalFactor = 1.645f;
 
@@ -33,8 +34,7 @@ int CRebCurve::RegionCode() const
     static const char16_t* const regions[] = {u"全国", u"江苏", u"山东", u"上海", u"浙江"};
     const CString name = recordio::GetText(m_szRegionName, sizeof m_szRegionName);
     for (int i = 0; i < 5; ++i)
-        if (name == regions[i])
-            return i;
+        if (name == regions[i]) return i;
     return kNational;
 }
 
@@ -104,13 +104,10 @@ float CRebCurve::MemberCarbonation(BOOL bAllMeasured)
         }
     const float mean = OnHalfMillimetreGrid(measured > 0 ? static_cast<float>(sum / measured) : 0.0f);
     const int region = RegionCode();
-    if (bAllMeasured || region == kZhejiang)
-        return mean;
-    const bool everyArea =
-        region != kJiangsu && m_pMember->CarbonationRange() <= 2.0f;
+    if (bAllMeasured || region == kZhejiang) return mean;
+    const bool everyArea = region != kJiangsu && m_pMember->CarbonationRange() <= 2.0f;
     for (std::size_t k = 0; k < m_arrCarbonation.size(); ++k)
-        if (everyArea || m_pMember->m_arrAreas[k].m_fCarbonation < 0.0f)
-            m_arrCarbonation[k] = mean;
+        if (everyArea || m_pMember->m_arrAreas[k].m_fCarbonation < 0.0f) m_arrCarbonation[k] = mean;
     return mean;
 }
 
@@ -204,8 +201,7 @@ float CRebCurve::MemberEstimate(int n, float fMean, float fStdDev, float fMin, f
     float estimate = 0.0f;
     switch (RegionCode()) {
     case kNational:
-        if (fMin < 10.0f)
-            return 9.9f;
+        if (fMin < 10.0f) return 9.9f;
         estimate = n < 10 ? fMin : lower;
         break;
     case kJiangsu:
@@ -215,8 +211,7 @@ float CRebCurve::MemberEstimate(int n, float fMean, float fStdDev, float fMin, f
         estimate = fMin;
         break;
     case kShanghai:
-        if (fMin < 10.0f)
-            return 9.9f;
+        if (fMin < 10.0f) return 9.9f;
         estimate = fMax > 70.0f ? fMax : n < 10 ? fMin : lower;
         break;
     default:
@@ -233,8 +228,7 @@ void CRebCurve::FlagOutOfRangeMembers()
         const bool outside = std::any_of(member.m_arrAreas.begin(), member.m_arrAreas.end(), [upper](const DUVArea& a) {
             return a.m_fFinalStrength > upper || a.m_fFinalStrength < 10.0f;
         });
-        if (!outside)
-            continue;
+        if (!outside) continue;
         member.m_fMeanStrength = -1.0f;
         member.m_fStdDev = -1.0f;
         member.m_fEstStrength = member.m_fMinStrength;
@@ -264,8 +258,7 @@ void CRebCurve::CalcBatchCoreFactor(int nDecimals)
                 sum += area.m_fCoreStrength / area.m_fStrength;
                 ++count;
             }
-    m_pDataFile->m_Project.m_fCoreFactor =
-        count > 0 ? RoundHalfEven(static_cast<float>(sum / count), nDecimals) : 1.0f;
+    m_pDataFile->m_Project.m_fCoreFactor = count > 0 ? RoundHalfEven(static_cast<float>(sum / count), nDecimals) : 1.0f;
 }
 
 void CRebCurve::BatchCoreStats(float& fMean, float& fStdDev) const
@@ -273,8 +266,7 @@ void CRebCurve::BatchCoreStats(float& fMean, float& fStdDev) const
     std::vector<float> cores;
     for (const DUVMember& member : m_pDataFile->m_arrMembers)
         for (const DUVArea& area : member.m_arrAreas)
-            if (area.m_fCoreStrength > 0.0f)
-                cores.push_back(area.m_fCoreStrength);
+            if (area.m_fCoreStrength > 0.0f) cores.push_back(area.m_fCoreStrength);
     CalcMeanStdDev(static_cast<int>(cores.size()), cores.data(), fMean, fStdDev, 0);
 }
 
@@ -316,8 +308,7 @@ BOOL CRebCurve::CheckBatchSize() const
         enough = project.m_nValidMembers >= 10;
     else if (region == kJiangsu || region == kShandong)
         enough = project.m_nValidAreas >= 100;
-    if (!enough)
-        AfxMessageBox(u"有效构件总数或测区总数太少，建议不进行批处理！", MB_OK);
+    if (!enough) AfxMessageBox(u"有效构件总数或测区总数太少，建议不进行批处理！", MB_OK);
     return enough;
 }
 
@@ -330,8 +321,7 @@ BOOL CRebCurve::CalcBatchStatistics()
     }
     std::vector<float> strengths, minima;
     for (const DUVMember& member : m_pDataFile->m_arrMembers) {
-        if (!member.m_bValid)
-            continue;
+        if (!member.m_bValid) continue;
         for (const DUVArea& area : member.m_arrAreas)
             strengths.push_back(area.m_fStrength);
         minima.push_back(member.m_fMinStrength);
@@ -353,7 +343,9 @@ BOOL CRebCurve::CheckBatchDeviation(float fMean, float fStdDev) const
 {
     bool exceeded = false;
     switch (RegionCode()) {
-    case kNational: exceeded = fMean < 25.0f ? fStdDev > 4.5f : fStdDev > 5.5f; break;
+    case kNational:
+        exceeded = fMean < 25.0f ? fStdDev > 4.5f : fStdDev > 5.5f;
+        break;
     case kShandong: {
         const float ratio = fStdDev / fMean;
         exceeded = fMean <= 25.0f ? ratio > 0.20f : fMean < 50.0f ? ratio > 0.15f : ratio > 0.12f;
@@ -362,10 +354,10 @@ BOOL CRebCurve::CheckBatchDeviation(float fMean, float fStdDev) const
     case kShanghai:
         exceeded = fMean < 25.0f ? fStdDev > 4.5f : fMean <= 50.0f ? fStdDev > 5.5f : fStdDev > 6.5f;
         break;
-    default: break;
+    default:
+        break;
     }
-    if (exceeded)
-        AfxMessageBox(u"强度标准差超差，建议不进行批处理！", MB_OK);
+    if (exceeded) AfxMessageBox(u"强度标准差超差，建议不进行批处理！", MB_OK);
     return !exceeded;
 }
 
@@ -377,13 +369,19 @@ void CRebCurve::BatchEstimate()
     float estimate = 0.0f;
     switch (RegionCode()) {
     case kNational:
-    case kShanghai: estimate = m - kNormalFactor * s; break;
-    case kJiangsu: estimate = 1.14f * std::min(m - kNormalFactor * s, project.m_fBatchMinMean); break;
+    case kShanghai:
+        estimate = m - kNormalFactor * s;
+        break;
+    case kJiangsu:
+        estimate = 1.14f * std::min(m - kNormalFactor * s, project.m_fBatchMinMean);
+        break;
     case kShandong:
         project.m_fBatchK = ToleranceFactorK(m_nRetained, project.m_fBatchConfidence);
         estimate = m - project.m_fBatchK * s;
         break;
-    default: estimate = 0.0f; break;
+    default:
+        estimate = 0.0f;
+        break;
     }
     project.m_fBatchEstimate = RoundHalfEven(estimate, 1);
 }
@@ -393,8 +391,7 @@ void CRebCurve::EvaluateBatch()
     DUVProject& project = m_pDataFile->m_Project;
     CheckBatchSize();
     EvaluateAllMembers();
-    if (!CalcBatchStatistics())
-        return;
+    if (!CalcBatchStatistics()) return;
     if (project.m_nCorrection > 0) {
         if (RegionCode() >= kShandong || project.m_bUseAmount) {
             project.m_fBatchMean = RoundHalfEven(project.m_fBatchMean + project.m_fCoreAmount, 1);
@@ -413,12 +410,10 @@ int CRebCurve::RejectBatchOutliers(std::vector<float>& values, float& fMean, flo
     const int level = m_pDataFile->m_Project.m_nOutlierLevel;
     std::size_t first = 0;
     std::size_t count = values.size();
-    if (count < 3)
-        CalcMeanStdDev(static_cast<int>(count), values.data(), fMean, fStdDev, 0);
+    if (count < 3) CalcMeanStdDev(static_cast<int>(count), values.data(), fMean, fStdDev, 0);
     while (count >= 3) {
         CalcMeanStdDev(static_cast<int>(count), values.data() + first, fMean, fStdDev, 0);
-        if (!(fStdDev > 0.0f))
-            break;
+        if (!(fStdDev > 0.0f)) break;
         const float high = (values[first + count - 1] - fMean) / fStdDev;
         const float low = (fMean - values[first]) / fStdDev;
         const float critical = GrubbsCriticalValue(static_cast<int>(count), level);
@@ -431,8 +426,7 @@ int CRebCurve::RejectBatchOutliers(std::vector<float>& values, float& fMean, flo
             break;
         }
     }
-    if (first > 0)
-        values.erase(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(first));
+    if (first > 0) values.erase(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(first));
     values.resize(count);
     return static_cast<int>(count);
 }

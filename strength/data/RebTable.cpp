@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <memory>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "base/NumericHelpers.h"
 #include "platform/base/CString.h"
@@ -18,7 +18,10 @@ IMPLEMENT_DYNCREATE(CRebTable, CObject)
 
 CRebTable::CRebTable() : m_nColumns(0), m_nRows(0), m_fStep(0.0f), m_fMin(0.0f), m_fMax(0.0f) {}
 
-CRebTable::~CRebTable() { Clear(); }
+CRebTable::~CRebTable()
+{
+    Clear();
+}
 
 void CRebTable::DeriveStep()
 {
@@ -67,8 +70,7 @@ void CRebTable::Serialize(CArchive& ar)
     if (columns < 0 || rows < 0 || (rows > 0 && columns < 2) || columns > kMaxColumns || rows > kMaxRows)
         AfxThrowArchiveException(CArchiveException::badIndex);
     const ULONGLONG body = 4ULL * static_cast<ULONGLONG>(columns) * static_cast<ULONGLONG>(rows + 1);
-    if (body > recordio::BytesLeft(ar))
-        AfxThrowArchiveException(CArchiveException::endOfFile);
+    if (body > recordio::BytesLeft(ar)) AfxThrowArchiveException(CArchiveException::endOfFile);
 
     // Keys and rows are read as one block and taken apart here, with the checks
     // reading them one by one would make: a float that is not finite is damage,
@@ -92,7 +94,7 @@ void CRebTable::Serialize(CArchive& ar)
     if (notFinite & 0x80000000u) recordio::ThrowDamaged(ar);
     if (got < body) {
         float rest;
-        in >> rest;  // the file has ended: the archive's own error
+        in >> rest; // the file has ended: the archive's own error
         AfxThrowArchiveException(CArchiveException::endOfFile);
     }
     const float* const floats = block.get();
@@ -123,12 +125,9 @@ float CRebTable::LookupCorrection(float x, float key) const
     int nRows = m_nRows;
     if (nColumns > 0 && static_cast<size_t>(nRows) * static_cast<size_t>(nColumns) > m_arrValues.size())
         nRows = static_cast<int>(m_arrValues.size() / static_cast<size_t>(nColumns));
-    if (x < m_fMin)
-        x = m_fMin;
-    if (x > m_fMax)
-        x = m_fMax;
-    if (nRows <= 0 || nColumns < 2 || m_arrKeys.size() < static_cast<size_t>(nColumns))
-        return 0.0f;
+    if (x < m_fMin) x = m_fMin;
+    if (x > m_fMax) x = m_fMax;
+    if (nRows <= 0 || nColumns < 2 || m_arrKeys.size() < static_cast<size_t>(nColumns)) return 0.0f;
 
     int column = 1;
     for (int c = 1; c < nColumns; ++c) {
@@ -142,11 +141,11 @@ float CRebTable::LookupCorrection(float x, float key) const
     int row = 0;
     for (const float* rowKey = values; row < nRows && !(*rowKey > x); rowKey += nColumns)
         ++row;
-    const auto at = [values, nColumns](int r, int c) { return values[static_cast<size_t>(r) * static_cast<size_t>(nColumns) + static_cast<size_t>(c)]; };
-    if (row == nRows)
-        return at(nRows - 1, column);
-    if (row == 0)
-        return 0.0f;
+    const auto at = [values, nColumns](int r, int c) {
+        return values[static_cast<size_t>(r) * static_cast<size_t>(nColumns) + static_cast<size_t>(c)];
+    };
+    if (row == nRows) return at(nRows - 1, column);
+    if (row == 0) return 0.0f;
 
     const float x0 = at(row - 1, 0), y0 = at(row - 1, column);
     const float x1 = at(row, 0), y1 = at(row, column);
@@ -207,7 +206,8 @@ void CRebTable::Renumber(int nFromRow)
 {
     for (int r = nFromRow < 0 ? 0 : nFromRow; r < m_nRows; ++r)
         if (m_nColumns > 0)
-            m_arrValues[static_cast<size_t>(r) * static_cast<size_t>(m_nColumns)] = m_fMin + static_cast<float>(r) * m_fStep;
+            m_arrValues[static_cast<size_t>(r) * static_cast<size_t>(m_nColumns)] =
+                m_fMin + static_cast<float>(r) * m_fStep;
 }
 
 void CRebTable::InitRows()
@@ -225,21 +225,23 @@ void CRebTable::ClearRows()
 
 void CRebTable::InsertRowBefore(int nRow)
 {
-    if (nRow < 0 || nRow > m_nRows)
-        return;
+    if (nRow < 0 || nRow > m_nRows) return;
     const size_t width = static_cast<size_t>(m_nColumns);
-    m_arrValues.insert(m_arrValues.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(nRow) * width), width, 0.0f);
+    m_arrValues.insert(m_arrValues.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(nRow) * width), width,
+                       0.0f);
     ++m_nRows;
     m_fMax += m_fStep;
     Renumber(nRow);
 }
 
-void CRebTable::InsertRowAfter(int nRow) { InsertRowBefore(nRow + 1); }
+void CRebTable::InsertRowAfter(int nRow)
+{
+    InsertRowBefore(nRow + 1);
+}
 
 void CRebTable::DeleteRow(int nRow)
 {
-    if (nRow < 0 || nRow >= m_nRows)
-        return;
+    if (nRow < 0 || nRow >= m_nRows) return;
     const size_t width = static_cast<size_t>(m_nColumns);
     const auto first = m_arrValues.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(nRow) * width);
     m_arrValues.erase(first, first + static_cast<std::ptrdiff_t>(width));

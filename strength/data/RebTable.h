@@ -17,7 +17,8 @@
 class CArchive;
 class CStdioFile;
 
-class CRebTable : public CObject {
+class CRebTable : public CObject
+{
     DECLARE_DYNCREATE(CRebTable)
 public:
     // Limits of a table taken from a file: anything larger is a damaged file.

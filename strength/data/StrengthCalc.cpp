@@ -15,7 +15,8 @@
 #include "strength/data/StrengthTables.h"
 #include "strength/data/TestArea.h"
 
-namespace {
+namespace
+{
 
 // The estimate's multiplier, whatever confidence the record names.
 constexpr float kEstimateK = 1.645f;
@@ -26,8 +27,7 @@ template <int Columns>
 float LookupKeyedColumn(const CNumCalc& calc, const float* rowKeys, const float (*table)[Columns], int nRows, float x,
                         int column)
 {
-    if (nRows <= 0 || column < 0 || column >= Columns)
-        return 0.0f;
+    if (nRows <= 0 || column < 0 || column >= Columns) return 0.0f;
     x = std::clamp(x, rowKeys[0], rowKeys[nRows - 1]);
     float value = table[nRows - 1][column];
     for (int i = 0; i < nRows; ++i) {
@@ -43,7 +43,7 @@ float LookupKeyedColumn(const CNumCalc& calc, const float* rowKeys, const float 
     return value > 0.0f ? calc.RoundToDigits(value, 1) : value;
 }
 
-}  // namespace
+} // namespace
 
 CStrengthCalc::CStrengthCalc() : m_pCurveRecord(nullptr), m_pRebCurve(nullptr), m_nAreaPoints(0) {}
 
@@ -51,7 +51,10 @@ CStrengthCalc::~CStrengthCalc() = default;
 
 // The record's curve as the settings show it: a rule, type or coefficient no
 // row has is evaluated as the default curve whole.
-int CStrengthCalc::Rule() const { return m_pCurveRecord ? m_pCurveRecord->ShownCurve().nRule : 0; }
+int CStrengthCalc::Rule() const
+{
+    return m_pCurveRecord ? m_pCurveRecord->ShownCurve().nRule : 0;
+}
 
 int CStrengthCalc::AreaCount(const CStrengthComponent& component)
 {
@@ -59,7 +62,8 @@ int CStrengthCalc::AreaCount(const CStrengthComponent& component)
     return std::clamp(static_cast<int>(component.m_nAreaCount), 0, held);
 }
 
-namespace {
+namespace
+{
 
 // A crafted file can hold finite values whose results are not (a sound time of
 // 1e-30 s gives an infinite velocity, a huge velocity an infinite strength). Such
@@ -73,17 +77,16 @@ void KeepFinite(std::initializer_list<float*> results)
 
 void KeepAreaResultsFinite(CTestArea& a)
 {
-    KeepFinite({&a.m_fVelocity, &a.m_fCorrVelocity, &a.m_fDistanceFactor, &a.m_fVelocityStep, &a.m_fRm,
-                &a.m_fAngleCorr, &a.m_fSurfaceCorr, &a.m_fCorrRebound, &a.m_fConvStrength, &a.m_fStrengthOffset,
-                &a.m_fStrength, &a.m_fCorrStrength});
+    KeepFinite({&a.m_fVelocity, &a.m_fCorrVelocity, &a.m_fDistanceFactor, &a.m_fVelocityStep, &a.m_fRm, &a.m_fAngleCorr,
+                &a.m_fSurfaceCorr, &a.m_fCorrRebound, &a.m_fConvStrength, &a.m_fStrengthOffset, &a.m_fStrength,
+                &a.m_fCorrStrength});
 }
 
-}  // namespace
+} // namespace
 
 void CStrengthCalc::CalcComponentStrength(CSonicFile& file, CStrengthData& data)
 {
-    if (!m_pCurveRecord)
-        m_pCurveRecord = &data.m_CurveRecord;
+    if (!m_pCurveRecord) m_pCurveRecord = &data.m_CurveRecord;
     CCurveRecord& curve = *m_pCurveRecord;
     CStrengthComponent& component = data.m_Component;
 
@@ -131,8 +134,7 @@ void CStrengthCalc::CalcComponentStrength(CSonicFile& file, CStrengthData& data)
 
 void CStrengthCalc::CalcAllAreas(CStrengthComponent& component, int nPass)
 {
-    if (nPass == 0)
-        component.m_fMeanCarbonation = MeanCarbonation(component);
+    if (nPass == 0) component.m_fMeanCarbonation = MeanCarbonation(component);
     component.m_fCarbonationRange = component.GetCarbonationRange();
     component.m_nCarbonatedAreas = static_cast<SHORT>(component.CountCarbonatedAreas());
     const int n = AreaCount(component);
@@ -158,8 +160,7 @@ float CStrengthCalc::MeanCarbonation(CStrengthComponent& component)
             ++count;
         }
     }
-    if (count == 0)
-        return 0.0f;
+    if (count == 0) return 0.0f;
     const float mean = static_cast<float>(sum / count);
     // On the 0.5 mm grid: doubled, rounded to a whole number (ties to even), halved.
     return RoundToDigits(mean * 2.0f, 0) / 2.0f;
@@ -225,12 +226,10 @@ float CStrengthCalc::CalcCorrectedVelocity(CStrengthComponent& component, CTestA
     const SHORT surface = settinglimits::ShownWithinRow(component.m_nSurface, settinglimits::kStrengthSurface);
     if (rule == 5) {
         // 4
-        if (surface > 0)
-            v = 1.03f * v;
+        if (surface > 0) v = 1.03f * v;
         v = RoundToDigits(v, 2);
         // A column selector from a file outside the table's four columns takes the default.
-        const int selector =
-            (component.m_nDistanceColumn <= 3) ? static_cast<int>(component.m_nDistanceColumn) : 1;
+        const int selector = (component.m_nDistanceColumn <= 3) ? static_cast<int>(component.m_nDistanceColumn) : 1;
         const float k = LookupDistanceFactor(area.m_fDistance, selector + 1);
         area.m_fDistanceFactor = k;
         v = RoundToDigits(k * v, 2);
@@ -240,8 +239,7 @@ float CStrengthCalc::CalcCorrectedVelocity(CStrengthComponent& component, CTestA
     } else {
         // 5
         float k = 1.0f;
-        if (rule != 0 && surface > 0)
-            k = 1.034f;
+        if (rule != 0 && surface > 0) k = 1.034f;
         v = RoundToDigits(k * v, 2);
         area.m_fDistanceFactor = 1.0f;
         area.m_fVelocityStep = 0.0f;
@@ -257,10 +255,8 @@ float CStrengthCalc::LookupDistanceFactor(float fDistance, int nColumn)
     nColumn = std::clamp(nColumn, 1, 4);
     const float first = g_DistanceFactorTable[0][0];
     const float last = g_DistanceFactorTable[kDistanceFactorRows - 1][0];
-    if (!(fDistance >= first))
-        fDistance = first;
-    if (fDistance > last)
-        fDistance = last;
+    if (!(fDistance >= first)) fDistance = first;
+    if (fDistance > last) fDistance = last;
     float k = g_DistanceFactorTable[kDistanceFactorRows - 1][nColumn];
     for (int i = 0; i < kDistanceFactorRows; ++i) {
         const float key = g_DistanceFactorTable[i][0];
@@ -279,27 +275,19 @@ float CStrengthCalc::LookupDistanceFactor(float fDistance, int nColumn)
 
 float CStrengthCalc::VelocityStepCorrection(SHORT nMode, float v)
 {
-    if (nMode == 0)
-        return 0.0f;
+    if (nMode == 0) return 0.0f;
     if (nMode == 1) {
         v = std::clamp(v, 3.4f, 4.5f);
-        if (v < 3.7f)
-            return 0.43f;
-        if (v < 3.9f)
-            return 0.42f;
-        if (v < 4.4f)
-            return 0.40f;
+        if (v < 3.7f) return 0.43f;
+        if (v < 3.9f) return 0.42f;
+        if (v < 4.4f) return 0.40f;
         return 0.38f;
     }
     v = std::clamp(v, 4.2f, 5.46f);
-    if (v < 4.6f)
-        return -0.20f;
-    if (v < 4.7f)
-        return -0.23f;
-    if (v < 5.05f)
-        return -0.25f;
-    if (v < 5.3f)
-        return -0.30f;
+    if (v < 4.6f) return -0.20f;
+    if (v < 4.7f) return -0.23f;
+    if (v < 5.05f) return -0.25f;
+    if (v < 5.3f) return -0.30f;
     return -0.35f;
 }
 
@@ -316,8 +304,7 @@ void CStrengthCalc::CalcCorrectedRebound(CStrengthComponent& component, CTestAre
     float rm = static_cast<float>(sum) / 10.0f;
 
     // 3: no readings: the value the operator typed.
-    if (rm <= 0.001f)
-        rm = area.m_fRm;
+    if (rm <= 0.001f) rm = area.m_fRm;
 
     // 4
     if (!(rm > 0.0f)) {
@@ -411,13 +398,11 @@ float CStrengthCalc::MeanAreaStrength(CStrengthData& data, BOOL bCoredOnly)
     const int n = AreaCount(component);
     for (int i = 0; i < n; ++i) {
         const CTestArea& area = component.m_arrAreas[i];
-        if (bCoredOnly && !(area.m_fCoreStrength > 0.0f))
-            continue;
+        if (bCoredOnly && !(area.m_fCoreStrength > 0.0f)) continue;
         sum += area.m_fStrength;
         ++count;
     }
-    if (count == 0)
-        return 0.0f;
+    if (count == 0) return 0.0f;
     return RoundToDigits(static_cast<float>(sum / count), 1);
 }
 
@@ -445,8 +430,7 @@ void CStrengthCalc::CoreStrengthStats(CStrengthData& data, float& mean, float& d
     const CStrengthComponent& component = data.m_Component;
     const int n = AreaCount(component);
     for (int i = 0; i < n; ++i)
-        if (component.m_arrAreas[i].m_fCoreStrength > 0.0f)
-            cores.push_back(component.m_arrAreas[i].m_fCoreStrength);
+        if (component.m_arrAreas[i].m_fCoreStrength > 0.0f) cores.push_back(component.m_arrAreas[i].m_fCoreStrength);
     MeanStdDev(static_cast<int>(cores.size()), cores.data(), mean, deviation, TRUE);
 }
 
@@ -589,18 +573,15 @@ int CStrengthCalc::RejectOutliers(float* values, int n)
     float m = 0.0f, s = 0.0f;
     while (n >= 3) {
         MeanStdDev(n, values, m, s, TRUE);
-        if (!(s > 0.0f))
-            break;
+        if (!(s > 0.0f)) break;
         const float high = (values[n - 1] - m) / s;
         const float low = (m - values[0]) / s;
         const float critical = GrubbsCriticalValue(n, m_pCurveRecord ? m_pCurveRecord->m_nOutlierLevel : 0);
         if (high > low) {
-            if (high <= critical)
-                break;
+            if (high <= critical) break;
             --n;
         } else if (low > high) {
-            if (low <= critical)
-                break;
+            if (low <= critical) break;
             for (int i = 1; i < n; ++i)
                 values[i - 1] = values[i];
             --n;

@@ -23,7 +23,8 @@ class CStrengthComponent;
 class CStrengthData;
 class CTestArea;
 
-class CStrengthCalc : public CNumCalc {
+class CStrengthCalc : public CNumCalc
+{
 public:
     CStrengthCalc();
     ~CStrengthCalc() override;

@@ -7,15 +7,16 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/files/Archive.h"
 #include "framework/SettingLimits.h"
+#include "platform/files/Archive.h"
 #include "records/RecordFields.h"
 #include "records/RecordIo.h"
 #include "strength/data/TestPara.h"
 
 using namespace recordio;
 
-namespace {
+namespace
+{
 
 constexpr SHORT kAngles[] = {90, 60, 45, 30, 0, -30, -45, -60, -90};
 
@@ -41,12 +42,12 @@ void SetCaptions(Captions& texts)
     std::memcpy(texts, converted.texts, sizeof texts);
 }
 
-}  // namespace
+} // namespace
 
 CStrengthComponent::CStrengthComponent()
-    : m_nSpare0(0), m_nSpare2(1), m_szName{}, m_nGrade(20), m_szDate{}, m_szDate2{}, m_nStepMode(0),
-      m_szInstrument{}, m_nDistanceColumn(1), m_szInstrument2{}, m_bVelocityCorr(0), m_fVelocityFactor(1.0f),
-      m_nAreaCount(0), m_nAngle(0), m_nSurface(0), m_nAngle2(0), m_nSurface2(0), m_nSpare328{}, m_nL1(50), m_nL2(50),
+    : m_nSpare0(0), m_nSpare2(1), m_szName{}, m_nGrade(20), m_szDate{}, m_szDate2{}, m_nStepMode(0), m_szInstrument{},
+      m_nDistanceColumn(1), m_szInstrument2{}, m_bVelocityCorr(0), m_fVelocityFactor(1.0f), m_nAreaCount(0),
+      m_nAngle(0), m_nSurface(0), m_nAngle2(0), m_nSurface2(0), m_nSpare328{}, m_nL1(50), m_nL2(50),
       m_fMeanCarbonation(0.0f), m_fMeanStrength(0.0f), m_fStdDev(0.0f), m_fMinStrength(0.0f), m_fEstStrength(0.0f),
       m_nSpare404(0), m_fEstByStat(0.0f), m_fEstByMin(0.0f), m_nCarbonatedAreas(0), m_fCarbonationRange(0.0f)
 {
@@ -71,11 +72,13 @@ template <class Io> void CStrengthComponent::Fields(Io& io)
     // The velocity step's selector: the correction takes every value (only 1
     // and 2 correct), as the instrument that measured set it.
     io.Num(m_nStepMode, kFreeNumber);
-    for (auto& text : m_szInstrument) io.Text(text, sizeof text);
+    for (auto& text : m_szInstrument)
+        io.Text(text, sizeof text);
     // The distance table's column: the calculation holds it to the table's
     // four columns itself.
     io.Num(m_nDistanceColumn, kFreeNumber);
-    for (auto& text : m_szInstrument2) io.Text(text, sizeof text);
+    for (auto& text : m_szInstrument2)
+        io.Text(text, sizeof text);
     io.Skip(50);
     io.Num(m_bVelocityCorr, kStrengthVelocityCorr, Outside::Shown);
     io.Num(m_fVelocityFactor, kStrengthVelocityFactor, Outside::Shown);
@@ -84,7 +87,8 @@ template <class Io> void CStrengthComponent::Fields(Io& io)
     io.Num(m_nSurface, kStrengthSurface, Outside::Shown);
     io.Num(m_nAngle2, kStrengthAngle, Outside::Shown);
     io.Num(m_nSurface2, kStrengthSurface, Outside::Shown);
-    for (SHORT& spare : m_nSpare328) io.Num(spare, kFreeNumber);
+    for (SHORT& spare : m_nSpare328)
+        io.Num(spare, kFreeNumber);
     io.Num(m_nL1, kStrengthLeg, Outside::Shown);
     io.Num(m_nL2, kStrengthLeg, Outside::Shown);
     io.Skip(46);
@@ -128,7 +132,8 @@ void CStrengthComponent::Write(CArchive& ar) const
     SHORT areaCount = m_nAreaCount < 0 ? 0 : m_nAreaCount;
     recordfields::Out out(ar);
     const_cast<CStrengthComponent&>(*this).Fields(out);
-    for (int i = 0; i < areaCount; ++i) m_arrAreas[i].Write(ar);
+    for (int i = 0; i < areaCount; ++i)
+        m_arrAreas[i].Write(ar);
 }
 
 void CStrengthComponent::ResetFromParams(const CTestPara& para)

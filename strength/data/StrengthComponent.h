@@ -14,7 +14,8 @@
 class CArchive;
 class CTestPara;
 
-class CStrengthComponent {
+class CStrengthComponent
+{
 public:
     static constexpr int kRecordSize = 454;
     static constexpr int kInstrumentTexts = 5;
@@ -46,7 +47,7 @@ public:
     WORD m_nSpare0;
     WORD m_nSpare2;
     char m_szName[20];
-    WORD m_nGrade;               // MPa, 20 for C20
+    WORD m_nGrade; // MPa, 20 for C20
     char m_szDate[16];
     char m_szDate2[16];
     WORD m_nStepMode;
@@ -57,21 +58,21 @@ public:
     WORD m_bVelocityCorr;
     float m_fVelocityFactor;
     SHORT m_nAreaCount;
-    SHORT m_nAngle;              // degrees
-    SHORT m_nSurface;            // 0 side, 1 top, 2 bottom
+    SHORT m_nAngle;   // degrees
+    SHORT m_nSurface; // 0 side, 1 top, 2 bottom
     SHORT m_nAngle2;
     SHORT m_nSurface2;
     SHORT m_nSpare328[3];
-    SHORT m_nL1;                 // mm
-    SHORT m_nL2;                 // mm
-    float m_fMeanCarbonation;    // mm in steps of 0.5, result
-    float m_fMeanStrength;       // MPa, result
-    float m_fStdDev;             // result
-    float m_fMinStrength;        // result
-    float m_fEstStrength;        // result
+    SHORT m_nL1;              // mm
+    SHORT m_nL2;              // mm
+    float m_fMeanCarbonation; // mm in steps of 0.5, result
+    float m_fMeanStrength;    // MPa, result
+    float m_fStdDev;          // result
+    float m_fMinStrength;     // result
+    float m_fEstStrength;     // result
     WORD m_nSpare404;
-    float m_fEstByStat;          // rule 11, result
-    float m_fEstByMin;           // rule 11, result
+    float m_fEstByStat; // rule 11, result
+    float m_fEstByMin;  // rule 11, result
 
     CArray<CTestArea> m_arrAreas;
     // Not stored; the calculation sets them before it uses them.

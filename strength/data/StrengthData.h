@@ -7,7 +7,8 @@
 
 class CArchive;
 
-class CStrengthData {
+class CStrengthData
+{
 public:
     void Read(CArchive& ar, int nVersion, int nSlots);
     void Write(CArchive& ar) const;

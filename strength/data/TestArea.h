@@ -14,7 +14,8 @@
 
 class CArchive;
 
-class CTestArea {
+class CTestArea
+{
 public:
     static constexpr int kFixedSize = 110;
     static constexpr int kSlotSize = 10;
@@ -36,27 +37,27 @@ public:
     // valid 1, the values of the slots both counts hold kept.
     void ResizeSlots(int nSlots);
 
-    WORD m_nAreaNo;                  // from 1
-    CArray<float> m_pSoundTimes;     // µs, arrival time - zero time
-    CArray<float> m_pArrivalTimes;   // µs
-    CArray<WORD> m_pValid;           // 1 valid
-    float m_fDistance;               // mm
+    WORD m_nAreaNo;                // from 1
+    CArray<float> m_pSoundTimes;   // µs, arrival time - zero time
+    CArray<float> m_pArrivalTimes; // µs
+    CArray<WORD> m_pValid;         // 1 valid
+    float m_fDistance;             // mm
     SHORT m_nRebound[kReboundCount];
-    float m_fCarbonation;            // mm; negative: not measured
-    float m_fVelocity;               // km/s, result
-    float m_fDistanceFactor;         // result
-    float m_fVelocityStep;           // result
-    float m_fCorrVelocity;           // km/s, result
-    float m_fRm;                     // mean rebound; typed when no readings are given
-    float m_fAngleCorr;              // result
-    float m_fSurfaceCorr;            // result
-    float m_fCorrRebound;            // result
-    float m_fConvStrength;           // MPa, result
-    float m_fStrengthOffset;         // result, 0
-    float m_fStrength;               // MPa, before the core correction
-    float m_fCorrStrength;           // MPa, after the core correction
-    float m_fCoreStrength;           // MPa typed; above 0 marks a cored area
-    float m_fDistance2;              // mm
+    float m_fCarbonation;    // mm; negative: not measured
+    float m_fVelocity;       // km/s, result
+    float m_fDistanceFactor; // result
+    float m_fVelocityStep;   // result
+    float m_fCorrVelocity;   // km/s, result
+    float m_fRm;             // mean rebound; typed when no readings are given
+    float m_fAngleCorr;      // result
+    float m_fSurfaceCorr;    // result
+    float m_fCorrRebound;    // result
+    float m_fConvStrength;   // MPa, result
+    float m_fStrengthOffset; // result, 0
+    float m_fStrength;       // MPa, before the core correction
+    float m_fCorrStrength;   // MPa, after the core correction
+    float m_fCoreStrength;   // MPa typed; above 0 marks a cored area
+    float m_fDistance2;      // mm
     // Not stored: 1 once the main dialog stored a point here, else the version
     // of the file the area was read from.
     SHORT m_nState;

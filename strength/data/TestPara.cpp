@@ -72,12 +72,11 @@ template void CTestPara::TransferFields(RowLister&);
 CTestPara::CTestPara(const CString& strDeviceType)
     : m_nStorage(0), m_szFolder{}, m_szProject{}, m_szComponent{}, m_nAreaCount(10), m_nPointsPerArea(3),
       m_fDistance(200.0f), m_szDate{}, m_fInterval(0.4f), m_nSampleLength(2048), m_nVoltage(500), m_nTestMethod(0),
-      m_bVelocityCorr(0), m_nReg08(100), m_fZeroTime(10.0f), m_nChannel(1), m_fZeroTime1(10.0f),
-      m_fZeroTime2(10.0f), m_fL1(50.0f), m_fL2(50.0f), m_fDistance2(450.0f), m_nRule(0), m_szCurveFile{},
-      m_nAggregate(0), m_fCoefA(0.0056f), m_fCoefB(1.439f), m_fCoefC(1.769f), m_fCoefD(0.0f),
-      m_fVelocityFactor(1.0f), m_nAngleIndex(4), m_nSurface(0), m_nGradeIndex(7), m_nOutlierFlag(1),
-      m_fConfidence(0.95f), m_nModelClass(0), m_nSpare426(1), m_nBaseline(0), m_nCementType(0), m_nWaveJudge(0),
-      m_fDefaultRm(0.0f)
+      m_bVelocityCorr(0), m_nReg08(100), m_fZeroTime(10.0f), m_nChannel(1), m_fZeroTime1(10.0f), m_fZeroTime2(10.0f),
+      m_fL1(50.0f), m_fL2(50.0f), m_fDistance2(450.0f), m_nRule(0), m_szCurveFile{}, m_nAggregate(0), m_fCoefA(0.0056f),
+      m_fCoefB(1.439f), m_fCoefC(1.769f), m_fCoefD(0.0f), m_fVelocityFactor(1.0f), m_nAngleIndex(4), m_nSurface(0),
+      m_nGradeIndex(7), m_nOutlierFlag(1), m_fConfidence(0.95f), m_nModelClass(0), m_nSpare426(1), m_nBaseline(0),
+      m_nCementType(0), m_nWaveJudge(0), m_fDefaultRm(0.0f)
 {
     SetAscii(m_szFolder, "Strength");
     SetAscii(m_szProject, "SITE");
@@ -180,21 +179,20 @@ void CTestPara::Reset(WORD nStorageSel)
 
 BOOL CTestPara::ParamsDiffer(const CTestPara& o) const
 {
-    bool same = SameText(m_szFolder, sizeof m_szFolder, o.m_szFolder, sizeof o.m_szFolder) &&
-                SameText(m_szProject, sizeof m_szProject, o.m_szProject, sizeof o.m_szProject) &&
-                SameText(m_szComponent, sizeof m_szComponent, o.m_szComponent, sizeof o.m_szComponent) &&
-                m_nAreaCount == o.m_nAreaCount && m_nPointsPerArea == o.m_nPointsPerArea &&
-                m_fDistance == o.m_fDistance && SameText(m_szDate, sizeof m_szDate, o.m_szDate, sizeof o.m_szDate) &&
-                m_fDistance2 == o.m_fDistance2 && m_fInterval == o.m_fInterval &&
-                m_nSampleLength == o.m_nSampleLength && m_nVoltage == o.m_nVoltage &&
-                m_nTestMethod == o.m_nTestMethod && m_nReg08 == o.m_nReg08 && m_fZeroTime == o.m_fZeroTime &&
-                m_nRule == o.m_nRule &&
-                SameText(m_szCurveFile, sizeof m_szCurveFile, o.m_szCurveFile, sizeof o.m_szCurveFile) &&
-                m_nAggregate == o.m_nAggregate && m_fCoefA == o.m_fCoefA && m_fCoefB == o.m_fCoefB &&
-                m_fCoefC == o.m_fCoefC && m_fCoefD == o.m_fCoefD && m_fVelocityFactor == o.m_fVelocityFactor &&
-                m_nAngleIndex == o.m_nAngleIndex && m_nSurface == o.m_nSurface && m_nGradeIndex == o.m_nGradeIndex &&
-                m_nOutlierFlag == o.m_nOutlierFlag && m_fConfidence == o.m_fConfidence &&
-                m_nCementType == o.m_nCementType;
+    bool same =
+        SameText(m_szFolder, sizeof m_szFolder, o.m_szFolder, sizeof o.m_szFolder) &&
+        SameText(m_szProject, sizeof m_szProject, o.m_szProject, sizeof o.m_szProject) &&
+        SameText(m_szComponent, sizeof m_szComponent, o.m_szComponent, sizeof o.m_szComponent) &&
+        m_nAreaCount == o.m_nAreaCount && m_nPointsPerArea == o.m_nPointsPerArea && m_fDistance == o.m_fDistance &&
+        SameText(m_szDate, sizeof m_szDate, o.m_szDate, sizeof o.m_szDate) && m_fDistance2 == o.m_fDistance2 &&
+        m_fInterval == o.m_fInterval && m_nSampleLength == o.m_nSampleLength && m_nVoltage == o.m_nVoltage &&
+        m_nTestMethod == o.m_nTestMethod && m_nReg08 == o.m_nReg08 && m_fZeroTime == o.m_fZeroTime &&
+        m_nRule == o.m_nRule &&
+        SameText(m_szCurveFile, sizeof m_szCurveFile, o.m_szCurveFile, sizeof o.m_szCurveFile) &&
+        m_nAggregate == o.m_nAggregate && m_fCoefA == o.m_fCoefA && m_fCoefB == o.m_fCoefB && m_fCoefC == o.m_fCoefC &&
+        m_fCoefD == o.m_fCoefD && m_fVelocityFactor == o.m_fVelocityFactor && m_nAngleIndex == o.m_nAngleIndex &&
+        m_nSurface == o.m_nSurface && m_nGradeIndex == o.m_nGradeIndex && m_nOutlierFlag == o.m_nOutlierFlag &&
+        m_fConfidence == o.m_fConfidence && m_nCementType == o.m_nCementType;
     return same ? FALSE : TRUE;
 }
 

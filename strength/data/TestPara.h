@@ -19,7 +19,8 @@
 class CProjectDoc;
 
 // The image, Load, Save and the model table come from ParamFile.
-class CTestPara : public paramimage::ParamFile<CTestPara, 474> {
+class CTestPara : public paramimage::ParamFile<CTestPara, 474>
+{
 public:
     // Result of FetchFromDocument for a document whose settings cannot be
     // taken: the caller refuses the file as damaged.
@@ -79,50 +80,50 @@ public:
     void ClampNumbers();
     void ClampNames();
 
-    WORD m_nStorage;           // 0 storage card, 1 flash disk
+    WORD m_nStorage; // 0 storage card, 1 flash disk
     char m_szFolder[100];
     char m_szProject[100];
     char m_szComponent[20];
     WORD m_nAreaCount;
     WORD m_nPointsPerArea;
-    float m_fDistance;         // mm
+    float m_fDistance; // mm
     char m_szDate[16];
-    float m_fInterval;         // µs
+    float m_fInterval; // µs
     WORD m_nSampleLength;
-    WORD m_nVoltage;           // V
+    WORD m_nVoltage; // V
     // The test method of the settings page (0 opposed, 1 surface, 2 corner);
     // every component carries it as its m_nExtraParam.
     WORD m_nTestMethod;
     WORD m_bVelocityCorr;
     WORD m_nReg08;
-    float m_fZeroTime;         // µs
-    WORD m_nChannel;           // 1 first, 2 second
+    float m_fZeroTime; // µs
+    WORD m_nChannel;   // 1 first, 2 second
     float m_fZeroTime1;
     float m_fZeroTime2;
-    float m_fL1;               // mm
-    float m_fL2;               // mm
-    float m_fDistance2;        // mm
-    WORD m_nRule;              // 0..12
+    float m_fL1;        // mm
+    float m_fL2;        // mm
+    float m_fDistance2; // mm
+    WORD m_nRule;       // 0..12
     char m_szCurveFile[20];
-    WORD m_nAggregate;         // under rule 12 the sand type
+    WORD m_nAggregate; // under rule 12 the sand type
     float m_fCoefA;
     float m_fCoefB;
     float m_fCoefC;
     float m_fCoefD;
     float m_fVelocityFactor;
-    WORD m_nAngleIndex;        // 0..8: 90, 60, 45, 30, 0, -30, -45, -60, -90 degrees
-    WORD m_nSurface;           // 0 side, 1 top, 2 bottom
-    WORD m_nGradeIndex;        // grade = index x 5 + 10
+    WORD m_nAngleIndex; // 0..8: 90, 60, 45, 30, 0, -30, -45, -60, -90 degrees
+    WORD m_nSurface;    // 0 side, 1 top, 2 bottom
+    WORD m_nGradeIndex; // grade = index x 5 + 10
     WORD m_nOutlierFlag;
     float m_fConfidence;
     WORD m_nModelClass;
     WORD m_nSpare426;
     WORD m_nBaseline;
-    WORD m_nCementType;        // rule 11
+    WORD m_nCementType; // rule 11
 
     // Not stored in the image.
-    WORD m_nWaveJudge;         // first-wave judgement 0 old, 1 new
-    float m_fDefaultRm;        // mean rebound value offered for typed areas
+    WORD m_nWaveJudge;  // first-wave judgement 0 old, 1 new
+    float m_fDefaultRm; // mean rebound value offered for typed areas
     // The method an opened component's word that names no method (55 in a
     // component from before the method was stamped) was read as, -1 when the
     // word named its method. ApplyToDocument leaves such a word while the

@@ -16,7 +16,8 @@ using namespace recordio;
 using namespace paramimage;
 using namespace settinglimits;
 
-namespace {
+namespace
+{
 
 constexpr WORD kCornerMethod = 2;
 
@@ -28,7 +29,7 @@ float SoundTime(float arrival, float zeroTime)
     return std::isfinite(t) ? t : 0.0f;
 }
 
-}  // namespace
+} // namespace
 
 int CTestPara::ApplyToDocument(CProjectDoc* pDoc, const CTestPara* pShown) const
 {

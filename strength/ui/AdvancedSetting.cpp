@@ -29,7 +29,8 @@ ON_BN_CLICKED(IDC_SHOW_SAMPLING, OnShowSampling)
 ON_BN_CLICKED(IDC_SHOW_CALC, OnShowCalc)
 END_MESSAGE_MAP()
 
-namespace {
+namespace
+{
 
 // The controls shown under Sampling.
 constexpr int kSamplingGroup[] = {1042, 1043, 1044, 1045, 1046, 1050, 1051, 1054, 1004, 1169, 1170, 1171, 1172, 1037};
@@ -39,7 +40,7 @@ const CString (&WaveJudges())[kWaveJudgeRows]
     return ByLanguage(g_UiState.m_nLanguage, g_strWaveJudgeCh, g_strWaveJudgeEn);
 }
 
-}  // namespace
+} // namespace
 
 CAdvancedSetting::CAdvancedSetting(CWnd* pParent) : CSamplingSettingsDlg(pParent), m_pCountPage(new CCountSettingPag) {}
 
@@ -50,9 +51,15 @@ CAdvancedSetting::~CAdvancedSetting()
     m_pCountPage = nullptr;
 }
 
-SamplingFields CAdvancedSetting::BlockSampling() const { return SamplingFieldsOf(g_TestPara); }
+SamplingFields CAdvancedSetting::BlockSampling() const
+{
+    return SamplingFieldsOf(g_TestPara);
+}
 
-void CAdvancedSetting::StoreBlockSampling(const SamplingFields& fields) { StoreSamplingFields(g_TestPara, fields); }
+void CAdvancedSetting::StoreBlockSampling(const SamplingFields& fields)
+{
+    StoreSamplingFields(g_TestPara, fields);
+}
 
 void CAdvancedSetting::DoDataExchange(CDataExchange* pDX)
 {
@@ -90,7 +97,10 @@ BOOL CAdvancedSetting::OnInitDialog()
     return TRUE;
 }
 
-CString CAdvancedSetting::FormatInterval(float interval) { return ::FormatInterval(interval); }
+CString CAdvancedSetting::FormatInterval(float interval)
+{
+    return ::FormatInterval(interval);
+}
 
 float CAdvancedSetting::LimitValue(float x, float low, float high)
 {

@@ -10,12 +10,13 @@
 #pragma once
 
 #include "framework/SamplingSettingsDlg.h"
-#include "strength/data/TestPara.h"
 #include "platform/ui/Edit.h"
+#include "strength/data/TestPara.h"
 
 class CCountSettingPag;
 
-class CAdvancedSetting : public CSamplingSettingsDlg {
+class CAdvancedSetting : public CSamplingSettingsDlg
+{
     DECLARE_DYNAMIC(CAdvancedSetting)
 public:
     enum {

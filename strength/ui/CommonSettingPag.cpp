@@ -24,7 +24,8 @@ IMPLEMENT_DYNAMIC(CCommonSettingPag, CDataSettingsPage)
 
 using namespace settinglimits;
 
-namespace {
+namespace
+{
 
 // The rule of the highway standard: six points per area on the surface.
 constexpr WORD kHighwayRule = 11;
@@ -61,7 +62,7 @@ float CornerDistance(float l1, float l2)
     return CTestPara::CornerDistance(l1, l2);
 }
 
-}  // namespace
+} // namespace
 
 CCommonSettingPag::CCommonSettingPag()
     : CDataSettingsPage(IDD, FactsOfBlock(g_TestPara, kComponentExtension, kProjectFieldBytes, kComponentFieldBytes,

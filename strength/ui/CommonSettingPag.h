@@ -27,7 +27,8 @@
 
 class CTestPara;
 
-class CCommonSettingPag : public CDataSettingsPage {
+class CCommonSettingPag : public CDataSettingsPage
+{
     DECLARE_DYNAMIC(CCommonSettingPag)
 public:
     enum { IDD = 135 };

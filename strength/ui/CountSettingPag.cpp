@@ -5,8 +5,8 @@
 #include "framework/DataNames.h"
 #include "framework/DialogHelpers.h"
 #include "framework/FieldInput.h"
-#include "framework/SettingLimits.h"
 #include "framework/LangText.h"
+#include "framework/SettingLimits.h"
 #include "framework/UiState.h"
 #include "platform/ui/DataExchange.h"
 #include "strength/data/RebCurve.h"
@@ -21,7 +21,8 @@ BEGIN_MESSAGE_MAP(CCountSettingPag, CPropertyPage)
 ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
-namespace {
+namespace
+{
 
 constexpr int kCountHighwayRule = 11;
 constexpr int kGuizhouRule = 12;
@@ -59,7 +60,7 @@ void MoveOnto(CWnd* page, int id, int onto)
     control->MoveWindow(&rect, TRUE);
 }
 
-}  // namespace
+} // namespace
 
 CCountSettingPag::CCountSettingPag() : CPropertyPage(IDD) {}
 

@@ -14,7 +14,8 @@
 
 class CStrengthDlg;
 
-class CSettingDlg : public CDataSettingsDlg<CTestPara, CCommonSettingPag> {
+class CSettingDlg : public CDataSettingsDlg<CTestPara, CCommonSettingPag>
+{
     DECLARE_DYNAMIC(CSettingDlg)
 public:
     enum { IDD = 134 };

@@ -181,7 +181,7 @@ public:
     CIconArea* m_pIconArea = nullptr; // the status strip of the upload
     CQfStrengthGraphDlg* m_pResultPage = nullptr;
     CCommonSettingPag* m_pCommonPage = nullptr; // created hidden; the settings dialog borrows it
-    int m_nBatteryState = -1;         // last WM_BATTERY_STATE; none yet
+    int m_nBatteryState = -1;                   // last WM_BATTERY_STATE; none yet
     int m_bLoginFlag = 0;
     int m_bTransferFlag = 0;
 

@@ -40,7 +40,8 @@
 extern CProjectDoc g_ProjectDoc;
 extern CTestPara g_TestPara;
 
-namespace {
+namespace
+{
 
 // The save failures the system shows in its own words rather than from the
 // language file follow the system language or the edition, not the UI language.
@@ -49,7 +50,7 @@ bool EnglishSaveTexts()
     return g_SysPara.m_nLanguage == 1 || IsEnglishEdition();
 }
 
-}  // namespace
+} // namespace
 
 // ---- saving ----
 
@@ -77,7 +78,8 @@ SaveFailureTexts CStrengthDlg::SaveFailure() const
 {
     // The system's own words, shown over the saving notice.
     const bool english = EnglishSaveTexts();
-    return {english ? u"OpenFileFailed!" : u"打开文件失败!", english ? u"Memory Exception occurred!" : u"内存异常!", TRUE};
+    return {english ? u"OpenFileFailed!" : u"打开文件失败!", english ? u"Memory Exception occurred!" : u"内存异常!",
+            TRUE};
 }
 
 void CStrengthDlg::GrowPointRecords(CSonicComponent& component, int total)
@@ -176,7 +178,8 @@ void CStrengthDlg::TakeUpCurrentComponent()
 
 void CStrengthDlg::FillFolderPaneParam()
 {
-    FillBrowserBlock(GetStrengthRoot(g_TestPara.m_nStorage), BlockProjectName() + u"\\" + theApp.m_myPara.lasttOpendFile);
+    FillBrowserBlock(GetStrengthRoot(g_TestPara.m_nStorage),
+                     BlockProjectName() + u"\\" + theApp.m_myPara.lasttOpendFile);
     SetBrowserNetworkCallbacks();
 }
 

@@ -10,20 +10,21 @@
 #include "strength/data/TestPara.h"
 #include "strength/ui/StrengthStartup.h"
 
-namespace {
+namespace
+{
 
 const TestProgram kStrengthProgram = {
     u"R8X00Strength.exe",
     kStrengthProgramFolder,
-    TRUE,     // a language file whose MSG_253 is empty is written anew
-    &CrashDumpHandler,  // the call stack goes into the strength log
+    TRUE,              // a language file whose MSG_253 is empty is written anew
+    &CrashDumpHandler, // the call stack goes into the strength log
     u"不能打开PKD1！",
     PrepareStrengthParameters,
     RunStrengthMainDialog,
-    [] { theApp.m_myPara.writeToFile(); },  // user parameters, saved at exit
+    [] { theApp.m_myPara.writeToFile(); }, // user parameters, saved at exit
 };
 
-}  // namespace
+} // namespace
 
 CProjectDoc g_ProjectDoc;
 CSysPara g_SysPara(CSysPara::FullLayout);

@@ -105,7 +105,9 @@ void CStrengthDlg::FillGrid(int nMode)
 {
     if (g_ProjectDoc.m_nCurComponent < 0) return;
     SelectCurrentComponent();
-    if (nMode == 0) RebuildGrid(GridColumns(), TRUE, [this] { FillGridHeader(); }, [this](int r) { FillGridRow(r); });
+    if (nMode == 0)
+        RebuildGrid(
+            GridColumns(), TRUE, [this] { FillGridHeader(); }, [this](int r) { FillGridRow(r); });
     g_UiState.m_nLastGridRow = g_UiState.m_nShownPoint;
 }
 

@@ -30,10 +30,13 @@
 extern CProjectDoc g_ProjectDoc;
 extern CTestPara g_TestPara;
 
-namespace {
+namespace
+{
 
-
-SHORT State() { return g_UiState.m_nSampleState; }
+SHORT State()
+{
+    return g_UiState.m_nSampleState;
+}
 
 int PointsPerArea()
 {
@@ -42,9 +45,15 @@ int PointsPerArea()
     return g_TestPara.m_nPointsPerArea > 0 ? g_TestPara.m_nPointsPerArea : 1;
 }
 
-int AreaOfPoint(int k) { return (k - 1) / PointsPerArea() + 1; }
+int AreaOfPoint(int k)
+{
+    return (k - 1) / PointsPerArea() + 1;
+}
 
-int PlaceOfPoint(int k) { return (k - 1) % PointsPerArea() + 1; }
+int PlaceOfPoint(int k)
+{
+    return (k - 1) % PointsPerArea() + 1;
+}
 
 // The dialog's current component, refreshed from the document; FALSE when the
 // document has none (then storing, starting and calibrating do nothing).
@@ -61,7 +70,7 @@ RetestCounts RetestCountsOf(const CStrengthDlg& dlg)
             dlg.m_pComponent ? dlg.m_pComponent->m_nPointCount : -1};
 }
 
-}  // namespace
+} // namespace
 
 int CStrengthDlg::PointCapacity() const
 {
@@ -226,7 +235,8 @@ void CStrengthDlg::GrowAreaRecords(int nAreas)
     if (areas.GetSize() >= nAreas) return;
     const INT_PTR first = areas.GetSize();
     areas.SetSize(nAreas);
-    for (INT_PTR i = first; i < nAreas; ++i) areas[i].m_fRm = g_TestPara.m_fDefaultRm;
+    for (INT_PTR i = first; i < nAreas; ++i)
+        areas[i].m_fRm = g_TestPara.m_fDefaultRm;
 }
 
 LRESULT CStrengthDlg::OnWavePick(WPARAM, LPARAM)

@@ -12,7 +12,8 @@
 
 class CTestPara;
 
-class CStrengthSample : public CSample {
+class CStrengthSample : public CSample
+{
     DECLARE_DYNCREATE(CStrengthSample)
 public:
     void SetTestPara(CTestPara* pTestPara) { m_pTestPara = pTestPara; }

@@ -24,7 +24,6 @@
 #include "strength/ui/StrengthDlg.h"
 #include "strength/ui/StrengthPaths.h"
 
-
 namespace
 {
 
@@ -51,8 +50,10 @@ void CStrengthDlg::UpdateUploadIcons()
     CString text;
     int protocolState = -2, loginState = -2;
     m_pUploadManager->GetUploadStatus(text, protocolState, loginState);
-    if (loginState == -1) m_bLoginFlag = 0;
-    else if (loginState == 0) m_bLoginFlag = 1;
+    if (loginState == -1)
+        m_bLoginFlag = 0;
+    else if (loginState == 0)
+        m_bLoginFlag = 1;
     m_bTransferFlag = protocolState >= 2 && protocolState <= 4;
 }
 
@@ -91,8 +92,8 @@ int CStrengthDlg::QueueUpload(const CString& path, const CString&)
     if (CFile::GetStatus(joined, status)) {
         const CTime& t = status.m_ctime;
         char time[32] = {};
-        std::snprintf(time, sizeof time, "%04d%02d%02d%02d%02d%02d", t.GetYear(), t.GetMonth(), t.GetDay(),
-                      t.GetHour(), t.GetMinute(), t.GetSecond());
+        std::snprintf(time, sizeof time, "%04d%02d%02d%02d%02d%02d", t.GetYear(), t.GetMonth(), t.GetDay(), t.GetHour(),
+                      t.GetMinute(), t.GetSecond());
         info.m_strFileTime = time;
     }
     info.m_strFileTitle = CCollectClient::ToMultiByte(GetFileTitleOfPath(joined));

@@ -17,5 +17,6 @@ int main()
     if (platform::devices::OpenDevice(u"FPG1:", 0xC0000000u, 0) == INVALID_HANDLE_VALUE) return 4;
     const std::string ready = std::string(root) + "/board-held";
     if (FILE* f = std::fopen(ready.c_str(), "w")) std::fclose(f);
-    for (;;) pause();
+    for (;;)
+        pause();
 }

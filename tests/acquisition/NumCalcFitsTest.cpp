@@ -7,7 +7,8 @@
 
 #include "acquisition/NumCalc.h"
 
-namespace {
+namespace
+{
 
 TEST(NumCalcFits, OneVariableForms)
 {

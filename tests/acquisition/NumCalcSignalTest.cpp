@@ -15,7 +15,8 @@
 #include "platform/devices/EventLog.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 std::vector<std::complex<double>> Reference(const std::vector<float>& re, const std::vector<float>& im, int sign)
 {

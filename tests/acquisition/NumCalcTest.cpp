@@ -10,7 +10,8 @@
 #include "acquisition/NumCalc.h"
 #include "base/NumericHelpers.h"
 
-namespace {
+namespace
+{
 
 struct RoundCase {
     float value;
@@ -21,11 +22,11 @@ struct RoundCase {
 TEST(NumCalcRoundToDigits, HalfToEvenDecidedOnTheLongText)
 {
     const RoundCase cases[] = {
-        {2.345f, 2, 2.34f},  {2.355f, 2, 2.36f},   {2.3451f, 2, 2.35f}, {0.125f, 2, 0.12f},  {2.675f, 2, 2.68f},
-        {2.5f, 0, 2.0f},     {3.5f, 0, 4.0f},      {12.5f, 0, 12.0f},   {0.5f, 0, 0.0f},     {1.5f, 0, 2.0f},
-        {1.25f, 1, 1.2f},    {1.35f, 1, 1.4f},     {1.14996f, 1, 1.2f}, {9.995f, 2, 10.0f},  {99.96f, 1, 100.0f},
-        {-2.355f, 2, -2.36f}, {0.0095f, 3, 0.010f}, {4.477f, 2, 4.48f},  {30.4494f, 1, 30.4f}, {26.705f, 2, 26.7f},
-        {3.5f, 1, 3.5f},     {0.0f, 1, 0.0f},      {999.95f, 1, 1000.0f},
+        {2.345f, 2, 2.34f},   {2.355f, 2, 2.36f},   {2.3451f, 2, 2.35f},   {0.125f, 2, 0.12f},   {2.675f, 2, 2.68f},
+        {2.5f, 0, 2.0f},      {3.5f, 0, 4.0f},      {12.5f, 0, 12.0f},     {0.5f, 0, 0.0f},      {1.5f, 0, 2.0f},
+        {1.25f, 1, 1.2f},     {1.35f, 1, 1.4f},     {1.14996f, 1, 1.2f},   {9.995f, 2, 10.0f},   {99.96f, 1, 100.0f},
+        {-2.355f, 2, -2.36f}, {0.0095f, 3, 0.010f}, {4.477f, 2, 4.48f},    {30.4494f, 1, 30.4f}, {26.705f, 2, 26.7f},
+        {3.5f, 1, 3.5f},      {0.0f, 1, 0.0f},      {999.95f, 1, 1000.0f},
     };
     CNumCalc calc;
     for (const auto& c : cases)
@@ -88,7 +89,7 @@ TEST(NumCalcSorts, StableAndBothDirections)
     EXPECT_EQ(std::vector<int>(v, v + 6), (std::vector<int>{0, 30, 30, 31, 42, 45}));
     calc.SortInts(v, 6, TRUE);
     EXPECT_EQ(std::vector<int>(v, v + 6), (std::vector<int>{45, 42, 31, 30, 30, 0}));
-    calc.SortInts(v, 0, TRUE);  // nothing to do, nothing touched
+    calc.SortInts(v, 0, TRUE); // nothing to do, nothing touched
 }
 
 // n - 1 bubble passes over neighbours, as the sort's order is stated.
@@ -96,8 +97,7 @@ void BubbleSort(float* v, int n, bool descending)
 {
     for (int i = 1; i < n; ++i)
         for (int j = 0; j < n - i; ++j)
-            if (descending ? v[j] < v[j + 1] : v[j] > v[j + 1])
-                std::swap(v[j], v[j + 1]);
+            if (descending ? v[j] < v[j + 1] : v[j] > v[j + 1]) std::swap(v[j], v[j + 1]);
 }
 
 TEST(NumCalcSorts, FloatsInTheBubbleOrderWithTiesSignedZerosAndNaN)
@@ -115,7 +115,8 @@ TEST(NumCalcSorts, FloatsInTheBubbleOrderWithTiesSignedZerosAndNaN)
     };
     // Many ties: 2500 values (a 50 x 50 grid) of seven levels, and all equal.
     std::vector<float> ties(2500), equal(2500, 0.0f);
-    for (float& v : ties) v = static_cast<float>(few(gen)) * 0.5f;
+    for (float& v : ties)
+        v = static_cast<float>(few(gen)) * 0.5f;
     inputs.push_back(ties);
     inputs.push_back(equal);
     for (const auto& input : inputs) {
@@ -169,11 +170,11 @@ TEST(NumCalcLookupLambda, RowsClampsAndInterpolation)
     const struct {
         int n, column;
         float expected;
-    } cases[] = {{20, 1, 1.65f}, {5, 1, 1.65f},    {1000, 2, 1.93f}, {21, 1, 1.67f},
-                 {40, 0, 1.96f}, {40, 7, 1.20f},   {280, 3, 1.73f},  {135, 1, 2.43f}};
+    } cases[] = {{20, 1, 1.65f}, {5, 1, 1.65f},  {1000, 2, 1.93f}, {21, 1, 1.67f},
+                 {40, 0, 1.96f}, {40, 7, 1.20f}, {280, 3, 1.73f},  {135, 1, 2.43f}};
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(calc.LookupLambda(c.n, c.column), c.expected) << c.n << "/" << c.column;
     EXPECT_NEAR(calc.LookupLambda(102, 1), 2.332f, 1e-6f);
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,8 @@
 #include "platform/testing/harness/UiSession.h"
 #include "platform/ui/WindowClasses.h"
 
-namespace {
+namespace
+{
 
 struct TestPlot : CPlotWnd {
     explicit TestPlot(int scheme = 0) : CPlotWnd(scheme) {}
@@ -25,7 +26,8 @@ struct TestPlot : CPlotWnd {
 
 // A plot window whose client area is width x height (the static edge takes one
 // pixel on each side), on a parent popup.
-class PlotFixture : public ::testing::Test {
+class PlotFixture : public ::testing::Test
+{
 protected:
     void Make(TestPlot& plot, int width, int height, int margin)
     {
@@ -89,7 +91,7 @@ TEST_F(PlotFixture, ResizeMakesTheImageOfTheNewSizeWithTheMarginAllRound)
 {
     TestPlot plot;
     Make(plot, 400, 210, 2);
-    plot.MoveWindow(0, 0, 302, 212);  // client 300 x 210
+    plot.MoveWindow(0, 0, 302, 212); // client 300 x 210
     const int redraws = plot.m_nRedraws;
     plot.ResizePlot();
     EXPECT_EQ(plot.m_rcClient, CRect(0, 0, 300, 210));
@@ -105,7 +107,7 @@ TEST_F(PlotFixture, TracesPlaceTheirValues)
 {
     TestPlot plot;
     Make(plot, 600, 300, 0);
-    plot.m_dScaleY = 0.05;  // 4000 counts = 200 pixels
+    plot.m_dScaleY = 0.05; // 4000 counts = 200 pixels
     const int L = plot.m_rcData.left;
     const int B = plot.m_rcData.bottom;
     std::vector<float> values(2048, 0.0f);
@@ -146,7 +148,9 @@ TEST_F(PlotFixture, AFillOfWhatATraceCoveredLeavesNothingOfIt)
             float v = 2000.0f;
             for (float& x : values) {
                 // Steep bursts, flat runs and values beyond the plot's edges.
-                v = n % 3 == 0 ? value(random) : n % 3 == 1 ? v + (value(random) - 2400.0f) / 8 : std::round(v / 400) * 400;
+                v = n % 3 == 0   ? value(random)
+                    : n % 3 == 1 ? v + (value(random) - 2400.0f) / 8
+                                 : std::round(v / 400) * 400;
                 x = v;
             }
             plot.DrawBackground();
@@ -198,14 +202,14 @@ TEST_F(PlotFixture, EmptyTracesDrawNothing)
 TEST_F(PlotFixture, SegmentsGoToTheNearerExtremeFirst)
 {
     // Three values a column; the column's first, extremes and last value.
-    const std::vector<float> values = {50, 50, 50,  60, 100, 20,  40, 10, 80,  70, 90, 5,  5000, -5000, -5000};
+    const std::vector<float> values = {50, 50, 50, 60, 100, 20, 40, 10, 80, 70, 90, 5, 5000, -5000, -5000};
     const struct {
-        int from, to;  // heights of the line's ends
-        int other;     // the end had the other extreme come first
+        int from, to; // heights of the line's ends
+        int other;    // the end had the other extreme come first
     } lines[] = {
-        {50, 20, 100},  // previous below the first value: the lowest first
+        {50, 20, 100}, // previous below the first value: the lowest first
         {20, 10, 80},
-        {80, 90, 5},    // previous above the first value: the highest first
+        {80, 90, 5}, // previous above the first value: the highest first
     };
     for (int mode : {0, 1}) {
         TestPlot plot;
@@ -265,7 +269,7 @@ TEST_F(PlotFixture, AxisTicksAndLabels)
     for (bool unit : {false, true}) {
         TestPlot plot;
         Make(plot, 300, 120, 0);
-        plot.m_dScaleX = 50.0;  // one unit per division: labels 0.0, 1.0, 2.0, 3.0
+        plot.m_dScaleX = 50.0; // one unit per division: labels 0.0, 1.0, 2.0, 3.0
         CPlotAxis axis;
         axis.ptStart = CPoint(20, 100);
         axis.ptEnd = CPoint(220, 100);
@@ -287,4 +291,4 @@ TEST_F(PlotFixture, AxisTicksAndLabels)
     }
 }
 
-}  // namespace
+} // namespace

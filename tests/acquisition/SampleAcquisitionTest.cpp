@@ -34,7 +34,8 @@
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
 namespace bench = platform::testing;
 using platform::devices::FpgaBoard;
@@ -47,22 +48,23 @@ struct FrameSeen {
     SHORT status, onset, gain;
     LONG delay;
     WORD adjustDone;
-    WORD autoAdjust;  // still searching by level when the search ended: found, not timed out
+    WORD autoAdjust; // still searching by level when the search ended: found, not timed out
     float arrival, sound;
-    std::uint32_t boardFrames;  // captures of the board when the frame was handled
-    LONG frameDelay;            // the delay the frame was captured with
+    std::uint32_t boardFrames; // captures of the board when the frame was handled
+    LONG frameDelay;           // the delay the frame was captured with
 };
 
 // What the main dialog does with WM_FRAME_READY while sampling. `next` decides
 // after each frame whether sampling goes on (re-arm) or restarts with new
 // parameters (the block changed, then WM_SAMPLE_START) or stops.
-class FrameDialog : public CWnd {
+class FrameDialog : public CWnd
+{
 public:
     enum class Next { Rearm, Restart, Stop };
 
     CSample* m_pSample = nullptr;
     CRITICAL_SECTION* m_pFrameLock = nullptr;
-    int m_nState = 0;  // 0 idle, 1 sampling
+    int m_nState = 0; // 0 idle, 1 sampling
     CSonicPoint m_point;
     std::vector<FrameSeen> m_frames;
     int m_nBadParams = 0;
@@ -74,9 +76,8 @@ public:
         if (m_nState == 0) return 0;
         EnterCriticalSection(m_pFrameLock);
         m_pSample->FillWaveRecord(m_point, 0, 0);
-        m_frames.push_back({m_pSample->m_nOnsetStatus, m_pSample->m_nOnset, m_pSample->GetGain(),
-                            m_pSample->GetDelay(), m_pSample->m_bAdjustDone, m_pSample->m_bAutoAdjust,
-                            m_point.m_fArrivalTime,
+        m_frames.push_back({m_pSample->m_nOnsetStatus, m_pSample->m_nOnset, m_pSample->GetGain(), m_pSample->GetDelay(),
+                            m_pSample->m_bAdjustDone, m_pSample->m_bAutoAdjust, m_point.m_fArrivalTime,
                             m_point.m_fSoundTime, FpgaBoard::Instance().Snapshot().frames, m_point.m_nDelay});
         LeaveCriticalSection(m_pFrameLock);
         switch (m_next()) {
@@ -97,7 +98,7 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(FrameDialog, CWnd)
-    ON_MESSAGE(WM_FRAME_READY, OnFrameReady)
+ON_MESSAGE(WM_FRAME_READY, OnFrameReady)
 END_MESSAGE_MAP()
 
 // The thread lives as long as the process, so what it was handed does too.
@@ -161,7 +162,7 @@ TEST(SampleThread, ArrivalWithinOneSampleForEveryIntervalAndNoneInNoise)
     platform::testing::UiSession ui;
     bench::ResetBoard();
     bench::SetFramePeriod(5);
-    const float intervals[] = {0.025f, 0.05f, 0.1f, 0.2f, 0.4f, 0.8f, 1.6f, 3.2f,
+    const float intervals[] = {0.025f, 0.05f, 0.1f,  0.2f,  0.4f,   0.8f,   1.6f,  3.2f,
                                6.4f,   12.8f, 25.6f, 51.2f, 102.4f, 204.8f, 409.6f};
     Handover handover;
     SetSampling(handover.pPara, intervals[0], 4096);
@@ -179,7 +180,7 @@ TEST(SampleThread, ArrivalWithinOneSampleForEveryIntervalAndNoneInNoise)
     struct Run {
         float interval;
         bool signal;
-        std::size_t first, last;  // frames of the run
+        std::size_t first, last; // frames of the run
     };
     std::vector<Run> runs;
     int nAfterDone = 0;
@@ -214,8 +215,8 @@ TEST(SampleThread, ArrivalWithinOneSampleForEveryIntervalAndNoneInNoise)
     beginRun(intervals[0], true);
     dlg.m_nState = 1;
     pSample->PostThreadMessage(WM_SAMPLE_START, 1, 1);
-    ASSERT_TRUE(ui.PumpUntil([&] { return bFinished; }, 120000)) << runs.size() << " runs, " << dlg.m_frames.size()
-                                                                  << " frames";
+    ASSERT_TRUE(ui.PumpUntil([&] { return bFinished; }, 120000))
+        << runs.size() << " runs, " << dlg.m_frames.size() << " frames";
 
     EXPECT_EQ(dlg.m_nBadParams, 0) << "WM_FRAME_READY carries (1, 0)";
     EXPECT_EQ(pSample->GetThreshold(), 224) << "the step posted before the thread ran";
@@ -305,7 +306,7 @@ TEST(SampleThread, ShippedSpecimenIsFoundByItsLevelAtEveryIntervalItCovers)
     bench::SetFramePeriod(5);
     UseShippedSpecimen();
     const float intervals[] = {0.4f, 0.05f, 0.1f, 0.2f, 0.8f, 1.6f, 3.2f};
-    Handover handover;  // the program's default parameter block: 0.4 µs, 2048 samples, zero time 10 µs
+    Handover handover; // the program's default parameter block: 0.4 µs, 2048 samples, zero time 10 µs
     const double transitUs = 200.0 / 4.2;
 
     FrameDialog dlg;
@@ -315,7 +316,7 @@ TEST(SampleThread, ShippedSpecimenIsFoundByItsLevelAtEveryIntervalItCovers)
     dlg.m_pSample = pSample;
     dlg.m_pFrameLock = handover.pFrameLock;
 
-    std::vector<std::size_t> firsts{0};  // first frame of each run
+    std::vector<std::size_t> firsts{0}; // first frame of each run
     int nAfterDone = 0;
     bool bFinished = false;
     dlg.m_next = [&] {
@@ -401,7 +402,8 @@ TEST(SampleThread, ABoardHeldByAnotherProgramIsReportedAndStartUpGoesOn)
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "R8_DEVICE_ROOT=", 15) != 0) env.emplace_back(*e);
     std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
+    for (auto& e : env)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string holder = R8_BOARD_HOLDER;
     char* argv[] = {holder.data(), nullptr};
@@ -444,4 +446,4 @@ TEST(SampleThread, ABoardHeldByAnotherProgramIsReportedAndStartUpGoesOn)
     EXPECT_TRUE(pSample->BoardMissing());
 }
 
-}  // namespace
+} // namespace

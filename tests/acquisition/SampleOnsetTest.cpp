@@ -11,36 +11,42 @@
 #include "acquisition/Sample.h"
 #include "base/NumericHelpers.h"
 
-namespace {
+namespace
+{
 
 constexpr int kSamples = 1024;
 constexpr SHORT kThreshold = 192;
 
 // A record of signed samples around the 2048 zero line.
-class Wave {
+class Wave
+{
 public:
     explicit Wave(int n = kSamples) : m_x(static_cast<std::size_t>(n), 0) {}
     Wave& Set(int from, int to, int value)
     {
-        for (int i = from; i <= to; ++i) m_x[static_cast<std::size_t>(i)] = value;
+        for (int i = from; i <= to; ++i)
+            m_x[static_cast<std::size_t>(i)] = value;
         return *this;
     }
     // Loud samples of alternating sign from `from` to the end.
     Wave& Ringing(int from, int value)
     {
-        for (int i = from; i < static_cast<int>(m_x.size()); ++i) m_x[static_cast<std::size_t>(i)] = (i - from) % 2 ? -value : value;
+        for (int i = from; i < static_cast<int>(m_x.size()); ++i)
+            m_x[static_cast<std::size_t>(i)] = (i - from) % 2 ? -value : value;
         return *this;
     }
     // Quiet samples that are never one flat run.
     Wave& Noise(int from, int to)
     {
-        for (int i = from; i <= to; ++i) m_x[static_cast<std::size_t>(i)] = (i % 7) * 10 - 30;
+        for (int i = from; i <= to; ++i)
+            m_x[static_cast<std::size_t>(i)] = (i % 7) * 10 - 30;
         return *this;
     }
     std::vector<USHORT> Stored() const
     {
         std::vector<USHORT> s;
-        for (int x : m_x) s.push_back(static_cast<USHORT>(x + 2048));
+        for (int x : m_x)
+            s.push_back(static_cast<USHORT>(x + 2048));
         return s;
     }
 
@@ -87,12 +93,13 @@ TEST(ScanOnset, StopPointsStatusAndFirstHalfWave)
          Wave().Set(100, 110, 400).Set(105, 105, 600).Set(111, 111, 0).Ringing(112, -500), 1, 100, 600, 105},
         // No quiet sample: the sign change ends the half-wave, the stop is 227, onset 99.
         {"sign change ends the half-wave", 0.4f, Wave().Ringing(100, 500).Set(100, 100, -800), 1, 99, -800, 100},
-        {"zero quiet window stops at the first loud sample", 0.05f, Wave().Noise(0, 49).Ringing(50, 300), 1, 49, 300, 50},
+        {"zero quiet window stops at the first loud sample", 0.05f, Wave().Noise(0, 49).Ringing(50, 300), 1, 49, 300,
+         50},
         {"half-wave without a sign change", 0.4f, Wave().Set(100, kSamples - 1, 300), 1, 99, 0, 0},
         // W = 32 quiet samples that are not one flat run discard the first burst.
         {"a noisy pause restarts the search", 0.4f,
-         Wave().Set(100, 110, 400).Noise(111, 150).Set(151, 160, -400).Set(161, 161, 0).Ringing(162, 500), 1, 151,
-         -400, 151},
+         Wave().Set(100, 110, 400).Noise(111, 150).Set(151, 160, -400).Set(161, 161, 0).Ringing(162, 500), 1, 151, -400,
+         151},
         // A flat pause is counted into the signal instead.
         {"a flat pause keeps the search", 0.4f, Wave().Set(100, 110, 400).Set(111, 150, 0).Ringing(151, -500), 1, 100,
          400, 100},
@@ -142,22 +149,29 @@ TEST(ScanOnset, QuietStretchesTakenInBlocksEndAsOneByOne)
 {
     const struct {
         float interval;
-        int noise;       // quiet samples: -noise .. noise
-        int flatEvery;   // every so many samples a flat stretch of 40 (0: none)
-        int spikeEvery;  // a lone loud sample every so many (0: none)
-        int arrival;     // the burst's first sample (past the end: none)
+        int noise;      // quiet samples: -noise .. noise
+        int flatEvery;  // every so many samples a flat stretch of 40 (0: none)
+        int spikeEvery; // a lone loud sample every so many (0: none)
+        int arrival;    // the burst's first sample (past the end: none)
         SHORT baseline;
         int count;
-        int spike = 400;  // the lone loud sample's value
+        int spike = 400; // the lone loud sample's value
     } cases[] = {
-        {0.4f, 4, 0, 0, 2000, 0, 4096},      {0.4f, 4, 0, 0, 5000, 0, 4096},
-        {0.4f, 0, 0, 0, 1000, 0, 4096},      {0.4f, 1, 300, 0, 1500, 0, 4096},
-        {0.4f, 30, 0, 97, 2500, 0, 4096},    {0.4f, 150, 0, 0, 700, 0, 4096},
-        {0.05f, 4, 0, 0, 333, 0, 1000},      {0.8f, 3, 0, 211, 3001, 40, 4096},
-        {0.4f, 2, 500, 0, 16 * 64, -30, 2049}, {1.6f, 8, 0, 0, 17, 0, 100},
-        {0.4f, 4, 0, 0, 2000, 0, 13},        {0.4f, 190, 64, 33, 2048, 5, 4096},
+        {0.4f, 4, 0, 0, 2000, 0, 4096},
+        {0.4f, 4, 0, 0, 5000, 0, 4096},
+        {0.4f, 0, 0, 0, 1000, 0, 4096},
+        {0.4f, 1, 300, 0, 1500, 0, 4096},
+        {0.4f, 30, 0, 97, 2500, 0, 4096},
+        {0.4f, 150, 0, 0, 700, 0, 4096},
+        {0.05f, 4, 0, 0, 333, 0, 1000},
+        {0.8f, 3, 0, 211, 3001, 40, 4096},
+        {0.4f, 2, 500, 0, 16 * 64, -30, 2049},
+        {1.6f, 8, 0, 0, 17, 0, 100},
+        {0.4f, 4, 0, 0, 2000, 0, 13},
+        {0.4f, 190, 64, 33, 2048, 5, 4096},
         // A sample exactly at the threshold is loud, also inside a block.
-        {0.4f, 0, 0, 509, 3000, 0, 4096, kThreshold}, {0.1f, 3, 0, 300, 2500, 0, 4096, kThreshold - 1},
+        {0.4f, 0, 0, 509, 3000, 0, 4096, kThreshold},
+        {0.1f, 3, 0, 300, 2500, 0, 4096, kThreshold - 1},
     };
     unsigned seed = 7;
     for (const auto& c : cases) {
@@ -167,8 +181,9 @@ TEST(ScanOnset, QuietStretchesTakenInBlocksEndAsOneByOne)
             int x = c.noise ? static_cast<int>((seed >> 16) % static_cast<unsigned>(2 * c.noise + 1)) - c.noise : 0;
             if (c.flatEvery && i % c.flatEvery < 40) x = 3;
             if (c.spikeEvery && i % c.spikeEvery == 0) x = c.spike;
-            if (i >= c.arrival) x = static_cast<int>(900.0 * std::exp(-(i - c.arrival) / 400.0) *
-                                                     std::sin(2.0 * 3.14159265358979 * (i - c.arrival) / 80.0));
+            if (i >= c.arrival)
+                x = static_cast<int>(900.0 * std::exp(-(i - c.arrival) / 400.0) *
+                                     std::sin(2.0 * 3.14159265358979 * (i - c.arrival) / 80.0));
             p[static_cast<std::size_t>(i)] = static_cast<USHORT>(x + 2048);
         }
         const ScanResult got = Scanned(p, c.interval, c.baseline, true);
@@ -230,10 +245,11 @@ TEST(FitWaveStart, LineThroughTheEdgeWithItsOwnRounding)
     for (const auto& c : cases) {
         Detector d(0.4f);
         d.m_nOnset = 200;
-        d.m_nPeakIndex = 260;  // beyond the fit width F = 12
+        d.m_nPeakIndex = 260; // beyond the fit width F = 12
         Wave w;
-        for (int t = 0; t < 12; ++t) w.Set(200 + t, 200 + t, c.b + 100 * t);
-        w.Set(212, 240, 5000);  // outside the fit: would bend the line
+        for (int t = 0; t < 12; ++t)
+            w.Set(200 + t, 200 + t, c.b + 100 * t);
+        w.Set(212, 240, 5000); // outside the fit: would bend the line
         auto s = w.Stored();
         d.FitWaveStart(s.data(), kSamples, 0);
         EXPECT_EQ(d.m_nOnset, c.onset) << c.b;
@@ -259,9 +275,9 @@ TEST(DetectFirstArrival, RefinementByMethodAndNoArrivalAtTheEnd)
         Wave wave;
         SHORT onset, status;
     } cases[] = {
-        {0, burst, 298, 1},                             // the walk back finds |x| <= 19 at 298
-        {2, burst, 300, 1},                             // any other method keeps the scan's onset
-        {0, Wave().Noise(0, kSamples - 1), kSamples, 0},  // no arrival: the end of the record
+        {0, burst, 298, 1},                              // the walk back finds |x| <= 19 at 298
+        {2, burst, 300, 1},                              // any other method keeps the scan's onset
+        {0, Wave().Noise(0, kSamples - 1), kSamples, 0}, // no arrival: the end of the record
         {0, Wave().Ringing(0, 500), kSamples, -1},
     };
     for (const auto& c : cases) {
@@ -278,8 +294,8 @@ TEST(OnsetWindows, RowsByIntervalIndexNeverPastTheTable)
     const struct {
         int index;
         int quiet, fit;
-    } cases[] = {{0, 0, 21},  {1, 128, 18}, {3, 32, 12}, {6, 4, 3},  {7, 2, 3},
-                 {8, 1, 3},   {13, 1, 3},   {31, 1, 3},  {32, 0, 21}, {-1, 0, 21}};
+    } cases[] = {{0, 0, 21}, {1, 128, 18}, {3, 32, 12}, {6, 4, 3},   {7, 2, 3},
+                 {8, 1, 3},  {13, 1, 3},   {31, 1, 3},  {32, 0, 21}, {-1, 0, 21}};
     for (const auto& c : cases) {
         const OnsetWindow& w = OnsetWindowForIndex(c.index);
         EXPECT_EQ(w.nQuiet, c.quiet) << c.index;
@@ -290,4 +306,4 @@ TEST(OnsetWindows, RowsByIntervalIndexNeverPastTheTable)
         EXPECT_FLOAT_EQ(g_OnsetWindows[i].fInterval * static_cast<float>(g_OnsetWindows[i].nQuiet), 12.8f) << i;
 }
 
-}  // namespace
+} // namespace

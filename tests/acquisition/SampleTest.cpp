@@ -16,7 +16,8 @@
 #include "strength/data/TestPara.h"
 #include "strength/ui/StrengthSample.h"
 
-namespace {
+namespace
+{
 
 // The strength program's sample with no thread and no register window: the
 // register writes are dropped, everything else runs as on the acquisition thread.
@@ -38,13 +39,14 @@ TEST(SmoothWaveform, InPlaceTruncatingAndClamped)
 {
     const struct {
         const char* name;
-        std::vector<int> in, out;  // stored samples
+        std::vector<int> in, out; // stored samples
     } cases[] = {
         {"flat", {2048, 2048, 2048, 2048, 2048, 2048}, {2048, 2048, 2048, 2048, 2048, 2048}},
         // The left neighbours are already smoothed: 12 x (-30 + 350) / 35 = 109 at index 3.
         {"spike", {2048, 2048, 2048, 2048, 2398, 2048, 2048, 2048}, {2048, 2048, 2018, 2157, 2257, 2110, 2048, 2048}},
         // -3840 / 35 truncates toward zero to -109.
-        {"negative spike", {2048, 2048, 2048, 2048, 1698, 2048, 2048, 2048},
+        {"negative spike",
+         {2048, 2048, 2048, 2048, 1698, 2048, 2048, 2048},
          {2048, 2048, 2078, 1939, 1839, 1986, 2048, 2048}},
         {"clamped high", {0, 4095, 4095, 4095, 0}, {0, 4095, 4095, 4095, 0}},
         {"clamped low", {4095, 0, 0, 0, 4095}, {4095, 0, 0, 0, 4095}},
@@ -52,7 +54,8 @@ TEST(SmoothWaveform, InPlaceTruncatingAndClamped)
     };
     for (const auto& c : cases) {
         Offline s(static_cast<int>(c.in.size()));
-        for (std::size_t i = 0; i < c.in.size(); ++i) s.m_pWave[i] = static_cast<USHORT>(c.in[i]);
+        for (std::size_t i = 0; i < c.in.size(); ++i)
+            s.m_pWave[i] = static_cast<USHORT>(c.in[i]);
         s.SmoothWaveform();
         std::vector<int> out(s.m_pWave, s.m_pWave + c.in.size());
         EXPECT_EQ(out, c.out) << c.name;
@@ -76,7 +79,8 @@ TEST(SmoothWaveform, AgreesWithTheRecurrenceOverAnArray)
         for (int i = 2; i <= n - 3; ++i)
             y[i] = (17 * y[i] + 12 * (y[i - 1] + y[i + 1]) - 3 * (y[i - 2] + y[i + 2])) / 35;
         std::vector<int> expected(n);
-        for (int i = 0; i < n; ++i) expected[i] = std::clamp(y[i] + 2048, 0, 4095);
+        for (int i = 0; i < n; ++i)
+            expected[i] = std::clamp(y[i] + 2048, 0, 4095);
         s.SmoothWaveform();
         EXPECT_EQ(std::vector<int>(s.m_pWave, s.m_pWave + n), expected) << n;
     }
@@ -85,7 +89,8 @@ TEST(SmoothWaveform, AgreesWithTheRecurrenceOverAnArray)
 TEST(SmoothWaveform, FullRecordStaysInsideTheBuffer)
 {
     Offline s(4096);
-    for (int i = 0; i < 4096; ++i) s.m_pWave[i] = static_cast<USHORT>(i % 2 ? 4095 : 0);
+    for (int i = 0; i < 4096; ++i)
+        s.m_pWave[i] = static_cast<USHORT>(i % 2 ? 4095 : 0);
     s.SmoothWaveform();
     EXPECT_EQ(s.m_pWave[0], 0);
     EXPECT_EQ(s.m_pWave[4095], 4095) << "the last two samples stay";
@@ -177,7 +182,7 @@ TEST(OperatorSteps, LimitsOfGainThresholdAndDelay)
         {WM_SAMPLE_THRESHOLD_DOWN, 26, 96, 0, 26, 64, 0},
         {WM_SAMPLE_DELAY_UP, 26, 192, -700, 26, 192, -690},
         {WM_SAMPLE_DELAY_DOWN, 26, 192, 5, 26, 192, -5},
-        {WM_SAMPLE_DELAY_DOWN, 26, 192, -100000, 26, 192, -100010},  // no limit
+        {WM_SAMPLE_DELAY_DOWN, 26, 192, -100000, 26, 192, -100010}, // no limit
     };
     for (const auto& c : cases) {
         Offline s;
@@ -199,8 +204,12 @@ TEST(ArrivalTime, IntervalInTenthsOfANanosecond)
         int onset;
         float expected;
     } cases[] = {
-        {0.4f, 100, 250, 140.0f},  {0.025f, 0, 100, 2.5f},     {0.05f, 0, 100, 5.0f},
-        {0.1f, -50, 20, -3.0f},    {409.6f, 10, 5, 6144.0f},   {12.8f, -700, 2048, 17254.4f},
+        {0.4f, 100, 250, 140.0f},
+        {0.025f, 0, 100, 2.5f},
+        {0.05f, 0, 100, 5.0f},
+        {0.1f, -50, 20, -3.0f},
+        {409.6f, 10, 5, 6144.0f},
+        {12.8f, -700, 2048, 17254.4f},
         {0.4f, 2000000000, 100, static_cast<float>(800000040.0)},
     };
     for (const auto& c : cases)
@@ -217,9 +226,8 @@ TEST(SamplingSnapshot, LimitedToTheBuffersAndTheOfferedIntervals)
         float expectInterval;
         WORD expectLength;
     } cases[] = {
-        {0.4f, 2048, 0.4f, 2048},    {0.0255f, 512, 0.025f, 512}, {0.3f, 1024, 0.8f, 1024},
-        {0.0167f, 4096, 0.8f, 4096}, {409.6f, 0, 409.6f, 1},      {12.8f, 5000, 12.8f, 4096},
-        {0.0f, 65535, 0.8f, 4096},
+        {0.4f, 2048, 0.4f, 2048}, {0.0255f, 512, 0.025f, 512}, {0.3f, 1024, 0.8f, 1024},  {0.0167f, 4096, 0.8f, 4096},
+        {409.6f, 0, 409.6f, 1},   {12.8f, 5000, 12.8f, 4096},  {0.0f, 65535, 0.8f, 4096},
     };
     for (const auto& c : cases) {
         SamplingSnapshot raw;
@@ -234,7 +242,7 @@ TEST(SamplingSnapshot, LimitedToTheBuffersAndTheOfferedIntervals)
 TEST(ProgramFpga, TakesTheBlockThroughTheSnapshotAndConsumesAResetRequest)
 {
     CTestPara para;
-    para.m_fInterval = 0.3f;  // not offered: the previous interval stays
+    para.m_fInterval = 0.3f; // not offered: the previous interval stays
     para.m_nSampleLength = 9000;
     para.m_nBaseline = static_cast<WORD>(-12);
     Offline s(512, 0.1f);
@@ -280,7 +288,7 @@ TEST(FillWaveRecord, ComponentAndPointFromTheNewestFrame)
     s.SetTestPara(&para);
     s.SetComponent(&component);
     s.ProgramFpga();
-    s.m_nDelay = 140;  // already the next frame's: the record takes the frame's own
+    s.m_nDelay = 140; // already the next frame's: the record takes the frame's own
     s.m_nFrameDelay = 100;
     s.m_nOnset = 250;
     s.m_nPeak = 1000;
@@ -288,7 +296,8 @@ TEST(FillWaveRecord, ComponentAndPointFromTheNewestFrame)
     s.m_nFrameGain = 26;
     s.m_nBaseline = -3;
     s.m_nThreshold = 224;
-    for (int i = 0; i < 4096; ++i) s.m_pWave[i] = static_cast<USHORT>(i);
+    for (int i = 0; i < 4096; ++i)
+        s.m_pWave[i] = static_cast<USHORT>(i);
 
     CSonicPoint p;
     p.m_bManualPick = 1;
@@ -328,9 +337,12 @@ TEST(FillWaveRecord, NameAndDistanceOfTheNextPoint)
         const char* name;
         float distance;
     } cases[] = {
-        {10, 3, 0, 0, "001-01", 200.0f},   {10, 3, 4, 0, "002-02", 200.0f},
-        {10, 3, 30, 0, "010-03", 200.0f},  {10, 3, 29, 0, "010-03", 200.0f},
-        {10, 3, 4, 11, "002-02", 450.0f},  {10, 3, 3, 11, "002-01", 200.0f},
+        {10, 3, 0, 0, "001-01", 200.0f},
+        {10, 3, 4, 0, "002-02", 200.0f},
+        {10, 3, 30, 0, "010-03", 200.0f},
+        {10, 3, 29, 0, "010-03", 200.0f},
+        {10, 3, 4, 11, "002-02", 450.0f},
+        {10, 3, 3, 11, "002-01", 200.0f},
         {10, 4, 3, 11, "001-04", 450.0f},
         // An odd parameter set: the name is cut to its 8-byte field.
         {40000, 1, 20000, 0, "20001-0", 200.0f},
@@ -349,4 +361,4 @@ TEST(FillWaveRecord, NameAndDistanceOfTheNextPoint)
     }
 }
 
-}  // namespace
+} // namespace

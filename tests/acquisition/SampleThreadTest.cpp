@@ -15,19 +15,21 @@
 #include "platform/testing/bench/BenchControl.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 namespace bench = platform::testing;
 using Writes = std::vector<std::pair<DWORD, USHORT>>;
 
-class RegisterWindow : public ::testing::Test {
+class RegisterWindow : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         bench::ResetBoard();
         bench::SetFramePeriod(5);
-        m_thread.m_pRegs = static_cast<USHORT*>(
-            CSampleThread::MapPhysicalRegisters(FPGA_PHYSICAL_BASE, FPGA_WINDOW_SIZE));
+        m_thread.m_pRegs =
+            static_cast<USHORT*>(CSampleThread::MapPhysicalRegisters(FPGA_PHYSICAL_BASE, FPGA_WINDOW_SIZE));
         ASSERT_NE(m_thread.m_pRegs, nullptr);
         bench::ClearRegisterLog();
     }
@@ -41,7 +43,8 @@ protected:
     static Writes TakeWrites()
     {
         Writes writes;
-        for (const auto& w : bench::RegisterLog()) writes.emplace_back(w.offset, w.value);
+        for (const auto& w : bench::RegisterLog())
+            writes.emplace_back(w.offset, w.value);
         bench::ClearRegisterLog();
         return writes;
     }
@@ -66,10 +69,14 @@ TEST_F(RegisterWindow, IntervalCodesAndTheIntervalsWithoutOne)
         float interval;
         Writes writes;
     } cases[] = {
-        {0.0255f, {{FPGA_REG_INTERVAL, 1}}}, {0.025f, {{FPGA_REG_INTERVAL, 1}}},
-        {0.05f, {{FPGA_REG_INTERVAL, 2}}},   {0.4f, {{FPGA_REG_INTERVAL, 5}}},
-        {6.4f, {{FPGA_REG_INTERVAL, 9}}},    {409.6f, {{FPGA_REG_INTERVAL, 15}}},
-        {0.0167f, {{FPGA_REG_INTERVAL, 0}}}, {0.3f, {}},
+        {0.0255f, {{FPGA_REG_INTERVAL, 1}}},
+        {0.025f, {{FPGA_REG_INTERVAL, 1}}},
+        {0.05f, {{FPGA_REG_INTERVAL, 2}}},
+        {0.4f, {{FPGA_REG_INTERVAL, 5}}},
+        {6.4f, {{FPGA_REG_INTERVAL, 9}}},
+        {409.6f, {{FPGA_REG_INTERVAL, 15}}},
+        {0.0167f, {{FPGA_REG_INTERVAL, 0}}},
+        {0.3f, {}},
         {0.32f, {}},
     };
     for (const auto& c : cases) {
@@ -98,9 +105,8 @@ TEST_F(RegisterWindow, VoltageModeAndRegister08Codes)
     const struct {
         USHORT volts;
         Writes writes;
-    } voltages[] = {{0, {{FPGA_REG_VOLTAGE, 0}}},   {65, {{FPGA_REG_VOLTAGE, 1}}},
-                    {250, {{FPGA_REG_VOLTAGE, 2}}}, {500, {{FPGA_REG_VOLTAGE, 3}}},
-                    {1000, {{FPGA_REG_VOLTAGE, 4}}}, {300, {}}};
+    } voltages[] = {{0, {{FPGA_REG_VOLTAGE, 0}}},   {65, {{FPGA_REG_VOLTAGE, 1}}},   {250, {{FPGA_REG_VOLTAGE, 2}}},
+                    {500, {{FPGA_REG_VOLTAGE, 3}}}, {1000, {{FPGA_REG_VOLTAGE, 4}}}, {300, {}}};
     for (const auto& c : voltages) {
         m_thread.SetVoltage(c.volts);
         EXPECT_EQ(TakeWrites(), c.writes) << c.volts;
@@ -113,7 +119,8 @@ TEST_F(RegisterWindow, VoltageModeAndRegister08Codes)
     const struct {
         USHORT value;
         USHORT code;
-    } reg08[] = {{100, 5988}, {0, 0}, {1, 59}, {1000, static_cast<USHORT>(59880)}, {2000, static_cast<USHORT>(119760 & 0xFFFF)}};
+    } reg08[] = {
+        {100, 5988}, {0, 0}, {1, 59}, {1000, static_cast<USHORT>(59880)}, {2000, static_cast<USHORT>(119760 & 0xFFFF)}};
     for (const auto& c : reg08) {
         m_thread.SetReg08(c.value);
         EXPECT_EQ(TakeWrites(), (Writes{{FPGA_REG_08, c.code}})) << c.value;
@@ -127,10 +134,14 @@ TEST_F(RegisterWindow, DelayPairsAreSignAndMagnitudeHighHalfFirst)
         LONG points;
         USHORT hi, lo;
     } cases[] = {
-        {0.4f, -10, 0x8000, 0x00A0}, {0.4f, 10, 0x0000, 0x00A0}, {0.4f, 0, 0, 0},
-        {0.025f, 3, 0x0000, 0x0003}, {0.05f, -70000, 0x8002, 0x22E0},
+        {0.4f, -10, 0x8000, 0x00A0},
+        {0.4f, 10, 0x0000, 0x00A0},
+        {0.4f, 0, 0, 0},
+        {0.025f, 3, 0x0000, 0x0003},
+        {0.05f, -70000, 0x8002, 0x22E0},
         // Beyond 31 bits of ticks the word saturates instead of wrapping into the sign.
-        {409.6f, 0x7FFFFFFF, 0x7FFF, 0xFFFF}, {409.6f, -0x7FFFFFFF, 0xFFFF, 0xFFFF},
+        {409.6f, 0x7FFFFFFF, 0x7FFF, 0xFFFF},
+        {409.6f, -0x7FFFFFFF, 0xFFFF, 0xFFFF},
     };
     for (const auto& c : cases) {
         m_thread.SetInterval(c.interval);
@@ -166,7 +177,7 @@ TEST_F(RegisterWindow, RefreshWritesTheHeldGainAndDelayAgain)
     const struct {
         SHORT gain;
         LONG delay;
-        USHORT hi, lo;  // 16 ticks a point at 0.4 us
+        USHORT hi, lo; // 16 ticks a point at 0.4 us
     } cases[] = {{26, 0, 0, 0}, {150, -10, 0x8000, 0x00A0}, {2, 300, 0x0000, 0x12C0}};
     for (const auto& c : cases) {
         CSample sample;
@@ -216,7 +227,8 @@ TEST_F(RegisterWindow, FrameOfBothChannelsAndAMissingStartWordResetsBoth)
         EXPECT_EQ(m_thread.m_pRawB[0], c.missing ? 0x1234 : FRAME_START_WORD);
         const DWORD words = m_thread.m_nReadWords;
         EXPECT_EQ(words, c.samples + 7u);
-        for (DWORD i = 2; i < words - 5; ++i) ASSERT_LE(m_thread.m_pRawB[i], 4095) << i;
+        for (DWORD i = 2; i < words - 5; ++i)
+            ASSERT_LE(m_thread.m_pRawB[i], 4095) << i;
         EXPECT_EQ(m_thread.m_pRawA[words - 1], 0) << "the trailing words are read too";
         // Nothing is left in the ports: the reads took the whole frame.
         EXPECT_EQ(READ_REGISTER_USHORT(m_thread.m_pRegs + FPGA_REG_CH1_DATA / 2), 0);
@@ -228,7 +240,7 @@ TEST_F(RegisterWindow, FrameOfBothChannelsAndAMissingStartWordResetsBoth)
         CSampleThread::AttachFrame(&frame, m_thread.m_pRawA);
         EXPECT_EQ(frame.dwHeader, FRAME_START_WORD | (frames << 16));
         EXPECT_EQ(frame.pSamples, m_thread.m_pRawA + 2);
-        m_thread.Stop();  // no capture until the next case has programmed the board
+        m_thread.Stop(); // no capture until the next case has programmed the board
     }
 }
 
@@ -279,4 +291,4 @@ TEST_F(RegisterWindow, MappingRefusesWhatTheKernelCannotMap)
     EXPECT_EQ(unmapped.m_pRawA[0], 0);
 }
 
-}  // namespace
+} // namespace

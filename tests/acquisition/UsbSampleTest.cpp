@@ -11,17 +11,19 @@
 #include "platform/devices/UsbFrontEnd.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/threads/ThreadQueue.h"
-#include "platform/ui/Wnd.h"
 #include "platform/ui/WindowClasses.h"
+#include "platform/ui/Wnd.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 using platform::devices::UsbFrontEnd;
 
 // The thread is driven on the test thread: with no notify window the report
 // lands in this thread's queue.
-class UsbSample : public ::testing::Test {
+class UsbSample : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -128,7 +130,8 @@ TEST_F(UsbSample, AStartAfterStopDoesNothingUntilReopened)
 }
 
 // The main window's side: what WM_FRAME_READY brought.
-class ReportWindow : public CWnd {
+class ReportWindow : public CWnd
+{
 public:
     std::vector<WPARAM> m_reports;
 
@@ -141,7 +144,7 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(ReportWindow, CWnd)
-    ON_MESSAGE(WM_FRAME_READY, OnFrameReady)
+ON_MESSAGE(WM_FRAME_READY, OnFrameReady)
 END_MESSAGE_MAP()
 
 // Started as a program would start it: from its run-time class, suspended, handed

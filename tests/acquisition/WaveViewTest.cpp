@@ -22,10 +22,12 @@
 #include "records/SonicComponent.h"
 #include "records/SonicPoint.h"
 
-namespace {
+namespace
+{
 
 // The main dialog's side: counts what the view sends it.
-class Owner : public CWnd {
+class Owner : public CWnd
+{
 public:
     int m_nPicks = 0;
     int m_nPanelShows = 0;
@@ -43,13 +45,15 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(Owner, CWnd)
-    ON_MESSAGE(WM_WAVE_PICK, OnPick)
-    ON_MESSAGE(WM_SHOW_BUTTON_PANEL, OnShowPanel)
+ON_MESSAGE(WM_WAVE_PICK, OnPick)
+ON_MESSAGE(WM_SHOW_BUTTON_PANEL, OnShowPanel)
 END_MESSAGE_MAP()
 
-struct OfflineSample : CSample {};
+struct OfflineSample : CSample {
+};
 
-class WaveViewFixture : public ::testing::Test {
+class WaveViewFixture : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -115,9 +119,9 @@ TEST_F(WaveViewFixture, ShownPartOfTheRecordAndPan)
         int first, visible;
         SHORT panAfter;
     } cases[] = {
-        {0, 2048, 0, 924, 480, 0},   {1, 2048, 0, 924, 480, 0},   {0, 512, 0, 0, 480, 0},
+        {0, 2048, 0, 924, 480, 0},       {1, 2048, 0, 924, 480, 0},     {0, 512, 0, 0, 480, 0},
         {0, 1024, -300, 156, 480, -256}, {0, 1024, 400, 700, 480, 288}, {1, 1024, -300, 412, 480, 0},
-        {0, 512, 50, 32, 480, 32},    {0, 512, -5, 0, 480, 0},
+        {0, 512, 50, 32, 480, 32},       {0, 512, -5, 0, 480, 0},
     };
     for (const auto& c : cases) {
         m_info.m_nState = c.state;
@@ -135,7 +139,8 @@ TEST_F(WaveViewFixture, TraceReadsOnlyInsideTheRecord)
         m_info.m_nState = state;
         m_view.m_nPan = pan;
         ShowPoint(n);
-        for (int i = 0; i < n; ++i) m_view.m_pPoint->m_arrSamples[i] = static_cast<WORD>(1000 + i % 3000);
+        for (int i = 0; i < n; ++i)
+            m_view.m_pPoint->m_arrSamples[i] = static_cast<WORD>(1000 + i % 3000);
         m_view.Redraw();
         ASSERT_EQ(m_view.m_trace.nCount, 480);
     };
@@ -180,7 +185,8 @@ TEST_F(WaveViewFixture, ReadoutTexts)
         m_info.m_bShowAmplitude = c.show[2];
         m_info.m_bShowFrequency = c.show[3];
         ShowPoint(2048, 1024, c.time, c.valid);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(m_view.m_strSlots[i], CString(c.texts[i])) << c.time << " slot " << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(m_view.m_strSlots[i], CString(c.texts[i])) << c.time << " slot " << i;
     }
     // The invalid point's texts are red.
     ShowPoint(2048, 1024, 130.0f, 0);
@@ -205,11 +211,12 @@ TEST_F(WaveViewFixture, ReadoutTextsFollowEachChangeFromFrameToFrame)
         std::function<void()> apply;
         const char16_t* texts[4];
     } steps[] = {
-        {"the first frame", [&] { ShowPoint(2048, 1024, 130.0f); },
+        {"the first frame", [&] { ShowPoint(2048, 1024, 130.0f); }, {u"T130.00", u"V1.538", u"A95.50", u"T0 10.00"}},
+        {"the same frame again",
+         [&] { ShowPoint(2048, 1024, 130.0f); },
          {u"T130.00", u"V1.538", u"A95.50", u"T0 10.00"}},
-        {"the same frame again", [&] { ShowPoint(2048, 1024, 130.0f); },
-         {u"T130.00", u"V1.538", u"A95.50", u"T0 10.00"}},
-        {"invalid, the same values", [&] { ShowPoint(2048, 1024, 130.0f, 0); },
+        {"invalid, the same values",
+         [&] { ShowPoint(2048, 1024, 130.0f, 0); },
          {u"T130.00 无效", u"V1.538无效", u"A95.50 无效", u"T0 10.00"}},
         {"the status text of another language",
          [&] {
@@ -219,10 +226,10 @@ TEST_F(WaveViewFixture, ReadoutTextsFollowEachChangeFromFrameToFrame)
          {u"T130.00 Invalid", u"V1.538Invalid", u"A95.50 Invalid", u"T0 10.00"}},
         {"valid again", [&] { ShowPoint(2048, 1024, 130.0f); }, {u"T130.00", u"V1.538", u"A95.50", u"T0 10.00"}},
         {"no time", [&] { ShowPoint(2048, 1024, 0.0f); }, {u"T0.00", u"V∞", u"A95.50", u"T0 10.00"}},
-        {"no time, invalid", [&] { ShowPoint(2048, 1024, 0.0f, 0); },
+        {"no time, invalid",
+         [&] { ShowPoint(2048, 1024, 0.0f, 0); },
          {u"T0.00 Invalid", u"V∞Invalid", u"A95.50 Invalid", u"T0 10.00"}},
-        {"a time below zero", [&] { ShowPoint(2048, 1024, -0.5f); },
-         {u"T-0.50", u"V-400.000", u"A95.50", u"T0 10.00"}},
+        {"a time below zero", [&] { ShowPoint(2048, 1024, -0.5f); }, {u"T-0.50", u"V-400.000", u"A95.50", u"T0 10.00"}},
         {"another time", [&] { ShowPoint(2048, 1024, 125.0f); }, {u"T125.00", u"V1.600", u"A95.50", u"T0 10.00"}},
         {"the amplitude alone shown",
          [&] {
@@ -275,13 +282,13 @@ TEST_F(WaveViewFixture, ReadoutTextsFollowEachChangeFromFrameToFrame)
 TEST_F(WaveViewFixture, DragsStepDelayAndGainWhileSampling)
 {
     const struct {
-        int dx, dy;  // pointer movement
+        int dx, dy; // pointer movement
         SHORT gain;
         LONG expectDelay;
         SHORT expectGain;
     } cases[] = {
         {-10, 0, 26, 10, 26}, {10, 0, 26, -9, 26}, {-20, 0, 26, 0, 26}, {0, -8, 26, 0, 30},
-        {0, -8, 199, 0, 200}, {0, 8, 3, 0, 2},      {-3, 1, 26, 0, 26},  {-20, -20, 26, 0, 26},
+        {0, -8, 199, 0, 200}, {0, 8, 3, 0, 2},     {-3, 1, 26, 0, 26},  {-20, -20, 26, 0, 26},
     };
     m_info.m_nState = 1;
     ShowPoint(2048, 1024);
@@ -308,7 +315,7 @@ TEST_F(WaveViewFixture, GainBarFollowsTheFullScaleAndLeavesOutBarsTooShort)
     const int span = d.Height() - 1;
     const struct {
         SHORT full, shortest;
-        int length;  // of the bar the gain gives
+        int length; // of the bar the gain gives
         bool drawn;
     } cases[] = {
         {200, 0, 1, true}, {200, 0, 2, true}, {199, 2, 0, false}, {199, 2, 1, false}, {199, 2, 2, true},
@@ -316,7 +323,8 @@ TEST_F(WaveViewFixture, GainBarFollowsTheFullScaleAndLeavesOutBarsTooShort)
     for (const auto& c : cases) {
         // The least gain that gives the length.
         int gain = 0;
-        while (gain * span / c.full < c.length) ++gain;
+        while (gain * span / c.full < c.length)
+            ++gain;
         ASSERT_EQ(gain * span / c.full, c.length) << c.full << " " << c.length;
         m_view.m_nGainBarFull = c.full;
         m_view.m_nGainBarShortest = c.shortest;
@@ -349,8 +357,8 @@ TEST_F(WaveViewFixture, CursorPickAndItsForwarding)
     EXPECT_EQ(p.m_nPickIndex, 100);
     EXPECT_FLOAT_EQ(p.m_fSoundTime, 30.0f);
     EXPECT_FLOAT_EQ(p.m_fArrivalTime, 40.0f);
-    EXPECT_EQ(p.m_nPickAmplitude, static_cast<WORD>(std::lround((m_view.m_rcData.Height() / 2 - 50) * 4096.0 /
-                                                                  m_view.m_rcData.Height())));
+    EXPECT_EQ(p.m_nPickAmplitude,
+              static_cast<WORD>(std::lround((m_view.m_rcData.Height() / 2 - 50) * 4096.0 / m_view.m_rcData.Height())));
 
     // The cross-hair is drawn by exclusive or: yellow over white is blue.
     const QImage image = Image();
@@ -428,8 +436,9 @@ std::string FirstDifference(const QImage& a, const QImage& b)
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)
             if (a.pixel(x, y) != b.pixel(x, y))
-                return "at " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(a.pixel(x, y) & 0xFFFFFF) +
-                       " instead of " + std::to_string(b.pixel(x, y) & 0xFFFFFF);
+                return "at " + std::to_string(x) + "," + std::to_string(y) + ": " +
+                       std::to_string(a.pixel(x, y) & 0xFFFFFF) + " instead of " +
+                       std::to_string(b.pixel(x, y) & 0xFFFFFF);
     return "";
 }
 
@@ -454,7 +463,8 @@ TEST_F(WaveViewFixture, AFrameDrawnOverTheLastIsTheSameFrameDrawnWhole)
     };
     auto message = [&](UINT msg, WPARAM w = 0, LPARAM l = 0) {
         whole.DrawBackground();
-        for (CWaveView* v : views) ::SendMessage(v->GetSafeHwnd(), msg, w, l);
+        for (CWaveView* v : views)
+            ::SendMessage(v->GetSafeHwnd(), msg, w, l);
     };
     // The point both views show, changed by `change`, then redrawn.
     auto show = [&](const std::function<void(CSonicPoint&)>& change) {
@@ -475,7 +485,8 @@ TEST_F(WaveViewFixture, AFrameDrawnOverTheLastIsTheSameFrameDrawnWhole)
         p.m_arrSamples.SetSize(n);
         for (int i = 0; i < n; ++i) {
             double v = 0.0;
-            if (onset > 0 && i >= onset) v = height * std::exp(-(i - onset) / 120.0) * std::sin(2.0 * M_PI * (i - onset) / 50.0);
+            if (onset > 0 && i >= onset)
+                v = height * std::exp(-(i - onset) / 120.0) * std::sin(2.0 * M_PI * (i - onset) / 50.0);
             p.m_arrSamples[i] = static_cast<WORD>(std::clamp<long>(std::lround(2048.0 + v), 0, 65535));
         }
         p.m_nOnset = static_cast<WORD>(onset);
@@ -558,7 +569,8 @@ TEST_F(WaveViewFixture, AFrameDrawnOverTheLastIsTheSameFrameDrawnWhole)
         ::SendMessage(v->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, m_view.m_rcData.top + 60));
     same("the cursor placed");
     for (UINT key : {WM_WAVE_CURSOR_RIGHT, WM_WAVE_CURSOR_RIGHT, WM_WAVE_CURSOR_UP, WM_WAVE_CURSOR_LEFT})
-        for (CWaveView* v : views) ::SendMessage(v->GetSafeHwnd(), key, 0, 0);
+        for (CWaveView* v : views)
+            ::SendMessage(v->GetSafeHwnd(), key, 0, 0);
     same("the cursor moved by its keys");
     for (CWaveView* v : views)
         ::SendMessage(v->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, m_view.m_rcData.top + 10));
@@ -571,7 +583,8 @@ TEST_F(WaveViewFixture, AFrameDrawnOverTheLastIsTheSameFrameDrawnWhole)
     same("drawn again after the cursor");
     message(WM_WAVE_RESET);
     same("reset");
-    for (CWaveView* v : views) v->m_pComponent = &m_component;
+    for (CWaveView* v : views)
+        v->m_pComponent = &m_component;
     m_info.m_nState = 1;
     show([&](CSonicPoint& p) { burst(p, 2048, 1024, 900.0); });
     same("sampling after the reset");
@@ -594,7 +607,7 @@ TEST_F(WaveViewFixture, AFrameDrawnOverTheLastIsTheSameFrameDrawnWhole)
     whole.DestroyWindow();
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(WaveViewFixture, TheValueLabelIsAWhiteTwentyPixelBoxThatNoRedrawTouches)
 {

@@ -7,7 +7,8 @@
 #include "base/NumericHelpers.h"
 #include "base/StatTables.h"
 
-namespace {
+namespace
+{
 
 struct RoundCase {
     float x;
@@ -18,9 +19,9 @@ struct RoundCase {
 TEST(RoundHalfEven, OnlyTheDigitBehindTheLastKeptDecimalDecides)
 {
     const RoundCase cases[] = {
-        {1.25f, 1, 1.2f},   {1.35f, 1, 1.4f},   {1.26f, 1, 1.3f},  {1.24f, 1, 1.2f},  {-1.25f, 1, -1.2f},
-        {0.05f, 1, 0.0f},   {-0.05f, 1, 0.0f},  {2.345f, 2, 2.34f}, {2.355f, 2, 2.36f}, {1.251f, 1, 1.2f},
-        {1.15f, 1, 1.2f},   {37.45f, 1, 37.4f}, {0.0f, 2, 0.0f},    {12.5f, 0, 12.0f},  {13.5f, 0, 14.0f},
+        {1.25f, 1, 1.2f},   {1.35f, 1, 1.4f},    {1.26f, 1, 1.3f},   {1.24f, 1, 1.2f},   {-1.25f, 1, -1.2f},
+        {0.05f, 1, 0.0f},   {-0.05f, 1, 0.0f},   {2.345f, 2, 2.34f}, {2.355f, 2, 2.36f}, {1.251f, 1, 1.2f},
+        {1.15f, 1, 1.2f},   {37.45f, 1, 37.4f},  {0.0f, 2, 0.0f},    {12.5f, 0, 12.0f},  {13.5f, 0, 14.0f},
         {2.675f, 2, 2.68f}, {99.95f, 1, 100.0f},
     };
     for (const auto& c : cases)
@@ -43,14 +44,14 @@ TEST(CalcMeanStdDev, MeanToOneDecimalDeviationToTwo)
 {
     const float values[] = {99.0f, 10.0f, 20.0f, 30.0f};
     float mean = -1, dev = -1;
-    CalcMeanStdDev(4, values, mean, dev, 1);  // the first value is skipped
+    CalcMeanStdDev(4, values, mean, dev, 1); // the first value is skipped
     EXPECT_EQ(mean, 20.0f);
     EXPECT_EQ(dev, 10.0f);
 
     const float odd[] = {1.0f, 2.0f, 2.0f};
     CalcMeanStdDev(3, odd, mean, dev, 0);
-    EXPECT_EQ(mean, 1.7f);  // 1.6667
-    EXPECT_EQ(dev, 0.58f);  // 0.5774
+    EXPECT_EQ(mean, 1.7f); // 1.6667
+    EXPECT_EQ(dev, 0.58f); // 0.5774
 }
 
 TEST(CalcMeanStdDev, OneValueGivesItselfAndNoDeviation)
@@ -88,7 +89,7 @@ TEST(Sorts, AscendingDescendingAndMiddleTen)
 
     int rebound[16];
     for (int i = 0; i < 16; ++i)
-        rebound[i] = 45 - i;  // 45 .. 30, descending
+        rebound[i] = 45 - i; // 45 .. 30, descending
     EXPECT_EQ(MeanOfMiddleTen(rebound), 37.5f);
     EXPECT_EQ(rebound[0], 30);
     EXPECT_EQ(rebound[15], 45);
@@ -109,7 +110,7 @@ TEST(FindMinMax, StartsFromTenThousand)
 TEST(Interpolation, LineAndDegenerateSpan)
 {
     EXPECT_EQ(LinearInterpolate(5, 0, 1, 10, 2), 1.5f);
-    EXPECT_EQ(LinearInterpolate(15, 0, 1, 10, 2), 2.5f);  // extrapolates
+    EXPECT_EQ(LinearInterpolate(15, 0, 1, 10, 2), 2.5f); // extrapolates
     EXPECT_EQ(LinearInterpolate(5, 3, 7, 3, 9), 0.0f);
     EXPECT_TRUE(FloatsEqual(1.0f, 1.00005f));
     EXPECT_FALSE(FloatsEqual(1.0f, 1.0002f));
@@ -122,9 +123,8 @@ struct TwoColumnRow {
 
 TEST(GrubbsCriticalValue, EveryQuotedRowAndTheClamps)
 {
-    const TwoColumnRow rows[] = {{5, 1.715f, 1.764f},  {6, 1.887f, 1.973f},  {10, 2.290f, 2.482f},
-                                 {20, 2.709f, 3.001f}, {30, 2.908f, 3.236f}, {50, 3.128f, 3.483f},
-                                 {100, 3.383f, 3.754f}};
+    const TwoColumnRow rows[] = {{5, 1.715f, 1.764f},  {6, 1.887f, 1.973f},  {10, 2.290f, 2.482f}, {20, 2.709f, 3.001f},
+                                 {30, 2.908f, 3.236f}, {50, 3.128f, 3.483f}, {100, 3.383f, 3.754f}};
     for (const auto& r : rows) {
         EXPECT_EQ(GrubbsCriticalValue(r.n, 0), r.c0) << r.n;
         EXPECT_EQ(GrubbsCriticalValue(r.n, 1), r.c1) << r.n;
@@ -156,8 +156,8 @@ TEST(MeanConfidenceFactor, EveryQuotedRowAndTheClamps)
     const struct {
         int n;
         float v;
-    } rows[] = {{5, 0.953f}, {6, 0.823f}, {10, 0.580f}, {20, 0.387f}, {50, 0.237f}, {100, 0.166f}, {120, 0.151f},
-                {3, 0.953f}, {200, 0.151f}};
+    } rows[] = {{5, 0.953f},   {6, 0.823f},   {10, 0.580f}, {20, 0.387f}, {50, 0.237f},
+                {100, 0.166f}, {120, 0.151f}, {3, 0.953f},  {200, 0.151f}};
     for (const auto& r : rows)
         EXPECT_EQ(MeanConfidenceFactor(r.n), r.v) << r.n;
 }
@@ -167,16 +167,17 @@ TEST(ToleranceFactorK, EveryQuotedRow)
     const struct {
         int n;
         float k[4];
-    } rows[] = {{15, {2.566f, 2.329f, 2.078f, 1.991f}},  {20, {2.396f, 2.208f, 2.004f, 1.932f}},
-                {25, {2.292f, 2.132f, 1.957f, 1.895f}},  {35, {2.167f, 2.041f, 1.900f, 1.849f}},
-                {45, {2.092f, 1.986f, 1.865f, 1.821f}},  {100, {1.927f, 1.861f, 1.786f, 1.758f}},
+    } rows[] = {{15, {2.566f, 2.329f, 2.078f, 1.991f}}, {20, {2.396f, 2.208f, 2.004f, 1.932f}},
+                {25, {2.292f, 2.132f, 1.957f, 1.895f}}, {35, {2.167f, 2.041f, 1.900f, 1.849f}},
+                {45, {2.092f, 1.986f, 1.865f, 1.821f}}, {100, {1.927f, 1.861f, 1.786f, 1.758f}},
                 {500, {1.763f, 1.736f, 1.704f, 1.693f}}};
     const float confidences[4] = {0.95f, 0.90f, 0.80f, 0.75f};
     for (const auto& r : rows)
         for (int c = 0; c < 4; ++c)
             EXPECT_EQ(ToleranceFactorK(r.n, confidences[c]), r.k[c]) << r.n << " " << confidences[c];
-    const short keys[] = {15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30,  31,  32,  33,  34,  35,  36, 37,
-                          38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 60, 70, 80, 90, 100, 110, 120, 200, 500};
+    const short keys[] = {15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25,  26,  27,  28,  29,
+                          30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,  41,  42,  43,  44,
+                          45, 46, 47, 48, 49, 50, 60, 70, 80, 90, 100, 110, 120, 200, 500};
     for (int i = 0; i < kToleranceRows; ++i)
         EXPECT_EQ(g_ToleranceKeys[i], keys[i]);
 }
@@ -186,10 +187,10 @@ TEST(ToleranceFactorK, ColumnChoiceClampAndInterpolation)
     const float k50 = ToleranceFactorK(50, 0.95f);
     const float k60 = ToleranceFactorK(60, 0.95f);
     EXPECT_EQ(ToleranceFactorK(55, 0.95f), k50 + (k60 - k50) * 5.0f / 10.0f);
-    EXPECT_EQ(ToleranceFactorK(10, 0.95f), 2.566f);    // clamped to 15
-    EXPECT_EQ(ToleranceFactorK(9999, 0.75f), 1.693f);  // clamped to 500
-    EXPECT_EQ(ToleranceFactorK(15, 0.99f), 2.566f);    // above every listed confidence: first column
-    EXPECT_EQ(ToleranceFactorK(15, 0.5f), 2.566f);     // none matches: first column
+    EXPECT_EQ(ToleranceFactorK(10, 0.95f), 2.566f);   // clamped to 15
+    EXPECT_EQ(ToleranceFactorK(9999, 0.75f), 1.693f); // clamped to 500
+    EXPECT_EQ(ToleranceFactorK(15, 0.99f), 2.566f);   // above every listed confidence: first column
+    EXPECT_EQ(ToleranceFactorK(15, 0.5f), 2.566f);    // none matches: first column
     EXPECT_EQ(ToleranceFactorK(15, 0.80f), 2.078f);
 }
 
@@ -227,4 +228,4 @@ TEST(BytesToCenteredFloats, OffsetThenCentre)
     EXPECT_EQ(out[2], 127.0f);
 }
 
-}  // namespace
+} // namespace

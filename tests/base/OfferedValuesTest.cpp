@@ -11,7 +11,8 @@
 using namespace offeredvalues;
 using settinglimits::Holds;
 
-namespace {
+namespace
+{
 
 template <class T> struct Case {
     T value;
@@ -70,4 +71,4 @@ TEST(OfferedValues, TakeIfUsableKeepsTheFieldOtherwise)
     EXPECT_EQ(field, 500);
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,8 @@
 
 #include "bench/support/Ratios.h"
 
-namespace {
+namespace
+{
 
 std::vector<std::string> g_ran;
 std::size_t g_subjectRuns = 0;
@@ -20,7 +21,8 @@ std::size_t g_referenceRuns = 0;
 // One iteration per run, timed as the table says for each repetition in turn.
 void Timed(benchmark::State& state, const char* name, const std::vector<double>& seconds, std::size_t& done)
 {
-    for (auto _ : state) state.SetIterationTime(seconds[done++ % seconds.size()]);
+    for (auto _ : state)
+        state.SetIterationTime(seconds[done++ % seconds.size()]);
     g_ran.push_back(name);
 }
 
@@ -43,7 +45,8 @@ std::vector<std::string> Fields(const std::string& out, const std::string& label
     if (at == std::string::npos) return {};
     std::istringstream line(out.substr(at + 6 + label.size(), out.find('\n', at) - at - 6 - label.size()));
     std::vector<std::string> fields;
-    for (std::string field; line >> field;) fields.push_back(field);
+    for (std::string field; line >> field;)
+        fields.push_back(field);
     return fields;
 }
 
@@ -60,8 +63,8 @@ TEST(AlternatingRun, SubjectAndReferenceTakeTurnsAndTheGoalIsJudgedPairByPair)
                                     {{"subject / reference", "BM_AlternatingSubject/iterations:1/manual_time",
                                       "BM_AlternatingReference/iterations:1/manual_time", 2.5}});
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(g_ran, (std::vector<std::string>{"subject", "reference", "reference", "subject", "subject",
-                                               "reference"}));
+    EXPECT_EQ(g_ran,
+              (std::vector<std::string>{"subject", "reference", "reference", "subject", "subject", "reference"}));
     // Pairs 30 / 20, 10 / 2 and 50 / 10: 1.5, 5 and 5; the medians 30 ms and 10 ms.
     // A manual time has no processor time of its own.
     EXPECT_EQ(Fields(out, "subject / reference"),
@@ -69,4 +72,4 @@ TEST(AlternatingRun, SubjectAndReferenceTakeTurnsAndTheGoalIsJudgedPairByPair)
         << out;
 }
 
-}  // namespace
+} // namespace

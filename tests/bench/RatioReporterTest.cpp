@@ -10,7 +10,8 @@
 
 #include "bench/RatioReporter.h"
 
-namespace {
+namespace
+{
 
 using BenchRun = benchmark::BenchmarkReporter::Run;
 
@@ -41,7 +42,7 @@ BenchRun Manual(const std::string& function, double microseconds)
 
 struct Reported {
     const char* how;
-    std::vector<std::vector<BenchRun>> calls;  // one ReportRuns call each
+    std::vector<std::vector<BenchRun>> calls; // one ReportRuns call each
     double paired;
     double cpu;
     double medians;
@@ -57,18 +58,34 @@ TEST(RatioReporter, TakesTheRatioPairByPairWithTheProcessorTimeAndTheMediansBesi
            Timed("BM_OurX", 40, "median"), Timed("BM_OurX", 5, "stddev")},
           {Timed("BM_ReferenceX", 10), Timed("BM_ReferenceX", 8), Timed("BM_ReferenceX", 12),
            Timed("BM_ReferenceX", 10, "median")}},
-         5.0, 5.0, 4.0, 3},
+         5.0,
+         5.0,
+         4.0,
+         3},
         {"aggregates only: the medians are the one pair",
          {{Timed("BM_OurX", 50, "mean"), Timed("BM_OurX", 45, "median", 20)},
           {Timed("BM_ReferenceX", 15, "median", 10), Timed("BM_ReferenceX", 1, "stddev")}},
-         3.0, 2.0, 3.0, 1},
+         3.0,
+         2.0,
+         3.0,
+         1},
         {"repetitions alternating, each reported alone: one pair slowed by a load",
-         {{Timed("BM_OurX", 60, nullptr, 12)}, {Timed("BM_ReferenceX", 10, nullptr, 10)},
-          {Timed("BM_ReferenceX", 20, nullptr, 10)}, {Timed("BM_OurX", 20, nullptr, 11)},
-          {Timed("BM_OurX", 40, nullptr, 13)}, {Timed("BM_ReferenceX", 50, nullptr, 10)}},
-         1.0, 1.2, 2.0, 3},
+         {{Timed("BM_OurX", 60, nullptr, 12)},
+          {Timed("BM_ReferenceX", 10, nullptr, 10)},
+          {Timed("BM_ReferenceX", 20, nullptr, 10)},
+          {Timed("BM_OurX", 20, nullptr, 11)},
+          {Timed("BM_OurX", 40, nullptr, 13)},
+          {Timed("BM_ReferenceX", 50, nullptr, 10)}},
+         1.0,
+         1.2,
+         2.0,
+         3},
         {"a time of the benchmark's own has no processor time",
-         {{Manual("BM_OurX", 30)}, {Manual("BM_ReferenceX", 20)}}, 1.5, 0.0, 1.5, 1},
+         {{Manual("BM_OurX", 30)}, {Manual("BM_ReferenceX", 20)}},
+         1.5,
+         0.0,
+         1.5,
+         1},
     };
     for (const Reported& c : cases) {
         SCOPED_TRACE(c.how);
@@ -76,7 +93,8 @@ TEST(RatioReporter, TakesTheRatioPairByPairWithTheProcessorTimeAndTheMediansBesi
         std::ostringstream out, err;
         reporter.SetOutputStream(&out);
         reporter.SetErrorStream(&err);
-        for (const auto& runs : c.calls) reporter.ReportRuns(runs);
+        for (const auto& runs : c.calls)
+            reporter.ReportRuns(runs);
         const auto ratios = reporter.Ratios();
         ASSERT_EQ(ratios.size(), 1u);
         EXPECT_EQ(ratios[0].name.substr(0, 4), "X/64");
@@ -100,4 +118,4 @@ TEST(RatioReporter, AFailedRunGivesNoRatio)
     EXPECT_TRUE(reporter.Ratios().empty());
 }
 
-}  // namespace
+} // namespace

@@ -19,7 +19,8 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace
+{
 
 bool Emit(int fd, int type, int code, int value)
 {
@@ -47,7 +48,7 @@ std::string EventNode(int fd)
     return {};
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -62,10 +63,11 @@ int main(int argc, char** argv)
     }
     ioctl(fd, UI_SET_EVBIT, EV_KEY);
     ioctl(fd, UI_SET_EVBIT, EV_SYN);
-    for (int code = 1; code < 256; ++code) ioctl(fd, UI_SET_KEYBIT, code);
+    for (int code = 1; code < 256; ++code)
+        ioctl(fd, UI_SET_KEYBIT, code);
     uinput_setup setup{};
     setup.id.bustype = BUS_VIRTUAL;
-    setup.id.vendor = 0x5238;  // "R8"
+    setup.id.vendor = 0x5238; // "R8"
     setup.id.product = 1;
     std::snprintf(setup.name, sizeof setup.name, "r8 board keypad");
     if (ioctl(fd, UI_DEV_SETUP, &setup) < 0 || ioctl(fd, UI_DEV_CREATE) < 0) {

@@ -10,7 +10,8 @@
 
 using namespace r8test;
 
-namespace {
+namespace
+{
 
 struct Pt {
     float spacing;
@@ -49,14 +50,15 @@ CCrackCalc Line(float a, float b)
 CCrackRecord WithDepths(const std::vector<std::pair<float, float>>& spacingDepth)
 {
     std::vector<Pt> pts;
-    for (auto [s, d] : spacingDepth) pts.push_back({s, 0.0f});
+    for (auto [s, d] : spacingDepth)
+        pts.push_back({s, 0.0f});
     CCrackRecord record = Record(pts);
     for (std::size_t i = 0; i < spacingDepth.size(); ++i)
         record.m_arrPoints[static_cast<INT_PTR>(i)].m_fDepth = spacingDepth[i].second;
     return record;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CrackCalc, NonCrossLineFit)
 {
@@ -125,7 +127,7 @@ TEST(CrackCalc, PointDepths)
     };
     for (const Case& c : cases) {
         CCrackRecord record = Record({c.point});
-        record.m_nManual = 1;  // markers stay as the point rules leave them
+        record.m_nManual = 1; // markers stay as the point rules leave them
         Line(c.a, c.b).ComputePointDepths(record);
         EXPECT_FLOAT_EQ(record.m_arrPoints[0].m_fDepth, c.depth) << c.what;
         EXPECT_EQ(record.m_arrPoints[0].m_nMarker, c.marker) << c.what;
@@ -136,14 +138,18 @@ TEST(CrackCalc, CrackDepthAutomaticRule)
 {
     struct Case {
         const char* what;
-        std::vector<std::pair<float, float>> points;  // spacing, depth
+        std::vector<std::pair<float, float>> points; // spacing, depth
         float depth;
         std::vector<SHORT> markers;
     } cases[] = {
-        {"spacing window of the mean", {{40, 40}, {100, 42}, {150, 60}}, 42.0f,
+        {"spacing window of the mean",
+         {{40, 40}, {100, 42}, {150, 60}},
+         42.0f,
          {MARK_REJECT_AUTO, MARK_RETAIN, MARK_REJECT_AUTO}},
         {"window inclusive at both ends", {{40, 40}, {120, 40}}, 40.0f, {MARK_RETAIN, MARK_RETAIN}},
-        {"depth 0 rejected by pass 1, retained by pass 2", {{40, 0}, {40, 40}, {100, 40}}, 80.0f / 3.0f,
+        {"depth 0 rejected by pass 1, retained by pass 2",
+         {{40, 0}, {40, 40}, {100, 40}},
+         80.0f / 3.0f,
          {MARK_RETAIN, MARK_RETAIN, MARK_RETAIN}},
         {"no positive depth", {{100, -1}, {150, 0}}, -1.0f, {MARK_REJECT_AUTO, MARK_REJECT_AUTO}},
         {"nothing inside the window", {{10, 40}, {500, 40}}, -1.0f, {MARK_REJECT_AUTO, MARK_REJECT_AUTO}},
@@ -161,10 +167,10 @@ TEST(CrackCalc, CrackDepthManualRuleFollowsTheMarkers)
 {
     CCrackRecord record = WithDepths({{40, 40}, {100, 42}, {150, 60}, {100, 0}});
     record.m_nManual = 1;
-    record.m_arrPoints[0].m_nMarker = MARK_RETAIN_MANUAL;  // outside the window
-    record.m_arrPoints[1].m_nMarker = MARK_REJECT_MANUAL;  // inside it
+    record.m_arrPoints[0].m_nMarker = MARK_RETAIN_MANUAL; // outside the window
+    record.m_arrPoints[1].m_nMarker = MARK_REJECT_MANUAL; // inside it
     record.m_arrPoints[2].m_nMarker = MARK_REJECT_AUTO;
-    record.m_arrPoints[3].m_nMarker = MARK_RETAIN;         // depth 0 never counts here
+    record.m_arrPoints[3].m_nMarker = MARK_RETAIN; // depth 0 never counts here
     CCrackCalc().ComputeCrackDepth(record);
     EXPECT_FLOAT_EQ(record.m_fCrackDepth, 40.0f);
     EXPECT_EQ(record.m_arrPoints[0].m_nMarker, MARK_RETAIN_MANUAL);
@@ -181,7 +187,7 @@ TEST(CrackCalc, PhaseReversalDepth)
     struct Case {
         const char* what;
         std::vector<float> depths;
-        int flagged;  // -1 none
+        int flagged; // -1 none
         float depth;
     } cases[] = {
         {"none flagged", {10, 20, 30}, -1, -1.0f},
@@ -194,7 +200,8 @@ TEST(CrackCalc, PhaseReversalDepth)
     };
     for (const Case& c : cases) {
         std::vector<std::pair<float, float>> pts;
-        for (float d : c.depths) pts.push_back({100.0f, d});
+        for (float d : c.depths)
+            pts.push_back({100.0f, d});
         CCrackRecord record = WithDepths(pts);
         if (c.flagged >= 0) record.m_arrPoints[c.flagged].m_nPhaseReversal = 1;
         CCrackCalc().ComputePhaseReversalDepth(record);

@@ -17,7 +17,8 @@
 
 using namespace r8test;
 
-namespace {
+namespace
+{
 
 constexpr std::size_t kHeader = 1096;
 constexpr std::size_t kSamplingRecord = 102;
@@ -69,7 +70,7 @@ std::size_t ResultOffset()
     return kHeader + SamplingBytes(3) + SamplingBytes(2) + SamplingBytes(1);
 }
 
-}  // namespace
+} // namespace
 
 TEST(CrackDoc, NewDocumentSavedAtOnceIsHeaderRecordAndNonCrossRecord)
 {
@@ -173,7 +174,10 @@ TEST(CrackDoc, OtherProgramsFilesAreRefusedAndOnlySevenCharactersOfTheMagicCount
     struct Case {
         const char* magic;
         bool accepted;
-    } cases[] = {{"QVXFLAWV2.00", false}, {"RAZADARIDOZE2.01", false}, {"QVXSONICV2.00", true}, {"QVXSONIX", true},
+    } cases[] = {{"QVXFLAWV2.00", false},
+                 {"RAZADARIDOZE2.01", false},
+                 {"QVXSONICV2.00", true},
+                 {"QVXSONIX", true},
                  {"QVXSON", false}};
     for (const Case& c : cases) {
         std::string file = b;
@@ -210,9 +214,7 @@ TEST(CrackDoc, DamagedCountsAndNumbersAreRefused)
     ASSERT_EQ(F32(b, rec1 + 274), 37.5f);
     ASSERT_EQ(F32(b, rec0 + kRecord + 8), 20.0f);
     ASSERT_EQ(F32(b, rec1 + kRecord + kPoint + 16), 150.0f);
-    auto number = [](std::size_t offset, float value) {
-        return [=](std::string& f) { PutF32(f, offset, value); };
-    };
+    auto number = [](std::size_t offset, float value) { return [=](std::string& f) { PutF32(f, offset, value); }; };
     struct Case {
         const char* what;
         std::function<void(std::string&)> damage;
@@ -255,10 +257,26 @@ TEST(CrackDoc, CountsBeyondTheMeasuringLimitsAreRead)
     TempImage image;
     CCrackDoc doc;
     doc.NewDocument(CCrackPara(), 0);
-    for (int i = 0; i < 20; ++i) AddRecord(doc, i, {{100, 20}});
-    AddRecord(doc, 20, {{100, 20}, {110, 21}, {120, 22}, {130, 23}, {140, 24}, {150, 25}, {160, 26}, {170, 27},
-                        {180, 28}, {190, 29}, {200, 30}, {210, 31}, {220, 32}, {230, 33}, {240, 34}, {250, 35},
-                        {260, 36}});
+    for (int i = 0; i < 20; ++i)
+        AddRecord(doc, i, {{100, 20}});
+    AddRecord(doc, 20,
+              {{100, 20},
+               {110, 21},
+               {120, 22},
+               {130, 23},
+               {140, 24},
+               {150, 25},
+               {160, 26},
+               {170, 27},
+               {180, 28},
+               {190, 29},
+               {200, 30},
+               {210, 31},
+               {220, 32},
+               {230, 33},
+               {240, 34},
+               {250, 35},
+               {260, 36}});
     std::string b = SaveDoc(image, doc);
     CCrackDoc back;
     CReadState state;
@@ -349,9 +367,8 @@ TEST(CrackDoc, ProposedCrackNumbers)
         const char16_t* last;
         const char16_t* proposal;
     } cases[] = {
-        {1, u"不跨缝", u"LF-1"}, {2, u"A1", u"A2"},  {2, u"Lb", u"Lc"},    {3, u"XY", u"XZ"},
-        {3, u"A9", u"LF-3"},    {3, u"Lz", u"LF-3"}, {3, u"LZ", u"LF-3"}, {3, u"缝", u"LF-3"},
-        {3, u"", u"LF-3"},
+        {1, u"不跨缝", u"LF-1"}, {2, u"A1", u"A2"},   {2, u"Lb", u"Lc"},   {3, u"XY", u"XZ"}, {3, u"A9", u"LF-3"},
+        {3, u"Lz", u"LF-3"},     {3, u"LZ", u"LF-3"}, {3, u"缝", u"LF-3"}, {3, u"", u"LF-3"},
     };
     for (const Case& c : cases) {
         CCrackResultSet set;

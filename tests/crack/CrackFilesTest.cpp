@@ -28,19 +28,21 @@
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/WindowApi.h"
+#include "tests/crack/CrackFixtures.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/OwnFileCompletion.h"
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/PromptAnswers.h"
-#include "tests/crack/CrackFixtures.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 using platform::testing::UiSession;
 
-class CrackFilesTest : public ::testing::Test {
+class CrackFilesTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -71,7 +73,8 @@ protected:
         CopyToGbkField(para.m_szComponent, sizeof para.m_szComponent, CString(platform::text::Utf8ToWide(stored)));
         doc.NewDocument(para, 0);
         doc.m_sonicFile.m_arrComponents[0].m_arrPoints.SetSize(points);
-        for (int i = 0; i < points; ++i) doc.m_sonicFile.m_arrComponents[0].m_arrPoints[i].Reset(1024);
+        for (int i = 0; i < points; ++i)
+            doc.m_sonicFile.m_arrComponents[0].m_arrPoints[i].Reset(1024);
         doc.m_sonicFile.m_arrComponents[0].m_nPointCount = static_cast<SHORT>(points);
         doc.m_resultSet.m_arrRecords[0].m_arrPoints.SetSize(points);
         doc.m_resultSet.m_arrRecords[0].m_nPointCount = static_cast<SHORT>(points);
@@ -88,7 +91,8 @@ protected:
     std::vector<std::string> Files()
     {
         std::vector<std::string> names;
-        for (auto& e : fs::directory_iterator(Folder())) names.push_back(e.path().filename().string());
+        for (auto& e : fs::directory_iterator(Folder()))
+            names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -119,15 +123,14 @@ TEST_F(CrackFilesTest, AComponentOpenedFromAFileIsCompletedIntoThatFile)
         g_UiState.m_bDataTaken = 0;
         g_UiState.m_strSelectedFile = Path(c.title);
         BOOL opened = FALSE, completed = FALSE;
-        const auto prompts = RunWithPrompts(
-            ui,
-            [&] {
-                CCrackDlg dlg;
-                opened = dlg.OpenDataFile();
-                g_UiState.m_bModified = 1;
-                completed = dlg.CompleteComponent();
-            },
-            {IDCANCEL});
+        const auto prompts = RunWithPrompts(ui,
+                                            [&] {
+                                                CCrackDlg dlg;
+                                                opened = dlg.OpenDataFile();
+                                                g_UiState.m_bModified = 1;
+                                                completed = dlg.CompleteComponent();
+                                            },
+                                            {IDCANCEL});
         ASSERT_TRUE(opened);
         EXPECT_TRUE(r8test::ReadHostFile(Folder() + c.stored + ".QCW") == measured) << "the measured file was replaced";
         if (ExpectCompletedIntoOwnFile(c, ".QCW", Files(), prompts, LoadLangMessage(114, g_UiState.m_strLangFile),
@@ -169,7 +172,8 @@ TEST_F(CrackFilesTest, APointValueOkWithNothingTypedLeavesTheFileAsItWas)
         calc.RecomputeCrackDepths(doc.m_resultSet);
         // A depth the program would not work out from these points: any
         // recomputation shows.
-        for (int k = 0; k < 3; ++k) doc.m_resultSet.m_arrRecords[1].m_arrPoints[k].m_fDepth = kStoredDepth;
+        for (int k = 0; k < 3; ++k)
+            doc.m_resultSet.m_arrRecords[1].m_arrPoints[k].m_fDepth = kStoredDepth;
         fs::create_directories(Folder());
         CFile file;
         ASSERT_TRUE(file.Open(Path("BEAM"), CFile::modeCreate | CFile::modeWrite));
@@ -233,13 +237,19 @@ TEST_F(CrackFilesTest, APointValueOkWithNothingTypedLeavesTheFileAsItWas)
         EXPECT_EQ(crack().m_fDepth, kStoredDepth) << "the depths worked out again";
     }
     // What Exit does: a component nobody changed is not written again.
-    EXPECT_TRUE(RunWithPrompts(ui, [] { CCrackDlg dlg; EXPECT_TRUE(dlg.CompleteComponent()); }).empty());
+    EXPECT_TRUE(RunWithPrompts(ui, [] {
+                    CCrackDlg dlg;
+                    EXPECT_TRUE(dlg.CompleteComponent());
+                }).empty());
     EXPECT_TRUE(r8test::ReadHostFile(Folder() + "BEAM.QCW") == written) << "the file changed";
 
     edit(1, u"130");
     EXPECT_EQ(g_UiState.m_bModified, 1);
     EXPECT_NE(crack().m_fDepth, kStoredDepth) << "worked out again";
-    EXPECT_TRUE(RunWithPrompts(ui, [] { CCrackDlg dlg; EXPECT_TRUE(dlg.CompleteComponent()); }).empty());
+    EXPECT_TRUE(RunWithPrompts(ui, [] {
+                    CCrackDlg dlg;
+                    EXPECT_TRUE(dlg.CompleteComponent());
+                }).empty());
     EXPECT_FALSE(r8test::ReadHostFile(Folder() + "BEAM.QCW") == written);
     open();
     EXPECT_EQ(sonic().m_fDistance, 130.0f);
@@ -249,4 +259,4 @@ TEST_F(CrackFilesTest, APointValueOkWithNothingTypedLeavesTheFileAsItWas)
     EXPECT_EQ(g_CrackDoc.m_sonicFile.m_arrComponents[1].m_arrPoints[0].m_fDistance, 100.123457f);
 }
 
-}  // namespace
+} // namespace

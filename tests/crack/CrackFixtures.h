@@ -6,7 +6,8 @@
 #include "crack/data/CrackDoc.h"
 #include "crack/data/CrackPara.h"
 
-namespace r8test {
+namespace r8test
+{
 
 // Appends record `index` with the given (spacing, time) points, committed as
 // the measuring flow commits it; record 0 is the NonCross line.
@@ -42,4 +43,4 @@ inline void AddRecord(CCrackDoc& doc, int index, std::initializer_list<std::pair
     doc.m_sonicFile.m_Header.m_nComponentCount = static_cast<WORD>(index + 1);
 }
 
-}  // namespace r8test
+} // namespace r8test

@@ -18,7 +18,8 @@
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/SettingsPageKeys.h"
 
-namespace {
+namespace
+{
 
 using platform::testing::UiDriver;
 
@@ -56,7 +57,8 @@ TEST(CrackKeys, AKeyHeldAsAWindowComesOverTheMainScreenRepeatsNeitherUnderItNorA
 {
     platform::testing::UiSession ui;
     PrepareKeysScreen();
-    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) { r8test::CheckHeldKeysUnderWindows(d, dlg, kCrack); });
+    RunMainDialog<CCrackDlg>(ui,
+                             [&](UiDriver& d, CCrackDlg& dlg) { r8test::CheckHeldKeysUnderWindows(d, dlg, kCrack); });
 }
 
 // The crack number's input from NewCrack (the proposed number taken), and the
@@ -68,11 +70,10 @@ TEST(CrackKeys, AfterTheSoftKeyboardClosesTheKeysActAsTheTableSays)
     r8test::InstallHelperLibraries(ui.Image().Root());
     ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
     RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
-        r8test::CheckKeysAfterKeyboard(
-            d, dlg, kCrack,
-            {.inputButton = CCrackDlg::IDC_NEWCRACK,
-             .padField = static_cast<UINT>(r8test::SettingsKeysCaseOf("crack").field),
-             .inputKeysAsTheyCome = true});
+        r8test::CheckKeysAfterKeyboard(d, dlg, kCrack,
+                                       {.inputButton = CCrackDlg::IDC_NEWCRACK,
+                                        .padField = static_cast<UINT>(r8test::SettingsKeysCaseOf("crack").field),
+                                        .inputKeysAsTheyCome = true});
     });
     r8test::UnbindHelperLibraries(theApp);
 }
@@ -102,9 +103,8 @@ TEST(CrackKeys, AfterEachCommandEndsTheKeysAreOnSampleAndActAsTheTableSays)
     PrepareKeysScreen();
     r8test::InstallHelperLibraries(ui.Image().Root());
     ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
-    RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
-        r8test::CheckKeysAfterCommands(d, dlg, kCrack, false);
-    });
+    RunMainDialog<CCrackDlg>(
+        ui, [&](UiDriver& d, CCrackDlg& dlg) { r8test::CheckKeysAfterCommands(d, dlg, kCrack, false); });
     r8test::UnbindHelperLibraries(theApp);
 }
 
@@ -129,4 +129,4 @@ TEST(CrackFrames, EachFrameDrawnOverTheLastIsTheFrameDrawnWhole)
     });
 }
 
-}  // namespace
+} // namespace

@@ -2,11 +2,11 @@
 // step, and the exchange with the document.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
-#include <cmath>
-#include <filesystem>
 #include <string>
 
 #include "crack/data/CrackDoc.h"
@@ -23,7 +23,8 @@
 
 using namespace r8test;
 
-namespace {
+namespace
+{
 
 const char16_t* kParaPath = u"\\Flash Disk\\V8Uzoz\\R8X00Crack\\R8Crack.ini";
 const char* kParaHost = "Flash Disk/V8Uzoz/R8X00Crack/R8Crack.ini";
@@ -33,7 +34,7 @@ CCrackPara FromImage(const std::string& b, CCrackPara para = CCrackPara())
     return ReadImageBytes(b, para);
 }
 
-}  // namespace
+} // namespace
 
 TEST(CrackPara, DefaultImageHasEveryFieldAtItsOffset)
 {
@@ -126,13 +127,13 @@ TEST(CrackPara, LoadClampsWhatSizesBuffersAndIndexesTables)
     struct Case {
         const char* what;
         std::size_t offset;
-        unsigned value;  // u16 or f32 bits
+        unsigned value; // u16 or f32 bits
         bool isFloat;
         float floatValue;
     } cases[] = {
-        {"channel 0", 368, 0, false, 0},       {"channel 3", 368, 3, false, 0},
-        {"length 1000", 352, 1000, false, 0},  {"length 8192", 352, 8192, false, 0},
-        {"interval 0.3", 348, 0, true, 0.3f},  {"interval 819.2", 348, 0, true, 819.2f},
+        {"channel 0", 368, 0, false, 0},      {"channel 3", 368, 3, false, 0},
+        {"length 1000", 352, 1000, false, 0}, {"length 8192", 352, 8192, false, 0},
+        {"interval 0.3", 348, 0, true, 0.3f}, {"interval 819.2", 348, 0, true, 819.2f},
         {"interval NaN", 348, 0, true, NAN},
     };
     for (const Case& c : cases) {
@@ -229,7 +230,7 @@ TEST(CrackPara, ApplyToDocumentMovesPointsOnlyWhenStartOrStepChange)
     CCrackPara para;
     para.m_fStart = 100.0f;
     para.m_fStep = 50.0f;
-    doc.m_resultSet.m_arrRecords[0].m_arrPoints[1].m_fDistance = 155.0f;  // typed by hand
+    doc.m_resultSet.m_arrRecords[0].m_arrPoints[1].m_fDistance = 155.0f; // typed by hand
     CopyToGbkField(para.m_szDate, sizeof para.m_szDate, u"2024年03月04日");
     para.m_nVoltage = 250;
     ASSERT_TRUE(para.ApplyToDocument(&doc));
@@ -252,7 +253,8 @@ TEST(CrackPara, ApplyToDocumentMovesPointsOnlyWhenStartOrStepChange)
     EXPECT_FALSE(para.ApplyToDocument(nullptr));
 }
 
-namespace {
+namespace
+{
 
 // A component as an older or edited file leaves it: waveforms filling a
 // buffer longer than the sample length, a sampling distance other than the
@@ -277,7 +279,7 @@ void ComponentAsFound(CCrackDoc& doc)
     doc.m_resultSet.m_header.m_fA = 1.5f;
 }
 
-}  // namespace
+} // namespace
 
 // A settings OK on a component in hand gives it only the fields changed in the
 // dialog, run as the other programs' blocks are.
@@ -294,21 +296,18 @@ TEST(CrackPara, ApplyWithTheShownBlockGivesTheComponentOnlyTheChangedFields)
     ExpectApplyWithTheShownBlockChangesOnly<CCrackPara, CCrackDoc>(
         {
             Case{"nothing", [](CCrackPara&) {}, [](CCrackDoc&) {}},
-            Case{"start 20",
-                 [](CCrackPara& p) { p.m_fStart = 20.0f; },
+            Case{"start 20", [](CCrackPara& p) { p.m_fStart = 20.0f; },
                  [&](CCrackDoc& d) {
                      d.m_resultSet.m_arrRecords[0].m_fStart = 20.0f;
                      moved(d, 20.0f, 23.456789f);
                  }},
-            Case{"step 40",
-                 [](CCrackPara& p) { p.m_fStep = 40.0f; },
+            Case{"step 40", [](CCrackPara& p) { p.m_fStep = 40.0f; },
                  [&](CCrackDoc& d) {
                      d.m_resultSet.m_arrRecords[0].m_fStep = 40.0f;
                      d.m_sonicFile.m_arrComponents[0].m_fDistance = 40.0f;
                      moved(d, 12.345678f, 40.0f);
                  }},
-            Case{"sample length 2048",
-                 [](CCrackPara& p) { p.m_nSampleLength = 2048; },
+            Case{"sample length 2048", [](CCrackPara& p) { p.m_nSampleLength = 2048; },
                  [](CCrackDoc& d) {
                      d.m_sonicFile.m_arrComponents[0].m_nSampleLength =
                          d.m_sonicFile.m_arrComponents[0].m_nBufferLength = 2048;
@@ -377,7 +376,8 @@ TEST(CrackPara, FetchTakesOnlySamplingValuesTheSettingsTake)
     } cases[] = {
         {"voltage 32767", [](auto& s) { s.m_nVoltage = 32767; }, 1, voltage, 250},
         {"voltage 65", [](auto& s) { s.m_nVoltage = 65; }, 1, voltage, 65},
-        {"trigger mode 9", [](auto& s) { s.m_nAcqMode = 9; }, 1, [](const CCrackPara& p) { return p.m_nTriggerMode; }, 1},
+        {"trigger mode 9", [](auto& s) { s.m_nAcqMode = 9; }, 1, [](const CCrackPara& p) { return p.m_nTriggerMode; },
+         1},
         {"register 8 at 65535", [](auto& s) { s.m_nAcqFlag = 65535; }, 1,
          [](const CCrackPara& p) { return p.m_nReg08; }, 100},
         {"interval 0.3", [](auto& s) { s.m_fInterval = 0.3f; }, CCrackPara::kFetchRefused, voltage, 250},
@@ -408,21 +408,21 @@ TEST(CrackPara, FetchTakesOnlySamplingValuesTheSettingsTake)
 TEST(CrackPara, EveryNumberOfTheFileHasARowAndEveryLoadHoldsIt)
 {
     const CCrackPara defaults;
-    ExpectEveryNumberHeldByItsRow(defaults, CrackBlockRows(), {
-                                                {346, "the interval's low bytes, which the interval repeats"},
-                                                {360, "a trigger word nothing reads"},
-                                                {422, "a spare word nothing reads"},
-                                                {424, "the last point's phase flag, which nothing reads"},
-                                                {426, "the last point's marker, which nothing reads"},
-                                                {428, "the last fit's intercept, which the next replaces"},
-                                                {432, "the last fit's slope, which the next replaces"},
-                                                {436, "the last fit's correlation, which the next replaces"},
-                                                {442, "a spare word nothing reads"},
-                                                {444, "the acquisition's measured sample offset, stored back"},
-                                            });
-    ExpectLoadHoldsEveryRow(defaults, CrackBlockRows(), [](CCrackPara& para, const BYTE* image) {
-        para.ReadImage(image, CCrackPara::kImageSize);
-    });
+    ExpectEveryNumberHeldByItsRow(defaults, CrackBlockRows(),
+                                  {
+                                      {346, "the interval's low bytes, which the interval repeats"},
+                                      {360, "a trigger word nothing reads"},
+                                      {422, "a spare word nothing reads"},
+                                      {424, "the last point's phase flag, which nothing reads"},
+                                      {426, "the last point's marker, which nothing reads"},
+                                      {428, "the last fit's intercept, which the next replaces"},
+                                      {432, "the last fit's slope, which the next replaces"},
+                                      {436, "the last fit's correlation, which the next replaces"},
+                                      {442, "a spare word nothing reads"},
+                                      {444, "the acquisition's measured sample offset, stored back"},
+                                  });
+    ExpectLoadHoldsEveryRow(defaults, CrackBlockRows(),
+                            [](CCrackPara& para, const BYTE* image) { para.ReadImage(image, CCrackPara::kImageSize); });
 }
 
 // Values a damaged R8Crack.ini held and the program kept.
@@ -447,8 +447,7 @@ TEST(CrackPara, LoadGivesTheDefaultForNumbersTheProgramCannotSet)
 TEST(CrackPara, AComponentMeasuredUnderADamagedParameterFileOpensAgain)
 {
     ExpectMeasuredUnderADamagedFileOpensAgain<CCrackPara, CCrackDoc>(
-        DamagedTriggeredBlocks<CCrackPara>(),
-        [](CCrackDoc& doc, const CCrackPara& para) { doc.NewDocument(para, 0); },
+        DamagedTriggeredBlocks<CCrackPara>(), [](CCrackDoc& doc, const CCrackPara& para) { doc.NewDocument(para, 0); },
         [](CCrackDoc& doc, const CCrackPara&) {
             EXPECT_EQ(doc.CurrentSampling().m_fZeroTime, 10.0f);
             EXPECT_EQ(doc.CurrentSampling().m_nVoltage, 500);

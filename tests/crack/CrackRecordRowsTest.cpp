@@ -45,11 +45,11 @@ TEST(CrackRecordRows, CrackRecord)
                                     {270, "the phase depth, result"},
                                     {274, "the crack depth, result"}},
                                    {
-                                       {256, Outside::Damaged},  // the point count
-                                       {258, Outside::Kept},     // the ordinary word
-                                       {260, Outside::Damaged},  // the start
-                                       {264, Outside::Damaged},  // the step
-                                       {268, Outside::Kept},     // the manual word
+                                       {256, Outside::Damaged}, // the point count
+                                       {258, Outside::Kept},    // the ordinary word
+                                       {260, Outside::Damaged}, // the start
+                                       {264, Outside::Damaged}, // the step
+                                       {268, Outside::Kept},    // the manual word
                                    });
     TempImage image;
     const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Write(ar); });
@@ -66,7 +66,7 @@ TEST(CrackRecordRows, CrackPoint)
     ExpectEveryRecordNumberHasARow(
         lister, CCrackPoint::kRecordSize,
         {{8, "time, measured"}, {12, "raw time, measured"}, {16, "the spacing"}, {26, "the depth, result"}},
-        {{20, Outside::Kept}, {22, Outside::Kept}, {24, Outside::Kept}});  // phase, marker, valid
+        {{20, Outside::Kept}, {22, Outside::Kept}, {24, Outside::Kept}}); // phase, marker, valid
     TempImage image;
     const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Write(ar); });
     CCrackPoint loaded;

@@ -77,20 +77,26 @@ using platform::testing::UiDriver;
 using platform::testing::UiSession;
 
 constexpr int kWaitMs = 30000;
-constexpr float kInterval = 0.1f;   // µs per sample
-constexpr float kZeroTime = 10.0f;  // µs, the parameter block's and the board's
-constexpr double kVelocity = 4.2;   // km/s = mm/µs, the sound concrete
-constexpr float kStart = 100.0f;    // mm, spacing of the first point
-constexpr float kStep = 50.0f;      // mm
-constexpr double kCrackDepth = 60.0;  // mm
+constexpr float kInterval = 0.1f;    // µs per sample
+constexpr float kZeroTime = 10.0f;   // µs, the parameter block's and the board's
+constexpr double kVelocity = 4.2;    // km/s = mm/µs, the sound concrete
+constexpr float kStart = 100.0f;     // mm, spacing of the first point
+constexpr float kStep = 50.0f;       // mm
+constexpr double kCrackDepth = 60.0; // mm
 constexpr int kNonCrossPoints = 4;
 constexpr int kCrackPoints = 3;
 constexpr const char* kProject = "ROAD";
 constexpr const char* kComponent = "BEAM-1";
 
-double Spacing(int k) { return kStart + (k - 1) * kStep; }
+double Spacing(int k)
+{
+    return kStart + (k - 1) * kStep;
+}
 
-double SoundTime(int k, double depth) { return std::sqrt(Spacing(k) * Spacing(k) + 4 * depth * depth) / kVelocity; }
+double SoundTime(int k, double depth)
+{
+    return std::sqrt(Spacing(k) * Spacing(k) + 4 * depth * depth) / kVelocity;
+}
 
 void Place(int index, int k, double depth, double noiseCounts = 4.0)
 {
@@ -249,7 +255,8 @@ TEST_F(CrackRoadTest, CalibrationLineAndACrackOfKnownDepthAreMeasuredAndTheFileR
         ASSERT_TRUE(d.WaitForDialog(CPromptReSample::IDD, kWaitMs));
         EXPECT_EQ(d.Text(CPromptReSample::IDD, CPromptReSample::IDC_POINT), CString(u"复测起点:002-03"));
         EXPECT_EQ(d.Text(CPromptReSample::IDD, CPromptReSample::IDC_INSTRUCTION),
-                  ReplaceLangLineBreaks(u"请将两只换能器的两端用黄油#换行符#耦合在构件两侧的第2个缝#换行符#的第3个测点位置。"));
+                  ReplaceLangLineBreaks(
+                      u"请将两只换能器的两端用黄油#换行符#耦合在构件两侧的第2个缝#换行符#的第3个测点位置。"));
         ASSERT_TRUE(d.Tap(CPromptReSample::IDD, IDCANCEL));
         ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CPromptReSample::IDD) == nullptr; }, kWaitMs, "closed"));
         d.OnUi([] { EXPECT_EQ(g_UiState.m_nPointCounter, kCrackPoints) << "a refused re-test keeps the count"; });
@@ -269,7 +276,7 @@ TEST_F(CrackRoadTest, CalibrationLineAndACrackOfKnownDepthAreMeasuredAndTheFileR
         EXPECT_EQ(d.GridText(CCrackDlg::IDD, CCrackDlg::IDC_GRID, 2, 0), CString(u"*002-02"));
         tapTwice(3, 4);
         ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs));
-        ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDCANCEL));  // the second button: RetainM
+        ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDCANCEL)); // the second button: RetainM
         ASSERT_TRUE(d.WaitUntil([] { return g_CrackDoc.m_resultSet.m_arrRecords[1].m_nManual == 1; }, kWaitMs,
                                 "marked by hand"));
         EXPECT_EQ(d.GridText(CCrackDlg::IDD, CCrackDlg::IDC_GRID, 3, 4), CString(u"手动保留"));
@@ -402,7 +409,7 @@ TEST_F(CrackRoadTest, OpeningRefusesForeignAndDamagedFilesWithANewComponentAndTa
         good = r8test::ReadHostFile(host + "/Flash Disk/in/P-9.QCW");
     }
     std::string damaged = good;
-    damaged[22] = 2;  // the header counts two records, the result set one
+    damaged[22] = 2; // the header counts two records, the result set one
     std::string foreign = good;
     std::memcpy(foreign.data(), "QVXFLAWV2.00\0", 13);
     r8test::WriteHostFile(host + "/Flash Disk/in/damaged.QCW", damaged);
@@ -411,13 +418,11 @@ TEST_F(CrackRoadTest, OpeningRefusesForeignAndDamagedFilesWithANewComponentAndTa
 
     struct Case {
         const char16_t* path;
-        int message;  // the box's language message, 0 none
+        int message; // the box's language message, 0 none
         int opened;
     } cases[] = {
-        {u"\\Flash Disk\\in\\damaged.QCW", 155, 0},
-        {u"\\Flash Disk\\in\\foreign.QCW", 155, 0},
-        {u"\\Flash Disk\\in\\short.QCW", 155, 0},
-        {u"\\Flash Disk\\in\\missing.QCW", 154, 0},
+        {u"\\Flash Disk\\in\\damaged.QCW", 155, 0}, {u"\\Flash Disk\\in\\foreign.QCW", 155, 0},
+        {u"\\Flash Disk\\in\\short.QCW", 155, 0},   {u"\\Flash Disk\\in\\missing.QCW", 154, 0},
         {u"\\Flash Disk\\in\\P-9.QCW", 0, 1},
     };
     RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
@@ -460,7 +465,8 @@ TEST(CrackChart, ValuesFromFilesBecomeDrawablePixels)
         double value;
         int pixel;
     } cases[] = {{12.9, 12}, {-12.9, -12}, {1e9, 32767}, {-1e9, -32767}, {std::nan(""), 0}, {HUGE_VAL, 32767}};
-    for (const Case& c : cases) EXPECT_EQ(CQcCrackGraphDlg::ToPixel(c.value), c.pixel) << c.value;
+    for (const Case& c : cases)
+        EXPECT_EQ(CQcCrackGraphDlg::ToPixel(c.value), c.pixel) << c.value;
 }
 
 TEST(CrackInput, CrackNumbersOfOneToSixCharacters)
@@ -510,12 +516,9 @@ TEST(CrackGridCell, TextsThatBreakIntoLinesSitLower)
         UINT drawn;
         int drop;
     } cases[] = {
-        {u"测距\n(mm)", kTitle, kTitle, 3},
-        {u"测距\n(mm)", kTitle | DT_VCENTER, kTitle, 3},
-        {u"Depth\n(mm)", kLeft, kLeft, 3},
-        {u"\nfirst", kTitle, kTitle | DT_VCENTER, 0},
-        {u"", kTitle, kTitle | DT_VCENTER, 0},
-        {u"A&B", kCell, kCell | DT_VCENTER, 0},
+        {u"测距\n(mm)", kTitle, kTitle, 3},    {u"测距\n(mm)", kTitle | DT_VCENTER, kTitle, 3},
+        {u"Depth\n(mm)", kLeft, kLeft, 3},     {u"\nfirst", kTitle, kTitle | DT_VCENTER, 0},
+        {u"", kTitle, kTitle | DT_VCENTER, 0}, {u"A&B", kCell, kCell | DT_VCENTER, 0},
     };
     for (const Case& c : cases) {
         CRect rc(10, 20, 110, 60);
@@ -564,7 +567,7 @@ TEST_F(CrackRoadTest, APickedReadingReplacesAShownPointUnlessTheCrackIsFull)
 {
     const struct {
         int points;
-        LRESULT result;  // 1: the pick replaced point 3
+        LRESULT result; // 1: the pick replaced point 3
     } cases[] = {{CCrackDlg::kMaxPoints - 1, 1}, {CCrackDlg::kMaxPoints, 0}};
     RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
         for (const auto& c : cases) {
@@ -591,8 +594,7 @@ TEST_F(CrackRoadTest, APickedReadingReplacesAShownPointUnlessTheCrackIsFull)
             ASSERT_TRUE(d.WaitUntil([&] { return result.load() != -1; }, kWaitMs, "the pick answered"));
             EXPECT_EQ(result.load(), c.result);
             d.OnUi([&] {
-                EXPECT_EQ(g_CrackDoc.m_resultSet.m_arrRecords[1].m_arrPoints[2].m_fTime,
-                          c.result ? 77.5f : stored);
+                EXPECT_EQ(g_CrackDoc.m_resultSet.m_arrRecords[1].m_arrPoints[2].m_fTime, c.result ? 77.5f : stored);
                 EXPECT_EQ(g_CrackDoc.m_resultSet.m_arrRecords[1].m_nPointCount, c.points);
                 EXPECT_EQ(dlg.m_pWaveView->m_pPoint->m_fSoundTime,
                           g_CrackDoc.m_sonicFile.m_arrComponents[1].m_arrPoints[2].m_fSoundTime)
@@ -615,7 +617,7 @@ TEST_F(CrackRoadTest, APickOnAPointFixedByHandIsIgnoredWhicheverWayItComes)
     const struct {
         const char* what;
         int row;
-        int column;           // the cell that shows the mark
+        int column; // the cell that shows the mark
         const char16_t* mark;
     } locks[] = {
         {"the phase-reversal point", 2, 0, u"*002-02"},
@@ -656,9 +658,10 @@ TEST_F(CrackRoadTest, APickOnAPointFixedByHandIsIgnoredWhicheverWayItComes)
         });
         saved = r8test::ReadHostFile(hostFile);
         ASSERT_GT(saved.size(), 20u);
-        std::vector<CString> grid;  // every cell of the three rows
+        std::vector<CString> grid; // every cell of the three rows
         for (int row = 1; row <= kCrackPoints; ++row)
-            for (int col = 0; col <= 4; ++col) grid.push_back(d.GridText(CCrackDlg::IDD, CCrackDlg::IDC_GRID, row, col));
+            for (int col = 0; col <= 4; ++col)
+                grid.push_back(d.GridText(CCrackDlg::IDD, CCrackDlg::IDC_GRID, row, col));
         for (const auto& lock : locks)
             ASSERT_EQ(grid[(lock.row - 1) * 5 + lock.column], CString(lock.mark)) << lock.what;
         const CCrackRecord& crack = g_CrackDoc.m_resultSet.m_arrRecords[1];
@@ -946,7 +949,7 @@ TEST_F(CrackRoadTest, ALowBatteryWarnsAndAnEmptyOneSavesTheComponentAndSwitchesO
 
 TEST_F(CrackRoadTest, ThePowerKeyIsIgnoredWhileMeasuringAndSavesTheComponentBeforeSwitchingOff)
 {
-    constexpr int kPowerKey = 125;  // the keypad's power key arrives as F14
+    constexpr int kPowerKey = 125; // the keypad's power key arrives as F14
     RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
         ASSERT_TRUE(d.Tap(CCrackDlg::IDD, CCrackDlg::IDC_SAMPLE));
         ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 1; }, kWaitMs, "sampling"));
@@ -1156,12 +1159,12 @@ TEST(CrackChart, APointLiesAtTheTruncatedSumOfOriginAndScaledValue)
         float time, distance, sx, sy;
         CPoint at;
     } cases[] = {
-        {10.0f, 99.0f, 1.0f, 3.0f, CPoint(18, 358)},   // 391 - 33
-        {10.5f, 100.0f, 1.0f, 3.0f, CPoint(18, 357)},  // 391 - 33.3 = 357.7
-        {10.0f, 101.0f, 1.0f, 3.0f, CPoint(18, 357)},  // 391 - 33.7 = 357.3
-        {-2.5f, 0.0f, 1.0f, 3.0f, CPoint(5, 391)},     // 8 - 2.5 = 5.5
-        {-10.5f, -1.0f, 1.0f, 3.0f, CPoint(-2, 391)},  // 8 - 10.5 = -2.5; 391 + 0.3
-        {25.0f, 200.0f, 2.0f, 7.0f, CPoint(20, 362)},  // 8 + 12.5; 391 - 28.6 = 362.4
+        {10.0f, 99.0f, 1.0f, 3.0f, CPoint(18, 358)},  // 391 - 33
+        {10.5f, 100.0f, 1.0f, 3.0f, CPoint(18, 357)}, // 391 - 33.3 = 357.7
+        {10.0f, 101.0f, 1.0f, 3.0f, CPoint(18, 357)}, // 391 - 33.7 = 357.3
+        {-2.5f, 0.0f, 1.0f, 3.0f, CPoint(5, 391)},    // 8 - 2.5 = 5.5
+        {-10.5f, -1.0f, 1.0f, 3.0f, CPoint(-2, 391)}, // 8 - 10.5 = -2.5; 391 + 0.3
+        {25.0f, 200.0f, 2.0f, 7.0f, CPoint(20, 362)}, // 8 + 12.5; 391 - 28.6 = 362.4
     };
     for (const Case& c : cases) {
         CSonicPoint p;
@@ -1174,11 +1177,12 @@ TEST(CrackChart, APointLiesAtTheTruncatedSumOfOriginAndScaledValue)
 TEST_F(CrackRoadTest, TheChartPaneIsFramedAndItsStatisticsScrollToTheShownRow)
 {
     CWnd parent;
-    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), u"main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 480),
-                                nullptr, 0));
+    ASSERT_TRUE(
+        parent.CreateEx(0, AfxRegisterWndClass(0), u"main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 480), nullptr, 0));
     g_CrackDoc.NewDocument(g_CrackPara, 0);
     r8test::AddRecord(g_CrackDoc, 0, {{100, 20}, {150, 30}});
-    for (int i = 1; i < 9; ++i) r8test::AddRecord(g_CrackDoc, i, {{100, 25}});
+    for (int i = 1; i < 9; ++i)
+        r8test::AddRecord(g_CrackDoc, i, {{100, 25}});
     g_CrackDoc.m_nCurrentCrack = 0;
     int page = 1;
     // Low enough that nine records do not fit the statistics.
@@ -1227,8 +1231,8 @@ TEST_F(CrackRoadTest, TheChartPaneIsFramedAndItsStatisticsScrollToTheShownRow)
 TEST_F(CrackRoadTest, TheChartPanesFrameRoutineFramesThePictureInItsFrameColour)
 {
     CWnd parent;
-    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), u"main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 480),
-                                nullptr, 0));
+    ASSERT_TRUE(
+        parent.CreateEx(0, AfxRegisterWndClass(0), u"main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 480), nullptr, 0));
     g_CrackDoc.NewDocument(g_CrackPara, 0);
     r8test::AddRecord(g_CrackDoc, 0, {{100, 20}, {150, 30}, {200, 41}});
     g_CrackDoc.m_nCurrentCrack = 0;
@@ -1259,7 +1263,8 @@ TEST_F(CrackRoadTest, TheChartPanesFrameRoutineFramesThePictureInItsFrameColour)
     const QRgb red = platform::gdi::PixelOf(RGB(255, 0, 0));
     int curve = 0;
     for (int y = 1; y < after.height() - 1; ++y)
-        for (int x = 1; x < after.width() - 1; ++x) curve += after.pixel(x, y) == red;
+        for (int x = 1; x < after.width() - 1; ++x)
+            curve += after.pixel(x, y) == red;
     EXPECT_GT(curve, 20);
     chart.DestroyWindow();
     parent.DestroyWindow();
@@ -1270,16 +1275,16 @@ TEST_F(CrackRoadTest, TheChartPanesFrameRoutineFramesThePictureInItsFrameColour)
 TEST_F(CrackRoadTest, TheChartPaneShowsItsTextsWholeInBothLanguages)
 {
     CWnd parent;
-    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), u"main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 480),
-                                nullptr, 0));
+    ASSERT_TRUE(
+        parent.CreateEx(0, AfxRegisterWndClass(0), u"main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 480), nullptr, 0));
     g_CrackDoc.NewDocument(g_CrackPara, 0);
     r8test::AddRecord(g_CrackDoc, 0, {{100, 20}, {150, 30}});
     r8test::AddRecord(g_CrackDoc, 1, {{100, 19}});
-    g_CrackDoc.m_resultSet.m_arrRecords[1].m_fCrackDepth = -1.0f;  // no depth yet
+    g_CrackDoc.m_resultSet.m_arrRecords[1].m_fCrackDepth = -1.0f; // no depth yet
     int page = 1;
     ChartProbe chart;
     chart.m_pStatPage = &page;
-    ASSERT_TRUE(chart.Create(CRect(426, 30, 640, 433), &parent, CCrackDlg::IDC_CHART));  // the 640 x 480 pane
+    ASSERT_TRUE(chart.Create(CRect(426, 30, 640, 433), &parent, CCrackDlg::IDC_CHART)); // the 640 x 480 pane
     chart.ShowWindow(SW_SHOW);
     for (int language : {0, 1}) {
         for (int crack : {0, 1}) {
@@ -1296,8 +1301,8 @@ TEST_F(CrackRoadTest, TheChartPaneShowsItsTextsWholeInBothLanguages)
                       }),
                       std::vector<std::string>{});
             if (const char* folder = std::getenv("R8_CUT_SHOTS"))
-                chart.Image().save(QString::fromStdString(std::string(folder) + "/crack-chart-" +
-                                                          std::to_string(language) + ".png"));
+                chart.Image().save(
+                    QString::fromStdString(std::string(folder) + "/crack-chart-" + std::to_string(language) + ".png"));
         }
     }
     g_UiState.SetLanguage(0);
@@ -1328,23 +1333,23 @@ TEST(CrackOnTheShippedBench, TheREADMEStepsMeasureTheDefaultSpecimensCrackDepth)
     InstallProgram(kCrackProgramFolder, FALSE);
     bench::InsertCard();
     StartScreenState(false);
-    g_CrackPara = CCrackPara();  // as a new process has it, whatever the tests before left
-    PrepareCrackParameters();    // no parameter file: the program's defaults
+    g_CrackPara = CCrackPara(); // as a new process has it, whatever the tests before left
+    PrepareCrackParameters();   // no parameter file: the program's defaults
     ASSERT_EQ(g_CrackPara.m_fStart, 100.0f);
     ASSERT_EQ(g_CrackPara.m_fStep, 50.0f);
     ASSERT_EQ(g_CrackPara.m_fInterval, 0.4f);
 
-    constexpr double kShippedVelocity = 4.2;  // km/s, the shipped specimen's
-    constexpr double kShippedCrack = 60.0;    // mm
+    constexpr double kShippedVelocity = 4.2; // km/s, the shipped specimen's
+    constexpr double kShippedCrack = 60.0;   // mm
     const double interval = g_CrackPara.m_fInterval;
-    const double early = 2 * interval;  // how far a reading may lie before the true sound time
-    const double late = interval;       // and after it
+    const double early = 2 * interval; // how far a reading may lie before the true sound time
+    const double late = interval;      // and after it
     auto withinReadingError = [&](double reading, double truth) {
         return reading > truth - early && reading < truth + late;
     };
     auto place = [&](int placement) {
-        const std::string command = "'" + source + "/tools/place-transducers' '" + root + "' " +
-                                    std::to_string(placement) + " >/dev/null";
+        const std::string command =
+            "'" + source + "/tools/place-transducers' '" + root + "' " + std::to_string(placement) + " >/dev/null";
         return std::system(command.c_str()) == 0;
     };
     auto soundTime = [&](double spacing, double depth) {
@@ -1416,7 +1421,7 @@ TEST(CrackOnTheShippedBench, TheREADMEStepsMeasureTheDefaultSpecimensCrackDepth)
         });
         ASSERT_TRUE(d.Tap(CCrackDlg::IDD, CCrackDlg::IDC_NEWCRACK));
         ASSERT_TRUE(d.WaitForDialog(CCrackInputDlg::IDD, kWaitMs));
-        d.PressKey(VK_RETURN);  // the proposed number
+        d.PressKey(VK_RETURN); // the proposed number
         ASSERT_TRUE(d.WaitUntil([] { return g_CrackDoc.m_nCurrentCrack == 1; }, kWaitMs, "crack set up"));
         measure(d, dlg, {6, 7, 8}, kShippedCrack);
         d.OnUi([&] {
@@ -1472,9 +1477,9 @@ TEST_F(CrackRoadTest, ThePointValueEditorTakesADistanceBackRecomputesTheDepthsAn
 {
     struct Case {
         const char* what;
-        int kind;          // the editor's kind
-        int measured;      // points of the crack; three are asked for
-        UINT edit;         // the box typed into (0: none)
+        int kind;     // the editor's kind
+        int measured; // points of the crack; three are asked for
+        UINT edit;    // the box typed into (0: none)
         const char16_t* text;
         bool confirm;      // the keyboard's OK key, else its cancel key
         bool distanceOpen; // the distance box enabled
@@ -1485,8 +1490,7 @@ TEST_F(CrackRoadTest, ThePointValueEditorTakesADistanceBackRecomputesTheDepthsAn
         {"a new distance", 1, 3, CCrackInputDlg::IDC_DISTANCE, u"130", true, true, 130.0f, 80.5f, true},
         {"out of the keyboard's range, taken as typed", 1, 3, CCrackInputDlg::IDC_DISTANCE, u"6000", true, true,
          6000.0f, 80.5f, true},
-        {"the time changed: never taken back", 2, 3, CCrackInputDlg::IDC_TIME, u"99", true, true, 150.0f, 80.5f,
-         true},
+        {"the time changed: never taken back", 2, 3, CCrackInputDlg::IDC_TIME, u"99", true, true, 150.0f, 80.5f, true},
         {"the amplitude changed", 4, 3, CCrackInputDlg::IDC_AMPLITUDE, u"70.25", true, true, 150.0f, 70.25f, true},
         {"nothing changed", 4, 3, 0, nullptr, true, true, 150.0f, 80.5f, false},
         {"cancelled", 1, 3, CCrackInputDlg::IDC_DISTANCE, u"130", false, true, 150.0f, 80.5f, false},

@@ -12,7 +12,8 @@
 
 extern CSysPara g_SysPara;
 
-namespace {
+namespace
+{
 
 std::string Utf16(const std::u16string& text)
 {
@@ -24,7 +25,7 @@ std::string Utf16(const std::u16string& text)
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CrackSysPara, RewritesTheSystemIniInPlaceWithTheStoredKeyAsItIs)
 {
@@ -35,19 +36,23 @@ TEST(CrackSysPara, RewritesTheSystemIniInPlaceWithTheStoredKeyAsItIs)
     const std::u16string key = ProtectToText(u"wifi-key").Str();
     const std::u16string pwd = ProtectToText(u"p=w").Str();
     ASSERT_FALSE(key.empty());
-    const std::string before = Utf16(
-        u"[System_Parameter]=******************\n"
-        u"m_nLanguage=0\n"
-        u"m_nSysColor=1\n"
-        u"m_nSecurityMode=3\n"
-        u"m_strFtpAddress=collect.example\n"
-        u"m_strPassword=" + key + u"\n"
-        u"m_strUserPwd=" + pwd + u"\n"
-        u"m_nWaveLineWidth=0\nm_nBtnPosition=0\nm_bIsDisplayT=1\nm_bIsDisplayV=1\nm_bIsDisplayA=1\n"
-        u"m_bIsDisplayF=0\nm_bIsDisplayE=0\nstrProduceCompany= \nstrDeviceType=D830\n"
-        u"strDeviceSerialNum=00000001\nstrCertification=001\nstrTestMan=TestMan\nstrTestCard=TestManId\n"
-        u"nCertificateDateYear=2012\nnCertificateDateMonth=8\nnCertificateDateDay=8\nnCertificateCycle=1\n"
-        u"nScreenBrightness=100\nm_bAutoUploadFile=1\nm_nChannel=0\nm_strSSID=\nstrCertificateCode=A=1\n");
+    const std::string before =
+        Utf16(u"[System_Parameter]=******************\n"
+              u"m_nLanguage=0\n"
+              u"m_nSysColor=1\n"
+              u"m_nSecurityMode=3\n"
+              u"m_strFtpAddress=collect.example\n"
+              u"m_strPassword=" +
+              key +
+              u"\n"
+              u"m_strUserPwd=" +
+              pwd +
+              u"\n"
+              u"m_nWaveLineWidth=0\nm_nBtnPosition=0\nm_bIsDisplayT=1\nm_bIsDisplayV=1\nm_bIsDisplayA=1\n"
+              u"m_bIsDisplayF=0\nm_bIsDisplayE=0\nstrProduceCompany= \nstrDeviceType=D830\n"
+              u"strDeviceSerialNum=00000001\nstrCertification=001\nstrTestMan=TestMan\nstrTestCard=TestManId\n"
+              u"nCertificateDateYear=2012\nnCertificateDateMonth=8\nnCertificateDateDay=8\nnCertificateCycle=1\n"
+              u"nScreenBrightness=100\nm_bAutoUploadFile=1\nm_nChannel=0\nm_strSSID=\nstrCertificateCode=A=1\n");
     r8test::WriteHostFile(host, before);
     ASSERT_TRUE(g_SysPara.Read());
     ASSERT_TRUE(g_SysPara.Write());

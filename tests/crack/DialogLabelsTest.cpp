@@ -23,9 +23,11 @@
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/TestProgramLabels.h"
 
-namespace {
+namespace
+{
 
-class CrackLabelsTest : public TestProgramLabelsTest {
+class CrackLabelsTest : public TestProgramLabelsTest
+{
 protected:
     void SetUp() override
     {
@@ -38,10 +40,10 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(CrackLabelsTest, EveryDialogShowsEachCaptionWholeInBothLanguages)
 {
     ExpectEveryCaptionWholeInBothLanguages<CCrackDlg, CSettingDlg, CAdvancedSetting, CCrackInputDlg>(
-        u"01", {69, 72, 73, 74, 75, 76, 77, 78, 79}, "R8X00Crack");  // 69: the crack chart's table
+        u"01", {69, 72, 73, 74, 75, 76, 77, 78, 79}, "R8X00Crack"); // 69: the crack chart's table
 }

@@ -384,10 +384,10 @@ TEST_F(CrackSettingDlgTest, TheProjectIsTheFolderOfExactlyItsNameAndUnstorableNa
         const char16_t* component;
         int message;
     } refused[] = {
-        {u"SITE", u"ABCDEFGHIJKLMNOPQRST", 119},  // 20 bytes: no room for the terminator
+        {u"SITE", u"ABCDEFGHIJKLMNOPQRST", 119}, // 20 bytes: no room for the terminator
         {u"SITE", u"A/B", 115},
         {u"..", u"GJ-2", 117},
-        {u"TAKEN", u"GJ-1", 111},                  // the file exists
+        {u"TAKEN", u"GJ-1", 111}, // the file exists
     };
     RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg&) {
         OpenSettings(d);
@@ -498,14 +498,15 @@ TEST_F(CrackSettingDlgTest, EnablePageControlsSetsThePagesLocksFromTheNewNameFla
                                   CCommonSettingPag::IDC_START, CCommonSettingPag::IDC_DISTANCE};
             const struct {
                 int newName;
-                BOOL before[4];  // each field's state before the call
+                BOOL before[4]; // each field's state before the call
                 BOOL after[4];
             } cases[] = {
                 {1, {FALSE, FALSE, FALSE, FALSE}, {TRUE, TRUE, TRUE, TRUE}},
                 {0, {TRUE, FALSE, TRUE, FALSE}, {FALSE, FALSE, TRUE, FALSE}},
             };
             for (const auto& c : cases) {
-                for (int i = 0; i < 4; ++i) page.GetDlgItem(fields[i])->EnableWindow(c.before[i]);
+                for (int i = 0; i < 4; ++i)
+                    page.GetDlgItem(fields[i])->EnableWindow(c.before[i]);
                 settings->m_bNewName = c.newName;
                 settings->EnablePageControls();
                 for (int i = 0; i < 4; ++i)
@@ -609,9 +610,10 @@ TEST_F(CrackSettingDlgTest, ANewNameWhileTheComponentCannotBeSavedKeepsTheCompon
     });
 }
 
-
-
-CString CrackFile(const CString& name) { return CString(u"\\Storage Card\\R8Data\\R8Crack\\SITE\\") + name + u".QCW"; }
+CString CrackFile(const CString& name)
+{
+    return CString(u"\\Storage Card\\R8Data\\R8Crack\\SITE\\") + name + u".QCW";
+}
 
 // The component of a row as the program measures it: the NonCross line at the
 // start and step of the settings, times of many digits, its fit computed, the
@@ -694,8 +696,8 @@ TEST_F(CrackSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
         SCOPED_TRACE(c.what);
         CString name;
         name.Format(u"ROW-%d", ++row);
-        const std::string host = ui.Image().Root() + "/Storage Card/R8Data/R8Crack/SITE/ROW-" + std::to_string(row) +
-                                 ".QCW";
+        const std::string host =
+            ui.Image().Root() + "/Storage Card/R8Data/R8Crack/SITE/ROW-" + std::to_string(row) + ".QCW";
         std::string before;
         RunMainDialog<CCrackDlg>(ui, [&](UiDriver& d, CCrackDlg& dlg) {
             DialogOpening opening(d, dlg);
@@ -837,4 +839,4 @@ TEST_F(CrackSettingDlgTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParam
     });
 }
 
-}  // namespace
+} // namespace

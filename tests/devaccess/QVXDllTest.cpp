@@ -12,11 +12,13 @@
 #include "platform/devices/UsbFrontEnd.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 using platform::devices::UsbFrontEnd;
 
-class QvxDll : public ::testing::Test {
+class QvxDll : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -7,12 +7,19 @@
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
 
-namespace {
+namespace
+{
 const TestProgram kProgram = {
-    u"FrameworkAppTest.exe", u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\", TRUE, nullptr, u"不能打开PKD1！",
-    nullptr,                 nullptr,                                   nullptr,
+    u"FrameworkAppTest.exe",
+    u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\",
+    TRUE,
+    nullptr,
+    u"不能打开PKD1！",
+    nullptr,
+    nullptr,
+    nullptr,
 };
-}  // namespace
+} // namespace
 
 CSysPara g_SysPara;
 CUiState g_UiState(u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\");

@@ -35,13 +35,14 @@
 
 extern CTestApp* g_testApp;
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 using platform::testing::UiDriver;
 using platform::testing::UiSession;
 
-constexpr UINT kHostDialog = 140;  // any empty pop-up of the program's resources
+constexpr UINT kHostDialog = 140; // any empty pop-up of the program's resources
 constexpr UINT kHostEdit = 1000;
 constexpr UINT kHostCombo = 1001;
 
@@ -53,7 +54,8 @@ void Install(const std::string& root, Present present)
 {
     const fs::path folder = fs::path(root) / "Flash Disk" / "V8Uzoz" / "V8Uzidar";
     fs::create_directories(folder);
-    for (fs::path p = folder; p != fs::path(root); p = p.parent_path()) chmod(p.c_str(), 0755);
+    for (fs::path p = folder; p != fs::path(root); p = p.parent_path())
+        chmod(p.c_str(), 0755);
     if (present != kNoBrowser) {
         fs::copy_file(R8_FOLDERPANE_LIBRARY, folder / "FolderPane.dll", fs::copy_options::overwrite_existing);
         chmod((folder / "FolderPane.dll").c_str(), 0755);
@@ -81,7 +83,10 @@ void Install(const std::string& root, Present present)
 
 // Forgets the binding and unloads both libraries, so the next test loads them
 // from its own image.
-void Unbind(CTestApp& app) { r8test::UnbindHelperLibraries(app); }
+void Unbind(CTestApp& app)
+{
+    r8test::UnbindHelperLibraries(app);
+}
 
 // The text of a visible load message on screen, empty when there is none.
 CString LoadMessageOnScreen(UiDriver& d)
@@ -93,7 +98,7 @@ CString LoadMessageOnScreen(UiDriver& d)
 
 struct Bound {
     BOOL result = FALSE;
-    std::vector<CString> messages;  // every message start-up showed, answered in turn
+    std::vector<CString> messages; // every message start-up showed, answered in turn
 };
 
 // `shot`: the name each message's screenshot is kept under ("" for none).
@@ -126,7 +131,8 @@ Bound Bind(UiSession& ui, CTestApp& app, const std::string& shot = std::string()
     return b;
 }
 
-class BindingTest : public ::testing::Test {
+class BindingTest : public ::testing::Test
+{
 protected:
     void TearDown() override { Unbind(*g_testApp); }
     UiSession ui;
@@ -138,19 +144,18 @@ TEST(Binding, StartUpLoadsWhatItMayAndSaysWhatIsMissing)
         const char* name;
         Present present;
         BOOL result;
-        const char16_t* message;  // nullptr: none
+        const char16_t* message; // nullptr: none
         bool browser;
         bool keyboard;
-        bool english = false;  // the system language
+        bool english = false; // the system language
     } cases[] = {
         {"both present", kBoth, TRUE, nullptr, true, true},
-        {"browser missing: the keyboard is not loaded either", kNoBrowser, FALSE, u"Load:FolderPane.dll err!",
-         false, false},
-        {"keyboard missing: the browser works", kNoKeyboard, FALSE, u"Load:KeyBoard.dll err!", true, false},
-        {"world-writable folder: refused as missing", kOpenFolder, FALSE, u"Load:FolderPane.dll err!", false,
+        {"browser missing: the keyboard is not loaded either", kNoBrowser, FALSE, u"Load:FolderPane.dll err!", false,
          false},
-        {"group-writable keyboard file: refused as missing", kOpenKeyboardFile, FALSE, u"Load:KeyBoard.dll err!",
-         true, false},
+        {"keyboard missing: the browser works", kNoKeyboard, FALSE, u"Load:KeyBoard.dll err!", true, false},
+        {"world-writable folder: refused as missing", kOpenFolder, FALSE, u"Load:FolderPane.dll err!", false, false},
+        {"group-writable keyboard file: refused as missing", kOpenKeyboardFile, FALSE, u"Load:KeyBoard.dll err!", true,
+         false},
         // The keyboard cannot start: what stood in its way is named, the first
         // word the program says.
         {"a folder as the pinyin table", kPinyinFolder, FALSE,
@@ -166,9 +171,10 @@ TEST(Binding, StartUpLoadsWhatItMayAndSaysWhatIsMissing)
         Install(session.Image().Root(), c.present);
         CTestApp& app = *g_testApp;
         g_SysPara.m_nLanguage = c.english ? 1 : 0;
-        const Bound b = Bind(session, app, c.present == kShareTablePipe ? std::string("binding-share-table-") +
-                                                                               (c.english ? "en" : "zh")
-                                                                         : std::string());
+        const Bound b =
+            Bind(session, app,
+                 c.present == kShareTablePipe ? std::string("binding-share-table-") + (c.english ? "en" : "zh")
+                                              : std::string());
         g_SysPara.m_nLanguage = 0;
 
         EXPECT_EQ(b.result, c.result);
@@ -211,7 +217,7 @@ TEST_F(BindingTest, FileBrowserHandsBackTheWidePath)
     Install(ui.Image().Root(), kBoth);
     ASSERT_TRUE(Bind(ui, *g_testApp).result);
     struct Case {
-        const char* bench;  // UTF-8, relative to the root
+        const char* bench; // UTF-8, relative to the root
         const char16_t* path;
     } cases[] = {
         {"open:Strength\\测试工程\\GJ-1.QSW", u"\\Storage Card\\R8Data\\R8Strength\\Strength\\测试工程\\GJ-1.QSW"},
@@ -254,8 +260,8 @@ struct EditHost {
         EXPECT_TRUE(dialog.Create(kHostDialog));
         dialog.MoveWindow(0, 0, 320, 60);
         dialog.ShowWindow(SW_SHOW);
-        EXPECT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, CRect(4, 4, 200, 40), &dialog,
-                                kHostEdit));
+        EXPECT_TRUE(
+            edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, CRect(4, 4, 200, 40), &dialog, kHostEdit));
         edit.SetFocus();
     }
     ~EditHost() { dialog.DestroyWindow(); }
@@ -282,7 +288,9 @@ TEST_F(BindingTest, ModalPadTypesANumberIntoTheFocusedEdit)
         INT result;
         const char16_t* after;
     } cases[] = {
-        {CValueRange(0.0, 50.0), {IDC_KEY_1, IDC_KEY_1 + 1, IDC_KEY_POINT, IDC_KEY_1 + 4, IDC_KEY_OK}, KEYBOARD_SHOWN,
+        {CValueRange(0.0, 50.0),
+         {IDC_KEY_1, IDC_KEY_1 + 1, IDC_KEY_POINT, IDC_KEY_1 + 4, IDC_KEY_OK},
+         KEYBOARD_SHOWN,
          u"12.5"},
         {CValueRange(0.0, 50.0), {IDC_KEY_1 + 6, IDC_KEY_CANCEL}, KEYBOARD_REFUSED, u"12.5"},
     };
@@ -297,7 +305,8 @@ TEST_F(BindingTest, ModalPadTypesANumberIntoTheFocusedEdit)
             [&](UiDriver& d) {
                 ASSERT_TRUE(d.WaitForDialog(IDD_MAINBOARD, 5000));
                 title = d.Text(IDD_MAINBOARD, IDC_PAD_TITLE);
-                for (UINT key : c.keys) ASSERT_TRUE(d.Tap(IDD_KEYBOARD, key)) << key;
+                for (UINT key : c.keys)
+                    ASSERT_TRUE(d.Tap(IDD_KEYBOARD, key)) << key;
             });
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(host.Text(), CString(c.after));
@@ -324,8 +333,7 @@ TEST_F(BindingTest, InPlaceKeyboardKeepsReadingTheApplicationsBlock)
     ASSERT_NE(app.InitKeyboard(&host.dialog), 0);
     EXPECT_FALSE(app.IsKeyboardVisible());
     const CRect place(10, 200, 630, 470);
-    EXPECT_EQ(app.ShowSoftKeyboard(u"", INPUT_SIGNED_INTEGER, 0, CValueRange(1, 65535), place, FALSE),
-              KEYBOARD_SHOWN);
+    EXPECT_EQ(app.ShowSoftKeyboard(u"", INPUT_SIGNED_INTEGER, 0, CValueRange(1, 65535), place, FALSE), KEYBOARD_SHOWN);
     EXPECT_TRUE(app.IsKeyboardVisible());
     // Already on screen: refused, and the block stays as the first call left it.
     EXPECT_EQ(app.ShowSoftKeyboard(u"", INPUT_SIGNED_INTEGER, 0, CValueRange(1, 65535), place, FALSE),
@@ -379,4 +387,4 @@ TEST_F(BindingTest, FullScreenKeyboardUsesItsOwnBlock)
     EXPECT_EQ(0, std::memcmp(&before, &g_testApp->m_kbParam, sizeof before)) << "the in-place block is untouched";
 }
 
-}  // namespace
+} // namespace

@@ -215,7 +215,8 @@ TEST(BugLogCrashChild, CrashWhileOthersWork)
     const auto heap = [](int n) {
         for (std::size_t i = static_cast<std::size_t>(n);; ++i) {
             std::vector<std::unique_ptr<char[]>> blocks;
-            for (std::size_t size = 8; size < 70000; size = size * 3 + i % 7) blocks.emplace_back(new char[size]);
+            for (std::size_t size = 8; size < 70000; size = size * 3 + i % 7)
+                blocks.emplace_back(new char[size]);
             CString text;
             text.Format(u"0x%llx\r\n", static_cast<ULONGLONG>(i));
             volatile std::size_t keep = text.ToAnsi().size();
@@ -236,7 +237,8 @@ TEST(BugLogCrashChild, CrashWhileOthersWork)
     }
     std::thread(clock).detach();
     // Crash once every kind of work is under way.
-    while (rounds[0] < 20 || rounds[1] < 20 || rounds[2] < 20) std::this_thread::yield();
+    while (rounds[0] < 20 || rounds[1] < 20 || rounds[2] < 20)
+        std::this_thread::yield();
     Recurse(300);
 }
 

@@ -33,7 +33,8 @@
 
 extern CTestApp* g_testApp;
 
-namespace {
+namespace
+{
 
 using platform::testing::UiSession;
 using Events = std::vector<std::string>;
@@ -48,7 +49,8 @@ std::string Hex(UINT message)
 }
 
 // The acquisition thread's queue: the thread messages posted to it, in order.
-class SamplerProbe {
+class SamplerProbe
+{
 public:
     SamplerProbe()
     {
@@ -87,8 +89,10 @@ private:
         MSG msg;
         while (GetMessage(&msg, nullptr, 0, 0) && msg.message != kQuit) {
             std::lock_guard<std::mutex> lock(m_lock);
-            if (msg.message == kMarker) m_marked = true;
-            else m_messages.push_back(msg.message);
+            if (msg.message == kMarker)
+                m_marked = true;
+            else
+                m_messages.push_back(msg.message);
             m_changed.notify_all();
         }
     }
@@ -102,7 +106,8 @@ private:
 
 // The waveform view, with the messages the panel posts to it recorded instead
 // of acted on.
-class RecordingView : public CWaveView {
+class RecordingView : public CWaveView
+{
 public:
     Events* m_pEvents = nullptr;
     LRESULT Record(UINT message)
@@ -126,7 +131,8 @@ END_MESSAGE_MAP()
 
 // The main dialog's side: what the panel calls and posts, and the keys that
 // reach it.
-class FakeMain : public CWnd, public CMainScreen {
+class FakeMain : public CWnd, public CMainScreen
+{
 public:
     CSample* GetSample() override { return &m_sample; }
     DWORD GetSampleThreadId() override { return m_sampler.Id(); }
@@ -186,7 +192,8 @@ ON_MESSAGE(WM_ACCEPT_POINT, OnAcceptPoint)
 ON_MESSAGE(WM_POWER_OFF_REQUEST, OnPowerOffRequest)
 END_MESSAGE_MAP()
 
-class ButtonPanelTest : public ::testing::Test {
+class ButtonPanelTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -284,7 +291,7 @@ TEST_F(ButtonPanelTest, ShowsByStateAndDataTaken)
         {1, 0, 1, true, CRect(80, 210, 320, 260)},
         {3, 1, 1, true, CRect(80, 210, 320, 260)},
         {4, 1, 1, true, CRect(80, 210, 320, 260)},
-        {2, 1, 1, false, {}},  // no sampling state the panel knows: laid out as before, not shown
+        {2, 1, 1, false, {}}, // no sampling state the panel knows: laid out as before, not shown
     };
     for (const auto& c : cases) {
         Panel().ShowWindow(SW_HIDE);
@@ -306,7 +313,7 @@ TEST_F(ButtonPanelTest, FlawLayoutShowsBothRowsWhileSamplingAndBlankOnlyWhereAPo
     const CRect whole(80, 210, 320, 310);
     struct Case {
         SHORT state, dataTaken;
-        bool blank;  // 1088 enabled
+        bool blank; // 1088 enabled
     } cases[] = {
         {1, 0, false}, {1, 1, true}, {3, 1, false}, {4, 0, false}, {4, 1, true}, {0, 1, true}, {1, 1, true},
     };
@@ -333,10 +340,8 @@ TEST_F(ButtonPanelTest, CaptionsFollowStateAndLanguage)
         SHORT state;
         const TCHAR* captions[4];
     } cases[] = {
-        {0, 0, {u"左移波形", u"右移波形", u"", u"保存"}},
-        {0, 1, {u"上移", u"下移", u"", u"保存空点"}},
-        {0, 3, {u"上移", u"下移", u"", u"保存空点"}},
-        {1, 0, {u"Wave ←", u"Wave →", u"", u"Save"}},
+        {0, 0, {u"左移波形", u"右移波形", u"", u"保存"}}, {0, 1, {u"上移", u"下移", u"", u"保存空点"}},
+        {0, 3, {u"上移", u"下移", u"", u"保存空点"}},     {1, 0, {u"Wave ←", u"Wave →", u"", u"Save"}},
         {1, 4, {u"Wave ↑", u"Wave ↓", u"", u"Blank"}},
     };
     const UINT ids[4] = {1085, 1086, 3, 1088};
@@ -344,7 +349,8 @@ TEST_F(ButtonPanelTest, CaptionsFollowStateAndLanguage)
         g_UiState.SetLanguage(c.language);
         g_UiState.m_nSampleState = c.state;
         Show();
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(Caption(ids[i]), c.captions[i]) << c.language << " " << c.state << " " << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(Caption(ids[i]), c.captions[i]) << c.language << " " << c.state << " " << i;
         EXPECT_FALSE(Button(3).IsWindowVisible());
         // The other eight keep their placeholders.
         EXPECT_EQ(Caption(1089), u"Button5");
@@ -362,13 +368,12 @@ TEST_F(ButtonPanelTest, CaptionsFollowStateAndLanguage)
 
 TEST_F(ButtonPanelTest, FirstFourButtonsPlacedInTwoRowsOfTheWholeRectangle)
 {
-    g_UiState.m_rcButtonPanel = CRect(80, 200, 320, 480);  // 240 x 280
+    g_UiState.m_rcButtonPanel = CRect(80, 200, 320, 480); // 240 x 280
     struct Case {
         SHORT state;
         CRect panel;
     } cases[] = {
-        {0, CRect(80, 200, 320, 480)},
-        {1, CRect(80, 200, 320, 340)},  // half high, still laid out for the whole height
+        {0, CRect(80, 200, 320, 480)}, {1, CRect(80, 200, 320, 340)}, // half high, still laid out for the whole height
     };
     for (const auto& c : cases) {
         g_UiState.m_nSampleState = c.state;
@@ -392,13 +397,13 @@ TEST_F(ButtonPanelTest, SizeToggleKeepsItsStateWhileHidden)
     Show();
     EXPECT_EQ(PanelRect(), half);
     struct Step {
-        bool hideAndShow;  // else press 1090
+        bool hideAndShow; // else press 1090
         CRect rect;
         SHORT expanded;
         const TCHAR* caption;
     } steps[] = {
         {false, whole, 1, u"<<"},
-        {true, half, 1, u"<<"},  // shown half high again, still counted as enlarged
+        {true, half, 1, u"<<"}, // shown half high again, still counted as enlarged
         {false, half, 0, u">>"},
         {false, whole, 1, u"<<"},
     };
@@ -466,7 +471,7 @@ TEST_F(ButtonPanelTest, CommandsByState)
         {1, 1096, 5, 3, 1.0f, {}, {}, 0, false, 3},
         {3, 1085, 5, 3, 1.0f, {}, {}, 32, false, 3},
         {4, 1092, 5, 3, 1.0f, {}, {WM_SAMPLE_THRESHOLD_DOWN}, 0, false, 3},
-        {2, 1086, 5, 3, 1.0f, {}, {}, -32, false, 3},  // any state but idle steps the baseline
+        {2, 1086, 5, 3, 1.0f, {}, {}, -32, false, 3}, // any state but idle steps the baseline
     };
     for (const auto& c : cases) {
         const std::string what = std::to_string(c.state) + " " + std::to_string(c.id) + " " +
@@ -529,7 +534,8 @@ TEST_F(ButtonPanelTest, HeldBaselineButtonRepeatsAfterHalfASecondThenEveryTenMil
         return ui.PumpUntil(
             [&] {
                 const size_t seen = static_cast<size_t>(main.m_sample.GetBaseline() / 32);
-                while (steps.size() < seen) steps.push_back(GetTickCount());
+                while (steps.size() < seen)
+                    steps.push_back(GetTickCount());
                 return steps.size() >= count;
             },
             20000);
@@ -573,7 +579,7 @@ TEST_F(ButtonPanelTest, StopRepeatEndsTheRepeatWhileTheButtonIsStillHeld)
     EXPECT_FALSE(Panel().m_bRepeating);
     EXPECT_EQ(Panel().m_nRepeatDelay, CButtonPanel::kFirstRepeatDelay);
     const SHORT stopped = main.m_sample.GetBaseline();
-    PumpFor(200);  // twenty of the short periods
+    PumpFor(200); // twenty of the short periods
     EXPECT_EQ(main.m_sample.GetBaseline(), stopped);
     ui.Driver().StylusUp(at.x, at.y);
     ui.PumpUntilIdle();
@@ -603,8 +609,8 @@ TEST_F(ButtonPanelTest, HeldButtonsThatNeverRepeat)
         Events events;
         bool timer;
     } cases[] = {
-        {0, 1088, {"view 6BE"}, true},   // saving: the timer runs, the tick does nothing
-        {1, 1090, {}, false},            // the size toggle while sampling: no timer at all
+        {0, 1088, {"view 6BE"}, true}, // saving: the timer runs, the tick does nothing
+        {1, 1090, {}, false},          // the size toggle while sampling: no timer at all
     };
     for (const auto& c : cases) {
         g_UiState.m_nSampleState = c.state;
@@ -625,7 +631,7 @@ TEST_F(ButtonPanelTest, HeldButtonsThatNeverRepeat)
         ui.PumpUntilIdle();
         EXPECT_EQ(main.m_events, c.events) << c.id;
         if (c.id == 1090) {
-            EXPECT_EQ(Panel().m_bExpanded, expandedBefore == 0 ? 1 : 0);  // toggled once, by the click
+            EXPECT_EQ(Panel().m_bExpanded, expandedBefore == 0 ? 1 : 0); // toggled once, by the click
         }
     }
 }
@@ -639,15 +645,13 @@ TEST_F(ButtonPanelTest, KeyHidesThePanelAndReachesTheMainDialogAsWithoutIt)
         WPARAM arrives;
         int powerOffRequests;
     } cases[] = {
-        {VK_F1, VK_F13, 0},    // 112 -> 124 at the panel, posted as 112 -> 124
-        {VK_F13, VK_F1, 0},    // Insert: 124 -> 112 at the panel, posted as 124 -> 112
-        {VK_F11, VK_F3, 0},    // Save: 122 -> 114, posted as 122 -> 114
-        {VK_F12, VK_F2, 0},    // gain up: 123 -> 113, posted as 123 -> 113
-        {VK_F5, VK_DOWN, 0},   // mapped to an arrow first, which the swap leaves
-        {VK_F2, VK_TAB, 0},
-        {VK_ESCAPE, VK_ESCAPE, 0},
-        {VK_RETURN, VK_RETURN, 0},
-        {VK_F14, VK_F14, 2},   // the posted key asks to switch off again
+        {VK_F1, VK_F13, 0},  // 112 -> 124 at the panel, posted as 112 -> 124
+        {VK_F13, VK_F1, 0},  // Insert: 124 -> 112 at the panel, posted as 124 -> 112
+        {VK_F11, VK_F3, 0},  // Save: 122 -> 114, posted as 122 -> 114
+        {VK_F12, VK_F2, 0},  // gain up: 123 -> 113, posted as 123 -> 113
+        {VK_F5, VK_DOWN, 0}, // mapped to an arrow first, which the swap leaves
+        {VK_F2, VK_TAB, 0},        {VK_ESCAPE, VK_ESCAPE, 0},
+        {VK_RETURN, VK_RETURN, 0}, {VK_F14, VK_F14, 2}, // the posted key asks to switch off again
     };
     for (const auto& c : cases) {
         g_UiState.m_nSampleState = 0;
@@ -663,4 +667,4 @@ TEST_F(ButtonPanelTest, KeyHidesThePanelAndReachesTheMainDialogAsWithoutIt)
     }
 }
 
-}  // namespace
+} // namespace

@@ -19,7 +19,8 @@
 #include "platform/ui/WindowApi.h"
 #include "tests/support/PrintCString.h"
 
-namespace {
+namespace
+{
 
 using platform::testing::UiDriver;
 using platform::testing::UiSession;
@@ -29,14 +30,15 @@ constexpr const TCHAR* kChooseFolder = u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\";
 std::vector<CString> Items(int count)
 {
     std::vector<CString> items;
-    for (int i = 0; i < count; ++i) items.push_back(CString(u"项") + CString(std::to_string(i).c_str()));
+    for (int i = 0; i < count; ++i)
+        items.push_back(CString(u"项") + CString(std::to_string(i).c_str()));
     return items;
 }
 
 // What the panel showed, in its client coordinates.
 struct Panel {
-    CRect window;                 // screen
-    std::vector<CRect> buttons;   // options, then cancel
+    CRect window;               // screen
+    std::vector<CRect> buttons; // options, then cancel
     std::vector<CString> texts;
     std::vector<int> checks;
     std::vector<UINT> ids;
@@ -105,13 +107,21 @@ TEST(ChooseDlg, GridHasOneRowMoreThanFullRowsAndCancelInTheLastCell)
 {
     struct Case {
         int count, columns;
-        int width, height;  // the panel's window
-        int shown;          // options after the clamp
+        int width, height; // the panel's window
+        int shown;         // options after the clamp
     } cases[] = {
-        {15, 5, 400, 200, 15}, {4, 2, 160, 150, 4},  {2, 5, 240, 50, 2},   {5, 3, 240, 100, 5},
-        {3, 3, 240, 100, 3},   {100, 10, 800, 550, 100}, {1, 1, 80, 100, 1},
+        {15, 5, 400, 200, 15},
+        {4, 2, 160, 150, 4},
+        {2, 5, 240, 50, 2},
+        {5, 3, 240, 100, 5},
+        {3, 3, 240, 100, 3},
+        {100, 10, 800, 550, 100},
+        {1, 1, 80, 100, 1},
         // Impossible input: columns clamp to 1, the count to 1..100.
-        {3, 0, 80, 200, 3},    {0, 4, 160, 50, 1},   {150, 10, 800, 550, 100}, {2, -3, 80, 150, 2},
+        {3, 0, 80, 200, 3},
+        {0, 4, 160, 50, 1},
+        {150, 10, 800, 550, 100},
+        {2, -3, 80, 150, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.count) + " options, " + std::to_string(c.columns) + " columns");
@@ -125,8 +135,7 @@ TEST(ChooseDlg, GridHasOneRowMoreThanFullRowsAndCancelInTheLastCell)
         ASSERT_EQ(p.buttons.size(), static_cast<std::size_t>(c.shown + 1));
         const int columns = std::max(c.columns, 1);
         for (int i = 0; i < c.shown; ++i) {
-            const CRect cell(80 * (i % columns), 50 * (i / columns), 80 * (i % columns) + 80,
-                             50 * (i / columns) + 50);
+            const CRect cell(80 * (i % columns), 50 * (i / columns), 80 * (i % columns) + 80, 50 * (i / columns) + 50);
             EXPECT_EQ(p.buttons[i], cell) << "option " << i;
             EXPECT_EQ(p.ids[i], 1144u + i);
             EXPECT_EQ(p.texts[i], items[i]);
@@ -142,14 +151,15 @@ TEST(ChooseDlg, CurrentOptionShowsChecked)
 {
     struct Case {
         int index;
-        int checked;  // -1: none
+        int checked; // -1: none
     } cases[] = {{0, 0}, {3, 3}, {4, 4}, {5, -1}, {-1, -1}};
     for (const auto& c : cases) {
         ChooseSession s(0);
         const auto items = Items(5);
         const Opened o = Open(s, items, 5, 3, c.index, 0, CRect(), Cancel);
         ASSERT_EQ(o.panel.checks.size(), 6u);
-        for (int i = 0; i < 6; ++i) EXPECT_EQ(o.panel.checks[i], i == c.checked ? 1 : 0) << c.index << " " << i;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(o.panel.checks[i], i == c.checked ? 1 : 0) << c.index << " " << i;
         EXPECT_EQ(g_UiState.m_nChooseIndex, c.index) << "cancel leaves it";
     }
 }
@@ -161,7 +171,7 @@ TEST(ChooseDlg, KeysOpenOnTheCurrentOptionAndEnterKeepsIt)
     struct Case {
         int index;
         INT_PTR result;
-        int focused;  // the button holding the keys; 5 is the cancel cell
+        int focused; // the button holding the keys; 5 is the cancel cell
     } cases[] = {{0, IDOK, 0}, {3, IDOK, 3}, {4, IDOK, 4}, {5, IDCANCEL, 5}, {-1, IDCANCEL, 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
@@ -186,7 +196,7 @@ TEST(ChooseDlg, PlacementAgainstTheAnchor)
     CPoint opened;
     struct Case {
         int place;
-        CPoint corner;  // (-1, -1): where it opened
+        CPoint corner; // (-1, -1): where it opened
     } cases[] = {{1, {60, 230}}, {2, {100, 230}}, {3, {60, 100}}, {4, {100, 100}}, {0, {-1, -1}}, {7, {-1, -1}}};
     for (const auto& c : cases) {
         ChooseSession s(0);
@@ -209,24 +219,23 @@ TEST(ChooseDlg, ChoosingClosesWithTheOptionCancelKeepsTheIndex)
 {
     struct Case {
         int language;
-        int tap;  // option index; 5 is the cancel button
+        int tap; // option index; 5 is the cancel button
         INT_PTR result;
         int index;
         const char16_t* cancel;
     } cases[] = {
-        {0, 3, IDOK, 3, u"取消"},  {1, 3, IDOK, 3, u"Cancel"}, {0, 0, IDOK, 0, u"取消"},
+        {0, 3, IDOK, 3, u"取消"},       {1, 3, IDOK, 3, u"Cancel"},   {0, 0, IDOK, 0, u"取消"},
         {1, 5, IDCANCEL, 2, u"Cancel"}, {0, 5, IDCANCEL, 2, u"取消"},
     };
     for (const auto& c : cases) {
         ChooseSession s(c.language);
         const auto items = Items(5);
         SHORT chosen = -1;
-        const Opened o = Open(s, items, 5, 3, 2, 0, CRect(),
-                              [&](UiDriver& d, CChooseDlg& dlg) {
-                                  EXPECT_TRUE(d.Tap(CChooseDlg::IDD, CChooseDlg::IDC_FIRST_CHOICE + c.tap));
-                                  d.WaitUntil([&] { return !::IsWindow(dlg.GetSafeHwnd()); }, 5000, "closed");
-                                  chosen = dlg.m_nChosen;
-                              });
+        const Opened o = Open(s, items, 5, 3, 2, 0, CRect(), [&](UiDriver& d, CChooseDlg& dlg) {
+            EXPECT_TRUE(d.Tap(CChooseDlg::IDD, CChooseDlg::IDC_FIRST_CHOICE + c.tap));
+            d.WaitUntil([&] { return !::IsWindow(dlg.GetSafeHwnd()); }, 5000, "closed");
+            chosen = dlg.m_nChosen;
+        });
         EXPECT_EQ(o.result, c.result) << c.tap;
         EXPECT_EQ(g_UiState.m_nChooseIndex, c.index) << c.tap;
         EXPECT_EQ(chosen, c.index);
@@ -248,4 +257,4 @@ TEST(ChooseDlg, Screenshot)
     });
 }
 
-}  // namespace
+} // namespace

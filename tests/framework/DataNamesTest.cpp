@@ -9,7 +9,8 @@
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 struct NameCase {
     const char16_t* name;
@@ -19,15 +20,36 @@ struct NameCase {
 TEST(DataNames, IsValidDataName_AcceptsOneComponentOnly)
 {
     const NameCase cases[] = {
-        {u"Bridge-7", true},     {u"桥梁 A", true},   {u"a.b", true},       {u"", false},
-        {u".", false},           {u"..", false},     {u"a\\b", false},     {u"a/b", false},
-        {u"a:b", false},         {u"a*b", false},    {u"a?b", false},      {u"a\"b", false},
-        {u"a<b", false},         {u"a>b", false},    {u"a|b", false},      {u"a\tb", false},
-        {u" a", false},          {u"a ", false},     {u".a", false},       {u"a.", false},
+        {u"Bridge-7", true},
+        {u"桥梁 A", true},
+        {u"a.b", true},
+        {u"", false},
+        {u".", false},
+        {u"..", false},
+        {u"a\\b", false},
+        {u"a/b", false},
+        {u"a:b", false},
+        {u"a*b", false},
+        {u"a?b", false},
+        {u"a\"b", false},
+        {u"a<b", false},
+        {u"a>b", false},
+        {u"a|b", false},
+        {u"a\tb", false},
+        {u" a", false},
+        {u"a ", false},
+        {u".a", false},
+        {u"a.", false},
         {u"..\\..\\x", false},
         // Names that are upload.ini keys too.
-        {u"GJ-5.QSW=1", false},  {u"[GJ", false},    {u";GJ", false},      {u"G[J;", true},
-        {u"a\u2028b", false},    {u"a\u2029b", false}, {u"\u00A0a", false}, {u"a\u00A0", false},
+        {u"GJ-5.QSW=1", false},
+        {u"[GJ", false},
+        {u";GJ", false},
+        {u"G[J;", true},
+        {u"a\u2028b", false},
+        {u"a\u2029b", false},
+        {u"\u00A0a", false},
+        {u"a\u00A0", false},
         {u"a\u00A0b", true},
     };
     for (const auto& c : cases)
@@ -73,24 +95,24 @@ TEST(DataNames, GbkField_NeverSplitsACharacterAndFillsWithoutNul)
         std::size_t stored;
     };
     const Case cases[] = {
-        {u"abcd", 4, 4},      // full field, no NUL
-        {u"ab", 4, 2},        // NUL-padded
-        {u"a测试", 4, 3},      // the second character does not fit whole
-        {u"测试", 4, 4},
-        {u"\U0001F600x", 4, 2},  // not in GBK: '?' and then x
+        {u"abcd", 4, 4},                          // full field, no NUL
+        {u"ab", 4, 2},                            // NUL-padded
+        {u"a测试", 4, 3},                         // the second character does not fit whole
+        {u"测试", 4, 4},  {u"\U0001F600x", 4, 2}, // not in GBK: '?' and then x
     };
     for (const auto& c : cases) {
         char field[8];
         std::memset(field, 0x55, sizeof field);
         EXPECT_EQ(CopyToGbkField(field, c.width, c.text), c.stored);
-        for (std::size_t i = c.stored; i < c.width; ++i) EXPECT_EQ(field[i], 0);
-        EXPECT_EQ(field[c.width], 0x55);  // nothing past the width
+        for (std::size_t i = c.stored; i < c.width; ++i)
+            EXPECT_EQ(field[i], 0);
+        EXPECT_EQ(field[c.width], 0x55); // nothing past the width
         CString back = ReadGbkField(field, c.width);
         EXPECT_EQ(back.ToAnsi(), std::string(field, c.stored));
     }
 }
 
-}  // namespace
+} // namespace
 
 // The names the reserved-name rule refuses are the ones the message that tells
 // the operator so names, in each program's files of both languages; the names
@@ -101,9 +123,9 @@ TEST(DataNames, EachReservedNameIsOneTheMessageNames)
         const char16_t* name;
         const char16_t* named;
     } refused[] = {
-        {u"CON", u"CON"},          {u"prn", u"PRN"},         {u"Aux.x", u"AUX"},         {u"nul", u"NUL"},
-        {u"clock$", u"CLOCK$"},    {u"CONIN$", u"CONIN$"},   {u"conout$", u"CONOUT$"},   {u"COM0", u"COM0~9"},
-        {u"com9", u"COM0~9"},      {u"LPT0", u"LPT0~9"},     {u"lpt5.txt", u"LPT0~9"},
+        {u"CON", u"CON"},       {u"prn", u"PRN"},       {u"Aux.x", u"AUX"},       {u"nul", u"NUL"},
+        {u"clock$", u"CLOCK$"}, {u"CONIN$", u"CONIN$"}, {u"conout$", u"CONOUT$"}, {u"COM0", u"COM0~9"},
+        {u"com9", u"COM0~9"},   {u"LPT0", u"LPT0~9"},   {u"lpt5.txt", u"LPT0~9"},
     };
     for (const auto& r : refused)
         EXPECT_EQ(CheckStorableName(CString(r.name), 20), NameFault::Reserved) << CString(r.name).ToAnsi();
@@ -115,7 +137,8 @@ TEST(DataNames, EachReservedNameIsOneTheMessageNames)
             const std::string path = SourceDir() + "/resources/" + program + "/" + file;
             const CString message = CLangTextTable(r8test::ReadHostFile(path)).Message(118);
             ASSERT_FALSE(message.IsEmpty()) << path;
-            for (const auto& r : refused) EXPECT_NE(message.Find(r.named), -1) << CString(r.named).ToAnsi();
+            for (const auto& r : refused)
+                EXPECT_NE(message.Find(r.named), -1) << CString(r.named).ToAnsi();
         }
     }
 }

@@ -14,10 +14,11 @@
 #include "platform/ui/Dialog.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
-using platform::testing::UiSession;
 using platform::testing::UiDriver;
+using platform::testing::UiSession;
 
 void WriteHost(UiSession& ui, const std::string& relative, const std::string& bytes)
 {
@@ -27,19 +28,20 @@ void WriteHost(UiSession& ui, const std::string& relative, const std::string& by
 TEST(DialogHelpers, ApplyLangToDialog_SetsOnlyNonEmptyTexts)
 {
     UiSession ui;
-    WriteHost(ui, "Flash Disk/lang_Ch.ini",
-              platform::text::WideToGbk(u"[String_CE]\r\nIDD300_Title=标题#换行符#二\r\nIDD300_1081=两行#换行符#文字\r\n"
-                                        u"IDD300_1=\r\nIDD301_1136=别的对话框\r\n\r\n[String]\r\nIDD300_1019=不读\r\n"));
+    WriteHost(
+        ui, "Flash Disk/lang_Ch.ini",
+        platform::text::WideToGbk(u"[String_CE]\r\nIDD300_Title=标题#换行符#二\r\nIDD300_1081=两行#换行符#文字\r\n"
+                                  u"IDD300_1=\r\nIDD301_1136=别的对话框\r\n\r\n[String]\r\nIDD300_1019=不读\r\n"));
     CDialog dlg;
     ASSERT_TRUE(dlg.Create(300));
     ApplyLangToDialog(&dlg, 300, u"\\Flash Disk\\lang_Ch.ini");
     CString text;
     dlg.GetWindowText(text);
-    EXPECT_EQ(text, u"标题#换行符#二");  // titles keep the sequence
+    EXPECT_EQ(text, u"标题#换行符#二"); // titles keep the sequence
     dlg.GetDlgItemText(1081, text);
     EXPECT_EQ(text, u"两行\n文字");
     dlg.GetDlgItemText(1, text);
-    EXPECT_EQ(text, u"确定");  // empty value: the template's text
+    EXPECT_EQ(text, u"确定"); // empty value: the template's text
     dlg.GetDlgItemText(1136, text);
     EXPECT_EQ(text, u"");
     ApplyLangToDialog(&dlg, 300, u"\\Flash Disk\\missing.ini");
@@ -80,7 +82,9 @@ TEST(DialogHelpers, ScaleDialogControls_GivesTextControlsTheFontHeight)
         EXPECT_EQ(now.top, top) << b.id;
         EXPECT_EQ(now.left, static_cast<int>(b.screen.left * 2.0)) << b.id;
         EXPECT_EQ(now.right, static_cast<int>(b.screen.right * 2.0)) << b.id;
-        int height = b.id == 1019 ? screenHeight - 88 : b.id == 1020 ? static_cast<int>(b.screen.bottom * 2.0) - top : 32;
+        int height = b.id == 1019   ? screenHeight - 88
+                     : b.id == 1020 ? static_cast<int>(b.screen.bottom * 2.0) - top
+                                    : 32;
         EXPECT_EQ(now.Height(), height) << b.id;
         EXPECT_EQ(child->GetFont()->GetSafeHandle(), font.GetSafeHandle()) << b.id;
     }
@@ -95,13 +99,15 @@ TEST(DialogHelpers, CommonCtlColor_ColoursByKind)
     const COLORREF text = RGB(10, 20, 30), back = RGB(40, 50, 60), untouched = RGB(7, 7, 7);
     struct Case {
         UINT kind;
-        COLORREF common;  // background after CommonCtlColor
+        COLORREF common; // background after CommonCtlColor
         COLORREF withButtonBrush;
         bool buttonBrushReturned;
     };
     const Case cases[] = {
-        {CTLCOLOR_MSGBOX, back, back, false},  {CTLCOLOR_EDIT, back, back, false},
-        {CTLCOLOR_LISTBOX, back, back, false}, {CTLCOLOR_STATIC, back, back, false},
+        {CTLCOLOR_MSGBOX, back, back, false},
+        {CTLCOLOR_EDIT, back, back, false},
+        {CTLCOLOR_LISTBOX, back, back, false},
+        {CTLCOLOR_STATIC, back, back, false},
         {CTLCOLOR_BTN, RGB(255, 255, 0), untouched, true},
         {CTLCOLOR_DLG, untouched, untouched, false},
         {CTLCOLOR_SCROLLBAR, untouched, untouched, false},
@@ -146,9 +152,10 @@ TEST(DialogHelpers, FillSubfolderList_ListsOnlySubfolders)
 TEST(DialogHelpers, ShowErrorMessage_FormatsTheReport)
 {
     UiSession ui;
-    WriteHost(ui, "Flash Disk/lang_Eng.ini",
-              "[MSG_CE]\r\nMSG_133=Sorry! %s error,please reboot the detector!Error code:%d#\xbb\xbb\xd0\xd0\xb7\xfb#\r\n"
-              "MSG_132=%d then %s\r\n");
+    WriteHost(
+        ui, "Flash Disk/lang_Eng.ini",
+        "[MSG_CE]\r\nMSG_133=Sorry! %s error,please reboot the detector!Error code:%d#\xbb\xbb\xd0\xd0\xb7\xfb#\r\n"
+        "MSG_132=%d then %s\r\n");
     ui.Run(
         [&] {
             ShowErrorMessage(17, u"Save", 1, u"\\Flash Disk\\lang_Eng.ini");
@@ -157,7 +164,8 @@ TEST(DialogHelpers, ShowErrorMessage_FormatsTheReport)
             return INT_PTR(0);
         },
         [&](UiDriver& d) {
-            ASSERT_NE(d.WaitForMessageBox(u"Sorry! Save error,please reboot the detector!Error code:17\n", 5000), nullptr);
+            ASSERT_NE(d.WaitForMessageBox(u"Sorry! Save error,please reboot the detector!Error code:17\n", 5000),
+                      nullptr);
             d.PressKey(VK_RETURN);
             // The edited MSG_132 swaps the conversions: the built-in text is used.
             ASSERT_NE(d.WaitForMessageBox(u"Sorry! Open error, error code: 18", 5000), nullptr);
@@ -165,4 +173,4 @@ TEST(DialogHelpers, ShowErrorMessage_FormatsTheReport)
         });
 }
 
-}  // namespace
+} // namespace

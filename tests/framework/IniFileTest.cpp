@@ -5,7 +5,8 @@
 #include "platform/base/CString.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 using framework::ini::ApplyWrite;
 using framework::ini::LookUp;
@@ -97,8 +98,7 @@ TEST(IniFile, ApplyWrite_GivesTheDevicesBytes)
          "\r\n\r\n[result]\r\na=1\r\n\r\nb=2\r\n"},
         {"key added before the next section", "[A]\r\na=1\r\n[B]\r\nb=2\r\n", u"A", u"c", u"3",
          "[A]\r\na=1\r\nc=3\r\n[B]\r\nb=2\r\n"},
-        {"longer value moves the rest", "[A]\r\na=1\r\nz=9\r\n", u"A", u"a", u"12345",
-         "[A]\r\na=12345\r\nz=9\r\n"},
+        {"longer value moves the rest", "[A]\r\na=1\r\nz=9\r\n", u"A", u"a", u"12345", "[A]\r\na=12345\r\nz=9\r\n"},
         {"empty value shortens the file", "[A]\r\na=12345\r\nz=9\r\n", u"A", u"a", u"", "[A]\r\na=\r\nz=9\r\n"},
         {"remove a key", "[A]\r\na=1\r\nz=9\r\n", u"A", u"a", nullptr, "[A]\r\nz=9\r\n"},
         {"remove a missing key mid-file", "[A]\r\na=1\r\n[B]\r\n", u"A", u"q", nullptr, "[A]\r\na=1\r\n[B]\r\n"},
@@ -142,8 +142,7 @@ TEST(IniFile, ReadAndWriteThroughFiles)
     r8test::WriteHostFile(image.Host("Flash Disk/upload.ini"), "");
     ASSERT_TRUE(WriteIniValue(u"result", u"a", u"1", path));
     ASSERT_TRUE(WriteIniValue(u"result", u"b", u"22", path));
-    EXPECT_EQ(r8test::ReadHostFile(image.Host("Flash Disk/upload.ini")),
-              "\r\n\r\n[result]\r\na=1\r\n\r\nb=22\r\n");
+    EXPECT_EQ(r8test::ReadHostFile(image.Host("Flash Disk/upload.ini")), "\r\n\r\n[result]\r\na=1\r\n\r\nb=22\r\n");
     EXPECT_EQ(ReadIniValue(u"result", u"b", u"", buffer, 1000, path), 2u);
     EXPECT_EQ(std::u16string(buffer), u"22");
     // The result is cut to the buffer.
@@ -165,4 +164,4 @@ TEST(IniFile, SystemIniIsPickedByItsExactPath)
     EXPECT_EQ(std::u16string(buffer), u"d");
 }
 
-}  // namespace
+} // namespace

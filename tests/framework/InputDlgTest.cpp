@@ -38,7 +38,8 @@
 extern CProjectDoc g_ProjectDoc;
 extern CTestPara g_TestPara;
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 using platform::testing::UiDriver;
@@ -89,7 +90,8 @@ struct KeyboardShown {
     CRect rect;
 };
 
-class InputDlgTest : public ::testing::Test {
+class InputDlgTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -213,17 +215,22 @@ protected:
     static void TypeDigits(UiDriver& d, const char* digits)
     {
         for (const char* c = digits; *c; ++c) {
-            if (*c == '.') Key(d, IDC_KEY_POINT);
-            else if (*c == '0') Key(d, IDC_KEY_0);
-            else Key(d, IDC_KEY_1 + static_cast<UINT>(*c - '1'));
+            if (*c == '.')
+                Key(d, IDC_KEY_POINT);
+            else if (*c == '0')
+                Key(d, IDC_KEY_0);
+            else
+                Key(d, IDC_KEY_1 + static_cast<UINT>(*c - '1'));
         }
     }
 
     // Confirms by the keyboard's OK key when it is shown, else by Enter.
     static void Confirm(UiDriver& d)
     {
-        if (Keyboard(d).visible) Key(d, IDC_KEY_OK);
-        else d.PressKey(VK_RETURN);
+        if (Keyboard(d).visible)
+            Key(d, IDC_KEY_OK);
+        else
+            d.PressKey(VK_RETURN);
     }
 
     UiSession ui;
@@ -240,37 +247,157 @@ TEST_F(InputDlgTest, ChecksRefuseInTheirOrderAndReopenTheField)
         Values v;
         TextOverride typed;
         int message;
-        UINT field;  // where the keyboard reopens, and the focus unless the edit is disabled
+        UINT field; // where the keyboard reopens, and the focus unless the edit is disabled
         int kind;
         float fMin, fMax;
     } cases[] = {
         {"distance below 1", 1, kRuleOther, true, 20, {.distance = 0.95f}, {}, 45, CInputDlg::IDC_DISTANCE, 2, 1, 5000},
-        {"distance above 5000", 0, kRuleOther, true, 20, {.distance = 5000.1f}, {}, 45, CInputDlg::IDC_DISTANCE, 2,
-         1, 5000},
-        {"a wrong distance is reported before a wrong rebound", 1, kRuleOther, true, 20,
-         {.distance = 0.0f, .rebound = 9.0f}, {}, 45, CInputDlg::IDC_DISTANCE, 2, 1, 5000},
+        {"distance above 5000",
+         0,
+         kRuleOther,
+         true,
+         20,
+         {.distance = 5000.1f},
+         {},
+         45,
+         CInputDlg::IDC_DISTANCE,
+         2,
+         1,
+         5000},
+        {"a wrong distance is reported before a wrong rebound",
+         1,
+         kRuleOther,
+         true,
+         20,
+         {.distance = 0.0f, .rebound = 9.0f},
+         {},
+         45,
+         CInputDlg::IDC_DISTANCE,
+         2,
+         1,
+         5000},
         {"rebound below 10", 0, kRuleOther, true, 20, {.rebound = 9.9f}, {}, 43, CInputDlg::IDC_REBOUND, 2, 10, 80},
         {"rebound above 80", 1, kRuleOther, true, 20, {.rebound = 80.1f}, {}, 43, CInputDlg::IDC_REBOUND, 2, 10, 80},
-        {"carbonation above 10: the keyboard comes back from 0", 0, kRuleOther, true, 20, {.carbonation = 10.5f}, {},
-         44, CInputDlg::IDC_CARBONATION, 1, 0, 10},
-        {"carbonation -1 although the keyboard offered it", 1, kRuleOther, true, 20, {.carbonation = -1.0f}, {}, 44,
-         CInputDlg::IDC_CARBONATION, 1, 0, 10},
-        {"empty carbonation", 0, kRuleOther, true, 20, {}, {CInputDlg::IDC_CARBONATION, u""}, 44,
-         CInputDlg::IDC_CARBONATION, 1, 0, 10},
-        {"-0.001 as a float lies below -0.001 in double precision", 1, kRuleOther, true, 20, {},
-         {CInputDlg::IDC_CARBONATION, u"-0.001"}, 44, CInputDlg::IDC_CARBONATION, 1, 0, 10},
-        {"a distance that is no number", 0, kRuleOther, true, 20, {},
-         {CInputDlg::IDC_DISTANCE, u"abc"}, 45, CInputDlg::IDC_DISTANCE, 2, 1, 5000},
-        {"highway: second distance 0", 0, 11, true, 20, {.distance2 = 0.0f}, {}, 45, CInputDlg::IDC_DISTANCE2, 2, 1,
+        {"carbonation above 10: the keyboard comes back from 0",
+         0,
+         kRuleOther,
+         true,
+         20,
+         {.carbonation = 10.5f},
+         {},
+         44,
+         CInputDlg::IDC_CARBONATION,
+         1,
+         0,
+         10},
+        {"carbonation -1 although the keyboard offered it",
+         1,
+         kRuleOther,
+         true,
+         20,
+         {.carbonation = -1.0f},
+         {},
+         44,
+         CInputDlg::IDC_CARBONATION,
+         1,
+         0,
+         10},
+        {"empty carbonation",
+         0,
+         kRuleOther,
+         true,
+         20,
+         {},
+         {CInputDlg::IDC_CARBONATION, u""},
+         44,
+         CInputDlg::IDC_CARBONATION,
+         1,
+         0,
+         10},
+        {"-0.001 as a float lies below -0.001 in double precision",
+         1,
+         kRuleOther,
+         true,
+         20,
+         {},
+         {CInputDlg::IDC_CARBONATION, u"-0.001"},
+         44,
+         CInputDlg::IDC_CARBONATION,
+         1,
+         0,
+         10},
+        {"a distance that is no number",
+         0,
+         kRuleOther,
+         true,
+         20,
+         {},
+         {CInputDlg::IDC_DISTANCE, u"abc"},
+         45,
+         CInputDlg::IDC_DISTANCE,
+         2,
+         1,
          5000},
-        {"rule 0: the hidden carbonation is still tested", 1, 0, true, 20, {.carbonation = 11.0f}, {}, 44,
-         CInputDlg::IDC_CARBONATION, 1, 0, 10},
-        {"rule 12: the hidden carbonation is still tested", 0, 12, true, 20, {.carbonation = 11.0f}, {}, 44,
-         CInputDlg::IDC_CARBONATION, 1, 0, 10},
-        {"no component: the second distance stays shown and is tested", 1, 0, false, 20, {.distance2 = 0.0f}, {}, 45,
-         CInputDlg::IDC_DISTANCE2, 2, 1, 5000},
-        {"too few points: the disabled distance is still tested", 0, kRuleOther, true, 19, {.distance = 0.5f}, {}, 45,
-         CInputDlg::IDC_DISTANCE, 2, 1, 5000},
+        {"highway: second distance 0",
+         0,
+         11,
+         true,
+         20,
+         {.distance2 = 0.0f},
+         {},
+         45,
+         CInputDlg::IDC_DISTANCE2,
+         2,
+         1,
+         5000},
+        {"rule 0: the hidden carbonation is still tested",
+         1,
+         0,
+         true,
+         20,
+         {.carbonation = 11.0f},
+         {},
+         44,
+         CInputDlg::IDC_CARBONATION,
+         1,
+         0,
+         10},
+        {"rule 12: the hidden carbonation is still tested",
+         0,
+         12,
+         true,
+         20,
+         {.carbonation = 11.0f},
+         {},
+         44,
+         CInputDlg::IDC_CARBONATION,
+         1,
+         0,
+         10},
+        {"no component: the second distance stays shown and is tested",
+         1,
+         0,
+         false,
+         20,
+         {.distance2 = 0.0f},
+         {},
+         45,
+         CInputDlg::IDC_DISTANCE2,
+         2,
+         1,
+         5000},
+        {"too few points: the disabled distance is still tested",
+         0,
+         kRuleOther,
+         true,
+         19,
+         {.distance = 0.5f},
+         {},
+         45,
+         CInputDlg::IDC_DISTANCE,
+         2,
+         1,
+         5000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,22 +451,51 @@ TEST_F(InputDlgTest, ConfirmedValuesComeBackAsTypedAndUntouchedOnesWhole)
         TextOverride typed;
         Values out;
         SHORT changed;
-        TextOverride typed2 = {};  // a second box typed into
+        TextOverride typed2 = {}; // a second box typed into
     } cases[] = {
-        {"lower bounds, all shown exactly", kRuleOther, {1.0f, 0.0f, 50.0f, 10.0f, 0.0f}, {},
-         {1.0f, 0.0f, 50.0f, 10.0f, 0.0f}, kChangedBefore},
-        {"upper bounds", kRuleOther, {5000.0f, 0.0f, 50.0f, 80.0f, 10.0f}, {}, {5000.0f, 0.0f, 50.0f, 80.0f, 10.0f},
+        {"lower bounds, all shown exactly",
+         kRuleOther,
+         {1.0f, 0.0f, 50.0f, 10.0f, 0.0f},
+         {},
+         {1.0f, 0.0f, 50.0f, 10.0f, 0.0f},
          kChangedBefore},
-        {"carbonation -0.0005 passes", kRuleOther, {}, {CInputDlg::IDC_CARBONATION, u"-0.0005"},
-         {200.0f, 0.0f, 50.0f, 35.6f, -0.0005f}, 1},
-        {"shown to six digits, an untouched 123.4567 comes back whole and unchanged", kRuleOther,
-         {.distance = 123.4567f}, {}, {.distance = 123.4567f}, kChangedBefore},
-        {"a changed time wins over other changes", kRuleOther, {.distance = 123.4567f, .time = 123.4567f},
-         {CInputDlg::IDC_DISTANCE, u"300"}, {.distance = 300.0f, .time = 60.0f}, 2, {CInputDlg::IDC_TIME, u"60"}},
-        {"highway: the second distance is returned", 11, {.distance2 = 30.0f}, {CInputDlg::IDC_DISTANCE2, u"2500"},
-         {.distance2 = 2500.0f}, 1},
-        {"hidden second distance: untested, returned whole", kRuleOther, {.distance2 = 123.4567f}, {},
-         {.distance2 = 123.4567f}, kChangedBefore},
+        {"upper bounds",
+         kRuleOther,
+         {5000.0f, 0.0f, 50.0f, 80.0f, 10.0f},
+         {},
+         {5000.0f, 0.0f, 50.0f, 80.0f, 10.0f},
+         kChangedBefore},
+        {"carbonation -0.0005 passes",
+         kRuleOther,
+         {},
+         {CInputDlg::IDC_CARBONATION, u"-0.0005"},
+         {200.0f, 0.0f, 50.0f, 35.6f, -0.0005f},
+         1},
+        {"shown to six digits, an untouched 123.4567 comes back whole and unchanged",
+         kRuleOther,
+         {.distance = 123.4567f},
+         {},
+         {.distance = 123.4567f},
+         kChangedBefore},
+        {"a changed time wins over other changes",
+         kRuleOther,
+         {.distance = 123.4567f, .time = 123.4567f},
+         {CInputDlg::IDC_DISTANCE, u"300"},
+         {.distance = 300.0f, .time = 60.0f},
+         2,
+         {CInputDlg::IDC_TIME, u"60"}},
+        {"highway: the second distance is returned",
+         11,
+         {.distance2 = 30.0f},
+         {CInputDlg::IDC_DISTANCE2, u"2500"},
+         {.distance2 = 2500.0f},
+         1},
+        {"hidden second distance: untested, returned whole",
+         kRuleOther,
+         {.distance2 = 123.4567f},
+         {},
+         {.distance2 = 123.4567f},
+         kChangedBefore},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -375,32 +531,33 @@ TEST_F(InputDlgTest, ModesAndRulesDecideFocusKeyboardAndFields)
         bool component;
         int points;
         int pointsPerArea;
-        UINT focus;  // 0: none of the edits
-        UINT field;  // the keyboard's field, 0 without a keyboard
+        UINT focus; // 0: none of the edits
+        UINT field; // the keyboard's field, 0 without a keyboard
         bool keyboard;
         bool second;
         bool carbonation;
         const TCHAR* distanceLabel;
         bool distancesEnabled;
     } cases[] = {
-        {"mode 0, highway", 0, 0, 11, true, 20, 2, CInputDlg::IDC_DISTANCE, CInputDlg::IDC_DISTANCE, true, true, true, u"测距1(mm)", true},
-        {"mode 0, highway, English", 1, 0, 11, true, 20, 2, CInputDlg::IDC_DISTANCE, CInputDlg::IDC_DISTANCE, true, true, true, u"测距1(mm)",
-         true},
-        {"mode 3, rule 0", 1, 3, 0, true, 20, 2, CInputDlg::IDC_REBOUND, CInputDlg::IDC_REBOUND, true, false, false, u"测距(mm)", true},
-        // The focus leaves the edit as it is hidden; the keyboard stays on it.
-        {"mode 4, rule 12: the keyboard opens before the field is hidden", 0, 4, 12, true, 20, 2,
-         0, CInputDlg::IDC_CARBONATION, true, false, false, u"测距(mm)", true},
-        {"mode 4, other rule", 1, 4, kRuleOther, true, 20, 2, CInputDlg::IDC_CARBONATION, CInputDlg::IDC_CARBONATION, true, false, true,
+        {"mode 0, highway", 0, 0, 11, true, 20, 2, CInputDlg::IDC_DISTANCE, CInputDlg::IDC_DISTANCE, true, true, true,
+         u"测距1(mm)", true},
+        {"mode 0, highway, English", 1, 0, 11, true, 20, 2, CInputDlg::IDC_DISTANCE, CInputDlg::IDC_DISTANCE, true,
+         true, true, u"测距1(mm)", true},
+        {"mode 3, rule 0", 1, 3, 0, true, 20, 2, CInputDlg::IDC_REBOUND, CInputDlg::IDC_REBOUND, true, false, false,
          u"测距(mm)", true},
+        // The focus leaves the edit as it is hidden; the keyboard stays on it.
+        {"mode 4, rule 12: the keyboard opens before the field is hidden", 0, 4, 12, true, 20, 2, 0,
+         CInputDlg::IDC_CARBONATION, true, false, false, u"测距(mm)", true},
+        {"mode 4, other rule", 1, 4, kRuleOther, true, 20, 2, CInputDlg::IDC_CARBONATION, CInputDlg::IDC_CARBONATION,
+         true, false, true, u"测距(mm)", true},
         {"mode 1: no field", 0, 1, kRuleOther, true, 20, 2, 0, 0, false, false, true, u"测距(mm)", true},
         {"mode 2: no field", 1, 2, 11, true, 20, 2, 0, 0, false, true, true, u"测距1(mm)", true},
         {"mode 5: no field", 0, 5, kRuleOther, true, 20, 2, 0, 0, false, false, true, u"测距(mm)", true},
         // A disabled edit takes no focus; the keyboard opens for it all the same.
-        {"too few points: distances disabled, keyboard on the distance", 0, 0, kRuleOther, true, 19, 2,
-         0, CInputDlg::IDC_DISTANCE, true, false, true, u"测距(mm)", false},
+        {"too few points: distances disabled, keyboard on the distance", 0, 0, kRuleOther, true, 19, 2, 0,
+         CInputDlg::IDC_DISTANCE, true, false, true, u"测距(mm)", false},
         {"no points per area counts as one", 1, 0, kRuleOther, true, 10, 0, CInputDlg::IDC_DISTANCE,
-         CInputDlg::IDC_DISTANCE, true, false,
-         true, u"测距(mm)", true},
+         CInputDlg::IDC_DISTANCE, true, false, true, u"测距(mm)", true},
         {"no component: the template and the language file", 1, 0, 0, false, 20, 2, 0, 0, false, true, true,
          u"Distance(mm)", true},
         {"no component, Chinese", 0, 3, 11, false, 20, 2, 0, 0, false, true, true, u"测距(mm)", true},
@@ -573,8 +730,8 @@ TEST_F(InputDlgTest, KeyboardAndDialogPlacedByScreenSize)
 {
     struct Case {
         int width, height;
-        bool wholeScreen;  // the dialog moved onto m_rcScreen
-        CRect keyboard;    // for the whole-screen cases
+        bool wholeScreen; // the dialog moved onto m_rcScreen
+        CRect keyboard;   // for the whole-screen cases
     } cases[] = {
         {640, 480, true, CRect(0, 160, 640, 480)},
         {800, 600, true, CRect(0, 200, 800, 600)},
@@ -742,4 +899,4 @@ TEST_F(InputDlgTest, TypedTextIsStoredAsThePadReadsItOrRefusedByTheField)
     }
 }
 
-}  // namespace
+} // namespace

@@ -9,12 +9,19 @@
 #include "strength/data/ProjectDoc.h"
 #include "strength/data/TestPara.h"
 
-namespace {
+namespace
+{
 const TestProgram kProgram = {
-    u"InputDlgTest.exe", u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\", TRUE, nullptr, u"不能打开PKD1！",
-    nullptr,             nullptr,                                   nullptr,
+    u"InputDlgTest.exe",
+    u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\",
+    TRUE,
+    nullptr,
+    u"不能打开PKD1！",
+    nullptr,
+    nullptr,
+    nullptr,
 };
-}  // namespace
+} // namespace
 
 CProjectDoc g_ProjectDoc;
 CSysPara g_SysPara;

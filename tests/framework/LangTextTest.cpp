@@ -22,10 +22,11 @@
 #include "platform/files/FileApi.h"
 #include "platform/resources/Resources.h"
 #include "platform/text/Codepage.h"
-#include "tests/support/TempImage.h"
 #include "tests/support/ShareTableInTheWay.h"
+#include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 std::string BuiltIn(UINT id)
 {
@@ -61,7 +62,8 @@ std::map<std::u16string, std::vector<std::pair<std::u16string, std::u16string>>>
 std::map<std::u16string, std::u16string> FirstValues(const std::vector<std::pair<std::u16string, std::u16string>>& v)
 {
     std::map<std::u16string, std::u16string> m;
-    for (auto& [k, val] : v) m.emplace(k, val);
+    for (auto& [k, val] : v)
+        m.emplace(k, val);
     return m;
 }
 
@@ -91,24 +93,27 @@ TEST(LangTables, StrengthTablesHaveTheirKeysAndForm)
     EXPECT_EQ(es[u"MSG_CE"].size(), 159u);
 
     auto zhStrings = FirstValues(zs[u"String_CE"]), enStrings = FirstValues(es[u"String_CE"]);
-    EXPECT_EQ(zhStrings.size(), 69u);  // IDD135_1026 stands twice
+    EXPECT_EQ(zhStrings.size(), 69u); // IDD135_1026 stands twice
     EXPECT_EQ(zhStrings.count(u"IDD134_1024"), 0u);
     EXPECT_EQ(enStrings.count(u"IDD134_1024"), 1u);
 
     // The message keys of the Chinese table, and the English additions.
     std::set<int> zhKeys;
     auto range = [&](int a, int b) {
-        for (int i = a; i <= b; ++i) zhKeys.insert(i);
+        for (int i = a; i <= b; ++i)
+            zhKeys.insert(i);
     };
     range(1, 24), range(30, 37), range(40, 40), range(43, 45), range(48, 54), range(70, 70), range(72, 82);
     range(87, 87), range(100, 119), range(120, 120), range(122, 122), range(124, 125);
     range(132, 133), range(140, 144), range(152, 159), range(200, 202), range(253, 295);
     std::set<int> enKeys = zhKeys;
-    for (int i = 160; i <= 176; ++i) enKeys.insert(i);
+    for (int i = 160; i <= 176; ++i)
+        enKeys.insert(i);
     enKeys.insert(252);
     auto keysOf = [](const std::vector<std::pair<std::u16string, std::u16string>>& v) {
         std::set<int> s;
-        for (auto& [k, val] : v) s.insert(std::stoi(CString(k.substr(4)).ToAnsi()));
+        for (auto& [k, val] : v)
+            s.insert(std::stoi(CString(k.substr(4)).ToAnsi()));
         return s;
     };
     EXPECT_EQ(keysOf(zs[u"MSG_CE"]), zhKeys);
@@ -118,7 +123,8 @@ TEST(LangTables, StrengthTablesHaveTheirKeysAndForm)
     for (auto* m : {&zhMsg, &enMsg}) {
         EXPECT_EQ((*m)[u"MSG_3"], u" ");
         EXPECT_EQ((*m)[u"MSG_5"], u" ");
-        for (auto k : {u"MSG_11", u"MSG_23", u"MSG_81", u"MSG_82", u"MSG_105"}) EXPECT_EQ((*m)[k], u"") << CString(k).ToAnsi();
+        for (auto k : {u"MSG_11", u"MSG_23", u"MSG_81", u"MSG_82", u"MSG_105"})
+            EXPECT_EQ((*m)[k], u"") << CString(k).ToAnsi();
         EXPECT_FALSE((*m)[u"MSG_253"].empty());
     }
     // Both languages take the same placeholders, all of them from the allowed set.
@@ -156,8 +162,10 @@ TEST(LangTables, QuotedTextsStandAsQuoted)
     };
     auto zs = Sections(BuiltIn(IDR_LANG_CHINESE)), es = Sections(BuiltIn(IDR_LANG_ENGLISH));
     auto zh = FirstValues(zs[u"MSG_CE"]), en = FirstValues(es[u"MSG_CE"]);
-    for (auto& kv : zs[u"String_CE"]) zh.emplace(kv);
-    for (auto& kv : es[u"String_CE"]) en.emplace(kv);
+    for (auto& kv : zs[u"String_CE"])
+        zh.emplace(kv);
+    for (auto& kv : es[u"String_CE"])
+        en.emplace(kv);
     for (const auto& r : rows) {
         if (r.zh) {
             EXPECT_EQ(zh[r.key], std::u16string(r.zh)) << CString(r.key).ToAnsi();
@@ -227,7 +235,8 @@ TEST(LangText, Lookups)
         const char16_t* expected;
     };
     const Case cases[] = {{1, u"甲\n乙"}, {3, u" "}, {11, u""}, {7, u"first"}, {9, u""}, {2, u""}};
-    for (const auto& c : cases) EXPECT_EQ(LoadLangMessage(c.number, file), c.expected) << c.number;
+    for (const auto& c : cases)
+        EXPECT_EQ(LoadLangMessage(c.number, file), c.expected) << c.number;
     // A file that is not there gives the program's own texts (of the Chinese
     // table, for a name that is not the English file's); no path gives none.
     EXPECT_EQ(LoadLangMessage(34, u"\\Flash Disk\\missing.ini"), CLangTextTable(BuiltIn(IDR_LANG_CHINESE)).Message(34));
@@ -269,7 +278,8 @@ TEST(LangText, AFileThatCannotBeReadGivesTheProgramsOwnTexts)
         SCOPED_TRACE(f.relative);
         const CLangTextTable own(BuiltIn(f.id));
         ASSERT_FALSE(own.Message(34).IsEmpty());
-        for (int n : {34, 35, 87, 153}) EXPECT_EQ(LoadLangMessage(n, f.file), own.Message(n)) << n;
+        for (int n : {34, 35, 87, 153})
+            EXPECT_EQ(LoadLangMessage(n, f.file), own.Message(n)) << n;
         EXPECT_EQ(LoadBuiltInLangMessage(153, f.file), own.Message(153));
         EXPECT_EQ(LoadLangTitle(139, f.file), own.Title(139));
         EXPECT_EQ(LoadLangControlText(139, 1081, f.file), own.ControlText(139, 1081));
@@ -317,7 +327,8 @@ TEST(LangText, AFileStartUpCouldNotWriteGivesTheProgramsOwnTexts)
                 SCOPED_TRACE(f.relative);
                 ASSERT_FALSE(fs::exists(image.Host(f.relative)));
                 const CLangTextTable own(BuiltIn(f.id));
-                for (int n : {34, 87, 140, 153, 160, 253}) EXPECT_EQ(LoadLangMessage(n, f.file), own.Message(n)) << n;
+                for (int n : {34, 87, 140, 153, 160, 253})
+                    EXPECT_EQ(LoadLangMessage(n, f.file), own.Message(n)) << n;
                 EXPECT_FALSE(LoadLangMessage(253, f.file).IsEmpty());
                 EXPECT_EQ(LoadLangMessage(72, f.file), own.Message(72)) << "its line break";
                 EXPECT_EQ(LoadLangTitle(139, f.file), own.Title(139));
@@ -444,9 +455,11 @@ TEST(LangText, ATableOfAFilesContentAnswersAsTheFile)
         r8test::WriteHostFile(image.Host("Flash Disk/Prog/lang_Ch.ini"), bytes);
         const TCHAR* file = u"\\Flash Disk\\Prog\\lang_Ch.ini";
         const CLangTextTable table(bytes);
-        for (int n = 0; n <= 300; ++n) EXPECT_EQ(table.Message(n), LoadLangMessage(n, file)) << n;
+        for (int n = 0; n <= 300; ++n)
+            EXPECT_EQ(table.Message(n), LoadLangMessage(n, file)) << n;
         EXPECT_EQ(table.Message(900), LoadLangMessage(900, file));
-        for (int d = 100; d <= 140; ++d) EXPECT_EQ(table.Title(d), LoadLangTitle(d, file)) << d;
+        for (int d = 100; d <= 140; ++d)
+            EXPECT_EQ(table.Title(d), LoadLangTitle(d, file)) << d;
         for (int c = 1000; c <= 1140; ++c)
             EXPECT_EQ(table.ControlText(135, c), LoadLangControlText(135, c, file)) << c;
     }
@@ -527,21 +540,21 @@ TEST(LangFormat, UsesTheFileOnlyWithTheCallersConversions)
 {
     r8test::TempImage image;
     struct Case {
-        const char16_t* fileText;  // MSG_49 of lang_Ch.ini
+        const char16_t* fileText; // MSG_49 of lang_Ch.ini
         const char16_t* expected;
     };
     // Built-in MSG_49: "复测起点:%03d - %02d".
     const Case cases[] = {
-        {u"起点%03d/%02d", u"起点007/03"},          // edited, same conversions
-        {u"起点%02d/%03d", u"复测起点:007 - 03"},   // other order of widths
-        {u"起点%s/%d", u"复测起点:007 - 03"},        // other kinds
-        {u"起点%n%d", u"复测起点:007 - 03"},         // never %n
-        {u"起点%*d%d", u"复测起点:007 - 03"},        // never *
-        {u"起点%03d", u"复测起点:007 - 03"},         // too few
-        {u"起点%03d%02d%d", u"复测起点:007 - 03"},   // too many
+        {u"起点%03d/%02d", u"起点007/03"},         // edited, same conversions
+        {u"起点%02d/%03d", u"复测起点:007 - 03"},  // other order of widths
+        {u"起点%s/%d", u"复测起点:007 - 03"},      // other kinds
+        {u"起点%n%d", u"复测起点:007 - 03"},       // never %n
+        {u"起点%*d%d", u"复测起点:007 - 03"},      // never *
+        {u"起点%03d", u"复测起点:007 - 03"},       // too few
+        {u"起点%03d%02d%d", u"复测起点:007 - 03"}, // too many
         {u"100%% %03d-%02d", u"100% 007-03"},      // %% is a literal
-        {u"起点%", u"复测起点:007 - 03"},            // lone %
-        {u"", u"复测起点:007 - 03"},                 // emptied
+        {u"起点%", u"复测起点:007 - 03"},          // lone %
+        {u"", u"复测起点:007 - 03"},               // emptied
     };
     for (const auto& c : cases) {
         std::u16string file = u"[MSG_CE]\r\nMSG_49=";
@@ -560,4 +573,4 @@ TEST(LangFormat, UsesTheFileOnlyWithTheCallersConversions)
     EXPECT_EQ(FormatCheckedText(u"a%d", u"b%d", u"%d%d", 1), u"b%d");
 }
 
-}  // namespace
+} // namespace

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <sys/stat.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 #include "framework/MyPara.h"
 #include "platform/system/DataProtection.h"
@@ -157,7 +157,7 @@ TEST_F(MyParaTest, UnreadableFilesKeepTheInitialValues)
         "[\"a\"]\n",
         "{\"m_strUserName\":\"x\"" + padding + "}\n",          // over 5,119 bytes
         "{\"m_strUserName\":\"x\"}" + std::string(10300, ' '), // first line over 10,240 characters
-        std::string(1000, '[') + "\n",                          // nested past the reader's limit
+        std::string(1000, '[') + "\n",                         // nested past the reader's limit
         "{\"m_strUserName\":\"x\",\"a\":" + std::string(70, '[') + std::string(70, ']') + "}\n",
     };
     for (const std::string& bytes : cases) {

@@ -12,7 +12,8 @@
 #include "platform/text/Codepage.h"
 #include "tests/support/PrintCString.h"
 
-namespace {
+namespace
+{
 
 using platform::testing::UiDriver;
 using platform::testing::UiSession;
@@ -35,7 +36,7 @@ struct PromptSession {
 struct Shown {
     CString title, text, first, second;
     bool firstVisible = false, secondVisible = false, checkVisible = false, thirdVisible = false;
-    CRect client, firstRect;  // client coordinates of the box
+    CRect client, firstRect; // client coordinates of the box
 };
 
 Shown Look(UiDriver& d, CPromptDlg& dlg)
@@ -65,13 +66,13 @@ TEST(PromptDlg, ModesShowTheirButtonsInEachLanguage)
         SHORT mode;
         const TCHAR* title;
         const TCHAR* first;
-        const TCHAR* second;  // nullptr: hidden
+        const TCHAR* second; // nullptr: hidden
     } cases[] = {
-        {0, 0, u"提示信息", u"是", u"否"},         {1, 0, u"Message", u"Yes", u"No"},
-        {0, 1, u"提示信息", u"确定", nullptr},     {1, 1, u"Message", u"OK", nullptr},
-        {0, 2, u"提示信息", u"确定", nullptr},     {1, 2, u"Message", u"OK", nullptr},
-        {0, 3, u"提示信息", u"确定", u"取消"},     {1, 3, u"Message", u"OK", u"Cancel"},
-        {0, 4, u"提示信息", u"是", u"否"},         {1, 7, u"Message", u"Yes", u"No"},
+        {0, 0, u"提示信息", u"是", u"否"},     {1, 0, u"Message", u"Yes", u"No"},
+        {0, 1, u"提示信息", u"确定", nullptr}, {1, 1, u"Message", u"OK", nullptr},
+        {0, 2, u"提示信息", u"确定", nullptr}, {1, 2, u"Message", u"OK", nullptr},
+        {0, 3, u"提示信息", u"确定", u"取消"}, {1, 3, u"Message", u"OK", u"Cancel"},
+        {0, 4, u"提示信息", u"是", u"否"},     {1, 7, u"Message", u"Yes", u"No"},
         {0, -1, u"提示信息", u"是", u"否"},
     };
     for (const auto& c : cases) {
@@ -146,14 +147,14 @@ TEST(PromptDlg, EachWayOutGivesItsResult)
 {
     struct Case {
         SHORT mode;
-        int key;      // 0: tap `tap`
+        int key; // 0: tap `tap`
         UINT tap;
         INT_PTR result;
         int button;
     } cases[] = {
-        {0, VK_RETURN, 0, IDOK, 1},   {0, VK_ESCAPE, 0, IDCANCEL, 2}, {0, 0, IDCANCEL, IDCANCEL, 2},
-        {0, 0, IDOK, IDOK, 1},        {3, 0, IDCANCEL, IDCANCEL, 2},  {1, VK_ESCAPE, 0, IDCANCEL, 2},
-        {1, VK_F9, 0, IDOK, 1},       // the keypad's click on the focused default button
+        {0, VK_RETURN, 0, IDOK, 1}, {0, VK_ESCAPE, 0, IDCANCEL, 2}, {0, 0, IDCANCEL, IDCANCEL, 2},
+        {0, 0, IDOK, IDOK, 1},      {3, 0, IDCANCEL, IDCANCEL, 2},  {1, VK_ESCAPE, 0, IDCANCEL, 2},
+        {1, VK_F9, 0, IDOK, 1}, // the keypad's click on the focused default button
     };
     for (const auto& c : cases) {
         PromptSession session(1);
@@ -166,8 +167,10 @@ TEST(PromptDlg, EachWayOutGivesItsResult)
             },
             [&](UiDriver& d) {
                 d.WaitForDialog(CPromptDlg::IDD, 5000);
-                if (c.key) d.PressKey(c.key);
-                else d.Tap(CPromptDlg::IDD, c.tap);
+                if (c.key)
+                    d.PressKey(c.key);
+                else
+                    d.Tap(CPromptDlg::IDD, c.tap);
             });
         EXPECT_EQ(r, c.result) << c.mode << " " << c.key << " " << c.tap;
         EXPECT_EQ(dlg.m_nResult, c.button) << c.mode << " " << c.key << " " << c.tap;
@@ -231,15 +234,17 @@ TEST(ShowPromptBox, StylesMapOntoModes)
 {
     struct Case {
         int style;
-        int key;  // 0: tap `tap`
+        int key; // 0: tap `tap`
         UINT tap;
         int result;
         bool second;
         const TCHAR* first;
     } cases[] = {
-        {MB_YESNO, 0, IDOK, IDYES, true, u"是"},       {MB_YESNO, 0, IDCANCEL, IDNO, true, u"是"},
-        {MB_OK, VK_RETURN, 0, IDYES, false, u"确定"},  {MB_OK, VK_ESCAPE, 0, IDNO, false, u"确定"},
-        {3, 0, IDCANCEL, IDNO, true, u"确定"},         // a style that is also a mode is taken as it is
+        {MB_YESNO, 0, IDOK, IDYES, true, u"是"},
+        {MB_YESNO, 0, IDCANCEL, IDNO, true, u"是"},
+        {MB_OK, VK_RETURN, 0, IDYES, false, u"确定"},
+        {MB_OK, VK_ESCAPE, 0, IDNO, false, u"确定"},
+        {3, 0, IDCANCEL, IDNO, true, u"确定"}, // a style that is also a mode is taken as it is
         {MB_ICONEXCLAMATION, VK_RETURN, 0, IDYES, true, u"是"},
     };
     for (const auto& c : cases) {
@@ -257,8 +262,10 @@ TEST(ShowPromptBox, StylesMapOntoModes)
                 s.text = d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT);
                 s.first = d.Text(CPromptDlg::IDD, IDOK);
                 s.secondVisible = d.IsVisible(CPromptDlg::IDD, IDCANCEL);
-                if (c.key) d.PressKey(c.key);
-                else d.Tap(CPromptDlg::IDD, c.tap);
+                if (c.key)
+                    d.PressKey(c.key);
+                else
+                    d.Tap(CPromptDlg::IDD, c.tap);
             });
         EXPECT_EQ(result, c.result) << c.style;
         EXPECT_EQ(s.title, u"提示信息") << c.style;
@@ -268,4 +275,4 @@ TEST(ShowPromptBox, StylesMapOntoModes)
     }
 }
 
-}  // namespace
+} // namespace

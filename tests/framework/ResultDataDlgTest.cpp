@@ -17,7 +17,8 @@
 #include "platform/ui/WindowClasses.h"
 #include "tests/support/PrintCString.h"
 
-namespace {
+namespace
+{
 
 using platform::gdi::PixelOf;
 using platform::testing::UiSession;
@@ -25,7 +26,8 @@ using platform::testing::UiSession;
 constexpr const TCHAR* kResultFolder = u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\";
 
 // Keeps what OnInitDialog answered.
-class ProbeOverlay : public CResultDataDlg {
+class ProbeOverlay : public CResultDataDlg
+{
 public:
     using CResultDataDlg::CResultDataDlg;
     BOOL OnInitDialog() override
@@ -46,7 +48,8 @@ int Count(const QImage& image, const QRect& area, QRgb color)
     return n;
 }
 
-class ResultDataDlgTest : public ::testing::Test {
+class ResultDataDlgTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -97,10 +100,10 @@ TEST_F(ResultDataDlgTest, FreshPanelShowsFourReadingsInBothSchemesAndLanguages)
         EXPECT_EQ(overlay.m_clrBack, c.back) << what;
         EXPECT_EQ(overlay.m_clrText, c.text) << what;
         EXPECT_EQ(overlay.m_clrMark, RGB(255, 0, 0)) << what;
-        const TCHAR* labels[] = {u"Vm", u"Vc", u"Am", u"Ac", u"Sv", u"Sf:", u"V01:", u"A01:", u"F01:", u"V02:", u"A02:",
-                                 u"F02:", u"", u"", u""};
+        const TCHAR* labels[] = {u"Vm",   u"Vc",   u"Am",   u"Ac",   u"Sv", u"Sf:", u"V01:", u"A01:",
+                                 u"F01:", u"V02:", u"A02:", u"F02:", u"",   u"",    u""};
         const TCHAR* values[] = {u"0.000", u"0.000", u"0.00", u"0.00", u"0.000", u"0.000", u"0.000", u"0.00",
-                                 u"0.00",  u"0.000", u"0.00", u"0.00", u"",     u"",      u""};
+                                 u"0.00",  u"0.000", u"0.00", u"0.00", u"",      u"",      u""};
         for (int i = 0; i < CResultDataDlg::kSlotCount; ++i) {
             EXPECT_EQ(overlay.m_strLabel[i], labels[i]) << what << " " << i;
             EXPECT_EQ(overlay.m_strValue[i], values[i]) << what << " " << i;
@@ -142,13 +145,15 @@ TEST_F(ResultDataDlgTest, ClearValuesResetsTheTextsAndRedraws)
 {
     ProbeOverlay overlay(&m_main);
     ASSERT_TRUE(overlay.Create(CResultDataDlg::IDD, &m_main));
-    for (int i = 0; i < CResultDataDlg::kSlotCount; ++i) overlay.m_strValue[i] = u"88.8";
+    for (int i = 0; i < CResultDataDlg::kSlotCount; ++i)
+        overlay.m_strValue[i] = u"88.8";
     overlay.Refresh();
     const QImage before = overlay.Image();
     overlay.ClearValues();
     const TCHAR* values[] = {u"0.000", u"0.000", u"0.00", u"0.00", u"0.000", u"0.000", u"0.000", u"0.00",
                              u"0.00",  u"0.000", u"0.00", u"0.00", u"88.8",  u"88.8",  u"88.8"};
-    for (int i = 0; i < CResultDataDlg::kSlotCount; ++i) EXPECT_EQ(overlay.m_strValue[i], values[i]) << i;
+    for (int i = 0; i < CResultDataDlg::kSlotCount; ++i)
+        EXPECT_EQ(overlay.m_strValue[i], values[i]) << i;
     EXPECT_NE(overlay.Image(), before);
 
     // The frame: every edge pixel in the text colour.
@@ -173,8 +178,7 @@ TEST_F(ResultDataDlgTest, PaintCopiesTheImage)
     ASSERT_TRUE(m_ui.Driver().Screenshot(path));
     QImage screen(QString::fromStdString(path));
     ASSERT_FALSE(screen.isNull());
-    EXPECT_GT(Count(screen.convertToFormat(QImage::Format_RGB32), QRect(32, 212, 68, 21),
-                    PixelOf(RGB(252, 102, 102))),
+    EXPECT_GT(Count(screen.convertToFormat(QImage::Format_RGB32), QRect(32, 212, 68, 21), PixelOf(RGB(252, 102, 102))),
               5);
     overlay.DestroyWindow();
 }
@@ -185,10 +189,10 @@ TEST_F(ResultDataDlgTest, ClientBelowTwoPixelsDrawsNothing)
         CRect pane;
         BOOL result;
     } cases[] = {
-        {CRect(0, 0, 3, 3), FALSE},    // client 1 x 1
-        {CRect(0, 0, 100, 3), FALSE},  // 98 x 1
-        {CRect(0, 0, 3, 40), FALSE},   // 1 x 38
-        {CRect(0, 0, 4, 4), TRUE},     // 2 x 2
+        {CRect(0, 0, 3, 3), FALSE},   // client 1 x 1
+        {CRect(0, 0, 100, 3), FALSE}, // 98 x 1
+        {CRect(0, 0, 3, 40), FALSE},  // 1 x 38
+        {CRect(0, 0, 4, 4), TRUE},    // 2 x 2
     };
     for (const auto& c : cases) {
         g_UiState.m_rcResultPane = c.pane;
@@ -196,9 +200,9 @@ TEST_F(ResultDataDlgTest, ClientBelowTwoPixelsDrawsNothing)
         ASSERT_TRUE(overlay.Create(CResultDataDlg::IDD, &m_main));
         EXPECT_EQ(overlay.m_bInitResult, c.result) << c.pane.right << " " << c.pane.bottom;
         overlay.m_strValue[0] = u"9.999";
-        overlay.Refresh();  // must not draw either
+        overlay.Refresh(); // must not draw either
         overlay.DestroyWindow();
     }
 }
 
-}  // namespace
+} // namespace

@@ -44,12 +44,13 @@
 #include "tests/support/TempImage.h"
 #include "tests/support/UnchangedSettings.h"
 
-namespace {
+namespace
+{
 
 namespace pt = platform::testing;
 
 constexpr int kWaitMs = 60000;
-constexpr int kOk = 1;  // the OK button of every dialog
+constexpr int kOk = 1; // the OK button of every dialog
 // The main screen, the settings dialog, the advanced settings, the question.
 constexpr int kMain = 102;
 constexpr int kSettings = 134;
@@ -77,7 +78,10 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 }
 
 // The little-endian numbers of a stored file.
-std::size_t Word(const std::string& bytes, std::size_t at) { return r8test::U16(bytes, at); }
+std::size_t Word(const std::string& bytes, std::size_t at)
+{
+    return r8test::U16(bytes, at);
+}
 
 // ---- the stored files with results this build does not compute ----
 
@@ -91,8 +95,9 @@ void StaleStrength(std::string& bytes)
     // strength record, then the areas of 16 point slots each.
     const std::size_t area = 1198 + points * (104 + 2 * buffer) + 170 + 454;
     const std::size_t behindSlots = area + 10 * 16;
-    r8test::PutF32(bytes, behindSlots + 58, 35.0f);  // the mean rebound
-    for (std::size_t strength : {74u, 82u, 86u}) r8test::PutF32(bytes, behindSlots + strength, 99.87654f);
+    r8test::PutF32(bytes, behindSlots + 58, 35.0f); // the mean rebound
+    for (std::size_t strength : {74u, 82u, 86u})
+        r8test::PutF32(bytes, behindSlots + strength, 99.87654f);
 }
 
 // Flaw: point 001-01 flagged abnormal although its velocity lies above the
@@ -129,12 +134,12 @@ void StaleCrack(std::string& bytes)
 }
 
 struct FreshCase {
-    const char* program;  // the process's name
-    const char* folder;   // its data folder under the card's R8Data
-    const char* stored;   // the stored copy of a file it writes (tests/data/written)
+    const char* program; // the process's name
+    const char* folder;  // its data folder under the card's R8Data
+    const char* stored;  // the stored copy of a file it writes (tests/data/written)
     const char* extension;
-    const char* paraFile;  // the parameter file in the program's folder
-    bool userFile;         // the program keeps "myPara.set" beside it
+    const char* paraFile; // the parameter file in the program's folder
+    bool userFile;        // the program keeps "myPara.set" beside it
     void (*stale)(std::string&);
     // A grid cell that shows a stale result, and its text (row, column; -1 none).
     int row, column;
@@ -151,7 +156,8 @@ const FreshCase kCases[] = {
 std::string Line(const char* verb, std::initializer_list<int> numbers)
 {
     std::string line = verb;
-    for (int n : numbers) line += " " + std::to_string(n);
+    for (int n : numbers)
+        line += " " + std::to_string(n);
     return line;
 }
 
@@ -177,7 +183,8 @@ std::vector<std::string> GridTexts(pt::ControlClient& program)
     std::vector<std::string> texts;
     const std::string rows = program.Value(Line("gridrows", {kMain, kGrid}));
     for (int r = 0; r < std::stoi(rows.empty() ? "0" : rows); ++r)
-        for (int c = 0; c < 9; ++c) texts.push_back(program.Value(Line("gridtext", {kMain, kGrid, r, c})));
+        for (int c = 0; c < 9; ++c)
+            texts.push_back(program.Value(Line("gridtext", {kMain, kGrid, r, c})));
     return texts;
 }
 
@@ -235,8 +242,7 @@ void RunFreshStart(const pt::TestImage& image, const FreshCase& c, bool advanced
     ASSERT_TRUE(pt::Bench::Set("folderpane", "next", "open:SITE\\" + file));
 
     KillOnLeave started;
-    started.pid = pt::StartProgram(std::string("\\Flash Disk\\V8Uzoz\\") + c.program + "\\" + c.program +
-                                   ".exe");
+    started.pid = pt::StartProgram(std::string("\\Flash Disk\\V8Uzoz\\") + c.program + "\\" + c.program + ".exe");
     ASSERT_GT(started.pid, 0);
     pt::ControlClient program;
     ASSERT_TRUE(program.ConnectToProgram(c.program, kWaitMs));
@@ -244,15 +250,17 @@ void RunFreshStart(const pt::TestImage& image, const FreshCase& c, bool advanced
 
     // File: the browser answers with the stored file.
     ASSERT_TRUE(program.Ok(Line("tap", {kMain, kFile})));
-    ASSERT_TRUE(
-        WaitUntil([&] { return program.Value(Line("gridtext", {kMain, kGrid, 1, 0})) == "001-01"; }, kWaitMs))
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return program.Value(Line("gridtext", {kMain, kGrid, 1, 0})) == "001-01";
+        },
+        kWaitMs))
         << "the component is shown";
     const std::vector<std::string> opened = GridTexts(program);
     const QImage shownOpened = ResultsOnScreen(program, image.Screenshots() + "/" + title + "-opened.png");
     ASSERT_FALSE(shownOpened.isNull());
     if (c.row >= 0) {
-        EXPECT_EQ(program.Value(Line("gridtext", {kMain, kGrid, c.row, c.column})), c.shown)
-            << "the file's own result";
+        EXPECT_EQ(program.Value(Line("gridtext", {kMain, kGrid, c.row, c.column})), c.shown) << "the file's own result";
     }
     // The parameter file and the user parameters as the opening left them.
     const std::string programFolder = image.Root() + "/Flash Disk/V8Uzoz/" + c.program + "/";
@@ -284,7 +292,7 @@ void RunFreshStart(const pt::TestImage& image, const FreshCase& c, bool advanced
     // Exit, Yes: the component is completed and the program ends.
     ASSERT_TRUE(program.Ok(Line("tap", {kMain, kExit})));
     ASSERT_EQ(program.Command(Line("wait", {kQuestion, kWaitMs})), "ok");
-    program.Command(Line("tap", {kQuestion, kOk}));  // the program may end before it answers
+    program.Command(Line("tap", {kQuestion, kOk})); // the program may end before it answers
     EXPECT_EQ(WaitExit(started.pid, kWaitMs), 0);
     EXPECT_EQ(r8test::FirstDifference(stale, r8test::ReadHostFile(host)), "");
     const bool derived = advanced && std::string(c.program) == "R8X00Strength";
@@ -297,7 +305,7 @@ void RunFreshStart(const pt::TestImage& image, const FreshCase& c, bool advanced
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST(SettingsOkFreshStart, AnOkWithNothingTypedKeepsTheOpenedFilesResultsOnTheScreenAndEveryByte)
 {
@@ -321,7 +329,7 @@ TEST(SettingsOkFreshStart, TheRememberedComponentOfAChineseSessionLeavesTheEngli
 {
     pt::TestImage image({.card = true, .installed = true});
     const std::string folder = image.Root() + "/Flash Disk/V8Uzoz/R8X00Strength/";
-    const std::string unnamedGbk = "\xCE\xB4\xC3\xFC\xC3\xFB";  // 未命名
+    const std::string unnamedGbk = "\xCE\xB4\xC3\xFC\xC3\xFB"; // 未命名
     const std::string remembered = "\"lasttOpendFile\":\"" + unnamedGbk + "\"";
     r8test::WriteHostFile(folder + "myPara.set",
                           "{\"bUpLoadByApp\":\"0\",\"lastOpendProject\":\"\"," + remembered +
@@ -368,7 +376,7 @@ TEST(SettingsOkFreshStart, TheRememberedComponentOfAChineseSessionLeavesTheEngli
 
     ASSERT_TRUE(program.Ok(Line("tap", {kMain, kExit})));
     ASSERT_EQ(program.Command(Line("wait", {kQuestion, kWaitMs})), "ok");
-    program.Command(Line("tap", {kQuestion, kOk}));  // the program may end before it answers
+    program.Command(Line("tap", {kQuestion, kOk})); // the program may end before it answers
     EXPECT_EQ(WaitExit(started.pid, kWaitMs), 0);
     EXPECT_EQ(r8test::FirstDifference(expected, r8test::ReadHostFile(folder + "R8Strength.ini")), "");
     EXPECT_NE(r8test::ReadHostFile(folder + "myPara.set").find(remembered), std::string::npos);

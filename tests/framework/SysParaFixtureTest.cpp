@@ -10,7 +10,8 @@
 #include "platform/testing/harness/TestImage.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 namespace pt = platform::testing;
 
@@ -24,7 +25,7 @@ pt::SysIniOptions Fixture(pt::SysIniLayout layout, bool bomAndCrLf = false)
     return options;
 }
 
-}  // namespace
+} // namespace
 
 TEST(SysParaFixture, AFreshProgramWritesTheFixturesBytes)
 {
@@ -33,7 +34,7 @@ TEST(SysParaFixture, AFreshProgramWritesTheFixturesBytes)
         pt::SysIniLayout fixture;
     } cases[] = {{CSysPara::FullLayout, pt::SysIniLayout::Full}, {CSysPara::ShortLayout, pt::SysIniLayout::Short}};
     for (const auto& c : cases) {
-        pt::TestImage image;  // no installation WiFi key: the fixture's passwords are empty
+        pt::TestImage image; // no installation WiFi key: the fixture's passwords are empty
         r8test::WriteHostFile(image.Root() + "/Flash Disk/V8Uzoz/Z8Urerir/.keep", "");
         CSysPara para(c.program);
         ASSERT_TRUE(para.Read());

@@ -11,7 +11,8 @@
 #include "platform/system/Registry.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 const char* kIniHost = "Flash Disk/V8Uzoz/Z8Urerir/Z8Urerir.ini";
 
@@ -29,7 +30,8 @@ std::vector<std::u16string> Lines(const std::string& bytes)
 {
     std::u16string text;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                      (static_cast<unsigned char>(bytes[i + 1]) << 8));
     std::vector<std::u16string> lines;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -50,7 +52,8 @@ void SeedWifiKey(const char16_t* value)
     RegCloseKey(key);
 }
 
-class SysParaTest : public ::testing::Test {
+class SysParaTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -70,15 +73,40 @@ TEST_F(SysParaTest, MissingFile_WritesTheDefaultsProtected)
     ASSERT_TRUE(para.Read());
     auto lines = Lines(File());
     ASSERT_EQ(lines.size(), 34u);
-    const std::u16string expected[] = {
-        u"[System_Parameter]=******************", u"m_nLanguage=0", u"m_nWaveLineWidth=0", u"m_nBtnPosition=0",
-        u"m_nSysColor=0", u"m_bIsDisplayT=1", u"m_bIsDisplayV=1", u"m_bIsDisplayA=1", u"m_bIsDisplayF=0",
-        u"m_bIsDisplayE=0", u"strProduceCompany= ", u"strDeviceType=D830", u"strDeviceSerialNum=00000001",
-        u"strCertification=001", u"strTestMan=TestMan", u"strTestCard=TestManId", u"nCertificateDateYear=2012",
-        u"nCertificateDateMonth=8", u"nCertificateDateDay=8", u"nCertificateCycle=1", u"nScreenBrightness=100",
-        u"strCertificateCode=", u"m_bAutoUploadFile=1", u"m_nChannel=0", u"m_nSecurityMode=3",
-        u"m_strFtpAddress=", u"", u"m_strSSID=", u"m_strKeyWord=", u"m_bRemember=0", u"m_nSelSystem=0",
-        u"bUpLoadByApp=0", u"m_strUserName=", u"m_strUserPwd="};
+    const std::u16string expected[] = {u"[System_Parameter]=******************",
+                                       u"m_nLanguage=0",
+                                       u"m_nWaveLineWidth=0",
+                                       u"m_nBtnPosition=0",
+                                       u"m_nSysColor=0",
+                                       u"m_bIsDisplayT=1",
+                                       u"m_bIsDisplayV=1",
+                                       u"m_bIsDisplayA=1",
+                                       u"m_bIsDisplayF=0",
+                                       u"m_bIsDisplayE=0",
+                                       u"strProduceCompany= ",
+                                       u"strDeviceType=D830",
+                                       u"strDeviceSerialNum=00000001",
+                                       u"strCertification=001",
+                                       u"strTestMan=TestMan",
+                                       u"strTestCard=TestManId",
+                                       u"nCertificateDateYear=2012",
+                                       u"nCertificateDateMonth=8",
+                                       u"nCertificateDateDay=8",
+                                       u"nCertificateCycle=1",
+                                       u"nScreenBrightness=100",
+                                       u"strCertificateCode=",
+                                       u"m_bAutoUploadFile=1",
+                                       u"m_nChannel=0",
+                                       u"m_nSecurityMode=3",
+                                       u"m_strFtpAddress=",
+                                       u"",
+                                       u"m_strSSID=",
+                                       u"m_strKeyWord=",
+                                       u"m_bRemember=0",
+                                       u"m_nSelSystem=0",
+                                       u"bUpLoadByApp=0",
+                                       u"m_strUserName=",
+                                       u"m_strUserPwd="};
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (i != 26) {
             EXPECT_EQ(lines[i], expected[i]) << i;
@@ -90,7 +118,8 @@ TEST_F(SysParaTest, MissingFile_WritesTheDefaultsProtected)
     EXPECT_TRUE(UnprotectFromText(sealed, clear));
     EXPECT_EQ(clear, u"factory-key");
     EXPECT_EQ(para.m_strPassword, u"factory-key");
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(stat(m_image.Host(kIniHost).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -129,7 +158,7 @@ TEST_F(SysParaTest, LauncherRewriteKeepsTheStrengthKeys)
     ASSERT_TRUE(launcher.Write());
     auto lines = Lines(File());
     ASSERT_EQ(lines.size(), 34u);
-    EXPECT_EQ(lines[27], u"m_strFtpAddress=collect.example");  // other keys come after the own ones
+    EXPECT_EQ(lines[27], u"m_strFtpAddress=collect.example"); // other keys come after the own ones
 
     CSysPara again;
     ASSERT_TRUE(again.Read());
@@ -192,7 +221,8 @@ TEST_F(SysParaTest, ClearSecretOfAnOldFileIsProtectedAtStartUp)
     EXPECT_EQ(para.m_strPassword, u"12345678");
     EXPECT_EQ(File().find(Utf16(u"12345678")), std::string::npos);
     EXPECT_NE(File().find(Utf16(u"m_strSSID=net\n")), std::string::npos);
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(stat(m_image.Host(kIniHost).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     CSysPara again;
@@ -218,7 +248,7 @@ TEST_F(SysParaTest, InPlaceTheWifiKeyIsTheFilesOrTheInstallationsDefault)
         para.LoadText(u"[System_Parameter]=***\nm_nChannel=2\nother=1\n");
         EXPECT_TRUE(defaultKey());
         para.LoadText(u"m_strPassword=\n");
-        EXPECT_EQ(para.m_strPassword, u"");  // an empty key is the file's, not the default
+        EXPECT_EQ(para.m_strPassword, u""); // an empty key is the file's, not the default
         para.LoadText(u"");
         EXPECT_TRUE(defaultKey());
         ASSERT_TRUE(para.ResetDefaults());
@@ -300,4 +330,4 @@ TEST_F(SysParaTest, FirstFontFollowsTheScreenHeight)
     }
 }
 
-}  // namespace
+} // namespace

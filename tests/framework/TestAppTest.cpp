@@ -18,7 +18,8 @@
 
 extern CTestApp* g_testApp;
 
-namespace {
+namespace
+{
 
 using platform::testing::UiDriver;
 using platform::testing::UiSession;
@@ -31,7 +32,8 @@ struct Seen {
 
 // Dialog 110 with an edit added; records what reaches it after the
 // application's pre-translation, its commands and the power-off requests.
-class KeyProbeDlg : public CDialog {
+class KeyProbeDlg : public CDialog
+{
 public:
     KeyProbeDlg() : CDialog(110) {}
 
@@ -100,10 +102,10 @@ TEST(TestAppKeypad, EachFunctionKeyArrivesAsItsDialogKey)
         WPARAM down;
         WPARAM up;
     } cases[] = {
-        {VK_F1, WM_KEYDOWN, VK_F13, VK_F13}, {VK_F2, WM_KEYDOWN, VK_TAB, 123},  {VK_F3, WM_KEYDOWN, VK_BACK, 122},
-        {VK_F4, WM_KEYDOWN, VK_ESCAPE, 121}, {VK_F5, WM_KEYDOWN, VK_DOWN, 118}, {VK_F6, WM_KEYDOWN, VK_RIGHT, 119},
-        {VK_F7, WM_KEYDOWN, VK_UP, 116},     {VK_F8, WM_KEYDOWN, VK_LEFT, 117}, {VK_F10, WM_KEYDOWN, VK_F4, VK_F4},
-        {VK_F11, WM_KEYDOWN, VK_F3, VK_F3},  {VK_F12, WM_KEYDOWN, VK_F2, VK_F2}, {VK_F13, WM_KEYDOWN, VK_F1, VK_F1},
+        {VK_F1, WM_KEYDOWN, VK_F13, VK_F13},  {VK_F2, WM_KEYDOWN, VK_TAB, 123},   {VK_F3, WM_KEYDOWN, VK_BACK, 122},
+        {VK_F4, WM_KEYDOWN, VK_ESCAPE, 121},  {VK_F5, WM_KEYDOWN, VK_DOWN, 118},  {VK_F6, WM_KEYDOWN, VK_RIGHT, 119},
+        {VK_F7, WM_KEYDOWN, VK_UP, 116},      {VK_F8, WM_KEYDOWN, VK_LEFT, 117},  {VK_F10, WM_KEYDOWN, VK_F4, VK_F4},
+        {VK_F11, WM_KEYDOWN, VK_F3, VK_F3},   {VK_F12, WM_KEYDOWN, VK_F2, VK_F2}, {VK_F13, WM_KEYDOWN, VK_F1, VK_F1},
         {VK_F14, WM_KEYDOWN, VK_F14, VK_F14},
     };
     UiSession ui;
@@ -200,9 +202,9 @@ TEST(TestAppKeypad, RemapTouchesKeyMessagesOnly)
         WPARAM in;
         WPARAM out;
     } cases[] = {
-        {WM_KEYDOWN, 112, 124},    {WM_KEYUP, 116, 118},      {WM_SYSKEYDOWN, 117, 119}, {WM_SYSKEYUP, 124, 112},
-        {WM_KEYDOWN, 120, 120},    {WM_KEYDOWN, 125, 125},    {WM_KEYDOWN, 111, 111},    {WM_CHAR, 112, 112},
-        {WM_CHAR, 124, 124},       {WM_COMMAND, 113, 113},    {WM_TIMER, 115, 115},      {WM_POWER_OFF_REQUEST, 112, 112},
+        {WM_KEYDOWN, 112, 124}, {WM_KEYUP, 116, 118},   {WM_SYSKEYDOWN, 117, 119}, {WM_SYSKEYUP, 124, 112},
+        {WM_KEYDOWN, 120, 120}, {WM_KEYDOWN, 125, 125}, {WM_KEYDOWN, 111, 111},    {WM_CHAR, 112, 112},
+        {WM_CHAR, 124, 124},    {WM_COMMAND, 113, 113}, {WM_TIMER, 115, 115},      {WM_POWER_OFF_REQUEST, 112, 112},
     };
     for (const auto& c : cases) {
         MSG msg{};
@@ -227,7 +229,8 @@ TEST(TestAppStart, ASystemIniThatIsNotAFileIsNamed)
     } cases[] = {
         {"a folder", [](const std::string& host) { std::filesystem::create_directories(host); }},
         {"a pipe", [](const std::string& host) { ASSERT_EQ(::mkfifo(host.c_str(), 0600), 0); }},
-        {"a link out of the image", [](const std::string& host) { std::filesystem::create_symlink("/etc/hostname", host); }},
+        {"a link out of the image",
+         [](const std::string& host) { std::filesystem::create_symlink("/etc/hostname", host); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -243,7 +246,8 @@ TEST(TestAppStart, ASystemIniThatIsNotAFileIsNamed)
                 return result;
             },
             [&](UiDriver& d) {
-                EXPECT_TRUE(d.WaitForMessageBox(u"\\Flash Disk\\V8Uzoz\\Z8Urerir\\Z8Urerir.ini不是文件,请移走!", 30000));
+                EXPECT_TRUE(
+                    d.WaitForMessageBox(u"\\Flash Disk\\V8Uzoz\\Z8Urerir\\Z8Urerir.ini不是文件,请移走!", 30000));
                 d.Answer(IDOK);
                 EXPECT_TRUE(d.WaitUntil([&] { return done.load(); }, 30000, "the load"));
             });
@@ -269,4 +273,4 @@ TEST(TestAppStart, ASystemIniThatIsNotAFileIsNamed)
     }
 }
 
-}  // namespace
+} // namespace

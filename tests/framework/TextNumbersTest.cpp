@@ -6,7 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 TEST(TextNumbers, TextToInt_ReadsLikeTheCLibrary)
 {
@@ -15,11 +16,20 @@ TEST(TextNumbers, TextToInt_ReadsLikeTheCLibrary)
         int value;
     };
     const Case cases[] = {
-        {u"5", 5},          {u"  -12x", -12},   {u"+7", 7},         {u"", 0},
-        {u"abc", 0},        {u"8080a", 8080},   {u"\t3", 3},        {u"- 3", 0},
-        {u"１２", 0},        {u"99999999999", INT_MAX}, {u"-99999999999", INT_MIN},
+        {u"5", 5},
+        {u"  -12x", -12},
+        {u"+7", 7},
+        {u"", 0},
+        {u"abc", 0},
+        {u"8080a", 8080},
+        {u"\t3", 3},
+        {u"- 3", 0},
+        {u"１２", 0},
+        {u"99999999999", INT_MAX},
+        {u"-99999999999", INT_MIN},
     };
-    for (const auto& c : cases) EXPECT_EQ(TextToInt(c.text), c.value) << CString(c.text).ToAnsi();
+    for (const auto& c : cases)
+        EXPECT_EQ(TextToInt(c.text), c.value) << CString(c.text).ToAnsi();
 }
 
 TEST(TextNumbers, TextToFloat_ReadsLikeTheCLibrary)
@@ -29,11 +39,11 @@ TEST(TextNumbers, TextToFloat_ReadsLikeTheCLibrary)
         float value;
     };
     const Case cases[] = {
-        {u"3.25", 3.25f}, {u" -0.5kg", -0.5f}, {u".5", 0.5f},  {u"1e3", 1000.0f},
-        {u"x1", 0.0f},    {u"+2", 2.0f},       {u"--2", 0.0f}, {u"1e-999", 0.0f},
-        {u"4,5", 4.0f},
+        {u"3.25", 3.25f}, {u" -0.5kg", -0.5f}, {u".5", 0.5f},     {u"1e3", 1000.0f}, {u"x1", 0.0f},
+        {u"+2", 2.0f},    {u"--2", 0.0f},      {u"1e-999", 0.0f}, {u"4,5", 4.0f},
     };
-    for (const auto& c : cases) EXPECT_EQ(TextToFloat(c.text), c.value) << CString(c.text).ToAnsi();
+    for (const auto& c : cases)
+        EXPECT_EQ(TextToFloat(c.text), c.value) << CString(c.text).ToAnsi();
     EXPECT_TRUE(std::isinf(TextToFloat(u"1e999")));
 }
 
@@ -87,9 +97,10 @@ TEST(TextNumbers, HexHelpers)
         int value;
     };
     // Without a window system the refusal's message box answers at once.
-    const Case cases[] = {{"1A", 26}, {"ff", 255}, {"", 0}, {"1g", -1}, {"Z0", -1}, {"1-2", 0}, {"12 ", 0},
-                          {"FFFFFFFF", -1}, {"100000000", 0}};
-    for (const auto& c : cases) EXPECT_EQ(HexTextToInt(c.text), c.value) << c.text;
+    const Case cases[] = {{"1A", 26}, {"ff", 255}, {"", 0},          {"1g", -1},      {"Z0", -1},
+                          {"1-2", 0}, {"12 ", 0},  {"FFFFFFFF", -1}, {"100000000", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(HexTextToInt(c.text), c.value) << c.text;
 }
 
-}  // namespace
+} // namespace

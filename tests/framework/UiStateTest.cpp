@@ -8,7 +8,8 @@
 #include "platform/gdi/GdiTypes.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 constexpr const TCHAR* kUiStateFolder = u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\";
 
@@ -19,11 +20,29 @@ TEST(UiState, LayoutAndFontsFollowTheScreen)
         CRect wave, grid, panel, settings, keyboard;
         int fonts[CUiState::kFontCount];
     } cases[] = {
-        {640, 480, {0, 0, 427, 212}, {0, 211, 427, 434}, {80, 210, 320, 310}, {2, 5, 638, 429}, {-1, -1, 641, 481},
+        {640,
+         480,
+         {0, 0, 427, 212},
+         {0, 211, 427, 434},
+         {80, 210, 320, 310},
+         {2, 5, 638, 429},
+         {-1, -1, 641, 481},
          {28, 30, 23, 22, 15, 15, 15, 17, 22, 22}},
-        {800, 600, {0, 0, 533, 265}, {0, 263, 533, 542}, {100, 263, 400, 388}, {2, 5, 798, 537}, {-1, -1, 801, 601},
+        {800,
+         600,
+         {0, 0, 533, 265},
+         {0, 263, 533, 542},
+         {100, 263, 400, 388},
+         {2, 5, 798, 537},
+         {-1, -1, 801, 601},
          {28, 30, 23, 22, 15, 15, 15, 17, 22, 22}},
-        {1024, 768, {0, 0, 683, 339}, {0, 337, 683, 694}, {128, 337, 512, 497}, {2, 5, 1022, 688}, {128, 96, 896, 672},
+        {1024,
+         768,
+         {0, 0, 683, 339},
+         {0, 337, 683, 694},
+         {128, 337, 512, 497},
+         {2, 5, 1022, 688},
+         {128, 96, 896, 672},
          {35, 38, 29, 28, 15, 15, 15, 17, 28, 28}},
     };
     for (const auto& c : cases) {
@@ -73,7 +92,7 @@ TEST(UiState, ZoomNarrowsTheWaveView)
     CUiState ui(kUiStateFolder);
     ui.m_fWaveZoom = 2.0f;
     ui.ComputeLayout();
-    EXPECT_EQ(ui.m_rcWaveView.right, 213);  // 427 / 2, truncated
+    EXPECT_EQ(ui.m_rcWaveView.right, 213); // 427 / 2, truncated
 }
 
 TEST(UiState, SchemesSwitchWithoutLeavingBrushes)
@@ -143,7 +162,8 @@ TEST(UiState, ConstructionValues)
     EXPECT_EQ(ui.m_nMaxAreaPoints, 16);
     EXPECT_FLOAT_EQ(ui.m_fWaveZoom, 1.0f);
     const SHORT flags[4] = {1, 1, 1, 0};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(ui.m_nWaveFlags[i], flags[i]);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(ui.m_nWaveFlags[i], flags[i]);
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,8 @@
 #include "platform/text/Codepage.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 std::string Gbk(const char16_t* text)
 {
@@ -26,18 +27,14 @@ TEST(DateText, IsValidDateText_ChecksTheFieldOnly)
         bool valid;
     };
     const Case cases[] = {
-        {Gbk(u"2021年03月15日"), 20, true},   // after 2020 too
-        {Gbk(u"2099年12月31日"), 20, true},
-        {Gbk(u"2100年01月01日"), 20, false},
-        {Gbk(u"1999年12月31日"), 20, false},
-        {Gbk(u"2024年02月29日"), 20, true},
-        {Gbk(u"2023年02月29日"), 20, false},
-        {Gbk(u"2023年04月31日"), 20, false},
-        {Gbk(u"2023年13月01日"), 20, false},
-        {Gbk(u"2023年01月00日"), 20, false},
-        {Gbk(u"2023年01月1"), 20, false},      // 11 bytes of text
-        {Gbk(u"2023年01月15日"), 11, false},   // field cut before the day
-        {Gbk(u"2023年01月15日"), 12, true},    // a full field without NUL
+        {Gbk(u"2021年03月15日"), 20, true}, // after 2020 too
+        {Gbk(u"2099年12月31日"), 20, true},  {Gbk(u"2100年01月01日"), 20, false},
+        {Gbk(u"1999年12月31日"), 20, false}, {Gbk(u"2024年02月29日"), 20, true},
+        {Gbk(u"2023年02月29日"), 20, false}, {Gbk(u"2023年04月31日"), 20, false},
+        {Gbk(u"2023年13月01日"), 20, false}, {Gbk(u"2023年01月00日"), 20, false},
+        {Gbk(u"2023年01月1"), 20, false},    // 11 bytes of text
+        {Gbk(u"2023年01月15日"), 11, false}, // field cut before the day
+        {Gbk(u"2023年01月15日"), 12, true},  // a full field without NUL
     };
     for (const auto& c : cases) {
         char field[24];
@@ -58,13 +55,10 @@ TEST(DateText, AdjustDateText_StepsBack)
         const char16_t* after;
     };
     const Case cases[] = {
-        {u"2024年03月01日", 1, u"2024年02月28日"},  // February always 28 here, leap year too
-        {u"2023年03月01日", 1, u"2023年02月28日"},
-        {u"2023年01月01日", 1, u"2022年12月31日"},
-        {u"2023年05月01日", 1, u"2023年04月30日"},
-        {u"2023年05月20日", 1, u"2023年05月19日"},
-        {u"2023年03月31日", 2, u"2023年02月28日"},
-        {u"2023年07月31日", 2, u"2023年06月30日"},
+        {u"2024年03月01日", 1, u"2024年02月28日"}, // February always 28 here, leap year too
+        {u"2023年03月01日", 1, u"2023年02月28日"}, {u"2023年01月01日", 1, u"2022年12月31日"},
+        {u"2023年05月01日", 1, u"2023年04月30日"}, {u"2023年05月20日", 1, u"2023年05月19日"},
+        {u"2023年03月31日", 2, u"2023年02月28日"}, {u"2023年07月31日", 2, u"2023年06月30日"},
         {u"2023年01月15日", 2, u"2022年12月15日"},
     };
     for (const auto& c : cases) {
@@ -79,7 +73,7 @@ TEST(DateText, AdjustDateText_StepsBack)
     CString text = u"junk";
     AdjustDateText(text, 0);
     EXPECT_EQ(text, today);
-    text = u"1800年05月20日";  // year out of range: today's year
+    text = u"1800年05月20日"; // year out of range: today's year
     AdjustDateText(text, 1);
     CString expected;
     expected.Format(u"%04d年05月19日", now.wYear);
@@ -157,7 +151,7 @@ TEST(FileHelpers, TextFilesAndNames)
     const TCHAR* path = u"\\Flash Disk\\BatteryPartion.ini";
     EXPECT_EQ(ReadTextFile(path), u"");
     ASSERT_TRUE(WriteTextFile(path, u"430,450,470,490,510,530"));
-    ASSERT_TRUE(WriteTextFile(path, u"测试"));  // shorter: nothing of the old text remains
+    ASSERT_TRUE(WriteTextFile(path, u"测试")); // shorter: nothing of the old text remains
     EXPECT_EQ(r8test::ReadHostFile(image.Host("Flash Disk/BatteryPartion.ini")), Gbk(u"测试"));
     EXPECT_EQ(ReadTextFile(path), u"测试");
     EXPECT_FALSE(WriteTextFile(u"\\Flash Disk\\missing\\x.ini", u"x"));
@@ -188,7 +182,7 @@ TEST(FileFinder, RootsAndQuestions)
 
     CFileFinder finder;
     ASSERT_TRUE(finder.FindFile(u"\\Flash Disk\\p\\*.QSW"));
-    EXPECT_EQ(finder.GetFileName(), u"");  // nothing current before the first FindNextFile
+    EXPECT_EQ(finder.GetFileName(), u""); // nothing current before the first FindNextFile
     std::vector<CString> names;
     BOOL more = TRUE;
     while (more) {
@@ -220,7 +214,7 @@ TEST(FileFinder, RootsAndQuestions)
     EXPECT_FALSE(finder.IsDots());
     EXPECT_FALSE(finder.IsArchived());
     EXPECT_FALSE(finder.FindFile(u"nowhere*"));
-    EXPECT_FALSE(finder.IsArchived());  // nothing current
+    EXPECT_FALSE(finder.IsArchived()); // nothing current
 }
 
 // The archive and compressed questions answer TRUE only for an entry whose
@@ -231,8 +225,8 @@ TEST(FileFinder, ArchivedAndCompressedAskForTheExactAttributes)
     r8test::TempImage image;
     r8test::WriteHostFile(image.Host("Flash Disk/q/plain.QSW"), "1");
     r8test::WriteHostFile(image.Host("Flash Disk/q/kept.QSW"), "2");
-    std::filesystem::permissions(image.Host("Flash Disk/q/kept.QSW"), std::filesystem::perms::owner_read |
-                                                                           std::filesystem::perms::group_read);
+    std::filesystem::permissions(image.Host("Flash Disk/q/kept.QSW"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
     const struct {
         const char* name;
         const char16_t* path;
@@ -281,7 +275,7 @@ TEST(SystemFacts, VersionAndEdition)
     EXPECT_EQ(GetOSVersionText(), u"");
     EXPECT_EQ(GetOSVersionNumber(rest), 0.0f);
 
-    EXPECT_FALSE(IsEnglishEdition());  // no version file
+    EXPECT_FALSE(IsEnglishEdition()); // no version file
     struct Edition {
         const char* text;
         bool english;
@@ -294,4 +288,4 @@ TEST(SystemFacts, VersionAndEdition)
     EXPECT_NE(GetMemoryReport().Find(u"cnt="), -1);
 }
 
-}  // namespace
+} // namespace

@@ -18,8 +18,8 @@
 #include "SmallTestSession.h"
 #include "framework/TestApp.h"
 #include "keyboard/KeyboardResource.h"
-#include "tests/support/HelperLibraries.h"
 #include "platform/ui/WindowApi.h"
+#include "tests/support/HelperLibraries.h"
 
 namespace
 {

@@ -12,13 +12,14 @@
 
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 const char* kLog = "Flash Disk/V8Uzoz/errorLog.txt";
 
 // A stack of `g_depth` frames 0x1000, 0x1001, ...; every request is recorded.
 ULONG g_depth = 0;
-std::vector<std::pair<ULONG, DWORD>> g_requests;  // (max frames, skip)
+std::vector<std::pair<ULONG, DWORD>> g_requests; // (max frames, skip)
 
 ULONG FakeStack(HANDLE, ULONG maxFrames, CallSnapshot* frames, DWORD, DWORD skip)
 {
@@ -34,11 +35,13 @@ ULONG FakeStack(HANDLE, ULONG maxFrames, CallSnapshot* frames, DWORD, DWORD skip
 int CountOf(const std::string& text, const std::string& part)
 {
     int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
     return n;
 }
 
-class ErrorLog : public ::testing::Test {
+class ErrorLog : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -51,7 +54,7 @@ protected:
     r8test::TempImage m_image;
 };
 
-}  // namespace
+} // namespace
 
 TEST(ErrorLogStamp, NoFieldIsPadded)
 {
@@ -123,8 +126,8 @@ TEST_F(ErrorLog, ACrashWritesItsWholeReportWhereTheLimitSentItBeforeItsFirstReco
         ULONG depth;
         bool kept;
     } cases[] = {
-        {kErrorLogLimit - 10, 3, true},     // the first record takes it past the limit
-        {kErrorLogLimit - 10, 300, true},   // and the next block of frames too
+        {kErrorLogLimit - 10, 3, true},   // the first record takes it past the limit
+        {kErrorLogLimit - 10, 300, true}, // and the next block of frames too
         {kErrorLogLimit, 3, true},
         {kErrorLogLimit + 1, 3, false},
     };

@@ -28,7 +28,8 @@
 #include "tests/support/ShareTableInTheWay.h"
 #include "tests/support/StartedProcess.h"
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 namespace pt = platform::testing;
@@ -43,7 +44,7 @@ struct Listed {
     int id = 0;
     int idd = 0;
     bool visible = false;
-    std::string text;  // its line breaks as "\n"
+    std::string text; // its line breaks as "\n"
 };
 
 std::vector<Listed> Windows(pt::ControlClient& program)
@@ -99,7 +100,7 @@ bool MainScreenUp(const std::vector<Listed>& windows)
 // button; and then the main screen's words and the Exit question's.
 struct Shown {
     std::vector<Box> boxes;
-    std::map<std::string, std::string> screen;  // what -> text
+    std::map<std::string, std::string> screen; // what -> text
     int exitCode = -1;
 };
 
@@ -117,7 +118,7 @@ Shown StartAndExit(const char* cePath, const char* program, const std::string& s
     pt::ControlClient p;
     EXPECT_TRUE(p.ConnectToProgram(program, kStartWaitMs));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartWaitMs);
-    std::string answered;  // the box last answered, until it is gone
+    std::string answered; // the box last answered, until it is gone
     for (;;) {
         if (std::chrono::steady_clock::now() > deadline) {
             ADD_FAILURE() << "no main screen";
@@ -158,7 +159,7 @@ Shown StartAndExit(const char* cePath, const char* program, const std::string& s
     for (int id : {1, 2, 1097})
         shown.screen["question " + std::to_string(id)] = p.Value("text 110 " + std::to_string(id));
     EXPECT_TRUE(p.Ok("screenshot " + folder + "/" + shot + "-exit.png"));
-    p.Command("tap 110 1");  // it may end before it answers
+    p.Command("tap 110 1"); // it may end before it answers
     shown.exitCode = WaitExit(pid, kStartWaitMs);
     leftovers.pids.clear();
     return shown;
@@ -199,7 +200,7 @@ void ChooseLanguage(const pt::TestImage& image, int language)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-}  // namespace
+} // namespace
 
 TEST(FirstStart, WithTheShareTableInTheWayEveryBoxAndButtonHasWords)
 {
@@ -223,8 +224,9 @@ TEST(FirstStart, WithTheShareTableInTheWayEveryBoxAndButtonHasWords)
         }
         EXPECT_EQ(written.exitCode, 0);
         EXPECT_TRUE(written.boxes.empty());
-        ASSERT_GT(written.screen.size(), 10u);  // the buttons, four headings at least, the question
-        for (const auto& [what, text] : written.screen) EXPECT_NE(text, "") << what;
+        ASSERT_GT(written.screen.size(), 10u); // the buttons, four headings at least, the question
+        for (const auto& [what, text] : written.screen)
+            EXPECT_NE(text, "") << what;
 
         for (const bool pipe : {false, true}) {
             SCOPED_TRACE(pipe ? "the share table a pipe" : "the share table a folder");

@@ -42,7 +42,8 @@
 #include "tests/launcher/Leftovers.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 namespace pt = platform::testing;
@@ -64,20 +65,20 @@ constexpr int kSoundTimeColumn = 2;
 constexpr int kSampleButton = 1000;
 constexpr int kExitButton = 1007;
 constexpr int kPrompt = 110;
-constexpr int kVkSave = 122;  // F11, the keypad's Save
+constexpr int kVkSave = 122; // F11, the keypad's Save
 constexpr int kPointsTaken = 3;
-constexpr double kIntervalUs = 0.4;  // the programs' default sampling interval
-constexpr int kScreenWidth = 640;    // the image's bench [screen]
+constexpr double kIntervalUs = 0.4; // the programs' default sampling interval
+constexpr int kScreenWidth = 640;   // the image's bench [screen]
 constexpr int kScreenHeight = 480;
 
 enum class Kind { Strength, Flaw, Crack };
 
 struct Program {
-    const char* name;        // names the control socket
-    int button;              // on the launcher's menu
-    const char* extension;   // of the component file it writes
+    const char* name;      // names the control socket
+    int button;            // on the launcher's menu
+    const char* extension; // of the component file it writes
     Kind kind;
-    double velocityKmS;      // of the concrete under the transducers
+    double velocityKmS; // of the concrete under the transducers
 };
 
 // Each program measures concrete of its own velocity, 200 mm through.
@@ -112,9 +113,9 @@ QImage FramebufferPicture(const std::string& path)
 }
 
 struct Compared {
-    int differing = -1;  // pixels of the screen that differ (-1: no picture)
+    int differing = -1; // pixels of the screen that differ (-1: no picture)
     QPoint first;
-    int colours = 0;     // distinct colours in the framebuffer
+    int colours = 0; // distinct colours in the framebuffer
 };
 
 // The framebuffer against a program's own screen, pixel for pixel.
@@ -178,12 +179,14 @@ std::vector<float> ReadSoundTimes(const std::string& root, const std::string& ho
     CReadState state;
     std::vector<float> times;
     auto take = [&](const CSonicComponent& c) {
-        for (int k = 0; k < c.m_nPointCount && k < c.m_arrPoints.GetSize(); ++k) times.push_back(c.m_arrPoints[k].m_fSoundTime);
+        for (int k = 0; k < c.m_nPointCount && k < c.m_arrPoints.GetSize(); ++k)
+            times.push_back(c.m_arrPoints[k].m_fSoundTime);
     };
     switch (kind) {
     case Kind::Strength: {
         CProjectDoc doc;
-        if (doc.Load(ar, state) && doc.m_SonicFile.m_arrComponents.GetSize() > 0) take(doc.m_SonicFile.m_arrComponents[0]);
+        if (doc.Load(ar, state) && doc.m_SonicFile.m_arrComponents.GetSize() > 0)
+            take(doc.m_SonicFile.m_arrComponents[0]);
         break;
     }
     case Kind::Flaw: {
@@ -203,7 +206,9 @@ std::vector<float> ReadSoundTimes(const std::string& root, const std::string& ho
     return times;
 }
 
-class ImageRoad : public ::testing::TestWithParam<const char*> {};
+class ImageRoad : public ::testing::TestWithParam<const char*>
+{
+};
 
 TEST_P(ImageRoad, TheLauncherStartsEachProgramWhichMeasuresAndSavesAComponent)
 {
@@ -279,7 +284,8 @@ TEST_P(ImageRoad, TheLauncherStartsEachProgramWhichMeasuresAndSavesAComponent)
             kWaitMs);
         ASSERT_TRUE(written) << files.size() << " " << program.extension << " files on the card, the first with "
                              << times.size() << " points";
-        for (float t : times) EXPECT_NEAR(t, soundTime, 3 * kIntervalUs);
+        for (float t : times)
+            EXPECT_NEAR(t, soundTime, 3 * kIntervalUs);
 
         if (!screen.framebuffer.empty()) {
             // The launcher behind the program goes on: its clock, due once a
@@ -338,4 +344,4 @@ TEST_P(ImageRoad, TheLauncherEndsWithZeroWhenItsUnitStopsIt)
 INSTANTIATE_TEST_SUITE_P(Screens, ImageRoad, ::testing::Values("offscreen", "linuxfb"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-}  // namespace
+} // namespace

@@ -14,14 +14,15 @@
 
 extern char** environ;
 
-namespace r8test {
+namespace r8test
+{
 
 // The variables of the first program's start, which every program it starts
 // inherits.
 struct Screen {
     std::string name;
     std::vector<std::string> environment;
-    std::string framebuffer;  // the file standing for the device ("" offscreen)
+    std::string framebuffer; // the file standing for the device ("" offscreen)
 };
 
 inline Screen Offscreen()
@@ -54,26 +55,30 @@ inline Screen Framebuffer(const std::string& framebuffer, int width, int height,
 inline pid_t StartOnScreen(const std::string& root, const std::string& hostPath, const std::string& cePath,
                            const std::vector<std::string>& arguments, const Screen& screen)
 {
-    const char* replaced[] = {"R8_DEVICE_ROOT=", "R8_CE_PATH=", "R8_TEST_CONTROL=", "QT_QPA_PLATFORM=", "DISPLAY=",
-                              "LD_PRELOAD=", "QEMU_SET_ENV="};
+    const char* replaced[] = {"R8_DEVICE_ROOT=", "R8_CE_PATH=", "R8_TEST_CONTROL=", "QT_QPA_PLATFORM=",
+                              "DISPLAY=",        "LD_PRELOAD=", "QEMU_SET_ENV="};
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e) {
         const std::string entry = *e;
         bool drop = false;
-        for (const char* name : replaced) drop = drop || entry.rfind(name, 0) == 0;
+        for (const char* name : replaced)
+            drop = drop || entry.rfind(name, 0) == 0;
         if (!drop) env.push_back(entry);
     }
     env.push_back("R8_DEVICE_ROOT=" + root);
     if (!cePath.empty()) env.push_back("R8_CE_PATH=" + cePath);
     env.push_back(std::string(platform::testing::kTestControlVariable) + "=1");
-    for (const std::string& e : screen.environment) env.push_back(e);
+    for (const std::string& e : screen.environment)
+        env.push_back(e);
     std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
+    for (std::string& e : env)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
     std::vector<std::string> args{hostPath};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     long pid = -1;
     if (platform::shell::SpawnClean(hostPath, argv, envp, pid) != 0) return -1;
@@ -89,4 +94,4 @@ inline pid_t StartImageProgram(const std::string& root, const std::string& cePat
     return StartOnScreen(root, root + "/" + relative, cePath, {}, screen);
 }
 
-}  // namespace r8test
+} // namespace r8test

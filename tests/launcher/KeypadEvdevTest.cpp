@@ -33,14 +33,15 @@
 #include "tests/launcher/Leftovers.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 namespace pt = platform::testing;
 using Clock = std::chrono::steady_clock;
 
 // A start under an emulator on a loaded two-core machine takes tens of seconds.
 constexpr int kBoardWaitMs = 180000;
-constexpr int kBenchScreenWidth = 640;  // the image's bench [screen]
+constexpr int kBenchScreenWidth = 640; // the image's bench [screen]
 constexpr int kBenchScreenHeight = 480;
 
 bool UntilDone(const std::function<bool()>& done, int timeoutMs)
@@ -65,8 +66,10 @@ std::string UnitEnvironment(const std::string& unit, const std::string& name)
         std::string value;
         const std::string quoted = line.substr(key.size(), line.size() - key.size() - 1);
         for (std::size_t i = 0; i < quoted.size(); ++i) {
-            if (quoted[i] == '\\' && i + 1 < quoted.size()) ++i;
-            else if (quoted[i] == '%' && i + 1 < quoted.size() && quoted[i + 1] == '%') ++i;
+            if (quoted[i] == '\\' && i + 1 < quoted.size())
+                ++i;
+            else if (quoted[i] == '%' && i + 1 < quoted.size() && quoted[i + 1] == '%')
+                ++i;
             value += quoted[i];
         }
         if (value.rfind(name + "=", 0) == 0) return value.substr(name.size() + 1);
@@ -76,7 +79,8 @@ std::string UnitEnvironment(const std::string& unit, const std::string& name)
 
 // The keypad: a named pipe under /dev/shm that the programs' evdev handler
 // opens as its device, and the test writes key records into.
-class Keypad {
+class Keypad
+{
 public:
     Keypad()
     {
@@ -144,8 +148,8 @@ private:
 r8test::Screen BoardScreenWithTslib(const std::string& root, const Keypad& keypad)
 {
     r8test::Screen s = r8test::Framebuffer(root + "/fb0", kBenchScreenWidth, kBenchScreenHeight, true);
-    const std::string parameters = UnitEnvironment(root + "/.platform/r8-launcher.service",
-                                                   "QT_QPA_EVDEV_KEYBOARD_PARAMETERS");
+    const std::string parameters =
+        UnitEnvironment(root + "/.platform/r8-launcher.service", "QT_QPA_EVDEV_KEYBOARD_PARAMETERS");
     s.environment.push_back("QT_QPA_FB_NO_LIBINPUT=1");
     s.environment.push_back("QT_QPA_FB_TSLIB=1");
     s.environment.push_back("QT_QPA_EVDEV_KEYBOARD_PARAMETERS=" + parameters + (parameters.empty() ? "" : ":") +
@@ -162,7 +166,7 @@ constexpr int kVkShift = 16, kVkControl = 17;
 struct KeyCase {
     const char* key;
     unsigned code;
-    int vk;  // 0: the key gives no key message
+    int vk; // 0: the key gives no key message
 };
 
 // Every key of the keypad's tables (F1 to F14, the arrows, Enter, Esc, Insert,
@@ -171,28 +175,58 @@ struct KeyCase {
 std::vector<KeyCase> KeyRow()
 {
     std::vector<KeyCase> row = {
-        {"F1", 59, 112},         {"F2", 60, 113},        {"F3", 61, 114},        {"F4", 62, 115},
-        {"F5", 63, 116},         {"F6", 64, 117},        {"F7", 65, 118},        {"F8", 66, 119},
-        {"F9", 67, 120},         {"F10", 68, 121},       {"F11", 87, 122},       {"F12", 88, 123},
-        {"F13 (Sample)", kF13, 124}, {"F14 (power)", kF14, 125}, {"power button", kPowerButton, 125},
-        {"Insert", 110, 124},    {"Pause", 119, 125},    {"Up", 103, 38},        {"Down", 108, 40},
-        {"Left", 105, 37},       {"Right", 106, 39},     {"Enter", 28, 13},      {"pad's Enter", 96, 13},
-        {"Esc", kEsc, 27},       {"Backspace", 14, 8},   {"Tab", 15, 9},         {"Space", 57, 32},
-        {"Delete", 111, 46},     {"Home", 102, 36},      {"End", 107, 35},       {"Page Up", 104, 33},
-        {"Page Down", 109, 34},  {".", 52, 0xBE},        {"-", 12, 0xBD},
+        {"F1", 59, 112},
+        {"F2", 60, 113},
+        {"F3", 61, 114},
+        {"F4", 62, 115},
+        {"F5", 63, 116},
+        {"F6", 64, 117},
+        {"F7", 65, 118},
+        {"F8", 66, 119},
+        {"F9", 67, 120},
+        {"F10", 68, 121},
+        {"F11", 87, 122},
+        {"F12", 88, 123},
+        {"F13 (Sample)", kF13, 124},
+        {"F14 (power)", kF14, 125},
+        {"power button", kPowerButton, 125},
+        {"Insert", 110, 124},
+        {"Pause", 119, 125},
+        {"Up", 103, 38},
+        {"Down", 108, 40},
+        {"Left", 105, 37},
+        {"Right", 106, 39},
+        {"Enter", 28, 13},
+        {"pad's Enter", 96, 13},
+        {"Esc", kEsc, 27},
+        {"Backspace", 14, 8},
+        {"Tab", 15, 9},
+        {"Space", 57, 32},
+        {"Delete", 111, 46},
+        {"Home", 102, 36},
+        {"End", 107, 35},
+        {"Page Up", 104, 33},
+        {"Page Down", 109, 34},
+        {".", 52, 0xBE},
+        {"-", 12, 0xBD},
         // Without Num Lock the numeric pad's 8 is its arrow.
         {"pad's 8 without Num Lock", 72, 38},
         {"Num Lock", kNumLock, 0},
-        {"pad's .", 83, 0x6E},   {"pad's -", 74, 0x6D},  {"pad's +", 78, 0x6B},
+        {"pad's .", 83, 0x6E},
+        {"pad's -", 74, 0x6D},
+        {"pad's +", 78, 0x6B},
     };
     const char* digits = "1234567890";
-    for (unsigned i = 0; i < 10; ++i) row.push_back({"digit", 2 + i, digits[i]});
-    const unsigned padDigits[] = {82, 79, 80, 81, 75, 76, 77, 71, 72, 73};  // the pad's 0 to 9
-    for (unsigned i = 0; i < 10; ++i) row.push_back({"pad's digit", padDigits[i], '0' + static_cast<int>(i)});
+    for (unsigned i = 0; i < 10; ++i)
+        row.push_back({"digit", 2 + i, digits[i]});
+    const unsigned padDigits[] = {82, 79, 80, 81, 75, 76, 77, 71, 72, 73}; // the pad's 0 to 9
+    for (unsigned i = 0; i < 10; ++i)
+        row.push_back({"pad's digit", padDigits[i], '0' + static_cast<int>(i)});
     row.push_back({"Num Lock off", kNumLock, 0});
     const std::pair<unsigned, const char*> letterRows[] = {{16, "QWERTYUIOP"}, {30, "ASDFGHJKL"}, {44, "ZXCVBNM"}};
     for (const auto& [first, letters] : letterRows)
-        for (unsigned i = 0; letters[i]; ++i) row.push_back({"letter", first + i, letters[i]});
+        for (unsigned i = 0; letters[i]; ++i)
+            row.push_back({"letter", first + i, letters[i]});
     return row;
 }
 
@@ -208,7 +242,7 @@ std::string From(const std::string& log, const std::string& from)
     return at == std::string::npos ? std::string() : log.substr(at);
 }
 
-}  // namespace
+} // namespace
 
 // Each key comes through Qt's evdev handler with the image's keymap as the
 // virtual key of the tables: one key-down per press, one key-up per release, to
@@ -278,8 +312,7 @@ TEST(KeypadOnEvdev, SampleAndThePowerKeysWorkInATestingProgram)
     const r8test::Screen screen = BoardScreenWithTslib(root, keypad);
 
     r8test::Leftovers leftovers;
-    const pid_t started =
-        r8test::StartImageProgram(root, "\\Flash Disk\\V8Uzoz\\R8X00Flaw\\R8X00Flaw.exe", screen);
+    const pid_t started = r8test::StartImageProgram(root, "\\Flash Disk\\V8Uzoz\\R8X00Flaw\\R8X00Flaw.exe", screen);
     ASSERT_GT(started, 0);
     leftovers.pids.push_back(started);
     pt::ControlClient flaw;

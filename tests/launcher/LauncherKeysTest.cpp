@@ -30,18 +30,19 @@
 
 #include "platform/testing/harness/BareXServer.h"
 #include "platform/testing/harness/ControlChannel.h"
-#include "tests/launcher/Leftovers.h"
 #include "platform/testing/harness/TestImage.h"
+#include "tests/launcher/Leftovers.h"
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
 namespace pt = platform::testing;
 
 constexpr int kWaitMs = 60000;
 constexpr const char* kLauncher = "\\Flash Disk\\V8Uzoz\\R8Main.exe";
-constexpr int kPromptDialog = 110;  // the testing programs' question box
+constexpr int kPromptDialog = 110; // the testing programs' question box
 
 // Polls `condition` until it holds; false after `timeoutMs`. The processes under
 // test and the X server tell nothing else when they are done.
@@ -57,7 +58,8 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
 
 // The bare X server, and a connection of the test's own to look at its windows
 // and to press keys and tap through it.
-class XScreen {
+class XScreen
+{
 public:
     XScreen()
     {
@@ -267,7 +269,8 @@ bool RectOf(const std::string& windows, int id, int rect[4])
 // calibration reminder (a first start's) answered: the menu is up, in
 // `menuWindow`. Members end in reverse: the processes before the image, the
 // image before the server.
-class LauncherMenuOnX : public ::testing::Test {
+class LauncherMenuOnX : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -293,7 +296,7 @@ protected:
     Window menuWindow = None;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LauncherMenuOnX, TheStartedProgramHasTheKeysAndTheMenuHasThemBackWhenItEnds)
 {
@@ -302,7 +305,7 @@ TEST_F(LauncherMenuOnX, TheStartedProgramHasTheKeysAndTheMenuHasThemBackWhenItEn
     const struct {
         const char* name;
         int button;
-        bool byTap;  // a tap on the button; otherwise Down to it and F9
+        bool byTap; // a tap on the button; otherwise Down to it and F9
     } starts[] = {
         {"R8X00Strength", 1062, true},
         {"R8X00Flaw", 1063, false},
@@ -406,8 +409,8 @@ TEST_F(LauncherMenuOnX, WhenOneOfTwoStartedProgramsEndsTheOneStillInFrontHasTheK
     ASSERT_TRUE(WaitUntil([&] { return x.FocusOwner() == strengthPid; }, kWaitMs))
         << "the keyboard is with process " << x.FocusOwner();
     x.Press(XK_Return);
-    ASSERT_TRUE(WaitUntil([&] { return strength.Value("windows").find("不能打开FPGA采集接口") == std::string::npos; },
-                          kWaitMs))
+    ASSERT_TRUE(
+        WaitUntil([&] { return strength.Value("windows").find("不能打开FPGA采集接口") == std::string::npos; }, kWaitMs))
         << "Enter did not answer the notice";
     x.Press(XK_Escape);
     ASSERT_EQ(strength.Command("wait " + std::to_string(kPromptDialog) + " 60000"), "ok")
@@ -429,13 +432,15 @@ TEST_F(LauncherMenuOnX, WhenOneOfTwoStartedProgramsEndsTheOneStillInFrontHasTheK
     EXPECT_NE(sampling, idle);
 }
 
-namespace {
+namespace
+{
 
 // How many windows of a "windows" listing show `text`.
 int Shown(const std::string& windows, const std::string& text)
 {
     int count = 0;
-    for (auto at = windows.find(text); at != std::string::npos; at = windows.find(text, at + text.size())) ++count;
+    for (auto at = windows.find(text); at != std::string::npos; at = windows.find(text, at + text.size()))
+        ++count;
     return count;
 }
 
@@ -462,7 +467,7 @@ bool StartedAnother(long launcher, long other)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 // A held key acts once, wherever X's repeats of it land. Each row holds a key
 // on the server, lets X repeat it three times (a release and a press with one
@@ -573,8 +578,8 @@ TEST_F(LauncherMenuOnX, AHeldKeyActsOnceWhereverItsRepeatsLand)
 // a board's own power button (XF86PowerOff) as the power key.
 TEST_F(LauncherMenuOnX, TheKeypadsSampleAndPowerKeysWorkByTheirCodes)
 {
-    constexpr unsigned kF13 = 191, kF14 = 192;  // the kernel's KEY_F13, KEY_F14 + 8
-    constexpr unsigned kPowerButton = 124;      // KEY_POWER + 8
+    constexpr unsigned kF13 = 191, kF14 = 192; // the kernel's KEY_F13, KEY_F14 + 8
+    constexpr unsigned kPowerButton = 124;     // KEY_POWER + 8
     for (unsigned power : {kF14, kPowerButton}) {
         SCOPED_TRACE(power);
         x.PressCode(power);

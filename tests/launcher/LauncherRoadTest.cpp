@@ -29,19 +29,20 @@
 #include <thread>
 #include <vector>
 
-#include "platform/testing/bench/BenchControl.h"
 #include "platform/system/DataProtection.h"
 #include "platform/system/Registry.h"
+#include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/ControlChannel.h"
-#include "tests/support/StartedProcess.h"
-#include "tests/launcher/Leftovers.h"
 #include "platform/testing/harness/ImageFixtures.h"
 #include "platform/testing/harness/TestImage.h"
+#include "tests/launcher/Leftovers.h"
+#include "tests/support/StartedProcess.h"
 #include "tests/support/TempImage.h"
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
 namespace pt = platform::testing;
 
@@ -55,7 +56,8 @@ std::string ArgumentOf(long pid)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
     std::vector<std::string> words;
-    for (std::string word; std::getline(in, word, '\0');) words.push_back(word);
+    for (std::string word; std::getline(in, word, '\0');)
+        words.push_back(word);
     std::size_t first = 1;
     const char* emulator = std::getenv("R8_EMULATOR");
     if (emulator && *emulator && words.size() >= 4 && words[0] == emulator && words[1] == "-0") first = 4;
@@ -65,12 +67,12 @@ std::string ArgumentOf(long pid)
 using r8test::Leftovers;
 using r8test::Running;
 
-}  // namespace
+} // namespace
 
 TEST(LauncherRoad, MenuStartsTheProgramsAndThePowerKeySwitchesOff)
 {
     pt::TestImage image(pt::TestImage::Options{true, true, true});
-    ASSERT_TRUE(pt::Bench::Set("shell", "taskbar", "1"));  // the shell's task bar is there
+    ASSERT_TRUE(pt::Bench::Set("shell", "taskbar", "1")); // the shell's task bar is there
     Leftovers leftovers;
     pid_t launcher = pt::StartProgram(kLauncher);
     ASSERT_GT(launcher, 0);
@@ -107,11 +109,11 @@ TEST(LauncherRoad, MenuStartsTheProgramsAndThePowerKeySwitchesOff)
     if (HasFatalFailure()) return;
     EXPECT_EQ(pile.Command("text 100 1000"), "ok Z8Iviz 测桩程序\\n电池电量：5");
     EXPECT_EQ(ArgumentOf(pile.Pid()), "5");
-    pile.Command("key 27");  // Esc ends it
+    pile.Command("key 27"); // Esc ends it
     ASSERT_TRUE(pt::WaitForEvent("launch", "Z8Iviz.exe", 1000));
 
     // Down to the strength program, started as a tap would, with the battery level.
-    ASSERT_EQ(menu.Command("key 116"), "ok");  // F5
+    ASSERT_EQ(menu.Command("key 116"), "ok"); // F5
     ASSERT_EQ(menu.Command("focus"), "ok 1062");
     pt::ControlClient strength;
     start(strength, "R8X00Strength", "102");
@@ -120,7 +122,8 @@ TEST(LauncherRoad, MenuStartsTheProgramsAndThePowerKeySwitchesOff)
 
     // The updater on the USB disk, signed by the image tool, starts too.
     // Down past the flaw and crack buttons (disabled while not built, then skipped).
-    for (int i = 0; i < 3 && menu.Command("focus") != "ok 1065"; ++i) ASSERT_EQ(menu.Command("key 116"), "ok");
+    for (int i = 0; i < 3 && menu.Command("focus") != "ok 1065"; ++i)
+        ASSERT_EQ(menu.Command("key 116"), "ok");
     ASSERT_EQ(menu.Command("focus"), "ok 1065");
     pt::ControlClient updater;
     start(updater, "Update", "100");
@@ -129,10 +132,10 @@ TEST(LauncherRoad, MenuStartsTheProgramsAndThePowerKeySwitchesOff)
     // The power key: the question, Yes, and every program of the image ends.
     const long strengthPid = strength.Pid();
     const long updaterPid = updater.Pid();
-    ASSERT_EQ(menu.Command("key 125"), "ok");  // F14
+    ASSERT_EQ(menu.Command("key 125"), "ok"); // F14
     ASSERT_EQ(menu.Command("wait 127 60000"), "ok");
     EXPECT_EQ(menu.Command("text 127 1054"), "ok 是否选择关机？");
-    menu.Command("tap 127 6");  // the switch may end the launcher before it answers
+    menu.Command("tap 127 6"); // the switch may end the launcher before it answers
     EXPECT_EQ(WaitExit(launcher, kWaitMs), 0);
     EXPECT_TRUE(pt::WaitForEvent("power-off", "", 1000));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
@@ -151,10 +154,10 @@ TEST(LauncherRoad, ACrashLeavesItsCallStackInTheErrorLogBesideTheProgram)
     leftovers.pids.push_back(launcher);
     pt::ControlClient menu;
     ASSERT_TRUE(menu.ConnectToProgram("R8Main", kWaitMs));
-    ASSERT_EQ(menu.Command("wait 127 60000"), "ok");  // up and running, its handler registered
+    ASSERT_EQ(menu.Command("wait 127 60000"), "ok"); // up and running, its handler registered
 
     kill(launcher, SIGSEGV);
-    EXPECT_EQ(WaitExit(launcher, kWaitMs), 128 + SIGSEGV);  // ended by its signal
+    EXPECT_EQ(WaitExit(launcher, kWaitMs), 128 + SIGSEGV); // ended by its signal
     std::ifstream in(image.Root() + "/Flash Disk/V8Uzoz/errorLog.txt", std::ios::binary);
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(log.rfind("EX:0x", 0), 0u) << log;
@@ -175,7 +178,8 @@ TEST(LauncherRoad, AStartRemovesTheUpdatersLeftoverCopiesButNotOneStillRunning)
     ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
     r8test::WriteHostFile(folder + "/program-whole", "#!/bin/sh\nexit 0\n");
     chmod((folder + "/program-whole").c_str(), 0700);
-    r8test::WriteHostFile(folder + "/program-cut", "\x7f" "EL");
+    r8test::WriteHostFile(folder + "/program-cut", "\x7f"
+                                                   "EL");
     std::filesystem::copy_file("/bin/sleep", folder + "/program-running");
     ASSERT_EQ(chmod((folder + "/program-running").c_str(), 0700), 0);
     Leftovers leftovers;
@@ -191,10 +195,11 @@ TEST(LauncherRoad, AStartRemovesTheUpdatersLeftoverCopiesButNotOneStillRunning)
     leftovers.pids.push_back(launcher);
     pt::ControlClient menu;
     ASSERT_TRUE(menu.ConnectToProgram("R8Main", kWaitMs));
-    ASSERT_EQ(menu.Command("wait 127 60000"), "ok");  // past its start-up
+    ASSERT_EQ(menu.Command("wait 127 60000"), "ok"); // past its start-up
 
     std::vector<std::string> left;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"program-running"});
     EXPECT_TRUE(Running(updater));
 }
@@ -204,9 +209,9 @@ TEST(LauncherRoad, EveryProgramStoresAKeyLeftInClearProtectedWhenItStarts)
     const struct {
         const char* cePath;
         const char* name;
-        const char* firstWindow;  // up once the system INI has been read
+        const char* firstWindow; // up once the system INI has been read
     } programs[] = {
-        {kLauncher, "R8Main", "127"},  // the fixture's 2012 certificate: the reminder
+        {kLauncher, "R8Main", "127"}, // the fixture's 2012 certificate: the reminder
         {"\\Flash Disk\\V8Uzoz\\R8X00Flaw\\R8X00Flaw.exe", "R8X00Flaw", "102"},
         {"\\Flash Disk\\V8Uzoz\\R8X00Crack\\R8X00Crack.exe", "R8X00Crack", "102"},
     };
@@ -241,7 +246,8 @@ TEST(LauncherRoad, EveryProgramStoresAKeyLeftInClearProtectedWhenItStarts)
     }
 }
 
-namespace {
+namespace
+{
 
 // A folder of the test's own outside every image, removed at the end.
 struct TempFolder {
@@ -280,7 +286,8 @@ struct SigningDir {
 int RunToEnd(std::vector<std::string> args, const std::string& output = "")
 {
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -373,7 +380,7 @@ std::string UpdatePublicKey()
     return value;
 }
 
-}  // namespace
+} // namespace
 
 // The maker's update key stays with whoever builds the images: an image the tool
 // lays out, fresh or over one that kept its key inside, holds no private key and
@@ -413,25 +420,25 @@ TEST(LauncherRoad, TheImageHoldsNoPrivateKeyAndItsUpdaterRunsOnlyWithTheBuilders
     leftovers.pids.push_back(launcher);
     pt::ControlClient menu;
     ASSERT_TRUE(menu.ConnectToProgram("R8Main", kWaitMs));
-    ASSERT_EQ(menu.Command("wait 127 60000"), "ok");  // the calibration reminder
+    ASSERT_EQ(menu.Command("wait 127 60000"), "ok"); // the calibration reminder
     ASSERT_EQ(menu.Command("tap 127 1"), "ok");
     ASSERT_EQ(menu.Command("wait 102 60000"), "ok");
-    for (int i = 0; i < 6 && menu.Command("focus") != "ok 1065"; ++i) ASSERT_EQ(menu.Command("key 116"), "ok");
+    for (int i = 0; i < 6 && menu.Command("focus") != "ok 1065"; ++i)
+        ASSERT_EQ(menu.Command("key 116"), "ok");
     ASSERT_EQ(menu.Command("focus"), "ok 1065");
 
-    const std::string updater = root + "/\xE7\xA1\xAC\xE7\x9B\x98/V8Uzoz/Update/Update.exe";  // 硬盘
-    publicHalf(other.path);  // another builder's key
+    const std::string updater = root + "/\xE7\xA1\xAC\xE7\x9B\x98/V8Uzoz/Update/Update.exe"; // 硬盘
+    publicHalf(other.path);                                                                  // another builder's key
     const struct {
         const char* name;
-        std::string keys;  // "" : no signature
+        std::string keys; // "" : no signature
     } signings[] = {{"unsigned", ""}, {"signed by another builder", other.path}};
     for (const auto& s : signings) {
         std::filesystem::remove(updater + ".sig");
         if (!s.keys.empty()) {
-            ASSERT_EQ(RunToEnd({Tool("update-signing"), "sign", s.keys, updater}, other.path + "/out"), 0)
-                << s.name;
+            ASSERT_EQ(RunToEnd({Tool("update-signing"), "sign", s.keys, updater}, other.path + "/out"), 0) << s.name;
         }
-        ASSERT_EQ(menu.Command("key 120"), "ok");  // F9
+        ASSERT_EQ(menu.Command("key 120"), "ok"); // F9
         ASSERT_EQ(menu.Command("wait 127 60000"), "ok") << s.name;
         EXPECT_EQ(menu.Command("text 127 1054"), "ok U盘上的升级程序没有有效签名,不能运行!") << s.name;
         ASSERT_EQ(menu.Command("tap 127 1"), "ok") << s.name;

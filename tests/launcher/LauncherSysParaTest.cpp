@@ -19,7 +19,8 @@
 #include "platform/testing/harness/ImageFixtures.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 const char* kIni = "Flash Disk/V8Uzoz/Z8Urerir/Z8Urerir.ini";
 
@@ -57,7 +58,8 @@ void SeedWifiKey(const char16_t* value)
     RegCloseKey(key);
 }
 
-class LauncherSysPara : public ::testing::Test {
+class LauncherSysPara : public ::testing::Test
+{
 protected:
     void SetUp() override { r8test::WriteHostFile(m_image.Host("Flash Disk/V8Uzoz/Z8Urerir/.keep"), ""); }
     std::string File() const { return r8test::ReadHostFile(m_image.Host(kIni)); }
@@ -66,7 +68,7 @@ protected:
     r8test::TempImage m_image;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LauncherSysPara, MergeWriteKeepsEveryLineInPlaceByteForByte)
 {
@@ -84,20 +86,23 @@ TEST_F(LauncherSysPara, MergeWriteKeepsEveryLineInPlaceByteForByte)
                            u"m_nSysColor=1x\r\n"
                            u"m_nSecurityMode=3\r\n"
                            u"m_strFtpAddress=collect.example\r\n"
-                           u"m_strPassword=" + key + u"\r\n"
+                           u"m_strPassword=" +
+                           key +
+                           u"\r\n"
                            u"strCertificateCode=A=1\r\n"
                            u"m_nLanguage=1\r\n"
-                           u"m_strUserPwd=" + pwd + u"\r\n"));
+                           u"m_strUserPwd=" +
+                           pwd + u"\r\n"));
     CSysPara para(CSysPara::ShortLayout, CSysPara::InPlace);
     ASSERT_TRUE(para.Read());
-    EXPECT_EQ(para.m_nLanguage, 0);  // the first line of a key counts
+    EXPECT_EQ(para.m_nLanguage, 0); // the first line of a key counts
     EXPECT_EQ(para.m_nSysColor, 1);
-    EXPECT_EQ(para.nScreenBrightness, 100);  // missing: the table's default
+    EXPECT_EQ(para.nScreenBrightness, 100); // missing: the table's default
     EXPECT_EQ(para.strDeviceType, u"D830");
     EXPECT_EQ(para.strCertificateCode, u"A=1");
     EXPECT_EQ(para.m_strPassword, CString(key.c_str()));
 
-    para.m_nLanguage = 1;  // the language switch
+    para.m_nLanguage = 1; // the language switch
     ASSERT_TRUE(para.Write());
     EXPECT_EQ(File(), Utf16(u"[System_Parameter]=******************\n"
                             u"m_nLanguage=1\n"
@@ -105,10 +110,14 @@ TEST_F(LauncherSysPara, MergeWriteKeepsEveryLineInPlaceByteForByte)
                             u"m_nSysColor=1\n"
                             u"m_nSecurityMode=3\n"
                             u"m_strFtpAddress=collect.example\n"
-                            u"m_strPassword=" + key + u"\n"
+                            u"m_strPassword=" +
+                            key +
+                            u"\n"
                             u"strCertificateCode=A=1\n"
                             u"m_nLanguage=1\n"
-                            u"m_strUserPwd=" + pwd + u"\n"
+                            u"m_strUserPwd=" +
+                            pwd +
+                            u"\n"
                             u"m_nWaveLineWidth=0\n"
                             u"m_nBtnPosition=0\n"
                             u"m_bIsDisplayT=1\n"
@@ -130,7 +139,8 @@ TEST_F(LauncherSysPara, MergeWriteKeepsEveryLineInPlaceByteForByte)
                             u"m_bAutoUploadFile=1\n"
                             u"m_nChannel=0\n"
                             u"m_strSSID=\n"));
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(stat(m_image.Host(kIni).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -141,7 +151,7 @@ TEST_F(LauncherSysPara, ShorterRewriteLeavesNothingBehindAndKeepsTheStrengthKeys
     pt::SysIniOptions full;
     full.layout = pt::SysIniLayout::Full;
     full.bomAndCrLf = true;
-    full.wifiPassword = u"12345678";  // an old file's clear key
+    full.wifiPassword = u"12345678"; // an old file's clear key
     pt::WriteSystemIni(m_image.Root(), full);
     const std::string before = File();
 
@@ -229,7 +239,7 @@ TEST_F(LauncherSysPara, MissingFileGetsTheDefaultsWithTheProtectedInstallationKe
     CSysPara para(CSysPara::ShortLayout, CSysPara::InPlace);
     ASSERT_TRUE(para.Read());
     const std::string bytes = File();
-    EXPECT_EQ(bytes.find(Utf16(u"factory-key")), std::string::npos);  // never in clear
+    EXPECT_EQ(bytes.find(Utf16(u"factory-key")), std::string::npos); // never in clear
     const std::string marker = Utf16(u"m_strPassword=");
     const std::size_t at = bytes.find(marker);
     ASSERT_NE(at, std::string::npos);
@@ -284,13 +294,14 @@ TEST_F(LauncherSysPara, SetDefaultsKeepsLanguageAndCertificateCodeAndWritesNothi
 
         EXPECT_EQ(para.m_nLanguage, 1);
         EXPECT_EQ(para.strCertificateCode, u"JZ-2031-0001=A");
-        const int numbers[] = {para.m_nWaveLineWidth, para.m_nBtnPosition, para.m_nSysColor, para.m_bIsDisplayT,
-                               para.m_bIsDisplayV, para.m_bIsDisplayA, para.m_bIsDisplayF, para.m_bIsDisplayE,
-                               para.nCertificateDateYear, para.nCertificateDateMonth, para.nCertificateDateDay,
-                               para.nCertificateCycle, para.nScreenBrightness, para.m_bAutoUploadFile,
-                               para.m_nChannel, para.m_nSecurityMode};
+        const int numbers[] = {
+            para.m_nWaveLineWidth,     para.m_nBtnPosition,        para.m_nSysColor,         para.m_bIsDisplayT,
+            para.m_bIsDisplayV,        para.m_bIsDisplayA,         para.m_bIsDisplayF,       para.m_bIsDisplayE,
+            para.nCertificateDateYear, para.nCertificateDateMonth, para.nCertificateDateDay, para.nCertificateCycle,
+            para.nScreenBrightness,    para.m_bAutoUploadFile,     para.m_nChannel,          para.m_nSecurityMode};
         const int defaults[] = {0, 0, 0, 1, 1, 1, 0, 0, 2012, 8, 8, 1, 100, 1, 0, 3};
-        for (std::size_t i = 0; i < std::size(defaults); ++i) EXPECT_EQ(numbers[i], defaults[i]) << "number " << i;
+        for (std::size_t i = 0; i < std::size(defaults); ++i)
+            EXPECT_EQ(numbers[i], defaults[i]) << "number " << i;
         EXPECT_EQ(para.strProduceCompany, u" ");
         EXPECT_EQ(para.strDeviceType, u"D830");
         EXPECT_EQ(para.strDeviceSerialNum, u"00000001");
@@ -303,7 +314,8 @@ TEST_F(LauncherSysPara, SetDefaultsKeepsLanguageAndCertificateCodeAndWritesNothi
         EXPECT_TRUE(UnprotectFromText(para.m_strPassword, clear));
         EXPECT_EQ(clear, u"factory-key");
 
-        struct stat st {};
+        struct stat st {
+        };
         if (present)
             EXPECT_EQ(File(), Utf16(file));
         else

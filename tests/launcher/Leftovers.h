@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace r8test {
+namespace r8test
+{
 
 struct Leftovers {
     std::vector<long> pids;
@@ -30,4 +31,4 @@ inline bool Running(long pid)
     return in >> pidText >> name >> state && state != "Z";
 }
 
-}  // namespace r8test
+} // namespace r8test

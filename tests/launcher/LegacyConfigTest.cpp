@@ -33,7 +33,8 @@
 #include "platform/ui/WindowClasses.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 namespace pt = platform::testing;
@@ -68,7 +69,8 @@ std::u16string Read(LPCTSTR section, LPCTSTR key, DWORD size = 260)
 
 TEST_F(Legacy, ReadersTakeUntranslatedLines)
 {
-    Put(u"[A]\r\nk=v1\r\nlong=" + std::u16string(300, u'x') + u"\r\n;k=comment\r\n[B]\r\nk=a\\nb\r\nf=\\Flash Disk\\Dir\\x.exe\r\n"
+    Put(u"[A]\r\nk=v1\r\nlong=" + std::u16string(300, u'x') +
+        u"\r\n;k=comment\r\n[B]\r\nk=a\\nb\r\nf=\\Flash Disk\\Dir\\x.exe\r\n"
         u"[SW0]\r\nPath=p0\r\n[SW1]\r\nPath=p1\r\n");
     EXPECT_EQ(Read(u"A", u"k"), u"v1\r") << "the untranslated reader keeps the CR";
     EXPECT_EQ(Read(u"A", u"k", 2), u"v");
@@ -143,14 +145,16 @@ TEST_F(Legacy, WriteSectionReplacesKeepsWhatFollowsAndCuts)
     EXPECT_TRUE(WriteProfileSection(u"C", u"z=0\0", kFile));
     EXPECT_EQ(Content(), u"[A]\r\nx=1\r\ny=2\r\n[B]\r\nm=3\r\n[C]\r\nz=0\r\n");
     std::u16string many;
-    for (int i = 0; i < 300; ++i) many += std::u16string(u"key=") + u'\0';
+    for (int i = 0; i < 300; ++i)
+        many += std::u16string(u"key=") + u'\0';
     EXPECT_FALSE(WriteProfileSection(u"A", many.c_str(), kFile)) << "more than the 1000-character buffer";
     EXPECT_FALSE(WriteProfileSection(u"A", u"a\nb\0", kFile));
 }
 
 TEST_F(Legacy, DialogTextsFromEitherSection)
 {
-    Put(u"[String]\r\nIDD164_Title=标题\r\nIDD164_1=好\r\n[String_CE]\r\nIDD164_Title=Title CE\r\nIDD164_2=a#换行符#b\r\n");
+    Put(u"[String]\r\nIDD164_Title=标题\r\nIDD164_1=好\r\n[String_CE]\r\nIDD164_Title=Title "
+        u"CE\r\nIDD164_2=a#换行符#b\r\n");
     CDialog dlg;
     ASSERT_TRUE(dlg.Create(164, nullptr));
     ApplyDialogTexts(&dlg, 164, kFile, FALSE);
@@ -188,8 +192,8 @@ TEST_F(Legacy, ParamFileDefaultsWriteAndReadBack)
 
     p.m_nLanguage = 1;
     p.m_nSysColor = -3;
-    std::strcpy(p.m_szAgency, "\xB2\xE2\xCA\xD4");  // 测试
-    std::memset(p.m_szStuff, 'S', sizeof p.m_szStuff);  // full to the last byte, no terminator
+    std::strcpy(p.m_szAgency, "\xB2\xE2\xCA\xD4");     // 测试
+    std::memset(p.m_szStuff, 'S', sizeof p.m_szStuff); // full to the last byte, no terminator
     ASSERT_TRUE(p.Write(kFile));
     const std::u16string content = Content();
     EXPECT_EQ(content.find(u"\r\n[Common Parameter]\r\nLanguage=1\r\nWorkmode=0\r\nStorage=0\r\n"), 0u);
@@ -211,7 +215,8 @@ TEST_F(Legacy, ParamFileReadBoundsAndFailures)
     CParamFile p;
     EXPECT_FALSE(p.Read(u"\\Flash Disk\\missing.ini"));
     std::u16string agency;
-    for (int i = 0; i < 60; ++i) agency += u"值";
+    for (int i = 0; i < 60; ++i)
+        agency += u"值";
     Put(u"[Common Parameter]\r\nLanguage=7x\r\n[System Parameter]\r\nAgency=" + agency + u"\r\nModel=\r\n");
     ASSERT_TRUE(p.Read(kFile));
     EXPECT_EQ(p.m_nLanguage, 7);
@@ -299,7 +304,8 @@ TEST_F(Legacy, MenuInEnglishAndFromBadLists)
     EXPECT_EQ(text, CString(u"简体中文"));
 
     // Junk, a list with a huge count, no list: never more than the fixed buttons.
-    const std::string junk[] = {std::string("\xFF\xFE\x00\xD8[\0\n", 7), "\xFF\xFE" + Utf16Bytes(u"nNumOfSW=99999999\r\n")};
+    const std::string junk[] = {std::string("\xFF\xFE\x00\xD8[\0\n", 7),
+                                "\xFF\xFE" + Utf16Bytes(u"nNumOfSW=99999999\r\n")};
     for (const std::string& bytes : junk) {
         r8test::WriteHostFile(Host("Flash Disk/list.ini"), bytes);
         EXPECT_EQ(menu.Build(&parent, u"\\Flash Disk\\list.ini"), 2);
@@ -333,16 +339,17 @@ TEST(LauncherUtils, ClampedQuotient)
         int c, d, e;
         float want;
     } cases[] = {
-        {1.0f, 1000.0f, 1, 0, 100000, 8750.0f},   // 1.25 x (2000 + 5000)
+        {1.0f, 1000.0f, 1, 0, 100000, 8750.0f}, // 1.25 x (2000 + 5000)
         {1.0f, 1000.0f, 2, 0, 100000, 4375.0f},
         {1.0f, 1000.0f, 1, 0, 5000, 5000.0f},
         {-1.0f, 100.0f, 1, 10, 100, 10.0f},
-        {1.0f, 0.0f, 1, 3, 9, 9.0f},             // infinite: the upper bound
-        {0.0f, 0.0f, 1, 3, 9, 3.0f},             // no number: the lower bound
+        {1.0f, 0.0f, 1, 3, 9, 9.0f}, // infinite: the upper bound
+        {0.0f, 0.0f, 1, 3, 9, 3.0f}, // no number: the lower bound
         {1.0f, 1000.0f, 0, 3, 9, 9.0f},
-        {1.0f, 3.0f, 7, 0, 1000000, 119940.0f},  // 1.25 x 671666.67 / 7, truncated
+        {1.0f, 3.0f, 7, 0, 1000000, 119940.0f}, // 1.25 x 671666.67 / 7, truncated
     };
-    for (const Case& c : cases) EXPECT_EQ(ClampedQuotient(c.a, c.b, c.c, c.d, c.e), c.want) << c.a << " " << c.b;
+    for (const Case& c : cases)
+        EXPECT_EQ(ClampedQuotient(c.a, c.b, c.c, c.d, c.e), c.want) << c.a << " " << c.b;
 }
 
 TEST(LauncherUtils, StepCharacters)
@@ -353,9 +360,9 @@ TEST(LauncherUtils, StepCharacters)
         const char16_t* last;
         const char16_t* serial;
     } cases[] = {
-        {u"A0", 0, u"A1", u"A1"},    {u"A9", 0, u"A0", u"B0"},  {u"Az", 0, u"Aa", u"Ba"}, {u"AZ", 0, u"AA", u"BA"},
-        {u"Z9", 0, u"Z0", u"A0"},    {u"99", 0, u"90", u"00"},  {u"A0", 1, u"A9", u"Z9"}, {u"Ba", 1, u"Bz", u"Az"},
-        {u"1-", 0, u"1-", u"1-"},    {u"", 0, u"", u""},        {u"9", 0, u"0", u"0"},    {u"-9", 0, u"-0", u"-0"},
+        {u"A0", 0, u"A1", u"A1"},    {u"A9", 0, u"A0", u"B0"}, {u"Az", 0, u"Aa", u"Ba"}, {u"AZ", 0, u"AA", u"BA"},
+        {u"Z9", 0, u"Z0", u"A0"},    {u"99", 0, u"90", u"00"}, {u"A0", 1, u"A9", u"Z9"}, {u"Ba", 1, u"Bz", u"Az"},
+        {u"1-", 0, u"1-", u"1-"},    {u"", 0, u"", u""},       {u"9", 0, u"0", u"0"},    {u"-9", 0, u"-0", u"-0"},
         {u"009", 0, u"000", u"010"},
     };
     for (const Case& c : cases) {
@@ -409,7 +416,7 @@ TEST_F(Legacy, ScreenAdaptationOnTheDeviceScreen)
     ASSERT_TRUE(CreateScreenFont(screenFont));
     LOGFONT lf{};
     screenFont.GetLogFont(&lf);
-    EXPECT_EQ(lf.lfHeight, 32);  // 30 x 640 / 600, truncated
+    EXPECT_EQ(lf.lfHeight, 32); // 30 x 640 / 600, truncated
     EXPECT_EQ(lf.lfWeight, FW_NORMAL);
 
     CWnd dialog;
@@ -453,7 +460,8 @@ TEST_F(Legacy, ScreenAdaptationOnTheDeviceScreen)
 TEST_F(Legacy, EmptyEditCheck)
 {
     CWnd dialog;
-    ASSERT_TRUE(dialog.CreateEx(0, AfxRegisterWndClass(0), u"d", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+    ASSERT_TRUE(
+        dialog.CreateEx(0, AfxRegisterWndClass(0), u"d", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
     CEdit first, second;
     ASSERT_TRUE(first.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 100, 30), &dialog, 1));
     ASSERT_TRUE(second.Create(WS_CHILD | WS_VISIBLE, CRect(10, 40, 100, 60), &dialog, 2));
@@ -475,7 +483,8 @@ TEST_F(Legacy, EmptyEditCheck)
 TEST_F(Legacy, LanguageFolderMadeAndNothingWritten)
 {
     r8test::WriteHostFile(Host("Flash Disk/V8Uzoz/Version.log"),
-                          "\xFF\xFE" + Utf16Bytes(u"[SysSW1]\r\nPath=\\Flash Disk\\V8Uzoz\\Z8Urerir\\Z8Urerir.exe\r\n"));
+                          "\xFF\xFE" +
+                              Utf16Bytes(u"[SysSW1]\r\nPath=\\Flash Disk\\V8Uzoz\\Z8Urerir\\Z8Urerir.exe\r\n"));
     fs::create_directories(Host("Flash Disk/V8Uzoz/Z8Urerir"));
     CMainMenuDlg menu;
     EXPECT_EQ(menu.WriteLanguageFiles(u"\\Flash Disk\\V8Uzoz\\Version.log"),
@@ -507,4 +516,4 @@ TEST_F(Legacy, TestProgramRunningByExactName)
     }
 }
 
-}  // namespace
+} // namespace

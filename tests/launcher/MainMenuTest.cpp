@@ -7,8 +7,8 @@
 
 #include <QImage>
 #include <gtest/gtest.h>
-#include <sodium.h>
 #include <signal.h>
+#include <sodium.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,7 +40,8 @@
 
 extern CSysPara g_SysPara;
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 namespace pt = platform::testing;
@@ -80,17 +81,18 @@ const char* const kPrograms[] = {
 };
 
 struct MenuSetup {
-    bool english = false;          // an English edition (ver.ini)
-    int language = 0;              // in the system INI
+    bool english = false; // an English edition (ver.ini)
+    int language = 0;     // in the system INI
     int colorScheme = 0;
-    std::vector<int> installed{0, 1, 2, 3, 5};  // indexes into kPrograms
-    bool iniMissing = false;       // no system INI: the defaults and the reminder
-    int brightness = -1;           // nScreenBrightness in the INI (-1: not there)
+    std::vector<int> installed{0, 1, 2, 3, 5}; // indexes into kPrograms
+    bool iniMissing = false;                   // no system INI: the defaults and the reminder
+    int brightness = -1;                       // nScreenBrightness in the INI (-1: not there)
 };
 
 // A menu in a fresh image: the button pictures, a system INI whose certificate
 // is today's (no reminder) and stand-in programs that note their argument.
-class MenuSession {
+class MenuSession
+{
 public:
     explicit MenuSession(const MenuSetup& setup = {})
     {
@@ -100,7 +102,8 @@ public:
             fs::copy(SourceDir() + "/resources/R8Main/" + folder, root + "/Flash Disk/V8Uzoz/" + folder,
                      fs::copy_options::recursive);
         fs::create_directories(root + "/Flash Disk/V8Uzoz/Z8Urerir");
-        for (int i : setup.installed) InstallProgram(kPrograms[i]);
+        for (int i : setup.installed)
+            InstallProgram(kPrograms[i]);
         if (setup.english) pt::WriteVersionIni(root, true);
         if (!setup.iniMissing) {
             SYSTEMTIME now{};
@@ -113,7 +116,8 @@ public:
             std::string all = text;
             if (setup.brightness >= 0) all += "nScreenBrightness=" + std::to_string(setup.brightness) + "\n";
             std::u16string wide;
-            for (char ch : all) wide += static_cast<char16_t>(ch);
+            for (char ch : all)
+                wide += static_cast<char16_t>(ch);
             r8test::WriteHostFile(root + "/Flash Disk/V8Uzoz/Z8Urerir/Z8Urerir.ini", Utf16(wide));
         }
     }
@@ -131,10 +135,7 @@ public:
     {
         return r8test::ReadHostFile(ui.Image().Root() + "/" + relative + ".arg");
     }
-    std::string Ini()
-    {
-        return r8test::ReadHostFile(ui.Image().Root() + "/Flash Disk/V8Uzoz/Z8Urerir/Z8Urerir.ini");
-    }
+    std::string Ini() { return r8test::ReadHostFile(ui.Image().Root() + "/Flash Disk/V8Uzoz/Z8Urerir/Z8Urerir.ini"); }
 
     // Runs the menu until the script has ended; the script's last act closes it.
     void Run(const std::function<void(UiDriver&, CMainMenuDlg&)>& script)
@@ -171,7 +172,7 @@ int FocusedId(UiDriver& d)
     return id;
 }
 
-}  // namespace
+} // namespace
 
 TEST(MainMenu, KeypadKeysAndArrowsMoveTheFocusRoundTheButtonsThatCanTakeIt)
 {
@@ -182,29 +183,35 @@ TEST(MainMenu, KeypadKeysAndArrowsMoveTheFocusRoundTheButtonsThatCanTakeIt)
     const struct {
         const char* name;
         MenuSetup setup;
-        int start;  // the focused button to begin with
+        int start; // the focused button to begin with
         std::vector<Step> steps;
     } cases[] = {
         {"keypad",
          {},
          1061,
          {
-             {VK_F7, 1067},  // up from the first button: the last
-             {VK_F5, 1061},  // down from the last: the first
-             {VK_F5, 1062}, {VK_F5, 1063}, {VK_F7, 1062},
-             {VK_F2, 1063},  // Tab
-             {VK_F6, 1064},  // Right
-             {VK_F8, 1063},  // Left
+             {VK_F7, 1067}, // up from the first button: the last
+             {VK_F5, 1061}, // down from the last: the first
+             {VK_F5, 1062},
+             {VK_F5, 1063},
+             {VK_F7, 1062},
+             {VK_F2, 1063}, // Tab
+             {VK_F6, 1064}, // Right
+             {VK_F8, 1063}, // Left
          }},
         {"arrows wrap as F5 and F7 do, never onto the clock or the battery",
          {},
          1061,
          {{VK_UP, 1067}, {VK_DOWN, 1061}, {VK_LEFT, 1067}, {VK_RIGHT, 1061}, {VK_DOWN, 1062}, {VK_UP, 1061}}},
         // The English edition hides the language button: the settings button is the last.
-        {"English edition", {.english = true}, 1061,
+        {"English edition",
+         {.english = true},
+         1061,
          {{VK_F7, 1066}, {VK_F5, 1061}, {VK_UP, 1066}, {VK_DOWN, 1061}, {VK_F7, 1066}, {VK_F6, 1061}}},
         // A missing pile program disables the first button: the strength button is the first.
-        {"first program missing", {.installed = {1, 2, 3, 5}}, 1062,
+        {"first program missing",
+         {.installed = {1, 2, 3, 5}},
+         1062,
          {{VK_F7, 1067}, {VK_F5, 1062}, {VK_UP, 1067}, {VK_DOWN, 1062}}},
     };
     for (const auto& c : cases) {
@@ -277,7 +284,7 @@ TEST(MainMenu, F9StartsTheFocusedProgramAsATapDoesWithTheBatteryLevel)
         ASSERT_TRUE(pt::WaitForEvent("launch", "R8X00Flaw.exe", kWaitMs, 2));
         EXPECT_EQ(pt::Events("launch", "\\Flash Disk\\V8Uzoz\\R8X00Flaw\\R8X00Flaw.exe").size(), 2u);
         ASSERT_TRUE(d.WaitUntil([&] { return session.ArgumentOf(kPrograms[2]) == "5"; }, kWaitMs, "argument"));
-        EXPECT_EQ(pt::Events("launch").size(), 2u);  // nothing else started
+        EXPECT_EQ(pt::Events("launch").size(), 2u); // nothing else started
     });
 }
 
@@ -293,7 +300,7 @@ TEST(MainMenu, StartUpFollowsTheEditionThePlatformAndTheInstalledPrograms)
         std::vector<int> disabled;
         int fileLanguage;
         int fileAutoUpload;
-        const char* backlight;  // what the backlight was sent: level, full
+        const char* backlight; // what the backlight was sent: level, full
     };
     MenuSetup english;
     english.english = true;
@@ -302,8 +309,16 @@ TEST(MainMenu, StartUpFollowsTheEditionThePlatformAndTheInstalledPrograms)
     MenuSetup chinese;
     const Case cases[] = {
         {"Chinese edition, new platform", chinese, "Ver6.00-1", false, 50, true, {}, 0, -1, "100 1"},
-        {"English edition, old platform, one program", english, "Ver4.2-1", true, 60, false, {1061, 1063, 1064, 1066},
-         1, 0, "60 0"},
+        {"English edition, old platform, one program",
+         english,
+         "Ver4.2-1",
+         true,
+         60,
+         false,
+         {1061, 1063, 1064, 1066},
+         1,
+         0,
+         "60 0"},
         {"Chinese edition, version without a dash", chinese, "Ver5.0", true, 50, true, {}, 0, -1, "100 1"},
         {"Chinese edition, platform 5.0", chinese, "Ver5.0-7", false, 50, true, {}, 0, -1, "100 1"},
     };
@@ -314,11 +329,13 @@ TEST(MainMenu, StartUpFollowsTheEditionThePlatformAndTheInstalledPrograms)
         HKEY key = nullptr;
         DWORD one = 1, zero = 0;
         ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Comm\\RT28701\\Parms", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                 &key, nullptr), 0);
+                                 &key, nullptr),
+                  0);
         RegSetValueEx(key, u"OpMode", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4);
         RegCloseKey(key);
         ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Comm\\RT28701\\Parms\\TcpIp", 0, nullptr, 0, KEY_ALL_ACCESS,
-                                 nullptr, &key, nullptr), 0);
+                                 nullptr, &key, nullptr),
+                  0);
         RegSetValueEx(key, u"EnableDHCP", 0, REG_DWORD, reinterpret_cast<BYTE*>(&zero), 4);
         RegCloseKey(key);
 
@@ -337,7 +354,8 @@ TEST(MainMenu, StartUpFollowsTheEditionThePlatformAndTheInstalledPrograms)
         HKEY sharing = nullptr;
         EXPECT_NE(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Comm\\ConnectionSharing", 0, KEY_READ, &sharing), 0) << c.name;
         std::string backlight = r8test::ReadHostFile(session.ui.Image().Root() + "/.platform/backlight");
-        while (!backlight.empty() && (backlight.back() == '\n' || backlight.back() == ' ')) backlight.pop_back();
+        while (!backlight.empty() && (backlight.back() == '\n' || backlight.back() == ' '))
+            backlight.pop_back();
         EXPECT_EQ(backlight, c.backlight) << c.name;
         const std::string ini = session.Ini();
         EXPECT_NE(ini.find(Utf16(u"m_nLanguage=" + std::u16string(1, u'0' + c.fileLanguage) + u"\n")),
@@ -346,7 +364,7 @@ TEST(MainMenu, StartUpFollowsTheEditionThePlatformAndTheInstalledPrograms)
         if (c.fileAutoUpload >= 0)
             EXPECT_NE(ini.find(Utf16(u"m_bAutoUploadFile=0\n")), std::string::npos) << c.name;
         else
-            EXPECT_EQ(ini.find(Utf16(u"m_bAutoUploadFile")), std::string::npos) << c.name;  // not rewritten
+            EXPECT_EQ(ini.find(Utf16(u"m_bAutoUploadFile")), std::string::npos) << c.name; // not rewritten
     }
 }
 
@@ -357,20 +375,24 @@ TEST(MainMenu, TheUpdaterStartsOnlyWithTheMakersSignatureBesideIt)
     unsigned char otherPk[crypto_sign_PUBLICKEYBYTES], otherSk[crypto_sign_SECRETKEYBYTES];
     crypto_sign_keypair(pk, sk);
     crypto_sign_keypair(otherPk, otherSk);
-    const char* updater = "\xE7\xA1\xAC\xE7\x9B\x98/V8Uzoz/Update/Update.exe";  // 硬盘
+    const char* updater = "\xE7\xA1\xAC\xE7\x9B\x98/V8Uzoz/Update/Update.exe"; // 硬盘
     enum Kind { NoDisk, Unsigned, OtherKey, Signed };
     const struct {
         const char* name;
         Kind kind;
         int language = 0;
-    } cases[] = {{"no USB disk", NoDisk},          {"unsigned", Unsigned},
-                 {"signed by another key", OtherKey}, {"signed", Signed},
-                 {"unsigned, English", Unsigned, 1}, {"no USB disk, English", NoDisk, 1}};
+    } cases[] = {{"no USB disk", NoDisk},
+                 {"unsigned", Unsigned},
+                 {"signed by another key", OtherKey},
+                 {"signed", Signed},
+                 {"unsigned, English", Unsigned, 1},
+                 {"no USB disk, English", NoDisk, 1}};
     for (const auto& c : cases) {
         MenuSession session({.language = c.language});
         const std::string root = session.ui.Image().Root();
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Install", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
+        ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Install", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  0);
         std::u16string hex;
         for (unsigned char b : pk) {
             hex += u"0123456789abcdef"[b >> 4];
@@ -386,7 +408,8 @@ TEST(MainMenu, TheUpdaterStartsOnlyWithTheMakersSignatureBesideIt)
             crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(program.data()), program.size(),
                                  c.kind == OtherKey ? otherSk : sk);
             if (c.kind != Unsigned)
-                r8test::WriteHostFile(root + "/" + updater + ".sig", std::string(reinterpret_cast<char*>(sig), sizeof sig));
+                r8test::WriteHostFile(root + "/" + updater + ".sig",
+                                      std::string(reinterpret_cast<char*>(sig), sizeof sig));
         }
         session.Run([&](UiDriver& d, CMainMenuDlg&) {
             ASSERT_TRUE(d.Tap(kMenu, 1065));
@@ -427,7 +450,7 @@ TEST(MainMenu, TheUpdaterRunsTheBytesThatWereChecked)
     ASSERT_GE(sodium_init(), 0);
     unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
     crypto_sign_keypair(pk, sk);
-    const char* updater = "\xE7\xA1\xAC\xE7\x9B\x98/V8Uzoz/Update/Update.exe";  // 硬盘
+    const char* updater = "\xE7\xA1\xAC\xE7\x9B\x98/V8Uzoz/Update/Update.exe"; // 硬盘
     MenuSession session;
     const std::string root = session.ui.Image().Root();
     HKEY key = nullptr;
@@ -452,12 +475,12 @@ TEST(MainMenu, TheUpdaterRunsTheBytesThatWereChecked)
     session.Run([&](UiDriver& d, CMainMenuDlg&) {
         ASSERT_TRUE(d.Tap(kMenu, 1065));
         EXPECT_TRUE(pt::WaitForEvent("launch", "Update.exe", kWaitMs));
-        ASSERT_TRUE(d.WaitUntil([&] { return fs::exists(host + ".arg") || fs::exists(host + ".unchecked"); },
-                                kWaitMs, "the updater ran"));
+        ASSERT_TRUE(d.WaitUntil([&] { return fs::exists(host + ".arg") || fs::exists(host + ".unchecked"); }, kWaitMs,
+                                "the updater ran"));
         // The private copy it ran from goes once the program has ended.
         const std::string copies = root + "/.platform/verified";
-        EXPECT_TRUE(d.WaitUntil([&] { return !fs::exists(copies) || fs::is_empty(copies); }, kWaitMs,
-                                "the copy removed"));
+        EXPECT_TRUE(
+            d.WaitUntil([&] { return !fs::exists(copies) || fs::is_empty(copies); }, kWaitMs, "the copy removed"));
     });
     platform::SignedProgram::SetBeforeStartHook(nullptr);
     EXPECT_NE(r8test::ReadHostFile(host), program) << "the file was replaced after the check";
@@ -465,7 +488,8 @@ TEST(MainMenu, TheUpdaterRunsTheBytesThatWereChecked)
     EXPECT_FALSE(fs::exists(host + ".unchecked")) << "the replaced file ran";
 }
 
-namespace {
+namespace
+{
 
 void SetUpdateKey(const unsigned char* pk)
 {
@@ -483,12 +507,14 @@ void SetUpdateKey(const unsigned char* pk)
 
 // While it lives, this process may write no file beyond `bytes` (a write past it
 // fails instead of ending the process).
-class FileSizeLimit {
+class FileSizeLimit
+{
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         getrlimit(RLIMIT_FSIZE, &m_old);
-        struct sigaction ignore {};
+        struct sigaction ignore {
+        };
         ignore.sa_handler = SIG_IGN;
         sigaction(SIGXFSZ, &ignore, &m_before);
         struct rlimit limit = m_old;
@@ -506,13 +532,15 @@ public:
     bool Set() const { return m_set; }
 
 private:
-    struct rlimit m_old {};
-    struct sigaction m_before {};
+    struct rlimit m_old {
+    };
+    struct sigaction m_before {
+    };
     bool m_set = false;
     bool m_lifted = false;
 };
 
-}  // namespace
+} // namespace
 
 // A signed updater that cannot run says why, in words that show whole in the
 // box: a file above the size limit, a copy that could not be written, a copies'
@@ -524,9 +552,17 @@ TEST(MainMenu, AnUpdaterThatCannotRunSaysWhyInWordsThatShowWhole)
     ASSERT_GE(sodium_init(), 0);
     unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
     crypto_sign_keypair(pk, sk);
-    const char* updater = "\xE7\xA1\xAC\xE7\x9B\x98/V8Uzoz/Update/Update.exe";  // 硬盘
+    const char* updater = "\xE7\xA1\xAC\xE7\x9B\x98/V8Uzoz/Update/Update.exe"; // 硬盘
     enum Kind {
-        TooBig, NotCopied, FolderLink, FolderFile, FolderOpen, KeyFolderOpen, KeyFileOpen, KeyNotAFile, StateLink
+        TooBig,
+        NotCopied,
+        FolderLink,
+        FolderFile,
+        FolderOpen,
+        KeyFolderOpen,
+        KeyFileOpen,
+        KeyNotAFile,
+        StateLink
     };
     const char16_t* const tooBig[] = {u"U盘上的升级程序超过256MB,不能运行!", u"The update program is over 256 MB!"};
     const char16_t* const notCopied[] = {u"升级程序复制失败,不能运行!", u"The update program could not be copied!"};
@@ -545,7 +581,7 @@ TEST(MainMenu, AnUpdaterThatCannotRunSaysWhyInWordsThatShowWhole)
         const char* name;
         Kind kind;
         int language;
-        const char16_t* text;  // nullptr: it runs
+        const char16_t* text; // nullptr: it runs
     } cases[] = {
         {"too big", TooBig, 0, tooBig[0]},
         {"too big, English", TooBig, 1, tooBig[1]},
@@ -581,7 +617,7 @@ TEST(MainMenu, AnUpdaterThatCannotRunSaysWhyInWordsThatShowWhole)
             r8test::WriteHostFile(host + ".sig", std::string(crypto_sign_BYTES, 'x'));
         } else {
             std::string program = r8test::ReadHostFile(host);
-            if (c.kind == NotCopied) program += "#" + std::string(4u << 20, 'x') + "\n";  // above the limit below
+            if (c.kind == NotCopied) program += "#" + std::string(4u << 20, 'x') + "\n"; // above the limit below
             r8test::WriteHostFile(host, program);
             unsigned char sig[crypto_sign_BYTES];
             crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(program.data()), program.size(),
@@ -638,7 +674,8 @@ TEST(MainMenu, AnUpdaterThatCannotRunSaysWhyInWordsThatShowWhole)
             ASSERT_TRUE(d.WaitUntil([&] { return FocusedId(d) == 1065; }, kWaitMs, "focus on the update button"));
             EXPECT_TRUE(pt::Events("launch").empty()) << c.name;
         });
-        struct stat st {};
+        struct stat st {
+        };
         if (c.kind != TooBig && c.kind != KeyFolderOpen && c.kind != KeyFileOpen && c.kind != KeyNotAFile &&
             c.kind != StateLink) {
             ASSERT_EQ(lstat(folder.c_str(), &st), 0) << c.name;
@@ -675,10 +712,12 @@ TEST(MainMenu, LanguageSwitchWritesTheFileEachTimeAndEndsOnItsButton)
     session.Run([&](UiDriver& d, CMainMenuDlg&) {
         for (int language : {1, 0}) {
             ASSERT_TRUE(d.Tap(kMenu, 1067));
-            ASSERT_TRUE(d.WaitUntil([&] {
-                return session.Ini().find(Utf16(u"m_nLanguage=" + std::u16string(1, u'0' + language) + u"\n")) !=
-                       std::string::npos;
-            }, kWaitMs, "language written"));
+            ASSERT_TRUE(d.WaitUntil(
+                [&] {
+                    return session.Ini().find(Utf16(u"m_nLanguage=" + std::u16string(1, u'0' + language) + u"\n")) !=
+                           std::string::npos;
+                },
+                kWaitMs, "language written"));
             EXPECT_EQ(FocusedId(d), 1067);
             EXPECT_EQ(g_SysPara.m_nLanguage, language);
         }
@@ -729,7 +768,7 @@ TEST(MainMenu, ASystemIniThatIsNotAFileIsNamedWhenItsSaveFails)
 TEST(MainMenu, PowerKeyAsksInBlackOnWhiteAndNoKeepsTheInstrumentOn)
 {
     MenuSetup dark;
-    dark.colorScheme = 1;  // white text in the testing programs: not on this white box
+    dark.colorScheme = 1; // white text in the testing programs: not on this white box
     dark.language = 1;
     MenuSession session(dark);
     session.Run([&](UiDriver& d, CMainMenuDlg&) {
@@ -812,11 +851,11 @@ TEST(MainMenu, AnEmptyBatterySwitchesOffTwoMinutesAfterItsLastReport)
 {
     const struct {
         const char* name;
-        bool charged;  // back to level 1 before the two minutes are over
+        bool charged; // back to level 1 before the two minutes are over
     } cases[] = {{"still empty", false}, {"charged meanwhile", true}};
     for (const auto& c : cases) {
         MenuSession session;
-        ASSERT_TRUE(pt::Bench::Set("power", "on_off", "record"));  // logged, the test process lives on
+        ASSERT_TRUE(pt::Bench::Set("power", "on_off", "record")); // logged, the test process lives on
         session.Run([&](UiDriver& d, CMainMenuDlg& menu) {
             // Only the reports sent here reach the menu.
             d.OnUi([&] { menu.m_pBattery->Monitor().CloseAdc(); });
@@ -829,12 +868,12 @@ TEST(MainMenu, AnEmptyBatterySwitchesOffTwoMinutesAfterItsLastReport)
 
             report(1);
             report(1);
-            EXPECT_EQ(menu.m_nLowBatteryCount, 3) << c.name;  // once, never lowered
+            EXPECT_EQ(menu.m_nLowBatteryCount, 3) << c.name; // once, never lowered
             show(0);
             report(0);
             pt::AdvanceClock(100000);
             settle();
-            report(0);  // the two minutes start again
+            report(0); // the two minutes start again
             pt::AdvanceClock(100000);
             settle();
             EXPECT_TRUE(pt::Events("power-off").empty()) << c.name << ": 200 s after the first report";
@@ -869,10 +908,11 @@ TEST(MainMenu, ButtonsCutTheirStripIntoFourStatePicturesOverTheMenuBackground)
                 UINT state;
                 int image;
             } states[] = {
-                {ODS_FOCUS | ODS_SELECTED, 1}, {ODS_FOCUS, 1}, {ODS_DISABLED, 2},
-                {ODS_SELECTED, 3},             {0, 0},         {ODS_DISABLED | ODS_SELECTED, 2},
+                {ODS_FOCUS | ODS_SELECTED, 1},    {ODS_FOCUS, 1}, {ODS_DISABLED, 2}, {ODS_SELECTED, 3}, {0, 0},
+                {ODS_DISABLED | ODS_SELECTED, 2},
             };
-            for (const auto& s : states) EXPECT_EQ(menu.m_btnMenu[0].ImageIndexFor(s.state), s.image) << s.state;
+            for (const auto& s : states)
+                EXPECT_EQ(menu.m_btnMenu[0].ImageIndexFor(s.state), s.image) << s.state;
             CImageButton empty;
             EXPECT_EQ(empty.ImageIndexFor(ODS_FOCUS), -1);
         });
@@ -884,7 +924,8 @@ TEST(MainMenu, ButtonsCutTheirStripIntoFourStatePicturesOverTheMenuBackground)
         QImage screen;
         d.OnUi([&] {
             ::UpdateWindow(menu.GetSafeHwnd());
-            for (int i = 0; i < CMainMenuDlg::kButtonCount; ++i) ::UpdateWindow(menu.m_btnMenu[i].GetSafeHwnd());
+            for (int i = 0; i < CMainMenuDlg::kButtonCount; ++i)
+                ::UpdateWindow(menu.m_btnMenu[i].GetSafeHwnd());
             screen = platform::ui::ScreenImage();
         });
         ASSERT_FALSE(screen.isNull());

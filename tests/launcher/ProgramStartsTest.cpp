@@ -17,16 +17,17 @@
 
 #include "platform/testing/harness/ControlChannel.h"
 #include "platform/testing/harness/TestImage.h"
-#include "tests/support/StartedProcess.h"
 #include "tests/launcher/Leftovers.h"
+#include "tests/support/StartedProcess.h"
 
-namespace {
+namespace
+{
 
 namespace pt = platform::testing;
 
-constexpr int kWaitMs = 120000;  // a start under an emulator, on a loaded machine
+constexpr int kWaitMs = 120000; // a start under an emulator, on a loaded machine
 constexpr int kMain = 102;
-constexpr int kQuestion = 127;   // the launcher's question and reminder
+constexpr int kQuestion = 127; // the launcher's question and reminder
 constexpr int kExitQuestion = 110;
 
 // How many colours the screen shows: a screen the program never drew is one.
@@ -34,7 +35,8 @@ std::size_t Colours(const QImage& screen)
 {
     std::set<QRgb> colours;
     for (int y = 0; y < screen.height(); ++y)
-        for (int x = 0; x < screen.width(); ++x) colours.insert(screen.pixel(x, y));
+        for (int x = 0; x < screen.width(); ++x)
+            colours.insert(screen.pixel(x, y));
     return colours.size();
 }
 
@@ -54,7 +56,7 @@ const Start kStarts[] = {
     {"R8X00Crack", "\\Flash Disk\\V8Uzoz\\R8X00Crack\\R8X00Crack.exe", "text 102 1000", "采样"},
 };
 
-}  // namespace
+} // namespace
 
 TEST(ProgramStarts, EachProgramShowsItsMainScreenAndEndsCleanly)
 {
@@ -83,13 +85,13 @@ TEST(ProgramStarts, EachProgramShowsItsMainScreenAndEndsCleanly)
         EXPECT_GT(Colours(screen), 2u) << "the main screen is drawn";
 
         if (launcher) {
-            ASSERT_TRUE(program.Ok("key 125"));  // Pause: the power key
+            ASSERT_TRUE(program.Ok("key 125")); // Pause: the power key
             ASSERT_EQ(program.Command("wait " + std::to_string(kQuestion) + " " + std::to_string(kWaitMs)), "ok");
-            program.Command("tap " + std::to_string(kQuestion) + " 6");  // Yes; it may end before it answers
+            program.Command("tap " + std::to_string(kQuestion) + " 6"); // Yes; it may end before it answers
         } else {
-            ASSERT_TRUE(program.Ok("key 27"));  // Esc: Exit
+            ASSERT_TRUE(program.Ok("key 27")); // Esc: Exit
             ASSERT_EQ(program.Command("wait " + std::to_string(kExitQuestion) + " " + std::to_string(kWaitMs)), "ok");
-            program.Command("tap " + std::to_string(kExitQuestion) + " 1");  // Yes
+            program.Command("tap " + std::to_string(kExitQuestion) + " 1"); // Yes
         }
         EXPECT_EQ(WaitExit(pid, kWaitMs), 0);
     }

@@ -16,11 +16,12 @@
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/threads/ThreadApi.h"
-#include "platform/ui/WindowApi.h"
 #include "platform/ui/WinApp.h"
+#include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowClasses.h"
 
-namespace {
+namespace
+{
 
 namespace pt = platform::testing;
 
@@ -29,7 +30,8 @@ constexpr UINT kValueMsg = WM_USER + 0x300;
 constexpr UINT kOtherMsg = WM_USER + 0x301;
 
 // The target window: records every value the operator posts.
-class CValueSink : public CWnd {
+class CValueSink : public CWnd
+{
 public:
     struct Value {
         UINT message;
@@ -54,7 +56,8 @@ using V = CValueSink::Value;
 
 void Feed(CSerialOperator& op, std::initializer_list<int> bytes)
 {
-    for (int b : bytes) op.OnSerialChar(static_cast<WPARAM>(b), 4);
+    for (int b : bytes)
+        op.OnSerialChar(static_cast<WPARAM>(b), 4);
 }
 
 // ---- The operator alone, on the UI thread, without a port ----
@@ -115,7 +118,7 @@ TEST_F(OperatorFixture, HexReplyEdgeValues)
     } cases[] = {
         {{0x00, 0x00, 0x00, 0x00}, 0, 1},
         {{0xFF, 0xFF, 0xFF, 0x7F}, 0x7FFFFFFF, 1},
-        {{0x00, 0x00, 0x00, 0x80}, 0x80000000u, 2},  // the magnitude of INT_MIN still fits
+        {{0x00, 0x00, 0x00, 0x80}, 0x80000000u, 2}, // the magnitude of INT_MIN still fits
         {{0xFF, 0xFF, 0xFF, 0xFF}, 1, 2},
     };
     op.m_nReplyLength = 4;
@@ -123,7 +126,8 @@ TEST_F(OperatorFixture, HexReplyEdgeValues)
         sink.m_values.clear();
         op.m_nReceived = 0;
         op.m_strReply.Empty();
-        for (int b : c.bytes) op.OnSerialChar(static_cast<WPARAM>(b), 4);
+        for (int b : c.bytes)
+            op.OnSerialChar(static_cast<WPARAM>(b), 4);
         op.OnSerialChar(0, 4);
         EXPECT_EQ(Values(), (std::vector<V>{{kValueMsg, c.magnitude, c.sign}})) << c.magnitude;
     }
@@ -141,7 +145,8 @@ TEST_F(OperatorFixture, DecimalRepliesInSinglePrecision)
     op.m_nReplyMode = 2;
     op.m_nReplyLength = 2;
     Feed(op, {'3', '7', '1', '5', '2', '9', 'x', '4'});
-    EXPECT_EQ(Values(), (std::vector<V>{{kValueMsg, 307, 1}, {kValueMsg, 104, 1}, {kValueMsg, 208, 1}, {kValueMsg, 4, 1}}));
+    EXPECT_EQ(Values(),
+              (std::vector<V>{{kValueMsg, 307, 1}, {kValueMsg, 104, 1}, {kValueMsg, 208, 1}, {kValueMsg, 4, 1}}));
     EXPECT_FALSE(op.m_bSecondDigit);
     EXPECT_EQ(op.m_fDecimal, 0.0f);
 }
@@ -153,11 +158,11 @@ TEST_F(OperatorFixture, SetCommandKeepsWhatZeroOrEmptyLeaves)
     EXPECT_EQ(op.m_nTargetMsg, kValueMsg);
     EXPECT_EQ(op.m_strCommand, CString(u"A1"));
     EXPECT_EQ(op.m_nReplyMode, 1);
-    op.SetCommand(sink.GetSafeHwnd(), 0, u"", 0, 0, 2);  // a message number of 0 keeps both
+    op.SetCommand(sink.GetSafeHwnd(), 0, u"", 0, 0, 2); // a message number of 0 keeps both
     EXPECT_EQ(op.m_nTargetMsg, kValueMsg);
     EXPECT_EQ(op.m_strCommand, CString(u"A1"));
     EXPECT_EQ(op.m_nReplyMode, 2);
-    op.SetCommand(sink.GetSafeHwnd(), kOtherMsg, u"A2", 0, 0, 3);  // other lengths keep the mode
+    op.SetCommand(sink.GetSafeHwnd(), kOtherMsg, u"A2", 0, 0, 3); // other lengths keep the mode
     EXPECT_EQ(op.m_nTargetMsg, kOtherMsg);
     EXPECT_EQ(op.m_nReplyLength, 3);
     EXPECT_EQ(op.m_nReplyMode, 2);
@@ -167,21 +172,22 @@ TEST_F(OperatorFixture, WithoutWindowStopDoesNothingAndStrayBytesAreDropped)
 {
     op.m_nReplyLength = 4;
     Feed(op, {1, 2});
-    op.StopCommand(1);  // no window: nothing is cleared
+    op.StopCommand(1); // no window: nothing is cleared
     EXPECT_EQ(op.m_nReceived, 2);
     EXPECT_EQ(op.m_nReplyLength, 4);
     // After a stop the reply length is 0: bytes are no longer gathered or posted.
     op.m_nReplyLength = 0;
     op.m_nReceived = 0;
     op.m_strReply.Empty();
-    for (int i = 0; i < 1000; ++i) op.OnSerialChar(0x55, 4);
+    for (int i = 0; i < 1000; ++i)
+        op.OnSerialChar(0x55, 4);
     EXPECT_TRUE(Values().empty());
     EXPECT_TRUE(op.m_strReply.IsEmpty());
 }
 
 TEST_F(OperatorFixture, ClosedPortSendsNothing)
 {
-    op.m_nPortNumber = 9;  // the instrument has no COM9
+    op.m_nPortNumber = 9; // the instrument has no COM9
     EXPECT_FALSE(op.OpenPort());
     EXPECT_FALSE(op.m_bPortOpen);
     op.SetCommand(nullptr, 0, u"A1", 0, 0, 4);
@@ -240,7 +246,8 @@ struct PowerRoad : ::testing::Test {
     static std::size_t ReceivedBytes()
     {
         std::size_t n = 0;
-        for (const std::string& line : pt::Events("serial-received")) n += (line.size() - line.find(' ') - 1) / 2;
+        for (const std::string& line : pt::Events("serial-received"))
+            n += (line.size() - line.find(' ') - 1) / 2;
         return n;
     }
     bool WaitReceived(std::size_t n)
@@ -257,7 +264,7 @@ TEST_F(PowerRoad, HexValueOutAndBack)
 {
     platform::bench::Set("power_board", "value", "10000");
     Open();
-    Command(kValueMsg, u"a1", 0, 0, 4);  // sent once at once
+    Command(kValueMsg, u"a1", 0, 0, 4); // sent once at once
     ASSERT_TRUE(WaitCommands("A1", 1));
     // The first reply is decoded when the next one begins.
     ASSERT_TRUE(thread->PostThreadMessage(WM_PWR_SEND_NOW, 0, 0));
@@ -270,7 +277,7 @@ TEST_F(PowerRoad, HexValueOutAndBack)
     platform::bench::Set("power_board", "value", "-5");
     ASSERT_TRUE(thread->PostThreadMessage(WM_PWR_SEND_NOW, 0, 0));
     ASSERT_TRUE(WaitCommands("A1", 3));
-    Command(0, u"", 0, 0, 4);  // timer 0, empty text: the previous command once more
+    Command(0, u"", 0, 0, 4); // timer 0, empty text: the previous command once more
     ASSERT_TRUE(WaitValues(3));
     EXPECT_EQ(sink.m_values[1], (V{kValueMsg, 10000, 1}));
     EXPECT_EQ(sink.m_values[2], (V{kValueMsg, 5, 2}));
@@ -288,7 +295,8 @@ TEST_F(PowerRoad, DecimalRepliesAndSendFive)
     ASSERT_TRUE(thread->PostThreadMessage(WM_PWR_SEND_FIVE, reinterpret_cast<WPARAM>(five), 0));
     ASSERT_TRUE(WaitValues(6));
     EXPECT_EQ(sink.m_values.size(), 6u);
-    for (const V& v : sink.m_values) EXPECT_EQ(v, (V{kValueMsg, 104, 1}));
+    for (const V& v : sink.m_values)
+        EXPECT_EQ(v, (V{kValueMsg, 104, 1}));
     EXPECT_EQ(pt::Events("power-board-command", "A2").size(), 6u);
 }
 
@@ -299,7 +307,8 @@ TEST_F(PowerRoad, CommandTextToBytesAndLongCommandCut)
     ASSERT_TRUE(WaitCommands("", 2));
     EXPECT_EQ(pt::Events("power-board-command"), (std::vector<std::string>{"AA", "5B"}));
     std::u16string longCommand;
-    for (int i = 0; i < 600; ++i) longCommand += u"0C";
+    for (int i = 0; i < 600; ++i)
+        longCommand += u"0C";
     Command(kValueMsg, CString(longCommand), 0, 0, 4);
     ASSERT_TRUE(WaitCommands("0C", 512));
     // A marker after it: once the board has it, every byte before it has arrived.
@@ -377,4 +386,4 @@ TEST_F(PowerRoad, SilentBoardPostsNothing)
     EXPECT_TRUE(thread->m_bPortOpen);
 }
 
-}  // namespace
+} // namespace

@@ -12,7 +12,8 @@
 
 #include "matrix/DenseMatrix.h"
 
-namespace {
+namespace
+{
 
 using Eigen::MatrixXd;
 
@@ -111,8 +112,8 @@ TEST(DenseMatrixInverse, MatchesTheReferenceOnRandomAndIllConditionedMatrices)
         MatrixXd a;
         double tolerance;
     } const cases[] = {
-        {Random(6, 6, 1), 1e-12},  {Random(20, 20, 2), 1e-11}, {Random(1, 1, 3), 1e-15},
-        {Hilbert(6), 1e-6},        {Hilbert(9), 1e-2},
+        {Random(6, 6, 1), 1e-12}, {Random(20, 20, 2), 1e-11}, {Random(1, 1, 3), 1e-15},
+        {Hilbert(6), 1e-6},       {Hilbert(9), 1e-2},
     };
     for (const auto& c : cases) {
         const MatrixXd reference = c.a.fullPivLu().inverse();
@@ -122,7 +123,8 @@ TEST(DenseMatrixInverse, MatchesTheReferenceOnRandomAndIllConditionedMatrices)
     }
     // Complex: (A + iB)^-1 against the reference's complex inverse.
     const MatrixXd ar = Random(5, 5, 4), ai = Random(5, 5, 5);
-    const Eigen::MatrixXcd z = ar.cast<std::complex<double>>() + std::complex<double>(0, 1) * ai.cast<std::complex<double>>();
+    const Eigen::MatrixXcd z =
+        ar.cast<std::complex<double>>() + std::complex<double>(0, 1) * ai.cast<std::complex<double>>();
     const Eigen::MatrixXcd zi = z.inverse();
     CDenseMatrix re = FromEigen(ar), im = FromEigen(ai);
     ASSERT_TRUE(re.InvertComplex(im));
@@ -413,9 +415,8 @@ TEST(DenseMatrixEigen, HessenbergQr)
             ours.emplace_back(re[i], im[i]);
         const Eigen::VectorXcd ref = Eigen::EigenSolver<MatrixXd>(a).eigenvalues();
         for (int i = 0; i < 7; ++i) {
-            const auto closest = *std::min_element(ours.begin(), ours.end(), [&](auto x, auto y) {
-                return std::abs(x - ref(i)) < std::abs(y - ref(i));
-            });
+            const auto closest = *std::min_element(
+                ours.begin(), ours.end(), [&](auto x, auto y) { return std::abs(x - ref(i)) < std::abs(y - ref(i)); });
             EXPECT_LT(std::abs(closest - ref(i)), 1e-10) << seed;
         }
     }

@@ -11,7 +11,8 @@
 
 #include "matrix/DenseMatrix.h"
 
-namespace {
+namespace
+{
 
 std::vector<double> Values(const CDenseMatrix& m)
 {
@@ -45,8 +46,14 @@ TEST(DenseMatrix, Init_RefusesNegativeAndOverflowingCounts)
         int rows, cols;
         BOOL ok;
     } const cases[] = {
-        {3, 4, TRUE},         {0, 0, TRUE},       {-1, 5, FALSE},      {5, -1, FALSE},
-        {65536, 65536, FALSE}, {INT_MAX, 2, FALSE}, {INT_MAX, INT_MAX, FALSE}, {INT_MIN, 1, FALSE},
+        {3, 4, TRUE},
+        {0, 0, TRUE},
+        {-1, 5, FALSE},
+        {5, -1, FALSE},
+        {65536, 65536, FALSE},
+        {INT_MAX, 2, FALSE},
+        {INT_MAX, INT_MAX, FALSE},
+        {INT_MIN, 1, FALSE},
     };
     for (const auto& c : cases) {
         CDenseMatrix m(1, 1);
@@ -144,7 +151,8 @@ TEST(DenseMatrix, ProductsAndTranspose)
     EXPECT_EQ(cr.GetElement(0, 0), -5.0);
     EXPECT_EQ(ci.GetElement(0, 0), 10.0);
     CDenseMatrix keepR(1, one), keepI(1, two);
-    EXPECT_FALSE(host.MultiplyComplex(CDenseMatrix(2), CDenseMatrix(2), CDenseMatrix(3), CDenseMatrix(3), keepR, keepI));
+    EXPECT_FALSE(
+        host.MultiplyComplex(CDenseMatrix(2), CDenseMatrix(2), CDenseMatrix(3), CDenseMatrix(3), keepR, keepI));
     EXPECT_EQ(keepR.GetElement(0, 0), 1.0);
     EXPECT_EQ(keepI.GetElement(0, 0), 2.0);
 }
@@ -157,15 +165,17 @@ TEST(DenseMatrix, ProductSumsEachElementInTheOrderOfItsTerms)
     struct Shape {
         int rows, inner, cols;
     };
-    const Shape shapes[] = {{1, 1, 1}, {4, 4, 4}, {5, 7, 6}, {8, 3, 9}, {13, 11, 10}, {64, 64, 64}, {3, 5, 2},
-                            {6, 9, 8}, {10, 7, 12}, {12, 5, 4}, {17, 3, 9}, {23, 6, 5}};
+    const Shape shapes[] = {{1, 1, 1}, {4, 4, 4}, {5, 7, 6},   {8, 3, 9},  {13, 11, 10}, {64, 64, 64},
+                            {3, 5, 2}, {6, 9, 8}, {10, 7, 12}, {12, 5, 4}, {17, 3, 9},   {23, 6, 5}};
     std::mt19937 gen(9);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     std::uniform_int_distribution<int> scale(-30, 30);
     for (const Shape& s : shapes) {
         std::vector<double> a(s.rows * s.inner), b(s.inner * s.cols);
-        for (double& v : a) v = std::ldexp(unit(gen), scale(gen));
-        for (double& v : b) v = std::ldexp(unit(gen), scale(gen));
+        for (double& v : a)
+            v = std::ldexp(unit(gen), scale(gen));
+        for (double& v : b)
+            v = std::ldexp(unit(gen), scale(gen));
         if (s.rows * s.inner > 6) {
             a[2] = std::numeric_limits<double>::infinity();
             a[5] = std::nan("");
@@ -178,7 +188,8 @@ TEST(DenseMatrix, ProductSumsEachElementInTheOrderOfItsTerms)
         for (int i = 0; i < s.rows; ++i)
             for (int j = 0; j < s.cols; ++j) {
                 double sum = 0.0;
-                for (int k = 0; k < s.inner; ++k) sum += a[i * s.inner + k] * b[k * s.cols + j];
+                for (int k = 0; k < s.inner; ++k)
+                    sum += a[i * s.inner + k] * b[k * s.cols + j];
                 const double got = p.GetElement(i, j);
                 differing += std::memcmp(&got, &sum, sizeof sum) != 0 && !(std::isnan(got) && std::isnan(sum));
             }

@@ -6,7 +6,8 @@
 
 #include "matrix/DenseMatrix.h"
 
-namespace {
+namespace
+{
 
 CDenseMatrix MatrixOf(int rows, int cols, std::vector<double> v)
 {

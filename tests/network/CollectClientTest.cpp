@@ -138,9 +138,8 @@ TEST_F(CollectClient, RepliesOnTheLinkUpdateTheState)
     ASSERT_TRUE(m_client.SendWsLogin("operator", "wrong", TRUE));
     peer.Send(ReplyFrame(0xFE, 0x00, Counted("-1")));
     // The reader publishes the refusal before the client words it: wait for both.
-    ASSERT_TRUE(CollectServer::WaitUntil([] {
-        return g_nWsLoginError == 0xFE00 && CCollectClient::GetStatusText().Str() == u"用户名或密码错误";
-    }));
+    ASSERT_TRUE(CollectServer::WaitUntil(
+        [] { return g_nWsLoginError == 0xFE00 && CCollectClient::GetStatusText().Str() == u"用户名或密码错误"; }));
 
     const std::string plans = "[{\"planNo\":\"A\"}]";
     CProtocolCodec::SetProtocolState(0);
@@ -159,10 +158,10 @@ TEST_F(CollectClient, RepliesOnTheLinkUpdateTheState)
 // when it answers the request awaited, an earlier one, or none.
 struct AnswerKindCase {
     const char* name;
-    std::string request;                            // a request frame as the program builds it
-    std::string answer;                             // the server's answer to it
-    std::function<bool()> taken;                    // the reply state holds that answer
-    std::function<void()> forget;                   // as a waiter clears what it waits for
+    std::string request;          // a request frame as the program builds it
+    std::string answer;           // the server's answer to it
+    std::function<bool()> taken;  // the reply state holds that answer
+    std::function<void()> forget; // as a waiter clears what it waits for
 };
 
 std::vector<unsigned char> Built(const std::function<void(CProtocolCodec&, std::vector<BYTE>&)>& build)
@@ -180,7 +179,8 @@ std::vector<AnswerKindCase> AnswerKinds()
     CUploadTask task;
     task.m_strFileKey = kKey.c_str();
     return {
-        {"web login", text(Built([&](CProtocolCodec& c, std::vector<BYTE>& f) { c.BuildWsLogin(f, address, "u", "p"); })),
+        {"web login",
+         text(Built([&](CProtocolCodec& c, std::vector<BYTE>& f) { c.BuildWsLogin(f, address, "u", "p"); })),
          ReplyFrame(0xFE, 0x00, Counted("TOKEN")), [] { return std::string(g_strWsAnswer.Get()) == "TOKEN"; },
          [] { g_strWsAnswer.Empty(); }},
         {"plan list",

@@ -15,22 +15,21 @@
 namespace
 {
 
-const char* const kUsage =
-    "usage: collect_test_server [options]\n"
-    "Listens on 127.0.0.1, prints \"port N\", serves until standard input ends, then\n"
-    "prints \"verified KEY\" per file received whole and intact, \"error TEXT\" per\n"
-    "fault seen, and \"end\".\n"
-    "  --serial S       the device's serial number (default 00000001): frames must\n"
-    "                   carry the device address it gives, and file-id requests S\n"
-    "  --garbage        1 to 40 junk bytes before every frame sent; more than a\n"
-    "                   conforming server ever sends (a frame starts within its first\n"
-    "                   12 bytes), so this tests the client's resynchronisation, not\n"
-    "                   its conformance\n"
-    "  --drop-after N   cut the link once, after N received bytes\n"
-    "  --ws-answer T    answer every web-service login with T\n"
-    "  --plans T        the plan list (JSON text)\n"
-    "  --user U --password P --token T   the account (operator / secret / TOKEN-7)\n"
-    "  --help           this text\n";
+const char* const kUsage = "usage: collect_test_server [options]\n"
+                           "Listens on 127.0.0.1, prints \"port N\", serves until standard input ends, then\n"
+                           "prints \"verified KEY\" per file received whole and intact, \"error TEXT\" per\n"
+                           "fault seen, and \"end\".\n"
+                           "  --serial S       the device's serial number (default 00000001): frames must\n"
+                           "                   carry the device address it gives, and file-id requests S\n"
+                           "  --garbage        1 to 40 junk bytes before every frame sent; more than a\n"
+                           "                   conforming server ever sends (a frame starts within its first\n"
+                           "                   12 bytes), so this tests the client's resynchronisation, not\n"
+                           "                   its conformance\n"
+                           "  --drop-after N   cut the link once, after N received bytes\n"
+                           "  --ws-answer T    answer every web-service login with T\n"
+                           "  --plans T        the plan list (JSON text)\n"
+                           "  --user U --password P --token T   the account (operator / secret / TOKEN-7)\n"
+                           "  --help           this text\n";
 
 } // namespace
 

@@ -71,8 +71,8 @@ TEST(Md5, RandomFilesMatchOpenSsl)
 {
     r8test::TempImage image;
     std::mt19937 random(1321);
-    for (std::size_t size :
-         {0u, 1u, 55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 1023u, 1024u, 1025u, 4096u, 4097u, 65535u, 65536u, 65537u, 100000u, 1048577u}) {
+    for (std::size_t size : {0u,    1u,    55u,   56u,   57u,   63u,    64u,    65u,    119u,    120u,
+                             1023u, 1024u, 1025u, 4096u, 4097u, 65535u, 65536u, 65537u, 100000u, 1048577u}) {
         std::string data(size, '\0');
         for (char& b : data)
             b = static_cast<char>(random());

@@ -19,8 +19,7 @@ std::vector<std::string> Codes(int mode, const std::string& text)
     return out;
 }
 
-struct Case
-{
+struct Case {
     const char* name;
     int mode;
     std::string text;
@@ -53,13 +52,13 @@ TEST(PlanList, ReadsTheCodesOfBothModes)
         {"other modes read nothing", 2, R"([{"planCode":"A"}])", {}},
         {"negative mode reads nothing", -1, R"([{"planCode":"A"}])", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(Codes(c.mode, c.text), c.codes) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(Codes(c.mode, c.text), c.codes) << c.name;
 }
 
 TEST(PlanList, CodesThatAreNotUtf8AreRefusedAndAnUnreadableListIsFaulty)
 {
-    struct Faulty
-    {
+    struct Faulty {
         const char* name;
         int mode;
         std::string text;
@@ -102,7 +101,8 @@ TEST(PlanList, CutsLongCodesAtACharacterBoundary)
 {
     // 31 Chinese characters are 62 GBK bytes; the 32nd does not fit in 63.
     std::string chinese;
-    for (int i = 0; i < 40; ++i) chinese += "桥";
+    for (int i = 0; i < 40; ++i)
+        chinese += "桥";
     std::string ascii(80, 'A');
     for (int mode : {0, 1}) {
         const std::string text = mode == 0 ? R"([{"planCode":")" + chinese + R"("},{"planCode":")" + ascii + R"("}])"
@@ -110,7 +110,8 @@ TEST(PlanList, CutsLongCodesAtACharacterBoundary)
         const std::vector<std::string> codes = Codes(mode, text);
         ASSERT_EQ(codes.size(), 2u) << mode;
         std::string expected;
-        for (int i = 0; i < 31; ++i) expected += "桥";
+        for (int i = 0; i < 31; ++i)
+            expected += "桥";
         EXPECT_EQ(codes[0], expected) << mode;
         EXPECT_EQ(codes[1], std::string(63, 'A')) << mode;
     }

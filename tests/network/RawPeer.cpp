@@ -1,9 +1,9 @@
 #include "tests/network/RawPeer.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -68,7 +68,8 @@ void RawPeer::Send(const std::string& bytes, std::size_t segment)
 
 bool RawPeer::Readable(std::chrono::steady_clock::time_point deadline) const
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd p{m_fd, POLLIN, 0};
     if (m_fd >= 0 && left.count() > 0 && ::poll(&p, 1, static_cast<int>(left.count())) > 0) return true;
     ADD_FAILURE() << "the link sent nothing for " << kWaitLimit.count() << " ms";

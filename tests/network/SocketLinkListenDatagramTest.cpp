@@ -173,12 +173,10 @@ TEST_F(SocketLinkModes, AListeningLinkHandsAClientToAnAttachedLinkAndBothExchang
 
         // Lines both ways, carried in frames (the stream is cut into frames).
         const std::string toServer = LinesFrame(u"第一行 one", u"second", end);
-        ASSERT_EQ(client.Send(toServer.data(), static_cast<int>(toServer.size())),
-                  static_cast<int>(toServer.size()));
+        ASSERT_EQ(client.Send(toServer.data(), static_cast<int>(toServer.size())), static_cast<int>(toServer.size()));
         ExpectLinesInFrame(server, end, u"第一行 one", u"second");
         const std::string toClient = LinesFrame(u"answer", u"二", end);
-        ASSERT_EQ(server.Send(toClient.data(), static_cast<int>(toClient.size())),
-                  static_cast<int>(toClient.size()));
+        ASSERT_EQ(server.Send(toClient.data(), static_cast<int>(toClient.size())), static_cast<int>(toClient.size()));
         ExpectLinesInFrame(client, end, u"answer", u"二");
 
         // The listener's peer is the client's end; a client leaving ends only
@@ -346,7 +344,8 @@ TEST_F(SocketLinkModes, ADatagramPairExchangesLinesAndFrames)
         connected.SetBufferSize(1000);
         connected.SetBufferSize(0); // ignored
         std::string big(2500, '\0');
-        for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 13 + 1);
+        for (std::size_t i = 0; i < big.size(); ++i)
+            big[i] = static_cast<char>(i * 13 + 1);
         ASSERT_EQ(connected.Send(big.data(), 2500), 2500);
         ASSERT_EQ(connected.SendText(u"plain"), 5);
         ASSERT_TRUE(Wait([&] { return listening.GetQueuedFrameCount() == 4; }));
@@ -456,8 +455,7 @@ TEST_F(SocketLinkModes, RefusalsGiveTheirErrorNumbers)
         {"listen when listening", listeningStream, listen, FALSE, WSAEISCONN, 4},
         {"datagram listen when connected", connectedDatagram, listen, FALSE, WSAEISCONN, 3},
         {"datagram listen when listening", listeningDatagram, listen, FALSE, WSAEISCONN, 4},
-        {"listen on port 65536", stream, [](CSocketLink& link) { return link.Listen(65536, 5); }, FALSE, WSAEINVAL,
-         2},
+        {"listen on port 65536", stream, [](CSocketLink& link) { return link.Listen(65536, 5); }, FALSE, WSAEINVAL, 2},
         {"listen on a port in use", stream,
          [](CSocketLink& link) {
              CSocketLink other;
@@ -475,10 +473,10 @@ TEST_F(SocketLinkModes, RefusalsGiveTheirErrorNumbers)
         {"datagram send without a peer", listeningDatagram, send, 0, WSAENOTCONN, 4},
         {"datagram send without data", connectedDatagram, [](CSocketLink& link) { return link.Send("x", 0); }, -1,
          WSAEFAULT, 3},
-        {"create of another type", [](CSocketLink&, RawPeer&) {},
-         [](CSocketLink& link) { return link.Create(0, 0); }, FALSE, WSAEINVAL, 0},
-        {"create over a datagram link", listeningDatagram,
-         [](CSocketLink& link) { return link.Create(2, 0); }, FALSE, WSAEACCES, 4},
+        {"create of another type", [](CSocketLink&, RawPeer&) {}, [](CSocketLink& link) { return link.Create(0, 0); },
+         FALSE, WSAEINVAL, 0},
+        {"create over a datagram link", listeningDatagram, [](CSocketLink& link) { return link.Create(2, 0); }, FALSE,
+         WSAEACCES, 4},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.name);
@@ -530,7 +528,8 @@ TEST_F(SocketLinkModes, APeerCannotGrowTheQueuePastItsBound)
     constexpr int kFrames = 64;
     auto frame = [](int i) { return FrameAround(Le16(i) + std::string(65533, static_cast<char>('a' + i % 26))); };
     std::thread sender([&] {
-        for (int i = 0; i < kFrames; ++i) peer.Send(frame(i));
+        for (int i = 0; i < kFrames; ++i)
+            peer.Send(frame(i));
     });
     // However the test ends, the link's end goes and the sender returns.
     struct Joiner {

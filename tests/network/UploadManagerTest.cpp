@@ -547,9 +547,8 @@ TEST_F(Upload, AFileThatCanNoLongerBeOpenedIsWrittenAsFailedAfterAFewTriesAndThe
         const std::string after = WriteDataFile("AFTER.QSW", 7000, seed++);
         // Not logged in yet: the worker has taken the key and waits for the server.
         ASSERT_EQ(Queue(c.name, c.folder), 0);
-        ASSERT_TRUE(CollectServer::WaitUntil([&] {
-            return CCollectClient::GetStatusText().Find(u"正在等待登录采集服务器") == 0;
-        }));
+        ASSERT_TRUE(CollectServer::WaitUntil(
+            [&] { return CCollectClient::GetStatusText().Find(u"正在等待登录采集服务器") == 0; }));
         const std::string host = m_image.Host(std::string("Flash Disk/R8Data/R8Strength/") + c.folder);
         if (c.deleted)
             std::filesystem::remove(host + "/" + c.name);
@@ -666,8 +665,7 @@ TEST_F(Recovery, AfterAReconnectTheFileIdIsAskedForOnceTheWebLoginIsAnswered)
     m_image.SetBench("clock", "rate", "5");
     m_server.CutAll();
     ASSERT_TRUE(CollectServer::WaitUntil([&] {
-        return client.GetConnectCount() > first && g_nServerLoginState == 0 &&
-               m_server.Count(Msg::WsLogin) == 2;
+        return client.GetConnectCount() > first && g_nServerLoginState == 0 && m_server.Count(Msg::WsLogin) == 2;
     }));
     ASSERT_LT(CProtocolCodec::GetProtocolState(), 0) << "the web login is still unanswered";
     const std::string bytes = WriteDataFile("WAIT.QSW", 6000, 61);
@@ -714,15 +712,12 @@ TEST_F(LinkCut, WhatWentDownWithTheLinkGoesOutAgainWithinSecondsAndEveryFileArri
     const struct {
         const char* name;
         Msg kind;
-        int skip;         // messages of the kind let through first
-        bool afterLogin;  // the keeper's own login: the link is cut first so that it logs in again
+        int skip;        // messages of the kind let through first
+        bool afterLogin; // the keeper's own login: the link is cut first so that it logs in again
     } kinds[] = {
-        {"file id", Msg::FileId, 0, false},
-        {"resume query", Msg::Resume, 0, false},
-        {"data block", Msg::Data, 1, false},
-        {"end of session", Msg::EndSession, 0, false},
-        {"server login", Msg::ServerLogin, 0, true},
-        {"web login", Msg::WsLogin, 0, true},
+        {"file id", Msg::FileId, 0, false},          {"resume query", Msg::Resume, 0, false},
+        {"data block", Msg::Data, 1, false},         {"end of session", Msg::EndSession, 0, false},
+        {"server login", Msg::ServerLogin, 0, true}, {"web login", Msg::WsLogin, 0, true},
     };
     constexpr std::uint64_t kAgainWithin = 15000; // half the shortest wait for a silent link
     constexpr std::size_t kBlocks = 6;
@@ -799,10 +794,8 @@ TEST_F(PlanFetchCut, AsksAgainOnTheNewLinkWithinSeconds)
         Msg kind;
         bool secondRound; // the first list said "-1": the second web login or plan request is cut
     } stages[] = {
-        {"server login", Msg::ServerLogin, false},
-        {"web login", Msg::WsLogin, false},
-        {"plan request", Msg::PlanList, false},
-        {"web login again", Msg::WsLogin, true},
+        {"server login", Msg::ServerLogin, false},   {"web login", Msg::WsLogin, false},
+        {"plan request", Msg::PlanList, false},      {"web login again", Msg::WsLogin, true},
         {"plan request again", Msg::PlanList, true},
     };
     constexpr std::uint64_t kAgainWithin = 15000;
@@ -831,12 +824,15 @@ TEST_F(PlanFetchCut, AsksAgainOnTheNewLinkWithinSeconds)
             for (std::size_t i = before; i < received.size(); ++i) {
                 if (received[i].kind != Msg::Heartbeat) after.push_back(received[i]);
             }
-            const auto isKind = [](Msg kind) { return [kind](const CollectServer::Receipt& r) { return r.kind == kind; }; };
+            const auto isKind = [](Msg kind) {
+                return [kind](const CollectServer::Receipt& r) { return r.kind == kind; };
+            };
             const auto again = std::find_if(after.begin(), after.end(), isKind(s.kind));
             ASSERT_NE(again, after.end()) << "never sent again";
             EXPECT_LE(again->time - cut, kAgainWithin);
             if (s.kind == Msg::PlanList) {
-                EXPECT_NE(std::find_if(after.begin(), again, isKind(Msg::WsLogin)), again) << "no web login ahead of it";
+                EXPECT_NE(std::find_if(after.begin(), again, isKind(Msg::WsLogin)), again)
+                    << "no web login ahead of it";
             }
         }
     }
@@ -1126,9 +1122,9 @@ TEST_F(FetchAndKeeper, AFetchTakesTheTurnFromTheKeepersUnansweredWebLogin)
 {
     const struct {
         const char* name;
-        int withheld;           // web-login answers withheld from the keeper's on (-1: all)
+        int withheld; // web-login answers withheld from the keeper's on (-1: all)
         int code;
-        std::uint64_t atLeast;  // the fetch's own waits
+        std::uint64_t atLeast; // the fetch's own waits
         std::uint64_t atMost;
     } cases[] = {
         {"the keeper's login unanswered", 1, 0, 0, 15000},
@@ -1202,9 +1198,8 @@ protected:
                 if (at == std::string::npos) return false;
                 const std::string line = ini.substr(at, ini.find("\r\n", at) - at);
                 const int status = StatusOf(name);
-                return m_server.File(Md5Key(bytes)).verified &&
-                       ((status == 0 && line.ends_with("##上传成功")) ||
-                        (status == 8 && line.ends_with("##已传采集服务器")));
+                return m_server.File(Md5Key(bytes)).verified && ((status == 0 && line.ends_with("##上传成功")) ||
+                                                                 (status == 8 && line.ends_with("##已传采集服务器")));
             },
             std::chrono::seconds(30));
     }
@@ -1231,8 +1226,8 @@ TEST_F(LateAnswer, AFetchTakesItsPlansItsMessageAndTheAccountItRemembersFromItsO
          "changed"},
         {"a wrong password behind a resume answer", Owed::ResumeAnswer, "secret", "operator", "wrong", -0xFE00,
          "operator", "secret"},
-        {"the right account behind a resume answer", Owed::ResumeAnswer, "secret", "operator", "secret", 0,
-         "operator", "secret"},
+        {"the right account behind a resume answer", Owed::ResumeAnswer, "secret", "operator", "secret", 0, "operator",
+         "secret"},
     };
     unsigned seed = 800;
     for (const auto& c : cases) {
@@ -1476,10 +1471,11 @@ TEST_F(LateAnswer, AnAnswerAfterItsWaitIsNotTakenForTheNextRequest)
         const std::vector<CollectServer::Receipt> receipts = m_server.Received();
         for (std::size_t i = receiptsBefore; i < receipts.size(); ++i) {
             if (receipts[i].kind != Msg::Resume) continue;
-            const bool idAnswered = std::any_of(receipts.begin(), receipts.begin() + static_cast<long>(i), [&](const auto& r) {
-                return r.kind == Msg::FileId && r.key == receipts[i].key && r.answered != 0 &&
-                       r.answered <= receipts[i].time;
-            });
+            const bool idAnswered =
+                std::any_of(receipts.begin(), receipts.begin() + static_cast<long>(i), [&](const auto& r) {
+                    return r.kind == Msg::FileId && r.key == receipts[i].key && r.answered != 0 &&
+                           r.answered <= receipts[i].time;
+                });
             EXPECT_TRUE(idAnswered) << "resume query " << i << " at " << receipts[i].time;
         }
         if (c.withheld) {
@@ -1660,8 +1656,7 @@ TEST_F(SlowServer, ARequestLostInAPauseIsAskedAgainOnTheNewLinkAtOnce)
         const std::string name = "CUT" + std::to_string(seed) + ".QSW";
         const std::string bytes = WriteDataFile(name, 2 * 4096 + 3, seed++);
         ASSERT_EQ(Queue(name), 0);
-        ASSERT_TRUE(
-            CollectServer::WaitUntil([&] { return tries(start).size() >= c.tries; }, std::chrono::seconds(60)));
+        ASSERT_TRUE(CollectServer::WaitUntil([&] { return tries(start).size() >= c.tries; }, std::chrono::seconds(60)));
         const std::uint64_t last = tries(start)[c.tries - 1];
         ASSERT_TRUE(CollectServer::WaitUntil([&] { return Now() >= last + (c.inPause ? c.wait : 0) + 4000; }));
         ASSERT_TRUE(m_manager->m_pClient->ServerAnswersLate());

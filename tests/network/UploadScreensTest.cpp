@@ -31,9 +31,9 @@
 #include "platform/folderpane/FolderPaneParam.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
+#include "platform/ui/DeviceScreen.h"
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/ProgressCtrl.h"
-#include "platform/ui/DeviceScreen.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowClasses.h"
 #include "strength/ui/StrengthDlg.h"
@@ -128,19 +128,19 @@ TEST_F(UploadScreens, LoginDialogFetchesThePlansAndTakesTheChosenOne)
     CInternetDlg dlg;
     dlg.SetUploadManager(&Manager());
     std::vector<CString> items;
-    const INT_PTR result = ui.Run([&] { return dlg.DoModal(); },
-                                  [&](UiDriver& d) {
-                                      ASSERT_TRUE(d.WaitForDialog(CInternetDlg::IDD, 5000));
-                                      EXPECT_EQ(d.Text(CInternetDlg::IDD, CInternetDlg::IDC_USER), u"operator");
-                                      EXPECT_EQ(d.Text(CInternetDlg::IDD, CInternetDlg::IDC_KEYWORD_LABEL),
-                                                U("查询关键字"));
-                                      d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_GET_PLANS);
-                                      d.WaitUntil([&] { return g_SysPara.m_bServerLogin == 1; }, 60000, "login");
-                                      items = d.ComboItems(CInternetDlg::IDD, CInternetDlg::IDC_PLANS);
-                                      // "Remember" unticked: the password is not kept.
-                                      d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_REMEMBER);
-                                      d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_OK);
-                                  });
+    const INT_PTR result =
+        ui.Run([&] { return dlg.DoModal(); },
+               [&](UiDriver& d) {
+                   ASSERT_TRUE(d.WaitForDialog(CInternetDlg::IDD, 5000));
+                   EXPECT_EQ(d.Text(CInternetDlg::IDD, CInternetDlg::IDC_USER), u"operator");
+                   EXPECT_EQ(d.Text(CInternetDlg::IDD, CInternetDlg::IDC_KEYWORD_LABEL), U("查询关键字"));
+                   d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_GET_PLANS);
+                   d.WaitUntil([&] { return g_SysPara.m_bServerLogin == 1; }, 60000, "login");
+                   items = d.ComboItems(CInternetDlg::IDD, CInternetDlg::IDC_PLANS);
+                   // "Remember" unticked: the password is not kept.
+                   d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_REMEMBER);
+                   d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_OK);
+               });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(items, (std::vector<CString>{U("桥梁-01"), u"B2"}));
     EXPECT_EQ(g_SysPara.m_strPlanCode, U("桥梁-01"));
@@ -159,11 +159,11 @@ TEST_F(UploadScreens, FailedFetchesSayWhyAndEmptyListsAskBeforeLeaving)
 {
     struct Case {
         const char* what;
-        const char* password;    // typed in the dialog
+        const char* password; // typed in the dialog
         bool serverUp;
-        const char* planList;    // the server's answer
-        const char* message;     // shown after the fetch
-        int questions;           // asked by OK: without a login, then without a plan
+        const char* planList; // the server's answer
+        const char* message;  // shown after the fetch
+        int questions;        // asked by OK: without a login, then without a plan
     };
     const Case cases[] = {
         {"no server", "secret", false, "[]", "连接采集服务器失败", 2},
@@ -228,24 +228,24 @@ TEST_F(UploadScreens, AListWithARefusedCodeChoosesNoPlan)
     CString firstChoice, message, afterRefusal;
     int selectedAfterRefusal = 0;
     std::vector<CString> offered;
-    const INT_PTR result = ui.Run(
-        [&] { return dlg.DoModal(); },
-        [&](UiDriver& d) {
-            ASSERT_TRUE(d.WaitForDialog(CInternetDlg::IDD, 5000));
-            d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_GET_PLANS);
-            ASSERT_TRUE(d.WaitUntil([&] { return g_SysPara.m_bServerLogin == 1; }, 60000, "first fetch"));
-            firstChoice = d.Text(CInternetDlg::IDD, CInternetDlg::IDC_PLANS);
-            d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_GET_PLANS);
-            HWND box = d.WaitForDialog(CPromptDlg::IDD, 60000);
-            ASSERT_TRUE(box);
-            message = d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT);
-            d.Tap(CPromptDlg::IDD, IDOK);
-            ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(box); }, 5000, "box closed"));
-            offered = d.ComboItems(CInternetDlg::IDD, CInternetDlg::IDC_PLANS);
-            afterRefusal = d.Text(CInternetDlg::IDD, CInternetDlg::IDC_PLANS);
-            d.OnUi([&] { selectedAfterRefusal = dlg.m_comboPlans.GetCurSel(); });
-            d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_OK);
-        });
+    const INT_PTR result =
+        ui.Run([&] { return dlg.DoModal(); },
+               [&](UiDriver& d) {
+                   ASSERT_TRUE(d.WaitForDialog(CInternetDlg::IDD, 5000));
+                   d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_GET_PLANS);
+                   ASSERT_TRUE(d.WaitUntil([&] { return g_SysPara.m_bServerLogin == 1; }, 60000, "first fetch"));
+                   firstChoice = d.Text(CInternetDlg::IDD, CInternetDlg::IDC_PLANS);
+                   d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_GET_PLANS);
+                   HWND box = d.WaitForDialog(CPromptDlg::IDD, 60000);
+                   ASSERT_TRUE(box);
+                   message = d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT);
+                   d.Tap(CPromptDlg::IDD, IDOK);
+                   ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(box); }, 5000, "box closed"));
+                   offered = d.ComboItems(CInternetDlg::IDD, CInternetDlg::IDC_PLANS);
+                   afterRefusal = d.Text(CInternetDlg::IDD, CInternetDlg::IDC_PLANS);
+                   d.OnUi([&] { selectedAfterRefusal = dlg.m_comboPlans.GetCurSel(); });
+                   d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_OK);
+               });
     EXPECT_EQ(firstChoice, U("桥梁-01"));
     EXPECT_EQ(message, U("获取计划列表失败"));
     EXPECT_EQ(offered, (std::vector<CString>{U("桥梁-01")}));
@@ -264,13 +264,13 @@ void QueueOnTheScreen(HeldInput input, CPoint cancel)
     QWindow* screen = platform::ui::ScreenWindow();
     if (input == HeldInput::TapOnCancel) {
         const QPointF at(cancel.x, cancel.y);
-        QCoreApplication::postEvent(screen, new QMouseEvent(QEvent::MouseButtonPress, at, at, Qt::LeftButton,
-                                                            Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(screen, new QMouseEvent(QEvent::MouseButtonRelease, at, at, Qt::LeftButton,
-                                                            Qt::NoButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            screen, new QMouseEvent(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            screen, new QMouseEvent(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
         return;
     }
-    const int key = input == HeldInput::Escape ? Qt::Key_Escape
+    const int key = input == HeldInput::Escape  ? Qt::Key_Escape
                     : input == HeldInput::Enter ? Qt::Key_Return
                                                 : Qt::Key_F14;
     QCoreApplication::postEvent(screen, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
@@ -326,42 +326,42 @@ TEST_F(UploadScreens, InputMadeWhileTheFetchWaitsLeavesItsResultShown)
         dlg.SetUploadManager(&Manager());
         CString message;
         bool looked = false, shown = false;
-        const INT_PTR result = ui.Run(
-            [&] { return dlg.DoModal(); },
-            [&](UiDriver& d) {
-                HWND login = d.WaitForDialog(CInternetDlg::IDD, 5000);
-                ASSERT_TRUE(login);
-                HWND button = d.FindControl(CInternetDlg::IDD, CInternetDlg::IDC_GET_PLANS);
-                const CPoint cancel = d.WindowRect(CInternetDlg::IDD, CInternetDlg::IDC_CANCEL).CenterPoint();
-                // The input is queued on the screen, then the fetch takes the UI
-                // thread for its 31 s: the input is taken after the wait, as input
-                // made during it is.
-                d.Later([&c, login, button, cancel] {
-                    QueueOnTheScreen(c.input, cancel);
-                    ::SendMessage(login, WM_COMMAND, MAKEWPARAM(CInternetDlg::IDC_GET_PLANS, BN_CLICKED),
-                                  reinterpret_cast<LPARAM>(button));
-                });
-                HWND box = d.WaitForDialog(CPromptDlg::IDD, 60000);
-                ASSERT_TRUE(box);
-                message = d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT);
-                // Taken after everything queued before it: the held input has had
-                // its turn. The box is still there, and nothing opened over it.
-                d.Later([&, box] {
-                    shown = ::IsWindowVisible(box) && ::GetActiveWindow() == box;
-                    looked = true;
-                });
-                ASSERT_TRUE(d.WaitUntil([&] { return looked; }, 5000, "a look at the box"));
-                const bool power = c.input == HeldInput::PowerKey;
-                d.WaitUntil([&] { return main.m_nPowerRequests > 0 || !power; }, 5000, "the power request");
-                d.OnUi([&] { powerRequests = main.m_nPowerRequests; });
-                if (shown) {
-                    d.Tap(CPromptDlg::IDD, IDOK);
-                    ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(box); }, 5000, "box closed"));
-                }
-                d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_CANCEL);
-                ASSERT_TRUE(d.WaitForMessageBox(U("是否需要退出"), 5000));
-                d.Answer(IDOK);
-            });
+        const INT_PTR result =
+            ui.Run([&] { return dlg.DoModal(); },
+                   [&](UiDriver& d) {
+                       HWND login = d.WaitForDialog(CInternetDlg::IDD, 5000);
+                       ASSERT_TRUE(login);
+                       HWND button = d.FindControl(CInternetDlg::IDD, CInternetDlg::IDC_GET_PLANS);
+                       const CPoint cancel = d.WindowRect(CInternetDlg::IDD, CInternetDlg::IDC_CANCEL).CenterPoint();
+                       // The input is queued on the screen, then the fetch takes the UI
+                       // thread for its 31 s: the input is taken after the wait, as input
+                       // made during it is.
+                       d.Later([&c, login, button, cancel] {
+                           QueueOnTheScreen(c.input, cancel);
+                           ::SendMessage(login, WM_COMMAND, MAKEWPARAM(CInternetDlg::IDC_GET_PLANS, BN_CLICKED),
+                                         reinterpret_cast<LPARAM>(button));
+                       });
+                       HWND box = d.WaitForDialog(CPromptDlg::IDD, 60000);
+                       ASSERT_TRUE(box);
+                       message = d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT);
+                       // Taken after everything queued before it: the held input has had
+                       // its turn. The box is still there, and nothing opened over it.
+                       d.Later([&, box] {
+                           shown = ::IsWindowVisible(box) && ::GetActiveWindow() == box;
+                           looked = true;
+                       });
+                       ASSERT_TRUE(d.WaitUntil([&] { return looked; }, 5000, "a look at the box"));
+                       const bool power = c.input == HeldInput::PowerKey;
+                       d.WaitUntil([&] { return main.m_nPowerRequests > 0 || !power; }, 5000, "the power request");
+                       d.OnUi([&] { powerRequests = main.m_nPowerRequests; });
+                       if (shown) {
+                           d.Tap(CPromptDlg::IDD, IDOK);
+                           ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(box); }, 5000, "box closed"));
+                       }
+                       d.Tap(CInternetDlg::IDD, CInternetDlg::IDC_CANCEL);
+                       ASSERT_TRUE(d.WaitForMessageBox(U("是否需要退出"), 5000));
+                       d.Answer(IDOK);
+                   });
         EXPECT_TRUE(shown) << "the box was closed by input made before it appeared";
         EXPECT_EQ(message, U("获取计划列表失败"));
         EXPECT_EQ(result, IDCANCEL);
@@ -476,12 +476,9 @@ TEST(DeviceAddress, FromTheSerialNumbersDigits)
         BYTE address[5];
     };
     const Case cases[] = {
-        {u"00000001", {1, 0, 0, 0, 0}},
-        {u"SN-300", {0x2C, 0x01, 0, 0, 0}},
-        {u"A1B2C3", {123, 0, 0, 0, 0}},
-        {u"12:34", {12, 0, 0, 0, 0}},
-        {u"", {0, 0, 0, 0, 0}},
-        {u"4294967296", {0, 0, 0, 0, 0}},
+        {u"00000001", {1, 0, 0, 0, 0}}, {u"SN-300", {0x2C, 0x01, 0, 0, 0}},
+        {u"A1B2C3", {123, 0, 0, 0, 0}}, {u"12:34", {12, 0, 0, 0, 0}},
+        {u"", {0, 0, 0, 0, 0}},         {u"4294967296", {0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         BYTE address[5] = {9, 9, 9, 9, 9};

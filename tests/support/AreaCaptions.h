@@ -20,8 +20,7 @@
 
 // A repaint without an erase lets no area caption through, in either
 // language, and the English edition draws no Chinese text of its own.
-template <class Dlg>
-void ExpectNoAreaCaptionAndNoChineseInEnglish(platform::testing::UiSession& ui)
+template <class Dlg> void ExpectNoAreaCaptionAndNoChineseInEnglish(platform::testing::UiSession& ui)
 {
     auto chinese = [](const std::u16string& text) {
         return std::any_of(text.begin(), text.end(), [](char16_t c) {

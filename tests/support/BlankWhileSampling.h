@@ -22,7 +22,8 @@
 #include "records/SonicComponent.h"
 #include "tests/support/KeysAfterWindows.h"
 
-namespace r8test {
+namespace r8test
+{
 
 inline void ClickBlank(platform::testing::UiDriver& d, CTestMainDlg& dlg)
 {
@@ -53,8 +54,7 @@ inline void CheckBlankWhileSampling(platform::testing::UiDriver& d, CTestMainDlg
         platform::testing::SetFramePeriod(1000);
         ASSERT_TRUE(TakesAPoint(d, dlg));
         ClickBlank(d, dlg);
-        const bool counted =
-            d.WaitUntil([] { return g_UiState.m_nPointCounter >= 5; }, kWaitMs, "blank 5 counted");
+        const bool counted = d.WaitUntil([] { return g_UiState.m_nPointCounter >= 5; }, kWaitMs, "blank 5 counted");
         platform::testing::SetFramePeriod(framePeriodMs);
         ASSERT_TRUE(counted);
     }
@@ -71,4 +71,4 @@ inline void CheckBlankWhileSampling(platform::testing::UiDriver& d, CTestMainDlg
     });
 }
 
-}  // namespace r8test
+} // namespace r8test

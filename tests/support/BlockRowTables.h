@@ -19,12 +19,13 @@
 #include "base/SettingRows.h"
 #include "platform/base/Win32Types.h"
 
-namespace r8test {
+namespace r8test
+{
 
 // A number of a block's image and the row it must lie in.
 struct BlockRow {
     std::size_t offset;
-    std::size_t width;  // kWord or kFloat
+    std::size_t width; // kWord or kFloat
     settinglimits::Setting row;
 };
 
@@ -110,21 +111,11 @@ inline const std::vector<BlockRow>& CrackBlockRows()
 {
     using namespace settinglimits;
     static const std::vector<BlockRow> rows = {
-        {0, kWord, kStorage},
-        {272, kWord, kCrackPointCount},
-        {274, kFloat, kCrackStart},
-        {278, kFloat, kCrackStep},
-        {348, kFloat, kSamplingInterval},
-        {352, kWord, kSamplingLength},
-        {354, kWord, kSamplingVoltage},
-        {356, kWord, kCrackSettingWord},
-        {358, kWord, kTriggerMode},
-        {362, kWord, kRegister8},
-        {364, kFloat, kZeroTime},
-        {368, kWord, kChannel},
-        {370, kFloat, kZeroTime},
-        {374, kFloat, kZeroTime},
-        {440, kWord, kModelClass},
+        {0, kWord, kStorage},           {272, kWord, kCrackPointCount},   {274, kFloat, kCrackStart},
+        {278, kFloat, kCrackStep},      {348, kFloat, kSamplingInterval}, {352, kWord, kSamplingLength},
+        {354, kWord, kSamplingVoltage}, {356, kWord, kCrackSettingWord},  {358, kWord, kTriggerMode},
+        {362, kWord, kRegister8},       {364, kFloat, kZeroTime},         {368, kWord, kChannel},
+        {370, kFloat, kZeroTime},       {374, kFloat, kZeroTime},         {440, kWord, kModelClass},
     };
     return rows;
 }
@@ -135,7 +126,8 @@ inline double BlockNumber(const BYTE* image, const BlockRow& r)
 {
     if (r.width == kWord) return static_cast<double>(image[r.offset] | image[r.offset + 1] << 8);
     std::uint32_t bits = 0;
-    for (std::size_t i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(image[r.offset + i]) << (8 * i);
+    for (std::size_t i = 0; i < 4; ++i)
+        bits |= static_cast<std::uint32_t>(image[r.offset + i]) << (8 * i);
     float v;
     std::memcpy(&v, &bits, 4);
     return static_cast<double>(v);
@@ -152,7 +144,8 @@ inline void PutBlockNumber(BYTE* image, const BlockRow& r, double value)
     const auto v = static_cast<float>(value);
     std::uint32_t bits;
     std::memcpy(&bits, &v, 4);
-    for (std::size_t i = 0; i < 4; ++i) image[r.offset + i] = static_cast<BYTE>(bits >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i)
+        image[r.offset + i] = static_cast<BYTE>(bits >> (8 * i));
 }
 
 // The values tried at a row's place: every value of a short row of whole
@@ -170,10 +163,10 @@ inline std::vector<double> RowProbes(const BlockRow& r)
             if (p == v) return;
         probes.push_back(v);
     };
-    const bool shortWholeRow =
-        r.width == kWord && l.offered == settinglimits::Offered::Any && l.high - l.low <= 24;
+    const bool shortWholeRow = r.width == kWord && l.offered == settinglimits::Offered::Any && l.high - l.low <= 24;
     if (shortWholeRow) {
-        for (double v = l.low; v <= l.high; ++v) add(v);
+        for (double v = l.low; v <= l.high; ++v)
+            add(v);
     } else {
         add(l.low);
         add(l.high);
@@ -256,10 +249,11 @@ inline std::vector<std::vector<BYTE>> PairwiseImages(const BYTE* defaults, std::
                 }
             }
         std::vector<BYTE> image(defaults, defaults + size);
-        for (std::size_t f = 0; f < n; ++f) PutBlockNumber(image.data(), rows[f], values[f][choice[f]]);
+        for (std::size_t f = 0; f < n; ++f)
+            PutBlockNumber(image.data(), rows[f], values[f][choice[f]]);
         images.push_back(std::move(image));
     }
     return images;
 }
 
-}  // namespace r8test
+} // namespace r8test

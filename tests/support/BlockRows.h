@@ -20,7 +20,8 @@
 #include "framework/SettingLimits.h"
 #include "tests/support/BlockRowTables.h"
 
-namespace r8test {
+namespace r8test
+{
 
 // Offset of each free number of a block's image, with why it is free.
 struct FreeNumber {
@@ -39,7 +40,8 @@ inline void PutNumber(BYTE* image, const paramimage::FieldRow& f, double value)
     const auto v = static_cast<float>(value);
     std::uint32_t bits;
     std::memcpy(&bits, &v, 4);
-    for (int i = 0; i < 4; ++i) image[f.offset + i] = static_cast<BYTE>(bits >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        image[f.offset + i] = static_cast<BYTE>(bits >> (8 * i));
 }
 
 // Values a damaged or hostile file may hold in a field of `width` bytes that
@@ -96,9 +98,11 @@ void ExpectEveryNumberHeldByItsRow(const Para& defaults, const std::vector<Block
             << "the default at offset " << f.offset << " lies outside its row " << expected->row;
     }
     for (const BlockRow& r : rows)
-        EXPECT_TRUE(listed.count(r.offset)) << "the table's offset " << r.offset << " is no number with a row in the list";
+        EXPECT_TRUE(listed.count(r.offset))
+            << "the table's offset " << r.offset << " is no number with a row in the list";
     std::set<std::size_t> expected;
-    for (const FreeNumber& n : named) expected.insert(n.offset);
+    for (const FreeNumber& n : named)
+        expected.insert(n.offset);
     EXPECT_EQ(free, expected) << "a number without a row that the test does not name, or one named that has a row";
 }
 
@@ -187,4 +191,4 @@ void ExpectFileValuesGiveTheDefaults(const std::vector<FileValueCase<Para>>& cas
     }
 }
 
-}  // namespace r8test
+} // namespace r8test

@@ -122,7 +122,8 @@ inline CString WithSampleValues(const CString& text)
             continue;
         }
         std::u16string flags;
-        while (j < in.size() && ((in[j] >= u'0' && in[j] <= u'9') || in[j] == u'.')) flags += in[j++];
+        while (j < in.size() && ((in[j] >= u'0' && in[j] <= u'9') || in[j] == u'.'))
+            flags += in[j++];
         if (j == in.size()) {
             out += in.substr(i);
             break;
@@ -132,7 +133,8 @@ inline CString WithSampleValues(const CString& text)
             // "%03d" at its width; a plain "%d" a number of two digits.
             std::size_t width = 0;
             if (!flags.empty() && flags[0] == u'0')
-                for (char16_t digit : flags) width = width * 10 + static_cast<std::size_t>(digit - u'0');
+                for (char16_t digit : flags)
+                    width = width * 10 + static_cast<std::size_t>(digit - u'0');
             out += std::u16string(std::max<std::size_t>(width, 2), u'8');
         } else if (conversion == u'f') {
             out += u"100.00";
@@ -202,7 +204,9 @@ inline void LookAtEveryMessage(LabelWalk& walk, const std::set<int>& elsewhere)
 inline std::set<int> MessagesShownElsewhere(const std::set<int>& headings)
 {
     std::set<int> shown = headings;
-    for (int n = 1; n <= 24; ++n) shown.insert(n);
-    for (int n = 48; n <= 54; ++n) shown.insert(n);
+    for (int n = 1; n <= 24; ++n)
+        shown.insert(n);
+    for (int n = 48; n <= 54; ++n)
+        shown.insert(n);
     return shown;
 }

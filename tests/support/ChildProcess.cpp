@@ -14,8 +14,10 @@
 
 extern char** environ;
 
-namespace r8test {
-namespace {
+namespace r8test
+{
+namespace
+{
 
 constexpr char kRoleVariable[] = "R8_TEST_CHILD_ROLE";
 constexpr char kArgsVariable[] = "R8_TEST_CHILD_ARGS";
@@ -31,7 +33,8 @@ std::map<std::string, ChildBody>& Roles()
 
 // Plays the role the process was started for, once every static object of the
 // program is made and before the first test.
-class RolePlayer : public ::testing::EmptyTestEventListener {
+class RolePlayer : public ::testing::EmptyTestEventListener
+{
     void OnTestProgramStart(const ::testing::UnitTest&) override
     {
         const char* role = std::getenv(kRoleVariable);
@@ -69,7 +72,7 @@ const bool g_playerListening = [] {
     return true;
 }();
 
-}  // namespace
+} // namespace
 
 ChildRole::ChildRole(const char* name, ChildBody body)
 {
@@ -84,13 +87,14 @@ pid_t StartChildRole(const std::string& role, const ChildArgs& args)
     std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
     if (ec) return -1;
     std::string joined;
-    for (const std::string& arg : args) joined += arg + kArgEnd;
-    std::vector<std::string> env = {std::string(kRoleVariable) + "=" + role,
-                                    std::string(kArgsVariable) + "=" + joined};
+    for (const std::string& arg : args)
+        joined += arg + kArgEnd;
+    std::vector<std::string> env = {std::string(kRoleVariable) + "=" + role, std::string(kArgsVariable) + "=" + joined};
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "R8_TEST_CHILD_", 14) != 0) env.emplace_back(*e);
     std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
+    for (std::string& e : env)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
     char* argv[] = {self.data(), nullptr};
     pid_t pid = -1;
@@ -107,4 +111,4 @@ int WaitChildEnd(pid_t pid)
     return r == pid ? status : -1;
 }
 
-}  // namespace r8test
+} // namespace r8test

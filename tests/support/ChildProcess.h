@@ -22,7 +22,8 @@
 #include <string>
 #include <vector>
 
-namespace r8test {
+namespace r8test
+{
 
 using ChildArgs = std::vector<std::string>;
 using ChildBody = int (*)(const ChildArgs& args);
@@ -41,4 +42,4 @@ pid_t StartChildRole(const std::string& role, const ChildArgs& args = {});
 // Waits for the child's end: its wait status, -1 when waitpid failed.
 int WaitChildEnd(pid_t pid);
 
-}  // namespace r8test
+} // namespace r8test

@@ -11,9 +11,11 @@
 #include <fstream>
 #include <string>
 
-namespace r8test {
+namespace r8test
+{
 
-class CommaNumbers {
+class CommaNumbers
+{
 public:
     explicit CommaNumbers(const std::string& scratch)
     {
@@ -60,4 +62,4 @@ private:
     bool m_active = false;
 };
 
-}  // namespace r8test
+} // namespace r8test

@@ -14,7 +14,8 @@
 #include "platform/testing/harness/UiDriver.h"
 #include "platform/ui/WindowApi.h"
 
-namespace r8test {
+namespace r8test
+{
 
 // A tap at (fx, fy) of the waveform's data rectangle (fractions of it).
 inline void TapInPlot(platform::testing::UiDriver& d, CTestMainDlg& dlg, double fx, double fy)
@@ -52,9 +53,12 @@ enum class PickBy { PanelSave, F11, SaveCommand };
 inline const char* PickName(PickBy by)
 {
     switch (by) {
-    case PickBy::PanelSave: return "the panel's Save";
-    case PickBy::F11: return "F11";
-    case PickBy::SaveCommand: return "the Save command";
+    case PickBy::PanelSave:
+        return "the panel's Save";
+    case PickBy::F11:
+        return "F11";
+    case PickBy::SaveCommand:
+        return "the Save command";
     }
     return "";
 }
@@ -82,4 +86,4 @@ inline void SaveBy(platform::testing::UiDriver& d, CTestMainDlg& dlg, PickBy by)
     }
 }
 
-}  // namespace r8test
+} // namespace r8test

@@ -44,10 +44,10 @@
 #include "platform/gdi/ClientDC.h"
 #include "platform/resources/DialogStyles.h"
 #include "platform/system/SystemInfo.h"
-#include "platform/text/Codepage.h"
-#include "platform/ui/Wnd.h"
-#include "platform/ui/WindowApi.h"
 #include "platform/testing/harness/UiDriver.h"
+#include "platform/text/Codepage.h"
+#include "platform/ui/WindowApi.h"
+#include "platform/ui/Wnd.h"
 #include "tests/support/WordBreaks.h"
 
 // The templates of the dialogs CutLabels has looked at in this process.
@@ -57,27 +57,34 @@ inline std::set<UINT>& CheckedTemplates()
     return checked;
 }
 
-namespace cutlabels_detail {
+namespace cutlabels_detail
+{
 
 struct Line {
     std::u16string text;
-    RECT box;    // screen
-    RECT shown;  // screen
+    RECT box;   // screen
+    RECT shown; // screen
     HWND control;
-    bool label;  // not a push button's caption, which is read inside its button
-    bool isStatic;  // a static's text
+    bool label;    // not a push button's caption, which is read inside its button
+    bool isStatic; // a static's text
 };
 
 // Where another control draws up to its edge, in screen pixels.
 struct Border {
     RECT r;
     HWND control;
-    bool frame = false;  // a frame's side, which a text across runs into (a text
-                         // over a whole control is placed there, or covered)
+    bool frame = false; // a frame's side, which a text across runs into (a text
+                        // over a whole control is placed there, or covered)
 };
 
-inline int Width(const RECT& r) { return static_cast<int>(r.right - r.left); }
-inline int Height(const RECT& r) { return static_cast<int>(r.bottom - r.top); }
+inline int Width(const RECT& r)
+{
+    return static_cast<int>(r.right - r.left);
+}
+inline int Height(const RECT& r)
+{
+    return static_cast<int>(r.bottom - r.top);
+}
 inline RECT Common(const RECT& a, const RECT& b)
 {
     RECT c{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
@@ -85,7 +92,10 @@ inline RECT Common(const RECT& a, const RECT& b)
     if (c.bottom < c.top) c.bottom = c.top;
     return c;
 }
-inline std::string Utf8(const std::u16string& text) { return platform::text::WideToUtf8(text); }
+inline std::string Utf8(const std::u16string& text)
+{
+    return platform::text::WideToUtf8(text);
+}
 
 inline CString ClassOf(HWND hwnd)
 {
@@ -168,7 +178,8 @@ inline void DrawnLines(HWND control, bool label, bool text, std::vector<Line>& l
         if (Width(r) <= 0 || Height(r) <= 0) return RECT{0, 0, 0, 0};
         return RECT{r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y};
     };
-    for (const auto& t : drawn) lines.push_back(Line{t.text, onScreen(t.box), onScreen(t.shown), control, label, text});
+    for (const auto& t : drawn)
+        lines.push_back(Line{t.text, onScreen(t.box), onScreen(t.shown), control, label, text});
 }
 
 // What `control` draws up to its edges, for the labels beside it: an edit, a
@@ -219,8 +230,14 @@ inline void BordersOf(HWND control, HWND root, RECT seen, std::vector<Border>& b
     if (whole) borders.push_back(Border{seen, control});
 }
 
-inline bool IsBlankChar(char16_t c) { return c == u' ' || c == u'\t' || c == u'\x3000'; }
-inline bool IsHanChar(char16_t c) { return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF); }
+inline bool IsBlankChar(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\x3000';
+}
+inline bool IsHanChar(char16_t c)
+{
+    return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
+}
 
 // The text without blanks and prefix marks, for telling which drawn lines make
 // up which line of the text.
@@ -260,7 +277,7 @@ inline void JoinableBreaks(HWND control, const std::vector<Line>& drawn, std::ve
             got += Bare(drawn[next].text);
             last = static_cast<int>(next++);
         }
-        if (got != want) return;  // drawn some other way: nothing to tell
+        if (got != want) return; // drawn some other way: nothing to tell
         ends.push_back(last);
     }
     RECT client{};
@@ -284,10 +301,10 @@ inline void JoinableBreaks(HWND control, const std::vector<Line>& drawn, std::ve
         const char16_t last = line[lineEnd];
         if (IsHanChar(last) || IsHanChar(after[wordStart]) || last == u'.' || last == u'!' || last == u'?') continue;
         std::size_t wordEnd = wordStart;
-        while (wordEnd < after.size() && !IsBlankChar(after[wordEnd]) && !IsHanChar(after[wordEnd])) ++wordEnd;
+        while (wordEnd < after.size() && !IsBlankChar(after[wordEnd]) && !IsHanChar(after[wordEnd]))
+            ++wordEnd;
         const std::u16string joined = line.substr(0, lineEnd + 1) + u" " + after.substr(wordStart, wordEnd - wordStart);
-        if (height(joined) <= height(line))
-            found.push_back("joinable: " + Utf8(line) + " / " + Utf8(after));
+        if (height(joined) <= height(line)) found.push_back("joinable: " + Utf8(line) + " / " + Utf8(after));
     }
     ::SelectObject(dc, old);
     ::ReleaseDC(control, dc);
@@ -312,7 +329,7 @@ inline void Collect(HWND dialog, HWND root, std::vector<Line>& lines, std::vecto
     }
 }
 
-}  // namespace cutlabels_detail
+} // namespace cutlabels_detail
 
 // The findings, in UTF-8 (none when every text shows whole).
 inline std::vector<std::string> CutLabels(HWND dialog)
@@ -328,10 +345,12 @@ inline std::vector<std::string> CutLabels(HWND dialog)
             found.push_back("split: " + Utf8(lines[i - 1].text) + " / " + Utf8(lines[i].text));
     for (std::size_t i = 0; i < lines.size();) {
         std::size_t j = i + 1;
-        while (j < lines.size() && lines[j].control == lines[i].control) ++j;
+        while (j < lines.size() && lines[j].control == lines[i].control)
+            ++j;
         if (lines[i].isStatic && j - i > 1)
-            JoinableBreaks(lines[i].control, std::vector<Line>(lines.begin() + static_cast<std::ptrdiff_t>(i),
-                                                               lines.begin() + static_cast<std::ptrdiff_t>(j)),
+            JoinableBreaks(lines[i].control,
+                           std::vector<Line>(lines.begin() + static_cast<std::ptrdiff_t>(i),
+                                             lines.begin() + static_cast<std::ptrdiff_t>(j)),
                            found);
         i = j;
     }

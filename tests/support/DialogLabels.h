@@ -32,7 +32,8 @@ struct LabelWalk {
     void Look(HWND hwnd)
     {
         const UINT idd = platform::testing::TemplateOf(hwnd);
-        for (const std::string& f : CutLabels(hwnd)) found.push_back(language + " " + std::to_string(idd) + ": " + f);
+        for (const std::string& f : CutLabels(hwnd))
+            found.push_back(language + " " + std::to_string(idd) + ": " + f);
     }
     // The topmost shown dialog of template `idd`, once it is there.
     bool Look(UINT idd)
@@ -56,8 +57,8 @@ struct LabelWalk {
             else if (dialog)
                 ::PostMessage(dialog, WM_CLOSE, 0, 0);
         });
-        EXPECT_TRUE(d.WaitUntil([&] { return !::IsWindow(dialog) || !::IsWindowVisible(dialog); }, kWaitMs,
-                                "dialog closed"));
+        EXPECT_TRUE(
+            d.WaitUntil([&] { return !::IsWindow(dialog) || !::IsWindowVisible(dialog); }, kWaitMs, "dialog closed"));
     }
     // `open` runs on the UI thread (a modal dialog's loop runs inside it); the
     // dialog `idd` it shows is looked at and closed.
@@ -72,7 +73,8 @@ struct LabelWalk {
 inline std::string Lines(const std::vector<std::string>& found)
 {
     std::string text;
-    for (const std::string& f : found) text += f + "\n";
+    for (const std::string& f : found)
+        text += f + "\n";
     return text;
 }
 
@@ -90,7 +92,8 @@ inline std::set<UINT> TemplatesOf(const std::string& module)
         ADD_FAILURE() << path << ":" << error.line << ": " << error.message;
         return ids;
     }
-    for (const auto& [id, dialog] : script->dialogs) ids.insert(id);
+    for (const auto& [id, dialog] : script->dialogs)
+        ids.insert(id);
     return ids;
 }
 

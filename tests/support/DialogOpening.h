@@ -13,7 +13,8 @@
 #include "framework/UiState.h"
 #include "platform/testing/harness/UiDriver.h"
 
-class DialogOpening {
+class DialogOpening
+{
 public:
     static constexpr int kWaitMs = 10000;
 
@@ -33,7 +34,10 @@ public:
     bool Done() const { return m_done == 1; }
     // What OpenDataFile returned; -1 while it runs.
     int Opened() const { return m_opened; }
-    bool WaitDone() { return m_d.WaitUntil([&] { return Done(); }, kWaitMs, "opened"); }
+    bool WaitDone()
+    {
+        return m_d.WaitUntil([&] { return Done(); }, kWaitMs, "opened");
+    }
 
     // Opens `path`; the message box it shows is answered and its text returned
     // ("" without one).

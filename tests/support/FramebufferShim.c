@@ -107,10 +107,11 @@ static int answer(int fd, unsigned long request, void* arg, int* result)
         struct fb_var_screeninfo mode;
         variable_info(&mode);
         const int same = asked->xres == mode.xres && asked->yres == mode.yres &&
-                         asked->bits_per_pixel == mode.bits_per_pixel && asked->xoffset == 0 &&
-                         asked->yoffset == 0;
-        if (same) variable_info((struct fb_var_screeninfo*)arg);
-        else errno = EINVAL;
+                         asked->bits_per_pixel == mode.bits_per_pixel && asked->xoffset == 0 && asked->yoffset == 0;
+        if (same)
+            variable_info((struct fb_var_screeninfo*)arg);
+        else
+            errno = EINVAL;
         *result = same ? 0 : -1;
         return 1;
     }

@@ -27,11 +27,12 @@
 #include "platform/ui/WindowApi.h"
 #include "records/SonicPoint.h"
 
-namespace r8test {
+namespace r8test
+{
 
 // The program's main dialog counting the frames it shows.
-template <class Dlg>
-class FrameCountedDlg : public Dlg {
+template <class Dlg> class FrameCountedDlg : public Dlg
+{
 public:
     std::atomic<long> frames{0};
     LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam) override
@@ -45,11 +46,12 @@ public:
 
 // What sets a program apart here.
 struct FramesProgram {
-    const char* firstPointName = "";  // the name shown before any point is taken
-    const char* nextPointName = "";   // and once the first point is taken
+    const char* firstPointName = ""; // the name shown before any point is taken
+    const char* nextPointName = "";  // and once the first point is taken
 };
 
-namespace frames {
+namespace frames
+{
 
 constexpr int kWaitMs = 60000;
 
@@ -84,9 +86,9 @@ inline ::testing::AssertionResult DrawnAsWhole(CWaveView& shown)
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)
             if (a.pixel(x, y) != b.pixel(x, y))
-                return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is " << std::hex
-                                                     << (a.pixel(x, y) & 0xFFFFFF) << " instead of "
-                                                     << (b.pixel(x, y) & 0xFFFFFF);
+                return ::testing::AssertionFailure()
+                       << "pixel " << x << "," << y << " is " << std::hex << (a.pixel(x, y) & 0xFFFFFF)
+                       << " instead of " << (b.pixel(x, y) & 0xFFFFFF);
     return ::testing::AssertionSuccess();
 }
 
@@ -95,7 +97,7 @@ inline std::string Utf8(const CString& text)
     return QString::fromUtf16(text.GetString(), text.GetLength()).toStdString();
 }
 
-}  // namespace frames
+} // namespace frames
 
 template <class Dlg>
 void CheckFramesDrawnWhole(platform::testing::UiDriver& d, FrameCountedDlg<Dlg>& dlg, const FramesProgram& program)
@@ -125,7 +127,8 @@ void CheckFramesDrawnWhole(platform::testing::UiDriver& d, FrameCountedDlg<Dlg>&
 
     ASSERT_TRUE(d.Tap(Dlg::IDD, Dlg::IDC_SAMPLE));
     ASSERT_TRUE(d.WaitUntil([&] { return g_UiState.m_nSampleState != 0; }, kWaitMs, "sampling"));
-    for (int i = 0; i < 4; ++i) after(1, "a frame like the last");
+    for (int i = 0; i < 4; ++i)
+        after(1, "a frame like the last");
     EXPECT_EQ(caption(), program.firstPointName);
 
     d.PressKey(VK_UP);
@@ -181,4 +184,4 @@ void CheckFramesDrawnWhole(platform::testing::UiDriver& d, FrameCountedDlg<Dlg>&
     EXPECT_NE(state(), 0);
 }
 
-}  // namespace r8test
+} // namespace r8test

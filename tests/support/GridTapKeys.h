@@ -1,10 +1,9 @@
 // The keys over a tapped cell of the result grid, one table for the three
 // programs: a component being measured, one measured in part and one whose
 // points are all taken, each with the keys on the grid and on a button of the
-// command row before the tap on the last measured row (in view after a run). What opens is the program's: the input dialog
-// where its grid opens one (with its distance to type only once the component
-// is complete), or nothing. Over an open dialog the keys are the dialog's
-// alone: its field takes the digits (a digit of its soft keyboard too), none
+// command row before the tap on the last measured row (in view after a run). What opens is the program's: the input
+// dialog where its grid opens one (with its distance to type only once the component is complete), or nothing. Over an
+// open dialog the keys are the dialog's alone: its field takes the digits (a digit of its soft keyboard too), none
 // reaches the main screen beneath (Insert does not stop or start a run, F11
 // takes no point), Esc cancels it and Enter confirms it, and Exit's question
 // never comes over it; once it is gone the keys are back on the grid and act
@@ -28,7 +27,8 @@
 #include "platform/ui/WindowApi.h"
 #include "tests/support/KeysAfterWindows.h"
 
-namespace r8test {
+namespace r8test
+{
 
 struct GridTapProgram {
     int capacity = 0;            // the component's points (0: the complete state is left out)
@@ -39,7 +39,8 @@ struct GridTapProgram {
     UINT distance = 0;           // the input dialog's distance field
 };
 
-namespace gridtap {
+namespace gridtap
+{
 
 using namespace keys;
 
@@ -48,14 +49,20 @@ enum class Stage { Measuring, InPart, Complete };
 inline const char* NameOf(Stage s)
 {
     switch (s) {
-    case Stage::Measuring: return "while measuring";
-    case Stage::InPart: return "idle, the component measured in part";
-    case Stage::Complete: return "idle, the component complete";
+    case Stage::Measuring:
+        return "while measuring";
+    case Stage::InPart:
+        return "idle, the component measured in part";
+    case Stage::Complete:
+        return "idle, the component complete";
     }
     return "";
 }
 
-inline std::string Utf8(const CString& text) { return platform::text::WideToUtf8(text.Str()); }
+inline std::string Utf8(const CString& text)
+{
+    return platform::text::WideToUtf8(text.Str());
+}
 
 inline HWND Grid(platform::testing::UiDriver& d, CTestMainDlg& dlg)
 {
@@ -155,8 +162,8 @@ inline ::testing::AssertionResult Unchanged(platform::testing::UiDriver& d, cons
     const Watched now = Watch(d);
     if (!ScreenThere()) return ::testing::AssertionFailure() << after << " ended the main screen";
     if (now.state != before.state)
-        return ::testing::AssertionFailure() << after << " changed the run (" << before.state << " to " << now.state
-                                             << ")";
+        return ::testing::AssertionFailure()
+               << after << " changed the run (" << before.state << " to " << now.state << ")";
     if (now.counter != before.counter) return ::testing::AssertionFailure() << after << " took a point";
     if (now.modified != before.modified) return ::testing::AssertionFailure() << after << " changed the component";
     if (d.FindDialog(CPromptDlg::IDD)) return ::testing::AssertionFailure() << after << " asked a question";
@@ -215,7 +222,6 @@ inline void KeysOverTheDialog(platform::testing::UiDriver& d, HWND input, const 
     }
 }
 
-
 // The keys on the main screen, at `expected`, act as the table says: Enter on
 // the grid does nothing; Esc asks Exit's question while idle (answered No,
 // which leaves the keys on Sample, as every command does) and nothing while
@@ -242,7 +248,7 @@ inline void KeysOnTheScreen(platform::testing::UiDriver& d, CTestMainDlg& dlg, H
     }
 }
 
-}  // namespace gridtap
+} // namespace gridtap
 
 // The table. Starts from the idle main screen with nothing measured and the
 // keyboard library bound.
@@ -274,8 +280,9 @@ inline void CheckKeysOverAGridTap(platform::testing::UiDriver& d, CTestMainDlg& 
         const bool opens = program.opens && (stage != Stage::Measuring || program.opensMeasuring);
         for (const bool onGrid : {true, false}) {
             for (const int close : {VK_ESCAPE, VK_RETURN}) {
-                SCOPED_TRACE(::testing::Message() << NameOf(stage) << ", the keys on " << (onGrid ? "the grid" : "a button")
-                                                  << " before the tap, " << (close == VK_ESCAPE ? "Esc" : "Enter"));
+                SCOPED_TRACE(::testing::Message()
+                             << NameOf(stage) << ", the keys on " << (onGrid ? "the grid" : "a button")
+                             << " before the tap, " << (close == VK_ESCAPE ? "Esc" : "Enter"));
                 // A grid that takes no taps (while measuring) takes no keys either.
                 const bool gridTakes = GridTakesKeys(d, dlg);
                 if (onGrid && !gridTakes) continue;
@@ -290,7 +297,7 @@ inline void CheckKeysOverAGridTap(platform::testing::UiDriver& d, CTestMainDlg& 
                     ASSERT_EQ(input, nullptr) << "the tap opened the input dialog";
                     KeysOnTheScreen(d, dlg, gridTakes ? Grid(d, dlg) : keysBefore);
                     if (::testing::Test::HasFatalFailure()) return;
-                    break;  // one close is enough where nothing opens
+                    break; // one close is enough where nothing opens
                 }
                 ASSERT_TRUE(input) << "the tap opened no input dialog";
                 bool typed = false;
@@ -307,4 +314,4 @@ inline void CheckKeysOverAGridTap(platform::testing::UiDriver& d, CTestMainDlg& 
     }
 }
 
-}  // namespace r8test
+} // namespace r8test

@@ -21,9 +21,11 @@
 #include "platform/threads/ThreadQueue.h"
 #include "tests/support/KeysAfterWindows.h"
 
-namespace r8test {
+namespace r8test
+{
 
-namespace held {
+namespace held
+{
 
 // Held `ms` on the virtual clock, each 10 ms step's due timers taken before
 // the next, as UiDriver::PressKey holds a key.
@@ -67,7 +69,7 @@ inline bool KeyReadsUp(platform::testing::UiDriver& d, int vk)
     return up;
 }
 
-}  // namespace held
+} // namespace held
 
 inline void CheckHeldKeysUnderWindows(platform::testing::UiDriver& d, CTestMainDlg& dlg, const KeysProgram& program)
 {
@@ -122,4 +124,4 @@ inline void CheckHeldKeysUnderWindows(platform::testing::UiDriver& d, CTestMainD
     }
 }
 
-}  // namespace r8test
+} // namespace r8test

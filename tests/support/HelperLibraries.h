@@ -12,7 +12,8 @@
 
 #include "framework/TestApp.h"
 
-namespace r8test {
+namespace r8test
+{
 
 inline void InstallHelperLibraries(const std::string& root)
 {
@@ -49,4 +50,4 @@ struct UnbindOnLeave {
     ~UnbindOnLeave() { UnbindHelperLibraries(app); }
 };
 
-}  // namespace r8test
+} // namespace r8test

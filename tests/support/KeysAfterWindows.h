@@ -42,12 +42,13 @@
 #include "platform/ui/WindowManager.h"
 #include "tests/support/MainDialogRun.h"
 
-namespace r8test {
+namespace r8test
+{
 
 // What sets a program apart here.
 struct KeysProgram {
-    int capacity = 0;                    // points a component takes
-    bool retestQuestionMeasuring = false;  // F1 asks while measuring (the flaw program)
+    int capacity = 0;                     // points a component takes
+    bool retestQuestionMeasuring = false; // F1 asks while measuring (the flaw program)
 };
 
 // The board's frames for a keys test (every 5 ms, one placement with a little
@@ -72,7 +73,8 @@ inline void PrepareKeysBoardAndScreen(double pathMm, double velocityKmS)
     g_UiState.m_bRetesting = 0;
 }
 
-namespace keys {
+namespace keys
+{
 
 // The PC keys as the platform gives them: Insert is the keypad's F13, which
 // the programs swap to F1 (Sample); F11 becomes F3 (Save), F1 becomes F13
@@ -88,10 +90,14 @@ enum class Close { Esc, Enter, Tap, Insert };
 inline const char* NameOf(Over o)
 {
     switch (o) {
-    case Over::Panel: return "the button panel";
-    case Over::RetestQuestion: return "the re-test question";
-    case Over::MessageBox: return "the message box";
-    case Over::WorkersBox: return "a worker's box";
+    case Over::Panel:
+        return "the button panel";
+    case Over::RetestQuestion:
+        return "the re-test question";
+    case Over::MessageBox:
+        return "the message box";
+    case Over::WorkersBox:
+        return "a worker's box";
     }
     return "";
 }
@@ -99,10 +105,14 @@ inline const char* NameOf(Over o)
 inline const char* NameOf(Close c)
 {
     switch (c) {
-    case Close::Esc: return "Esc";
-    case Close::Enter: return "Enter";
-    case Close::Tap: return "a tap";
-    case Close::Insert: return "Insert";
+    case Close::Esc:
+        return "Esc";
+    case Close::Enter:
+        return "Enter";
+    case Close::Tap:
+        return "a tap";
+    case Close::Insert:
+        return "Insert";
     }
     return "";
 }
@@ -117,7 +127,10 @@ inline HWND& Screen()
     return screen;
 }
 
-inline bool ScreenThere() { return ::IsWindow(Screen()) != FALSE; }
+inline bool ScreenThere()
+{
+    return ::IsWindow(Screen()) != FALSE;
+}
 
 inline SHORT State(platform::testing::UiDriver& d)
 {
@@ -263,8 +276,10 @@ inline void FinishWorker(platform::testing::UiDriver& d, std::thread& worker,
             return false;
         },
         kWaitMs, "the worker's answer");
-    if (answer->load() != -1) worker.join();
-    else worker.detach();
+    if (answer->load() != -1)
+        worker.join();
+    else
+        worker.detach();
 }
 
 // Opens `over` on the main screen; false when it does not come.
@@ -302,9 +317,15 @@ inline ::testing::AssertionResult CloseIt(platform::testing::UiDriver& d, CTestM
 {
     const bool measuring = State(d) != 0;
     switch (close) {
-    case Close::Esc: d.PressKey(VK_ESCAPE); break;
-    case Close::Enter: d.PressKey(VK_RETURN); break;
-    case Close::Insert: d.PressKey(kInsert); break;
+    case Close::Esc:
+        d.PressKey(VK_ESCAPE);
+        break;
+    case Close::Enter:
+        d.PressKey(VK_RETURN);
+        break;
+    case Close::Insert:
+        d.PressKey(kInsert);
+        break;
     case Close::Tap:
         switch (over) {
         case Over::Panel: {
@@ -319,9 +340,15 @@ inline ::testing::AssertionResult CloseIt(platform::testing::UiDriver& d, CTestM
             d.TapAt(at.x, at.y);
             break;
         }
-        case Over::RetestQuestion: d.Tap(CPromptReSample::IDD, IDCANCEL); break;
-        case Over::MessageBox: d.Tap(CPromptDlg::IDD, IDOK); break;
-        case Over::WorkersBox: d.Answer(IDOK); break;
+        case Over::RetestQuestion:
+            d.Tap(CPromptReSample::IDD, IDCANCEL);
+            break;
+        case Over::MessageBox:
+            d.Tap(CPromptDlg::IDD, IDOK);
+            break;
+        case Over::WorkersBox:
+            d.Answer(IDOK);
+            break;
         }
         break;
     }
@@ -352,7 +379,7 @@ inline ::testing::AssertionResult CloseIt(platform::testing::UiDriver& d, CTestM
     return ::testing::AssertionSuccess();
 }
 
-}  // namespace keys
+} // namespace keys
 
 // The table: every window, every way of closing it, measuring first (so that
 // points exist for the idle rows), then idle; the program stays on the screen
@@ -420,15 +447,16 @@ inline void CheckKeysAfterWindows(platform::testing::UiDriver& d, CTestMainDlg& 
 // such as the button panel has, is the windows table's to guard
 // (CheckKeysAfterWindows fails when it or the remembered window breaks).
 struct KeyboardProgram {
-    UINT inputButton = 0;         // the button that opens the input dialog (0: the grid)
-    int inputColumn = 0;          // the grid column whose cell opens it
-    bool inputMeasuring = false;  // the grid takes taps while measuring
-    const char* typed = "";       // keyed before a confirmation so that the dialog takes it
-    UINT padField = 0;            // the settings page's field that opens the pad
-    bool inputKeysAsTheyCome = false;  // the input dialog takes the keypad's keys unswapped
+    UINT inputButton = 0;             // the button that opens the input dialog (0: the grid)
+    int inputColumn = 0;              // the grid column whose cell opens it
+    bool inputMeasuring = false;      // the grid takes taps while measuring
+    const char* typed = "";           // keyed before a confirmation so that the dialog takes it
+    UINT padField = 0;                // the settings page's field that opens the pad
+    bool inputKeysAsTheyCome = false; // the input dialog takes the keypad's keys unswapped
 };
 
-namespace keys {
+namespace keys
+{
 
 enum class Keyboard { Input, Pad };
 enum class KeyboardClose { Esc, Enter, OkKey, CancelKey };
@@ -439,20 +467,30 @@ constexpr UINT kMainDlg = 102;
 constexpr UINT kInputDlg = CPointInputDlg::IDD;
 constexpr UINT kSettingsDlg = 134, kSettingsPage = 135;
 
-inline const char* NameOf(Keyboard k) { return k == Keyboard::Input ? "the input dialog's keyboard" : "the input pad"; }
+inline const char* NameOf(Keyboard k)
+{
+    return k == Keyboard::Input ? "the input dialog's keyboard" : "the input pad";
+}
 
 inline const char* NameOf(KeyboardClose c)
 {
     switch (c) {
-    case KeyboardClose::Esc: return "Esc";
-    case KeyboardClose::Enter: return "Enter";
-    case KeyboardClose::OkKey: return "a tap on its OK key";
-    case KeyboardClose::CancelKey: return "a tap on its Cancel key";
+    case KeyboardClose::Esc:
+        return "Esc";
+    case KeyboardClose::Enter:
+        return "Enter";
+    case KeyboardClose::OkKey:
+        return "a tap on its OK key";
+    case KeyboardClose::CancelKey:
+        return "a tap on its Cancel key";
     }
     return "";
 }
 
-inline bool Confirms(KeyboardClose c) { return c == KeyboardClose::Enter || c == KeyboardClose::OkKey; }
+inline bool Confirms(KeyboardClose c)
+{
+    return c == KeyboardClose::Enter || c == KeyboardClose::OkKey;
+}
 
 inline bool KeyboardShown(platform::testing::UiDriver& d)
 {
@@ -512,10 +550,18 @@ inline ::testing::AssertionResult CloseInput(platform::testing::UiDriver& d, con
         if (::testing::AssertionResult typed = KeyIn(d, program.typed); !typed) return typed;
     }
     switch (close) {
-    case KeyboardClose::Esc: d.PressKey(VK_ESCAPE); break;
-    case KeyboardClose::Enter: d.PressKey(VK_RETURN); break;
-    case KeyboardClose::OkKey: d.Tap(IDD_KEYBOARD, IDC_KEY_OK); break;
-    case KeyboardClose::CancelKey: d.Tap(IDD_KEYBOARD, IDC_KEY_CANCEL); break;
+    case KeyboardClose::Esc:
+        d.PressKey(VK_ESCAPE);
+        break;
+    case KeyboardClose::Enter:
+        d.PressKey(VK_RETURN);
+        break;
+    case KeyboardClose::OkKey:
+        d.Tap(IDD_KEYBOARD, IDC_KEY_OK);
+        break;
+    case KeyboardClose::CancelKey:
+        d.Tap(IDD_KEYBOARD, IDC_KEY_CANCEL);
+        break;
     }
     if (!d.WaitUntil([&] { return !::IsWindow(input); }, kWaitMs, "the input dialog gone"))
         return ::testing::AssertionFailure() << "the input dialog stayed";
@@ -542,7 +588,8 @@ inline void CheckEnterOnGrid(platform::testing::UiDriver& d, CTestMainDlg& dlg, 
     EXPECT_EQ(d.FocusedControl(), grid);
 }
 
-inline ::testing::AssertionResult OpenPad(platform::testing::UiDriver& d, const KeyboardProgram& program, HWND& settings)
+inline ::testing::AssertionResult OpenPad(platform::testing::UiDriver& d, const KeyboardProgram& program,
+                                          HWND& settings)
 {
     if (!d.Tap(kMainDlg, CTestMainDlg::IDC_PARAM)) return ::testing::AssertionFailure() << "no Para.";
     settings = d.WaitForDialog(kSettingsDlg, kWaitMs);
@@ -556,10 +603,18 @@ inline ::testing::AssertionResult ClosePad(platform::testing::UiDriver& d, Keybo
 {
     const HWND pad = d.FindDialog(IDD_MAINBOARD);
     switch (close) {
-    case KeyboardClose::Esc: d.PressKey(VK_ESCAPE); break;
-    case KeyboardClose::Enter: d.PressKey(VK_RETURN); break;
-    case KeyboardClose::OkKey: d.Tap(IDD_KEYBOARD, IDC_KEY_OK); break;
-    case KeyboardClose::CancelKey: d.Tap(IDD_KEYBOARD, IDC_KEY_CANCEL); break;
+    case KeyboardClose::Esc:
+        d.PressKey(VK_ESCAPE);
+        break;
+    case KeyboardClose::Enter:
+        d.PressKey(VK_RETURN);
+        break;
+    case KeyboardClose::OkKey:
+        d.Tap(IDD_KEYBOARD, IDC_KEY_OK);
+        break;
+    case KeyboardClose::CancelKey:
+        d.Tap(IDD_KEYBOARD, IDC_KEY_CANCEL);
+        break;
     }
     if (!d.WaitUntil([&] { return !::IsWindow(pad); }, kWaitMs, "the pad gone"))
         return ::testing::AssertionFailure() << "the pad stayed";
@@ -587,8 +642,8 @@ inline ::testing::AssertionResult F3Deletes(platform::testing::UiDriver& d, bool
     const CString after = focusText();
     const CString expected = deletes ? before.Left(before.GetLength() - 1) : before;
     if (after != expected)
-        return ::testing::AssertionFailure() << "F3 made \"" << platform::text::WideToUtf8(before.GetString()) << "\" \""
-                                             << platform::text::WideToUtf8(after.GetString()) << "\"";
+        return ::testing::AssertionFailure() << "F3 made \"" << platform::text::WideToUtf8(before.GetString())
+                                             << "\" \"" << platform::text::WideToUtf8(after.GetString()) << "\"";
     return ::testing::AssertionSuccess();
 }
 
@@ -601,7 +656,7 @@ inline void EndSettings(platform::testing::UiDriver& d, HWND settings)
     d.WaitUntil([&] { return !::IsWindow(settings); }, kWaitMs, "the settings dialog cancelled");
 }
 
-}  // namespace keys
+} // namespace keys
 
 // The table: the input dialog while measuring (where the grid takes taps) and
 // idle, the pad idle, each closed every way. Starts from the idle main screen
@@ -673,8 +728,8 @@ inline void CheckKeysAfterKeyboard(platform::testing::UiDriver& d, CTestMainDlg&
                     d.OnUi([&] { shown = ::IsWindowVisible(focus) != FALSE; });
                     EXPECT_TRUE(shown) << "the keys are with a hidden window or none";
                     // Enter and Esc reach the settings dialog: each ends it.
-                    const int key = (close == KeyboardClose::Esc || close == KeyboardClose::OkKey) ? VK_RETURN
-                                                                                                  : VK_ESCAPE;
+                    const int key =
+                        (close == KeyboardClose::Esc || close == KeyboardClose::OkKey) ? VK_RETURN : VK_ESCAPE;
                     d.PressKey(key);
                     const bool ended =
                         d.WaitUntil([&] { return !::IsWindow(settings); }, kWaitMs, "the settings dialog ended");
@@ -714,36 +769,42 @@ struct CommandCase {
 };
 
 constexpr CommandCase kCommandCases[] = {
-    {Command::File, CommandEnd::Esc},      {Command::File, CommandEnd::CancelTap},
-    {Command::Para, CommandEnd::Esc},      {Command::Para, CommandEnd::CancelTap},
-    {Command::Exit, CommandEnd::Esc},      {Command::Exit, CommandEnd::CancelTap},
-    {Command::Retest, CommandEnd::Esc},    {Command::Retest, CommandEnd::CancelTap},
+    {Command::File, CommandEnd::Esc},   {Command::File, CommandEnd::CancelTap},
+    {Command::Para, CommandEnd::Esc},   {Command::Para, CommandEnd::CancelTap},
+    {Command::Exit, CommandEnd::Esc},   {Command::Exit, CommandEnd::CancelTap},
+    {Command::Retest, CommandEnd::Esc}, {Command::Retest, CommandEnd::CancelTap},
 };
 
 enum class KeptBy { Tap, Enter, SaveKeyOnExit };
 
 struct KeptCase {
-    Command command;  // Save or Exit (Search while measuring)
+    Command command; // Save or Exit (Search while measuring)
     bool measuring;
     KeptBy by;
 };
 
 constexpr KeptCase kKeptCases[] = {
-    {Command::Save, false, KeptBy::Tap},          {Command::Save, true, KeptBy::Tap},
-    {Command::Save, true, KeptBy::Enter},         {Command::Save, true, KeptBy::SaveKeyOnExit},
-    {Command::Exit, true, KeptBy::Tap},           {Command::Exit, true, KeptBy::Enter},
+    {Command::Save, false, KeptBy::Tap},  {Command::Save, true, KeptBy::Tap},
+    {Command::Save, true, KeptBy::Enter}, {Command::Save, true, KeptBy::SaveKeyOnExit},
+    {Command::Exit, true, KeptBy::Tap},   {Command::Exit, true, KeptBy::Enter},
 };
 
-namespace keys {
+namespace keys
+{
 
 inline const char* NameOf(Command c)
 {
     switch (c) {
-    case Command::File: return "File";
-    case Command::Para: return "Para.";
-    case Command::Exit: return "Exit";
-    case Command::Retest: return "Retest";
-    case Command::Save: return "Save";
+    case Command::File:
+        return "File";
+    case Command::Para:
+        return "Para.";
+    case Command::Exit:
+        return "Exit";
+    case Command::Retest:
+        return "Retest";
+    case Command::Save:
+        return "Save";
     }
     return "";
 }
@@ -751,8 +812,10 @@ inline const char* NameOf(Command c)
 inline const char* NameOf(CommandEnd e)
 {
     switch (e) {
-    case CommandEnd::Esc: return "Esc";
-    case CommandEnd::CancelTap: return "a tap on its Cancel or No";
+    case CommandEnd::Esc:
+        return "Esc";
+    case CommandEnd::CancelTap:
+        return "a tap on its Cancel or No";
     }
     return "";
 }
@@ -760,9 +823,12 @@ inline const char* NameOf(CommandEnd e)
 inline const char* NameOf(KeptBy b)
 {
     switch (b) {
-    case KeptBy::Tap: return "a tap";
-    case KeptBy::Enter: return "F2 to it and Enter";
-    case KeptBy::SaveKeyOnExit: return "F11 with the keys on Exit";
+    case KeptBy::Tap:
+        return "a tap";
+    case KeptBy::Enter:
+        return "F2 to it and Enter";
+    case KeptBy::SaveKeyOnExit:
+        return "F11 with the keys on Exit";
     }
     return "";
 }
@@ -770,11 +836,16 @@ inline const char* NameOf(KeptBy b)
 inline UINT ButtonOf(Command c)
 {
     switch (c) {
-    case Command::File: return CTestMainDlg::IDC_FILE;
-    case Command::Para: return CTestMainDlg::IDC_PARAM;
-    case Command::Exit: return CTestMainDlg::IDC_EXIT;
-    case Command::Retest: return CTestMainDlg::IDC_RETEST;
-    case Command::Save: return CTestMainDlg::IDC_SAVE;
+    case Command::File:
+        return CTestMainDlg::IDC_FILE;
+    case Command::Para:
+        return CTestMainDlg::IDC_PARAM;
+    case Command::Exit:
+        return CTestMainDlg::IDC_EXIT;
+    case Command::Retest:
+        return CTestMainDlg::IDC_RETEST;
+    case Command::Save:
+        return CTestMainDlg::IDC_SAVE;
     }
     return 0;
 }
@@ -783,11 +854,16 @@ inline UINT ButtonOf(Command c)
 inline UINT WindowOf(Command c)
 {
     switch (c) {
-    case Command::File: return IDD_FOLDERPANE;
-    case Command::Para: return kSettingsDlg;
-    case Command::Exit: return CPromptDlg::IDD;
-    case Command::Retest: return CPromptReSample::IDD;
-    case Command::Save: return 0;
+    case Command::File:
+        return IDD_FOLDERPANE;
+    case Command::Para:
+        return kSettingsDlg;
+    case Command::Exit:
+        return CPromptDlg::IDD;
+    case Command::Retest:
+        return CPromptReSample::IDD;
+    case Command::Save:
+        return 0;
     }
     return 0;
 }
@@ -809,14 +885,16 @@ inline ::testing::AssertionResult RunCommand(platform::testing::UiDriver& d, Com
     return ::testing::AssertionSuccess();
 }
 
-}  // namespace keys
+} // namespace keys
 
-namespace keys {
+namespace keys
+{
 
 // F2 (Tab) until the keys are on `button`; false when they never come.
 inline bool TabTo(platform::testing::UiDriver& d, HWND button)
 {
-    for (int i = 0; i < 8 && d.FocusedControl() != button; ++i) d.PressKey(VK_F2);
+    for (int i = 0; i < 8 && d.FocusedControl() != button; ++i)
+        d.PressKey(VK_F2);
     return d.FocusedControl() == button;
 }
 
@@ -850,8 +928,8 @@ inline void CheckKeptKeys(platform::testing::UiDriver& d, CTestMainDlg& dlg, con
         ASSERT_TRUE(Toggles(d, kInsert));
     }
     if (c.measuring) {
-        ASSERT_TRUE(d.WaitUntil([&] { return ScreenThere() && dlg.m_bRunReading != FALSE; }, kWaitMs,
-                                "a reading of the run"));
+        ASSERT_TRUE(
+            d.WaitUntil([&] { return ScreenThere() && dlg.m_bRunReading != FALSE; }, kWaitMs, "a reading of the run"));
     }
     const UINT buttonId =
         c.by == KeptBy::SaveKeyOnExit ? static_cast<UINT>(CTestMainDlg::IDC_EXIT) : ButtonOf(c.command);
@@ -860,7 +938,9 @@ inline void CheckKeptKeys(platform::testing::UiDriver& d, CTestMainDlg& dlg, con
     d.OnUi([] { g_UiState.m_bModified = 0; });
     int before = Counter(d);
     switch (c.by) {
-    case KeptBy::Tap: ASSERT_TRUE(d.Tap(kMainDlg, ButtonOf(c.command))); break;
+    case KeptBy::Tap:
+        ASSERT_TRUE(d.Tap(kMainDlg, ButtonOf(c.command)));
+        break;
     case KeptBy::Enter:
         ASSERT_TRUE(TabTo(d, button)) << "F2 never reached the button";
         d.PressKey(VK_RETURN);
@@ -883,7 +963,7 @@ inline void CheckKeptKeys(platform::testing::UiDriver& d, CTestMainDlg& dlg, con
     CheckTheKeys(d, dlg, program, button);
 }
 
-}  // namespace keys
+} // namespace keys
 
 // Starts from the idle main screen with nothing measured and the file browser
 // bound; `withSave`: the program shows Save on the row.
@@ -922,4 +1002,4 @@ inline void CheckKeysAfterCommands(platform::testing::UiDriver& d, CTestMainDlg&
     }
 }
 
-}  // namespace r8test
+} // namespace r8test

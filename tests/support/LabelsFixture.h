@@ -10,7 +10,8 @@
 
 extern CSysPara g_SysPara;
 
-class LabelsTest : public ::testing::Test {
+class LabelsTest : public ::testing::Test
+{
 protected:
     void TearDown() override { Language(0); }
 

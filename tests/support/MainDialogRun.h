@@ -96,8 +96,7 @@ bool RunMainDialog(platform::testing::UiSession& ui,
 // Exit on the main dialog with its question answered yes, as a user leaves the
 // program; the main window is let go first, so the dialog's end does not end
 // the test's own loop. Holds when the dialog is gone.
-template <class Dlg>
-::testing::AssertionResult ExitAnsweringYes(platform::testing::UiDriver& d, int waitMs = 10000)
+template <class Dlg>::testing::AssertionResult ExitAnsweringYes(platform::testing::UiDriver& d, int waitMs = 10000)
 {
     if (!d.Tap(Dlg::IDD, Dlg::IDC_EXIT)) return ::testing::AssertionFailure() << "no Exit button";
     if (!d.WaitForDialog(CPromptDlg::IDD, waitMs)) return ::testing::AssertionFailure() << "no exit question";

@@ -12,17 +12,18 @@
 #include <cstring>
 #include <string>
 
-namespace r8test {
+namespace r8test
+{
 
-class MountedFolder {
+class MountedFolder
+{
 public:
     enum class Kind { Tmpfs, Bind };
 
     MountedFolder(const std::string& folder, Kind kind, const std::string& source = {}) : m_folder(folder)
     {
-        const int rc = kind == Kind::Tmpfs
-                           ? ::mount("r8card", folder.c_str(), "tmpfs", 0, "size=64m,mode=0755")
-                           : ::mount(source.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr);
+        const int rc = kind == Kind::Tmpfs ? ::mount("r8card", folder.c_str(), "tmpfs", 0, "size=64m,mode=0755")
+                                           : ::mount(source.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr);
         if (rc == 0) {
             m_mounted = true;
         } else {
@@ -49,4 +50,4 @@ private:
     bool m_mounted = false;
 };
 
-}  // namespace r8test
+} // namespace r8test

@@ -12,12 +12,14 @@
 #include "platform/ui/WindowApi.h"
 #include "tests/support/MainDialogRun.h"
 
-namespace r8test {
+namespace r8test
+{
 
 inline constexpr const TCHAR* kNoBoardNotice = u"不能打开FPGA采集接口";
 
 // The board of the image is missing for as long as it lives.
-class BoardMissing {
+class BoardMissing
+{
 public:
     BoardMissing() { platform::testing::SetAcquisitionPresent(false); }
     ~BoardMissing() { platform::testing::SetAcquisitionPresent(true); }
@@ -46,8 +48,7 @@ inline bool AnswerNoBoardNotice(platform::testing::UiDriver& d, int waitMs)
 // start's notice: each shows the notice again, and the program stays idle with
 // Sample and Save as they were; the focus is back on Sample once it is
 // answered, so the next key is the program's.
-template <class Dlg>
-void ExpectNoRunWithoutTheBoard(platform::testing::UiSession& ui, int waitMs)
+template <class Dlg> void ExpectNoRunWithoutTheBoard(platform::testing::UiSession& ui, int waitMs)
 {
     BoardMissing missing;
     RunMainDialog<Dlg>(ui, [&](platform::testing::UiDriver& d, Dlg&) {
@@ -65,9 +66,8 @@ void ExpectNoRunWithoutTheBoard(platform::testing::UiSession& ui, int waitMs)
             else
                 d.PressKey(VK_F13);
             // Whichever comes: the notice, or a run.
-            ASSERT_TRUE(d.WaitUntil(
-                [&] { return NoBoardNoticeShown(d) || g_UiState.m_nSampleState != 0; }, waitMs,
-                "the notice or a run"));
+            ASSERT_TRUE(d.WaitUntil([&] { return NoBoardNoticeShown(d) || g_UiState.m_nSampleState != 0; }, waitMs,
+                                    "the notice or a run"));
             SHORT state = -1;
             d.OnUi([&] { state = g_UiState.m_nSampleState; });
             EXPECT_EQ(state, 0) << "a run started without the board";
@@ -81,4 +81,4 @@ void ExpectNoRunWithoutTheBoard(platform::testing::UiSession& ui, int waitMs)
     });
 }
 
-}  // namespace r8test
+} // namespace r8test

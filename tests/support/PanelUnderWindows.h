@@ -43,9 +43,11 @@
 #include "tests/support/HeldKeysUnderWindows.h"
 #include "tests/support/KeysAfterWindows.h"
 
-namespace r8test {
+namespace r8test
+{
 
-namespace panel {
+namespace panel
+{
 
 enum class Over { FullByAFrame, FullByThePanelsSave, WorkersBox };
 enum class Act { TapSave, TapStep, HoldStep };
@@ -53,9 +55,12 @@ enum class Act { TapSave, TapStep, HoldStep };
 inline const char* NameOf(Over o)
 {
     switch (o) {
-    case Over::FullByAFrame: return "the full-component message a frame brings up";
-    case Over::FullByThePanelsSave: return "the full-component message the panel's Save brings up";
-    case Over::WorkersBox: return "a worker's box";
+    case Over::FullByAFrame:
+        return "the full-component message a frame brings up";
+    case Over::FullByThePanelsSave:
+        return "the full-component message the panel's Save brings up";
+    case Over::WorkersBox:
+        return "a worker's box";
     }
     return "";
 }
@@ -63,15 +68,18 @@ inline const char* NameOf(Over o)
 inline const char* NameOf(Act a)
 {
     switch (a) {
-    case Act::TapSave: return "a tap on the panel's Save";
-    case Act::TapStep: return "a tap on the panel's step";
-    case Act::HoldStep: return "the stylus held on the panel's step, lifted over the window";
+    case Act::TapSave:
+        return "a tap on the panel's Save";
+    case Act::TapStep:
+        return "a tap on the panel's step";
+    case Act::HoldStep:
+        return "the stylus held on the panel's step, lifted over the window";
     }
     return "";
 }
 
-constexpr UINT kStep = CButtonPanel::IDC_PANEL_BUTTON1;  // Wave <- while idle, baseline up while sampling
-constexpr UINT kSave = CButtonPanel::IDC_PANEL_BUTTON4;  // Save while idle, Blank while sampling
+constexpr UINT kStep = CButtonPanel::IDC_PANEL_BUTTON1; // Wave <- while idle, baseline up while sampling
+constexpr UINT kSave = CButtonPanel::IDC_PANEL_BUTTON4; // Save while idle, Blank while sampling
 constexpr const TCHAR* kWorkersText = u"工作线程的消息";
 
 inline CRect ScreenRectOf(platform::testing::UiDriver& d, HWND hwnd)
@@ -121,7 +129,8 @@ inline bool PointBeside(platform::testing::UiDriver& d, UINT id, HWND over, CPoi
 // soon as that waits in the queue: the tap a user makes just as a frame, or a
 // pick on its way, brings up a window. Looks from the UI thread's own loop
 // until it has tapped or is dropped.
-class TapBehind {
+class TapBehind
+{
 public:
     TapBehind(platform::testing::UiDriver& d, HWND hwnd, UINT message, CPoint at)
         : m_state(std::make_shared<State>(hwnd, message, at))
@@ -167,7 +176,7 @@ inline HWND WaitForWindow(platform::testing::UiDriver& d, Over over)
                                     : d.WaitForDialog(CPromptDlg::IDD, keys::kWaitMs);
 }
 
-}  // namespace panel
+} // namespace panel
 
 // The panel called up by the waveform's corner.
 inline ::testing::AssertionResult OpenPanel(platform::testing::UiDriver& d, CTestMainDlg& dlg)
@@ -192,19 +201,21 @@ inline void CheckPanelUnderAWindow(platform::testing::UiDriver& d, CTestMainDlg&
     ASSERT_TRUE(keys::Toggles(d, kInsert));
     switch (over) {
     case Over::FullByAFrame:
-        for (int k = 1; k < capacity; ++k) ASSERT_TRUE(keys::TakesAPoint(d, dlg));
+        for (int k = 1; k < capacity; ++k)
+            ASSERT_TRUE(keys::TakesAPoint(d, dlg));
         // No frame on its way: the one that finds the component full comes
         // when the row lets the frames go on.
         bench::SetStopFrames(true);
-        ASSERT_TRUE(d.WaitUntil([] { return platform::devices::FpgaBoard::Instance().Snapshot().Capturing(); },
-                                kWaitMs, "no frame on its way"));
+        ASSERT_TRUE(d.WaitUntil([] { return platform::devices::FpgaBoard::Instance().Snapshot().Capturing(); }, kWaitMs,
+                                "no frame on its way"));
         ASSERT_TRUE(OpenPanel(d, dlg));
         // Blank takes the last point.
         ASSERT_TRUE(d.Tap(CButtonPanel::IDD, panel::kSave));
         ASSERT_TRUE(d.WaitUntil([&] { return g_UiState.m_nPointCounter == capacity; }, kWaitMs, "the blank counted"));
         break;
     case Over::FullByThePanelsSave:
-        for (int k = 1; k <= capacity; ++k) ASSERT_TRUE(keys::TakesAPoint(d, dlg));
+        for (int k = 1; k <= capacity; ++k)
+            ASSERT_TRUE(keys::TakesAPoint(d, dlg));
         ASSERT_TRUE(d.WaitForDialog(CPromptDlg::IDD, kWaitMs)) << "no full-component message";
         ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
         ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CPromptDlg::IDD) == nullptr && keys::State(d) == 0; },
@@ -230,8 +241,10 @@ inline void CheckPanelUnderAWindow(platform::testing::UiDriver& d, CTestMainDlg&
     HWND window = nullptr;
     if (act == Act::HoldStep) {
         d.StylusDown(step.x, step.y);
-        if (over == Over::FullByAFrame) bench::SetStopFrames(false);
-        else showWorkersBox();
+        if (over == Over::FullByAFrame)
+            bench::SetStopFrames(false);
+        else
+            showWorkersBox();
         window = panel::WaitForWindow(d, over);
         // What the held button did before the window came is its own.
         pan = panel::Pan(d, dlg);
@@ -248,8 +261,10 @@ inline void CheckPanelUnderAWindow(platform::testing::UiDriver& d, CTestMainDlg&
         d.OnUi([&] { mainWnd = dlg.GetSafeHwnd(); });
         const UINT bringsItUp = over == Over::FullByAFrame ? WM_FRAME_READY : WM_WAVE_PICK;
         panel::TapBehind tap(d, mainWnd, bringsItUp, target);
-        if (over == Over::FullByAFrame) bench::SetStopFrames(false);
-        else EXPECT_TRUE(d.Tap(CButtonPanel::IDD, panel::kSave));
+        if (over == Over::FullByAFrame)
+            bench::SetStopFrames(false);
+        else
+            EXPECT_TRUE(d.Tap(CButtonPanel::IDD, panel::kSave));
         window = panel::WaitForWindow(d, over);
         EXPECT_TRUE(d.WaitUntil([&] { return tap.Tapped(); }, kWaitMs, "the tap as the window comes"));
     }
@@ -279,7 +294,8 @@ inline void CheckPanelUnderAWindow(platform::testing::UiDriver& d, CTestMainDlg&
         if (!message) break;
         ++told;
         ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
-        ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CPromptDlg::IDD) != message; }, kWaitMs, "the message closed"));
+        ASSERT_TRUE(
+            d.WaitUntil([&] { return d.FindDialog(CPromptDlg::IDD) != message; }, kWaitMs, "the message closed"));
     }
     EXPECT_EQ(told, over == Over::WorkersBox ? 0 : 1) << "a reading was asked for under the window";
     held::Hold(d, 300);
@@ -298,4 +314,4 @@ inline void CheckPanelUnderAWindow(platform::testing::UiDriver& d, CTestMainDlg&
     EXPECT_EQ(keys::State(d), 0);
 }
 
-}  // namespace r8test
+} // namespace r8test

@@ -17,7 +17,8 @@
 #include "tests/support/TempImage.h"
 #include "tests/support/UnchangedSettings.h"
 
-namespace r8test {
+namespace r8test
+{
 
 // One field changed in the settings and what it must change in the component.
 template <class Para, class Doc> struct ShownBlockCase {
@@ -113,4 +114,4 @@ void ExpectMeasuredUnderADamagedFileOpensAgain(const std::vector<DamagedParaCase
     }
 }
 
-}  // namespace r8test
+} // namespace r8test

@@ -9,7 +9,8 @@
 
 #include "platform/base/Win32Types.h"
 
-namespace r8test {
+namespace r8test
+{
 
 template <class Para> std::string Image(const Para& para)
 {
@@ -33,4 +34,4 @@ inline void PutText(std::string& bytes, std::size_t offset, std::size_t width, c
     std::memcpy(bytes.data() + offset, text.data(), text.size());
 }
 
-}  // namespace r8test
+} // namespace r8test

@@ -31,23 +31,21 @@ namespace r8test
 // shows an option other than the first.
 struct PickerField {
     const char* what;
-    UINT dialog;         // the template of the window that holds the field
+    UINT dialog; // the template of the window that holds the field
     UINT field;
-    bool advanced;       // reached through the settings' Advanced
-    UINT pageButton;     // a button of the advanced dialog that shows the field's page (0: none)
-    bool bothLanguages;  // the options read differently in English
+    bool advanced;      // reached through the settings' Advanced
+    UINT pageButton;    // a button of the advanced dialog that shows the field's page (0: none)
+    bool bothLanguages; // the options read differently in English
 };
 
 // A row: the field and what the block holds for it.
-template <class Block>
-struct PickerRow {
+template <class Block> struct PickerRow {
     PickerField field;
     std::function<void(Block&)> set;
 };
 
 // The sampling group of an advanced dialog, as every program's block names it.
-template <class Block>
-std::vector<PickerRow<Block>> SamplingPickerRows()
+template <class Block> std::vector<PickerRow<Block>> SamplingPickerRows()
 {
     constexpr UINT kAdvancedDlg = 137;
     return {
@@ -60,9 +58,13 @@ std::vector<PickerRow<Block>> SamplingPickerRows()
     };
 }
 
-namespace picker {
+namespace picker
+{
 
-inline std::string Utf8(const CString& text) { return platform::text::WideToUtf8(text.Str()); }
+inline std::string Utf8(const CString& text)
+{
+    return platform::text::WideToUtf8(text.Str());
+}
 
 constexpr UINT kSettings = 134, kAdvancedButton = 1024, kAdvanced = 137;
 constexpr int kWaitMs = 30000;
@@ -107,7 +109,7 @@ inline std::vector<std::string> CaptionsNotInTheirCells(HWND panel)
     return found;
 }
 
-}  // namespace picker
+} // namespace picker
 
 // One row in one language: `setUp` puts the option into the program's block
 // and saves it as the parameter file (host path `paraFile`) before the main
@@ -162,4 +164,4 @@ void ExpectEnterOnThePickerKeepsTheValue(platform::testing::UiSession& ui, const
     EXPECT_EQ(FirstDifference(before, ReadHostFile(paraFile)), "") << "the parameter file changed";
 }
 
-}  // namespace r8test
+} // namespace r8test

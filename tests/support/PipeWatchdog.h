@@ -24,17 +24,19 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace r8test {
+namespace r8test
+{
 
-class PipeWatchdog {
+class PipeWatchdog
+{
 public:
     PipeWatchdog(std::string what, std::vector<std::string> pipes)
         : m_what(std::move(what)), m_pipes(std::move(pipes)), m_pipeAction(::signal(SIGPIPE, SIG_IGN))
@@ -65,9 +67,9 @@ public:
 
 private:
     struct Thread {
-        char state = '?';  // 'R' running or runnable; '?' gone meanwhile
+        char state = '?'; // 'R' running or runnable; '?' gone meanwhile
         std::string wchan;
-        long firstArgument = -1;  // of the system call it is in; -1 unknown
+        long firstArgument = -1; // of the system call it is in; -1 unknown
     };
 
     static Thread Look(const std::string& task)
@@ -97,10 +99,12 @@ private:
     // Whether descriptor `fd` of this process is one of the watched pipes.
     bool Watched(long fd) const
     {
-        struct stat open {};
+        struct stat open {
+        };
         if (fd < 0 || ::stat(("/proc/self/fd/" + std::to_string(fd)).c_str(), &open) != 0) return false;
         for (const std::string& pipe : m_pipes) {
-            struct stat st {};
+            struct stat st {
+            };
             if (::stat(pipe.c_str(), &st) == 0 && st.st_dev == open.st_dev && st.st_ino == open.st_ino) return true;
         }
         return false;
@@ -121,7 +125,7 @@ private:
         while (const dirent* e = ::readdir(tasks)) {
             if (e->d_name[0] == '.') continue;
             const Thread t = Look(std::string("/proc/self/task/") + e->d_name);
-            if (!Waits(t)) continue;  // a running thread waits on nothing
+            if (!Waits(t)) continue; // a running thread waits on nothing
             if (std::to_string(m_probeId.load()) == e->d_name) {
                 named = Named(t);
                 hidden = !named;
@@ -177,4 +181,4 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace r8test
+} // namespace r8test

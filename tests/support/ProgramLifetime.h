@@ -13,7 +13,8 @@
 // acquisition thread: the test process leaves the same way once its tests are
 // done (the registration happens after every global was built, so it runs
 // before any of them is destroyed).
-class LeaveLikeTheProgram : public ::testing::Environment {
+class LeaveLikeTheProgram : public ::testing::Environment
+{
 public:
     void SetUp() override
     {

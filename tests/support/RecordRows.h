@@ -5,9 +5,8 @@
 // gives for that field; and a record as the program writes it, with one number
 // at a time put outside its row in the written bytes, is refused as damaged (a
 // row every read refuses) or read and written back byte for byte (a row the
-// program's fetch refuses, one shown as the record's default, a point's mark). A field added to a record without a row, named free
-// without the test naming it, or whose class differs from the test's table,
-// fails here.
+// program's fetch refuses, one shown as the record's default, a point's mark). A field added to a record without a row,
+// named free without the test naming it, or whose class differs from the test's table, fails here.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,7 +24,8 @@
 #include "records/RecordFields.h"
 #include "tests/strength/data/RecordBytes.h"
 
-namespace r8test {
+namespace r8test
+{
 
 // Offset of each free number of a record's fixed part, with why it is free.
 struct FreeField {
@@ -119,10 +119,12 @@ inline void ExpectEveryRecordNumberHasARow(const recordfields::Lister& lister, s
             listed[f.offset] = ClassName(f.outside);
     }
     std::set<std::size_t> expected;
-    for (const FreeField& n : named) expected.insert(n.offset);
+    for (const FreeField& n : named)
+        expected.insert(n.offset);
     EXPECT_EQ(free, expected) << "a number without a row that the test does not name, or one named that has a row";
     std::map<std::size_t, std::string> expectedClasses;
-    for (const RowedField& r : classes) expectedClasses[r.offset] = ClassName(r.outside);
+    for (const RowedField& r : classes)
+        expectedClasses[r.offset] = ClassName(r.outside);
     EXPECT_EQ(listed, expectedClasses) << "offset -> class: what a value outside its row does, field by field";
 }
 
@@ -164,4 +166,4 @@ inline void ExpectLoadHoldsEveryRecordRow(const TempImage& image, const std::str
     EXPECT_GT(tried, 0);
 }
 
-}  // namespace r8test
+} // namespace r8test

@@ -11,7 +11,8 @@
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiDriver.h"
 
-namespace r8test {
+namespace r8test
+{
 
 inline constexpr int kRoadWaitMs = 30000;
 
@@ -50,4 +51,4 @@ bool WaitForReading(platform::testing::UiDriver& d, MainDlg& dlg, double soundTi
         kRoadWaitMs, "the view follows the transducers");
 }
 
-}  // namespace r8test
+} // namespace r8test

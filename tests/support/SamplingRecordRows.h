@@ -9,7 +9,8 @@
 #include "records/SonicLayout.h"
 #include "tests/support/RecordRows.h"
 
-namespace r8test {
+namespace r8test
+{
 
 // A sampling record as a program starts it: offered sampling values, the
 // program's distance and word, no points.
@@ -88,17 +89,17 @@ inline std::vector<RowedField> SamplingRowedFields(bool gridFetched, bool distan
     using recordfields::Outside;
     const Outside grid = gridFetched ? Outside::Fetched : Outside::Shown;
     std::vector<RowedField> rowed = {
-        {22, Outside::Damaged},  // the point count
-        {24, grid},              // points per area or line
-        {30, Outside::Fetched},  // sample length
-        {32, Outside::Damaged},  // buffer length
-        {34, Outside::Fetched},  // interval
-        {38, Outside::Shown},    // voltage
-        {44, Outside::Fetched},  // zero time
-        {48, Outside::Shown},    // trigger mode
-        {50, Outside::Shown},    // channel
-        {58, Outside::Shown},    // register 8
-        {60, Outside::Shown},    // the program's word
+        {22, Outside::Damaged}, // the point count
+        {24, grid},             // points per area or line
+        {30, Outside::Fetched}, // sample length
+        {32, Outside::Damaged}, // buffer length
+        {34, Outside::Fetched}, // interval
+        {38, Outside::Shown},   // voltage
+        {44, Outside::Fetched}, // zero time
+        {48, Outside::Shown},   // trigger mode
+        {50, Outside::Shown},   // channel
+        {58, Outside::Shown},   // register 8
+        {60, Outside::Shown},   // the program's word
     };
     if (distanceRowed) rowed.push_back({26, grid});
     if (secondDistance) rowed.push_back({62, Outside::Shown});
@@ -114,13 +115,13 @@ inline std::vector<RowedField> PointRowedFields()
 inline std::vector<FreeField> PointFreeFields(bool secondDistance)
 {
     std::vector<FreeField> free = {
-        {8, "sound time, measured"},        {12, "arrival time, measured"}, {16, "amplitude, measured"},
-        {20, "frequency, measured"},        {24, "the point's spacing"},    {80, "gain code, measured"},
-        {82, "onset, measured"},            {84, "peak, measured"},         {86, "pick, measured"},
-        {88, "pick amplitude, measured"},   {90, "baseline, measured"},     {92, "delay, measured"},
+        {8, "sound time, measured"},      {12, "arrival time, measured"}, {16, "amplitude, measured"},
+        {20, "frequency, measured"},      {24, "the point's spacing"},    {80, "gain code, measured"},
+        {82, "onset, measured"},          {84, "peak, measured"},         {86, "pick, measured"},
+        {88, "pick amplitude, measured"}, {90, "baseline, measured"},     {92, "delay, measured"},
     };
     if (secondDistance) free.push_back({38, "the point's second spacing"});
     return free;
 }
 
-}  // namespace r8test
+} // namespace r8test

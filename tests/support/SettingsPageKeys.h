@@ -28,15 +28,15 @@ namespace r8test
 
 struct SettingsKeysCase {
     const char* program;
-    int field;            // a field of the page typed on the pad
+    int field; // a field of the page typed on the pad
     const char16_t* typed;
-    float value;          // what the block stores of it
+    float value; // what the block stores of it
 };
 
 inline constexpr SettingsKeysCase kSettingsKeysCases[] = {
-    {"strength", 1126, u"350", 350.0f},  // 测距 / Distance
-    {"flaw", 1126, u"350.5", 350.5f},    // 测距 / Distance
-    {"crack", 1127, u"45.5", 45.5f},     // 步距 / Step
+    {"strength", 1126, u"350", 350.0f}, // 测距 / Distance
+    {"flaw", 1126, u"350.5", 350.5f},   // 测距 / Distance
+    {"crack", 1127, u"45.5", 45.5f},    // 步距 / Step
 };
 
 inline const SettingsKeysCase& SettingsKeysCaseOf(const std::string& program)
@@ -114,9 +114,9 @@ void ExpectPageKeysReachTheSettingsDialog(platform::testing::UiSession& ui, cons
 // left with Esc and with a fresh name taken, New project left with Esc, each
 // with nothing measured and with data taken (the names are then locked).
 struct PadOpenerCase {
-    int button;            // the New button tapped
-    int field;             // the field the pad types into
-    const char16_t* name;  // typed and taken with OK; nullptr: the pad left with Esc
+    int button;           // the New button tapped
+    int field;            // the field the pad types into
+    const char16_t* name; // typed and taken with OK; nullptr: the pad left with Esc
     bool dataTaken;
 };
 
@@ -125,8 +125,7 @@ inline constexpr PadOpenerCase kPadOpenerCases[] = {
     {1022, 1023, nullptr, true},  {1021, 1019, nullptr, true},
 };
 
-template <class MainDlg>
-void ExpectPadOpenersLeaveTheKeysOnThePage(platform::testing::UiSession& ui)
+template <class MainDlg> void ExpectPadOpenersLeaveTheKeysOnThePage(platform::testing::UiSession& ui)
 {
     constexpr UINT kSettings = 134, kPage = 135;
     constexpr int kWaitMs = 30000;

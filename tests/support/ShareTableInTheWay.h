@@ -10,7 +10,8 @@
 #include <string>
 #include <system_error>
 
-namespace r8test {
+namespace r8test
+{
 
 inline ::testing::AssertionResult PutShareTableInTheWay(const std::string& table, bool pipe)
 {
@@ -23,4 +24,4 @@ inline ::testing::AssertionResult PutShareTableInTheWay(const std::string& table
     return ::testing::AssertionSuccess();
 }
 
-}  // namespace r8test
+} // namespace r8test

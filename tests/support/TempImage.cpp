@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -15,7 +15,8 @@
 
 namespace fs = std::filesystem;
 
-namespace r8test {
+namespace r8test
+{
 
 TempImage::TempImage(bool withCard)
 {
@@ -68,4 +69,4 @@ void WriteHostFile(const std::string& path, const std::string& bytes)
     platform::NoteImageFileChange();
 }
 
-}  // namespace r8test
+} // namespace r8test

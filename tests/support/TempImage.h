@@ -6,9 +6,11 @@
 
 #include <string>
 
-namespace r8test {
+namespace r8test
+{
 
-class TempImage {
+class TempImage
+{
 public:
     explicit TempImage(bool withCard = true);
     ~TempImage();
@@ -29,4 +31,4 @@ private:
 std::string ReadHostFile(const std::string& path);
 void WriteHostFile(const std::string& path, const std::string& bytes);
 
-}  // namespace r8test
+} // namespace r8test

@@ -1,9 +1,9 @@
 // The label walk of a testing program whose screens are made alike (the flaw and
 // crack programs): the main screen with what it draws itself (the grid's column
-// headings) and its button panel in every state, result overlay and saving notice; the settings, Advanced with a picker and the zero
-// calibration; the exit question, the re-test question in its three forms, a
-// point's values and every message of the language file in the message box. Each dialog is
-// opened as the program opens it and looked at with LabelWalk.
+// headings) and its button panel in every state, result overlay and saving notice; the settings, Advanced with a picker
+// and the zero calibration; the exit question, the re-test question in its three forms, a point's values and every
+// message of the language file in the message box. Each dialog is opened as the program opens it and looked at with
+// LabelWalk.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -45,9 +45,8 @@ std::vector<std::string> WalkTestProgramLabels(platform::testing::UiSession& ui,
         // notice as the program shows them.
         walk.Look(MainDlg::IDD);
         d.OnUi([&] {
-            for (const std::string& f : CutTexts([&] {
-                     dlg.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-                 }))
+            for (const std::string& f : CutTexts(
+                     [&] { dlg.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW); }))
                 walk.found.push_back(walk.language + " main screen: " + f);
         });
         d.OnUi([&] {
@@ -101,7 +100,8 @@ std::vector<std::string> WalkTestProgramLabels(platform::testing::UiSession& ui,
 // The label test of such a program, one fixture for both: each program's
 // SetUp installs it with its parameter file; the walk runs in Chinese, then
 // English.
-class TestProgramLabelsTest : public LabelsTest {
+class TestProgramLabelsTest : public LabelsTest
+{
 protected:
     // No caption of the program's dialogs is cut, covered or run into the next
     // one in either language, and every template of `module` was looked at.

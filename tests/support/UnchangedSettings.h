@@ -17,7 +17,8 @@
 #include <cstdio>
 #include <string>
 
-namespace r8test {
+namespace r8test
+{
 
 enum class Edit {
     None,
@@ -41,20 +42,20 @@ enum class Edit {
 };
 
 struct UnchangedOkCase {
-    const char* program;  // "strength", "flaw", "crack"
+    const char* program; // "strength", "flaw", "crack"
     const char* what;
-    float distance;       // mm: the component's distance (the crack's start)
-    float step;           // mm: the crack's step
-    float zeroTime;       // µs
-    int surface;          // strength: 0 side, 1 top, 2 bottom
+    float distance; // mm: the component's distance (the crack's start)
+    float step;     // mm: the crack's step
+    float zeroTime; // µs
+    int surface;    // strength: 0 side, 1 top, 2 bottom
     // The component as the program saved it before: strength's second surface
     // word 0; flaw's padded point with the values an earlier OK gave it.
     bool savedBefore;
-    int measured;         // points with a reading
-    int perLine;          // points per area, per line; the crack's points
-    int blank;            // 1-based point counted blank (no reading), 0 none
+    int measured; // points with a reading
+    int perLine;  // points per area, per line; the crack's points
+    int blank;    // 1-based point counted blank (no reading), 0 none
     Edit edit = Edit::None;
-    float value = 0.0f;   // what the edit puts in
+    float value = 0.0f; // what the edit puts in
 };
 
 inline constexpr UnchangedOkCase kUnchangedOkCases[] = {
@@ -66,8 +67,8 @@ inline constexpr UnchangedOkCase kUnchangedOkCases[] = {
     {"flaw", "the padded point carrying what an earlier OK gave it", 234.567891f, 0.0f, 9.876543f, 0, true, 7, 2, 0},
     {"flaw", "a point counted blank among measured ones", 345.678912f, 0.0f, 11.234567f, 0, false, 8, 3, 4},
     {"crack", "start, step and zero time of many digits", 12.345678f, 23.456789f, 10.123456f, 0, false, 4, 4, 0},
-    {"strength", "highway rule, a second distance typed for area 1", 123.456789f, 0.0f, 10.123456f, 0, false, 12, 6,
-     0, Edit::TypedDistance2, 455.123456f},
+    {"strength", "highway rule, a second distance typed for area 1", 123.456789f, 0.0f, 10.123456f, 0, false, 12, 6, 0,
+     Edit::TypedDistance2, 455.123456f},
     {"strength", "sample length 1024 in a buffer of 2048", 123.456789f, 0.0f, 10.123456f, 0, false, 6, 3, 0,
      Edit::SampleLength, 1024.0f},
     {"strength", "grade 32", 123.456789f, 0.0f, 10.123456f, 0, false, 6, 3, 0, Edit::Grade, 32.0f},
@@ -84,8 +85,8 @@ inline constexpr UnchangedOkCase kUnchangedOkCases[] = {
      Edit::SampleLength, 512.0f},
     {"crack", "trigger mode 9", 12.345678f, 23.456789f, 10.123456f, 0, false, 4, 4, 0, Edit::TriggerMode, 9.0f},
     {"crack", "voltage 123", 12.345678f, 23.456789f, 10.123456f, 0, false, 4, 4, 0, Edit::Voltage, 123.0f},
-    {"crack", "sampling distance 77", 12.345678f, 23.456789f, 10.123456f, 0, false, 4, 4, 0,
-     Edit::SamplingDistance, 77.0f},
+    {"crack", "sampling distance 77", 12.345678f, 23.456789f, 10.123456f, 0, false, 4, 4, 0, Edit::SamplingDistance,
+     77.0f},
     {"strength", "sample length 3000 above a buffer of 2048", 123.456789f, 0.0f, 10.123456f, 0, false, 6, 3, 0,
      Edit::SampleLengthAbove, 3000.0f},
     {"flaw", "sample length 3000 above a buffer of 2048", 123.456789f, 0.0f, 10.123456f, 0, false, 7, 2, 0,
@@ -108,21 +109,21 @@ inline constexpr UnchangedOkCase kUnchangedOkCases[] = {
 // user's: the component keeps every byte. Each row starts from the program's
 // first row of kUnchangedOkCases, with its own counts and one value put in.
 enum class ShownByItself {
-    FactoryCurve,         // strength: the curve the factory settings carry, not the rule's row
-    PointsPerArea,        // strength: rule 0 with `perLine` points an area
-    Confidence,           // strength: the curve record's confidence
-    Aggregate,            // strength: the curve record's type
-    Rule,                 // strength: the curve record's rule
-    ReferencedCriticals,  // flaw: referenced critical values of many digits
+    FactoryCurve,        // strength: the curve the factory settings carry, not the rule's row
+    PointsPerArea,       // strength: rule 0 with `perLine` points an area
+    Confidence,          // strength: the curve record's confidence
+    Aggregate,           // strength: the curve record's type
+    Rule,                // strength: the curve record's rule
+    ReferencedCriticals, // flaw: referenced critical values of many digits
 };
 
 struct UnchangedAdvancedOkCase {
-    const char* program;  // "strength", "flaw"
+    const char* program; // "strength", "flaw"
     const char* what;
-    int measured;         // points with a reading
-    int perLine;          // points per area, per line
+    int measured; // points with a reading
+    int perLine;  // points per area, per line
     ShownByItself shown;
-    float value = 0.0f;   // what the row puts in
+    float value = 0.0f; // what the row puts in
 };
 
 inline constexpr UnchangedAdvancedOkCase kUnchangedAdvancedOkCases[] = {
@@ -135,19 +136,22 @@ inline constexpr UnchangedAdvancedOkCase kUnchangedAdvancedOkCases[] = {
 };
 
 // A waveform of many values filling `samples`, different for every point.
-inline std::uint16_t WaveSample(int point, int i) { return static_cast<std::uint16_t>((point * 7919 + i * 31) & 0x0FFF); }
+inline std::uint16_t WaveSample(int point, int i)
+{
+    return static_cast<std::uint16_t>((point * 7919 + i * 31) & 0x0FFF);
+}
 
 // A component whose sample length is below its buffer length, every point's
 // waveform filling the whole buffer (as an older instrument left them).
-template <class Component>
-void ShortenSampleLength(Component& sonic, int sampleLength)
+template <class Component> void ShortenSampleLength(Component& sonic, int sampleLength)
 {
     const int buffer = sonic.m_nBufferLength;
     sonic.m_nSampleLength = static_cast<decltype(sonic.m_nSampleLength)>(sampleLength);
     for (int k = 0; k < sonic.m_nPointCount; ++k) {
         auto& point = sonic.m_arrPoints[k];
         point.m_arrSamples.SetSize(buffer);
-        for (int i = 0; i < buffer; ++i) point.m_arrSamples[i] = WaveSample(k, i);
+        for (int i = 0; i < buffer; ++i)
+            point.m_arrSamples[i] = WaveSample(k, i);
         point.m_nSampleCount = static_cast<decltype(point.m_nSampleCount)>(buffer);
     }
 }
@@ -155,8 +159,7 @@ void ShortenSampleLength(Component& sonic, int sampleLength)
 // The row's edit of the sampling record, which the three programs' components
 // hold alike: a sample length below or above the buffer's, a voltage, a
 // trigger mode.
-template <class Component>
-void EditSampling(Component& sonic, const UnchangedOkCase& c)
+template <class Component> void EditSampling(Component& sonic, const UnchangedOkCase& c)
 {
     switch (c.edit) {
     case Edit::SampleLength: {
@@ -189,7 +192,10 @@ struct Reading {
     float sound;
     float amplitude;
 };
-inline bool PickedByHand(int k) { return k % 2 == 0; }
+inline bool PickedByHand(int k)
+{
+    return k % 2 == 0;
+}
 inline Reading ReadingOf(int k, float zeroTime)
 {
     const float amplitude = 80.123456f + 0.9876543f * static_cast<float>(k);
@@ -216,11 +222,12 @@ inline std::string FirstDifference(const std::string& before, const std::string&
 {
     if (before == after) return "";
     std::size_t i = 0;
-    while (i < before.size() && i < after.size() && before[i] == after[i]) ++i;
+    while (i < before.size() && i < after.size() && before[i] == after[i])
+        ++i;
     char text[96];
     std::snprintf(text, sizeof text, "sizes %zu and %zu, first difference at offset %zu", before.size(), after.size(),
                   i);
     return text;
 }
 
-}  // namespace r8test
+} // namespace r8test

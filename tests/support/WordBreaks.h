@@ -6,11 +6,12 @@
 
 #include <string>
 
-namespace r8test {
+namespace r8test
+{
 
 // FALSE when `before` ends and `after` starts with a Chinese character and the
 // two belong to one word. A break beside anything else (a blank, a digit, a
 // Latin letter, punctuation) is left alone: the lines of a text fall there.
 bool BreaksBetweenWords(const std::u16string& before, const std::u16string& after);
 
-}  // namespace r8test
+} // namespace r8test

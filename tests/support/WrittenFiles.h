@@ -47,8 +47,8 @@ namespace r8test
 // paths below the image's root, and the stored copies' names.
 struct WrittenCase {
     const char* program;
-    const char* component;        // below the image root
-    const char* storedComponent;  // below tests/data/written/
+    const char* component;       // below the image root
+    const char* storedComponent; // below tests/data/written/
     const char* parameters;
     const char* storedParameters;
 };
@@ -92,7 +92,9 @@ inline std::string MaskDates(std::string bytes)
         std::snprintf(text, sizeof text, "%04d\xC4\xEA%02d\xD4\xC2%02d\xC8\xD5", day.tm_year + 1900, day.tm_mon + 1,
                       day.tm_mday);
         const std::string date = text;
-        const std::string stand = "2000\xC4\xEA" "01\xD4\xC2" "01\xC8\xD5";
+        const std::string stand = "2000\xC4\xEA"
+                                  "01\xD4\xC2"
+                                  "01\xC8\xD5";
         for (std::size_t at = bytes.find(date); at != std::string::npos; at = bytes.find(date, at + stand.size()))
             bytes.replace(at, date.size(), stand);
     }

@@ -5,8 +5,10 @@
 
 #include "tests/support/TempImage.h"
 
-namespace r8test {
-namespace {
+namespace r8test
+{
+namespace
+{
 
 std::string RecordPath()
 {
@@ -15,7 +17,7 @@ std::string RecordPath()
     return (source ? std::string(source) : file.substr(0, file.rfind("/tests/"))) + "/tests/data/written/written-by";
 }
 
-}  // namespace
+} // namespace
 
 const char* BuildIdentity()
 {
@@ -49,4 +51,4 @@ std::string StoreRefusal(const std::string& recordText, const std::string& ident
            identity + "\": store them from that build, or name this one in the record first";
 }
 
-}  // namespace r8test
+} // namespace r8test

@@ -22,7 +22,8 @@
 #include "tests/support/TempImage.h"
 #include "tests/support/WrittenRecord.h"
 
-namespace {
+namespace
+{
 
 std::string Stored(const std::string& name)
 {
@@ -81,7 +82,7 @@ TEST(WrittenCopies, EachProgramOpensItsComponentAndWritesTheSameBytesAgain)
     struct Case {
         const char* stored;
         std::string written;
-        std::string points;  // per component, as the road tests took them
+        std::string points; // per component, as the road tests took them
         const char* expected;
     };
     Case cases[3] = {{"strength.QSW", {}, {}, "4"}, {"flaw.QFW", {}, {}, "3"}, {"crack.QCW", {}, {}, "3,2"}};
@@ -144,4 +145,4 @@ TEST(WrittenCopies, OnlyTheRecordedBuildMayStoreThem)
     }
 }
 
-}  // namespace
+} // namespace

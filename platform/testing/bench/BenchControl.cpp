@@ -4,13 +4,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
-#include <cstdio>
 #include <thread>
 
 #include "platform/base/BenchSettings.h"
@@ -109,7 +109,8 @@ bool Apply(std::vector<bench::Entry> entries, int timeoutMs = kBenchTimeoutMs)
         if (waiting.empty()) return true;
         if (std::chrono::steady_clock::now() >= deadline) {
             std::string pids;
-            for (long pid : waiting) pids += " " + std::to_string(pid);
+            for (long pid : waiting)
+                pids += " " + std::to_string(pid);
             std::fprintf(stderr, "bench: generation %s not applied by process%s\n", value.c_str(), pids.c_str());
             return false;
         }
@@ -321,7 +322,8 @@ std::vector<std::string> Events(const std::string& event, const std::string& arg
 {
     std::vector<std::string> found;
     for (auto& e : ReadEventLog())
-        if (e.event == event && e.arguments.find(argumentsPart) != std::string::npos) found.push_back(std::move(e.arguments));
+        if (e.event == event && e.arguments.find(argumentsPart) != std::string::npos)
+            found.push_back(std::move(e.arguments));
     return found;
 }
 

@@ -31,8 +31,7 @@ namespace Bench
 // One bench.ini value, written atomically; false when a running program of the
 // image did not report the new generation within `timeoutMs` (it names them on
 // stderr). The setters below work the same way and report a timeout there.
-bool Set(const std::string& section, const std::string& key, const std::string& value,
-         int timeoutMs = kBenchTimeoutMs);
+bool Set(const std::string& section, const std::string& key, const std::string& value, int timeoutMs = kBenchTimeoutMs);
 // The value as the file holds it now.
 std::string Get(const std::string& section, const std::string& key, const std::string& fallback = {});
 } // namespace Bench

@@ -14,7 +14,8 @@
 
 extern char** environ;
 
-namespace platform::testing {
+namespace platform::testing
+{
 
 std::string FindOnPath(const std::string& name)
 {
@@ -40,11 +41,13 @@ BareXServer::BareXServer(int width, int height, int waitMs)
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     // Its complaints (fonts, keymaps) are no part of what the caller prints.
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {m_binary, "-displayfd", "3", "-screen", "0",
-                                     std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                     "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> args = {
+        m_binary,    "-displayfd", "3",
+        "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+        "-nolisten", "tcp",        "-noreset"};
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     const int err = ::posix_spawn(&m_pid, m_binary.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -75,4 +78,4 @@ BareXServer::~BareXServer()
     }
 }
 
-}  // namespace platform::testing
+} // namespace platform::testing

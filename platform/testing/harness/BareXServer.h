@@ -10,9 +10,11 @@
 
 #include <string>
 
-namespace platform::testing {
+namespace platform::testing
+{
 
-class BareXServer {
+class BareXServer
+{
 public:
     // A screen of `width` x `height` at 24 bits; waits up to `waitMs` for the
     // server to accept clients.
@@ -23,7 +25,7 @@ public:
 
     bool Installed() const { return !m_binary.empty(); }
     bool Running() const { return !m_display.empty(); }
-    const std::string& Display() const { return m_display; }  // ":N"
+    const std::string& Display() const { return m_display; } // ":N"
 
 private:
     std::string m_binary;
@@ -34,4 +36,4 @@ private:
 // The path of `name` on PATH, or "" when it is not there.
 std::string FindOnPath(const std::string& name);
 
-}  // namespace platform::testing
+} // namespace platform::testing

@@ -29,21 +29,27 @@
 
 extern char** environ;
 
-namespace platform::testing {
+namespace platform::testing
+{
 
 // Defined with the session: wakes waiters after each dispatched message.
 void ObserveDispatches();
 
-namespace {
+namespace
+{
 
 std::string Escape(const std::string& text)
 {
     std::string out;
     for (char c : text) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
     }
     return out;
 }
@@ -138,7 +144,7 @@ void Serve(int listener)
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string ExecuteControlCommand(const std::string& line)
 {
@@ -199,8 +205,8 @@ std::string ExecuteControlCommand(const std::string& line)
         return Ok(driver.Text(static_cast<UINT>(a), static_cast<UINT>(b)));
     }
     if (verb == "gridtext" && in >> a >> b >> row >> col)
-        return Ok(driver.GridText(static_cast<UINT>(a), static_cast<UINT>(b), static_cast<int>(row),
-                                  static_cast<int>(col)));
+        return Ok(
+            driver.GridText(static_cast<UINT>(a), static_cast<UINT>(b), static_cast<int>(row), static_cast<int>(col)));
     if (verb == "gridrows" && in >> a >> b) {
         if (!driver.FindControl(static_cast<UINT>(a), static_cast<UINT>(b))) return "err no such window";
         return "ok " + std::to_string(driver.GridRowCount(static_cast<UINT>(a), static_cast<UINT>(b)));
@@ -228,7 +234,8 @@ std::string ExecuteControlCommand(const std::string& line)
         for (const auto& w : driver.ListWindows()) {
             std::string text = text::WideToUtf8(w.text.Str());
             std::string flat;
-            for (char ch : text) flat += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+            for (char ch : text)
+                flat += ch == '\n' ? std::string("\\n") : std::string(1, ch);
             if (!listing.empty()) listing += '\n';
             listing += text::WideToUtf8(w.className.Str()) + " " + std::to_string(w.id) + " " +
                        std::to_string(w.templateId) + " " + std::to_string(w.rect.left) + "," +
@@ -281,7 +288,8 @@ bool StartControlServer(const std::string& program)
     // The folder keeps others away from the socket before its own mode is set;
     // one left with wider access, or not ours, is not trusted with it.
     ::mkdir(folder.c_str(), 0700);
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
     if ((st.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -325,7 +333,8 @@ pid_t StartProgram(const std::string& cePath, const std::string& arguments, bool
         env.push_back("DISPLAY=" + display);
     }
     std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
+    for (auto& e : env)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string argument = arguments;
     std::vector<char*> argv{resolved.hostPath.data()};
@@ -375,7 +384,8 @@ bool ControlClient::Connect(const std::string& socketPath, int timeoutMs)
     }
 }
 
-namespace {
+namespace
+{
 
 bool SameName(const std::string& a, const std::string& b)
 {
@@ -421,7 +431,7 @@ std::vector<Listener> RunningListeners(const std::string& program, const std::ve
     return found;
 }
 
-}  // namespace
+} // namespace
 
 bool ControlClient::ConnectToProgram(const std::string& program, int timeoutMs, const std::vector<long>& besides)
 {
@@ -434,7 +444,7 @@ bool ControlClient::ConnectToProgram(const std::string& program, int timeoutMs, 
             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             if (fd < 0) return false;
             if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-                if (Adopt(fd)) return true;  // Adopt closes a refused one
+                if (Adopt(fd)) return true; // Adopt closes a refused one
             } else {
                 ::close(fd);
             }
@@ -459,4 +469,4 @@ std::string ControlClient::Value(const std::string& line)
     return Unescape(reply.substr(3));
 }
 
-}  // namespace platform::testing
+} // namespace platform::testing

@@ -38,7 +38,8 @@
 #include <string>
 #include <vector>
 
-namespace platform::testing {
+namespace platform::testing
+{
 
 // The environment variable that makes a program serve the channel.
 inline constexpr const char* kTestControlVariable = "R8_TEST_CONTROL";
@@ -65,7 +66,8 @@ std::string ExecuteControlCommand(const std::string& line);
 pid_t StartProgram(const std::string& cePath, const std::string& arguments = {}, bool control = true,
                    const std::string& display = {});
 
-class ControlClient {
+class ControlClient
+{
 public:
     ControlClient() = default;
     ~ControlClient();
@@ -96,4 +98,4 @@ private:
     std::string m_pending;
 };
 
-}  // namespace platform::testing
+} // namespace platform::testing

@@ -5,7 +5,8 @@
 
 #include "platform/testing/harness/TestImage.h"
 
-namespace {
+namespace
+{
 
 bool CurrentGTestFailed()
 {
@@ -18,4 +19,4 @@ const bool g_registered = [] {
     return true;
 }();
 
-}  // namespace
+} // namespace

@@ -13,37 +13,55 @@
 
 namespace fs = std::filesystem;
 
-namespace platform::testing {
+namespace platform::testing
+{
 
-namespace {
+namespace
+{
 
 const char* const kSystemDir = "Flash Disk/V8Uzoz/Z8Urerir";
 
 struct Line {
     const char16_t* key;
-    const char16_t* value;  // nullptr: one of the two passwords
+    const char16_t* value; // nullptr: one of the two passwords
     bool fullOnly;
 };
 
 // Key order and defaults of the system INI; the short layout drops the
 // collection-server keys and keeps the relative order of the rest.
 const Line kLines[] = {
-    {u"m_nLanguage", u"0", false},          {u"m_nWaveLineWidth", u"0", false},
-    {u"m_nBtnPosition", u"0", false},       {u"m_nSysColor", u"0", false},
-    {u"m_bIsDisplayT", u"1", false},        {u"m_bIsDisplayV", u"1", false},
-    {u"m_bIsDisplayA", u"1", false},        {u"m_bIsDisplayF", u"0", false},
-    {u"m_bIsDisplayE", u"0", false},        {u"strProduceCompany", u" ", false},
-    {u"strDeviceType", u"D830", false},     {u"strDeviceSerialNum", u"00000001", false},
-    {u"strCertification", u"001", false},   {u"strTestMan", u"TestMan", false},
-    {u"strTestCard", u"TestManId", false},  {u"nCertificateDateYear", u"2012", false},
-    {u"nCertificateDateMonth", u"8", false}, {u"nCertificateDateDay", u"8", false},
-    {u"nCertificateCycle", u"1", false},    {u"nScreenBrightness", u"100", false},
-    {u"strCertificateCode", u"", false},    {u"m_bAutoUploadFile", u"1", false},
-    {u"m_nChannel", u"0", false},           {u"m_nSecurityMode", u"3", false},
-    {u"m_strFtpAddress", u"", true},        {u"m_strPassword", nullptr, false},
-    {u"m_strSSID", u"", false},             {u"m_strKeyWord", u"", true},
-    {u"m_bRemember", u"0", true},           {u"m_nSelSystem", u"0", true},
-    {u"bUpLoadByApp", u"0", true},          {u"m_strUserName", u"", true},
+    {u"m_nLanguage", u"0", false},
+    {u"m_nWaveLineWidth", u"0", false},
+    {u"m_nBtnPosition", u"0", false},
+    {u"m_nSysColor", u"0", false},
+    {u"m_bIsDisplayT", u"1", false},
+    {u"m_bIsDisplayV", u"1", false},
+    {u"m_bIsDisplayA", u"1", false},
+    {u"m_bIsDisplayF", u"0", false},
+    {u"m_bIsDisplayE", u"0", false},
+    {u"strProduceCompany", u" ", false},
+    {u"strDeviceType", u"D830", false},
+    {u"strDeviceSerialNum", u"00000001", false},
+    {u"strCertification", u"001", false},
+    {u"strTestMan", u"TestMan", false},
+    {u"strTestCard", u"TestManId", false},
+    {u"nCertificateDateYear", u"2012", false},
+    {u"nCertificateDateMonth", u"8", false},
+    {u"nCertificateDateDay", u"8", false},
+    {u"nCertificateCycle", u"1", false},
+    {u"nScreenBrightness", u"100", false},
+    {u"strCertificateCode", u"", false},
+    {u"m_bAutoUploadFile", u"1", false},
+    {u"m_nChannel", u"0", false},
+    {u"m_nSecurityMode", u"3", false},
+    {u"m_strFtpAddress", u"", true},
+    {u"m_strPassword", nullptr, false},
+    {u"m_strSSID", u"", false},
+    {u"m_strKeyWord", u"", true},
+    {u"m_bRemember", u"0", true},
+    {u"m_nSelSystem", u"0", true},
+    {u"bUpLoadByApp", u"0", true},
+    {u"m_strUserName", u"", true},
     {u"m_strUserPwd", nullptr, true},
 };
 
@@ -71,7 +89,7 @@ std::string WriteAt(const std::string& root, const std::string& relative, const 
     return path.string();
 }
 
-}  // namespace
+} // namespace
 
 std::string SystemIniBytes(const SysIniOptions& options)
 {
@@ -80,9 +98,9 @@ std::string SystemIniBytes(const SysIniOptions& options)
     text += u"[System_Parameter]=******************" + end;
     for (const Line& line : kLines) {
         if (line.fullOnly && options.layout == SysIniLayout::Short) continue;
-        std::u16string value = line.value ? line.value
+        std::u16string value = line.value                                     ? line.value
                                : std::u16string(line.key) == u"m_strPassword" ? options.wifiPassword
-                                                                               : options.userPassword;
+                                                                              : options.userPassword;
         text += std::u16string(line.key) + u"=" + value + end;
     }
     return Utf16Le(text);
@@ -97,7 +115,8 @@ std::string WriteBatteryPartition(const std::string& root, int valueCount)
 {
     static const char* const kValues[] = {"440", "450", "465", "480", "500", "520"};
     std::string text;
-    for (int i = 0; i < valueCount && i < 6; ++i) text += (i ? "," : "") + std::string(kValues[i]);
+    for (int i = 0; i < valueCount && i < 6; ++i)
+        text += (i ? "," : "") + std::string(kValues[i]);
     return WriteAt(root, std::string(kSystemDir) + "/BatteryPartion.ini", text);
 }
 
@@ -122,4 +141,4 @@ bool WriteCurveFiles(const std::string& root)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-}  // namespace platform::testing
+} // namespace platform::testing

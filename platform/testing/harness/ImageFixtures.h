@@ -6,7 +6,8 @@
 
 #include <string>
 
-namespace platform::testing {
+namespace platform::testing
+{
 
 // Layout of the system INI: the strength program's full one (34 lines) or the
 // short one of the launcher and the other testing programs (27 lines).
@@ -14,9 +15,9 @@ enum class SysIniLayout { Full, Short };
 
 struct SysIniOptions {
     SysIniLayout layout = SysIniLayout::Full;
-    bool bomAndCrLf = false;      // an edited file: UTF-16 mark and CR LF line ends
-    std::u16string wifiPassword;  // stored as given: a non-empty value is a clear-text (old) file
-    std::u16string userPassword;  // full layout only, stored as given
+    bool bomAndCrLf = false;     // an edited file: UTF-16 mark and CR LF line ends
+    std::u16string wifiPassword; // stored as given: a non-empty value is a clear-text (old) file
+    std::u16string userPassword; // full layout only, stored as given
 };
 
 // "Flash Disk/V8Uzoz/Z8Urerir/Z8Urerir.ini" with the default values. Returns the host path.
@@ -36,4 +37,4 @@ std::string WriteVersionIni(const std::string& root, bool english);
 // false when the generator could not run.
 bool WriteCurveFiles(const std::string& root);
 
-}  // namespace platform::testing
+} // namespace platform::testing

@@ -20,8 +20,10 @@
 
 namespace fs = std::filesystem;
 
-namespace platform::testing {
-namespace {
+namespace platform::testing
+{
+namespace
+{
 
 std::atomic<bool (*)()> g_failedTestQuery{nullptr};
 
@@ -77,7 +79,7 @@ void MakeEmptyEventLog()
     ::close(fd);
 }
 
-}  // namespace
+} // namespace
 
 bool (*SetFailedTestQuery(bool (*query)()))()
 {
@@ -104,7 +106,7 @@ TestImage::TestImage(const Options& options)
         // Private, as the layer and the image tool make it, whatever the umask.
         ::mkdir((m_root + "/.platform").c_str(), 0700);
         if (options.card) fs::create_directories(m_root + "/Storage Card");
-        if (options.hardDisk) fs::create_directories(m_root + "/\xE7\xA1\xAC\xE7\x9B\x98");  // 硬盘
+        if (options.hardDisk) fs::create_directories(m_root + "/\xE7\xA1\xAC\xE7\x9B\x98"); // 硬盘
     } catch (...) {
         std::error_code ec;
         fs::remove_all(m_root, ec);
@@ -151,4 +153,4 @@ TestImage::~TestImage()
     fs::remove_all(m_root, ec);
 }
 
-}  // namespace platform::testing
+} // namespace platform::testing

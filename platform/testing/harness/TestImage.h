@@ -22,7 +22,8 @@
 #include <optional>
 #include <string>
 
-namespace platform::testing {
+namespace platform::testing
+{
 
 // Whether the test now running has failed. The test runner's glue answers it
 // (r8_testing_gtest); without one, no test counts as failed. Returns the query
@@ -30,12 +31,13 @@ namespace platform::testing {
 bool (*SetFailedTestQuery(bool (*query)()))();
 bool CurrentTestFailed();
 
-class TestImage {
+class TestImage
+{
 public:
     struct Options {
-        bool card = false;       // "Storage Card"
-        bool hardDisk = false;   // "硬盘"
-        bool installed = false;  // laid out and installed by tools/make-image
+        bool card = false;      // "Storage Card"
+        bool hardDisk = false;  // "硬盘"
+        bool installed = false; // laid out and installed by tools/make-image
     };
 
     explicit TestImage(bool withCard = false);
@@ -53,8 +55,8 @@ private:
 
     std::string m_root;
     bool m_keep = false;
-    std::optional<std::string> m_previousEnv;  // R8_DEVICE_ROOT before, if set
-    std::string m_previousRoot;                // the layer's root before ("" for none)
+    std::optional<std::string> m_previousEnv; // R8_DEVICE_ROOT before, if set
+    std::string m_previousRoot;               // the layer's root before ("" for none)
 };
 
-}  // namespace platform::testing
+} // namespace platform::testing

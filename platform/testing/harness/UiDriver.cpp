@@ -11,16 +11,17 @@
 #include <memory>
 
 #include "platform/base/VirtualClock.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/grid/GridCtrl.h"
 #include "platform/text/Codepage.h"
 #include "platform/threads/ThreadQueue.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/ui/GuiThread.h"
 #include "platform/ui/DeviceScreen.h"
+#include "platform/ui/GuiThread.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowInternals.h"
 
-namespace platform::testing {
+namespace platform::testing
+{
 
 // Defined with the session: pumps what is queued on the UI thread.
 void PumpPending();
@@ -28,7 +29,8 @@ void PumpPending();
 // or a short while has passed.
 void WaitForProgress();
 
-namespace {
+namespace
+{
 
 using ui::Window;
 using ui::WindowManager;
@@ -49,30 +51,54 @@ QtKey QtKeyOf(int vk)
     if (vk >= 'A' && vk <= 'Z') return {Qt::Key_A + (vk - 'A'), Qt::NoModifier};
     if (vk >= '0' && vk <= '9') return {Qt::Key_0 + (vk - '0'), Qt::NoModifier};
     switch (vk) {
-    case VK_F13: return {Qt::Key_F13, Qt::NoModifier};
-    case VK_F14: return {Qt::Key_F14, Qt::NoModifier};
-    case VK_LEFT: return {Qt::Key_Left, Qt::NoModifier};
-    case VK_RIGHT: return {Qt::Key_Right, Qt::NoModifier};
-    case VK_UP: return {Qt::Key_Up, Qt::NoModifier};
-    case VK_DOWN: return {Qt::Key_Down, Qt::NoModifier};
-    case VK_RETURN: return {Qt::Key_Return, Qt::NoModifier};
-    case VK_ESCAPE: return {Qt::Key_Escape, Qt::NoModifier};
-    case VK_BACK: return {Qt::Key_Backspace, Qt::NoModifier};
-    case VK_TAB: return {Qt::Key_Tab, Qt::NoModifier};
-    case VK_SHIFT: return {Qt::Key_Shift, Qt::NoModifier};
-    case VK_SPACE: return {Qt::Key_Space, Qt::NoModifier};
-    case VK_DELETE: return {Qt::Key_Delete, Qt::NoModifier};
-    case VK_HOME: return {Qt::Key_Home, Qt::NoModifier};
-    case VK_END: return {Qt::Key_End, Qt::NoModifier};
-    case VK_PRIOR: return {Qt::Key_PageUp, Qt::NoModifier};
-    case VK_NEXT: return {Qt::Key_PageDown, Qt::NoModifier};
-    case VK_CONTROL: return {Qt::Key_Control, Qt::NoModifier};
-    case VK_OEM_PERIOD: return {Qt::Key_Period, Qt::NoModifier};
-    case VK_OEM_MINUS: return {Qt::Key_Minus, Qt::NoModifier};
-    case VK_ADD: return {Qt::Key_Plus, Qt::KeypadModifier};
-    case VK_SUBTRACT: return {Qt::Key_Minus, Qt::KeypadModifier};
-    case VK_DECIMAL: return {Qt::Key_Period, Qt::KeypadModifier};
-    default: return {0, Qt::NoModifier};
+    case VK_F13:
+        return {Qt::Key_F13, Qt::NoModifier};
+    case VK_F14:
+        return {Qt::Key_F14, Qt::NoModifier};
+    case VK_LEFT:
+        return {Qt::Key_Left, Qt::NoModifier};
+    case VK_RIGHT:
+        return {Qt::Key_Right, Qt::NoModifier};
+    case VK_UP:
+        return {Qt::Key_Up, Qt::NoModifier};
+    case VK_DOWN:
+        return {Qt::Key_Down, Qt::NoModifier};
+    case VK_RETURN:
+        return {Qt::Key_Return, Qt::NoModifier};
+    case VK_ESCAPE:
+        return {Qt::Key_Escape, Qt::NoModifier};
+    case VK_BACK:
+        return {Qt::Key_Backspace, Qt::NoModifier};
+    case VK_TAB:
+        return {Qt::Key_Tab, Qt::NoModifier};
+    case VK_SHIFT:
+        return {Qt::Key_Shift, Qt::NoModifier};
+    case VK_SPACE:
+        return {Qt::Key_Space, Qt::NoModifier};
+    case VK_DELETE:
+        return {Qt::Key_Delete, Qt::NoModifier};
+    case VK_HOME:
+        return {Qt::Key_Home, Qt::NoModifier};
+    case VK_END:
+        return {Qt::Key_End, Qt::NoModifier};
+    case VK_PRIOR:
+        return {Qt::Key_PageUp, Qt::NoModifier};
+    case VK_NEXT:
+        return {Qt::Key_PageDown, Qt::NoModifier};
+    case VK_CONTROL:
+        return {Qt::Key_Control, Qt::NoModifier};
+    case VK_OEM_PERIOD:
+        return {Qt::Key_Period, Qt::NoModifier};
+    case VK_OEM_MINUS:
+        return {Qt::Key_Minus, Qt::NoModifier};
+    case VK_ADD:
+        return {Qt::Key_Plus, Qt::KeypadModifier};
+    case VK_SUBTRACT:
+        return {Qt::Key_Minus, Qt::KeypadModifier};
+    case VK_DECIMAL:
+        return {Qt::Key_Period, Qt::KeypadModifier};
+    default:
+        return {0, Qt::NoModifier};
     }
 }
 
@@ -123,14 +149,16 @@ void AddTopmostFirst(HWND h, std::vector<HWND>& out)
 {
     Window* w = WindowManager::Get().Find(h);
     if (!w) return;
-    for (HWND child : w->zorder) AddTopmostFirst(child, out);
+    for (HWND child : w->zorder)
+        AddTopmostFirst(child, out);
     out.push_back(h);
 }
 
 std::vector<HWND> TopmostFirst()
 {
     std::vector<HWND> out;
-    for (HWND top : WindowManager::Get().TopLevel()) AddTopmostFirst(top, out);
+    for (HWND top : WindowManager::Get().TopLevel())
+        AddTopmostFirst(top, out);
     return out;
 }
 
@@ -165,7 +193,7 @@ void WaitForInputTaken()
     ui::RunOnGuiThread([] {});
 }
 
-}  // namespace
+} // namespace
 
 void UiDriver::OnUi(const std::function<void()>& fn)
 {
@@ -176,7 +204,8 @@ void UiDriver::OnUi(const std::function<void()>& fn)
     ui::RunOnGuiThread(fn);
 }
 
-namespace {
+namespace
+{
 
 // Later's calls arrive as a message to a hidden window of the harness, so that
 // they run from the UI thread's own loop: a modal loop run inside one keeps
@@ -206,7 +235,7 @@ HWND LaterWindow()
     return window;
 }
 
-}  // namespace
+} // namespace
 
 void UiDriver::Later(std::function<void()> fn)
 {
@@ -250,12 +279,18 @@ void UiDriver::TypeText(const CString& text)
     for (char16_t c : text.Str()) {
         int vk = 0;
         bool shift = false;
-        if (c >= u'a' && c <= u'z') vk = 'A' + (c - u'a');
-        else if (c >= u'A' && c <= u'Z') vk = c, shift = true;
-        else if (c >= u'0' && c <= u'9') vk = c;
-        else if (c == u' ') vk = VK_SPACE;
-        else if (c == u'.') vk = VK_OEM_PERIOD;
-        else if (c == u'-') vk = VK_OEM_MINUS;
+        if (c >= u'a' && c <= u'z')
+            vk = 'A' + (c - u'a');
+        else if (c >= u'A' && c <= u'Z')
+            vk = c, shift = true;
+        else if (c >= u'0' && c <= u'9')
+            vk = c;
+        else if (c == u' ')
+            vk = VK_SPACE;
+        else if (c == u'.')
+            vk = VK_OEM_PERIOD;
+        else if (c == u'-')
+            vk = VK_OEM_MINUS;
         if (!vk) {
             // The key that types it (a comma, '+', another script's
             // character) through the screen as any key.
@@ -309,7 +344,8 @@ void UiDriver::Drag(int x1, int y1, int x2, int y2, int steps)
 {
     steps = std::max(steps, 1);
     std::vector<POINT> points;
-    for (int i = 0; i <= steps; ++i) points.push_back({x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps});
+    for (int i = 0; i <= steps; ++i)
+        points.push_back({x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps});
     Drag(points, 0);
 }
 
@@ -408,7 +444,8 @@ HWND UiDriver::FindDialog(const CString& name)
             Window* w = WindowManager::Get().Find(h);
             if (!w || !IsWindowVisible(h) || (w->templateId == 0 && GetParent(h) != nullptr)) continue;
             std::u16string caption(static_cast<std::size_t>(GetWindowTextLength(h)) + 1, u'\0');
-            caption.resize(static_cast<std::size_t>(GetWindowText(h, caption.data(), static_cast<int>(caption.size()))));
+            caption.resize(
+                static_cast<std::size_t>(GetWindowText(h, caption.data(), static_cast<int>(caption.size()))));
             if (!caption.empty() && CString(caption.c_str()) == name) found = h;
             if (CWnd* object = CWnd::FromHandlePermanent(h)) {
                 const CRuntimeClass* type = object->GetRuntimeClass();
@@ -501,7 +538,8 @@ bool UiDriver::IsMessageBox(HWND h) const
     Window* w = WindowManager::Get().Find(h);
     if (!w) return false;
     if (w->messageBox) return true;
-    return w->templateId && std::find(m_boxTemplates.begin(), m_boxTemplates.end(), w->templateId) != m_boxTemplates.end();
+    return w->templateId &&
+           std::find(m_boxTemplates.begin(), m_boxTemplates.end(), w->templateId) != m_boxTemplates.end();
 }
 
 bool UiDriver::IsChecked(UINT idd, UINT id)
@@ -583,8 +621,16 @@ std::vector<WindowInfo> UiDriver::ListWindows()
             const CString cls(w->cls->name);
             // ES_PASSWORD's bit means something else in other classes' styles.
             const bool password = cls.CompareNoCase(u"Edit") == 0 && (w->style & ES_PASSWORD);
-            WindowInfo info{h, cls, w->id, w->templateId, CString(w->text), CRect(),
-                            IsWindowVisible(h) != 0, IsWindowEnabled(h) != 0, GetParent(h), password};
+            WindowInfo info{h,
+                            cls,
+                            w->id,
+                            w->templateId,
+                            CString(w->text),
+                            CRect(),
+                            IsWindowVisible(h) != 0,
+                            IsWindowEnabled(h) != 0,
+                            GetParent(h),
+                            password};
             GetWindowRect(h, &info.rect);
             out.push_back(info);
         }
@@ -642,9 +688,10 @@ void UiDriver::DumpWindows(const std::string& heading, const std::string& listNa
     std::string text = heading + "; windows:\n";
     for (const auto& w : ListWindows()) {
         char line[256];
-        std::snprintf(line, sizeof line, "  %p %-18s id %-5u idd %-5u (%d,%d,%d,%d) %s %s \"", static_cast<void*>(w.hwnd),
-                      text::WideToUtf8(w.className.Str()).c_str(), w.id, w.templateId, w.rect.left, w.rect.top,
-                      w.rect.right, w.rect.bottom, w.visible ? "visible" : "hidden", w.enabled ? "enabled" : "disabled");
+        std::snprintf(line, sizeof line, "  %p %-18s id %-5u idd %-5u (%d,%d,%d,%d) %s %s \"",
+                      static_cast<void*>(w.hwnd), text::WideToUtf8(w.className.Str()).c_str(), w.id, w.templateId,
+                      w.rect.left, w.rect.top, w.rect.right, w.rect.bottom, w.visible ? "visible" : "hidden",
+                      w.enabled ? "enabled" : "disabled");
         // A dump lands on the console and in the kept image: a password shows
         // there as on the screen, one '*' a character.
         const std::u16string shown = w.password ? std::u16string(static_cast<std::size_t>(w.text.GetLength()), u'*')
@@ -657,4 +704,4 @@ void UiDriver::DumpWindows(const std::string& heading, const std::string& listNa
     Screenshot(m_dumpFolder + "/" + screenName);
 }
 
-}  // namespace platform::testing
+} // namespace platform::testing

@@ -19,7 +19,8 @@
 #include "platform/base/Geometry.h"
 #include "platform/ui/UiTypes.h"
 
-namespace platform::testing {
+namespace platform::testing
+{
 
 struct WindowInfo {
     HWND hwnd;
@@ -27,11 +28,11 @@ struct WindowInfo {
     UINT id;
     UINT templateId;
     CString text;
-    CRect rect;  // screen
+    CRect rect; // screen
     bool visible;
     bool enabled;
     HWND parent;
-    bool password;  // an ES_PASSWORD edit: the screen shows its text masked
+    bool password; // an ES_PASSWORD edit: the screen shows its text masked
 };
 
 // The window that shows at a screen point among `root` and its descendants,
@@ -42,7 +43,8 @@ HWND ShownAt(HWND root, POINT screen);
 // The template a dialog was made from (0 for none). Call on the UI thread.
 UINT TemplateOf(HWND hwnd);
 
-class UiDriver {
+class UiDriver
+{
 public:
     // Where timeouts leave their dumps ("" for none).
     void SetDumpFolder(std::string folder) { m_dumpFolder = std::move(folder); }
@@ -130,4 +132,4 @@ private:
     std::vector<UINT> m_boxTemplates{110};
 };
 
-}  // namespace platform::testing
+} // namespace platform::testing

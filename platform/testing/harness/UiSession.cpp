@@ -14,8 +14,10 @@
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowInternals.h"
 
-namespace platform::testing {
-namespace {
+namespace platform::testing
+{
+namespace
+{
 
 std::mutex g_progressLock;
 std::condition_variable g_progress;
@@ -60,7 +62,7 @@ bool DispatchOne(HeldQuit& quit)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void ObserveDispatches()
 {
@@ -159,4 +161,4 @@ INT_PTR UiSession::Run(const std::function<INT_PTR()>& body, const std::function
     return result;
 }
 
-}  // namespace platform::testing
+} // namespace platform::testing

@@ -16,9 +16,11 @@
 #include "platform/testing/harness/TestImage.h"
 #include "platform/testing/harness/UiDriver.h"
 
-namespace platform::testing {
+namespace platform::testing
+{
 
-class UiSession {
+class UiSession
+{
 public:
     UiSession();
     ~UiSession();
@@ -42,4 +44,4 @@ private:
 // once per process (the harness calls it; tests rarely need to).
 void EnsureGui();
 
-}  // namespace platform::testing
+} // namespace platform::testing

@@ -10,7 +10,8 @@
 #include "flaw/data/FlawCalc.h"
 #include "flaw/data/FlawResultSet.h"
 
-namespace {
+namespace
+{
 
 // A component whose points carry the given values of one parameter, in point
 // order, all valid.
@@ -40,35 +41,50 @@ void Judge(CFlawComponent& component, int nParam)
 std::vector<int> Flags(const CFlawComponent& component, int nParam)
 {
     std::vector<int> flags;
-    for (INT_PTR i = 0; i < component.m_arrPoints.GetSize(); ++i) flags.push_back(component.m_arrPoints[i].GetFlag(nParam));
+    for (INT_PTR i = 0; i < component.m_arrPoints.GetSize(); ++i)
+        flags.push_back(component.m_arrPoints[i].GetFlag(nParam));
     return flags;
 }
 
 struct SearchCase {
     const char* name;
     int param;
-    std::vector<float> values;  // in point order, 5 per line
+    std::vector<float> values; // in point order, 5 per line
     float lambda1, lambda2, mean, sd, critical1, critical2;
     std::vector<int> flags;
 };
 
-}  // namespace
+} // namespace
 
 TEST(FlawCalc, CriticalValuesAndFlagsOfTheWorkedCases)
 {
     const SearchCase cases[] = {
-        {"growing", PARAM_VELOCITY, {4.5f, 4.4f, 4.4f, 4.3f, 4.3f, 4.2f, 4.2f, 4.1f, 3.0f, 2.5f},
-         1.65f, 1.25f, 4.3f, 0.1309f, 4.084f, 4.136f, {0, 0, 0, 0, 0, 0, 0, 2, 1, 1}},
-        {"shrinking", PARAM_VELOCITY, {4.5f, 4.4f, 4.4f, 4.3f, 4.3f, 3.0f, 2.9f, 2.8f, 2.5f, 4.2f},
-         1.65f, 1.25f, 4.35f, 0.1049f, 4.177f, 4.219f, {0, 0, 0, 0, 0, 1, 1, 1, 1, 2}},
-        {"three points", PARAM_AMPLITUDE, {80.0f, 70.0f, 75.0f},
-         1.65f, 1.25f, 80.0f, 0.0f, 80.0f, 80.0f, {0, 1, 1}},
-        {"two points", PARAM_VELOCITY, {4.0f, -1.0f},
-         1.65f, 1.25f, 0.0f, 0.0f, 0.0f, 0.0f, {0, 1}},
-        {"all frequencies zero", PARAM_FREQUENCY, std::vector<float>(10, 0.0f),
-         1.65f, 1.25f, 0.0f, 0.0f, 0.0f, 0.0f, std::vector<int>(10, 0)},
-        {"amplitude mean above 100", PARAM_AMPLITUDE, std::vector<float>(10, 120.0f),
-         1.65f, 1.25f, 100.0f, 0.0f, 100.0f, 100.0f, std::vector<int>(10, 0)},
+        {"growing",
+         PARAM_VELOCITY,
+         {4.5f, 4.4f, 4.4f, 4.3f, 4.3f, 4.2f, 4.2f, 4.1f, 3.0f, 2.5f},
+         1.65f,
+         1.25f,
+         4.3f,
+         0.1309f,
+         4.084f,
+         4.136f,
+         {0, 0, 0, 0, 0, 0, 0, 2, 1, 1}},
+        {"shrinking",
+         PARAM_VELOCITY,
+         {4.5f, 4.4f, 4.4f, 4.3f, 4.3f, 3.0f, 2.9f, 2.8f, 2.5f, 4.2f},
+         1.65f,
+         1.25f,
+         4.35f,
+         0.1049f,
+         4.177f,
+         4.219f,
+         {0, 0, 0, 0, 0, 1, 1, 1, 1, 2}},
+        {"three points", PARAM_AMPLITUDE, {80.0f, 70.0f, 75.0f}, 1.65f, 1.25f, 80.0f, 0.0f, 80.0f, 80.0f, {0, 1, 1}},
+        {"two points", PARAM_VELOCITY, {4.0f, -1.0f}, 1.65f, 1.25f, 0.0f, 0.0f, 0.0f, 0.0f, {0, 1}},
+        {"all frequencies zero", PARAM_FREQUENCY, std::vector<float>(10, 0.0f), 1.65f, 1.25f, 0.0f, 0.0f, 0.0f, 0.0f,
+         std::vector<int>(10, 0)},
+        {"amplitude mean above 100", PARAM_AMPLITUDE, std::vector<float>(10, 120.0f), 1.65f, 1.25f, 100.0f, 0.0f,
+         100.0f, 100.0f, std::vector<int>(10, 0)},
     };
     for (const SearchCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,7 +105,8 @@ TEST(FlawCalc, StartValueSetsHowManyValuesAreSuspect)
     // Sorted: 5.0 4.9 4.8 4.7 4.6 then 1.5 down to 0.1; the start value 1.5 sits
     // at index 5, so the search starts with the five large values and keeps them.
     std::vector<float> values = {5.0f, 4.9f, 4.8f, 4.7f, 4.6f};
-    for (int i = 0; i < 15; ++i) values.push_back(1.5f - 0.1f * static_cast<float>(i));
+    for (int i = 0; i < 15; ++i)
+        values.push_back(1.5f - 0.1f * static_cast<float>(i));
     CFlawComponent component = WithValues(PARAM_VELOCITY, values);
     component.m_nStartFlag = 1;
     component.m_fStart[PARAM_VELOCITY] = 1.5f;
@@ -125,7 +142,8 @@ TEST(FlawCalc, NeighbourRuleStaysInsideTheGridAndSkipsWhatItMustNotMark)
     EXPECT_EQ(component.m_arrPoints[2].m_nWorkFlag, 1);
 }
 
-namespace {
+namespace
+{
 
 // Ten points at 200 mm, 5 per line, whose velocities are the growing worked
 // case's: point 8 (4.1) neighbours the abnormal point 9. Point 8's valid word
@@ -157,7 +175,7 @@ std::string Report(const CFlawComponent& c)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 // A point's valid word as every step reads it: 0 not measured; any other word
 // (a damaged card's 2 or 7, all bits set) as the record's default 1. The whole
@@ -218,8 +236,10 @@ TEST(FlawComponent, WorkAndFlagWordsNoRowHasReadAsNotMarked)
         bool marked;
         WORD flag;
     } cases[] = {
-        {0, FLAG_NORMAL, false, FLAG_NORMAL},   {1, FLAG_NEIGHBOUR, true, FLAG_NEIGHBOUR},
-        {2, 3, false, FLAG_NORMAL},             {0xFFFF, 7, false, FLAG_NORMAL},
+        {0, FLAG_NORMAL, false, FLAG_NORMAL},
+        {1, FLAG_NEIGHBOUR, true, FLAG_NEIGHBOUR},
+        {2, 3, false, FLAG_NORMAL},
+        {0xFFFF, 7, false, FLAG_NORMAL},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.work << " " << c.amplitudeFlag);
@@ -299,7 +319,7 @@ TEST(FlawCalc, WholeAnalysisComputesVelocitiesFromDistanceAndTime)
     component.m_arrPoints[0].m_fDistance = 200.0f;
     component.m_arrPoints[0].m_fSoundTime = 50.0f;
     component.m_arrPoints[1].m_fDistance = 200.0f;
-    component.m_arrPoints[1].m_fSoundTime = 0.0f;  // no usable time
+    component.m_arrPoints[1].m_fSoundTime = 0.0f; // no usable time
     CFlawCalc().AnalyzeComponentSet(set);
     EXPECT_FLOAT_EQ(component.m_arrPoints[0].m_fVelocity, 4.0f);
     EXPECT_FLOAT_EQ(component.m_arrPoints[1].m_fVelocity, -1.0f);
@@ -337,7 +357,8 @@ TEST(FlawCalc, TwoWeakPlacementsOfAFourByFiveGridAreTheAbnormalPoints)
             int around[4];
             CFlawCalc().GetNeighbourPoints(component, i, around);
             bool nextToWeak = false;
-            for (int n : around) nextToWeak = nextToWeak || n == 6 || n == 13;
+            for (int n : around)
+                nextToWeak = nextToWeak || n == 6 || n == 13;
             EXPECT_TRUE(nextToWeak) << i;
         }
     }
@@ -380,11 +401,14 @@ TEST(FlawCalc, SearchOverSortedValuesWithTiesStopsWhereThePrefixStatisticsSay)
     std::uniform_int_distribution<int> level(0, 9);
     std::normal_distribution<float> spread(4.3f, 0.2f);
     std::vector<std::vector<float>> inputs;
-    inputs.push_back(std::vector<float>(2500, 0.0f));  // the unmeasured frequency of a 50 x 50 grid
+    inputs.push_back(std::vector<float>(2500, 0.0f)); // the unmeasured frequency of a 50 x 50 grid
     std::vector<float> levels(2500), normal(2500), weakHalf(400);
-    for (float& v : levels) v = 4.0f + 0.1f * static_cast<float>(level(gen));
-    for (float& v : normal) v = spread(gen);
-    for (std::size_t i = 0; i < weakHalf.size(); ++i) weakHalf[i] = i < 200 ? 4.5f : 1.0f + 0.01f * static_cast<float>(i % 7);
+    for (float& v : levels)
+        v = 4.0f + 0.1f * static_cast<float>(level(gen));
+    for (float& v : normal)
+        v = spread(gen);
+    for (std::size_t i = 0; i < weakHalf.size(); ++i)
+        weakHalf[i] = i < 200 ? 4.5f : 1.0f + 0.01f * static_cast<float>(i % 7);
     inputs.push_back(levels);
     inputs.push_back(normal);
     inputs.push_back(weakHalf);
@@ -418,13 +442,15 @@ TEST(FlawCalc, SearchOverSortedValuesWithTiesStopsWhereThePrefixStatisticsSay)
                 // sound unless the walk stopped at three values.
                 ASSERT_LE(r.n, first);
                 ASSERT_GE(r.n, std::min(first, 3));
-                for (int k = r.n + 1; k < first; ++k) EXPECT_TRUE(abnormal[static_cast<std::size_t>(k)]) << k;
+                for (int k = r.n + 1; k < first; ++k)
+                    EXPECT_TRUE(abnormal[static_cast<std::size_t>(k)]) << k;
                 if (r.n < first && r.n > 3) EXPECT_FALSE(abnormal[static_cast<std::size_t>(r.n)]);
             } else {
                 // More taken: every prefix up to the one taken is sound, the next is not.
                 ASSERT_GE(r.n, first);
                 ASSERT_LE(r.n, m);
-                for (int k = first; k <= r.n; ++k) EXPECT_FALSE(abnormal[static_cast<std::size_t>(k)]) << k;
+                for (int k = first; k <= r.n; ++k)
+                    EXPECT_FALSE(abnormal[static_cast<std::size_t>(k)]) << k;
                 if (r.n < m) EXPECT_TRUE(abnormal[static_cast<std::size_t>(r.n) + 1]);
             }
             const auto u = static_cast<std::size_t>(r.n);

@@ -13,7 +13,8 @@
 
 using namespace r8test;
 
-namespace {
+namespace
+{
 
 constexpr std::size_t kHeader = 1096;
 constexpr std::size_t kSonicComponent = 102;
@@ -52,7 +53,8 @@ void Fill(CFlawDoc& doc, int points)
         s.m_fArrivalTime = 60.0f + static_cast<float>(i);
         s.m_fSoundTime = 50.0f + static_cast<float>(i);
         s.m_nValid = 1;
-        for (int j = 0; j < 512; ++j) s.m_arrSamples[j] = static_cast<WORD>((i * 7 + j) & 0xFFF);
+        for (int j = 0; j < 512; ++j)
+            s.m_arrSamples[j] = static_cast<WORD>((i * 7 + j) & 0xFFF);
         CFlawPoint& f = flaw.m_arrPoints[i];
         f.m_fSoundTime = s.m_fSoundTime;
         f.m_fAmplitude = 80.0f - static_cast<float>(i);
@@ -63,7 +65,7 @@ void Fill(CFlawDoc& doc, int points)
     flaw.m_fLambda1 = 1.65f;
 }
 
-}  // namespace
+} // namespace
 
 TEST(FlawDoc, NewDocumentSavedAtOnceHasTheFixedLayout)
 {
@@ -74,22 +76,22 @@ TEST(FlawDoc, NewDocumentSavedAtOnceHasTheFixedLayout)
     std::string bytes = Save(image, doc);
     ASSERT_EQ(bytes.size(), 1640u);
     EXPECT_EQ(bytes.substr(0, 13), std::string("QVXFLAWV2.00\0", 13));
-    EXPECT_EQ(U16(bytes, 20), 3u);       // type
-    EXPECT_EQ(U16(bytes, 22), 1u);       // one component
+    EXPECT_EQ(U16(bytes, 20), 3u); // type
+    EXPECT_EQ(U16(bytes, 22), 1u); // one component
     EXPECT_EQ(bytes.substr(24, 5), std::string("SITE\0", 5));
-    EXPECT_EQ(U16(bytes, 1068), 1u);     // amplitude mode
+    EXPECT_EQ(U16(bytes, 1068), 1u); // amplitude mode
     EXPECT_EQ(U16(bytes, 1070), 1u);
     EXPECT_EQ(bytes.substr(kHeader + 2, 5), std::string("GJ-1\0", 5));
-    EXPECT_EQ(S16(bytes, kHeader + 22), 0);      // point count
-    EXPECT_EQ(U16(bytes, kHeader + 24), 10u);    // points per line
-    EXPECT_EQ(U16(bytes, kHeader + 32), 2048u);  // buffer length
-    EXPECT_EQ(U16(bytes, kHeader + 54), 256u);   // threshold
-    EXPECT_EQ(U16(bytes, kHeader + 58), 100u);   // register 8
-    EXPECT_EQ(U16(bytes, kHeader + 60), 55u);    // setting word
+    EXPECT_EQ(S16(bytes, kHeader + 22), 0);     // point count
+    EXPECT_EQ(U16(bytes, kHeader + 24), 10u);   // points per line
+    EXPECT_EQ(U16(bytes, kHeader + 32), 2048u); // buffer length
+    EXPECT_EQ(U16(bytes, kHeader + 54), 256u);  // threshold
+    EXPECT_EQ(U16(bytes, kHeader + 58), 100u);  // register 8
+    EXPECT_EQ(U16(bytes, kHeader + 60), 55u);   // setting word
     const std::size_t set = kHeader + kSonicComponent;
     EXPECT_EQ(S16(bytes, set), 1);
-    EXPECT_EQ(bytes.substr(set + 2 + 66, 8), "\xD2\xC7\xC6\xF7\xD0\xCD\xBA\xC5");  // instrument model
-    EXPECT_FLOAT_EQ(F32(bytes, set + 2 + 218), 4.2f);  // referenced velocity 1
+    EXPECT_EQ(bytes.substr(set + 2 + 66, 8), "\xD2\xC7\xC6\xF7\xD0\xCD\xBA\xC5"); // instrument model
+    EXPECT_FLOAT_EQ(F32(bytes, set + 2 + 218), 4.2f);                             // referenced velocity 1
     EXPECT_EQ(bytes.substr(1540), std::string(100, '\0'));
 }
 
@@ -120,7 +122,10 @@ TEST(FlawDoc, MagicIsJudgedOnItsFirstSevenCharacters)
         const char* magic;
         bool accepted;
     };
-    const Case cases[] = {{"QVXFLAWV9.99", true}, {"QVXFLAW", true}, {"QVXSONICV2.10", false}, {"QVXFLA", false},
+    const Case cases[] = {{"QVXFLAWV9.99", true},
+                          {"QVXFLAW", true},
+                          {"QVXSONICV2.10", false},
+                          {"QVXFLA", false},
                           {"RAZADARIDOZE2.01", false}};
     for (const Case& c : cases) {
         std::string changed = bytes;
@@ -163,12 +168,9 @@ TEST(FlawDoc, DamagedCountsAreRefusedBeforeAnythingIsAllocated)
         unsigned value;
     };
     const Case cases[] = {
-        {"negative sampling count", sonic + 22, 0xFFFF},
-        {"sampling count beyond the file", sonic + 22, 3000},
-        {"buffer length above 4096", sonic + 32, 4097},
-        {"negative flaw count", flaw + 24, 0x8000},
-        {"flaw count beyond the file", flaw + 24, 30000},
-        {"the halves' counts differ", flaw + 24, 2},
+        {"negative sampling count", sonic + 22, 0xFFFF},  {"sampling count beyond the file", sonic + 22, 3000},
+        {"buffer length above 4096", sonic + 32, 4097},   {"negative flaw count", flaw + 24, 0x8000},
+        {"flaw count beyond the file", flaw + 24, 30000}, {"the halves' counts differ", flaw + 24, 2},
     };
     for (const Case& c : cases) {
         std::string bytes = good;
@@ -195,7 +197,7 @@ TEST(FlawDoc, CountsOtherThanOneAreNotAFileOfThisProgram)
     CFlawDoc doc;
     doc.NewDocument(CFlawPara());
     std::string bytes = Save(image, doc);
-    PutU16(bytes, 22, 2);  // header count: no component read, the result set follows
+    PutU16(bytes, 22, 2); // header count: no component read, the result set follows
     CFlawDoc back;
     CReadState state;
     EXPECT_EQ(Load(image, bytes.substr(0, kHeader) + bytes.substr(kHeader + kSonicComponent), back, state), FALSE);
@@ -231,7 +233,7 @@ TEST(FlawDoc, CompletingTheLastLineGrowsBothListsFirst)
     EXPECT_EQ(flaw.m_arrPoints[38].m_nValid, 0);
     ASSERT_EQ(sonic.m_arrPoints[38].m_arrSamples.GetSize(), 512);
     EXPECT_EQ(sonic.m_arrPoints[38].m_arrSamples[100], 2047);
-    EXPECT_STREQ(sonic.m_arrPoints[36].m_szName, "010-01");  // measured points keep their names
+    EXPECT_STREQ(sonic.m_arrPoints[36].m_szName, "010-01"); // measured points keep their names
 
     // Whole lines: nothing to add; the padded component reads back.
     EXPECT_FALSE(opened.PadToWholeLines(10));
@@ -255,7 +257,7 @@ TEST(FlawDoc, TwentyCharacterNameFillsItsFieldAndReadsBack)
     ASSERT_EQ(Load(image, Save(image, doc), back, state), TRUE);
     EXPECT_EQ(std::string(back.CurrentSonic()->m_szName, 20), "ABCDEFGHIJKLMNOPQRST");
     EXPECT_EQ(std::string(back.CurrentFlaw()->m_szName, 20), "ABCDEFGHIJKLMNOPQRST");
-    EXPECT_EQ(back.m_ResultSet.m_nBatchFlag, 9);  // version 0: not read
+    EXPECT_EQ(back.m_ResultSet.m_nBatchFlag, 9); // version 0: not read
 }
 
 TEST(FlawDoc, FilesLaidOutByHandFromTheByteTablesReadAndWriteBackUnchanged)

@@ -9,7 +9,8 @@
 #include "flaw/data/FlawComponent.h"
 #include "flaw/data/FlawResultSet.h"
 
-namespace {
+namespace
+{
 
 CFlawComponent MakeComponent(int points, int perLine, WORD order)
 {
@@ -27,10 +28,10 @@ struct GridCase {
     WORD order;
     int rows;
     int columns;
-    std::vector<int> cells;  // row by row
+    std::vector<int> cells; // row by row
 };
 
-}  // namespace
+} // namespace
 
 TEST(FlawGrid, CellsFollowTheMeasuringOrder)
 {
@@ -53,7 +54,8 @@ TEST(FlawGrid, CellsFollowTheMeasuringOrder)
         EXPECT_EQ(component.m_nRows, c.rows);
         EXPECT_EQ(component.m_nColumns, c.columns);
         ASSERT_EQ(component.m_arrCells.GetSize(), static_cast<INT_PTR>(c.cells.size()));
-        for (std::size_t i = 0; i < c.cells.size(); ++i) EXPECT_EQ(component.m_arrCells[i], c.cells[i]) << i;
+        for (std::size_t i = 0; i < c.cells.size(); ++i)
+            EXPECT_EQ(component.m_arrCells[i], c.cells[i]) << i;
     }
 }
 
@@ -62,15 +64,15 @@ TEST(FlawGrid, NeighboursAreFoundThroughTheCellOfEachOrder)
     struct Case {
         WORD order;
         int point;
-        int expected[4];  // above, below, left, right
+        int expected[4]; // above, below, left, right
     };
     // 12 points, 4 per line.
     const Case cases[] = {
         {ORDER_ROWS, 5, {1, 9, 4, 6}},
         {ORDER_ROWS, 0, {-1, 4, -1, 1}},
-        {ORDER_SERPENTINE_ROWS, 5, {2, 10, 6, 4}},   // row 1 runs right to left: 7 6 5 4
-        {ORDER_COLUMNS, 5, {4, 6, 1, 9}},            // rows 4, columns 3; point 5 at row 1, column 1
-        {ORDER_SERPENTINE_COLUMNS, 5, {6, 4, 2, 10}},  // column 1 runs bottom to top
+        {ORDER_SERPENTINE_ROWS, 5, {2, 10, 6, 4}},    // row 1 runs right to left: 7 6 5 4
+        {ORDER_COLUMNS, 5, {4, 6, 1, 9}},             // rows 4, columns 3; point 5 at row 1, column 1
+        {ORDER_SERPENTINE_COLUMNS, 5, {6, 4, 2, 10}}, // column 1 runs bottom to top
     };
     for (const Case& c : cases) {
         CFlawComponent component = MakeComponent(12, 4, c.order);
@@ -78,7 +80,8 @@ TEST(FlawGrid, NeighboursAreFoundThroughTheCellOfEachOrder)
         int found[4];
         CFlawCalc().GetNeighbourPoints(component, c.point, found);
         SCOPED_TRACE(testing::Message() << "order " << c.order << " point " << c.point);
-        for (int j = 0; j < 4; ++j) EXPECT_EQ(found[j], c.expected[j]) << j;
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(found[j], c.expected[j]) << j;
     }
 }
 
@@ -108,8 +111,8 @@ TEST(FlawComponent, QueriesAndRenumberingTakeOnlyTheCountedPoints)
         {"001-01", 40.0f, 80.0f, 50.0f, 4.0f, 0, 1, 0, 0},
         {"001-02", 45.0f, 70.0f, 55.0f, 3.5f, 0, 1, 1, 0},
         {"002-01", 50.0f, 75.0f, 45.0f, 3.0f, 1, 0, 0, 0},
-        {"009-09", 900.0f, 1.0f, 900.0f, 0.5f, 1, 1, 1, 1},  // beyond the count
-        {"009-08", 1.0f, 900.0f, 1.0f, 90.0f, 0, 1, 1, 1},   // beyond the count
+        {"009-09", 900.0f, 1.0f, 900.0f, 0.5f, 1, 1, 1, 1}, // beyond the count
+        {"009-08", 1.0f, 900.0f, 1.0f, 90.0f, 0, 1, 1, 1},  // beyond the count
     };
     CFlawComponent component = MakeComponent(5, 2, ORDER_ROWS);
     component.m_nPointCount = 3;
@@ -128,7 +131,7 @@ TEST(FlawComponent, QueriesAndRenumberingTakeOnlyTheCountedPoints)
 
     EXPECT_EQ(component.FindPointByName("001-02"), 1);
     EXPECT_EQ(component.FindPointByName("002-01"), 2);
-    EXPECT_EQ(component.FindPointByName("009-09"), 0);  // not among the counted: 0, as for none
+    EXPECT_EQ(component.FindPointByName("009-09"), 0); // not among the counted: 0, as for none
 
     // which: 0 sound time, 1 amplitude, 2 frequency, 3 velocity; any other reads
     // as no value (the largest 0, the smallest one million).
@@ -144,9 +147,10 @@ TEST(FlawComponent, QueriesAndRenumberingTakeOnlyTheCountedPoints)
     // Mode 0: work flag below 2 and any flag set; 1..3: work flag 0 and exactly
     // that many parameter flags; 4: work flag 1; any other mode 0.
     const int flagged[] = {3, 1, 1, 0, 1, 0};
-    for (int mode = 0; mode < 6; ++mode) EXPECT_EQ(component.CountFlaggedPoints(mode), flagged[mode]) << mode;
+    for (int mode = 0; mode < 6; ++mode)
+        EXPECT_EQ(component.CountFlaggedPoints(mode), flagged[mode]) << mode;
 
-    component.m_nPointsPerLine = 0;  // raised to 1
+    component.m_nPointsPerLine = 0; // raised to 1
     component.RenumberPoints();
     EXPECT_EQ(component.m_nPointsPerLine, 1);
     EXPECT_STREQ(component.m_arrPoints[0].m_szNumber, "001-01");

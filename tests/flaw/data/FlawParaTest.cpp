@@ -19,7 +19,8 @@
 
 using namespace r8test;
 
-namespace {
+namespace
+{
 
 const char16_t* kParaPath = u"\\Flash Disk\\R8Flaw.ini";
 const char* kParaHost = "Flash Disk/R8Flaw.ini";
@@ -29,7 +30,7 @@ CFlawPara FromImage(const std::string& bytes)
     return ReadImageBytes(bytes, CFlawPara());
 }
 
-}  // namespace
+} // namespace
 
 TEST(FlawPara, DefaultsLieAtTheirOffsets)
 {
@@ -49,9 +50,9 @@ TEST(FlawPara, DefaultsLieAtTheirOffsets)
     EXPECT_EQ(U16(b, 320), 1u);
     EXPECT_FLOAT_EQ(F32(b, 376), 4.2f);
     EXPECT_FLOAT_EQ(F32(b, 396), 47.0f);
-    EXPECT_EQ(U16(b, 400), 4u);  // model class of a Z870
+    EXPECT_EQ(U16(b, 400), 4u); // model class of a Z870
     EXPECT_EQ(U16(b, 402), 1u);
-    EXPECT_EQ(static_cast<unsigned char>(b[406]), 0x5Au);  // reserved bytes are kept
+    EXPECT_EQ(static_cast<unsigned char>(b[406]), 0x5Au); // reserved bytes are kept
 }
 
 TEST(FlawPara, SavedFileLoadsBackWithTheStorageFlagCleared)
@@ -134,7 +135,7 @@ TEST(FlawPara, LoadClampsWhatWouldDivideIndexOrOverrun)
         float fallback;
         float kept;
     } criticals[] = {
-        {376, &CFlawPara::m_fRefVc1, 4.2f, 3.456789f},  {380, &CFlawPara::m_fRefVc2, 4.1f, 9.876543f},
+        {376, &CFlawPara::m_fRefVc1, 4.2f, 3.456789f},   {380, &CFlawPara::m_fRefVc2, 4.1f, 9.876543f},
         {384, &CFlawPara::m_fRefAc1, 101.0f, 1.234567f}, {388, &CFlawPara::m_fRefAc2, 95.0f, 199.87654f},
         {392, &CFlawPara::m_fRefFc1, 48.0f, 0.0f},       {396, &CFlawPara::m_fRefFc2, 47.0f, 999.87654f},
     };
@@ -166,7 +167,7 @@ TEST(FlawPara, NamesThatAreNoSinglePathComponentTakeTheDefaults)
         {"..", "..", "SITE", "GJ-1"},
         {"a\\b", "x/y", "SITE", "GJ-1"},
         {"Bridge 3", "P-12", "Bridge 3", "P-12"},
-        {"", "", "SITE", ""},  // the factory reset's empty component name stays
+        {"", "", "SITE", ""}, // the factory reset's empty component name stays
     };
     for (const Case& c : cases) {
         CFlawPara para;
@@ -225,10 +226,10 @@ TEST(FlawPara, FetchTakesTheLineCountAndAUsableName)
         {20, "GJ-7", u"other", 1, "GJ-7", 2},
         {0, "GJ-7", u"other", 1, "GJ-7", 1},
         {500, "GJ-7", u"other", 1, "GJ-7", 50},
-        {501, "GJ-7", u"other", CFlawPara::kFetchRefused, "", 0},  // more lines than a grid holds
-        {20, "..", u"B-2", 1, "B-2", 2},                       // the file's own title
-        {20, "..", u"..", CFlawPara::kFetchRefused, "", 0},   // neither: refused, block unchanged
-        {20, "", u"ABCDEFGHIJKLMNOPQRSTU", CFlawPara::kFetchRefused, "", 0},  // title too long for the field
+        {501, "GJ-7", u"other", CFlawPara::kFetchRefused, "", 0},            // more lines than a grid holds
+        {20, "..", u"B-2", 1, "B-2", 2},                                     // the file's own title
+        {20, "..", u"..", CFlawPara::kFetchRefused, "", 0},                  // neither: refused, block unchanged
+        {20, "", u"ABCDEFGHIJKLMNOPQRSTU", CFlawPara::kFetchRefused, "", 0}, // title too long for the field
     };
     for (const Case& c : cases) {
         CFlawComponent& flaw = *doc.CurrentFlaw();
@@ -353,7 +354,8 @@ TEST(FlawPara, ApplyCopiesIntoBothRecordsAndRecomputesTimes)
     EXPECT_EQ(doc.CurrentFlaw()->m_arrPoints[0].m_fDistance, 0.0f);
 }
 
-namespace {
+namespace
+{
 
 // A component as an older or edited file leaves it: waveforms filling a
 // buffer longer than the sample length, a voltage, trigger mode and
@@ -383,11 +385,12 @@ void ComponentAsFound(CFlawDoc& doc)
         s.m_fArrivalTime = f.m_fArrivalTime = 57.123456f + 1.2345678f * static_cast<float>(i);
         s.m_fSoundTime = f.m_fSoundTime = 47.123456f + static_cast<float>(i);
         s.m_fDistance = f.m_fDistance = i == 1 ? 130.5f : 123.456789f;
-        for (int j = 0; j < 2048; ++j) s.m_arrSamples[j] = static_cast<WORD>((i * 7919 + j * 31) & 0xFFF);
+        for (int j = 0; j < 2048; ++j)
+            s.m_arrSamples[j] = static_cast<WORD>((i * 7919 + j * 31) & 0xFFF);
     }
 }
 
-}  // namespace
+} // namespace
 
 // A settings OK on a component in hand gives it only the fields changed in the
 // dialog, run as the other programs' blocks are.
@@ -397,23 +400,20 @@ TEST(FlawPara, ApplyWithTheShownBlockGivesTheComponentOnlyTheChangedFields)
     ExpectApplyWithTheShownBlockChangesOnly<CFlawPara, CFlawDoc>(
         {
             Case{"nothing", [](CFlawPara&) {}, [](CFlawDoc&) {}},
-            Case{"distance 300",
-                 [](CFlawPara& p) { p.m_fDistance = 300.0f; },
+            Case{"distance 300", [](CFlawPara& p) { p.m_fDistance = 300.0f; },
                  [](CFlawDoc& d) {
                      d.CurrentSonic()->m_fDistance = 300.0f;
                      for (int i = 0; i < 4; ++i)
                          d.CurrentSonic()->m_arrPoints[i].m_fDistance = d.CurrentFlaw()->m_arrPoints[i].m_fDistance =
                              300.0f;
                  }},
-            Case{"sample length 4096",
-                 [](CFlawPara& p) { p.m_nSampleLength = 4096; },
+            Case{"sample length 4096", [](CFlawPara& p) { p.m_nSampleLength = 4096; },
                  [](CFlawDoc& d) { d.CurrentSonic()->m_nSampleLength = d.CurrentSonic()->m_nBufferLength = 4096; }},
             Case{"voltage 1000", [](CFlawPara& p) { p.m_nVoltage = 1000; },
                  [](CFlawDoc& d) { d.CurrentSonic()->m_nVoltage = 1000; }},
             Case{"referenced critical values", [](CFlawPara& p) { p.m_nUseReferenced = 1; },
                  [](CFlawDoc& d) { d.CurrentFlaw()->m_nUseReferenced = 1; }},
-            Case{"order 2", [](CFlawPara& p) { p.m_nOrder = 2; },
-                 [](CFlawDoc& d) { d.CurrentFlaw()->m_nOrder = 2; }},
+            Case{"order 2", [](CFlawPara& p) { p.m_nOrder = 2; }, [](CFlawDoc& d) { d.CurrentFlaw()->m_nOrder = 2; }},
         },
         ComponentAsFound);
 }
@@ -432,9 +432,9 @@ TEST(FlawPaths, EveryNameIsJoinedAsOneComponent)
     EXPECT_FALSE(MakeFlawComponentPath(0, u"SITE", u"a\\..\\b", path));
     EXPECT_FALSE(MakeFlawStagingPath(u"", path));
 
-    EXPECT_TRUE(IsStorableFlawComponent(u"ABCDEFGHIJKLMNOPQRS"));   // 19 bytes
-    EXPECT_FALSE(IsStorableFlawComponent(u"ABCDEFGHIJKLMNOPQRST"));  // 20: no room for the end
-    EXPECT_FALSE(IsStorableFlawProject(CString(std::u16string(50, u'桥').c_str())));  // 100 bytes
+    EXPECT_TRUE(IsStorableFlawComponent(u"ABCDEFGHIJKLMNOPQRS"));                    // 19 bytes
+    EXPECT_FALSE(IsStorableFlawComponent(u"ABCDEFGHIJKLMNOPQRST"));                  // 20: no room for the end
+    EXPECT_FALSE(IsStorableFlawProject(CString(std::u16string(50, u'桥').c_str()))); // 100 bytes
     EXPECT_TRUE(IsStorableFlawProject(CString(std::u16string(49, u'桥').c_str())));
 }
 
@@ -443,11 +443,11 @@ TEST(FlawPaths, EveryNameIsJoinedAsOneComponent)
 TEST(FlawPara, EveryNumberOfTheFileHasARowAndEveryLoadHoldsIt)
 {
     const CFlawPara defaults;
-    ExpectEveryNumberHeldByItsRow(defaults, FlawBlockRows(), {{402, "a spare flag nothing reads"},
-                                             {404, "the acquisition's measured sample offset, stored back"}});
-    ExpectLoadHoldsEveryRow(defaults, FlawBlockRows(), [](CFlawPara& para, const BYTE* image) {
-        para.ReadImage(image, CFlawPara::kImageSize);
-    });
+    ExpectEveryNumberHeldByItsRow(
+        defaults, FlawBlockRows(),
+        {{402, "a spare flag nothing reads"}, {404, "the acquisition's measured sample offset, stored back"}});
+    ExpectLoadHoldsEveryRow(defaults, FlawBlockRows(),
+                            [](CFlawPara& para, const BYTE* image) { para.ReadImage(image, CFlawPara::kImageSize); });
 }
 
 // Values a damaged R8Flaw.ini held and the program kept: a zero time no
@@ -528,7 +528,8 @@ TEST(FlawPara, ApplySwitchedToReferencedValuesGivesAllSixAsShown)
     const float computed[] = {-1.5f, 2.0f, -3.0f, 250.0f, -7.0f, 9.0f};
     int k = 0;
     for (int p : {PARAM_VELOCITY, PARAM_AMPLITUDE, PARAM_FREQUENCY})
-        for (int which = 1; which <= 2; ++which) flaw.Critical(p, which) = computed[k++];
+        for (int which = 1; which <= 2; ++which)
+            flaw.Critical(p, which) = computed[k++];
     CFlawPara shown;
     shown.m_nUseReferenced = 0;
     CFlawPara para(shown);
@@ -550,8 +551,7 @@ TEST(FlawPara, ApplySwitchedToReferencedValuesGivesAllSixAsShown)
 TEST(FlawPara, AComponentMeasuredUnderADamagedParameterFileOpensAgain)
 {
     ExpectMeasuredUnderADamagedFileOpensAgain<CFlawPara, CFlawDoc>(
-        DamagedTriggeredBlocks<CFlawPara>(),
-        [](CFlawDoc& doc, const CFlawPara& para) { doc.NewDocument(para); },
+        DamagedTriggeredBlocks<CFlawPara>(), [](CFlawDoc& doc, const CFlawPara& para) { doc.NewDocument(para); },
         [](CFlawDoc& doc, const CFlawPara& para) {
             doc.GrowPointLists(2, para.m_nPointsPerLine);
             CSonicComponent& sonic = *doc.CurrentSonic();

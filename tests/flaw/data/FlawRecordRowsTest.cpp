@@ -31,22 +31,27 @@ TEST(FlawRecordRows, FlawRecord)
     recordfields::Lister lister;
     written.Fields(lister);
     std::vector<FreeField> free = {
-        {0, "the number, printed"}, {26, "the batch switch: every word has a meaning"}, {32, "the grade, printed"},
-        {274, "the start switch: every word has a meaning"}, {288, "the specimen switch: every word has a meaning"},
+        {0, "the number, printed"},
+        {26, "the batch switch: every word has a meaning"},
+        {32, "the grade, printed"},
+        {274, "the start switch: every word has a meaning"},
+        {288, "the specimen switch: every word has a meaning"},
     };
     for (std::size_t k = 0; k < 6; ++k)
         free.push_back({218 + 4 * k, "a critical value (a referenced one is read through its row where used)"});
     free.push_back({242, "lambda 1, result"});
     free.push_back({246, "lambda 2, result"});
-    for (std::size_t k = 0; k < 6; ++k) free.push_back({250 + 4 * k, "mean or deviation, result"});
-    for (std::size_t k = 0; k < 3; ++k) free.push_back({276 + 4 * k, "a start value, typed"});
+    for (std::size_t k = 0; k < 6; ++k)
+        free.push_back({250 + 4 * k, "mean or deviation, result"});
+    for (std::size_t k = 0; k < 3; ++k)
+        free.push_back({276 + 4 * k, "a start value, typed"});
     ExpectEveryRecordNumberHasARow(lister, CFlawComponent::kRecordSize, free,
                                    {
-                                       {22, Outside::Shown},    // the test item
-                                       {24, Outside::Damaged},  // the point count
-                                       {28, Outside::Shown},    // the order
-                                       {30, Outside::Damaged},  // points per line
-                                       {216, Outside::Shown},   // the use-referenced word
+                                       {22, Outside::Shown},   // the test item
+                                       {24, Outside::Damaged}, // the point count
+                                       {28, Outside::Shown},   // the order
+                                       {30, Outside::Damaged}, // points per line
+                                       {216, Outside::Shown},  // the use-referenced word
                                    });
     TempImage image;
     const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Write(ar); });
@@ -60,20 +65,17 @@ TEST(FlawRecordRows, FlawPoint)
     CFlawPoint written;
     recordfields::Lister lister;
     written.Fields(lister);
-    ExpectEveryRecordNumberHasARow(lister, CFlawPoint::kRecordSize,
-                                   {{8, "sound time, measured"},
-                                    {12, "arrival time, measured"},
-                                    {16, "velocity, from the measurement"},
-                                    {22, "amplitude, measured"},
-                                    {28, "frequency, measured"},
-                                    {34, "the spacing"}},
-                                   // The three flags, the valid and work words: a word no
-                                   // row has reads as the record's default everywhere.
-                                   {{20, Outside::Shown},
-                                    {26, Outside::Shown},
-                                    {32, Outside::Shown},
-                                    {38, Outside::Shown},
-                                    {40, Outside::Shown}});
+    ExpectEveryRecordNumberHasARow(
+        lister, CFlawPoint::kRecordSize,
+        {{8, "sound time, measured"},
+         {12, "arrival time, measured"},
+         {16, "velocity, from the measurement"},
+         {22, "amplitude, measured"},
+         {28, "frequency, measured"},
+         {34, "the spacing"}},
+        // The three flags, the valid and work words: a word no
+        // row has reads as the record's default everywhere.
+        {{20, Outside::Shown}, {26, Outside::Shown}, {32, Outside::Shown}, {38, Outside::Shown}, {40, Outside::Shown}});
     TempImage image;
     const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Write(ar); });
     CFlawPoint loaded;
@@ -131,13 +133,15 @@ TEST(FlawRecordRows, WordsNoRowHasAreShownAndEvaluatedAsTheDefault)
     const float values[] = {4.5f, 4.4f, 4.4f, 4.3f, 4.3f, 4.2f, 4.2f, 4.1f, 3.0f, 2.5f};
     component.m_arrPoints.SetSize(10);
     component.m_nPointCount = 10;
-    for (int i = 0; i < 10; ++i) component.m_arrPoints[i].m_fVelocity = values[i];
+    for (int i = 0; i < 10; ++i)
+        component.m_arrPoints[i].m_fVelocity = values[i];
     component.Critical(PARAM_VELOCITY, 1) = 1e30f;
     CFlawCalc().FindCriticalValues(component, PARAM_VELOCITY);
     EXPECT_LT(component.GetCritical(PARAM_VELOCITY, 1), 10.0f);
 }
 
-namespace {
+namespace
+{
 
 // Loads into a fresh document: the load's answer, or -1 when it threw (the
 // damaged-file refusal).
@@ -155,7 +159,7 @@ int LoadFlaw(const TempImage& image, const std::string& bytes, CFlawDoc& doc)
     return result;
 }
 
-}  // namespace
+} // namespace
 
 // A component opened, analysed as the program does after a load and saved,
 // opens again: finite readings the file holds, however far from what an
@@ -165,7 +169,7 @@ TEST(FlawRecordRows, ComponentOpenedAnalysedAndSavedOpensAgain)
 {
     struct Case {
         const char* name;
-        float soundTime, distance, amplitude, frequency;  // points 2.. (0 and 1 ordinary)
+        float soundTime, distance, amplitude, frequency; // points 2.. (0 and 1 ordinary)
         WORD valid;
     };
     const Case cases[] = {
@@ -209,7 +213,8 @@ TEST(FlawRecordRows, ComponentOpenedAnalysedAndSavedOpensAgain)
         for (int p = 0; p < PARAM_COUNT; ++p) {
             EXPECT_TRUE(std::isfinite(analysed.GetCritical(p, 1)) && std::isfinite(analysed.GetCritical(p, 2)))
                 << "parameter " << p;
-            EXPECT_TRUE(std::isfinite(analysed.m_fMean[p]) && std::isfinite(analysed.m_fStdDev[p])) << "parameter " << p;
+            EXPECT_TRUE(std::isfinite(analysed.m_fMean[p]) && std::isfinite(analysed.m_fStdDev[p]))
+                << "parameter " << p;
         }
         for (int i = 0; i < analysed.HeldPoints(); ++i)
             EXPECT_TRUE(std::isfinite(analysed.m_arrPoints[i].m_fVelocity)) << "point " << i;

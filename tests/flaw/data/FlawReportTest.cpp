@@ -7,14 +7,15 @@
 #include "flaw/data/FlawResultSet.h"
 #include "platform/text/Codepage.h"
 
-namespace {
+namespace
+{
 
 std::string Gbk(const char16_t* text)
 {
     return platform::text::WideToGbk(text);
 }
 
-}  // namespace
+} // namespace
 
 TEST(FlawReport, RowsPrintValuesOrHyphens)
 {
@@ -30,7 +31,7 @@ TEST(FlawReport, RowsPrintValuesOrHyphens)
     EXPECT_EQ(row, "001-02     200.00     48.50      -1.000     81.25      0.00      \n");
 
     point.m_nValid = 0;
-    std::memcpy(point.m_szSpecimen, "SPECIMEN", 8);  // fills its field: no terminator
+    std::memcpy(point.m_szSpecimen, "SPECIMEN", 8); // fills its field: no terminator
     row.clear();
     point.WriteReportRow(row, TRUE);
     EXPECT_EQ(row, "SPECIMEN   " + std::string(40, '-') + "\n");
@@ -40,7 +41,7 @@ TEST(FlawReport, ComponentBlockFollowsTheRecord)
 {
     CFlawResultSet set;
     CFlawComponent& component = set.m_arrComponents[0];
-    std::memcpy(component.m_szName, "ABCDEFGHIJKLMNOPQRST", 20);  // full field
+    std::memcpy(component.m_szName, "ABCDEFGHIJKLMNOPQRST", 20); // full field
     std::memcpy(component.m_szModel, "MODEL-20-CHARACTERS!", 20);
     component.m_nTestItem = 5;
     component.m_nPointsPerLine = 4;
@@ -48,12 +49,13 @@ TEST(FlawReport, ComponentBlockFollowsTheRecord)
     component.m_fStdDev[PARAM_VELOCITY] = 0.13093f;
     component.m_fLambda1 = 1.65f;
     component.m_arrPoints.SetSize(1);
-    component.m_nPointCount = 3;  // more than held: only the held point prints
+    component.m_nPointCount = 3; // more than held: only the held point prints
     std::strcpy(component.m_arrPoints[0].m_szNumber, "001-01");
     std::string out;
     set.WriteReport(out);
 
-    EXPECT_EQ(out.find(Gbk(u"\n/*********************结果数据集**********************/\n构件总数: 1\n构件编号: 0\n")), 0u);
+    EXPECT_EQ(out.find(Gbk(u"\n/*********************结果数据集**********************/\n构件总数: 1\n构件编号: 0\n")),
+              0u);
     EXPECT_NE(out.find(Gbk(u"构件名称: ABCDEFGHIJKLMNOPQRST\n")), std::string::npos);
     EXPECT_NE(out.find(Gbk(u"测试项目: 钢管混凝土缺陷检测\n总测点数: 3\n最大副序号: 4\n强度等级: C20\n")),
               std::string::npos);

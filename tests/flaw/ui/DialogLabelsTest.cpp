@@ -23,9 +23,11 @@
 #include "tests/support/ProgramLifetime.h"
 #include "tests/support/TestProgramLabels.h"
 
-namespace {
+namespace
+{
 
-class FlawLabelsTest : public TestProgramLabelsTest {
+class FlawLabelsTest : public TestProgramLabelsTest
+{
 protected:
     void SetUp() override
     {
@@ -40,7 +42,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(FlawLabelsTest, EveryDialogShowsEachCaptionWholeInBothLanguages)
 {

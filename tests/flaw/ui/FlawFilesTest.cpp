@@ -116,7 +116,10 @@ protected:
 TEST_F(FlawFilesTest, FilesThatCannotBeOpenedOrReadLeaveACleanNewDocument)
 {
     Measure(12);
-    ASSERT_TRUE(RunWithPrompts(ui, [] { CFlawDlg dlg; ASSERT_TRUE(dlg.SaveComponentFile()); }).empty());
+    ASSERT_TRUE(RunWithPrompts(ui, [] {
+                    CFlawDlg dlg;
+                    ASSERT_TRUE(dlg.SaveComponentFile());
+                }).empty());
     const std::string folder = Host("Storage Card/R8Data/R8Flaw/BRIDGE/");
     const std::string good = r8test::ReadHostFile(folder + "GJ-7.QFW");
     ASSERT_GT(good.size(), 200u);
@@ -342,7 +345,10 @@ TEST_F(FlawFilesTest, APointWhoseTwoWordsDisagreeIsReadOneWayEverywhere)
         card.m_nVelocityFlag = FLAG_ABNORMAL;
         card.m_nAmplitudeFlag = FLAG_ABNORMAL;
         card.m_nWorkFlag = 1;
-        ASSERT_TRUE(RunWithPrompts(ui, [] { CFlawDlg dlg; ASSERT_TRUE(dlg.SaveComponentFile()); }).empty());
+        ASSERT_TRUE(RunWithPrompts(ui, [] {
+                        CFlawDlg dlg;
+                        ASSERT_TRUE(dlg.SaveComponentFile());
+                    }).empty());
         const std::string host = Host("Storage Card/R8Data/R8Flaw/BRIDGE/" + title + ".QFW");
         const std::string before = r8test::ReadHostFile(host);
         ASSERT_FALSE(before.empty());
@@ -352,9 +358,9 @@ TEST_F(FlawFilesTest, APointWhoseTwoWordsDisagreeIsReadOneWayEverywhere)
         RunMainDialog<CFlawDlg>(ui, [&](platform::testing::UiDriver& d, CFlawDlg& dlg) {
             platform::bench::Set("folderpane", "next", "open:BRIDGE\\" + title + ".QFW");
             ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_FILE));
-            ASSERT_TRUE(d.WaitUntil(
-                [&] { return g_UiState.m_bFileLoaded == 1 && dlg.m_pGrid->GetRowCount() == kPerLine + 1; }, 20000,
-                "opened"));
+            ASSERT_TRUE(
+                d.WaitUntil([&] { return g_UiState.m_bFileLoaded == 1 && dlg.m_pGrid->GetRowCount() == kPerLine + 1; },
+                            20000, "opened"));
             d.OnUi([&] {
                 CFlawComponent& f = *g_FlawDoc.CurrentFlaw();
                 CFlawPoint& point = f.m_arrPoints[kPoint - 1];
@@ -387,9 +393,9 @@ TEST_F(FlawFilesTest, APointWhoseTwoWordsDisagreeIsReadOneWayEverywhere)
         RunMainDialog<CFlawDlg>(ui, [&](platform::testing::UiDriver& d, CFlawDlg& dlg) {
             platform::bench::Set("folderpane", "next", "open:BRIDGE\\" + title + ".QFW");
             ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_FILE));
-            ASSERT_TRUE(d.WaitUntil(
-                [&] { return g_UiState.m_bFileLoaded == 1 && dlg.m_pGrid->GetRowCount() == kPerLine + 1; }, 20000,
-                "opened"));
+            ASSERT_TRUE(
+                d.WaitUntil([&] { return g_UiState.m_bFileLoaded == 1 && dlg.m_pGrid->GetRowCount() == kPerLine + 1; },
+                            20000, "opened"));
             // Another distance each row: the settings keep the last one given.
             const float given = 180.5f + static_cast<float>(row);
             float sonicBefore = 0.0f, flawBefore = 0.0f;
@@ -453,7 +459,10 @@ protected:
         CopyToGbkField(g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent,
                        CString(platform::text::Utf8ToWide(stored)));
         Measure(points);
-        ASSERT_TRUE(RunWithPrompts(ui, [] { CFlawDlg dlg; ASSERT_TRUE(dlg.SaveComponentFile()); }).empty());
+        ASSERT_TRUE(RunWithPrompts(ui, [] {
+                        CFlawDlg dlg;
+                        ASSERT_TRUE(dlg.SaveComponentFile());
+                    }).empty());
         if (title != stored) fs::rename(Folder() + stored + ".QFW", Folder() + title + ".QFW");
     }
 
@@ -474,7 +483,8 @@ protected:
     std::vector<std::string> Files()
     {
         std::vector<std::string> names;
-        for (auto& e : fs::directory_iterator(Folder())) names.push_back(e.path().filename().string());
+        for (auto& e : fs::directory_iterator(Folder()))
+            names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -501,14 +511,13 @@ TEST_F(FlawOwnFileTest, AComponentOpenedFromAFileIsCompletedIntoThatFile)
         Open(c.title);
 
         BOOL completed = FALSE;
-        const auto prompts = RunWithPrompts(
-            ui,
-            [&] {
-                CFlawDlg dlg;
-                TakeAPoint();
-                completed = dlg.CompleteComponent();
-            },
-            {IDCANCEL});
+        const auto prompts = RunWithPrompts(ui,
+                                            [&] {
+                                                CFlawDlg dlg;
+                                                TakeAPoint();
+                                                completed = dlg.CompleteComponent();
+                                            },
+                                            {IDCANCEL});
         EXPECT_TRUE(r8test::ReadHostFile(Folder() + c.stored + ".QFW") == measured) << "the measured file was replaced";
         if (ExpectCompletedIntoOwnFile(c, ".QFW", Files(), prompts, Msg(113), completed)) {
             EXPECT_EQ(ReadGbkField(g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent),
@@ -611,7 +620,8 @@ TEST_F(FlawOwnFileTest, NoPathReplacesAnotherComponentsFileWithoutTheQuestion)
                 },
                 answers);
             std::vector<CString> expected;
-            for (int m : p.messages) expected.push_back(Msg(m));
+            for (int m : p.messages)
+                expected.push_back(Msg(m));
             expected.push_back(Msg(113));
             EXPECT_EQ(prompts, expected);
             EXPECT_EQ(r8test::ReadHostFile(Folder() + "A.QFW") == other, !yes);
@@ -656,7 +666,10 @@ TEST_F(FlawOwnFileTest, APointValueOkWithNothingTypedLeavesTheFileAsItWas)
         s.m_fAmplitude = f.m_fAmplitude = kAmplitude - static_cast<float>(i % 3);
         s.m_fFrequency = f.m_fFrequency = kFrequency;
     }
-    ASSERT_TRUE(RunWithPrompts(ui, [] { CFlawDlg dlg; ASSERT_TRUE(dlg.SaveComponentFile()); }).empty());
+    ASSERT_TRUE(RunWithPrompts(ui, [] {
+                    CFlawDlg dlg;
+                    ASSERT_TRUE(dlg.SaveComponentFile());
+                }).empty());
     const std::string written = r8test::ReadHostFile(Folder() + "B.QFW");
     ASSERT_FALSE(written.empty());
     Open("B");
@@ -698,12 +711,18 @@ TEST_F(FlawOwnFileTest, APointValueOkWithNothingTypedLeavesTheFileAsItWas)
         EXPECT_EQ(flaw.m_fVelocity, analysed) << "analysed again";
     }
     // What Exit does: a component nobody changed is not written again.
-    EXPECT_TRUE(RunWithPrompts(ui, [] { CFlawDlg dlg; EXPECT_TRUE(dlg.CompleteComponent()); }).empty());
+    EXPECT_TRUE(RunWithPrompts(ui, [] {
+                    CFlawDlg dlg;
+                    EXPECT_TRUE(dlg.CompleteComponent());
+                }).empty());
     EXPECT_TRUE(r8test::ReadHostFile(Folder() + "B.QFW") == written) << "the file changed";
 
     edit(1, u"250");
     EXPECT_EQ(g_UiState.m_bModified, 1);
-    EXPECT_TRUE(RunWithPrompts(ui, [] { CFlawDlg dlg; EXPECT_TRUE(dlg.CompleteComponent()); }).empty());
+    EXPECT_TRUE(RunWithPrompts(ui, [] {
+                    CFlawDlg dlg;
+                    EXPECT_TRUE(dlg.CompleteComponent());
+                }).empty());
     EXPECT_FALSE(r8test::ReadHostFile(Folder() + "B.QFW") == written);
     Open("B");
     for (int i : {0, 1}) {

@@ -58,7 +58,10 @@ constexpr float kPathMm = 200.0f;
 // reading taken there would show in the file at once.
 constexpr double kStrayVelocity = 1.0;
 
-double VelocityAt(int k) { return 4.0 + 0.1 * k; }
+double VelocityAt(int k)
+{
+    return 4.0 + 0.1 * k;
+}
 
 void Place(int index, double velocity)
 {
@@ -153,7 +156,7 @@ TEST_F(FlawFullComponentTest, NothingTakenAfterTheFullMessageReachesTheFile)
          }},
     };
 
-    std::string stored;  // a full component as this program writes it
+    std::string stored; // a full component as this program writes it
     for (const bool opened : {false, true}) {
         for (const auto& a : actions) {
             SCOPED_TRACE(std::string(opened ? "opened full, sampled again: " : "just filled: ") + a.what);
@@ -191,15 +194,15 @@ TEST_F(FlawFullComponentTest, NothingTakenAfterTheFullMessageReachesTheFile)
                         ASSERT_TRUE(ViewShows(d, dlg, kPathMm / VelocityAt(k)));
                         ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_SAVE));
                         if (k < kPoints) {
-                            ASSERT_TRUE(d.WaitUntil([&] { return g_UiState.m_nPointCounter >= k; }, kWaitMs,
-                                                    "point taken"));
+                            ASSERT_TRUE(
+                                d.WaitUntil([&] { return g_UiState.m_nPointCounter >= k; }, kWaitMs, "point taken"));
                         }
                     }
                     AnswerFull(d);
                     Place(kPoints + 2, kStrayVelocity);
                 }
-                ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 0 && !g_UiState.m_bModified; },
-                                        kWaitMs, "stopped, nothing to save"));
+                ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 0 && !g_UiState.m_bModified; }, kWaitMs,
+                                        "stopped, nothing to save"));
                 before = r8test::ReadHostFile(HostFile());
                 ASSERT_FALSE(before.empty());
                 if (!opened && stored.empty()) stored = before;
@@ -222,4 +225,4 @@ TEST_F(FlawFullComponentTest, NothingTakenAfterTheFullMessageReachesTheFile)
     }
 }
 
-} // namespace
+} // namespace flaw_full_component

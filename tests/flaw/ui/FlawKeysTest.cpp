@@ -20,7 +20,8 @@
 #include "tests/support/PanelUnderWindows.h"
 #include "tests/support/SettingsPageKeys.h"
 
-namespace {
+namespace
+{
 
 using platform::testing::UiDriver;
 
@@ -72,10 +73,10 @@ TEST(FlawKeys, AfterTheSoftKeyboardClosesTheKeysActAsTheTableSays)
     r8test::InstallHelperLibraries(ui.Image().Root());
     ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
     RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
-        r8test::CheckKeysAfterKeyboard(
-            d, dlg, kFlaw,
-            {.inputColumn = 1, .inputMeasuring = true,
-             .padField = static_cast<UINT>(r8test::SettingsKeysCaseOf("flaw").field)});
+        r8test::CheckKeysAfterKeyboard(d, dlg, kFlaw,
+                                       {.inputColumn = 1,
+                                        .inputMeasuring = true,
+                                        .padField = static_cast<UINT>(r8test::SettingsKeysCaseOf("flaw").field)});
     });
     r8test::UnbindHelperLibraries(theApp);
 }
@@ -93,8 +94,12 @@ TEST(FlawKeys, OverATappedCellTheKeysAreTheInputDialogsAlone)
     ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
     RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
         r8test::CheckKeysOverAGridTap(d, dlg,
-                                      {.capacity = 4, .column = 1, .otherColumn = 2, .opens = true,
-                                       .opensMeasuring = true, .distance = CPointInputDlg::IDC_DISTANCE});
+                                      {.capacity = 4,
+                                       .column = 1,
+                                       .otherColumn = 2,
+                                       .opens = true,
+                                       .opensMeasuring = true,
+                                       .distance = CPointInputDlg::IDC_DISTANCE});
     });
     r8test::UnbindHelperLibraries(theApp);
 }
@@ -108,9 +113,8 @@ TEST(FlawKeys, AfterEachCommandEndsTheKeysAreOnSampleAndActAsTheTableSays)
     PrepareKeysScreen();
     r8test::InstallHelperLibraries(ui.Image().Root());
     ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
-    RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
-        r8test::CheckKeysAfterCommands(d, dlg, kFlaw, true);
-    });
+    RunMainDialog<CFlawDlg>(ui,
+                            [&](UiDriver& d, CFlawDlg& dlg) { r8test::CheckKeysAfterCommands(d, dlg, kFlaw, true); });
     r8test::UnbindHelperLibraries(theApp);
 }
 
@@ -139,8 +143,8 @@ TEST(FlawPanel, NothingReachesThePanelUnderAWindowAndItStepsAgainAfter)
         for (const Act act : {Act::TapSave, Act::TapStep, Act::HoldStep}) {
             // The tap that brings the message up is the stylus.
             if (over == Over::FullByThePanelsSave && act == Act::HoldStep) continue;
-            SCOPED_TRACE(::testing::Message() << r8test::panel::NameOf(act) << " as " << r8test::panel::NameOf(over)
-                                              << " comes");
+            SCOPED_TRACE(::testing::Message()
+                         << r8test::panel::NameOf(act) << " as " << r8test::panel::NameOf(over) << " comes");
             // Each row measures a component of its own from an idle screen.
             platform::testing::SetStopFrames(false);
             StartScreenState(true);
@@ -148,9 +152,8 @@ TEST(FlawPanel, NothingReachesThePanelUnderAWindowAndItStepsAgainAfter)
             g_UiState.m_bModified = 0;
             CopyToGbkField(g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent,
                            CString(u"PANEL-") + CString(static_cast<TCHAR>(u'A' + row++)));
-            RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
-                r8test::CheckPanelUnderAWindow(d, dlg, 3, over, act);
-            });
+            RunMainDialog<CFlawDlg>(
+                ui, [&](UiDriver& d, CFlawDlg& dlg) { r8test::CheckPanelUnderAWindow(d, dlg, 3, over, act); });
             if (::testing::Test::HasFatalFailure()) return;
         }
     }
@@ -168,5 +171,4 @@ TEST(FlawFrames, EachFrameDrawnOverTheLastIsTheFrameDrawnWhole)
     });
 }
 
-}  // namespace
-
+} // namespace

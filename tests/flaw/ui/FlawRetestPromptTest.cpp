@@ -28,7 +28,7 @@ TEST(FlawRetestPrompt, NamesThePointAsLineDashPointInBothLanguages)
         int retesting;
         const char* question;
         const char* point;
-        const char* place;  // within the instruction
+        const char* place; // within the instruction
     } cases[] = {
         {0, 0, "是否开始复测？", "复测起点:003-04", "耦合在构件两侧的第3行第4列\n的测点位置。"},
         {1, 0, "Sure to retest?", "Retest from: 003-04", "at line 3, column 4."},
@@ -52,7 +52,8 @@ TEST(FlawRetestPrompt, NamesThePointAsLineDashPointInBothLanguages)
             },
             [&](UiDriver& d) {
                 ASSERT_TRUE(d.WaitForDialog(CPromptReSample::IDD, 10000));
-                question = platform::text::WideToUtf8(d.Text(CPromptReSample::IDD, CPromptReSample::IDC_QUESTION).Str());
+                question =
+                    platform::text::WideToUtf8(d.Text(CPromptReSample::IDD, CPromptReSample::IDC_QUESTION).Str());
                 point = platform::text::WideToUtf8(d.Text(CPromptReSample::IDD, CPromptReSample::IDC_POINT).Str());
                 instruction =
                     platform::text::WideToUtf8(d.Text(CPromptReSample::IDD, CPromptReSample::IDC_INSTRUCTION).Str());
@@ -87,4 +88,4 @@ TEST(FlawRetestPrompt, ThePanelsBaselineButtonsSayWhatTheyMove)
     g_UiState.SetLanguage(0);
 }
 
-}  // namespace
+} // namespace

@@ -84,9 +84,18 @@ constexpr double kWeakVelocity = 3.0;
 constexpr double kWeakAmplitudeDb = 117.0;
 const std::set<int> kWeak = {7, 14}; // points 002-02 and 003-04 (1-based)
 
-bool IsWeak(int k) { return kWeak.count(k) == 1; }
-double VelocityAt(int k) { return IsWeak(k) ? kWeakVelocity : kSoundVelocity[k % 2]; }
-double AmplitudeAt(int k) { return IsWeak(k) ? kWeakAmplitudeDb : kSoundAmplitudeDb[k % 2]; }
+bool IsWeak(int k)
+{
+    return kWeak.count(k) == 1;
+}
+double VelocityAt(int k)
+{
+    return IsWeak(k) ? kWeakVelocity : kSoundVelocity[k % 2];
+}
+double AmplitudeAt(int k)
+{
+    return IsWeak(k) ? kWeakAmplitudeDb : kSoundAmplitudeDb[k % 2];
+}
 
 std::string PointName(int k)
 {
@@ -327,11 +336,13 @@ TEST_F(FlawRoadTest, WhileSamplingThePanelOffersBlankOnceDataExistAndF1AsksForAR
             });
             d.TapAt(corner.x, corner.y);
             PanelSeen seen;
-            EXPECT_TRUE(d.WaitUntil([&] {
-                bool visible = false;
-                d.OnUi([&] { visible = dlg.m_pButtonPanel->IsWindowVisible() != FALSE; });
-                return visible;
-            }, kWaitMs, "the panel shows"));
+            EXPECT_TRUE(d.WaitUntil(
+                [&] {
+                    bool visible = false;
+                    d.OnUi([&] { visible = dlg.m_pButtonPanel->IsWindowVisible() != FALSE; });
+                    return visible;
+                },
+                kWaitMs, "the panel shows"));
             d.OnUi([&] {
                 CButtonPanel& panel = *dlg.m_pButtonPanel;
                 seen.visible = panel.IsWindowVisible() != FALSE;
@@ -347,11 +358,13 @@ TEST_F(FlawRoadTest, WhileSamplingThePanelOffersBlankOnceDataExistAndF1AsksForAR
         // panel away (a key would act on the main screen too).
         auto hidePanel = [&] {
             d.TapAt(380, 222);
-            EXPECT_TRUE(d.WaitUntil([&] {
-                bool visible = true;
-                d.OnUi([&] { visible = dlg.m_pButtonPanel->IsWindowVisible() != FALSE; });
-                return !visible;
-            }, kWaitMs, "the panel hides"));
+            EXPECT_TRUE(d.WaitUntil(
+                [&] {
+                    bool visible = true;
+                    d.OnUi([&] { visible = dlg.m_pButtonPanel->IsWindowVisible() != FALSE; });
+                    return !visible;
+                },
+                kWaitMs, "the panel hides"));
         };
 
         ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_SAMPLE));

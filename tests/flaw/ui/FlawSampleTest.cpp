@@ -11,7 +11,8 @@
 #include "records/SonicComponent.h"
 #include "records/SonicPoint.h"
 
-namespace {
+namespace
+{
 
 // A CFlawSample with no thread and no register window.
 struct Offline : CFlawSample {
@@ -30,7 +31,7 @@ TEST(FlawSample, TriggerModeAndOptionChooseTheBoardsMode)
     const struct {
         WORD mode;
         SHORT option;
-        WORD number;  // SetMode's number: 1..4 are the board's 6..9
+        WORD number; // SetMode's number: 1..4 are the board's 6..9
     } cases[] = {
         {0, 0, 0}, {0, 1, 0}, {1, 0, 3}, {1, 1, 4}, {1, -1, 3}, {2, 0, 1},
         {2, 5, 2}, {3, 0, 1}, {3, 1, 2}, {4, 1, 0}, {9, 0, 0},
@@ -55,8 +56,10 @@ TEST(FlawSample, GainStopsAt199AndTheWaveStartBelow3)
     EXPECT_EQ(s.GetGain(), 199);
     s.Send(WM_SAMPLE_GAIN_UP);
     EXPECT_EQ(s.GetGain(), 199);
-    for (SHORT y : {-2, 0, 2}) EXPECT_TRUE(s.IsWaveStartSample(y)) << y;
-    for (SHORT y : {-3, 3, 19}) EXPECT_FALSE(s.IsWaveStartSample(y)) << y;
+    for (SHORT y : {-2, 0, 2})
+        EXPECT_TRUE(s.IsWaveStartSample(y)) << y;
+    for (SHORT y : {-3, 3, 19})
+        EXPECT_FALSE(s.IsWaveStartSample(y)) << y;
 }
 
 TEST(FlawSample, RecordOfTheNewestFrame)
@@ -100,4 +103,4 @@ TEST(FlawSample, RecordOfTheNewestFrame)
     EXPECT_EQ(p.m_nValid, 1);
 }
 
-}  // namespace
+} // namespace

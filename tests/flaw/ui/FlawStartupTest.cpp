@@ -55,7 +55,8 @@ TEST(FlawStartup, StartsSingleWithItsFilesAndMainDialog)
     const std::string ini = r8test::ReadHostFile(iniHost);
     auto utf16 = [](const std::string& text) {
         std::string bytes;
-        for (char c : text) bytes += std::string{c, '\0'};
+        for (char c : text)
+            bytes += std::string{c, '\0'};
         return bytes;
     };
     EXPECT_EQ(ini.find(utf16("[System_Parameter]=")), 0u);

@@ -122,7 +122,8 @@ TEST_F(QfFlawGraphDlgTest, DrawsMeasuredPointsTheCurrentOneAndMarksOnlyInChinese
             // A record whose counts outrun its point list (as a file may bring)
             // leaves the missing cells empty.
             g_FlawDoc.CurrentFlaw()->m_arrPoints.SetSize(kMeasured - 5);
-            for (int i = 0; i < kMeasured - 5; ++i) g_FlawDoc.CurrentFlaw()->m_arrPoints[i].m_nVelocityFlag = FLAG_ABNORMAL;
+            for (int i = 0; i < kMeasured - 5; ++i)
+                g_FlawDoc.CurrentFlaw()->m_arrPoints[i].m_nVelocityFlag = FLAG_ABNORMAL;
             map.Redraw();
             EXPECT_EQ(NodeColour(map, 5, -16), RGB(255, 0, 0));
             EXPECT_NE(NodeColour(map, kMeasured - 2, -16), RGB(255, 0, 0));
@@ -145,9 +146,9 @@ TEST_F(QfFlawGraphDlgTest, TapSelectsMeasuredPointsOnly)
             int row, col;
             int expected; // the current point afterwards
         } taps[] = {
-            {3, 2, 10},  // a measured point
-            {6, 4, 10},  // beyond the last measured point: nothing
-            {6, 3, 23},  // the last point of the incomplete line
+            {3, 2, 10}, // a measured point
+            {6, 4, 10}, // beyond the last measured point: nothing
+            {6, 3, 23}, // the last point of the incomplete line
         };
         for (const auto& t : taps) {
             const CPoint p = cell(t.row, t.col);
@@ -167,7 +168,8 @@ TEST_F(QfFlawGraphDlgTest, OffsetsStayWithinTheWindowsRangeAndDragsStopAtTheOrig
             CQfFlawGraphDlg& map = *dlg.m_pGridMap;
             // Line down to the end: the window keeps the position at
             // maximum - page + 1, the last place a whole page shows.
-            for (int i = 0; i < 40; ++i) map.SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
+            for (int i = 0; i < 40; ++i)
+                map.SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
             SCROLLINFO v{};
             v.cbSize = sizeof v;
             v.fMask = SIF_ALL;
@@ -182,10 +184,10 @@ TEST_F(QfFlawGraphDlgTest, OffsetsStayWithinTheWindowsRangeAndDragsStopAtTheOrig
                 bool right;
                 int expected;
             } drags[] = {
-                {30, 50, false, 0},  // towards the origin: stops exactly there
+                {30, 50, false, 0}, // towards the origin: stops exactly there
                 {100, 50, false, 50},
                 {0, 50, true, 50},
-                {map.m_siHorz.nMax - 10, 50, true, map.m_siHorz.nMax - 10},  // past the maximum: not taken
+                {map.m_siHorz.nMax - 10, 50, true, map.m_siHorz.nMax - 10}, // past the maximum: not taken
             };
             for (const auto& c : drags) {
                 SCROLLINFO h{};
@@ -274,7 +276,8 @@ TEST_F(QfFlawGraphDlgTest, OverlayLeavesTheMeanAmplitudeOutOnAnEnglishSystem)
             const QImage image = platform::gdi::ImageOf(static_cast<HBITMAP>(overlay.m_bmpMem.GetSafeHandle()));
             const QRgb back = image.pixel(image.width() - 2, 2);
             for (int x = 302; x < image.width() - 1; ++x)
-                for (int y = 2; y < image.height() - 2; ++y) ASSERT_EQ(image.pixel(x, y), back) << x << "," << y;
+                for (int y = 2; y < image.height() - 2; ++y)
+                    ASSERT_EQ(image.pixel(x, y), back) << x << "," << y;
             g_SysPara.m_nLanguage = 0;
         });
     });
@@ -300,11 +303,12 @@ TEST_F(QfFlawGraphDlgTest, AWideMapScrolledSidewaysShowsNumbersNodesAndLegendWho
             CSonicComponent* s = g_FlawDoc.CurrentSonic();
             CFlawComponent* f = g_FlawDoc.CurrentFlaw();
             s->m_nPointCount = f->m_nPointCount = lines * perLine;
-            for (int i = 0; i < lines * perLine; ++i) s->m_arrPoints[i].m_nValid = f->m_arrPoints[i].m_nValid = 1;
+            for (int i = 0; i < lines * perLine; ++i)
+                s->m_arrPoints[i].m_nValid = f->m_arrPoints[i].m_nValid = 1;
             g_UiState.m_bDataTaken = 1;
         });
         for (SHORT language : {0, 1}) {
-            for (int position : {-1, 356, 330}) {  // -1: where the last point of line 1 scrolls the map
+            for (int position : {-1, 356, 330}) { // -1: where the last point of line 1 scrolls the map
                 SCOPED_TRACE(testing::Message() << "language " << language << ", position " << position);
                 d.OnUi([&] {
                     g_SysPara.m_nLanguage = language;
@@ -356,8 +360,8 @@ TEST_F(QfFlawGraphDlgTest, AWideMapScrolledSidewaysShowsNumbersNodesAndLegendWho
                     for (const auto& t : texts)
                         if (t.text == u"声时异常" || t.text == u"幅度异常")
                             legend += t.shown.left == t.box.left && t.shown.right == t.box.right &&
-                                      t.shown.top == t.box.top && t.shown.bottom == t.box.bottom &&
-                                      t.box.left >= 0 && t.box.right <= image.width();
+                                      t.shown.top == t.box.top && t.shown.bottom == t.box.bottom && t.box.left >= 0 &&
+                                      t.box.right <= image.width();
                     EXPECT_EQ(legend, language == 0 ? 2 : 0);
                     if (const char* folder = std::getenv("R8_CUT_SHOTS"))
                         image.save(QString::fromStdString(std::string(folder) + "/flaw-map-" +

@@ -155,9 +155,8 @@ TEST_F(FlawSettingDlgTest, ProjectBoxSelectsTheExactProjectAndLeavesOutNamesThat
         EXPECT_EQ(d.Text(CPromptDlg::IDD, CPromptDlg::IDC_PROMPT_TEXT), LoadLangMessage(119, g_UiState.m_strLangFile));
         ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
         EXPECT_NE(d.FindDialog(CSettingDlg::IDD), nullptr) << "the dialog stays open";
-        d.OnUi([] {
-            EXPECT_EQ(ReadGbkField(g_FlawPara.m_szProject, sizeof g_FlawPara.m_szProject), CString(u"SITE"));
-        });
+        d.OnUi(
+            [] { EXPECT_EQ(ReadGbkField(g_FlawPara.m_szProject, sizeof g_FlawPara.m_szProject), CString(u"SITE")); });
         ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDCANCEL));
         ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
     });
@@ -212,20 +211,25 @@ TEST_F(FlawSettingDlgTest, EnablePageControlsSetsThePagesLocksFromTheNewNameFlag
         InSettings(d, [&](CSettingDlg& settings, CCommonSettingPag& page) {
             const int locked[] = {CCommonSettingPag::IDC_PROJECT, CCommonSettingPag::IDC_COLUMNS};
             const int free[] = {CCommonSettingPag::IDC_ROWS, CCommonSettingPag::IDC_DISTANCE};
-            for (int id : locked) EXPECT_FALSE(page.GetDlgItem(id)->IsWindowEnabled()) << id << " as opened";
+            for (int id : locked)
+                EXPECT_FALSE(page.GetDlgItem(id)->IsWindowEnabled()) << id << " as opened";
             const struct {
                 int newName;
                 BOOL lockedEnabled;
             } cases[] = {{1, TRUE}, {0, FALSE}};
             for (const auto& c : cases) {
                 // Every control the other way first, so only the call can set it.
-                for (int id : locked) page.GetDlgItem(id)->EnableWindow(!c.lockedEnabled);
-                for (int id : free) page.GetDlgItem(id)->EnableWindow(FALSE);
+                for (int id : locked)
+                    page.GetDlgItem(id)->EnableWindow(!c.lockedEnabled);
+                for (int id : free)
+                    page.GetDlgItem(id)->EnableWindow(FALSE);
                 settings.m_bNewName = c.newName;
                 settings.EnablePageControls();
                 SCOPED_TRACE(testing::Message() << "new name " << c.newName);
-                for (int id : locked) EXPECT_EQ(page.GetDlgItem(id)->IsWindowEnabled(), c.lockedEnabled) << id;
-                for (int id : free) EXPECT_TRUE(page.GetDlgItem(id)->IsWindowEnabled()) << id;
+                for (int id : locked)
+                    EXPECT_EQ(page.GetDlgItem(id)->IsWindowEnabled(), c.lockedEnabled) << id;
+                for (int id : free)
+                    EXPECT_TRUE(page.GetDlgItem(id)->IsWindowEnabled()) << id;
             }
 
             CSettingDlg unopened(&dlg);
@@ -330,8 +334,8 @@ TEST_F(FlawSettingDlgTest, ANewNameWhileTheComponentCannotBeSavedKeepsTheCompone
             EXPECT_EQ(ReadGbkField(g_FlawPara.m_szComponent, sizeof g_FlawPara.m_szComponent), CString(u"GJ-9"));
             EXPECT_EQ(g_FlawDoc.CurrentSonic()->m_nPointCount, 0);
             CString project, saved;
-            ASSERT_TRUE(JoinDataPath(GetFlawRoot(0), ReadGbkField(g_FlawPara.m_szProject, sizeof g_FlawPara.m_szProject),
-                                     project));
+            ASSERT_TRUE(JoinDataPath(GetFlawRoot(0),
+                                     ReadGbkField(g_FlawPara.m_szProject, sizeof g_FlawPara.m_szProject), project));
             ASSERT_TRUE(JoinDataFilePath(project, measuredName, kFlawFileExtension, saved));
             EXPECT_TRUE(PathExists(saved));
             g_UiState.m_bDataTaken = 0;
@@ -540,9 +544,9 @@ TEST_F(FlawSettingDlgTest, AdvancedShowsAndStoresTheSamplingAndTheReferencedCrit
         d.OnUi([] {
             g_FlawPara.m_fInterval = 0.025f;
             g_FlawPara.m_nUseReferenced = 1;
-            g_FlawPara.m_fRefVc1 = 12.0f;  // outside 0.1..10: loaded as the default 4.2
+            g_FlawPara.m_fRefVc1 = 12.0f; // outside 0.1..10: loaded as the default 4.2
             g_FlawPara.m_fRefVc2 = 10.0f;
-            g_FlawPara.m_fRefAc1 = 0.0f;   // outside 1..200: loaded as the default 101
+            g_FlawPara.m_fRefAc1 = 0.0f; // outside 1..200: loaded as the default 101
             g_FlawPara.m_fRefAc2 = 200.0f;
             ASSERT_TRUE(g_FlawPara.Save(kFlawParaFile));
         });
@@ -553,12 +557,18 @@ TEST_F(FlawSettingDlgTest, AdvancedShowsAndStoresTheSamplingAndTheReferencedCrit
             UINT id;
             const char16_t* text;
         } shown[] = {
-            {1169, u"0.025"}, {1170, u"2048"}, {1171, u"500"}, {1172, u"通道1"},
-            {CAdvancedSetting::IDC_VC1, u"4.200"}, {CAdvancedSetting::IDC_VC2, u"10.000"},
-            {CAdvancedSetting::IDC_AC1, u"101.00"}, {CAdvancedSetting::IDC_AC2, u"200.00"},
+            {1169, u"0.025"},
+            {1170, u"2048"},
+            {1171, u"500"},
+            {1172, u"通道1"},
+            {CAdvancedSetting::IDC_VC1, u"4.200"},
+            {CAdvancedSetting::IDC_VC2, u"10.000"},
+            {CAdvancedSetting::IDC_AC1, u"101.00"},
+            {CAdvancedSetting::IDC_AC2, u"200.00"},
             {CAdvancedSetting::IDC_FC1, u"---"},
         };
-        for (const auto& c : shown) EXPECT_EQ(d.Text(CAdvancedSetting::IDD, c.id), CString(c.text)) << c.id;
+        for (const auto& c : shown)
+            EXPECT_EQ(d.Text(CAdvancedSetting::IDD, c.id), CString(c.text)) << c.id;
         EXPECT_FALSE(d.IsEnabled(CAdvancedSetting::IDD, CAdvancedSetting::IDC_FC1));
         // Values typed on the pads.
         ASSERT_TRUE(r8test::TypeThroughPad(d, CAdvancedSetting::IDD, CAdvancedSetting::IDC_VC1, u"0.100", kWaitMs));
@@ -591,9 +601,6 @@ TEST_F(FlawSettingDlgTest, AdvancedShowsAndStoresTheSamplingAndTheReferencedCrit
         });
     });
 }
-
-
-
 
 // The component of a row as the program measures and completes it: the readings
 // of many digits, every other one picked by hand, a point counted blank, the
@@ -688,8 +695,8 @@ TEST_F(FlawSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
         }
         CString name;
         name.Format(u"ROW-%d", ++row);
-        const std::string host = ui.Image().Root() + "/Storage Card/R8Data/R8Flaw/SITE/ROW-" + std::to_string(row) +
-                                 ".QFW";
+        const std::string host =
+            ui.Image().Root() + "/Storage Card/R8Data/R8Flaw/SITE/ROW-" + std::to_string(row) + ".QFW";
         std::string before;
         RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
             DialogOpening opening(d, dlg);
@@ -699,8 +706,7 @@ TEST_F(FlawSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
             });
             before = r8test::ReadHostFile(host);
             ASSERT_GE(before.size(), 1640u);
-            ASSERT_EQ(opening.Open(CString(u"\\Storage Card\\R8Data\\R8Flaw\\SITE\\") + name + u".QFW"),
-                      CString());
+            ASSERT_EQ(opening.Open(CString(u"\\Storage Card\\R8Data\\R8Flaw\\SITE\\") + name + u".QFW"), CString());
             d.OnUi([&] {
                 ASSERT_EQ(opening.Opened(), 1);
                 const int held = g_FlawDoc.CurrentFlaw()->m_nPointCount;
@@ -734,7 +740,8 @@ TEST_F(FlawSettingDlgTest, UnchangedOkLeavesEveryByteOfTheComponent)
     EXPECT_EQ(row, 9);
 }
 
-namespace {
+namespace
+{
 
 // Where the flaw records of a saved .QFW lie: the result set closes the file
 // with its batch word and 100 reserved bytes, after the flaw record and its
@@ -773,7 +780,7 @@ std::size_t FlawRecordAt(const std::string& bytes, int points)
     return ::testing::AssertionSuccess();
 }
 
-}  // namespace
+} // namespace
 
 // A component file as a damaged card leaves it: valid words 2 and 7 on two
 // measured points and a work word 2 on the padded one, put into the saved
@@ -790,7 +797,7 @@ TEST_F(FlawSettingDlgTest, DamagedCardWordsOfAPointAreReadAsTheRecordsDefault)
     // Points 2 and 5 measured, point 8 padded to complete the last line.
     const struct {
         int index;
-        std::size_t offset;  // in the flaw point
+        std::size_t offset; // in the flaw point
         WORD word;
     } words[] = {{1, 38, 2}, {4, 38, 7}, {7, 40, 2}};
     r8test::InstallHelperLibraries(ui.Image().Root());
@@ -813,7 +820,8 @@ TEST_F(FlawSettingDlgTest, DamagedCardWordsOfAPointAreReadAsTheRecordsDefault)
 
         ASSERT_TRUE(OpenThroughFile(d, "SITE\\CARD-1.QFW", points));
         d.OnUi([&] {
-            for (int row : {2, 5}) EXPECT_NE(dlg.m_pGrid->GetItemText(row, 3), CString(u"---")) << row;
+            for (int row : {2, 5})
+                EXPECT_NE(dlg.m_pGrid->GetItemText(row, 3), CString(u"---")) << row;
             EXPECT_EQ(dlg.m_pGrid->GetItemText(8, 0), CString(u"004-02")) << "the padded point is not marked";
         });
         ASSERT_TRUE(d.Tap(CFlawDlg::IDD, CFlawDlg::IDC_PARAM));
@@ -903,7 +911,7 @@ TEST_F(FlawSettingDlgTest, ReferencedCriticalValuesOutsideTheirRowsOpenShownAsTh
         const std::size_t record = FlawRecordAt(old, points);
         ASSERT_EQ(r8test::U16(old, record + 216), 1u) << "referenced";
         r8test::PutF32(old, record + 218, 1e30f);      // velocity 1
-        r8test::PutF32(old, record + 218 + 12, -7.0f);  // amplitude 2
+        r8test::PutF32(old, record + 218 + 12, -7.0f); // amplitude 2
         r8test::WriteHostFile(host, old);
 
         ASSERT_TRUE(OpenThroughFile(d, "SITE\\OLD-1.QFW", points));
@@ -1029,8 +1037,8 @@ TEST_F(FlawSettingDlgTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParame
         std::function<void(CSonicComponent&, CFlawComponent&)> damage;
         bool refused;
     } cases[] = {
-        {"distance -1e30 (one flipped exponent bit)", [](CSonicComponent& s, CFlawComponent&) { s.m_fDistance = -1e30f; },
-         true},
+        {"distance -1e30 (one flipped exponent bit)",
+         [](CSonicComponent& s, CFlawComponent&) { s.m_fDistance = -1e30f; }, true},
         {"distance 0", [](CSonicComponent& s, CFlawComponent&) { s.m_fDistance = 0.0f; }, true},
         {"distance 5000.5", [](CSonicComponent& s, CFlawComponent&) { s.m_fDistance = 5000.5f; }, true},
         {"setting word 0xFFFF", [](CSonicComponent& s, CFlawComponent&) { s.m_nExtraParam = 0xFFFF; }, false},
@@ -1098,8 +1106,8 @@ TEST_F(FlawSettingDlgTest, UnchangedOkThroughTheAdvancedSettingsLeavesEveryByteO
         CString name;
         name.Format(u"SHOWN-%d", ++row);
         const CString path = CString(u"\\Storage Card\\R8Data\\R8Flaw\\SITE\\") + name + u".QFW";
-        const std::string host = ui.Image().Root() + "/Storage Card/R8Data/R8Flaw/SITE/SHOWN-" + std::to_string(row) +
-                                 ".QFW";
+        const std::string host =
+            ui.Image().Root() + "/Storage Card/R8Data/R8Flaw/SITE/SHOWN-" + std::to_string(row) + ".QFW";
         std::string before;
         RunMainDialog<CFlawDlg>(ui, [&](UiDriver& d, CFlawDlg& dlg) {
             DialogOpening opening(d, dlg);
@@ -1130,7 +1138,8 @@ TEST_F(FlawSettingDlgTest, UnchangedOkThroughTheAdvancedSettingsLeavesEveryByteO
             ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CAdvancedSetting::IDD) == nullptr; }, kWaitMs, "closed"));
             ASSERT_TRUE(d.Tap(CSettingDlg::IDD, IDOK));
             ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CSettingDlg::IDD) == nullptr; }, kWaitMs, "closed"));
-            d.OnUi([&] { EXPECT_EQ(g_UiState.m_bModified, 1) << "the OK counts as a change: Exit writes the component"; });
+            d.OnUi(
+                [&] { EXPECT_EQ(g_UiState.m_bModified, 1) << "the OK counts as a change: Exit writes the component"; });
             ASSERT_TRUE(ExitAnsweringYes<CFlawDlg>(d, kWaitMs));
         });
         EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");

@@ -10,7 +10,8 @@
 #include "tests/network/wifi/PreferredConfig.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 namespace bench = platform::testing;
 using platform::devices::WirelessAdapter;

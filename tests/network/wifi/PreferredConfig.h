@@ -5,7 +5,8 @@
 
 #include "platform/devices/WirelessApi.h"
 
-namespace r8test {
+namespace r8test
+{
 
 inline WZC_WLAN_CONFIG PreferredConfig(const char* ssid, ULONG privacy = 1, ULONG auth = 0)
 {

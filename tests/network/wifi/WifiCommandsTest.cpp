@@ -15,7 +15,8 @@
 #include "tests/network/wifi/PreferredConfig.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 namespace bench = platform::testing;
 using platform::devices::WirelessAdapter;
@@ -61,7 +62,8 @@ std::string DebugLog(const r8test::TempImage& image)
     return r8test::ReadHostFile(image.Host(".platform/debug.log"));
 }
 
-class WifiCommands : public ::testing::Test {
+class WifiCommands : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -211,20 +213,22 @@ TEST(WirelessKeys, PassPhraseGivesThePublishedKeys)
 TEST_F(WifiCommands, ConnectJoinsWithTheKeyAndPutsTheNewestFirst)
 {
     bench::SetNetwork(1, {.ssid = "Lab", .ip = "192.168.1.23", .dhcpServer = "192.168.1.1"});
-    bench::SetNetwork(2, {.ssid = "Site-WEP", .privacy = 0, .key = "abcde", .keyIndex = 1, .ip = "10.0.0.5",
-                          .dhcpServer = "10.0.0.1"});
-    bench::SetNetwork(3, {.ssid = "Office", .privacy = 4, .auth = 4, .key = "qfw90817", .ip = "172.16.5.9",
-                          .dhcpServer = "172.16.5.1"});
+    bench::SetNetwork(
+        2,
+        {.ssid = "Site-WEP", .privacy = 0, .key = "abcde", .keyIndex = 1, .ip = "10.0.0.5", .dhcpServer = "10.0.0.1"});
+    bench::SetNetwork(
+        3,
+        {.ssid = "Office", .privacy = 4, .auth = 4, .key = "qfw90817", .ip = "172.16.5.9", .dhcpServer = "172.16.5.1"});
     struct Step {
         const char16_t* ssid;
         const char* key;
         std::size_t listSize; // after the step
         const char* joined;
     } steps[] = {
-        {u"Office", "qfw90818", 1, ""},       // wrong phrase: in the list, not joined
-        {u"Office", "auto", 1, ""},           // "auto" stops before the list is touched
+        {u"Office", "qfw90818", 1, ""}, // wrong phrase: in the list, not joined
+        {u"Office", "auto", 1, ""},     // "auto" stops before the list is touched
         {u"Office", "AUTO", 1, ""},
-        {u"Site-WEP", "abcde", 2, ""},        // no index: added without key material
+        {u"Site-WEP", "abcde", 2, ""}, // no index: added without key material
         {u"Site-WEP", "1/abcde", 3, "Site-WEP"},
         {u"Office", "qfw90817", 4, "Office"}, // the newest first
         {u"Lab", "l", 5, "Lab"},              // a key reading "l" is still a key
@@ -252,8 +256,9 @@ TEST_F(WifiCommands, ConnectJoinsWithTheKeyAndPutsTheNewestFirst)
 TEST_F(WifiCommands, ChineseNetworkNameIsJoinedWithItsOwnBytesAsSalt)
 {
     const std::string gbk = platform::text::WideToGbk(u"测试网络");
-    bench::SetNetwork(1, {.ssid = gbk, .privacy = 6, .auth = 4, .key = "qfw90817", .ip = "192.168.8.20",
-                          .dhcpServer = "192.168.8.1"});
+    bench::SetNetwork(
+        1,
+        {.ssid = gbk, .privacy = 6, .auth = 4, .key = "qfw90817", .ip = "192.168.8.20", .dhcpServer = "192.168.8.1"});
     WzcCommand(0, "l");
     EXPECT_EQ(NetworkKeys(), (std::vector<std::string>{"测试网络"}));
     WzcConnectNetwork(0, "qfw90817");

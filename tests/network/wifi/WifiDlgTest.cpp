@@ -24,11 +24,11 @@
 #include "network/wifi/WifiDlg.h"
 #include "platform/base/VirtualClock.h"
 #include "platform/devices/WirelessAdapter.h"
+#include "platform/files/FileApi.h"
 #include "platform/testing/bench/BenchControl.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/WindowApi.h"
-#include "platform/files/FileApi.h"
 #include "strength/ui/StrengthStartup.h"
 #include "tests/network/wifi/PreferredConfig.h"
 #include "tests/support/HelperLibraries.h"
@@ -36,7 +36,8 @@
 
 extern CSysPara g_SysPara;
 
-namespace {
+namespace
+{
 
 namespace bench = platform::testing;
 using platform::devices::WirelessAdapter;
@@ -48,7 +49,8 @@ constexpr int kWaitMs = 30000;
 // While it lives the virtual clock stands nearly still, so the wait's seconds
 // come only from the test's own steps (the harness's short waits are virtual
 // too, so the clock runs normally outside the counted part).
-class StillClock {
+class StillClock
+{
 public:
     StillClock() { bench::SetClockRate(0.001); }
     ~StillClock() { bench::SetClockRate(1.0); }
@@ -57,7 +59,8 @@ public:
 };
 
 // The main window as the WiFi dialog sees it: only its network flag.
-class HostWindow : public CWnd, public IUploadHost {
+class HostWindow : public CWnd, public IUploadHost
+{
 public:
     int HostNetShown() override { return m_shown && m_shown() ? 1 : 0; }
     CUploadManager* HostUploadManager() override { return nullptr; }
@@ -66,13 +69,15 @@ public:
 };
 
 // The status strip's two questions, asked of the simulated adapter.
-class ProbedStrip : public CIconArea {
+class ProbedStrip : public CIconArea
+{
 public:
     using CIconArea::QueryAssociation;
     using CIconArea::QueryLink;
 };
 
-class WifiDlgTest : public ::testing::Test {
+class WifiDlgTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -186,8 +191,8 @@ protected:
         const std::size_t before = WirelessAdapter::PreferredList().size();
         ASSERT_TRUE(d.Tap(CWifiDlg::IDD, CWifiDlg::IDC_CONNECT));
         ASSERT_TRUE(d.WaitUntil(
-            [&] { return WirelessAdapter::PreferredList().size() > before || d.FindDialog(CPromptDlg::IDD); },
-            kWaitMs, "connect handled"));
+            [&] { return WirelessAdapter::PreferredList().size() > before || d.FindDialog(CPromptDlg::IDD); }, kWaitMs,
+            "connect handled"));
         d.OnUi([] {});
     }
     // Whether the wait's timer runs (stopping it when it does).
@@ -307,8 +312,9 @@ TEST_F(WifiDlgTest, TheWaitLooksAtTheNetworkFlagForTwentyOneTicks)
 TEST_F(WifiDlgTest, JoinsAChineseNamedNetworkWithItsKey)
 {
     const std::string gbk = platform::text::WideToGbk(u"测试网络");
-    bench::SetNetwork(4, {.ssid = gbk, .privacy = 6, .auth = 4, .key = "qfw90817", .ip = "192.168.8.20",
-                          .dhcpServer = "192.168.8.1"});
+    bench::SetNetwork(
+        4,
+        {.ssid = gbk, .privacy = 6, .auth = 4, .key = "qfw90817", .ip = "192.168.8.20", .dhcpServer = "192.168.8.1"});
     m_host.m_shown = [] {
         CString ssid;
         int associated = 0;

@@ -41,7 +41,8 @@ TEST(BenchSettings, ValuesOfASectionAreThoseReadOneByOne)
 TEST(BenchSettings, SetIsVisibleAtOnceAndKeepsOtherLines)
 {
     r8test::TempImage image;
-    r8test::WriteHostFile(image.Host(".platform/bench.ini"), "# keep me\n[battery]\nreading = 1\n[screen]\nwidth = 640\n");
+    r8test::WriteHostFile(image.Host(".platform/bench.ini"),
+                          "# keep me\n[battery]\nreading = 1\n[screen]\nwidth = 640\n");
     EXPECT_EQ(platform::bench::GetInt("battery", "reading", -1), 1);
     platform::bench::Set("battery", "reading", "2200");
     platform::bench::Set("card", "present", "0");
@@ -122,7 +123,8 @@ TEST(BenchSettings, AReadRightAfterAWriteSeesIt)
     }
 }
 
-namespace {
+namespace
+{
 
 // Waits (on the settings' own change notice) until `key` of [t] reads `wanted`;
 // gives up after many changes or a long while so a fault fails instead of hanging.
@@ -134,7 +136,7 @@ long long AwaitValue(const char* key, long long wanted)
     return platform::bench::GetInt("t", key, -1);
 }
 
-}  // namespace
+} // namespace
 
 // Other writers replace the file or rewrite it in place while threads of the
 // process read it: every value is taken, none goes back to an older one.
@@ -169,7 +171,8 @@ TEST(BenchSettings, ReadersFollowEveryChangeWhileTheFileIsRewritten)
         ASSERT_EQ(AwaitValue("v", i), i);
     }
     stop = true;
-    for (auto& t : readers) t.join();
+    for (auto& t : readers)
+        t.join();
     EXPECT_EQ(backwards.load(), 0);
 }
 

@@ -9,11 +9,8 @@ TEST(CString, DeleteClampsNegativeIndexAndCountPastEnd)
         int index, count;
         const char16_t* expected;
     } cases[] = {
-        {u"abc", -1, 1, u"bc"},  // the keyboard's held Backspace passes -1
-        {u"abc", 1, 10, u"a"},
-        {u"abc", 3, 1, u"abc"},
-        {u"abc", 0, 0, u"abc"},
-        {u"abc", 5, 1, u"abc"},
+        {u"abc", -1, 1, u"bc"}, // the keyboard's held Backspace passes -1
+        {u"abc", 1, 10, u"a"},  {u"abc", 3, 1, u"abc"}, {u"abc", 0, 0, u"abc"}, {u"abc", 5, 1, u"abc"},
     };
     for (const auto& c : cases) {
         CString s(c.text);
@@ -46,7 +43,7 @@ TEST(CString, ReplaceLineBreakMarker)
 
 TEST(CString, FromAnsiIsGbk)
 {
-    CString s("\xCE\xB4\xC3\xFC\xC3\xFB");  // 未命名
+    CString s("\xCE\xB4\xC3\xFC\xC3\xFB"); // 未命名
     EXPECT_EQ(s, u"未命名");
     EXPECT_EQ(s.ToAnsi(), "\xCE\xB4\xC3\xFC\xC3\xFB");
     CStringA a(s);

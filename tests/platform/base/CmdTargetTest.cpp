@@ -2,9 +2,11 @@
 
 #include "platform/base/CmdTarget.h"
 
-namespace {
+namespace
+{
 
-class Base : public CCmdTarget {
+class Base : public CCmdTarget
+{
     DECLARE_DYNCREATE(Base)
 public:
     int starts = 0;
@@ -13,7 +15,8 @@ public:
     DECLARE_MESSAGE_MAP()
 };
 
-class Derived : public Base {
+class Derived : public Base
+{
     DECLARE_DYNCREATE(Derived)
 public:
     int derivedStarts = 0;
@@ -32,7 +35,7 @@ END_MESSAGE_MAP()
 BEGIN_MESSAGE_MAP(Derived, Base)
 END_MESSAGE_MAP()
 
-}  // namespace
+} // namespace
 
 TEST(MessageMap, BaseEntriesReachVirtualOverridesOfTheCreatedClass)
 {

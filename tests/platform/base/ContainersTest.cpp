@@ -91,7 +91,7 @@ TEST(CArray, SetSizeZerosEveryGrownElementAndSetSizeForOverwriteKeepsTheOldOnes)
         ASSERT_EQ(plains[i].a, 0) << i;
         ASSERT_EQ(plains[i].b, 0.0f) << i;
     }
-    numbers.InsertAt(70, 9);  // grows through SetSize as well
+    numbers.InsertAt(70, 9); // grows through SetSize as well
     EXPECT_EQ(numbers[69], 0);
 
     numbers.SetSizeForOverwrite(3);

@@ -5,7 +5,8 @@
 #include "platform/base/KernelObject.h"
 #include "platform/base/LastError.h"
 
-namespace {
+namespace
+{
 
 struct Counted : platform::KernelObject {
     int* closed;
@@ -13,7 +14,7 @@ struct Counted : platform::KernelObject {
     void OnClose() override { ++*closed; }
 };
 
-}  // namespace
+} // namespace
 
 TEST(KernelObject, HandlesAreNeverReusedAndStaleHandlesFail)
 {

@@ -6,26 +6,30 @@
 
 #include "platform/base/Object.h"
 
-namespace {
+namespace
+{
 
-class CSampleRecord : public CObject {
+class CSampleRecord : public CObject
+{
     DECLARE_SERIAL(CSampleRecord)
 public:
     int m_value = 7;
 };
 
-class CUsbSampleRecord : public CSampleRecord {
+class CUsbSampleRecord : public CSampleRecord
+{
     DECLARE_SERIAL(CUsbSampleRecord)
 public:
     int m_port = 3;
 };
 
 // Creatable, but not serial: not known by name, as with MFC.
-class CPlainCreatable : public CObject {
+class CPlainCreatable : public CObject
+{
     DECLARE_DYNCREATE(CPlainCreatable)
 };
 
-}  // namespace
+} // namespace
 
 IMPLEMENT_SERIAL(CSampleRecord, CObject, 1)
 IMPLEMENT_SERIAL(CUsbSampleRecord, CSampleRecord, 1)

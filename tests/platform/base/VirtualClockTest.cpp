@@ -48,11 +48,13 @@ TEST(VirtualClock, TicksNeverGoBackWhileTheRateChanges)
         const std::string rate = rates[round % 4];
         image.SetBench("clock", "rate", rate);
         // The clock takes a new rate within a few ms of the file's change.
-        while (platform::clock::Rate() != std::stod(rate)) std::this_thread::yield();
+        while (platform::clock::Rate() != std::stod(rate))
+            std::this_thread::yield();
         platform::clock::AdvanceMs(3);
     }
     stop.store(true);
-    for (auto& t : readers) t.join();
+    for (auto& t : readers)
+        t.join();
     image.SetBench("clock", "rate", "1");
     EXPECT_EQ(backwards.load(), 0);
 }
@@ -85,13 +87,16 @@ TEST(VirtualClock, AKeptTickNeverLagsTheClock)
     for (int round = 0; round < 8; ++round) {
         const std::string rate = rates[round % 4];
         image.SetBench("clock", "rate", rate);
-        while (platform::clock::Rate() != std::stod(rate)) std::this_thread::yield();
+        while (platform::clock::Rate() != std::stod(rate))
+            std::this_thread::yield();
         const long until = reads.load() + 20000;
-        while (reads.load() < until) std::this_thread::yield();
+        while (reads.load() < until)
+            std::this_thread::yield();
         platform::clock::AdvanceMs(7);
     }
     stop.store(true);
-    for (auto& t : readers) t.join();
+    for (auto& t : readers)
+        t.join();
     image.SetBench("clock", "rate", "1");
     EXPECT_EQ(lagging.load(), 0);
 }

@@ -58,7 +58,7 @@ constexpr AsideCase kAsideCases[] = {
     {"", "bench.ini", false},
     {"", "device.key", true},
     {"procs", "<pid>", false},
-    {"programs", "1", false},  // a starter writes its child's record: the writer is not the target
+    {"programs", "1", false}, // a starter writes its child's record: the writer is not the target
     {"fontmetrics", "0123456789abcdef.txt", false},
     {"glyphs", "0123456789abcdef.bin", false},
     {"pictures", "0123456789abcdef.pic", true},
@@ -210,7 +210,10 @@ TEST(DeviceNames, TheBoardIsHeldByOneProcessOfTheImageAtATime)
     const struct {
         DWORD holder, opener;
         bool opens;
-    } cases[] = {{0, 0, false}, {0, kShareBoth, false}, {kShareBoth, 0, false}, {1, kShareBoth, false},
+    } cases[] = {{0, 0, false},
+                 {0, kShareBoth, false},
+                 {kShareBoth, 0, false},
+                 {1, kShareBoth, false},
                  {kShareBoth, kShareBoth, true}};
     for (const auto& c : cases) {
         r8test::TempImage image;
@@ -362,7 +365,8 @@ TEST(PowerSwitch, AMemberRecordAppearsWhole)
         for (ssize_t at = 0; at < n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            if (event->len && event->name == self) events.emplace_back(event->name, event->mask & (IN_CREATE | IN_MOVED_TO));
+            if (event->len && event->name == self)
+                events.emplace_back(event->name, event->mask & (IN_CREATE | IN_MOVED_TO));
         }
     close(watch);
     const std::string record = r8test::ReadHostFile(procs + "/" + self);
@@ -405,7 +409,7 @@ TEST(ImageProcesses, AProcessJoiningRemovesWhatKilledWritersLeftAndKeepsALiveWri
     int status = 0;
     kill(killed, SIGKILL);
     ASSERT_TRUE(WaitChild(killed, &status));
-    kill(zombie, SIGKILL);  // not waited for until the end
+    kill(zombie, SIGKILL); // not waited for until the end
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (stateOf(zombie) != 'Z' && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -424,7 +428,8 @@ TEST(ImageProcesses, AProcessJoiningRemovesWhatKilledWritersLeftAndKeepsALiveWri
                                              "programs/" + k,
                                              "locks/mutex-notes." + k + ".tmp",
                                              "Storage Card/notes." + k + ".tmp"};
-    for (const std::string& name : others) r8test::WriteHostFile(image.Host(".platform/" + name), "kept");
+    for (const std::string& name : others)
+        r8test::WriteHostFile(image.Host(".platform/" + name), "kept");
 
     const pid_t joiner = spawn("joiner");
     ASSERT_GT(joiner, 0);
@@ -432,7 +437,8 @@ TEST(ImageProcesses, AProcessJoiningRemovesWhatKilledWritersLeftAndKeepsALiveWri
     for (const auto& [pid, stays] : {std::pair{killed, false}, std::pair{zombie, false}, std::pair{live, true}}) {
         std::ifstream in(image.Host("written-" + std::to_string(pid)));
         std::vector<std::string> files;
-        for (std::string file; std::getline(in, file);) files.push_back(file);
+        for (std::string file; std::getline(in, file);)
+            files.push_back(file);
         EXPECT_EQ(files.size(), std::size(kAsideCases)) << pid;
         for (const std::string& file : files)
             EXPECT_EQ(std::filesystem::exists(image.Host(file)), stays) << file << (stays ? " of a live writer" : "");

@@ -318,7 +318,8 @@ TEST_F(Board, EachFrameIsTheRecordOfItsPlacementAndProgramming)
         {"inverted", [] { bench::Bench::Set("specimen", "inverted", "1"); }},
         {"channel 2 alone", [] { bench::Bench::Set("specimen", "channels", "2"); }},
         {"no noise", [] { bench::Bench::Set("specimen", "noise_counts", "0"); }},
-        {"noise again, another seed", [] {
+        {"noise again, another seed",
+         [] {
              bench::Bench::Set("specimen", "noise_counts", "6");
              bench::Bench::Set("acquisition", "seed", "7");
          }},

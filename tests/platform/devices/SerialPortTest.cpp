@@ -28,7 +28,8 @@
 #include "platform/ui/WindowClasses.h"
 #include "platform/ui/Wnd.h"
 
-namespace {
+namespace
+{
 
 namespace pt = platform::testing;
 using platform::devices::PowerBoard;
@@ -65,7 +66,8 @@ struct Line {
     }
 };
 
-class CCharSink : public CWnd {
+class CCharSink : public CWnd
+{
 public:
     std::vector<std::pair<WPARAM, LPARAM>> m_chars;
     BOOL Make() { return CreateEx(0, AfxRegisterWndClass(0), u"sink", WS_POPUP, CRect(0, 0, 4, 4), nullptr, 0); }
@@ -154,7 +156,8 @@ TEST(SerialPort, WriteIsCutToTheBufferAndBytesPassUnchanged)
     CSerialPort port;
     ASSERT_TRUE(port.InitPort(nullptr, 5, 9600, 'N', 8, 1, EV_RXCHAR, 16));
     std::vector<BYTE> block;
-    for (int i = 0; i < 40; ++i) block.push_back(static_cast<BYTE>(i == 3 ? '\r' : i == 4 ? '\n' : 0xF0 + i % 16));
+    for (int i = 0; i < 40; ++i)
+        block.push_back(static_cast<BYTE>(i == 3 ? '\r' : i == 4 ? '\n' : 0xF0 + i % 16));
     EXPECT_EQ(port.WriteToPort(block.data(), static_cast<int>(block.size())), 16);
     std::string got = line.Drain(16);
     EXPECT_EQ(got, std::string(block.begin(), block.begin() + 16));
@@ -174,11 +177,14 @@ TEST(SerialPort, MonitorPostsEveryByteWithThePortNumber)
     ASSERT_TRUE(port.InitPort(&sink, 5, 9600, 'N', 8, 1, EV_RXCHAR | EV_CTS, 512));
     ASSERT_TRUE(port.StartMonitoring());
     EXPECT_FALSE(port.StartMonitoring()) << "one monitor";
-    const std::string sent("\x00\x0d\x0a\xff" "A", 5);
+    const std::string sent("\x00\x0d\x0a\xff"
+                           "A",
+                           5);
     ASSERT_EQ(write(line.master, sent.data(), sent.size()), 5);
     ASSERT_TRUE(ui.PumpUntil([&] { return sink.m_chars.size() >= 5; }, 10000));
     std::vector<std::pair<WPARAM, LPARAM>> want;
-    for (char c : sent) want.emplace_back(static_cast<BYTE>(c), 5);
+    for (char c : sent)
+        want.emplace_back(static_cast<BYTE>(c), 5);
     EXPECT_EQ(sink.m_chars, want);
     port.ClosePort();
     EXPECT_FALSE(port.IsOpen());
@@ -256,4 +262,4 @@ TEST(PowerBoard, EndsWithTheProcessWhileAnswering)
     EXPECT_EXIT(EndWhileTheBoardAnswers(), ::testing::ExitedWithCode(0), "");
 }
 
-}  // namespace
+} // namespace

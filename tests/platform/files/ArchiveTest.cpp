@@ -13,7 +13,8 @@
 #include "platform/files/StdioFile.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 std::string Bytes(std::initializer_list<int> list)
 {
@@ -96,7 +97,7 @@ TEST(Archive, BigBufferReachesTheFileOnlyOnCloseOrWhenFull)
     {
         CArchive ar(&f, CArchive::store, 4096);
         ar.Write(record.data(), 5000);
-        EXPECT_EQ(f.GetLength(), record.size() + 4096);  // one full buffer went out
+        EXPECT_EQ(f.GetLength(), record.size() + 4096); // one full buffer went out
         ar.Flush();
         EXPECT_EQ(f.GetLength(), record.size() + 5000);
     }
@@ -125,7 +126,8 @@ TEST(Archive, LargeBlocksAndValuesComeInFileOrderAndThePositionStaysExact)
 {
     r8test::TempImage image;
     std::string bytes(300000, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + (i >> 9)) & 0xFF);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 7 + (i >> 9)) & 0xFF);
     r8test::WriteHostFile(image.Host("Flash Disk/big.dat"), bytes);
     auto wordAt = [&](std::size_t at) {
         return static_cast<WORD>(static_cast<BYTE>(bytes[at]) | static_cast<BYTE>(bytes[at + 1]) << 8);
@@ -186,7 +188,7 @@ TEST(Archive, LargeBlocksAndValuesComeInFileOrderAndThePositionStaysExact)
 struct PartsOver {
     std::vector<std::string> buffers;
     std::vector<CFile::Part> parts;
-    std::string expected;  // the bytes the parts should hold, in order
+    std::string expected; // the bytes the parts should hold, in order
     PartsOver(const std::string& bytes, std::size_t from, int count)
     {
         buffers.resize(static_cast<std::size_t>(count));
@@ -202,7 +204,8 @@ struct PartsOver {
     std::string Got(ULONGLONG count) const
     {
         std::string all;
-        for (const std::string& b : buffers) all += b;
+        for (const std::string& b : buffers)
+            all += b;
         return all.substr(0, static_cast<std::size_t>(count));
     }
 };
@@ -210,19 +213,22 @@ struct PartsOver {
 std::string Pattern(std::size_t size)
 {
     std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 13 + (i >> 8)) & 0xFF);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 13 + (i >> 8)) & 0xFF);
     return bytes;
 }
 
 // A file that reads its own way: every byte it reads is turned over.
-class TurningFile : public CFile {
+class TurningFile : public CFile
+{
 public:
     using CFile::CFile;
     UINT Read(void* buffer, UINT count) override
     {
         ++reads;
         UINT got = CFile::Read(buffer, count);
-        for (UINT i = 0; i < got; ++i) static_cast<BYTE*>(buffer)[i] ^= 0xFF;
+        for (UINT i = 0; i < got; ++i)
+            static_cast<BYTE*>(buffer)[i] ^= 0xFF;
         return got;
     }
     int reads = 0;
@@ -235,7 +241,7 @@ TEST(CFile, ReadPartsFillsThePartsInFileOrderUpToTheEnd)
     r8test::WriteHostFile(image.Host("Flash Disk/parts.dat"), bytes);
     struct Case {
         std::size_t from;
-        int count;  // more than 1024 parts pass the host's limit of parts per call
+        int count; // more than 1024 parts pass the host's limit of parts per call
     } cases[] = {{0, 1}, {0, 1500}, {5, 2000}, {199000, 40}, {200000, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
@@ -254,7 +260,8 @@ TEST(CFile, ReadPartsFillsThePartsInFileOrderUpToTheEnd)
     const ULONGLONG got = f.ReadParts(over.parts.data(), 50);
     ASSERT_EQ(got, over.expected.size());
     std::string turned = over.expected;
-    for (char& ch : turned) ch = static_cast<char>(ch ^ 0xFF);
+    for (char& ch : turned)
+        ch = static_cast<char>(ch ^ 0xFF);
     EXPECT_TRUE(over.Got(got) == turned);
     EXPECT_EQ(f.reads, 50);
 }
@@ -270,13 +277,13 @@ TEST(Archive, ReadPartsTakesTheBufferedBytesFirstAndLeavesTheArchiveAsReadValueB
         return v;
     };
     struct Case {
-        std::size_t skip;  // bytes read value by value first: what the buffer then holds
-        int count;         // parts
+        std::size_t skip; // bytes read value by value first: what the buffer then holds
+        int count;        // parts
     } cases[] = {
-        {4, 3},       // all parts in the buffer
-        {4, 400},     // the buffer holds the front, one part across its end
-        {4096, 400},  // the buffer used up
-        {0, 1200},    // nothing read yet, cut by the end of the file
+        {4, 3},      // all parts in the buffer
+        {4, 400},    // the buffer holds the front, one part across its end
+        {4096, 400}, // the buffer used up
+        {0, 1200},   // nothing read yet, cut by the end of the file
     };
     for (int bufferSize : {16, 4096, 0x800000}) {
         for (const Case& c : cases) {
@@ -311,14 +318,16 @@ TEST(Archive, ReadPartsTakesTheBufferedBytesFirstAndLeavesTheArchiveAsReadValueB
 }
 
 // A file that writes its own way: every byte it writes is turned over.
-class TurningWriteFile : public CFile {
+class TurningWriteFile : public CFile
+{
 public:
     using CFile::CFile;
     void Write(const void* buffer, UINT count) override
     {
         ++writes;
         std::string turned(static_cast<const char*>(buffer), count);
-        for (char& ch : turned) ch = static_cast<char>(ch ^ 0xFF);
+        for (char& ch : turned)
+            ch = static_cast<char>(ch ^ 0xFF);
         CFile::Write(turned.data(), count);
     }
     int writes = 0;
@@ -340,8 +349,8 @@ TEST(Archive, WritePartsLeavesTheFileAsWriteOfEachPartAndFlush)
         return parts;
     };
     struct Case {
-        int before;  // values written first: what the buffer holds
-        int count;   // parts; more than 1024 pass the host's limit of parts per call
+        int before; // values written first: what the buffer holds
+        int count;  // parts; more than 1024 pass the host's limit of parts per call
         bool inPlace;
     } cases[] = {{0, 1, false}, {3, 40, false}, {5000, 40, false}, {3, 1500, false}, {3, 1500, true}, {0, 0, false}};
     for (int bufferSize : {16, 4096, 0x800000}) {
@@ -356,11 +365,13 @@ TEST(Archive, WritePartsLeavesTheFileAsWriteOfEachPartAndFlush)
                 if (c.inPlace) r8test::WriteHostFile(host, std::string(500000, 'x'));
                 CFile f(path, c.inPlace ? CFile::modeWrite : CFile::modeCreate | CFile::modeWrite);
                 CArchive ar(&f, CArchive::store, bufferSize);
-                for (int v = 0; v < c.before; ++v) ar << v;
+                for (int v = 0; v < c.before; ++v)
+                    ar << v;
                 if (way) {
                     ar.WriteParts(parts.data(), static_cast<int>(parts.size()));
                 } else {
-                    for (const auto& part : parts) ar.Write(part.pBuffer, part.nCount);
+                    for (const auto& part : parts)
+                        ar.Write(part.pBuffer, part.nCount);
                     ar.Flush();
                 }
                 EXPECT_EQ(ar.GetPosition(), f.GetPosition()) << "nothing left in the buffer";
@@ -371,8 +382,10 @@ TEST(Archive, WritePartsLeavesTheFileAsWriteOfEachPartAndFlush)
             }
             EXPECT_TRUE(files[0] == files[1]);
             std::string expected;
-            for (int v = 0; v < c.before; ++v) expected.append(reinterpret_cast<const char*>(&v), 4);
-            for (const auto& part : parts) expected.append(static_cast<const char*>(part.pBuffer), part.nCount);
+            for (int v = 0; v < c.before; ++v)
+                expected.append(reinterpret_cast<const char*>(&v), 4);
+            for (const auto& part : parts)
+                expected.append(static_cast<const char*>(part.pBuffer), part.nCount);
             expected += "\x5A\x5A\x5A\x5A";
             if (c.inPlace) expected += std::string(500000 - expected.size(), 'x');
             EXPECT_EQ(files[1].size(), expected.size());
@@ -389,8 +402,10 @@ TEST(Archive, WritePartsLeavesTheFileAsWriteOfEachPartAndFlush)
         f.Close();
     }
     std::string turned;
-    for (const auto& part : parts) turned.append(static_cast<const char*>(part.pBuffer), part.nCount);
-    for (char& ch : turned) ch = static_cast<char>(ch ^ 0xFF);
+    for (const auto& part : parts)
+        turned.append(static_cast<const char*>(part.pBuffer), part.nCount);
+    for (char& ch : turned)
+        ch = static_cast<char>(ch ^ 0xFF);
     EXPECT_TRUE(r8test::ReadHostFile(image.Host("Flash Disk/turned.dat")) == turned);
 }
 
@@ -506,4 +521,4 @@ TEST(CStdioFile, TextIsGbkWithCrLf)
     EXPECT_EQ(std::u16string(buf), u"\n");
 }
 
-}  // namespace
+} // namespace

@@ -4,12 +4,12 @@
 
 #include <fcntl.h>
 #include <filesystem>
-#include <thread>
 #include <signal.h>
 #include <sys/stat.h>
-#include <vector>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/base/LastError.h"
 #include "platform/files/AtomicFile.h"
@@ -22,7 +22,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 int HostEntries(const std::string& dir)
 {
@@ -43,7 +44,8 @@ FILETIME Created(const char16_t* path)
 
 unsigned Mode(const std::string& host)
 {
-    struct stat st {};
+    struct stat st {
+    };
     ::stat(host.c_str(), &st);
     return st.st_mode & 0777;
 }
@@ -55,7 +57,7 @@ void StartWriter(Writer w, const char16_t* path, const std::string& bytes)
 {
     switch (w) {
     case Writer::CFileCreate: {
-        auto* f = new CFile(path, CFile::modeCreate | CFile::modeWrite);  // left open on purpose
+        auto* f = new CFile(path, CFile::modeCreate | CFile::modeWrite); // left open on purpose
         f->Write(bytes.data(), static_cast<UINT>(bytes.size()));
         break;
     }
@@ -83,7 +85,9 @@ const r8test::ChildRole kWriterKilledWhileWriting("files.killed-writer", [](cons
     return 0;
 });
 
-class KilledWriter : public ::testing::TestWithParam<Writer> {};
+class KilledWriter : public ::testing::TestWithParam<Writer>
+{
+};
 
 TEST_P(KilledWriter, LeavesTheOldFileWhole)
 {
@@ -155,7 +159,7 @@ TEST(AtomicReplace, FailedWriteIsNeverCommitted)
     image.SetBench("storage", "flash_quota", "1K");
     CFile f(u"\\Flash Disk\\a.dat", CFile::modeCreate | CFile::modeWrite);
     std::string block(700, 'n');
-    f.Write(block.data(), 700);  // fits: the old 600 bytes go with the replace
+    f.Write(block.data(), 700); // fits: the old 600 bytes go with the replace
     try {
         f.Write(block.data(), 700);
         ADD_FAILURE() << "write past the quota did not throw";
@@ -205,7 +209,8 @@ TEST(AtomicReplace, TheSameBytesLeaveTheFileInPlace)
     r8test::TempImage image;
     const std::string host = image.Host("Flash Disk/R8Strength.ini");
     auto inode = [&] {
-        struct stat st {};
+        struct stat st {
+        };
         return ::stat(host.c_str(), &st) == 0 ? st.st_ino : 0;
     };
     ASSERT_TRUE(ReplaceFileContents(u"\\Flash Disk\\R8Strength.ini", "a=1"));
@@ -229,7 +234,8 @@ TEST(AtomicReplace, TheSameBytesLeaveTheFileInPlace)
     EXPECT_NE(inode(), ownerOnly);
     ::close(kept);
     // A handle that denies writing still refuses the save, even of the same bytes.
-    HANDLE h = CreateFile(u"\\Flash Disk\\R8Strength.ini", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h =
+        CreateFile(u"\\Flash Disk\\R8Strength.ini", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_FALSE(ReplaceFileContents(u"\\Flash Disk\\R8Strength.ini", "a="));
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     CloseHandle(h);
@@ -283,7 +289,9 @@ unsigned long NextTemporaryNumber(const std::string& hostDir)
 // order).
 enum class Leftover { File, Pipe };
 
-class OwnIdLeftovers : public ::testing::TestWithParam<Leftover> {};
+class OwnIdLeftovers : public ::testing::TestWithParam<Leftover>
+{
+};
 
 TEST_P(OwnIdLeftovers, NeverFailASave)
 {
@@ -360,4 +368,4 @@ TEST(AtomicReplace, TwoProcessesSavingInOneFolderNeverFail)
     EXPECT_EQ(HostEntries(image.Host("Flash Disk")), 2);
 }
 
-}  // namespace
+} // namespace

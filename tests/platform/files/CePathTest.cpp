@@ -18,15 +18,17 @@
 using namespace platform::files;
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 struct MapCase {
     const char16_t* path;
-    const char* key;  // expected host path below the image; nullptr: must fail
+    const char* key; // expected host path below the image; nullptr: must fail
     DWORD error;
 };
 
-class Mapping : public ::testing::Test {
+class Mapping : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -270,14 +272,12 @@ TEST(MediumRoots, AFolderCountsByTheImagesRuleWithoutAMount)
 {
     struct {
         const char* name;
-        const char* setting;  // nullptr: not set
+        const char* setting; // nullptr: not set
         bool folder;
         bool present;
     } const cases[] = {
-        {"simulator, folder there", nullptr, true, true},
-        {"simulator, no folder", nullptr, false, false},
-        {"not a mount point, folder there", "0", true, true},
-        {"mount point, bare folder", "1", true, false},
+        {"simulator, folder there", nullptr, true, true},     {"simulator, no folder", nullptr, false, false},
+        {"not a mount point, folder there", "0", true, true}, {"mount point, bare folder", "1", true, false},
         {"mount point, no folder", "1", false, false},
     };
     for (const MediumRoot& r : kMediumRoots)
@@ -334,7 +334,7 @@ TEST(JoinCePath, AcceptsANameOnlyAsOneComponent)
     struct {
         const char16_t* folder;
         const char16_t* name;
-        const char16_t* result;  // nullptr: refused
+        const char16_t* result; // nullptr: refused
         DWORD error;
     } const cases[] = {
         {u"\\Flash Disk\\R8Data\\", u"SITE2", u"\\Flash Disk\\R8Data\\SITE2", 0},
@@ -412,4 +412,4 @@ TEST(ErrnoMap, OpenFailuresReachTheCallerAsMapped)
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
-}  // namespace
+} // namespace

@@ -24,7 +24,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // Two counters shared with child processes, zero at first: a memory file whose
 // descriptor the children inherit (Descriptor()) and map again (the constructor
@@ -89,8 +90,8 @@ TEST(CreateFile, DispositionsFollowTheDevice)
         DWORD disposition;
         bool exists;
         bool opens;
-        DWORD error;          // last error after the call
-        const char* content;  // host content after writing "new" and closing
+        DWORD error;         // last error after the call
+        const char* content; // host content after writing "new" and closing
     } const cases[] = {
         {CREATE_NEW, false, true, ERROR_SUCCESS, "new"},
         {CREATE_NEW, true, false, ERROR_FILE_EXISTS, "old content"},
@@ -193,7 +194,7 @@ TEST(Share, DenyWriteStopsWritersNotReaders)
         {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS, false},
         {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, true},
         {GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, true},
-        {GENERIC_READ, 0, OPEN_EXISTING, false},  // would deny the holder's read
+        {GENERIC_READ, 0, OPEN_EXISTING, false}, // would deny the holder's read
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hex << c.access << " share " << c.share);
@@ -344,8 +345,7 @@ TEST(CreateFile, AKeptFolderSwappedForALinkOutsideReachesNothing)
     fs::create_directory_symlink(outside + "/A", image.Host("Flash Disk/A"));
     r8test::WriteHostFile(outside + "/A/B/x.txt", "outside");
 
-    EXPECT_EQ(Open(u"\\Flash Disk\\A\\B\\x.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING),
-              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Open(u"\\Flash Disk\\A\\B\\x.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_EQ(Open(u"\\Flash Disk\\A\\B\\new.txt", GENERIC_WRITE, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
@@ -392,7 +392,7 @@ TEST(Share, ExclusiveHoldersNeverOverlapAcrossProcesses)
     r8test::WriteHostFile(image.Host("Flash Disk/data.dat"), "data");
     SharedCounters counters;
     ASSERT_TRUE(counters.Mapped());
-    std::atomic<int>* holders = counters.Get();  // [0]: holding now
+    std::atomic<int>* holders = counters.Get(); // [0]: holding now
     // [1]: opens that succeeded
     constexpr int kChildren = 4;
     pid_t children[kChildren];
@@ -443,7 +443,7 @@ TEST(Share, DeletionsAndRenamesNeverPassAHolder)
     r8test::WriteHostFile(image.Host("Flash Disk/data.dat"), "data");
     SharedCounters counters;
     ASSERT_TRUE(counters.Mapped());
-    std::atomic<int>* holders = counters.Get();  // [0]: holding now
+    std::atomic<int>* holders = counters.Get(); // [0]: holding now
     // [1]: children still running
     constexpr int kChildren = 3;
     pid_t children[kChildren];
@@ -478,7 +478,7 @@ TEST(Share, DeletionsAndRenamesNeverPassAHolder)
 const r8test::ChildRole kGuardLeft("share.guard-left", [](const r8test::ChildArgs&) {
     platform::files::CeLocation loc;
     if (!platform::files::ResolveCePath(u"\\Flash Disk\\data.dat", loc)) return 2;
-    auto* guard = new platform::files::ShareGuard(loc.key);  // never released: the process just ends
+    auto* guard = new platform::files::ShareGuard(loc.key); // never released: the process just ends
     _exit(guard->AnyOpen() ? 1 : 0);
     return 0;
 });
@@ -518,7 +518,7 @@ TEST(FileOps, CopyMoveAndDelete)
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     EXPECT_TRUE(MoveFile(u"\\Flash Disk\\a.txt", u"\\Storage Card\\moved.txt"));
     EXPECT_EQ(r8test::ReadHostFile(image.Host("Storage Card/moved.txt")), "alpha");
-    EXPECT_TRUE(MoveFile(u"\\Flash Disk\\b.txt", u"\\Flash Disk\\B.txt"));  // case only
+    EXPECT_TRUE(MoveFile(u"\\Flash Disk\\b.txt", u"\\Flash Disk\\B.txt")); // case only
     EXPECT_TRUE(fs::exists(image.Host("Flash Disk/B.txt")));
     EXPECT_FALSE(fs::exists(image.Host("Flash Disk/b.txt")));
 
@@ -594,7 +594,7 @@ TEST(Card, StorageStatesAsTheProgramsSeeThem)
         bool card;
         const char* writable;
         DWORD attributes;
-        DWORD createError;  // CreateDirectory("\Storage Card\R8Data")
+        DWORD createError; // CreateDirectory("\Storage Card\R8Data")
         bool freeSpace;
     } const cases[] = {
         {false, "1", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND, false},
@@ -633,7 +633,7 @@ TEST(Card, QuotaMakesWritesFailWithDiskFull)
     DWORD n = 0;
     EXPECT_FALSE(WriteFile(h, block.data(), 800, &n, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
-    EXPECT_EQ(n, 224u);  // what still fitted
+    EXPECT_EQ(n, 224u); // what still fitted
     CloseHandle(h);
     ULARGE_INTEGER available{};
     ASSERT_TRUE(GetDiskFreeSpaceEx(u"\\Flash Disk\\", &available, nullptr, nullptr));
@@ -694,4 +694,4 @@ TEST(ModuleName, ComesFromTheCePathOfTheStartedProgram)
         unsetenv("R8_CE_PATH");
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,8 @@
 
 using platform::files::MatchCeWildcard;
 
-namespace {
+namespace
+{
 
 std::vector<std::u16string> List(const char16_t* pattern)
 {
@@ -113,4 +114,4 @@ TEST(Listing, EntriesAndErrors)
     }
 }
 
-}  // namespace
+} // namespace

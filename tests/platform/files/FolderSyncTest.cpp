@@ -13,7 +13,8 @@
 #include "platform/files/FileApi.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 std::mutex g_syncedLock;
 std::vector<std::string> g_synced;
@@ -24,7 +25,7 @@ std::vector<std::string> Synced()
     return g_synced;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int fsync(int fd)
 {
@@ -39,7 +40,8 @@ extern "C" int fsync(int fd)
     return real(fd);
 }
 
-namespace {
+namespace
+{
 
 TEST(CreateDirectory, SyncsTheParentFolder)
 {
@@ -55,4 +57,4 @@ TEST(CreateDirectory, SyncsTheParentFolder)
     EXPECT_NE(std::find(synced.begin(), synced.end(), std::string(real)), synced.end());
 }
 
-}  // namespace
+} // namespace

@@ -26,7 +26,8 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 // The table's layout as the layer writes it (x86-64 glibc).
 constexpr std::size_t kMutexAt = 56;
@@ -113,8 +114,8 @@ TEST(ShareTable, ABadTableIsRebuiltAndModesStillHold)
         c = static_cast<char>(random());
     std::string lockedByTheDead = good;
     const std::int32_t dead = DeadPid();
-    std::memcpy(&lockedByTheDead[kMutexAt], &dead, sizeof dead);      // the lock word
-    std::memcpy(&lockedByTheDead[kMutexAt + 8], &dead, sizeof dead);  // its owner
+    std::memcpy(&lockedByTheDead[kMutexAt], &dead, sizeof dead);     // the lock word
+    std::memcpy(&lockedByTheDead[kMutexAt + 8], &dead, sizeof dead); // its owner
     std::string garbageEntries = good;
     for (std::size_t i = kEntriesAt; i < garbageEntries.size(); ++i)
         garbageEntries[i] = static_cast<char>(random());
@@ -143,7 +144,8 @@ TEST(ShareTable, ABadTableIsRebuiltAndModesStillHold)
         EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
         const std::string told = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(told.find(TablePath(image) + " is a named pipe, not a file"), std::string::npos) << told;
-        struct stat st {};
+        struct stat st {
+        };
         EXPECT_TRUE(::lstat(TablePath(image).c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
         ASSERT_EQ(::unlink(TablePath(image).c_str()), 0);
         ExpectShareModesHold();
@@ -222,7 +224,8 @@ TEST(ShareTable, FullNeighbourhoodRefusesThenRecovers)
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
     int fd = ::open(TablePath(image).c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(fstat(fd, &st), 0);
     void* map = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     ::close(fd);
@@ -281,13 +284,14 @@ TEST(ShareTable, FullNeighbourhoodRefusesThenRecovers)
 const r8test::ChildRole kExclusiveOpener("share-table.exclusive-opener", [](const r8test::ChildArgs& args) {
     const int go = std::stoi(args.at(0)), done = std::stoi(args.at(3)), release = std::stoi(args.at(4));
     // The ends it does not use, or no read of it would ever see the pipe closed.
-    for (int unused : {1, 2, 5}) close(std::stoi(args.at(unused)));
+    for (int unused : {1, 2, 5})
+        close(std::stoi(args.at(unused)));
     char c;
-    (void)!read(go, &c, 1);  // all start when the parent closes the pipe
+    (void)!read(go, &c, 1); // all start when the parent closes the pipe
     HANDLE h = Open(u"\\Flash Disk\\data.dat", GENERIC_READ | GENERIC_WRITE, 0);
     char got = h != INVALID_HANDLE_VALUE ? 'y' : GetLastError() == ERROR_SHARING_VIOLATION ? 'n' : 'e';
     (void)!write(done, &got, 1);
-    (void)!read(release, &c, 1);  // holds until the parent closes the pipe
+    (void)!read(release, &c, 1); // holds until the parent closes the pipe
     return 0;
 });
 
@@ -306,8 +310,8 @@ TEST(ShareTable, ProcessesRebuildingAtOnceShareOneTable)
         ASSERT_EQ(pipe(release), 0);
         constexpr int kChildren = 6;
         pid_t children[kChildren];
-        const r8test::ChildArgs pipes = {std::to_string(go[0]),   std::to_string(go[1]),
-                                         std::to_string(done[0]), std::to_string(done[1]),
+        const r8test::ChildArgs pipes = {std::to_string(go[0]),      std::to_string(go[1]),
+                                         std::to_string(done[0]),    std::to_string(done[1]),
                                          std::to_string(release[0]), std::to_string(release[1])};
         for (pid_t& child : children) {
             child = r8test::StartChildRole("share-table.exclusive-opener", pipes);
@@ -340,7 +344,8 @@ const r8test::ChildRole kMutexHolder("share-table.mutex-holder", [](const r8test
                   ? 'y'
                   : 'n';
     (void)!write(std::stoi(args.at(1)), &ok, 1);
-    for (;;) pause();
+    for (;;)
+        pause();
     return 0;
 });
 
@@ -364,4 +369,4 @@ TEST(ShareTable, MutexOfAKilledHolderIsTakenOver)
     close(ready[1]);
 }
 
-}  // namespace
+} // namespace

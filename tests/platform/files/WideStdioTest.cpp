@@ -8,7 +8,8 @@
 #include "platform/files/WideStdio.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 std::string Utf16Le(const std::u16string& s)
 {
@@ -39,10 +40,10 @@ TEST(WideCrt, BinaryLinesSplitExactlyLikeAFixedBuffer)
     EXPECT_TRUE(std::feof(f));
     ASSERT_EQ(pieces.size(), 4u);
     EXPECT_EQ(pieces[0], u"\xFEFF"
-                         u"k=v\r\n");  // BOM and CR untouched in binary mode
+                         u"k=v\r\n"); // BOM and CR untouched in binary mode
     EXPECT_EQ(pieces[1].size(), 259u);
     EXPECT_EQ(pieces[1].back(), u'B');
-    EXPECT_EQ(pieces[2].size(), 42u);  // the other 41 units and the LF
+    EXPECT_EQ(pieces[2].size(), 42u); // the other 41 units and the LF
     EXPECT_EQ(pieces[2].front(), u'C');
     EXPECT_EQ(pieces[3], u"end");
     EXPECT_EQ(std::ftell(f), static_cast<long>(text.size() * 2));
@@ -84,12 +85,12 @@ TEST(WideCrt, TextModeIsGbkWithCrLf)
     char16_t buf[16];
     ASSERT_NE(fgetws(buf, 16, f), nullptr);
     EXPECT_EQ(std::u16string(buf), u"μ\n");
-    EXPECT_EQ(std::ftell(f), 4);  // a byte offset in the file, CR included
+    EXPECT_EQ(std::ftell(f), 4); // a byte offset in the file, CR included
     char line[16];
     ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
-    EXPECT_STREQ(line, "ab\rc\n");  // a lone CR stays
+    EXPECT_STREQ(line, "ab\rc\n"); // a lone CR stays
     ASSERT_NE(fgetws(buf, 16, f), nullptr);
-    EXPECT_EQ(std::u16string(buf), u"?");  // a lead byte at the end
+    EXPECT_EQ(std::u16string(buf), u"?"); // a lead byte at the end
     EXPECT_EQ(fgetws(buf, 16, f), nullptr);
     EXPECT_TRUE(std::feof(f));
     std::fclose(f);
@@ -124,4 +125,4 @@ TEST(WideCrt, AppendAndOpenFailures)
     }
 }
 
-}  // namespace
+} // namespace

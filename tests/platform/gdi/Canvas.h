@@ -6,7 +6,8 @@
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiQt.h"
 
-namespace gditest {
+namespace gditest
+{
 
 constexpr COLORREF kPaper = RGB(255, 255, 255);
 
@@ -55,4 +56,4 @@ struct Canvas {
     CBitmap* old = nullptr;
 };
 
-}  // namespace gditest
+} // namespace gditest

@@ -13,7 +13,8 @@
 #include "platform/gdi/GdiQt.h"
 #include "platform/resources/ResourceModule.h"
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -45,15 +46,15 @@ Bytes MakeBmp(int width, int height, int bits, const std::vector<std::uint32_t>&
     Put32(info, static_cast<std::int64_t>(palette.size()));
     Put32(info, 0);
     for (std::uint32_t c : palette) {
-        info.push_back(static_cast<std::uint8_t>(c));        // blue
-        info.push_back(static_cast<std::uint8_t>(c >> 8));   // green
-        info.push_back(static_cast<std::uint8_t>(c >> 16));  // red
+        info.push_back(static_cast<std::uint8_t>(c));       // blue
+        info.push_back(static_cast<std::uint8_t>(c >> 8));  // green
+        info.push_back(static_cast<std::uint8_t>(c >> 16)); // red
         info.push_back(0);
     }
     const int stride = ((width * bits + 31) / 32) * 4;
     for (int i = 0; i < height; ++i) {
         const int row = topDown ? i : height - 1 - i;
-        Bytes line(static_cast<std::size_t>(stride), 0xEE);  // padding must be skipped
+        Bytes line(static_cast<std::size_t>(stride), 0xEE); // padding must be skipped
         for (int x = 0; x < width; ++x) {
             const std::uint32_t v = pixels[static_cast<std::size_t>(row * width + x)];
             if (bits == 8) {
@@ -66,8 +67,7 @@ Bytes MakeBmp(int width, int height, int bits, const std::vector<std::uint32_t>&
         }
         info.insert(info.end(), line.begin(), line.end());
     }
-    if (!withFileHeader)
-        return info;
+    if (!withFileHeader) return info;
     Bytes file{'B', 'M'};
     Put32(file, 14 + static_cast<std::int64_t>(info.size()));
     Put32(file, 0);
@@ -76,14 +76,13 @@ Bytes MakeBmp(int width, int height, int bits, const std::vector<std::uint32_t>&
     return file;
 }
 
-const std::vector<std::uint32_t> kRgb = {0x102030, 0xFF0000, 0x00FF00,   // top row
-                                         0x0000FF, 0xABCDEF, 0x010203};  // bottom row
+const std::vector<std::uint32_t> kRgb = {0x102030, 0xFF0000, 0x00FF00,  // top row
+                                         0x0000FF, 0xABCDEF, 0x010203}; // bottom row
 
 QImage Decode(const Bytes& b)
 {
     HBITMAP bmp = platform::CreateBitmapFromDib(b.data(), b.size());
-    if (!bmp)
-        return {};
+    if (!bmp) return {};
     QImage img = platform::gdi::ImageOf(bmp);
     ::DeleteObject(bmp);
     return img;
@@ -96,7 +95,9 @@ struct DibCase {
     bool fileHeader;
 };
 
-class DibTest : public testing::TestWithParam<DibCase> {};
+class DibTest : public testing::TestWithParam<DibCase>
+{
+};
 
 TEST_P(DibTest, PixelsComeOutInPlaceWithTheirColours)
 {
@@ -120,8 +121,7 @@ TEST_P(DibTest, PixelsComeOutInPlaceWithTheirColours)
 
 INSTANTIATE_TEST_SUITE_P(Layouts, DibTest,
                          testing::Values(DibCase{"bit8_file", 8, false, true}, DibCase{"bit8_packed", 8, false, false},
-                                         DibCase{"bit8_topdown", 8, true, true},
-                                         DibCase{"bit24_file", 24, false, true},
+                                         DibCase{"bit8_topdown", 8, true, true}, DibCase{"bit24_file", 24, false, true},
                                          DibCase{"bit24_packed", 24, false, false},
                                          DibCase{"bit24_topdown", 24, true, false}),
                          [](const auto& info) { return info.param.name; });
@@ -136,7 +136,7 @@ TEST(Dib, DamagedDataIsRefused)
     hugeWidth[20] = 0xFF;
     hugeWidth[21] = 0x7F;
     Bytes rle = good;
-    rle[14 + 16] = 1;  // compressed bitmaps are not produced by our resources
+    rle[14 + 16] = 1; // compressed bitmaps are not produced by our resources
     Bytes badOffset = good;
     badOffset[10] = 0xF0;
     for (const Bytes* b : {&truncated, &hugeWidth, &rle, &badOffset})
@@ -155,8 +155,8 @@ TEST(Dib, PaletteIndexPastTheTableReadsBlack)
 
 TEST(Dib, LoadBitmapReadsTheCurrentModulesBitmapResource)
 {
-    const Bytes b = MakeBmp(3, 2, 8, {0x102030, 0xFF0000, 0x00FF00, 0x0000FF, 0xABCDEF, 0x010203},
-                            {0, 1, 2, 3, 4, 5}, false, true);
+    const Bytes b =
+        MakeBmp(3, 2, 8, {0x102030, 0xFF0000, 0x00FF00, 0x0000FF, 0xABCDEF, 0x010203}, {0, 1, 2, 3, 4, 5}, false, true);
     std::string error;
     ASSERT_TRUE(platform::res::RegisterScript(platform::res::ProgramModule(), "BITMAP 2017 \"battery.bmp\"\n",
                                               {{"battery.bmp", std::string(b.begin(), b.end())}}, &error))
@@ -192,7 +192,7 @@ TEST(Dib, PngDataKeepsItsAlphaForBlending)
     ::FillRect(dc, &all, white);
     EXPECT_TRUE(platform::DrawBitmapBlended(dc, bmp, RECT{0, 0, 4, 4}));
     const QImage out = platform::gdi::ImageOf(surface);
-    EXPECT_EQ(out.pixel(0, 0) & 0xFFFFFFu, 0xFFFFFFu);  // transparent corner shows the paper
+    EXPECT_EQ(out.pixel(0, 0) & 0xFFFFFFu, 0xFFFFFFu); // transparent corner shows the paper
     EXPECT_EQ(out.pixel(2, 2) & 0xFFFFFFu, 0xFF0000u);
     EXPECT_EQ(out.pixel(5, 5) & 0xFFFFFFu, 0xFFFFFFu);
     ::SelectObject(dc, old);
@@ -202,4 +202,4 @@ TEST(Dib, PngDataKeepsItsAlphaForBlending)
     EXPECT_EQ(platform::CreateBitmapFromImageData("nope", 4), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -8,9 +8,10 @@
 using gditest::Canvas;
 using gditest::kPaper;
 
-namespace {
+namespace
+{
 
-constexpr COLORREF kInk = RGB(0x10, 0x80, 0xF0);  // distinct channels: a swap shows
+constexpr COLORREF kInk = RGB(0x10, 0x80, 0xF0); // distinct channels: a swap shows
 
 struct LineCase {
     const char* name;
@@ -18,7 +19,9 @@ struct LineCase {
     int pixels;
 };
 
-class LineToTest : public testing::TestWithParam<LineCase> {};
+class LineToTest : public testing::TestWithParam<LineCase>
+{
+};
 
 TEST_P(LineToTest, DrawsFromStartAndLeavesTheEndPixel)
 {
@@ -39,8 +42,7 @@ TEST_P(LineToTest, DrawsFromStartAndLeavesTheEndPixel)
 
 INSTANTIATE_TEST_SUITE_P(Directions, LineToTest,
                          testing::Values(LineCase{"right", {5, 10}, {15, 10}, 10},
-                                         LineCase{"left", {15, 10}, {5, 10}, 10},
-                                         LineCase{"down", {7, 3}, {7, 30}, 27},
+                                         LineCase{"left", {15, 10}, {5, 10}, 10}, LineCase{"down", {7, 3}, {7, 30}, 27},
                                          LineCase{"up", {7, 30}, {7, 3}, 27},
                                          LineCase{"diagonal", {2, 2}, {12, 12}, 10},
                                          LineCase{"steep", {20, 5}, {23, 25}, 20}),
@@ -63,7 +65,7 @@ TEST(Lines, WidthZeroAndOneDrawOnePixelWideThreeDrawsThreeRows)
         for (int y = 0; y < 40; ++y)
             rows += canvas.At(20, y) == kInk;
         EXPECT_EQ(rows, c.rows) << "width " << c.width;
-        EXPECT_EQ(canvas.At(20, 20), kInk) << "width " << c.width;  // centred on the line
+        EXPECT_EQ(canvas.At(20, 20), kInk) << "width " << c.width; // centred on the line
     }
 }
 
@@ -119,7 +121,7 @@ TEST(Rects, FillRectFillsExactlyTheRectangleWithoutRightAndBottom)
     EXPECT_EQ(canvas.At(9, 9), kInk);
     EXPECT_EQ(canvas.At(10, 9), kPaper);
     EXPECT_EQ(canvas.At(9, 10), kPaper);
-    EXPECT_EQ(canvas.Image().pixel(0, 0), 0xFF1080F0u);  // 0x00BBGGRR in, 0xAARRGGBB out
+    EXPECT_EQ(canvas.Image().pixel(0, 0), 0xFF1080F0u); // 0x00BBGGRR in, 0xAARRGGBB out
 }
 
 TEST(Rects, FillSolidRectFillsAndBecomesTheBackgroundColour)
@@ -137,7 +139,7 @@ TEST(Rects, RectangleFramesWithThePenAndFillsWithTheBrush)
 {
     struct Case {
         const char* name;
-        int stockBrush;  // -1: a red brush
+        int stockBrush; // -1: a red brush
         COLORREF inside;
     };
     for (const Case c : {Case{"brush", -1, RGB(255, 0, 0)}, Case{"hollow", NULL_BRUSH, kPaper}}) {
@@ -208,8 +210,8 @@ TEST(Rects, EllipseStaysInsideItsBox)
     EXPECT_LE(ink.right, 35);
     EXPECT_LE(ink.bottom, 28);
     EXPECT_EQ(canvas.At(20, 18), RGB(255, 0, 0));
-    EXPECT_EQ(canvas.At(20, 8), RGB(0, 0, 0));  // the outline's top
-    EXPECT_EQ(canvas.At(5, 8), kPaper);       // corners stay outside
+    EXPECT_EQ(canvas.At(20, 8), RGB(0, 0, 0)); // the outline's top
+    EXPECT_EQ(canvas.At(5, 8), kPaper);        // corners stay outside
 }
 
 TEST(Xor, CrossHairDrawnTwiceRestoresThePictureBitExactly)
@@ -326,11 +328,11 @@ TEST(SysColors, DeviceSchemeValues)
         int index;
         COLORREF color;
     };
-    for (const Case c : {Case{COLOR_WINDOW, RGB(255, 255, 255)}, Case{COLOR_WINDOWTEXT, RGB(0, 0, 0)},
-                         Case{COLOR_HIGHLIGHT, RGB(0, 0, 128)}, Case{COLOR_HIGHLIGHTTEXT, RGB(255, 255, 255)},
-                         Case{COLOR_BTNFACE, RGB(192, 192, 192)}, Case{COLOR_3DSHADOW, RGB(128, 128, 128)},
-                         Case{COLOR_3DHILIGHT, RGB(255, 255, 255)}, Case{COLOR_3DDKSHADOW, RGB(0, 0, 0)},
-                         Case{-1, 0}, Case{99, 0}})
+    for (const Case c :
+         {Case{COLOR_WINDOW, RGB(255, 255, 255)}, Case{COLOR_WINDOWTEXT, RGB(0, 0, 0)},
+          Case{COLOR_HIGHLIGHT, RGB(0, 0, 128)}, Case{COLOR_HIGHLIGHTTEXT, RGB(255, 255, 255)},
+          Case{COLOR_BTNFACE, RGB(192, 192, 192)}, Case{COLOR_3DSHADOW, RGB(128, 128, 128)},
+          Case{COLOR_3DHILIGHT, RGB(255, 255, 255)}, Case{COLOR_3DDKSHADOW, RGB(0, 0, 0)}, Case{-1, 0}, Case{99, 0}})
         EXPECT_EQ(GetSysColor(c.index), c.color) << c.index;
 }
 
@@ -350,4 +352,4 @@ TEST(State, RestoreDcBringsBackObjectsAndColours)
     EXPECT_FALSE(canvas.dc.RestoreDC(-1));
 }
 
-}  // namespace
+} // namespace

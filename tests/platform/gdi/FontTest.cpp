@@ -10,7 +10,8 @@
 
 using gditest::Canvas;
 
-namespace {
+namespace
+{
 
 struct FaceCase {
     const char* name;
@@ -24,7 +25,9 @@ const FaceCase kFaces[] = {
     {"Arial", u"Arial", "Liberation Sans"},
 };
 
-class FaceTest : public testing::TestWithParam<FaceCase> {};
+class FaceTest : public testing::TestWithParam<FaceCase>
+{
+};
 
 TEXTMETRIC MetricsOf(CFont& font)
 {
@@ -88,8 +91,7 @@ TEST_P(FaceTest, MeasuredGlyphsOfTheSystemTextsExist)
     EXPECT_EQ(canvas.Count(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faces, FaceTest, testing::ValuesIn(kFaces),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Faces, FaceTest, testing::ValuesIn(kFaces), [](const auto& info) { return info.param.name; });
 
 TEST(Fonts, PointFontNinetySixIsThirteenPixelCharacters)
 {
@@ -150,7 +152,7 @@ TEST(Fonts, FontsOfOneDescriptionShareTheirFaceOnTheUiThread)
     ASSERT_TRUE(face);
     EXPECT_EQ(FontFace::Realize(song), face);
     LOGFONT trailing = song;
-    trailing.lfFaceName[5] = u'x';  // after the name's end
+    trailing.lfFaceName[5] = u'x'; // after the name's end
     EXPECT_EQ(FontFace::Realize(trailing), face);
 
     std::vector<LOGFONT> others(6, song);
@@ -159,7 +161,7 @@ TEST(Fonts, FontsOfOneDescriptionShareTheirFaceOnTheUiThread)
     others[2].lfItalic = TRUE;
     others[3].lfUnderline = TRUE;
     others[4].lfStrikeOut = TRUE;
-    others[5].lfFaceName[0] = u'\u9ED1';  // 黑体
+    others[5].lfFaceName[0] = u'\u9ED1'; // 黑体
     for (const LOGFONT& lf : others) {
         const auto other = FontFace::Realize(lf);
         ASSERT_TRUE(other);
@@ -181,9 +183,10 @@ TEST(Fonts, FontsOfOneDescriptionShareTheirFaceOnTheUiThread)
     EXPECT_EQ(elsewhere->Metrics().tmHeight, face->Metrics().tmHeight);
 }
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
 std::vector<platform::gdi::FontFace::Run> RunsOf(const platform::gdi::FontFace& face, std::u16string_view text)
 {
@@ -199,7 +202,7 @@ bool SameRuns(const std::vector<platform::gdi::FontFace::Run>& a, const std::vec
     });
 }
 
-}  // namespace
+} // namespace
 
 // The UI thread's faces of descriptions that draw the same glyphs load them once
 // between them; each face still draws what it draws when realised alone (as

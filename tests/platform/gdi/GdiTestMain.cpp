@@ -6,7 +6,8 @@
 
 #include "GdiTestMain.h"
 
-namespace gditest {
+namespace gditest
+{
 
 StaticObjects::StaticObjects()
 {
@@ -25,7 +26,7 @@ StaticObjects::StaticObjects()
 
 StaticObjects g_static;
 
-}  // namespace gditest
+} // namespace gditest
 
 int main(int argc, char** argv)
 {

@@ -2,7 +2,8 @@
 
 #include "platform/gdi/DC.h"
 
-namespace gditest {
+namespace gditest
+{
 
 struct StaticObjects {
     StaticObjects();
@@ -15,4 +16,4 @@ struct StaticObjects {
 
 extern StaticObjects g_static;
 
-}  // namespace gditest
+} // namespace gditest

@@ -5,7 +5,8 @@
 #include "Canvas.h"
 #include "platform/gdi/ImageList.h"
 
-namespace {
+namespace
+{
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
@@ -25,7 +26,7 @@ TEST(ImageList, PicturesDrawnByIndexWithTheMaskLeftOut)
     ASSERT_TRUE(list.Create(4, 4, ILC_COLOR | ILC_MASK, 2, 1));
     EXPECT_EQ(list.Add(&strip.bitmap, kMask), 0);
     EXPECT_EQ(list.GetImageCount(), 2);
-    EXPECT_EQ(list.Add(&strip.bitmap, kMask), 2);  // appended after the first two
+    EXPECT_EQ(list.Add(&strip.bitmap, kMask), 2); // appended after the first two
 
     gditest::Canvas screen(10, 10, kRed);
     ASSERT_TRUE(list.Draw(&screen.dc, 1, POINT{3, 3}, ILD_NORMAL));
@@ -51,10 +52,11 @@ TEST(ImageList, RefusesWhatItCannotDraw)
     ASSERT_TRUE(list.Create(4, 4, ILC_COLOR, 0, 0));
     EXPECT_EQ(list.Add(&small.bitmap, kMask), -1) << "smaller than one picture";
     EXPECT_EQ(list.Add(nullptr, kMask), -1);
-    for (int index : {-1, 0, 1}) EXPECT_FALSE(list.Draw(&screen.dc, index, POINT{0, 0}, ILD_NORMAL)) << index;
+    for (int index : {-1, 0, 1})
+        EXPECT_FALSE(list.Draw(&screen.dc, index, POINT{0, 0}, ILD_NORMAL)) << index;
     EXPECT_EQ(screen.Count(kRed), 0);
     EXPECT_TRUE(list.DeleteImageList());
     EXPECT_EQ(list.GetImageCount(), 0);
 }
 
-}  // namespace
+} // namespace

@@ -21,7 +21,8 @@
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -65,7 +66,8 @@ TEST(KeptGlyphs, ChildStart)
     ASSERT_TRUE(canvas.Image().save(QString::fromLocal8Bit(picture), "PNG"));
 }
 
-class KeptGlyphsTest : public testing::Test {
+class KeptGlyphsTest : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -89,7 +91,8 @@ protected:
         env.push_back("R8_DEVICE_ROOT=" + m_root + "/image");
         env.push_back(std::string(kChildVariable) + "=" + picture);
         std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
+        for (auto& e : env)
+            envp.push_back(e.data());
         envp.push_back(nullptr);
         std::string self = fs::read_symlink("/proc/self/exe").string();
         std::string filter = "--gtest_filter=KeptGlyphs.ChildStart";
@@ -120,7 +123,8 @@ protected:
         std::map<std::string, Kept> files;
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(m_root + "/image/.platform/glyphs", ec)) {
-            struct stat st {};
+            struct stat st {
+            };
             ::stat(entry.path().c_str(), &st);
             files[entry.path().filename().string()] = {Read(entry.path()), st.st_ino};
         }
@@ -154,12 +158,14 @@ TEST_F(KeptGlyphsTest, StartsDrawTheSameFromKeptGlyphs)
     const std::pair<const char*, Damage> damages[] = {
         {"cut short", [](const std::string& b) { return b.substr(0, b.size() / 2); }},
         {"a byte more", [](const std::string& b) { return b + '\0'; }},
-        {"another build's identity", [](const std::string& b) {
+        {"another build's identity",
+         [](const std::string& b) {
              std::string d = b;
              d[12] = static_cast<char>(d[12] ^ 1);
              return d;
          }},
-        {"a glyph count beyond the file", [](const std::string& b) {
+        {"a glyph count beyond the file",
+         [](const std::string& b) {
              // The count follows the identity, which ends with the cell's line,
              // and the font's four metrics.
              std::string d = b;
@@ -168,7 +174,8 @@ TEST_F(KeptGlyphsTest, StartsDrawTheSameFromKeptGlyphs)
              d[count + 3] = '\x7f';
              return d;
          }},
-        {"a line thicker than any font's", [](const std::string& b) {
+        {"a line thicker than any font's",
+         [](const std::string& b) {
              std::string d = b;
              const std::size_t at = d.find("height ");
              const std::size_t thickness = d.find('\n', at) + 1 + 4;
@@ -190,4 +197,4 @@ TEST_F(KeptGlyphsTest, StartsDrawTheSameFromKeptGlyphs)
     }
 }
 
-}  // namespace
+} // namespace

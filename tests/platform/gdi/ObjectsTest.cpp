@@ -9,7 +9,8 @@
 
 using gditest::Canvas;
 
-namespace {
+namespace
+{
 
 TEST(StaticObjects, CreatedBeforeTheApplicationWorkAfterIt)
 {
@@ -177,4 +178,4 @@ TEST(Objects, PointFontHeightsFollowNinetySixDpi)
     }
 }
 
-}  // namespace
+} // namespace

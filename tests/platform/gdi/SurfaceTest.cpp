@@ -9,7 +9,8 @@
 #include "platform/gdi/PaintDC.h"
 #include "platform/gdi/WindowSurface.h"
 
-namespace {
+namespace
+{
 
 using platform::gdi::SurfaceKind;
 using platform::gdi::WindowSurface;
@@ -22,20 +23,18 @@ struct FakeWindows : platform::gdi::WindowSurfaceHost {
     CWnd* wnd = reinterpret_cast<CWnd*>(0x888000);
     std::vector<std::pair<HWND, SurfaceKind>> acquired, released;
     int began = 0;
-    QRegion clip{10, 20, 20, 30};  // the visible left half of a 40 x 30 client area
+    QRegion clip{10, 20, 20, 30}; // the visible left half of a 40 x 30 client area
 
     FakeWindows() { store.fill(0xFFFFFFFFu); }
     HWND HandleOf(CWnd* w) override { return w == wnd ? window : nullptr; }
     bool Acquire(HWND hwnd, SurfaceKind kind, WindowSurface& s, PAINTSTRUCT* ps) override
     {
-        if (hwnd != window)
-            return false;
+        if (hwnd != window) return false;
         acquired.emplace_back(hwnd, kind);
         s.image = &store;
         s.origin = QPoint(10, 20);
         s.clip = clip;
-        if (ps)
-            ps->rcPaint = RECT{0, 0, 40, 30};
+        if (ps) ps->rcPaint = RECT{0, 0, 40, 30};
         return true;
     }
     void BeganPaint(HWND, PAINTSTRUCT* ps) override
@@ -66,7 +65,7 @@ TEST_F(SurfaceTest, PaintDcDrawsAtTheClientOriginInsideTheClip)
     EXPECT_EQ(windows.released[0].second, SurfaceKind::Paint);
     EXPECT_EQ(windows.store.pixel(10, 20), 0xFF0000FFu);
     EXPECT_EQ(windows.store.pixel(29, 49), 0xFF0000FFu);
-    EXPECT_EQ(windows.store.pixel(30, 20), 0xFFFFFFFFu);  // covered by the sibling
+    EXPECT_EQ(windows.store.pixel(30, 20), 0xFFFFFFFFu); // covered by the sibling
     EXPECT_EQ(windows.store.pixel(9, 20), 0xFFFFFFFFu);
     EXPECT_EQ(windows.store.pixel(10, 19), 0xFFFFFFFFu);
 }
@@ -125,7 +124,7 @@ TEST_F(SurfaceTest, ThinLinesPutThePixelsOfAStepByStepWalkThroughTheClip)
 {
     struct Style {
         int pen;
-        std::vector<int> runs;  // on, off, on, ...; empty: solid
+        std::vector<int> runs; // on, off, on, ...; empty: solid
     };
     const Style styles[] = {{PS_SOLID, {}},
                             {PS_DASH, {18, 6}},
@@ -134,23 +133,23 @@ TEST_F(SurfaceTest, ThinLinesPutThePixelsOfAStepByStepWalkThroughTheClip)
                             {PS_DASHDOTDOT, {9, 3, 3, 3, 3, 3}}};
     // Client coordinates; each path's lines drawn from one MoveTo on.
     const std::vector<std::vector<POINT>> paths = {
-        {{0, 5}, {39, 5}},            // right, across the clip's edge
-        {{38, 12}, {-15, 12}},        // left, out of the store
-        {{4, -25}, {4, 70}},          // down, through the store's top and bottom
-        {{17, 29}, {17, 0}},          // up
-        {{-12, 0}, {130, 0}},         // right along the client's top row, beyond the store
-        {{3, 3}, {30, 27}},           // a slope
-        {{25, 2}, {19, 28}},          // a steep one
-        {{1, 8}, {35, 8}, {35, 20}, {2, 20}, {2, 9}},  // a path: the style runs on
-        {{5, 100}, {60, 100}},        // a row below the store
-        {{-11, 10}, {-11, 25}},       // a column left of it
+        {{0, 5}, {39, 5}},                            // right, across the clip's edge
+        {{38, 12}, {-15, 12}},                        // left, out of the store
+        {{4, -25}, {4, 70}},                          // down, through the store's top and bottom
+        {{17, 29}, {17, 0}},                          // up
+        {{-12, 0}, {130, 0}},                         // right along the client's top row, beyond the store
+        {{3, 3}, {30, 27}},                           // a slope
+        {{25, 2}, {19, 28}},                          // a steep one
+        {{1, 8}, {35, 8}, {35, 20}, {2, 20}, {2, 9}}, // a path: the style runs on
+        {{5, 100}, {60, 100}},                        // a row below the store
+        {{-11, 10}, {-11, 25}},                       // a column left of it
     };
     const QRegion clips[] = {
-        QRegion(10, 20, 20, 30),                              // one rectangle
-        QRegion(0, 0, 100, 80),                               // the whole store
-        QRegion(10, 20, 12, 8) + QRegion(26, 30, 14, 15),     // two apart
-        QRegion(12, 22, 30, 3) + QRegion(12, 25, 9, 20),      // an L
-        QRegion(),                                            // nothing
+        QRegion(10, 20, 20, 30),                          // one rectangle
+        QRegion(0, 0, 100, 80),                           // the whole store
+        QRegion(10, 20, 12, 8) + QRegion(26, 30, 14, 15), // two apart
+        QRegion(12, 22, 30, 3) + QRegion(12, 25, 9, 20),  // an L
+        QRegion(),                                        // nothing
     };
     const QRgb paper = 0xFF204060u;
     const COLORREF ink = RGB(0xF0, 0x80, 0x10), gap = RGB(0x0A, 0xB0, 0xC0);
@@ -171,7 +170,8 @@ TEST_F(SurfaceTest, ThinLinesPutThePixelsOfAStepByStepWalkThroughTheClip)
                         dc.SetBkColor(gap);
                         for (const std::vector<POINT>& path : paths) {
                             dc.MoveTo(path[0]);
-                            for (std::size_t i = 1; i < path.size(); ++i) dc.LineTo(path[i]);
+                            for (std::size_t i = 1; i < path.size(); ++i)
+                                dc.LineTo(path[i]);
                         }
                         dc.SelectObject(old);
                     }
@@ -184,9 +184,10 @@ TEST_F(SurfaceTest, ThinLinesPutThePixelsOfAStepByStepWalkThroughTheClip)
                         expected.setPixel(ix, iy, rop == R2_COPYPEN ? p : (0xFF000000u | ((p ^ d) & 0xFFFFFFu)));
                     };
                     int period = 0;
-                    for (int run : style.runs) period += run;
+                    for (int run : style.runs)
+                        period += run;
                     for (const std::vector<POINT>& path : paths) {
-                        int step = 0;  // a MoveTo starts the style again
+                        int step = 0; // a MoveTo starts the style again
                         for (std::size_t k = 1; k < path.size(); ++k) {
                             const POINT a = path[k - 1], b = path[k];
                             const int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
@@ -222,15 +223,15 @@ TEST_F(SurfaceTest, ThinLinesPutThePixelsOfAStepByStepWalkThroughTheClip)
                     for (int y = 0; y < expected.height(); ++y)
                         for (int x = 0; x < expected.width(); ++x)
                             if (windows.store.pixel(x, y) != expected.pixel(x, y)) {
-                                ADD_FAILURE() << "clip " << clip.rectCount() << " rectangles at "
-                                              << clip.boundingRect().x() << "," << clip.boundingRect().y()
-                                              << ", pen style " << style.pen << ", rop " << rop << ", mode "
-                                              << mode << ": pixel " << x << "," << y << " is " << std::hex
-                                              << windows.store.pixel(x, y) << " instead of " << expected.pixel(x, y);
+                                ADD_FAILURE()
+                                    << "clip " << clip.rectCount() << " rectangles at " << clip.boundingRect().x()
+                                    << "," << clip.boundingRect().y() << ", pen style " << style.pen << ", rop " << rop
+                                    << ", mode " << mode << ": pixel " << x << "," << y << " is " << std::hex
+                                    << windows.store.pixel(x, y) << " instead of " << expected.pixel(x, y);
                                 return;
                             }
                 }
     EXPECT_EQ(cases, 5 * 5 * 2 * 2);
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,8 @@
 using gditest::Canvas;
 using gditest::kPaper;
 
-namespace {
+namespace
+{
 
 const char16_t* const kSong = u"\u5B8B\u4F53";
 
@@ -87,16 +88,16 @@ const AlignCase kAlign[] = {
      [](int h) { return (60 - h) / 2; }},
     {"flag36_vcentred", DT_SINGLELINE | DT_VCENTER, [](int) { return 0; }, [](int h) { return (60 - h) / 2; }},
     {"flag32_topleft", DT_SINGLELINE, [](int) { return 0; }, [](int) { return 0; }},
-    {"bottom_right", DT_SINGLELINE | DT_BOTTOM | DT_RIGHT, [](int w) { return 200 - w; },
-     [](int h) { return 60 - h; }},
+    {"bottom_right", DT_SINGLELINE | DT_BOTTOM | DT_RIGHT, [](int w) { return 200 - w; }, [](int h) { return 60 - h; }},
     {"bottom_centre", DT_SINGLELINE | DT_BOTTOM | DT_CENTER, [](int w) { return (200 - w) / 2; },
      [](int h) { return 60 - h; }},
-    {"vcentre_needs_singleline", DT_VCENTER | DT_CENTER, [](int w) { return (200 - w) / 2; },
-     [](int) { return 0; }},
+    {"vcentre_needs_singleline", DT_VCENTER | DT_CENTER, [](int w) { return (200 - w) / 2; }, [](int) { return 0; }},
     {"bottom_needs_singleline", DT_BOTTOM, [](int) { return 0; }, [](int) { return 0; }},
 };
 
-class DrawTextAlignTest : public testing::TestWithParam<AlignCase> {};
+class DrawTextAlignTest : public testing::TestWithParam<AlignCase>
+{
+};
 
 TEST_P(DrawTextAlignTest, PlacesTheLineWhereTheFlagsSay)
 {
@@ -225,7 +226,7 @@ TEST(DrawText, ClipsToTheRectangle)
 // reached the picture: cut by its rectangle, by the picture's edge, or whole.
 TEST(TextObserver, SeesEachLineWithItsBoxAndTheShownPart)
 {
-    TextCanvas canvas;  // 200 x 60, cells 22 high
+    TextCanvas canvas; // 200 x 60, cells 22 high
     std::vector<platform::gdi::DrawnText> seen;
     platform::gdi::SetTextObserver([&](const platform::gdi::DrawnText& t) { seen.push_back(t); });
     const int width = canvas.dc.GetTextExtent(CString(u"12345")).cx;
@@ -289,7 +290,7 @@ TEST(TextSample, ChineseTextInTheThreeFaces)
     }
 }
 
-}  // namespace
+} // namespace
 
 // The glyphs' kept pixels give what Qt's drawing of the whole line into a mask
 // gave (the layer's text before): every face, sizes and weights, underlines,
@@ -317,7 +318,8 @@ TEST(TextPixels, KeptGlyphsDrawWhatQtDrewOfTheWholeLine)
                     lf.lfHeight = f.height;
                     lf.lfWeight = f.weight;
                     lf.lfUnderline = f.underline;
-                    std::char_traits<char16_t>::copy(lf.lfFaceName, faceName, std::char_traits<char16_t>::length(faceName) + 1);
+                    std::char_traits<char16_t>::copy(lf.lfFaceName, faceName,
+                                                     std::char_traits<char16_t>::length(faceName) + 1);
                     const auto face = platform::gdi::FontFace::Realize(lf);
                     ASSERT_TRUE(face);
                     QImage before(300, 80, QImage::Format_RGB32);
@@ -331,7 +333,7 @@ TEST(TextPixels, KeptGlyphsDrawWhatQtDrewOfTheWholeLine)
                     CFont* old = dc.SelectObject(&font);
                     dc.SetBkMode(TRANSPARENT);
                     dc.SetTextColor(RGB(0xF0, 0xE0, 0x10));
-                    RECT r{-3, 2, 150, 60};  // cut on the left and, for the larger faces, below
+                    RECT r{-3, 2, 150, 60}; // cut on the left and, for the larger faces, below
                     dc.DrawText(CString(text.c_str()), &r, format);
                     dc.SelectObject(old);
                     dc.DeleteDC();
@@ -371,7 +373,8 @@ TEST(TextPixels, KeptGlyphsDrawWhatQtDrewOfTheWholeLine)
                         if (underline >= 0) {
                             const std::vector<int> advances = face->Advances(shown);
                             int ux = x - box.x();
-                            for (int i = 0; i < underline; ++i) ux += advances[i];
+                            for (int i = 0; i < underline; ++i)
+                                ux += advances[i];
                             p.fillRect(QRect(ux, y - box.y() + face->UnderlineOffset(), advances[underline],
                                              face->UnderlineThickness()),
                                        Qt::white);

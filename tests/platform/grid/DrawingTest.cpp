@@ -13,11 +13,13 @@
 #include "platform/gdi/GdiQt.h"
 #include "platform/ui/GuiThread.h"
 
-namespace {
+namespace
+{
 
 // The crack tables' text step: single-line texts centred vertically, two-line
 // texts 3 pixels lower (and, when centred, without DT_VCENTER).
-class CrackCell : public CGridCell {
+class CrackCell : public CGridCell
+{
     DECLARE_DYNCREATE(CrackCell)
 protected:
     void DrawCellText(CDC* pDC, CRect rcText, UINT nFormat) override
@@ -95,7 +97,7 @@ int FontHeight(CGridCtrl& grid)
     return tm.tmHeight;
 }
 
-}  // namespace
+} // namespace
 
 TEST(GridDrawing, ReplacedTextStepMovesTwoLineTextsDown)
 {
@@ -202,7 +204,8 @@ TEST(GridDrawing, SortArrowStandsAtTheRightOfItsTitle)
     EXPECT_EQ(shape[0], shape[1].mirrored(false, true)) << "down for descending, up for ascending";
 }
 
-namespace {
+namespace
+{
 
 constexpr COLORREF kFixedRow = RGB(200, 0, 0);
 constexpr COLORREF kFixedCol = RGB(0, 200, 0);
@@ -212,7 +215,8 @@ constexpr COLORREF kYellow = RGB(255, 255, 0);
 
 // The framework's change: the area outside the cells follows the colour
 // scheme at every paint, and the owner-drawn menu messages are its own.
-class SchemeGrid : public CGridCtrl {
+class SchemeGrid : public CGridCtrl
+{
 public:
     bool dark = false;
     int contextMenus = 0;
@@ -237,10 +241,10 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(SchemeGrid, CGridCtrl)
-    ON_WM_ERASEBKGND()
-    ON_WM_CONTEXTMENU()
-    ON_WM_DRAWITEM()
-    ON_WM_MEASUREITEM()
+ON_WM_ERASEBKGND()
+ON_WM_CONTEXTMENU()
+ON_WM_DRAWITEM()
+ON_WM_MEASUREITEM()
 END_MESSAGE_MAP()
 
 // 4 rows of 30 and 3 columns of 60 pixels, one fixed row and column, in a
@@ -250,8 +254,10 @@ void Shape(CGridCtrl& grid, gridtest::Host& host)
     ASSERT_TRUE(host.Make());
     ASSERT_TRUE(grid.Create(CRect(10, 10, 310, 210), &host, 100, WS_CHILD | WS_VISIBLE));
     gridtest::Fill(grid, 4, 3);
-    for (int r = 0; r < 4; ++r) grid.SetRowHeight(r, 30);
-    for (int c = 0; c < 3; ++c) grid.SetColumnWidth(c, 60);
+    for (int r = 0; r < 4; ++r)
+        grid.SetRowHeight(r, 30);
+    for (int c = 0; c < 3; ++c)
+        grid.SetColumnWidth(c, 60);
 }
 
 COLORREF ScreenAt(CGridCtrl& grid, int x, int y)
@@ -261,7 +267,7 @@ COLORREF ScreenAt(CGridCtrl& grid, int x, int y)
     return platform::gdi::ColorOf(platform::ui::ScreenImage().pixel(p.x, p.y));
 }
 
-}  // namespace
+} // namespace
 
 TEST(GridDrawing, AreasAndStatesHaveTheirColours)
 {
@@ -301,7 +307,8 @@ TEST(GridDrawing, AreasAndStatesHaveTheirColours)
         {"raised title of another row", 0, 65, GetSysColor(COLOR_3DHILIGHT)},
         {"sunken title of the focus row", 0, 95, GetSysColor(COLOR_3DDKSHADOW)},
     };
-    for (const auto& p : points) EXPECT_EQ(ScreenAt(grid, p.x, p.y), p.colour) << p.what;
+    for (const auto& p : points)
+        EXPECT_EQ(ScreenAt(grid, p.x, p.y), p.colour) << p.what;
 }
 
 TEST(GridDrawing, DerivedMapRepaintsTheBackgroundAndOwnsMenuMessages)
@@ -364,9 +371,11 @@ TEST(GridDrawing, ScreenshotWithChineseTexts)
         grid.SetItemText(r, 2, r == 4 ? u"---" : u"35.20");
         grid.SetItemText(r, 3, u"4.26");
         grid.SetItemText(r, 4, u"测量中");
-        for (int c = 0; c < 5; ++c) grid.SetItemFormat(r, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+        for (int c = 0; c < 5; ++c)
+            grid.SetItemFormat(r, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
         if (r == 3)
-            for (int c = 1; c < 5; ++c) grid.SetItemBkColour(r, c, kYellow);
+            for (int c = 1; c < 5; ++c)
+                grid.SetItemBkColour(r, c, kYellow);
     }
     grid.AutoSize();
     grid.SetRowHeight(3, grid.GetRowHeight(0));

@@ -1,9 +1,10 @@
 #include "GridHost.h"
 
-namespace gridtest {
+namespace gridtest
+{
 
 BEGIN_MESSAGE_MAP(Host, CWnd)
-    ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
-}  // namespace gridtest
+} // namespace gridtest

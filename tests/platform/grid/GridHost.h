@@ -9,7 +9,8 @@
 #include "platform/testing/harness/UiSession.h"
 #include "platform/ui/WindowClasses.h"
 
-namespace gridtest {
+namespace gridtest
+{
 
 struct Note {
     UINT code;
@@ -24,13 +25,20 @@ struct Note {
 inline const char* CodeName(UINT code)
 {
     switch (code) {
-    case GVN_SELCHANGING: return "SELCHANGING";
-    case GVN_SELCHANGED: return "SELCHANGED";
-    case GVN_BEGINLABELEDIT: return "BEGINLABELEDIT";
-    case GVN_ENDLABELEDIT: return "ENDLABELEDIT";
-    case NM_CLICK: return "CLICK";
-    case NM_DBLCLK: return "DBLCLK";
-    default: return "?";
+    case GVN_SELCHANGING:
+        return "SELCHANGING";
+    case GVN_SELCHANGED:
+        return "SELCHANGED";
+    case GVN_BEGINLABELEDIT:
+        return "BEGINLABELEDIT";
+    case GVN_ENDLABELEDIT:
+        return "ENDLABELEDIT";
+    case NM_CLICK:
+        return "CLICK";
+    case NM_DBLCLK:
+        return "DBLCLK";
+    default:
+        return "?";
     }
 }
 
@@ -39,7 +47,8 @@ inline std::ostream& operator<<(std::ostream& os, const Note& n)
     return os << CodeName(n.code) << "(" << n.row << "," << n.col << ")";
 }
 
-class Host : public CWnd {
+class Host : public CWnd
+{
 public:
     std::vector<Note> notes;
     // Runs inside the notification handler; may set *pResult.
@@ -97,4 +106,4 @@ inline void TapCell(platform::testing::UiSession& ui, CGridCtrl& grid, int row, 
     ui.PumpUntilIdle();
 }
 
-}  // namespace gridtest
+} // namespace gridtest

@@ -7,7 +7,8 @@
 
 using gridtest::Note;
 
-namespace {
+namespace
+{
 
 constexpr UINT kNavGridId = 100;
 constexpr int kNavRowHeight = 20;
@@ -22,18 +23,21 @@ struct Fixture {
         EXPECT_TRUE(host.Make());
         EXPECT_TRUE(grid.Create(CRect(10, 10, 390, 290), &host, kNavGridId));
         gridtest::Fill(grid, rows, cols);
-        for (int r = 0; r < rows; ++r) grid.SetRowHeight(r, kNavRowHeight);
+        for (int r = 0; r < rows; ++r)
+            grid.SetRowHeight(r, kNavRowHeight);
         ui.PumpUntilIdle();
     }
     std::vector<CString> Column(int col)
     {
         std::vector<CString> texts;
-        for (int r = grid.GetFixedRowCount(); r < grid.GetRowCount(); ++r) texts.push_back(grid.GetItemText(r, col));
+        for (int r = grid.GetFixedRowCount(); r < grid.GetRowCount(); ++r)
+            texts.push_back(grid.GetItemText(r, col));
         return texts;
     }
     void SetColumn(int col, const std::vector<const char16_t*>& texts)
     {
-        for (std::size_t i = 0; i < texts.size(); ++i) grid.SetItemText(static_cast<int>(i) + 1, col, texts[i]);
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            grid.SetItemText(static_cast<int>(i) + 1, col, texts[i]);
     }
 };
 
@@ -42,7 +46,7 @@ std::vector<CString> Texts(const std::vector<const char16_t*>& texts)
     return {texts.begin(), texts.end()};
 }
 
-}  // namespace
+} // namespace
 
 TEST(GridNavigation, PageKeysMoveTheFocusByWholePagesAndToTheEnds)
 {
@@ -57,14 +61,14 @@ TEST(GridNavigation, PageKeysMoveTheFocusByWholePagesAndToTheEnds)
         int vk;
         CCellID focus;
     } keys[] = {
-        {false, VK_PRIOR, CCellID(1, 1)},  // nothing above
+        {false, VK_PRIOR, CCellID(1, 1)}, // nothing above
         {false, VK_NEXT, CCellID(1 + page, 1)},
         {false, VK_NEXT, CCellID(1 + 2 * page, 1)},
         {false, VK_END, CCellID(1 + 2 * page, 3)},
         {false, VK_HOME, CCellID(1 + 2 * page, 1)},
         {false, VK_PRIOR, CCellID(1 + page, 1)},
         {true, VK_END, CCellID(39, 3)},
-        {false, VK_NEXT, CCellID(39, 3)},  // nothing below
+        {false, VK_NEXT, CCellID(39, 3)}, // nothing below
         {true, VK_HOME, CCellID(1, 1)},
     };
     for (const auto& k : keys) {
@@ -76,10 +80,10 @@ TEST(GridNavigation, PageKeysMoveTheFocusByWholePagesAndToTheEnds)
         if (k.ctrl) f.ui.Driver().KeyUp(VK_CONTROL);
         f.ui.PumpUntilIdle();
         EXPECT_EQ(f.grid.GetFocusCell(), k.focus);
-        const std::vector<Note> expected =
-            before == k.focus ? std::vector<Note>{}
-                              : std::vector<Note>{{GVN_SELCHANGING, k.focus.row, k.focus.col},
-                                                  {GVN_SELCHANGED, k.focus.row, k.focus.col}};
+        const std::vector<Note> expected = before == k.focus
+                                               ? std::vector<Note>{}
+                                               : std::vector<Note>{{GVN_SELCHANGING, k.focus.row, k.focus.col},
+                                                                   {GVN_SELCHANGED, k.focus.row, k.focus.col}};
         EXPECT_EQ(f.host.notes, expected);
         CRect cell;
         ASSERT_TRUE(f.grid.GetCellRect(k.focus, cell)) << "the focus cell is scrolled into view";
@@ -95,20 +99,29 @@ TEST(GridSorting, RowsMoveWholeByTheCompareFunction)
         PFNLVCOMPARE compare;
         BOOL ascending;
         std::vector<const char16_t*> key;
-        std::vector<const char16_t*> rowTitle;  // column 0 tells where each row came from
+        std::vector<const char16_t*> rowTitle; // column 0 tells where each row came from
     } cases[] = {
-        {"text ascending", CGridCtrl::pfnCellTextCompare, TRUE,
-         {u"10", u"100", u"9", u"9", u"A", u"b"}, {u"1,0", u"4,0", u"2,0", u"5,0", u"6,0", u"3,0"}},
-        {"text descending keeps equal rows in order", CGridCtrl::pfnCellTextCompare, FALSE,
-         {u"b", u"A", u"9", u"9", u"100", u"10"}, {u"3,0", u"6,0", u"2,0", u"5,0", u"4,0", u"1,0"}},
-        {"numeric ascending (no number counts 0)", CGridCtrl::pfnCellNumericCompare, TRUE,
-         {u"b", u"A", u"9", u"9", u"10", u"100"}, {u"3,0", u"6,0", u"2,0", u"5,0", u"1,0", u"4,0"}},
+        {"text ascending",
+         CGridCtrl::pfnCellTextCompare,
+         TRUE,
+         {u"10", u"100", u"9", u"9", u"A", u"b"},
+         {u"1,0", u"4,0", u"2,0", u"5,0", u"6,0", u"3,0"}},
+        {"text descending keeps equal rows in order",
+         CGridCtrl::pfnCellTextCompare,
+         FALSE,
+         {u"b", u"A", u"9", u"9", u"100", u"10"},
+         {u"3,0", u"6,0", u"2,0", u"5,0", u"4,0", u"1,0"}},
+        {"numeric ascending (no number counts 0)",
+         CGridCtrl::pfnCellNumericCompare,
+         TRUE,
+         {u"b", u"A", u"9", u"9", u"10", u"100"},
+         {u"3,0", u"6,0", u"2,0", u"5,0", u"1,0", u"4,0"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f(7);
         f.SetColumn(2, keys);
-        f.grid.SetRowHeight(4, 33);  // the row "100" is taller
+        f.grid.SetRowHeight(4, 33); // the row "100" is taller
         f.grid.SetFocusCell(4, 2);
         ASSERT_TRUE(f.grid.SortItems(c.compare, 2, c.ascending));
         EXPECT_EQ(f.Column(2), Texts(c.key));
@@ -134,8 +147,7 @@ TEST(GridSorting, NumericCompareOrdersNumbersPastThirtyOneBits)
     Fixture f(7);
     f.SetColumn(2, {u"3000000000", u"2500000000", u"-3000000000", u"2147483648", u"2147483647", u"12"});
     ASSERT_TRUE(f.grid.SortItems(CGridCtrl::pfnCellNumericCompare, 2, TRUE));
-    EXPECT_EQ(f.Column(2),
-              Texts({u"-3000000000", u"12", u"2147483647", u"2147483648", u"2500000000", u"3000000000"}));
+    EXPECT_EQ(f.Column(2), Texts({u"-3000000000", u"12", u"2147483647", u"2147483648", u"2500000000", u"3000000000"}));
 }
 
 TEST(GridSorting, TapOnATitleSortsThatColumnAndAgainTheOtherWay)
@@ -163,13 +175,41 @@ TEST(GridSelection, DraggingSelectsFromThePressedCell)
         int minRow, minCol, maxRow, maxCol;
         std::vector<Note> expected;
     } cases[] = {
-        {"cells", false, true, 2, 1, 4, 2,
-         {{GVN_SELCHANGING, 2, 1}, {GVN_SELCHANGED, 2, 1}, {GVN_SELCHANGING, 4, 1}, {GVN_SELCHANGED, 4, 1},
-          {GVN_SELCHANGING, 4, 2}, {GVN_SELCHANGED, 4, 2}, {NM_CLICK, 2, 1}}},
-        {"list mode: whole rows", true, true, 2, 1, 4, 3,
-         {{GVN_SELCHANGING, 2, 1}, {GVN_SELCHANGED, 2, 1}, {GVN_SELCHANGING, 4, 1}, {GVN_SELCHANGED, 4, 1},
-          {GVN_SELCHANGING, 4, 2}, {GVN_SELCHANGED, 4, 2}, {NM_CLICK, 2, 1}}},
-        {"selection off", false, false, 2, 1, 2, 1,
+        {"cells",
+         false,
+         true,
+         2,
+         1,
+         4,
+         2,
+         {{GVN_SELCHANGING, 2, 1},
+          {GVN_SELCHANGED, 2, 1},
+          {GVN_SELCHANGING, 4, 1},
+          {GVN_SELCHANGED, 4, 1},
+          {GVN_SELCHANGING, 4, 2},
+          {GVN_SELCHANGED, 4, 2},
+          {NM_CLICK, 2, 1}}},
+        {"list mode: whole rows",
+         true,
+         true,
+         2,
+         1,
+         4,
+         3,
+         {{GVN_SELCHANGING, 2, 1},
+          {GVN_SELCHANGED, 2, 1},
+          {GVN_SELCHANGING, 4, 1},
+          {GVN_SELCHANGED, 4, 1},
+          {GVN_SELCHANGING, 4, 2},
+          {GVN_SELCHANGED, 4, 2},
+          {NM_CLICK, 2, 1}}},
+        {"selection off",
+         false,
+         false,
+         2,
+         1,
+         2,
+         1,
          {{GVN_SELCHANGING, 2, 1}, {GVN_SELCHANGED, 2, 1}, {NM_CLICK, 2, 1}}},
     };
     for (const auto& c : cases) {
@@ -182,7 +222,7 @@ TEST(GridSelection, DraggingSelectsFromThePressedCell)
         auto& d = f.ui.Driver();
         d.StylusDown(from.x, from.y);
         f.ui.PumpUntilIdle();
-        d.StylusMove(from.x, to.y);  // down the pressed column first
+        d.StylusMove(from.x, to.y); // down the pressed column first
         f.ui.PumpUntilIdle();
         d.StylusMove(to.x, to.y);
         f.ui.PumpUntilIdle();

@@ -9,7 +9,8 @@
 
 using gridtest::Note;
 
-namespace {
+namespace
+{
 
 constexpr UINT kGridId = 100;
 
@@ -21,29 +22,47 @@ struct TapCase {
     CCellID focusAfter;
 };
 
-}  // namespace
+} // namespace
 
 TEST(GridNotifications, TapSequences)
 {
     const TapCase cases[] = {
-        {"new data cell", [](CGridCtrl&) {}, 2, 2,
-         {{GVN_SELCHANGING, 2, 2}, {GVN_SELCHANGED, 2, 2}, {NM_CLICK, 2, 2}}, CCellID(2, 2)},
-        {"new cell while another has the focus", [](CGridCtrl& g) { g.SetFocusCell(1, 1); }, 3, 2,
-         {{GVN_SELCHANGING, 3, 2}, {GVN_SELCHANGED, 3, 2}, {NM_CLICK, 3, 2}}, CCellID(3, 2)},
-        {"focused editable cell", [](CGridCtrl& g) { g.SetFocusCell(2, 2); }, 2, 2,
-         {{NM_CLICK, 2, 2}, {GVN_BEGINLABELEDIT, 2, 2}}, CCellID(2, 2)},
+        {"new data cell",
+         [](CGridCtrl&) {},
+         2,
+         2,
+         {{GVN_SELCHANGING, 2, 2}, {GVN_SELCHANGED, 2, 2}, {NM_CLICK, 2, 2}},
+         CCellID(2, 2)},
+        {"new cell while another has the focus",
+         [](CGridCtrl& g) { g.SetFocusCell(1, 1); },
+         3,
+         2,
+         {{GVN_SELCHANGING, 3, 2}, {GVN_SELCHANGED, 3, 2}, {NM_CLICK, 3, 2}},
+         CCellID(3, 2)},
+        {"focused editable cell",
+         [](CGridCtrl& g) { g.SetFocusCell(2, 2); },
+         2,
+         2,
+         {{NM_CLICK, 2, 2}, {GVN_BEGINLABELEDIT, 2, 2}},
+         CCellID(2, 2)},
         {"focused read-only cell",
          [](CGridCtrl& g) {
              g.SetItemState(2, 2, GVIS_READONLY);
              g.SetFocusCell(2, 2);
          },
-         2, 2, {{NM_CLICK, 2, 2}}, CCellID(2, 2)},
+         2,
+         2,
+         {{NM_CLICK, 2, 2}},
+         CCellID(2, 2)},
         {"focused cell of a grid that does not edit",
          [](CGridCtrl& g) {
              g.SetEditable(FALSE);
              g.SetFocusCell(2, 2);
          },
-         2, 2, {{NM_CLICK, 2, 2}}, CCellID(2, 2)},
+         2,
+         2,
+         {{NM_CLICK, 2, 2}},
+         CCellID(2, 2)},
         {"fixed row", [](CGridCtrl& g) { g.SetFocusCell(1, 1); }, 0, 2, {{NM_CLICK, 0, 2}}, CCellID(1, 1)},
         {"fixed column", [](CGridCtrl&) {}, 3, 0, {{NM_CLICK, 3, 0}}, CCellID()},
         {"disabled grid", [](CGridCtrl& g) { g.EnableWindow(FALSE); }, 2, 2, {}, CCellID()},
@@ -132,8 +151,11 @@ TEST(GridNotifications, SecondTapOnTheSameCellAsksToEdit)
     gridtest::TapCell(ui, grid, 4, 3);
     // A few pixels aside, so the second tap is never taken for a double tap.
     gridtest::TapCell(ui, grid, 4, 3, 4);
-    const std::vector<Note> expected = {{GVN_SELCHANGING, 4, 3}, {GVN_SELCHANGED, 4, 3}, {NM_CLICK, 4, 3},
-                                        {NM_CLICK, 4, 3}, {GVN_BEGINLABELEDIT, 4, 3}};
+    const std::vector<Note> expected = {{GVN_SELCHANGING, 4, 3},
+                                        {GVN_SELCHANGED, 4, 3},
+                                        {NM_CLICK, 4, 3},
+                                        {NM_CLICK, 4, 3},
+                                        {GVN_BEGINLABELEDIT, 4, 3}};
     EXPECT_EQ(host.notes, expected);
 }
 
@@ -155,7 +177,7 @@ TEST(GridNotifications, ArrowKeysMoveTheFocusWithSelectionNotifications)
         {VK_DOWN, {{GVN_SELCHANGING, 2, 1}, {GVN_SELCHANGED, 2, 1}}, CCellID(2, 1)},
         {VK_RIGHT, {{GVN_SELCHANGING, 2, 2}, {GVN_SELCHANGED, 2, 2}}, CCellID(2, 2)},
         {VK_UP, {{GVN_SELCHANGING, 1, 2}, {GVN_SELCHANGED, 1, 2}}, CCellID(1, 2)},
-        {VK_UP, {}, CCellID(1, 2)},  // the fixed row is never reached
+        {VK_UP, {}, CCellID(1, 2)}, // the fixed row is never reached
     };
     for (const auto& k : keys) {
         host.notes.clear();
@@ -247,28 +269,44 @@ TEST(GridNotifications, RebuildInsideTheHandler)
         g->SetFocusCell(2, 2);
     };
     const Case cases[] = {
-        {"refill on selection changing", GVN_SELCHANGING, refill, false,
+        {"refill on selection changing",
+         GVN_SELCHANGING,
+         refill,
+         false,
          {{GVN_SELCHANGING, 2, 2}, {GVN_SELCHANGED, 2, 2}, {NM_CLICK, 2, 2}}},
-        {"shrink away the cell on selection changing", GVN_SELCHANGING, [](CGridCtrl*& g) { g->SetRowCount(2); },
-         false, {{GVN_SELCHANGING, 2, 2}}},
-        {"delete all on selection changed", GVN_SELCHANGED, [](CGridCtrl*& g) { g->DeleteAllItems(); }, false,
+        {"shrink away the cell on selection changing",
+         GVN_SELCHANGING,
+         [](CGridCtrl*& g) { g->SetRowCount(2); },
+         false,
+         {{GVN_SELCHANGING, 2, 2}}},
+        {"delete all on selection changed",
+         GVN_SELCHANGED,
+         [](CGridCtrl*& g) { g->DeleteAllItems(); },
+         false,
          {{GVN_SELCHANGING, 2, 2}, {GVN_SELCHANGED, 2, 2}}},
-        {"delete the grid on selection changing", GVN_SELCHANGING,
+        {"delete the grid on selection changing",
+         GVN_SELCHANGING,
          [](CGridCtrl*& g) {
              delete g;
              g = nullptr;
          },
-         false, {{GVN_SELCHANGING, 2, 2}}},
+         false,
+         {{GVN_SELCHANGING, 2, 2}}},
         {"destroy the window on click", NM_CLICK, [](CGridCtrl*& g) { g->DestroyWindow(); }, true, {{NM_CLICK, 2, 2}}},
         {"refill on click before begin-edit", NM_CLICK, refill, true, {{NM_CLICK, 2, 2}, {GVN_BEGINLABELEDIT, 2, 2}}},
-        {"delete all on begin-edit", GVN_BEGINLABELEDIT, [](CGridCtrl*& g) { g->DeleteAllItems(); }, true,
+        {"delete all on begin-edit",
+         GVN_BEGINLABELEDIT,
+         [](CGridCtrl*& g) { g->DeleteAllItems(); },
+         true,
          {{NM_CLICK, 2, 2}, {GVN_BEGINLABELEDIT, 2, 2}}},
-        {"delete the grid on begin-edit", GVN_BEGINLABELEDIT,
+        {"delete the grid on begin-edit",
+         GVN_BEGINLABELEDIT,
          [](CGridCtrl*& g) {
              delete g;
              g = nullptr;
          },
-         true, {{NM_CLICK, 2, 2}, {GVN_BEGINLABELEDIT, 2, 2}}},
+         true,
+         {{NM_CLICK, 2, 2}, {GVN_BEGINLABELEDIT, 2, 2}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

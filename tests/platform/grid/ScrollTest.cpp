@@ -9,10 +9,11 @@
 
 #include "GridHost.h"
 
-namespace {
+namespace
+{
 
 constexpr int kRowHeight = 20;
-constexpr int kRows = 31;  // header + 30
+constexpr int kRows = 31; // header + 30
 
 struct Scrolled {
     platform::testing::UiSession ui;
@@ -27,8 +28,10 @@ struct Scrolled {
         // No border: the client height is the window's, 10 rows of 20 pixels.
         grid.Create(CRect(10, 10, 310, 10 + 11 * kRowHeight), &host, 100, WS_CHILD | WS_VISIBLE);
         gridtest::Fill(grid, kRows, 8);
-        for (int r = 0; r < kRows; ++r) grid.SetRowHeight(r, kRowHeight);
-        for (int c = 0; c < 8; ++c) grid.SetColumnWidth(c, 60);
+        for (int r = 0; r < kRows; ++r)
+            grid.SetRowHeight(r, kRowHeight);
+        for (int c = 0; c < 8; ++c)
+            grid.SetColumnWidth(c, 60);
         ui.PumpUntilIdle();
     }
     // The row a tap just below the header reaches, through the real input path.
@@ -43,7 +46,7 @@ struct Scrolled {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(GridScroll, BarsAppearOnlyWhenTheCellsDoNotFit)
 {
@@ -98,7 +101,8 @@ TEST(GridScroll, PagingStopsAtTheEnds)
     const std::vector<int> expected = {10, 19, 22, 22, 22, 22};
     EXPECT_EQ(firstRows, expected);
     EXPECT_TRUE(s.grid.IsCellVisible(kRows - 1, 1));
-    for (int i = 0; i < 4; ++i) s.grid.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_PAGEUP, 0), 0);
+    for (int i = 0; i < 4; ++i)
+        s.grid.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_PAGEUP, 0), 0);
     EXPECT_EQ(s.grid.GetTopleftNonFixedCell().row, 1);
     EXPECT_EQ(s.grid.GetScrollPos(SB_VERT), 0);
 }
@@ -127,7 +131,8 @@ TEST(GridScroll, LineRightMovesOneColumnAndEnsureVisibleShowsTheCell)
     }
 }
 
-namespace {
+namespace
+{
 
 // Where a row (column) starts in the client area, added up from the sizes the
 // grid reports: false when it is scrolled out above (to the left).
@@ -137,19 +142,23 @@ bool ExpectedStart(CGridCtrl& grid, int nBar, int index, int* at)
     const int fixed = rows ? grid.GetFixedRowCount() : grid.GetFixedColumnCount();
     auto size = [&](int i) { return rows ? grid.GetRowHeight(i) : grid.GetColumnWidth(i); };
     int fixedSize = 0;
-    for (int i = 0; i < fixed; ++i) fixedSize += size(i);
+    for (int i = 0; i < fixed; ++i)
+        fixedSize += size(i);
     if (index < fixed) {
         *at = 0;
-        for (int i = 0; i < index; ++i) *at += size(i);
+        for (int i = 0; i < index; ++i)
+            *at += size(i);
         return true;
     }
     const int count = rows ? grid.GetRowCount() : grid.GetColumnCount();
     const int pos = grid.GetScrollPos(nBar);
     int first = fixed;
-    for (int scrolled = 0; first < count && scrolled < pos; ++first) scrolled += size(first);
+    for (int scrolled = 0; first < count && scrolled < pos; ++first)
+        scrolled += size(first);
     if (index < first) return false;
     *at = fixedSize;
-    for (int i = first; i < index; ++i) *at += size(i);
+    for (int i = first; i < index; ++i)
+        *at += size(i);
     return true;
 }
 
@@ -174,7 +183,7 @@ void ExpectCellsWhereTheSizesPutThem(CGridCtrl& grid)
         }
 }
 
-}  // namespace
+} // namespace
 
 TEST(GridScroll, CellsMoveWithEverySizeChange)
 {
@@ -193,17 +202,20 @@ TEST(GridScroll, CellsMoveWithEverySizeChange)
         {"scrolled right", [](CGridCtrl& g) { g.SetScrollPos(SB_HORZ, 70); }},
         {"rows cut off", [](CGridCtrl& g) { g.SetRowCount(12); }},
         {"rows added again", [](CGridCtrl& g) { g.SetRowCount(40); }},
-        {"columns cut off and added", [](CGridCtrl& g) {
+        {"columns cut off and added",
+         [](CGridCtrl& g) {
              g.SetColumnCount(3);
              g.SetColumnCount(6);
          }},
         {"sorted: the heights move with their rows",
          [](CGridCtrl& g) { g.SortItems(CGridCtrl::pfnCellTextCompare, 1, FALSE); }},
         {"sized to the texts", [](CGridCtrl& g) { g.AutoSize(); }},
-        {"emptied and filled again", [](CGridCtrl& g) {
+        {"emptied and filled again",
+         [](CGridCtrl& g) {
              g.DeleteAllItems();
              gridtest::Fill(g, 25, 4);
-             for (int r = 0; r < 25; ++r) g.SetRowHeight(r, 14 + r % 5);
+             for (int r = 0; r < 25; ++r)
+                 g.SetRowHeight(r, 14 + r % 5);
          }},
     };
     for (const auto& step : steps) {

@@ -27,7 +27,8 @@ TEST(GridStructure, RowAndColumnCountsKeepSurvivingCells)
         EXPECT_TRUE(grid.GetItemState(2, 1) & GVIS_READONLY);
         EXPECT_EQ(grid.GetRowHeight(2), 33);
         for (int r = 0; r < s.rows; ++r)
-            for (int c = 0; c < s.cols; ++c) ASSERT_NE(grid.GetCell(r, c), nullptr) << r << "," << c;
+            for (int c = 0; c < s.cols; ++c)
+                ASSERT_NE(grid.GetCell(r, c), nullptr) << r << "," << c;
         EXPECT_EQ(grid.GetCell(s.rows, 0), nullptr);
         EXPECT_EQ(grid.GetCell(0, s.cols), nullptr);
     }
@@ -99,7 +100,8 @@ TEST(GridStructure, DefaultCellsPerKindAndNewCellsTakeTheirFormat)
                                  grid.GetDefaultCell(FALSE, TRUE), grid.GetDefaultCell(TRUE, TRUE)};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(kinds[i]->GetGrid(), &grid);
-        for (int j = i + 1; j < 4; ++j) EXPECT_NE(kinds[i], kinds[j]);
+        for (int j = i + 1; j < 4; ++j)
+            EXPECT_NE(kinds[i], kinds[j]);
     }
     grid.GetDefaultCell(TRUE, FALSE)->SetFormat(DT_CENTER | DT_WORDBREAK);
     grid.SetTextColor(RGB(1, 2, 3));

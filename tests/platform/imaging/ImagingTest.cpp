@@ -11,7 +11,8 @@
 #include "platform/imaging/Imaging.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 const QRgb kRed = qRgb(255, 0, 0);
 
@@ -34,7 +35,8 @@ std::string PngBytes(const QImage& img)
     return bytes.toStdString();
 }
 
-class ImagingTest : public ::testing::Test {
+class ImagingTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -73,7 +75,7 @@ TEST_F(ImagingTest, ScalesToTheRectangleAndBlendsByAlpha)
     r8test::WriteHostFile(image.Host("Flash Disk/half.png"), PngBytes(HalfBlue()));
     IImage* picture = nullptr;
     ASSERT_EQ(factory->CreateImageFromFile(u"\\Flash Disk\\half.png", &picture), S_OK);
-    const RECT dst{2, 2, 18, 10};  // twice the picture's size
+    const RECT dst{2, 2, 18, 10}; // twice the picture's size
     ASSERT_EQ(picture->Draw(dc, &dst, nullptr), S_OK);
     EXPECT_EQ(picture->Release(), 0u);
 
@@ -187,7 +189,8 @@ TEST_F(ImagingTest, APictureIsDrawnAsItsFileIsNowWhateverWasKeptBefore)
     for (const auto& e : std::filesystem::recursive_directory_iterator(image.Host(".platform")))
         if (e.is_regular_file() && e.path().extension() == ".pic") entries.push_back(e.path());
     ASSERT_FALSE(entries.empty());
-    for (const auto& entry : entries) std::filesystem::resize_file(entry, std::filesystem::file_size(entry) - 1);
+    for (const auto& entry : entries)
+        std::filesystem::resize_file(entry, std::filesystem::file_size(entry) - 1);
     EXPECT_EQ(drawn("entry cut short"), qRgb(255, 255, 0) & 0xFFFFFF);
     for (const auto& entry : entries) {
         const auto size = std::filesystem::file_size(entry);
@@ -215,4 +218,4 @@ TEST(ImagingComponent, OnlyTheImagingClassIsRegistered)
               CO_E_NOTINITIALIZED);
 }
 
-}  // namespace
+} // namespace

@@ -8,8 +8,10 @@
 
 #include <stdexcept>
 
-namespace r8test {
-namespace {
+namespace r8test
+{
+namespace
+{
 
 sockaddr_in Loopback(std::uint16_t port)
 {
@@ -28,7 +30,7 @@ std::uint16_t BoundPort(int fd)
     return ntohs(sa.sin_port);
 }
 
-}  // namespace
+} // namespace
 
 LoopbackPeer::LoopbackPeer(int backlog)
 {
@@ -83,7 +85,8 @@ void LoopbackPeer::SendOneByteSegments(int fd, const std::string& bytes)
 {
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    for (char c : bytes) SendBytes(fd, std::string(1, c));
+    for (char c : bytes)
+        SendBytes(fd, std::string(1, c));
 }
 
 std::string LoopbackPeer::ReceiveExactly(int fd, std::size_t n)
@@ -103,4 +106,4 @@ void LoopbackPeer::Close(int fd)
     close(fd);
 }
 
-}  // namespace r8test
+} // namespace r8test

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <string>
 
-namespace r8test {
+namespace r8test
+{
 
-class LoopbackPeer {
+class LoopbackPeer
+{
 public:
     // Listens on 127.0.0.1 at a free port with the given backlog.
     explicit LoopbackPeer(int backlog = 8);
@@ -38,4 +40,4 @@ private:
     std::uint16_t m_port = 0;
 };
 
-}  // namespace r8test
+} // namespace r8test

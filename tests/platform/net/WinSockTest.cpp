@@ -18,7 +18,8 @@
 
 using r8test::LoopbackPeer;
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
@@ -79,7 +80,8 @@ bool WaitUntilBlocked(pid_t tid, std::chrono::seconds limit = std::chrono::secon
     return false;
 }
 
-class WinSock : public testing::Test {
+class WinSock : public testing::Test
+{
 protected:
     void SetUp() override { ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &m_data), 0); }
     void TearDown() override { WSACleanup(); }
@@ -161,7 +163,8 @@ TEST_F(WinSock, RecvReturnsZeroOnOrderlyClose)
     LoopbackPeer::Close(fd);
     char buf[8];
     int held = 0, r;
-    while ((r = recv(s, buf + held, static_cast<int>(sizeof buf) - held, 0)) > 0) held += r;
+    while ((r = recv(s, buf + held, static_cast<int>(sizeof buf) - held, 0)) > 0)
+        held += r;
     EXPECT_EQ(r, 0);
     EXPECT_EQ(std::string(buf, static_cast<std::size_t>(held)), "ab");
 }
@@ -252,7 +255,7 @@ struct Blocked {
     const char* name;
     // Prepares a socket on which `call` blocks; returns it.
     std::function<SOCKET(LoopbackPeer& peer, std::vector<int>& peerFds)> prepare;
-    std::function<bool(SOCKET, USHORT peerPort)> call;  // true when the call failed
+    std::function<bool(SOCKET, USHORT peerPort)> call; // true when the call failed
 };
 
 void PrintTo(const Blocked& b, std::ostream* os)
@@ -260,7 +263,9 @@ void PrintTo(const Blocked& b, std::ostream* os)
     *os << b.name;
 }
 
-class WakeUp : public WinSock, public testing::WithParamInterface<Blocked> {};
+class WakeUp : public WinSock, public testing::WithParamInterface<Blocked>
+{
+};
 
 TEST_P(WakeUp, ClosesocketFromAnotherThreadEndsTheBlockedCallAtOnce)
 {
@@ -283,7 +288,8 @@ TEST_P(WakeUp, ClosesocketFromAnotherThreadEndsTheBlockedCallAtOnce)
         bool failed = call(s, port);
         outcome->result.set_value({failed, WSAGetLastError()});
     }).detach();
-    while (outcome->tid == 0) std::this_thread::yield();
+    while (outcome->tid == 0)
+        std::this_thread::yield();
     ASSERT_TRUE(WaitUntilBlocked(outcome->tid));
 
     ASSERT_EQ(closesocket(s), 0);
@@ -292,7 +298,8 @@ TEST_P(WakeUp, ClosesocketFromAnotherThreadEndsTheBlockedCallAtOnce)
     auto [failed, error] = done.get();
     EXPECT_TRUE(failed);
     EXPECT_EQ(error, WSAEINTR);
-    for (int fd : peerFds) LoopbackPeer::Close(fd);
+    for (int fd : peerFds)
+        LoopbackPeer::Close(fd);
 }
 
 SOCKET ConnectedTo(LoopbackPeer& peer, std::vector<int>& peerFds)
@@ -348,7 +355,8 @@ TEST_F(WinSock, ExactLengthReadsGetSplitAndMergedFrames)
     int fd = peer.Accept();
     std::string frames[3];
     for (int i = 0; i < 3; ++i) {
-        for (int k = 0; k < 19 + 7 * i; ++k) frames[i] += static_cast<char>('A' + i + k % 5);
+        for (int k = 0; k < 19 + 7 * i; ++k)
+            frames[i] += static_cast<char>('A' + i + k % 5);
     }
     auto writer = std::async(std::launch::async, [&] {
         LoopbackPeer::SendOneByteSegments(fd, frames[0]);
@@ -371,23 +379,12 @@ TEST(InetAddr, ParsesTheClassicFormsAndNothingElse)
         const char* text;
         ULONG hostOrder;
     } cases[] = {
-        {"192.168.1.10", 0xC0A8010A},
-        {"127.0.0.1", 0x7F000001},
-        {"0.0.0.0", 0},
-        {"10.1.513", 0x0A010201},
-        {"10.65537", 0x0A010001},
-        {"3232235786", 0xC0A8010A},
-        {"0x7f.1", 0x7F000001},
-        {"0177.0.0.01", 0x7F000001},
-        {"1.2.3.256", INADDR_NONE},
-        {"1.2.3.4.5", INADDR_NONE},
-        {"1.2.3.4 ", INADDR_NONE},
-        {" 1.2.3.4", INADDR_NONE},
-        {"1..3.4", INADDR_NONE},
-        {"1.2.3.", INADDR_NONE},
-        {"08.1.1.1", INADDR_NONE},
-        {"collect.server", INADDR_NONE},
-        {"", INADDR_NONE},
+        {"192.168.1.10", 0xC0A8010A},    {"127.0.0.1", 0x7F000001},   {"0.0.0.0", 0},
+        {"10.1.513", 0x0A010201},        {"10.65537", 0x0A010001},    {"3232235786", 0xC0A8010A},
+        {"0x7f.1", 0x7F000001},          {"0177.0.0.01", 0x7F000001}, {"1.2.3.256", INADDR_NONE},
+        {"1.2.3.4.5", INADDR_NONE},      {"1.2.3.4 ", INADDR_NONE},   {" 1.2.3.4", INADDR_NONE},
+        {"1..3.4", INADDR_NONE},         {"1.2.3.", INADDR_NONE},     {"08.1.1.1", INADDR_NONE},
+        {"collect.server", INADDR_NONE}, {"", INADDR_NONE},
     };
     for (const auto& c : cases) {
         const ULONG expected = c.hostOrder == INADDR_NONE ? INADDR_NONE : htonl(c.hostOrder);
@@ -555,7 +552,8 @@ TEST_F(WinSock, RecvfromGivesTheSenderAndShutdownEndsItsWait)
         const int r = recvfrom(receiver, b, sizeof b, 0, nullptr, nullptr);
         return std::make_pair(r, WSAGetLastError());
     });
-    while (tid == 0) std::this_thread::yield();
+    while (tid == 0)
+        std::this_thread::yield();
     ASSERT_TRUE(WaitUntilBlocked(tid));
     EXPECT_EQ(shutdown(receiver, SD_BOTH), 0);
     ASSERT_EQ(waiting.wait_for(std::chrono::seconds(10)), std::future_status::ready);
@@ -576,4 +574,4 @@ TEST_F(WinSock, SocketRefusesWhatTheDeviceDoesNotOffer)
     EXPECT_EQ(WSAGetLastError(), WSAEPROTONOSUPPORT);
 }
 
-}  // namespace
+} // namespace

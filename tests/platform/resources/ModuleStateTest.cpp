@@ -4,7 +4,8 @@
 
 #include <thread>
 
-namespace {
+namespace
+{
 
 HINSTANCE FakeLibrary()
 {
@@ -32,7 +33,7 @@ CString LibraryExport(AFX_MODULE_STATE* library, bool callBack)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ModuleState, ExportSwitchesAndRestores)
 {

@@ -9,16 +9,15 @@ using platform::res::ScriptError;
 
 TEST(ResourceScript, DialogKeepsUnitsFontAndControlOrder)
 {
-    const char* text =
-        "DIALOG 110 0 0 188 62\n"
-        "  STYLE DS_SETFONT | WS_POPUP | WS_CAPTION\n"
-        "  CAPTION \"提示\"\n"
-        "  FONT 16 \"宋体\"\n"
-        "  CONTROL 1097 Static \"\" 9 9 170 26 SS_CENTER | WS_VISIBLE\n"
-        "  CONTROL 1 Button \"确定\" 34 39 43 20 BS_DEFPUSHBUTTON|WS_VISIBLE|0x10000\n"
-        "  CONTROL 1019 ComboBox \"\" 5 5 60 80 CBS_DROPDOWNLIST WS_EX_CLIENTEDGE\n"
-        "  ITEMS 1019 \"SITE\" \"B\"\n"
-        "END\n";
+    const char* text = "DIALOG 110 0 0 188 62\n"
+                       "  STYLE DS_SETFONT | WS_POPUP | WS_CAPTION\n"
+                       "  CAPTION \"提示\"\n"
+                       "  FONT 16 \"宋体\"\n"
+                       "  CONTROL 1097 Static \"\" 9 9 170 26 SS_CENTER | WS_VISIBLE\n"
+                       "  CONTROL 1 Button \"确定\" 34 39 43 20 BS_DEFPUSHBUTTON|WS_VISIBLE|0x10000\n"
+                       "  CONTROL 1019 ComboBox \"\" 5 5 60 80 CBS_DROPDOWNLIST WS_EX_CLIENTEDGE\n"
+                       "  ITEMS 1019 \"SITE\" \"B\"\n"
+                       "END\n";
     ScriptError err;
     auto s = ParseResourceScript(text, &err);
     ASSERT_TRUE(s) << err.line << ": " << err.message;
@@ -42,8 +41,8 @@ TEST(ResourceScript, DialogKeepsUnitsFontAndControlOrder)
 
 TEST(ResourceScript, StringEscapesAndFiles)
 {
-    auto s = ParseResourceScript("STRING 7 \"a\\\"b\\n\\\\\"\r\nDATA USER_DATA 130 \"lang.txt\"\nBITMAP 2000 \"b.bmp\"\n",
-                                 nullptr);
+    auto s = ParseResourceScript(
+        "STRING 7 \"a\\\"b\\n\\\\\"\r\nDATA USER_DATA 130 \"lang.txt\"\nBITMAP 2000 \"b.bmp\"\n", nullptr);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->strings.at(7), u"a\"b\n\\");
     ASSERT_EQ(s->files.size(), 2u);
@@ -59,13 +58,13 @@ TEST(ResourceScript, RejectsBrokenScriptsWithTheLine)
         const char* text;
         int line;
     } cases[] = {
-        {"DIALOG 1 0 0 10 10\n", 2},                                    // no END
-        {"\nDIALOG 1 0 0 10\nEND\n", 2},                               // missing size
-        {"DIALOG 1 0 0 10 10\n STYLE WS_NOSUCH\nEND\n", 2},            // unknown style
-        {"STRING 1 \"open\n", 1},                                       // unterminated
-        {"DATA BIN 1 \"../escape\"\n", 1},                              // file outside the folder
+        {"DIALOG 1 0 0 10 10\n", 2},                        // no END
+        {"\nDIALOG 1 0 0 10\nEND\n", 2},                    // missing size
+        {"DIALOG 1 0 0 10 10\n STYLE WS_NOSUCH\nEND\n", 2}, // unknown style
+        {"STRING 1 \"open\n", 1},                           // unterminated
+        {"DATA BIN 1 \"../escape\"\n", 1},                  // file outside the folder
         {"DIALOG 1 0 0 9 9\nCONTROL 5 Edit \"\" 0 0 1 1 0\nCONTROL 5 Edit \"\" 0 0 1 1 0\nEND\n", 3},
-        {"DIALOG 1 0 0 9 9\nCONTROL 70000 Edit \"\" 0 0 1 1 0\nEND\n", 2},  // id wider than 16 bits
+        {"DIALOG 1 0 0 9 9\nCONTROL 70000 Edit \"\" 0 0 1 1 0\nEND\n", 2}, // id wider than 16 bits
         {"WHAT 1\n", 1},
     };
     for (const auto& c : cases) {

@@ -11,7 +11,8 @@
 #include "platform/base/LastError.h"
 #include "platform/resources/ResourceModule.h"
 
-namespace {
+namespace
+{
 
 std::string SourceFile(const std::string& relative)
 {
@@ -30,7 +31,7 @@ std::string Bytes(HMODULE module, LPCTSTR type, UINT id)
     return std::string(p, SizeofResource(module, r));
 }
 
-}  // namespace
+} // namespace
 
 TEST(Resources, EmbeddedBlobsComeBackByteForByte)
 {
@@ -107,5 +108,6 @@ TEST(Resources, StringsAndTemplatesOfTheProgram)
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(t->items.size(), 5u);
     const WORD order[] = {1097, 1, 2, 1152, 3};
-    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(t->items[i].id, order[i]);
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(t->items[i].id, order[i]);
 }

@@ -20,7 +20,8 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 // Where the callback writes; set before the crash (the callback runs in a copy
 // of the crashed process). A crashing child takes it as its first argument.
@@ -66,7 +67,8 @@ int HangingHandler(PVOID)
     char line[32];
     std::snprintf(line, sizeof line, "pid %d\n", static_cast<int>(getpid()));
     Append(line);
-    for (;;) pause();
+    for (;;)
+        pause();
 }
 
 int RecordingHandler(PVOID info)
@@ -118,7 +120,8 @@ std::vector<std::string> Lines(const std::string& text)
     std::vector<std::string> lines;
     std::istringstream in(text);
     std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
+    while (std::getline(in, line))
+        lines.push_back(line);
     return lines;
 }
 
@@ -159,7 +162,7 @@ const r8test::ChildRole kNoUnwindCrash("crash.no-unwind", [](const r8test::Child
     return 0;
 });
 
-}  // namespace
+} // namespace
 
 struct StackCase {
     int frames;
@@ -167,7 +170,9 @@ struct StackCase {
     ULONG second;
 };
 
-class CrashStack : public testing::TestWithParam<StackCase> {};
+class CrashStack : public testing::TestWithParam<StackCase>
+{
+};
 
 TEST_P(CrashStack, HandlerReadsTheStackInChunksOf256InnermostFirst)
 {
@@ -193,12 +198,13 @@ TEST_P(CrashStack, HandlerReadsTheStackInChunksOf256InnermostFirst)
         if (l.rfind("0x", 0) == 0) frames.push_back(l);
     ASSERT_EQ(frames.size(), static_cast<std::size_t>(c.frames));
     EXPECT_NE(frames[0], frames[1]);
-    for (int i = 2; i < 100; ++i) EXPECT_EQ(frames[i], frames[1]) << i;
-    for (const auto& f : frames) EXPECT_NE(f.substr(0, 3), "0x0") << "no leading zeros";
+    for (int i = 2; i < 100; ++i)
+        EXPECT_EQ(frames[i], frames[1]) << i;
+    for (const auto& f : frames)
+        EXPECT_NE(f.substr(0, 3), "0x0") << "no leading zeros";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CrashStack,
-                         testing::Values(StackCase{300, 256, 44}, StackCase{256, 256, 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, CrashStack, testing::Values(StackCase{300, 256, 44}, StackCase{256, 256, 0}));
 
 TEST(CrashHandler, HungHandlerIsKilledAndTheProcessStillEnds)
 {
@@ -226,7 +232,9 @@ struct SignalCase {
     int signal;
 };
 
-class CrashSignals : public testing::TestWithParam<SignalCase> {};
+class CrashSignals : public testing::TestWithParam<SignalCase>
+{
+};
 
 const SignalCase kSignalCases[] = {
     {"abort", [] { std::abort(); }, SIGABRT},
@@ -236,7 +244,12 @@ const SignalCase kSignalCases[] = {
     {"fromAnotherThread",
      [] {
          HANDLE t = CreateThread(
-             nullptr, 0, [](LPVOID) -> DWORD { CrashWithStackOf(30); return 0; }, nullptr, 0, nullptr);
+             nullptr, 0,
+             [](LPVOID) -> DWORD {
+                 CrashWithStackOf(30);
+                 return 0;
+             },
+             nullptr, 0, nullptr);
          WaitForSingleObject(t, INFINITE);
      },
      SIGSEGV},
@@ -325,7 +338,7 @@ TEST(CrashHandler, CrashWithoutUnwindEntriesStillGivesTheFailingInstruction)
     unsigned long long function = 0, first = 0;
     ASSERT_EQ(std::sscanf(lines[0].c_str(), "function 0x%llx", &function), 1);
     ASSERT_EQ(std::sscanf(lines[1].c_str(), "0x%llx", &first), 1) << "no frame: " << lines[1];
-    function &= ~1ull;  // a Thumb function's address carries its mode in bit 0
+    function &= ~1ull; // a Thumb function's address carries its mode in bit 0
     EXPECT_GE(first, function);
     EXPECT_LT(first, function + 256) << "the first frame lies in the failing function";
     EXPECT_EQ(lines.back(), "end");

@@ -15,7 +15,8 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 bool Printable(const CString& text)
 {
@@ -44,9 +45,11 @@ CString Tampered(const CString& text, std::size_t at)
     return CString(std::u16string(out.begin(), out.end()));
 }
 
-}  // namespace
+} // namespace
 
-class SecretRoundTrip : public testing::TestWithParam<const char16_t*> {};
+class SecretRoundTrip : public testing::TestWithParam<const char16_t*>
+{
+};
 
 TEST_P(SecretRoundTrip, ProtectedTextIsPrintableAndComesBack)
 {
@@ -74,13 +77,13 @@ TEST(DataProtection, AnythingButAnAuthenticBlobOfThisImageFails)
     const CString cases[] = {
         CString(u"12345678"),
         CString(u""),
-        CString(u"UjhQMQ=="),          // the marker alone
-        sealed.Left(sealed.GetLength() - 4),  // cut short
+        CString(u"UjhQMQ=="),                // the marker alone
+        sealed.Left(sealed.GetLength() - 4), // cut short
         sealed + u"\n",
-        Tampered(sealed, 1),   // marker
-        Tampered(sealed, 10),  // nonce
-        Tampered(sealed, 30),  // tag
-        Tampered(sealed, 50),  // ciphertext
+        Tampered(sealed, 1),  // marker
+        Tampered(sealed, 10), // nonce
+        Tampered(sealed, 30), // tag
+        Tampered(sealed, 50), // ciphertext
     };
     for (const auto& text : cases) {
         CString clear(u"kept");
@@ -119,7 +122,8 @@ TEST(DataProtection, DeviceKeyIsMadeOnceOwnerOnlyAndSharedByTheImagesPrograms)
     pid_t child = r8test::StartChildRole("protection.sealer", {image.Host("sealed.txt")});
     ASSERT_GT(child, 0);
     ASSERT_TRUE(WIFEXITED(r8test::WaitChild(child)));
-    struct stat st{};
+    struct stat st {
+    };
     ASSERT_EQ(stat(keyPath.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(st.st_size, 32);
@@ -184,7 +188,7 @@ TEST(DataProtection, ReadStoredSecretTakesOnlyUnmarkedTextAsClear)
     } cases[] = {
         {CString(), StoredSecret::Empty, u""},
         {CString(u"12345678"), StoredSecret::Clear, u"12345678"},
-        {CString(u"UjhQMQ=="), StoredSecret::Clear, u"UjhQMQ=="},  // too short for a sealed value
+        {CString(u"UjhQMQ=="), StoredSecret::Clear, u"UjhQMQ=="}, // too short for a sealed value
         {sealed, StoredSecret::Protected, u"wifi-key"},
         {foreign, StoredSecret::Lost, u""},
         {Tampered(sealed, 40), StoredSecret::Lost, u""},

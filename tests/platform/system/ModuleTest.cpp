@@ -14,7 +14,8 @@
 #include "tests/platform/system/SystemTestSupport.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 constexpr const char16_t* kFolderPane = u"\\Flash Disk\\V8Uzoz\\V8Uzidar\\FolderPane.dll";
 constexpr const char* kFolderPaneHost = "Flash Disk/V8Uzoz/V8Uzidar/FolderPane.dll";
@@ -26,8 +27,7 @@ std::u16string FileNameOf(HMODULE module)
     return std::u16string(buffer, n);
 }
 
-template <class F>
-F Proc(HMODULE module, const char* name)
+template <class F> F Proc(HMODULE module, const char* name)
 {
     return reinterpret_cast<F>(GetProcAddress(module, name));
 }
@@ -39,7 +39,7 @@ bool StillLoaded(const std::string& hostPath)
     return dl != nullptr;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Module, InstalledLibraryLoadsOnceRunsItsInitAndExportsByName)
 {
@@ -87,7 +87,9 @@ struct RefusalCase {
     bool loads;
 };
 
-class ModuleRefusal : public testing::TestWithParam<RefusalCase> {};
+class ModuleRefusal : public testing::TestWithParam<RefusalCase>
+{
+};
 
 TEST_P(ModuleRefusal, OnlyFilesNobodyElseCanWriteLoad)
 {
@@ -118,8 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         RefusalCase{"flashDiskWorldWritable",
                     [](const r8test::TempImage& i) { chmod(i.Host("Flash Disk").c_str(), 01777); }, false},
-        RefusalCase{"imageRootGroupWritable", [](const r8test::TempImage& i) { chmod(i.Root().c_str(), 0770); },
-                    false},
+        RefusalCase{"imageRootGroupWritable", [](const r8test::TempImage& i) { chmod(i.Root().c_str(), 0770); }, false},
         RefusalCase{"fileOwnedByAnotherUser",
                     [](const r8test::TempImage& i) {
                         // Only root can give a file away; others check the same rule by ownership of their own.
@@ -137,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                         std::filesystem::create_symlink(real, i.Host(kFolderPaneHost));
                     },
                     false},
-        RefusalCase{"missing",
-                    [](const r8test::TempImage& i) { std::filesystem::remove(i.Host(kFolderPaneHost)); }, false}),
+        RefusalCase{"missing", [](const r8test::TempImage& i) { std::filesystem::remove(i.Host(kFolderPaneHost)); },
+                    false}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST(Module, RelativeOrEscapingNamesAreMissingLibraries)

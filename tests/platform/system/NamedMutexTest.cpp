@@ -14,7 +14,8 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 // Args: the name (UTF-8), the pipe's ends, the image's root ("": the test's).
 const r8test::ChildRole kNameHolder("named-mutex.holder", [](const r8test::ChildArgs& args) {
@@ -24,7 +25,8 @@ const r8test::ChildRole kNameHolder("named-mutex.holder", [](const r8test::Child
     HANDLE h = CreateMutex(nullptr, FALSE, name.c_str());
     DWORD e = h ? GetLastError() : 0xFFFFFFFE;
     if (write(std::stoi(args.at(2)), &e, sizeof e) != sizeof e) return 5;
-    for (;;) pause();
+    for (;;)
+        pause();
     return 0;
 });
 
@@ -62,7 +64,7 @@ DWORD TryName(const char16_t* name)
     return e;
 }
 
-}  // namespace
+} // namespace
 
 TEST(NamedMutex, SecondStartSeesAlreadyExistsAndACrashReleasesTheName)
 {
@@ -73,7 +75,7 @@ TEST(NamedMutex, SecondStartSeesAlreadyExistsAndACrashReleasesTheName)
     EXPECT_EQ(TryName(u"R8X00Flaw.exe"), static_cast<DWORD>(ERROR_SUCCESS)) << "names are separate";
     EXPECT_EQ(TryName(u"r8x00strength.exe"), static_cast<DWORD>(ERROR_SUCCESS)) << "names are case-sensitive";
 
-    int status = first.End(SIGKILL);  // a crash: no code of the program runs any more
+    int status = first.End(SIGKILL); // a crash: no code of the program runs any more
     ASSERT_TRUE(WIFSIGNALED(status));
     SetLastError(ERROR_ALREADY_EXISTS);
     EXPECT_EQ(TryName(u"R8X00Strength.exe"), static_cast<DWORD>(ERROR_SUCCESS));
@@ -117,7 +119,8 @@ TEST(NamedMutex, LockFileIsPrivateAndNeverASymbolicLink)
     int count = 0;
     for (const auto& entry : fs::directory_iterator(image.Host(".platform/locks"))) {
         ++count;
-        struct stat st{};
+        struct stat st {
+        };
         ASSERT_EQ(lstat(entry.path().c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         EXPECT_EQ(entry.path().filename().string().find('/'), std::string::npos);

@@ -36,7 +36,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 enum class Kind { Pipe, Link, Folder, Device };
 
@@ -92,10 +93,11 @@ bool Place(Kind kind, const std::string& path, const std::string& pipe)
 // The entry as it stands: kind, inode, device number, link target.
 std::string Entry(const std::string& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(path.c_str(), &st) != 0) return "gone";
-    std::string text = std::to_string(st.st_mode & S_IFMT) + " " + std::to_string(st.st_ino) + " " +
-                       std::to_string(st.st_rdev);
+    std::string text =
+        std::to_string(st.st_mode & S_IFMT) + " " + std::to_string(st.st_ino) + " " + std::to_string(st.st_rdev);
     if (S_ISLNK(st.st_mode)) text += " -> " + fs::read_symlink(path).string();
     return text;
 }
@@ -126,8 +128,8 @@ struct Row {
     // where a picture is only looked for is taken for no picture.
     bool folderNamed;
     std::function<std::string(const r8test::TempImage&)> step;
-    std::string expected;        // what a pipe, a link or a device node gives
-    std::string expectedFolder;  // what a folder gives ("" when the same)
+    std::string expected;       // what a pipe, a link or a device node gives
+    std::string expectedFolder; // what a folder gives ("" when the same)
 };
 
 const Row kRows[] = {
@@ -215,8 +217,8 @@ const Row kRows[] = {
          return std::string("logged");
      },
      "logged", ""},
-    {"a program's single-instance lock", [](pid_t) { return std::string(".platform/locks/mutex-R8Main.exe"); },
-     false, true,
+    {"a program's single-instance lock", [](pid_t) { return std::string(".platform/locks/mutex-R8Main.exe"); }, false,
+     true,
      [](const r8test::TempImage&) {
          HANDLE h = CreateMutex(nullptr, FALSE, u"R8Main.exe");
          const DWORD error = GetLastError();
@@ -230,8 +232,8 @@ const Row kRows[] = {
          HANDLE h = CreateFile(u"BKL1:", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
          if (h == INVALID_HANDLE_VALUE) return Code("open", GetLastError());
          DWORD level[2] = {40, 100};
-         const BOOL set = DeviceIoControl(h, platform::devices::Backlight::kIoctlSetLevel, level, sizeof level,
-                                          nullptr, 0, nullptr, nullptr);
+         const BOOL set = DeviceIoControl(h, platform::devices::Backlight::kIoctlSetLevel, level, sizeof level, nullptr,
+                                          0, nullptr, nullptr);
          CloseHandle(h);
          return std::string(set ? "set" : "not set") + ", level " +
                 std::to_string(platform::devices::Backlight::Level());
@@ -256,7 +258,9 @@ const Row kRows[] = {
      "80004005", "80070002"},
 };
 
-class NotAFile : public ::testing::TestWithParam<Kind> {};
+class NotAFile : public ::testing::TestWithParam<Kind>
+{
+};
 
 TEST_P(NotAFile, UnderEachNameTheSaveEndsLeavesItAndNamesIt)
 {
@@ -280,7 +284,8 @@ TEST_P(NotAFile, UnderEachNameTheSaveEndsLeavesItAndNamesIt)
         const std::string told = ::testing::internal::GetCapturedStderr();
 
         EXPECT_EQ(Entry(path), before);
-        struct stat st {};
+        struct stat st {
+        };
         EXPECT_TRUE(::lstat(pipe.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
         // A link to /dev/null in place of a node leaves the image: a CE name
         // refuses it as such, before anything is opened.
@@ -311,4 +316,4 @@ INSTANTIATE_TEST_SUITE_P(Entries, NotAFile, ::testing::Values(Kind::Pipe, Kind::
                              return "";
                          });
 
-}  // namespace
+} // namespace

@@ -17,14 +17,15 @@
 #include "tests/support/PipeWatchdog.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 enum class Step { Busy, OpensAPipe, ReadsAPipe };
 
 struct Case {
     Step step;
     const char* name;
-    const char* failure;  // "" when the step must pass
+    const char* failure; // "" when the step must pass
 };
 
 const Case kCases[] = {
@@ -35,7 +36,8 @@ const Case kCases[] = {
 
 // Lets a step through the pipe after twenty seconds whatever the watchdog
 // does, so a watchdog that misses the wait fails the test instead of hanging it.
-class Rescue {
+class Rescue
+{
 public:
     explicit Rescue(std::string pipe) : m_pipe(std::move(pipe))
     {
@@ -68,7 +70,9 @@ private:
     std::thread m_thread;
 };
 
-class PipeWatchdogSteps : public ::testing::TestWithParam<Case> {};
+class PipeWatchdogSteps : public ::testing::TestWithParam<Case>
+{
+};
 
 TEST_P(PipeWatchdogSteps, FailOnlyAWaitOnAPipe)
 {
@@ -92,14 +96,14 @@ TEST_P(PipeWatchdogSteps, FailOnlyAWaitOnAPipe)
             break;
         }
         case Step::OpensAPipe: {
-            const int fd = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);  // until the other end comes
+            const int fd = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC); // until the other end comes
             if (fd >= 0) ::close(fd);
             break;
         }
         case Step::ReadsAPipe: {
             const int fd = ::open(pipe.c_str(), O_RDWR | O_CLOEXEC);
             char byte = 1;
-            if (fd >= 0 && ::read(fd, &byte, 1) != 1) byte = 1;  // until a byte comes
+            if (fd >= 0 && ::read(fd, &byte, 1) != 1) byte = 1; // until a byte comes
             if (fd >= 0) ::close(fd);
             break;
         }
@@ -121,4 +125,4 @@ TEST_P(PipeWatchdogSteps, FailOnlyAWaitOnAPipe)
 INSTANTIATE_TEST_SUITE_P(Steps, PipeWatchdogSteps, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-}  // namespace
+} // namespace

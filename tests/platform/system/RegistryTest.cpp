@@ -17,7 +17,8 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 std::vector<BYTE> WideBytes(std::u16string_view text)
 {
@@ -46,18 +47,20 @@ void SetDword(HKEY key, const char16_t* name, DWORD value)
     ASSERT_EQ(RegSetValueEx(key, name, 0, REG_DWORD, bytes, 4), ERROR_SUCCESS);
 }
 
-}  // namespace
+} // namespace
 
 // The programs read "OSVersion" into 36 bytes: up to 17 characters and the NUL.
 struct OsVersionCase {
-    const char* bench;  // nullptr: not in bench.ini
+    const char* bench; // nullptr: not in bench.ini
     DWORD buffer;
     LONG result;
     DWORD size;
     const char16_t* text;
 };
 
-class RegistryOsVersion : public testing::TestWithParam<OsVersionCase> {};
+class RegistryOsVersion : public testing::TestWithParam<OsVersionCase>
+{
+};
 
 TEST_P(RegistryOsVersion, ServedFromBenchWithTheDeviceSizeRules)
 {
@@ -80,13 +83,13 @@ TEST_P(RegistryOsVersion, ServedFromBenchWithTheDeviceSizeRules)
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RegistryOsVersion,
-    testing::Values(OsVersionCase{nullptr, 36, ERROR_SUCCESS, 20, u"Ver6.00-1"},
-                    OsVersionCase{"Ver4.2-1234", 36, ERROR_SUCCESS, 24, u"Ver4.2-1234"},
-                    OsVersionCase{"Ver6.00-123456789", 36, ERROR_SUCCESS, 36, u"Ver6.00-123456789"},
-                    OsVersionCase{"Ver6.00-1234567890", 36, ERROR_MORE_DATA, 38, nullptr},
-                    OsVersionCase{"missing", 36, ERROR_FILE_NOT_FOUND, 36, nullptr}));
+INSTANTIATE_TEST_SUITE_P(Cases, RegistryOsVersion,
+                         testing::Values(OsVersionCase{nullptr, 36, ERROR_SUCCESS, 20, u"Ver6.00-1"},
+                                         OsVersionCase{"Ver4.2-1234", 36, ERROR_SUCCESS, 24, u"Ver4.2-1234"},
+                                         OsVersionCase{"Ver6.00-123456789", 36, ERROR_SUCCESS, 36,
+                                                       u"Ver6.00-123456789"},
+                                         OsVersionCase{"Ver6.00-1234567890", 36, ERROR_MORE_DATA, 38, nullptr},
+                                         OsVersionCase{"missing", 36, ERROR_FILE_NOT_FOUND, 36, nullptr}));
 
 TEST(Registry, BenchServedValueCannotBeOverwritten)
 {
@@ -224,7 +227,7 @@ TEST(Registry, OnlyAStoreNobodyElseCanChangeIsPrivate)
         const char* what;
         Change change;
         bool isPrivate;
-        const char* noted;  // in the debug log
+        const char* noted; // in the debug log
     } cases[] = {
         {"made by the layer under umask 002", None, true, ""},
         {"no registry file yet", NoStore, true, ""},
@@ -245,7 +248,8 @@ TEST(Registry, OnlyAStoreNobodyElseCanChangeIsPrivate)
         if (c.change != NoStore) RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"Install"));
         ::umask(umaskBefore);
         ASSERT_EQ(made, folder) << c.what;
-        struct stat st {};
+        struct stat st {
+        };
         ASSERT_EQ(::stat(folder.c_str(), &st), 0) << c.what;
         EXPECT_EQ(st.st_mode & 0777, 0700u) << c.what << ": the folder the layer made";
         if (c.change != NoStore) {
@@ -254,28 +258,42 @@ TEST(Registry, OnlyAStoreNobodyElseCanChangeIsPrivate)
         }
         const std::string log = folder + "/debug.log";
         switch (c.change) {
-        case RootOpen: ASSERT_EQ(::chmod(root.c_str(), 0777), 0); break;
-        case FolderOpen: ASSERT_EQ(::chmod(folder.c_str(), 0777), 0); break;
-        case FolderGroup: ASSERT_EQ(::chmod(folder.c_str(), 0775), 0); break;
-        case StoreOpen: ASSERT_EQ(::chmod((folder + "/registry").c_str(), 0666), 0); break;
-        case StoreGroup: ASSERT_EQ(::chmod((folder + "/registry").c_str(), 0620), 0); break;
+        case RootOpen:
+            ASSERT_EQ(::chmod(root.c_str(), 0777), 0);
+            break;
+        case FolderOpen:
+            ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+            break;
+        case FolderGroup:
+            ASSERT_EQ(::chmod(folder.c_str(), 0775), 0);
+            break;
+        case StoreOpen:
+            ASSERT_EQ(::chmod((folder + "/registry").c_str(), 0666), 0);
+            break;
+        case StoreGroup:
+            ASSERT_EQ(::chmod((folder + "/registry").c_str(), 0620), 0);
+            break;
         case FolderLink:
             std::filesystem::rename(folder, root + "/state");
             ASSERT_EQ(::symlink((root + "/state").c_str(), folder.c_str()), 0);
             break;
-        default: break;
+        default:
+            break;
         }
         const std::string logBefore = r8test::ReadHostFile(c.change == FolderLink ? root + "/state/debug.log" : log);
         EXPECT_EQ(platform::RegistryIsPrivate(), c.isPrivate) << c.what;
         // A link is named, with an error of its own: no change of modes helps there.
         const bool link = c.change == FolderLink;
-        EXPECT_EQ(GetLastError(), c.isPrivate ? ERROR_SUCCESS : link ? ERROR_STOPPED_ON_SYMLINK : ERROR_ACCESS_DENIED)
+        EXPECT_EQ(GetLastError(), c.isPrivate ? ERROR_SUCCESS
+                                  : link      ? ERROR_STOPPED_ON_SYMLINK
+                                              : ERROR_ACCESS_DENIED)
             << c.what;
         EXPECT_EQ(GetLastErrorEntry(), link ? u".platform" : u"") << c.what;
         const std::string logAfter = r8test::ReadHostFile(c.change == FolderLink ? root + "/state/debug.log" : log);
         const std::string noted = logAfter.substr(std::min(logBefore.size(), logAfter.size()));
         if (*c.noted)
-            EXPECT_NE(noted.find(std::string("registry: ") + root + c.noted), std::string::npos) << c.what << ": " << noted;
+            EXPECT_NE(noted.find(std::string("registry: ") + root + c.noted), std::string::npos)
+                << c.what << ": " << noted;
         else
             EXPECT_EQ(noted, "") << c.what;
         ::chmod(root.c_str(), 0700);
@@ -288,7 +306,9 @@ struct StoreCase {
     bool accepted;
 };
 
-class RegistryStoreLoad : public testing::TestWithParam<StoreCase> {};
+class RegistryStoreLoad : public testing::TestWithParam<StoreCase>
+{
+};
 
 TEST_P(RegistryStoreLoad, AcceptsOnlyCompleteValidStores)
 {
@@ -306,14 +326,31 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RegistryStoreLoad,
     testing::Values(
         StoreCase{"empty", R"({"format":"r8-registry-1","keys":[]})", true},
-        StoreCase{"value", R"({"format":"r8-registry-1","keys":[{"root":"HKLM","path":"A\\B","values":[{"name":"v","type":4,"data":"01000000"}]}]})", true},
+        StoreCase{
+            "value",
+            R"({"format":"r8-registry-1","keys":[{"root":"HKLM","path":"A\\B","values":[{"name":"v","type":4,"data":"01000000"}]}]})",
+            true},
         StoreCase{"otherFormat", R"({"format":"r8-registry-2","keys":[]})", false},
         StoreCase{"unknownRoot", R"({"format":"r8-registry-1","keys":[{"root":"HKU","path":"A","values":[]}]})", false},
-        StoreCase{"emptyComponent", R"({"format":"r8-registry-1","keys":[{"root":"HKLM","path":"A\\\\B","values":[]}]})", false},
-        StoreCase{"controlCharacter", R"({"format":"r8-registry-1","keys":[{"root":"HKLM","path":"A\u0001","values":[]}]})", false},
-        StoreCase{"duplicateKeyOtherCase", R"({"format":"r8-registry-1","keys":[{"root":"HKLM","path":"a","values":[]},{"root":"HKLM","path":"A","values":[]}]})", false},
-        StoreCase{"duplicateValue", R"({"format":"r8-registry-1","keys":[{"root":"HKLM","path":"a","values":[{"name":"x","type":1,"data":""},{"name":"X","type":1,"data":""}]}]})", false},
-        StoreCase{"oddHex", R"({"format":"r8-registry-1","keys":[{"root":"HKLM","path":"a","values":[{"name":"x","type":3,"data":"abc"}]}]})", false},
-        StoreCase{"negativeType", R"({"format":"r8-registry-1","keys":[{"root":"HKLM","path":"a","values":[{"name":"x","type":-1,"data":""}]}]})", false},
+        StoreCase{"emptyComponent",
+                  R"({"format":"r8-registry-1","keys":[{"root":"HKLM","path":"A\\\\B","values":[]}]})", false},
+        StoreCase{"controlCharacter",
+                  R"({"format":"r8-registry-1","keys":[{"root":"HKLM","path":"A\u0001","values":[]}]})", false},
+        StoreCase{
+            "duplicateKeyOtherCase",
+            R"({"format":"r8-registry-1","keys":[{"root":"HKLM","path":"a","values":[]},{"root":"HKLM","path":"A","values":[]}]})",
+            false},
+        StoreCase{
+            "duplicateValue",
+            R"({"format":"r8-registry-1","keys":[{"root":"HKLM","path":"a","values":[{"name":"x","type":1,"data":""},{"name":"X","type":1,"data":""}]}]})",
+            false},
+        StoreCase{
+            "oddHex",
+            R"({"format":"r8-registry-1","keys":[{"root":"HKLM","path":"a","values":[{"name":"x","type":3,"data":"abc"}]}]})",
+            false},
+        StoreCase{
+            "negativeType",
+            R"({"format":"r8-registry-1","keys":[{"root":"HKLM","path":"a","values":[{"name":"x","type":-1,"data":""}]}]})",
+            false},
         StoreCase{"trailingGarbage", R"({"format":"r8-registry-1","keys":[]} x)", false}),
     [](const testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });

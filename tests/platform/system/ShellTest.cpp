@@ -19,7 +19,8 @@
 #include "tests/platform/system/SystemTestSupport.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 constexpr const char16_t* kStrength = u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\R8X00Strength.exe";
 constexpr const char* kStrengthHost = "Flash Disk/V8Uzoz/R8X00Strength/R8X00Strength.exe";
@@ -50,9 +51,11 @@ std::vector<std::pair<DWORD, std::u16string>> Snapshot()
     return out;
 }
 
-}  // namespace
+} // namespace
 
-class ShellLaunch : public testing::TestWithParam<DWORD> {};
+class ShellLaunch : public testing::TestWithParam<DWORD>
+{
+};
 
 TEST_P(ShellLaunch, ChildGetsTheArgumentAndItsCePath)
 {
@@ -110,7 +113,9 @@ struct ShellFailure {
     DWORD error;
 };
 
-class ShellFailures : public testing::TestWithParam<ShellFailure> {};
+class ShellFailures : public testing::TestWithParam<ShellFailure>
+{
+};
 
 TEST_P(ShellFailures, FailWithoutStartingAnything)
 {
@@ -127,31 +132,31 @@ TEST_P(ShellFailures, FailWithoutStartingAnything)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShellFailures,
-    testing::Values(
-        ShellFailure{"missingProgram",
-                     [](const r8test::TempImage&, SHELLEXECUTEINFO& i) {
-                         i.lpFile = u"\\Flash Disk\\V8Uzoz\\R8X00Flaw\\R8X00Flaw.exe";
-                     },
-                     ERROR_FILE_NOT_FOUND},
-        ShellFailure{"missingFile",
-                     [](const r8test::TempImage&, SHELLEXECUTEINFO& i) {
-                         i.lpFile = u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\Other.exe";
-                     },
-                     ERROR_FILE_NOT_FOUND},
-        ShellFailure{"notExecutable",
-                     [](const r8test::TempImage& img, SHELLEXECUTEINFO&) {
-                         chmod(img.Host(kStrengthHost).c_str(), 0644);
-                     },
-                     ERROR_ACCESS_DENIED},
-        ShellFailure{"folder",
-                     [](const r8test::TempImage&, SHELLEXECUTEINFO& i) {
-                         i.lpFile = u"\\Flash Disk\\V8Uzoz\\R8X00Strength";
-                     },
-                     ERROR_ACCESS_DENIED},
-        ShellFailure{"otherVerb", [](const r8test::TempImage&, SHELLEXECUTEINFO& i) { i.lpVerb = u"print"; },
-                     ERROR_NOT_SUPPORTED},
-        ShellFailure{"badSize", [](const r8test::TempImage&, SHELLEXECUTEINFO& i) { i.cbSize = 12; },
-                     ERROR_INVALID_PARAMETER}),
+    testing::Values(ShellFailure{"missingProgram",
+                                 [](const r8test::TempImage&, SHELLEXECUTEINFO& i) {
+                                     i.lpFile = u"\\Flash Disk\\V8Uzoz\\R8X00Flaw\\R8X00Flaw.exe";
+                                 },
+                                 ERROR_FILE_NOT_FOUND},
+                    ShellFailure{"missingFile",
+                                 [](const r8test::TempImage&, SHELLEXECUTEINFO& i) {
+                                     i.lpFile = u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\Other.exe";
+                                 },
+                                 ERROR_FILE_NOT_FOUND},
+                    ShellFailure{"notExecutable",
+                                 [](const r8test::TempImage& img, SHELLEXECUTEINFO&) {
+                                     chmod(img.Host(kStrengthHost).c_str(), 0644);
+                                 },
+                                 ERROR_ACCESS_DENIED},
+                    ShellFailure{"folder",
+                                 [](const r8test::TempImage&, SHELLEXECUTEINFO& i) {
+                                     i.lpFile = u"\\Flash Disk\\V8Uzoz\\R8X00Strength";
+                                 },
+                                 ERROR_ACCESS_DENIED},
+                    ShellFailure{"otherVerb",
+                                 [](const r8test::TempImage&, SHELLEXECUTEINFO& i) { i.lpVerb = u"print"; },
+                                 ERROR_NOT_SUPPORTED},
+                    ShellFailure{"badSize", [](const r8test::TempImage&, SHELLEXECUTEINFO& i) { i.cbSize = 12; },
+                                 ERROR_INVALID_PARAMETER}),
     [](const testing::TestParamInfo<ShellFailure>& info) { return std::string(info.param.name); });
 
 TEST(Shell, RunningProgramIsListedUntilItEndsAndIsReaped)
@@ -167,7 +172,7 @@ TEST(Shell, RunningProgramIsListedUntilItEndsAndIsReaped)
     EXPECT_EQ(running[0].second, u"R8X00Strength.exe");
     pid_t pid = static_cast<pid_t>(running[0].first);
 
-    int fd = open(fifo.c_str(), O_WRONLY);  // returns once the program waits on it
+    int fd = open(fifo.c_str(), O_WRONLY); // returns once the program waits on it
     ASSERT_GE(fd, 0);
     close(fd);
     ASSERT_EQ(WaitForSingleObject(info.hProcess, 60000), WAIT_OBJECT_0);
@@ -189,7 +194,7 @@ TEST(Shell, AnEndedProgramIsToldByItsProcessIdOnceReaped)
     r8test::InstallFile(R8_TEST_SHELL_CHILD, image.Host(kStrengthHost), 0755);
     std::string fifo = image.Host("release");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    g_endedPid.store(0);  // a repeated run must not read the last run's program
+    g_endedPid.store(0); // a repeated run must not read the last run's program
     g_endedStillThere.store(false);
     platform::shell::SetProgramEndedListener([](long pid) {
         g_endedStillThere.store(kill(static_cast<pid_t>(pid), 0) == 0);
@@ -201,7 +206,7 @@ TEST(Shell, AnEndedProgramIsToldByItsProcessIdOnceReaped)
     ASSERT_EQ(running.size(), 1u);
     const long pid = static_cast<long>(running[0].first);
 
-    int fd = open(fifo.c_str(), O_WRONLY);  // returns once the program waits on it
+    int fd = open(fifo.c_str(), O_WRONLY); // returns once the program waits on it
     ASSERT_GE(fd, 0);
     close(fd);
     ASSERT_EQ(WaitForSingleObject(info.hProcess, 60000), WAIT_OBJECT_0);

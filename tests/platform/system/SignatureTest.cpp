@@ -31,7 +31,8 @@
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
 struct Keys {
     unsigned char pk[crypto_sign_PUBLICKEYBYTES];
@@ -92,23 +93,25 @@ std::vector<std::string> Entries(const std::string& folder)
 {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Signature, OnlyTheMakersSignatureOfTheWholeFileVerifies)
 {
     ASSERT_GE(sodium_init(), 0);
     r8test::TempImage image;
     const Keys maker, other;
-    const std::string program = "\x7f" "ELF an updater";
+    const std::string program = "\x7f"
+                                "ELF an updater";
     const struct {
         const char* name;
         std::string content;
-        std::string signature;  // "-": no signature file
+        std::string signature; // "-": no signature file
         const unsigned char* key;
         DWORD keySize;
         bool verifies;
@@ -174,9 +177,12 @@ TEST(SignedProgram, TheCopiesFolderIsUsedOnlyWhenItIsThisUsersOwn)
         Setup setup;
         bool runs;
     } cases[] = {
-        {"missing", Missing, true},          {"a folder others can write", OpenToAll, true},
-        {"a link to a folder", LinkToFolder, false}, {"a link to nothing", DanglingLink, false},
-        {"a file", File, false},             {"another user's folder", OtherUsers, false},
+        {"missing", Missing, true},
+        {"a folder others can write", OpenToAll, true},
+        {"a link to a folder", LinkToFolder, false},
+        {"a link to nothing", DanglingLink, false},
+        {"a file", File, false},
+        {"another user's folder", OtherUsers, false},
     };
     for (const auto& c : cases) {
         r8test::TempImage image;
@@ -212,7 +218,8 @@ TEST(SignedProgram, TheCopiesFolderIsUsedOnlyWhenItIsThisUsersOwn)
         DWORD error = 0;
         const BOOL started = script.Run(error);
         EXPECT_EQ(started != FALSE, c.runs) << c.name;
-        struct stat st {};
+        struct stat st {
+        };
         if (c.runs) {
             EXPECT_EQ(r8test::ReadHostFile(script.host + ".arg"), "7") << c.name;
             ASSERT_EQ(lstat(folder.c_str(), &st), 0) << c.name;
@@ -246,9 +253,11 @@ TEST(SignedProgram, ACopyThatCannotBeWrittenIsNamedSoAndLeavesNothing)
     ASSERT_GE(sodium_init(), 0);
     r8test::TempImage image;
     SignedScript script(image);
-    struct rlimit old {};
+    struct rlimit old {
+    };
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct sigaction ignore {}, before {};
+    struct sigaction ignore {
+    }, before{};
     ignore.sa_handler = SIG_IGN;
     ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &before), 0);
     struct rlimit small = old;
@@ -264,14 +273,16 @@ TEST(SignedProgram, ACopyThatCannotBeWrittenIsNamedSoAndLeavesNothing)
     EXPECT_FALSE(fs::exists(script.host + ".arg"));
 }
 
-namespace {
+namespace
+{
 
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args, int stdinFd = -1)
 {
     std::vector<char*> argv;
     std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
-    for (auto& a : all) argv.push_back(a.data());
+    for (auto& a : all)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -285,10 +296,12 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, in
 // True once process `pid` runs the file `path` or holds it open.
 bool Uses(pid_t pid, const std::string& path)
 {
-    struct stat file {};
+    struct stat file {
+    };
     if (stat(path.c_str(), &file) != 0) return false;
     const std::string base = "/proc/" + std::to_string(pid);
-    struct stat st {};
+    struct stat st {
+    };
     if (stat((base + "/exe").c_str(), &st) == 0 && st.st_ino == file.st_ino && st.st_dev == file.st_dev) return true;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(base + "/fd", ec))
@@ -307,7 +320,7 @@ bool WaitUntil(const std::function<bool()>& done)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 // Copies left by a starter that was killed (whole or cut off while written) go;
 // one whose program still runs stays, a program file or a script alike, until
@@ -323,7 +336,10 @@ TEST(SignedProgram, LeftoverCopiesGoButNotOneWhoseProgramStillRuns)
         chmod((folder + "/" + name).c_str(), mode);
     };
     place("program-left", "#!/bin/sh\nexit 0\n", 0700);
-    place("program-cut", "\x7f" "ELF", 0600);
+    place("program-cut",
+          "\x7f"
+          "ELF",
+          0600);
     fs::copy_file("/bin/sleep", folder + "/program-binary");
     chmod((folder + "/program-binary").c_str(), 0700);
     place("program-script", "#!/bin/sh\nread line\n", 0700);
@@ -342,7 +358,8 @@ TEST(SignedProgram, LeftoverCopiesGoButNotOneWhoseProgramStillRuns)
         waitpid(binary, nullptr, 0);
         waitpid(script, nullptr, 0);
     };
-    if (!WaitUntil([&] { return Uses(binary, folder + "/program-binary") && Uses(script, folder + "/program-script"); })) {
+    if (!WaitUntil(
+            [&] { return Uses(binary, folder + "/program-binary") && Uses(script, folder + "/program-script"); })) {
         end();
         FAIL() << "the programs did not start";
     }

@@ -10,10 +10,11 @@
 #include "platform/system/SystemInfo.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 // Programs size their globals before main, before any image or Qt object.
 const int g_widthBeforeMain = GetSystemMetrics(SM_CXSCREEN);
-}  // namespace
+} // namespace
 
 TEST(SystemInfo, ScreenSizeIsUsableBeforeMain)
 {
@@ -27,7 +28,9 @@ struct ScreenCase {
     int cy;
 };
 
-class ScreenMetrics : public testing::TestWithParam<ScreenCase> {};
+class ScreenMetrics : public testing::TestWithParam<ScreenCase>
+{
+};
 
 TEST_P(ScreenMetrics, ComeFromTheBenchWithTheDeviceDefault)
 {
@@ -61,9 +64,8 @@ TEST(SystemInfo, MemoryFiguresAreConsistent)
     EXPECT_LE(status.dwAvailPhys, status.dwTotalPhys);
     EXPECT_LE(status.dwMemoryLoad, 100u);
     // Held to what a size counts, as each figure is.
-    EXPECT_EQ(status.dwTotalVirtual,
-              std::min<std::uint64_t>(std::uint64_t{status.dwTotalPhys} + status.dwTotalPageFile,
-                                      std::numeric_limits<SIZE_T>::max()));
+    EXPECT_EQ(status.dwTotalVirtual, std::min<std::uint64_t>(std::uint64_t{status.dwTotalPhys} + status.dwTotalPageFile,
+                                                             std::numeric_limits<SIZE_T>::max()));
 }
 
 // Figures beyond what the size holds read as the most it holds, each on its
@@ -96,7 +98,7 @@ TEST(SystemInfo, FiguresBeyondTheSizeReadAsTheMostItHolds)
     };
     for (const MeminfoCase& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.most > std::numeric_limits<SIZE_T>::max()) continue;  // a 64-bit figure on a 32-bit build
+        if (c.most > std::numeric_limits<SIZE_T>::max()) continue; // a 64-bit figure on a 32-bit build
         const std::string meminfo = "MemTotal:       " + std::to_string(c.totalKb) +
                                     " kB\nMemFree:         1000 kB\nMemAvailable:   " + std::to_string(c.availKb) +
                                     " kB\nSwapTotal:      " + std::to_string(c.swapKb) +
@@ -118,7 +120,8 @@ TEST(SystemInfo, LocalAllocZeroesOnRequestAndRefusesMovableBlocks)
 {
     auto* p = static_cast<unsigned char*>(LocalAlloc(LPTR, 64));
     ASSERT_NE(p, nullptr);
-    for (int i = 0; i < 64; ++i) EXPECT_EQ(p[i], 0);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(p[i], 0);
     EXPECT_EQ(LocalFree(p), nullptr);
     EXPECT_EQ(LocalAlloc(0x0002, 8), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));

@@ -9,7 +9,8 @@
 #include <filesystem>
 #include <thread>
 
-namespace r8test {
+namespace r8test
+{
 
 void InstallFile(const std::string& from, const std::string& to, unsigned mode)
 {
@@ -42,4 +43,4 @@ int WaitChild(pid_t pid, int limitSeconds)
     }
 }
 
-}  // namespace r8test
+} // namespace r8test

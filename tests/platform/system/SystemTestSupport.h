@@ -6,7 +6,8 @@
 
 #include <string>
 
-namespace r8test {
+namespace r8test
+{
 
 // Copies a built file to a host path of the image with the given mode, making
 // the folders (0755) on the way.
@@ -16,4 +17,4 @@ void InstallFile(const std::string& from, const std::string& to, unsigned mode);
 // and the test fails. Returns the wait status.
 int WaitChild(pid_t pid, int limitSeconds = 60);
 
-}  // namespace r8test
+} // namespace r8test

@@ -1,7 +1,8 @@
 // A library as the programs load them: an init function and two exports.
 #include "platform/system/Module.h"
 
-namespace {
+namespace
+{
 int g_inits = 0;
 HMODULE g_self = nullptr;
 
@@ -11,7 +12,7 @@ BOOL Init(HMODULE self)
     g_self = self;
     return TRUE;
 }
-}  // namespace
+} // namespace
 
 R8_MODULE_INIT(Init)
 

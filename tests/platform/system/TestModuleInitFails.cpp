@@ -1,12 +1,13 @@
 // A library whose init refuses, as the keyboard library does without its table.
 #include "platform/system/Module.h"
 
-namespace {
+namespace
+{
 BOOL Init(HMODULE)
 {
     return FALSE;
 }
-}  // namespace
+} // namespace
 
 R8_MODULE_INIT(Init)
 

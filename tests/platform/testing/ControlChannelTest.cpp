@@ -18,8 +18,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -31,7 +31,8 @@
 #include "platform/testing/harness/ControlChannel.h"
 #include "platform/testing/harness/TestImage.h"
 
-namespace {
+namespace
+{
 
 // How long the test waits for the probe to start, answer, log or end: a wait for
 // something sure to come, not a measure. Under the emulator beside a busy
@@ -53,8 +54,10 @@ bool InstallProbe(const platform::testing::TestImage& image)
     fs::create_directories(to.parent_path(), ec);
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec) return false;
-    fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                            fs::perms::others_read | fs::perms::others_exec, ec);
+    fs::permissions(to,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                        fs::perms::others_exec,
+                    ec);
     return !ec;
 }
 
@@ -116,7 +119,7 @@ QRect BoxRect(platform::testing::ControlClient& control, unsigned id)
     return {};
 }
 
-}  // namespace
+} // namespace
 
 TEST(ControlChannel, DrivesAProgramInAnotherProcess)
 {
@@ -140,7 +143,8 @@ TEST(ControlChannel, DrivesAProgramInAnotherProcess)
         {"wait 241 50", "err timeout"},
         {"frobnicate", "err bad command"},
     };
-    for (const auto& r : replies) EXPECT_EQ(control.Command(r.command), r.reply) << r.command;
+    for (const auto& r : replies)
+        EXPECT_EQ(control.Command(r.command), r.reply) << r.command;
 
     EXPECT_EQ(control.Command("tap 240 1006"), "ok");
     EXPECT_TRUE(platform::testing::WaitForEvent("probe-command", "1006", kWaitMs));
@@ -215,7 +219,8 @@ TEST(BenchChange, WaitsForEveryRunningProgramOfTheImage)
     EXPECT_EQ(WaitExit(pid, kWaitMs), 2);
 }
 
-namespace {
+namespace
+{
 
 enum IntruderResult { kServed = 0, kRefusedByMode = 1, kDropped = 2, kOtherError = 3 };
 
@@ -245,7 +250,7 @@ int AsOtherUser(uid_t uid, const std::string& socket)
     return WEXITSTATUS(status);
 }
 
-}  // namespace
+} // namespace
 
 // Only the user running the program drives it: the socket is owner-only, and a
 // peer of another user is dropped even where the socket's mode would let it in.
@@ -258,12 +263,14 @@ TEST(ControlChannel, RefusesAPeerOfAnotherUser)
     {
         platform::testing::ControlClient control;
         ASSERT_TRUE(StartProbeAndReach(image, control, pid));
-    }  // the server serves one client at a time: this one leaves
+    } // the server serves one client at a time: this one leaves
     const std::string socket = platform::testing::ControlSocketPath(kProbeName, pid);
-    struct stat folder {};
+    struct stat folder {
+    };
     ASSERT_EQ(stat(platform::testing::ControlFolder().c_str(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(stat(socket.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -282,12 +289,14 @@ TEST(ControlChannel, RefusesAPeerOfAnotherUser)
     EXPECT_EQ(WaitExit(pid, kWaitMs), 2);
 }
 
-namespace {
+namespace
+{
 
 // The probe's own socket (of a process that ran in the image).
 bool SocketExists(long pid)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return stat(platform::testing::ControlSocketPath(kProbeName, pid).c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
@@ -302,7 +311,7 @@ bool WaitEnded(long pid, int timeoutMs)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 // A program started by a driven program inherits the test-control variable and
 // listens on a socket of its own: the first keeps its channel and answers on.
@@ -350,7 +359,7 @@ TEST(ControlChannel, AStartedProgramListensOnItsOwnSocket)
     // The second's socket may stay behind (programs end with _exit): it is passed over.
     ASSERT_TRUE(WaitEnded(secondPid, kWaitMs));
     {
-        pt::ControlClient again;  // waits in the backlog: the first one serves `first`
+        pt::ControlClient again; // waits in the backlog: the first one serves `first`
         ASSERT_TRUE(again.ConnectToProgram(kProbeName, kWaitMs));
         EXPECT_EQ(again.Pid(), pid);
     }
@@ -404,7 +413,8 @@ TEST(ControlChannel, ObservesChecksCombosGridsAndWindows)
         {"tap 240 1007", "ok"},
         {"checked 240 1007", "ok 1"},
     };
-    for (const auto& r : replies) EXPECT_EQ(control.Command(r.command), r.reply) << r.command;
+    for (const auto& r : replies)
+        EXPECT_EQ(control.Command(r.command), r.reply) << r.command;
 
     // One line per window: class, id, template (the dialog's only), screen rectangle, visible, enabled, text.
     std::istringstream windows(control.Value("windows"));
@@ -419,7 +429,8 @@ TEST(ControlChannel, ObservesChecksCombosGridsAndWindows)
         std::getline(fields >> std::ws, text);
         int l = 0, t = 0, r = 0, b = 0;
         ASSERT_EQ(std::sscanf(rect.c_str(), "%d,%d,%d,%d", &l, &t, &r, &b), 4) << line;
-        if (id == 1007 && idd == 0) checkBox = cls == "Button" && visible == 1 && enabled == 1 && text == "Auto" && r > l;
+        if (id == 1007 && idd == 0)
+            checkBox = cls == "Button" && visible == 1 && enabled == 1 && text == "Auto" && r > l;
         if (id == 1005 && idd == 0) disabledEdit = cls == "Edit" && visible == 1 && enabled == 0 && text == "disabled";
         if (id == 0 && idd == 240) dialog = text == "Probe" && visible == 1;
     }

@@ -17,17 +17,19 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WinApp.h"
 
-namespace {
+namespace
+{
 
 constexpr UINT kGridId = 2000;
 constexpr UINT kAutoId = 1007;
 constexpr UINT kMethodId = 1008;
 constexpr UINT kStartId = 1009;
 
-}  // namespace
+} // namespace
 
 // Outside the unnamed namespace: its run-time class is looked up by name.
-class CProbeDlg : public CDialog {
+class CProbeDlg : public CDialog
+{
     DECLARE_DYNAMIC(CProbeDlg)
 public:
     CProbeDlg() : CDialog(240) {}
@@ -46,7 +48,8 @@ public:
         m_grid.SetFixedRowCount(1);
         m_grid.SetFixedColumnCount(1);
         for (int r = 0; r < 5; ++r)
-            for (int c = 0; c < 3; ++c) m_grid.SetItemText(r, c, CString((std::to_string(r) + "," + std::to_string(c)).c_str()));
+            for (int c = 0; c < 3; ++c)
+                m_grid.SetItemText(r, c, CString((std::to_string(r) + "," + std::to_string(c)).c_str()));
         SetTimer(5, 50000, nullptr);
         return TRUE;
     }
@@ -107,12 +110,14 @@ private:
 IMPLEMENT_DYNAMIC(CProbeDlg, CDialog)
 
 BEGIN_MESSAGE_MAP(CProbeDlg, CDialog)
-    ON_WM_TIMER()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-namespace {
+namespace
+{
 
-class ProbeApp : public CWinApp {
+class ProbeApp : public CWinApp
+{
 public:
     BOOL InitInstance() override
     {
@@ -130,4 +135,4 @@ private:
 
 ProbeApp theApp;
 
-}  // namespace
+} // namespace

@@ -15,13 +15,14 @@
 #include "platform/ui/Wnd.h"
 #include "tests/support/CutLabels.h"
 
-namespace {
+namespace
+{
 
 struct Control {
     const char16_t* cls;
     DWORD style;
     const char16_t* text;
-    RECT r;  // client pixels of the window; earlier controls lie above later ones
+    RECT r; // client pixels of the window; earlier controls lie above later ones
     UINT id;
 };
 
@@ -29,7 +30,8 @@ struct Control {
 std::vector<std::string> FindingsOf(const std::vector<Control>& controls)
 {
     CWnd window;
-    if (!window.CreateEx(0, AfxRegisterWndClass(0), u"layout", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 120), nullptr, 0))
+    if (!window.CreateEx(0, AfxRegisterWndClass(0), u"layout", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 120), nullptr,
+                         0))
         return {"not made"};
     HFONT font = ::CreateFont(30, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, 0, 0, 0, 0, u"宋体");
     for (const Control& c : controls) {
@@ -44,7 +46,7 @@ std::vector<std::string> FindingsOf(const std::vector<Control>& controls)
     return found;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CutLabels, ATextTouchingWhatAControlBesideItDrawsIsFound)
 {
@@ -72,25 +74,22 @@ TEST(CutLabels, ATextTouchingWhatAControlBesideItDrawsIsFound)
          {{u"Static", SS_LEFT, u"(km/s)", {340, 25, 480, 55}, 14}, frame},
          {"touches: (km/s) (13, 0 pixels apart)"}},
         {"a label a pixel before a push button",
-         {{u"Static", SS_RIGHT, u"零声时", {0, 25, 200, 55}, 15}, {u"Button", BS_PUSHBUTTON, u"调零", {201, 20, 280, 60}, 22}},
+         {{u"Static", SS_RIGHT, u"零声时", {0, 25, 200, 55}, 15},
+          {u"Button", BS_PUSHBUTTON, u"调零", {201, 20, 280, 60}, 22}},
          {"touches: 零声时 (22, 1 pixels apart)"}},
         {"a label ending at a check box's mark",
-         {{u"Static", SS_RIGHT, u"引用", {0, 25, 200, 55}, 16}, {u"Button", BS_AUTOCHECKBOX, u"是", {200, 20, 300, 60}, 23}},
+         {{u"Static", SS_RIGHT, u"引用", {0, 25, 200, 55}, 16},
+          {u"Button", BS_AUTOCHECKBOX, u"是", {200, 20, 300, 60}, 23}},
          {"touches: 引用 (23, 0 pixels apart)"}},
         {"a label ending at a static's border",
          {{u"Static", SS_RIGHT, u"波幅", {0, 25, 200, 55}, 17}, {u"Static", WS_BORDER, u"", {200, 20, 300, 60}, 18}},
          {"touches: 波幅 (18, 0 pixels apart)"}},
-        {"two pixels before the edit",
-         {{u"Static", SS_RIGHT, u"声速临界值1", {0, 25, 198, 55}, 11}, value},
-         {}},
-        {"two pixels after the edit",
-         {value, {u"Static", SS_LEFT, u"(dB)", {302, 25, 372, 55}, 12}},
-         {}},
-        {"two pixels inside the frame",
-         {frame, {u"Static", SS_RIGHT, u"(km/s)", {290, 25, 396, 55}, 14}},
-         {}},
+        {"two pixels before the edit", {{u"Static", SS_RIGHT, u"声速临界值1", {0, 25, 198, 55}, 11}, value}, {}},
+        {"two pixels after the edit", {value, {u"Static", SS_LEFT, u"(dB)", {302, 25, 372, 55}, 12}}, {}},
+        {"two pixels inside the frame", {frame, {u"Static", SS_RIGHT, u"(km/s)", {290, 25, 396, 55}, 14}}, {}},
         {"two pixels before a push button",
-         {{u"Static", SS_RIGHT, u"零声时", {0, 25, 200, 55}, 15}, {u"Button", BS_PUSHBUTTON, u"调零", {202, 20, 280, 60}, 22}},
+         {{u"Static", SS_RIGHT, u"零声时", {0, 25, 200, 55}, 15},
+          {u"Button", BS_PUSHBUTTON, u"调零", {202, 20, 280, 60}, 22}},
          {}},
         {"an edit reaching less than half into the label's row",
          {{u"Static", SS_RIGHT, u"声速临界值1", {0, 46, 200, 76}, 11}, value},
@@ -99,16 +98,20 @@ TEST(CutLabels, ATextTouchingWhatAControlBesideItDrawsIsFound)
          {{u"Static", SS_RIGHT, u"波幅", {0, 25, 200, 55}, 17}, {u"Static", SS_LEFT, u"", {200, 20, 300, 60}, 18}},
          {}},
         {"a label ending at a combo box's closed part",
-         {{u"Static", SS_RIGHT, u"构件名称", {0, 25, 200, 55}, 19}, {u"ComboBox", CBS_DROPDOWNLIST, u"", {200, 20, 400, 110}, 25}},
+         {{u"Static", SS_RIGHT, u"构件名称", {0, 25, 200, 55}, 19},
+          {u"ComboBox", CBS_DROPDOWNLIST, u"", {200, 20, 400, 110}, 25}},
          {"touches: 构件名称 (25, 0 pixels apart)"}},
         {"a label beside where a combo box's dropped list would be",
-         {{u"Static", SS_RIGHT, u"构件名称", {0, 70, 200, 100}, 19}, {u"ComboBox", CBS_DROPDOWNLIST, u"", {200, 20, 400, 110}, 25}},
+         {{u"Static", SS_RIGHT, u"构件名称", {0, 70, 200, 100}, 19},
+          {u"ComboBox", CBS_DROPDOWNLIST, u"", {200, 20, 400, 110}, 25}},
          {}},
         {"a label beside a window that draws its own picture",
-         {{u"Static", SS_RIGHT, u"15:09", {0, 25, 200, 55}, 19}, {AfxRegisterWndClass(0), 0, u"", {200, 20, 300, 60}, 24}},
+         {{u"Static", SS_RIGHT, u"15:09", {0, 25, 200, 55}, 19},
+          {AfxRegisterWndClass(0), 0, u"", {200, 20, 300, 60}, 24}},
          {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(FindingsOf(c.controls), c.found) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(FindingsOf(c.controls), c.found) << c.what;
 }
 
 // A line break, the text's own or the label's wrapping, between two Chinese
@@ -124,9 +127,13 @@ TEST(CutLabels, ALineBreakInsideAChineseWordIsFound)
         LONG width;
         std::vector<std::string> found;
     } cases[] = {
-        {"the text's own break inside a dictionary word", u"第3行第4列的测点位\n置。", 640,
+        {"the text's own break inside a dictionary word",
+         u"第3行第4列的测点位\n置。",
+         640,
          {"split: 第3行第4列的测点位 / 置。"}},
-        {"the text's own break inside one of the instrument's terms", u"请结束复\n测后，继续", 640,
+        {"the text's own break inside one of the instrument's terms",
+         u"请结束复\n测后，继续",
+         640,
          {"split: 请结束复 / 测后，继续"}},
         {"wrapping inside words", u"请重新输入", 65, {"split: 请重 / 新输", "split: 新输 / 入"}},
         {"a break between words", u"用黄油\n耦合在构件两侧", 640, {}},
@@ -158,9 +165,13 @@ TEST(CutLabels, AnEnglishLineThatCouldTakeTheNextWordIsFound)
         LONG width;
         std::vector<std::string> found;
     } cases[] = {
-        {"a break with room for the next word", u"Couple both\ntransducers", 640,
+        {"a break with room for the next word",
+         u"Couple both\ntransducers",
+         640,
          {"joinable: Couple both / transducers"}},
-        {"a break after a wrapped line, and one more", u"Couple both transducers with grease\non the two\nsides", 330,
+        {"a break after a wrapped line, and one more",
+         u"Couple both transducers with grease\non the two\nsides",
+         330,
          {"joinable: with grease / on the two", "joinable: on the two / sides"}},
         {"a break the next word would not fit before", u"Couple both\ntransducers", 200, {}},
         {"wrapping only", u"Couple both transducers with grease", 200, {}},

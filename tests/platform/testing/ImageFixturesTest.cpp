@@ -9,7 +9,8 @@
 
 namespace pt = platform::testing;
 
-namespace {
+namespace
+{
 
 // Decodes UTF-16LE bytes (even length assumed) to count lines and find keys.
 std::u16string Decode(const std::string& bytes)
@@ -24,11 +25,12 @@ std::u16string Decode(const std::string& bytes)
 size_t Count(const std::u16string& text, const std::u16string& what)
 {
     size_t n = 0;
-    for (size_t at = text.find(what); at != std::u16string::npos; at = text.find(what, at + what.size())) ++n;
+    for (size_t at = text.find(what); at != std::u16string::npos; at = text.find(what, at + what.size()))
+        ++n;
     return n;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ImageFixtures, SystemIniLayouts)
 {

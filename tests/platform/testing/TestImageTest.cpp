@@ -18,7 +18,8 @@
 namespace fs = std::filesystem;
 namespace pt = platform::testing;
 
-namespace {
+namespace
+{
 
 std::string ReadBytes(const fs::path& path)
 {
@@ -37,7 +38,8 @@ std::optional<std::string> Env()
 // The permission bits of a regular file that is not a link ("" otherwise).
 std::optional<unsigned> FileMode(const fs::path& path)
 {
-    struct stat st{};
+    struct stat st {
+    };
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return st.st_mode & 07777;
 }
@@ -52,12 +54,14 @@ std::u16string DefaultWifiKey()
     RegCloseKey(key);
     if (r != ERROR_SUCCESS || type != REG_SZ || size < 2) return u"<no value>";
     std::u16string text;
-    for (DWORD i = 0; i + 1 < size; i += 2) text.push_back(static_cast<char16_t>(buffer[i] | (buffer[i + 1] << 8)));
-    while (!text.empty() && text.back() == u'\0') text.pop_back();
+    for (DWORD i = 0; i + 1 < size; i += 2)
+        text.push_back(static_cast<char16_t>(buffer[i] | (buffer[i + 1] << 8)));
+    while (!text.empty() && text.back() == u'\0')
+        text.pop_back();
     return text;
 }
 
-}  // namespace
+} // namespace
 
 TEST(TestImage, LayoutByOptions)
 {
@@ -105,7 +109,8 @@ TEST(TestImage, LayoutByOptions)
                                       "Flash Disk/V8Uzoz/V8Uzidar/FolderPane.dll", "Windows/hanzi.txt"}) {
             EXPECT_EQ(FileMode(root / installed), 0755u) << installed;
             for (fs::path dir = (root / installed).parent_path(); dir != root; dir = dir.parent_path()) {
-                struct stat st{};
+                struct stat st {
+                };
                 ASSERT_EQ(stat(dir.c_str(), &st), 0);
                 EXPECT_EQ(st.st_mode & 022, 0u) << dir;
             }

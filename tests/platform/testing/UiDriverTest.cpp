@@ -21,8 +21,8 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/PaintDC.h"
 #include "platform/testing/harness/UiSession.h"
-#include "platform/ui/Dialog.h"
 #include "platform/ui/DeviceScreen.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/MessagePump.h"
@@ -32,14 +32,17 @@
 
 // Qt lets its test library's class of this name mark an event as the window
 // system's; the harness does the same.
-class QSpontaneKeyEvent {
+class QSpontaneKeyEvent
+{
 public:
     static void setSpontaneous(QEvent* e) { e->setSpontaneous(); }
 };
 
-namespace {
+namespace
+{
 
-class KeySpy : public CWnd {
+class KeySpy : public CWnd
+{
 public:
     std::vector<std::pair<UINT, WPARAM>> keys;
     std::vector<LPARAM> lParams;
@@ -53,13 +56,14 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(UiDriver, PressKeyGivesOneDownAndOneUpToTheFocus)
 {
     platform::testing::UiSession ui;
     KeySpy spy;
-    ASSERT_TRUE(spy.CreateEx(0, AfxRegisterWndClass(0), u"spy", WS_POPUP | WS_VISIBLE, CRect(0, 0, 20, 20), nullptr, 0));
+    ASSERT_TRUE(
+        spy.CreateEx(0, AfxRegisterWndClass(0), u"spy", WS_POPUP | WS_VISIBLE, CRect(0, 0, 20, 20), nullptr, 0));
     spy.SetFocus();
     const int keys[] = {VK_F1, VK_F9, VK_F12, VK_F13, VK_F14, VK_RETURN, VK_ESCAPE, VK_BACK, VK_TAB, VK_UP};
     for (int vk : keys) {
@@ -79,14 +83,16 @@ TEST(UiDriver, PcKeysGiveTheKeypadsVirtualKeys)
     struct Case {
         int qtKey;
         int vk;
-    } cases[] = {{Qt::Key_F1, 112}, {Qt::Key_F12, 123}, {Qt::Key_Insert, 124}, {Qt::Key_Pause, 125},
-                 {Qt::Key_F13, 124}, {Qt::Key_F14, 125}, {Qt::Key_PowerOff, 125},
-                 {Qt::Key_Return, VK_RETURN}, {Qt::Key_Enter, VK_RETURN},
-                 {Qt::Key_Backspace, VK_BACK}, {Qt::Key_Print, 0}};
-    for (const auto& c : cases) EXPECT_EQ(platform::ui::VirtualKeyOf(c.qtKey, false), c.vk) << c.qtKey;
+    } cases[] = {
+        {Qt::Key_F1, 112},          {Qt::Key_F12, 123},           {Qt::Key_Insert, 124},   {Qt::Key_Pause, 125},
+        {Qt::Key_F13, 124},         {Qt::Key_F14, 125},           {Qt::Key_PowerOff, 125}, {Qt::Key_Return, VK_RETURN},
+        {Qt::Key_Enter, VK_RETURN}, {Qt::Key_Backspace, VK_BACK}, {Qt::Key_Print, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::ui::VirtualKeyOf(c.qtKey, false), c.vk) << c.qtKey;
 }
 
-namespace {
+namespace
+{
 
 // A key event as the window system delivers it, marked so through the class
 // Qt lets its test library mark events with, and handed to the screen window
@@ -100,7 +106,7 @@ void SendFromWindowSystem(QEvent::Type type, int qtKey, unsigned scanCode, unsig
     static_cast<QObject*>(platform::ui::ScreenWindow())->event(&e);
 }
 
-}  // namespace
+} // namespace
 
 // The keypad's keys as X and the framebuffer platform's input (libinput and its
 // keymap, or Qt's evdev handler and the image's keymap) give them: the key code
@@ -109,7 +115,8 @@ TEST(UiDriver, KeypadKeysCountByTheCodesTheKeypadSends)
 {
     platform::testing::UiSession ui;
     KeySpy spy;
-    ASSERT_TRUE(spy.CreateEx(0, AfxRegisterWndClass(0), u"spy", WS_POPUP | WS_VISIBLE, CRect(0, 0, 20, 20), nullptr, 0));
+    ASSERT_TRUE(
+        spy.CreateEx(0, AfxRegisterWndClass(0), u"spy", WS_POPUP | WS_VISIBLE, CRect(0, 0, 20, 20), nullptr, 0));
     spy.SetFocus();
     const struct {
         const char* sent;
@@ -142,7 +149,7 @@ TEST(UiDriver, KeypadKeysCountByTheCodesTheKeypadSends)
         SendFromWindowSystem(QEvent::KeyRelease, c.qtKey, c.scanCode, c.keysym, time += 100);
         ui.PumpUntilIdle();
         EXPECT_EQ(spy.keys, (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, static_cast<WPARAM>(c.vk)},
-                                                                 {WM_KEYUP, static_cast<WPARAM>(c.vk)}}));
+                                                                  {WM_KEYUP, static_cast<WPARAM>(c.vk)}}));
     }
 }
 
@@ -152,7 +159,8 @@ TEST(UiDriver, APressOfAKeyAlreadyDownIsNoNewPress)
 {
     platform::testing::UiSession ui;
     KeySpy spy;
-    ASSERT_TRUE(spy.CreateEx(0, AfxRegisterWndClass(0), u"spy", WS_POPUP | WS_VISIBLE, CRect(0, 0, 20, 20), nullptr, 0));
+    ASSERT_TRUE(
+        spy.CreateEx(0, AfxRegisterWndClass(0), u"spy", WS_POPUP | WS_VISIBLE, CRect(0, 0, 20, 20), nullptr, 0));
     spy.SetFocus();
     SendFromWindowSystem(QEvent::KeyPress, Qt::Key_F11, 95, 0xffc8, 1000);
     SendFromWindowSystem(QEvent::KeyPress, Qt::Key_F11, 95, 0xffc8, 1500);
@@ -161,17 +169,16 @@ TEST(UiDriver, APressOfAKeyAlreadyDownIsNoNewPress)
     SendFromWindowSystem(QEvent::KeyPress, Qt::Key_F11, 95, 0xffc8, 1900);
     SendFromWindowSystem(QEvent::KeyRelease, Qt::Key_F11, 95, 0xffc8, 2000);
     ui.PumpUntilIdle();
-    EXPECT_EQ(spy.keys, (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, VK_F11},
-                                                             {WM_KEYUP, VK_F11},
-                                                             {WM_KEYDOWN, VK_F11},
-                                                             {WM_KEYUP, VK_F11}}));
+    EXPECT_EQ(spy.keys, (std::vector<std::pair<UINT, WPARAM>>{
+                            {WM_KEYDOWN, VK_F11}, {WM_KEYUP, VK_F11}, {WM_KEYDOWN, VK_F11}, {WM_KEYUP, VK_F11}}));
 }
 
 TEST(UiDriver, TimeoutLeavesADumpInTheImage)
 {
     platform::testing::UiSession ui;
     CWnd w;
-    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), u"present", WS_POPUP | WS_VISIBLE, CRect(0, 0, 20, 20), nullptr, 0));
+    ASSERT_TRUE(
+        w.CreateEx(0, AfxRegisterWndClass(0), u"present", WS_POPUP | WS_VISIBLE, CRect(0, 0, 20, 20), nullptr, 0));
     EXPECT_EQ(ui.Driver().WaitForDialog(4242, 100), nullptr);
     EXPECT_TRUE(std::filesystem::exists(ui.Image().Root() + "/windows.txt"));
     EXPECT_TRUE(std::filesystem::exists(ui.Image().Root() + "/timeout.png"));
@@ -184,7 +191,8 @@ TEST(UiDriver, ATimeoutDumpMasksPasswordEdits)
 {
     platform::testing::UiSession ui;
     CWnd w;
-    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), u"owner", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 120), nullptr, 0));
+    ASSERT_TRUE(
+        w.CreateEx(0, AfxRegisterWndClass(0), u"owner", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 120), nullptr, 0));
     const struct {
         const char16_t* cls;
         DWORD style;
@@ -209,7 +217,8 @@ TEST(UiDriver, ATimeoutDumpMasksPasswordEdits)
     const std::string written((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
     for (const std::string& dump : {printed, written}) {
         EXPECT_EQ(dump.find("pin-7319"), std::string::npos) << dump;
-        for (const auto& c : cases) EXPECT_NE(dump.find(c.dumped), std::string::npos) << c.dumped << "\n" << dump;
+        for (const auto& c : cases)
+            EXPECT_NE(dump.find(c.dumped), std::string::npos) << c.dumped << "\n" << dump;
     }
 }
 
@@ -227,7 +236,7 @@ TEST(UiDriver, AFailedTestKeepsItsImageWithAWindowDump)
         auto previous = platform::testing::SetFailedTestQuery([] { return s_failed; });
         std::string root;
         {
-            CWnd w;  // still open when the session ends
+            CWnd w; // still open when the session ends
             platform::testing::UiSession ui;
             root = ui.Image().Root();
             ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), u"left open", WS_POPUP | WS_VISIBLE, CRect(0, 0, 40, 20),
@@ -250,8 +259,10 @@ TEST(UiDriver, FindsADialogByCaptionOrClassName)
 {
     platform::testing::UiSession ui;
     CWnd top, child, hidden;
-    ASSERT_TRUE(top.CreateEx(0, AfxRegisterWndClass(0), u"提示", WS_POPUP | WS_VISIBLE, CRect(0, 0, 80, 40), nullptr, 0));
-    ASSERT_TRUE(child.CreateEx(0, AfxRegisterWndClass(0), u"child", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &top, 7));
+    ASSERT_TRUE(
+        top.CreateEx(0, AfxRegisterWndClass(0), u"提示", WS_POPUP | WS_VISIBLE, CRect(0, 0, 80, 40), nullptr, 0));
+    ASSERT_TRUE(
+        child.CreateEx(0, AfxRegisterWndClass(0), u"child", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &top, 7));
     ASSERT_TRUE(hidden.CreateEx(0, AfxRegisterWndClass(0), u"hidden", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
     auto& d = ui.Driver();
     EXPECT_EQ(d.FindDialog(CString(u"提示")), top.GetSafeHwnd());
@@ -261,11 +272,13 @@ TEST(UiDriver, FindsADialogByCaptionOrClassName)
     EXPECT_EQ(d.WaitForDialog(CString(u"CInputDlg"), 50), nullptr);
 }
 
-namespace {
+namespace
+{
 
 // Counts the firings of a repeat timer armed by a key-down (500 ms, then
 // 100 ms) and stopped by the key-up, as the programs' held keys do.
-class RepeatSpy : public CWnd {
+class RepeatSpy : public CWnd
+{
 public:
     int downs = 0, ups = 0, repeats = 0;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
@@ -284,7 +297,8 @@ public:
     }
 };
 
-class MoveSpy : public CWnd {
+class MoveSpy : public CWnd
+{
 public:
     std::vector<std::pair<CPoint, std::uint64_t>> moves;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
@@ -296,14 +310,16 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
 // A screen kept busy: its own message takes longer than the loop's period for
 // outside events and queues itself again, so the driver's calls run between
 // two of them. It counts the taps and stops the loop on WM_CLOSE.
-class BusySpy : public CWnd {
+class BusySpy : public CWnd
+{
 public:
     static constexpr UINT kBusy = WM_USER + 1;
     int busyLeft = 0;
@@ -326,7 +342,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 // What the driver reads right after a tap already shows the tap handled, also
 // while the screen is busy with work queued before it.
@@ -334,7 +350,8 @@ TEST(UiDriver, ATapIsHandledBeforeTheDriverLooksAgain)
 {
     platform::testing::UiSession ui;
     BusySpy spy;
-    ASSERT_TRUE(spy.CreateEx(0, AfxRegisterWndClass(0), u"busy", WS_POPUP | WS_VISIBLE, CRect(0, 0, 100, 100), nullptr, 0));
+    ASSERT_TRUE(
+        spy.CreateEx(0, AfxRegisterWndClass(0), u"busy", WS_POPUP | WS_VISIBLE, CRect(0, 0, 100, 100), nullptr, 0));
     std::vector<int> seen;
     ui.Run(
         [&] {
@@ -360,12 +377,13 @@ TEST(UiDriver, AHeldKeyRunsTheRepeatTimer)
 {
     platform::testing::UiSession ui;
     RepeatSpy spy;
-    ASSERT_TRUE(spy.CreateEx(0, AfxRegisterWndClass(0), u"spy", WS_POPUP | WS_VISIBLE, CRect(0, 0, 20, 20), nullptr, 0));
+    ASSERT_TRUE(
+        spy.CreateEx(0, AfxRegisterWndClass(0), u"spy", WS_POPUP | WS_VISIBLE, CRect(0, 0, 20, 20), nullptr, 0));
     spy.SetFocus();
     const auto start = platform::clock::TickMs();
     ui.Driver().PressKey(VK_F2, 950);
     ui.PumpUntilIdle();
-    const auto held = platform::clock::TickMs() - start;  // 950 ms and the little real time that passed
+    const auto held = platform::clock::TickMs() - start; // 950 ms and the little real time that passed
     EXPECT_EQ(spy.downs, 1);
     EXPECT_EQ(spy.ups, 1);
     EXPECT_GE(spy.repeats, 5) << "500, 600, 700, 800 and 900 ms";
@@ -376,12 +394,16 @@ TEST(UiDriver, ADragThroughPointsStepsTheClock)
 {
     platform::testing::UiSession ui;
     MoveSpy spy;
-    ASSERT_TRUE(spy.CreateEx(0, AfxRegisterWndClass(0), u"spy", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 200), nullptr, 0));
-    ui.Run([&] {
-        ui.PumpUntil([&] { return spy.moves.size() >= 2; }, 10000);
-        return INT_PTR(0);
-    },
-           [&](platform::testing::UiDriver& d) { d.Drag({{10, 10}, {50, 20}, {90, 30}}, 200); });
+    ASSERT_TRUE(
+        spy.CreateEx(0, AfxRegisterWndClass(0), u"spy", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 200), nullptr, 0));
+    ui.Run(
+        [&] {
+            ui.PumpUntil([&] { return spy.moves.size() >= 2; }, 10000);
+            return INT_PTR(0);
+        },
+        [&](platform::testing::UiDriver& d) {
+            d.Drag({{10, 10}, {50, 20}, {90, 30}}, 200);
+        });
     ASSERT_EQ(spy.moves.size(), 2u);
     EXPECT_EQ(spy.moves[0].first, CPoint(50, 20));
     EXPECT_EQ(spy.moves[1].first, CPoint(90, 30));
@@ -394,16 +416,16 @@ TEST(UiDriver, BoxDialogsByTemplateAndTheTopmostDialog)
 {
     platform::testing::UiSession ui;
     CDialog box(200);
-    INT_PTR result = ui.Run(
-        [&] { return box.DoModal(); },
-        [&](platform::testing::UiDriver& d) {
-            ASSERT_NE(d.WaitForDialog(200, 5000), nullptr);
-            d.OnUi([&] { box.SetDlgItemText(1097, u"保存失败，请重试"); });
-            EXPECT_EQ(d.WaitForMessageBox(u"保存失败", 100), nullptr) << "200 is no box template yet";
-            d.SetMessageBoxTemplates({200});
-            EXPECT_EQ(d.WaitForMessageBox(u"保存失败", 5000), box.GetSafeHwnd());
-            EXPECT_TRUE(d.Answer(IDCANCEL));
-        });
+    INT_PTR result = ui.Run([&] { return box.DoModal(); },
+                            [&](platform::testing::UiDriver& d) {
+                                ASSERT_NE(d.WaitForDialog(200, 5000), nullptr);
+                                d.OnUi([&] { box.SetDlgItemText(1097, u"保存失败，请重试"); });
+                                EXPECT_EQ(d.WaitForMessageBox(u"保存失败", 100), nullptr)
+                                    << "200 is no box template yet";
+                                d.SetMessageBoxTemplates({200});
+                                EXPECT_EQ(d.WaitForMessageBox(u"保存失败", 5000), box.GetSafeHwnd());
+                                EXPECT_TRUE(d.Answer(IDCANCEL));
+                            });
     EXPECT_EQ(result, IDCANCEL);
 
     CDialog first(230), second(230);
@@ -420,10 +442,12 @@ TEST(UiDriver, BoxDialogsByTemplateAndTheTopmostDialog)
     second.DestroyWindow();
 }
 
-namespace {
+namespace
+{
 
 // Paints itself in one colour and notes where the stylus went down.
-class PaintedSpy : public CWnd {
+class PaintedSpy : public CWnd
+{
 public:
     explicit PaintedSpy(COLORREF colour) : m_colour(colour) {}
     std::vector<CPoint> presses;
@@ -445,7 +469,7 @@ private:
     COLORREF m_colour;
 };
 
-}  // namespace
+} // namespace
 
 // A window shaped by a region (the battery outline: body and terminal) is drawn
 // and tapped only inside it; the region is the window's, a stray delete fails.
@@ -453,8 +477,10 @@ TEST(UiDriver, AWindowRegionShapesDrawingAndTaps)
 {
     platform::testing::UiSession ui;
     PaintedSpy parent(RGB(255, 255, 255)), battery(RGB(255, 0, 0));
-    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 100, 100), nullptr, 0));
-    ASSERT_TRUE(battery.CreateEx(0, AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 50, 50), &parent, 5));
+    ASSERT_TRUE(
+        parent.CreateEx(0, AfxRegisterWndClass(0), u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 100, 100), nullptr, 0));
+    ASSERT_TRUE(
+        battery.CreateEx(0, AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 50, 50), &parent, 5));
     HRGN outline = CreateRectRgn(0, 5, 40, 40);
     HRGN terminal = CreateRectRgn(10, 0, 30, 5);
     CombineRgn(outline, outline, terminal, RGN_OR);
@@ -463,9 +489,9 @@ TEST(UiDriver, AWindowRegionShapesDrawingAndTaps)
     EXPECT_FALSE(DeleteObject(outline)) << "the window owns its region";
 
     auto& d = ui.Driver();
-    d.TapAt(12, 12);  // the corner beside the terminal
-    d.TapAt(30, 12);  // the terminal
-    d.TapAt(30, 45);  // the body
+    d.TapAt(12, 12); // the corner beside the terminal
+    d.TapAt(30, 12); // the terminal
+    d.TapAt(30, 45); // the body
     ui.PumpUntilIdle();
     EXPECT_EQ(parent.presses, (std::vector<CPoint>{{12, 12}}));
     EXPECT_EQ(battery.presses, (std::vector<CPoint>{{20, 2}, {20, 35}}));

@@ -30,8 +30,8 @@ TEST(Codepage, UnmappableBecomesOneQuestionMarkPerCodePoint)
     bool used = false;
     EXPECT_EQ(WideToGbk(u"a\u00B5b", &used), "a?b");
     EXPECT_TRUE(used);
-    EXPECT_EQ(WideToGbk(u"x\U0001F600y"), "x?y");          // surrogate pair: one '?'
-    EXPECT_EQ(WideToGbk(std::u16string(u"x\xD800y")), "x?y");  // lone surrogate
+    EXPECT_EQ(WideToGbk(u"x\U0001F600y"), "x?y");             // surrogate pair: one '?'
+    EXPECT_EQ(WideToGbk(std::u16string(u"x\xD800y")), "x?y"); // lone surrogate
     used = true;
     EXPECT_EQ(WideToGbk(u"abc", &used), "abc");
     EXPECT_FALSE(used);
@@ -39,14 +39,16 @@ TEST(Codepage, UnmappableBecomesOneQuestionMarkPerCodePoint)
 
 TEST(Codepage, UndecodableGbkBecomesQuestionMarkAndGoesOn)
 {
-    EXPECT_EQ(GbkToWide("ab\xCE"), u"ab?");               // lone lead byte at the end
-    EXPECT_EQ(GbkToWide("\xCE\x20z"), u"? z");            // lead without a valid trail
+    EXPECT_EQ(GbkToWide("ab\xCE"), u"ab?");    // lone lead byte at the end
+    EXPECT_EQ(GbkToWide("\xCE\x20z"), u"? z"); // lead without a valid trail
     EXPECT_EQ(GbkToWide("\xFF\xCE\xB4"), u"?未");
 }
 
 TEST(Codepage, Utf8InvalidSequencesBecomeReplacementCharacters)
 {
-    EXPECT_EQ(Utf8ToWide("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(Utf8ToWide("a\xFF"
+                         "b"),
+              u"a\uFFFDb");
     EXPECT_EQ(Utf8ToWide("\xE6\xB5"), u"\uFFFD");
     EXPECT_EQ(Utf8ToWide("\xE6\xB5\x8B"), u"测");
     EXPECT_EQ(Utf8ToWide("\xF0\x9F\x98\x80"), u"\U0001F600");

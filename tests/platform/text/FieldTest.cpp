@@ -5,7 +5,8 @@
 
 #include "platform/text/Field.h"
 
-namespace {
+namespace
+{
 
 std::string Bytes(const char* p, std::size_t n)
 {
@@ -17,10 +18,12 @@ struct StoreCase {
     const char16_t* text;
     std::size_t width;
     bool terminate;
-    std::size_t stored;  // text bytes kept; the rest of the field is NUL
+    std::size_t stored; // text bytes kept; the rest of the field is NUL
 };
 
-class GbkToFieldCases : public testing::TestWithParam<StoreCase> {};
+class GbkToFieldCases : public testing::TestWithParam<StoreCase>
+{
+};
 
 TEST_P(GbkToFieldCases, KeepsWholeCharactersAndPadsWithNul)
 {
@@ -66,7 +69,7 @@ TEST(Field, ZeroWidthWritesNothing)
 TEST(Field, FullWidthFieldWithoutNulReadsBackWhole)
 {
     char record[24];
-    std::memset(record, 'Z', sizeof record);  // the next field follows at once
+    std::memset(record, 'Z', sizeof record); // the next field follows at once
     GbkToField(record, 20, CString(u"一二三四五六七八九十"), false);
     EXPECT_EQ(FieldToString(record, 20), CString(u"一二三四五六七八九十"));
 }
@@ -92,4 +95,4 @@ TEST(Field, RoundTripsComponentNameWithSeparatorTrailBytes)
     EXPECT_EQ(FieldToString(field, 20), CString(u"乗億構件-19"));
 }
 
-}  // namespace
+} // namespace

@@ -14,13 +14,14 @@
 using platform::text::GbkToWide;
 using platform::text::WideToGbk;
 
-namespace {
+namespace
+{
 
 constexpr std::uint16_t kNone = 0xFFFF;
 
 struct Vectors {
-    std::vector<std::uint16_t> encode;  // per code point
-    std::vector<std::uint16_t> decode;  // per single byte (< 0x100) or byte pair
+    std::vector<std::uint16_t> encode; // per code point
+    std::vector<std::uint16_t> decode; // per single byte (< 0x100) or byte pair
 };
 
 const Vectors& Load()
@@ -95,7 +96,7 @@ TEST(GbkVectors, EveryByteAndBytePairDecodesAsTheReference)
             if (ref != kNone) {
                 expected.assign(1, static_cast<char16_t>(ref));
             } else if (IsTrail(trail)) {
-                expected = u"?";  // an unassigned pair is one character
+                expected = u"?"; // an unassigned pair is one character
             } else {
                 // A lead without a valid trail never swallows the next character
                 // (a quote, a line end, a letter).
@@ -106,4 +107,4 @@ TEST(GbkVectors, EveryByteAndBytePairDecodesAsTheReference)
     }
 }
 
-}  // namespace
+} // namespace

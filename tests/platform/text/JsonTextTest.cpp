@@ -4,7 +4,8 @@
 
 #include "platform/text/JsonText.h"
 
-namespace {
+namespace
+{
 
 std::string Hex(const std::string& s)
 {
@@ -29,7 +30,7 @@ Json::Value ReadBack(const std::string& text)
 TEST(JsonText, GbkUserNameKeepsItsBytes)
 {
     Json::Value root;
-    root["m_strUserName"] = "\xB2\xE2\xCA\xD4";  // 测试
+    root["m_strUserName"] = "\xB2\xE2\xCA\xD4"; // 测试
     const std::string text = platform::JsonCompactWriter().write(root);
     EXPECT_EQ(text, "{\"m_strUserName\":\"\xB2\xE2\xCA\xD4\"}\n") << Hex(text);
     EXPECT_EQ(ReadBack(text)["m_strUserName"].asString(), "\xB2\xE2\xCA\xD4");
@@ -38,10 +39,10 @@ TEST(JsonText, GbkUserNameKeepsItsBytes)
 TEST(JsonText, GbkTextRoundTripsWhateverItsTrailBytes)
 {
     const std::string names[] = {
-        "\x81\x5C",                  // 乗: trail byte '\'
-        "\x83\x7C\x81\x5C\x22",      // 億乗": '|' and '\' trails, then a quote
-        "\xB2\xE2\x5C\xCA\xD4\x0A",  // a real backslash and a line end among them
-        "\x80\xFF\xFE",              // euro and bytes that are no text at all
+        "\x81\x5C",                 // 乗: trail byte '\'
+        "\x83\x7C\x81\x5C\x22",     // 億乗": '|' and '\' trails, then a quote
+        "\xB2\xE2\x5C\xCA\xD4\x0A", // a real backslash and a line end among them
+        "\x80\xFF\xFE",             // euro and bytes that are no text at all
     };
     for (const std::string& name : names) {
         Json::Value root;
@@ -81,8 +82,8 @@ TEST(JsonText, ReaderAcceptsCommentsAndAsStringNeedsIsStringFirst)
     Json::Value root = ReadBack("// saved\n{\"m_nSelSystem\": 7, \"m_strKeyWord\": \"k\", \"o\": {}}");
     EXPECT_TRUE(root["m_strKeyWord"].isString());
     EXPECT_FALSE(root["m_nSelSystem"].isString());
-    EXPECT_EQ(root["m_nSelSystem"].asString(), "7");  // converts numbers silently
+    EXPECT_EQ(root["m_nSelSystem"].asString(), "7"); // converts numbers silently
     EXPECT_THROW(root["o"].asString(), Json::LogicError);
 }
 
-}  // namespace
+} // namespace

@@ -43,7 +43,7 @@ TEST(Clock, GetTickCountWrapsAt2To32)
             bool ok;
             {
                 r8test::TempImage image;
-                image.SetBench("clock", "start_tick", "4294967196");  // 2^32 - 100
+                image.SetBench("clock", "start_tick", "4294967196"); // 2^32 - 100
                 image.SetBench("clock", "rate", "20");
                 const DWORD before = GetTickCount();
                 Sleep(300);
@@ -57,13 +57,13 @@ TEST(Clock, GetTickCountWrapsAt2To32)
         ::testing::ExitedWithCode(0), "");
 }
 
-namespace {
+namespace
+{
 
 // Advances the clock by `stepMs` until `done` is ready, with a real-time limit on
 // each look; returns the number of advances it took (0 when it never ended).
 // The worker may not have started its wait at the first advance, hence the loop.
-template <class Future>
-int AdvanceUntilDone(Future& done, std::uint64_t stepMs)
+template <class Future> int AdvanceUntilDone(Future& done, std::uint64_t stepMs)
 {
     for (int advances = 1; advances <= 3; ++advances) {
         platform::clock::AdvanceMs(stepMs);
@@ -72,7 +72,7 @@ int AdvanceUntilDone(Future& done, std::uint64_t stepMs)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Clock, AdvanceEndsASleepInAnotherThread)
 {
@@ -104,12 +104,15 @@ TEST(Clock, AdvanceTimesOutAWaitForSingleObjectInAnotherThread)
     const int advances = AdvanceUntilDone(done, 30000);
     EXPECT_GE(advances, 1);
     EXPECT_LE(advances, 2);
-    if (advances > 0) EXPECT_EQ(done.get(), static_cast<DWORD>(WAIT_TIMEOUT));
-    else SetEvent(event);
+    if (advances > 0)
+        EXPECT_EQ(done.get(), static_cast<DWORD>(WAIT_TIMEOUT));
+    else
+        SetEvent(event);
     CloseHandle(event);
 }
 
-namespace {
+namespace
+{
 
 // The times a thread of this process gave up the processor to wait (each one a
 // wake-up afterwards), as the kernel counts them; -1 when it cannot be read.
@@ -132,7 +135,7 @@ bool Sleeping(pid_t thread)
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
 }
 
-}  // namespace
+} // namespace
 
 // A wait with nothing due sleeps: it is not woken every so often to read the
 // clock. A new rate written to bench.ini during the wait still ends it when the

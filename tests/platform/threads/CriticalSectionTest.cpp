@@ -9,19 +9,21 @@
 #include "platform/threads/CriticalSection.h"
 #include "platform/threads/WinThread.h"
 
-namespace {
+namespace
+{
 
 BOOL TryFromOtherThread(CRITICAL_SECTION* cs)
 {
-    return std::async(std::launch::async, [cs] {
-               BOOL got = TryEnterCriticalSection(cs);
-               if (got) LeaveCriticalSection(cs);
-               return got;
-           })
+    return std::async(std::launch::async,
+                      [cs] {
+                          BOOL got = TryEnterCriticalSection(cs);
+                          if (got) LeaveCriticalSection(cs);
+                          return got;
+                      })
         .get();
 }
 
-}  // namespace
+} // namespace
 
 TEST(CriticalSection, ReleasedOnlyAfterAsManyLeavesAsEnters)
 {
@@ -29,8 +31,10 @@ TEST(CriticalSection, ReleasedOnlyAfterAsManyLeavesAsEnters)
         CRITICAL_SECTION cs;
         InitializeCriticalSection(&cs);
         for (int i = 0; i < depth; ++i) {
-            if (i % 2) EXPECT_TRUE(TryEnterCriticalSection(&cs));
-            else EnterCriticalSection(&cs);
+            if (i % 2)
+                EXPECT_TRUE(TryEnterCriticalSection(&cs));
+            else
+                EnterCriticalSection(&cs);
         }
         for (int i = 0; i < depth; ++i) {
             EXPECT_FALSE(TryFromOtherThread(&cs)) << "depth " << depth << " after " << i << " leaves";
@@ -41,7 +45,8 @@ TEST(CriticalSection, ReleasedOnlyAfterAsManyLeavesAsEnters)
     }
 }
 
-namespace {
+namespace
+{
 
 constexpr UINT WM_FRAME_READY = 0x6C6;
 
@@ -64,7 +69,8 @@ struct FrameScene {
 };
 FrameScene* g_scene = nullptr;
 
-class CFrameThread : public CWinThread {
+class CFrameThread : public CWinThread
+{
     DECLARE_DYNCREATE(CFrameThread)
 public:
     BOOL InitInstance() override { return TRUE; }
@@ -91,7 +97,7 @@ BEGIN_MESSAGE_MAP(CFrameThread, CWinThread)
 ON_THREAD_MESSAGE(WM_FRAME_READY, OnFrameReady)
 END_MESSAGE_MAP()
 
-}  // namespace
+} // namespace
 
 TEST(CriticalSection, ReentryInNestedLoopWhileWorkerWaits)
 {

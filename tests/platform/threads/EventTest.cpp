@@ -10,7 +10,8 @@
 #include "platform/threads/Event.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 struct EventCase {
     const char* name;
@@ -27,9 +28,11 @@ const EventCase kEventCases[] = {
     {"ResetOfClearEventKeepsItClear", TRUE, FALSE, "-R-S+"},
 };
 
-class EventScript : public ::testing::TestWithParam<EventCase> {};
+class EventScript : public ::testing::TestWithParam<EventCase>
+{
+};
 
-}  // namespace
+} // namespace
 
 TEST_P(EventScript, WaitsFollowTheResetRule)
 {
@@ -39,10 +42,18 @@ TEST_P(EventScript, WaitsFollowTheResetRule)
     const std::string script = c.script;
     for (size_t i = 0; i < script.size(); ++i) {
         switch (script[i]) {
-        case 'S': ASSERT_TRUE(SetEvent(e)); break;
-        case 'R': ASSERT_TRUE(ResetEvent(e)); break;
-        case '+': EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_OBJECT_0) << "step " << i; break;
-        case '-': EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT) << "step " << i; break;
+        case 'S':
+            ASSERT_TRUE(SetEvent(e));
+            break;
+        case 'R':
+            ASSERT_TRUE(ResetEvent(e));
+            break;
+        case '+':
+            EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_OBJECT_0) << "step " << i;
+            break;
+        case '-':
+            EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT) << "step " << i;
+            break;
         }
     }
     EXPECT_TRUE(CloseHandle(e));

@@ -19,7 +19,8 @@
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
 std::atomic<int> g_cleanedUp{0};
 
@@ -98,12 +99,14 @@ TEST(ThreadEnd, ASlowCleanUpHoldsBackOnlyItsOwnThreadsHandle)
     constexpr int kQuick = 20;
     std::vector<HANDLE> quick;
     for (int i = 0; i < kQuick; ++i) {
-        quick.push_back(CreateThread(nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, 0, nullptr));
+        quick.push_back(CreateThread(
+            nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, 0, nullptr));
         ASSERT_NE(quick.back(), nullptr);
     }
     // The bound only ends a failing run: the slow clean-up goes on until released.
     int signalled = 0;
-    while (signalled < kQuick && WaitForSingleObject(quick[signalled], 20000) == WAIT_OBJECT_0) ++signalled;
+    while (signalled < kQuick && WaitForSingleObject(quick[signalled], 20000) == WAIT_OBJECT_0)
+        ++signalled;
     EXPECT_EQ(signalled, kQuick) << "the quick threads' handles waited for another thread's clean-up";
     EXPECT_EQ(WaitForSingleObject(slow, 0), WAIT_TIMEOUT) << "signalled before its own clean-up ended";
     {
@@ -116,7 +119,8 @@ TEST(ThreadEnd, ASlowCleanUpHoldsBackOnlyItsOwnThreadsHandle)
         std::lock_guard<std::mutex> guard(g_gate.lock);
         EXPECT_TRUE(g_gate.done) << "the handle was signalled before the thread's clean-up";
     }
-    for (HANDLE h : quick) CloseHandle(h);
+    for (HANDLE h : quick)
+        CloseHandle(h);
     CloseHandle(slow);
 }
 
@@ -134,7 +138,8 @@ TEST(ThreadEnd, AProcessThatWaitedForItsThreadsEndsCleanly)
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0) env.emplace_back(*e);
     std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
+    for (auto& e : env)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
     int died = 0;
     std::string statuses;
@@ -157,4 +162,4 @@ TEST(ThreadEnd, AProcessThatWaitedForItsThreadsEndsCleanly)
     EXPECT_EQ(died, 0) << "of " << kRuns << " runs; wait statuses:" << statuses;
 }
 
-}  // namespace
+} // namespace

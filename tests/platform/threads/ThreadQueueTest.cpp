@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
-#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -16,11 +16,11 @@
 
 using platform::ThreadQueue;
 
-namespace {
+namespace
+{
 
 // Runs `body` on a fresh thread (and so a fresh queue) and waits for it.
-template <class F>
-void OnFreshThread(F body)
+template <class F> void OnFreshThread(F body)
 {
     std::thread t(body);
     t.join();
@@ -32,34 +32,28 @@ struct Posted {
     LPARAM lParam;
 };
 
-}  // namespace
+} // namespace
 
 TEST(ThreadQueue, SystemMessageNumbersPassThroughUntouchedInOrder)
 {
     // The system's private numbers and extreme parameters: the queue neither
     // interprets nor narrows them.
     const std::vector<Posted> posted = {
-        {0x478, 1, -1},
-        {0x69A, ~static_cast<WPARAM>(0), INTPTR_MIN},
-        {0x69D, 0, INTPTR_MAX},
-        {0x6BC, 0x12345678u, 0x7FFFFFFF},
-        {0x6CB, 2, 3},
-        {0x6D7, 0, 0},
-        {0x720, 4, 5},
-        {0x7E9, 6, 7},
-        {0x808, 8, 9},
-        {0xB08, 10, 11},
-        {0xC03, 12, 13},
-        {0x2B0A, 14, 15},
-        {0x407, 16, 17},
-        {200, 18, 19},
+        {0x478, 1, -1},         {0x69A, ~static_cast<WPARAM>(0), INTPTR_MIN},
+        {0x69D, 0, INTPTR_MAX}, {0x6BC, 0x12345678u, 0x7FFFFFFF},
+        {0x6CB, 2, 3},          {0x6D7, 0, 0},
+        {0x720, 4, 5},          {0x7E9, 6, 7},
+        {0x808, 8, 9},          {0xB08, 10, 11},
+        {0xC03, 12, 13},        {0x2B0A, 14, 15},
+        {0x407, 16, 17},        {200, 18, 19},
         {WM_USER, 20, 21},
     };
     OnFreshThread([&] {
         const DWORD self = GetCurrentThreadId();
         platform::SetLastCursorPos(POINT{123, -45});
         const DWORD before = GetTickCount();
-        for (const auto& p : posted) ASSERT_TRUE(PostThreadMessage(self, p.message, p.wParam, p.lParam));
+        for (const auto& p : posted)
+            ASSERT_TRUE(PostThreadMessage(self, p.message, p.wParam, p.lParam));
         const DWORD after = GetTickCount();
         platform::SetLastCursorPos(POINT{0, 0});
         for (const auto& p : posted) {
@@ -96,7 +90,8 @@ TEST(ThreadQueue, PeekWithoutRemoveLeavesTheMessageFirst)
     });
 }
 
-namespace {
+namespace
+{
 
 // What the window system would make: a paint and a timer while they are pending.
 struct FakeWindows {
@@ -142,19 +137,25 @@ const OrderCase kOrderCases[] = {
     {"TimerAloneIsRetrieved", "t", "t"},
 };
 
-class QueueOrder : public ::testing::TestWithParam<OrderCase> {};
+class QueueOrder : public ::testing::TestWithParam<OrderCase>
+{
+};
 
 char Letter(const MSG& m)
 {
     switch (m.message) {
-    case WM_QUIT: return 'q';
-    case WM_PAINT: return 'p';
-    case WM_TIMER: return 't';
-    default: return static_cast<char>(m.message - WM_USER);
+    case WM_QUIT:
+        return 'q';
+    case WM_PAINT:
+        return 'p';
+    case WM_TIMER:
+        return 't';
+    default:
+        return static_cast<char>(m.message - WM_USER);
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST_P(QueueOrder, RetrievalOrder)
 {
@@ -165,10 +166,14 @@ TEST_P(QueueOrder, RetrievalOrder)
         q.SetHooks(windows.Hooks());
         platform::SetLastCursorPos(POINT{7, 9});
         for (const char* a = c.actions; *a; ++a) {
-            if (*a == 'q') PostQuitMessage(3);
-            else if (*a == 'p') windows.paint = true;
-            else if (*a == 't') windows.timer = true;
-            else PostThreadMessage(GetCurrentThreadId(), WM_USER + *a, 0, 0);
+            if (*a == 'q')
+                PostQuitMessage(3);
+            else if (*a == 'p')
+                windows.paint = true;
+            else if (*a == 't')
+                windows.timer = true;
+            else
+                PostThreadMessage(GetCurrentThreadId(), WM_USER + *a, 0, 0);
         }
         std::string got;
         for (size_t i = 0; i < std::strlen(c.expected); ++i) {
@@ -279,9 +284,11 @@ TEST(ThreadQueue, ManyPostersLoseNothingAndKeepEachPostersOrder)
     std::vector<std::thread> posters;
     for (int p = 0; p < kPosters; ++p)
         posters.emplace_back([id, p] {
-            for (int i = 0; i < kEach; ++i) ASSERT_TRUE(PostThreadMessage(id, 0x6D0, p, i));
+            for (int i = 0; i < kEach; ++i)
+                ASSERT_TRUE(PostThreadMessage(id, 0x6D0, p, i));
         });
-    for (auto& t : posters) t.join();
+    for (auto& t : posters)
+        t.join();
     consumer.join();
 }
 
@@ -385,8 +392,10 @@ TEST(ThreadQueue, ThreadIdsAreOwnAndUnique)
 {
     std::vector<DWORD> ids(8);
     std::vector<std::thread> threads;
-    for (auto& id : ids) threads.emplace_back([&id] { id = GetCurrentThreadId(); });
-    for (auto& t : threads) t.join();
+    for (auto& id : ids)
+        threads.emplace_back([&id] { id = GetCurrentThreadId(); });
+    for (auto& t : threads)
+        t.join();
     ids.push_back(GetCurrentThreadId());
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <future>
@@ -14,7 +14,8 @@
 #include "platform/threads/WinThread.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 constexpr UINT WM_SAMPLE_READ = 0x69A;
 constexpr UINT WM_SAMPLE_STOP = 0x69B;
@@ -39,7 +40,8 @@ Record* g_record = nullptr;
 
 // A base thread class whose map names a virtual handler, as the acquisition
 // thread's base does; the subclass answers by overriding it.
-class CSampleBase : public CWinThread {
+class CSampleBase : public CWinThread
+{
     DECLARE_DYNCREATE(CSampleBase)
 public:
     BOOL InitInstance() override
@@ -69,7 +71,8 @@ ON_THREAD_MESSAGE(WM_SAMPLE_READ, ReadFrame)
 ON_THREAD_MESSAGE(WM_SAMPLE_STOP, Stop)
 END_MESSAGE_MAP()
 
-class CSampleDerived : public CSampleBase {
+class CSampleDerived : public CSampleBase
+{
     DECLARE_DYNCREATE(CSampleDerived)
 public:
     void ReadFrame(WPARAM, LPARAM lParam) override { g_record->frames.push_back(lParam); }
@@ -82,7 +85,8 @@ public:
 };
 IMPLEMENT_DYNCREATE(CSampleDerived, CSampleBase)
 
-class CRefusingThread : public CWinThread {
+class CRefusingThread : public CWinThread
+{
     DECLARE_DYNCREATE(CRefusingThread)
 public:
     BOOL InitInstance() override
@@ -103,7 +107,7 @@ public:
 };
 IMPLEMENT_DYNCREATE(CRefusingThread, CWinThread)
 
-}  // namespace
+} // namespace
 
 TEST(CWinThread, PostsBeforeResumeAndDuringInitArriveFirstAndInOrder)
 {
@@ -121,7 +125,8 @@ TEST(CWinThread, PostsBeforeResumeAndDuringInitArriveFirstAndInOrder)
     EXPECT_EQ(t->GetThreadPriority(), THREAD_PRIORITY_NORMAL);
 
     // The driver and the dialog post at once, before the thread has run at all.
-    for (LPARAM i = 1; i <= 3; ++i) ASSERT_TRUE(t->PostThreadMessage(WM_SAMPLE_READ, 0, i));
+    for (LPARAM i = 1; i <= 3; ++i)
+        ASSERT_TRUE(t->PostThreadMessage(WM_SAMPLE_READ, 0, i));
     EXPECT_EQ(t->ResumeThread(), 1u);
     ASSERT_EQ(record.initStarted.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
     for (LPARAM i : {LPARAM{4}, LPARAM{99}, LPARAM{5}})
@@ -131,7 +136,7 @@ TEST(CWinThread, PostsBeforeResumeAndDuringInitArriveFirstAndInOrder)
 
     ASSERT_EQ(WaitForSingleObject(t->m_hThread, 10000), WAIT_OBJECT_0);
     EXPECT_EQ(record.frames, (std::vector<LPARAM>{1, 2, 3, 4, 5}));
-    EXPECT_EQ(record.events, std::vector<std::string>{"exit"});  // never the base handler
+    EXPECT_EQ(record.events, std::vector<std::string>{"exit"}); // never the base handler
     EXPECT_EQ(record.idSeen, t->m_nThreadID);
     EXPECT_EQ(record.objectSeen, t);
 
@@ -162,7 +167,8 @@ TEST(CWinThread, RefusesClassesThatAreNotThreads)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
-namespace {
+namespace
+{
 
 struct WorkerSeen {
     DWORD id = 0;
@@ -181,7 +187,7 @@ UINT Worker(LPVOID param)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CWinThread, WorkerFunctionsRunWithOwnIdsAndPriority)
 {
@@ -204,10 +210,12 @@ TEST(CWinThread, WorkerFunctionsRunWithOwnIdsAndPriority)
     }
     EXPECT_NE(seen[0].id, seen[1].id);
     EXPECT_NE(seen[1].id, seen[2].id);
-    for (auto* t : threads) delete t;
+    for (auto* t : threads)
+        delete t;
 }
 
-namespace {
+namespace
+{
 
 struct Gate {
     std::promise<void> open;
@@ -231,7 +239,7 @@ DWORD CountingBody(LPVOID param)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CreateThread, SuspendCountsMustReachZeroBeforeTheThreadRuns)
 {
@@ -258,7 +266,8 @@ TEST(CreateThread, SuspendingAnotherRunningThreadIsRefused)
     Gate gate;
     HANDLE h = CreateThread(nullptr, 0, GatedBody, &gate, 0, nullptr);
     ASSERT_NE(h, nullptr);
-    while (gate.runs.load() == 0) std::this_thread::yield();
+    while (gate.runs.load() == 0)
+        std::this_thread::yield();
     SetLastError(0);
     EXPECT_EQ(SuspendThread(h), 0xFFFFFFFFu);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
@@ -267,7 +276,8 @@ TEST(CreateThread, SuspendingAnotherRunningThreadIsRefused)
     CloseHandle(h);
 }
 
-namespace {
+namespace
+{
 
 DWORD SelfSuspending(LPVOID param)
 {
@@ -278,7 +288,7 @@ DWORD SelfSuspending(LPVOID param)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CreateThread, ThreadCanSuspendItselfUntilResumed)
 {
@@ -286,13 +296,15 @@ TEST(CreateThread, ThreadCanSuspendItselfUntilResumed)
     HANDLE h = CreateThread(nullptr, 0, SelfSuspending, &gate, 0, nullptr);
     ASSERT_NE(h, nullptr);
     // Resume only counts once the thread has suspended itself.
-    while (ResumeThread(h) != 1u) std::this_thread::yield();
+    while (ResumeThread(h) != 1u)
+        std::this_thread::yield();
     ASSERT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
     EXPECT_EQ(gate.runs.load(), 2);
     CloseHandle(h);
 }
 
-namespace {
+namespace
+{
 
 struct SelfClose {
     HANDLE handle = nullptr;
@@ -310,7 +322,7 @@ DWORD ClosesOwnHandle(LPVOID param)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CreateThread, ClosingTheHandleLeavesTheThreadRunning)
 {
@@ -329,7 +341,8 @@ TEST(CreateThread, ClosingTheHandleLeavesTheThreadRunning)
     EXPECT_EQ(WaitForSingleObject(other, 10000), WAIT_OBJECT_0);
     CloseHandle(other);
     // The first thread ran on past its closed handle and finished by itself.
-    while (gate.finished.load() < 1) std::this_thread::yield();
+    while (gate.finished.load() < 1)
+        std::this_thread::yield();
 
     SelfClose s;
     s.handle = CreateThread(nullptr, 0, ClosesOwnHandle, &s, 0, nullptr);
@@ -339,7 +352,8 @@ TEST(CreateThread, ClosingTheHandleLeavesTheThreadRunning)
     EXPECT_TRUE(s.closed);
 }
 
-namespace {
+namespace
+{
 
 DWORD ReadsPipe(LPVOID param)
 {
@@ -348,7 +362,7 @@ DWORD ReadsPipe(LPVOID param)
     return static_cast<DWORD>(read(*static_cast<int*>(param), &c, 1));
 }
 
-}  // namespace
+} // namespace
 
 TEST(WaitForSingleObject, ThreadStuckInBlockingCallEndsWhenWokenLater)
 {
@@ -384,16 +398,18 @@ struct PriorityCase {
 
 TEST(SetThreadPriority, AcceptsTheDeviceLevelsOnly)
 {
-    const PriorityCase cases[] = {{0, TRUE},  {1, TRUE},   {2, TRUE},  {3, TRUE},  {4, TRUE},   {5, TRUE},
-                                  {6, TRUE},  {7, TRUE},   {-1, FALSE}, {8, FALSE}, {-15, FALSE}, {15, FALSE}};
+    const PriorityCase cases[] = {{0, TRUE}, {1, TRUE}, {2, TRUE},   {3, TRUE},  {4, TRUE},    {5, TRUE},
+                                  {6, TRUE}, {7, TRUE}, {-1, FALSE}, {8, FALSE}, {-15, FALSE}, {15, FALSE}};
     Gate gate;
     HANDLE h = CreateThread(nullptr, 0, CountingBody, &gate, CREATE_SUSPENDED, nullptr);
     for (HANDLE target : {h, GetCurrentThread()}) {
         for (const auto& c : cases) {
             SetLastError(0);
             EXPECT_EQ(SetThreadPriority(target, c.value), c.accepted) << c.value;
-            if (c.accepted) EXPECT_EQ(GetThreadPriority(target), c.value);
-            else EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+            if (c.accepted)
+                EXPECT_EQ(GetThreadPriority(target), c.value);
+            else
+                EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
         }
     }
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);

@@ -11,9 +11,11 @@
 #include "platform/ui/WindowClasses.h"
 #include "platform/ui/Wnd.h"
 
-namespace {
+namespace
+{
 
-class KeyLog : public CWnd {
+class KeyLog : public CWnd
+{
 public:
     std::FILE* log = nullptr;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
@@ -26,9 +28,10 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
-class ProbeApp : public CWinApp {
+class ProbeApp : public CWinApp
+{
 public:
     BOOL InitInstance() override
     {

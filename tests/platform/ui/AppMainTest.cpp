@@ -11,7 +11,8 @@
 
 #include "platform/testing/harness/TestImage.h"
 
-namespace {
+namespace
+{
 
 struct Outcome {
     int code;
@@ -23,20 +24,21 @@ Outcome RunProbe(const std::string& args)
     const char* dir = std::getenv("R8_BUILD_DIR");
     // Under emulation the shell cannot start the build's program: the emulator does.
     const char* emulator = std::getenv("R8_EMULATOR");
-    std::string cmd = std::string("QT_QPA_PLATFORM=offscreen ") + (emulator && *emulator ? emulator + std::string(" ") : "") +
-                      (dir ? dir : ".") +
+    std::string cmd = std::string("QT_QPA_PLATFORM=offscreen ") +
+                      (emulator && *emulator ? emulator + std::string(" ") : "") + (dir ? dir : ".") +
                       "/tests/platform/ui/appmain_probe " + args + " 2>/dev/null";
     FILE* p = popen(cmd.c_str(), "r");
     Outcome o{-1, {}};
     if (!p) return o;
     char buf[256];
-    while (fgets(buf, sizeof buf, p)) o.output += buf;
+    while (fgets(buf, sizeof buf, p))
+        o.output += buf;
     int status = pclose(p);
     o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return o;
 }
 
-}  // namespace
+} // namespace
 
 TEST(AppMain, ExitInstanceRunsAlsoWhenInitInstanceRefuses)
 {

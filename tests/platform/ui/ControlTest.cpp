@@ -21,14 +21,15 @@ TEST(Control, ComboFindsByPrefixCaseInsensitivelyAfterTheStart)
     ASSERT_TRUE(dlg.Create(250));
     auto* combo = static_cast<CComboBox*>(dlg.GetDlgItem(102));
     combo->ResetContent();
-    for (const char16_t* s : {u"Alpha", u"beta", u"Alpine", u"Gamma"}) combo->AddString(s);
+    for (const char16_t* s : {u"Alpha", u"beta", u"Alpine", u"Gamma"})
+        combo->AddString(s);
     struct Case {
         int start;
         const char16_t* text;
         int found;
         int exact;
     } cases[] = {
-        {-1, u"al", 0, -1}, {0, u"al", 2, -1}, {2, u"AL", 0, -1}, {-1, u"BETA", 1, 1},
+        {-1, u"al", 0, -1},  {0, u"al", 2, -1},          {2, u"AL", 0, -1},     {-1, u"BETA", 1, 1},
         {-1, u"gam", 3, -1}, {-1, u"x", CB_ERR, CB_ERR}, {-1, u"Alpine", 2, 2},
     };
     for (const auto& c : cases) {
@@ -52,7 +53,8 @@ TEST(Control, SortedComboInsertsCaseInsensitively)
     ASSERT_TRUE(dlg.Create(250));
     CComboBox sorted;
     ASSERT_TRUE(sorted.Create(CBS_DROPDOWNLIST | CBS_SORT | WS_VISIBLE, CRect(0, 0, 80, 100), &dlg, 1200));
-    for (const char16_t* s : {u"delta", u"Bravo", u"alpha", u"Charlie"}) sorted.AddString(s);
+    for (const char16_t* s : {u"delta", u"Bravo", u"alpha", u"Charlie"})
+        sorted.AddString(s);
     const char16_t* expected[] = {u"alpha", u"Bravo", u"Charlie", u"delta"};
     for (int i = 0; i < 4; ++i) {
         CString s;
@@ -73,24 +75,26 @@ TEST(Control, DropDownComboEditsAtItsCaret)
     combo.SetFocus();
     ui.PumpUntilIdle();
     const struct {
-        std::vector<int> keys;  // virtual keys; 0 = SetEditSel(1, 3) first
+        std::vector<int> keys; // virtual keys; 0 = SetEditSel(1, 3) first
         const char16_t* text;
         int start, end;
     } steps[] = {
-        {{}, u"abcd", 4, 4},  // a new text puts the caret at its end
+        {{}, u"abcd", 4, 4}, // a new text puts the caret at its end
         {{VK_HOME, 'X'}, u"xabcd", 1, 1},
         {{VK_RIGHT, VK_RIGHT, VK_BACK}, u"xacd", 2, 2},
         {{VK_DELETE}, u"xad", 2, 2},
-        {{VK_LEFT, VK_LEFT, VK_LEFT, VK_BACK}, u"xad", 0, 0},  // nothing before the start
+        {{VK_LEFT, VK_LEFT, VK_LEFT, VK_BACK}, u"xad", 0, 0}, // nothing before the start
         {{VK_END, '9'}, u"xad9", 4, 4},
-        {{0, 'Z'}, u"xz9", 2, 2},  // typing replaces the selection
+        {{0, 'Z'}, u"xz9", 2, 2}, // typing replaces the selection
         {{0, VK_DELETE}, u"x", 1, 1},
     };
     for (const auto& st : steps) {
         SCOPED_TRACE(testing::Message() << "to " << platform::text::WideToUtf8(st.text));
         for (int vk : st.keys) {
-            if (vk == 0) ASSERT_TRUE(combo.SetEditSel(1, 3));
-            else ui.Driver().PressKey(vk);
+            if (vk == 0)
+                ASSERT_TRUE(combo.SetEditSel(1, 3));
+            else
+                ui.Driver().PressKey(vk);
         }
         ui.PumpUntilIdle();
         CString text;
@@ -116,13 +120,14 @@ TEST(Control, SyntheticKeysTypeIntoTheFocusedEdit)
         BYTE vk;
         bool up;
     } keys[] = {
-        {VK_SHIFT, false}, {'A', false}, {'A', true}, {VK_SHIFT, true},     // "A" replaces the selection
-        {'B', false},      {'B', true},  {'1', false}, {'1', true},          // "b1"
+        {VK_SHIFT, false},      {'A', false},          {'A', true},      {VK_SHIFT, true}, // "A" replaces the selection
+        {'B', false},           {'B', true},           {'1', false},     {'1', true},      // "b1"
         {VK_OEM_PERIOD, false}, {VK_OEM_PERIOD, true}, {VK_BACK, false}, {VK_BACK, true},  // "." then deleted
-        {VK_SHIFT, false}, {'2', false}, {'2', true}, {VK_SHIFT, true},      // "@"
-        {VK_SUBTRACT, false}, {VK_SUBTRACT, true},                           // "-"
+        {VK_SHIFT, false},      {'2', false},          {'2', true},      {VK_SHIFT, true}, // "@"
+        {VK_SUBTRACT, false},   {VK_SUBTRACT, true},                                       // "-"
     };
-    for (const auto& k : keys) keybd_event(k.vk, 0, k.up ? KEYEVENTF_KEYUP : 0, 0);
+    for (const auto& k : keys)
+        keybd_event(k.vk, 0, k.up ? KEYEVENTF_KEYUP : 0, 0);
     ui.PumpUntilIdle();
     CString text;
     edit->GetWindowText(text);
@@ -144,8 +149,8 @@ TEST(Control, MultiLineEditMovesItsCaretByLinesAndScrollsToIt)
         dc.SelectObject(old);
     }
     CEdit edit;
-    ASSERT_TRUE(edit.Create(ES_MULTILINE | ES_WANTRETURN | WS_VISIBLE, CRect(0, 0, 120, 3 * tm.tmHeight + 2), &dlg,
-                            1202));
+    ASSERT_TRUE(
+        edit.Create(ES_MULTILINE | ES_WANTRETURN | WS_VISIBLE, CRect(0, 0, 120, 3 * tm.tmHeight + 2), &dlg, 1202));
     edit.SetFont(dlg.GetFont());
     // Line starts: 0, 6, 12, 16, 22, 28 (each break is "\r\n").
     edit.SetWindowText(u"aaaa\r\naaaa\r\naa\r\naaaa\r\naaaa\r\naaaa");
@@ -160,16 +165,17 @@ TEST(Control, MultiLineEditMovesItsCaretByLinesAndScrollsToIt)
     } steps[] = {
         {{VK_END}, 4, 0, 0},
         {{VK_DOWN}, 10, 1, 0},
-        {{VK_DOWN}, 14, 2, 0},  // a shorter line: its end
-        {{VK_DOWN}, 18, 3, 1},  // the text scrolls by one line
+        {{VK_DOWN}, 14, 2, 0}, // a shorter line: its end
+        {{VK_DOWN}, 18, 3, 1}, // the text scrolls by one line
         {{VK_DOWN, VK_DOWN}, 30, 5, 3},
         {{VK_HOME}, 28, 5, 3},
         {{VK_UP, VK_UP, VK_UP, VK_UP, VK_UP, VK_UP}, 0, 0, 0},
-        {{VK_RETURN}, 2, 1, 0},  // Enter types a line break
+        {{VK_RETURN}, 2, 1, 0}, // Enter types a line break
     };
     for (const auto& st : steps) {
         SCOPED_TRACE(testing::Message() << "to caret " << st.caret);
-        for (int vk : st.keys) ui.Driver().PressKey(vk);
+        for (int vk : st.keys)
+            ui.Driver().PressKey(vk);
         ui.PumpUntilIdle();
         int start = -1, end = -1;
         edit.GetSel(start, end);

@@ -20,9 +20,10 @@ TEST(DataExchange, FloatsFormatWithSixSignificantDigits)
     struct Case {
         float value;
         const char16_t* text;
-    } cases[] = {{200.0f, u"200"}, {123.4567f, u"123.457"}, {0.0286f, u"0.0286"}, {-1.5f, u"-1.5"},
-                 {1234567.0f, u"1.23457e+06"}, {0.0f, u"0"}};
-    for (const auto& c : cases) EXPECT_EQ(FormatFloat(c.value, FLT_DIG), c.text) << c.value;
+    } cases[] = {{200.0f, u"200"}, {123.4567f, u"123.457"},      {0.0286f, u"0.0286"},
+                 {-1.5f, u"-1.5"}, {1234567.0f, u"1.23457e+06"}, {0.0f, u"0"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatFloat(c.value, FLT_DIG), c.text) << c.value;
 }
 
 // One reading for every number field (the pad, the input dialogs and the
@@ -113,9 +114,11 @@ TEST(DataExchange, IntegerParseReadsTheTextAsANumberPadTypesIt)
     }
 }
 
-namespace {
+namespace
+{
 
-class DdxDlg : public CDialog {
+class DdxDlg : public CDialog
+{
 public:
     DdxDlg() : CDialog(210) {}
     float m_value = 123.4567f;
@@ -128,7 +131,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(DataExchange, TextThatDoesNotParseKeepsTheDialogOpen)
 {
@@ -137,15 +140,11 @@ TEST(DataExchange, TextThatDoesNotParseKeepsTheDialogOpen)
     struct Step {
         const char16_t* value;
         const char16_t* count;
-        const char16_t* complaint;  // the part of the message box text, or nullptr when OK closes
+        const char16_t* complaint; // the part of the message box text, or nullptr when OK closes
         int focusId;
     } steps[] = {
-        {u"1e1", u"3", u"数字", 1001},
-        {u" 5", u"3", u"数字", 1001},
-        {u"2.5", u"+7", u"整数", 1002},
-        {u"2.5", u"70000", u"整数", 1002},
-        {u"2.5", u"101", u"0 和 100", 1002},
-        {u"2.5", u"7", nullptr, 0},
+        {u"1e1", u"3", u"数字", 1001},     {u" 5", u"3", u"数字", 1001},        {u"2.5", u"+7", u"整数", 1002},
+        {u"2.5", u"70000", u"整数", 1002}, {u"2.5", u"101", u"0 和 100", 1002}, {u"2.5", u"7", nullptr, 0},
     };
     CString shown;
     INT_PTR r = ui.Run([&] { return dlg.DoModal(); },
@@ -175,9 +174,11 @@ TEST(DataExchange, TextThatDoesNotParseKeepsTheDialogOpen)
     EXPECT_EQ(dlg.m_count, 7);
 }
 
-namespace {
+namespace
+{
 
-class DigitsDlg : public CDialog {
+class DigitsDlg : public CDialog
+{
 public:
     DigitsDlg() : CDialog(210) {}
     float m_value = 0.0f;
@@ -189,7 +190,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(DataExchange, AValueWhoseBoxWasNotTypedOverKeepsEveryDigit)
 {
@@ -197,8 +198,8 @@ TEST(DataExchange, AValueWhoseBoxWasNotTypedOverKeepsEveryDigit)
     constexpr double kDepth = 0.12345678901234567;
     struct Case {
         const char* what;
-        const char16_t* typed;  // into the float's box; nullptr: nothing
-        float value;            // the member afterwards
+        const char16_t* typed; // into the float's box; nullptr: nothing
+        float value;           // the member afterwards
     } cases[] = {
         {"nothing typed", nullptr, kValue},
         {"the shown text typed again", u"120.011", kValue},

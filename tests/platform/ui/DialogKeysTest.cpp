@@ -9,9 +9,11 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WindowApi.h"
 
-namespace {
+namespace
+{
 
-class InputDlg : public CDialog {
+class InputDlg : public CDialog
+{
 public:
     InputDlg() : CDialog(202) {}
     int confirmed = 0;
@@ -25,7 +27,7 @@ public:
     void OnSecond()
     {
         ++cancelled;
-        EndDialog(7);  // what the prompt's second button reports
+        EndDialog(7); // what the prompt's second button reports
     }
     void OnOther()
     {
@@ -36,12 +38,12 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(InputDlg, CDialog)
-    ON_BN_CLICKED(IDOK, OnConfirm)
-    ON_BN_CLICKED(IDCANCEL, OnSecond)
-    ON_BN_CLICKED(1003, OnOther)
+ON_BN_CLICKED(IDOK, OnConfirm)
+ON_BN_CLICKED(IDCANCEL, OnSecond)
+ON_BN_CLICKED(1003, OnOther)
 END_MESSAGE_MAP()
 
-}  // namespace
+} // namespace
 
 TEST(DialogKeys, EnterAndEscGoThroughTheCommandHandlers)
 {
@@ -51,9 +53,9 @@ TEST(DialogKeys, EnterAndEscGoThroughTheCommandHandlers)
         INT_PTR result;
         int confirmed, cancelled, other;
     } cases[] = {
-        {VK_RETURN, false, IDOK, 1, 0, 0},  // OK is hidden: Enter still runs its handler
-        {VK_ESCAPE, false, 7, 0, 1, 0},     // Esc is a command, never a silent reject
-        {VK_RETURN, true, 1003, 0, 0, 1},   // Enter on a focused push button presses it
+        {VK_RETURN, false, IDOK, 1, 0, 0}, // OK is hidden: Enter still runs its handler
+        {VK_ESCAPE, false, 7, 0, 1, 0},    // Esc is a command, never a silent reject
+        {VK_RETURN, true, 1003, 0, 0, 1},  // Enter on a focused push button presses it
     };
     for (const auto& c : cases) {
         platform::testing::UiSession ui;
@@ -108,10 +110,12 @@ TEST(DialogKeys, CloseGivesCancel)
     EXPECT_EQ(dlg.cancelled, 1);
 }
 
-namespace {
+namespace
+{
 
 // A page: a child dialog that would end itself, were a key to reach it.
-class PageDlg : public CDialog {
+class PageDlg : public CDialog
+{
 public:
     PageDlg() : CDialog(204) {}
     int ended = 0;
@@ -131,19 +135,19 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(PageDlg, CDialog)
-    ON_BN_CLICKED(1012, OnNew)
+ON_BN_CLICKED(1012, OnNew)
 END_MESSAGE_MAP()
 
-}  // namespace
+} // namespace
 
 TEST(DialogKeys, APageLeavesEscAndEnterToTheDialogThatHoldsIt)
 {
     struct Case {
         const char* what;
         int key;
-        int focus;  // the page's control with the focus
+        int focus; // the page's control with the focus
         int confirmed, cancelled, pressed;
-        int focusAfter;  // the page's control with the focus afterwards (0: the dialog ended)
+        int focusAfter; // the page's control with the focus afterwards (0: the dialog ended)
     } cases[] = {
         {"Esc on the page's edit cancels the dialog", VK_ESCAPE, 1011, 0, 1, 0, 0},
         {"Enter on the page's edit confirms the dialog", VK_RETURN, 1011, 1, 0, 0, 0},

@@ -11,13 +11,15 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WindowApi.h"
 
-namespace {
+namespace
+{
 
 // The base units measured directly with the drawing calls, apart from the
 // window system's own code: average letter width and cell height.
 SIZE MeasuredBase(int points)
 {
-    HFONT font = CreateFont(-(points * 96 + 36) / 72, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"宋体");
+    HFONT font =
+        CreateFont(-(points * 96 + 36) / 72, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"宋体");
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);
     SIZE letters{};
@@ -30,14 +32,14 @@ SIZE MeasuredBase(int points)
     return SIZE{(letters.cx / 26 + 1) / 2, tm.tmHeight};
 }
 
-}  // namespace
+} // namespace
 
 TEST(DialogUnits, TemplatesConvertWithTheirFontsBaseUnits)
 {
     struct Case {
         UINT idd;
         int points;
-        SIZE base;  // as measured when this table was written: a font or metrics change shows here
+        SIZE base; // as measured when this table was written: a font or metrics change shows here
     } cases[] = {{200, 16, {11, 22}}, {201, 12, {8, 16}}};
     platform::testing::UiSession ui;
     for (const auto& c : cases) {
@@ -74,7 +76,8 @@ TEST(DialogUnits, ChildWalkKeepsCreationOrderAfterStackingChanges)
     CButton late;
     late.Create(u"运行时", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &dlg, 1144);
     std::vector<int> walk;
-    for (CWnd* c = dlg.GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT)) walk.push_back(c->GetDlgCtrlID());
+    for (CWnd* c = dlg.GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT))
+        walk.push_back(c->GetDlgCtrlID());
     EXPECT_EQ(walk, (std::vector<int>{1097, 1, 2, 1152, 3, 1144}));
     EXPECT_EQ(dlg.GetTopWindow()->GetDlgCtrlID(), 3) << "stacking changed, the walk did not";
 

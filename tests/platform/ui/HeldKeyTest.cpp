@@ -18,7 +18,8 @@
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowManager.h"
 
-namespace {
+namespace
+{
 
 using platform::testing::UiDriver;
 
@@ -28,11 +29,12 @@ constexpr UINT_PTR kOpenTimer = 2;
 constexpr UINT kFirstRepeatMs = 500;
 constexpr UINT kNextRepeatMs = 10;
 constexpr UINT kOpenAfterMs = 200;
-constexpr int kButton = 1006;  // the screen's button with the keys
+constexpr int kButton = 1006; // the screen's button with the keys
 
 // The dialog that comes over the screen; it counts the messages of one key
 // that reach it.
-class WatchingDlg : public CDialog {
+class WatchingDlg : public CDialog
+{
 public:
     WatchingDlg() : CDialog(230) {}
     int watched = 0;
@@ -55,7 +57,8 @@ enum class Opens { ByThePress, ByATimer, ByAWorkersBox };
 // of `key` (as Save's and Sample's questions come from a command the press
 // posts; Enter's from the button's click), or from a timer 200 ms after it.
 // The keys other than Enter and Esc are the screen's own: no control moves.
-class HeldKeyScreen : public CDialog {
+class HeldKeyScreen : public CDialog
+{
 public:
     HeldKeyScreen() : CDialog(240) {}
     int key = 0;
@@ -128,9 +131,9 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(HeldKeyScreen, CDialog)
-    ON_WM_TIMER()
-    ON_MESSAGE(kOpenMessage, OnOpen)
-    ON_BN_CLICKED(kButton, OnButton)
+ON_WM_TIMER()
+ON_MESSAGE(kOpenMessage, OnOpen)
+ON_BN_CLICKED(kButton, OnButton)
 END_MESSAGE_MAP()
 
 // The key held `ms` on the virtual clock, each 10 ms step's due timers taken
@@ -155,7 +158,7 @@ bool KeyReadsUp(UiDriver& d, int vk)
     return up;
 }
 
-}  // namespace
+} // namespace
 
 // The keys of the programs' main screen (Insert is Sample, F11 Save, an arrow
 // a repeating step, Enter the focused button), each held as a window comes
@@ -231,7 +234,8 @@ TEST(HeldKey, TheScreenThatTookThePressHasItsReleaseAndNothingRepeatsUnderOrAfte
                        EXPECT_EQ(screen.steps.load(), steps) << "the screen's repeat ran after the window";
                        EXPECT_EQ(screen.presses.load(), 1);
                        EXPECT_EQ(screen.releases.load(), 1) << "the screen had no release, or two";
-                       EXPECT_EQ(screen.dialog.keyMessages.load(), 0) << "a key of the screen's press reached the dialog";
+                       EXPECT_EQ(screen.dialog.keyMessages.load(), 0)
+                           << "a key of the screen's press reached the dialog";
                        EXPECT_TRUE(KeyReadsUp(d, key.vk));
                        const int clicks = screen.clicks.load();
                        d.PressKey(VK_RETURN);
@@ -257,11 +261,13 @@ TEST(HeldKey, TheScreenThatTookThePressHasItsReleaseAndNothingRepeatsUnderOrAfte
     }
 }
 
-namespace {
+namespace
+{
 
 // The testing programs' keypad filter in miniature: F9 becomes a stylus press
 // and release on the focused control.
-class TapKeyApp : public CWinApp {
+class TapKeyApp : public CWinApp
+{
 public:
     BOOL PreTranslateMessage(MSG* pMsg) override
     {
@@ -274,7 +280,8 @@ public:
 // The window that comes over the screen: a modal dialog, or one shown
 // beside it that takes the keys and leaves the screen enabled (a modeless
 // window, as the button panel is).
-class CancelledDlg : public WatchingDlg {
+class CancelledDlg : public WatchingDlg
+{
 public:
     std::atomic<INT_PTR> result{-2};
 
@@ -287,7 +294,8 @@ protected:
 };
 
 // A screen whose button counts its clicks and whose timer opens a dialog.
-class ClickScreen : public CDialog {
+class ClickScreen : public CDialog
+{
 public:
     ClickScreen() : CDialog(240) {}
     CancelledDlg dialog;
@@ -317,11 +325,11 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(ClickScreen, CDialog)
-    ON_WM_TIMER()
-    ON_BN_CLICKED(kButton, OnButton)
+ON_WM_TIMER()
+ON_BN_CLICKED(kButton, OnButton)
 END_MESSAGE_MAP()
 
-}  // namespace
+} // namespace
 
 // A button of the screen held down as a dialog opens over it (from a timer),
 // by the stylus, by F9 (the programs' tap key, made a stylus press on the
@@ -368,15 +376,19 @@ TEST(HeldKey, AButtonHeldDownAsADialogOpensOverItLetsGoWithoutAClick)
                        return (state & BST_PUSHED) != 0;
                    };
                    const int key = c.press == Press::TapKey ? VK_F9 : VK_SPACE;
-                   if (c.press == Press::Stylus) d.StylusDown(at.x, at.y);
-                   else d.KeyDown(key);
+                   if (c.press == Press::Stylus)
+                       d.StylusDown(at.x, at.y);
+                   else
+                       d.KeyDown(key);
                    EXPECT_TRUE(d.WaitUntil(pushed, 5000, "the button pushed"));
                    // The dialog comes once the press is taken.
                    d.OnUi([&] { screen.SetTimer(kOpenTimer, kOpenAfterMs, nullptr); });
                    Hold(d, kOpenAfterMs);
                    ASSERT_TRUE(d.WaitForDialog(230, 5000));
-                   if (c.press == Press::Stylus) d.StylusUp(at.x, at.y);
-                   else d.KeyUp(key);
+                   if (c.press == Press::Stylus)
+                       d.StylusUp(at.x, at.y);
+                   else
+                       d.KeyUp(key);
                    ASSERT_TRUE(d.Tap(230, IDCANCEL));
                    EXPECT_TRUE(d.WaitUntil([&] { return screen.dialog.result.load() == IDCANCEL; }, 5000,
                                            "the tap ended the dialog"));
@@ -389,8 +401,10 @@ TEST(HeldKey, AButtonHeldDownAsADialogOpensOverItLetsGoWithoutAClick)
                    EXPECT_TRUE(d.WaitUntil([&] { return screen.clicks.load() == 1; }, 5000, "F9 tapped the button"));
                    d.OnUi([&] {
                        if (::IsWindow(screen.dialog.GetSafeHwnd())) {
-                           if (c.modeless) screen.dialog.DestroyWindow();
-                           else screen.dialog.EndDialog(IDABORT);
+                           if (c.modeless)
+                               screen.dialog.DestroyWindow();
+                           else
+                               screen.dialog.EndDialog(IDABORT);
                        }
                        screen.EndDialog(IDOK);
                        app.m_pMainWnd = nullptr;
@@ -399,14 +413,16 @@ TEST(HeldKey, AButtonHeldDownAsADialogOpensOverItLetsGoWithoutAClick)
     }
 }
 
-namespace {
+namespace
+{
 
-constexpr UINT kPanelTemplate = 230;  // the pop-up beside the screen
-constexpr UINT kOverTemplate = 201;   // the modal dialog over the screen
+constexpr UINT kPanelTemplate = 230; // the pop-up beside the screen
+constexpr UINT kOverTemplate = 201;  // the modal dialog over the screen
 
 // The pop-up the screen owns beside it, as the testing programs' button panel
 // is: its two buttons count their clicks and leave it up.
-class OwnedPanel : public CDialog {
+class OwnedPanel : public CDialog
+{
 public:
     OwnedPanel() : CDialog(kPanelTemplate) {}
     std::atomic<int> clicks{0};
@@ -417,7 +433,8 @@ protected:
 };
 
 // The modal dialog that comes over the screen, its Cancel ending it.
-class OverDlg : public CDialog {
+class OverDlg : public CDialog
+{
 public:
     OverDlg() : CDialog(kOverTemplate) {}
 };
@@ -427,7 +444,8 @@ enum class Over { Dialog, MessageBox };
 // A screen with the panel beside it and a second pop-up it owns, disabled;
 // kOpenMessage brings the modal window over it, as a frame that fills the
 // component brings up the programs' message.
-class PanelScreen : public CDialog {
+class PanelScreen : public CDialog
+{
 public:
     PanelScreen() : CDialog(240) {}
     Over over = Over::Dialog;
@@ -465,10 +483,10 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(PanelScreen, CDialog)
-    ON_MESSAGE(kOpenMessage, OnOpen)
+ON_MESSAGE(kOpenMessage, OnOpen)
 END_MESSAGE_MAP()
 
-}  // namespace
+} // namespace
 
 // A pop-up the screen owns beside it (the testing programs' button panel)
 // while a modal window runs over the screen: a dialog's DoModal, or the UI
@@ -553,8 +571,8 @@ TEST(HeldKey, APopUpTheScreenOwnsTakesNoTapUnderAModalWindowAndClicksAgainAfter)
                        ASSERT_TRUE(d.WaitUntil([&] { return !screen.windowUp.load(); }, 5000, "the window gone"));
                        EXPECT_EQ(screen.panel.clicks.load(), 0) << "the panel clicked as the window went";
                        d.TapAt(at.x, at.y);
-                       EXPECT_TRUE(
-                           d.WaitUntil([&] { return screen.panel.clicks.load() == 1; }, 5000, "the panel clicks again"));
+                       EXPECT_TRUE(d.WaitUntil([&] { return screen.panel.clicks.load() == 1; }, 5000,
+                                               "the panel clicks again"));
                        bool offEnabled = true;
                        d.OnUi([&] { offEnabled = screen.off.IsWindowEnabled() != FALSE; });
                        EXPECT_FALSE(offEnabled) << "the pop-up the screen had disabled was enabled";

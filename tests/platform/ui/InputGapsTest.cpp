@@ -20,13 +20,14 @@
 using platform::ui::Stylus;
 using platform::ui::StylusInput;
 
-namespace {
+namespace
+{
 
 struct Seen {
     UINT message;
     WPARAM wParam;
     POINT client;
-    POINT msgPos;  // GetMessagePos when handled: MSG.pt of the message taken
+    POINT msgPos; // GetMessagePos when handled: MSG.pt of the message taken
 };
 
 bool IsStylus(UINT m)
@@ -34,7 +35,8 @@ bool IsStylus(UINT m)
     return m == WM_LBUTTONDOWN || m == WM_MOUSEMOVE || m == WM_LBUTTONUP;
 }
 
-class StylusDlg : public CDialog {
+class StylusDlg : public CDialog
+{
 public:
     StylusDlg() : CDialog(210) {}
     std::vector<Seen> seen;
@@ -76,7 +78,8 @@ std::vector<UINT> Messages(const std::vector<Seen>& seen)
 
 // A shown dialog that notes the stylus messages it gets, and a spot inside it
 // with no control under it.
-class StylusMoves : public ::testing::Test {
+class StylusMoves : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -91,7 +94,7 @@ protected:
     POINT p{};
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(StylusMoves, QueuedWithoutPumpingArriveAsOneAtTheLastPoint)
 {
@@ -99,7 +102,8 @@ TEST_F(StylusMoves, QueuedWithoutPumpingArriveAsOneAtTheLastPoint)
     dlg.ClientToScreen(&origin);
 
     StylusInput(Stylus::Down, Q(p, -8, -4));
-    for (int i = 1; i <= 6; ++i) StylusInput(Stylus::Move, Q(p, -8 + i, -4 + i / 2));
+    for (int i = 1; i <= 6; ++i)
+        StylusInput(Stylus::Move, Q(p, -8 + i, -4 + i / 2));
     ui.PumpUntilIdle();
 
     ASSERT_EQ(Messages(dlg.seen), (std::vector<UINT>{WM_LBUTTONDOWN, WM_MOUSEMOVE}));
@@ -150,7 +154,8 @@ TEST_F(StylusMoves, CoalesceAcrossPostedMessagesKeepingTheirPlace)
     ui.PumpUntilIdle();
 
     std::vector<UINT> order;
-    for (const auto& s : dlg.seen) order.push_back(s.message);
+    for (const auto& s : dlg.seen)
+        order.push_back(s.message);
     const std::vector<UINT> expected = {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_USER + 5, WM_MOUSEMOVE, WM_LBUTTONUP};
     ASSERT_EQ(order, expected);
     EXPECT_EQ(dlg.seen[1].msgPos.x, p.x - 3);
@@ -159,11 +164,13 @@ TEST_F(StylusMoves, CoalesceAcrossPostedMessagesKeepingTheirPlace)
 
 // ---- key state --------------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 // An application whose filter eats every shift key message before the window
 // chain sees it, as a program's keypad filter may.
-class ShiftEatingApp : public CWinApp {
+class ShiftEatingApp : public CWinApp
+{
 public:
     int eaten = 0;
     BOOL PreTranslateMessage(MSG* pMsg) override
@@ -188,7 +195,7 @@ bool Down(SHORT state)
     return state < 0;
 }
 
-}  // namespace
+} // namespace
 
 TEST(InputGaps, ShiftFromKeybdEventWithNoWindowStillCounts)
 {
@@ -245,9 +252,11 @@ TEST(InputGaps, ShiftEatenByTheApplicationStillShiftsTheNextCharacter)
 
 // ---- WM_CHAR ahead of later input -------------------------------------------------------------
 
-namespace {
+namespace
+{
 
-class KeySpyEdit : public CEdit {
+class KeySpyEdit : public CEdit
+{
 public:
     std::vector<std::pair<UINT, WPARAM>> seen;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
@@ -257,7 +266,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(InputGaps, CharacterComesBeforeInputQueuedAfterItsKeyDown)
 {
@@ -295,9 +304,11 @@ TEST(InputGaps, CharacterComesBeforeInputQueuedAfterItsKeyDown)
 
 // ---- data exchange under a comma locale -------------------------------------------------------
 
-namespace {
+namespace
+{
 
-class FloatDlg : public CDialog {
+class FloatDlg : public CDialog
+{
 public:
     FloatDlg() : CDialog(210) {}
     float m_value = 123.4567f;
@@ -309,7 +320,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(InputGaps, DataExchangeUsesTheCLocaleWhateverTheProcessLocale)
 {

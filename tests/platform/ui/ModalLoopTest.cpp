@@ -14,7 +14,8 @@
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowManager.h"
 
-namespace {
+namespace
+{
 
 constexpr UINT kWorkerMessage = WM_USER + 100;
 constexpr int kDepth = 4;
@@ -47,7 +48,8 @@ void JoinWorkers(platform::testing::UiSession& ui, std::initializer_list<Worker>
         if (worker.thread->joinable()) worker.thread->join();
 }
 
-class LevelDlg : public CDialog {
+class LevelDlg : public CDialog
+{
 public:
     explicit LevelDlg(int depth) : CDialog(230), m_depth(depth) {}
 
@@ -66,7 +68,7 @@ public:
             HWND self = m_hWnd;
             m_worker = std::thread([self] { ::PostMessage(self, kWorkerMessage, 5, 6); });
         }
-        return FALSE;  // the dialog placed the focus itself
+        return FALSE; // the dialog placed the focus itself
     }
 
     void OnTimer(UINT_PTR)
@@ -110,11 +112,11 @@ private:
 };
 
 BEGIN_MESSAGE_MAP(LevelDlg, CDialog)
-    ON_WM_TIMER()
-    ON_MESSAGE(kWorkerMessage, OnWorker)
+ON_WM_TIMER()
+ON_MESSAGE(kWorkerMessage, OnWorker)
 END_MESSAGE_MAP()
 
-}  // namespace
+} // namespace
 
 TEST(ModalLoop, FourDeepNestingKeepsTimersAndPostedMessagesFlowing)
 {
@@ -159,10 +161,12 @@ TEST(ModalLoop, WorkerMessageBoxShowsWhileTheUiRunsADialog)
     EXPECT_EQ(r, IDCANCEL);
 }
 
-namespace {
+namespace
+{
 
 // A dialog whose OK only counts: the default button pressed under a box shows.
-class CountingDlg : public CDialog {
+class CountingDlg : public CDialog
+{
 public:
     CountingDlg() : CDialog(230) {}
     std::atomic<int> okPresses{0};
@@ -178,7 +182,7 @@ CRect RectOf(platform::testing::UiDriver& d, HWND hwnd)
     return r;
 }
 
-}  // namespace
+} // namespace
 
 // A worker's box is the window the keys are for while it is up: Enter or Esc
 // answers it, the dialog under it takes no key and no tap, a press begun on the
@@ -190,7 +194,7 @@ TEST(ModalLoop, WorkerMessageBoxTakesTheKeysAndTapsFromTheDialogUnderIt)
         UINT type;
         int key;
         int expected;
-        bool pressUnder;  // the dialog's OK is held down as the box comes
+        bool pressUnder; // the dialog's OK is held down as the box comes
     } cases[] = {{MB_OK, VK_RETURN, IDOK, false},
                  {MB_OKCANCEL, VK_ESCAPE, IDCANCEL, false},
                  {MB_YESNO, VK_RETURN, IDYES, true},
@@ -259,8 +263,8 @@ TEST(ModalLoop, WorkerBoxesTakeTheKeysInTurnAndFocusGivenMeanwhileWaits)
                            ASSERT_TRUE(box1);
                            d.OnUi([&] { ::SetFocus(cancel); });
                            EXPECT_EQ(topLevelOf(d, d.FocusedControl()), box1) << "the keys stay with the box";
-                           worker2 = std::thread(
-                               [&] { answer2 = ::MessageBox(nullptr, u"第二个", u"two", MB_OKCANCEL); });
+                           worker2 =
+                               std::thread([&] { answer2 = ::MessageBox(nullptr, u"第二个", u"two", MB_OKCANCEL); });
                            HWND box2 = d.WaitForMessageBox(u"第二个", 5000);
                            ASSERT_TRUE(box2);
                            d.PressKey(VK_ESCAPE);
@@ -282,11 +286,13 @@ TEST(ModalLoop, WorkerBoxesTakeTheKeysInTurnAndFocusGivenMeanwhileWaits)
     EXPECT_EQ(r, IDCANCEL);
 }
 
-namespace {
+namespace
+{
 
 // A screen with a button that counts its presses: the keys' place shows in
 // what Enter does. OK (Enter with no button focused) only counts too.
-class CountingScreen : public CDialog {
+class CountingScreen : public CDialog
+{
 public:
     CountingScreen() : CDialog(240) {}
     std::atomic<int> buttonPresses{0};
@@ -299,10 +305,10 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CountingScreen, CDialog)
-    ON_BN_CLICKED(1006, OnButton)
+ON_BN_CLICKED(1006, OnButton)
 END_MESSAGE_MAP()
 
-}  // namespace
+} // namespace
 
 // A pop-up over a screen takes the keys (as the button panel does) and goes:
 // hidden, destroyed, or hidden while a box of the UI thread or of a worker is
@@ -337,13 +343,19 @@ TEST(ModalLoop, TheKeysGoBackWhereTheyWereWhenAWindowOverThemGoes)
                        popup.ShowWindow(SW_SHOW);
                        popupButton = popup.GetDlgItem(IDCANCEL)->GetSafeHwnd();
                        // The panel gives the focus to itself; a box comes over a button of it.
-                       if (c.way == Way::Hidden || c.way == Way::Destroyed) popup.SetFocus();
-                       else ::SetFocus(popupButton);
+                       if (c.way == Way::Hidden || c.way == Way::Destroyed)
+                           popup.SetFocus();
+                       else
+                           ::SetFocus(popupButton);
                    });
                    ASSERT_NE(d.FocusedControl(), button);
                    switch (c.way) {
-                   case Way::Hidden: d.OnUi([&] { popup.ShowWindow(SW_HIDE); }); break;
-                   case Way::Destroyed: d.OnUi([&] { popup.DestroyWindow(); }); break;
+                   case Way::Hidden:
+                       d.OnUi([&] { popup.ShowWindow(SW_HIDE); });
+                       break;
+                   case Way::Destroyed:
+                       d.OnUi([&] { popup.DestroyWindow(); });
+                       break;
                    case Way::HiddenUnderABox:
                    case Way::HiddenUnderAWorkersBox: {
                        if (c.way == Way::HiddenUnderABox)
@@ -414,9 +426,11 @@ TEST(ModalLoop, ADroppedListClosedByEscEnterOrATapLeavesTheKeysOnItsCombo)
     }
 }
 
-namespace {
+namespace
+{
 
-class CancelCountingScreen : public CDialog {
+class CancelCountingScreen : public CDialog
+{
 public:
     CancelCountingScreen() : CDialog(240) {}
     std::atomic<int> cancels{0};
@@ -425,7 +439,7 @@ protected:
     void OnCancel() override { ++cancels; }
 };
 
-}  // namespace
+} // namespace
 
 // The control holding the keys disabled leaves them with the next control of
 // its dialog that takes them, never with no window, where a key would reach
@@ -475,10 +489,12 @@ TEST(ModalLoop, AControlDisabledWithTheKeysLeavesThemWithTheNextControlOfItsDial
     }
 }
 
-namespace {
+namespace
+{
 
 // A screen that counts what its keys do and never ends itself on one.
-class WatchedScreen : public CDialog {
+class WatchedScreen : public CDialog
+{
 public:
     WatchedScreen() : CDialog(240) {}
     std::atomic<int> buttonPresses{0};
@@ -493,13 +509,14 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(WatchedScreen, CDialog)
-    ON_BN_CLICKED(1006, OnButton)
+ON_BN_CLICKED(1006, OnButton)
 END_MESSAGE_MAP()
 
 // A dialog with nothing to take the keys: its two buttons hidden (the default
 // one still takes Enter), the focus placed nowhere or, asked of the window
 // system, on no tab stop. A key may arrive as it initialises.
-class NothingToEditDlg : public CDialog {
+class NothingToEditDlg : public CDialog
+{
 public:
     NothingToEditDlg(CWnd* parent, BOOL placeFocus, int keyWhileOpening)
         : CDialog(230, parent), m_placeFocus(placeFocus), m_key(keyWhileOpening)
@@ -523,7 +540,7 @@ private:
     int m_key;
 };
 
-}  // namespace
+} // namespace
 
 // A modal dialog holds the keys even with nothing to edit: they are on the
 // dialog itself, so Esc is its Cancel and Enter its default, and no key

@@ -18,7 +18,8 @@
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowClasses.h"
 
-namespace {
+namespace
+{
 
 std::vector<std::string> g_seen;
 
@@ -27,7 +28,8 @@ bool KeyOf(const MSG* m, int vk)
     return m->message == WM_KEYDOWN && static_cast<int>(m->wParam) == vk;
 }
 
-class NamedApp : public CWinApp {
+class NamedApp : public CWinApp
+{
 public:
     explicit NamedApp(const char* name) : m_name(name) {}
     BOOL PreTranslateMessage(MSG* pMsg) override
@@ -38,7 +40,8 @@ public:
     const char* m_name;
 };
 
-class ModuleMainDlg : public CDialog {
+class ModuleMainDlg : public CDialog
+{
 public:
     ModuleMainDlg() : CDialog(240) {}
     BOOL PreTranslateMessage(MSG* pMsg) override
@@ -48,7 +51,8 @@ public:
     }
 };
 
-class PadDlg : public CDialog {
+class PadDlg : public CDialog
+{
 public:
     PadDlg() : CDialog(230) {}
     BOOL PreTranslateMessage(MSG* pMsg) override
@@ -62,7 +66,8 @@ public:
     }
 };
 
-class FloatingWnd : public CWnd {
+class FloatingWnd : public CWnd
+{
 public:
     BOOL PreTranslateMessage(MSG* pMsg) override
     {
@@ -72,7 +77,8 @@ public:
 };
 
 // Notes the module state its messages are handled in.
-class RecordingWnd : public CWnd {
+class RecordingWnd : public CWnd
+{
 public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
@@ -87,19 +93,20 @@ public:
 HINSTANCE FakeLibrary()
 {
     static int anchor;
-    static bool registered = platform::res::RegisterScript(reinterpret_cast<HINSTANCE>(&anchor),
-                                                           "DIALOG 230 0 0 100 40\n"
-                                                           "  STYLE DS_SETFONT | WS_POPUP | WS_CAPTION\n"
-                                                           "  CAPTION \"pad\"\n"
-                                                           "  FONT 12 \"宋体\"\n"
-                                                           "  CONTROL 1 Button \"OK\" 8 8 40 14 WS_VISIBLE | WS_TABSTOP\n"
-                                                           "END\n",
-                                                           {}, nullptr);
+    static bool registered =
+        platform::res::RegisterScript(reinterpret_cast<HINSTANCE>(&anchor),
+                                      "DIALOG 230 0 0 100 40\n"
+                                      "  STYLE DS_SETFONT | WS_POPUP | WS_CAPTION\n"
+                                      "  CAPTION \"pad\"\n"
+                                      "  FONT 12 \"宋体\"\n"
+                                      "  CONTROL 1 Button \"OK\" 8 8 40 14 WS_VISIBLE | WS_TABSTOP\n"
+                                      "END\n",
+                                      {}, nullptr);
     (void)registered;
     return reinterpret_cast<HINSTANCE>(&anchor);
 }
 
-}  // namespace
+} // namespace
 
 TEST(ModuleStateLoop, LibraryLoopUsesTheLibrarysApplicationObject)
 {
@@ -148,8 +155,8 @@ TEST(ModuleStateLoop, EachWindowIsHandledInTheStateOfTheModuleThatMadeIt)
     INT_PTR r = ui.Run(
         [&] {
             AFX_MANAGE_STATE(libraryState);
-            EXPECT_TRUE(libraryWnd.CreateEx(0, AfxRegisterWndClass(0), u"list", WS_POPUP, CRect(0, 0, 20, 20), nullptr,
-                                            0));
+            EXPECT_TRUE(
+                libraryWnd.CreateEx(0, AfxRegisterWndClass(0), u"list", WS_POPUP, CRect(0, 0, 20, 20), nullptr, 0));
             PadDlg pad;
             return pad.DoModal();
         },

@@ -12,13 +12,15 @@
 #include "platform/ui/WinApp.h"
 #include "platform/ui/WindowApi.h"
 
-namespace {
+namespace
+{
 
 std::vector<std::string> g_order;
 
 // The testing programs' keypad filter, in miniature: F9 becomes a stylus press
 // and release on the focused control, keeping wParam and lParam.
-class RemapApp : public CWinApp {
+class RemapApp : public CWinApp
+{
 public:
     POINT lastPt{-1, -1};
     BOOL PreTranslateMessage(MSG* pMsg) override
@@ -32,7 +34,8 @@ public:
     }
 };
 
-class SpyButton : public CButton {
+class SpyButton : public CButton
+{
 public:
     BOOL PreTranslateMessage(MSG* pMsg) override
     {
@@ -41,7 +44,8 @@ public:
     }
 };
 
-class PanelDlg : public CDialog {
+class PanelDlg : public CDialog
+{
 public:
     PanelDlg() : CDialog(240) {}
     int clicks = 0;
@@ -60,10 +64,10 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(PanelDlg, CDialog)
-    ON_BN_CLICKED(1006, OnF9Button)
+ON_BN_CLICKED(1006, OnF9Button)
 END_MESSAGE_MAP()
 
-}  // namespace
+} // namespace
 
 TEST(PreTranslate, KeyRewrittenIntoStylusPressClicksFocusedButtonOnRelease)
 {

@@ -39,7 +39,8 @@ TEST(Screenshot, DialogWithEveryControlKind)
     auto count = [&](CRect r, QRgb colour) {
         int n = 0;
         for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x) n += shot.pixel(x, y) == colour;
+            for (int x = r.left; x < r.right; ++x)
+                n += shot.pixel(x, y) == colour;
         return n;
     };
     // The Chinese line is drawn in black inside its frame; the progress bar is
@@ -49,13 +50,15 @@ TEST(Screenshot, DialogWithEveryControlKind)
     EXPECT_GT(count(line, qRgb(0, 0, 0)), 100);
     CRect bar = ui.Driver().WindowRect(250, 108);
     bar.DeflateRect(2, 2);
-    int filled = count(CRect(bar.left, bar.top + 1, bar.right, bar.top + 2), platform::gdi::PixelOf(GetSysColor(COLOR_HIGHLIGHT)));
+    int filled = count(CRect(bar.left, bar.top + 1, bar.right, bar.top + 2),
+                       platform::gdi::PixelOf(GetSysColor(COLOR_HIGHLIGHT)));
     EXPECT_NEAR(filled, bar.Width() * 40 / 100, 2);
     CRect dialog = ui.Driver().WindowRect(250, 0);
     EXPECT_GT(count(CRect(dialog.left + 1, dialog.top + 1, dialog.right - 1, dialog.top + 24),
                     platform::gdi::PixelOf(GetSysColor(COLOR_CAPTIONTEXT))),
               50);
-    if (const char* keep = std::getenv("R8_KEEP_SCREENSHOT")) std::filesystem::copy_file(path, keep, std::filesystem::copy_options::overwrite_existing);
+    if (const char* keep = std::getenv("R8_KEEP_SCREENSHOT"))
+        std::filesystem::copy_file(path, keep, std::filesystem::copy_options::overwrite_existing);
 
     // The offscreen run saved the shown dialog on its own, too.
     ui.PumpUntilIdle();

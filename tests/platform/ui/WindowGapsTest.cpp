@@ -20,8 +20,8 @@
 #include "platform/base/VirtualClock.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiQt.h"
-#include "platform/text/Codepage.h"
 #include "platform/testing/harness/UiSession.h"
+#include "platform/text/Codepage.h"
 #include "platform/threads/Clock.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/DataExchange.h"
@@ -32,13 +32,15 @@
 #include "platform/ui/WindowClasses.h"
 #include "platform/ui/WindowManager.h"
 
-namespace {
+namespace
+{
 
 // A window whose timers and taps a test watches.
-class ProbeWnd : public CWnd {
+class ProbeWnd : public CWnd
+{
 public:
     std::function<void(UINT_PTR)> onTimer;
-    std::vector<UINT> taps;  // WM_LBUTTONDOWN / WM_LBUTTONDBLCLK in arrival order
+    std::vector<UINT> taps; // WM_LBUTTONDOWN / WM_LBUTTONDBLCLK in arrival order
     MSG timerMessage{};
     void OnTimer(UINT_PTR id)
     {
@@ -51,22 +53,22 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(ProbeWnd, CWnd)
-    ON_WM_TIMER()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONDBLCLK()
+ON_WM_TIMER()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
 END_MESSAGE_MAP()
 
 HWND MakePopup(const CRect& r, HWND owner = nullptr, DWORD style = WS_POPUP | WS_VISIBLE)
 {
-    return ::CreateWindowEx(0, AfxRegisterWndClass(0), u"", style, r.left, r.top, r.Width(), r.Height(), owner,
-                            nullptr, nullptr, nullptr);
+    return ::CreateWindowEx(0, AfxRegisterWndClass(0), u"", style, r.left, r.top, r.Width(), r.Height(), owner, nullptr,
+                            nullptr, nullptr);
 }
 
 HWND MakeChild(HWND parent, const CRect& r, const char16_t* cls = nullptr, UINT id = 0)
 {
-    return ::CreateWindowEx(0, cls ? cls : AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, r.left, r.top,
-                            r.Width(), r.Height(), parent, reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)),
-                            nullptr, nullptr);
+    return ::CreateWindowEx(0, cls ? cls : AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, r.left, r.top, r.Width(),
+                            r.Height(), parent, reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), nullptr,
+                            nullptr);
 }
 
 std::vector<std::string> ShotsOf(const std::string& folder, const std::string& tag)
@@ -89,7 +91,7 @@ CRect RectOf(HWND h)
     return r;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Screenshots ---------------------------------------------------------------------------------
 
@@ -98,7 +100,7 @@ TEST(WindowGaps, ShotOfAWindowThatGoesBeforeTheLoopIdlesShowsIt)
     platform::testing::UiSession ui;
     const struct {
         const char* name;
-        bool destroy;  // else hidden
+        bool destroy; // else hidden
     } cases[] = {{"destroyed", true}, {"hidden", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,8 +198,8 @@ TEST(WindowGaps, CenterWindowRoundsAsTheOriginalAndStaysOnScreen)
     platform::testing::UiSession ui;
     const struct {
         const char* name;
-        CRect owner;  // empty: no owner (the screen)
-        bool child;   // centred in the owner's client area as its child
+        CRect owner; // empty: no owner (the screen)
+        bool child;  // centred in the owner's client area as its child
         SIZE size;
         CPoint expected;
     } cases[] = {
@@ -500,10 +502,12 @@ TEST(WindowGaps, GetClassNameAnswersTheOriginalSpelling)
     ::DestroyWindow(parent);
 }
 
-namespace {
+namespace
+{
 
 // Records the colour requests a combo is asked and then passes them on.
-class ColourCombo : public CComboBox {
+class ColourCombo : public CComboBox
+{
 public:
     std::vector<std::pair<char, UINT>>* log = nullptr;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
@@ -513,7 +517,8 @@ public:
     }
 };
 
-class ColourDlg : public CDialog {
+class ColourDlg : public CDialog
+{
 public:
     std::vector<std::pair<char, UINT>> log;
     HWND combo = nullptr;
@@ -529,7 +534,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(WindowGaps, ComboPartsAskTheComboWhichAsksItsParent)
 {
@@ -563,9 +568,11 @@ TEST(WindowGaps, ComboPartsAskTheComboWhichAsksItsParent)
 
 // ---- Data exchange -------------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
-class ComboExchangeDlg : public CDialog {
+class ComboExchangeDlg : public CDialog
+{
 public:
     ComboExchangeDlg() : CDialog(250) {}
     CString method;
@@ -579,7 +586,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(WindowGaps, ComboStringExchangeSelectsOnLoadAndReadsTheTextOnSave)
 {
@@ -590,8 +597,8 @@ TEST(WindowGaps, ComboStringExchangeSelectsOnLoadAndReadsTheTextOnSave)
         const char16_t* saved;
     } cases[] = {
         {u"超声法", 1, u"超声法"},
-        {u"综", 2, u"综合法"},  // the first item beginning with the text
-        {u"不存在", -1, u""},   // a drop-down list has no text of its own
+        {u"综", 2, u"综合法"}, // the first item beginning with the text
+        {u"不存在", -1, u""},  // a drop-down list has no text of its own
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(platform::text::WideToUtf8(c.loaded));
@@ -624,7 +631,7 @@ TEST(WindowGaps, MaxCharsLimitsTheEditAndRefusesALongerText)
             dlg.UpdateData(FALSE);
             // Loading sets the edit's limit.
             EXPECT_EQ(dlg.SendDlgItemMessage(101, EM_GETLIMITTEXT), 3);
-            dlg.SetDlgItemText(101, u"abcd");  // a program may still set more than the limit
+            dlg.SetDlgItemText(101, u"abcd"); // a program may still set more than the limit
             saved = dlg.UpdateData(TRUE);
             dlg.DestroyWindow();
             return INT_PTR(0);

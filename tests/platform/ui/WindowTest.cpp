@@ -18,40 +18,42 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QWindow>
-#include <QPainter>
 
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/base/LastError.h"
 #include "platform/base/VirtualClock.h"
-#include "platform/threads/WinThread.h"
-#include "platform/ui/MessagePump.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiQt.h"
 #include "platform/testing/harness/BareXServer.h"
 #include "platform/testing/harness/UiSession.h"
 #include "platform/threads/ThreadQueue.h"
+#include "platform/threads/WinThread.h"
+#include "platform/ui/DeviceScreen.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/GuiThread.h"
-#include "platform/ui/DeviceScreen.h"
+#include "platform/ui/MessagePump.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowClasses.h"
 #include "platform/ui/WindowManager.h"
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
-class MainDlg : public CDialog {
+class MainDlg : public CDialog
+{
 public:
     MainDlg() : CDialog(240) {}
     std::vector<int> commands;
@@ -71,10 +73,11 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(MainDlg, CDialog)
-    ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
-class RedWnd : public CWnd {
+class RedWnd : public CWnd
+{
 public:
     int timerHits = 0;
     void OnPaint()
@@ -93,8 +96,8 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(RedWnd, CWnd)
-    ON_WM_PAINT()
-    ON_WM_TIMER()
+ON_WM_PAINT()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 // The screen as a program nobody drives runs it: no picture of it composed at
@@ -122,7 +125,7 @@ bool Unexposed(platform::testing::UiSession& ui, QWindow* screen)
     return ui.PumpUntil([&] { return !screen->isExposed(); }, 10000);
 }
 
-}  // namespace
+} // namespace
 
 TEST(Window, TapsFollowStackingAndSkipDisabledChildren)
 {
@@ -243,13 +246,14 @@ TEST(Window, SetTimerWithARunningIdReArms)
     w.KillTimer(1);
 }
 
-namespace {
+namespace
+{
 std::vector<std::pair<HWND, UINT_PTR>> g_callbackHits;
 void TimerCallback(HWND hwnd, UINT message, UINT_PTR id, DWORD)
 {
     if (message == WM_TIMER) g_callbackHits.emplace_back(hwnd, id);
 }
-}  // namespace
+} // namespace
 
 TEST(Window, TimerWithACallbackCallsItInsteadOfTheWindow)
 {
@@ -291,7 +295,8 @@ TEST(Window, UpdateWindowPutsPixelsOnTheScreenAtOnce)
 {
     platform::testing::UiSession ui;
     RedWnd w;
-    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), u"r", WS_POPUP | WS_VISIBLE, CRect(100, 100, 140, 120), nullptr, 0));
+    ASSERT_TRUE(
+        w.CreateEx(0, AfxRegisterWndClass(0), u"r", WS_POPUP | WS_VISIBLE, CRect(100, 100, 140, 120), nullptr, 0));
     w.UpdateWindow();
     // No message was dispatched: the screen already shows the paint.
     QImage screen = platform::ui::ScreenImage();
@@ -352,12 +357,14 @@ TEST(Window, ScreenWindowShowsTheWindowsWithoutAPictureKept)
     ASSERT_TRUE(Exposed(ui, widget));
     PictureNotKept notKept;
     RedWnd back, front;
-    ASSERT_TRUE(back.CreateEx(0, AfxRegisterWndClass(0), u"b", WS_POPUP | WS_VISIBLE, CRect(0, 0, 120, 90), nullptr, 0));
-    ASSERT_TRUE(front.CreateEx(0, AfxRegisterWndClass(0), u"f", WS_POPUP | WS_VISIBLE | WS_BORDER, CRect(60, 40, 160, 120),
-                               nullptr, 0));
+    ASSERT_TRUE(
+        back.CreateEx(0, AfxRegisterWndClass(0), u"b", WS_POPUP | WS_VISIBLE, CRect(0, 0, 120, 90), nullptr, 0));
+    ASSERT_TRUE(front.CreateEx(0, AfxRegisterWndClass(0), u"f", WS_POPUP | WS_VISIBLE | WS_BORDER,
+                               CRect(60, 40, 160, 120), nullptr, 0));
     auto shown = [&] {
         ui.PumpUntilIdle();
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
         return widget->screen()->grabWindow(widget->winId()).toImage().convertToFormat(QImage::Format_RGB32);
     };
     const struct {
@@ -382,10 +389,12 @@ TEST(Window, ScreenWindowShowsTheWindowsWithoutAPictureKept)
     back.DestroyWindow();
 }
 
-namespace {
+namespace
+{
 
 // Paints its client area in the colour it is given.
-class ColourWnd : public CWnd {
+class ColourWnd : public CWnd
+{
 public:
     COLORREF colour = RGB(0, 160, 0);
     void OnPaint()
@@ -403,10 +412,10 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(ColourWnd, CWnd)
-    ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-}  // namespace
+} // namespace
 
 // The layer shows the screen window's changes itself (at idle, at the end of an
 // UpdateWindow, and whole when the window is exposed): a paint made at once is
@@ -424,7 +433,8 @@ TEST(Window, ScreenWindowShowsAPaintAtOnceAndTheWholeScreenWhenExposed)
     };
     auto composed = [&] { return platform::ui::WindowManager::Get().Compose(screen->size()); };
     ColourWnd w;
-    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), u"c", WS_POPUP | WS_VISIBLE, CRect(20, 30, 140, 110), nullptr, 0));
+    ASSERT_TRUE(
+        w.CreateEx(0, AfxRegisterWndClass(0), u"c", WS_POPUP | WS_VISIBLE, CRect(20, 30, 140, 110), nullptr, 0));
     ui.PumpUntilIdle();
     ASSERT_EQ(grabbed().pixel(80, 70), qRgb(0, 160, 0));
 
@@ -446,7 +456,8 @@ TEST(Window, ScreenWindowShowsAPaintAtOnceAndTheWholeScreenWhenExposed)
     screen->show();
     ASSERT_TRUE(Exposed(ui, screen));
     ui.PumpUntilIdle();
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
     now = grabbed();
     EXPECT_EQ(now.pixel(80, 70), qRgb(255, 0, 255)) << "painted while the screen was hidden";
     EXPECT_EQ(now, composed());
@@ -521,7 +532,8 @@ TEST(Window, AWindowPaintingIntoTheScreensStoreLeavesNoPixelBehind)
     screen->SetFlushObserver(nullptr);
     // A box comes over it while it paints a frame at once, and goes again
     // without the view painting: what the box covered is the view's.
-    ASSERT_TRUE(box.CreateEx(0, AfxRegisterWndClass(0), u"b", WS_POPUP | WS_VISIBLE, CRect(50, 40, 150, 120), nullptr, 0));
+    ASSERT_TRUE(
+        box.CreateEx(0, AfxRegisterWndClass(0), u"b", WS_POPUP | WS_VISIBLE, CRect(50, 40, 150, 120), nullptr, 0));
     nextFrame();
     view.UpdateWindow();
     check("a box over it", {{QPoint(100, 80), yellow}, {QPoint(30, 130), viewColour()}});
@@ -550,12 +562,16 @@ TEST(Window, AWindowPaintingIntoTheScreensStoreLeavesNoPixelBehind)
     view.SetWindowPos(nullptr, 100, 60, 220, 160, SWP_NOZORDER | SWP_NOACTIVATE);
     nextFrame();
     view.UpdateWindow();
-    check("moved", {{QPoint(50, 30), grey}, {QPoint(200, 150), viewColour()}, {QPoint(99, 59), border},
-                    {QPoint(99, 150), border}, {QPoint(200, 59), border}});
+    check("moved", {{QPoint(50, 30), grey},
+                    {QPoint(200, 150), viewColour()},
+                    {QPoint(99, 59), border},
+                    {QPoint(99, 150), border},
+                    {QPoint(200, 59), border}});
     nextFrame();
     check("a frame where it moved", {{QPoint(50, 30), grey}, {QPoint(200, 150), viewColour()}});
     // A child of its own over part of it, then gone.
-    ASSERT_TRUE(child.CreateEx(0, AfxRegisterWndClass(0), u"c", WS_CHILD | WS_VISIBLE, CRect(10, 10, 60, 50), &view, 2));
+    ASSERT_TRUE(
+        child.CreateEx(0, AfxRegisterWndClass(0), u"c", WS_CHILD | WS_VISIBLE, CRect(10, 10, 60, 50), &view, 2));
     nextFrame();
     check("a child over it", {{QPoint(130, 90), qRgb(0, 0, 0)}, {QPoint(250, 150), viewColour()}});
     child.DestroyWindow();
@@ -620,7 +636,8 @@ TEST(Window, TheScreenWindowShowsTheWindowsOnX)
         env.push_back("DISPLAY=" + x.Display());
         if (!sharedMemory) env.push_back("QT_XCB_NO_MITSHM=1");
         std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
+        for (std::string& e : env)
+            envp.push_back(e.data());
         envp.push_back(nullptr);
         std::string self = "test_platform_ui";
         std::string filter = "--gtest_filter=Window.ScreenWindowShows*:Window.AWindowPaintingIntoTheScreensStore*";
@@ -674,11 +691,13 @@ TEST(Window, APictureReadOnAnotherThreadIsAlwaysAWholeScreen)
     w.DestroyWindow();
 }
 
-namespace {
+namespace
+{
 
 // Paints once: red above y 20, blue below; later paints change nothing, so what
 // the screen shows after a scroll is what the scroll moved.
-class StripeWnd : public CWnd {
+class StripeWnd : public CWnd
+{
 public:
     int paints = 0;
     void OnPaint()
@@ -702,10 +721,10 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(StripeWnd, CWnd)
-    ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-}  // namespace
+} // namespace
 
 TEST(Window, ScrollWindowChangesOnlyPixelsInsideTheClip)
 {
@@ -713,7 +732,7 @@ TEST(Window, ScrollWindowChangesOnlyPixelsInsideTheClip)
     const struct {
         const char* name;
         bool clip;
-        QRgb at32;  // client y 32: inside the scrolled area, below the clip
+        QRgb at32; // client y 32: inside the scrolled area, below the clip
     } cases[] = {{"clipped at 30", true, qRgb(0, 0, 255)}, {"no clip", false, qRgb(255, 0, 0)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -731,9 +750,11 @@ TEST(Window, ScrollWindowChangesOnlyPixelsInsideTheClip)
     }
 }
 
-namespace {
+namespace
+{
 
-class Responder : public CWnd {
+class Responder : public CWnd
+{
 public:
     DWORD handledOn = 0;
     LRESULT OnAsk(WPARAM w, LPARAM l)
@@ -745,10 +766,10 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(Responder, CWnd)
-    ON_MESSAGE(WM_USER + 5, OnAsk)
+ON_MESSAGE(WM_USER + 5, OnAsk)
 END_MESSAGE_MAP()
 
-}  // namespace
+} // namespace
 
 TEST(Window, SendMessageFromAWorkerRunsOnTheWindowsThread)
 {
@@ -912,15 +933,17 @@ TEST(Window, APictureComposedWhenAskedShowsAPaintAtOnceWhileTheUiThreadIsBlocked
     EXPECT_EQ(during.pixel(120, 70), qRgb(255, 0, 255));
 }
 
-namespace {
+namespace
+{
 
 // A worker thread's hidden dialog: made, timed and destroyed on its own thread.
 struct WorkerWindow {
     std::promise<HWND> made;
-    std::promise<DWORD> ticked;  // the thread that took the WM_TIMER
+    std::promise<DWORD> ticked; // the thread that took the WM_TIMER
 };
 
-class WorkerDlg : public CDialog {
+class WorkerDlg : public CDialog
+{
 public:
     WorkerWindow* seen = nullptr;
     void OnTimer(UINT_PTR)
@@ -932,7 +955,7 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(WorkerDlg, CDialog)
-    ON_WM_TIMER()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 UINT RunWorkerWindow(LPVOID parameter)
@@ -947,12 +970,13 @@ UINT RunWorkerWindow(LPVOID parameter)
     dlg.SetTimer(5, 600000, nullptr);
     seen->made.set_value(dlg.GetSafeHwnd());
     MSG msg;
-    while (::GetMessage(&msg, nullptr, 0, 0)) ::DispatchMessage(&msg);
+    while (::GetMessage(&msg, nullptr, 0, 0))
+        ::DispatchMessage(&msg);
     dlg.DestroyWindow();
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Window, WorkerThreadWindowGetsItsTimersAndLeavesTheFocusAlone)
 {
@@ -988,7 +1012,8 @@ TEST(Window, WorkerThreadWindowGetsItsTimersAndLeavesTheFocusAlone)
     main.DestroyWindow();
 }
 
-namespace {
+namespace
+{
 
 // A worker that makes and destroys hidden dialogs of its own, several at a time,
 // as a serial port's thread makes its hidden window, while the UI thread paints.
@@ -1015,7 +1040,7 @@ UINT RunDialogChurn(LPVOID parameter)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Window, AWorkerMakingAndDestroyingWindowsLeavesTheUiThreadsPaintingWhole)
 {
@@ -1024,7 +1049,8 @@ TEST(Window, AWorkerMakingAndDestroyingWindowsLeavesTheUiThreadsPaintingWhole)
     ASSERT_TRUE(main.Create(240, nullptr));
     main.ShowWindow(SW_SHOW);
     RedWnd red;
-    ASSERT_TRUE(red.CreateEx(0, AfxRegisterWndClass(0), u"r", WS_POPUP | WS_VISIBLE, CRect(20, 20, 80, 60), nullptr, 0));
+    ASSERT_TRUE(
+        red.CreateEx(0, AfxRegisterWndClass(0), u"r", WS_POPUP | WS_VISIBLE, CRect(20, 20, 80, 60), nullptr, 0));
     ui.PumpUntilIdle();
     const std::size_t topLevelBefore = platform::ui::WindowManager::Get().TopLevel().size();
 
@@ -1052,7 +1078,8 @@ TEST(Window, AWorkerMakingAndDestroyingWindowsLeavesTheUiThreadsPaintingWhole)
     main.DestroyWindow();
 }
 
-namespace {
+namespace
+{
 
 // The screen as a painter would make it: every visible window's surface drawn
 // whole, bottom up, each clipped to its area and its parent's client area.
@@ -1087,7 +1114,7 @@ QImage PaintedScreen(QSize size)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 // The screen is composed again only where something changed: after each change
 // (a paint of one window, a control's new text, moves, hiding and showing, a
@@ -1101,9 +1128,11 @@ TEST(Window, TheScreenComposedWhereItChangedIsTheScreenComposedWhole)
     ASSERT_TRUE(dlg.Create(240, nullptr));
     dlg.ShowWindow(SW_SHOW);
     RedWnd red;
-    ASSERT_TRUE(red.CreateEx(0, AfxRegisterWndClass(0), u"r", WS_POPUP | WS_VISIBLE, CRect(150, 20, 230, 70), nullptr, 0));
+    ASSERT_TRUE(
+        red.CreateEx(0, AfxRegisterWndClass(0), u"r", WS_POPUP | WS_VISIBLE, CRect(150, 20, 230, 70), nullptr, 0));
     StripeWnd stripes;
-    ASSERT_TRUE(stripes.CreateEx(0, AfxRegisterWndClass(0), u"s", WS_CHILD | WS_VISIBLE, CRect(120, 80, 160, 120), &dlg, 77));
+    ASSERT_TRUE(
+        stripes.CreateEx(0, AfxRegisterWndClass(0), u"s", WS_CHILD | WS_VISIBLE, CRect(120, 80, 160, 120), &dlg, 77));
     ui.PumpUntilIdle();
     QImage held;
     const struct {
@@ -1111,7 +1140,12 @@ TEST(Window, TheScreenComposedWhereItChangedIsTheScreenComposedWhole)
         std::function<void()> make;
         bool hold;
     } steps[] = {
-        {"a child painted", [&] { stripes.Invalidate(FALSE); stripes.UpdateWindow(); }, false},
+        {"a child painted",
+         [&] {
+             stripes.Invalidate(FALSE);
+             stripes.UpdateWindow();
+         },
+         false},
         {"a button's text", [&] { dlg.SetDlgItemText(1006, u"按钮"); }, true},
         {"the pop-up painted over the dialog", [&] { red.Invalidate(FALSE); }, false},
         {"the pop-up moved", [&] { red.SetWindowPos(nullptr, 60, 120, 80, 50, SWP_NOZORDER | SWP_NOACTIVATE); }, true},
@@ -1136,10 +1170,12 @@ TEST(Window, TheScreenComposedWhereItChangedIsTheScreenComposedWhole)
     dlg.DestroyWindow();
 }
 
-namespace {
+namespace
+{
 
 // Paints its client with `paint`, then counts the paint.
-class PaintedWnd : public CWnd {
+class PaintedWnd : public CWnd
+{
 public:
     std::function<void(HDC, const RECT&)> paint;
     void OnPaint()
@@ -1155,7 +1191,7 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(PaintedWnd, CWnd)
-    ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 void Fill(HDC dc, const RECT& r, COLORREF colour)
@@ -1165,7 +1201,7 @@ void Fill(HDC dc, const RECT& r, COLORREF colour)
     DeleteObject(brush);
 }
 
-}  // namespace
+} // namespace
 
 // A child shows its parent's pixels wherever its paint does not draw, whatever
 // it draws first: nothing, a line, a fill or a blit of part of its client, or
@@ -1176,10 +1212,11 @@ TEST(Window, AChildShowsItsParentWhereItsPaintDoesNotDraw)
     PaintedWnd parent;
     COLORREF back = RGB(0, 200, 0);
     parent.paint = [&](HDC dc, const RECT& r) { Fill(dc, r, back); };
-    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), u"p", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 100), nullptr, 0));
+    ASSERT_TRUE(
+        parent.CreateEx(0, AfxRegisterWndClass(0), u"p", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 100), nullptr, 0));
     HDC screen = ::GetDC(nullptr);
     HDC memory = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 20, 40);  // half the child's width
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 20, 40); // half the child's width
     HGDIOBJ old = ::SelectObject(memory, bitmap);
     RECT all{0, 0, 20, 40};
     Fill(memory, all, RGB(0, 0, 255));
@@ -1187,21 +1224,45 @@ TEST(Window, AChildShowsItsParentWhereItsPaintDoesNotDraw)
     const struct {
         const char* paint;
         std::function<void(HDC, const RECT&)> draw;
-        RECT own;  // client pixels the paint leaves in its own colours
+        RECT own; // client pixels the paint leaves in its own colours
     } cases[] = {
         {"nothing", nullptr, {0, 0, 0, 0}},
-        {"a line first", [&](HDC dc, const RECT&) { ::MoveToEx(dc, 0, 5, nullptr); ::LineTo(dc, 40, 5); }, {0, 5, 40, 6}},
-        {"half filled", [&](HDC dc, const RECT&) { RECT h{0, 0, 20, 40}; Fill(dc, h, red); }, {0, 0, 20, 40}},
-        {"a blit of half", [&](HDC dc, const RECT&) { ::BitBlt(dc, 0, 0, 40, 40, memory, 0, 0, SRCCOPY); }, {0, 0, 20, 40}},
-        {"filled whole, then a line", [&](HDC dc, const RECT& r) { Fill(dc, r, red); ::MoveToEx(dc, 0, 5, nullptr); ::LineTo(dc, 40, 5); }, {0, 0, 40, 40}},
-        {"a blit of the whole", [&](HDC dc, const RECT&) { ::BitBlt(dc, 0, 0, 20, 40, memory, 0, 0, SRCCOPY); ::BitBlt(dc, 20, 0, 20, 40, memory, 0, 0, SRCCOPY); }, {0, 0, 40, 40}},
+        {"a line first",
+         [&](HDC dc, const RECT&) {
+             ::MoveToEx(dc, 0, 5, nullptr);
+             ::LineTo(dc, 40, 5);
+         },
+         {0, 5, 40, 6}},
+        {"half filled",
+         [&](HDC dc, const RECT&) {
+             RECT h{0, 0, 20, 40};
+             Fill(dc, h, red);
+         },
+         {0, 0, 20, 40}},
+        {"a blit of half",
+         [&](HDC dc, const RECT&) { ::BitBlt(dc, 0, 0, 40, 40, memory, 0, 0, SRCCOPY); },
+         {0, 0, 20, 40}},
+        {"filled whole, then a line",
+         [&](HDC dc, const RECT& r) {
+             Fill(dc, r, red);
+             ::MoveToEx(dc, 0, 5, nullptr);
+             ::LineTo(dc, 40, 5);
+         },
+         {0, 0, 40, 40}},
+        {"a blit of the whole",
+         [&](HDC dc, const RECT&) {
+             ::BitBlt(dc, 0, 0, 20, 40, memory, 0, 0, SRCCOPY);
+             ::BitBlt(dc, 20, 0, 20, 40, memory, 0, 0, SRCCOPY);
+         },
+         {0, 0, 40, 40}},
     };
     std::vector<std::unique_ptr<PaintedWnd>> children;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         auto child = std::make_unique<PaintedWnd>();
         child->paint = cases[i].draw;
         const int left = 10 + 48 * static_cast<int>(i);
-        ASSERT_TRUE(child->CreateEx(0, AfxRegisterWndClass(0), u"c", WS_CHILD | WS_VISIBLE, CRect(left, 30, left + 40, 70), &parent, 100 + i));
+        ASSERT_TRUE(child->CreateEx(0, AfxRegisterWndClass(0), u"c", WS_CHILD | WS_VISIBLE,
+                                    CRect(left, 30, left + 40, 70), &parent, 100 + i));
         children.push_back(std::move(child));
     }
     ui.PumpUntilIdle();
@@ -1228,7 +1289,8 @@ TEST(Window, AChildShowsItsParentWhereItsPaintDoesNotDraw)
         // parent in another colour.
         back = RGB(200, 200, 0);
         parent.Invalidate(FALSE);
-        for (auto& c : children) c->Invalidate(FALSE);
+        for (auto& c : children)
+            c->Invalidate(FALSE);
         ui.PumpUntilIdle();
     }
     ::SelectObject(memory, old);
@@ -1238,10 +1300,12 @@ TEST(Window, AChildShowsItsParentWhereItsPaintDoesNotDraw)
     parent.DestroyWindow();
 }
 
-namespace {
+namespace
+{
 
 // Keeps the keys and taps it is given.
-class InputSpyWnd : public ColourWnd {
+class InputSpyWnd : public ColourWnd
+{
 public:
     std::vector<std::pair<UINT, WPARAM>> seen;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
@@ -1252,7 +1316,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 // Covered by the screen of a program it started (on the framebuffer, where
 // every program draws into the same memory), a screen shows nothing and takes
@@ -1270,7 +1334,8 @@ TEST(Window, ACoveredScreenShowsNothingAndTakesNoInputAndShowsItselfWholeOnceUnc
     };
     auto composed = [&] { return platform::ui::WindowManager::Get().Compose(screen->size()); };
     InputSpyWnd w;
-    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), u"c", WS_POPUP | WS_VISIBLE, CRect(20, 30, 140, 110), nullptr, 0));
+    ASSERT_TRUE(
+        w.CreateEx(0, AfxRegisterWndClass(0), u"c", WS_POPUP | WS_VISIBLE, CRect(20, 30, 140, 110), nullptr, 0));
     w.SetFocus();
     ui.PumpUntilIdle();
     ASSERT_EQ(grabbed().pixel(80, 70), qRgb(0, 160, 0));

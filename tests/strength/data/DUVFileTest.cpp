@@ -16,7 +16,8 @@
 #include "strength/data/DUVFile.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 std::string Store(DUVFile& file)
 {
@@ -29,14 +30,12 @@ bool Load(const std::string& bytes, DUVFile& file)
     return r8fuzz::LoadSerialized(bytes, file);
 }
 
-template <std::size_t N>
-void Put(char (&field)[N], const char16_t* text)
+template <std::size_t N> void Put(char (&field)[N], const char16_t* text)
 {
     recordio::SetText(field, N, CString(text));
 }
 
-template <std::size_t N>
-std::u16string Get(const char (&field)[N])
+template <std::size_t N> std::u16string Get(const char (&field)[N])
 {
     return recordio::GetText(field, N).Str();
 }
@@ -70,8 +69,7 @@ std::string WithTag(std::string bytes, const char* tag, bool dropTail)
 {
     std::memset(bytes.data(), 0, 20);
     std::memcpy(bytes.data(), tag, std::strlen(tag));
-    if (dropTail)
-        bytes.erase(duv::kProjectSizeOlder, duv::kProjectSizeNewest - duv::kProjectSizeOlder);
+    if (dropTail) bytes.erase(duv::kProjectSizeOlder, duv::kProjectSizeNewest - duv::kProjectSizeOlder);
     return bytes;
 }
 
@@ -79,8 +77,8 @@ TEST(DUVFileFormats, LoadsEachGenerationAndStoresTheNewest)
 {
     DUVFile sample = Sample();
     const std::string newest = Store(sample);
-    ASSERT_EQ(newest.size(), static_cast<std::size_t>(duv::kProjectSizeNewest + 2 * duv::kMemberHeaderSize +
-                                                      4 * duv::kAreaSize));
+    ASSERT_EQ(newest.size(),
+              static_cast<std::size_t>(duv::kProjectSizeNewest + 2 * duv::kMemberHeaderSize + 4 * duv::kAreaSize));
     EXPECT_EQ(newest.substr(0, 10), "S22008V2.0");
 
     const struct {
@@ -181,8 +179,12 @@ TEST(DUVFileFormats, InvalidDatesBecomeToday)
         const char16_t* stored;
         bool kept;
     } cases[] = {
-        {u"2003年13月01日", false}, {u"1999年05月01日", false}, {u"2100年01月01日", false},
-        {u"2099年12月31日", true},  {u"2000年02月29日", true},  {u"2001年02月29日", false},
+        {u"2003年13月01日", false},
+        {u"1999年05月01日", false},
+        {u"2100年01月01日", false},
+        {u"2099年12月31日", true},
+        {u"2000年02月29日", true},
+        {u"2001年02月29日", false},
         {u"", false},
     };
     for (const auto& c : cases) {
@@ -247,11 +249,11 @@ TEST(DUVMember, AreasAndCounts)
 
 // ---- text outputs ----
 
-class DUVText : public ::testing::Test {
+class DUVText : public ::testing::Test
+{
 protected:
     // What the output wrote, as wide text with "\n" line ends.
-    template <typename Write>
-    std::u16string Written(Write write)
+    template <typename Write> std::u16string Written(Write write)
     {
         {
             CStdioFile file(u"\\Flash Disk\\out.txt", CFile::modeCreate | CFile::modeWrite | CFile::typeText);

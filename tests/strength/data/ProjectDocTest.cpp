@@ -13,7 +13,8 @@
 
 using namespace r8test;
 
-namespace {
+namespace
+{
 
 // A measured component: areas x points, samples per point, every area with
 // values in all its slots.
@@ -40,7 +41,8 @@ void Measure(CProjectDoc& doc, int areas, int perArea, int samples, int slots = 
     for (int a = 0; a < areas; ++a) {
         CTestArea area(slots);
         area.m_nAreaNo = static_cast<WORD>(a + 1);
-        for (int k = 0; k < slots; ++k) area.m_pArrivalTimes[k] = 60.0f + a * perArea + k;
+        for (int k = 0; k < slots; ++k)
+            area.m_pArrivalTimes[k] = 60.0f + a * perArea + k;
         area.m_fRm = 36.0f + a;
         area.m_fCorrStrength = 25.0f + a;
         strength.m_arrAreas.Add(area);
@@ -76,7 +78,7 @@ std::string OldFormatFile(const TempImage& image, CProjectDoc& doc)
     return b;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ProjectDoc, NewDocumentSavedAtOnceIs1822Bytes)
 {
@@ -171,7 +173,7 @@ TEST(ProjectDoc, FilesOfOtherProgramsAndOtherCountsAreRefused)
         WORD count;
         int loadError;
     } cases[] = {
-        {"QVXFLAWV2.00", 1, 5}, {"QVXSONICV2.10", 1, 5}, {"XYZ", 1, 5},
+        {"QVXFLAWV2.00", 1, 5},     {"QVXSONICV2.10", 1, 5},    {"XYZ", 1, 5},
         {"RAZADARIDOZE2.01", 0, 0}, {"RAZADARIDOZE2.01", 2, 0},
     };
     TempImage image;
@@ -199,8 +201,8 @@ TEST(ProjectDoc, FileCutShortEndsTheLoadWithEndOfFile)
     Measure(doc, 2, 3, 64);
     std::string written = SaveDoc(image, doc);
     std::size_t strengthStart = 1198 + 6 * (104 + 128);
-    std::size_t cuts[] = {21, 1000, 1096, 1150, 1198 + 50, strengthStart + 100, strengthStart + 170 + 400,
-                          written.size() - 1};
+    std::size_t cuts[] = {
+        21, 1000, 1096, 1150, 1198 + 50, strengthStart + 100, strengthStart + 170 + 400, written.size() - 1};
     for (std::size_t cut : cuts) {
         CProjectDoc back;
         CReadState state;

@@ -16,7 +16,8 @@
 #include "strength/data/RebTable.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
 const char* kCveHost = "Flash Disk/V8Uzoz/R8X00Strength/cve";
 
@@ -92,7 +93,7 @@ TEST(RebTableLookup, ClampsInterpolatesAndKeepsTheLastRow)
     const struct {
         float x, key, expected;
     } cases[] = {
-        {5, 1, 1.5f},  {10, 1, 2.0f}, {15, 1, 3.0f}, {20, 1, 4.0f},     {25, 1, 4.0f},
+        {5, 1, 1.5f},  {10, 1, 2.0f}, {15, 1, 3.0f}, {20, 1, 4.0f},       {25, 1, 4.0f},
         {-3, 1, 1.0f}, {5, 2, 7.5f},  {5, 5, 1.5f},  {5, 2.00009f, 7.5f}, {5, 2.0002f, 1.5f},
     };
     for (const auto& c : cases)
@@ -110,7 +111,7 @@ TEST(RebTableLookup, InterpolatedValuesAreRoundedTheLastRowIsNot)
     t.SetRows(rows);
     EXPECT_EQ(t.LookupCorrection(5.0f, 1.0f), 1.2f);   // 1.25
     EXPECT_EQ(t.LookupCorrection(5.0f, 2.0f), 1.4f);   // 1.35
-    EXPECT_EQ(t.LookupCorrection(20.0f, 1.0f), 4.07f);  // last row as stored
+    EXPECT_EQ(t.LookupCorrection(20.0f, 1.0f), 4.07f); // last row as stored
     CRebTable empty;
     EXPECT_EQ(empty.LookupCorrection(5.0f, 1.0f), 0.0f);
 }
@@ -135,13 +136,12 @@ TEST(RebTableEditing, StepInsertAndDelete)
     EXPECT_EQ(u.GetValue(0, 0), 20.0f);
     EXPECT_EQ(u.GetValue(1, 0), 30.0f);
     EXPECT_EQ(u.GetMax(), 30.0f);
-    u.DeleteRow(5);  // no such row: nothing happens
+    u.DeleteRow(5); // no such row: nothing happens
     EXPECT_EQ(u.GetRowCount(), 2);
 }
 
 // What a dump wrote, as the file holds it.
-template <typename Write>
-std::string Dumped(const r8test::TempImage& image, Write write)
+template <typename Write> std::string Dumped(const r8test::TempImage& image, Write write)
 {
     CStdioFile file(u"\\Flash Disk\\dump.txt", CFile::modeCreate | CFile::modeWrite | CFile::typeText);
     write(file);
@@ -159,10 +159,9 @@ TEST(RebTableDump, WritesTheHeaderLineThenEachRowWithItsKey)
     t.SetKeys(keys);
     t.SetRows(rows);
     // The column keys are not written; every value has one decimal.
-    EXPECT_EQ(Dumped(image, [&](CStdioFile& f) { t.Dump(f); }),
-              "3 2 10.0 22.5\r\n"
-              "10.0\t-1.3\t3.0\t\r\n"
-              "22.5\t0.0\t123.5\t\r\n");
+    EXPECT_EQ(Dumped(image, [&](CStdioFile& f) { t.Dump(f); }), "3 2 10.0 22.5\r\n"
+                                                                "10.0\t-1.3\t3.0\t\r\n"
+                                                                "22.5\t0.0\t123.5\t\r\n");
     CRebTable empty;
     EXPECT_EQ(Dumped(image, [&](CStdioFile& f) { empty.Dump(f); }), "0 0 0.0 0.0\r\n");
 }
@@ -170,20 +169,19 @@ TEST(RebTableDump, WritesTheHeaderLineThenEachRowWithItsKey)
 TEST(RebCurveDump, WritesTheNamesThenTheFourTables)
 {
     r8test::TempImage image;
-    CRebCurve curve;  // the national rule's names, four empty tables
+    CRebCurve curve; // the national rule's names, four empty tables
     const float keys[] = {0.0f, 1.0f};
     const float rows[] = {20.0f, 5.5f};
     curve.m_tblAngle.SetHeader(2, 1, 20.0f, 20.0f);
     curve.m_tblAngle.SetKeys(keys);
     curve.m_tblAngle.SetRows(rows);
     const std::string text = Dumped(image, [&](CStdioFile& f) { curve.Dump(f); });
-    EXPECT_EQ(platform::text::GbkToWide(text),
-              u"全国规程  全国\r\n"
-              u"0 0 0.0 0.0\r\n"
-              u"2 1 20.0 20.0\r\n"
-              u"20.0\t5.5\t\r\n"
-              u"0 0 0.0 0.0\r\n"
-              u"0 0 0.0 0.0\r\n");
+    EXPECT_EQ(platform::text::GbkToWide(text), u"全国规程  全国\r\n"
+                                               u"0 0 0.0 0.0\r\n"
+                                               u"2 1 20.0 20.0\r\n"
+                                               u"20.0\t5.5\t\r\n"
+                                               u"0 0 0.0 0.0\r\n"
+                                               u"0 0 0.0 0.0\r\n");
 }
 
 TEST(RebCurveFile, LoadsACompleteFileAndRefusesOneCutShort)
@@ -195,17 +193,17 @@ TEST(RebCurveFile, LoadsACompleteFileAndRefusesOneCutShort)
     WriteCurve(image, "Cut.cve", whole.substr(0, 230));
 
     CRebCurve curve;
-    ASSERT_TRUE(curve.LoadCurveFile(CString(u"whole.CVE")));  // names are found whatever their case
+    ASSERT_TRUE(curve.LoadCurveFile(CString(u"whole.CVE"))); // names are found whatever their case
     EXPECT_STREQ(curve.m_szRuleName, "rule");
     EXPECT_EQ(curve.m_nSpare, 7);
     EXPECT_EQ(curve.m_bFormula, 1);
     EXPECT_EQ(curve.m_fC, -0.01f);
     EXPECT_EQ(curve.m_tblPumping.GetValue(0, 1), 4.0f);
-    EXPECT_EQ(curve.m_tblAngle.GetStep(), 0.0f);  // a single row has no spacing
+    EXPECT_EQ(curve.m_tblAngle.GetStep(), 0.0f); // a single row has no spacing
 
     CRebCurve other;
     EXPECT_FALSE(other.LoadCurveFile(CString(u"Cut.cve")));
-    EXPECT_EQ(other.m_tblConversion.GetRowCount(), 0);  // unchanged by the failed load
+    EXPECT_EQ(other.m_tblConversion.GetRowCount(), 0); // unchanged by the failed load
     EXPECT_FALSE(other.LoadCurveFile(CString(u"Missing.cve")));
 }
 
@@ -216,9 +214,9 @@ TEST(RebCurveFile, DamagedCountsAreRefusedBeforeAnyAllocation)
         const char* name;
         int c, r;
     } cases[] = {
-        {"NegCols.cve", -1, 0},  {"NegRows.cve", 2, -1},   {"OneCol.cve", 1, 3},
+        {"NegCols.cve", -1, 0},  {"NegRows.cve", 2, -1},    {"OneCol.cve", 1, 3},
         {"WideCols.cve", 65, 1}, {"LongRows.cve", 2, 1025}, {"Huge.cve", 0x40000000, 0x40000000},
-        {"Past.cve", 64, 1024},  // within the limits but far past the end of the file
+        {"Past.cve", 64, 1024}, // within the limits but far past the end of the file
     };
     for (const auto& c : cases) {
         std::string bytes = HeaderBytes();
@@ -256,7 +254,7 @@ TEST(RebCurveFile, TablesWithAFloatThatIsNotFiniteAreRefused)
         WriteCurve(image, c.name, HeaderBytes() + SmallTable(1) + c.table + SmallTable(3) + SmallTable(4));
         CRebCurve curve;
         EXPECT_FALSE(curve.LoadCurveFile(CString(c.name))) << c.name;
-        EXPECT_EQ(curve.m_tblConversion.GetRowCount(), 0) << c.name;  // unchanged by the failed load
+        EXPECT_EQ(curve.m_tblConversion.GetRowCount(), 0) << c.name; // unchanged by the failed load
     }
     // The same tables with finite floats load, entries in file order.
     WriteCurve(image, "Finite.cve",
@@ -277,8 +275,8 @@ TEST(RebCurveFile, NamesThatAreNotPlainFileNamesAreRefused)
     const std::string whole = HeaderBytes() + SmallTable(1) + SmallTable(2) + SmallTable(3) + SmallTable(4);
     WriteCurve(image, "China.cve", whole);
     r8test::WriteHostFile(image.Host("Flash Disk/V8Uzoz/R8X00Strength/Outside.cve"), whole);
-    const char16_t* refused[] = {u"..\\Outside.cve", u"../Outside.cve", u"", u"..", u" China.cve", u"China.cve.",
-                                 u"sub\\China.cve", u"C:China.cve"};
+    const char16_t* refused[] = {u"..\\Outside.cve", u"../Outside.cve", u"",           u"..", u" China.cve",
+                                 u"China.cve.",      u"sub\\China.cve", u"C:China.cve"};
     for (const char16_t* name : refused) {
         CRebCurve curve;
         EXPECT_FALSE(curve.LoadCurveFile(CString(name)));
@@ -311,9 +309,9 @@ TEST(RebCurveFile, RuleFileNames)
     const struct {
         int rule;
         const char16_t* file;
-    } cases[] = {{0, u"China2020.cve"},  {1, u"Beijing.cve"}, {3, u"China.cve"},        {4, u"SiChuan.cve"},
-                 {5, u"JIANGSU.cve"},    {8, u"Shuiyun2015.cve"}, {11, u"JT3450_2019.cve"}, {12, u"DBJ52_T043-2019.cve"},
-                 {13, u"China.cve"},     {-1, u"China.cve"}};
+    } cases[] = {{0, u"China2020.cve"}, {1, u"Beijing.cve"},     {3, u"China.cve"},        {4, u"SiChuan.cve"},
+                 {5, u"JIANGSU.cve"},   {8, u"Shuiyun2015.cve"}, {11, u"JT3450_2019.cve"}, {12, u"DBJ52_T043-2019.cve"},
+                 {13, u"China.cve"},    {-1, u"China.cve"}};
     for (const auto& c : cases)
         EXPECT_EQ(CRebCurve::CurveFileOfRule(c.rule), CString(c.file)) << c.rule;
 }
@@ -342,8 +340,8 @@ TEST(InstalledCurves, EveryRuleLoadsWithThePublishedCorrections)
         float rm;
         int angle;
         float expected;
-    } angles[] = {{20, 90, -6.0f}, {30, 90, -5.0f}, {40, -90, 3.0f}, {50, 30, -1.5f}, {25, -90, 3.8f},
-                  {15, 60, -5.0f}, {55, -45, 1.5f}, {45, 45, -2.8f}};
+    } angles[] = {{20, 90, -6.0f}, {30, 90, -5.0f}, {40, -90, 3.0f}, {50, 30, -1.5f},
+                  {25, -90, 3.8f}, {15, 60, -5.0f}, {55, -45, 1.5f}, {45, 45, -2.8f}};
     for (const auto& a : angles)
         EXPECT_EQ(curve.m_tblAngle.LookupCorrection(a.rm, static_cast<float>(a.angle)), a.expected)
             << a.rm << " at " << a.angle;
@@ -364,10 +362,10 @@ TEST(InstalledCurves, EveryRuleLoadsWithThePublishedCorrections)
         int angle;
         float printed;
     } printed[] = {
-        {21, 90, -5.9f},  {33, 90, -4.7f},  {47, 90, -3.7f},  {22, 60, -4.8f},  {35, 60, -3.8f},  {49, 60, -3.1f},
-        {21, 45, -4.0f},  {23, 45, -3.9f},  {25, 45, -3.8f},  {44, 45, -2.8f},  {27, 30, -2.7f},  {31, 30, -2.5f},
-        {45, 30, -1.8f},  {21, -30, 2.5f},  {29, -30, 2.1f},  {43, -30, 1.4f},  {25, -45, 2.8f},  {37, -45, 2.2f},
-        {23, -60, 3.4f},  {39, -60, 2.6f},  {46, -60, 2.2f},  {43, -90, 2.9f},  {35, -90, 3.3f},  {41, -90, 3.0f},
+        {21, 90, -5.9f}, {33, 90, -4.7f}, {47, 90, -3.7f}, {22, 60, -4.8f}, {35, 60, -3.8f}, {49, 60, -3.1f},
+        {21, 45, -4.0f}, {23, 45, -3.9f}, {25, 45, -3.8f}, {44, 45, -2.8f}, {27, 30, -2.7f}, {31, 30, -2.5f},
+        {45, 30, -1.8f}, {21, -30, 2.5f}, {29, -30, 2.1f}, {43, -30, 1.4f}, {25, -45, 2.8f}, {37, -45, 2.2f},
+        {23, -60, 3.4f}, {39, -60, 2.6f}, {46, -60, 2.2f}, {43, -90, 2.9f}, {35, -90, 3.3f}, {41, -90, 3.0f},
     };
     for (const auto& p : printed)
         EXPECT_EQ(curve.m_tblAngle.LookupCorrection(static_cast<float>(p.rm), static_cast<float>(p.angle)), p.printed)
@@ -376,4 +374,4 @@ TEST(InstalledCurves, EveryRuleLoadsWithThePublishedCorrections)
     EXPECT_EQ(curve.m_tblConversion.LookupCorrection(40.0f, 0.0f), 44.2f);
 }
 
-}  // namespace
+} // namespace

@@ -13,9 +13,11 @@
 #include "strength/data/RebCurve.h"
 #include "tests/support/TempImage.h"
 
-namespace {
+namespace
+{
 
-class RebEvaluation : public ::testing::Test {
+class RebEvaluation : public ::testing::Test
+{
 protected:
     RebEvaluation()
     {
@@ -78,9 +80,9 @@ TEST_F(RebEvaluation, MemberEstimatesByRegion)
         float mean, sd, min, max, estimate;
     } cases[] = {
         {u"全国", 10, 30.0f, 2.0f, 9.5f, 35.0f, 9.9f},   {u"全国", 9, 30.0f, 2.0f, 25.0f, 35.0f, 25.0f},
-        {u"全国", 10, 30.0f, 2.0f, 25.0f, 35.0f, 26.7f},  {u"江苏", 8, 25.0f, 2.0f, 20.0f, 30.0f, 20.6f},
-        {u"江苏", 10, 30.0f, 2.0f, 25.0f, 35.0f, 28.5f},  {u"山东", 10, 30.0f, 2.0f, 25.0f, 35.0f, 25.0f},
-        {u"上海", 10, 60.0f, 2.0f, 55.0f, 72.0f, 72.0f},  {u"上海", 10, 30.0f, 2.0f, 9.0f, 35.0f, 9.9f},
+        {u"全国", 10, 30.0f, 2.0f, 25.0f, 35.0f, 26.7f}, {u"江苏", 8, 25.0f, 2.0f, 20.0f, 30.0f, 20.6f},
+        {u"江苏", 10, 30.0f, 2.0f, 25.0f, 35.0f, 28.5f}, {u"山东", 10, 30.0f, 2.0f, 25.0f, 35.0f, 25.0f},
+        {u"上海", 10, 60.0f, 2.0f, 55.0f, 72.0f, 72.0f}, {u"上海", 10, 30.0f, 2.0f, 9.0f, 35.0f, 9.9f},
         {u"浙江", 10, 30.0f, 2.0f, 25.0f, 35.0f, 0.0f},
     };
     for (const auto& c : cases) {

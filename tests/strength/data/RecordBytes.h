@@ -12,7 +12,8 @@
 #include "platform/files/File.h"
 #include "tests/support/TempImage.h"
 
-namespace r8test {
+namespace r8test
+{
 
 inline const char16_t* kRecordPath = u"\\Flash Disk\\record.bin";
 inline const char* kRecordHost = "Flash Disk/record.bin";
@@ -92,4 +93,4 @@ inline bool AllZero(const std::string& b, std::size_t off, std::size_t count)
     return true;
 }
 
-}  // namespace r8test
+} // namespace r8test

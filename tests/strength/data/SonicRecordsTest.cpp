@@ -16,7 +16,8 @@
 
 using namespace r8test;
 
-namespace {
+namespace
+{
 
 std::string Gbk(const char16_t* text)
 {
@@ -42,7 +43,8 @@ CSonicPoint MakePoint(int samples, WORD first)
     point.m_nBaseline = -32;
     point.m_nDelay = 16;
     point.m_arrSamples.SetSize(samples);
-    for (int i = 0; i < samples; ++i) point.m_arrSamples[i] = static_cast<WORD>(first + i);
+    for (int i = 0; i < samples; ++i)
+        point.m_arrSamples[i] = static_cast<WORD>(first + i);
     point.m_nSampleCount = static_cast<SHORT>(samples);
     return point;
 }
@@ -58,7 +60,8 @@ CSonicComponent MakeComponent(int points, int samples)
     component.m_fDistance2 = 460.0f;
     component.m_nSpare66 = 7;
     component.m_arrPoints.SetSize(points);
-    for (int i = 0; i < points; ++i) component.m_arrPoints[i] = MakePoint(samples, static_cast<WORD>(100 * i));
+    for (int i = 0; i < points; ++i)
+        component.m_arrPoints[i] = MakePoint(samples, static_cast<WORD>(100 * i));
     component.m_nPointCount = static_cast<SHORT>(points);
     return component;
 }
@@ -75,7 +78,8 @@ void ExpectSamePoint(const CSonicPoint& a, const CSonicPoint& b)
     EXPECT_EQ(a.m_nBaseline, b.m_nBaseline);
     EXPECT_EQ(a.m_nDelay, b.m_nDelay);
     ASSERT_EQ(a.m_arrSamples.GetSize(), b.m_arrSamples.GetSize());
-    for (INT_PTR i = 0; i < a.m_arrSamples.GetSize(); ++i) ASSERT_EQ(a.m_arrSamples[i], b.m_arrSamples[i]) << i;
+    for (INT_PTR i = 0; i < a.m_arrSamples.GetSize(); ++i)
+        ASSERT_EQ(a.m_arrSamples[i], b.m_arrSamples[i]) << i;
 }
 
 // The cause of the archive error a load of `bytes` raises, -1 when none.
@@ -93,7 +97,8 @@ int LoadCause(const TempImage& image, const std::string& bytes, const std::funct
 
 // A component file as its reader may meet it when the file shrinks after its
 // size was checked: the length is the one checked, the reads find what is left.
-class ShrunkFile : public CFile {
+class ShrunkFile : public CFile
+{
 public:
     ShrunkFile(std::string bytes, ULONGLONG length) : m_bytes(std::move(bytes)), m_length(length)
     {
@@ -109,8 +114,9 @@ public:
     }
     ULONGLONG Seek(LONGLONG offset, UINT from) override
     {
-        const LONGLONG base = from == begin ? 0 : from == current ? static_cast<LONGLONG>(m_pos)
-                                                                  : static_cast<LONGLONG>(m_length);
+        const LONGLONG base = from == begin     ? 0
+                              : from == current ? static_cast<LONGLONG>(m_pos)
+                                                : static_cast<LONGLONG>(m_length);
         m_pos = static_cast<std::size_t>(base + offset);
         return m_pos;
     }
@@ -124,8 +130,8 @@ private:
 };
 
 struct ReadOutcome {
-    int cause = -1;  // of the archive error, -1 when none
-    CString file;    // the file the error names
+    int cause = -1; // of the archive error, -1 when none
+    CString file;   // the file the error names
 };
 
 ReadOutcome Outcome(const std::function<void()>& read)
@@ -177,18 +183,20 @@ void ExpectSamePoints(const CSonicComponent& a, const CSonicComponent& b)
         const CSonicPoint& q = b.m_arrPoints[n];
         EXPECT_EQ(std::memcmp(p.m_szName, q.m_szName, sizeof p.m_szName), 0);
         EXPECT_EQ(std::memcmp(p.m_szNote, q.m_szNote, sizeof p.m_szNote), 0);
-        const float pf[] = {p.m_fSoundTime, p.m_fArrivalTime, p.m_fAmplitude, p.m_fFrequency, p.m_fDistance,
-                            p.m_fDistance2};
-        const float qf[] = {q.m_fSoundTime, q.m_fArrivalTime, q.m_fAmplitude, q.m_fFrequency, q.m_fDistance,
-                            q.m_fDistance2};
-        EXPECT_EQ(std::memcmp(pf, qf, sizeof pf), 0);  // bit for bit: a NaN read in stays one
-        const int pw[] = {p.m_nValid, p.m_bManualPick, p.m_nGain, p.m_nOnset, p.m_nPeak, p.m_nPickIndex,
-                          p.m_nPickAmplitude, p.m_nBaseline, p.m_nDelay, p.m_nSampleCount, p.m_nSpare};
-        const int qw[] = {q.m_nValid, q.m_bManualPick, q.m_nGain, q.m_nOnset, q.m_nPeak, q.m_nPickIndex,
-                          q.m_nPickAmplitude, q.m_nBaseline, q.m_nDelay, q.m_nSampleCount, q.m_nSpare};
-        for (std::size_t i = 0; i < std::size(pw); ++i) EXPECT_EQ(pw[i], qw[i]) << "word " << i;
+        const float pf[] = {p.m_fSoundTime, p.m_fArrivalTime, p.m_fAmplitude,
+                            p.m_fFrequency, p.m_fDistance,    p.m_fDistance2};
+        const float qf[] = {q.m_fSoundTime, q.m_fArrivalTime, q.m_fAmplitude,
+                            q.m_fFrequency, q.m_fDistance,    q.m_fDistance2};
+        EXPECT_EQ(std::memcmp(pf, qf, sizeof pf), 0); // bit for bit: a NaN read in stays one
+        const int pw[] = {p.m_nValid,         p.m_bManualPick, p.m_nGain,  p.m_nOnset,       p.m_nPeak, p.m_nPickIndex,
+                          p.m_nPickAmplitude, p.m_nBaseline,   p.m_nDelay, p.m_nSampleCount, p.m_nSpare};
+        const int qw[] = {q.m_nValid,         q.m_bManualPick, q.m_nGain,  q.m_nOnset,       q.m_nPeak, q.m_nPickIndex,
+                          q.m_nPickAmplitude, q.m_nBaseline,   q.m_nDelay, q.m_nSampleCount, q.m_nSpare};
+        for (std::size_t i = 0; i < std::size(pw); ++i)
+            EXPECT_EQ(pw[i], qw[i]) << "word " << i;
         ASSERT_EQ(p.m_arrSamples.GetSize(), q.m_arrSamples.GetSize());
-        for (INT_PTR i = 0; i < p.m_arrSamples.GetSize(); ++i) ASSERT_EQ(p.m_arrSamples[i], q.m_arrSamples[i]) << i;
+        for (INT_PTR i = 0; i < p.m_arrSamples.GetSize(); ++i)
+            ASSERT_EQ(p.m_arrSamples[i], q.m_arrSamples[i]) << i;
     }
 }
 
@@ -205,7 +213,7 @@ CSonicComponent HeldComponent()
     return held;
 }
 
-}  // namespace
+} // namespace
 
 TEST(SonicHeader, DefaultHeaderWritesItsFieldsAtTheirOffsets)
 {
@@ -263,13 +271,14 @@ TEST(SonicHeader, RawHeaderLeavesOutTheThreeWordsAndReadsBackWhole)
         header.m_nFileType = 0x0203;
         header.m_nComponentCount = 0x0405;
         std::strcpy(header.m_szProjectName, "project");
-        for (int i = 0; i < CSonicHeader::kSpareTexts; ++i) header.m_szSpareTexts[i][0] = static_cast<char>('a' + i);
+        for (int i = 0; i < CSonicHeader::kSpareTexts; ++i)
+            header.m_szSpareTexts[i][0] = static_cast<char>('a' + i);
         std::strcpy(header.m_szSpareText20, "s20");
         std::strcpy(header.m_szDate, "2026-12-15");
         std::strcpy(header.m_szDate2, "2026-12-16");
         std::strcpy(header.m_szSpareText50, "s50");
         std::strcpy(header.m_szSpareText20b, "s20b");
-        std::memset(header.m_szSpareText20c, 'z', sizeof header.m_szSpareText20c);  // full, no NUL
+        std::memset(header.m_szSpareText20c, 'z', sizeof header.m_szSpareText20c); // full, no NUL
         header.m_nBackupFlag = 9;
         header.m_nAmplitudeMode = 9;
         header.m_nMarker = 9;
@@ -423,7 +432,7 @@ TEST(SonicPoint, SamplesCutByTheEndOfTheFileAreAnEndOfFileErrorAndLeaveNoUnsetSa
     TempImage image;
     CSonicPoint point = MakePoint(3000, 1);
     std::string b = StoreBytes(image, [&](CArchive& ar) { point.Write(ar, g_StrengthLayout, 3000); });
-    b.resize(104 + 2 * 1000 + 1);  // half of sample 1000 is there
+    b.resize(104 + 2 * 1000 + 1); // half of sample 1000 is there
     CSonicPoint back;
     back.m_nSampleCount = 3000;
     EXPECT_EQ(LoadCause(image, b, [&](CArchive& ar) { back.Read(ar, g_StrengthLayout); }),
@@ -431,7 +440,8 @@ TEST(SonicPoint, SamplesCutByTheEndOfTheFileAreAnEndOfFileErrorAndLeaveNoUnsetSa
     ASSERT_EQ(back.m_arrSamples.GetSize(), 3000);
     EXPECT_EQ(back.m_arrSamples[999], 1000);
     EXPECT_EQ(back.m_arrSamples[1000], 1001 & 0xFF);
-    for (int i = 1001; i < 3000; ++i) ASSERT_EQ(back.m_arrSamples[i], 0) << i;
+    for (int i = 1001; i < 3000; ++i)
+        ASSERT_EQ(back.m_arrSamples[i], 0) << i;
 }
 
 TEST(SonicPoint, ResetGivesBlankSamplesOfTheSampleLength)
@@ -456,7 +466,8 @@ TEST(SonicPoint, NamesStayWithinTheirEightBytes)
     struct Case {
         int area, point;
         const char* name;
-    } cases[] = {{1, 1, "001-01"}, {12, 3, "012-03"}, {999, 16, "999-16"}, {10000, 1, "10000-0"}, {123456, 99, "123456-"}};
+    } cases[] = {
+        {1, 1, "001-01"}, {12, 3, "012-03"}, {999, 16, "999-16"}, {10000, 1, "10000-0"}, {123456, 99, "123456-"}};
     for (const Case& c : cases) {
         CSonicPoint point;
         point.SetName(c.area, c.point);
@@ -504,7 +515,8 @@ TEST(SonicComponent, RoundTripKeepsEveryPointAndSample)
     ASSERT_EQ(back.m_arrPoints.GetSize(), 4);
     EXPECT_STREQ(back.m_szName, "GJ-9");
     EXPECT_EQ(back.m_fDistance2, 460.0f);
-    for (int i = 0; i < 4; ++i) ExpectSamePoint(back.m_arrPoints[i], component.m_arrPoints[i]);
+    for (int i = 0; i < 4; ++i)
+        ExpectSamePoint(back.m_arrPoints[i], component.m_arrPoints[i]);
     EXPECT_EQ(back.m_arrPoints[3].m_fDistance2, 333.0f);
 }
 
@@ -515,8 +527,8 @@ TEST(SonicComponent, ReaderTakesBufferLengthZeroAs512AndCapsTheSampleLength)
     struct Case {
         int sampleLength, bufferLength;
         int readSample, readBuffer;
-    } cases[] = {{512, 0, 512, 512},       {512, 300, 300, 300}, {1024, 2048, 1024, 2048},
-                 {4096, 0, 512, 512},      {3000, 2048, 2048, 2048}, {32767, 1024, 1024, 1024}};
+    } cases[] = {{512, 0, 512, 512},  {512, 300, 300, 300},     {1024, 2048, 1024, 2048},
+                 {4096, 0, 512, 512}, {3000, 2048, 2048, 2048}, {32767, 1024, 1024, 1024}};
     TempImage image;
     for (const Case& c : cases) {
         CSonicComponent component = MakeComponent(2, c.bufferLength == 0 ? 512 : c.bufferLength);
@@ -547,8 +559,8 @@ TEST(SonicComponent, WriterGivesEveryPointTheBufferLengthSoTheFileReadsBack)
 {
     TempImage image;
     CSonicComponent component = MakeComponent(3, 600);
-    component.m_arrPoints[0] = MakePoint(10, 1);   // fewer samples than the buffer
-    component.m_arrPoints[2] = MakePoint(900, 1);  // more
+    component.m_arrPoints[0] = MakePoint(10, 1);  // fewer samples than the buffer
+    component.m_arrPoints[2] = MakePoint(900, 1); // more
     std::string b = StoreBytes(image, [&](CArchive& ar) { component.Write(ar, g_StrengthLayout); });
     ASSERT_EQ(b.size(), 102u + 3u * (104 + 2 * 600));
     CSonicComponent back;
@@ -564,9 +576,9 @@ TEST(SonicComponent, PointsWrittenInOneGoHoldTheBytesOfEachPointWrittenInTurn)
 {
     TempImage image;
     CSonicComponent component = MakeComponent(5, 600);
-    component.m_arrPoints[1] = MakePoint(10, 7);    // padded
-    component.m_arrPoints[3] = MakePoint(900, 9);   // cut
-    component.m_arrPoints[4] = MakePoint(0, 0);     // no samples at all
+    component.m_arrPoints[1] = MakePoint(10, 7);  // padded
+    component.m_arrPoints[3] = MakePoint(900, 9); // cut
+    component.m_arrPoints[4] = MakePoint(0, 0);   // no samples at all
     std::strcpy(component.m_arrPoints[2].m_szNote, "note");
     component.m_arrPoints[2].m_fDistance2 = -1.5f;
     for (const CSonicLayout* layout : {&g_StrengthLayout, &g_CrackLayout}) {
@@ -598,10 +610,8 @@ TEST(SonicComponent, DamagedCountsAreRefusedBeforeAnythingIsAllocated)
         int bufferLength;
         int pointsPresent;
     } cases[] = {
-        {"negative point count", -1, 512, 0},
-        {"negative buffer length", 1, -5, 1},
-        {"buffer length past 4096", 1, 5000, 1},
-        {"more points than bytes", 3, 512, 2},
+        {"negative point count", -1, 512, 0},    {"negative buffer length", 1, -5, 1},
+        {"buffer length past 4096", 1, 5000, 1}, {"more points than bytes", 3, 512, 2},
         {"huge point count", 32767, 4096, 0},
     };
     TempImage image;
@@ -631,8 +641,8 @@ TEST(SonicComponent, PointsCutByAFileThatShrankReadAsRecordByRecord)
     // its name, note, reserved bytes, words, at the end of its fixed part, in
     // its samples, at its end; in point 0; one byte short of the whole.
     const std::size_t p1 = 102 + kPoint;
-    const std::size_t cuts[] = {p1,       p1 + 5,       p1 + 30,         p1 + 40,         p1 + 80,
-                                p1 + 103, p1 + 104,     p1 + 105,        p1 + 104 + 300,  p1 + kPoint - 1,
+    const std::size_t cuts[] = {p1,       p1 + 5,        p1 + 30,          p1 + 40,        p1 + 80,
+                                p1 + 103, p1 + 104,      p1 + 105,         p1 + 104 + 300, p1 + kPoint - 1,
                                 102 + 50, 102 + 104 + 1, bytes.size() - 1, bytes.size()};
     for (std::size_t cut : cuts) {
         SCOPED_TRACE(testing::Message() << "cut at " << cut);
@@ -656,7 +666,7 @@ TEST(SonicComponent, ANonFiniteValueInAPointIsDamageAndLeavesThePointsAsRecordBy
     const std::string good = StoreBytes(image, [&](CArchive& ar) { written.Write(ar, g_StrengthLayout); });
     struct Case {
         int point;
-        std::size_t offset;  // in the point's fixed part
+        std::size_t offset; // in the point's fixed part
         float value;
     } cases[] = {{0, 8, std::numeric_limits<float>::quiet_NaN()},
                  {1, 16, std::numeric_limits<float>::infinity()},
@@ -696,7 +706,7 @@ TEST(SonicComponent, AReadAfterAResetFillsTheArraysTheResetTookFromItsPoints)
         const char* what;
         int heldPoints, heldSamples;
         const std::string* file;
-        bool sameArrays;  // the points hold the arrays the reset took
+        bool sameArrays; // the points hold the arrays the reset took
     } cases[] = {
         {"as many points of the file's length", kPoints, 300, &bytes, true},
         {"more points than the file's", kPoints + 3, 300, &bytes, true},
@@ -707,7 +717,8 @@ TEST(SonicComponent, AReadAfterAResetFillsTheArraysTheResetTookFromItsPoints)
         SCOPED_TRACE(c.what);
         CSonicComponent component = MakeComponent(c.heldPoints, c.heldSamples);
         std::vector<const WORD*> arrays;
-        for (int i = 0; i < c.heldPoints; ++i) arrays.push_back(component.m_arrPoints[i].m_arrSamples.GetData());
+        for (int i = 0; i < c.heldPoints; ++i)
+            arrays.push_back(component.m_arrPoints[i].m_arrSamples.GetData());
         component.ResetSampling(values);
         ASSERT_EQ(component.m_arrPoints.GetSize(), 0);
         // A copy of the reset component keeps nothing and reads the same.
@@ -756,8 +767,8 @@ TEST(SonicComponent, NamingSpacingAndPicksTakeOnlyTheCountedPoints)
 {
     const struct {
         const char* name;
-        int held;   // points in the array
-        int count;  // the component's point count
+        int held;  // points in the array
+        int count; // the component's point count
     } cases[] = {
         {"new component", 1, 0},
         {"array longer than the count", 6, 3},
@@ -777,7 +788,8 @@ TEST(SonicComponent, NamingSpacingAndPicksTakeOnlyTheCountedPoints)
             component.m_nPointCount = static_cast<SHORT>(c.count);
             component.m_nPointsPerArea = 2;
             // Distances 0, 10, 40, 90, ...: every pair of neighbours lies apart by another step.
-            for (int i = 0; i < c.held; ++i) component.m_arrPoints[i].m_fDistance = 10.0f * static_cast<float>(i * i);
+            for (int i = 0; i < c.held; ++i)
+                component.m_arrPoints[i].m_fDistance = 10.0f * static_cast<float>(i * i);
             return component;
         };
         // Each point beyond the counted ones as MakePoint left it.
@@ -794,7 +806,8 @@ TEST(SonicComponent, NamingSpacingAndPicksTakeOnlyTheCountedPoints)
 
         CSonicComponent renumbered = make();
         renumbered.RenumberPoints();
-        for (int i = 0; i < counted; ++i) EXPECT_EQ(renumbered.m_arrPoints[i].m_szName, name(i / 2 + 1, i % 2 + 1)) << i;
+        for (int i = 0; i < counted; ++i)
+            EXPECT_EQ(renumbered.m_arrPoints[i].m_szName, name(i / 2 + 1, i % 2 + 1)) << i;
         expectUntouchedBeyond(renumbered);
 
         CSonicComponent inLine = make();
@@ -865,8 +878,8 @@ TEST(SonicComponent, LeastDelayLeastGainAndTheGainForTheLoudestPoint)
     };
     const struct {
         const char* name;
-        std::vector<Point> points;  // the array
-        int count;                  // the component's point count
+        std::vector<Point> points; // the array
+        int count;                 // the component's point count
         SHORT mode;
         SHORT minDelay;
         WORD minGain;
@@ -906,15 +919,19 @@ TEST(SonicFile, StrengthReadsOnlyAFileOfOneComponentAndTheCrackLayoutReadsThemAl
         const CSonicLayout* layout;
         WORD count;
         int componentsRead;
-    } cases[] = {{&g_StrengthLayout, 1, 1}, {&g_StrengthLayout, 0, 0}, {&g_StrengthLayout, 2, 0},
-                 {&g_CrackLayout, 2, 2},    {&g_CrackLayout, 0, 0}};
+    } cases[] = {{&g_StrengthLayout, 1, 1},
+                 {&g_StrengthLayout, 0, 0},
+                 {&g_StrengthLayout, 2, 0},
+                 {&g_CrackLayout, 2, 2},
+                 {&g_CrackLayout, 0, 0}};
     TempImage image;
     for (const Case& c : cases) {
         CSonicFile file(*c.layout);
         file.m_Header.m_nComponentCount = c.count;
         file.m_Header.m_nAmplitudeMode = 1;
         file.m_arrComponents.SetSize(c.count > 0 ? c.count : 1);
-        for (int i = 0; i < c.count; ++i) file.m_arrComponents[i] = MakeComponent(i + 1, 16);
+        for (int i = 0; i < c.count; ++i)
+            file.m_arrComponents[i] = MakeComponent(i + 1, 16);
         std::string b = StoreBytes(image, [&](CArchive& ar) { file.Write(ar); });
         CSonicFile back(*c.layout);
         CReadState state;

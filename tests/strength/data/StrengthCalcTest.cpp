@@ -14,7 +14,8 @@
 #include "strength/data/StrengthCalc.h"
 #include "strength/data/StrengthData.h"
 
-namespace {
+namespace
+{
 
 // One component: the calculator, its file and records, and a curve whose angle
 // and surface tables are the published ones at their 10- and 5-step rows.
@@ -38,8 +39,8 @@ struct Bench {
         curve.m_tblAngle.SetKeys(angleKeys);
         curve.m_tblAngle.SetRows(angleRows);
         const float surfaceKeys[] = {0, 1, 2};
-        const float surfaceRows[] = {20, 2.5f, -3.0f, 25, 2.0f, -2.5f, 30, 1.5f, -2.0f, 35, 1.0f, -1.5f,
-                                     40, 0.5f, -1.0f, 45, 0.0f, -0.5f, 50, 0.0f, 0.0f};
+        const float surfaceRows[] = {20,    2.5f, -3.0f, 25,    2.0f, -2.5f, 30,    1.5f, -2.0f, 35,  1.0f,
+                                     -1.5f, 40,   0.5f,  -1.0f, 45,   0.0f,  -0.5f, 50,   0.0f,  0.0f};
         curve.m_tblSurface.SetHeader(3, 7, 20, 50);
         curve.m_tblSurface.SetKeys(surfaceKeys);
         curve.m_tblSurface.SetRows(surfaceRows);
@@ -80,11 +81,11 @@ TEST(StrengthVelocity, MeanOfValidPointsRoundedAndCorrected)
         float velocity, corrected;
     } cases[] = {
         {1, 0, {40, 50, 50}, {1, 1, 1}, 4.33f, 4.33f},
-        {1, 1, {40, 50, 50}, {1, 1, 1}, 4.33f, 4.48f},  // 4.33 x 1.034 = 4.477
+        {1, 1, {40, 50, 50}, {1, 1, 1}, 4.33f, 4.48f}, // 4.33 x 1.034 = 4.477
         {1, 2, {40, 50, 50}, {1, 1, 1}, 4.33f, 4.48f},
-        {0, 1, {40, 50, 50}, {1, 1, 1}, 4.33f, 4.33f},  // rule 0 takes no surface factor
-        {1, 0, {40, 50, 0}, {1, 1, 1}, 4.5f, 4.5f},     // a zero time does not count
-        {1, 0, {40, 50, 50}, {1, 0, 0}, 5.0f, 5.0f},    // nor an invalid point
+        {0, 1, {40, 50, 50}, {1, 1, 1}, 4.33f, 4.33f}, // rule 0 takes no surface factor
+        {1, 0, {40, 50, 0}, {1, 1, 1}, 4.5f, 4.5f},    // a zero time does not count
+        {1, 0, {40, 50, 50}, {1, 0, 0}, 5.0f, 5.0f},   // nor an invalid point
         {1, 1, {40, 50, 50}, {0, 0, 0}, 0.0f, 0.0f},
         // A surface code no row has is evaluated as the settings show it: side.
         {1, 3, {40, 50, 50}, {1, 1, 1}, 4.33f, 4.33f},
@@ -109,13 +110,13 @@ TEST(StrengthVelocity, FactorAndSecondDistanceOfRuleEleven)
     Bench b(11, 4);
     CTestArea& area = b.AddArea({50, 50, 50, 50});
     area.m_fDistance2 = 450.0f;
-    EXPECT_EQ(b.calc.CalcCorrectedVelocity(b.Comp(), area), 6.5f);  // 4, 9, 4, 9
+    EXPECT_EQ(b.calc.CalcCorrectedVelocity(b.Comp(), area), 6.5f); // 4, 9, 4, 9
 
     Bench c(1);
     c.Comp().m_bVelocityCorr = 1;
     c.Comp().m_fVelocityFactor = 1.05f;
     CTestArea& other = c.AddArea({40, 50, 50});
-    EXPECT_EQ(c.calc.CalcCorrectedVelocity(c.Comp(), other), 4.55f);  // 4.33 x 1.05 = 4.5465
+    EXPECT_EQ(c.calc.CalcCorrectedVelocity(c.Comp(), other), 4.55f); // 4.33 x 1.05 = 4.5465
     EXPECT_EQ(other.m_fVelocity, 4.33f);
     // A factor no row has is evaluated as the settings show it: 1.
     for (float factor : {1e30f, 0.5f, 7.0f}) {
@@ -128,7 +129,7 @@ TEST(StrengthVelocity, AreasWithFewerSlotsAreReadOnlyAsFarAsTheyGo)
 {
     Bench b(1, 10);
     CTestArea& area = b.AddArea({40, 50, 50, 50, 50}, 200.0f, 5);
-    EXPECT_EQ(b.calc.CalcCorrectedVelocity(b.Comp(), area), 4.2f);  // five slots: 5, 4, 4, 4, 4
+    EXPECT_EQ(b.calc.CalcCorrectedVelocity(b.Comp(), area), 4.2f); // five slots: 5, 4, 4, 4, 4
 }
 
 TEST(StrengthRuleFive, DistanceFactorStepCorrectionAndSurface)
@@ -146,7 +147,7 @@ TEST(StrengthRuleFive, DistanceFactorStepCorrectionAndSurface)
     const struct {
         int mode;
         float v, step;
-    } steps[] = {{1, 3.2f, 0.43f}, {1, 3.7f, 0.42f}, {1, 4.0f, 0.40f}, {1, 4.6f, 0.38f}, {2, 5.6f, -0.35f},
+    } steps[] = {{1, 3.2f, 0.43f},  {1, 3.7f, 0.42f},   {1, 4.0f, 0.40f},  {1, 4.6f, 0.38f},  {2, 5.6f, -0.35f},
                  {2, 4.0f, -0.20f}, {2, 4.65f, -0.23f}, {2, 5.0f, -0.25f}, {3, 5.1f, -0.30f}, {0, 4.0f, 0.0f}};
     for (const auto& s : steps)
         EXPECT_EQ(b.calc.VelocityStepCorrection(static_cast<SHORT>(s.mode), s.v), s.step) << s.mode << "@" << s.v;
@@ -172,7 +173,7 @@ TEST(StrengthRuleFive, DistanceFactorStepCorrectionAndSurface)
 TEST(StrengthRebound, MiddleTenTypedValueAndCorrections)
 {
     const struct {
-        int first;  // readings first, first + 1, ...; -1 for sixteen zeros
+        int first; // readings first, first + 1, ...; -1 for sixteen zeros
         float typed;
         int angle, surface;
         float rm, angleCorr, surfaceCorr, r;
@@ -182,7 +183,7 @@ TEST(StrengthRebound, MiddleTenTypedValueAndCorrections)
         {-1, 0.0f, 90, 1, 0.0f, 0.0f, 0.0f, 0.0f},
         {-1, 30.0f, 90, 0, 30.0f, -5.0f, 0.0f, 25.0f},
         {-1, 30.0f, 90, 1, 30.0f, -5.0f, 2.0f, 27.0f},  // the surface table takes the angle-corrected 25
-        {-1, 25.0f, -90, 2, 25.0f, 3.8f, -2.1f, 26.7f},  // 3.75 -> 3.8; at 28.8: -2.12 -> -2.1
+        {-1, 25.0f, -90, 2, 25.0f, 3.8f, -2.1f, 26.7f}, // 3.75 -> 3.8; at 28.8: -2.12 -> -2.1
         {-1, 36.44f, 0, 0, 36.4f, 0.0f, 0.0f, 36.4f},
         // A surface code no row has is evaluated as side: no correction.
         {-1, 30.0f, 90, 3, 30.0f, -5.0f, 0.0f, 25.0f},
@@ -218,11 +219,11 @@ TEST(StrengthConversion, FormulaAndPrecisionOfEachRule)
         float v, r, depth;
         float expected;
     } cases[] = {
-        {0, 0.0286f, 1.999f, 1.155f, 0, 4.33f, 37.5f, 0, 35.2f},  // 35.2137
+        {0, 0.0286f, 1.999f, 1.155f, 0, 4.33f, 37.5f, 0, 35.2f}, // 35.2137
         {1, 0.0286f, 1.999f, 1.155f, 0, 4.33f, 37.5f, 0, 35.2f},
-        {5, 0.0286f, 1.999f, 1.155f, -0.02f, 4.33f, 37.5f, 2.0f, 32.1f},  // 35.2137 x 10^-0.04 = 32.115
+        {5, 0.0286f, 1.999f, 1.155f, -0.02f, 4.33f, 37.5f, 2.0f, 32.1f}, // 35.2137 x 10^-0.04 = 32.115
         {7, 0.0286f, 1.999f, 1.155f, -0.02f, 4.33f, 37.5f, 2.0f, 32.1f},
-        {11, 2.0f, 1.0f, 0.05f, 0, 4.0f, 30.0f, 0, 35.9f},  // 2 x 4 x e^1.5 = 35.85
+        {11, 2.0f, 1.0f, 0.05f, 0, 4.0f, 30.0f, 0, 35.9f}, // 2 x 4 x e^1.5 = 35.85
         {1, 0.0286f, 1.999f, 1.155f, 0, 0.0f, 37.5f, 0, 0.0f},
     };
     for (const auto& c : cases) {
@@ -246,13 +247,15 @@ TEST(StrengthConversion, CurveNoRowHasIsEvaluatedAsTheDefaultCurveWhole)
         for (int i = 0; i < 10; ++i) {
             const float t = 45.0f + static_cast<float>(i);
             CTestArea& area = b.AddArea({t, t + 1.0f, t + 2.0f});
-            for (int k = 0; k < 16; ++k) area.m_nRebound[k] = static_cast<SHORT>(30 + (k * 7 + i) % 16);
+            for (int k = 0; k < 16; ++k)
+                area.m_nRebound[k] = static_cast<SHORT>(30 + (k * 7 + i) % 16);
             area.m_fCarbonation = i % 3 == 0 ? 1.5f : -1.0f;
         }
         b.Comp().m_nSurface = 1;
         b.Run();
         std::vector<float> out;
-        for (int i = 0; i < 10; ++i) out.push_back(b.Comp().m_arrAreas[i].m_fCorrStrength);
+        for (int i = 0; i < 10; ++i)
+            out.push_back(b.Comp().m_arrAreas[i].m_fCorrStrength);
         out.push_back(b.Comp().m_fMeanStrength);
         out.push_back(b.Comp().m_fEstStrength);
         return out;
@@ -396,10 +399,10 @@ TEST(StrengthCores, FactorMethodScalesAreasMeanAndDeviation)
     b.Run();
     EXPECT_EQ(b.data.m_CurveRecord.m_fCoreFactor, 1.15f);
     EXPECT_EQ(b.Comp().m_arrAreas[0].m_fStrength, 25.0f);
-    EXPECT_EQ(b.Comp().m_arrAreas[0].m_fCorrStrength, 28.8f);  // 28.75 -> even
+    EXPECT_EQ(b.Comp().m_arrAreas[0].m_fCorrStrength, 28.8f); // 28.75 -> even
     EXPECT_EQ(b.Comp().m_arrAreas[1].m_fCorrStrength, 34.5f);
     EXPECT_EQ(b.Comp().m_arrAreas[2].m_fCorrStrength, 32.2f);
-    EXPECT_EQ(b.Comp().m_fMeanStrength, 31.9f);  // 27.7 x 1.15 = 31.855, decided on the long text
+    EXPECT_EQ(b.Comp().m_fMeanStrength, 31.9f); // 27.7 x 1.15 = 31.855, decided on the long text
 }
 
 TEST(StrengthCores, CoresAnnouncedButNoneTypedKeepTheStoredValues)
@@ -416,7 +419,7 @@ TEST(StrengthCores, CoresAnnouncedButNoneTypedKeepTheStoredValues)
 
 TEST(StrengthCores, AmountMethodsOfRulesSevenTwoAndEight)
 {
-    {  // rule 7, two cores: against the cored areas
+    { // rule 7, two cores: against the cored areas
         Bench b(7, 1);
         FiveTimes(b);
         b.data.m_CurveRecord.m_nCoreCount = 2;
@@ -428,7 +431,7 @@ TEST(StrengthCores, AmountMethodsOfRulesSevenTwoAndEight)
         EXPECT_EQ(b.data.m_CurveRecord.m_nCoreBasis, 1);
         EXPECT_EQ(b.Comp().m_arrAreas[2].m_fCorrStrength, 25.0f);
     }
-    {  // rule 7, three close cores: against all areas
+    { // rule 7, three close cores: against all areas
         Bench b(7, 1);
         FiveTimes(b);
         b.data.m_CurveRecord.m_nCoreCount = 3;
@@ -438,9 +441,9 @@ TEST(StrengthCores, AmountMethodsOfRulesSevenTwoAndEight)
         b.AddStrengthArea(18.0f);
         b.Run();
         EXPECT_EQ(b.data.m_CurveRecord.m_nCoreBasis, 0);
-        EXPECT_EQ(b.data.m_CurveRecord.m_fCoreAmount, 7.0f);  // 31.0 - 24.0
+        EXPECT_EQ(b.data.m_CurveRecord.m_fCoreAmount, 7.0f); // 31.0 - 24.0
     }
-    {  // rule 7, three scattered cores: 2 x 0.953 x 10 > 5, against the cored areas
+    { // rule 7, three scattered cores: 2 x 0.953 x 10 > 5, against the cored areas
         Bench b(7, 1);
         FiveTimes(b);
         b.data.m_CurveRecord.m_nCoreCount = 3;
@@ -450,9 +453,9 @@ TEST(StrengthCores, AmountMethodsOfRulesSevenTwoAndEight)
         b.AddStrengthArea(18.0f);
         b.Run();
         EXPECT_EQ(b.data.m_CurveRecord.m_nCoreBasis, 1);
-        EXPECT_EQ(b.data.m_CurveRecord.m_fCoreAmount, 4.0f);  // 30.0 - 26.0
+        EXPECT_EQ(b.data.m_CurveRecord.m_fCoreAmount, 4.0f); // 30.0 - 26.0
     }
-    {  // rule 2 adds the amount; rule 8 stores it but scales by the factor
+    { // rule 2 adds the amount; rule 8 stores it but scales by the factor
         Bench two(2, 1), eight(8, 1);
         for (Bench* b : {&two, &eight}) {
             FiveTimes(*b);
@@ -496,21 +499,29 @@ TEST(StrengthEstimate, EachRulesAcceptanceFormula)
     high62[0] = 62.0f;
 
     const EstimateCase cases[] = {
-        {0, ten, 0, 26.7f},               // 30.0 - 1.645 x 2.00 = 26.71
-        {0, withMin12AndMax71, 0, 12.0f}, {2, withMin12AndMax71, 0, 71.0f},
-        {2, highMax, 0, 71.0f},           {0, highMax, 0, 28.0f},
-        {0, nine, 0, 28.0f},              {1, lowMin, 0, 9.0f},
-        {4, ten, 0, 26.7f},               {8, nine, 0, 28.0f},
-        {5, ten, 0, 30.4f},               // 1.14 x min(26.71, 28.0) = 30.4494
-        {5, nine, 0, 28.8f},              // 1.03 x 28.0 = 28.84
-        {9, ten, 0, 26.7f},               {9, std::vector<float>(10, 14.0f), 0, 14.0f},
-        {12, high55, 1, 55.0f},           {12, ten, 0, 26.7f},
-        {12, nine, 1, 28.0f},             {3, ten, 0, 28.0f},
-        {6, ten, 0, 28.0f},               {10, ten, 0, 28.0f},
+        {0, ten, 0, 26.7f}, // 30.0 - 1.645 x 2.00 = 26.71
+        {0, withMin12AndMax71, 0, 12.0f},
+        {2, withMin12AndMax71, 0, 71.0f},
+        {2, highMax, 0, 71.0f},
+        {0, highMax, 0, 28.0f},
+        {0, nine, 0, 28.0f},
+        {1, lowMin, 0, 9.0f},
+        {4, ten, 0, 26.7f},
+        {8, nine, 0, 28.0f},
+        {5, ten, 0, 30.4f},  // 1.14 x min(26.71, 28.0) = 30.4494
+        {5, nine, 0, 28.8f}, // 1.03 x 28.0 = 28.84
+        {9, ten, 0, 26.7f},
+        {9, std::vector<float>(10, 14.0f), 0, 14.0f},
+        {12, high55, 1, 55.0f},
+        {12, ten, 0, 26.7f},
+        {12, nine, 1, 28.0f},
+        {3, ten, 0, 28.0f},
+        {6, ten, 0, 28.0f},
+        {10, ten, 0, 28.0f},
         // A rule no row has is evaluated as the settings show it: the default
         // curve, rule 0 (CurveNoRowHasIsEvaluatedAsTheDefaultCurveWhole).
         {42, ten, 0, 26.7f},
-        {11, twenty, 0, 31.6f},           // min(1.18 x (30.0 - 1.65 x 1.95), 1.18 x 28.0) = min(31.60, 33.04)
+        {11, twenty, 0, 31.6f}, // min(1.18 x (30.0 - 1.65 x 1.95), 1.18 x 28.0) = min(31.60, 33.04)
         {11, nine, 0, 28.0f},
     };
     for (const auto& c : cases) {
@@ -670,18 +681,16 @@ TEST(StrengthTableLookups, AngleColumnByTheAnglesPlace)
 {
     const float keys[] = {20, 30, 40};
     // Columns: 90, 60, 45, 30, 0, -30, -45, -60, -90 degrees.
-    const float rows[3][9] = {{-2, 1, 2, 3, 4, 5, 6, 7, 8},
-                              {-1, 2, 4, 6, 8, 10, 12, 14, 16},
-                              {0, 3, 6, 9, 12, 15, 18, 21, 24}};
+    const float rows[3][9] = {
+        {-2, 1, 2, 3, 4, 5, 6, 7, 8}, {-1, 2, 4, 6, 8, 10, 12, 14, 16}, {0, 3, 6, 9, 12, 15, 18, 21, 24}};
     const struct {
         float x;
         int angle;
         float expected;
     } cases[] = {
-        {30, 90, -1.0f},     {25, 60, 1.5f},   {24.44f, 45, 2.9f}, {33, 30, 6.9f},  {26, -30, 8.0f},
-        {22.5f, 60, 1.2f},   {27.5f, 60, 1.8f}, {35, -45, 15.0f},  {37, -60, 18.9f},
-        {10, -90, 8.0f},     {55, 0, 12.0f},   {40, 90, 0.0f},
-        {35, 17, -0.5f},  // an angle not in the list takes the first column
+        {30, 90, -1.0f},       {25, 60, 1.5f},    {24.44f, 45, 2.9f}, {33, 30, 6.9f},   {26, -30, 8.0f},
+        {22.5f, 60, 1.2f},     {27.5f, 60, 1.8f}, {35, -45, 15.0f},   {37, -60, 18.9f}, {10, -90, 8.0f},
+        {55, 0, 12.0f},        {40, 90, 0.0f},    {35, 17, -0.5f}, // an angle not in the list takes the first column
         {22.22f, 90, -1.778f},
     };
     Bench b(0);
@@ -704,9 +713,9 @@ TEST(StrengthTableLookups, TableColumnGivenDirectly)
         int column;
         float expected;
     } cases[] = {
-        {keys, rows, 3, 10, 2, 5.0f},   {keys, rows, 3, 15, 0, 1.8f},    {keys, rows, 3, 5, 0, 1.0f},
-        {keys, rows, 3, 13, 2, 6.2f},   {keys, rows, 3, 12.5f, 1, -2.5f}, {keys, rows, 3, -3, 1, -1.0f},
-        {keys, rows, 3, 99, 2, 9.0f},   {oneKey, oneRow, 1, 0, 0, 7.2f}, {oneKey, oneRow, 1, 80, 0, 7.2f},
+        {keys, rows, 3, 10, 2, 5.0f}, {keys, rows, 3, 15, 0, 1.8f},     {keys, rows, 3, 5, 0, 1.0f},
+        {keys, rows, 3, 13, 2, 6.2f}, {keys, rows, 3, 12.5f, 1, -2.5f}, {keys, rows, 3, -3, 1, -1.0f},
+        {keys, rows, 3, 99, 2, 9.0f}, {oneKey, oneRow, 1, 0, 0, 7.2f},  {oneKey, oneRow, 1, 80, 0, 7.2f},
     };
     Bench b(0);
     for (const auto& c : cases)
@@ -735,4 +744,4 @@ TEST(StrengthTableLookups, PumpingCorrectionFromTheCurvesPumpingTable)
     EXPECT_EQ(b.calc.PumpingCorrection(15, 1), 0.0f);
 }
 
-}  // namespace
+} // namespace

@@ -46,7 +46,7 @@ TEST(StrengthRecordRows, FileHeaderOfEachLayout)
                 {1068, "the amplitudes' formula: every word names one (0 the older, any other the acquisition's)"},
                 {1070, "the marker: written as 1 whatever was read"},
             },
-            {{22, Outside::Damaged}});  // the component count
+            {{22, Outside::Damaged}}); // the component count
         TempImage image;
         const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Write(ar, *layout); });
         CSonicHeader loaded(*layout);
@@ -86,14 +86,14 @@ TEST(StrengthRecordRows, CurveRecord)
                                        {124, "spare word"},
                                    },
                                    {
-                                       {4, Outside::Shown},   // the type
-                                       {8, Outside::Shown},   // the rule
-                                       {30, Outside::Shown},  // coefficient A
-                                       {34, Outside::Shown},  // B
-                                       {38, Outside::Shown},  // C
-                                       {42, Outside::Shown},  // D
-                                       {58, Outside::Shown},  // confidence
-                                       {66, Outside::Shown},  // outlier level
+                                       {4, Outside::Shown},  // the type
+                                       {8, Outside::Shown},  // the rule
+                                       {30, Outside::Shown}, // coefficient A
+                                       {34, Outside::Shown}, // B
+                                       {38, Outside::Shown}, // C
+                                       {42, Outside::Shown}, // D
+                                       {58, Outside::Shown}, // confidence
+                                       {66, Outside::Shown}, // outlier level
                                    });
     TempImage image;
     const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Write(ar); });
@@ -141,16 +141,16 @@ TEST(StrengthRecordRows, StrengthRecord)
                                        {410, "estimate by the least, result"},
                                    },
                                    {
-                                       {24, Outside::Shown},     // grade
-                                       {312, Outside::Shown},    // velocity correction
-                                       {314, Outside::Shown},    // velocity factor
-                                       {318, Outside::Damaged},  // the area count
-                                       {320, Outside::Shown},    // angle
-                                       {322, Outside::Shown},    // surface
-                                       {324, Outside::Shown},    // second angle
-                                       {326, Outside::Shown},    // second surface
-                                       {334, Outside::Shown},    // L1
-                                       {336, Outside::Shown},    // L2
+                                       {24, Outside::Shown},    // grade
+                                       {312, Outside::Shown},   // velocity correction
+                                       {314, Outside::Shown},   // velocity factor
+                                       {318, Outside::Damaged}, // the area count
+                                       {320, Outside::Shown},   // angle
+                                       {322, Outside::Shown},   // surface
+                                       {324, Outside::Shown},   // second angle
+                                       {326, Outside::Shown},   // second surface
+                                       {334, Outside::Shown},   // L1
+                                       {336, Outside::Shown},   // L2
                                    });
     TempImage image;
     const std::string bytes = StoreBytes(image, [&](CArchive& ar) { written.Write(ar); });
@@ -170,11 +170,14 @@ TEST(StrengthRecordRows, TestArea)
         written.Fields(lister);
         // Everything but the valid words is measured, typed or a result.
         std::vector<FreeField> free = {{0, "the area's number, a label"}};
-        for (int k = 0; k < 2 * slots; ++k) free.push_back({2 + 4 * static_cast<std::size_t>(k), "a slot's time"});
+        for (int k = 0; k < 2 * slots; ++k)
+            free.push_back({2 + 4 * static_cast<std::size_t>(k), "a slot's time"});
         const std::size_t readings = 2 + 10 * static_cast<std::size_t>(slots);
         free.push_back({readings, "the distance"});
-        for (std::size_t k = 0; k < 16; ++k) free.push_back({readings + 4 + 2 * k, "a rebound reading"});
-        for (std::size_t k = 0; k < 15; ++k) free.push_back({readings + 36 + 4 * k, "a typed reading or a result"});
+        for (std::size_t k = 0; k < 16; ++k)
+            free.push_back({readings + 4 + 2 * k, "a rebound reading"});
+        for (std::size_t k = 0; k < 15; ++k)
+            free.push_back({readings + 36 + 4 * k, "a typed reading or a result"});
         // The slots' valid words: marks kept as read.
         std::vector<RowedField> valid;
         for (int k = 0; k < slots; ++k)

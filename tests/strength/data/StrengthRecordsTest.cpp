@@ -13,7 +13,8 @@
 
 using namespace r8test;
 
-namespace {
+namespace
+{
 
 CTestArea MakeArea(int slots, int number)
 {
@@ -25,7 +26,8 @@ CTestArea MakeArea(int slots, int number)
         area.m_pValid[k] = static_cast<WORD>(k % 2);
     }
     area.m_fDistance = 200.0f;
-    for (int i = 0; i < CTestArea::kReboundCount; ++i) area.m_nRebound[i] = static_cast<SHORT>(30 + i);
+    for (int i = 0; i < CTestArea::kReboundCount; ++i)
+        area.m_nRebound[i] = static_cast<SHORT>(30 + i);
     area.m_fCarbonation = 1.5f;
     area.m_fRm = 35.5f;
     area.m_fCorrStrength = 20.0f + number;
@@ -33,7 +35,7 @@ CTestArea MakeArea(int slots, int number)
     return area;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CurveRecord, Writes170BytesWithItsFieldsAtTheirOffsets)
 {
@@ -192,7 +194,8 @@ TEST(StrengthComponent, RoundTripWithAreasOfTheFilesSlotCount)
     TempImage image;
     for (const Case& c : cases) {
         CStrengthComponent strength;
-        for (int i = 0; i < 3; ++i) strength.m_arrAreas.Add(MakeArea(c.slots, i + 1));
+        for (int i = 0; i < 3; ++i)
+            strength.m_arrAreas.Add(MakeArea(c.slots, i + 1));
         strength.m_nAreaCount = 3;
         std::string b = StoreBytes(image, [&](CArchive& ar) { strength.Write(ar); });
         ASSERT_EQ(b.size(), 454u + 3u * CTestArea::RecordSize(c.slots));
@@ -218,7 +221,8 @@ TEST(StrengthComponent, DamagedAreaCountsAreRefused)
     } cases[] = {{-1, 0}, {3, 2}, {32767, 0}};
     TempImage image;
     CStrengthComponent strength;
-    for (int i = 0; i < 2; ++i) strength.m_arrAreas.Add(MakeArea(16, i + 1));
+    for (int i = 0; i < 2; ++i)
+        strength.m_arrAreas.Add(MakeArea(16, i + 1));
     strength.m_nAreaCount = 2;
     std::string written = StoreBytes(image, [&](CArchive& ar) { strength.Write(ar); });
     for (const Case& c : cases) {
@@ -249,7 +253,7 @@ TEST(StrengthComponent, QueriesOverTheAreas)
         float range;
         int carbonated;
     } cases[] = {
-        {{12.0f, 14.0f, -1.0f}, 4.0f, 2},  // the smallest starts from 10
+        {{12.0f, 14.0f, -1.0f}, 4.0f, 2}, // the smallest starts from 10
         {{1.0f, 3.5f, 0.0f}, 3.5f, 3},
         {{-1.0f, -1.0f, -1.0f}, 0.0f, 0},
     };
@@ -270,7 +274,7 @@ TEST(StrengthComponent, QueriesOverTheAreas)
         strength.m_nAreaCount = 3;
         EXPECT_EQ(strength.GetCarbonationRange(), c.range);
         EXPECT_EQ(strength.CountCarbonatedAreas(), c.carbonated);
-        EXPECT_EQ(strength.CountRmAreas(), 2);  // the third area has no rebound value
+        EXPECT_EQ(strength.CountRmAreas(), 2); // the third area has no rebound value
         EXPECT_EQ(strength.CountCoredAreas(), 1);
         EXPECT_EQ(strength.GetMinAreaStrength(), 21.0f);
         EXPECT_EQ(strength.GetMaxAreaStrength(), 23.0f);
@@ -285,7 +289,7 @@ TEST(StrengthComponent, ExtremesAreAreaValuesNeverTheStartValues)
         float minimum, maximum;
     } cases[] = {
         {{25.0f, nan, 31.0f}, 25.0f, 31.0f},
-        {{-5.0f, -3.0f, -4.0f}, -5.0f, -3.0f},  // a negative core amount
+        {{-5.0f, -3.0f, -4.0f}, -5.0f, -3.0f}, // a negative core amount
         {{1200.0f, 1300.0f, 1250.0f}, 1200.0f, 1300.0f},
         {{nan, nan, nan}, 1000.0f, 0.0f},
     };

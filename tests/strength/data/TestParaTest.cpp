@@ -10,9 +10,9 @@
 #include <string>
 
 #include "platform/text/Codepage.h"
+#include "records/ReadState.h"
 #include "strength/data/ProjectDoc.h"
 #include "strength/data/TestPara.h"
-#include "records/ReadState.h"
 #include "tests/strength/data/RecordBytes.h"
 #include "tests/support/BlockRows.h"
 #include "tests/support/ParaDocumentRuns.h"
@@ -21,7 +21,8 @@
 
 using namespace r8test;
 
-namespace {
+namespace
+{
 
 const char16_t* kParaPath = u"\\Flash Disk\\V8Uzoz\\R8X00Strength\\R8Strength.ini";
 const char* kParaHost = "Flash Disk/V8Uzoz/R8X00Strength/R8Strength.ini";
@@ -42,11 +43,12 @@ void LoadedDoc(CProjectDoc& doc, int points, int perArea, int areas)
     component.m_arrPoints.SetSize(points);
     component.m_nPointCount = static_cast<SHORT>(points);
     CStrengthComponent& strength = doc.m_StrengthData.m_Component;
-    for (int a = 0; a < areas; ++a) strength.m_arrAreas.Add(CTestArea(16));
+    for (int a = 0; a < areas; ++a)
+        strength.m_arrAreas.Add(CTestArea(16));
     strength.m_nAreaCount = static_cast<SHORT>(areas);
 }
 
-}  // namespace
+} // namespace
 
 TEST(TestPara, DefaultImageHasEveryFieldAtItsOffset)
 {
@@ -93,7 +95,8 @@ TEST(TestPara, ModelClassComesFromTheDeviceType)
         const char16_t* type;
         int modelClass;
     } cases[] = {{u"Z870", 4}, {u"V8100", 2}, {u"8300", 3}, {u"D8200A", 3}, {u"V8700", 4}, {u"z870", 0}, {u"X1", 0}};
-    for (const Case& c : cases) EXPECT_EQ(CTestPara(c.type).m_nModelClass, c.modelClass);
+    for (const Case& c : cases)
+        EXPECT_EQ(CTestPara(c.type).m_nModelClass, c.modelClass);
     CTestPara para(u"V8100");
     para.ApplyModelTable(u"unknown");
     EXPECT_EQ(para.m_nModelClass, 2) << "no match keeps the class";
@@ -146,7 +149,7 @@ TEST(TestPara, ShortFileLeavesTheFieldsBehindItsEnd)
     std::strcpy(source.m_szFolder, "Other");
     std::strcpy(source.m_szProject, "CUT");
     source.m_nAreaCount = 20;
-    std::string b = Image(source).substr(0, 150);  // ends inside the project name
+    std::string b = Image(source).substr(0, 150); // ends inside the project name
     WriteHostFile(image.Host(kParaHost), b);
     CTestPara para;
     para.m_nAreaCount = 7;
@@ -165,31 +168,52 @@ TEST(TestPara, LoadClampsFieldsThatIndexDivideOrSize)
         double stored;
         double loaded;
     } cases[] = {
-        {"sample length", 300, false, 3000, 2048},  {"sample length", 300, false, 512, 512},
-        {"sample length", 300, false, 0, 2048},     {"points per area", 224, false, 0, 3},
-        {"points per area", 224, false, 17, 3},     {"points per area", 224, false, 16, 16},
-        {"area count", 222, false, 0, 10},          {"area count", 222, false, 51, 10},
-        {"interval", 296, true, 0.3, 0.4},          {"interval", 296, true, 0.0, 0.4},
-        {"interval", 296, true, 0.025, 0.025},      {"interval", 296, true, 12.8, 12.8},
-        {"channel", 314, false, 0, 1},              {"channel", 314, false, 2, 2},
-        {"rule", 368, false, 13, 0},                {"rule", 368, false, 12, 12},
-        {"angle index", 412, false, 9, 4},          {"surface", 414, false, 3, 0},
-        {"test method", 304, false, 55, 0},         {"test method", 304, false, 2, 2},
-        {"grade index", 416, false, 19, 7},         {"grade index", 416, false, 18, 18},
-        {"aggregate", 390, false, 2, 0},            {"cement type", 430, false, 2, 0},
+        {"sample length", 300, false, 3000, 2048},
+        {"sample length", 300, false, 512, 512},
+        {"sample length", 300, false, 0, 2048},
+        {"points per area", 224, false, 0, 3},
+        {"points per area", 224, false, 17, 3},
+        {"points per area", 224, false, 16, 16},
+        {"area count", 222, false, 0, 10},
+        {"area count", 222, false, 51, 10},
+        {"interval", 296, true, 0.3, 0.4},
+        {"interval", 296, true, 0.0, 0.4},
+        {"interval", 296, true, 0.025, 0.025},
+        {"interval", 296, true, 12.8, 12.8},
+        {"channel", 314, false, 0, 1},
+        {"channel", 314, false, 2, 2},
+        {"rule", 368, false, 13, 0},
+        {"rule", 368, false, 12, 12},
+        {"angle index", 412, false, 9, 4},
+        {"surface", 414, false, 3, 0},
+        {"test method", 304, false, 55, 0},
+        {"test method", 304, false, 2, 2},
+        {"grade index", 416, false, 19, 7},
+        {"grade index", 416, false, 18, 18},
+        {"aggregate", 390, false, 2, 0},
+        {"cement type", 430, false, 2, 0},
         // The typed numbers outside the settings' limits: a damaged file, or
         // one a file's values reached unchecked.
-        {"distance", 226, true, -1e30, 200},        {"distance", 226, true, 0.5, 200},
-        {"distance", 226, true, 5000, 5000},        {"distance", 226, true, 123.456789, 123.456789},
-        {"second distance", 332, true, 6000, 450},  {"L1", 324, true, 0, 50},
-        {"L2", 328, true, 1001, 50},                {"velocity factor", 408, true, 5.5, 1},
+        {"distance", 226, true, -1e30, 200},
+        {"distance", 226, true, 0.5, 200},
+        {"distance", 226, true, 5000, 5000},
+        {"distance", 226, true, 123.456789, 123.456789},
+        {"second distance", 332, true, 6000, 450},
+        {"L1", 324, true, 0, 50},
+        {"L2", 328, true, 1001, 50},
+        {"velocity factor", 408, true, 5.5, 1},
         {"velocity factor", 408, true, 1.7, 1.7},
         // Chosen numbers outside what the settings offer.
-        {"coefficient A", 392, true, 1e30, 0.0056}, {"coefficient A", 392, true, 0.585, 0.585},
-        {"coefficient B", 396, true, -1, 1.439},    {"coefficient C", 400, true, 1.769, 1.769},
-        {"coefficient D", 404, true, 5, 0},         {"coefficient D", 404, true, -0.0173, -0.0173},
-        {"confidence", 420, true, 7, 0.95},         {"confidence", 420, true, 0.75, 0.75},
-        {"outlier level", 418, false, 9, 1},        {"outlier level", 418, false, 0, 0},
+        {"coefficient A", 392, true, 1e30, 0.0056},
+        {"coefficient A", 392, true, 0.585, 0.585},
+        {"coefficient B", 396, true, -1, 1.439},
+        {"coefficient C", 400, true, 1.769, 1.769},
+        {"coefficient D", 404, true, 5, 0},
+        {"coefficient D", 404, true, -0.0173, -0.0173},
+        {"confidence", 420, true, 7, 0.95},
+        {"confidence", 420, true, 0.75, 0.75},
+        {"outlier level", 418, false, 9, 1},
+        {"outlier level", 418, false, 0, 0},
     };
     for (const Case& c : cases) {
         std::string b = Image(CTestPara());
@@ -247,9 +271,10 @@ TEST(TestPara, LoadKeepsTheValueOfAFloatThatIsNotFinite)
         float stored;
         float loaded;
     } cases[] = {
-        {"distance", 226, nan, 200.0f},     {"interval", 296, inf, 0.4f},  {"zero time", 310, -inf, 10.0f},
-        {"L1", 324, nan, 50.0f},            {"second distance", 332, inf, 450.0f},
-        {"coefficient A", 392, nan, 0.0056f}, {"velocity factor", 408, inf, 1.0f}, {"confidence", 420, nan, 0.95f},
+        {"distance", 226, nan, 200.0f},        {"interval", 296, inf, 0.4f},
+        {"zero time", 310, -inf, 10.0f},       {"L1", 324, nan, 50.0f},
+        {"second distance", 332, inf, 450.0f}, {"coefficient A", 392, nan, 0.0056f},
+        {"velocity factor", 408, inf, 1.0f},   {"confidence", 420, nan, 0.95f},
     };
     for (const auto& c : cases) {
         std::string b = Image(CTestPara());
@@ -266,9 +291,15 @@ TEST(TestPara, LoadReplacesNamesThatAreNoSinglePathComponent)
         std::string stored;
         std::string loaded;
     } cases[] = {
-        {102, 100, "..\\..\\Windows", "SITE"}, {102, 100, "a/b", "SITE"},     {102, 100, "", "SITE"},
-        {102, 100, " lead", "SITE"},           {102, 100, "Site 2", "Site 2"}, {202, 20, "x\\y", "GJ-1"},
-        {202, 20, "", "GJ-1"},                 {202, 20, "KL:1", "GJ-1"},      {370, 20, "../x.cve", "china.cve"},
+        {102, 100, "..\\..\\Windows", "SITE"},
+        {102, 100, "a/b", "SITE"},
+        {102, 100, "", "SITE"},
+        {102, 100, " lead", "SITE"},
+        {102, 100, "Site 2", "Site 2"},
+        {202, 20, "x\\y", "GJ-1"},
+        {202, 20, "", "GJ-1"},
+        {202, 20, "KL:1", "GJ-1"},
+        {370, 20, "../x.cve", "china.cve"},
         {370, 20, "SiChuan.cve", "SiChuan.cve"},
     };
     for (const Case& c : cases) {
@@ -335,7 +366,9 @@ TEST(TestPara, FetchTakesTheSettingsOfAnOpenedDocument)
         int areaCount, angleIndex, gradeIndex;
     } cases[] = {
         // Angle 15 and grade 105 have no row: shown as the component's default, 0 and C20.
-        {7, 3, 3, -45, 45, 3, 6, 7},  {0, 3, 0, 15, 105, 1, 4, 2}, {30, 3, 10, 90, 10, 10, 0, 0},
+        {7, 3, 3, -45, 45, 3, 6, 7},
+        {0, 3, 0, 15, 105, 1, 4, 2},
+        {30, 3, 10, 90, 10, 10, 0, 0},
         {6, 6, 1, 0, 100, 1, 4, 18},
     };
     for (const Case& c : cases) {
@@ -581,8 +614,8 @@ TEST(TestPara, FetchTakesOnlyACurveConfidenceAndOutlierLevelTheSettingsOffer)
         record.m_nOutlierLevel = 0;
         c.set(record);
         const auto inRecord = [&] {
-            return curveOf(static_cast<unsigned>(record.m_nRule), record.m_nAggregate, record.m_fCoefA,
-                           record.m_fCoefB, record.m_fCoefC, record.m_fCoefD);
+            return curveOf(static_cast<unsigned>(record.m_nRule), record.m_nAggregate, record.m_fCoefA, record.m_fCoefB,
+                           record.m_fCoefC, record.m_fCoefD);
         };
         const auto inBlock = [&](const CTestPara& p) {
             return curveOf(p.m_nRule, p.m_nAggregate, p.m_fCoefA, p.m_fCoefB, p.m_fCoefC, p.m_fCoefD);
@@ -711,7 +744,8 @@ TEST(TestPara, ApplyRecomputesEverySoundTimeAndMovesDistancesOnlyWhenChanged)
             component.m_arrPoints[n].m_fArrivalTime = 60.0f + n;
         }
         CTestArea& area = doc.m_StrengthData.m_Component.m_arrAreas[0];
-        for (int k = 0; k < 16; ++k) area.m_pArrivalTimes[k] = 60.0f + k;
+        for (int k = 0; k < 16; ++k)
+            area.m_pArrivalTimes[k] = 60.0f + k;
         CTestPara para;
         para.m_fDistance = c.distance;
         para.m_fZeroTime = 12.0f;
@@ -732,7 +766,8 @@ TEST(TestPara, ApplyRecomputesEverySoundTimeAndMovesDistancesOnlyWhenChanged)
 // length, and a grade, angle, voltage, confidence and outlier level the
 // settings do not offer; readings of many digits, every other one picked by
 // hand.
-namespace {
+namespace
+{
 void ComponentAsFound(CProjectDoc& doc)
 {
     LoadedDoc(doc, 6, 3, 2);
@@ -754,7 +789,8 @@ void ComponentAsFound(CProjectDoc& doc)
         point.m_fArrivalTime = 57.123456f + 1.2345678f * static_cast<float>(k);
         point.m_fSoundTime = k % 2 ? 47.123456f + static_cast<float>(k) : point.m_fArrivalTime - 10.123456f;
         point.m_arrSamples.SetSize(2048);
-        for (int i = 0; i < 2048; ++i) point.m_arrSamples[i] = static_cast<WORD>((k * 7919 + i * 31) & 0x0FFF);
+        for (int i = 0; i < 2048; ++i)
+            point.m_arrSamples[i] = static_cast<WORD>((k * 7919 + i * 31) & 0x0FFF);
         CTestArea& area = strength.m_arrAreas[k / 3];
         area.m_nAreaNo = static_cast<WORD>(k / 3 + 1);
         area.m_fDistance = point.m_fDistance;
@@ -769,7 +805,7 @@ void ComponentAsFound(CProjectDoc& doc)
     doc.m_StrengthData.m_CurveRecord.m_fConfidence = 7.0f;
     doc.m_StrengthData.m_CurveRecord.m_nOutlierLevel = 9;
 }
-}  // namespace
+} // namespace
 
 // A settings OK on a component in hand gives it only the fields changed in the
 // dialog, run as the other programs' blocks are.
@@ -779,22 +815,23 @@ TEST(TestPara, ApplyWithTheShownBlockGivesTheComponentOnlyTheChangedFields)
     ExpectApplyWithTheShownBlockChangesOnly<CTestPara, CProjectDoc>(
         {
             Case{"nothing", [](CTestPara&) {}, [](CProjectDoc&) {}},
-            Case{"distance 300",
-                 [](CTestPara& p) { p.m_fDistance = 300.0f; },
+            Case{"distance 300", [](CTestPara& p) { p.m_fDistance = 300.0f; },
                  [](CProjectDoc& d) {
                      d.m_SonicFile.m_arrComponents[0].m_fDistance = 300.0f;
-                     for (int k = 0; k < 6; ++k) d.m_SonicFile.m_arrComponents[0].m_arrPoints[k].m_fDistance = 300.0f;
-                     for (int a = 0; a < 2; ++a) d.m_StrengthData.m_Component.m_arrAreas[a].m_fDistance = 300.0f;
+                     for (int k = 0; k < 6; ++k)
+                         d.m_SonicFile.m_arrComponents[0].m_arrPoints[k].m_fDistance = 300.0f;
+                     for (int a = 0; a < 2; ++a)
+                         d.m_StrengthData.m_Component.m_arrAreas[a].m_fDistance = 300.0f;
                  }},
-            Case{"second distance 460",
-                 [](CTestPara& p) { p.m_fDistance2 = 460.0f; },
+            Case{"second distance 460", [](CTestPara& p) { p.m_fDistance2 = 460.0f; },
                  [](CProjectDoc& d) {
                      d.m_SonicFile.m_arrComponents[0].m_fDistance2 = 460.0f;
-                     for (int k = 0; k < 6; ++k) d.m_SonicFile.m_arrComponents[0].m_arrPoints[k].m_fDistance2 = 460.0f;
-                     for (int a = 0; a < 2; ++a) d.m_StrengthData.m_Component.m_arrAreas[a].m_fDistance2 = 460.0f;
+                     for (int k = 0; k < 6; ++k)
+                         d.m_SonicFile.m_arrComponents[0].m_arrPoints[k].m_fDistance2 = 460.0f;
+                     for (int a = 0; a < 2; ++a)
+                         d.m_StrengthData.m_Component.m_arrAreas[a].m_fDistance2 = 460.0f;
                  }},
-            Case{"zero time 12",
-                 [](CTestPara& p) { p.m_fZeroTime = 12.0f; },
+            Case{"zero time 12", [](CTestPara& p) { p.m_fZeroTime = 12.0f; },
                  [](CProjectDoc& d) {
                      CSonicComponent& c = d.m_SonicFile.m_arrComponents[0];
                      c.m_fZeroTime = 12.0f;
@@ -804,8 +841,7 @@ TEST(TestPara, ApplyWithTheShownBlockGivesTheComponentOnlyTheChangedFields)
                          d.m_StrengthData.m_Component.m_arrAreas[k / 3].m_pSoundTimes[k % 3] = point.m_fSoundTime;
                      }
                  }},
-            Case{"sample length 4096",
-                 [](CTestPara& p) { p.m_nSampleLength = 4096; },
+            Case{"sample length 4096", [](CTestPara& p) { p.m_nSampleLength = 4096; },
                  [](CProjectDoc& d) {
                      d.m_SonicFile.m_arrComponents[0].m_nSampleLength = 4096;
                      d.m_SonicFile.m_arrComponents[0].m_nBufferLength = 4096;
@@ -817,7 +853,9 @@ TEST(TestPara, ApplyWithTheShownBlockGivesTheComponentOnlyTheChangedFields)
             Case{"grade C25", [](CTestPara& p) { p.m_nGradeIndex = 3; },
                  [](CProjectDoc& d) { d.m_StrengthData.m_Component.m_nGrade = 25; }},
             Case{"angle 90", [](CTestPara& p) { p.m_nAngleIndex = 0; },
-                 [](CProjectDoc& d) { d.m_StrengthData.m_Component.m_nAngle = d.m_StrengthData.m_Component.m_nAngle2 = 90; }},
+                 [](CProjectDoc& d) {
+                     d.m_StrengthData.m_Component.m_nAngle = d.m_StrengthData.m_Component.m_nAngle2 = 90;
+                 }},
             Case{"confidence 0.80", [](CTestPara& p) { p.m_fConfidence = 0.8f; },
                  [](CProjectDoc& d) { d.m_StrengthData.m_CurveRecord.m_fConfidence = 0.8f; }},
         },
@@ -865,8 +903,9 @@ TEST(TestPara, ApplyMovesSecondDistancesAndTheBufferOnlyWithOtherValues)
 TEST(TestPara, EveryNumberOfTheFileHasARowAndEveryLoadHoldsIt)
 {
     const CTestPara defaults;
-    ExpectEveryNumberHeldByItsRow(defaults, StrengthBlockRows(), {{426, "a spare word nothing reads"},
-                                             {428, "the acquisition's measured sample offset, stored back"}});
+    ExpectEveryNumberHeldByItsRow(
+        defaults, StrengthBlockRows(),
+        {{426, "a spare word nothing reads"}, {428, "the acquisition's measured sample offset, stored back"}});
     ExpectLoadHoldsEveryRow(defaults, StrengthBlockRows(), [](CTestPara& para, const BYTE* image) {
         para.ReadImage(image, CTestPara::kImageSize, 0);
     });
@@ -897,8 +936,7 @@ TEST(TestPara, LoadGivesTheDefaultForNumbersTheProgramCannotSet)
 TEST(TestPara, AComponentMeasuredUnderADamagedParameterFileOpensAgain)
 {
     ExpectMeasuredUnderADamagedFileOpensAgain<CTestPara, CProjectDoc>(
-        DamagedBlocks<CTestPara>(),
-        [](CProjectDoc& doc, const CTestPara& para) { doc.NewDocument(para); },
+        DamagedBlocks<CTestPara>(), [](CProjectDoc& doc, const CTestPara& para) { doc.NewDocument(para); },
         [](CProjectDoc& doc, const CTestPara&) {
             CSonicComponent& component = doc.m_SonicFile.m_arrComponents[0];
             component.m_nPointsPerArea = 3;

@@ -16,7 +16,8 @@
 #include "strength/ui/QfStrengthGraphDlg.h"
 #include "tests/support/PrintCString.h"
 
-namespace {
+namespace
+{
 
 TEST(ChoiceTables, LookupIsExactAndFallsBackOnRowZero)
 {
@@ -26,21 +27,14 @@ TEST(ChoiceTables, LookupIsExactAndFallsBackOnRowZero)
         int count;
         int row;
     } cases[] = {
-        {u"C100", g_strGrades, kGradeRows, 18},
-        {u"C10", g_strGrades, kGradeRows, 0},
-        {u"C45", g_strGrades, kGradeRows, 7},
-        {u"0", g_strAngles, kAngleRows, 4},
-        {u"\u2193-90", g_strAngles, kAngleRows, 8},
-        {u"90", g_strAngles, kAngleRows, 0},          // no arrow: no row
-        {u"surface", g_strMethodsEn, kMethodRows, 0}, // case counts
-        {u"Corner", g_strMethodsEn, kMethodRows, 2},
-        {u"贵州", g_strRegionsCh, kRegionRows, 12},
-        {u"Shaanxi", g_strRegionsEn, kRegionRows, 6},
-        {u"Shanxi", g_strRegionsEn, kRegionRows, 3},
-        {u"Guizhou", g_strRegionsEn, kRegionRows, 12},
-        {u"409.6", g_strSampleIntervals, kIntervalRows, 14},
-        {u"高强山砂", g_strSandCh, kSandRows, 1},
-        {u"", g_strConfidences, kConfidenceRows, 0},
+        {u"C100", g_strGrades, kGradeRows, 18},        {u"C10", g_strGrades, kGradeRows, 0},
+        {u"C45", g_strGrades, kGradeRows, 7},          {u"0", g_strAngles, kAngleRows, 4},
+        {u"\u2193-90", g_strAngles, kAngleRows, 8},    {u"90", g_strAngles, kAngleRows, 0}, // no arrow: no row
+        {u"surface", g_strMethodsEn, kMethodRows, 0},                                       // case counts
+        {u"Corner", g_strMethodsEn, kMethodRows, 2},   {u"贵州", g_strRegionsCh, kRegionRows, 12},
+        {u"Shaanxi", g_strRegionsEn, kRegionRows, 6},  {u"Shanxi", g_strRegionsEn, kRegionRows, 3},
+        {u"Guizhou", g_strRegionsEn, kRegionRows, 12}, {u"409.6", g_strSampleIntervals, kIntervalRows, 14},
+        {u"高强山砂", g_strSandCh, kSandRows, 1},      {u"", g_strConfidences, kConfidenceRows, 0},
         {u"nowhere", g_strVoltages, kVoltageRows, 0},
     };
     for (const Case& c : cases)
@@ -80,7 +74,7 @@ TEST(ChoiceTables, CoefficientsByRuleAndType)
         {6, 1, 0.035f, 1.673f, 1.453f, 0.143f, u"China.cve"},
         {11, 1, 1.39f, 0.2348f, 0.02646f, 0.0f, u"JT3450_2019.cve"},
         {12, 1, 0.5612f, 2.5573f, 0.1879f, 0.0f, u"DBJ52_T043-2019.cve"},
-        {13, 0, 0.0286f, 1.999f, 1.155f, 0.0f, nullptr}, // outside: rule 0
+        {13, 0, 0.0286f, 1.999f, 1.155f, 0.0f, nullptr},      // outside: rule 0
         {4, 2, 0.0456f, 0.274f, 1.76f, 0.0f, u"SiChuan.cve"}, // type outside: type 0
     };
     for (const Case& c : cases) {
@@ -134,12 +128,12 @@ TEST(ResultPage, EstimateShowsTheLimitItCrossed)
         float estimate;
         const TCHAR* text;
     } cases[] = {
-        {0, 0, 0, 72.4f, u">70.0MPa"},  {0, 0, 0, 8.6f, u"<10.0MPa"},   {1, 0, 0, 8.0f, u"<10.0MPa"},
-        {1, 0, 0, 55.0f, u"55.0MPa"},   {1, 0, 0, 65.0f, u">60.0MPa"},  {2, 0, 0, 70.0f, u"70.0MPa"},
-        {9, 0, 0, 14.9f, u"<15.0MPa"},  {9, 0, 0, 61.0f, u">60.0MPa"},  {7, 0, 0, 75.0f, u">60.0MPa"},
-        {7, 0, 2, 75.0f, u"75.0MPa"},   {7, 0, 2, 80.5f, u">80.0MPa"},  {12, 1, 0, 55.0f, u"<60.0MPa"},
-        {12, 0, 0, 55.0f, u"55.0MPa"},  {12, 0, 0, 9.0f, u"<10.0MPa"},  {12, 1, 0, 95.0f, u"95.0MPa"},
-        {11, 0, 0, 3.0f, u"3.0MPa"},    {11, 0, 0, 120.0f, u"120.0MPa"},
+        {0, 0, 0, 72.4f, u">70.0MPa"}, {0, 0, 0, 8.6f, u"<10.0MPa"},    {1, 0, 0, 8.0f, u"<10.0MPa"},
+        {1, 0, 0, 55.0f, u"55.0MPa"},  {1, 0, 0, 65.0f, u">60.0MPa"},   {2, 0, 0, 70.0f, u"70.0MPa"},
+        {9, 0, 0, 14.9f, u"<15.0MPa"}, {9, 0, 0, 61.0f, u">60.0MPa"},   {7, 0, 0, 75.0f, u">60.0MPa"},
+        {7, 0, 2, 75.0f, u"75.0MPa"},  {7, 0, 2, 80.5f, u">80.0MPa"},   {12, 1, 0, 55.0f, u"<60.0MPa"},
+        {12, 0, 0, 55.0f, u"55.0MPa"}, {12, 0, 0, 9.0f, u"<10.0MPa"},   {12, 1, 0, 95.0f, u"95.0MPa"},
+        {11, 0, 0, 3.0f, u"3.0MPa"},   {11, 0, 0, 120.0f, u"120.0MPa"},
     };
     for (const Case& c : cases) {
         // A component's curve record as a block starts it: a curve of its
@@ -165,4 +159,4 @@ TEST(ResultPage, EstimateShowsTheLimitItCrossed)
     EXPECT_EQ(CQfStrengthGraphDlg::FormatEstimate(55.0f, damaged), CString(u"55.0MPa"));
 }
 
-}  // namespace
+} // namespace

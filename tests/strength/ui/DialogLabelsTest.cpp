@@ -13,6 +13,7 @@
 #include "framework/ChooseDlg.h"
 #include "framework/DataNames.h"
 #include "framework/FieldInput.h"
+#include "framework/InputDlg.h"
 #include "framework/PromptDlg.h"
 #include "framework/PromptReSample.h"
 #include "framework/ResultDataDlg.h"
@@ -21,7 +22,6 @@
 #include "framework/TestApp.h"
 #include "framework/UiState.h"
 #include "framework/ZeroDlg.h"
-#include "framework/InputDlg.h"
 #include "keyboard/KeyboardResource.h"
 #include "network/internetdlg/InternetDlg.h"
 #include "network/netplansdlg/NETPlansDlg.h"
@@ -52,7 +52,8 @@ extern CProjectDoc g_ProjectDoc;
 extern CSysPara g_SysPara;
 extern CTestPara g_TestPara;
 
-namespace {
+namespace
+{
 
 namespace bench = platform::testing;
 using platform::testing::UiDriver;
@@ -62,7 +63,8 @@ constexpr int kLabelsWaitMs = 30000;
 using Page = CCommonSettingPag;
 using Advanced = CAdvancedSetting;
 
-class StrengthLabelsTest : public LabelsTest {
+class StrengthLabelsTest : public LabelsTest
+{
 protected:
     void SetUp() override
     {
@@ -115,7 +117,7 @@ void Tap(UiDriver& d, UINT idd, UINT id)
     ASSERT_TRUE(d.Tap(idd, id)) << idd << " " << id;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(StrengthLabelsTest, EveryDialogShowsEachCaptionWholeInBothLanguages)
 {

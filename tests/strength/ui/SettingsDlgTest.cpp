@@ -63,7 +63,8 @@ extern CProjectDoc g_ProjectDoc;
 extern CSysPara g_SysPara;
 extern CTestPara g_TestPara;
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 namespace bench = platform::testing;
@@ -81,7 +82,8 @@ void SetField(char* field, std::size_t width, const CString& text)
     CopyToGbkField(field, width, text);
 }
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -123,10 +125,7 @@ protected:
         g_SysPara.m_nLanguage = language;
     }
 
-    void Run(const std::function<void(UiDriver&, CStrengthDlg&)>& script)
-    {
-        RunMainDialog<CStrengthDlg>(ui, script);
-    }
+    void Run(const std::function<void(UiDriver&, CStrengthDlg&)>& script) { RunMainDialog<CStrengthDlg>(ui, script); }
 
     static void Shot(UiDriver& d, const std::string& name)
     {
@@ -156,8 +155,8 @@ protected:
         HWND dialog = d.FindDialog(idd);
         ASSERT_TRUE(dialog);
         ASSERT_TRUE(d.Tap(idd, button));
-        ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(dialog) || !::IsWindowVisible(dialog); }, kWaitMs,
-                                "dialog closed"));
+        ASSERT_TRUE(
+            d.WaitUntil([&] { return !::IsWindow(dialog) || !::IsWindowVisible(dialog); }, kWaitMs, "dialog closed"));
     }
     // A tap on a choice field, then on the picker's row.
     static void Pick(UiDriver& d, UINT idd, UINT field, int row)
@@ -235,7 +234,8 @@ TEST_F(SettingsTest, EveryScreenOpensInBothLanguages)
             if (!c.calcButtons) {
                 // An English screen never offers the page; its command shows it all the same.
                 d.OnUi([&] {
-                    ::SendMessage(d.FindDialog(Advanced::IDD), WM_COMMAND, MAKEWPARAM(Advanced::IDC_SHOW_CALC, BN_CLICKED),
+                    ::SendMessage(d.FindDialog(Advanced::IDD), WM_COMMAND,
+                                  MAKEWPARAM(Advanced::IDC_SHOW_CALC, BN_CLICKED),
                                   reinterpret_cast<LPARAM>(d.FindControl(Advanced::IDD, Advanced::IDC_SHOW_CALC)));
                 });
             } else {
@@ -414,8 +414,10 @@ TEST_F(SettingsTest, EnterOnEveryPickerKeepsTheValueAndTheParameterFile)
         {{"surface", Page::IDD, Page::IDC_SURFACE, false, 0, true}, [](CTestPara& p) { p.m_nSurface = 2; }},
         {{"angle", Page::IDD, Page::IDC_ANGLE, false, 0, false}, [](CTestPara& p) { p.m_nAngleIndex = 4; }},
         {{"grade", Page::IDD, Page::IDC_GRADE, false, 0, false}, [](CTestPara& p) { p.m_nGradeIndex = 5; }},
-        {{"interval", Advanced::IDD, Advanced::IDC_INTERVAL, true, 0, false}, [](CTestPara& p) { p.m_fInterval = 0.4f; }},
-        {{"length", Advanced::IDD, Advanced::IDC_LENGTH, true, 0, false}, [](CTestPara& p) { p.m_nSampleLength = 2048; }},
+        {{"interval", Advanced::IDD, Advanced::IDC_INTERVAL, true, 0, false},
+         [](CTestPara& p) { p.m_fInterval = 0.4f; }},
+        {{"length", Advanced::IDD, Advanced::IDC_LENGTH, true, 0, false},
+         [](CTestPara& p) { p.m_nSampleLength = 2048; }},
         {{"voltage", Advanced::IDD, Advanced::IDC_VOLTAGE, true, 0, false}, [](CTestPara& p) { p.m_nVoltage = 500; }},
         {{"channel", Advanced::IDD, Advanced::IDC_CHANNEL, true, 0, true}, [](CTestPara& p) { p.m_nChannel = 2; }},
         {{"rule", Calc::IDD, Calc::IDC_RULE, true, Advanced::IDC_SHOW_CALC, false},
@@ -518,7 +520,7 @@ TEST_F(SettingsTest, ProjectNamesAreMatchedWholeAndCheckedWhereverTheyComeFrom)
 {
     const CString root = u"\\Storage Card\\R8Data\\R8Strength\\";
     CreateDirectory(u"\\Storage Card\\R8Data\\R8Strength", nullptr);
-    const CString tooLong(std::u16string(50, u'工').c_str());  // 100 GBK bytes
+    const CString tooLong(std::u16string(50, u'工').c_str()); // 100 GBK bytes
     for (const CString& name : {CString(u"SITE2"), CString(u"SITE"), CString(u"ROAD"), tooLong})
         ASSERT_TRUE(CreateDirectory(root + name, nullptr));
     // Remembered names that could not be stored: ignored.
@@ -573,9 +575,9 @@ TEST_F(SettingsTest, EachRefusedNameIsToldItsReasonAndCancelKeepsTheOldName)
         const char16_t* name;
         int message;
     } components[] = {
-        {u"a/b", 115},  {u"a\\b", 115}, {u"a:b", 115},     {u"a*b", 115},  {u"a?b", 115},   {u"a|b", 115},
-        {u"a<b", 115},  {u"a>b", 115},  {u"a=b", 115},     {u"[ab", 115},  {u";ab", 115},   {u"a\U0001F600b", 116},
-        {u".", 117},    {u"..", 117},   {u"ab ", 117},     {u"con", 118},  {u"NUL", 118},   {u"Com1", 118},
+        {u"a/b", 115},  {u"a\\b", 115},  {u"a:b", 115},  {u"a*b", 115}, {u"a?b", 115}, {u"a|b", 115},
+        {u"a<b", 115},  {u"a>b", 115},   {u"a=b", 115},  {u"[ab", 115}, {u";ab", 115}, {u"a\U0001F600b", 116},
+        {u".", 117},    {u"..", 117},    {u"ab ", 117},  {u"con", 118}, {u"NUL", 118}, {u"Com1", 118},
         {u"lpt9", 118}, {u"aux.x", 118}, {u"GJ-2", 111},
     };
     const struct {
@@ -634,9 +636,11 @@ TEST_F(SettingsTest, EachRefusedNameIsToldItsReasonAndCancelKeepsTheOldName)
         Close(d, CSettingDlg::IDD, IDCANCEL);
     });
     std::vector<CString> wanted;
-    for (int n : expected) wanted.push_back(Msg(n));
+    for (int n : expected)
+        wanted.push_back(Msg(n));
     EXPECT_EQ(prompts, wanted);
-    for (int n : expected) EXPECT_FALSE(Msg(n).IsEmpty()) << n;
+    for (int n : expected)
+        EXPECT_FALSE(Msg(n).IsEmpty()) << n;
     EXPECT_EQ(componentAfterCancel, CString(u"未命名"));
     EXPECT_EQ(projectAfterCancel, CString(u"SITE"));
     EXPECT_EQ(ReadGbkField(g_TestPara.m_szProject, 100), CString(u"SITE"));
@@ -764,7 +768,8 @@ TEST_F(SettingsTest, UnchangedOkKeepsEveryMeasuredValueOfAReopenedCornerComponen
             v.areas.push_back(area.m_fDistance);
             v.areas.push_back(area.m_fVelocity);
             v.areas.push_back(area.m_fCorrVelocity);
-            for (int k = 0; k < area.GetSlotCount(); ++k) v.areas.push_back(area.m_pSoundTimes[k]);
+            for (int k = 0; k < area.GetSlotCount(); ++k)
+                v.areas.push_back(area.m_pSoundTimes[k]);
         }
         return v;
     };
@@ -874,7 +879,7 @@ TEST(AdvancedSetting, IntervalTextByClosenessToTheShortIntervals)
     struct Case {
         float interval;
         const TCHAR* text;
-    } cases[] = {{0.025f, u"0.025"}, {0.05f, u"0.05"}, {0.1f, u"0.1"}, {0.4f, u"0.4"},
+    } cases[] = {{0.025f, u"0.025"}, {0.05f, u"0.05"},   {0.1f, u"0.1"},     {0.4f, u"0.4"},
                  {204.8f, u"204.8"}, {409.6f, u"409.6"}, {0.0259f, u"0.026"}};
     for (const Case& c : cases)
         EXPECT_EQ(Advanced::FormatInterval(c.interval), CString(c.text)) << c.interval;
@@ -892,8 +897,8 @@ TEST_F(SettingsTest, ConfirmedAdvancedSettingsKeepTheRuleAndTakeThePickedRulesCu
     struct Case {
         int language;
         WORD fileRule;
-        int pick;  // row picked in the rule field, -1 for none
-        int pickType;  // row then picked in the aggregate field, -1 for none
+        int pick;     // row picked in the rule field, -1 for none
+        int pickType; // row then picked in the aggregate field, -1 for none
         WORD rule;
         WORD aggregate;
         WORD cement;
@@ -946,7 +951,8 @@ TEST_F(SettingsTest, ConfirmedAdvancedSettingsKeepTheRuleAndTakeThePickedRulesCu
                 }
                 if (c.pickType >= 0) Pick(d, Calc::IDD, Calc::IDC_AGGREGATE, c.pickType);
                 CString rowA;
-                rowA.Format(u"%g", static_cast<double>(CurveCoefficientsOf(c.rule, c.pickType >= 0 ? c.pickType : 1)[0]));
+                rowA.Format(u"%g",
+                            static_cast<double>(CurveCoefficientsOf(c.rule, c.pickType >= 0 ? c.pickType : 1)[0]));
                 EXPECT_EQ(d.Text(Calc::IDD, Calc::IDC_COEF_A), rowA) << "the rule's row is shown";
             }
             Close(d, Advanced::IDD, IDOK);
@@ -1293,8 +1299,8 @@ TEST_F(SettingsTest, ZeroWithoutTheBoardShowsTheNoticeAndStartsNoCalibration)
         OpenAdvanced(d);
         ASSERT_TRUE(d.Tap(Advanced::IDD, Advanced::IDC_ZERO));
         Close(d, CZeroDlg::IDD, IDOK);
-        ASSERT_TRUE(d.WaitUntil([&] { return r8test::NoBoardNoticeShown(d) || g_UiState.m_nSampleState != 0; },
-                                kWaitMs, "the notice or the calibration"));
+        ASSERT_TRUE(d.WaitUntil([&] { return r8test::NoBoardNoticeShown(d) || g_UiState.m_nSampleState != 0; }, kWaitMs,
+                                "the notice or the calibration"));
         d.OnUi([] { EXPECT_EQ(g_UiState.m_nSampleState, 0) << "calibrating without the board"; });
         ASSERT_TRUE(r8test::AnswerNoBoardNotice(d, kWaitMs));
         d.OnUi([] {
@@ -1361,9 +1367,15 @@ CString OpenThroughDialog(UiDriver& d, DialogOpening& opening, const CString& pa
     return opening.Open(path);
 }
 
-CCurveRecord& Curve() { return g_ProjectDoc.m_StrengthData.m_CurveRecord; }
+CCurveRecord& Curve()
+{
+    return g_ProjectDoc.m_StrengthData.m_CurveRecord;
+}
 
-CString StrengthFile(const CString& name) { return CString(u"\\Storage Card\\R8Data\\R8Strength\\SITE\\") + name + u".QSW"; }
+CString StrengthFile(const CString& name)
+{
+    return CString(u"\\Storage Card\\R8Data\\R8Strength\\SITE\\") + name + u".QSW";
+}
 
 // The component of a row as the program measures and completes it: readings of
 // many digits, every other one picked by hand, stored area by area; the strength
@@ -1448,7 +1460,8 @@ void EditAndSave(CStrengthDlg& dlg, const r8test::UnchangedOkCase& c)
         // points and the area.
         ASSERT_EQ(curve.m_nRule, 11);
         ASSERT_NE(sonic.m_fDistance2, c.value);
-        for (int k = 0; k < c.perLine; ++k) sonic.m_arrPoints[k].m_fDistance2 = c.value;
+        for (int k = 0; k < c.perLine; ++k)
+            sonic.m_arrPoints[k].m_fDistance2 = c.value;
         strength.m_arrAreas[0].m_fDistance2 = c.value;
         break;
     case Edit::SampleLength:
@@ -1520,11 +1533,13 @@ TEST_F(SettingsTest, UnchangedOkLeavesEveryByteOfTheComponent)
             parameters = r8test::ReadHostFile(ini);
             OpenSettings(d);
             Close(d, CSettingDlg::IDD, IDOK);
-            d.OnUi([&] { EXPECT_EQ(g_UiState.m_bModified, 1) << "the OK counts as a change: Exit writes the component"; });
+            d.OnUi(
+                [&] { EXPECT_EQ(g_UiState.m_bModified, 1) << "the OK counts as a change: Exit writes the component"; });
             ASSERT_TRUE(ExitAnsweringYes<CStrengthDlg>(d, kWaitMs));
         });
         EXPECT_EQ(r8test::FirstDifference(before, r8test::ReadHostFile(host)), "");
-        EXPECT_EQ(r8test::FirstDifference(parameters, r8test::ReadHostFile(ini)), "") << "R8Strength.ini as the opening left it";
+        EXPECT_EQ(r8test::FirstDifference(parameters, r8test::ReadHostFile(ini)), "")
+            << "R8Strength.ini as the opening left it";
     }
     EXPECT_EQ(row, 13);
 }
@@ -1546,8 +1561,8 @@ TEST_F(SettingsTest, FileValuesOutsideTheSettingsLimitsNeverReachTheParameterFil
         bool refused;
         bool curveShown = false;
     } cases[] = {
-        {"distance -1e30 (one flipped exponent bit)", [](CSonicComponent& s, CStrengthComponent&) { s.m_fDistance = -1e30f; },
-         true},
+        {"distance -1e30 (one flipped exponent bit)",
+         [](CSonicComponent& s, CStrengthComponent&) { s.m_fDistance = -1e30f; }, true},
         {"distance 0", [](CSonicComponent& s, CStrengthComponent&) { s.m_fDistance = 0.0f; }, true},
         {"17 points per area", [](CSonicComponent& s, CStrengthComponent&) { s.m_nPointsPerArea = 17; }, true},
         {"test method 7", [](CSonicComponent& s, CStrengthComponent&) { s.m_nExtraParam = 7; }, false},
@@ -1668,7 +1683,8 @@ TEST_F(SettingsTest, ACurveNoRowHasIsShownAndComputedAsTheDefaultCurve)
                 Curve().m_fCoefC = defaults.fCoefC;
                 Curve().m_fCoefD = defaults.fCoefD;
                 CStrengthComponent& strength = g_ProjectDoc.m_StrengthData.m_Component;
-                for (int a = 0; a < strength.m_nAreaCount; ++a) strength.m_arrAreas[a].m_fRm = 36.4f + a;
+                for (int a = 0; a < strength.m_nAreaCount; ++a)
+                    strength.m_arrAreas[a].m_fRm = 36.4f + a;
                 ASSERT_TRUE(dlg.ComputeStrength());
                 for (int a = 0; a < strength.m_nAreaCount; ++a) {
                     expected.push_back(strength.m_arrAreas[a].m_fConvStrength);
@@ -1825,7 +1841,7 @@ TEST_F(SettingsTest, UnchangedOkThroughEveryPageLeavesEveryByteOfTheComponent)
 // page may show the component the last session remembered, named in the other language, in place of the block's.
 TEST_F(SettingsTest, UnchangedOkLeavesEveryByteOfTheParameterFile)
 {
-    const auto coefficients = [](CTestPara& p, const float (&c)[4]) {
+    const auto coefficients = [](CTestPara& p, const float(&c)[4]) {
         p.m_fCoefA = c[0];
         p.m_fCoefB = c[1];
         p.m_fCoefC = c[2];
@@ -1857,7 +1873,7 @@ TEST_F(SettingsTest, UnchangedOkLeavesEveryByteOfTheParameterFile)
     const struct {
         const char* what;
         std::function<void(CTestPara&)> set;
-        bool remembered;  // the page shows the other language's unnamed component
+        bool remembered; // the page shows the other language's unnamed component
     } rows[] = {
         {"factory settings", [](CTestPara&) {}, false},
         {"factory settings, the other language's component remembered", [](CTestPara&) {}, true},
@@ -1976,4 +1992,4 @@ TEST_F(SettingsTest, UnchangedOkKeepsTheMeasuredComponentsNameThoughThePageShows
     EXPECT_EQ(r8test::FirstDifference(parameters, r8test::ReadHostFile(ini)), "") << "after Exit";
 }
 
-}  // namespace
+} // namespace

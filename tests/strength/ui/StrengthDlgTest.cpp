@@ -11,17 +11,17 @@
 #include <QtCore/qnamespace.h>
 
 #include <algorithm>
-#include <cctype>
-#include <map>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -44,9 +44,9 @@
 #include "platform/ui/WindowApi.h"
 #include "strength/data/TestPara.h"
 #include "strength/ui/StrengthDlg.h"
+#include "strength/ui/StrengthStartup.h"
 #include "tests/support/LookScreenshot.h"
 #include "tests/support/MainDialogRun.h"
-#include "strength/ui/StrengthStartup.h"
 #include "tests/support/ShareTableInTheWay.h"
 
 extern CTestPara g_TestPara;
@@ -261,8 +261,8 @@ KeyOutcome PressAndNote(UiDriver& d, NotingDlg& dlg, ThreadRecorder& sampler, SH
     EXPECT_TRUE(marked);
     Settle(d, dlg);
     d.OnUi([&] { PostThreadMessage(sampler.Id(), WM_APP + 1, 0, 0); });
-    EXPECT_TRUE(d.WaitUntil(
-        [&] { return sampler.Count() > 0 && sampler.Entries().back().message == WM_APP + 1; }, 5000, "marker"));
+    EXPECT_TRUE(d.WaitUntil([&] { return sampler.Count() > 0 && sampler.Entries().back().message == WM_APP + 1; }, 5000,
+                            "marker"));
     d.OnUi([&] { outcome.commands = dlg.m_commands; });
     // The marker key's click is the last Sample click.
     const UINT sample = CStrengthDlg::IDC_SAMPLE;
@@ -366,9 +366,9 @@ std::vector<KeyRow> ReadmeKeyTable(const std::string& program)
 int PcKey(const std::string& name)
 {
     static const std::map<std::string, int> keys = {
-        {"Insert", Qt::Key_Insert}, {"Pause", Qt::Key_Pause}, {"Esc", Qt::Key_Escape}, {"Left", Qt::Key_Left},
-        {"Right", Qt::Key_Right},   {"Up", Qt::Key_Up},       {"Down", Qt::Key_Down},  {"Tab", Qt::Key_Tab},
-        {"Enter", Qt::Key_Return},
+        {"Insert", Qt::Key_Insert}, {"Pause", Qt::Key_Pause}, {"Esc", Qt::Key_Escape},
+        {"Left", Qt::Key_Left},     {"Right", Qt::Key_Right}, {"Up", Qt::Key_Up},
+        {"Down", Qt::Key_Down},     {"Tab", Qt::Key_Tab},     {"Enter", Qt::Key_Return},
     };
     if (name.size() >= 2 && name[0] == 'F' && std::isdigit(static_cast<unsigned char>(name[1])))
         return platform::ui::VirtualKeyOf(Qt::Key_F1 + std::stoi(name.substr(1)) - 1, false);
@@ -963,8 +963,8 @@ std::map<std::string, CString> ScreenWords(UiDriver& d, NotingDlg& dlg)
     d.OnUi([&] { dlg.m_bNoteCommands = false; });
     EXPECT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_EXIT));
     EXPECT_TRUE(d.WaitForDialog(CPromptDlg::IDD, 10000));
-    for (UINT id : {0u, static_cast<UINT>(CPromptDlg::IDC_PROMPT_TEXT), static_cast<UINT>(IDOK),
-                    static_cast<UINT>(IDCANCEL)})
+    for (UINT id :
+         {0u, static_cast<UINT>(CPromptDlg::IDC_PROMPT_TEXT), static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL)})
         words["question " + std::to_string(id)] = d.Text(CPromptDlg::IDD, id);
     return words;
 }
@@ -985,7 +985,8 @@ TEST_F(MainDialogTest, LanguageFilesStartUpCouldNotWriteGiveTheWordsOfTheProgram
             AnswerPrompt(d, IDCANCEL);
         });
         ASSERT_GT(written[language].size(), 10u) << names[language];
-        for (const auto& [what, text] : written[language]) EXPECT_FALSE(text.IsEmpty()) << what;
+        for (const auto& [what, text] : written[language])
+            EXPECT_FALSE(text.IsEmpty()) << what;
     }
     EXPECT_NE(written[0], written[1]);
 

@@ -52,7 +52,8 @@ extern CProjectDoc g_ProjectDoc;
 extern CSysPara g_SysPara;
 extern CTestPara g_TestPara;
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 using platform::testing::UiDriver;
@@ -61,11 +62,12 @@ using platform::testing::UiSession;
 // The dialog with its protected commands reachable.
 // Its end is noted instead of ending a loop: the commands run on an object
 // without a window, as its modal loop would run them.
-class FilesDlg : public CStrengthDlg {
+class FilesDlg : public CStrengthDlg
+{
 public:
     FilesDlg() { m_nFlags |= WF_CONTINUEMODAL; }
-    using CStrengthDlg::OnExit;
     using CStrengthDlg::FileCommand;
+    using CStrengthDlg::OnExit;
     void EndModalLoop(int nResult) override { m_nEnded = nResult; }
     int m_nEnded = 0;
 };
@@ -100,8 +102,7 @@ std::string ReferenceBytes()
 
 void SetNames(const char* project, const char* component)
 {
-    CopyToGbkField(g_TestPara.m_szProject, sizeof g_TestPara.m_szProject,
-                   CString(platform::text::Utf8ToWide(project)));
+    CopyToGbkField(g_TestPara.m_szProject, sizeof g_TestPara.m_szProject, CString(platform::text::Utf8ToWide(project)));
     CopyToGbkField(g_TestPara.m_szComponent, sizeof g_TestPara.m_szComponent,
                    CString(platform::text::Utf8ToWide(component)));
 }
@@ -164,7 +165,8 @@ std::vector<std::string> DataFiles(const std::string& root)
     return files;
 }
 
-class StrengthFilesTest : public ::testing::Test {
+class StrengthFilesTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -210,8 +212,8 @@ TEST(StrengthPaths, ProjectAndComponentNamesAreCheckedAsOneComponentEach)
     } cases[] = {
         {u"BRIDGE", u"GJ-7", true, true},
         {u"工程", u"构件1", true, true},
-        {chinese49 + u"A", u"C", true, true},     // 99 bytes
-        {chinese49 + u"工", u"C", true, false},   // 100 bytes: no room for the terminator
+        {chinese49 + u"A", u"C", true, true},   // 99 bytes
+        {chinese49 + u"工", u"C", true, false}, // 100 bytes: no room for the terminator
         {u"..", u"C", false, false},
         {u"A\\..\\..", u"C", false, false},
         {u"A/B", u"C", false, false},
@@ -359,11 +361,11 @@ TEST_F(StrengthFilesTest, AComponentOpenedFromAFileIsCompletedIntoThatFile)
         ASSERT_TRUE(opened);
         EXPECT_TRUE(CeBytes(CardFile("BRIDGE", c.stored)) == measured) << "the measured file was replaced";
         std::vector<std::string> files;
-        for (auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename().string());
+        for (auto& e : fs::directory_iterator(folder))
+            files.push_back(e.path().filename().string());
         if (ExpectCompletedIntoOwnFile(c, ".QSW", files, prompts, Msg(114), completed)) {
             EXPECT_EQ(Utf8(ReadGbkField(g_TestPara.m_szComponent, sizeof g_TestPara.m_szComponent)), c.title);
-            EXPECT_EQ(g_ProjectDoc.m_SonicFile.m_arrComponents[0].m_nPointCount, c.points > 0 ? 9 : 3)
-                << "whole areas";
+            EXPECT_EQ(g_ProjectDoc.m_SonicFile.m_arrComponents[0].m_nPointCount, c.points > 0 ? 9 : 3) << "whole areas";
         }
     }
 }
@@ -433,9 +435,9 @@ TEST_F(StrengthFilesTest, TooLittleFreeSpaceRefusesTheSaveWithItsMessage)
         const char* quota;
         bool saved;
     } cases[] = {
-        {true, "52428799", false},  // 50 MiB less one byte on the card
+        {true, "52428799", false}, // 50 MiB less one byte on the card
         {true, "52428800", true},
-        {false, "157286400", false},  // the program's own files take some of the 150 MiB
+        {false, "157286400", false}, // the program's own files take some of the 150 MiB
         {false, "160M", true},
     };
     for (const Case& c : cases) {
@@ -445,7 +447,8 @@ TEST_F(StrengthFilesTest, TooLittleFreeSpaceRefusesTheSaveWithItsMessage)
         else
             platform::testing::RemoveCard();
         platform::bench::Set("storage", c.card ? "card_quota" : "flash_quota", c.quota);
-        const CString path = c.card ? CardFile("BRIDGE", "GJ-7") : CString(u"\\Flash Disk\\R8Data\\R8Strength\\BRIDGE\\GJ-7.QSW");
+        const CString path =
+            c.card ? CardFile("BRIDGE", "GJ-7") : CString(u"\\Flash Disk\\R8Data\\R8Strength\\BRIDGE\\GJ-7.QSW");
         DeleteFile(path);
         BOOL saved = TRUE;
         auto prompts = WithPrompts([&] {
@@ -509,7 +512,9 @@ TEST_F(StrengthFilesTest, APipeInTheComponentsFolderNeverHoldsTheSaveUp)
         std::vector<CString> shown;
     } cases[] = {
         {"a dead writer's temporary", ".~r8." + std::to_string(dead) + ".1", true, {}},
-        {"the component's file", "GJ-7.QSW", false,
+        {"the component's file",
+         "GJ-7.QSW",
+         false,
          {CString(u"打开文件失败!\n\\Storage Card\\R8Data\\R8Strength\\BRIDGE\\GJ-7.QSW不是文件,请移走!")}},
     };
     const std::string folder = ui.Image().Root() + "/Storage Card/R8Data/R8Strength/BRIDGE";
@@ -537,7 +542,8 @@ TEST_F(StrengthFilesTest, APipeInTheComponentsFolderNeverHoldsTheSaveUp)
             EXPECT_TRUE(CeBytes(CardFile("BRIDGE", "GJ-7")) == reference);
         }
         EXPECT_EQ(g_UiState.m_bModified, c.saved ? 0 : 1);
-        struct stat st {};
+        struct stat st {
+        };
         EXPECT_TRUE(::lstat(pipe.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << "the pipe stays";
     }
 }
@@ -547,12 +553,12 @@ TEST_F(StrengthFilesTest, NamesThatCannotBeAPathAreNotSaved)
     struct Case {
         const char* project;
         const char* component;
-        const TCHAR* message;  // nullptr: silent
+        const TCHAR* message; // nullptr: silent
     } cases[] = {
         {"..\\..\\..", "GJ-7", u"打开文件失败!"},
         {"BRIDGE", "..\\..\\x", u"打开文件失败!"},
         {"BRIDGE", "a/b", u"打开文件失败!"},
-        {"BRIDGE", "", nullptr},  // no component name: a silent no-op
+        {"BRIDGE", "", nullptr}, // no component name: a silent no-op
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.project) + " / " + c.component);
@@ -594,11 +600,7 @@ TEST_F(StrengthFilesTest, CompletingPadsTheLastAreaAndSavesOnlyWhenThereIsSometh
         int held;  // points the array holds (a file saved mid-area holds fewer)
         int count; // point count afterwards; 0: nothing saved
     } cases[] = {
-        {7, 0, 7, 9},
-        {7, 1, 9, 9},
-        {9, 0, 9, 0},
-        {9, 1, 9, 9},
-        {0, 0, 0, 3},  // no points still counts one area
+        {7, 0, 7, 9}, {7, 1, 9, 9}, {9, 0, 9, 0}, {9, 1, 9, 9}, {0, 0, 0, 3}, // no points still counts one area
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.points);
@@ -607,7 +609,8 @@ TEST_F(StrengthFilesTest, CompletingPadsTheLastAreaAndSavesOnlyWhenThereIsSometh
         CSonicComponent& component = g_ProjectDoc.m_SonicFile.m_arrComponents[0];
         component.m_arrPoints.SetSize(c.held);
         component.m_nPointCount = static_cast<SHORT>(c.points);
-        g_ProjectDoc.m_StrengthData.m_Component.m_nAreaCount = static_cast<SHORT>(c.points > 0 ? (c.points - 1) / 3 + 1 : 0);
+        g_ProjectDoc.m_StrengthData.m_Component.m_nAreaCount =
+            static_cast<SHORT>(c.points > 0 ? (c.points - 1) / 3 + 1 : 0);
         g_ProjectDoc.m_StrengthData.m_Component.m_arrAreas.SetSize(c.points > 0 ? (c.points - 1) / 3 + 1 : 0);
         g_UiState.m_bModified = c.modified;
         g_TestPara.m_fDistance = 321.0f;
@@ -705,7 +708,8 @@ TEST_F(StrengthFilesTest, FilesThatCannotBeOpenedOrReadLeaveACleanNewDocument)
         {CardFile("BRIDGE", "FOREIGN"), damaged},
         {CardFile("BRIDGE", "TWO"), damaged},
         {CardFile("BRIDGE", "EMPTY"), damaged},
-        {CString(u"\\Storage Card\\R8Data\\R8Strength\\") + CString(std::u16string(100, u'L')) + u"\\GJ-7.QSW", damaged},
+        {CString(u"\\Storage Card\\R8Data\\R8Strength\\") + CString(std::u16string(100, u'L')) + u"\\GJ-7.QSW",
+         damaged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Utf8(c.path));
@@ -727,7 +731,8 @@ TEST_F(StrengthFilesTest, FilesThatCannotBeOpenedOrReadLeaveACleanNewDocument)
 
 // ---- commands through the pump ----
 
-class FilesCommandTest : public StrengthFilesTest {
+class FilesCommandTest : public StrengthFilesTest
+{
 protected:
     void SetUp() override
     {
@@ -736,11 +741,7 @@ protected:
         ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
     }
 
-    void TearDown() override
-    {
-        r8test::UnbindHelperLibraries(theApp);
-    }
-
+    void TearDown() override { r8test::UnbindHelperLibraries(theApp); }
 };
 
 TEST_F(FilesCommandTest, ExitAsksAndEndsOnlyOnYes)
@@ -868,7 +869,8 @@ TEST_F(FilesCommandTest, CraftedFileThroughTheBrowserCannotMoveTheNextSave)
     EXPECT_TRUE(saved);
     EXPECT_STREQ(g_TestPara.m_szProject, "SITE");
     EXPECT_STREQ(g_TestPara.m_szComponent, "CRAFTED") << "the file's title, not its names";
-    EXPECT_EQ(DataFiles(ui.Image().Root()), std::vector<std::string>{"Storage Card/R8Data/R8Strength/SITE/CRAFTED.QSW"});
+    EXPECT_EQ(DataFiles(ui.Image().Root()),
+              std::vector<std::string>{"Storage Card/R8Data/R8Strength/SITE/CRAFTED.QSW"});
 }
 
 // A crafted file's sampling values reach R8Strength.ini, which programs the
@@ -1166,8 +1168,8 @@ TEST_F(StrengthFilesTest, BrowserBlockCarriesRootCurrentFileAndTheNetworkFunctio
             dlg.FillFolderPaneParam();
             block = *g_UiState.m_pFolderPaneParam;
             ASSERT_EQ(block.pszRoot, dlg.m_pszBrowserRoot);
-            EXPECT_EQ(std::string(block.pszRoot), storage == 0 ? "\\Storage Card\\R8Data\\R8Strength\\"
-                                                               : "\\Flash Disk\\R8Data\\R8Strength\\");
+            EXPECT_EQ(std::string(block.pszRoot),
+                      storage == 0 ? "\\Storage Card\\R8Data\\R8Strength\\" : "\\Flash Disk\\R8Data\\R8Strength\\");
             EXPECT_EQ(platform::text::GbkToWide(block.pszCurrent), std::u16string(u"工程A\\构件"));
             // Filled again: the texts are made anew.
             dlg.FillFolderPaneParam();
@@ -1185,4 +1187,4 @@ TEST_F(StrengthFilesTest, BrowserBlockCarriesRootCurrentFileAndTheNetworkFunctio
     }
 }
 
-}  // namespace
+} // namespace

@@ -356,7 +356,7 @@ TEST(StrengthGrid, ResultPageAndGridShowTheirTextsWhole)
                      d.WaitForDialog(CStrengthDlg::IDD, 5000);
                      d.OnUi([&] {
                          CStrengthComponent& c = g_ProjectDoc.m_StrengthData.m_Component;
-                         c.m_fEstStrength = 8.6f;   // "<10.0MPa"
+                         c.m_fEstStrength = 8.6f; // "<10.0MPa"
                          c.m_fMinStrength = 108.8f;
                          c.m_fMeanStrength = 110.4f;
                          c.m_fStdDev = 10.15f;
@@ -548,7 +548,7 @@ TEST(StrengthGrid, AreaInputWritesOnlyWhatWasTyped)
     // Many-digit values, a carbonation the dialog shows as 0 and an area whose
     // points lie at different distances: an OK with nothing typed leaves them all.
     struct Case {
-        const char16_t* rebound;  // typed, or nullptr
+        const char16_t* rebound; // typed, or nullptr
         const char16_t* distance;
         bool modified;
         float rm, carbonation, distance0, distance2;
@@ -564,7 +564,8 @@ TEST(StrengthGrid, AreaInputWritesOnlyWhatWasTyped)
         MakeComponent({8, 3, 1, "China.cve"});
         auto& areas = g_ProjectDoc.m_StrengthData.m_Component.m_arrAreas;
         auto& points = g_ProjectDoc.m_SonicFile.m_arrComponents[0].m_arrPoints;
-        for (SHORT& r : areas[0].m_nRebound) r = 0;
+        for (SHORT& r : areas[0].m_nRebound)
+            r = 0;
         areas[0].m_fRm = 35.123457f;
         areas[0].m_fCarbonation = 0.0005f;
         areas[0].m_fDistance = 203.45679f;

@@ -9,13 +9,13 @@
 #include "framework/SysPara.h"
 #include "framework/UiState.h"
 #include "platform/testing/harness/UiSession.h"
-#include "tests/support/FramesDrawnWhole.h"
-#include "tests/support/GridTapKeys.h"
-#include "tests/support/HeldKeysUnderWindows.h"
 #include "strength/data/TestPara.h"
 #include "strength/ui/StrengthDlg.h"
 #include "strength/ui/StrengthPaths.h"
 #include "strength/ui/StrengthStartup.h"
+#include "tests/support/FramesDrawnWhole.h"
+#include "tests/support/GridTapKeys.h"
+#include "tests/support/HeldKeysUnderWindows.h"
 #include "tests/support/KeysAfterWindows.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/SettingsPageKeys.h"
@@ -23,7 +23,8 @@
 extern CSysPara g_SysPara;
 extern CTestPara g_TestPara;
 
-namespace {
+namespace
+{
 
 using platform::testing::UiDriver;
 
@@ -53,9 +54,8 @@ TEST(StrengthKeys, AfterEachWindowOverTheMainScreenClosesTheKeysActAsTheTableSay
 {
     platform::testing::UiSession ui;
     PrepareKeysScreen(ui);
-    RunMainDialog<CStrengthDlg>(ui, [&](UiDriver& d, CStrengthDlg& dlg) {
-        r8test::CheckKeysAfterWindows(d, dlg, kStrength);
-    });
+    RunMainDialog<CStrengthDlg>(
+        ui, [&](UiDriver& d, CStrengthDlg& dlg) { r8test::CheckKeysAfterWindows(d, dlg, kStrength); });
 }
 
 // A key held on the main screen while measuring as a message box comes over
@@ -65,9 +65,8 @@ TEST(StrengthKeys, AKeyHeldAsAWindowComesOverTheMainScreenRepeatsNeitherUnderItN
 {
     platform::testing::UiSession ui;
     PrepareKeysScreen(ui);
-    RunMainDialog<CStrengthDlg>(ui, [&](UiDriver& d, CStrengthDlg& dlg) {
-        r8test::CheckHeldKeysUnderWindows(d, dlg, kStrength);
-    });
+    RunMainDialog<CStrengthDlg>(
+        ui, [&](UiDriver& d, CStrengthDlg& dlg) { r8test::CheckHeldKeysUnderWindows(d, dlg, kStrength); });
 }
 
 // The area input from a tap on a mean rebound cell (a value between 10 and 80
@@ -82,9 +81,10 @@ TEST(StrengthKeys, AfterTheSoftKeyboardClosesTheKeysActAsTheTableSays)
     r8test::InstallHelperLibraries(ui.Image().Root());
     ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
     RunMainDialog<CStrengthDlg>(ui, [&](UiDriver& d, CStrengthDlg& dlg) {
-        r8test::CheckKeysAfterKeyboard(
-            d, dlg, kStrength,
-            {.inputColumn = 5, .typed = "35", .padField = static_cast<UINT>(r8test::SettingsKeysCaseOf("strength").field)});
+        r8test::CheckKeysAfterKeyboard(d, dlg, kStrength,
+                                       {.inputColumn = 5,
+                                        .typed = "35",
+                                        .padField = static_cast<UINT>(r8test::SettingsKeysCaseOf("strength").field)});
     });
     r8test::UnbindHelperLibraries(theApp);
 }
@@ -98,9 +98,8 @@ TEST(StrengthKeys, AfterEachCommandEndsTheKeysAreOnSampleAndActAsTheTableSays)
     PrepareKeysScreen(ui);
     r8test::InstallHelperLibraries(ui.Image().Root());
     ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
-    RunMainDialog<CStrengthDlg>(ui, [&](UiDriver& d, CStrengthDlg& dlg) {
-        r8test::CheckKeysAfterCommands(d, dlg, kStrength, true);
-    });
+    RunMainDialog<CStrengthDlg>(
+        ui, [&](UiDriver& d, CStrengthDlg& dlg) { r8test::CheckKeysAfterCommands(d, dlg, kStrength, true); });
     r8test::UnbindHelperLibraries(theApp);
 }
 
@@ -119,9 +118,9 @@ TEST(StrengthKeys, OverATappedCellTheKeysAreTheInputDialogsAlone)
     r8test::InstallHelperLibraries(ui.Image().Root());
     ui.Driver().OnUi([] { ASSERT_TRUE(theApp.BindHelperLibraries()); });
     RunMainDialog<CStrengthDlg>(ui, [&](UiDriver& d, CStrengthDlg& dlg) {
-        r8test::CheckKeysOverAGridTap(d, dlg,
-                                      {.capacity = 6, .column = 1, .otherColumn = 2, .opens = true,
-                                       .opensMeasuring = false, .distance = 1136});
+        r8test::CheckKeysOverAGridTap(
+            d, dlg,
+            {.capacity = 6, .column = 1, .otherColumn = 2, .opens = true, .opensMeasuring = false, .distance = 1136});
     });
     r8test::UnbindHelperLibraries(theApp);
 }
@@ -138,4 +137,4 @@ TEST(StrengthFrames, EachFrameDrawnOverTheLastIsTheFrameDrawnWhole)
     });
 }
 
-}  // namespace
+} // namespace

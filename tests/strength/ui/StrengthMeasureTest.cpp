@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,26 +52,27 @@
 #include "strength/data/TestPara.h"
 #include "strength/ui/CommonSettingPag.h"
 #include "strength/ui/StrengthDlg.h"
+#include "strength/ui/StrengthPaths.h"
+#include "strength/ui/StrengthStartup.h"
 #include "tests/support/BlankWhileSampling.h"
 #include "tests/support/LookScreenshot.h"
 #include "tests/support/MainDialogRun.h"
 #include "tests/support/NoBoardRun.h"
-#include "strength/ui/StrengthPaths.h"
-#include "strength/ui/StrengthStartup.h"
 #include "tests/support/PrintCString.h"
 
 extern CProjectDoc g_ProjectDoc;
 extern CSysPara g_SysPara;
 extern CTestPara g_TestPara;
 
-namespace {
+namespace
+{
 
 namespace bench = platform::testing;
 using platform::testing::UiDriver;
 using platform::testing::UiSession;
 
 constexpr int kWaitMs = 60000;
-constexpr float kZeroTimeUs = 10.0f;  // the block's zero time and the specimen's
+constexpr float kZeroTimeUs = 10.0f; // the block's zero time and the specimen's
 
 std::string Env(const char* name)
 {
@@ -79,10 +80,19 @@ std::string Env(const char* name)
     return v ? v : "";
 }
 
-CSonicComponent& Component() { return g_ProjectDoc.m_SonicFile.m_arrComponents[g_ProjectDoc.m_nCurComponent]; }
-CStrengthComponent& Strength() { return g_ProjectDoc.m_StrengthData.m_Component; }
+CSonicComponent& Component()
+{
+    return g_ProjectDoc.m_SonicFile.m_arrComponents[g_ProjectDoc.m_nCurComponent];
+}
+CStrengthComponent& Strength()
+{
+    return g_ProjectDoc.m_StrengthData.m_Component;
+}
 
-std::string Name(const char* field, std::size_t width) { return platform::text::WideToUtf8(ReadGbkField(field, width).Str()); }
+std::string Name(const char* field, std::size_t width)
+{
+    return platform::text::WideToUtf8(ReadGbkField(field, width).Str());
+}
 
 std::string PointName(int k, int perArea)
 {
@@ -111,7 +121,8 @@ void Place(int index, double velocity, float interval, double arrivalUs = 0.0)
 
 // A fresh image with the program's folder, language files and curves, start-up's
 // parameters and document, a fast board and the power switch only noting its use.
-class MeasureTest : public ::testing::Test {
+class MeasureTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -319,7 +330,8 @@ TEST_F(MeasureTest, SampleNumbersANewComponentAndSaveTakesPointsAreaByAreaUntilI
         }
         ASSERT_TRUE(d.WaitUntil([] { return !g_UiState.m_bModified; }, kWaitMs, "saved"));
         d.OnUi([&] {
-            for (int k = 1; k <= 6; ++k) taken.push_back(Component().m_arrPoints[k - 1].m_fSoundTime);
+            for (int k = 1; k <= 6; ++k)
+                taken.push_back(Component().m_arrPoints[k - 1].m_fSoundTime);
             MakeComponentPath(g_TestPara.m_nStorage, ReadGbkField(g_TestPara.m_szProject, 100),
                               ReadGbkField(g_TestPara.m_szComponent, 20), savedPath);
             EXPECT_TRUE(d.IsEnabled(CStrengthDlg::IDD, CStrengthDlg::IDC_RETEST));
@@ -404,9 +416,9 @@ TEST_F(MeasureTest, RetestCommandEndsAnActiveReTestOrIsCancelled)
         int counterAfter;
         SHORT stateAfter;
     } cases[] = {
-        {1, IDOK, 0, 6, 0},      // ends the re-test: counting goes on after the stored points
-        {1, IDCANCEL, 1, 2, 0},  // the re-test stays as it was
-        {0, IDCANCEL, 0, 6, 0},  // no re-test: the counter comes back
+        {1, IDOK, 0, 6, 0},     // ends the re-test: counting goes on after the stored points
+        {1, IDCANCEL, 1, 2, 0}, // the re-test stays as it was
+        {0, IDCANCEL, 0, 6, 0}, // no re-test: the counter comes back
     };
     g_TestPara.m_nAreaCount = 3;
     g_TestPara.m_nPointsPerArea = 3;
@@ -423,7 +435,8 @@ TEST_F(MeasureTest, RetestCommandEndsAnActiveReTestOrIsCancelled)
             ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_RETEST));
             ASSERT_TRUE(d.WaitForDialog(CPromptReSample::IDD, kWaitMs));
             ASSERT_TRUE(d.Tap(CPromptReSample::IDD, c.answer));
-            ASSERT_TRUE(d.WaitUntil([&] { return d.FindDialog(CPromptReSample::IDD) == nullptr; }, kWaitMs, "answered"));
+            ASSERT_TRUE(
+                d.WaitUntil([&] { return d.FindDialog(CPromptReSample::IDD) == nullptr; }, kWaitMs, "answered"));
             d.OnUi([&] {
                 EXPECT_EQ(g_UiState.m_bRetesting, c.retestingAfter);
                 EXPECT_EQ(g_UiState.m_nPointCounter, c.counterAfter);
@@ -439,12 +452,12 @@ TEST_F(MeasureTest, BlankPointCountsTheNextPointWithoutAReading)
 {
     struct Case {
         const char* what;
-        int points;      // measured before
+        int points; // measured before
         int dataTaken;
-        int viewPoint;   // the point the view's reading is named after
+        int viewPoint; // the point the view's reading is named after
         LRESULT result;
         int countAfter;
-        SHORT state = 0;  // the sampling state
+        SHORT state = 0; // the sampling state
     } cases[] = {
         {"next point", 4, 1, 5, 1, 5},
         {"next point opens area 3", 6, 1, 7, 1, 7},
@@ -521,13 +534,13 @@ TEST_F(MeasureTest, BlankFromThePanelWhileSamplingCountsTheNextPointAndTheReadin
         Run([&](UiDriver& d, CStrengthDlg& dlg) {
             ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE));
             ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 1; }, kWaitMs, "sampling"));
-            for (int k = 1; k <= 2; ++k) TakePoint(d, dlg, k, velocities[k - 1]);
+            for (int k = 1; k <= 2; ++k)
+                TakePoint(d, dlg, k, velocities[k - 1]);
             switch (c.when) {
             case BlankComes::AfterTheNextFrame: {
                 TakePoint(d, dlg, 3, velocities[2]);
-                ASSERT_TRUE(d.WaitUntil(
-                    [&] { return std::string(dlg.m_pWaveView->m_pPoint->m_szName) == "002-01"; }, kWaitMs,
-                    "the reading for 002-01"));
+                ASSERT_TRUE(d.WaitUntil([&] { return std::string(dlg.m_pWaveView->m_pPoint->m_szName) == "002-01"; },
+                                        kWaitMs, "the reading for 002-01"));
                 CPoint corner;
                 d.OnUi([&] {
                     CRect r = dlg.m_pWaveView->m_rcData;
@@ -582,8 +595,8 @@ TEST_F(MeasureTest, BlankFromThePanelWhileSamplingCountsTheNextPointAndTheReadin
             ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_SAVE));
             EXPECT_EQ(PromptText(d), ReplaceLangLineBreaks(u"当前构件数据已满，请新建构件后再进行#换行符#采样！"));
             ASSERT_TRUE(d.Tap(CPromptDlg::IDD, IDOK));
-            ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 0 && !g_UiState.m_bModified; },
-                                    kWaitMs, "stopped and saved"));
+            ASSERT_TRUE(d.WaitUntil([] { return g_UiState.m_nSampleState == 0 && !g_UiState.m_bModified; }, kWaitMs,
+                                    "stopped and saved"));
             EXPECT_EQ(d.GridText(CStrengthDlg::IDD, CStrengthDlg::IDC_GRID, 4, 2), CString(u"---"));
             d.OnUi([&] {
                 MakeComponentPath(g_TestPara.m_nStorage, ReadGbkField(g_TestPara.m_szProject, 100),
@@ -672,12 +685,12 @@ TEST_F(MeasureTest, CursorReadingWhileIdleAppendsTheNextPointOrReplacesTheShownO
     struct Case {
         const char* what;
         int points;
-        int shown;      // the point shown (grid row)
-        int viewPoint;  // the name the view's reading carries
+        int shown;     // the point shown (grid row)
+        int viewPoint; // the name the view's reading carries
         LRESULT result;
         int countAfter;
         int areasAfter;
-        int stored;     // the point that takes the reading, 0: none
+        int stored; // the point that takes the reading, 0: none
     } cases[] = {
         {"next point of area 1", 2, 2, 3, 1, 3, 1, 3},
         {"next point opens area 2", 3, 3, 4, 1, 4, 2, 4},
@@ -748,7 +761,7 @@ TEST_F(MeasureTest, StorePointOnFiveSlotAreasKeepsThePointAndGrowsTheAreas)
 {
     struct Case {
         SHORT state;
-        int countAfter;  // 0: unchanged
+        int countAfter; // 0: unchanged
     } cases[] = {{1, 12}, {3, 0}};
     g_TestPara.m_nAreaCount = 2;
     g_TestPara.m_nPointsPerArea = 6;
@@ -786,7 +799,8 @@ TEST_F(MeasureTest, StorePointOnFiveSlotAreasKeepsThePointAndGrowsTheAreas)
                     EXPECT_EQ(areas[0].m_pValid[i], (i + 1) % 2);
                 }
                 EXPECT_EQ(areas[1].m_nAreaNo, 2);
-                for (int i = 0; i < 6; ++i) EXPECT_EQ(areas[1].m_pSoundTimes[i], 107.0f + i);
+                for (int i = 0; i < 6; ++i)
+                    EXPECT_EQ(areas[1].m_pSoundTimes[i], 107.0f + i);
                 EXPECT_EQ(areas[0].m_fDistance, g_TestPara.m_fDistance);
                 EXPECT_EQ(areas[1].m_fDistance2, g_TestPara.m_fDistance2);
             });
@@ -804,7 +818,7 @@ TEST_F(MeasureTest, ZeroCalibrationTakesTheArrivalOnTheStandardRod)
         double arrivalUs;
         float rodUs;
         bool stored;
-        bool full;  // the component is full: the calibration goes on regardless
+        bool full; // the component is full: the calibration goes on regardless
     } cases[] = {
         {0.025f, 4096, 35.2, 25.0f, true, true},
         {0.4f, 2048, 35.2, 25.0f, true, false},
@@ -902,9 +916,9 @@ TEST_F(MeasureTest, FirstPointOverAnExistingFileNeedsTheFirstButton)
         // Frames go on; none of them becomes a point.
         std::uint32_t frames = 0;
         d.OnUi([&] { frames = platform::devices::FpgaBoard::Instance().Snapshot().frames; });
-        ASSERT_TRUE(d.WaitUntil(
-            [&] { return platform::devices::FpgaBoard::Instance().Snapshot().frames >= frames + 3; }, kWaitMs,
-            "more frames"));
+        ASSERT_TRUE(
+            d.WaitUntil([&] { return platform::devices::FpgaBoard::Instance().Snapshot().frames >= frames + 3; },
+                        kWaitMs, "more frames"));
         EXPECT_EQ(Counter(d), 0);
         EXPECT_EQ(State(d), 1);
 
@@ -980,14 +994,14 @@ TEST_F(MeasureTest, WithTheShareTableInTheWayEveryBoxHasWords)
         ASSERT_EQ(shown.size(), 2u);
         EXPECT_EQ(shown[0], std::make_pair(noCurve, ok));
         EXPECT_EQ(shown[1], std::make_pair(CString(u"打开文件失败!\n.platform/locks/share.table不是文件,请移走!"), ok));
-        ASSERT_TRUE(d.WaitUntil([&] { return State(d) == 0 && d.FindDialog(CPromptDlg::IDD) == nullptr; },
-                                kWaitMs, "stopped"));
+        ASSERT_TRUE(
+            d.WaitUntil([&] { return State(d) == 0 && d.FindDialog(CPromptDlg::IDD) == nullptr; }, kWaitMs, "stopped"));
         std::filesystem::remove(table);
         platform::SetDeviceRoot(platform::DeviceRoot());
     });
 }
 
-}  // namespace
+} // namespace
 
 // Save pressed before the sampler's own gain and delay search has found the
 // wave: such a frame reads the record's end as the arrival (819.2 µs at
@@ -1036,11 +1050,13 @@ TEST_F(MeasureTest, SaveTakesNothingUntilAFrameOfTheRunShowsAnArrival)
 
 // ---- the board held by another program ----
 
-namespace {
+namespace
+{
 
 // Another process of the test's image holding the acquisition board open, as the
 // flaw program's acquisition thread does while it samples; killed at the end.
-class BoardHeldElsewhere {
+class BoardHeldElsewhere
+{
 public:
     explicit BoardHeldElsewhere(const std::string& root)
     {
@@ -1048,7 +1064,8 @@ public:
         for (char** e = environ; *e; ++e)
             if (std::strncmp(*e, "R8_DEVICE_ROOT=", 15) != 0) env.emplace_back(*e);
         std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
+        for (auto& e : env)
+            envp.push_back(e.data());
         envp.push_back(nullptr);
         std::string holder = R8_BOARD_HOLDER;
         char* argv[] = {holder.data(), nullptr};
@@ -1073,7 +1090,7 @@ private:
     bool m_holding = false;
 };
 
-}  // namespace
+} // namespace
 
 // The program started while another one samples says so as it starts. The notice
 // takes the keys: Enter answers it, and the Sample button that had the focus under
@@ -1089,8 +1106,8 @@ TEST_F(MeasureTest, EnterAnswersTheBoardHeldNoticeAndSamplingDoesNotStartBehindI
         HWND sample = d.FindControl(CStrengthDlg::IDD, CStrengthDlg::IDC_SAMPLE);
         d.PressKey(VK_RETURN);
         // Whichever took the key: the notice closes, or sampling starts behind it.
-        ASSERT_TRUE(d.WaitUntil([&] { return !::IsWindow(box) || g_UiState.m_nSampleState != 0; }, kWaitMs,
-                                "Enter taken"));
+        ASSERT_TRUE(
+            d.WaitUntil([&] { return !::IsWindow(box) || g_UiState.m_nSampleState != 0; }, kWaitMs, "Enter taken"));
         EXPECT_EQ(State(d), 0) << "sampling started behind the notice";
         EXPECT_TRUE(d.WaitUntil([&] { return !::IsWindow(box); }, kWaitMs, "the notice answered"));
         EXPECT_EQ(d.FocusedControl(), sample);
@@ -1120,9 +1137,9 @@ TEST_F(MeasureTest, WithoutTheBoardRetestShowsTheNoticeInsteadOfItsQuestion)
             dlg.UpdateButtons();
         });
         ASSERT_TRUE(d.Tap(CStrengthDlg::IDD, CStrengthDlg::IDC_RETEST));
-        ASSERT_TRUE(d.WaitUntil(
-            [&] { return r8test::NoBoardNoticeShown(d) || d.FindDialog(CPromptReSample::IDD) != nullptr; }, kWaitMs,
-            "the notice or the question"));
+        ASSERT_TRUE(
+            d.WaitUntil([&] { return r8test::NoBoardNoticeShown(d) || d.FindDialog(CPromptReSample::IDD) != nullptr; },
+                        kWaitMs, "the notice or the question"));
         EXPECT_EQ(d.FindDialog(CPromptReSample::IDD), nullptr) << "the re-test was offered";
         ASSERT_TRUE(r8test::AnswerNoBoardNotice(d, kWaitMs));
         d.OnUi([] {

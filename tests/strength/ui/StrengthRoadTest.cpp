@@ -374,7 +374,7 @@ void CheckPoints(const CProjectDoc& doc, const std::vector<Taken>& taken)
     int compared = 0;
     for (int k = 2; k <= kPoints; ++k) {
         const CSonicPoint& p = c.m_arrPoints[k - 1];
-        if (onsets[k - 1] < 0 || onsets[0] < 0) continue;  // already reported above
+        if (onsets[k - 1] < 0 || onsets[0] < 0) continue; // already reported above
         const double shift = (p.m_fArrivalTime - first.m_fArrivalTime) / kInterval;
         EXPECT_NEAR((onsets[k - 1] + p.m_nDelay) - (onsets[0] + first.m_nDelay), shift, 4.0) << PointName(k);
         ++compared;
@@ -437,10 +437,7 @@ protected:
         ASSERT_EQ(g_TestPara.m_nStorage, 0) << "the card takes the data";
     }
 
-    void TearDown() override
-    {
-        r8test::UnbindHelperLibraries(theApp);
-    }
+    void TearDown() override { r8test::UnbindHelperLibraries(theApp); }
 
     // Runs the program's main dialog as start-up does while `script` drives it.
     // Returns whether the dialog ended by itself; otherwise sampling is stopped
@@ -572,8 +569,7 @@ AreaInputs Inputs(const std::vector<Taken>& taken, int a, float distance, float 
 // what the program shows there before it (the upload's screens); `whileFull`
 // while that message is up.
 void TakePoints(UiDriver& d, CStrengthDlg& dlg, std::vector<Taken>& taken,
-                const std::function<void()>& afterLastSave = nullptr,
-                const std::function<void()>& whileFull = nullptr)
+                const std::function<void()>& afterLastSave = nullptr, const std::function<void()>& whileFull = nullptr)
 {
     for (int k = 1; k <= kPoints; ++k) {
         SCOPED_TRACE(PointName(k));
@@ -794,8 +790,8 @@ TEST_F(StrengthRoadTest, PowerKeyOverTheFullComponentMessageAsksOnTheScreen)
                 ::GetWindowRect(full, &fullRect);
                 ::GetWindowRect(question, &questionRect);
             });
-            EXPECT_TRUE(onScreen(fullRect)) << fullRect.left << "," << fullRect.top << "-" << fullRect.right << ","
-                                            << fullRect.bottom;
+            EXPECT_TRUE(onScreen(fullRect))
+                << fullRect.left << "," << fullRect.top << "-" << fullRect.right << "," << fullRect.bottom;
             EXPECT_TRUE(onScreen(questionRect)) << questionRect.left << "," << questionRect.top << "-"
                                                 << questionRect.right << "," << questionRect.bottom;
             for (UINT button : {UINT(IDOK), UINT(IDCANCEL)}) {
@@ -1010,7 +1006,11 @@ TEST_F(StrengthRoadTest, FullComponentIsUploadedAfterJoiningTheNetworkAndLogging
     server.SetSerial("00000001");
     server.SetPlanLists({{0, R"([{"planCode":"桥梁-01","planID":3},{"planCode":"B2"}])"}});
     platform::bench::Set("wifi", "associate_delay_ms", "0");
-    bench::SetNetwork(1, {.ssid = "Site", .privacy = 4, .auth = 4, .key = "qfw90817", .ip = "192.168.1.23",
+    bench::SetNetwork(1, {.ssid = "Site",
+                          .privacy = 4,
+                          .auth = 4,
+                          .key = "qfw90817",
+                          .ip = "192.168.1.23",
                           .dhcpServer = "192.168.1.1"});
     r8test::PrepareLogin();
     g_SysPara.m_bAutoUploadFile = 1;

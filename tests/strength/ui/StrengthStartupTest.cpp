@@ -27,7 +27,8 @@
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -51,7 +52,8 @@ std::string SourceDir()
 using Report = std::map<std::string, std::string>;
 
 // A device image with the program (and its operator) installed at its CE path.
-class ProgramImage {
+class ProgramImage
+{
 public:
     explicit ProgramImage(bool withCard = true) : m_image(withCard)
     {
@@ -81,14 +83,17 @@ public:
         env.push_back(std::string("R8_CE_PATH=") + kCePath);
         env.push_back("QT_QPA_PLATFORM=offscreen");
         env.push_back("R8_PROBE_OUT=" + m_report);
-        for (const auto& e : extra) env.push_back(e);
+        for (const auto& e : extra)
+            env.push_back(e);
         std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
+        for (auto& e : env)
+            envp.push_back(e.data());
         envp.push_back(nullptr);
         std::vector<std::string> args{binary};
         if (!argument.empty()) args.push_back(argument);
         std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t pid = -1;
         EXPECT_EQ(posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
@@ -266,11 +271,9 @@ TEST(StrengthStartup, ModelClassFollowsTheDeviceType)
         WORD modelClass;
         WORD channel;
     } cases[] = {
-        {u"V8100", 3, 2, 1, 1},  // the one-channel model
-        {u"V8100", 1, 2, 1, 2},  // already right: the channel stays
-        {u"Z870", 1, 2, 2, 2},
-        {u"Z870", 3, 2, 3, 2},
-        {u"v8100", 1, 2, 2, 2},  // compared exactly, case included
+        {u"V8100", 3, 2, 1, 1},                                                // the one-channel model
+        {u"V8100", 1, 2, 1, 2},                                                // already right: the channel stays
+        {u"Z870", 1, 2, 2, 2},  {u"Z870", 3, 2, 3, 2}, {u"v8100", 1, 2, 2, 2}, // compared exactly, case included
     };
     for (const auto& c : cases) {
         ProgramImage image;
@@ -325,7 +328,7 @@ TEST(StrengthStartup, LanguageNamesTheComponentAndTheScreen)
 {
     struct Case {
         int language;
-        const char* edition;  // first line of ver.ini; nullptr: no file
+        const char* edition; // first line of ver.ini; nullptr: no file
         const char* component;
         const char* sample;
         const char* exit;
@@ -365,4 +368,4 @@ TEST(StrengthStartup, LanguageNamesTheComponentAndTheScreen)
     }
 }
 
-}  // namespace
+} // namespace
