@@ -1,8 +1,9 @@
 // Typed text through the input pad's check, in every input kind and both
 // languages, with the limits and ranges the programs ask for: nothing crashes,
 // a text that passes keeps to its kind's rules (a number kind's is a number as
-// its keypad types it), and every refusal of a known kind in a known language
-// names its reason on the warning line.
+// its keypad types it, or a lone point or minus, which reads as 0), and every
+// refusal of a known kind in a known language names its reason on the warning
+// line.
 //
 // Input: kind, language, limit and range bytes, then the typed text as UTF-16LE.
 #include <cstdint>
@@ -56,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             else
                 std::abort();
         }
-        if (digits == 0 || points > 1) std::abort();
+        // A lone point or minus reads as 0, as the pad reads it; anything else needs a digit.
+        const bool lone = s == u"." || s == u"-" || s == u"-.";
+        if (points > 1 || (digits == 0 && !lone)) std::abort();
     }
     return 0;
 }
